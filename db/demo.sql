@@ -1,0 +1,1 @@
+/* Spanish demo data for the program's demo database; run after schema.sql. */

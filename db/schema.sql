@@ -1,0 +1,7 @@
+/* Schema of an installation: the tables, views, procedures and generators the program uses.
+   Run by isql-fb on a database created with default character set ISO8859_1, dialect 3.
+   Text columns use the Spanish collation (ES_ES); codes and keys the binary one. */
+
+create domain D_TEXTO as varchar(250) character set ISO8859_1 collate ES_ES;
+create domain D_CODIGO as varchar(40) character set ISO8859_1 collate ISO8859_1;
+create domain D_SN as char(1) character set ISO8859_1 default 'N' check (value in ('S', 'N'));

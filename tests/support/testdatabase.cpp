@@ -1,0 +1,76 @@
+#include "testdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "firebirdserver.h"
+
+namespace ov::test {
+
+QString RunIsql(const QStringList& args, const QString& sql) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start("isql-fb", QStringList{"-b", "-e", "-ch", "UTF8"} + args);
+  if (!p.waitForStarted(10000)) throw std::runtime_error("isql-fb cannot be started");
+  p.write(sql.toUtf8());
+  p.closeWriteChannel();
+  if (!p.waitForFinished(120000)) {
+    p.kill();
+    throw std::runtime_error("isql-fb did not finish");
+  }
+  const QString out = QString::fromUtf8(p.readAll());
+  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    throw std::runtime_error(("isql-fb failed: " + out).toStdString());
+  return out;
+}
+
+QString TestDatabase::ScriptDir() {
+  const QByteArray env = qgetenv("OV_DB_DIR");
+  return env.isEmpty() ? QStringLiteral(OV_DB_SOURCE_DIR) : QString::fromLocal8Bit(env);
+}
+
+std::unique_ptr<TestDatabase> TestDatabase::Create(const QString& name, const TestDatabaseOptions& options) {
+  std::unique_ptr<TestDatabase> db(new TestDatabase);
+  db->server_ = options.server;
+  db->dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/ovtest-XXXXXX");
+  if (!db->dir_->isValid()) throw std::runtime_error("cannot create a temporary folder");
+  // The server runs as the firebird user: it must reach the folder.
+  QFile::setPermissions(db->dir_->path(), QFileDevice::Permissions(0x7777));
+  db->path_ = db->dir_->filePath(name + ".fdb");
+  if (options.server) FirebirdServer::Ensure();
+
+  QString sql = QString("set sql dialect %1;\ncreate database '%2' user '%3' password '%4' page_size 8192 "
+                        "default character set ISO8859_1;\n")
+                    .arg(options.dialect)
+                    .arg(db->ConnectionString(), db->User(), db->Password());
+  for (const QString& script : options.scripts) {
+    QFile f(ScriptDir() + "/" + script);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(("missing script " + f.fileName()).toStdString());
+    sql += QString::fromUtf8(f.readAll()) + "\ncommit;\n";
+  }
+  RunIsql({"-q"}, sql);
+  return db;
+}
+
+TestDatabase::~TestDatabase() {
+  const bool keep = !qgetenv("OV_KEEP_DB").isEmpty() && ::testing::UnitTest::GetInstance()->failed_test_count() > 0;
+  if (keep) {
+    dir_->setAutoRemove(false);
+    fprintf(stderr, "keeping test database %s\n", qPrintable(path_));
+  }
+}
+
+QString TestDatabase::ConnectionString() const { return server_ ? ServerConnectionString() : path_; }
+
+QString TestDatabase::Password() const { return FirebirdServer::Password(); }
+
+QString TestDatabase::Isql(const QString& sql) const {
+  return RunIsql({"-q", "-user", User(), "-password", Password(), ConnectionString()}, sql);
+}
+
+}  // namespace ov::test

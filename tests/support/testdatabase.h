@@ -1,0 +1,49 @@
+#pragma once
+// A fresh Firebird database for one test suite, made from the SQL scripts in db/.
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace ov::test {
+
+struct TestDatabaseOptions {
+  QStringList scripts{"schema.sql"};  // files of db/, run in this order after creation
+  bool server = false;                // create and use it through the server on loopback
+  int dialect = 3;
+};
+
+class TestDatabase {
+ public:
+  // Creates the database file in a new temporary folder; throws std::runtime_error on failure.
+  static std::unique_ptr<TestDatabase> Create(const QString& name, const TestDatabaseOptions& options = {});
+  ~TestDatabase();
+
+  QString Path() const { return path_; }
+  // "localhost:/path" in server mode, the plain path otherwise.
+  QString ConnectionString() const;
+  // Path of the database on loopback, whatever mode it was created in.
+  QString ServerConnectionString() const { return "localhost:" + path_; }
+  bool Server() const { return server_; }
+  QString User() const { return "SYSDBA"; }
+  QString Password() const;
+
+  // Runs SQL text through isql-fb (UTF-8 connection) and returns its output; throws on failure.
+  QString Isql(const QString& sql) const;
+
+  // Folder of the project's SQL scripts.
+  static QString ScriptDir();
+
+ private:
+  TestDatabase() = default;
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString path_;
+  bool server_ = false;
+};
+
+// Runs isql-fb with the given arguments and SQL on its standard input.
+// Returns the output; throws std::runtime_error with the output when it fails.
+QString RunIsql(const QStringList& args, const QString& sql);
+
+}  // namespace ov::test
