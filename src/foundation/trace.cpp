@@ -1,0 +1,191 @@
+#include "foundation/trace.h"
+
+#include "platform/exceptions.h"
+#include "platform/sysutils.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+
+namespace ov {
+
+namespace {
+
+struct TraceState {
+  QMutex lock;
+  std::atomic<int> threshold{tlNone};
+  std::atomic<bool> threadPrefix{false};
+  QString fileName;
+  QString backupPattern;
+  int backupCount = -1;
+  bool keepToday = false;
+  bool started = false;
+  QString currentDay;
+};
+
+// Never destroyed: lines may still be written while static objects are being torn down.
+TraceState& State() {
+  static TraceState* state = new TraceState;
+  return *state;
+}
+
+TFoundationClock& Clock() {
+  static TFoundationClock* clock = new TFoundationClock;
+  return *clock;
+}
+
+const char* const kLevelNames[] = {"ignore ", "all    ", "trace  ", "info   ",
+                                   "warning", "error  ", "none   "};
+
+const QString kNoFile = QStringLiteral(".");
+
+QString DayText(TDateTime moment) { return FormatDateTime(QStringLiteral("yyyymmdd"), moment); }
+
+QString FileDay(const QString& fileName) {
+  const QFileInfo info(fileName);
+  if (!info.exists()) return QString();
+  return DayText(QDateTimeToDateTime(info.lastModified()));
+}
+
+void CreateEmpty(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw EFCreateError(QStringLiteral("Cannot create file \"%1\": %2")
+                            .arg(fileName, file.errorString()));
+}
+
+void AppendToFile(const QString& fileName, const QByteArray& line) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\": %2")
+                          .arg(fileName, file.errorString()));
+  if (file.write(line) != line.size() || !file.flush()) {
+    const QString reason = file.errorString();
+    file.close();
+    throw EWriteError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, reason));
+  }
+}
+
+void AppendToStdout(const QByteArray& line) {
+  if (std::fwrite(line.constData(), 1, size_t(line.size()), stdout) != size_t(line.size()) ||
+      std::fflush(stdout) != 0)
+    throw EWriteError(QStringLiteral("Cannot write the standard output"));
+}
+
+// Under the lock, before every line: prepares the file once after InitTrace and starts a new
+// one at the change of day.
+void TraceCheckFile(TraceState& s) {
+  const QString today = DayText(FoundationNow());
+  if (!s.started) {
+    s.started = true;
+    s.currentDay = today;
+    if (s.fileName == kNoFile || s.fileName.isEmpty()) return;
+    const QString fileDay = s.keepToday ? FileDay(s.fileName) : QString();
+    if (today == fileDay) return;
+    if (s.backupCount > 0) BackupFile(s.fileName, s.backupPattern, s.backupCount, false);
+    CreateEmpty(s.fileName);
+    return;
+  }
+  if (s.fileName.isEmpty() || s.fileName == kNoFile || s.backupCount < 0) return;
+  if (today == s.currentDay) return;
+  s.currentDay = today;
+  if (s.backupCount > 0) BackupFile(s.fileName, s.backupPattern, s.backupCount, false);
+  CreateEmpty(s.fileName);
+}
+
+QString ThreadPrefix() {
+  const auto id = reinterpret_cast<quintptr>(QThread::currentThreadId());
+  return IntToHex(qint64(id), 16) + QLatin1Char(' ');
+}
+
+// FileName with its extension (from the last "." of the name part) replaced by ext.
+QString ChangeExtension(const QString& fileName, const QString& ext) {
+  const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+  const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+  if (dot <= slash) return fileName + ext;
+  return fileName.left(dot) + ext;
+}
+
+QString BackupCandidate(const QString& pattern, int i) {
+  QString name = pattern;
+  const qsizetype percent = name.indexOf(QLatin1Char('%'));
+  return name.replace(percent, 1, i < 0 ? QString() : QString::number(i));
+}
+
+}  // namespace
+
+void SetFoundationClock(TFoundationClock clock) { Clock() = std::move(clock); }
+
+TDateTime FoundationNow() { return Clock() ? Clock()() : Now(); }
+
+void InitTrace(TTraceLevel Level, const QString& FileName, const QString& BackupPattern,
+               int BackupCount, bool KeepToday, bool ThreadPrefix) {
+  TraceState& s = State();
+  s.threshold = Level;
+  s.fileName = FileName;
+  s.backupPattern = BackupPattern;
+  s.backupCount = BackupCount;
+  s.keepToday = KeepToday;
+  s.threadPrefix = ThreadPrefix;
+  s.started = false;
+}
+
+bool Log(TTraceLevel Level, const QString& Msg) {
+  TraceState& s = State();
+  const int threshold = s.threshold;
+  if (threshold == tlNone || int(Level) < threshold) return false;
+
+  QString line = s.threadPrefix ? ThreadPrefix() : QString();
+  line += FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss.zzz"), FoundationNow());
+  line += QStringLiteral(" (") + QLatin1String(kLevelNames[Level]) + QStringLiteral("): ");
+  line += Msg;
+  line += QStringLiteral("\r\n");
+  const QByteArray bytes = line.toUtf8();
+
+  QMutexLocker locker(&s.lock);
+  TraceCheckFile(s);
+  if (s.fileName == kNoFile) return false;
+  if (s.fileName.isEmpty())
+    AppendToStdout(bytes);
+  else
+    AppendToFile(s.fileName, bytes);
+  return true;
+}
+
+TTraceLevel TraceLevelFromName(const QString& Name) {
+  const QString name = Name.toLower();
+  for (int level = tlIgnore; level <= tlNone; ++level)
+    if (QLatin1String(kLevelNames[level]).trimmed() == name) return TTraceLevel(level);
+  return tlNone;
+}
+
+void BackupFile(const QString& FileName, const QString& Suffix, int Count, bool ReplaceExt) {
+  if (!QFileInfo::exists(FileName)) return;
+  QString pattern = ReplaceExt ? ChangeExtension(FileName, Suffix) : FileName + Suffix;
+  if (!pattern.contains(QLatin1Char('%'))) pattern += QLatin1Char('%');
+
+  QString oldest = BackupCandidate(pattern, -1);
+  QDateTime oldestTime;
+  for (int i = 0; i < Count; ++i) {
+    const QString candidate = BackupCandidate(pattern, i);
+    const QFileInfo info(candidate);
+    if (!info.exists()) {
+      QFile::rename(FileName, candidate);
+      return;
+    }
+    if (i == 0 || info.lastModified() < oldestTime) {
+      oldest = candidate;
+      oldestTime = info.lastModified();
+    }
+  }
+  QFile::remove(oldest);
+  QFile::rename(FileName, oldest);
+}
+
+}  // namespace ov
