@@ -1,0 +1,186 @@
+#include "platform/component.h"
+
+#include "platform/classregistry.h"
+#include "platform/exceptions.h"
+#include "platform/sysutils.h"
+
+#include <algorithm>
+
+namespace ov {
+
+ComponentCore::ComponentCore(ComponentCore* owner) {
+  if (owner) owner->Insert(this);
+}
+
+ComponentCore::~ComponentCore() { BeforeDestruction(); }
+
+void ComponentCore::BeforeDestruction() {
+  Destroying();
+  // Peers first learn that this component goes away, while it is still in its owner's list.
+  while (!freeNotifies_.empty()) {
+    ComponentCore* peer = freeNotifies_.back();
+    freeNotifies_.pop_back();
+    peer->RemoveFreeNotification(this);
+    peer->Notification(this, opRemove);
+  }
+  DestroyComponents();
+  if (owner_) owner_->Remove(this);
+}
+
+// ---- names ----------------------------------------------------------------------------------
+
+void ComponentCore::CheckName(const QString& name, const ComponentCore* owner) const {
+  if (name.isEmpty()) return;
+  if (!IsValidIdent(name))
+    throw EComponentError(
+        QStringLiteral("Component name \"%1\" is not a valid identifier").arg(name));
+  if (!owner) return;
+  const ComponentCore* other = owner->FindComponent(name);
+  if (other && other != this)
+    throw EComponentError(QStringLiteral("A component named %1 already exists").arg(name));
+}
+
+void ComponentCore::SetName(const QString& name) {
+  if (name == name_) return;
+  CheckName(name, owner_);
+  name_ = name;
+  if (QObject* object = Object()) object->setObjectName(name);
+}
+
+QString ComponentCore::UniqueName(const QString& base) const {
+  if (!FindComponent(base)) return base;
+  for (int i = 1;; ++i) {
+    const QString candidate = base + QLatin1Char('_') + QString::number(i);
+    if (!FindComponent(candidate)) return candidate;
+  }
+}
+
+// ---- ownership ------------------------------------------------------------------------------
+
+void ComponentCore::Insert(ComponentCore* component) {
+  components_.push_back(component);
+  component->owner_ = this;
+  NotifyOwned(component, opInsert);
+}
+
+void ComponentCore::Remove(ComponentCore* component) {
+  NotifyOwned(component, opRemove);
+  components_.erase(std::remove(components_.begin(), components_.end(), component),
+                    components_.end());
+  component->owner_ = nullptr;
+}
+
+// The owner and its other components hear of a component that joins or leaves.
+void ComponentCore::NotifyOwned(ComponentCore* component, TOperation operation) {
+  Notification(component, operation);
+  const std::vector<ComponentCore*> others = components_;
+  for (ComponentCore* other : others)
+    if (other != component) other->Notification(component, operation);
+}
+
+void ComponentCore::SetOwner(ComponentCore* owner) {
+  if (owner == owner_) return;
+  CheckName(name_, owner);
+  if (owner_) owner_->Remove(this);
+  if (owner) owner->Insert(this);
+}
+
+ComponentCore* ComponentCore::Components(int index) const {
+  if (index < 0 || index >= ComponentCount())
+    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+  return components_[size_t(index)];
+}
+
+int ComponentCore::ComponentIndex() const {
+  if (!owner_) return -1;
+  const auto& list = owner_->components_;
+  const auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : int(it - list.begin());
+}
+
+ComponentCore* ComponentCore::FindComponent(const QString& name) const {
+  if (name.isEmpty()) return nullptr;
+  for (ComponentCore* c : components_)
+    if (SameText(c->name_, name)) return c;
+  return nullptr;
+}
+
+void ComponentCore::DestroyComponents() {
+  while (!components_.empty()) {
+    ComponentCore* last = components_.back();
+    // Leaves the list itself (through Remove) while being destroyed.
+    if (QObject* object = last->Object()) {
+      delete object;
+    } else {
+      delete last;
+    }
+  }
+}
+
+// ---- state ----------------------------------------------------------------------------------
+
+void ComponentCore::SetStateFlag(TComponentStateFlag flag, bool on) {
+  state_.setFlag(flag, on);
+}
+
+void ComponentCore::BeginLoading() {
+  SetStateFlag(csLoading, true);
+  for (ComponentCore* c : components_) c->BeginLoading();
+}
+
+void ComponentCore::EndLoading() {
+  if (!IsLoading()) return;
+  SetStateFlag(csLoading, false);
+  Loaded();
+  const std::vector<ComponentCore*> owned = components_;
+  for (ComponentCore* c : owned) c->EndLoading();
+}
+
+void ComponentCore::Loaded() {}
+
+void ComponentCore::SetDesigning(bool designing) {
+  SetStateFlag(csDesigning, designing);
+  for (ComponentCore* c : components_) c->SetDesigning(designing);
+}
+
+void ComponentCore::Destroying() {
+  if (IsDestroying()) return;
+  SetStateFlag(csDestroying, true);
+  for (ComponentCore* c : components_) c->Destroying();
+}
+
+// ---- removal notification -------------------------------------------------------------------
+
+void ComponentCore::FreeNotification(ComponentCore* peer) {
+  if (!peer || peer == this) return;
+  if (std::find(freeNotifies_.begin(), freeNotifies_.end(), peer) == freeNotifies_.end()) {
+    freeNotifies_.push_back(peer);
+    peer->FreeNotification(this);  // both sides learn of the other's end
+  }
+}
+
+void ComponentCore::RemoveFreeNotification(ComponentCore* peer) {
+  const auto it = std::find(freeNotifies_.begin(), freeNotifies_.end(), peer);
+  if (it == freeNotifies_.end()) return;
+  freeNotifies_.erase(it);
+  peer->RemoveFreeNotification(this);
+}
+
+void ComponentCore::Notification(ComponentCore*, TOperation) {}
+
+QString ComponentCore::ClassName() const {
+  const QObject* object = Object();
+  return object ? ClassNameOf(object) : QStringLiteral("ComponentCore");
+}
+
+// ---- TComponent -----------------------------------------------------------------------------
+
+TComponent::TComponent(ComponentCore* owner) : QObject(nullptr), ComponentCore(owner) {}
+
+TComponent::~TComponent() { BeforeDestruction(); }
+
+ComponentCore* CoreOf(QObject* object) { return dynamic_cast<ComponentCore*>(object); }
+
+QObject* ObjectOf(ComponentCore* core) { return core ? core->Object() : nullptr; }
+
+}  // namespace ov

@@ -1,0 +1,566 @@
+#include "platform/dateutils.h"
+
+#include "platform/exceptions.h"
+
+#include <cmath>
+
+namespace ov {
+
+namespace {
+
+// Julian day of 0001-01-01 minus one: day number = Julian day - this.
+constexpr qint64 JulianDayOffset = 1721425;
+
+constexpr int DaysBeforeMonth[2][13] = {
+    {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+    {0, 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
+
+int DayNumber(int year, int month, int day) {
+  const int y = year - 1;
+  return y * 365 + y / 4 - y / 100 + y / 400 + DaysBeforeMonth[IsLeapYear(year)][month] + day;
+}
+
+}  // namespace
+
+bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+int DaysInAMonth(int year, int month) {
+  static constexpr int days[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  return month == 2 && IsLeapYear(year) ? 29 : days[month];
+}
+
+bool IsValidDate(int year, int month, int day) {
+  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+         day <= DaysInAMonth(year, month);
+}
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& date) {
+  if (!IsValidDate(year, month, day)) return false;
+  date = DayNumber(year, month, day) - DateDelta;
+  return true;
+}
+
+TDateTime EncodeDate(int year, int month, int day) {
+  TDateTime date = 0;
+  if (!TryEncodeDate(year, month, day, date))
+    throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+  return date;
+}
+
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time) {
+  if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 ||
+      msec > 999)
+    return false;
+  time = double((hour * 3600 + min * 60 + sec) * MSecsPerSec + msec) / MSecsPerDay;
+  return true;
+}
+
+TDateTime EncodeTime(int hour, int min, int sec, int msec) {
+  TDateTime time = 0;
+  if (!TryEncodeTime(hour, min, sec, msec, time))
+    throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+  return time;
+}
+
+TDateTime ComposeDateTime(TDateTime date, TDateTime time) {
+  const TDateTime t = std::fabs(time - std::trunc(time));
+  return date < 0 ? std::trunc(date) - t : std::trunc(date) + t;
+}
+
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec) {
+  return ComposeDateTime(EncodeDate(year, month, day), EncodeTime(hour, min, sec, msec));
+}
+
+TTimeStamp DateTimeToTimeStamp(TDateTime dt) {
+  const qint64 msecs = std::llround(dt * MSecsPerDay);
+  TTimeStamp ts;
+  ts.Date = int(DateDelta + msecs / MSecsPerDay);
+  ts.Time = int(std::llabs(msecs) % MSecsPerDay);
+  return ts;
+}
+
+TDateTime TimeStampToDateTime(const TTimeStamp& ts) {
+  if (ts.Time < 0 || ts.Time >= MSecsPerDay || ts.Date <= 0)
+    throw EConvertError(QStringLiteral("'%1.%2' is not a valid timestamp").arg(ts.Date).arg(ts.Time));
+  return ComposeDateTime(ts.Date - DateDelta, double(ts.Time) / MSecsPerDay);
+}
+
+double TimeStampToMSecs(const TTimeStamp& ts) {
+  return double(ts.Date) * MSecsPerDay + ts.Time;
+}
+
+TTimeStamp MSecsToTimeStamp(double msecs) {
+  TTimeStamp ts;
+  const qint64 total = std::llround(msecs);
+  ts.Date = int(total / MSecsPerDay);
+  ts.Time = int(total % MSecsPerDay);
+  return ts;
+}
+
+void DecodeDate(TDateTime dt, int& year, int& month, int& day) {
+  const TTimeStamp ts = DateTimeToTimeStamp(dt);
+  if (ts.Date <= 0) {
+    year = month = day = 0;
+    return;
+  }
+  const QDate d = QDate::fromJulianDay(ts.Date + JulianDayOffset);
+  year = d.year();
+  month = d.month();
+  day = d.day();
+}
+
+void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec) {
+  int t = DateTimeToTimeStamp(dt).Time;
+  hour = t / 3600000;
+  t %= 3600000;
+  min = t / 60000;
+  t %= 60000;
+  sec = t / 1000;
+  msec = t % 1000;
+}
+
+void DecodeDateTime(TDateTime dt, int& year, int& month, int& day, int& hour, int& min,
+                    int& sec, int& msec) {
+  DecodeDate(dt, year, month, day);
+  DecodeTime(dt, hour, min, sec, msec);
+}
+
+bool DecodeDateFully(TDateTime dt, int& year, int& month, int& day, int& dow) {
+  DecodeDate(dt, year, month, day);
+  dow = DayOfWeek(dt);
+  return IsLeapYear(year);
+}
+
+QDateTime DateTimeToQDateTime(TDateTime dt) {
+  int y, m, d, h, n, s, z;
+  DecodeDateTime(dt, y, m, d, h, n, s, z);
+  return QDateTime(QDate(y, m, d), QTime(h, n, s, z));
+}
+
+TDateTime QDateTimeToDateTime(const QDateTime& dt) {
+  const QDate d = dt.date();
+  const QTime t = dt.time();
+  return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+}
+
+QDate DateTimeToQDate(TDateTime dt) {
+  int y, m, d;
+  DecodeDate(dt, y, m, d);
+  return QDate(y, m, d);
+}
+
+TDateTime QDateToDateTime(const QDate& d) { return EncodeDate(d.year(), d.month(), d.day()); }
+
+TDateTime Now() { return QDateTimeToDateTime(QDateTime::currentDateTime()); }
+
+TDateTime Date() { return DateOf(Now()); }
+
+TDateTime Time() { return TimeOf(Now()); }
+
+TDateTime DateOf(TDateTime dt) { return DateTimeToTimeStamp(dt).Date - DateDelta; }
+
+TDateTime TimeOf(TDateTime dt) { return double(DateTimeToTimeStamp(dt).Time) / MSecsPerDay; }
+
+int DayOfWeek(TDateTime dt) { return DateTimeToTimeStamp(dt).Date % 7 + 1; }
+
+TDateTime IncMonth(TDateTime dt, int months) {
+  int y, m, d;
+  DecodeDate(dt, y, m, d);
+  const int total = y * 12 + (m - 1) + months;
+  const int year = total / 12;
+  const int month = total % 12 + 1;
+  const int day = std::min(d, DaysInAMonth(year, month));
+  return ComposeDateTime(EncodeDate(year, month, day), TimeOf(dt));
+}
+
+TDateTime IncDay(TDateTime dt, int days) { return dt + days; }
+
+// ---- formatting ---------------------------------------------------------------------------
+
+namespace {
+
+class DateFormatter {
+ public:
+  DateFormatter(TDateTime dt, const TFormatSettings& fs) : fs_(fs) {
+    DecodeDateTime(dt, year_, month_, day_, hour_, min_, sec_, msec_);
+    dow_ = DayOfWeek(dt);
+    hasTime_ = DateTimeToTimeStamp(dt).Time != 0;
+  }
+
+  QString Run(const QString& format, int depth = 0) {
+    if (depth > 2) return QString();  // nested settings formats that refer to each other
+    if (format.isEmpty()) return Run(QStringLiteral("c"), depth + 1);
+    QString out;
+    const bool twelveHour = HasAmPm(format);
+    QChar last;
+    int i = 0;
+    const int n = format.size();
+    while (i < n) {
+      const QChar c = format.at(i);
+      const QChar l = c.toLower();
+      if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+        int j = i + 1;
+        while (j < n && format.at(j) != c) out += format.at(j++);
+        i = j + 1;
+        continue;
+      }
+      if (l == QLatin1Char('a')) {
+        if (AmPm(format, i, out)) {
+          last = QChar();
+          continue;
+        }
+        out += c;
+        ++i;
+        continue;
+      }
+      const int count = RunLength(format, i, c);
+      switch (l.unicode()) {
+        case 'c':
+          out += Run(fs_.ShortDateFormat, depth + 1);
+          if (hasTime_) out += QLatin1Char(' ') + Run(fs_.LongTimeFormat, depth + 1);
+          break;
+        case 'd':
+          out += Days(count, depth);
+          break;
+        case 'm':
+          if (last == QLatin1Char('h') && count <= 2) out += Two(min_, count);
+          else out += Months(count);
+          break;
+        case 'y':
+          out += count <= 2 ? Two(year_ % 100, 2) : QString::number(year_).rightJustified(4, QLatin1Char('0'));
+          break;
+        case 'h': {
+          int h = hour_;
+          if (twelveHour) h = h % 12 == 0 ? 12 : h % 12;
+          out += Two(h, count);
+          break;
+        }
+        case 'n':
+          out += Two(min_, count);
+          break;
+        case 's':
+          out += Two(sec_, count);
+          break;
+        case 'z':
+          out += count >= 3 ? QString::number(msec_).rightJustified(3, QLatin1Char('0'))
+                            : QString::number(msec_);
+          break;
+        case 't':
+          out += Run(count == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, depth + 1);
+          break;
+        case '/':
+          out += QString(fs_.DateSeparator).repeated(count);
+          break;
+        case ':':
+          out += QString(fs_.TimeSeparator).repeated(count);
+          break;
+        default:
+          out += QString(c).repeated(count);
+      }
+      if (l.isLetter()) last = l;
+      i += count;
+    }
+    return out;
+  }
+
+ private:
+  // Length of the run of the same letter (any case) at i; one for other characters.
+  static int RunLength(const QString& format, int i, QChar c) {
+    if (!c.isLetter()) return 1;
+    int j = i + 1;
+    while (j < format.size() && format.at(j).toLower() == c.toLower()) ++j;
+    return j - i;
+  }
+
+  static bool StartsAt(const QString& format, int i, const char* token) {
+    return format.mid(i, int(qstrlen(token))).compare(QLatin1String(token), Qt::CaseInsensitive) == 0;
+  }
+
+  static bool HasAmPm(const QString& format) {
+    QChar quote;
+    for (int i = 0; i < format.size(); ++i) {
+      const QChar c = format.at(i);
+      if (!quote.isNull()) {
+        if (c == quote) quote = QChar();
+      } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+        quote = c;
+      } else if (StartsAt(format, i, "am/pm") || StartsAt(format, i, "a/p") ||
+                 StartsAt(format, i, "ampm")) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool AmPm(const QString& format, int& i, QString& out) const {
+    const bool pm = hour_ >= 12;
+    if (StartsAt(format, i, "am/pm")) {
+      const QString token = format.mid(i, 5);
+      out += pm ? token.mid(3, 2) : token.left(2);
+      i += 5;
+    } else if (StartsAt(format, i, "a/p")) {
+      out += pm ? format.at(i + 2) : format.at(i);
+      i += 3;
+    } else if (StartsAt(format, i, "ampm")) {
+      out += pm ? fs_.TimePMString : fs_.TimeAMString;
+      i += 4;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  static QString Two(int value, int count) {
+    return count >= 2 ? QString::number(value).rightJustified(2, QLatin1Char('0'))
+                      : QString::number(value);
+  }
+
+  QString Days(int count, int depth) {
+    switch (std::min(count, 6)) {
+      case 1: case 2:
+        return Two(day_, count);
+      case 3:
+        return fs_.ShortDayNames.value(dow_ - 1);
+      case 4:
+        return fs_.LongDayNames.value(dow_ - 1);
+      case 5:
+        return Run(fs_.ShortDateFormat, depth + 1);
+      default:
+        return Run(fs_.LongDateFormat, depth + 1);
+    }
+  }
+
+  QString Months(int count) const {
+    switch (std::min(count, 4)) {
+      case 1: case 2:
+        return Two(month_, count);
+      case 3:
+        return fs_.ShortMonthNames.value(month_ - 1);
+      default:
+        return fs_.LongMonthNames.value(month_ - 1);
+    }
+  }
+
+  const TFormatSettings& fs_;
+  int year_, month_, day_, hour_, min_, sec_, msec_, dow_;
+  bool hasTime_;
+};
+
+}  // namespace
+
+QString FormatDateTime(const QString& format, TDateTime dt, const TFormatSettings& fs) {
+  return DateFormatter(dt, fs).Run(format);
+}
+
+QString FormatDateTime(const QString& format, TDateTime dt) {
+  return FormatDateTime(format, dt, FormatSettings());
+}
+
+QString DateToStr(TDateTime dt, const TFormatSettings& fs) {
+  return FormatDateTime(QStringLiteral("ddddd"), dt, fs);
+}
+QString DateToStr(TDateTime dt) { return DateToStr(dt, FormatSettings()); }
+
+QString TimeToStr(TDateTime dt, const TFormatSettings& fs) {
+  return FormatDateTime(QStringLiteral("tt"), dt, fs);
+}
+QString TimeToStr(TDateTime dt) { return TimeToStr(dt, FormatSettings()); }
+
+QString DateTimeToStr(TDateTime dt, const TFormatSettings& fs) {
+  return FormatDateTime(QStringLiteral("c"), dt, fs);
+}
+QString DateTimeToStr(TDateTime dt) { return DateTimeToStr(dt, FormatSettings()); }
+
+// ---- parsing ------------------------------------------------------------------------------
+
+namespace {
+
+class Scanner {
+ public:
+  Scanner(const QString& text, const TFormatSettings& fs) : s_(text), fs_(fs) {}
+
+  void SkipBlanks() {
+    while (pos_ < s_.size() && s_.at(pos_) == QLatin1Char(' ')) ++pos_;
+  }
+  bool AtEnd() {
+    SkipBlanks();
+    return pos_ >= s_.size();
+  }
+  bool Char(QChar c) {
+    SkipBlanks();
+    if (pos_ < s_.size() && s_.at(pos_) == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  // Up to maxDigits ASCII digits; answers the count read.
+  int Number(int& value, int maxDigits = 9) {
+    SkipBlanks();
+    value = 0;
+    int digits = 0;
+    while (pos_ < s_.size() && digits < maxDigits && s_.at(pos_) >= QLatin1Char('0') &&
+           s_.at(pos_) <= QLatin1Char('9')) {
+      value = value * 10 + (s_.at(pos_).unicode() - '0');
+      ++pos_;
+      ++digits;
+    }
+    return digits;
+  }
+  bool Word(const QString& word) {
+    SkipBlanks();
+    if (word.isEmpty() || s_.mid(pos_, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+      return false;
+    pos_ += int(word.size());
+    return true;
+  }
+
+  // Date in the order of the short date format; answers false when the text has none.
+  bool ScanDate(TDateTime& date) {
+    const QString order = DateOrder();
+    int values[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    int count = 0;
+    for (; count < 3; ++count) {
+      if (count > 0 && !Char(fs_.DateSeparator)) break;
+      digits[count] = Number(values[count]);
+      if (digits[count] == 0) return false;
+    }
+    if (count < 2) return false;
+    if (count == 3) Char(fs_.DateSeparator);  // a trailing separator is allowed
+    int year = QDate::currentDate().year(), month = 0, day = 0;
+    bool twoDigitYear = false;
+    if (count == 3) {
+      for (int i = 0; i < 3; ++i) {
+        if (order.at(i) == QLatin1Char('y')) {
+          year = values[i];
+          twoDigitYear = digits[i] <= 2;
+        }
+        if (order.at(i) == QLatin1Char('m')) month = values[i];
+        if (order.at(i) == QLatin1Char('d')) day = values[i];
+      }
+    } else {
+      const QString md = QString(order).remove(QLatin1Char('y'));
+      month = md.at(0) == QLatin1Char('m') ? values[0] : values[1];
+      day = md.at(0) == QLatin1Char('m') ? values[1] : values[0];
+    }
+    if (twoDigitYear) year = WindowYear(year);
+    return TryEncodeDate(year, month, day, date);
+  }
+
+  // h[:n[:s[.z]]] [am/pm]
+  bool ScanTime(TDateTime& time) {
+    int parts[3] = {0, 0, 0};
+    int msec = 0;
+    int count = 0;
+    for (; count < 3; ++count) {
+      if (count > 0 && !Char(fs_.TimeSeparator)) break;
+      if (Number(parts[count]) == 0) return false;
+    }
+    if (count == 3 && (Char(fs_.DecimalSeparator) || Char(QLatin1Char('.')))) {
+      int value = 0;
+      const int digits = Number(value, 3);
+      if (digits == 0) return false;
+      msec = value * (digits == 1 ? 100 : digits == 2 ? 10 : 1);
+      while (pos_ < s_.size() && s_.at(pos_).isDigit()) ++pos_;  // finer than milliseconds
+    }
+    int hour = parts[0];
+    if (Word(fs_.TimeAMString) || Word(QStringLiteral("AM"))) {
+      if (hour < 1 || hour > 12) return false;
+      hour %= 12;
+    } else if (Word(fs_.TimePMString) || Word(QStringLiteral("PM"))) {
+      if (hour < 1 || hour > 12) return false;
+      hour = hour % 12 + 12;
+    }
+    return TryEncodeTime(hour, parts[1], parts[2], msec, time);
+  }
+
+  int Position() const { return pos_; }
+  void SetPosition(int pos) { pos_ = pos; }
+
+ private:
+  QString DateOrder() const {
+    QString order;
+    for (QChar c : fs_.ShortDateFormat) {
+      const QChar l = c.toLower();
+      if ((l == QLatin1Char('d') || l == QLatin1Char('m') || l == QLatin1Char('y')) &&
+          !order.contains(l))
+        order += l;
+    }
+    return order.size() == 3 ? order : QStringLiteral("dmy");
+  }
+
+  static int WindowYear(int year) {
+    const int pivot = QDate::currentDate().year() - 50;
+    year += pivot / 100 * 100;
+    if (year < pivot) year += 100;
+    return year;
+  }
+
+  const QString& s_;
+  const TFormatSettings& fs_;
+  int pos_ = 0;
+};
+
+}  // namespace
+
+bool TryStrToDate(const QString& s, TDateTime& value, const TFormatSettings& fs) {
+  Scanner sc(s, fs);
+  TDateTime date = 0;
+  if (!sc.ScanDate(date) || !sc.AtEnd()) return false;
+  value = date;
+  return true;
+}
+
+bool TryStrToTime(const QString& s, TDateTime& value, const TFormatSettings& fs) {
+  Scanner sc(s, fs);
+  TDateTime time = 0;
+  if (!sc.ScanTime(time) || !sc.AtEnd()) return false;
+  value = time;
+  return true;
+}
+
+bool TryStrToDateTime(const QString& s, TDateTime& value, const TFormatSettings& fs) {
+  Scanner sc(s, fs);
+  TDateTime date = 0, time = 0;
+  if (sc.ScanDate(date)) {
+    if (!sc.AtEnd() && (!sc.ScanTime(time) || !sc.AtEnd())) return false;
+    value = ComposeDateTime(date, time);
+    return true;
+  }
+  return TryStrToTime(s, value, fs);
+}
+
+bool TryStrToDate(const QString& s, TDateTime& value) { return TryStrToDate(s, value, FormatSettings()); }
+bool TryStrToTime(const QString& s, TDateTime& value) { return TryStrToTime(s, value, FormatSettings()); }
+bool TryStrToDateTime(const QString& s, TDateTime& value) {
+  return TryStrToDateTime(s, value, FormatSettings());
+}
+
+TDateTime StrToDate(const QString& s, const TFormatSettings& fs) {
+  TDateTime value = 0;
+  if (!TryStrToDate(s, value, fs))
+    throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(s));
+  return value;
+}
+
+TDateTime StrToTime(const QString& s, const TFormatSettings& fs) {
+  TDateTime value = 0;
+  if (!TryStrToTime(s, value, fs))
+    throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(s));
+  return value;
+}
+
+TDateTime StrToDateTime(const QString& s, const TFormatSettings& fs) {
+  TDateTime value = 0;
+  if (!TryStrToDateTime(s, value, fs))
+    throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(s));
+  return value;
+}
+
+TDateTime StrToDate(const QString& s) { return StrToDate(s, FormatSettings()); }
+TDateTime StrToTime(const QString& s) { return StrToTime(s, FormatSettings()); }
+TDateTime StrToDateTime(const QString& s) { return StrToDateTime(s, FormatSettings()); }
+
+}  // namespace ov

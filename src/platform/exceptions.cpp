@@ -1,0 +1,38 @@
+#include "platform/exceptions.h"
+
+namespace ov {
+
+Exception::Exception(const QString& message) : message_(message), utf8_(message.toUtf8()) {}
+
+Exception::~Exception() = default;
+
+void Exception::SetMessage(const QString& message) {
+  message_ = message;
+  utf8_ = message.toUtf8();
+}
+
+const char* Exception::what() const noexcept { return utf8_.constData(); }
+
+void Abort() { throw EAbort(QStringLiteral("Operation aborted")); }
+
+QString InternalErrorText(const QString& where, const QString& detail) {
+  return where + QStringLiteral(" error interno: ") + detail;
+}
+
+void RaiseInternalError(const QString& where, const QString& detail) {
+  throw Exception(InternalErrorText(where, detail));
+}
+
+QString ExceptionMessage(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const Exception& e) {
+    return e.Message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return QStringLiteral("Unknown exception");
+}
+
+}  // namespace ov
