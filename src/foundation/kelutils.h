@@ -111,3 +111,5 @@ QString GetOriginalString(const TStringList& Tokens, const QString& Text, int Fr
 int IndexOfFrom(const TStringList& List, const QString& S, int StartIdx);
 
 }  // namespace ov
+
+#include "foundation/kelfileutils.h"

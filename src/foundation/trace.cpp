@@ -1,11 +1,10 @@
 #include "foundation/trace.h"
 
 #include "platform/exceptions.h"
+#include "platform/fileutils.h"
 #include "platform/sysutils.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
@@ -48,9 +47,8 @@ const QString kNoFile = QStringLiteral(".");
 QString DayText(TDateTime moment) { return FormatDateTime(QStringLiteral("yyyymmdd"), moment); }
 
 QString FileDay(const QString& fileName) {
-  const QFileInfo info(fileName);
-  if (!info.exists()) return QString();
-  return DayText(QDateTimeToDateTime(info.lastModified()));
+  TDateTime age;
+  return FileAge(fileName, age) ? DayText(age) : QString();
 }
 
 void CreateEmpty(const QString& fileName) {
@@ -102,14 +100,6 @@ void TraceCheckFile(TraceState& s) {
 QString ThreadPrefix() {
   const auto id = reinterpret_cast<quintptr>(QThread::currentThreadId());
   return IntToHex(qint64(id), 16) + QLatin1Char(' ');
-}
-
-// FileName with its extension (from the last "." of the name part) replaced by ext.
-QString ChangeExtension(const QString& fileName, const QString& ext) {
-  const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-  const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
-  if (dot <= slash) return fileName + ext;
-  return fileName.left(dot) + ext;
 }
 
 QString BackupCandidate(const QString& pattern, int i) {
@@ -166,26 +156,26 @@ TTraceLevel TraceLevelFromName(const QString& Name) {
 }
 
 void BackupFile(const QString& FileName, const QString& Suffix, int Count, bool ReplaceExt) {
-  if (!QFileInfo::exists(FileName)) return;
-  QString pattern = ReplaceExt ? ChangeExtension(FileName, Suffix) : FileName + Suffix;
+  if (!FileExists(FileName)) return;
+  QString pattern = ReplaceExt ? ChangeFileExt(FileName, Suffix) : FileName + Suffix;
   if (!pattern.contains(QLatin1Char('%'))) pattern += QLatin1Char('%');
 
   QString oldest = BackupCandidate(pattern, -1);
-  QDateTime oldestTime;
+  TDateTime oldestAge = 0;
   for (int i = 0; i < Count; ++i) {
     const QString candidate = BackupCandidate(pattern, i);
-    const QFileInfo info(candidate);
-    if (!info.exists()) {
-      QFile::rename(FileName, candidate);
+    TDateTime age;
+    if (!FileAge(candidate, age)) {
+      RenameFile(FileName, candidate);
       return;
     }
-    if (i == 0 || info.lastModified() < oldestTime) {
+    if (i == 0 || age < oldestAge) {
       oldest = candidate;
-      oldestTime = info.lastModified();
+      oldestAge = age;
     }
   }
-  QFile::remove(oldest);
-  QFile::rename(FileName, oldest);
+  DeleteFile(oldest);
+  RenameFile(FileName, oldest);
 }
 
 }  // namespace ov
