@@ -1,0 +1,434 @@
+#include "dbservices/parserselect.h"
+
+#include "platform/exceptions.h"
+
+#include <initializer_list>
+
+namespace ov {
+
+int ParseSelectGrammar(TSelectParser& parser);  // generated from selectgrammar.y
+
+// ---------------------------------------------------------------------------------------------
+// Keywords and lexer tables
+
+const QStringList& SelectKeywords() {
+  static const QStringList keywords{
+      "ABS", "ACOS", "ALL", "ALTER", "AND", "AS", "ASC", "ASCII_CHAR", "ASCII_VAL", "ASIN",
+      "ATAN", "ATAN2", "AVG", "BETWEEN", "BIGINT", "BIN_AND", "BIN_OR", "BIN_SHL", "BIN_SHR", "BIN_XOR",
+      "BIT_LENGTH", "BLOB", "BOTH", "BY", "CASE", "CAST", "CEIL", "CHAR", "CHAR_LENGTH", "CHARACTER",
+      "CHARACTER_LENGTH", "COALESCE", "COLLATE", "COLUMN", "CONCATENATE", "CONTAINING", "COS", "COSH", "COT", "COUNT",
+      "CROSS", "CURRENT_CONNECTION", "CURRENT_DATE", "CURRENT_ROLE", "CURRENT_TIME", "CURRENT_TIMESTAMP",
+      "CURRENT_TRANSACTION", "CURRENT_USER", "DATE", "DATEADD",
+      "DATEDIFF", "DAY", "DB_KEY", "DEC", "DECIMAL", "DECODE", "DELETING", "DESC", "DISTINCT", "DOUBLE",
+      "ELSE", "END", "ESCAPE", "EXISTS", "EXP", "EXTRACT", "FIRST", "FLOAT", "FLOOR", "FOR",
+      "FROM", "FULL", "GDSCODE", "GEN_ID", "GEN_UUID", "GROUP", "HASH", "HAVING", "HOUR", "IIF",
+      "IN", "INDEX", "INNER", "INSERTING", "INT", "INTEGER", "IS", "JOIN", "LAST", "LEADING",
+      "LEFT", "LIKE", "LIST", "LN", "LOCK", "LOG", "LOG10", "LONG", "LOWER", "LPAD",
+      "MAX", "MAXVALUE", "MERGE", "MILLISECOND", "MIN", "MINUTE", "MINVALUE", "MOD", "MONTH", "NATIONAL",
+      "NATURAL", "NCHAR", "NEXT", "NOT", "NULL", "NULLIF", "NULLS", "NUMERIC", "OCTET_LENGTH", "OF",
+      "ON", "OR", "ORDER", "OUTER", "OVERLAY", "PI", "PLACING", "PLAN", "POSITION", "POWER",
+      "PRECISION", "RAND", "REAL", "RECURSIVE", "REPLACE", "REVERSE", "RIGHT", "ROUND", "ROW_COUNT", "ROWS",
+      "RPAD", "SECOND", "SEGMENT", "SELECT", "SET", "SIGN", "SIN", "SINGULAR", "SINH", "SIZE",
+      "SKIP", "SMALLINT", "SORT", "SQLCODE", "SQRT", "STARTING", "SUB_TYPE", "SUBSTRING", "SUM", "TAN",
+      "TANH", "THEN", "TIME", "TIMESTAMP", "TO", "TRAILING", "TRIM", "TRUNC", "TYPE", "UNION",
+      "UPDATING", "UPPER", "USER", "USING", "UPDATE", "VALUE", "VARCHAR", "VARYING", "WEEK", "WEEKDAY",
+      "WHEN", "WHERE", "WITH", "YEAR", "YEARDAY"};
+  return keywords;
+}
+
+namespace {
+
+using CharSet = std::bitset<256>;
+
+CharSet Chars(const char* chars) {
+  CharSet set;
+  for (const char* c = chars; *c; ++c) set.set((unsigned char)*c);
+  return set;
+}
+
+CharSet Range(char first, char last) {
+  CharSet set;
+  for (int c = (unsigned char)first; c <= (unsigned char)last; ++c) set.set(c);
+  return set;
+}
+
+// Every character except character 0 and those given.
+CharSet AllBut(const char* chars) {
+  CharSet set = ~Chars(chars);
+  set.reset(0);
+  return set;
+}
+
+const CharSet kDigits = Range('0', '9');
+const CharSet kLetters = Range('A', 'Z') | Range('a', 'z');
+const CharSet kNameChars = kLetters | kDigits | Chars("$_");
+
+// Builds the tables from states written as (rules, transitions).
+class TablesBuilder {
+ public:
+  // States 0 to 5 are the start states; the others are added by Add.
+  TablesBuilder() : states_(6) {}
+  int Add(std::initializer_list<int> rules) {
+    states_.push_back({std::vector<int>(rules), {}});
+    return int(states_.size()) - 1;
+  }
+  void On(int from, const CharSet& chars, int to) { states_[from].transitions.push_back({chars, to}); }
+  // Makes the start states 0..3 copies of text and 4..5 copies of comment.
+  TLexerTables Build(int text, int comment) {
+    TLexerTables tables;
+    std::vector<TLexerState> ranges;
+    for (const auto& s : states_) {
+      TLexerState r;
+      r.markBegin = r.matchBegin = int(tables.marks.size());
+      tables.marks.insert(tables.marks.end(), s.rules.begin(), s.rules.end());
+      tables.matches.insert(tables.matches.end(), s.rules.begin(), s.rules.end());
+      r.markEnd = r.matchEnd = int(tables.marks.size());
+      r.transBegin = int(tables.transitions.size());
+      tables.transitions.insert(tables.transitions.end(), s.transitions.begin(), s.transitions.end());
+      r.transEnd = int(tables.transitions.size());
+      ranges.push_back(r);
+    }
+    for (int i = 0; i < 6; ++i) ranges[i] = ranges[i < 4 ? text : comment];
+    tables.states = std::move(ranges);
+    return tables;
+  }
+
+ private:
+  struct State {
+    std::vector<int> rules;
+    std::vector<TLexerTransition> transitions;
+  };
+  std::vector<State> states_;
+};
+
+// Rules, by priority: 1 integer, 2 number, 3 string, 4 introducer, 5 quoted identifier,
+// 6 variable, 7 quoted variable, 8 word, 9-16 comparison operators, 17 '||', 18-21 blank, tab,
+// carriage return and line feed, 22 any single character, 23 '/*'; in a comment: 24 '*/',
+// 25-28 blank, tab, carriage return and line feed, 29 any other character.
+TLexerTables BuildSelectTables() {
+  TablesBuilder b;
+  const int text = b.Add({});
+  const int integer = b.Add({1, 2});
+  const int dot = b.Add({});
+  const int fraction = b.Add({2});
+  const int e = b.Add({});
+  const int eSign = b.Add({});
+  const int exponent = b.Add({2});
+  b.On(integer, kDigits, integer);
+  b.On(integer, Chars("."), dot);
+  b.On(integer, Chars("Ee"), e);
+  b.On(dot, kDigits, fraction);
+  b.On(fraction, kDigits, fraction);
+  b.On(fraction, Chars("Ee"), e);
+  b.On(e, Chars("+-"), eSign);
+  b.On(e, kDigits, exponent);
+  b.On(eSign, kDigits, exponent);
+  b.On(exponent, kDigits, exponent);
+
+  const int quote = b.Add({22});
+  const int stringBody = b.Add({});
+  const int stringEnd = b.Add({3});
+  b.On(quote, Chars("'"), stringEnd);
+  b.On(quote, AllBut("'"), stringBody);
+  b.On(stringBody, Chars("'"), stringEnd);
+  b.On(stringBody, AllBut("'"), stringBody);
+  b.On(stringEnd, Chars("'"), stringBody);
+
+  const int underscore = b.Add({22});
+  const int introducer = b.Add({4});
+  b.On(underscore, kLetters, introducer);
+  b.On(introducer, kNameChars, introducer);
+
+  const int dquote = b.Add({22});
+  const int quotedBody = b.Add({});
+  const int quotedEnd = b.Add({5});
+  b.On(dquote, Chars("\""), quotedEnd);
+  b.On(dquote, AllBut("\""), quotedBody);
+  b.On(quotedBody, Chars("\""), quotedEnd);
+  b.On(quotedBody, AllBut("\""), quotedBody);
+
+  const int colon = b.Add({22});
+  const int variable = b.Add({6});
+  const int quotedVarBody = b.Add({});
+  const int quotedVarEnd = b.Add({7});
+  b.On(colon, kLetters, variable);
+  b.On(colon, Chars("\""), quotedVarBody);
+  b.On(variable, kNameChars, variable);
+  b.On(quotedVarBody, Chars("\""), quotedVarEnd);
+  b.On(quotedVarBody, AllBut("\""), quotedVarBody);
+
+  const int word = b.Add({8});
+  b.On(word, kNameChars, word);
+
+  const int eql = b.Add({9, 22});
+  const int gtr = b.Add({10, 22});
+  const int lss = b.Add({11, 22});
+  const int neq = b.Add({12});
+  const int geq = b.Add({13});
+  const int leq = b.Add({14});
+  const int bang = b.Add({22});
+  const int notGtr = b.Add({15});
+  const int notLss = b.Add({16});
+  const int bar = b.Add({22});
+  const int concat = b.Add({17});
+  b.On(gtr, Chars("="), geq);
+  b.On(lss, Chars(">"), neq);
+  b.On(lss, Chars("="), leq);
+  b.On(bang, Chars(">"), notGtr);
+  b.On(bang, Chars("<"), notLss);
+  b.On(bar, Chars("|"), concat);
+
+  const int blank = b.Add({18, 22});
+  const int tab = b.Add({19, 22});
+  const int cr = b.Add({20, 22});
+  const int lf = b.Add({21});
+  const int slash = b.Add({22});
+  const int commentOpen = b.Add({23});
+  const int single = b.Add({22});
+  b.On(slash, Chars("*"), commentOpen);
+
+  b.On(text, kDigits, integer);
+  b.On(text, Chars("'"), quote);
+  b.On(text, Chars("_"), underscore);
+  b.On(text, Chars("\""), dquote);
+  b.On(text, Chars(":"), colon);
+  b.On(text, kLetters, word);
+  b.On(text, Chars("="), eql);
+  b.On(text, Chars(">"), gtr);
+  b.On(text, Chars("<"), lss);
+  b.On(text, Chars("!"), bang);
+  b.On(text, Chars("|"), bar);
+  b.On(text, Chars(" "), blank);
+  b.On(text, Chars("\t"), tab);
+  b.On(text, Chars("\r"), cr);
+  b.On(text, Chars("\n"), lf);
+  b.On(text, Chars("/"), slash);
+  b.On(text, AllBut("\n"), single);
+
+  const int comment = b.Add({});
+  const int star = b.Add({29});
+  const int commentEnd = b.Add({24});
+  const int cBlank = b.Add({25});
+  const int cTab = b.Add({26});
+  const int cCr = b.Add({27});
+  const int cLf = b.Add({28});
+  const int cOther = b.Add({29});
+  b.On(comment, Chars("*"), star);
+  b.On(star, Chars("/"), commentEnd);
+  b.On(comment, Chars(" "), cBlank);
+  b.On(comment, Chars("\t"), cTab);
+  b.On(comment, Chars("\r"), cCr);
+  b.On(comment, Chars("\n"), cLf);
+  b.On(comment, AllBut(" \t\r\n"), cOther);
+  return b.Build(text, comment);
+}
+
+}  // namespace
+
+const TLexerTables& SelectLexerTables() {
+  static const TLexerTables tables = BuildSelectTables();
+  return tables;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lexer
+
+void TLexerParserBase::Fatal(const QString& message) { throw Exception(QStringLiteral("LexLib: ") + message); }
+
+TSelectLexer::TSelectLexer(const TLexerTables& tables) : tables_(tables) { Clear(); }
+
+void TSelectLexer::Attach(TSelectParser* parser, QIODevice* input, QIODevice* output) {
+  parser_ = parser;
+  input_ = input;
+  output_ = output;
+  Clear();
+}
+
+void TSelectLexer::Clear() {
+  bufferCount_ = 0;
+  startState_ = 2;
+  bol_ = 1;
+  lastMatchChar_ = 0;
+  textLength_ = 0;
+}
+
+bool TSelectLexer::ReadLine() {
+  line_.clear();
+  bool read = false;
+  char c;
+  while (input_ && input_->getChar(&c)) {
+    read = true;
+    if (c == '\n') break;
+    if (c != '\r') line_.append(c);
+  }
+  return read;
+}
+
+char TSelectLexer::GetChar() {
+  if (bufferCount_ == 0 && ReadLine()) {
+    if (line_.size() >= kBufferSize) Fatal(QStringLiteral("input buffer overflow"));
+    buffer_[bufferCount_++] = '\n';
+    for (qsizetype i = line_.size() - 1; i >= 0; --i) buffer_[bufferCount_++] = line_[i];
+  }
+  return bufferCount_ > 0 ? buffer_[--bufferCount_] : 0;
+}
+
+void TSelectLexer::UngetChar(char c) {
+  if (bufferCount_ == kBufferSize) Fatal(QStringLiteral("input buffer overflow"));
+  buffer_[bufferCount_++] = c;
+}
+
+void TSelectLexer::PutChar(char c) {
+  if (c != 0 && output_) output_->putChar(c);
+}
+
+void TSelectLexer::KeepText(int length) {
+  for (int i = textLength_ - 1; i >= length; --i) UngetChar(text_[i]);
+  textLength_ = length;
+}
+
+void TSelectLexer::ScanChar() {
+  if (textLength_ == kTextSize) Fatal(QStringLiteral("yytext overflow"));
+  lastChar_ = GetChar();
+  text_[textLength_++] = lastChar_;
+}
+
+void TSelectLexer::BeginToken() {
+  if (lastMatchChar_ != 0) bol_ = lastMatchChar_ == '\n' ? 1 : 0;
+  state_ = startState_ + bol_;
+  textLength_ = 0;
+  matchCount_ = 0;
+  done_ = false;
+}
+
+void TSelectLexer::ScanState() {
+  for (;;) {
+    const TLexerState& s = tables_.states[state_];
+    for (int i = s.markBegin; i < s.markEnd; ++i) {
+      const int rule = tables_.marks[i];
+      if (rule > kMaxRules) Fatal(QStringLiteral("too many rules"));
+      matchLength_[rule] = textLength_;
+    }
+    for (int i = s.matchEnd - 1; i >= s.matchBegin; --i) {
+      if (matchCount_ == kMatchStackSize) Fatal(QStringLiteral("match stack overflow"));
+      matchStack_[matchCount_++] = tables_.matches[i];
+    }
+    if (s.transBegin == s.transEnd) return;
+    ScanChar();
+    int next = -1;
+    for (int i = s.transBegin; i < s.transEnd && next < 0; ++i)
+      if (tables_.transitions[i].chars.test((unsigned char)lastChar_)) next = tables_.transitions[i].target;
+    if (next < 0) return;
+    state_ = next;
+  }
+}
+
+bool TSelectLexer::FindMatch(int& rule) {
+  while (matchCount_ > 0 && matchLength_[matchStack_[matchCount_ - 1]] == 0) --matchCount_;
+  if (matchCount_ == 0) {
+    KeepText(0);
+    lastMatchChar_ = 0;
+    return false;
+  }
+  rule = matchStack_[matchCount_ - 1];
+  KeepText(matchLength_[rule]);
+  matchLength_[rule] = 0;
+  lastMatchChar_ = textLength_ > 0 ? text_[textLength_ - 1] : 0;
+  return true;
+}
+
+void TSelectLexer::DefaultAction() {
+  const char c = GetChar();
+  if (c != 0) {
+    PutChar(c);
+    return;
+  }
+  Clear();  // there is no further input source
+  ReturnToken(0);
+}
+
+void TSelectLexer::ReturnToken(int token) {
+  token_ = token;
+  done_ = true;
+}
+
+int TSelectLexer::Execute() {
+  do {
+    BeginToken();
+    ScanState();
+    int rule = 0;
+    if (FindMatch(rule))
+      DoRuleAction(rule);
+    else
+      DefaultAction();
+  } while (!done_);
+  return token_;
+}
+
+void TSelectLexer::ReturnName(int token, const QByteArray& name) {
+  parser_->SetTokenValue(parser_->Owner().New<TParserVar>(QString::fromUtf8(name)));
+  ReturnToken(token);
+}
+
+void TSelectLexer::ReturnWord() {
+  const QByteArray word = Text().toUpper();
+  const int keyword = parser_->KeywordToken(word);
+  if (keyword == 0) return ReturnName(KW_IDENTIFIER, word);
+  parser_->SetTokenValue(nullptr);
+  ReturnToken(keyword);
+}
+
+void TSelectLexer::DoRuleAction(int rule) {
+  static constexpr int kValueless[] = {0, KW_UNSIGNED_INTEGER, KW_UNSIGNED_NUMBER, KW_STRING, KW_INTRODUCER};
+  static constexpr int kOperators[] = {KW_EQL, KW_GTR, KW_LSS, KW_NEQ, KW_GEQ, KW_LEQ, KW_NOT_GTR, KW_NOT_LSS,
+                                       KW_CONCATENATE};
+  switch (rule) {
+    case 1: case 2: case 3: case 4:
+      parser_->SetTokenValue(nullptr);
+      return ReturnToken(kValueless[rule]);
+    case 5:
+      return ReturnName(KW_IDENTIFIER, Text().mid(1, textLength_ - 2));
+    case 6:
+      return ReturnName(KW_VARIABLE, Text().mid(1).toUpper());
+    case 7:
+      return ReturnName(KW_VARIABLE, Text().mid(2, textLength_ - 3));
+    case 8:
+      return ReturnWord();
+    case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17:
+      parser_->SetTokenValue(nullptr);
+      return ReturnToken(kOperators[rule - 9]);
+    case 22:
+      return ReturnToken((unsigned char)text_[0]);
+    case 23:
+      return SetStartState(4);
+    case 24:
+      return SetStartState(2);
+    default:
+      return;  // blanks and comment text are skipped
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parser
+
+TSelectParser::TSelectParser(TSelectParserUserData* userData, const QStringList& keywords, TSelectLexer* lexer,
+                             QIODevice* input, QIODevice* output)
+    : userData_(userData), lexer_(lexer), keywords_(keywords) {
+  for (int i = 0; i < keywords_.size(); ++i) keywordTokens_.insert(keywords_[i].toLatin1(), KW_KEYWORD_BASE + i);
+  lexer_->Attach(this, input, output);
+}
+
+void TSelectParser::Reset(TSelectParserUserData* userData, TSelectLexer* lexer, QIODevice* input,
+                          QIODevice* output) {
+  owner_.Clear();
+  tokenValue_ = nullptr;
+  userData_ = userData;
+  lexer_ = lexer;
+  lexer_->Attach(this, input, output);
+}
+
+int TSelectParser::Execute() { return ParseSelectGrammar(*this); }
+
+void TSelectParser::Error(const QString& message) { throw Exception(message); }
+
+}  // namespace ov
