@@ -42,7 +42,8 @@ TFoundationClock& Clock() {
 const char* const kLevelNames[] = {"ignore ", "all    ", "trace  ", "info   ",
                                    "warning", "error  ", "none   "};
 
-const QString kNoFile = QStringLiteral(".");
+// The reserved file name "." writes no file.
+bool IsNoFile(const QString& fileName) { return fileName == QLatin1String("."); }
 
 QString DayText(TDateTime moment) { return FormatDateTime(QStringLiteral("yyyymmdd"), moment); }
 
@@ -83,14 +84,14 @@ void TraceCheckFile(TraceState& s) {
   if (!s.started) {
     s.started = true;
     s.currentDay = today;
-    if (s.fileName == kNoFile || s.fileName.isEmpty()) return;
+    if (IsNoFile(s.fileName) || s.fileName.isEmpty()) return;
     const QString fileDay = s.keepToday ? FileDay(s.fileName) : QString();
     if (today == fileDay) return;
     if (s.backupCount > 0) BackupFile(s.fileName, s.backupPattern, s.backupCount, false);
     CreateEmpty(s.fileName);
     return;
   }
-  if (s.fileName.isEmpty() || s.fileName == kNoFile || s.backupCount < 0) return;
+  if (s.fileName.isEmpty() || IsNoFile(s.fileName) || s.backupCount < 0) return;
   if (today == s.currentDay) return;
   s.currentDay = today;
   if (s.backupCount > 0) BackupFile(s.fileName, s.backupPattern, s.backupCount, false);
@@ -117,6 +118,7 @@ TDateTime FoundationNow() { return Clock() ? Clock()() : Now(); }
 void InitTrace(TTraceLevel Level, const QString& FileName, const QString& BackupPattern,
                int BackupCount, bool KeepToday, bool ThreadPrefix) {
   TraceState& s = State();
+  QMutexLocker locker(&s.lock);
   s.threshold = Level;
   s.fileName = FileName;
   s.backupPattern = BackupPattern;
@@ -140,7 +142,7 @@ bool Log(TTraceLevel Level, const QString& Msg) {
 
   QMutexLocker locker(&s.lock);
   TraceCheckFile(s);
-  if (s.fileName == kNoFile) return false;
+  if (IsNoFile(s.fileName)) return false;
   if (s.fileName.isEmpty())
     AppendToStdout(bytes);
   else

@@ -178,6 +178,14 @@ TEST_F(TraceTest, FailedWriteRaisesAndReleasesTheLock) {
   EXPECT_TRUE(Log(tlError, QStringLiteral("c")));
 }
 
+TEST_F(TraceTest, EmptyFileNameWritesToStandardOutput) {
+  InitTrace(tlAll, QString(), QStringLiteral(".old%"), 3, false, false);
+  testing::internal::CaptureStdout();
+  const bool written = Log(tlError, QStringLiteral("a"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "2024/03/03 09:05:01.007 (error  ): a\r\n");
+  EXPECT_TRUE(written);
+}
+
 TEST_F(TraceTest, ReservedDotNameWritesNothing) {
   InitTrace(tlAll, QStringLiteral("."), QString(), 3, false, false);
   EXPECT_FALSE(Log(tlError, QStringLiteral("a")));
