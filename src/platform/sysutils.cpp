@@ -129,41 +129,39 @@ Decimal FromScientific(const char* text) {
   return d;
 }
 
-// Rounded to precision significant digits.
-Decimal ToDecimal(double value, int precision) {
-  precision = std::clamp(precision, 1, 17);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
-  return FromScientific(buf);
+// Rounds the digits half away from zero, keeping keep significant digits.
+Decimal RoundDecimal(Decimal d, int keep) {
+  if (keep >= d.digits.size()) return d;
+  if (keep < 0) return Decimal{};
+  const bool up = d.digits.at(keep) >= QLatin1Char('5');
+  d.digits.truncate(keep);
+  if (up) {
+    int i = keep - 1;
+    while (i >= 0 && d.digits.at(i) == QLatin1Char('9')) d.digits[i--] = QLatin1Char('0');
+    if (i >= 0) {
+      d.digits[i] = QChar(d.digits.at(i).unicode() + 1);
+    } else {
+      d.digits.prepend(QLatin1Char('1'));
+      d.digits.chop(1);
+      ++d.exponent;
+    }
+  }
+  while (d.digits.endsWith(QLatin1Char('0'))) d.digits.chop(1);
+  if (d.digits.isEmpty()) return Decimal{};
+  return d;
 }
 
-// Rounded to decimals places after the point, at most precision significant digits.
+// Rounded to precision significant digits (from the 17 that identify the double).
+Decimal ToDecimal(double value, int precision) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.16e", value);
+  return RoundDecimal(FromScientific(buf), std::clamp(precision, 1, 17));
+}
+
+// Rounded first to precision significant digits, then to decimals places after the point.
 Decimal ToFixedDecimal(double value, int precision, int decimals) {
-  Decimal sci = ToDecimal(value, precision);
-  if (sci.digits.isEmpty() || sci.exponent + decimals >= precision) return sci;
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 300), value);
-  Decimal d;
-  const char* p = buf;
-  if (*p == '-') {
-    d.negative = true;
-    ++p;
-  }
-  QString intPart, fracPart;
-  for (; *p && *p != '.'; ++p) intPart += QLatin1Char(*p);
-  if (*p == '.')
-    for (++p; *p; ++p) fracPart += QLatin1Char(*p);
-  QString all = intPart + fracPart;
-  int exponent = intPart.size();
-  while (all.startsWith(QLatin1Char('0'))) {
-    all.remove(0, 1);
-    --exponent;
-  }
-  while (all.endsWith(QLatin1Char('0'))) all.chop(1);
-  d.digits = all;
-  d.exponent = all.isEmpty() ? 0 : exponent;
-  if (all.isEmpty()) d.negative = false;
-  return d;
+  const Decimal d = ToDecimal(value, precision);
+  return RoundDecimal(d, d.exponent + decimals);
 }
 
 QString DigitAt(const Decimal& d, int i) {
@@ -416,7 +414,7 @@ QString FormatSection(const QString& section, double value, const TFormatSetting
     expText = exponent < 0 ? QLatin1Char('-') + digits
                            : (p.expPlus ? QLatin1Char('+') + digits : digits);
   } else {
-    d = ToFixedDecimal(value, 18, p.maxDec);
+    d = ToFixedDecimal(value, 15, p.maxDec);
     FixedParts(d, p.maxDec, intPart, fracPart);
     if (intPart == QLatin1String("0")) intPart.clear();
     intPart = intPart.rightJustified(p.minInt, QLatin1Char('0'));
@@ -962,11 +960,11 @@ class Formatter {
   }
 
   QString Directive(int& i) {
-    int start = i;
-    int index = Number(i);
-    if (i < fmt_.size() && fmt_.at(i) == QLatin1Char(':')) {
+    const int start = i;
+    int index = 0;
+    while (i < fmt_.size() && fmt_.at(i).isDigit()) index = index * 10 + fmt_.at(i++).digitValue();
+    if (i > start && i < fmt_.size() && fmt_.at(i) == QLatin1Char(':')) {
       ++i;
-      if (index < 0) index = 0;
       next_ = index;
     } else {
       i = start;  // not an index: read again as width
@@ -1031,13 +1029,13 @@ class Formatter {
       case 'e':
         return FloatToStrF(value, ffExponent, prec < 0 ? 15 : prec, 3, fs_);
       case 'f':
-        return FloatToStrF(value, ffFixed, 18, prec < 0 ? 2 : prec, fs_);
+        return FloatToStrF(value, ffFixed, 15, prec < 0 ? 2 : prec, fs_);
       case 'g':
         return FloatToStrF(value, ffGeneral, prec < 0 ? 15 : prec, 3, fs_);
       case 'n':
-        return FloatToStrF(value, ffNumber, 18, prec < 0 ? 2 : prec, fs_);
+        return FloatToStrF(value, ffNumber, 15, prec < 0 ? 2 : prec, fs_);
       default:
-        return FloatToStrF(value, ffCurrency, 18, prec < 0 ? fs_.CurrencyDecimals : prec, fs_);
+        return FloatToStrF(value, ffCurrency, 15, prec < 0 ? fs_.CurrencyDecimals : prec, fs_);
     }
   }
 
