@@ -163,7 +163,11 @@ void WakeMainThread() {
 
 // ---- TThread --------------------------------------------------------------------------------
 
-TThread::TThread() : runner_(std::make_unique<ThreadRunner>(this)) {}
+TThread::TThread(bool createSuspended) : runner_(std::make_unique<ThreadRunner>(this)) {
+  if (!createSuspended)
+    QMetaObject::invokeMethod(
+        runner_.get(), [this] { if (!Started()) Start(); }, Qt::QueuedConnection);
+}
 
 TThread::~TThread() {
   if (Started() && !Finished()) {

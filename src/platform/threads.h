@@ -36,12 +36,13 @@ void Queue(const std::function<void()>& fn);
 class ThreadRunner;
 
 // A thread with terminate request and a fatal-exception slot. Derive and implement Execute.
-// Created suspended: Start() runs it (call it once the object is fully constructed). A derived
-// class whose Execute uses its own members ends the thread in its destructor (Terminate and
-// WaitFor) unless it frees itself.
+// Created suspended, Start() runs it (call it once the object is fully constructed); with
+// createSuspended false it starts from the creating thread's event loop, after the constructors
+// have finished. A derived class whose Execute uses its own members ends the thread in its
+// destructor (Terminate and WaitFor) unless it frees itself.
 class TThread {
  public:
-  TThread();
+  explicit TThread(bool createSuspended = true);
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
   // Requests termination and waits for the thread (serving hand-overs on the main thread).

@@ -180,3 +180,31 @@ TEST(ThreadsTest, CriticalSectionSerialises) {
 }
 
 }  // namespace
+
+namespace {
+
+class TAutoThread : public TThread {
+ public:
+  explicit TAutoThread(std::atomic<bool>* ran) : TThread(false), ran_(ran) {}
+  ~TAutoThread() override {
+    if (Started()) WaitFor();
+  }
+
+ protected:
+  void Execute() override { *ran_ = true; }
+
+ private:
+  std::atomic<bool>* ran_;
+};
+
+TEST(ThreadsTest, NotSuspendedStartsFromTheEventLoop) {
+  std::atomic<bool> ran{false};
+  TAutoThread t(&ran);
+  EXPECT_FALSE(t.Started());  // not before the constructors have finished
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(t.Started());
+  t.WaitFor();
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
