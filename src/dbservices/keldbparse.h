@@ -1,0 +1,31 @@
+// Describing a dataset's SELECT statement, and evaluating conditions over a record's fields.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace ov {
+
+class TDataSet;
+
+// The field values a condition reads.
+class TConditionValues {
+ public:
+  virtual ~TConditionValues() = default;
+  // Whether a field of that name exists.
+  virtual bool HasField(const QString& name) const = 0;
+  // The field's current value; a null value is NullVariant().
+  virtual QVariant FieldValue(const QString& name) const = 0;
+};
+
+// The Null value of a condition; an invalid QVariant stands for "unassigned".
+QVariant NullVariant();
+
+// Evaluates a condition such as ESTADO = 'B' AND IMPORTE > 100 over values. Result receives a
+// Boolean for a comparison or logical combination, the value itself for a single value, and stays
+// invalid (unassigned) for an empty condition. Errors raise.
+void EvaluateCondition(const TConditionValues& values, const QString& Condition, QVariant& Result);
+// The same over the fields of the dataset's current record.
+void EvaluateCondition(const TDataSet* DataSet, const QString& Condition, QVariant& Result);
+
+}  // namespace ov
