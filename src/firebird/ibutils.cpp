@@ -1,0 +1,70 @@
+#include "firebird/ibutils.h"
+
+#include "platform/random.h"
+#include "platform/sysutils.h"
+
+namespace ov {
+
+namespace {
+
+TLoginDialogExHook& DatabaseLoginHook() {
+  static TLoginDialogExHook hook;
+  return hook;
+}
+
+TServerLoginDialogHook& ServerLoginHook() {
+  static TServerLoginDialogHook hook;
+  return hook;
+}
+
+QString DoubledQuotes(const QString& name) {
+  QString result = name;
+  return result.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+}
+
+}  // namespace
+
+int Max(int a, int b) { return a > b ? a : b; }
+
+int Min(int a, int b) { return a < b ? a : b; }
+
+int RandomInteger(int low, int high) { return low + Random(high - low); }
+
+QString RandomString(int length) {
+  QString result;
+  while (result.size() < length) result += QString::number(RandomInteger(0, 2147483647));
+  return result.left(length);
+}
+
+QString FormatIdentifier(int dialect, const QString& name) {
+  const QString trimmed = Trim(name);
+  if (dialect != 1 && trimmed.startsWith(QLatin1Char('"'))) return '"' + DoubledQuotes(trimmed) + '"';
+  return AnsiUpperCase(trimmed);
+}
+
+QString FormatIdentifierValue(int dialect, const QString& name) {
+  const QString trimmed = Trim(name);
+  if (dialect != 1 && trimmed.startsWith(QLatin1Char('"')))
+    return trimmed.mid(1, trimmed.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+  return AnsiUpperCase(trimmed);
+}
+
+QString IBQuoteIdentifier(int dialect, const QString& name) {
+  if (dialect == 1) return AnsiUpperCase(Trim(name));
+  return '"' + DoubledQuotes(name) + '"';
+}
+
+void SetLoginDialogHooks(TLoginDialogExHook database, TServerLoginDialogHook server) {
+  DatabaseLoginHook() = std::move(database);
+  ServerLoginHook() = std::move(server);
+}
+
+bool LoginDialogEx(const QString& databaseName, QString& userName, QString& password, bool userNameReadOnly) {
+  return DatabaseLoginHook() && DatabaseLoginHook()(databaseName, userName, password, userNameReadOnly);
+}
+
+bool ServerLoginDialog(const QString& serverName, QString& userName, QString& password) {
+  return ServerLoginHook() && ServerLoginHook()(serverName, userName, password);
+}
+
+}  // namespace ov

@@ -1,0 +1,42 @@
+#pragma once
+// Identifier forms for SQL, random digit strings, integer minimum and maximum, and the login
+// dialogs, reached through hooks so that the data-access layer stays headless.
+
+#include <QString>
+
+#include <functional>
+
+namespace ov {
+
+int Max(int a, int b);
+int Min(int a, int b);
+// A random integer from low up to high - 1.
+int RandomInteger(int low, int high);
+// Exactly length decimal digits.
+QString RandomString(int length);
+
+// The name as SQL text of the dialect: upper-cased, or (dialect 3, a name beginning with a
+// double quote) wrapped in quotes with its own quotes doubled.
+QString FormatIdentifier(int dialect, const QString& name);
+// The name from SQL text of the dialect; undoes FormatIdentifier for quoted names.
+QString FormatIdentifierValue(int dialect, const QString& name);
+// Dialect 1: the trimmed name upper-cased; other dialects: the name in double quotes, every
+// double quote inside doubled.
+QString IBQuoteIdentifier(int dialect, const QString& name);
+
+// The database login dialog: shows the database name and the user name (read-only when asked);
+// on OK fills user name and password and returns true; on Cancel leaves both unchanged.
+using TLoginDialogExHook =
+    std::function<bool(const QString& databaseName, QString& userName, QString& password, bool userNameReadOnly)>;
+// The server login dialog: the same for a service manager's server.
+using TServerLoginDialogHook =
+    std::function<bool(const QString& serverName, QString& userName, QString& password)>;
+
+// Installed by the GUI layer (InstallIBLoginDialogs in dblogindlg.h); without one the login
+// is cancelled.
+void SetLoginDialogHooks(TLoginDialogExHook database, TServerLoginDialogHook server);
+
+bool LoginDialogEx(const QString& databaseName, QString& userName, QString& password, bool userNameReadOnly);
+bool ServerLoginDialog(const QString& serverName, QString& userName, QString& password);
+
+}  // namespace ov

@@ -1,0 +1,96 @@
+// Loading of the client library: the real library in this process, and the search and failure
+// paths in a separate program run from folders holding a fake library beside it.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "firebird/ib.h"
+#include "firebird/ibintf.h"
+
+namespace ov {
+namespace {
+
+TEST(IBIntf, LoadsTheInstalledLibraryWithEveryEntryPoint) {
+  ASSERT_TRUE(TryIBLoad());
+  ASSERT_NE(IBLibraryHandle(), nullptr);
+  EXPECT_TRUE(QFileInfo(IBLibraryPath()).fileName().startsWith("libfbclient.so"));
+#define OV_EXPECT_RESOLVED(name) EXPECT_NE(reinterpret_cast<void*>(IBClient.name), nullptr) << #name;
+  OV_IB_REQUIRED_ENTRIES(OV_EXPECT_RESOLVED)
+  OV_IB_NEWER_ENTRIES(OV_EXPECT_RESOLVED)
+#undef OV_EXPECT_RESOLVED
+  EXPECT_THROW(GetProcAddr("isc_no_such_entry"), Exception);
+}
+
+// Runs the loader program from a fresh folder holding the given file as libfbclient.so
+// (none when empty); returns its output lines.
+QStringList RunLoader(const QString& library, const QString& libraryName = "libfbclient.so",
+                      const QStringList& args = {}) {
+  QTemporaryDir dir;
+  const QString program = dir.filePath("loader");
+  EXPECT_TRUE(QFile::copy(OV_LIBLOAD_EXE, program));
+  QFile::setPermissions(program, QFile::permissions(OV_LIBLOAD_EXE));
+  if (library == "empty") {
+    QFile f(dir.filePath(libraryName));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  } else if (!library.isEmpty()) {
+    EXPECT_TRUE(QFile::copy(library, dir.filePath(libraryName)));
+  }
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("FIREBIRD");
+  p.setProcessEnvironment(env);
+  p.start(program, args);
+  EXPECT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+  QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  lines.replaceInStrings(QDir(dir.path()).canonicalPath() + "/", "<dir>/");
+  return lines;
+}
+
+TEST(IBIntf, WithoutEntryPointsLoadingFailsEveryTime) {
+  const QStringList lines = RunLoader(OV_FAKE_EMPTY_LIB);
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0], "Exception|0|Unable to load Firebird Client Library");
+  EXPECT_EQ(lines[1], "Exception|0|Unable to load Firebird Client Library");
+  EXPECT_EQ(lines[2], "FIREBIRD=<dir>/");
+}
+
+TEST(IBIntf, AnUnloadableLibraryIsNoLibrary) {
+  const QStringList lines = RunLoader("empty");
+  ASSERT_EQ(lines.size(), 3);
+  const QString expected = "EIBClientError|1|Firebird library not found in the path. Please install Firebird to "
+                           "use this functionality";
+  EXPECT_EQ(lines[0], expected);
+  EXPECT_EQ(lines[1], expected);
+}
+
+TEST(IBIntf, AClientBesideTheExecutableIsLoadedFromThere) {
+  const QStringList lines = RunLoader(QFileInfo(IBLibraryPath()).canonicalFilePath(), "libfbclient.so.2");
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0], "loaded <dir>/libfbclient.so.2");
+  EXPECT_EQ(lines[2], "FIREBIRD=<dir>/");
+}
+
+TEST(IBIntf, WithoutAClientBesideItTheInstalledOneIsLoaded) {
+  const QStringList lines = RunLoader(QString());
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0], "loaded " + QFileInfo(IBLibraryPath()).canonicalFilePath());
+  EXPECT_EQ(lines[2], "FIREBIRD=");
+}
+
+TEST(IBIntf, AnOlderLibraryGetsStubsForTheNewerEntryPoints) {
+  const QStringList lines = RunLoader(OV_FAKE_LEGACY_LIB, "libfbclient.so", {"stubs"});
+  ASSERT_EQ(lines.size(), 5);
+  EXPECT_EQ(lines[0], "loaded <dir>/libfbclient.so");
+  EXPECT_EQ(lines[3], "EIBClientError|3|isc_service_attach is an InterBase 6 function. Please upgrade to "
+                      "InterBase 6 to use this functonality");
+  EXPECT_EQ(lines[4], "EIBClientError|3|isc_encode_sql_timestamp is an InterBase 6 function. Please upgrade to "
+                      "InterBase 6 to use this functonality");
+}
+
+}  // namespace
+}  // namespace ov
