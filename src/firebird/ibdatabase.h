@@ -1,0 +1,317 @@
+#pragma once
+// The database and transaction components, the link object through which statements and
+// datasets use them, and the text conversion between the program and the connection.
+//
+// Registration links (for statements, blob streams and datasets):
+// - A statement or dataset owns one TIBBase. SetDatabase/SetTransaction register the link in
+//   the database's and the transaction's SQL-object slot lists and unregister it from the old
+//   ones; IndexInDatabase/IndexInTransaction hold the slots. Freed slots are reused.
+// - The link relays the notices of both sides to its owner through its events (OnDatabase...,
+//   OnTransaction...). A freed database detaches every link from itself and its transaction
+//   (OnDatabaseFreed fires first); a freed transaction only drops itself (OnTransactionFreed).
+// - Destroying the link unregisters it on both sides, so database, transaction and links may be
+//   freed in any order. An owner should destroy its link before the rest of itself goes.
+// - A link created with a dataset is listed in the database's DataSets while registered there.
+// - When a transaction gets a DefaultDatabase, every link on it without a database gets that
+//   database through its owner's "Database" property (Q_PROPERTY of type ov::TIBDatabase*),
+//   or directly when the owner has none.
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "firebird/ib.h"
+#include "firebird/ibheader.h"
+#include "platform/connection.h"
+#include "platform/stringlist.h"
+
+namespace ov {
+
+class TDataSet;
+class TIBDatabase;
+class TIBTransaction;
+class TIBBase;
+
+using TIBBaseEvent = std::function<void(TIBBase* sender)>;
+
+class TIBBase {
+ public:
+  // owner: the statement, dataset or stream the link serves (may be null); dataSet: the same
+  // object when it is a dataset, so that the database lists it among its DataSets.
+  explicit TIBBase(QObject* owner, TDataSet* dataSet = nullptr);
+  TIBBase(const TIBBase&) = delete;
+  TIBBase& operator=(const TIBBase&) = delete;
+  virtual ~TIBBase();
+
+  QObject* Owner() const { return owner_; }
+  TDataSet* DataSet() const { return dataSet_; }
+  TIBDatabase* Database() const { return database_; }
+  TIBTransaction* Transaction() const { return transaction_; }
+  int IndexInDatabase() const { return indexInDatabase_; }
+  int IndexInTransaction() const { return indexInTransaction_; }
+
+  // Moves the link to another database (none: only leaves the current one); without a
+  // transaction it then takes the database's default transaction.
+  virtual void SetDatabase(TIBDatabase* database);
+  // Moves the link to another transaction; without a database it then takes the
+  // transaction's default database.
+  virtual void SetTransaction(TIBTransaction* transaction);
+  // Code 24 "Database not assigned", then code 15 when the database is not connected.
+  virtual void RequireDatabase();
+  // Code 25 "Transaction not assigned", then code 18 when the transaction is not active.
+  virtual void RequireTransaction();
+  // Addresses of the connection and transaction handles, after the checks above.
+  virtual isc_db_handle* DatabaseHandle();
+  virtual isc_tr_handle* TransactionHandle();
+
+  // Notices from the database and the transaction; each fires its event when set.
+  virtual void NotifyDatabaseConnected();
+  virtual void NotifyDatabaseClosing();
+  virtual void NotifyDatabaseClosed();
+  // Fires OnDatabaseFreed, then leaves the database and the transaction.
+  virtual void NotifyDatabaseFreed();
+  virtual void NotifyTransactionEnding();
+  virtual void NotifyTransactionEnded();
+  // Fires OnTransactionFreed, then forgets the transaction (which empties its own list).
+  virtual void NotifyTransactionFreed();
+
+  TIBBaseEvent OnDatabaseClosing;
+  TIBBaseEvent OnDatabaseClosed;
+  TIBBaseEvent OnDatabaseConnected;
+  TIBBaseEvent OnDatabaseFreed;
+  TIBBaseEvent OnTransactionEnding;
+  TIBBaseEvent OnTransactionEnded;
+  TIBBaseEvent OnTransactionFreed;
+
+ private:
+  friend class TIBDatabase;
+  friend class TIBTransaction;
+
+  QObject* owner_;
+  TDataSet* dataSet_;
+  TIBDatabase* database_ = nullptr;
+  int indexInDatabase_ = -1;
+  TIBTransaction* transaction_ = nullptr;
+  int indexInTransaction_ = -1;
+};
+
+using TIBDatabaseLoginEvent = std::function<void(TIBDatabase* database, TStringList& loginParams)>;
+
+enum TTransactionAction { TARollback, TACommit, TARollbackRetaining, TACommitRetaining };
+
+// Where errors that no caller can receive are logged (at the error level): a forced end of a
+// transaction whose commit failed. Default: qWarning. The application installs its trace log.
+using TIBErrorLogHook = std::function<void(const QString& message)>;
+void SetIBErrorLogHook(TIBErrorLogHook hook);
+void IBLogError(const QString& message);
+
+class TIBDatabase : public TCustomConnection {
+  Q_OBJECT
+  Q_PROPERTY(bool AllowStreamedConnected READ AllowStreamedConnected WRITE SetAllowStreamedConnected)
+  Q_PROPERTY(QString DatabaseName READ DatabaseName WRITE SetDatabaseName)
+  Q_PROPERTY(bool LoginPrompt READ LoginPrompt WRITE SetLoginPrompt)
+  Q_PROPERTY(ov::TIBTransaction* DefaultTransaction READ DefaultTransaction WRITE SetDefaultTransaction)
+  Q_PROPERTY(int IdleTimer READ IdleTimer WRITE SetIdleTimer)
+  Q_PROPERTY(int SQLDialect READ SQLDialect WRITE SetSQLDialect)
+  Q_PROPERTY(int DBSQLDialect READ DBSQLDialect)
+
+ public:
+  // Loads the client library first (code 1 when there is none).
+  explicit TIBDatabase(ComponentCore* owner = nullptr);
+  ~TIBDatabase() override;
+
+  bool AllowStreamedConnected() const { return allowStreamedConnected_; }
+  void SetAllowStreamedConnected(bool value) { allowStreamedConnected_ = value; }
+  QString DatabaseName() const { return databaseName_; }
+  // Code 16 while connected (when the name differs).
+  void SetDatabaseName(const QString& name);
+  // Lines name=value of the parameter block; changing them while connected raises code 16.
+  TStringList& Params() { return params_; }
+  void SetParams(const TStringList& params) { params_.Assign(params); }
+  bool LoginPrompt() const { return loginPrompt_; }
+  void SetLoginPrompt(bool value) { loginPrompt_ = value; }
+  TIBTransaction* DefaultTransaction() const { return defaultTransaction_; }
+  void SetDefaultTransaction(TIBTransaction* transaction);
+  // Milliseconds of inactivity after which the connection closes; 0 = never; negative: code 20.
+  int IdleTimer() const { return idleTimer_; }
+  void SetIdleTimer(int milliseconds);
+  int SQLDialect() const { return sqlDialect_; }
+  // Below 1, or above the database's while connected: code 87.
+  void SetSQLDialect(int dialect);
+  int DBSQLDialect() const { return dbSQLDialect_; }
+  TTraceFlags TraceFlags() const { return traceFlags_; }
+  void SetTraceFlags(TTraceFlags flags) { traceFlags_ = flags; }
+  // The transaction the database keeps for its own catalogue reads; never a default one.
+  TIBTransaction* InternalTransaction() const { return privateTransaction_.get(); }
+
+  isc_db_handle Handle() const { return handle_; }
+  isc_db_handle* HandleAddress() { return &handle_; }
+
+  // Clears the idle mark; raises the server's error when asked and the result is positive.
+  ISC_STATUS Call(ISC_STATUS result, bool raiseError);
+  // Code 15 "Cannot perform operation -- DB is not open".
+  void RequireConnected() const;
+  // Code 16 "Cannot perform operation -- DB is currently open".
+  void RequireDisconnected() const;
+  void ForceDisconnect();
+
+  // Text conversion of the connection's character set (lc_ctype WIN1252 or ISO8859_1) to and
+  // from UTF-8, chosen at each connect; other character sets pass bytes unchanged. Towards the
+  // database a character the character set lacks raises EIBClientError code 120.
+  QByteArray Transliterate(const QByteArray& text, bool fromDatabase) const;
+  // The program's text from bytes of the connection's character set, and back.
+  QString TextFromDatabase(const QByteArray& bytes) const;
+  QByteArray TextToDatabase(const QString& text) const;
+
+  // Slot lists (see the top of this header).
+  int RegisterSQLObject(TIBBase* link);
+  void UnregisterSQLObject(int slot);
+  int SQLObjectCount() const;
+  // -1 when the transaction is already registered.
+  int RegisterTransaction(TIBTransaction* transaction);
+  void UnregisterTransaction(int slot);
+  int IndexOfTransaction(TIBTransaction* transaction) const;
+  int TransactionCount() const;
+  TIBTransaction* ResolveDefaultTransaction() const;
+
+  TIBDatabaseLoginEvent OnLogin;
+  TNotifyEvent OnIdleTimer;
+  TNotifyEvent OnDialectDowngradeWarning;
+
+ protected:
+  void DoConnect() override;
+  void DoDisconnect() override;
+  bool GetConnected() const override { return handle_ != 0; }
+  void Loaded() override;
+
+ private:
+  friend class TIBTransaction;
+  enum class Charset { None, Win1252, Latin1 };
+
+  void RequireDatabaseName() const;
+  bool PromptLogin();
+  bool LoginWithDialog();
+  void ExtractPasswordParam();
+  int FindParamLine(const QString& name) const;
+  QByteArray BuildDPB() const;
+  int ReadDatabaseDialect();
+  void ChooseConverters();
+  void CloseConnection(bool force);
+  void IdleTimerTick();
+  void UnregisterAllSQLObjects();
+  void UnregisterAllTransactions();
+
+  isc_db_handle handle_ = 0;
+  QString databaseName_;
+  TStringList params_;
+  QByteArray dpb_;
+  bool paramsDirty_ = true;
+  QString promptedPassword_;
+  bool loginPrompt_ = true;
+  bool loggingIn_ = false;
+  bool allowStreamedConnected_ = false;
+  TIBTransaction* defaultTransaction_ = nullptr;
+  int idleTimer_ = 0;
+  bool idleMark_ = false;
+  QTimer timer_;
+  int sqlDialect_ = 3;
+  int dbSQLDialect_ = 1;
+  TTraceFlags traceFlags_;
+  Charset charset_ = Charset::None;
+  std::vector<TIBBase*> sqlObjects_;
+  std::vector<TIBTransaction*> transactions_;
+  std::unique_ptr<TIBTransaction> privateTransaction_;
+};
+
+class TIBTransaction : public TComponent {
+  Q_OBJECT
+  Q_PROPERTY(bool Active READ Active WRITE SetActive)
+  Q_PROPERTY(ov::TIBDatabase* DefaultDatabase READ DefaultDatabase WRITE SetDefaultDatabase)
+  Q_PROPERTY(int IdleTimer READ IdleTimer WRITE SetIdleTimer)
+  Q_PROPERTY(int DefaultAction READ DefaultActionValue WRITE SetDefaultActionValue)
+
+ public:
+  // Loads the client library first (code 1 when there is none).
+  explicit TIBTransaction(ComponentCore* owner = nullptr);
+  ~TIBTransaction() override;
+
+  bool Active() const { return handle_ != 0; }
+  // While loading only remembered; true starts, false rolls back.
+  void SetActive(bool value);
+  TIBDatabase* DefaultDatabase() const { return defaultDatabase_; }
+  void SetDefaultDatabase(TIBDatabase* database);
+  int IdleTimer() const { return idleTimer_; }
+  void SetIdleTimer(int milliseconds);
+  TTransactionAction DefaultAction() const { return defaultAction_; }
+  void SetDefaultAction(TTransactionAction action) { defaultAction_ = action; }
+  // Lines of the parameter block; changing them while active raises code 19.
+  TStringList& Params() { return params_; }
+  void SetParams(const TStringList& params) { params_.Assign(params); }
+
+  isc_tr_handle Handle() const { return handle_; }
+  isc_tr_handle* HandleAddress() { return &handle_; }
+
+  void StartTransaction();
+  void Commit() { FinishTransaction(TACommit, false); }
+  void CommitRetaining() { FinishTransaction(TACommitRetaining, false); }
+  void Rollback() { FinishTransaction(TARollback, false); }
+  void RollbackRetaining() { FinishTransaction(TARollbackRetaining, false); }
+  // Ends the transaction. Forced: a failed commit is rolled back and the transaction ends
+  // anyway; the commit's error is logged (IBLogError) and raised afterwards.
+  void FinishTransaction(TTransactionAction action, bool force);
+  // Ends an active transaction with DefaultAction, forced (a database is closing).
+  void DatabaseClosing();
+
+  // Clears the idle marks of the transaction and its databases; raises the server's error
+  // when asked and the result is positive. Statements route their server calls through it.
+  ISC_STATUS Call(ISC_STATUS result, bool raiseError);
+  // Code 18 "Transaction is not active".
+  void RequireActive() const;
+  // Code 19 "Transaction is active".
+  void RequireInactive() const;
+  // Code 21 "No databases are listed in transaction component".
+  void RequireDatabases() const;
+
+  // Slot lists (see the top of this header).
+  int RegisterDatabase(TIBDatabase* database);
+  void UnregisterDatabase(int slot);
+  int IndexOfDatabase(TIBDatabase* database) const;
+  int DatabaseCount() const;
+  TIBDatabase* Databases(int slot) const;
+  int RegisterSQLObject(TIBBase* link);
+  void UnregisterSQLObject(int slot);
+  int SQLObjectCount() const;
+  TIBDatabase* ResolveDefaultDatabase() const;
+
+  TNotifyEvent OnIdleTimer;
+
+ private:
+  friend class TIBDatabase;
+  int DefaultActionValue() const { return defaultAction_; }
+  void SetDefaultActionValue(int value) { defaultAction_ = TTransactionAction(value); }
+  void EndTransaction(TTransactionAction action, bool force);
+  void IdleTimerTick();
+  void UnregisterAllSQLObjects();
+  void UnregisterAllDatabases();
+
+  isc_tr_handle handle_ = 0;
+  std::vector<TIBDatabase*> databases_;
+  std::vector<TIBBase*> sqlObjects_;
+  TIBDatabase* defaultDatabase_ = nullptr;
+  bool activeWhenLoaded_ = false;
+  TStringList params_;
+  QByteArray tpb_;
+  bool paramsDirty_ = true;
+  bool ending_ = false;
+  bool idleMark_ = false;
+  int idleTimer_ = 0;
+  QTimer timer_;
+  TTransactionAction defaultAction_ = TACommit;
+};
+
+}  // namespace ov

@@ -1,0 +1,63 @@
+#include "firebird/ibdatabaseinfo.h"
+
+#include "firebird/ibintf.h"
+
+namespace ov {
+
+namespace {
+
+// The integer of the cluster at position: its 2-byte length, then that many value bytes.
+// A cluster that does not fit in the reply, or a length other than 1 to 4, is refused.
+int ClusterInteger(const QByteArray& reply, int position) {
+  if (position + 3 > reply.size()) IBError(ibceOutputParsingError);
+  const int length = IBClient.isc_vax_integer(reply.constData() + position + 1, 2);
+  if (length < 1 || length > 4 || position + 3 + length > reply.size()) IBError(ibceOutputParsingError);
+  return IBClient.isc_vax_integer(reply.constData() + position + 3, short(length));
+}
+
+}  // namespace
+
+TIBDatabaseInfo::TIBDatabaseInfo(ComponentCore* owner) : TComponent((CheckIBLoaded(), owner)) {}
+
+QByteArray TIBDatabaseInfo::Ask(unsigned char item, int bufferSize) {
+  if (!database_) IBError(ibceDatabaseNotAssigned);
+  QByteArray reply(bufferSize, '\0');
+  const char request = char(item);
+  if (IBClient.isc_database_info(StatusVector(), database_->HandleAddress(), 1, &request, short(bufferSize),
+                                 reply.data()) > 0)
+    IBDataBaseError();
+  return reply;
+}
+
+int TIBDatabaseInfo::NumericItem(unsigned char item) {
+  const QByteArray reply = Ask(item, 512);
+  if (static_cast<unsigned char>(reply[0]) != item) IBError(ibceOutputParsingError);
+  return ClusterInteger(reply, 0);
+}
+
+int TIBDatabaseInfo::PageSize() { return NumericItem(isc_info_page_size); }
+
+int TIBDatabaseInfo::Allocation() { return NumericItem(isc_info_allocation); }
+
+int TIBDatabaseInfo::DBSQLDialect() {
+  const QByteArray reply = Ask(isc_info_db_sql_dialect, 512);
+  return static_cast<unsigned char>(reply[0]) == isc_info_db_sql_dialect ? ClusterInteger(reply, 0) : 1;
+}
+
+TStringList& TIBDatabaseInfo::UserNames() {
+  const QByteArray reply = Ask(isc_info_user_names, 20480);
+  userNames_.Clear();
+  int position = 0;
+  while (position < reply.size() && static_cast<unsigned char>(reply[position]) == isc_info_user_names) {
+    position += 3;
+    if (position >= reply.size()) IBError(ibceOutputParsingError);
+    const int length = static_cast<unsigned char>(reply[position++]);
+    if (position + length > reply.size()) IBError(ibceOutputParsingError);
+    userNames_.Add(QString::fromUtf8(reply.constData() + position, length));
+    position += length;
+  }
+  if (position >= reply.size() || reply[position] != char(isc_info_end)) IBError(ibceOutputParsingError);
+  return userNames_;
+}
+
+}  // namespace ov

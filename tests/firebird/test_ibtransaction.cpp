@@ -1,0 +1,245 @@
+// The transaction component on a real database: start, commit and rollback with and without
+// retaining, parameters, idle ends and forced ends whose commit fails.
+#include <QTest>
+
+#include "fbtesthelpers.h"
+#include "platform/apphooks.h"
+
+namespace ov {
+namespace {
+
+using test::ClientError;
+using test::CountRows;
+using test::ExecSQL;
+using test::OpenDatabase;
+using test::TestDatabase;
+
+class IBTransactionTest : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    // Through the server, so that isql can count rows while the tests hold connections.
+    db_ = TestDatabase::Create("ibtransaction", {.scripts = {}, .server = true}).release();
+    // A row with ID 666 makes every commit fail.
+    db_->Isql(
+        "create table T (ID integer);\n"
+        "create exception E_NO_COMMIT 'commit refused';\n"
+        "set term ^;\n"
+        "create trigger T_NO_COMMIT on transaction commit as begin\n"
+        "  if (exists(select 1 from T where ID = 666)) then exception E_NO_COMMIT;\n"
+        "end^\n"
+        "set term ;^\n"
+        "commit;\n");
+  }
+  static void TearDownTestSuite() { delete db_; }
+
+  void SetUp() override {
+    db_->Isql("delete from T;\ncommit;\n");
+    handled.clear();
+    logged.clear();
+    database = OpenDatabase(*db_);
+    tr = std::make_unique<TIBTransaction>();
+    tr->SetDefaultDatabase(database.get());
+    AppHooks().HandleException = [this](const std::exception_ptr& e) { handled << ExceptionMessage(e); };
+    SetIBErrorLogHook([this](const QString& message) { logged << message; });
+  }
+  void TearDown() override {
+    AppHooks().HandleException = nullptr;
+    SetIBErrorLogHook(nullptr);
+    tr.reset();
+    database.reset();
+  }
+
+  int Rows() const { return CountRows(*db_, "T"); }
+  void Insert(int id) { ExecSQL(*tr, QString("insert into T values (%1)").arg(id)); }
+
+  static TestDatabase* db_;
+  std::unique_ptr<TIBDatabase> database;
+  std::unique_ptr<TIBTransaction> tr;
+  QStringList handled;
+  QStringList logged;
+};
+TestDatabase* IBTransactionTest::db_ = nullptr;
+
+TEST_F(IBTransactionTest, CommitAndRollbackWithAndWithoutRetaining) {
+  const struct {
+    void (TIBTransaction::*end)();
+    bool staysActive;
+    int rowsAfter;
+  } cases[] = {
+      {&TIBTransaction::Commit, false, 1},
+      {&TIBTransaction::CommitRetaining, true, 1},
+      {&TIBTransaction::Rollback, false, 0},
+      {&TIBTransaction::RollbackRetaining, true, 0},
+  };
+  for (const auto& c : cases) {
+    db_->Isql("delete from T;\ncommit;\n");
+    tr->StartTransaction();
+    EXPECT_TRUE(tr->Active());
+    Insert(1);
+    (tr.get()->*c.end)();
+    EXPECT_EQ(tr->Active(), c.staysActive);
+    EXPECT_EQ(Rows(), c.rowsAfter);
+    if (c.staysActive) {
+      Insert(2);  // the same transaction goes on
+      tr->Rollback();
+    }
+  }
+}
+
+TEST_F(IBTransactionTest, ActiveStartsAndRollsBack) {
+  tr->SetActive(true);
+  Insert(1);
+  tr->SetActive(false);
+  EXPECT_FALSE(tr->Active());
+  EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(IBTransactionTest, StateErrors) {
+  EXPECT_EQ(ClientError([&] { tr->Commit(); }), std::make_pair(18, QString("Transaction is not active")));
+  EXPECT_EQ(ClientError([&] { tr->RollbackRetaining(); }).first, 18);
+  tr->StartTransaction();
+  EXPECT_EQ(ClientError([&] { tr->StartTransaction(); }), std::make_pair(19, QString("Transaction is active")));
+  EXPECT_EQ(ClientError([&] { tr->Params().Add("read"); }).first, 19);
+  EXPECT_EQ(tr->Params().Count(), 0);
+  tr->Commit();
+
+  TIBTransaction lonely;
+  EXPECT_EQ(ClientError([&] { lonely.StartTransaction(); }),
+            std::make_pair(21, QString("No databases are listed in transaction component")));
+  TIBDatabase closed;
+  lonely.SetDefaultDatabase(&closed);
+  EXPECT_EQ(ClientError([&] { lonely.StartTransaction(); }).first, 15);
+  EXPECT_EQ(ClientError([&] { lonely.SetIdleTimer(-5); }).first, 20);
+}
+
+TEST_F(IBTransactionTest, ParamsShapeTheTransaction) {
+  tr->Params().Assign({"read", "read_committed", "rec_version", "nowait"});
+  tr->StartTransaction();
+  EXPECT_THROW(Insert(1), EIBInterBaseError);  // read-only
+  tr->Commit();
+  tr->Params().Assign({"write", "concurrency", "wait"});
+  tr->StartTransaction();
+  Insert(1);
+  tr->Commit();
+  EXPECT_EQ(Rows(), 1);
+}
+
+TEST_F(IBTransactionTest, OneTransactionOverTwoDatabases) {
+  auto other = TestDatabase::Create("ibtransaction2", {.scripts = {}, .server = true});
+  other->Isql("create table U (ID integer);\ncommit;\n");
+  auto second = OpenDatabase(*other);
+  TIBDatabase unused;
+  // A database registered first and unregistered later leaves an empty slot behind.
+  tr->SetDefaultDatabase(&unused);
+  tr->RegisterDatabase(database.get());
+  tr->RegisterDatabase(second.get());
+  tr->UnregisterDatabase(tr->IndexOfDatabase(&unused));
+  EXPECT_EQ(tr->DatabaseCount(), 2);
+  tr->StartTransaction();
+  ExecSQL(*tr, "insert into T values (7)", database.get());
+  ExecSQL(*tr, "insert into U values (8)", second.get());
+  tr->Commit();
+  EXPECT_EQ(Rows(), 1);
+  EXPECT_EQ(CountRows(*other, "U"), 1);
+}
+
+TEST_F(IBTransactionTest, IdleTimerEndsTheTransactionOnce) {
+  int fired = 0;
+  tr->OnIdleTimer = [&](QObject*) { ++fired; };
+  tr->SetDefaultAction(TARollback);
+  tr->SetIdleTimer(50);
+  tr->StartTransaction();
+  Insert(1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !tr->Active(); }, 2000));
+  QTest::qWait(200);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_TRUE(database->Connected());
+}
+
+TEST_F(IBTransactionTest, FailedCommitKeepsTheTransactionActive) {
+  tr->StartTransaction();
+  Insert(666);
+  try {
+    tr->Commit();
+    FAIL();
+  } catch (const EIBInterBaseError& e) {
+    EXPECT_TRUE(e.Message().contains("commit refused")) << qPrintable(e.Message());
+  }
+  EXPECT_TRUE(tr->Active());
+  tr->Rollback();
+  EXPECT_TRUE(logged.isEmpty());
+}
+
+TEST_F(IBTransactionTest, ClosingWithAFailingCommitRaisesToTheCaller) {
+  tr->StartTransaction();
+  Insert(666);
+  try {
+    database->SetConnected(false);
+    FAIL();
+  } catch (const EIBInterBaseError& e) {
+    EXPECT_TRUE(e.Message().contains("commit refused"));
+  }
+  EXPECT_FALSE(tr->Active());  // rolled back
+  EXPECT_EQ(Rows(), 0);
+  ASSERT_EQ(logged.size(), 1);
+  EXPECT_TRUE(logged[0].contains("commit refused"));
+  EXPECT_TRUE(database->Connected());
+  database->SetConnected(false);
+  EXPECT_FALSE(database->Connected());
+  EXPECT_TRUE(handled.isEmpty());
+}
+
+TEST_F(IBTransactionTest, ClosingCommitsByDefault) {
+  tr->StartTransaction();
+  Insert(1);
+  database->SetConnected(false);
+  EXPECT_FALSE(tr->Active());
+  EXPECT_EQ(Rows(), 1);
+}
+
+TEST_F(IBTransactionTest, FailingForcedCommitsWithoutCallerReachTheHandler) {
+  const struct {
+    const char* where;
+    std::function<void(IBTransactionTest&)> end;
+  } cases[] = {
+      {"transaction freed", [](IBTransactionTest& t) { t.tr.reset(); }},
+      {"database freed", [](IBTransactionTest& t) { t.database.reset(); }},
+      {"idle end",
+       [](IBTransactionTest& t) {
+         t.tr->SetIdleTimer(30);
+         EXPECT_TRUE(QTest::qWaitFor([&] { return !t.tr->Active(); }, 2000));
+       }},
+      {"database idle close",
+       [](IBTransactionTest& t) {
+         t.database->SetIdleTimer(30);
+         EXPECT_TRUE(QTest::qWaitFor([&] { return !t.database->Connected(); }, 2000));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    TearDown();
+    SetUp();
+    tr->StartTransaction();
+    Insert(666);
+    c.end(*this);
+    EXPECT_EQ(Rows(), 0);
+    ASSERT_EQ(handled.size(), 1) << qPrintable(handled.join("\n"));
+    EXPECT_TRUE(handled[0].contains("commit refused"));
+    EXPECT_EQ(logged.size(), 1);
+  }
+}
+
+TEST_F(IBTransactionTest, InternalTransactionIsNeverTheDefault) {
+  TIBTransaction* internal = database->InternalTransaction();
+  ASSERT_NE(internal, nullptr);
+  EXPECT_EQ(internal->DefaultDatabase(), database.get());
+  TIBDatabase fresh;
+  EXPECT_EQ(fresh.ResolveDefaultTransaction(), nullptr);
+  EXPECT_EQ(database->ResolveDefaultTransaction(), tr.get());
+  internal->StartTransaction();
+  internal->Commit();
+}
+
+}  // namespace
+}  // namespace ov
