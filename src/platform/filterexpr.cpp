@@ -1,0 +1,298 @@
+#include "platform/filterexpr.h"
+
+#include "platform/sysutils.h"
+
+#include <vector>
+
+namespace ov {
+
+namespace {
+
+enum class Op { Or, And, Not, Eq, Ne, Lt, Gt, Le, Ge, IsNull, IsNotNull, Field, Literal };
+
+struct Token {
+  enum Kind { End, Name, Text, Number, Symbol } kind = End;
+  QString text;
+};
+
+[[noreturn]] void SyntaxError(const QString& text) {
+  throw EDatabaseError(QStringLiteral("Invalid filter expression: %1").arg(text));
+}
+
+class Lexer {
+ public:
+  explicit Lexer(const QString& text) : text_(text) { Advance(); }
+  const Token& Current() const { return current_; }
+  bool IsWord(const char* word) const {
+    return current_.kind == Token::Name && current_.text.compare(QLatin1String(word),
+                                                                 Qt::CaseInsensitive) == 0;
+  }
+  bool IsSymbol(const char* symbol) const {
+    return current_.kind == Token::Symbol && current_.text == QLatin1String(symbol);
+  }
+  void Advance();
+
+ private:
+  QString text_;
+  qsizetype pos_ = 0;
+  Token current_;
+};
+
+void Lexer::Advance() {
+  while (pos_ < text_.size() && text_[pos_].isSpace()) ++pos_;
+  current_ = Token();
+  if (pos_ >= text_.size()) return;
+  const QChar c = text_[pos_];
+  if (c == QLatin1Char('\'')) {
+    QString value;
+    for (++pos_;; ++pos_) {
+      if (pos_ >= text_.size()) SyntaxError(text_);
+      if (text_[pos_] == QLatin1Char('\'')) {
+        if (pos_ + 1 < text_.size() && text_[pos_ + 1] == QLatin1Char('\'')) {
+          value += QLatin1Char('\'');
+          ++pos_;
+          continue;
+        }
+        ++pos_;
+        break;
+      }
+      value += text_[pos_];
+    }
+    current_ = {Token::Text, value};
+  } else if (c == QLatin1Char('[')) {
+    const qsizetype close = text_.indexOf(QLatin1Char(']'), pos_);
+    if (close < 0) SyntaxError(text_);
+    current_ = {Token::Name, text_.mid(pos_ + 1, close - pos_ - 1)};
+    pos_ = close + 1;
+  } else if (c.isDigit() || (c == QLatin1Char('.') && pos_ + 1 < text_.size() &&
+                             text_[pos_ + 1].isDigit())) {
+    const qsizetype start = pos_;
+    while (pos_ < text_.size() && (text_[pos_].isDigit() || text_[pos_] == QLatin1Char('.'))) {
+      ++pos_;
+    }
+    current_ = {Token::Number, text_.mid(start, pos_ - start)};
+  } else if (c.isLetter() || c == QLatin1Char('_')) {
+    const qsizetype start = pos_;
+    while (pos_ < text_.size() &&
+           (text_[pos_].isLetterOrNumber() || text_[pos_] == QLatin1Char('_') ||
+            text_[pos_] == QLatin1Char('$') || text_[pos_] == QLatin1Char('.'))) {
+      ++pos_;
+    }
+    current_ = {Token::Name, text_.mid(start, pos_ - start)};
+  } else {
+    static const char* const twoChars[] = {"<>", "<=", ">="};
+    for (const char* symbol : twoChars) {
+      if (text_.mid(pos_, 2) == QLatin1String(symbol)) {
+        current_ = {Token::Symbol, QLatin1String(symbol)};
+        pos_ += 2;
+        return;
+      }
+    }
+    if (!QStringLiteral("=<>()").contains(c)) SyntaxError(text_);
+    current_ = {Token::Symbol, QString(c)};
+    ++pos_;
+  }
+}
+
+}  // namespace
+
+struct TFilterExpression::Node {
+  Op op;
+  TField* field = nullptr;
+  QVariant literal;
+  std::vector<std::unique_ptr<Node>> args;
+  TFilterOptions options = 0;
+
+  QVariant Value() const;
+  bool Test() const;
+  bool Compare() const;
+};
+
+QVariant TFilterExpression::Node::Value() const {
+  switch (op) {
+    case Op::Field: return field->Value();
+    case Op::Literal: return literal;
+    default: return Test();
+  }
+}
+
+bool TFilterExpression::Node::Compare() const {
+  const QVariant left = args[0]->Value();
+  const QVariant right = args[1]->Value();
+  if (left.isNull() || right.isNull()) return false;
+  int cmp = 0;
+  const bool leftText = left.typeId() == QMetaType::QString;
+  const bool rightText = right.typeId() == QMetaType::QString;
+  if (leftText && rightText) {
+    QString a = left.toString();
+    QString b = right.toString();
+    if (options & foCaseInsensitive) {
+      a = AnsiUpperCase(a);
+      b = AnsiUpperCase(b);
+    }
+    const bool partial = !(options & foNoPartialCompare) && args[1]->op == Op::Literal &&
+                         b.endsWith(QLatin1Char('*'));
+    if (partial && (op == Op::Eq || op == Op::Ne)) {
+      const bool starts = a.startsWith(b.chopped(1));
+      return op == Op::Eq ? starts : !starts;
+    }
+    cmp = a.compare(b);
+  } else {
+    double a = 0;
+    double b = 0;
+    if (leftText) {
+      const TDateTime date = StrToDateTime(left.toString());
+      a = date;
+    } else {
+      a = left.toDouble();
+    }
+    if (rightText) {
+      double number = 0;
+      b = TryStrToFloat(right.toString(), number) ? number : StrToDateTime(right.toString());
+    } else {
+      b = right.toDouble();
+    }
+    cmp = a < b ? -1 : (a > b ? 1 : 0);
+  }
+  switch (op) {
+    case Op::Eq: return cmp == 0;
+    case Op::Ne: return cmp != 0;
+    case Op::Lt: return cmp < 0;
+    case Op::Gt: return cmp > 0;
+    case Op::Le: return cmp <= 0;
+    default: return cmp >= 0;
+  }
+}
+
+bool TFilterExpression::Node::Test() const {
+  switch (op) {
+    case Op::Or: return args[0]->Test() || args[1]->Test();
+    case Op::And: return args[0]->Test() && args[1]->Test();
+    case Op::Not: return !args[0]->Test();
+    case Op::IsNull: return args[0]->Value().isNull();
+    case Op::IsNotNull: return !args[0]->Value().isNull();
+    case Op::Field:
+    case Op::Literal: return Value().toBool();
+    default: return Compare();
+  }
+}
+
+namespace {
+
+using Node = TFilterExpression::Node;
+
+class Parser {
+ public:
+  Parser(TDataSet* dataSet, const QString& text, TFilterOptions options)
+      : dataSet_(dataSet), text_(text), lexer_(text), options_(options) {}
+
+  std::unique_ptr<Node> Parse() {
+    auto node = Expression();
+    if (lexer_.Current().kind != Token::End) SyntaxError(text_);
+    return node;
+  }
+
+ private:
+  std::unique_ptr<Node> Make(Op op, std::unique_ptr<Node> a, std::unique_ptr<Node> b = {}) {
+    auto node = std::make_unique<Node>();
+    node->op = op;
+    node->options = options_;
+    node->args.push_back(std::move(a));
+    if (b) node->args.push_back(std::move(b));
+    return node;
+  }
+
+  std::unique_ptr<Node> Expression() {
+    auto node = Term();
+    while (lexer_.IsWord("OR")) {
+      lexer_.Advance();
+      node = Make(Op::Or, std::move(node), Term());
+    }
+    return node;
+  }
+
+  std::unique_ptr<Node> Term() {
+    auto node = Factor();
+    while (lexer_.IsWord("AND")) {
+      lexer_.Advance();
+      node = Make(Op::And, std::move(node), Factor());
+    }
+    return node;
+  }
+
+  std::unique_ptr<Node> Factor() {
+    if (lexer_.IsWord("NOT")) {
+      lexer_.Advance();
+      return Make(Op::Not, Factor());
+    }
+    return Comparison();
+  }
+
+  std::unique_ptr<Node> Comparison() {
+    auto left = Operand();
+    if (lexer_.IsWord("IS")) {
+      lexer_.Advance();
+      bool negated = false;
+      if (lexer_.IsWord("NOT")) {
+        negated = true;
+        lexer_.Advance();
+      }
+      if (!lexer_.IsWord("NULL")) SyntaxError(text_);
+      lexer_.Advance();
+      return Make(negated ? Op::IsNotNull : Op::IsNull, std::move(left));
+    }
+    static const std::pair<const char*, Op> ops[] = {{"=", Op::Eq}, {"<>", Op::Ne},
+                                                     {"<", Op::Lt}, {">", Op::Gt},
+                                                     {"<=", Op::Le}, {">=", Op::Ge}};
+    for (const auto& [symbol, op] : ops) {
+      if (lexer_.IsSymbol(symbol)) {
+        lexer_.Advance();
+        return Make(op, std::move(left), Operand());
+      }
+    }
+    return left;
+  }
+
+  std::unique_ptr<Node> Operand() {
+    const Token token = lexer_.Current();
+    auto node = std::make_unique<Node>();
+    node->options = options_;
+    if (lexer_.IsSymbol("(")) {
+      lexer_.Advance();
+      node = Expression();
+      if (!lexer_.IsSymbol(")")) SyntaxError(text_);
+    } else if (token.kind == Token::Text) {
+      node->op = Op::Literal;
+      node->literal = token.text;
+    } else if (token.kind == Token::Number) {
+      node->op = Op::Literal;
+      node->literal = token.text.toDouble();
+    } else if (lexer_.IsWord("NULL")) {
+      node->op = Op::Literal;
+    } else if (token.kind == Token::Name) {
+      node->op = Op::Field;
+      node->field = dataSet_->FieldByName(token.text);
+    } else {
+      SyntaxError(text_);
+    }
+    lexer_.Advance();
+    return node;
+  }
+
+  TDataSet* dataSet_;
+  QString text_;
+  Lexer lexer_;
+  TFilterOptions options_;
+};
+
+}  // namespace
+
+TFilterExpression::TFilterExpression(TDataSet* dataSet, const QString& text,
+                                     TFilterOptions options)
+    : root_(Parser(dataSet, text, options).Parse()) {}
+
+TFilterExpression::~TFilterExpression() = default;
+
+bool TFilterExpression::Evaluate() const { return root_->Test(); }
+
+}  // namespace ov

@@ -1,0 +1,38 @@
+// Filter text of a dataset: a boolean expression over its fields.
+//
+//   expression := term { OR term }          term := factor { AND factor }
+//   factor     := NOT factor | comparison
+//   comparison := operand [ ( = | <> | < | > | <= | >= ) operand | IS [NOT] NULL ]
+//   operand    := field name | [field name] | 'text' | number | NULL | ( expression )
+// A text literal ending in '*' matches by prefix with = and <> (unless foNoPartialCompare);
+// foCaseInsensitive compares texts ignoring case. A comparison with a null value is false.
+#pragma once
+
+#include "platform/dataset.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace ov {
+
+class TFilterExpression {
+ public:
+  // Parses the text against the dataset's fields; raises EDatabaseError for a syntax error or
+  // an unknown field.
+  TFilterExpression(TDataSet* dataSet, const QString& text, TFilterOptions options);
+  ~TFilterExpression();
+  TFilterExpression(const TFilterExpression&) = delete;
+  TFilterExpression& operator=(const TFilterExpression&) = delete;
+
+  // Evaluates over the field values the dataset's state designates.
+  bool Evaluate() const;
+
+  struct Node;
+
+ private:
+  std::unique_ptr<Node> root_;
+};
+
+}  // namespace ov
