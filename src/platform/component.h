@@ -117,12 +117,16 @@ class ComponentCore {
   TComponentState state_;
 };
 
+// The published Name and Tag of a class that carries the core (inside the class, after Q_OBJECT).
+#define OV_COMPONENT_PROPERTIES                  \
+  Q_PROPERTY(QString Name READ Name WRITE SetName) \
+  Q_PROPERTY(qint64 Tag READ Tag WRITE SetTag)
+
 // Non-visual component: a QObject carrying the component core. Its Qt parent stays null;
 // ownership is the core's owner.
 class TComponent : public QObject, public ComponentCore {
   Q_OBJECT
-  Q_PROPERTY(QString Name READ Name WRITE SetName)
-  Q_PROPERTY(qint64 Tag READ Tag WRITE SetTag)
+  OV_COMPONENT_PROPERTIES
 
  public:
   explicit TComponent(ComponentCore* owner = nullptr);
@@ -133,7 +137,8 @@ class TComponent : public QObject, public ComponentCore {
 
 // Template layer for Qt widgets (or other QObjects) that carry the core: W is the Qt base,
 // constructed with its own arguments (the Qt parent, the visual one); the owner is separate.
-// Leaf classes add Q_OBJECT and the Q_PROPERTYs (moc cannot read templates).
+// Leaf classes add Q_OBJECT, OV_COMPONENT_PROPERTIES and their own Q_PROPERTYs (moc cannot
+// read templates).
 template <typename W>
 class ComponentHost : public W, public ComponentCore {
  public:

@@ -57,7 +57,7 @@ bool FileAge(const QString& fileName, TDateTime& age) {
 
 bool FileSetDate(const QString& fileName, TDateTime age) {
   QFile file(fileName);
-  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return false;
+  if (!file.open(QIODevice::ReadOnly)) return false;  // the time changes on a read-only handle too
   return file.setFileTime(DateTimeToQDateTime(age), QFileDevice::FileModificationTime);
 }
 

@@ -65,6 +65,7 @@ class TLinker : public TLogged {
 // A Qt widget carrying the component core.
 class TTestEdit : public ComponentHost<QLineEdit> {
   Q_OBJECT
+  OV_COMPONENT_PROPERTIES
 
  public:
   explicit TTestEdit(ComponentCore* owner, QWidget* parent = nullptr)
@@ -230,6 +231,9 @@ TEST(ComponentTest, WidgetsCarryTheCore) {
   EXPECT_EQ(edit->Owner(), form);
   EXPECT_EQ(CoreOf(edit), edit);
   EXPECT_EQ(edit->ClassName(), QStringLiteral("TTestEdit"));
+  EXPECT_EQ(GetPropValue(edit, QStringLiteral("Name")).toString(), QStringLiteral("EdCodigo"));
+  SetPropValue(edit, QStringLiteral("Tag"), 3);
+  EXPECT_EQ(edit->Tag(), 3);
   QPointer<QLineEdit> guard(edit);
   delete form;  // the owner frees the widget although its Qt parent lives on
   EXPECT_TRUE(guard.isNull());

@@ -84,6 +84,10 @@ TEST(FileUtilsTest, ModificationTime) {
   ASSERT_TRUE(FileAge(f, age));
   EXPECT_NEAR(age, stamp, 1.0 / MSecsPerDay * 1000);
   EXPECT_FALSE(FileSetDate(dir.filePath(QStringLiteral("none")), stamp));
+  QFile::setPermissions(f, QFile::ReadOwner);  // a read-only file keeps its date settable
+  EXPECT_TRUE(FileSetDate(f, stamp + 1));
+  ASSERT_TRUE(FileAge(f, age));
+  EXPECT_NEAR(age, stamp + 1, 1.0 / MSecsPerDay * 1000);
 }
 
 TEST(FileUtilsTest, ExecutableAndEnvironment) {
