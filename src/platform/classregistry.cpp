@@ -83,7 +83,7 @@ const QMetaObject* GetClass(const QString& className) {
 namespace {
 
 [[noreturn]] void ClassNotFound(const QString& className) {
-  throw EClassNotFound(QStringLiteral("Class %1 not found").arg(className));
+  throw EClassNotFound(QStringLiteral("Class \"%1\" not found").arg(className));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ void RegisterClass() {
 void UnregisterClass(const QString& className);
 // Names are matched ASCII case-insensitively. Null when not registered.
 const QMetaObject* GetClass(const QString& className);
-// As GetClass, raising EClassNotFound "Class <name> not found".
+// As GetClass, raising EClassNotFound "Class \"<name>\" not found".
 const QMetaObject* FindClass(const QString& className);
 // Creates an instance of a registered class with that owner; raises EClassNotFound.
 QObject* CreateComponent(const QString& className, ComponentCore* owner);

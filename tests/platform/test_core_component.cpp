@@ -254,7 +254,7 @@ TEST(ClassRegistryTest, CreateByNameAndNameChains) {
     FindClass(QStringLiteral("TNada"));
     FAIL();
   } catch (const EClassNotFound& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Class TNada not found"));
+    EXPECT_EQ(e.Message(), QStringLiteral("Class \"TNada\" not found"));
   }
   TComponent owner;
   QObject* created = CreateComponent(QStringLiteral("TLinker"), &owner);
