@@ -1,0 +1,160 @@
+// Blob transfers on a real database: segment loops of any size and the blob stream's modes.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "firebird/ib.h"
+#include "firebird/ibblob.h"
+#include "platform/streams.h"
+#include "test_ibsql_fixture.h"
+
+namespace ov {
+namespace {
+
+QByteArray Pattern(qint64 size) {
+  QByteArray bytes(size, '\0');
+  for (qint64 i = 0; i < size; ++i) bytes[i] = char((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EIBError& e) {
+    return e.Message().toStdString();
+  }
+  return "(no error)";
+}
+
+bool IsZero(const ISC_QUAD& id) { return id.gds_quad_high == 0 && id.gds_quad_low == 0; }
+
+class IBBlobTest : public test::IBSQLFixture {
+ protected:
+  static void SetUpTestSuite() {
+    CreateDatabase("ibblob", "create table B (ID integer, DATA blob sub_type 0);\ncommit;\n");
+  }
+
+  std::unique_ptr<TIBBlobStream> Stream(TBlobStreamMode mode, const ISC_QUAD& id = {0, 0}) {
+    auto stream = std::make_unique<TIBBlobStream>();
+    stream->SetDatabase(db.get());
+    stream->SetTransaction(tr.get());
+    stream->SetMode(mode);
+    stream->SetBlobID(id);
+    return stream;
+  }
+  // A new blob holding bytes.
+  ISC_QUAD Store(const QByteArray& bytes) {
+    auto stream = Stream(bmWrite);
+    stream->WriteBuffer(bytes);
+    stream->Finalize();
+    return stream->BlobID();
+  }
+  QByteArray Load(const ISC_QUAD& id) {
+    auto stream = Stream(bmRead, id);
+    TMemoryStream target;
+    stream->SaveToStream(target);
+    return target.Bytes();
+  }
+};
+
+TEST_F(IBBlobTest, BlobsOfAnySizeRoundTripThroughTheDatabase) {
+  for (qint64 size : {qint64(0), qint64(1), qint64(40000), qint64(3 * kBlobSegmentSize), qint64(5 * 1024 * 1024)}) {
+    SCOPED_TRACE(size);
+    const QByteArray bytes = Pattern(size);
+    TIBSQL* insert = Statement("insert into B (ID, DATA) values (:ID, :DATA)");
+    insert->ParamByName("ID")->SetAsLong(int(size));
+    TMemoryStream source(bytes);
+    source.SetPosition(size / 2);
+    insert->ParamByName("DATA")->LoadFromStream(source);
+    insert->ExecQuery();
+
+    TIBSQLVAR* data = Value(QString("select DATA from B where ID = %1").arg(size));
+    ASSERT_FALSE(data->IsNull());
+    TMemoryStream target;
+    data->SaveToStream(target);
+    EXPECT_TRUE(target.Bytes() == bytes);
+    auto stream = Stream(bmRead, data->AsQuad());
+    EXPECT_EQ(stream->Size(), size);
+    EXPECT_EQ(stream->BlobSize(), size);
+    EXPECT_EQ(stream->BlobNumSegments(), (size + kBlobSegmentSize - 1) / kBlobSegmentSize);
+    EXPECT_EQ(stream->BlobMaxSegmentSize(), std::min<qint64>(size, kBlobSegmentSize));
+  }
+}
+
+TEST_F(IBBlobTest, ReadingStopsAtTheEnd) {
+  auto stream = Stream(bmRead, Store(Pattern(100)));
+  char buffer[200];
+  EXPECT_EQ(stream->Seek(-10, soEnd), 90);
+  EXPECT_EQ(stream->Read(buffer, 200), 10);
+  EXPECT_EQ(QByteArray(buffer, 10), Pattern(100).right(10));
+  EXPECT_EQ(stream->Read(buffer, 5), 0);
+  EXPECT_EQ(stream->Position(), 100);
+  EXPECT_EQ(stream->Seek(50, soCurrent), 150);
+  EXPECT_EQ(stream->Read(buffer, 5), 0);
+  EXPECT_EQ(stream->Position(), 150);
+
+  auto empty = Stream(bmRead, Store(QByteArray()));
+  EXPECT_EQ(empty->Read(buffer, 5), 0);
+  EXPECT_EQ(empty->BlobSize(), 0);
+  EXPECT_TRUE(empty->Buffer().isEmpty());
+}
+
+TEST_F(IBBlobTest, FinalizeSendsOnlyModifiedContent) {
+  auto untouched = Stream(bmWrite);
+  untouched->Finalize();
+  EXPECT_TRUE(IsZero(untouched->BlobID()));
+
+  auto empty = Stream(bmWrite);
+  TMemoryStream nothing;
+  empty->LoadFromStream(nothing);
+  empty->Finalize();
+  EXPECT_FALSE(IsZero(empty->BlobID()));
+  EXPECT_FALSE(empty->Modified());
+  EXPECT_EQ(Load(empty->BlobID()), QByteArray());
+
+  const ISC_QUAD original = Store("abcdef");
+  auto edit = Stream(bmReadWrite, original);
+  edit->Seek(2, soBeginning);
+  edit->Write("X", 1);
+  EXPECT_TRUE(edit->Modified());
+  edit->Finalize();
+  EXPECT_NE(edit->BlobID().gds_quad_low, original.gds_quad_low);
+  EXPECT_EQ(Load(edit->BlobID()), "abXdef");
+  EXPECT_EQ(Load(original), "abcdef");
+}
+
+TEST_F(IBBlobTest, WritingBeyondTheEndFillsTheGapWithZeros) {
+  auto stream = Stream(bmWrite);
+  stream->Write("ab", 2);
+  stream->Seek(5, soBeginning);
+  stream->Write("c", 1);
+  stream->Finalize();
+  EXPECT_EQ(Load(stream->BlobID()), QByteArray("ab\0\0\0c", 6));
+}
+
+TEST_F(IBBlobTest, ANewBlobIdReloadsAtTheSamePosition) {
+  const ISC_QUAD first = Store("0123456789");
+  const ISC_QUAD second = Store("abcdefghij");
+  auto stream = Stream(bmRead, first);
+  char buffer[3];
+  stream->Read(buffer, 3);
+  stream->SetBlobID(second);
+  ASSERT_EQ(stream->Read(buffer, 3), 3);
+  EXPECT_EQ(QByteArray(buffer, 3), "def");
+}
+
+TEST_F(IBBlobTest, ModesGuardReadingAndWriting) {
+  char byte = 0;
+  TMemoryStream memory(QByteArray("x"));
+  auto writer = Stream(bmWrite);
+  EXPECT_EQ(ErrorOf([&] { writer->Read(&byte, 1); }), "Blob stream cannot be read");
+  EXPECT_EQ(ErrorOf([&] { writer->SaveToStream(memory); }), "Blob stream cannot be read");
+  auto reader = Stream(bmRead, Store("x"));
+  EXPECT_EQ(ErrorOf([&] { reader->Write(&byte, 1); }), "Blob stream cannot be written");
+  EXPECT_EQ(ErrorOf([&] { reader->LoadFromStream(memory); }), "Blob stream cannot be written");
+  auto unlinked = std::make_unique<TIBBlobStream>();
+  EXPECT_EQ(ErrorOf([&] { unlinked->Read(&byte, 1); }), "Database not assigned");
+}
+
+}  // namespace
+}  // namespace ov
