@@ -43,6 +43,10 @@ TBusyCursor::~TBusyCursor() {
   if (set_ && ScreenCursor() == crHourGlass) SetScreenCursor(crDefault);
 }
 
+TCursorScope::TCursorScope(TCursor cursor) : previous_(ScreenCursor()) { SetScreenCursor(cursor); }
+
+TCursorScope::~TCursorScope() { SetScreenCursor(previous_); }
+
 void HandleException(const std::exception_ptr& error) {
   if (!error) return;
   try {

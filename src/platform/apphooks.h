@@ -74,6 +74,18 @@ class TBusyCursor {
   bool set_ = false;
 };
 
+// Sets the cursor for the scope of the object and puts the previous one back at its end.
+class TCursorScope {
+ public:
+  explicit TCursorScope(TCursor cursor = crHourGlass);
+  ~TCursorScope();
+  TCursorScope(const TCursorScope&) = delete;
+  TCursorScope& operator=(const TCursorScope&) = delete;
+
+ private:
+  TCursor previous_;
+};
+
 // The application's exception handler; default: writes the message with qWarning. An EAbort is
 // silent. Call inside a catch block with std::current_exception().
 void HandleException(const std::exception_ptr& error);

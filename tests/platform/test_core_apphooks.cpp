@@ -41,6 +41,15 @@ TEST_F(AppHooksTest, BusyCursorOnlyFromTheDefaultCursor) {
   EXPECT_EQ(ScreenCursor(), crArrow);
 }
 
+TEST_F(AppHooksTest, CursorScopeRestoresThePreviousCursor) {
+  SetScreenCursor(crSQLWait);
+  {
+    TCursorScope hourglass;
+    EXPECT_EQ(ScreenCursor(), crHourGlass);
+  }
+  EXPECT_EQ(ScreenCursor(), crSQLWait);
+}
+
 TEST_F(AppHooksTest, BusyCursorIgnoresOtherThreads) {
   std::atomic<TCursor> seen{crDefault};
   class Probe : public TThread {
