@@ -378,7 +378,6 @@ QString QuoteItem(const QString& s, QChar delimiter, QChar quote, bool strict) {
 }  // namespace
 
 QString TStringList::DelimitedText() const {
-  if (Count() == 1 && items_[0].text.isEmpty()) return QString(2, quoteChar_);
   QStringList parts;
   for (const Item& item : items_)
     parts << QuoteItem(item.text, delimiter_, quoteChar_, strictDelimiter_);

@@ -46,6 +46,37 @@ QString ShortDateFromLocale(const QLocale& locale, QChar& separator) {
   return parts.join(QLatin1Char('/'));
 }
 
+// A Qt date or time pattern in our letters: M -> m (months), m -> n (minutes), H -> h,
+// y/yy -> yy, yyyy -> yyyy, AP/ap -> ampm.
+QString FromQtPattern(const QString& pattern) {
+  QString out;
+  for (int i = 0; i < pattern.size();) {
+    const QChar c = pattern.at(i);
+    if (c == QLatin1Char('\'')) {
+      int j = pattern.indexOf(QLatin1Char('\''), i + 1);
+      if (j < 0) j = int(pattern.size()) - 1;
+      out += pattern.mid(i, j - i + 1);
+      i = j + 1;
+      continue;
+    }
+    int n = 1;
+    while (i + n < pattern.size() && pattern.at(i + n) == c) ++n;
+    switch (c.unicode()) {
+      case 'M': out += QString(n, QLatin1Char('m')); break;
+      case 'm': out += QString(std::min(n, 2), QLatin1Char('n')); break;
+      case 'H': case 'h': out += QString(std::min(n, 2), QLatin1Char('h')); break;
+      case 'y': out += n == 4 || n == 1 ? QStringLiteral("yyyy") : QStringLiteral("yy"); break;
+      case 'A': case 'a':
+        if (i + 1 < pattern.size() && pattern.at(i + 1).toLower() == QLatin1Char('p')) ++i;
+        out += QStringLiteral("ampm");
+        break;
+      default: out += QString(n, c);
+    }
+    i += n;
+  }
+  return out.trimmed();
+}
+
 }  // namespace
 
 TFormatSettings TFormatSettings::Invariant() {
@@ -73,7 +104,14 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale& locale) {
   const QString group = locale.groupSeparator();
   fs.ThousandSeparator = group.isEmpty() ? QLatin1Char(' ') : group.at(0);
   fs.ShortDateFormat = ShortDateFromLocale(locale, fs.DateSeparator);
+  fs.LongDateFormat = FromQtPattern(locale.dateFormat(QLocale::LongFormat));
   const QString timePattern = locale.timeFormat(QLocale::ShortFormat);
+  fs.ShortTimeFormat = FromQtPattern(timePattern);
+  // The long form of Qt adds the time zone; ours is the short one with seconds.
+  fs.LongTimeFormat = fs.ShortTimeFormat;
+  const int minutes = int(fs.LongTimeFormat.indexOf(QLatin1String("nn")));
+  if (!fs.LongTimeFormat.contains(QLatin1Char('s')) && minutes >= 0)
+    fs.LongTimeFormat.insert(minutes + 2, QStringLiteral(":ss"));
   for (QChar c : timePattern) {
     if (!c.isLetter() && !c.isSpace()) {
       fs.TimeSeparator = c;

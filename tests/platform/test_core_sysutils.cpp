@@ -273,10 +273,15 @@ TEST(FormatSettingsTest, FromLocaleTakesSeparatorsAndDateOrder) {
   EXPECT_EQ(es.DateSeparator, QLatin1Char('/'));
   EXPECT_EQ(es.TimeSeparator, QLatin1Char(':'));
   EXPECT_EQ(es.LongMonthNames.size(), 12);
+  EXPECT_EQ(es.ShortTimeFormat, QStringLiteral("h:nn"));
+  EXPECT_EQ(es.LongTimeFormat, QStringLiteral("h:nn:ss"));
+  EXPECT_EQ(es.LongDateFormat, QStringLiteral("dddd, d 'de' mmmm 'de' yyyy"));
   const TFormatSettings us = TFormatSettings::FromLocale(QLocale(QLocale::English, QLocale::UnitedStates));
   EXPECT_EQ(us.ShortDateFormat, QStringLiteral("mm/dd/yyyy"));
   EXPECT_EQ(us.DecimalSeparator, QLatin1Char('.'));
   EXPECT_EQ(us.LongDayNames.at(0), QStringLiteral("Sunday"));
+  EXPECT_EQ(us.ShortTimeFormat, QStringLiteral("h:nn ampm"));
+  EXPECT_EQ(us.LongTimeFormat, QStringLiteral("h:nn:ss ampm"));
 }
 
 TEST(ExceptionTest, MessagesAndInternalErrors) {
