@@ -1,0 +1,70 @@
+// Database information on real databases: dialect, page size, allocation and attached users.
+#include "fbtesthelpers.h"
+#include "firebird/ibdatabaseinfo.h"
+
+namespace ov {
+namespace {
+
+using test::ClientError;
+using test::OpenDatabase;
+using test::TestDatabase;
+
+class IBDatabaseInfoTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    db_ = TestDatabase::Create("ibinfo", {.scripts = {}, .server = true}).release();
+    db_->Isql("create or alter user OVINFO password 'ovinfo-pw';\ncommit;\n");
+  }
+  static void TearDownTestSuite() { delete db_; }
+  static TestDatabase* db_;
+};
+TestDatabase* IBDatabaseInfoTest::db_ = nullptr;
+
+TEST_F(IBDatabaseInfoTest, PageSizeAllocationAndDialect) {
+  auto database = OpenDatabase(*db_);
+  TIBDatabaseInfo info;
+  info.SetDatabase(database.get());
+  EXPECT_EQ(info.PageSize(), 8192);
+  EXPECT_GT(info.Allocation(), 0);
+  EXPECT_EQ(info.DBSQLDialect(), 3);
+
+  auto dialect1 = TestDatabase::Create("ibinfo1", {.scripts = {}, .dialect = 1});
+  auto database1 = OpenDatabase(*dialect1);
+  info.SetDatabase(database1.get());
+  EXPECT_EQ(info.DBSQLDialect(), 1);
+}
+
+TEST_F(IBDatabaseInfoTest, UserNamesListsEveryAttachment) {
+  auto first = OpenDatabase(*db_);
+  auto second = OpenDatabase(*db_);
+  TIBDatabase other;
+  other.SetDatabaseName(db_->ConnectionString());
+  other.Params().Assign({"user_name=OVINFO", "password=ovinfo-pw"});
+  other.SetLoginPrompt(false);
+  other.SetConnected(true);
+  TIBDatabaseInfo info;
+  info.SetDatabase(first.get());
+  TStringList& names = info.UserNames();
+  QStringList sorted = names.ToQStringList();
+  sorted.sort();
+  EXPECT_EQ(sorted, QStringList({"OVINFO", "SYSDBA", "SYSDBA"}));
+  other.SetConnected(false);
+  TStringList& again = info.UserNames();
+  EXPECT_EQ(&again, &names);
+  EXPECT_EQ(again.ToQStringList(), QStringList({"SYSDBA", "SYSDBA"}));
+}
+
+TEST_F(IBDatabaseInfoTest, WithoutAnAttachedDatabase) {
+  TIBDatabaseInfo info;
+  EXPECT_EQ(ClientError([&] { info.PageSize(); }), std::make_pair(24, QString("Database not assigned")));
+  {
+    TIBDatabase closed;
+    info.SetDatabase(&closed);
+    EXPECT_THROW(info.PageSize(), EIBInterBaseError);
+  }
+  EXPECT_EQ(info.Database(), nullptr);  // cleared when the database was freed
+  EXPECT_EQ(ClientError([&] { info.UserNames(); }).first, 24);
+}
+
+}  // namespace
+}  // namespace ov
