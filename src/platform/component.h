@@ -87,7 +87,8 @@ class ComponentCore {
   // Removal notification: a component that keeps a reference to another asks to be told of
   // its end with FreeNotification; Notification(target, opRemove) then reaches it before the
   // target is gone. Owned components and the owner are told as well (opInsert when a component
-  // joins its owner). Overrides clear their references and call the base.
+  // joins its owner: it is still under construction then, so compare pointers only). Overrides
+  // clear their references and call the base.
   void FreeNotification(ComponentCore* peer);
   void RemoveFreeNotification(ComponentCore* peer);
   virtual void Notification(ComponentCore* component, TOperation operation);
