@@ -39,10 +39,6 @@ qint64 PowerOfTen(int scale) {
   return p;
 }
 
-QString FixedName(const char* name, int length) {
-  return QString::fromUtf8(name, std::clamp(length, 0, kMaxNameLength + 1));
-}
-
 // A zero-terminated fixed-size field of an XSQLVAR.
 QByteArray ZeroTerminated(const char* field, int size) {
   return QByteArray(field, int(qstrnlen(field, size)));
@@ -641,6 +637,13 @@ QString TIBSQLDA::FormatName(const QString& name) const {
   return FormatIdentifierValue(db ? db->SQLDialect() : 3, name);
 }
 
+// A name field of an entry, in the connection's character set.
+QString TIBSQLDA::NameText(const char* field, short length) const {
+  const QByteArray bytes(field, std::clamp<int>(length, 0, kMaxNameLength + 1));
+  const TIBDatabase* db = statement_ ? statement_->Database() : nullptr;
+  return db ? db->TextFromDatabase(bytes) : QString::fromUtf8(bytes);
+}
+
 TIBSQLVAR* TIBSQLDA::FindByName(const QString& name) const {
   const int index = names_.indexOf(FormatName(name));
   return index < 0 ? nullptr : Vars(index);
@@ -672,7 +675,7 @@ void TIBSQLDA::Initialize() {
 void TIBSQLDA::FindUniqueRelation() {
   for (int i = 0; i < count_; ++i) {
     const XSQLVAR& var = AsXSQLDA()->sqlvar[i];
-    const QString relation = FixedName(var.relname, var.relname_length);
+    const QString relation = NameText(var.relname, var.relname_length);
     if (relation.isEmpty()) continue;
     if (uniqueRelationName_.isEmpty()) {
       uniqueRelationName_ = relation;
@@ -687,7 +690,7 @@ void TIBSQLDA::FindUniqueRelation() {
 // lowest free numeric suffix within the 31 characters of a name.
 void TIBSQLDA::GenerateName(int index) {
   XSQLVAR& var = AsXSQLDA()->sqlvar[index];
-  QString base = FixedName(var.aliasname, var.aliasname_length);
+  QString base = NameText(var.aliasname, var.aliasname_length);
   int suffix = 0;
   if (base.isEmpty()) {
     base = QStringLiteral("F_");
@@ -698,7 +701,8 @@ void TIBSQLDA::GenerateName(int index) {
     const QString digits = QString::number(++suffix);
     candidate = base.left(kMaxNameLength - digits.size()) + digits;
   }
-  const QByteArray bytes = candidate.toUtf8().left(kMaxNameLength);
+  const TIBDatabase* db = statement_ ? statement_->Database() : nullptr;
+  const QByteArray bytes = (db ? db->TextToDatabase(candidate) : candidate.toUtf8()).left(kMaxNameLength);
   std::memset(var.aliasname, 0, sizeof var.aliasname);
   std::memcpy(var.aliasname, bytes.constData(), bytes.size());
   var.aliasname_length = short(bytes.size());
@@ -832,7 +836,6 @@ TIBSQL::~TIBSQL() {
     if (handle_) FreeHandle();
   } catch (...) {
   }
-  sql_->OnChanging = nullptr;
 }
 
 TIBDatabase* TIBSQL::Database() const { return base_->Database(); }

@@ -49,7 +49,9 @@ class TIBSQLVAR {
   // The formatted name (upper-cased unless quoted) and the position in the area.
   const QString& Name() const { return name_; }
   int Index() const { return index_; }
-  // The entry inside the area's block; the buffered dataset reads and writes it directly.
+  // The entry inside the area's block (names, type, scale, length). sqldata points at the
+  // variable's own buffer (sqllen bytes, sqllen + 2 for SQL_VARYING) and sqlind at its null
+  // indicator while nullable: read and write values through them, never re-point them.
   XSQLVAR* Data() const { return data_; }
   // Set by every writer; never cleared here.
   bool Modified() const { return modified_; }
@@ -62,8 +64,13 @@ class TIBSQLVAR {
   void SetIsNull(bool value);
   void Clear() { SetIsNull(true); }
 
-  // Readers: a null value reads as the type's zero; a type the reader does not serve raises
-  // EIBClientError "Invalid data conversion".
+  // Readers: a null value reads as the type's zero (0, "", date-time 0, a null QVariant); a type
+  // the reader does not serve, or text that does not parse, raises EIBClientError "Invalid data
+  // conversion". Scaled integers read exactly as currency for scales -1 to -4, as double below.
+  // AsString: CHAR without its trailing blanks, VARCHAR as stored, numbers in FormatSettings()'
+  // general form, TIMESTAMP as "c", DATE as "ddddd" (dialect 3), TIME as "tt", a blob's whole
+  // content, "(Array)" for arrays; text and text blobs converted from the connection's
+  // character set when the statement's IBTransliterate is set (else read as UTF-8).
   QString AsString() const;
   // Text or blob content as the database holds it, without character-set conversion.
   QByteArray AsRawString() const;
@@ -73,25 +80,39 @@ class TIBSQLVAR {
   double AsDouble() const;
   Currency AsCurrency() const;
   TDateTime AsDateTime() const;
-  // Null, QString, int (integers of scale 0), double, QDateTime; currency values of scales -1 to
-  // -4 read as double rounded to the scale.
+  // Null, QString, int (SMALLINT and INTEGER of scale 0), double (floats and scaled integers),
+  // QDateTime (local), "(Blob)", "(Array)"; a BIGINT of scale 0 raises "Invalid data conversion".
   QVariant AsVariant() const;
   ISC_QUAD AsQuad() const;
   // The data buffer (no type check).
   void* AsPointer() const;
 
-  // Writers change the type of every variable of the named group and store the value there.
+  // Writers clear the null state, then change the type of every variable of the named group and
+  // store the value there (the server converts to the parameter's declared type).
+  // SetAsString by this variable's type: text converted to the connection's character set when
+  // IBTransliterate is set (else UTF-8); a blob gets a new blob of the text; empty text on
+  // another type makes it null; a date or time type takes the text parsed as date and time;
+  // anything else takes the text. A database key parameter (DB_KEY) takes the raw bytes.
   void SetAsString(const QString& value);
+  // As SetAsString with bytes already in the database's character set (no conversion).
   void SetAsRawString(const QByteArray& value);
   void SetAsShort(qint16 value);
   void SetAsLong(qint32 value);
   void SetAsInt64(qint64 value);
   void SetAsDouble(double value);
+  // BIGINT of scale -4; a double below dialect 3.
   void SetAsCurrency(Currency value);
+  // TIMESTAMP; SetAsDate and SetAsTime give DATE and TIME (TIMESTAMP below dialect 3).
   void SetAsDateTime(TDateTime value);
   void SetAsDate(TDateTime value);
   void SetAsTime(TDateTime value);
+  // By kind: null or invalid -> null; bool -> 1/0; 8- to 32-bit signed, 8- and 16-bit unsigned
+  // -> SetAsLong; 64-bit and 32-bit unsigned -> SetAsInt64 (an unsigned value above the 64-bit
+  // range raises "Invalid data conversion"); float, double -> SetAsDouble; QDateTime, QDate,
+  // QTime -> SetAsDateTime; QString -> SetAsString; QByteArray -> SetAsRawString;
+  // QVariantList -> "Unsupported feature"; QObject* -> "Not permitted"; other kinds: no change.
   void SetAsVariant(const QVariant& value);
+  // The id of a blob or array (the group must be of those types, else "Invalid data conversion").
   void SetAsQuad(const ISC_QUAD& value);
   // Copies sqllen bytes from value into the buffer and makes the group text; a null value makes
   // the group null.
@@ -128,7 +149,6 @@ class TIBSQLVAR {
   bool Transliterates() const;
   int DatabaseDialect() const;
   qint64 StoredInteger() const;
-  QString ConversionText(TDateTime value) const;
   [[noreturn]] static void ConversionError();
 
   TIBSQLDA* parent_;
@@ -181,6 +201,7 @@ class TIBSQLDA {
   void FindUniqueRelation();
   void GenerateName(int index);
   QString FormatName(const QString& name) const;
+  QString NameText(const char* field, short length) const;
 
   TIBSQL* statement_;
   int count_ = 0;
@@ -231,7 +252,10 @@ class TIBBatchOutput {
 
 // A SQL statement on one database and transaction. Named markers (:NAME, :"Quoted name") become
 // the server's positional markers; a select executes into a named cursor whose rows Next
-// fetches one at a time into Current.
+// fetches one at a time into Current (the same buffers for every row). The text reaches the
+// server in the connection's character set. Through its link (Base) the statement closes its
+// cursor when its transaction is about to commit or roll back (the retaining forms keep it
+// open) and drops the prepared statement when its database is about to disconnect.
 class TIBSQL : public TComponent {
   Q_OBJECT
   Q_PROPERTY(ov::TIBDatabase* Database READ Database WRITE SetDatabase)
@@ -275,13 +299,20 @@ class TIBSQL : public TComponent {
   bool IBTransliterate() const { return ibTransliterate_; }
   void SetIBTransliterate(bool value) { ibTransliterate_ = value; }
 
+  // Needs a connected database and an active transaction; does nothing when prepared. Collects
+  // the markers (ParamCheck), prepares, reads the statement type and describes parameters and
+  // columns. Raises "IBSQL Open" with a cursor open, "Empty query", "Not permitted" for blob
+  // segment and set transaction statements, and the server's errors.
   void Prepare();
-  // Executes by statement type: a select opens the cursor (and fetches the first row when
-  // GoToFirstRecordOnExecute); a procedure returns its outputs in Current; anything else runs.
+  // Prepares when needed and executes by statement type: a select or select for update opens
+  // the cursor (and fetches the first row when GoToFirstRecordOnExecute); a procedure returns
+  // its outputs in Current; anything else runs without a cursor.
   void ExecQuery();
-  // The current row, or nullptr at the end of the cursor.
+  // The current row, or nullptr at the end of the cursor; a failing fetch closes the cursor.
   TIBSQLDA* Next();
+  // Closes the cursor; the statement stays prepared.
   void Close();
+  // Drops the prepared statement (and its cursor); the areas' counts become 0.
   void FreeHandle();
 
   bool Bof() const { return bof_; }

@@ -271,6 +271,10 @@ TEST_F(IBSQLTest, ColumnsAreNamedUniquely) {
   EXPECT_EQ(expressions->Current()->Names(), QStringList({"ADD", "ADD1"}));
   EXPECT_EQ(expressions->Current()->UniqueRelationName(), "");
   EXPECT_EQ(QByteArray(expressions->Fields(1)->Data()->aliasname), "ADD1");
+  TIBSQL* accented = Statement("select A as \"Año\", B as \"Año\" from T");
+  accented->ExecQuery();
+  EXPECT_EQ(accented->Current()->Names(), QStringList({"AÑO", "AÑO1"}));
+  EXPECT_EQ(accented->FieldByName("año1")->AsLong(), 10);
 }
 
 TEST_F(IBSQLTest, MarkersAreFoundOutsideStringsAndBlockComments) {
