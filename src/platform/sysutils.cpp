@@ -1069,7 +1069,7 @@ class Formatter {
       case 'f':
         return FloatToStrF(value, ffFixed, 15, prec < 0 ? 2 : prec, fs_);
       case 'g':
-        return FloatToStrF(value, ffGeneral, prec < 0 ? 15 : prec, 3, fs_);
+        return FloatToStrF(value, ffGeneral, prec < 0 ? 15 : prec, 0, fs_);
       case 'n':
         return FloatToStrF(value, ffNumber, 15, prec < 0 ? 2 : prec, fs_);
       default:
