@@ -133,6 +133,7 @@ class TComponent : public QObject, public ComponentCore {
   explicit TComponent(ComponentCore* owner = nullptr);
   ~TComponent() override;
 
+  using ComponentCore::Object;
   QObject* Object() override { return this; }
 };
 
@@ -147,6 +148,7 @@ class ComponentHost : public W, public ComponentCore {
   explicit ComponentHost(ComponentCore* owner, Args&&... args)
       : W(std::forward<Args>(args)...), ComponentCore(owner) {}
   ~ComponentHost() override { BeforeDestruction(); }
+  using ComponentCore::Object;
   QObject* Object() override { return this; }
 };
 

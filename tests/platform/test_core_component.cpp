@@ -212,6 +212,8 @@ TEST(ComponentTest, TagAndTagObject) {
   TComponent c;
   c.SetTag(-1);
   EXPECT_EQ(c.Tag(), -1);
+  const TComponent& constRef = c;
+  EXPECT_EQ(constRef.Object(), &c);
   EXPECT_EQ(c.property("Tag").toLongLong(), -1);
   auto* object = new QObject;
   c.SetTagObject(object);
