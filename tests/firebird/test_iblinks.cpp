@@ -6,6 +6,7 @@
 #include <array>
 
 #include "fbtesthelpers.h"
+#include "platform/memdataset.h"
 
 namespace ov {
 
@@ -127,6 +128,25 @@ TEST_F(IBLinksTest, DefaultsFlowBetweenTheSides) {
   bare.SetTransaction(&tr2);
   tr2.SetDefaultDatabase(&database);
   EXPECT_EQ(bare.Database(), &database);
+}
+
+TEST_F(IBLinksTest, DataSetsOfTheDatabaseFollowTheirLinks) {
+  for (bool databaseFirst : {false, true}) {
+    auto database = std::make_unique<TIBDatabase>();
+    auto dataSet = std::make_unique<TMemoryData>();
+    auto link = std::make_unique<TIBBase>(dataSet.get(), dataSet.get());
+    link->SetDatabase(database.get());
+    ASSERT_EQ(database->DataSetCount(), 1);
+    EXPECT_EQ(database->DataSets(0), dataSet.get());
+    if (databaseFirst) {
+      database.reset();
+      EXPECT_EQ(link->Database(), nullptr);
+    } else {
+      link.reset();
+      dataSet.reset();
+      EXPECT_EQ(database->DataSetCount(), 0);
+    }
+  }
 }
 
 TEST_F(IBLinksTest, RequirementsOfALink) {
