@@ -1,10 +1,47 @@
 #include "firebird/ibcustomdataset.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "firebird/ib.h"
+#include "firebird/ibblob.h"
+#include "firebird/ibintf.h"
+#include "platform/apphooks.h"
+#include "platform/dateutils.h"
+
 namespace ov {
+
+namespace {
+
+const char* const kDBKeyName = "IB_INTERNAL_DBKEY";
+// Day number (1 = 0001-01-01) of the client API's day 0, 1858-11-17.
+constexpr int kIscDayZero = 678576;
+
+bool IsDBKeyColumn(const XSQLVAR& var) {
+  return var.aliasname_length == 17 && std::memcmp(var.aliasname, kDBKeyName, 17) == 0;
+}
+
+template <typename T>
+T Load(const char* p) {
+  T value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+template <typename T>
+void Store(char* p, T value) {
+  std::memcpy(p, &value, sizeof value);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Record cache
 
 TRecordCache::~TRecordCache() { Free(); }
 
@@ -51,6 +88,1463 @@ std::size_t TRecordCache::Write(std::size_t offset, TOrigin origin, const char* 
   position_ += size;
   if (position_ > end_) end_ = position_;
   return at;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Generator
+
+qint64 TIBGenerator::GetNextValue(TIBDatabase* database, TIBTransaction* transaction) const {
+  TIBSQL statement;
+  if (!database) IBError(ibceCannotSetDatabase);
+  if (!transaction) IBError(ibceCannotSetTransaction);
+  statement.SetDatabase(database);
+  statement.SetTransaction(transaction);
+  if (!transaction->Active()) transaction->StartTransaction();
+  statement.SetSQL(QStringLiteral("Select Gen_ID(%1,%2) as ID From RDB$Database").arg(generator_).arg(increment_));
+  statement.Prepare();
+  statement.ExecQuery();
+  struct Closer {
+    TIBSQL& s;
+    ~Closer() {
+      try {
+        s.Close();
+      } catch (...) {
+      }
+    }
+  } closer{statement};
+  return statement.FieldByName(QStringLiteral("ID"))->AsInt64();
+}
+
+void TIBGenerator::Apply() {
+  if (generator_.isEmpty() || field_.isEmpty()) return;
+  TField* field = owner_->FieldByName(field_);
+  if (field->IsNull()) field->SetAsLargeInt(GetNextValue(owner_->Database(), owner_->Transaction()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction, connection and statements
+
+TIBCustomDataSet::TIBCustomDataSet(ComponentCore* owner) : TDataSet(owner) {
+  CheckIBLoaded();
+  base_ = std::make_unique<TIBBase>(this, this);
+  generatorField_ = std::make_unique<TIBGenerator>(this);
+  qDelete_ = CreateStatement(false);
+  qInsert_ = CreateStatement(false);
+  qRefresh_ = CreateStatement(false);
+  qSelect_ = CreateStatement(true);
+  qModify_ = CreateStatement(false);
+  SetBookmarkSize(sizeof(std::int32_t));
+  base_->OnDatabaseClosing = [this](TIBBase* sender) { DoBeforeDatabaseDisconnect(sender); };
+  base_->OnDatabaseClosed = [this](TIBBase* sender) {
+    if (AfterDatabaseDisconnect) AfterDatabaseDisconnect(sender);
+  };
+  base_->OnDatabaseFreed = [this](TIBBase* sender) {
+    if (DatabaseFree) DatabaseFree(sender);
+  };
+  base_->OnTransactionEnding = [this](TIBBase* sender) { DoBeforeTransactionEnd(sender); };
+  base_->OnTransactionEnded = [this](TIBBase* sender) {
+    if (AfterTransactionEnd) AfterTransactionEnd(sender);
+  };
+  base_->OnTransactionFreed = [this](TIBBase* sender) {
+    if (TransactionFree) TransactionFree(sender);
+  };
+  if (auto* database = dynamic_cast<TIBDatabase*>(owner)) {
+    SetDatabase(database);
+  } else if (auto* transaction = dynamic_cast<TIBTransaction*>(owner)) {
+    SetTransaction(transaction);
+  }
+}
+
+TIBCustomDataSet::~TIBCustomDataSet() {
+  try {
+    if (Active()) Close();
+  } catch (...) {
+    HandleException(std::current_exception());
+  }
+  ClearBlobCache();
+  base_.reset();
+}
+
+TIBSQL* TIBCustomDataSet::CreateStatement(bool transliterate) {
+  auto* statement = new TIBSQL(this);
+  statement->OnSQLChanging = [this](QObject*) { StatementSQLChanging(); };
+  statement->SetGoToFirstRecordOnExecute(false);
+  statement->SetIBTransliterate(transliterate);
+  return statement;
+}
+
+TIBDatabase* TIBCustomDataSet::Database() const { return base_->Database(); }
+
+TIBTransaction* TIBCustomDataSet::Transaction() const { return base_->Transaction(); }
+
+void TIBCustomDataSet::SetDatabase(TIBDatabase* value) {
+  if (value == base_->Database()) return;
+  CheckDatasetClosed();
+  base_->SetDatabase(value);
+  for (TIBSQL* statement : {qDelete_, qInsert_, qRefresh_, qSelect_, qModify_}) statement->SetDatabase(value);
+}
+
+void TIBCustomDataSet::SetTransaction(TIBTransaction* value) {
+  if (value == base_->Transaction()) return;
+  CheckDatasetClosed();
+  base_->SetTransaction(value);
+  for (TIBSQL* statement : {qDelete_, qInsert_, qRefresh_, qSelect_, qModify_}) statement->SetTransaction(value);
+}
+
+void TIBCustomDataSet::SetUniDirectional(bool value) {
+  CheckDatasetClosed();
+  uniDirectional_ = value;
+}
+
+void TIBCustomDataSet::SetCachedUpdates(bool value) {
+  if (!value && cachedUpdates_) CancelUpdates();
+  if (value && !IsLoading()) CheckDatasetClosed();
+  cachedUpdates_ = value;
+}
+
+void TIBCustomDataSet::SetUpdateRecordTypes(TIBUpdateRecordTypes value) {
+  updateRecordTypes_ = value;
+  if (Active()) First();
+}
+
+void TIBCustomDataSet::SetDictionary(void* dictionary) {
+  if (dictionary != dictionary_) dictionary_ = dictionary;
+}
+
+QStringList TIBCustomDataSet::SelectSQL() const { return qSelect_->SQLLines(); }
+void TIBCustomDataSet::SetSelectSQL(const QStringList& lines) { SetStatementSQL(qSelect_, lines); }
+QStringList TIBCustomDataSet::InsertSQL() const { return qInsert_->SQLLines(); }
+void TIBCustomDataSet::SetInsertSQL(const QStringList& lines) { SetStatementSQL(qInsert_, lines); }
+QStringList TIBCustomDataSet::ModifySQL() const { return qModify_->SQLLines(); }
+void TIBCustomDataSet::SetModifySQL(const QStringList& lines) { SetStatementSQL(qModify_, lines); }
+QStringList TIBCustomDataSet::DeleteSQL() const { return qDelete_->SQLLines(); }
+void TIBCustomDataSet::SetDeleteSQL(const QStringList& lines) { SetStatementSQL(qDelete_, lines); }
+QStringList TIBCustomDataSet::RefreshSQL() const { return qRefresh_->SQLLines(); }
+void TIBCustomDataSet::SetRefreshSQL(const QStringList& lines) { SetStatementSQL(qRefresh_, lines); }
+
+void TIBCustomDataSet::SetStatementSQL(TIBSQL* statement, const QStringList& lines) {
+  if (statement->SQL()->Text() == TStringList(lines).Text()) return;
+  Disconnect();
+  statement->SetSQLLines(lines);
+}
+
+TIBSQLDA* TIBCustomDataSet::Params() {
+  if (!prepared_) InternalPrepare();
+  return qSelect_->Params();
+}
+
+TIBSQLTypes TIBCustomDataSet::StatementType() const { return qSelect_->SQLType(); }
+
+void TIBCustomDataSet::BatchInput(TIBBatchInput& reader) { qSelect_->BatchInput(reader); }
+
+void TIBCustomDataSet::BatchOutput(TIBBatchOutput& writer) {
+  auto statement = std::make_unique<TIBSQL>(this);
+  statement->SetDatabase(Database());
+  statement->SetTransaction(Transaction());
+  statement->SetSQLLines(qSelect_->SQLLines());
+  statement->BatchOutput(writer);
+}
+
+void TIBCustomDataSet::ActivateConnection() {
+  if (!Database()) IBError(ibceDatabaseNotAssigned);
+  if (!Transaction()) IBError(ibceTransactionNotAssigned);
+  if (!Database()->Connected()) Database()->Open();
+}
+
+bool TIBCustomDataSet::ActivateTransaction() {
+  if (!Transaction()) IBError(ibceTransactionNotAssigned);
+  if (Transaction()->Active()) return false;
+  Transaction()->StartTransaction();
+  didActivate_ = true;
+  return true;
+}
+
+void TIBCustomDataSet::DeactivateTransaction() {
+  TIBTransaction* transaction = Transaction();
+  if (!transaction) IBError(ibceTransactionNotAssigned);
+  if (OtherDataSetOpen(transaction)) {
+    didActivate_ = false;
+    return;
+  }
+  prepared_ = false;
+  if (transaction->Active()) transaction->Commit();
+  didActivate_ = false;
+}
+
+// An open dataset of the transaction's databases that works in the transaction.
+bool TIBCustomDataSet::OtherDataSetOpen(TIBTransaction* transaction) const {
+  for (int slot = 0, found = 0; found < transaction->DatabaseCount(); ++slot) {
+    TIBDatabase* database = transaction->Databases(slot);
+    if (!database) continue;
+    ++found;
+    for (int i = 0; i < database->DataSetCount(); ++i) {
+      auto* dataSet = qobject_cast<TIBCustomDataSet*>(database->DataSets(i));
+      if (dataSet && dataSet->Transaction() == transaction && dataSet->Active()) return true;
+    }
+  }
+  return false;
+}
+
+void TIBCustomDataSet::CheckDatasetClosed() const {
+  if (open_) IBError(ibceDatasetOpen);
+}
+
+// Ends a transaction the dataset started for one step, also when the step fails.
+class TIBCustomDataSet::TransactionScope {
+ public:
+  explicit TransactionScope(TIBCustomDataSet& dataSet) : dataSet_(dataSet) {
+    dataSet_.ActivateConnection();
+    started_ = dataSet_.ActivateTransaction();
+  }
+  ~TransactionScope() noexcept(false) {
+    if (!started_) return;
+    if (std::uncaught_exceptions() > uncaught_) {
+      try {
+        dataSet_.DeactivateTransaction();
+      } catch (...) {
+      }
+    } else {
+      dataSet_.DeactivateTransaction();
+    }
+  }
+
+ private:
+  TIBCustomDataSet& dataSet_;
+  bool started_ = false;
+  int uncaught_ = std::uncaught_exceptions();
+};
+
+void TIBCustomDataSet::InternalPrepare() {
+  if (prepared_) return;
+  TBusyCursor busy;
+  TransactionScope scope(*this);
+  base_->RequireDatabase();
+  base_->RequireTransaction();
+  if (qSelect_->SQL()->Text().isEmpty()) IBError(ibceEmptyQuery);
+  if (!qSelect_->Prepared()) {
+    qSelect_->SetParamCheck(paramCheck_);
+    qSelect_->Prepare();
+  }
+  for (TIBSQL* statement : {qDelete_, qInsert_, qRefresh_, qModify_}) {
+    if (!statement->SQL()->Text().trimmed().isEmpty() && !statement->Prepared()) statement->Prepare();
+  }
+  prepared_ = true;
+  InternalInitFieldDefs();
+}
+
+void TIBCustomDataSet::InternalUnprepare() {
+  if (!prepared_) return;
+  CheckDatasetClosed();
+  FieldDefs().Clear();
+  prepared_ = false;
+}
+
+void TIBCustomDataSet::Disconnect() {
+  Close();
+  InternalUnprepare();
+}
+
+void TIBCustomDataSet::StatementSQLChanging() {
+  if (open_) InternalClose();
+  if (prepared_) InternalUnprepare();
+}
+
+void TIBCustomDataSet::InternalExecute() {
+  TBusyCursor busy;
+  TransactionScope scope(*this);
+  if (qSelect_->SQL()->Text().isEmpty()) IBError(ibceEmptyQuery);
+  if (!prepared_) InternalPrepare();
+  if (qSelect_->SQLType() == SQLSelect) IBError(ibceIsASelectStatement);
+  qSelect_->ExecQuery();
+}
+
+void TIBCustomDataSet::DoBeforeDatabaseDisconnect(TIBBase* sender) {
+  if (Active()) Close();
+  prepared_ = false;
+  if (BeforeDatabaseDisconnect) BeforeDatabaseDisconnect(sender);
+}
+
+void TIBCustomDataSet::DoBeforeTransactionEnd(TIBBase* sender) {
+  if (Active()) Close();
+  for (TIBSQL* statement : {qSelect_, qDelete_, qInsert_, qModify_, qRefresh_}) statement->FreeHandle();
+  if (BeforeTransactionEnd) BeforeTransactionEnd(sender);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record buffers and the caches
+
+TRecordBuffer TIBCustomDataSet::AllocRecordBuffer() {
+  auto* buffer = new char[recordBufferSize_];
+  std::memcpy(buffer, modelBuffer_.get(), recordBufferSize_);
+  return buffer;
+}
+
+void TIBCustomDataSet::FreeRecordBuffer(TRecordBuffer& buffer) {
+  delete[] buffer;
+  buffer = nullptr;
+}
+
+void TIBCustomDataSet::CopyRecordBuffer(const char* source, char* destination) const {
+  std::memmove(destination, source, recordBufferSize_);
+}
+
+TIBBlobStream** TIBCustomDataSet::BlobSlots(char* buffer) const {
+  return reinterpret_cast<TIBBlobStream**>(buffer + blobSlotsOffset_);
+}
+
+void TIBCustomDataSet::ReadCachedRecord(int recordNumber, char* buffer, bool saved) {
+  if (uniDirectional_) recordNumber %= 2;
+  records_.Read(std::size_t(recordNumber) * recordBufferSize_, TRecordCache::FromStart, buffer, recordBufferSize_);
+  if (!saved) return;
+  const std::size_t savedOffset = RecordHeader(buffer)->SavedOffset;
+  if (cachedUpdates_ && savedOffset != NoSavedOffset) {
+    oldValues_.Read(savedOffset, TRecordCache::FromStart, buffer, recordBufferSize_);
+  } else if (oldBuffer_ && RecordHeader(oldBuffer_)->RecordNumber == recordNumber) {
+    CopyRecordBuffer(oldBuffer_, buffer);
+  }
+}
+
+void TIBCustomDataSet::WriteCachedRecord(int recordNumber, const char* buffer) {
+  if (recordNumber < 0) return;
+  if (uniDirectional_) recordNumber %= 2;
+  records_.Write(std::size_t(recordNumber) * recordBufferSize_, TRecordCache::FromStart, buffer, recordBufferSize_);
+}
+
+bool TIBCustomDataSet::IsRecordVisible(const char* buffer) const {
+  if (State() == dsOldValue) return true;
+  const TRecordHeader* header = RecordHeader(buffer);
+  return updateRecordTypes_.Contains(header->CachedUpdateStatus) &&
+         !(header->CachedUpdateStatus == cusUnmodified && header->UpdateStatus == usDeleted);
+}
+
+void TIBCustomDataSet::ClearBlobCache() { blobStreams_.clear(); }
+
+// One column of the statement's current row into its slot; with layout, reserves the slot.
+void TIBCustomDataSet::ReadColumn(TIBSQLVAR* var, char* buffer, TColumnDescriptor& column, bool layout) {
+  const XSQLVAR& x = *var->Data();
+  column.SQLType = std::int16_t(x.sqltype & ~1);
+  column.Scale = x.sqlscale;
+  column.Nullable = (x.sqltype & 1) != 0;
+  column.IsNull = column.Nullable && x.sqlind && *x.sqlind == -1;
+  column.DataSize = std::int16_t(x.sqllen);
+  column.DataLength = 0;
+  char value[8] = {};
+  const char* source = value;
+  switch (column.SQLType) {
+    case SQL_VARYING:
+      column.DataLength = Load<std::int16_t>(x.sqldata);
+      source = x.sqldata + 2;
+      break;
+    case SQL_TEXT:
+      column.DataLength = column.DataSize;
+      source = x.sqldata;
+      break;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+      column.DataSize = 8;
+      if (x.sqlscale == 0 && column.SQLType != SQL_INT64) {
+        column.DataSize = 4;
+        Store<std::int32_t>(value, column.SQLType == SQL_SHORT ? Load<std::int16_t>(x.sqldata) : Load<std::int32_t>(x.sqldata));
+      } else if (x.sqlscale == 0) {
+        Store<qint64>(value, Load<qint64>(x.sqldata));
+      } else if (x.sqlscale < -4) {
+        Store<double>(value, var->AsDouble());
+      } else {
+        Store<Currency>(value, var->AsCurrency());
+      }
+      break;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+      column.DataSize = 8;
+      source = x.sqldata;
+      break;
+    case SQL_FLOAT:
+      column.DataSize = 8;
+      Store<double>(value, Load<float>(x.sqldata));
+      break;
+    case SQL_TIMESTAMP: {
+      column.DataSize = 8;
+      const auto stamp = Load<ISC_TIMESTAMP>(x.sqldata);
+      Store<double>(value, (double(stamp.timestamp_date) + kIscDayZero) * MSecsPerDay + stamp.timestamp_time / 10);
+      break;
+    }
+    case SQL_TYPE_DATE:
+      column.DataSize = 8;
+      Store<std::int32_t>(value, Load<ISC_DATE>(x.sqldata) + kIscDayZero);
+      break;
+    case SQL_TYPE_TIME:
+      column.DataSize = 8;
+      Store<std::int32_t>(value, std::int32_t(Load<ISC_TIME>(x.sqldata) / 10));
+      break;
+    default:
+      source = x.sqldata;
+      break;
+  }
+  if (layout) {
+    column.IsNull = true;
+    column.DataOffset = std::int32_t(recordSize_);
+    recordSize_ += std::size_t(column.DataSize);
+    return;
+  }
+  const int bytes = column.SQLType == SQL_VARYING ? column.DataLength : column.DataSize;
+  std::memcpy(buffer + column.DataOffset, source, std::size_t(bytes));
+}
+
+void TIBCustomDataSet::FetchRowToBuffer(TIBSQL* statement, int recordNumber, char* buffer) {
+  if (recordNumber >= 0) std::fill_n(BlobSlots(buffer), BlobFieldCount(), nullptr);
+  TIBSQLDA* row = statement->Current();
+  TRecordHeader* header = RecordHeader(buffer);
+  header->BookmarkFlag = bfCurrent;
+  header->ColumnCount = std::int16_t(row->Count());
+  header->RecordNumber = recordNumber;
+  header->UpdateStatus = usUnmodified;
+  header->CachedUpdateStatus = cusUnmodified;
+  header->SavedOffset = NoSavedOffset;
+  const bool layout = recordNumber < 0;
+  const bool select = statement == qSelect_;
+  int toFind = qSelect_->Current()->Count();
+  for (int i = 0; i < row->Count(); ++i) {
+    TIBSQLVAR* var = row->Vars(i);
+    int j = i + 1;
+    if (!select) {
+      if (toFind == 0) break;
+      j = qSelect_->FieldIndex(var->Name()) + 1;
+      if (j == 0) continue;
+      --toFind;
+    }
+    const XSQLVAR& selected = *qSelect_->Current()->Vars(j - 1)->Data();
+    if (IsDBKeyColumn(selected)) {
+      if (selected.sqllen <= 8) std::memcpy(header->DBKey, var->Data()->sqldata, 8);
+      continue;
+    }
+    ReadColumn(var, buffer, *ColumnDescriptor(buffer, j), layout);
+  }
+  WriteCachedRecord(recordNumber, buffer);
+}
+
+bool TIBCustomDataSet::FetchNextRow(char* buffer) {
+  if (qSelect_->Eof() || !qSelect_->Next()) return false;
+  FetchRowToBuffer(qSelect_, recordCount_, buffer);
+  ++recordCount_;
+  return true;
+}
+
+void TIBCustomDataSet::FetchRemainingRows() {
+  std::unique_ptr<char[]> scratch(AllocRecordBuffer());
+  while (FetchNextRow(scratch.get())) {
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+void TIBCustomDataSet::InternalOpen() {
+  TBusyCursor busy;
+  ActivateConnection();
+  ActivateTransaction();
+  if (qSelect_->SQL()->Text().isEmpty()) IBError(ibceEmptyQuery);
+  if (!prepared_) InternalPrepare();
+  if (qSelect_->SQLType() != SQLSelect) {
+    qSelect_->ExecQuery();
+    return;
+  }
+  if (DefaultFields()) CreateFields();
+  BindFields(true);
+  currentRecord_ = -1;
+  qSelect_->ExecQuery();
+  open_ = qSelect_->Open();
+  const int columns = qSelect_->Current()->Count();
+  recordSize_ = RecordHeaderLength(columns);
+  recordBufferSize_ = recordSize_;
+  modelBuffer_ = std::make_unique<char[]>(recordSize_);
+  FetchRowToBuffer(qSelect_, -1, modelBuffer_.get());
+  calcFieldsOffset_ = recordSize_;
+  blobSlotsOffset_ = calcFieldsOffset_ + std::size_t(CalcFieldsSize());
+  recordBufferSize_ = blobSlotsOffset_ + std::size_t(BlobFieldCount()) * sizeof(TIBBlobStream*);
+  AllocateCaches();
+  std::unique_ptr<char[]> model = std::make_unique<char[]>(recordBufferSize_);
+  std::memcpy(model.get(), modelBuffer_.get(), recordSize_);
+  modelBuffer_ = std::move(model);
+  oldBuffer_ = AllocRecordBuffer();
+}
+
+void TIBCustomDataSet::AllocateCaches() {
+  const std::size_t chunk = recordBufferSize_ * std::size_t(uniDirectional_ ? 2 : bufferChunks_);
+  records_.Allocate(chunk);
+  if (cachedUpdates_ || IsLoading()) oldValues_.Allocate(chunk);
+}
+
+void TIBCustomDataSet::InternalClose() {
+  if (didActivate_) DeactivateTransaction();
+  qSelect_->Close();
+  ClearBlobCache();
+  modelBuffer_.reset();
+  if (oldBuffer_) FreeRecordBuffer(oldBuffer_);
+  currentRecord_ = -1;
+  open_ = false;
+  recordCount_ = 0;
+  deletedRecords_ = 0;
+  recordSize_ = 0;
+  records_.Free();
+  oldValues_.Free();
+  BindFields(false);
+  if (DefaultFields()) DestroyFields();
+}
+
+void TIBCustomDataSet::Requery() {
+  qSelect_->Close();
+  ClearBlobCache();
+  currentRecord_ = -1;
+  recordCount_ = 0;
+  deletedRecords_ = 0;
+  records_.Reset();
+  oldValues_.Reset();
+  qSelect_->Close();
+  qSelect_->ExecQuery();
+  open_ = qSelect_->Open();
+  First();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+char* TIBCustomDataSet::ActiveRecordBuffer() const {
+  switch (State()) {
+    case dsBrowse:
+      return IsEmpty() ? nullptr : ActiveBuffer();
+    case dsCalcFields:
+      return CalcBuffer();
+    case dsFilter:
+      return filterBuffer_;
+    case dsOldValue:
+      return oldBuffer_ && RecordHeader(oldBuffer_)->RecordNumber == RecordHeader(ActiveBuffer())->RecordNumber
+                 ? oldBuffer_
+                 : ActiveBuffer();
+    case dsEdit:
+    case dsInsert:
+    case dsNewValue:
+      return ActiveBuffer();
+    default:
+      return open_ ? ActiveBuffer() : nullptr;
+  }
+}
+
+TGetResult TIBCustomDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
+  if (!Filtered() || !OnFilterRecord) return GetRecordUnfiltered(buffer, mode);
+  const TDataSetState saved = SetTempState(dsFilter);
+  TGetResult result;
+  bool accepted = false;
+  do {
+    result = GetRecordUnfiltered(buffer, mode);
+    if (result != grOK) break;
+    filterBuffer_ = buffer;
+    accepted = true;
+    try {
+      OnFilterRecord(this, accepted);
+    } catch (...) {
+    }
+    if (!accepted && mode == gmCurrent) mode = gmPrior;
+  } while (!accepted);
+  RestoreState(saved);
+  return result;
+}
+
+TGetResult TIBCustomDataSet::GetRecordUnfiltered(char* buffer, TGetMode mode) {
+  TGetResult result = mode == gmCurrent ? GetCurrentUnfiltered(buffer)
+                      : mode == gmNext  ? GetNextUnfiltered(buffer)
+                                        : GetPriorUnfiltered(buffer);
+  if (result == grOK) result = SkipInvisibleRecords(buffer, mode);
+  if (result == grOK) {
+    RecordHeader(buffer)->BookmarkFlag = bfCurrent;
+    CalculateFields(buffer);
+  } else {
+    CopyRecordBuffer(modelBuffer_.get(), buffer);
+    RecordHeader(buffer)->BookmarkFlag = result == grBOF ? bfBOF : bfEOF;
+  }
+  return result;
+}
+
+TGetResult TIBCustomDataSet::GetCurrentUnfiltered(char* buffer) {
+  if (currentRecord_ < 0) return grBOF;
+  if (currentRecord_ < recordCount_) {
+    ReadCachedRecord(currentRecord_, buffer, false);
+    return grOK;
+  }
+  while (currentRecord_ >= recordCount_ && FetchNextRow(buffer)) {
+  }
+  currentRecord_ = recordCount_ - 1;
+  if (currentRecord_ < 0) return grEOF;
+  ReadCachedRecord(currentRecord_, buffer, false);
+  return grOK;
+}
+
+TGetResult TIBCustomDataSet::GetNextUnfiltered(char* buffer) {
+  if (currentRecord_ >= recordCount_) return grEOF;
+  if (currentRecord_ < recordCount_ - 1) {
+    ++currentRecord_;
+    ReadCachedRecord(currentRecord_, buffer, false);
+    return grOK;
+  }
+  if (qSelect_->Eof()) return grEOF;
+  ++currentRecord_;
+  return FetchNextRow(buffer) ? grOK : grEOF;
+}
+
+TGetResult TIBCustomDataSet::GetPriorUnfiltered(char* buffer) {
+  if (currentRecord_ == 0) {
+    currentRecord_ = -1;
+    return grBOF;
+  }
+  if (currentRecord_ >= 1 && currentRecord_ <= recordCount_) {
+    --currentRecord_;
+    ReadCachedRecord(currentRecord_, buffer, false);
+    return grOK;
+  }
+  return currentRecord_ == -1 ? grBOF : grError;
+}
+
+TGetResult TIBCustomDataSet::SkipInvisibleRecords(char* buffer, TGetMode mode) {
+  while (!IsRecordVisible(buffer)) {
+    if (mode == gmPrior) {
+      if (--currentRecord_ < 0) {
+        currentRecord_ = -1;
+        return grBOF;
+      }
+      ReadCachedRecord(currentRecord_, buffer, false);
+    } else if (++currentRecord_ >= recordCount_) {
+      if (!FetchNextRow(buffer)) return grEOF;
+    } else {
+      ReadCachedRecord(currentRecord_, buffer, false);
+    }
+  }
+  return grOK;
+}
+
+void TIBCustomDataSet::InternalFirst() { currentRecord_ = -1; }
+
+void TIBCustomDataSet::InternalLast() {
+  if (!qSelect_->Eof()) FetchRemainingRows();
+  currentRecord_ = recordCount_;
+}
+
+int TIBCustomDataSet::GetRecordSize() const { return int(recordBufferSize_); }
+
+int TIBCustomDataSet::GetRecordCount() const { return recordCount_ - deletedRecords_; }
+
+int TIBCustomDataSet::GetRecNo() const {
+  const char* buffer = ActiveRecordBuffer();
+  return buffer ? RecordHeader(buffer)->RecordNumber + 1 : 0;
+}
+
+void TIBCustomDataSet::SetRecNo(int value) {
+  CheckBrowseMode();
+  value = std::max(value, 1);
+  if (value > recordCount_) {
+    InternalLast();
+    value = std::min(recordCount_, value);
+  }
+  if (value == GetRecNo()) return;
+  DoBeforeScroll();
+  currentRecord_ = value - 1;
+  Resync(0);
+  DoAfterScroll();
+}
+
+bool TIBCustomDataSet::GetCurrentRecord(TRecordBuffer buffer) {
+  if (IsEmpty() || GetBookmarkFlag(ActiveBuffer()) != bfCurrent) return false;
+  UpdateCursorPos();
+  ReadCachedRecord(RecordHeader(ActiveBuffer())->RecordNumber, buffer, false);
+  return true;
+}
+
+bool TIBCustomDataSet::IsSequenced() const { return qSelect_->Eof(); }
+
+TUpdateStatus TIBCustomDataSet::UpdateStatus() const {
+  const char* buffer = Active() ? ActiveRecordBuffer() : nullptr;
+  return buffer ? TUpdateStatus(RecordHeader(buffer)->UpdateStatus) : usUnmodified;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bookmarks
+
+void TIBCustomDataSet::GetBookmarkData(TRecordBuffer buffer, void* data) const {
+  std::memcpy(data, &RecordHeader(buffer)->RecordNumber, sizeof(std::int32_t));
+}
+
+void TIBCustomDataSet::SetBookmarkData(TRecordBuffer buffer, const void* data) {
+  std::memcpy(&RecordHeader(buffer)->RecordNumber, data, sizeof(std::int32_t));
+}
+
+TBookmarkFlag TIBCustomDataSet::GetBookmarkFlag(TRecordBuffer buffer) const {
+  return TBookmarkFlag(RecordHeader(buffer)->BookmarkFlag);
+}
+
+void TIBCustomDataSet::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) {
+  RecordHeader(buffer)->BookmarkFlag = flag;
+}
+
+void TIBCustomDataSet::InternalGotoBookmark(const void* bookmark) {
+  currentRecord_ = Load<std::int32_t>(static_cast<const char*>(bookmark));
+}
+
+void TIBCustomDataSet::InternalSetToRecord(TRecordBuffer buffer) {
+  InternalGotoBookmark(&RecordHeader(buffer)->RecordNumber);
+}
+
+bool TIBCustomDataSet::BookmarkValid(const TBookmark& bookmark) const {
+  return bookmark.size() == int(sizeof(std::int32_t)) && Load<std::int32_t>(bookmark.constData()) < recordCount_;
+}
+
+int TIBCustomDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
+  if (a.isEmpty() || b.isEmpty()) return a.isEmpty() == b.isEmpty() ? 0 : a.isEmpty() ? 1 : -1;
+  const std::int32_t x = Load<std::int32_t>(a.constData()), y = Load<std::int32_t>(b.constData());
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Locate and lookup
+
+// Restores the remembered bookmark unless disarmed, and re-enables the controls.
+class TIBCustomDataSet::PositionGuard {
+ public:
+  explicit PositionGuard(TIBCustomDataSet& dataSet) : dataSet_(dataSet), bookmark_(dataSet.GetBookmark()) {
+    dataSet_.DisableControls();
+  }
+  ~PositionGuard() {
+    try {
+      if (restore_) dataSet_.GotoBookmark(bookmark_);
+    } catch (...) {
+    }
+    dataSet_.EnableControls();
+  }
+  void Keep() { restore_ = false; }
+
+ private:
+  TIBCustomDataSet& dataSet_;
+  TBookmark bookmark_;
+  bool restore_ = true;
+};
+
+bool TIBCustomDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {
+  PositionGuard guard(*this);
+  First();
+  const bool found = InternalLocate(keyFields, keyValues, options);
+  if (found) guard.Keep();
+  return found;
+}
+
+QVariant TIBCustomDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) {
+  PositionGuard guard(*this);
+  First();
+  if (!InternalLocate(keyFields, keyValues, 0)) return QVariant();
+  return resultFields.isEmpty() ? QVariant() : ResultValues(resultFields);
+}
+
+bool TIBCustomDataSet::InternalLocate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {
+  const QList<TField*> fields = GetFieldList(keyFields);
+  const TBookmark bookmark = GetBookmark();
+  bool found = false;
+  if (!Eof()) {
+    const QVariantList keys = KeyValueList(keyValues, int(fields.size()));
+    while (!found && !Eof()) {
+      found = FieldsMatch(fields, keys, options);
+      if (!found) Next();
+    }
+  }
+  if (found) {
+    CursorPosChanged();
+  } else {
+    GotoBookmark(bookmark);
+  }
+  return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field definitions and values
+
+namespace {
+
+const char* const kRelationFieldsSQL =
+    "Select F.RDB$COMPUTED_BLR, F.RDB$DEFAULT_VALUE, R.RDB$FIELD_NAME from RDB$RELATION_FIELDS R, RDB$FIELDS F "
+    "where R.RDB$RELATION_NAME = :RELATION and R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME and "
+    "((not F.RDB$COMPUTED_BLR is NULL) or      (not F.RDB$DEFAULT_VALUE is NULL)) ";
+
+struct TColumnFacts {
+  bool computed = false;
+  bool hasDefault = false;
+};
+
+// Computed and defaulted columns of each table of the select, read once per table.
+class TRelationFacts {
+ public:
+  explicit TRelationFacts(TIBSQL& query) : query_(query) {}
+  TColumnFacts Column(const QString& relation, const QString& column) {
+    auto found = relations_.find(relation);
+    if (found == relations_.end()) found = relations_.emplace(relation, Read(relation)).first;
+    return found->second.value(column);
+  }
+
+ private:
+  QHash<QString, TColumnFacts> Read(const QString& relation) {
+    QHash<QString, TColumnFacts> columns;
+    query_.Params()->Vars(0)->SetAsString(relation);
+    query_.ExecQuery();
+    for (; !query_.Eof(); query_.Next()) {
+      columns.insert(query_.Fields(2)->AsString(), {!query_.Fields(0)->IsNull(), !query_.Fields(1)->IsNull()});
+    }
+    query_.Close();
+    return columns;
+  }
+  TIBSQL& query_;
+  std::map<QString, QHash<QString, TColumnFacts>> relations_;
+};
+
+struct TFieldTypeInfo {
+  TFieldType type = ftUnknown;
+  int size = 0;
+  int precision = 0;
+};
+
+QString XSQLText(const char* text, short length) { return QString::fromLatin1(text, length); }
+
+// Field type of a select column; floatField: the dataset already has a float field there.
+TFieldTypeInfo FieldTypeOf(const XSQLVAR& x, int dialect, bool floatField) {
+  const int scale = x.sqlscale;
+  switch (x.sqltype & ~1) {
+    case SQL_VARYING:
+    case SQL_TEXT: return {ftString, x.sqllen, 0};
+    case SQL_DOUBLE:
+    case SQL_FLOAT: return {ftFloat, 0, 0};
+    case SQL_SHORT: return scale == 0 ? TFieldTypeInfo{ftSmallint, 0, 0} : TFieldTypeInfo{ftBCD, -scale, 4};
+    case SQL_LONG:
+      if (scale == 0) return {ftInteger, 0, 0};
+      if (scale >= -4) return {ftBCD, -scale, 9};
+      if (dialect == 1 || floatField) return {ftFloat, 0, 0};
+      return {ftFMTBcd, -scale, 9};
+    case SQL_INT64:
+      if (scale == 0) return {ftLargeint, 0, 0};
+      if (scale >= -4) return {ftBCD, -scale, 18};
+      return {ftFloat, 0, 0};
+    case SQL_TIMESTAMP: return {ftDateTime, 0, 0};
+    case SQL_TYPE_TIME: return {ftTime, 0, 0};
+    case SQL_TYPE_DATE: return {ftDate, 0, 0};
+    case SQL_BLOB: return {x.sqlsubtype == 1 ? ftMemo : ftBlob, 8, 0};
+    case SQL_ARRAY: return {ftUnknown, 8, 0};
+    default: return {ftUnknown, 0, 0};
+  }
+}
+
+}  // namespace
+
+void TIBCustomDataSet::InternalInitFieldDefs() {
+  if (!prepared_) {
+    InternalPrepare();
+    return;
+  }
+  needsRefresh_ = false;
+  TIBTransaction* internal = Database()->InternalTransaction();
+  if (!internal->Active()) internal->StartTransaction();
+  struct Finish {
+    TIBTransaction* transaction;
+    TFieldDefs& defs;
+    ~Finish() noexcept(false) {
+      defs.EndUpdate();
+      if (transaction->Active()) transaction->Commit();
+    }
+  } finish{internal, FieldDefs()};
+  TIBSQL query(this);
+  query.SetDatabase(Database());
+  query.SetTransaction(internal);
+  FieldDefs().BeginUpdate();
+  FieldDefs().Clear();
+  TIBSQLDA* columns = qSelect_->Current();
+  mappedFieldPosition_.assign(std::size_t(columns->Count()), 0);
+  query.SetSQL(QString::fromLatin1(kRelationFieldsSQL));
+  query.Prepare();
+  TRelationFacts facts(query);
+  int fieldIndex = 0;
+  for (int i = 0; i < columns->Count(); ++i) {
+    TIBSQLVAR* var = columns->Vars(i);
+    const XSQLVAR& x = *var->Data();
+    const QString alias = XSQLText(x.aliasname, x.aliasname_length);
+    const bool floatField = i < FieldCount() && qobject_cast<TFloatField*>(Fields()[i]);
+    const TFieldTypeInfo info = FieldTypeOf(x, Database()->SQLDialect(), floatField);
+    if (info.type == ftUnknown || alias == QLatin1String(kDBKeyName)) continue;
+    mappedFieldPosition_[std::size_t(fieldIndex++)] = i + 1;
+    TFieldDef* def = FieldDefs().AddFieldDef(alias, info.type, info.size, !var->IsNullable());
+    def->SetPrecision(info.precision);
+    def->SetInternalCalcField(false);
+    const QString relation = XSQLText(x.relname, x.relname_length);
+    const QString column = XSQLText(x.sqlname, x.sqlname_length);
+    if (relation.isEmpty() || column.isEmpty()) continue;
+    const TColumnFacts fact = facts.Column(relation, column);
+    if (fact.computed) {
+      def->SetAttributes(faReadonly);
+      def->SetInternalCalcField(true);
+      needsRefresh_ = true;
+    } else if (fact.hasDefault) {
+      if (!var->IsNullable()) def->SetAttributes(faRequired);
+    } else {
+      needsRefresh_ = true;
+    }
+  }
+}
+
+TFieldClass TIBCustomDataSet::GetFieldClass(TFieldType type) const {
+  switch (type) {
+    case ftString: return NewField<TIBStringField>;
+    case ftFixedChar: return NewField<TStringField>;
+    default: return TDataSet::GetFieldClass(type);
+  }
+}
+
+bool TIBCustomDataSet::GetFieldData(TField* field, void* buffer) { return ReadFieldValue(field, buffer); }
+
+void TIBCustomDataSet::SetFieldData(TField* field, const void* buffer) { WriteFieldValue(field, buffer); }
+
+bool TIBCustomDataSet::ReadFieldValue(TField* field, void* buffer) {
+  const char* record = ActiveRecordBuffer();
+  if (!record || !IsRecordVisible(record) || !field->DataSet()) return false;
+  if (field->FieldNo() < 0) {
+    const char* value = record + calcFieldsOffset_ + field->Offset();
+    const bool present = value[0] != 0;
+    if (present && buffer) std::memcpy(buffer, value + 1, std::size_t(field->DataSize()));
+    return present;
+  }
+  const int k = MappedColumn(field);
+  if (k < 1 || k > RecordHeader(record)->ColumnCount) return false;
+  const TColumnDescriptor* column = ColumnDescriptor(record, k);
+  if (column->IsNull) return false;
+  if (!buffer) return true;
+  if (column->SQLType == SQL_TEXT || column->SQLType == SQL_VARYING) {
+    if (column->DataLength > field->Size()) IBError(ibceFieldSizeError, {field->FieldName()});
+    std::memcpy(buffer, record + column->DataOffset, std::size_t(column->DataLength));
+    static_cast<char*>(buffer)[column->DataLength] = 0;
+  } else {
+    std::memcpy(buffer, record + column->DataOffset, std::size_t(std::min<int>(field->DataSize(), column->DataSize)));
+  }
+  return true;
+}
+
+int TIBCustomDataSet::MappedColumn(const TField* field) const {
+  const int no = field->FieldNo();
+  return no >= 1 && no <= int(mappedFieldPosition_.size()) ? mappedFieldPosition_[std::size_t(no - 1)] : 0;
+}
+
+void TIBCustomDataSet::WriteFieldValue(TField* field, const void* buffer) {
+  char* record = ActiveRecordBuffer();
+  if (field->FieldNo() < 0) {
+    char* value = record + calcFieldsOffset_ + field->Offset();
+    value[0] = buffer != nullptr;
+    if (buffer) std::memcpy(value + 1, buffer, std::size_t(field->DataSize()));
+    WriteCachedRecord(RecordHeader(record)->RecordNumber, record);
+  } else {
+    CheckEditState();
+    PlaceInsertedRecord(record);
+    const int k = MappedColumn(field);
+    if (k >= 1 && k <= RecordHeader(record)->ColumnCount) {
+      field->Validate(buffer);
+      StoreColumnValue(field, record, *ColumnDescriptor(record, k), static_cast<const char*>(buffer));
+    }
+  }
+  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
+    DataEvent(deFieldChange, reinterpret_cast<intptr_t>(field));
+}
+
+void TIBCustomDataSet::StoreColumnValue(TField* field, char* record, TColumnDescriptor& column, const char* value) {
+  if (!value || (qobject_cast<TIBStringField*>(field) && value[0] == 0)) {
+    column.IsNull = true;
+    return;
+  }
+  const bool text = column.SQLType == SQL_TEXT || column.SQLType == SQL_VARYING;
+  const int bytes = text ? int(qstrnlen(value, uint(column.DataSize))) : std::min<int>(field->DataSize(), column.DataSize);
+  std::memcpy(record + column.DataOffset, value, std::size_t(bytes));
+  if (text) column.DataLength = std::int16_t(bytes);
+  column.IsNull = false;
+  TRecordHeader* header = RecordHeader(record);
+  if (header->UpdateStatus == usUnmodified) {
+    const bool inserting = State() == dsInsert;
+    if (cachedUpdates_) {
+      updatesPending_ = true;
+      header->CachedUpdateStatus = inserting ? cusInserted : cusModified;
+    }
+    header->UpdateStatus = inserting ? usInserted : usModified;
+  }
+  WriteCachedRecord(header->RecordNumber, record);
+  SetModified(true);
+}
+
+void TIBCustomDataSet::RecordModified(bool value) { SetModified(value); }
+
+void TIBCustomDataSet::ClearCalcFields(TRecordBuffer buffer) {
+  std::memset(buffer + calcFieldsOffset_, 0, std::size_t(CalcFieldsSize()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+bool TIBCustomDataSet::UpdateObjectHasSQL(TUpdateKind kind) const {
+  return updateObject_ && !updateObject_->GetSQL(kind).join(QString()).isEmpty();
+}
+
+bool TIBCustomDataSet::CanEdit() const {
+  const char* buffer = ActiveRecordBuffer();
+  return !qModify_->SQL()->Text().isEmpty() || UpdateObjectHasSQL(ukModify) ||
+         (cachedUpdates_ && buffer && RecordHeader(buffer)->CachedUpdateStatus == cusInserted);
+}
+
+// Editing that only goes into the cache: OnUpdateRecord answers for the changes.
+bool TIBCustomDataSet::CachedEditAllowed() const { return cachedUpdates_ && OnUpdateRecord; }
+
+bool TIBCustomDataSet::CanInsert() const { return !qInsert_->SQL()->Text().isEmpty() || UpdateObjectHasSQL(ukInsert); }
+
+bool TIBCustomDataSet::CanDelete() const { return !qDelete_->SQL()->Text().isEmpty() || UpdateObjectHasSQL(ukDelete); }
+
+bool TIBCustomDataSet::CanRefresh() const {
+  return !qRefresh_->SQL()->Text().isEmpty() || (updateObject_ && !updateObject_->RefreshSQL().isEmpty());
+}
+
+bool TIBCustomDataSet::GetCanModify() const {
+  return !qInsert_->SQL()->Text().isEmpty() || !qModify_->SQL()->Text().isEmpty() || !qDelete_->SQL()->Text().isEmpty() || updateObject_;
+}
+
+void TIBCustomDataSet::CheckEditState() {
+  switch (State()) {
+    case dsEdit:
+      if (!CanEdit() && !CachedEditAllowed()) IBError(ibceCannotUpdate);
+      break;
+    case dsInsert:
+      if (!CanInsert()) IBError(ibceCannotInsert);
+      break;
+    case dsSetKey:
+    case dsCalcFields:
+    case dsFilter:
+    case dsNewValue:
+    case dsInternalCalc:
+      break;
+    default:
+      IBError(ibceNotEditing);
+  }
+}
+
+// A record being inserted belongs after every fetched row: rows fetched meanwhile (an append
+// fetches to the end) move its place, so it is placed again at every write.
+void TIBCustomDataSet::PlaceInsertedRecord(char* buffer) {
+  if (State() != dsInsert) return;
+  RecordHeader(buffer)->RecordNumber = recordCount_;
+  currentRecord_ = recordCount_;
+}
+
+void TIBCustomDataSet::DoBeforeEdit() {
+  char* buffer = ActiveRecordBuffer();
+  if (!CanEdit() && qModify_->SQL()->Count() == 0 && !CachedEditAllowed()) IBError(ibceCannotUpdate);
+  const TCachedUpdateStatus status = RecordHeader(buffer)->CachedUpdateStatus;
+  if (cachedUpdates_ && (status == cusUnmodified || status == cusInserted)) SaveRecordCopy(buffer);
+  CopyRecordBuffer(ActiveBuffer(), oldBuffer_);
+  TDataSet::DoBeforeEdit();
+}
+
+void TIBCustomDataSet::DoBeforeInsert() {
+  if (!CanInsert()) IBError(ibceCannotInsert);
+  TDataSet::DoBeforeInsert();
+}
+
+void TIBCustomDataSet::DoBeforeDelete() {
+  if (!CanDelete()) IBError(ibceCannotDelete);
+  char* buffer = ActiveRecordBuffer();
+  if (cachedUpdates_ && buffer && RecordHeader(buffer)->CachedUpdateStatus == cusUnmodified) SaveRecordCopy(buffer);
+  TDataSet::DoBeforeDelete();
+}
+
+void TIBCustomDataSet::DoAfterInsert() {
+  if (generatorField_->ApplyOnEvent() == gaeOnNewRecord) generatorField_->Apply();
+  TDataSet::DoAfterInsert();
+}
+
+void TIBCustomDataSet::DoBeforePost() {
+  TDataSet::DoBeforePost();
+  if (State() == dsInsert && generatorField_->ApplyOnEvent() == gaeOnPostRecord) generatorField_->Apply();
+}
+
+void TIBCustomDataSet::InitRecord(TRecordBuffer buffer) {
+  TDataSet::InitRecord(buffer);
+  TRecordHeader* header = RecordHeader(buffer);
+  header->UpdateStatus = usInserted;
+  header->BookmarkFlag = bfInserted;
+  header->RecordNumber = -1;
+}
+
+void TIBCustomDataSet::InternalInitRecord(TRecordBuffer buffer) { CopyRecordBuffer(modelBuffer_.get(), buffer); }
+
+void TIBCustomDataSet::InternalInsert() { CursorPosChanged(); }
+
+void TIBCustomDataSet::InternalPost() {
+  TBusyCursor busy;
+  char* buffer = ActiveRecordBuffer();
+  CheckEditState();
+  PlaceInsertedRecord(buffer);
+  TRecordHeader* header = RecordHeader(buffer);
+  const bool inserting = State() == dsInsert;
+  TIBSQL* statement = qModify_;
+  if (inserting) {
+    statement = qInsert_;
+    header->UpdateStatus = usInserted;
+    header->CachedUpdateStatus = cusInserted;
+    WriteCachedRecord(recordCount_, buffer);
+    currentRecord_ = recordCount_;
+  } else if (header->CachedUpdateStatus == cusUnmodified) {
+    header->UpdateStatus = usModified;
+    header->CachedUpdateStatus = cusModified;
+  } else if (header->CachedUpdateStatus == cusUninserted) {
+    header->CachedUpdateStatus = cusInserted;
+    --deletedRecords_;
+  }
+  if (cachedUpdates_) {
+    WriteCachedRecord(header->RecordNumber, buffer);
+    updatesPending_ = true;
+  } else {
+    PostRecordRow(statement, buffer);
+  }
+  if (inserting) ++recordCount_;
+}
+
+void TIBCustomDataSet::InternalAddRecord(TRecordBuffer buffer, bool) {
+  CheckEditState();
+  PlaceInsertedRecord(buffer);
+  TRecordHeader* header = RecordHeader(buffer);
+  header->UpdateStatus = usInserted;
+  header->CachedUpdateStatus = cusInserted;
+  if (cachedUpdates_) {
+    WriteCachedRecord(currentRecord_, buffer);
+    updatesPending_ = true;
+  } else {
+    PostRecordRow(qInsert_, buffer);
+  }
+  ++recordCount_;
+  InternalSetToRecord(buffer);
+}
+
+void TIBCustomDataSet::FinalizeBlobs(char* buffer) {
+  TIBBlobStream** streams = BlobSlots(buffer);
+  for (TField* field : Fields().List()) {
+    if (!field->IsBlob() || field->FieldNo() < 1) continue;
+    TIBBlobStream* stream = streams[field->Offset()];
+    const int k = MappedColumn(field);
+    if (!stream || k < 1) continue;
+    stream->Finalize();
+    TColumnDescriptor* column = ColumnDescriptor(buffer, k);
+    const ISC_QUAD id = stream->BlobID();
+    std::memcpy(buffer + column->DataOffset, &id, sizeof id);
+    column->IsNull = stream->Size() == 0;
+  }
+}
+
+void TIBCustomDataSet::PostRecordRow(TIBSQL* statement, char* buffer) {
+  FinalizeBlobs(buffer);
+  if (updateObject_) {
+    const TUpdateKind kind = statement == qDelete_ ? ukDelete : statement == qInsert_ ? ukInsert : ukModify;
+    updateObject_->Apply(kind, buffer);
+  } else {
+    SetInternalSQLParams(statement, buffer);
+    statement->ExecQuery();
+  }
+  TRecordHeader* header = RecordHeader(buffer);
+  header->UpdateStatus = usUnmodified;
+  header->CachedUpdateStatus = cusUnmodified;
+  SetModified(false);
+  WriteCachedRecord(header->RecordNumber, buffer);
+  if ((forcedRefresh_ || needsRefresh_) && CanRefresh()) RefreshCurrentRow();
+}
+
+void TIBCustomDataSet::SetInternalSQLParams(TIBSQL* statement, const char* buffer) {
+  if (!buffer) IBError(ibceBufferNotSet);
+  if (!prepared_) InternalPrepare();
+  std::unique_ptr<char[]> saved;
+  TIBSQLDA* params = statement->Params();
+  for (int i = 0; i < params->Count(); ++i) {
+    TIBSQLVAR* param = params->Vars(i);
+    QString name = param->Name();
+    const char* source = buffer;
+    if (name.startsWith(QLatin1String("OLD_"))) {
+      name.remove(0, 4);
+      if (!saved) {
+        saved.reset(AllocRecordBuffer());
+        ReadCachedRecord(RecordHeader(buffer)->RecordNumber, saved.get(), true);
+      }
+      source = saved.get();
+    } else if (name.startsWith(QLatin1String("NEW_"))) {
+      name.remove(0, 4);
+    }
+    const int j = qSelect_->FieldIndex(name) + 1;
+    if (j == 0) continue;
+    if (param->Name() == QLatin1String(kDBKeyName)) {
+      std::memcpy(param->AsPointer(), RecordHeader(source)->DBKey, 8);
+    } else {
+      SetColumnParam(param, source, *ColumnDescriptor(source, j));
+    }
+  }
+}
+
+void TIBCustomDataSet::SetColumnParam(TIBSQLVAR* param, const char* source, const TColumnDescriptor& column) {
+  if (column.IsNull) {
+    param->SetIsNull(true);
+    return;
+  }
+  param->SetIsNull(false);
+  const char* data = source + column.DataOffset;
+  switch (column.SQLType) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+      param->SetAsRawString(QByteArray(data, column.DataLength));
+      break;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+      if (column.Scale == 0 && column.SQLType != SQL_INT64) param->SetAsLong(Load<std::int32_t>(data));
+      else if (column.Scale == 0) param->SetAsInt64(Load<qint64>(data));
+      else if (column.Scale < -4) param->SetAsDouble(Load<double>(data));
+      else param->SetAsCurrency(Load<Currency>(data));
+      break;
+    case SQL_DOUBLE:
+    case SQL_FLOAT:
+    case SQL_D_FLOAT:
+      param->SetAsDouble(Load<double>(data));
+      break;
+    case SQL_TIMESTAMP:
+      param->SetAsDateTime(TimeStampToDateTime(MSecsToTimeStamp(Load<double>(data))));
+      break;
+    case SQL_TYPE_DATE:
+      param->SetAsDate(Load<std::int32_t>(data) - DateDelta);
+      break;
+    case SQL_TYPE_TIME:
+      param->SetAsTime(double(Load<std::int32_t>(data)) / MSecsPerDay);
+      break;
+    case SQL_BLOB:
+    case SQL_ARRAY:
+    case SQL_QUAD:
+      param->SetAsQuad(Load<ISC_QUAD>(data));
+      break;
+    default:
+      break;
+  }
+}
+
+void TIBCustomDataSet::DeleteRecordRow(char* buffer) {
+  if (UpdateObjectHasSQL(ukDelete)) {
+    updateObject_->Apply(ukDelete, buffer);
+  } else {
+    SetInternalSQLParams(qDelete_, buffer);
+    qDelete_->ExecQuery();
+  }
+  TRecordHeader* header = RecordHeader(buffer);
+  header->UpdateStatus = usDeleted;
+  header->CachedUpdateStatus = cusUnmodified;
+  WriteCachedRecord(header->RecordNumber, buffer);
+}
+
+void TIBCustomDataSet::InternalDelete() {
+  TBusyCursor busy;
+  char* buffer = ActiveRecordBuffer();
+  if (!CanDelete()) IBError(ibceCannotDelete);
+  if (!cachedUpdates_) {
+    DeleteRecordRow(buffer);
+  } else {
+    TRecordHeader* header = RecordHeader(buffer);
+    if (header->CachedUpdateStatus == cusInserted) {
+      header->CachedUpdateStatus = cusUninserted;
+    } else {
+      header->UpdateStatus = usDeleted;
+      header->CachedUpdateStatus = cusDeleted;
+    }
+    WriteCachedRecord(header->RecordNumber, buffer);
+  }
+  ++deletedRecords_;
+  updatesPending_ = true;
+}
+
+void TIBCustomDataSet::InternalCancel() {
+  TDataSet::InternalCancel();
+  char* buffer = ActiveRecordBuffer();
+  if (!buffer) return;
+  const int current = currentRecord_;
+  PlaceInsertedRecord(buffer);
+  if (State() == dsEdit) {
+    CopyRecordBuffer(oldBuffer_, buffer);
+    WriteCachedRecord(RecordHeader(buffer)->RecordNumber, buffer);
+    return;
+  }
+  CopyRecordBuffer(modelBuffer_.get(), buffer);
+  TRecordHeader* header = RecordHeader(buffer);
+  header->UpdateStatus = usDeleted;
+  header->CachedUpdateStatus = cusUnmodified;
+  header->BookmarkFlag = bfEOF;
+  currentRecord_ = current;
+}
+
+void TIBCustomDataSet::InternalRefresh() {
+  TDataSet::InternalRefresh();
+  RefreshCurrentRow();
+}
+
+void TIBCustomDataSet::RefreshCurrentRow() {
+  TBusyCursor busy;
+  char* buffer = ActiveRecordBuffer();
+  if (!CanRefresh()) IBError(ibceCannotRefresh);
+  if (!buffer) return;
+  std::unique_ptr<TIBSQL> temporary;
+  TIBSQL* statement = qRefresh_;
+  if (updateObject_ && !updateObject_->RefreshSQL().isEmpty()) {
+    temporary = std::make_unique<TIBSQL>(this);
+    temporary->SetDatabase(Database());
+    temporary->SetTransaction(Transaction());
+    temporary->SetGoToFirstRecordOnExecute(false);
+    temporary->SetIBTransliterate(false);
+    temporary->SetSQLLines(updateObject_->RefreshSQL());
+    statement = temporary.get();
+  }
+  SetInternalSQLParams(statement, buffer);
+  statement->ExecQuery();
+  struct Closer {
+    TIBSQL* s;
+    ~Closer() {
+      try {
+        s->Close();
+      } catch (...) {
+      }
+    }
+  } closer{statement};
+  if (statement->SQLType() == SQLExecProcedure || statement->Next()) {
+    const std::size_t savedOffset = RecordHeader(buffer)->SavedOffset;
+    FetchRowToBuffer(statement, RecordHeader(buffer)->RecordNumber, buffer);
+    if (cachedUpdates_ && savedOffset != NoSavedOffset) {
+      RecordHeader(buffer)->SavedOffset = savedOffset;
+      WriteCachedRecord(RecordHeader(buffer)->RecordNumber, buffer);
+      SaveRecordCopy(buffer);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cached updates
+
+void TIBCustomDataSet::SaveRecordCopy(char* buffer) {
+  if (!buffer || RecordHeader(buffer)->RecordNumber < 0) return;
+  std::unique_ptr<char[]> scratch(AllocRecordBuffer());
+  CopyRecordBuffer(buffer, scratch.get());
+  std::fill_n(BlobSlots(scratch.get()), BlobFieldCount(), nullptr);
+  TRecordHeader* header = RecordHeader(buffer);
+  if (header->SavedOffset == NoSavedOffset) {
+    if (!oldValues_.Allocated()) oldValues_.Allocate(recordBufferSize_ * std::size_t(bufferChunks_));
+    header->SavedOffset = oldValues_.Write(0, TRecordCache::FromEnd, scratch.get(), recordBufferSize_);
+    WriteCachedRecord(header->RecordNumber, buffer);
+  } else {
+    oldValues_.Write(header->SavedOffset, TRecordCache::FromStart, scratch.get(), recordBufferSize_);
+  }
+}
+
+void TIBCustomDataSet::RevertCachedRecord(int recordNumber) {
+  std::unique_ptr<char[]> current(AllocRecordBuffer()), saved(AllocRecordBuffer());
+  ReadCachedRecord(recordNumber, current.get(), false);
+  ReadCachedRecord(recordNumber, saved.get(), true);
+  TRecordHeader* header = RecordHeader(current.get());
+  switch (header->CachedUpdateStatus) {
+    case cusInserted:
+      header->CachedUpdateStatus = cusUninserted;
+      ++deletedRecords_;
+      break;
+    case cusModified:
+      CopyRecordBuffer(saved.get(), current.get());
+      break;
+    case cusDeleted:
+      --deletedRecords_;
+      CopyRecordBuffer(saved.get(), current.get());
+      break;
+    default:
+      break;
+  }
+  if (State() == dsEdit || State() == dsInsert || State() == dsSetKey) Cancel();
+  WriteCachedRecord(recordNumber, current.get());
+  if (RecordHeader(current.get())->CachedUpdateStatus == cusUninserted) Resync(0);
+}
+
+void TIBCustomDataSet::RevertRecord() {
+  if (!cachedUpdates_ || !updatesPending_) return;
+  const int recordNumber = RecordHeader(ActiveRecordBuffer())->RecordNumber;
+  RevertCachedRecord(recordNumber);
+  // An un-inserted record has left the window already (RevertCachedRecord resynchronised it).
+  char* buffer = ActiveRecordBuffer();
+  if (buffer && RecordHeader(buffer)->RecordNumber == recordNumber) ReadCachedRecord(recordNumber, buffer, false);
+  DataEvent(deRecordChange, 0);
+}
+
+void TIBCustomDataSet::CancelUpdates() {
+  if (State() == dsEdit || State() == dsInsert) Post();
+  if (!cachedUpdates_ || !updatesPending_) return;
+  DisableControls();
+  const TIBUpdateRecordTypes types = updateRecordTypes_;
+  SetUpdateRecordTypes({cusModified, cusInserted, cusDeleted});
+  First();
+  while (!Eof()) {
+    if (UpdateStatus() == usInserted) {
+      RevertRecord();
+    } else {
+      RevertRecord();
+      Next();
+    }
+  }
+  SetUpdateRecordTypes(types);
+  First();
+  updatesPending_ = false;
+  EnableControls();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The published dataset
+
+TIBDataSet::~TIBDataSet() = default;
+
+void TIBDataSet::InternalOpen() {
+  ActivateConnection();
+  ActivateTransaction();
+  SetParamsFromMaster();
+  TIBCustomDataSet::InternalOpen();
+}
+
+void TIBDataSet::SetFiltered(bool value) {
+  if (value == Filtered()) return;
+  TIBCustomDataSet::SetFiltered(value);
+  if (Active()) {
+    Close();
+    Open();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// String field
+
+TIBStringField::TIBStringField(ComponentCore* owner) : TStringField(owner) {}
+
+bool TIBStringField::GetValue(QString& value) const {
+  QByteArray scratch(Size() + 1, '\0');
+  if (!GetData(scratch.data())) return false;
+  scratch.truncate(int(qstrlen(scratch.constData())));
+  if (Transliterate() && !scratch.isEmpty()) DataSet()->Translate(scratch.constData(), scratch.data(), false);
+  auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet());
+  value = dataSet && dataSet->IBTransliterate() && dataSet->Database() ? dataSet->Database()->TextFromDatabase(scratch)
+                                                                       : QString::fromUtf8(scratch);
+  return true;
+}
+
+void TIBStringField::SetAsString(const QString& value) {
+  auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet());
+  const QByteArray converted = dataSet && dataSet->IBTransliterate() && dataSet->Database()
+                                   ? dataSet->Database()->TextToDatabase(value)
+                                   : value.toUtf8();
+  QByteArray scratch(Size() + 1, '\0');
+  std::memcpy(scratch.data(), converted.constData(), std::size_t(std::min<int>(Size(), int(converted.size()))));
+  if (Transliterate()) DataSet()->Translate(scratch.constData(), scratch.data(), true);
+  SetData(scratch.constData());
 }
 
 }  // namespace ov

@@ -2,11 +2,20 @@
 // The buffered dataset over one Firebird SELECT: record buffers, the record caches, the dataset
 // classes, the key generator and the update-object hook.
 
+#include <QStringList>
+#include <QVariant>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
+#include "firebird/ibdatabase.h"
 #include "firebird/ibheader.h"
+#include "firebird/ibsql.h"
+#include "platform/dataset.h"
 
 namespace ov {
 
@@ -105,6 +114,372 @@ class TRecordCache {
   std::size_t size_ = 0;
   std::size_t position_ = 0;
   std::size_t end_ = 0;
+};
+
+
+class TIBCustomDataSet;
+class TIBBlobStream;
+
+// String field of a buffered dataset: its record-buffer bytes are in the database's character
+// set and convert to and from the program's text here (when the dataset's IBTransliterate is on).
+class TIBStringField : public TStringField {
+  Q_OBJECT
+ public:
+  explicit TIBStringField(ComponentCore* owner = nullptr);
+  bool GetValue(QString& value) const override;
+  void SetAsString(const QString& value) override;
+
+ protected:
+  void CheckTypeSize(int) const override {}
+};
+
+enum TUpdateKind { ukModify, ukInsert, ukDelete };
+enum TIBUpdateAction { uaFail, uaAbort, uaSkip, uaRetry, uaApply, uaApplied };
+
+using TIBUpdateErrorEvent =
+    std::function<void(TDataSet* dataSet, EDatabaseError& error, TUpdateKind kind, TIBUpdateAction& action)>;
+using TIBUpdateRecordEvent = std::function<void(TDataSet* dataSet, TUpdateKind kind, TIBUpdateAction& action)>;
+// Events relayed from the dataset's link to its database and transaction; sender is the link.
+using TIBLinkEvent = std::function<void(TIBBase* sender)>;
+
+// Alternative source of a dataset's update statements. No concrete kind exists in the system;
+// every path that consults one stays inactive unless one is assigned.
+class TIBDataSetUpdateObject : public TComponent {
+  Q_OBJECT
+  Q_PROPERTY(QStringList RefreshSQL READ RefreshSQL WRITE SetRefreshSQL)
+
+ public:
+  explicit TIBDataSetUpdateObject(ComponentCore* owner = nullptr) : TComponent(owner) {}
+
+  const QStringList& RefreshSQL() const { return refreshSQL_; }
+  void SetRefreshSQL(const QStringList& lines) { refreshSQL_ = lines; }
+
+  virtual TDataSet* GetDataSet() const = 0;
+  virtual void SetDataSet(TDataSet* dataSet) = 0;
+  // Runs the statement of the kind with the record buffer's values.
+  virtual void Apply(TUpdateKind kind, const char* buffer) = 0;
+  virtual QStringList GetSQL(TUpdateKind kind) const = 0;
+
+ private:
+  QStringList refreshSQL_;
+};
+
+enum TIBGeneratorApplyOnEvent { gaeOnNewRecord, gaeOnPostRecord };
+
+// Fills a key field of its dataset from a Firebird generator, on a new record or when posting.
+class TIBGenerator : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString Generator READ Generator WRITE SetGenerator)
+  Q_PROPERTY(QString Field READ Field WRITE SetField)
+  Q_PROPERTY(int Increment READ Increment WRITE SetIncrement)
+  Q_PROPERTY(int ApplyOnEvent READ ApplyOnEventValue WRITE SetApplyOnEventValue)
+
+ public:
+  explicit TIBGenerator(TIBCustomDataSet* owner) : owner_(owner) {}
+
+  const QString& Generator() const { return generator_; }
+  void SetGenerator(const QString& value) { generator_ = value; }
+  const QString& Field() const { return field_; }
+  void SetField(const QString& value) { field_ = value; }
+  int Increment() const { return increment_; }
+  void SetIncrement(int value) { increment_ = value; }
+  TIBGeneratorApplyOnEvent ApplyOnEvent() const { return applyOnEvent_; }
+  void SetApplyOnEvent(TIBGeneratorApplyOnEvent value) { applyOnEvent_ = value; }
+
+  // The generator's next value (64-bit), taken in the given transaction (started when inactive
+  // and left active).
+  qint64 GetNextValue(TIBDatabase* database, TIBTransaction* transaction) const;
+  // Gives the field its next value when generator and field are named and the field is null.
+  void Apply();
+
+ private:
+  int ApplyOnEventValue() const { return applyOnEvent_; }
+  void SetApplyOnEventValue(int value) { applyOnEvent_ = TIBGeneratorApplyOnEvent(value); }
+
+  TIBCustomDataSet* owner_;
+  TIBGeneratorApplyOnEvent applyOnEvent_ = gaeOnNewRecord;
+  QString field_;
+  QString generator_;
+  int increment_ = 1;
+};
+
+// The scrollable buffered dataset over one SELECT. Every fetched row stays in the record cache, so
+// scrolling back, bookmarks and RecNo never re-read the server; rows are fetched only when
+// navigation reaches them.
+class TIBCustomDataSet : public TDataSet {
+  Q_OBJECT
+  Q_PROPERTY(ov::TIBDatabase* Database READ Database WRITE SetDatabase)
+  Q_PROPERTY(ov::TIBTransaction* Transaction READ Transaction WRITE SetTransaction)
+  Q_PROPERTY(bool ForcedRefresh READ ForcedRefresh WRITE SetForcedRefresh)
+  Q_PROPERTY(int Level READ Level WRITE SetLevel)
+  Q_PROPERTY(int Zone READ Zone WRITE SetZone)
+  Q_PROPERTY(bool IBTransliterate READ IBTransliterate WRITE SetIBTransliterate)
+
+ public:
+  explicit TIBCustomDataSet(ComponentCore* owner = nullptr);
+  ~TIBCustomDataSet() override;
+
+  // Link to the database and the transaction.
+  TIBBase* Base() const { return base_.get(); }
+  TIBDatabase* Database() const;
+  void SetDatabase(TIBDatabase* value);
+  TIBTransaction* Transaction() const;
+  void SetTransaction(TIBTransaction* value);
+
+  bool ForcedRefresh() const { return forcedRefresh_; }
+  void SetForcedRefresh(bool value) { forcedRefresh_ = value; }
+  int BufferChunks() const { return bufferChunks_; }
+  void SetBufferChunks(int value) { bufferChunks_ = value <= 0 ? 1000 : value; }
+  bool CachedUpdates() const { return cachedUpdates_; }
+  void SetCachedUpdates(bool value);
+  bool UniDirectional() const { return uniDirectional_; }
+  void SetUniDirectional(bool value);
+  bool ParamCheck() const { return paramCheck_; }
+  void SetParamCheck(bool value) { paramCheck_ = value; }
+  TIBGenerator* GeneratorField() const { return generatorField_.get(); }
+  TIBDataSetUpdateObject* UpdateObject() const { return updateObject_; }
+  void SetUpdateObject(TIBDataSetUpdateObject* value) { updateObject_ = value; }
+  bool UpdatesPending() const { return updatesPending_; }
+  TIBUpdateRecordTypes UpdateRecordTypes() const { return updateRecordTypes_; }
+  void SetUpdateRecordTypes(TIBUpdateRecordTypes value);
+
+  // Statements: the select's lines and the four update statements' lines.
+  QStringList SelectSQL() const;
+  void SetSelectSQL(const QStringList& lines);
+  QStringList InsertSQL() const;
+  void SetInsertSQL(const QStringList& lines);
+  QStringList ModifySQL() const;
+  void SetModifySQL(const QStringList& lines);
+  QStringList DeleteSQL() const;
+  void SetDeleteSQL(const QStringList& lines);
+  QStringList RefreshSQL() const;
+  void SetRefreshSQL(const QStringList& lines);
+  TIBSQL* QSelect() const { return qSelect_; }
+  TIBSQL* QInsert() const { return qInsert_; }
+  TIBSQL* QModify() const { return qModify_; }
+  TIBSQL* QDelete() const { return qDelete_; }
+  TIBSQL* QRefresh() const { return qRefresh_; }
+
+  void Prepare() { InternalPrepare(); }
+  bool Prepared() const { return prepared_; }
+  // The select's parameters (prepares first) and statement type.
+  TIBSQLDA* Params();
+  TIBSQLTypes StatementType() const;
+  void BatchInput(TIBBatchInput& reader);
+  void BatchOutput(TIBBatchOutput& writer);
+
+  // Application extensions.
+  void* Dictionary() const { return dictionary_; }
+  virtual void SetDictionary(void* dictionary);
+  QStringList& PrimaryKeyFields() { return primaryKeyFields_; }
+  int Level() const { return level_; }
+  void SetLevel(int value) { level_ = value; }
+  int Zone() const { return zone_; }
+  void SetZone(int value) { zone_ = value; }
+  bool IBTransliterate() const { return ibTransliterate_; }
+  void SetIBTransliterate(bool value) { ibTransliterate_ = value; }
+
+  // Editing checks and row statements.
+  bool CanEdit() const;
+  bool CanInsert() const;
+  bool CanDelete() const;
+  bool CanRefresh() const;
+  void RecordModified(bool value);
+  void RefreshCurrentRow();
+  void RevertRecord();
+  void CancelUpdates();
+  void Requery();
+
+  // Dataset base overrides that are public there.
+  bool BookmarkValid(const TBookmark& bookmark) const override;
+  int CompareBookmarks(const TBookmark& a, const TBookmark& b) const override;
+  bool GetCurrentRecord(TRecordBuffer buffer) override;
+  using TDataSet::GetFieldData;
+  using TDataSet::SetFieldData;
+  bool GetFieldData(TField* field, void* buffer) override;
+  void SetFieldData(TField* field, const void* buffer) override;
+  bool IsSequenced() const override;
+  bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) override;
+  QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) override;
+  TUpdateStatus UpdateStatus() const override;
+  void SetRecNo(int value) override;
+
+  // The record the field access works on in the current state; null when there is none.
+  char* ActiveRecordBuffer() const;
+  // Size of one record buffer.
+  std::size_t RecordBufferSize() const { return recordBufferSize_; }
+
+  TIBLinkEvent BeforeDatabaseDisconnect;
+  TIBLinkEvent AfterDatabaseDisconnect;
+  TIBLinkEvent DatabaseFree;
+  TIBLinkEvent BeforeTransactionEnd;
+  TIBLinkEvent AfterTransactionEnd;
+  TIBLinkEvent TransactionFree;
+  TIBUpdateErrorEvent OnUpdateError;
+  TIBUpdateRecordEvent OnUpdateRecord;
+
+ protected:
+  // Connection, transaction and preparation.
+  void ActivateConnection();
+  bool ActivateTransaction();
+  void DeactivateTransaction();
+  void CheckDatasetClosed() const;
+  void InternalPrepare();
+  void InternalUnprepare();
+  void InternalExecute();
+  void Disconnect();
+
+  // Record buffers and caches.
+  void FetchRowToBuffer(TIBSQL* statement, int recordNumber, char* buffer);
+  void ReadCachedRecord(int recordNumber, char* buffer, bool saved);
+  void WriteCachedRecord(int recordNumber, const char* buffer);
+  void CopyRecordBuffer(const char* source, char* destination) const;
+  bool IsRecordVisible(const char* buffer) const;
+  void ClearBlobCache();
+
+  // Field values in and out of the active record buffer.
+  bool ReadFieldValue(TField* field, void* buffer);
+  void WriteFieldValue(TField* field, const void* buffer);
+
+  // Row statements.
+  void PostRecordRow(TIBSQL* statement, char* buffer);
+  void DeleteRecordRow(char* buffer);
+  void SetInternalSQLParams(TIBSQL* statement, const char* buffer);
+  void SaveRecordCopy(char* buffer);
+  void RevertCachedRecord(int recordNumber);
+  void PlaceInsertedRecord(char* buffer);
+  void CheckEditState();
+  virtual void SetParamsFromMaster() {}
+
+  // Dataset base contract.
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& buffer) override;
+  void GetBookmarkData(TRecordBuffer buffer, void* data) const override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) const override;
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
+  void SetBookmarkData(TRecordBuffer buffer, const void* data) override;
+  TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
+  int GetRecordSize() const override;
+  int GetRecordCount() const override;
+  int GetRecNo() const override;
+  void ClearCalcFields(TRecordBuffer buffer) override;
+  void InitRecord(TRecordBuffer buffer) override;
+  void InternalInitRecord(TRecordBuffer buffer) override;
+  void InternalAddRecord(TRecordBuffer buffer, bool append) override;
+  void InternalCancel() override;
+  void InternalClose() override;
+  void InternalDelete() override;
+  void InternalFirst() override;
+  void InternalGotoBookmark(const void* bookmark) override;
+  void InternalInitFieldDefs() override;
+  void InternalInsert() override;
+  void InternalLast() override;
+  void InternalOpen() override;
+  void InternalPost() override;
+  void InternalRefresh() override;
+  void InternalSetToRecord(TRecordBuffer buffer) override;
+  bool IsCursorOpen() const override { return open_; }
+  bool GetCanModify() const override;
+  TFieldClass GetFieldClass(TFieldType type) const override;
+  void DoBeforeDelete() override;
+  void DoBeforeEdit() override;
+  void DoBeforeInsert() override;
+  void DoAfterInsert() override;
+  void DoBeforePost() override;
+
+  virtual bool InternalLocate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options);
+
+ private:
+  TGetResult GetRecordUnfiltered(char* buffer, TGetMode mode);
+  TGetResult GetCurrentUnfiltered(char* buffer);
+  TGetResult GetNextUnfiltered(char* buffer);
+  TGetResult GetPriorUnfiltered(char* buffer);
+  TGetResult SkipInvisibleRecords(char* buffer, TGetMode mode);
+  bool FetchNextRow(char* buffer);
+  void FetchRemainingRows();
+  void AllocateCaches();
+  void StatementSQLChanging();
+  void SetStatementSQL(TIBSQL* statement, const QStringList& lines);
+  TIBSQL* CreateStatement(bool transliterate);
+  void SetColumnParam(TIBSQLVAR* param, const char* source, const TColumnDescriptor& column);
+  void ReadColumn(TIBSQLVAR* var, char* buffer, TColumnDescriptor& column, bool layout);
+  void StoreColumnValue(TField* field, char* record, TColumnDescriptor& column, const char* value);
+  // The 1-based select column of a data field; 0 when it has none.
+  int MappedColumn(const TField* field) const;
+  TIBBlobStream** BlobSlots(char* buffer) const;
+  void FinalizeBlobs(char* buffer);
+  bool UpdateObjectHasSQL(TUpdateKind kind) const;
+  bool CachedEditAllowed() const;
+  bool OtherDataSetOpen(TIBTransaction* transaction) const;
+  class TransactionScope;
+  class PositionGuard;
+  void DoBeforeDatabaseDisconnect(TIBBase* sender);
+  void DoBeforeTransactionEnd(TIBBase* sender);
+
+  std::unique_ptr<TIBGenerator> generatorField_;
+  bool needsRefresh_ = false;
+  bool forcedRefresh_ = false;
+  bool didActivate_ = false;
+  std::unique_ptr<TIBBase> base_;
+  std::size_t blobSlotsOffset_ = 0;
+  std::vector<std::unique_ptr<TIBBlobStream>> blobStreams_;
+  int bufferChunks_ = 1000;
+  TRecordCache records_;
+  TRecordCache oldValues_;
+  char* filterBuffer_ = nullptr;
+  bool cachedUpdates_ = false;
+  std::size_t calcFieldsOffset_ = 0;
+  int currentRecord_ = -1;
+  int deletedRecords_ = 0;
+  std::unique_ptr<char[]> modelBuffer_;
+  char* oldBuffer_ = nullptr;
+  bool open_ = false;
+  bool prepared_ = false;
+  TIBSQL* qDelete_ = nullptr;
+  TIBSQL* qInsert_ = nullptr;
+  TIBSQL* qRefresh_ = nullptr;
+  TIBSQL* qSelect_ = nullptr;
+  TIBSQL* qModify_ = nullptr;
+  std::size_t recordBufferSize_ = 0;
+  int recordCount_ = 0;
+  std::size_t recordSize_ = 0;
+  bool uniDirectional_ = false;
+  TIBDataSetUpdateObject* updateObject_ = nullptr;
+  bool paramCheck_ = true;
+  bool updatesPending_ = false;
+  TIBUpdateRecordTypes updateRecordTypes_{cusUnmodified, cusModified, cusInserted};
+  std::vector<int> mappedFieldPosition_;
+  void* dictionary_ = nullptr;
+  QStringList primaryKeyFields_;
+  int level_ = -1;
+  int zone_ = -1;
+  bool ibTransliterate_ = true;
+};
+
+// The published dataset component the forms fill with SQL.
+class TIBDataSet : public TIBCustomDataSet {
+  Q_OBJECT
+  Q_PROPERTY(int BufferChunks READ BufferChunks WRITE SetBufferChunks)
+  Q_PROPERTY(bool CachedUpdates READ CachedUpdates WRITE SetCachedUpdates)
+  Q_PROPERTY(QStringList DeleteSQL READ DeleteSQL WRITE SetDeleteSQL)
+  Q_PROPERTY(QStringList InsertSQL READ InsertSQL WRITE SetInsertSQL)
+  Q_PROPERTY(QStringList RefreshSQL READ RefreshSQL WRITE SetRefreshSQL)
+  Q_PROPERTY(QStringList SelectSQL READ SelectSQL WRITE SetSelectSQL)
+  Q_PROPERTY(QStringList ModifySQL READ ModifySQL WRITE SetModifySQL)
+  Q_PROPERTY(ov::TIBGenerator* GeneratorField READ GeneratorField)
+  Q_PROPERTY(bool ParamCheck READ ParamCheck WRITE SetParamCheck)
+  Q_PROPERTY(bool UniDirectional READ UniDirectional WRITE SetUniDirectional)
+
+ public:
+  explicit TIBDataSet(ComponentCore* owner = nullptr) : TIBCustomDataSet(owner) {}
+  ~TIBDataSet() override;
+
+  // Runs a select statement that is not a query (an update, a procedure call).
+  void ExecSQL() { InternalExecute(); }
+  void SetFiltered(bool value) override;
+
+ protected:
+  void InternalOpen() override;
 };
 
 }  // namespace ov
