@@ -448,7 +448,13 @@ void TDataSet::RemoveDataSource(TDataSource* source) {
 }
 
 bool TDataSet::IsLinkedTo(TDataSource* source) const {
-  return source && source->IsLinkedTo(const_cast<TDataSet*>(this));
+  TDataSet* dataSet = source ? source->DataSet() : nullptr;
+  while (dataSet) {
+    if (dataSet == this) return true;
+    TDataSource* master = dataSet->GetDataSource();
+    dataSet = master ? master->DataSet() : nullptr;
+  }
+  return false;
 }
 
 // ---- The window of record buffers ----

@@ -24,6 +24,7 @@
 #include "platform/exceptions.h"
 #include "platform/fielddefs.h"
 #include "platform/fields.h"
+#include "platform/params.h"
 #include "platform/streams.h"
 
 #include <QByteArray>
@@ -192,7 +193,7 @@ class TDataSet : public TComponent {
   // Master data source of a detail dataset (null for none).
   virtual TDataSource* GetDataSource() const { return nullptr; }
   TDataSource* DataSource() const { return GetDataSource(); }
-  // The source's dataset chain reaches this dataset.
+  // The source's dataset, or the dataset of its master source, and so on, is this dataset.
   bool IsLinkedTo(TDataSource* source) const;
 
   // Field values of the record buffer the state designates; buffer receives the field's

@@ -67,7 +67,7 @@ class TDataSource : public TComponent {
 
   // Puts the dataset into edit state when AutoEdit and it is browsing.
   void Edit();
-  // Whether the dataset's master chain reaches this source.
+  // The dataset's master source, or its dataset's master source, and so on, is this source.
   bool IsLinkedTo(TDataSet* dataSet) const;
   int DataLinkCount() const { return int(links_.size()); }
   TDataLink* DataLinks(int index) const { return links_.at(index); }

@@ -314,7 +314,13 @@ void TField::SetEditText(const QString& text) {
   }
 }
 
-void TField::SetText(const QString& text) { SetAsString(text); }
+void TField::SetText(const QString& text) {
+  if (fieldKind_ == fkLookup && dataSet_ && dataSet_->State() != dsCalcFields) {
+    SetLookupValue(text);
+  } else {
+    SetAsString(text);
+  }
+}
 
 bool TField::IsValidChar(QChar c) const {
   (void)c;
