@@ -50,7 +50,8 @@ TFormatSettings& FormatSettings();
 // types d u x (integers; prec = minimum digits), e f g n m (floats; n with thousands, m currency),
 // s (text; prec = maximum length), p (pointer) and "%%"; width and prec may be "*". A directive
 // without a matching argument raises EConvertError "Format '<fmt>' invalid or incompatible with
-// argument". Floats use FormatSettings()' separators.
+// argument". Floats use FormatSettings()' separators and are rounded to 15 significant digits,
+// then half away from zero to the decimals asked for ("%.2f" of 1.005 is "1.01").
 QString Format(const QString& fmt, const QVariantList& args);
 QString Format(const QString& fmt, const QVariantList& args, const TFormatSettings& fs);
 namespace detail {
@@ -66,7 +67,7 @@ QString Format(const QString& fmt, const Args&... args) {
   return Format(fmt, QVariantList{detail::FormatArg(args)...});
 }
 
-// Integers. Accepted text: optional blanks, optional sign, decimal digits, or "$" / "0x" followed
+// Integers. Accepted text: optional leading blanks, optional sign, decimal digits, or "$" / "0x" followed
 // by hexadecimal digits; anything else (or overflow) raises EConvertError
 // "'<text>' is not a valid integer value".
 int StrToInt(const QString& s);
