@@ -67,8 +67,8 @@ QString Format(const QString& fmt, const Args&... args) {
   return Format(fmt, QVariantList{detail::FormatArg(args)...});
 }
 
-// Integers. Accepted text: optional leading blanks, optional sign, decimal digits, or "$" / "0x" followed
-// by hexadecimal digits; anything else (or overflow) raises EConvertError
+// Integers. Accepted text: optional leading blanks, optional sign, decimal digits, or "$" or
+// "0x" followed by hexadecimal digits; anything else (or overflow) raises EConvertError
 // "'<text>' is not a valid integer value".
 int StrToInt(const QString& s);
 qint64 StrToInt64(const QString& s);
