@@ -104,17 +104,17 @@ TEST_F(HashTableTest, KeysSharingAPrimaryHashGoToASecondLevelTableOrBucket) {
   }
 }
 
-TEST_F(HashTableTest, EmptyKeySharesTheFirstSlotWithoutHarm) {
-  QString other;
-  for (int i = 0; other.isEmpty(); ++i)
-    if (PrimaryStringHash(QStringLiteral("e%1").arg(i).toUtf8()) == PrimaryStringHash("")) other = QStringLiteral("e%1").arg(i);
-  THashTable table;
+TEST_F(HashTableTest, EmptyKeySharesASlotWithoutHarm) {
+  // Every key collides in the first level, so the empty key goes through the secondary hash.
+  ov::TqzStringHashList list([](QByteArrayView) { return 1; }, SecondaryStringHash, ov::SameBytes);
   QObject* empty = NewObject("empty");
-  QObject* second = NewObject("other");
-  table.Add(QString(), empty, true);
-  table.Add(other, second, true);
-  EXPECT_EQ(table.Find(QString()), empty);
-  EXPECT_EQ(table.Find(other), second);
+  QObject* other = NewObject("other");
+  list.AddEntry(QByteArray(), empty, true);
+  list.AddEntry("x", other, true);
+  list.AddEntry(QByteArray(), NewObject("second empty"), true);
+  EXPECT_EQ(list.FindEntry(QByteArray())->Obj, empty);
+  EXPECT_EQ(list.FindEntry("x")->Obj, other);
+  EXPECT_EQ(list.FindEntry("y"), nullptr);
 }
 
 TEST_F(HashTableTest, DuplicateKeysFindTheFirstAndIterateInInsertionOrder) {
