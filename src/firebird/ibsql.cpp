@@ -735,83 +735,123 @@ std::exception_ptr CurrentServerError() {
 
 }  // namespace
 
-QString PreprocessSQL(const QString& input, bool generateParamNames, QStringList& names) {
-  enum State { Default, Comment, String, Marker };
-  const int length = int(input.size());
-  QString output;
-  names.clear();
-  State state = Default;
-  bool quotedName = false;
-  QChar closingQuote;
-  QString name;
-  int generated = 0;
-  auto addName = [&] {
-    names.append(name);
-    name.clear();
-    state = Default;
-  };
-  for (int i = 0; i < length;) {
-    const QChar c = input[i];
-    const bool hasNext = i + 1 < length;
-    const QChar n = hasNext ? input[i + 1] : QChar();
-    switch (state) {
-      case Default:
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-          closingQuote = c;
-          state = String;
-        } else if (c == QLatin1Char('/') && n == QLatin1Char('*')) {
-          output += c;
-          ++i;
-          state = Comment;
-        } else if (c == QLatin1Char(':') || c == QLatin1Char('?')) {
-          output += QLatin1Char('?');
-          state = Marker;
-        }
-        break;
-      case Comment:
-        if (!hasNext) ParseError(ibceEOFInComment);
-        if (c == QLatin1Char('*') && n == QLatin1Char('/')) state = Default;
-        break;
-      case String:
-        if (!hasNext) ParseError(ibceEOFInString);
-        if (c == closingQuote) {
-          if (n == closingQuote) {
-            output += c;
-            ++i;
-          } else {
-            state = Default;
-          }
-        }
-        break;
-      case Marker:
-        if (quotedName) {
-          if (c == QLatin1Char('"')) {
-            ++i;
-            quotedName = false;
-            addName();
-          } else {
-            name += c;
-          }
-        } else if (c == QLatin1Char('"')) {
-          quotedName = true;
-        } else if (IsIdentifierChar(c)) {
-          name += c;
-        } else if (generateParamNames) {
-          name = QStringLiteral("IBParam") + QString::number(generated++);
-          addName();
-        } else {
-          ParseError(ibceParamNameExpected);
-        }
-        if (state == Marker && !quotedName && !IsIdentifierChar(n)) {
-          ++i;
-          addName();
-        }
-        break;
-    }
-    if (state != Marker && i < length) output += input[i];
-    ++i;
+namespace {
+
+// The marker scanner of PreprocessSQL: walks the text character by character in one of four
+// states; a character is copied to the output unless it belongs to a marker.
+class MarkerScanner {
+ public:
+  MarkerScanner(const QString& input, bool generateParamNames, QStringList& names)
+      : input_(input), generateParamNames_(generateParamNames), names_(names) {
+    names_.clear();
   }
-  return output;
+
+  QString Run() {
+    const int length = int(input_.size());
+    for (i_ = 0; i_ < length; ++i_) {
+      const QChar c = input_[i_];
+      hasNext_ = i_ + 1 < length;
+      const QChar n = hasNext_ ? input_[i_ + 1] : QChar();
+      switch (state_) {
+        case Default: DefaultStep(c, n); break;
+        case Comment: CommentStep(c, n); break;
+        case String: StringStep(c, n); break;
+        case Marker: MarkerStep(c, n); break;
+      }
+      if (state_ != Marker && i_ < length) output_ += input_[i_];
+    }
+    return output_;
+  }
+
+ private:
+  enum State { Default, Comment, String, Marker };
+
+  void DefaultStep(QChar c, QChar n) {
+    if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+      closingQuote_ = c;
+      state_ = String;
+    } else if (c == QLatin1Char('/') && n == QLatin1Char('*')) {
+      output_ += c;
+      ++i_;
+      state_ = Comment;
+    } else if (c == QLatin1Char(':') || c == QLatin1Char('?')) {
+      output_ += QLatin1Char('?');
+      state_ = Marker;
+    }
+  }
+
+  void CommentStep(QChar c, QChar n) {
+    if (!hasNext_) ParseError(ibceEOFInComment);
+    if (c == QLatin1Char('*') && n == QLatin1Char('/')) state_ = Default;
+  }
+
+  // A doubled closing quote stays inside the string.
+  void StringStep(QChar c, QChar n) {
+    if (!hasNext_) ParseError(ibceEOFInString);
+    if (c != closingQuote_) return;
+    if (n == closingQuote_) {
+      output_ += c;
+      ++i_;
+    } else {
+      state_ = Default;
+    }
+  }
+
+  // The character that ends a plain name, and the one after the closing quote of a quoted
+  // name, are copied without being examined.
+  void MarkerStep(QChar c, QChar n) {
+    if (quotedName_) {
+      if (c == QLatin1Char('"')) {
+        ++i_;
+        quotedName_ = false;
+        AddName();
+      } else {
+        name_ += c;
+      }
+      return;
+    }
+    if (c == QLatin1Char('"')) {
+      quotedName_ = true;
+      return;
+    }
+    if (IsIdentifierChar(c)) {
+      name_ += c;
+    } else if (generateParamNames_) {
+      name_ = QStringLiteral("IBParam") + QString::number(generated_++);
+      AddName();
+      return;
+    } else {
+      ParseError(ibceParamNameExpected);
+    }
+    if (!IsIdentifierChar(n)) {
+      ++i_;
+      AddName();
+    }
+  }
+
+  void AddName() {
+    names_.append(name_);
+    name_.clear();
+    state_ = Default;
+  }
+
+  const QString& input_;
+  const bool generateParamNames_;
+  QStringList& names_;
+  QString output_;
+  int i_ = 0;
+  bool hasNext_ = false;
+  State state_ = Default;
+  bool quotedName_ = false;
+  QChar closingQuote_;
+  QString name_;
+  int generated_ = 0;
+};
+
+}  // namespace
+
+QString PreprocessSQL(const QString& text, bool generateParamNames, QStringList& names) {
+  return MarkerScanner(text, generateParamNames, names).Run();
 }
 
 TIBSQL::TIBSQL(ComponentCore* owner) : TComponent(owner) {

@@ -551,5 +551,31 @@ TEST_F(IBSQLTest, ClosingTheDatabaseUnpreparesTheStatement) {
   EXPECT_EQ(select->Handle(), isc_stmt_handle(0));
 }
 
+// A dialect 1 database: the connection lowers its dialect, DATE holds a timestamp and scaled
+// numbers are doubles, so the date and currency writers fall back to timestamps and doubles.
+class IBSQLDialect1Test : public IBSQLFixture {
+ protected:
+  static void SetUpTestSuite() {
+    CreateDatabase("ibsqldialect1", "create table D (ID integer, DT date, N numeric(15,2));\ncommit;\n", 1);
+  }
+};
+
+TEST_F(IBSQLDialect1Test, DateAndCurrencyWritersFallBack) {
+  EXPECT_EQ(db->SQLDialect(), 1);
+  const TDateTime stamp = EncodeDateTime(2021, 7, 8, 9, 10, 11, 0);
+  TIBSQL* insert = Statement("insert into D (ID, DT, N) values (1, :DT, :N)");
+  insert->ParamByName("DT")->SetAsDate(stamp);
+  insert->ParamByName("N")->SetAsCurrency(123456);
+  EXPECT_EQ(insert->ParamByName("DT")->SQLType(), SQL_TIMESTAMP);
+  EXPECT_EQ(insert->ParamByName("N")->SQLType(), SQL_DOUBLE);
+  insert->ExecQuery();
+  TIBSQL* select = Statement("select DT, N from D where ID = 1");
+  select->ExecQuery();
+  EXPECT_EQ(select->FieldByName("DT")->AsDateTime(), stamp);
+  EXPECT_EQ(select->FieldByName("DT")->AsString(), "08/07/2021 09:10:11");
+  EXPECT_EQ(select->FieldByName("N")->AsCurrency(), 123500);  // read rounded to the scale
+  EXPECT_EQ(select->FieldByName("N")->AsString(), "12.35");
+}
+
 }  // namespace
 }  // namespace ov

@@ -1,6 +1,6 @@
 #pragma once
-// A connected database (WIN1252 connection, dialect 3) with an active transaction, on a fresh
-// database file per suite, for the statement and blob tests.
+// A connected database (WIN1252 connection) with an active transaction, on a fresh database
+// file per suite, for the statement and blob tests.
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@ namespace ov::test {
 class IBSQLFixture : public ::testing::Test {
  protected:
   // Creates the suite's database and runs the DDL on it.
-  static void CreateDatabase(const QString& name, const QString& ddl) {
-    database_ = TestDatabase::Create(name, {.scripts = {}}).release();
+  static void CreateDatabase(const QString& name, const QString& ddl, int dialect = 3) {
+    database_ = TestDatabase::Create(name, {.scripts = {}, .dialect = dialect}).release();
     database_->Isql(ddl);
   }
   static void TearDownTestSuite() {
