@@ -111,11 +111,26 @@ TDataSet::~TDataSet() {
 // ---- Opening and closing ----
 
 void TDataSet::SetActive(bool active) {
+  if (IsLoading()) {
+    streamedActive_ = active;
+    return;
+  }
   if (active == Active()) return;
   if (active) {
     OpenDataSet();
   } else {
     CloseDataSet();
+  }
+}
+
+void TDataSet::Loaded() {
+  TComponent::Loaded();
+  if (!streamedActive_) return;
+  streamedActive_ = false;
+  try {
+    Open();
+  } catch (...) {
+    InternalHandleException();
   }
 }
 
@@ -477,7 +492,8 @@ void TDataSet::SetBufListSize(int count) {
 }
 
 void TDataSet::UpdateBufferCount() {
-  if (!IsCursorOpen()) return;
+  // The descendant's part is gone once the base destructor runs.
+  if (IsDestroying() || !IsCursorOpen()) return;
   int count = 1;
   for (TDataSource* source : dataSources_) {
     for (TDataLink* link : source->links_) count = std::max(count, link->BufferCount());
@@ -598,6 +614,7 @@ int TDataSet::GetPriorRecords() {
 }
 
 void TDataSet::Resync(TResyncMode mode) {
+  if (buffers_.empty()) return;
   TRecordBuffer spare = buffers_[size_t(recordCount_)];
   if (mode & rmExact) {
     CursorPosChanged();

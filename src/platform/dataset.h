@@ -79,6 +79,7 @@ class TDataSet : public TComponent {
 
   // Opening and closing.
   bool Active() const { return state_ != dsInactive && state_ != dsOpening; }
+  // While the component is loading the value is kept and applied when loading ends.
   virtual void SetActive(bool active);
   void Open() { SetActive(true); }
   void Close() { SetActive(false); }
@@ -268,6 +269,10 @@ class TDataSet : public TComponent {
   virtual int GetRecordCount() const { return -1; }
   virtual int GetRecNo() const { return -1; }
 
+  // Opens the dataset when Active was set while loading (failures go to
+  // InternalHandleException).
+  void Loaded() override;
+
   // Hooks of the sequences (each fires its event).
   virtual void DoBeforeOpen() { Fire(BeforeOpen); }
   virtual void DoAfterOpen() { Fire(AfterOpen); }
@@ -382,6 +387,7 @@ class TDataSet : public TComponent {
   bool modified_ = false;
   bool defaultFields_ = false;
   bool autoCalcFields_ = true;
+  bool streamedActive_ = false;
   bool internalCalcFields_ = false;
   bool filtered_ = false;
   TFilterOptions filterOptions_ = 0;

@@ -15,6 +15,20 @@ struct Token {
   QString text;
 };
 
+// Whether text matches a pattern in which '*' stands for any run of characters.
+bool MatchesPattern(const QString& text, const QString& pattern) {
+  const QStringList parts = pattern.split(QLatin1Char('*'));
+  if (!text.startsWith(parts.first())) return false;
+  qsizetype pos = parts.first().size();
+  for (qsizetype i = 1; i + 1 < parts.size(); ++i) {
+    const qsizetype found = text.indexOf(parts[i], pos);
+    if (found < 0) return false;
+    pos = found + parts[i].size();
+  }
+  return parts.size() == 1 ? text.size() == pos
+                           : text.size() - pos >= parts.last().size() && text.endsWith(parts.last());
+}
+
 [[noreturn]] void SyntaxError(const QString& text) {
   throw EDatabaseError(QStringLiteral("Invalid filter expression: %1").arg(text));
 }
@@ -130,11 +144,11 @@ bool TFilterExpression::Node::Compare() const {
       a = AnsiUpperCase(a);
       b = AnsiUpperCase(b);
     }
-    const bool partial = !(options & foNoPartialCompare) && args[1]->op == Op::Literal &&
-                         b.endsWith(QLatin1Char('*'));
-    if (partial && (op == Op::Eq || op == Op::Ne)) {
-      const bool starts = a.startsWith(b.chopped(1));
-      return op == Op::Eq ? starts : !starts;
+    const bool pattern = !(options & foNoPartialCompare) && args[1]->op == Op::Literal &&
+                         b.contains(QLatin1Char('*'));
+    if (pattern && (op == Op::Eq || op == Op::Ne)) {
+      const bool matches = MatchesPattern(a, b);
+      return op == Op::Eq ? matches : !matches;
     }
     cmp = a.compare(b);
   } else {

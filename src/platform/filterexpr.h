@@ -4,7 +4,8 @@
 //   factor     := NOT factor | comparison
 //   comparison := operand [ ( = | <> | < | > | <= | >= ) operand | IS [NOT] NULL ]
 //   operand    := field name | [field name] | 'text' | number | NULL | ( expression )
-// A text literal ending in '*' matches by prefix with = and <> (unless foNoPartialCompare);
+// A text literal with '*' is a pattern ('*' any run of characters) for = and <> (unless
+// foNoPartialCompare): 'AB*' matches by prefix, '*AB*' anywhere;
 // foCaseInsensitive compares texts ignoring case. A comparison with a null value is false.
 #pragma once
 

@@ -1,6 +1,8 @@
 // Editing sequences and their events, error events, states, data links and master-detail.
 #include "test_dataset_support.h"
 
+#include "platform/apphooks.h"
+
 #include <gtest/gtest.h>
 
 namespace ov::testing {
@@ -220,6 +222,45 @@ TEST(DataSetState, StateIsInactiveBeforeTheCursorCloses) {
   EXPECT_EQ(table.stateInClose, dsInactive);
   EXPECT_EQ(states, (QList<TDataSetState>{dsInactive}));
   EXPECT_EQ(table.FieldCount(), 0);  // default fields go with the cursor
+}
+
+TEST(DataSetState, ActiveSetWhileLoadingOpensWhenLoadingEnds) {
+  TMemoryData table;
+  table.FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+  table.BeginLoading();
+  table.SetActive(true);
+  EXPECT_FALSE(table.Active());
+  table.EndLoading();
+  EXPECT_TRUE(table.Active());
+
+  QString handled;
+  AppHooks().HandleException = [&handled](const std::exception_ptr& error) {
+    handled = ExceptionMessage(error);
+  };
+  TMemoryData broken;
+  auto* orphan = new TIntegerField(&broken);
+  orphan->SetFieldName(QStringLiteral("NOT_DEFINED"));
+  orphan->SetDataSet(&broken);
+  broken.FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+  broken.BeginLoading();
+  broken.SetActive(true);
+  broken.EndLoading();  // the failure goes to the exception handler
+  AppHooks().HandleException = nullptr;
+  EXPECT_FALSE(broken.Active());
+  EXPECT_EQ(handled.toStdString(), "Field 'NOT_DEFINED' not found");
+}
+
+TEST(DataSetState, DataSetMayGoBeforeItsSourcesAndLinks) {
+  auto table = MakeTable(2);
+  TDataSource source;
+  source.SetDataSet(table.get());
+  RecordingLink link;
+  link.SetDataSource(&source);
+  link.SetBufferCount(5);
+  table.reset();
+  EXPECT_EQ(source.DataSet(), nullptr);
+  EXPECT_EQ(source.State(), dsInactive);
+  EXPECT_FALSE(link.Active());
 }
 
 TEST(DataSetControls, NestedDisableDeliversOneChangeAtTheLastEnable) {

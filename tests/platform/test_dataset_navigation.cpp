@@ -166,6 +166,8 @@ TEST(DataSetFilter, FilterTextAndFilterEventHideRecords) {
       {QStringLiteral("AMOUNT >= 50 AND AMOUNT < 80"), 0, false, {5, 6, 7, 11}},
       {QStringLiteral("NAME = 'N1*'"), 0, false, {1, 10}},
       {QStringLiteral("NAME = 'N1*'"), foNoPartialCompare, false, {}},
+      {QStringLiteral("NAME = '*b*'"), 0, false, {11}},
+      {QStringLiteral("NAME <> 'N*0' AND ID > 8"), 0, false, {9, 11}},
       {QStringLiteral("NAME = 'ABC'"), foCaseInsensitive, false, {11}},
       {QStringLiteral("NOT (ID <= 9) OR NAME IS NULL"), 0, false, {10, 11}},
       {QStringLiteral(""), 0, true, {2, 4, 6, 8, 10}},
