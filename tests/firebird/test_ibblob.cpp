@@ -30,9 +30,8 @@ bool IsZero(const ISC_QUAD& id) { return id.gds_quad_high == 0 && id.gds_quad_lo
 
 class IBBlobTest : public test::IBSQLFixture {
  protected:
-  static void SetUpTestSuite() {
-    CreateDatabase("ibblob", "create table B (ID integer, DATA blob sub_type 0);\ncommit;\n");
-  }
+  static constexpr const char* kTable = "create table B (ID integer, DATA blob sub_type 0);\ncommit;\n";
+  static void SetUpTestSuite() { CreateDatabase("ibblob", kTable); }
 
   std::unique_ptr<TIBBlobStream> Stream(TBlobStreamMode mode, const ISC_QUAD& id = {0, 0}) {
     auto stream = std::make_unique<TIBBlobStream>();
@@ -79,6 +78,14 @@ TEST_F(IBBlobTest, BlobsOfAnySizeRoundTripThroughTheDatabase) {
     EXPECT_EQ(stream->BlobNumSegments(), (size + kBlobSegmentSize - 1) / kBlobSegmentSize);
     EXPECT_EQ(stream->BlobMaxSegmentSize(), std::min<qint64>(size, kBlobSegmentSize));
   }
+}
+
+// Segments the server makes may be longer than a request: they arrive in pieces.
+TEST_F(IBBlobTest, ServerBuiltBlobReadsWhole) {
+  TIBSQLVAR* data = Value(
+      "select cast(lpad('', 30000, 'a') as blob sub_type 0) || lpad('', 30000, 'b') || lpad('', 30000, 'c') "
+      "from RDB$DATABASE");
+  EXPECT_EQ(data->AsRawString(), QByteArray(30000, 'a') + QByteArray(30000, 'b') + QByteArray(30000, 'c'));
 }
 
 TEST_F(IBBlobTest, ReadingStopsAtTheEnd) {
@@ -154,6 +161,22 @@ TEST_F(IBBlobTest, ModesGuardReadingAndWriting) {
   EXPECT_EQ(ErrorOf([&] { reader->LoadFromStream(memory); }), "Blob stream cannot be written");
   auto unlinked = std::make_unique<TIBBlobStream>();
   EXPECT_EQ(ErrorOf([&] { unlinked->Read(&byte, 1); }), "Database not assigned");
+}
+
+// The same transfers through the loopback server's remote protocol.
+class IBBlobServerTest : public IBBlobTest {
+ protected:
+  static void SetUpTestSuite() { CreateDatabase("ibblobserver", kTable, 3, true); }
+};
+
+TEST_F(IBBlobServerTest, BlobsRoundTripThroughTheServer) {
+  for (qint64 size : {qint64(2 * kBlobSegmentSize), qint64(5 * 1024 * 1024 + 1)}) {
+    SCOPED_TRACE(size);
+    const QByteArray bytes = Pattern(size);
+    EXPECT_TRUE(Load(Store(bytes)) == bytes);
+  }
+  TIBSQLVAR* data = Value("select cast(lpad('', 30000, 'a') as blob sub_type 0) || lpad('', 30000, 'b') from RDB$DATABASE");
+  EXPECT_EQ(data->AsRawString(), QByteArray(30000, 'a') + QByteArray(30000, 'b'));
 }
 
 }  // namespace

@@ -454,6 +454,19 @@ TEST_F(IBSQLTest, ChangingTheTextDropsThePreparedStatement) {
   EXPECT_EQ(select->Fields(0)->AsLong(), 20);
 }
 
+TEST_F(IBSQLTest, OwnerDatabaseOrTransactionLinksTheStatement) {
+  auto* onDatabase = new TIBSQL(db.get());
+  EXPECT_EQ(onDatabase->Database(), db.get());
+  EXPECT_EQ(onDatabase->Transaction(), tr.get());  // the database's default one
+  auto* onTransaction = new TIBSQL(tr.get());
+  EXPECT_EQ(onTransaction->Transaction(), tr.get());
+  EXPECT_EQ(onTransaction->Database(), db.get());
+  onTransaction->SetSQL("select A from T");
+  onTransaction->ExecQuery();
+  EXPECT_EQ(onTransaction->Fields(0)->AsLong(), 1);
+  EXPECT_EQ(onTransaction->CursorName().size(), 8);
+}
+
 TEST_F(IBSQLTest, ProcedureReturnsItsOutputs) {
   TIBSQL* call = Statement("execute procedure P_DOBLE :X");
   call->ParamByName("X")->SetAsLong(21);

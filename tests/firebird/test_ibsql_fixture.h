@@ -14,9 +14,10 @@ namespace ov::test {
 
 class IBSQLFixture : public ::testing::Test {
  protected:
-  // Creates the suite's database and runs the DDL on it.
-  static void CreateDatabase(const QString& name, const QString& ddl, int dialect = 3) {
-    database_ = TestDatabase::Create(name, {.scripts = {}, .dialect = dialect}).release();
+  // Creates the suite's database (reached through the loopback server when asked) and runs the
+  // DDL on it.
+  static void CreateDatabase(const QString& name, const QString& ddl, int dialect = 3, bool server = false) {
+    database_ = TestDatabase::Create(name, {.scripts = {}, .server = server, .dialect = dialect}).release();
     database_->Isql(ddl);
   }
   static void TearDownTestSuite() {
