@@ -1,0 +1,167 @@
+#include "foundation/vetraudplistener.h"
+
+#include "foundation/trace.h"
+#include "platform/exceptions.h"
+#include "platform/sysutils.h"
+
+#include <QNetworkDatagram>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <utility>
+
+namespace ov {
+
+namespace {
+
+// A trace line that never raises: a failing trace write must not end the listener or
+// escape a destructor.
+void SafeLog(TTraceLevel level, const QString& msg) noexcept {
+  try {
+    Log(level, msg);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+void TVetraCommand::Clear() {
+  text_.clear();
+  name_.clear();
+  params_.clear();
+}
+
+void TVetraCommand::Parse(const QString& Text) {
+  text_ = Text;
+  params_.clear();
+  const qsizetype colon = Text.indexOf(QLatin1Char(':'));
+  name_ = UpperCase(colon < 0 ? Text : Text.left(colon));
+  if (colon < 0) return;
+  qsizetype start = colon + 1;
+  while (start < Text.size()) {
+    qsizetype semicolon = Text.indexOf(QLatin1Char(';'), start);
+    if (semicolon < 0) semicolon = Text.size();
+    params_.append(Text.mid(start, semicolon - start));
+    start = semicolon + 1;
+  }
+}
+
+TSenderAllowList DefaultSenderAllowList() {
+  TSenderAllowList list;
+  for (const char* network : {"127.0.0.0/8", "10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16", "169.254.0.0/16",
+                              "::1/128", "fe80::/10", "fc00::/7"})
+    list.append(QHostAddress::parseSubnet(QLatin1String(network)));
+  return list;
+}
+
+bool IsAllowedSender(const QHostAddress& Sender, const TSenderAllowList& AllowList) {
+  bool isIPv4 = false;
+  const quint32 ipv4 = Sender.toIPv4Address(&isIPv4);
+  const QHostAddress address = isIPv4 ? QHostAddress(ipv4) : Sender;
+  for (const auto& network : AllowList)
+    if (address.isInSubnet(network)) return true;
+  return false;
+}
+
+QString EscapeForTrace(const QString& Text) {
+  QString out;
+  out.reserve(Text.size());
+  for (QChar ch : Text) {
+    const char16_t c = ch.unicode();
+    if (c == u'\\') out += QLatin1String("\\\\");
+    else if (c == u'\r') out += QLatin1String("\\r");
+    else if (c == u'\n') out += QLatin1String("\\n");
+    else if (c == u'\t') out += QLatin1String("\\t");
+    else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) out += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+    else if (c == 0x2028 || c == 0x2029) out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
+    else out += ch;
+  }
+  return out;
+}
+
+TVetraUDPListener::TVetraUDPListener(int Port, TNotifyEvent OnDestroyed, TCommandEvent OnCommand,
+                                     TSenderAllowList AllowList)
+    : TThread(true),
+      port_(Port),
+      onDestroyed_(std::move(OnDestroyed)),
+      onCommand_(std::move(OnCommand)),
+      allowList_(std::move(AllowList)),
+      command_(this) {
+  SetFreeOnTerminate(true);
+  Start();
+}
+
+TVetraUDPListener::~TVetraUDPListener() {
+  SafeLog(tlWarning, ThreadTag() + QStringLiteral("Destroying listener..."));
+  if (onDestroyed_) {
+    try {
+      onDestroyed_(this);
+    } catch (...) {
+      SafeLog(tlError, ThreadTag() + QStringLiteral("Exception: ") +
+                           EscapeForTrace(ExceptionMessage(std::current_exception())));
+    }
+  }
+  SafeLog(tlWarning, ThreadTag() + QStringLiteral("...Listener destroyed"));
+  alive_.reset();
+  WakeMainThread();
+}
+
+void TVetraUDPListener::Stop(TVetraUDPListener* Listener) {
+  if (!Listener) return;
+  const std::weak_ptr<int> alive = Listener->alive_;
+  Listener->Terminate();
+  ServeHandOversUntil([&alive] { return alive.expired(); });
+}
+
+QString TVetraUDPListener::ThreadTag() const {
+  return QStringLiteral("UDP/") + QString::number(ThreadID()) + QStringLiteral(": ");
+}
+
+void TVetraUDPListener::Execute() {
+  SafeLog(tlWarning, ThreadTag() + QStringLiteral("***** Listener started *****"));
+  try {
+    // The socket lives on this thread only.
+    QUdpSocket socket;
+    if (port_ < 1 || port_ > 65535 ||
+        !socket.bind(QHostAddress::AnyIPv4, quint16(port_), QAbstractSocket::DontShareAddress))
+      throw Exception(QStringLiteral("Bind error (%1): %2").arg(int(socket.error())).arg(socket.errorString()));
+    while (!Terminated()) {
+      if (!socket.waitForReadyRead(kReceiveTimeoutMs) || !socket.hasPendingDatagrams()) {
+        QThread::msleep(kPauseMs);
+        continue;
+      }
+      const QNetworkDatagram datagram = socket.receiveDatagram();
+      if (datagram.isValid()) HandleDatagram(datagram.data(), datagram.senderAddress());
+      else QThread::msleep(kPauseMs);
+    }
+    socket.close();
+  } catch (...) {
+    SafeLog(tlError, ThreadTag() + QStringLiteral("Exception: ") +
+                         EscapeForTrace(ExceptionMessage(std::current_exception())));
+  }
+  SafeLog(tlWarning, ThreadTag() + QStringLiteral("***** Listener finished *****"));
+}
+
+void TVetraUDPListener::HandleDatagram(const QByteArray& Data, const QHostAddress& Sender) {
+  const QString prefix = QStringLiteral("UDP/") + Sender.toString() + QStringLiteral(": ");
+  if (!IsAllowedSender(Sender, allowList_)) {
+    SafeLog(tlWarning, prefix + QStringLiteral("sender outside the allowed networks, datagram dropped"));
+    return;
+  }
+  try {
+    command_.Clear();
+    command_.Parse(QString::fromUtf8(Data));
+    if (command_.Name() == QLatin1String("RA") && command_.Params().size() != 2)
+      throw Exception(QStringLiteral("Recibido ") + command_.Text() + QStringLiteral(" - Nº de parámetros erróneo."));
+    if (onCommand_) {
+      // A command handed over after the stop request is dropped.
+      Synchronize([this] {
+        if (!Terminated()) onCommand_();
+      });
+    }
+  } catch (...) {
+    SafeLog(tlError, prefix + EscapeForTrace(ExceptionMessage(std::current_exception())));
+  }
+}
+
+}  // namespace ov
