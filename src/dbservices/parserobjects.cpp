@@ -4,8 +4,14 @@
 
 namespace ov {
 
+void TParserOwnerList::Clear() {
+  for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) (*it)->~TParserBaseObject();
+  objects_.clear();
+  arena_.release();
+}
+
 void TParserObjectList::AddFrom(const TParserObjectList* source) {
-  if (source) items_.append(source->items_);
+  if (source && source != this) items_.append(source->items_.constData(), source->items_.size());
 }
 
 TParserIBDBObject::TParserIBDBObject(TParserCatalog* aIBDBObject) : catalog_(aIBDBObject) {

@@ -1,11 +1,15 @@
 // Base classes of the SELECT parse tree: the owner list, lists, names and the catalogue access.
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
+#include <cstddef>
 #include <memory>
+#include <memory_resource>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -24,25 +28,41 @@ class TParserBaseObject {
   TParserBaseObject& operator=(const TParserBaseObject&) = delete;
 };
 
-// Owns every parse object of one statement. An object whose construction fails is never added.
+// Owns every parse object of one statement, allocated from one arena that Clear releases at
+// once. An object whose construction fails is never added.
 class TParserOwnerList {
  public:
+  TParserOwnerList() = default;
+  TParserOwnerList(const TParserOwnerList&) = delete;
+  TParserOwnerList& operator=(const TParserOwnerList&) = delete;
+  ~TParserOwnerList() { Clear(); }
+
   template <class T, class... Args>
   T* New(Args&&... args) {
-    auto object = std::make_unique<T>(std::forward<Args>(args)...);
-    T* result = object.get();
-    objects_.push_back(std::move(object));
-    return result;
+    void* memory = arena_.allocate(sizeof(T), alignof(T));
+    T* object = new (memory) T(std::forward<Args>(args)...);  // a throwing constructor leaves only arena bytes
+    objects_.push_back(object);
+    return object;
   }
-  void Clear() { objects_.clear(); }
+  // Destroys every object, last created first.
+  void Clear();
   int Count() const { return int(objects_.size()); }
 
  private:
-  std::vector<std::unique_ptr<TParserBaseObject>> objects_;
+  alignas(std::max_align_t) std::byte firstBlock_[16384];  // kept across statements
+  std::pmr::monotonic_buffer_resource arena_{firstBlock_, sizeof(firstBlock_)};
+  std::vector<TParserBaseObject*> objects_;
 };
 
+// The object as class T, or null when it is null or of another class.
+template <class T>
+T* ParserCast(TParserBaseObject* object) {
+  static_assert(std::is_final_v<T>, "an exact class test needs a final class");
+  return object && typeid(*object) == typeid(T) ? static_cast<T*>(object) : nullptr;
+}
+
 // A list of parse objects that does not own its entries; entries may be null.
-class TParserObjectList : public TParserBaseObject {
+class TParserObjectList final : public TParserBaseObject {
  public:
   QString ClassName() const override { return QStringLiteral("TParserObjectList"); }
   void Add(TParserBaseObject* item) { items_.append(item); }
@@ -52,11 +72,11 @@ class TParserObjectList : public TParserBaseObject {
   TParserBaseObject* Items(int index) const { return items_.at(index); }
 
  private:
-  QList<TParserBaseObject*> items_;
+  QVarLengthArray<TParserBaseObject*, 4> items_;
 };
 
 // A name scanned by the lexer: an identifier or a variable.
-class TParserVar : public TParserBaseObject {
+class TParserVar final : public TParserBaseObject {
  public:
   explicit TParserVar(const QString& name) : name_(name) {}
   QString ClassName() const override { return QStringLiteral("TParserVar"); }

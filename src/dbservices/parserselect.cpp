@@ -2,6 +2,9 @@
 
 #include "platform/exceptions.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <initializer_list>
 
 namespace ov {
@@ -235,12 +238,37 @@ const TLexerTables& SelectLexerTables() {
 
 void TLexerParserBase::Fatal(const QString& message) { throw Exception(QStringLiteral("LexLib: ") + message); }
 
-TSelectLexer::TSelectLexer(const TLexerTables& tables) : tables_(tables) { Clear(); }
+TSelectLexer::TSelectLexer(const TLexerTables& tables)
+    : tables_(tables), next_(tables.states.size()), compiled_(tables.states.size()) {
+  matchesLastFirst_.assign(tables.matches.rbegin(), tables.matches.rend());
+  for (size_t state = 0; state < tables.states.size(); ++state) {
+    const TLexerState& s = tables.states[state];
+    CompiledState& compiled = compiled_[state];
+    compiled.marks = tables.marks.data() + s.markBegin;
+    compiled.markCount = s.markEnd - s.markBegin;
+    for (int i = s.markBegin; i < s.markEnd; ++i) compiled.badMark |= tables.marks[i] > kMaxRules;
+    compiled.matchesLastFirst = matchesLastFirst_.data() + (tables.matches.size() - s.matchEnd);
+    compiled.matchCount = s.matchEnd - s.matchBegin;
+    compiled.transitions = s.transBegin < s.transEnd;
+    for (int c = 0; c < 256; ++c) {
+      next_[state][c] = -1;
+      for (int i = s.transBegin; i < s.transEnd; ++i) {
+        if (tables.transitions[i].chars.test(c)) {
+          next_[state][c] = qint16(tables.transitions[i].target);
+          break;
+        }
+      }
+    }
+  }
+  Clear();
+}
 
 void TSelectLexer::Attach(TSelectParser* parser, QIODevice* input, QIODevice* output) {
   parser_ = parser;
   input_ = input;
   output_ = output;
+  inputRead_ = false;
+  inputText_.clear();
   Clear();
 }
 
@@ -252,24 +280,37 @@ void TSelectLexer::Clear() {
   textLength_ = 0;
 }
 
+// Pushes the next line of the input, without its carriage returns, onto the empty push-back
+// buffer: a line feed first, then the characters last to first. False at the end of the input.
 bool TSelectLexer::ReadLine() {
-  line_.clear();
-  bool read = false;
-  char c;
-  while (input_ && input_->getChar(&c)) {
-    read = true;
-    if (c == '\n') break;
-    if (c != '\r') line_.append(c);
+  if (!inputRead_) {
+    inputText_ = input_ ? input_->readAll() : QByteArray();
+    inputPos_ = 0;
+    inputRead_ = true;
   }
-  return read;
+  if (inputPos_ >= inputText_.size()) return false;
+  const char* line = inputText_.constData() + inputPos_;
+  const qsizetype rest = inputText_.size() - inputPos_;
+  const char* lineFeed = static_cast<const char*>(memchr(line, '\n', size_t(rest)));
+  const qsizetype length = lineFeed ? lineFeed - line : rest;
+  inputPos_ += lineFeed ? length + 1 : length;
+  const bool returns = memchr(line, '\r', size_t(length)) != nullptr;
+  const qsizetype kept = returns ? length - std::count(line, line + length, '\r') : length;
+  if (kept >= kBufferSize) Fatal(QStringLiteral("input buffer overflow"));
+  char* out = buffer_.data();
+  *out++ = '\n';
+  if (!returns) {
+    out = std::reverse_copy(line, line + length, out);
+  } else {
+    for (qsizetype i = length - 1; i >= 0; --i)
+      if (line[i] != '\r') *out++ = line[i];
+  }
+  bufferCount_ = int(out - buffer_.data());
+  return true;
 }
 
-char TSelectLexer::GetChar() {
-  if (bufferCount_ == 0 && ReadLine()) {
-    if (line_.size() >= kBufferSize) Fatal(QStringLiteral("input buffer overflow"));
-    buffer_[bufferCount_++] = '\n';
-    for (qsizetype i = line_.size() - 1; i >= 0; --i) buffer_[bufferCount_++] = line_[i];
-  }
+inline char TSelectLexer::GetChar() {
+  if (bufferCount_ == 0) ReadLine();
   return bufferCount_ > 0 ? buffer_[--bufferCount_] : 0;
 }
 
@@ -287,12 +328,6 @@ void TSelectLexer::KeepText(int length) {
   textLength_ = length;
 }
 
-void TSelectLexer::ScanChar() {
-  if (textLength_ == kTextSize) Fatal(QStringLiteral("yytext overflow"));
-  lastChar_ = GetChar();
-  text_[textLength_++] = lastChar_;
-}
-
 void TSelectLexer::BeginToken() {
   if (lastMatchChar_ != 0) bol_ = lastMatchChar_ == '\n' ? 1 : 0;
   state_ = startState_ + bol_;
@@ -301,26 +336,32 @@ void TSelectLexer::BeginToken() {
   done_ = false;
 }
 
+// Runs the automaton from the current state until a state without transitions or a character
+// without one. Works on local copies, stored back at the end (errors end the statement anyway).
 void TSelectLexer::ScanState() {
+  const CompiledState* states = compiled_.data();
+  const std::array<qint16, 256>* next = next_.data();
+  char* text = text_.data();
+  int state = state_, count = matchCount_, length = textLength_;
+  char c = lastChar_;
   for (;;) {
-    const TLexerState& s = tables_.states[state_];
-    for (int i = s.markBegin; i < s.markEnd; ++i) {
-      const int rule = tables_.marks[i];
-      if (rule > kMaxRules) Fatal(QStringLiteral("too many rules"));
-      matchLength_[rule] = textLength_;
-    }
-    for (int i = s.matchEnd - 1; i >= s.matchBegin; --i) {
-      if (matchCount_ == kMatchStackSize) Fatal(QStringLiteral("match stack overflow"));
-      matchStack_[matchCount_++] = tables_.matches[i];
-    }
-    if (s.transBegin == s.transEnd) return;
-    ScanChar();
-    int next = -1;
-    for (int i = s.transBegin; i < s.transEnd && next < 0; ++i)
-      if (tables_.transitions[i].chars.test((unsigned char)lastChar_)) next = tables_.transitions[i].target;
-    if (next < 0) return;
-    state_ = next;
+    const CompiledState& s = states[state];
+    if (s.badMark) Fatal(QStringLiteral("too many rules"));
+    for (int i = 0; i < s.markCount; ++i) matchLength_[s.marks[i]] = length;
+    if (count + s.matchCount > kMatchStackSize) Fatal(QStringLiteral("match stack overflow"));
+    for (int i = 0; i < s.matchCount; ++i) matchStack_[count++] = s.matchesLastFirst[i];
+    if (!s.transitions) break;
+    if (length == kTextSize) Fatal(QStringLiteral("yytext overflow"));
+    c = GetChar();
+    text[length++] = c;
+    const int target = next[state][(unsigned char)c];
+    if (target < 0) break;
+    state = target;
   }
+  state_ = state;
+  matchCount_ = count;
+  textLength_ = length;
+  lastChar_ = c;
 }
 
 bool TSelectLexer::FindMatch(int& rule) {
@@ -365,15 +406,25 @@ int TSelectLexer::Execute() {
   return token_;
 }
 
-void TSelectLexer::ReturnName(int token, const QByteArray& name) {
-  parser_->SetTokenValue(parser_->Owner().New<TParserVar>(QString::fromUtf8(name)));
+// Names are ASCII unless quoted, so upper-casing ASCII letters is enough.
+static void UpperCaseAscii(char* text, int length) {
+  for (int i = 0; i < length; ++i)
+    if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 'a' + 'A');
+}
+
+// A name in quotes may hold any character; a plain one only ASCII name characters.
+void TSelectLexer::ReturnName(int token, int begin, int length, bool quoted) {
+  const char* name = text_.data() + begin;
+  if (!quoted) UpperCaseAscii(text_.data() + begin, length);
+  parser_->SetTokenValue(parser_->Owner().New<TParserVar>(quoted ? QString::fromUtf8(name, length)
+                                                                 : QString::fromLatin1(name, length)));
   ReturnToken(token);
 }
 
 void TSelectLexer::ReturnWord() {
-  const QByteArray word = Text().toUpper();
-  const int keyword = parser_->KeywordToken(word);
-  if (keyword == 0) return ReturnName(KW_IDENTIFIER, word);
+  UpperCaseAscii(text_.data(), textLength_);
+  const int keyword = parser_->KeywordToken(text_.data(), textLength_);
+  if (keyword == 0) return ReturnName(KW_IDENTIFIER, 0, textLength_, false);  // already upper case
   parser_->SetTokenValue(nullptr);
   ReturnToken(keyword);
 }
@@ -387,11 +438,11 @@ void TSelectLexer::DoRuleAction(int rule) {
       parser_->SetTokenValue(nullptr);
       return ReturnToken(kValueless[rule]);
     case 5:
-      return ReturnName(KW_IDENTIFIER, Text().mid(1, textLength_ - 2));
+      return ReturnName(KW_IDENTIFIER, 1, textLength_ - 2, true);
     case 6:
-      return ReturnName(KW_VARIABLE, Text().mid(1).toUpper());
+      return ReturnName(KW_VARIABLE, 1, textLength_ - 1, false);
     case 7:
-      return ReturnName(KW_VARIABLE, Text().mid(2, textLength_ - 3));
+      return ReturnName(KW_VARIABLE, 2, textLength_ - 3, true);
     case 8:
       return ReturnWord();
     case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17:
@@ -414,7 +465,14 @@ void TSelectLexer::DoRuleAction(int rule) {
 TSelectParser::TSelectParser(TSelectParserUserData* userData, const QStringList& keywords, TSelectLexer* lexer,
                              QIODevice* input, QIODevice* output)
     : userData_(userData), lexer_(lexer), keywords_(keywords) {
-  for (int i = 0; i < keywords_.size(); ++i) keywordTokens_.insert(keywords_[i].toLatin1(), KW_KEYWORD_BASE + i);
+  keywordWords_.reserve(keywords_.size());
+  for (const QString& keyword : keywords_) keywordWords_.push_back(keyword.toLatin1());
+  keywordSlots_.assign(std::bit_ceil(size_t(keywordWords_.size()) * 2 + 1), -1);
+  for (int i = 0; i < int(keywordWords_.size()); ++i) {
+    size_t slot = KeywordHash(keywordWords_[i].constData(), int(keywordWords_[i].size()));
+    while (keywordSlots_[slot & (keywordSlots_.size() - 1)] >= 0) ++slot;
+    keywordSlots_[slot & (keywordSlots_.size() - 1)] = i;
+  }
   lexer_->Attach(this, input, output);
 }
 
@@ -425,6 +483,23 @@ void TSelectParser::Reset(TSelectParserUserData* userData, TSelectLexer* lexer, 
   userData_ = userData;
   lexer_ = lexer;
   lexer_->Attach(this, input, output);
+}
+
+size_t TSelectParser::KeywordHash(const char* word, int length) {
+  size_t hash = 2166136261u;
+  for (int i = 0; i < length; ++i) hash = (hash ^ (unsigned char)word[i]) * 16777619u;
+  return hash;
+}
+
+int TSelectParser::KeywordToken(const char* word, int length) const {
+  const size_t mask = keywordSlots_.size() - 1;
+  for (size_t slot = KeywordHash(word, length);; ++slot) {
+    const int i = keywordSlots_[slot & mask];
+    if (i < 0) return 0;
+    const QByteArray& keyword = keywordWords_[i];
+    if (keyword.size() == length && memcmp(keyword.constData(), word, size_t(length)) == 0)
+      return KW_KEYWORD_BASE + i;
+  }
 }
 
 int TSelectParser::Execute() { return ParseSelectGrammar(*this); }

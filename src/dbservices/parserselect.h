@@ -3,7 +3,6 @@
 
 #include "dbservices/parserobjects.h"
 
-#include <QHash>
 #include <QIODevice>
 
 #include <array>
@@ -103,19 +102,34 @@ class TSelectLexer : public TLexerParserBase {
   void UngetChar(char c);
   void PutChar(char c);
   void KeepText(int length);
-  void ScanChar();
   void BeginToken();
   void ScanState();
   bool FindMatch(int& rule);
   void DefaultAction();
   void ReturnWord();
-  void ReturnName(int token, const QByteArray& name);
+  void ReturnName(int token, int begin, int length, bool quoted);
+
+  // A state's lists as the scanner walks them: marks in order, matches last listed first.
+  struct CompiledState {
+    const int* marks = nullptr;
+    int markCount = 0;
+    bool badMark = false;  // marks a rule number above kMaxRules
+    const int* matchesLastFirst = nullptr;
+    int matchCount = 0;
+    bool transitions = false;
+  };
 
   const TLexerTables& tables_;
+  // Next state per state and character: the first matching transition, -1 when none.
+  std::vector<std::array<qint16, 256>> next_;
+  std::vector<CompiledState> compiled_;
+  std::vector<int> matchesLastFirst_;  // the match list reversed
   TSelectParser* parser_ = nullptr;
   QIODevice* input_ = nullptr;
   QIODevice* output_ = nullptr;
-  QByteArray line_;
+  QByteArray inputText_;  // the whole input, read on the first request
+  qsizetype inputPos_ = 0;
+  bool inputRead_ = false;
   std::array<char, kTextSize> text_{};
   int textLength_ = 0;
   int state_ = 0;
@@ -166,15 +180,19 @@ class TSelectParser : public TLexerParserBase {
   TSelectParserUserData* UserData() const { return userData_; }
   TParserOwnerList& Owner() { return owner_; }
   // Token of an upper-case word: 257 + its keyword position, or 0 when it is no keyword.
-  int KeywordToken(const QByteArray& word) const { return keywordTokens_.value(word, 0); }
+  int KeywordToken(const char* word, int length) const;
 
  private:
   TSelectParserUserData* userData_;
   TParserBaseObject* tokenValue_ = nullptr;
   TSelectExpr* result_ = nullptr;
   TSelectLexer* lexer_;
+  static size_t KeywordHash(const char* word, int length);
+
   QStringList keywords_;
-  QHash<QByteArray, int> keywordTokens_;
+  // Open-addressing table of keyword positions (-1 = empty slot) over their Latin-1 texts.
+  std::vector<QByteArray> keywordWords_;
+  std::vector<int> keywordSlots_;
   TParserOwnerList owner_;
 };
 
@@ -189,7 +207,7 @@ using TTableDescList = std::vector<std::unique_ptr<TVetraTableDesc>>;
 
 // A statement or subquery: computes, on first request, its selected fields, selected tables and
 // the input parameters of the procedures it selects from.
-class TSelectExpr : public TParserBaseObject {
+class TSelectExpr final : public TParserBaseObject {
  public:
   TSelectExpr(TParserBaseObject* aWithList, TParserBaseObject* aQuerySpec);
   ~TSelectExpr() override;
@@ -221,7 +239,7 @@ class TSelectExpr : public TParserBaseObject {
 };
 
 // A common table expression of a WITH clause.
-class TWithItem : public TParserBaseObject {
+class TWithItem final : public TParserBaseObject {
  public:
   TWithItem(TParserBaseObject* aAliasName, TParserBaseObject* aDerivedColumnList, TParserBaseObject* aSelectExpr);
   QString ClassName() const override { return QStringLiteral("TWithItem"); }
@@ -236,7 +254,7 @@ class TWithItem : public TParserBaseObject {
 };
 
 // One query specification: its select list (null for '*') and its FROM items.
-class TQuerySpec : public TParserBaseObject {
+class TQuerySpec final : public TParserBaseObject {
  public:
   TQuerySpec(TParserBaseObject* aSelectList, TParserBaseObject* aFromList);
   QString ClassName() const override { return QStringLiteral("TQuerySpec"); }
@@ -257,7 +275,7 @@ class TQuerySpec : public TParserBaseObject {
 class TColumnName;
 
 // One item of a select list, or one name of a derived column list.
-class TSelectItem : public TParserBaseObject {
+class TSelectItem final : public TParserBaseObject {
  public:
   TSelectItem(TParserBaseObject* value, TParserBaseObject* aAliasName);
   QString ClassName() const override { return QStringLiteral("TSelectItem"); }
@@ -271,7 +289,7 @@ class TSelectItem : public TParserBaseObject {
 };
 
 // A column reference: name, alias.name or alias.* (empty column name).
-class TColumnName : public TParserBaseObject {
+class TColumnName final : public TParserBaseObject {
  public:
   TColumnName(TParserBaseObject* aAliasTableName, TParserBaseObject* aColumnName);
   QString ClassName() const override { return QStringLiteral("TColumnName"); }
@@ -284,7 +302,7 @@ class TColumnName : public TParserBaseObject {
 };
 
 // A variable (a colon and a name).
-class TVariable : public TParserBaseObject {
+class TVariable final : public TParserBaseObject {
  public:
   explicit TVariable(TParserBaseObject* aVariableName);
   QString ClassName() const override { return QStringLiteral("TVariable"); }
@@ -295,7 +313,7 @@ class TVariable : public TParserBaseObject {
 };
 
 // One item of a FROM clause: a table, view, procedure, common table expression or derived table.
-class TTablePrimary : public TParserIBDBObject {
+class TTablePrimary final : public TParserIBDBObject {
  public:
   TTablePrimary(TSelectParserUserData* aIBDBObject, TParserBaseObject* aSelectExpr, TParserBaseObject* aTableName,
                 TParserBaseObject* aCorrelationName, TParserBaseObject* aColumnList,
