@@ -793,6 +793,10 @@ TDateTimeField::TDateTimeField(ComponentCore* owner) : TField(owner) {
   SetDataType(ftDateTime);
 }
 
+int TDateTimeField::GetDataSize() const {
+  return DataType() == ftDate || DataType() == ftTime ? 4 : 8;
+}
+
 TDateTime TDateTimeField::GetAsDateTime() const {
   double value = 0;
   return GetData(&value, false) ? value : 0.0;

@@ -561,7 +561,8 @@ class TDateTimeField : public TField {
   void SetAsString(const QString& value) override;
 
  protected:
-  int GetDataSize() const override { return 8; }
+  // 4 bytes for the date and time types (a day number, milliseconds), 8 for a time stamp.
+  int GetDataSize() const override;
   QString GetAsString() const override;
   double GetAsFloat() const override { return GetAsDateTime(); }
   TDateTime GetAsDateTime() const override;
@@ -582,7 +583,6 @@ class TDateField : public TDateTimeField {
   explicit TDateField(ComponentCore* owner = nullptr);
 
  protected:
-  int GetDataSize() const override { return 4; }
   QString DefaultText(TDateTime value) const override;
   TDateTime ParseText(const QString& text) const override;
 };
@@ -593,7 +593,6 @@ class TTimeField : public TDateTimeField {
   explicit TTimeField(ComponentCore* owner = nullptr);
 
  protected:
-  int GetDataSize() const override { return 4; }
   QString DefaultText(TDateTime value) const override;
   TDateTime ParseText(const QString& text) const override;
 };

@@ -158,6 +158,30 @@ TEST_F(FieldTypesTest, BlobStreamsWriteOnlyWhileEditing) {
   EXPECT_EQ(memo->AsString().toStdString(), "first");
 }
 
+// A date-time field class used for date columns, as derived field classes do.
+class DateTimeAsDate : public TDateTimeField {
+ public:
+  explicit DateTimeAsDate(ComponentCore* owner) : TDateTimeField(owner) { SetDataType(ftDate); }
+};
+
+TEST(DataSetFields, DateTimeFieldClassOfTypeDateUsesTheDateFormat) {
+  TMemoryData table;
+  table.FieldDefs().Add(QStringLiteral("D"), ftDate);
+  auto* field = new DateTimeAsDate(&table);
+  field->SetFieldName(QStringLiteral("D"));
+  field->SetDataSet(&table);
+  table.Open();
+  table.Append();
+  const TDateTime date = EncodeDate(2026, 12, 14);
+  field->SetAsDateTime(date);
+  EXPECT_EQ(field->DataSize(), 4);
+  qint32 day = 0;
+  ASSERT_TRUE(field->GetData(&day));
+  EXPECT_EQ(day, DateDelta + int(date));
+  table.Post();
+  EXPECT_EQ(field->AsDateTime(), date);
+}
+
 TEST(DataSetFields, CalculatedAndLookupFields) {
   auto names = MakeTable(3);
   TMemoryData lines;
