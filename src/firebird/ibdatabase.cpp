@@ -521,6 +521,11 @@ TIBTransaction* TIBDatabase::ResolveDefaultTransaction() const {
   return nullptr;
 }
 
+TDataSet* TIBDatabase::DataSets(int index) const {
+  if (index < 0 || index >= DataSetCount()) throw Exception(QStringLiteral("Invalid Index to DataSets"));
+  return TCustomConnection::DataSets(index);
+}
+
 // ---------------------------------------------------------------------------------------------
 // TIBTransaction
 

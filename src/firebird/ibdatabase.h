@@ -178,6 +178,8 @@ class TIBDatabase : public TCustomConnection {
   int IndexOfTransaction(TIBTransaction* transaction) const;
   int TransactionCount() const;
   TIBTransaction* ResolveDefaultTransaction() const;
+  // The datasets of the registered links; an index out of range raises "Invalid Index to DataSets".
+  TDataSet* DataSets(int index) const;
 
   TIBDatabaseLoginEvent OnLogin;
   TNotifyEvent OnIdleTimer;

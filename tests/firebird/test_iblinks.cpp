@@ -138,6 +138,12 @@ TEST_F(IBLinksTest, DataSetsOfTheDatabaseFollowTheirLinks) {
     link->SetDatabase(database.get());
     ASSERT_EQ(database->DataSetCount(), 1);
     EXPECT_EQ(database->DataSets(0), dataSet.get());
+    try {
+      database->DataSets(1);
+      ADD_FAILURE();
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Invalid Index to DataSets");
+    }
     if (databaseFirst) {
       database.reset();
       EXPECT_EQ(link->Database(), nullptr);
