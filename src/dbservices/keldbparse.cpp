@@ -1,5 +1,7 @@
 #include "dbservices/keldbparse.h"
 
+#include "firebird/ibdatabase.h"
+#include "firebird/ibsql.h"
 #include "foundation/kelutils.h"
 #include "platform/dataset.h"
 #include "platform/exceptions.h"
@@ -10,6 +12,50 @@
 namespace ov {
 
 QVariant NullVariant() { return QVariant::fromValue(nullptr); }
+
+// ---------------------------------------------------------------------------------------------
+// Catalogue of the parse tree
+
+TIBParserCatalog::TIBParserCatalog(TIBTransaction* transaction) {
+  static const QString kCreate = QStringLiteral("TParserIBDBObject.Create: aIBDBObject");
+  if (!transaction) throw Exception(kCreate + QStringLiteral(" is not assigned"));
+  TIBDatabase* database = transaction->DefaultDatabase();
+  if (!database) throw Exception(kCreate + QStringLiteral(" (IBTransaction) has no database assigned"));
+  if (!database->Connected())
+    throw Exception(kCreate + QStringLiteral(" (IBTransaction), the default database is not connected"));
+  query_ = std::make_unique<TIBSQL>();
+  query_->SetDatabase(database);
+  query_->SetTransaction(transaction);
+}
+
+TIBParserCatalog::~TIBParserCatalog() = default;
+
+// Runs sql with every named parameter set to name and returns the trimmed first column.
+QStringList TIBParserCatalog::ReadNames(const QString& sql, const QStringList& parameters, const QString& name) {
+  query_->SetSQL(sql);
+  query_->Prepare();
+  for (const QString& parameter : parameters) query_->ParamByName(parameter)->SetAsString(name);
+  query_->ExecQuery();
+  QStringList names;
+  for (; !query_->Eof(); query_->Next()) names << query_->Fields(0)->AsString().trimmed();
+  query_->Close();
+  return names;
+}
+
+QStringList TIBParserCatalog::SelectableFields(const QString& name) {
+  return ReadNames(QStringLiteral(
+                       "select RDB$FIELD_NAME, RDB$FIELD_POSITION from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
+                       ":tableName UNION ALL select RDB$PARAMETER_NAME as RDB$FIELD_NAME, RDB$PARAMETER_NUMBER from "
+                       "RDB$PROCEDURE_PARAMETERS where RDB$PROCEDURE_NAME = :procName and RDB$PARAMETER_TYPE = 1 "
+                       "order by 2 "),
+                   {QStringLiteral("tableName"), QStringLiteral("procName")}, name);
+}
+
+QStringList TIBParserCatalog::ProcedureInputs(const QString& name) {
+  return ReadNames(QStringLiteral("select RDB$PARAMETER_NAME from RDB$PROCEDURE_PARAMETERS where RDB$PROCEDURE_NAME "
+                                  "= :tableName and RDB$PARAMETER_TYPE = 0 order by RDB$PARAMETER_NUMBER "),
+                   {QStringLiteral("tableName")}, name);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Condition evaluator

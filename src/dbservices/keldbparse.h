@@ -1,12 +1,32 @@
 // Describing a dataset's SELECT statement, and evaluating conditions over a record's fields.
 #pragma once
 
+#include "dbservices/parserobjects.h"
+
 #include <QString>
 #include <QVariant>
+
+#include <memory>
 
 namespace ov {
 
 class TDataSet;
+class TIBSQL;
+class TIBTransaction;
+
+// The catalogue of a Firebird database, read on a transaction of it.
+class TIBParserCatalog : public TParserCatalog {
+ public:
+  // The transaction must be assigned and have a connected default database.
+  explicit TIBParserCatalog(TIBTransaction* transaction);
+  ~TIBParserCatalog() override;
+  QStringList SelectableFields(const QString& name) override;
+  QStringList ProcedureInputs(const QString& name) override;
+
+ private:
+  QStringList ReadNames(const QString& sql, const QStringList& parameters, const QString& name);
+  std::unique_ptr<TIBSQL> query_;
+};
 
 // The field values a condition reads.
 class TConditionValues {
