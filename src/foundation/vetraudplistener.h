@@ -61,7 +61,6 @@ class TVetraUDPListener : public TThread {
   // the listener waits; OnDestroyed runs when the listener is being destroyed.
   TVetraUDPListener(int Port, TNotifyEvent OnDestroyed, TCommandEvent OnCommand,
                     TSenderAllowList AllowList = DefaultSenderAllowList());
-  ~TVetraUDPListener() override;
 
   // The command being handed over; read it from OnCommand.
   const TVetraCommand& Command() const { return command_; }
@@ -76,6 +75,8 @@ class TVetraUDPListener : public TThread {
   static constexpr int kPauseMs = 10;
 
  protected:
+  // Only the listener releases itself (when its thread has ended); owners call Stop.
+  ~TVetraUDPListener() override;
   void Execute() override;
 
  private:

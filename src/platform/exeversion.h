@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -32,8 +33,11 @@ static_assert(sizeof(ExeVersionNote) == 36, "an ELF note has no padding beyond 4
 
 constexpr ExeVersionNote MakeExeVersionNote(std::uint32_t major, std::uint32_t minor,
                                             std::uint32_t release, std::uint32_t build) {
-  return {sizeof(kExeVersionNoteOwner), sizeof(ExeVersion), kExeVersionNoteType,
-          {'O', 'v', 'a', 'n', 't', 'a', '\0', '\0'}, {major, minor, release, build}};
+  static_assert(sizeof(kExeVersionNoteOwner) <= sizeof(ExeVersionNote::owner));
+  ExeVersionNote note{sizeof(kExeVersionNoteOwner), sizeof(ExeVersion), kExeVersionNoteType, {},
+                      {major, minor, release, build}};
+  for (std::size_t i = 0; i < sizeof(kExeVersionNoteOwner); ++i) note.owner[i] = kExeVersionNoteOwner[i];
+  return note;
 }
 
 // The version note of an ELF file; nothing when the file is missing, unreadable, not ELF,
@@ -44,7 +48,7 @@ std::optional<ExeVersion> ReadExeVersion(const QString& fileName);
 
 // Places the version note into the executable that compiles it (once per executable).
 // GCC gives sections named ".note*" the type SHT_NOTE.
-#define OV_EXE_VERSION_NOTE(major, minor, release, build)                                 \
-  [[gnu::used, gnu::section(".note.ovanta.version"), gnu::aligned(4)]]                    \
-  extern const ov::ExeVersionNote ovExeVersionNote = ov::MakeExeVersionNote(major, minor, \
-                                                                            release, build)
+#define OV_EXE_VERSION_NOTE(major, minor, release, build)                \
+  [[gnu::used, gnu::section(".note.ovanta.version"), gnu::aligned(4)]]   \
+  extern constinit const ov::ExeVersionNote ovExeVersionNote =           \
+      ov::MakeExeVersionNote(major, minor, release, build)
