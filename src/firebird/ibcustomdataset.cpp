@@ -1,6 +1,7 @@
 #include "firebird/ibcustomdataset.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <map>
@@ -419,6 +420,21 @@ bool TIBCustomDataSet::IsRecordVisible(const char* buffer) const {
 
 void TIBCustomDataSet::ClearBlobCache() { blobStreams_.clear(); }
 
+namespace {
+
+// A scaled integer column (scale -4 to -1, or positive) as currency: exact integer arithmetic.
+Currency ScaledToCurrency(const XSQLVAR& x) {
+  const qint64 stored = (x.sqltype & ~1) == SQL_SHORT  ? Load<std::int16_t>(x.sqldata)
+                        : (x.sqltype & ~1) == SQL_LONG ? Load<std::int32_t>(x.sqldata)
+                                                       : Load<qint64>(x.sqldata);
+  qint64 factor = CurrencyScale;
+  for (int scale = x.sqlscale; scale < 0; ++scale) factor /= 10;
+  for (int scale = x.sqlscale; scale > 0; --scale) factor *= 10;
+  return stored * factor;
+}
+
+}  // namespace
+
 // One column of the statement's current row into its slot; with layout, reserves the slot.
 void TIBCustomDataSet::ReadColumn(TIBSQLVAR* var, char* buffer, TColumnDescriptor& column, bool layout) {
   const XSQLVAR& x = *var->Data();
@@ -451,7 +467,7 @@ void TIBCustomDataSet::ReadColumn(TIBSQLVAR* var, char* buffer, TColumnDescripto
       } else if (x.sqlscale < -4) {
         Store<double>(value, var->AsDouble());
       } else {
-        Store<Currency>(value, var->AsCurrency());
+        Store<Currency>(value, ScaledToCurrency(x));
       }
       break;
     case SQL_DOUBLE:
@@ -1526,13 +1542,15 @@ void TIBDataSet::SetFiltered(bool value) {
 TIBStringField::TIBStringField(ComponentCore* owner) : TStringField(owner) {}
 
 bool TIBStringField::GetValue(QString& value) const {
-  QByteArray scratch(Size() + 1, '\0');
+  QVarLengthArray<char, 256> scratch(Size() + 1);
+  scratch[0] = 0;
   if (!GetData(scratch.data())) return false;
-  scratch.truncate(int(qstrlen(scratch.constData())));
-  if (Transliterate() && !scratch.isEmpty()) DataSet()->Translate(scratch.constData(), scratch.data(), false);
+  const qsizetype length = qsizetype(qstrlen(scratch.data()));
+  if (Transliterate() && length > 0) DataSet()->Translate(scratch.data(), scratch.data(), false);
+  const QByteArray bytes = QByteArray::fromRawData(scratch.data(), length);
   auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet());
-  value = dataSet && dataSet->IBTransliterate() && dataSet->Database() ? dataSet->Database()->TextFromDatabase(scratch)
-                                                                       : QString::fromUtf8(scratch);
+  value = dataSet && dataSet->IBTransliterate() && dataSet->Database() ? dataSet->Database()->TextFromDatabase(bytes)
+                                                                       : QString::fromUtf8(bytes);
   return true;
 }
 
