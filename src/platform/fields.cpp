@@ -388,8 +388,9 @@ QVariant TStringField::GetAsVariant() const {
 }
 
 void TStringField::SetAsString(const QString& value) {
-  QByteArray buffer = CutUtf8(value.toUtf8(), Size());
-  buffer.append('\0');
+  const QByteArray text = CutUtf8(value.toUtf8(), Size());
+  QByteArray buffer(DataSize(), '\0');
+  memcpy(buffer.data(), text.constData(), size_t(text.size()));
   if (Transliterate() && buffer[0] != '\0') {
     DataSet()->Translate(buffer.constData(), buffer.data(), true);
   }
