@@ -460,6 +460,311 @@ void TSelectLexer::DoRuleAction(int rule) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Parse tree
+
+namespace {
+
+[[noreturn]] void Raise(const QString& text) { throw Exception(text); }
+
+// A name argument: null or a TParserVar.
+QString NameArg(TParserBaseObject* value, const char* error) {
+  if (!value) return QString();
+  auto* var = ParserCast<TParserVar>(value);
+  if (!var) Raise(QString::fromLatin1(error));
+  return var->Name();
+}
+
+// An object argument: null or of class T.
+template <class T>
+T* ObjectArg(TParserBaseObject* value, const char* error) {
+  if (!value) return nullptr;
+  auto* object = ParserCast<T>(value);
+  if (!object) Raise(QString::fromLatin1(error));
+  return object;
+}
+
+QString ClassOf(const TParserBaseObject* object) { return object->ClassName(); }
+
+TParsedField FieldDesc(const QString& tableName, const QString& tableAlias, const QString& sourceField) {
+  return TParsedField{QString(), tableName, tableAlias, sourceField, QString()};
+}
+
+template <class List>
+auto* At(const List& list, int index) {
+  return index >= 0 && index < int(list.size()) ? &list[index] : nullptr;
+}
+
+// FROM entry i: null for a null entry; another class raises, naming the index when withIndex.
+TTablePrimary* TablePrimaryAt(const TParserObjectList& from, int i, const QString& method, bool withIndex = true) {
+  TParserBaseObject* entry = from.Items(i);
+  if (!entry) return nullptr;
+  auto* table = ParserCast<TTablePrimary>(entry);
+  if (!table) {
+    const QString item = withIndex ? ": fromList item " + QString::number(i) : QStringLiteral(": fromList item");
+    Raise(method + item + " is of type " + ClassOf(entry));
+  }
+  return table;
+}
+
+TParserCatalog* CatalogOf(TSelectParserUserData* userData) {
+  if (!userData) Raise(QStringLiteral("TTablePrimary.Create: aIBDBObject is not assigned or is of wrong type"));
+  return userData->Catalog();
+}
+
+}  // namespace
+
+TSelectExpr::TSelectExpr(TParserBaseObject* aWithList, TParserBaseObject* aQuerySpec)
+    : withList_(ObjectArg<TParserObjectList>(aWithList, "TSelectExpr.Create: aWithList wrong type")),
+      querySpec_(ObjectArg<TQuerySpec>(aQuerySpec, "TSelectExpr.Create: aQuerySpec wrong type")) {}
+
+int TSelectExpr::SelectedFieldCount() {
+  if (!fieldsComputed_) ComputeSelectedFields();
+  return int(selectedFields_.size());
+}
+
+const TParsedField* TSelectExpr::GetSelectedField(int index) {
+  if (!fieldsComputed_) ComputeSelectedFields();
+  return At(selectedFields_, index);
+}
+
+int TSelectExpr::SelectedTableCount() {
+  if (!tablesComputed_) ComputeSelectedTables();
+  return int(selectedTables_.size());
+}
+
+const TParsedTable* TSelectExpr::GetSelectedTable(int index) {
+  if (!tablesComputed_) ComputeSelectedTables();
+  return At(selectedTables_, index);
+}
+
+int TSelectExpr::ProcParamCount() {
+  if (!paramsComputed_) ComputeProcParams();
+  return int(procParams_.size());
+}
+
+const TParsedField* TSelectExpr::GetProcParam(int index) {
+  if (!paramsComputed_) ComputeProcParams();
+  return At(procParams_, index);
+}
+
+void TSelectExpr::ComputeSelectedFields() {
+  TFieldDescList fields;
+  if (querySpec_) querySpec_->AddSelectedFields(fields, withList_);
+  selectedFields_ = std::move(fields);
+  fieldsComputed_ = true;
+}
+
+// Calls action for every FROM entry of the query specification; other classes raise.
+template <class Action>
+static void ForEachFromEntry(TQuerySpec* querySpec, const QString& method, Action action) {
+  if (!querySpec || !querySpec->FromList()) return;
+  const TParserObjectList& from = *querySpec->FromList();
+  for (int i = 0; i < from.Count(); ++i)
+    if (TTablePrimary* table = TablePrimaryAt(from, i, method)) action(*table);
+}
+
+void TSelectExpr::ComputeSelectedTables() {
+  TTableDescList tables;
+  ForEachFromEntry(querySpec_, QStringLiteral("TSelectExpr.ComputeSelectedTables"), [&](TTablePrimary& table) {
+    tables.push_back(TParsedTable{table.TableName(), table.CorrelationName()});
+  });
+  selectedTables_ = std::move(tables);
+  tablesComputed_ = true;
+}
+
+void TSelectExpr::ComputeProcParams() {
+  TFieldDescList params;
+  ForEachFromEntry(querySpec_, QStringLiteral("TSelectExpr.ComputeProcParams"),
+                   [&](TTablePrimary& table) { table.AddProcParams(&params); });
+  procParams_ = std::move(params);
+  paramsComputed_ = true;
+}
+
+TWithItem::TWithItem(TParserBaseObject* aAliasName, TParserBaseObject* aDerivedColumnList,
+                     TParserBaseObject* aSelectExpr)
+    : aliasName_(NameArg(aAliasName, "TWithItem.Create: aAliasName is of wrong type")),
+      derivedColumnList_(
+          ObjectArg<TParserObjectList>(aDerivedColumnList, "TWithItem.Create: aDerivedColumnList is of wrong type")),
+      selectExpr_(ObjectArg<TSelectExpr>(aSelectExpr, "TWithItem.Create: aSelectExpr is of wrong type")) {}
+
+TQuerySpec::TQuerySpec(TParserBaseObject* aSelectList, TParserBaseObject* aFromList)
+    : selectList_(ObjectArg<TParserObjectList>(aSelectList, "TQuerySpec.Create: aSelectList is of wrong type")),
+      fromList_(ObjectArg<TParserObjectList>(aFromList, "TQuerySpec.Create: aFromList is of wrong type")) {}
+
+TTablePrimary* TQuerySpec::FromEntryFor(const QString& alias, const QString& method, bool withIndex) const {
+  if (!fromList_) return nullptr;
+  for (int i = 0; i < fromList_->Count(); ++i) {
+    TTablePrimary* table = TablePrimaryAt(*fromList_, i, method, withIndex);
+    if (table && (table->TableName() == alias || table->CorrelationName() == alias)) return table;
+  }
+  return nullptr;
+}
+
+bool TQuerySpec::AddSelectedFields(TFieldDescList& fields, TParserObjectList* withList) {
+  static const QString kMethod = QStringLiteral("TQuerySpec.AddSelectedFields");
+  if (!selectList_) {
+    if (!fromList_) Raise(kMethod + ": fromList is empty");
+    for (int i = 0; i < fromList_->Count(); ++i) {
+      TTablePrimary* table = TablePrimaryAt(*fromList_, i, kMethod, false);
+      if (!table) Raise(kMethod + ": fromList item is empty");
+      table->GetFullSelectFields(fields, withList);
+    }
+    return true;
+  }
+  for (int i = 0; i < selectList_->Count(); ++i) {
+    TParserBaseObject* entry = selectList_->Items(i);
+    if (!entry) Raise(kMethod + ": item " + QString::number(i) + " of selectList is not assigned");
+    auto* item = ParserCast<TSelectItem>(entry);
+    if (!item) Raise(kMethod + ": selectList item is of type " + ClassOf(entry));
+    const TColumnName* column = item->ColumnName();
+    if (!column) {
+      fields.push_back(TParsedField());
+    } else if (!column->ColumnName().isEmpty()) {
+      QString tableName, tableAlias;
+      GetTableForField(column->ColumnName(), column->AliasTableName(), tableName, tableAlias, withList);
+      TParsedField field = FieldDesc(tableName, tableAlias, column->ColumnName());
+      field.ResultName = item->AliasName();
+      fields.push_back(std::move(field));
+    } else {
+      if (column->AliasTableName().isEmpty())
+        Raise(kMethod + ": selectItem of type a.* but without aliasTableName given");
+      TTablePrimary* table = FromEntryFor(column->AliasTableName(), kMethod, false);
+      if (!table) Raise(kMethod + ": selectItem of type a.* but without corresponding entry in fromList");
+      table->GetFullSelectFields(fields, withList);
+    }
+  }
+  return true;
+}
+
+void TQuerySpec::GetTableForField(const QString& aFieldName, const QString& aAliasTableName,
+                                  QString& aOutTableName, QString& aOutAliasTableName, TParserObjectList* withList) {
+  static const QString kMethod = QStringLiteral("TQuerySpec.GetTableForField");
+  aOutTableName.clear();
+  aOutAliasTableName.clear();
+  if (aFieldName.isEmpty()) return;
+  if (!fromList_) Raise(kMethod + ": fromList is empty");
+  if (!aAliasTableName.isEmpty() || fromList_->Count() == 1) {
+    const TTablePrimary* table = aAliasTableName.isEmpty() ? TablePrimaryAt(*fromList_, 0, kMethod)
+                                                           : FromEntryFor(aAliasTableName, kMethod, true);
+    if (table) {
+      aOutTableName = table->TableName();
+      aOutAliasTableName = table->CorrelationName();
+    }
+    return;
+  }
+  for (int i = 0; i < fromList_->Count(); ++i) {
+    TTablePrimary* table = TablePrimaryAt(*fromList_, i, kMethod);
+    if (!table) continue;
+    TFieldDescList candidates;
+    table->GetFullSelectFields(candidates, withList);
+    for (const TParsedField& candidate : candidates) {
+      if (candidate.SourceField == aFieldName) {
+        aOutTableName = candidate.TableName;
+        aOutAliasTableName = candidate.TableAlias;
+        return;
+      }
+    }
+  }
+}
+
+TSelectItem::TSelectItem(TParserBaseObject* value, TParserBaseObject* aAliasName)
+    : columnName_(ParserCast<TColumnName>(value)),
+      aliasName_(NameArg(aAliasName, "TSelectItem.Create: aAliasName is of wrong type")) {}
+
+TColumnName::TColumnName(TParserBaseObject* aAliasTableName, TParserBaseObject* aColumnName)
+    : aliasTableName_(NameArg(aAliasTableName, "TColumnName.Create: aAliasTableName is of wrong type")),
+      columnName_(NameArg(aColumnName, "TColumnName.Create: aColumnName is of wrong type")) {}
+
+TVariable::TVariable(TParserBaseObject* aVariableName)
+    : variableName_(NameArg(aVariableName, "TVariable.Create: aVariableName is of wrong type")) {}
+
+TTablePrimary::TTablePrimary(TSelectParserUserData* aIBDBObject, TParserBaseObject* aSelectExpr,
+                             TParserBaseObject* aTableName, TParserBaseObject* aCorrelationName,
+                             TParserBaseObject* aColumnList, TParserBaseObject* aProcParamList)
+    : TParserIBDBObject(CatalogOf(aIBDBObject)),
+      selectExpr_(ObjectArg<TSelectExpr>(aSelectExpr, "TTablePrimary.Create: aSelectExpr is of wrong type")),
+      tableName_(NameArg(aTableName, "TTablePrimary.Create: aTableName is of wrong type")),
+      correlationName_(NameArg(aCorrelationName, "TTablePrimary.Create: aCorrelationName is of wrong type")),
+      columnList_(ObjectArg<TParserObjectList>(aColumnList, "TTablePrimary.Create: aColumnList is of wrong type")),
+      procParamList_(
+          ObjectArg<TParserObjectList>(aProcParamList, "TTablePrimary.Create: aProcParamList is of wrong type")) {}
+
+void TTablePrimary::AddField(TFieldDescList& fields, const QString& tableName, const QString& sourceField) const {
+  fields.push_back(FieldDesc(tableName, correlationName_, sourceField));
+}
+
+bool TTablePrimary::GetFullSelectFields(TFieldDescList& fields, TParserObjectList* withList) {
+  if (selectExpr_) {
+    AddDerivedTableFields(fields);
+    return true;
+  }
+  if (tableName_.isEmpty()) Raise(QStringLiteral("TTablePrimary.GetFullSelectFields: tableName AND selectExpr are empty"));
+  if (withList && AddWithItemFields(fields, withList)) return true;
+  // The name as stored: a quoted mixed-case name keeps its case.
+  for (const QString& name : Catalog().SelectableFields(tableName_)) AddField(fields, tableName_, name.trimmed());
+  return true;
+}
+
+void TTablePrimary::AddDerivedTableFields(TFieldDescList& fields) {
+  static const QString kItem = QStringLiteral("TTablePrimary.GetFullSelectFields: item ");
+  if (!columnList_) {
+    for (int j = 0; j < selectExpr_->SelectedFieldCount(); ++j)
+      AddField(fields, QString(), selectExpr_->GetSelectedField(j)->SourceField);
+    return;
+  }
+  for (int i = 0; i < columnList_->Count(); ++i) {
+    TParserBaseObject* entry = columnList_->Items(i);
+    if (!entry) Raise(kItem + QString::number(i) + " of columnList is empty");
+    auto* item = ParserCast<TSelectItem>(entry);
+    if (!item) Raise(kItem + QString::number(i) + " of columnList is of type " + ClassOf(entry));
+    if (item->AliasName().isEmpty()) Raise(kItem + QString::number(i) + " of columnList has empty valueName");
+    AddField(fields, QString(), item->AliasName());
+  }
+}
+
+bool TTablePrimary::AddWithItemFields(TFieldDescList& fields, TParserObjectList* withList) {
+  static const QString kItem = QStringLiteral("TTablePrimary.GetFullSelectFields: item ");
+  for (int i = 0; i < withList->Count(); ++i) {
+    TParserBaseObject* entry = withList->Items(i);
+    if (!entry) continue;
+    auto* with = ParserCast<TWithItem>(entry);
+    if (!with) Raise(kItem + QString::number(i) + " of withList is of type " + ClassOf(entry));
+    if (with->AliasName() != tableName_) continue;
+    if (TParserObjectList* columns = with->DerivedColumnList()) {
+      for (int j = 0; j < columns->Count(); ++j) {
+        TParserBaseObject* column = columns->Items(j);
+        const QString where = kItem + QString::number(j);
+        if (!column) Raise(where + " of columnList of withList item " + QString::number(i) + " is empty");
+        auto* item = ParserCast<TSelectItem>(column);
+        if (!item)
+          Raise(where + " of derivedColumnList of withList item " + QString::number(i) + " is of type " +
+                ClassOf(column));
+        AddField(fields, tableName_, item->AliasName());
+      }
+    } else if (TSelectExpr* select = with->SelectExpr()) {
+      for (int j = 0; j < select->SelectedFieldCount(); ++j)
+        AddField(fields, tableName_, select->GetSelectedField(j)->SourceField);
+    } else {
+      Raise(kItem + QString::number(i) + " of withList has no selectExpr assigned");
+    }
+    return true;
+  }
+  return false;
+}
+
+bool TTablePrimary::AddProcParams(TFieldDescList* params) {
+  if (!params || !procParamList_ || procParamList_->Count() == 0) return false;
+  const QStringList names = Catalog().ProcedureInputs(tableName_);
+  for (int k = 0; k < names.size(); ++k) {
+    TParsedField param = FieldDesc(tableName_, correlationName_, names[k].trimmed());
+    auto* variable = k < procParamList_->Count() ? ParserCast<TVariable>(procParamList_->Items(k)) : nullptr;
+    if (variable) param.FieldName = variable->VariableName();
+    params->push_back(std::move(param));
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Parser
 
 TSelectParser::TSelectParser(TSelectParserUserData* userData, const QStringList& keywords, TSelectLexer* lexer,

@@ -11,9 +11,6 @@
 
 namespace ov {
 
-class TVetraFieldDesc;
-class TVetraTableDesc;
-
 // Token numbers: 0 end of input, 1 to 255 single characters, 256 the error token,
 // 257 + i the keyword at position i of SelectKeywords(), then the tokens below.
 enum TSelectToken : int {
@@ -202,26 +199,42 @@ class TSelectParser : public TLexerParserBase {
 class TQuerySpec;
 class TWithItem;
 
-using TFieldDescList = std::vector<std::unique_ptr<TVetraFieldDesc>>;
-using TTableDescList = std::vector<std::unique_ptr<TVetraTableDesc>>;
+// What the tree computes for a selected field or a procedure parameter; ParseSelect copies it
+// into the dictionary's descriptors.
+struct TParsedField {
+  QString FieldName;    // the variable passed for a procedure parameter
+  QString TableName;    // table, view, procedure or common table expression
+  QString TableAlias;   // correlation name of the FROM item
+  QString SourceField;  // source column or parameter name
+  QString ResultName;   // the AS name of the select item
+};
+
+// A FROM item: its table, view or procedure name (empty for a derived table) and correlation name.
+struct TParsedTable {
+  QString TableName;
+  QString CorrelationName;
+};
+
+using TFieldDescList = std::vector<TParsedField>;
+using TTableDescList = std::vector<TParsedTable>;
 
 // A statement or subquery: computes, on first request, its selected fields, selected tables and
 // the input parameters of the procedures it selects from.
 class TSelectExpr final : public TParserBaseObject {
  public:
   TSelectExpr(TParserBaseObject* aWithList, TParserBaseObject* aQuerySpec);
-  ~TSelectExpr() override;
   QString ClassName() const override { return QStringLiteral("TSelectExpr"); }
 
   TParserObjectList* WithList() const { return withList_; }
   TQuerySpec* QuerySpec() const { return querySpec_; }
 
+  // Each list is computed on first request; an index outside the list gives null.
   int SelectedFieldCount();
-  TVetraFieldDesc* GetSelectedField(int index);
+  const TParsedField* GetSelectedField(int index);
   int SelectedTableCount();
-  TVetraTableDesc* GetSelectedTable(int index);
+  const TParsedTable* GetSelectedTable(int index);
   int ProcParamCount();
-  TVetraFieldDesc* GetProcParam(int index);
+  const TParsedField* GetProcParam(int index);
 
  private:
   void ComputeSelectedFields();
