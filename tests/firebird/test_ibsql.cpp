@@ -212,6 +212,7 @@ TEST_F(IBSQLTest, VariantWriterConvertsEveryNumericKind) {
   }
   TIBSQLVAR* param = Statement("select 1 from RDB$DATABASE where 1 = :X")->ParamByName("X");
   EXPECT_EQ(ErrorOf([&] { param->SetAsVariant(QVariantList{1, 2}); }), "Unsupported feature");
+  EXPECT_EQ(ErrorOf([&] { param->SetAsVariant(QVariant::fromValue<QObject*>(db.get())); }), "Not permitted");
   EXPECT_EQ(ErrorOf([&] { param->SetAsVariant(QVariant::fromValue<quint64>(~0ULL)); }), "Invalid data conversion");
 }
 
@@ -553,6 +554,10 @@ TEST_F(IBSQLTest, ErrorsOfTheStatementLayer) {
   EXPECT_TRUE(server.startsWith("Dynamic SQL Error\r\nSQL error code = -206\r\nColumn unknown\r\nX"))
       << qPrintable(server);
   EXPECT_EQ(ErrorOf([&] { Statement("select A from T")->CheckValidStatement(); }), "Invalid statement handle");
+  EXPECT_EQ(ErrorOf([&] { Statement("select true from RDB$DATABASE")->Prepare(); }), "Unknown SQL Data type (32764)");
+  TIBSQL* select = Statement("select A from T");
+  db->SetConnected(false);
+  EXPECT_EQ(ErrorOf([&] { select->Prepare(); }), "Cannot perform operation -- DB is not open");
 }
 
 TEST_F(IBSQLTest, ClosingTheDatabaseUnpreparesTheStatement) {
