@@ -43,6 +43,8 @@ TBlobInfo GetBlobInfo(isc_blob_handle* handle) {
   return info;
 }
 
+// Requests of at most one segment size; a segment longer than the request arrives in pieces
+// (isc_segment), and the blob's end before size bytes ends the loop.
 qint64 ReadBlob(isc_blob_handle* handle, char* buffer, qint64 size) {
   qint64 position = 0;
   while (position < size) {
