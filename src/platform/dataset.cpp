@@ -799,32 +799,53 @@ void TDataSet::Insert() {
   const TBookmark oldCurrent = GetBookmark();
   const bool empty = recordCount_ == 0;
   MoveBuffer(recordCount_, activeRecord_);
-  TRecordBuffer buffer = ActiveBuffer();
-  InitRecord(buffer);
-  if (empty) {
-    SetBookmarkFlag(buffer, bfBOF);
-  } else if (oldCurrent.isEmpty()) {
-    SetBookmarkFlag(buffer, bfEOF);
-  } else {
-    SetBookmarkData(buffer, oldCurrent.constData());
+  try {
+    TRecordBuffer buffer = ActiveBuffer();
+    InitRecord(buffer);
+    if (empty) {
+      SetBookmarkFlag(buffer, bfBOF);
+    } else if (oldCurrent.isEmpty()) {
+      SetBookmarkFlag(buffer, bfEOF);
+    } else {
+      SetBookmarkData(buffer, oldCurrent.constData());
+    }
+    if (recordCount_ < bufferCount_) ++recordCount_;
+    currentRecord_ = -1;
+    InternalInsert();
+  } catch (...) {
+    RecoverWindow();
+    throw;
   }
-  if (recordCount_ < bufferCount_) ++recordCount_;
-  currentRecord_ = -1;
-  InternalInsert();
   EndInsertAppend();
 }
 
 void TDataSet::Append() {
   BeginInsertAppend();
   ClearBuffers();
-  TRecordBuffer buffer = buffers_[0];
-  InitRecord(buffer);
-  SetBookmarkFlag(buffer, bfEOF);
-  recordCount_ = 1;
-  bof_ = false;
-  GetPriorRecords();
-  InternalInsert();
+  try {
+    TRecordBuffer buffer = buffers_[0];
+    InitRecord(buffer);
+    SetBookmarkFlag(buffer, bfEOF);
+    recordCount_ = 1;
+    bof_ = false;
+    GetPriorRecords();
+    InternalInsert();
+  } catch (...) {
+    RecoverWindow();
+    throw;
+  }
   EndInsertAppend();
+}
+
+// After a failed step that left the window half changed: read it again around the cursor.
+void TDataSet::RecoverWindow() {
+  try {
+    CursorPosChanged();
+    Resync(0);
+  } catch (...) {
+    ClearBuffers();
+    DataEvent(deDataSetChange);
+  }
 }
 
 void TDataSet::Post() {

@@ -351,6 +351,7 @@ class TDataSet : public TComponent {
   void SetCurrentRecord(int index);
   void MoveBuffer(int curIndex, int newIndex);
   void AddRecord(const QVariantList& values, bool append);
+  void RecoverWindow();
   void BeginInsertAppend();
   void EndInsertAppend();
   void CheckCanModify() const;

@@ -349,6 +349,63 @@ TEST(DataSetLinks, FieldDataLinkFollowsItsField) {
   EXPECT_EQ(table->State(), dsBrowse);
 }
 
+TEST(DataSetLinks, DisabledSourceShowsAnInactiveDataSetAndUpdateDataFiresOnPost) {
+  auto table = MakeTable(2);
+  TDataSource source;
+  source.SetDataSet(table.get());
+  RecordingLink link;
+  link.SetDataSource(&source);
+  QList<TDataSetState> states;
+  int updates = 0;
+  source.OnStateChange = [&](QObject* sender) {
+    EXPECT_EQ(sender, &source);
+    states << source.State();
+  };
+  source.OnUpdateData = [&](QObject*) { ++updates; };
+  source.SetEnabled(false);
+  EXPECT_FALSE(link.Active());
+  table->Edit();
+  table->Post();
+  EXPECT_EQ(updates, 0);
+  source.SetEnabled(true);
+  EXPECT_TRUE(link.Active());
+  table->Edit();
+  table->Post();
+  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(states, (QList<TDataSetState>{dsInactive, dsBrowse, dsEdit, dsBrowse}));
+}
+
+// A dataset whose new records cannot be prepared.
+class FailingInsertTable : public TMemoryData {
+ public:
+  using TMemoryData::TMemoryData;
+  ~FailingInsertTable() override { Close(); }
+  bool fail = false;
+
+ protected:
+  void InternalInsert() override {
+    if (fail) throw EDatabaseError(QStringLiteral("no inserts"));
+    TMemoryData::InternalInsert();
+  }
+};
+
+TEST(DataSetState, FailedInsertLeavesTheWindowAsItWas) {
+  FailingInsertTable table;
+  table.FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+  table.Open();
+  for (int i = 1; i <= 3; ++i) table.AppendRecord({i});
+  table.fail = true;
+  table.SetRecNo(2);
+  EXPECT_THROW(table.Insert(), EDatabaseError);
+  EXPECT_EQ(table.State(), dsBrowse);
+  EXPECT_EQ(Id(table), 2);
+  QList<int> ids;
+  for (table.First(); !table.Eof(); table.Next()) ids << Id(table);
+  EXPECT_EQ(ids, (QList<int>{1, 2, 3}));
+  EXPECT_THROW(table.Append(), EDatabaseError);
+  EXPECT_EQ(Id(table), 3);
+}
+
 TEST(DataSetLinks, CircularDataLinksAreRefused) {
   TMemoryData master;
   master.FieldDefs().Add(QStringLiteral("ID"), ftInteger);
