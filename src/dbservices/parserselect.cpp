@@ -414,11 +414,21 @@ static void UpperCaseAscii(char* text, int length) {
 
 // A name in quotes may hold any character; a plain one only ASCII name characters.
 void TSelectLexer::ReturnName(int token, int begin, int length, bool quoted) {
-  const char* name = text_.data() + begin;
-  if (!quoted) UpperCaseAscii(text_.data() + begin, length);
-  parser_->SetTokenValue(parser_->Owner().New<TParserVar>(quoted ? QString::fromUtf8(name, length)
-                                                                 : QString::fromLatin1(name, length)));
+  char* name = text_.data() + begin;
+  if (!quoted) UpperCaseAscii(name, length);
+  parser_->SetTokenValue(parser_->Owner().New<TParserVar>(SharedName(std::string_view(name, size_t(length)))));
   ReturnToken(token);
+}
+
+// Statements repeat their names, and so do the statements of one program: each distinct name is
+// converted once and then shared. The table is emptied when it grows large.
+QString TSelectLexer::SharedName(std::string_view bytes) {
+  auto found = names_.find(bytes);
+  if (found != names_.end()) return found->second;
+  if (names_.size() >= kMaxSharedNames) names_.clear();
+  const QString name = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+  names_.emplace(std::string(bytes), name);
+  return name;
 }
 
 void TSelectLexer::ReturnWord() {

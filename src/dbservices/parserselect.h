@@ -7,6 +7,10 @@
 
 #include <array>
 #include <bitset>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ov {
@@ -105,6 +109,14 @@ class TSelectLexer : public TLexerParserBase {
   void DefaultAction();
   void ReturnWord();
   void ReturnName(int token, int begin, int length, bool quoted);
+  QString SharedName(std::string_view bytes);
+
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  static constexpr size_t kMaxSharedNames = 10000;
+  std::unordered_map<std::string, QString, NameHash, std::equal_to<>> names_;
 
   // A state's lists as the scanner walks them: marks in order, matches last listed first.
   struct CompiledState {
