@@ -496,7 +496,9 @@ int TIBDatabase::SQLObjectCount() const { return UsedSlots(sqlObjects_); }
 
 int TIBDatabase::RegisterTransaction(TIBTransaction* transaction) {
   if (IndexOfTransaction(transaction) >= 0) return -1;
-  return FirstFreeSlot(transactions_, transaction);
+  const int slot = FirstFreeSlot(transactions_, transaction);
+  transaction->RegisterDatabase(this);  // both sides always know each other
+  return slot;
 }
 
 void TIBDatabase::UnregisterTransaction(int slot) {
@@ -674,8 +676,11 @@ void TIBTransaction::IdleTimerTick() {
 }
 
 int TIBTransaction::RegisterDatabase(TIBDatabase* database) {
-  const int slot = IndexOfDatabase(database);
-  return slot >= 0 ? slot : FirstFreeSlot(databases_, database);
+  int slot = IndexOfDatabase(database);
+  if (slot >= 0) return slot;
+  slot = FirstFreeSlot(databases_, database);
+  database->RegisterTransaction(this);  // both sides always know each other
+  return slot;
 }
 
 void TIBTransaction::UnregisterDatabase(int slot) {

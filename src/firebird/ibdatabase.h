@@ -11,6 +11,8 @@
 //   (OnDatabaseFreed fires first); a freed transaction only drops itself (OnTransactionFreed).
 // - Destroying the link unregisters it on both sides, so database, transaction and links may be
 //   freed in any order. An owner should destroy its link before the rest of itself goes.
+// - A database and a transaction register each other: registering on one side registers on the
+//   other, and either one's end removes it from the other's list.
 // - A link created with a dataset is listed in the database's DataSets while registered there.
 // - When a transaction gets a DefaultDatabase, every link on it without a database gets that
 //   database through its owner's "Database" property (Q_PROPERTY of type ov::TIBDatabase*),

@@ -141,6 +141,9 @@ TEST_F(IBTransactionTest, OneTransactionOverTwoDatabases) {
   tr->Commit();
   EXPECT_EQ(Rows(), 1);
   EXPECT_EQ(CountRows(*other, "U"), 1);
+  EXPECT_GE(second->IndexOfTransaction(tr.get()), 0);  // registration is mutual
+  second.reset();
+  EXPECT_EQ(tr->DatabaseCount(), 1);
 }
 
 TEST_F(IBTransactionTest, IdleTimerEndsTheTransactionOnce) {
