@@ -779,9 +779,9 @@ bool TTablePrimary::AddProcParams(TFieldDescList* params) {
 
 TSelectParser::TSelectParser(TSelectParserUserData* userData, const QStringList& keywords, TSelectLexer* lexer,
                              QIODevice* input, QIODevice* output)
-    : userData_(userData), lexer_(lexer), keywords_(keywords) {
-  keywordWords_.reserve(keywords_.size());
-  for (const QString& keyword : keywords_) keywordWords_.push_back(keyword.toLatin1());
+    : userData_(userData), lexer_(lexer) {
+  keywordWords_.reserve(keywords.size());
+  for (const QString& keyword : keywords) keywordWords_.push_back(keyword.toLatin1());
   keywordSlots_.assign(std::bit_ceil(size_t(keywordWords_.size()) * 2 + 1), -1);
   for (int i = 0; i < int(keywordWords_.size()); ++i) {
     size_t slot = KeywordHash(keywordWords_[i].constData(), int(keywordWords_[i].size()));
@@ -795,6 +795,7 @@ void TSelectParser::Reset(TSelectParserUserData* userData, TSelectLexer* lexer, 
                           QIODevice* output) {
   owner_.Clear();
   tokenValue_ = nullptr;
+  result_ = nullptr;  // it pointed into the objects just freed
   userData_ = userData;
   lexer_ = lexer;
   lexer_->Attach(this, input, output);

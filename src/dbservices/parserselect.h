@@ -198,8 +198,7 @@ class TSelectParser : public TLexerParserBase {
   TSelectLexer* lexer_;
   static size_t KeywordHash(const char* word, int length);
 
-  QStringList keywords_;
-  // Open-addressing table of keyword positions (-1 = empty slot) over their Latin-1 texts.
+  // The keywords in token order, and an open-addressing table of their positions (-1: empty slot).
   std::vector<QByteArray> keywordWords_;
   std::vector<int> keywordSlots_;
   TParserOwnerList owner_;

@@ -156,6 +156,8 @@ TEST(Grammar, ResetFreesThePreviousParseObjects) {
   const int many = harness.Parser().Owner().Count();
   harness.Parse("SELECT A FROM T");
   EXPECT_LT(harness.Parser().Owner().Count(), many);
+  EXPECT_EQ(ParseError(harness, "SELECT"), "syntax error");
+  EXPECT_EQ(harness.Parser().Result(), nullptr);  // not the freed tree of the statement before
 }
 
 }  // namespace
