@@ -17,35 +17,6 @@ const char* const kDataSetEmpty = "Cannot perform this operation on an empty dat
 const char* const kReadOnly = "Cannot modify a read-only dataset";
 const char* const kRecordNotFound = "Record not found";
 
-bool IsDateTimeType(TFieldType type) {
-  return type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp;
-}
-
-// Native date and time values (fields.h) to and from TDateTime.
-TDateTime NativeToDateTime(TFieldType type, const char* native) {
-  TTimeStamp ts;
-  if (type == ftDate) {
-    ts.Date = *reinterpret_cast<const qint32*>(native);
-  } else if (type == ftTime) {
-    ts.Date = DateDelta;
-    ts.Time = *reinterpret_cast<const qint32*>(native);
-  } else {
-    ts = MSecsToTimeStamp(*reinterpret_cast<const double*>(native));
-  }
-  return TimeStampToDateTime(ts);
-}
-
-void DateTimeToNative(TFieldType type, TDateTime value, char* native) {
-  const TTimeStamp ts = DateTimeToTimeStamp(value);
-  if (type == ftDate) {
-    *reinterpret_cast<qint32*>(native) = ts.Date;
-  } else if (type == ftTime) {
-    *reinterpret_cast<qint32*>(native) = ts.Time;
-  } else {
-    *reinterpret_cast<double*>(native) = TimeStampToMSecs(ts);
-  }
-}
-
 bool IsTextType(TFieldType type) {
   return type == ftString || type == ftFixedChar || type == ftWideString || type == ftMemo ||
          type == ftWideMemo || type == ftGuid || type == ftFmtMemo;

@@ -35,6 +35,37 @@ QString FieldTypeName(TFieldType type) {
   return QString::fromLatin1(names[type]);
 }
 
+bool IsDateTimeType(TFieldType type) {
+  return type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp;
+}
+
+TDateTime NativeToDateTime(TFieldType type, const void* native) {
+  TTimeStamp ts;
+  if (type == ftDate) {
+    memcpy(&ts.Date, native, sizeof(qint32));
+  } else if (type == ftTime) {
+    ts.Date = DateDelta;
+    memcpy(&ts.Time, native, sizeof(qint32));
+  } else {
+    double msecs = 0;
+    memcpy(&msecs, native, sizeof(double));
+    ts = MSecsToTimeStamp(msecs);
+  }
+  return TimeStampToDateTime(ts);
+}
+
+void DateTimeToNative(TFieldType type, TDateTime value, void* native) {
+  const TTimeStamp ts = DateTimeToTimeStamp(value);
+  if (type == ftDate) {
+    memcpy(native, &ts.Date, sizeof(qint32));
+  } else if (type == ftTime) {
+    memcpy(native, &ts.Time, sizeof(qint32));
+  } else {
+    const double msecs = TimeStampToMSecs(ts);
+    memcpy(native, &msecs, sizeof(double));
+  }
+}
+
 bool IsBlobType(TFieldType type) {
   switch (type) {
     case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle:
@@ -154,7 +185,11 @@ bool TField::GetData(void* buffer, bool nativeFormat) const {
   if (!dataSet_) DatabaseError(QStringLiteral("Field '%1' has no dataset").arg(DisplayName()));
   if (validating_) {
     if (!validateBuffer_) return false;
-    if (buffer) memcpy(buffer, validateBuffer_, size_t(DataSize()));
+    if (buffer && !nativeFormat && IsDateTimeType(dataType_)) {
+      *static_cast<double*>(buffer) = NativeToDateTime(dataType_, validateBuffer_);
+    } else if (buffer) {
+      memcpy(buffer, validateBuffer_, size_t(DataSize()));
+    }
     return true;
   }
   return dataSet_->GetFieldData(const_cast<TField*>(this), buffer, nativeFormat);

@@ -45,6 +45,12 @@ enum TFieldType {
   ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd, ftFixedWideChar, ftWideMemo
 };
 
+// Native date and time values (day number, milliseconds, milliseconds since 0001-01-01 for
+// ftDate, ftTime and the time-stamp types) to and from TDateTime.
+bool IsDateTimeType(TFieldType type);
+TDateTime NativeToDateTime(TFieldType type, const void* native);
+void DateTimeToNative(TFieldType type, TDateTime value, void* native);
+
 // "String", "Integer", ... as used in messages.
 QString FieldTypeName(TFieldType type);
 bool IsBlobType(TFieldType type);

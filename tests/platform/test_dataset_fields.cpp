@@ -109,6 +109,14 @@ TEST_F(FieldTypesTest, NativeDateAndTimeFormats) {
   EXPECT_EQ(money, 15000);
 }
 
+TEST_F(FieldTypesTest, ValidationSeesTheNewDateValue) {
+  const TDateTime date = EncodeDate(2026, 12, 14);
+  TDateTime seen = 0;
+  F("D")->OnValidate = [&seen](TField* field) { seen = field->AsDateTime(); };
+  F("D")->SetAsDateTime(date);
+  EXPECT_EQ(seen, date);
+}
+
 TEST_F(FieldTypesTest, RangesAndConversionsAreChecked) {
   EXPECT_THROW(F("SI")->SetAsInteger(40000), EDatabaseError);
   EXPECT_THROW(F("WO")->SetAsInteger(-1), EDatabaseError);
