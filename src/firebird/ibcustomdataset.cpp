@@ -4,9 +4,9 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <map>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 
 #include "firebird/ib.h"
@@ -38,6 +38,17 @@ template <typename T>
 void Store(char* p, T value) {
   std::memcpy(p, &value, sizeof value);
 }
+
+// Closes a statement's cursor when the scope ends, also on failure.
+struct CursorCloser {
+  TIBSQL* statement;
+  ~CursorCloser() {
+    try {
+      statement->Close();
+    } catch (...) {
+    }
+  }
+};
 
 }  // namespace
 
@@ -104,15 +115,7 @@ qint64 TIBGenerator::GetNextValue(TIBDatabase* database, TIBTransaction* transac
   statement.SetSQL(QStringLiteral("Select Gen_ID(%1,%2) as ID From RDB$Database").arg(generator_).arg(increment_));
   statement.Prepare();
   statement.ExecQuery();
-  struct Closer {
-    TIBSQL& s;
-    ~Closer() {
-      try {
-        s.Close();
-      } catch (...) {
-      }
-    }
-  } closer{statement};
+  const CursorCloser closer{&statement};
   return statement.FieldByName(QStringLiteral("ID"))->AsInt64();
 }
 
@@ -436,8 +439,10 @@ Currency ScaledToCurrency(const XSQLVAR& x) {
 }  // namespace
 
 // One column of the statement's current row into its slot; with layout, reserves the slot.
+// A slot keeps the size the layout gave it, whatever statement fills it.
 void TIBCustomDataSet::ReadColumn(TIBSQLVAR* var, char* buffer, TColumnDescriptor& column, bool layout) {
   const XSQLVAR& x = *var->Data();
+  const std::int16_t slotSize = column.DataSize;
   column.SQLType = std::int16_t(x.sqltype & ~1);
   column.Scale = x.sqlscale;
   column.Nullable = (x.sqltype & 1) != 0;
@@ -503,8 +508,11 @@ void TIBCustomDataSet::ReadColumn(TIBSQLVAR* var, char* buffer, TColumnDescripto
     recordSize_ += std::size_t(column.DataSize);
     return;
   }
+  column.DataSize = slotSize;
+  column.DataLength = std::min(column.DataLength, slotSize);
   const int bytes = column.SQLType == SQL_VARYING ? column.DataLength : column.DataSize;
-  std::memcpy(buffer + column.DataOffset, source, std::size_t(bytes));
+  const int available = source == value ? int(sizeof value) : x.sqllen;
+  std::memcpy(buffer + column.DataOffset, source, std::size_t(std::min(bytes, available)));
 }
 
 void TIBCustomDataSet::FetchRowToBuffer(TIBSQL* statement, int recordNumber, char* buffer) {
@@ -531,7 +539,7 @@ void TIBCustomDataSet::FetchRowToBuffer(TIBSQL* statement, int recordNumber, cha
     }
     const XSQLVAR& selected = *qSelect_->Current()->Vars(j - 1)->Data();
     if (IsDBKeyColumn(selected)) {
-      if (selected.sqllen <= 8) std::memcpy(header->DBKey, var->Data()->sqldata, 8);
+      if (selected.sqllen <= 8) std::memcpy(header->DBKey, var->Data()->sqldata, std::size_t(var->Data()->sqllen));
       continue;
     }
     ReadColumn(var, buffer, *ColumnDescriptor(buffer, j), layout);
@@ -580,7 +588,7 @@ void TIBCustomDataSet::InternalOpen() {
   recordBufferSize_ = blobSlotsOffset_ + std::size_t(BlobFieldCount()) * sizeof(TIBBlobStream*);
   AllocateCaches();
   std::unique_ptr<char[]> model = std::make_unique<char[]>(recordBufferSize_);
-  std::memcpy(model.get(), modelBuffer_.get(), recordSize_);
+  std::memcpy(model.get(), modelBuffer_.get(), RecordHeaderLength(columns));
   modelBuffer_ = std::move(model);
   oldBuffer_ = AllocRecordBuffer();
 }
@@ -634,7 +642,8 @@ char* TIBCustomDataSet::ActiveRecordBuffer() const {
     case dsFilter:
       return filterBuffer_;
     case dsOldValue:
-      return oldBuffer_ && RecordHeader(oldBuffer_)->RecordNumber == RecordHeader(ActiveBuffer())->RecordNumber
+      return oldBuffer_ && ActiveBuffer() &&
+                     RecordHeader(oldBuffer_)->RecordNumber == RecordHeader(ActiveBuffer())->RecordNumber
                  ? oldBuffer_
                  : ActiveBuffer();
     case dsEdit:
@@ -1155,7 +1164,7 @@ void TIBCustomDataSet::PlaceInsertedRecord(char* buffer) {
 void TIBCustomDataSet::DoBeforeEdit() {
   char* buffer = ActiveRecordBuffer();
   if (!CanEdit() && qModify_->SQL()->Count() == 0 && !CachedEditAllowed()) IBError(ibceCannotUpdate);
-  const TCachedUpdateStatus status = RecordHeader(buffer)->CachedUpdateStatus;
+  const TCachedUpdateStatus status = buffer ? RecordHeader(buffer)->CachedUpdateStatus : cusUnmodified;
   if (cachedUpdates_ && (status == cusUnmodified || status == cusInserted)) SaveRecordCopy(buffer);
   CopyRecordBuffer(ActiveBuffer(), oldBuffer_);
   TDataSet::DoBeforeEdit();
@@ -1421,15 +1430,7 @@ void TIBCustomDataSet::RefreshCurrentRow() {
   }
   SetInternalSQLParams(statement, buffer);
   statement->ExecQuery();
-  struct Closer {
-    TIBSQL* s;
-    ~Closer() {
-      try {
-        s->Close();
-      } catch (...) {
-      }
-    }
-  } closer{statement};
+  const CursorCloser closer{statement};
   if (statement->SQLType() == SQLExecProcedure || statement->Next()) {
     const std::size_t savedOffset = RecordHeader(buffer)->SavedOffset;
     FetchRowToBuffer(statement, RecordHeader(buffer)->RecordNumber, buffer);

@@ -2,6 +2,8 @@
 // locate, filters, editing and posting, cached updates, generators and the transaction life cycle.
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <functional>
 #include <memory>
 
@@ -42,6 +44,7 @@ create domain D_KEY integer default 0 not null;
 create domain D_TEXT varchar(20) default 'x';
 create table DEFAULTED (ID D_KEY, NAME D_TEXT);
 create table BIGKEYS (ID bigint not null primary key, NAME varchar(20));
+create table BULK (ID integer not null primary key, NAME varchar(40));
 create generator GEN_BIG;
 set generator GEN_BIG to 3000000000;
 commit;
@@ -253,6 +256,26 @@ TEST_F(IBDataSetTest, InsertEditAndDeleteReachTheServer) {
   QList<int> ids;
   for (ds->First(); !ds->Eof(); ds->Next()) ids << Id(ds);
   EXPECT_EQ(ids, (QList<int>{10, 3}));
+}
+
+TEST_F(IBDataSetTest, RowsFetchedAfterAnInsertKeepTheirPlaces) {
+  Execute("delete from BULK");
+  Execute("insert into BULK select ID, NAME from NUMS where ID <= 3000");
+  TestDataSet* ds = DataSet("select ID, NAME from BULK order by ID");
+  ds->SetInsertSQL({"insert into BULK (ID, NAME) values (:ID, :NAME)"});
+  ds->SetBufferChunks(100);
+  ds->Open();
+  ds->Insert();
+  ds->FieldByName("ID")->SetAsInteger(0);
+  ds->FieldByName("NAME")->SetAsString("Cero");
+  ds->Post();
+  QSet<int> ids;
+  int rows = 0;
+  for (ds->First(); !ds->Eof(); ds->Next(), ++rows) ids.insert(Id(ds));
+  EXPECT_EQ(rows, 3001);
+  EXPECT_EQ(ids.size(), 3001);
+  EXPECT_TRUE(ids.contains(0));
+  EXPECT_EQ(ds->RecordCount(), 3001);
 }
 
 TEST_F(IBDataSetTest, CancelledInsertAndEditLeaveCacheAndServerAsTheyWere) {
