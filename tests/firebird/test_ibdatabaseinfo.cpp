@@ -15,7 +15,10 @@ class IBDatabaseInfoTest : public ::testing::Test {
     db_ = TestDatabase::Create("ibinfo", {.scripts = {}, .server = true}).release();
     db_->Isql("create or alter user OVINFO password 'ovinfo-pw';\ncommit;\n");
   }
-  static void TearDownTestSuite() { delete db_; }
+  static void TearDownTestSuite() {
+    db_->Isql("drop user OVINFO;\ncommit;\n");
+    delete db_;
+  }
   static TestDatabase* db_;
 };
 TestDatabase* IBDatabaseInfoTest::db_ = nullptr;
