@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace ov::testing {
 namespace {
 
@@ -101,6 +103,86 @@ TEST_F(WindowTest, GrowingTheLinkWindowFetchesMoreRows) {
   EXPECT_EQ(rows[link.ActiveRecord()], 5);
   link.SetBufferCount(2);
   EXPECT_EQ(LinkRows(link, *table)[link.ActiveRecord()], 5);
+}
+
+// Random navigation and editing against a plain list of IDs: the current record, the record
+// number, the count and every row a grid link sees must match the list after each step.
+TEST_F(WindowTest, RandomStepsKeepWindowCursorAndBookmarksInStep) {
+  link.SetBufferCount(4);
+  QList<int> model;
+  for (int id = 1; id <= 10; ++id) model << id;
+  int current = 0;
+  int nextId = 100;
+  std::mt19937 random(12345);
+  auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+  QList<QPair<TBookmark, int>> marks;
+  for (int step = 0; step < 600; ++step) {
+    const int action = pick(11);
+    const int n = int(model.size());
+    switch (action) {
+      case 0: table->Next(); current = std::min(current + 1, std::max(n - 1, 0)); break;
+      case 1: table->Prior(); current = std::max(current - 1, 0); break;
+      case 2: {
+        const int by = pick(9) - 4;
+        table->MoveBy(by);
+        current = std::clamp(current + by, 0, std::max(n - 1, 0));
+        break;
+      }
+      case 3: table->First(); current = 0; break;
+      case 4: table->Last(); current = std::max(n - 1, 0); break;
+      case 5:
+        table->InsertRecord({nextId, QStringLiteral("i"), 0.0});
+        model.insert(n == 0 ? 0 : current, nextId++);
+        break;
+      case 6:
+        table->AppendRecord({nextId, QStringLiteral("a"), 0.0});
+        model.append(nextId++);
+        current = int(model.size()) - 1;
+        break;
+      case 7:
+        if (n > 2) {
+          table->Delete();
+          model.removeAt(current);
+          current = std::min(current, int(model.size()) - 1);
+        }
+        break;
+      case 8:
+        if (n > 0) {
+          const int target = pick(n);
+          ASSERT_TRUE(table->Locate(QStringLiteral("ID"), model[target], 0));
+          current = target;
+          marks << qMakePair(table->Bookmark(), model[target]);
+        }
+        break;
+      case 9:
+        if (!marks.isEmpty()) {
+          const auto mark = marks[pick(int(marks.size()))];
+          if (model.contains(mark.second)) {
+            table->GotoBookmark(mark.first);
+            current = int(model.indexOf(mark.second));
+          } else {
+            EXPECT_FALSE(table->BookmarkValid(mark.first));
+          }
+        }
+        break;
+      default:
+        if (n > 0) {
+          const int recNo = pick(n) + 1;
+          table->SetRecNo(recNo);
+          current = recNo - 1;
+        }
+        break;
+    }
+    ASSERT_EQ(table->RecordCount(), model.size()) << "step " << step;
+    if (model.isEmpty()) continue;
+    ASSERT_EQ(Id(*table), model[current]) << "step " << step << " action " << action;
+    ASSERT_EQ(table->RecNo(), current + 1) << "step " << step;
+    const QList<int> rows = LinkRows(link, *table);
+    const int first = current - link.ActiveRecord();
+    ASSERT_GE(first, 0) << "step " << step;
+    ASSERT_EQ(rows, model.mid(first, rows.size())) << "step " << step;
+    ASSERT_EQ(rows.size(), std::min(4, int(model.size()))) << "step " << step;
+  }
 }
 
 TEST(DataSetEmpty, EmptyDataSetIsAtBothEnds) {
