@@ -1,0 +1,76 @@
+// The condition evaluator over the current record of a buffered dataset on a real database.
+#include "dbservices/keldbparse.h"
+
+#include "firebird/ibcustomdataset.h"
+#include "firebird/ibdatabase.h"
+#include "platform/exceptions.h"
+#include "testdatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace ov::test {
+namespace {
+
+class EvaluateOnDataSet : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    database_ = TestDatabase::Create("evaluate_dataset", {.scripts = {}}).release();
+    database_->Isql(R"(
+create table PEDIDOS (ID integer not null primary key, ESTADO char(1), IMPORTE numeric(15,2), TIPO varchar(2),
+  NOTA varchar(10));
+insert into PEDIDOS values (1, 'B', 150, 'A', null);
+insert into PEDIDOS values (2, 'C', 20.5, 'X', 'urgente');
+commit;
+)");
+  }
+  static void TearDownTestSuite() {
+    delete database_;
+    database_ = nullptr;
+  }
+  void SetUp() override {
+    db.SetDatabaseName(database_->ConnectionString());
+    db.Params().AddStrings(
+        QStringList{"user_name=" + database_->User(), "password=" + database_->Password(), "lc_ctype=WIN1252"});
+    db.SetLoginPrompt(false);
+    db.SetConnected(true);
+    tr.SetDefaultDatabase(&db);
+    tr.StartTransaction();
+    ds.SetDatabase(&db);
+    ds.SetTransaction(&tr);
+    ds.SetSelectSQL({"select ID, ESTADO, IMPORTE, TIPO, NOTA from PEDIDOS order by ID"});
+    ds.Open();
+  }
+  QVariant Evaluate(const QString& condition) {
+    QVariant result;
+    EvaluateCondition(&ds, condition, result);
+    return result;
+  }
+
+  static inline TestDatabase* database_ = nullptr;
+  TIBDatabase db;
+  TIBTransaction tr;
+  TIBDataSet ds;
+};
+
+TEST_F(EvaluateOnDataSet, ReadsTheCurrentRecord) {
+  EXPECT_EQ(Evaluate("ESTADO = 'B' AND IMPORTE > 100"), QVariant(true));
+  EXPECT_EQ(Evaluate("estado = 'b'"), QVariant(false));
+  EXPECT_EQ(Evaluate("TIPO IN ('A', 'B') AND NOTA = NULL"), QVariant(true));
+  EXPECT_EQ(Evaluate("\"IMPORTE\" >= 150"), QVariant(true));
+  ds.Next();
+  EXPECT_EQ(Evaluate("ESTADO = 'B' OR IMPORTE < 21"), QVariant(true));
+  EXPECT_EQ(Evaluate("NOTA <> NULL AND NOT TIPO IN ('A')"), QVariant(true));
+  EXPECT_EQ(Evaluate("NOTA"), QVariant("urgente"));
+}
+
+TEST_F(EvaluateOnDataSet, AQuotedNameThatIsNoFieldIsRefused) {
+  try {
+    Evaluate("\"ESTADOS\" = 'B'");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Error de sintaxis para la condición '\"ESTADOS\" = 'B'' (no existe el campo ESTADOS).");
+  }
+}
+
+}  // namespace
+}  // namespace ov::test
