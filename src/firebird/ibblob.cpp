@@ -105,7 +105,7 @@ isc_db_handle* TIBBlobStream::DBHandle() const { return base_->DatabaseHandle();
 isc_tr_handle* TIBBlobStream::TRHandle() const { return base_->TransactionHandle(); }
 
 ISC_STATUS TIBBlobStream::Call(ISC_STATUS result, bool raise) {
-  if (Transaction()) return Transaction()->Call(result, raise);
+  if (Transaction()) return Transaction()->CheckCall(result, raise);
   if (raise && result > 0) IBDataBaseError();
   return 0;
 }

@@ -303,7 +303,7 @@ void TIBDatabase::SetDefaultTransaction(TIBTransaction* transaction) {
   defaultTransaction_ = transaction;
 }
 
-ISC_STATUS TIBDatabase::Call(ISC_STATUS result, bool raiseError) {
+ISC_STATUS TIBDatabase::CheckCall(ISC_STATUS result, bool raiseError) {
   idleMark_ = false;
   if (raiseError && result > 0) IBDataBaseError();
   return result;
@@ -338,7 +338,7 @@ void TIBDatabase::DoConnect() {
     paramsDirty_ = false;
   }
   const QByteArray name = databaseName_.toUtf8();
-  if (Call(IBClient.isc_attach_database(StatusVector(), short(name.size()), name.constData(), &handle_,
+  if (CheckCall(IBClient.isc_attach_database(StatusVector(), short(name.size()), name.constData(), &handle_,
                                         short(dpb_.size()), dpb_.constData()),
            false) > 0) {
     handle_ = 0;
@@ -378,7 +378,7 @@ void TIBDatabase::CloseConnection(bool force) {
   RequireConnected();
   ForEachSlot(transactions_, [force](TIBTransaction* t) { Guarded(force, [t] { t->DatabaseClosing(); }); });
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyDatabaseClosing(); }); });
-  if (Call(IBClient.isc_detach_database(StatusVector(), &handle_), false) > 0 && !force) IBDataBaseError();
+  if (CheckCall(IBClient.isc_detach_database(StatusVector(), &handle_), false) > 0 && !force) IBDataBaseError();
   handle_ = 0;
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyDatabaseClosed(); }); });
 }
@@ -591,7 +591,7 @@ void TIBTransaction::StartTransaction() {
   ForEachSlot(databases_, [&](TIBDatabase* db) {
     vector.push_back({db->HandleAddress(), int(tpb_.size()), tpb_.isEmpty() ? nullptr : tpb_.constData()});
   });
-  if (Call(IBClient.isc_start_multiple(StatusVector(), &handle_, short(vector.size()), vector.data()), false) > 0) {
+  if (CheckCall(IBClient.isc_start_multiple(StatusVector(), &handle_, short(vector.size()), vector.data()), false) > 0) {
     handle_ = 0;
     IBDataBaseError();
   }
@@ -608,10 +608,10 @@ void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
       EndTransaction(action, force);
       break;
     case TACommitRetaining:
-      Call(IBClient.isc_commit_retaining(StatusVector(), &handle_), true);
+      CheckCall(IBClient.isc_commit_retaining(StatusVector(), &handle_), true);
       break;
     case TARollbackRetaining:
-      Call(IBClient.isc_rollback_retaining(StatusVector(), &handle_), true);
+      CheckCall(IBClient.isc_rollback_retaining(StatusVector(), &handle_), true);
       break;
   }
 }
@@ -620,8 +620,8 @@ void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnding(); }); });
   std::exception_ptr commitError;
   const ISC_STATUS result =
-      action == TARollback ? Call(IBClient.isc_rollback_transaction(StatusVector(), &handle_), false)
-                           : Call(IBClient.isc_commit_transaction(StatusVector(), &handle_), false);
+      action == TARollback ? CheckCall(IBClient.isc_rollback_transaction(StatusVector(), &handle_), false)
+                           : CheckCall(IBClient.isc_commit_transaction(StatusVector(), &handle_), false);
   if (result > 0) {
     if (!force) IBDataBaseError();
     if (action == TACommit) {
@@ -632,7 +632,7 @@ void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
       }
     }
     // Forced: the work is rolled back and the transaction ends whatever happens.
-    Call(IBClient.isc_rollback_transaction(StatusVector(), &handle_), false);
+    CheckCall(IBClient.isc_rollback_transaction(StatusVector(), &handle_), false);
     handle_ = 0;
   }
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnded(); }); });
@@ -646,7 +646,7 @@ void TIBTransaction::DatabaseClosing() {
   if (Active()) FinishTransaction(defaultAction_, true);
 }
 
-ISC_STATUS TIBTransaction::Call(ISC_STATUS result, bool raiseError) {
+ISC_STATUS TIBTransaction::CheckCall(ISC_STATUS result, bool raiseError) {
   idleMark_ = false;
   ForEachSlot(databases_, [](TIBDatabase* db) { db->idleMark_ = false; });
   if (raiseError && result > 0) IBDataBaseError();

@@ -155,7 +155,7 @@ class TIBDatabase : public TCustomConnection {
   isc_db_handle* HandleAddress() { return &handle_; }
 
   // Clears the idle mark; raises the server's error when asked and the result is positive.
-  ISC_STATUS Call(ISC_STATUS result, bool raiseError);
+  ISC_STATUS CheckCall(ISC_STATUS result, bool raiseError);
   // Code 15 "Cannot perform operation -- DB is not open".
   void RequireConnected() const;
   // Code 16 "Cannot perform operation -- DB is currently open".
@@ -273,7 +273,7 @@ class TIBTransaction : public TComponent {
 
   // Clears the idle marks of the transaction and its databases; raises the server's error
   // when asked and the result is positive. Statements route their server calls through it.
-  ISC_STATUS Call(ISC_STATUS result, bool raiseError);
+  ISC_STATUS CheckCall(ISC_STATUS result, bool raiseError);
   // Code 18 "Transaction is not active".
   void RequireActive() const;
   // Code 19 "Transaction is active".

@@ -920,7 +920,7 @@ void TIBSQL::TransactionEnding() {
 }
 
 ISC_STATUS TIBSQL::Call(ISC_STATUS result, bool raise) {
-  if (Transaction()) return Transaction()->Call(result, raise);
+  if (Transaction()) return Transaction()->CheckCall(result, raise);
   if (raise && result > 0) IBDataBaseError();
   return 0;
 }

@@ -34,7 +34,7 @@ inline std::unique_ptr<TIBDatabase> OpenDatabase(const TestDatabase& db, const Q
 inline void ExecSQL(TIBTransaction& tr, const QString& sql, TIBDatabase* db = nullptr) {
   if (!db) db = tr.DefaultDatabase();
   const QByteArray text = db->TextToDatabase(sql);
-  tr.Call(IBClient.isc_dsql_execute_immediate(StatusVector(), db->HandleAddress(), tr.HandleAddress(), 0,
+  tr.CheckCall(IBClient.isc_dsql_execute_immediate(StatusVector(), db->HandleAddress(), tr.HandleAddress(), 0,
                                               text.constData(), ushort(db->SQLDialect()), nullptr),
           true);
 }

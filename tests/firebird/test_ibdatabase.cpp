@@ -143,7 +143,7 @@ TEST_F(IBDatabaseTest, IdleTimerClosesTheConnectionOnce) {
   tr.SetDefaultDatabase(database.get());
   for (int i = 0; i < 6; ++i) {
     QTest::qWait(30);
-    tr.Call(0, false);
+    tr.CheckCall(0, false);
   }
   EXPECT_TRUE(database->Connected());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !database->Connected(); }, 2000));
