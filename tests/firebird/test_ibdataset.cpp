@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -276,6 +277,73 @@ TEST_F(IBDataSetTest, RowsFetchedAfterAnInsertKeepTheirPlaces) {
   EXPECT_EQ(ids.size(), 3001);
   EXPECT_TRUE(ids.contains(0));
   EXPECT_EQ(ds->RecordCount(), 3001);
+}
+
+TEST_F(IBDataSetTest, AppendRecordPostsAtOnce) {
+  TestDataSet* ds = Items();
+  ds->Open();
+  ds->AppendRecord({4, "Niño", 5});
+  EXPECT_EQ(Text("select NAME from ITEMS where ID = 4"), QString("Niño"));
+  EXPECT_EQ(ds->RecordCount(), 3);
+  EXPECT_EQ(Id(ds), 4);
+}
+
+// Records what the dataset hands to its update object and runs nothing.
+class RecordingUpdateObject : public TIBDataSetUpdateObject {
+ public:
+  TDataSet* GetDataSet() const override { return dataSet; }
+  void SetDataSet(TDataSet* value) override { dataSet = value; }
+  void Apply(TUpdateKind kind, const char* buffer) override {
+    kinds << kind;
+    ids << ColumnValue(buffer);
+  }
+  QStringList GetSQL(TUpdateKind) const override { return {"-- applied here"}; }
+  // The first column of the record buffer (an INTEGER key).
+  static int ColumnValue(const char* buffer) {
+    const TColumnDescriptor* column = ColumnDescriptor(buffer, 1);
+    int value;
+    std::memcpy(&value, buffer + column->DataOffset, sizeof value);
+    return value;
+  }
+  TDataSet* dataSet = nullptr;
+  QList<TUpdateKind> kinds;
+  QList<int> ids;
+};
+
+TEST_F(IBDataSetTest, UpdateObjectTakesEveryRowStatement) {
+  TestDataSet* ds = DataSet("select ID, NAME from ITEMS order by ID");
+  RecordingUpdateObject updates;
+  ds->SetUpdateObject(&updates);
+  ds->Open();
+  ds->Edit();
+  ds->FieldByName("ID")->SetAsInteger(11);
+  ds->Post();
+  ds->Append();
+  ds->FieldByName("ID")->SetAsInteger(12);
+  ds->Post();
+  ds->First();
+  ds->Delete();
+  EXPECT_EQ(updates.kinds, (QList<TUpdateKind>{ukModify, ukInsert, ukDelete}));
+  EXPECT_EQ(updates.ids, (QList<int>{11, 12, 11}));
+  EXPECT_EQ(Text("select count(*) from ITEMS"), QString("2"));
+  EXPECT_EQ(Text("select min(ID) from ITEMS"), QString("1"));
+}
+
+TEST_F(IBDataSetTest, DatabaseDisconnectClosesAndUnprepares) {
+  TestDataSet* ds = DataSet("select ID from ITEMS");
+  int before = 0, after = 0;
+  ds->BeforeDatabaseDisconnect = [&](TIBBase* sender) { before += sender == ds->Base(); };
+  ds->AfterDatabaseDisconnect = [&](TIBBase* sender) { after += sender == ds->Base(); };
+  ds->Open();
+  db->Close();
+  EXPECT_FALSE(ds->Active());
+  EXPECT_FALSE(ds->Prepared());
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(after, 1);
+  ds->BeforeDatabaseDisconnect = nullptr;
+  ds->AfterDatabaseDisconnect = nullptr;
+  ds->Open();  // connects and starts the transaction again
+  EXPECT_EQ(Id(ds), 1);
 }
 
 TEST_F(IBDataSetTest, CancelledInsertAndEditLeaveCacheAndServerAsTheyWere) {
