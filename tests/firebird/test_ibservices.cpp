@@ -1,5 +1,7 @@
-// The service components against the service manager of the loopback server (and what the
-// embedded engine gives locally): version and configuration, user administration, errors.
+// The service components against the service manager of the loopback server: version and
+// configuration, user administration, errors. The embedded engine's local service manager gives
+// version and configuration too; user administration needs the security database, which the
+// running server holds, so it is tested through the server only.
 #include "fbtesthelpers.h"
 #include "firebird/ibservices.h"
 #include "firebird/ibutils.h"
