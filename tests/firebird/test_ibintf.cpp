@@ -25,6 +25,12 @@ TEST(IBIntf, LoadsTheInstalledLibraryWithEveryEntryPoint) {
   EXPECT_THROW(GetProcAddr("isc_no_such_entry"), Exception);
 }
 
+TEST(IBIntf, DescriptorAreaSizeFollowsTheInstalledHeader) {
+  EXPECT_EQ(XSQLDALength(1), 24u + 160u);
+  EXPECT_EQ(XSQLDALength(3), 24u + 3u * 160u);
+  EXPECT_EQ(sizeof(ISC_STATUS), 8u);
+}
+
 // Runs the loader program from a fresh folder holding the given file as libfbclient.so
 // (none when empty); returns its output lines.
 QStringList RunLoader(const QString& library, const QString& libraryName = "libfbclient.so",
