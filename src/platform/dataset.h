@@ -16,7 +16,28 @@
 //   GetFieldData / SetFieldData               the field's value in the record buffer the state
 //                                             designates (see ActiveBuffer / CalcBuffer)
 // The cursor is the descendant's own position; the base keeps its window in step with it and
-// repositions it with InternalSetToRecord before it relies on it.
+// repositions it with InternalSetToRecord before it relies on it (a buffer flagged bfBOF or
+// bfEOF goes through InternalFirst / InternalLast instead).
+//
+// What a descendant does on its side:
+//   - sets BookmarkSize in its constructor;
+//   - picks the buffer for field access by State(): browse, edit, insert, new-value: the
+//     active buffer (none while empty in browse); calc-fields and internal-calc: CalcBuffer();
+//     filter: its own filter buffer; old-value and current-value: its saved copy;
+//   - keeps calculated values at CalcFieldsSize()'s area: for a calculated or lookup field,
+//     one has-value byte at the field's Offset(), then DataSize() bytes; calls
+//     CalculateFields(buffer) for every record GetRecord delivers;
+//   - in SetFieldData runs field->Validate(buffer) for data fields, then, unless the state is
+//     calc-fields, filter or new-value, DataEvent(deFieldChange, field) (which marks the record
+//     modified and recomputes the calculated fields);
+//   - in InternalOpen builds the definitions, calls CreateFields when DefaultFields(), then
+//     BindFields(true); in InternalClose calls BindFields(false) and, with default fields,
+//     DestroyFields;
+//   - after InternalPost or InternalAddRecord leaves the cursor on the posted record, after
+//     InternalDelete on the record that followed it (the base re-reads the window there);
+//   - closes itself in its destructor.
+// An inserted buffer carries the flag bfInserted and, as bookmark data, the bookmark of the
+// record it was inserted before; bfBOF when the dataset was empty; Append flags it bfEOF.
 #pragma once
 
 #include "platform/component.h"
