@@ -166,7 +166,7 @@ class TDataSet : public TComponent {
   // A new record with the values (in field order) added through InternalAddRecord.
   void InsertRecord(const QVariantList& values);
   void AppendRecord(const QVariantList& values);
-  // Assigns the values to the fields in order (null leaves the field; an invalid QVariant too).
+  // Assigns the values to the fields in order; an invalid QVariant leaves its field as it is.
   void SetFields(const QVariantList& values);
   void ClearFields();
   // Posts or cancels a pending edit (posting when the record was modified).

@@ -637,12 +637,15 @@ bool TMemoryData::FilterAccepts() const {
   return accept;
 }
 
+// A filter that fails leaves the view as it was.
 void TMemoryData::RebuildView() {
-  view_.clear();
+  std::vector<Record*> view;
   for (const auto& record : records_) {
-    record->visible = IsVisible(*record);
-    if (record->visible) view_.push_back(record.get());
+    if (IsVisible(*record)) view.push_back(record.get());
   }
+  for (const auto& record : records_) record->visible = false;
+  for (Record* record : view) record->visible = true;
+  view_.swap(view);
 }
 
 void TMemoryData::Reload() {
