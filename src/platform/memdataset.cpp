@@ -507,16 +507,19 @@ void TMemoryData::AddFromBuffer(TRecordBuffer buffer, bool append) {
   byId_[added->id] = added;
   header->id = added->id;
   header->flag = bfCurrent;
-  InsertIntoView(added);
+  InsertIntoView(added, place);
   oldValid_ = false;
 }
 
-// Puts a new record into the view (when visible) and the cursor on its place.
-void TMemoryData::InsertIntoView(Record* record) {
-  size_t position = 0;
-  for (const auto& other : records_) {
-    if (other.get() == record) break;
-    if (other->visible) ++position;
+// Puts a new record (at place among the records) into the view when visible, and the cursor
+// on its place.
+void TMemoryData::InsertIntoView(Record* record, size_t place) {
+  size_t position = view_.size();
+  if (place + 1 < records_.size()) {
+    position = 0;
+    for (size_t i = 0; i < place; ++i) {
+      if (records_[i]->visible) ++position;
+    }
   }
   record->visible = IsVisible(*record);
   if (record->visible) view_.insert(view_.begin() + ptrdiff_t(position), record);
@@ -712,15 +715,15 @@ void TMemoryData::SortOnFields(const QString& fieldNames, bool caseInsensitive,
                                const QList<bool>& ascending) {
   CheckBrowseMode();
   const QList<TField*> fields = GetFieldList(fieldNames);
-  std::vector<std::pair<QVariantList, Record*>> keyed;
+  std::vector<std::pair<QVariantList, size_t>> keyed;
   keyed.reserve(records_.size());
-  for (const auto& record : records_) {
-    QVariantList keys = WithRecord(*record, [&fields] {
+  for (size_t i = 0; i < records_.size(); ++i) {
+    QVariantList keys = WithRecord(*records_[i], [&fields] {
       QVariantList values;
       for (TField* field : fields) values.append(field->Value());
       return values;
     });
-    keyed.emplace_back(std::move(keys), record.get());
+    keyed.emplace_back(std::move(keys), i);
   }
   std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
     for (int i = 0; i < fields.size(); ++i) {
@@ -731,9 +734,7 @@ void TMemoryData::SortOnFields(const QString& fieldNames, bool caseInsensitive,
   });
   std::vector<std::unique_ptr<Record>> sorted;
   sorted.reserve(records_.size());
-  for (const auto& [keys, record] : keyed) {
-    sorted.push_back(std::move(records_[size_t(PhysicalIndexOf(record))]));
-  }
+  for (const auto& [keys, index] : keyed) sorted.push_back(std::move(records_[index]));
   records_ = std::move(sorted);
   view_.clear();
   for (const auto& record : records_) {

@@ -123,7 +123,7 @@ class TMemoryData : public TDataSet {
   int PhysicalIndexOf(const Record* record) const;
   // Adds a record from the buffer at the place its flag and bookmark give.
   void AddFromBuffer(TRecordBuffer buffer, bool append);
-  void InsertIntoView(Record* record);
+  void InsertIntoView(Record* record, size_t place);
   // Reads the record's values in the filter state while fn runs.
   template <typename Fn>
   auto WithRecord(const Record& record, Fn fn);
