@@ -17,3 +17,133 @@ create table EJECUTABLES (
   constraint PK_EJECUTABLES primary key (EJEC_NOMBRE)
 );
 commit;
+
+/* ---- Connection object: versions, company, point-of-sale flags, debug log, settings store ---- */
+
+/* Applied schema versions; the leading number of the highest NOMBRE ("0042_...") is the revision. */
+create table Z_CONTROL_VERSION (
+  NOMBRE varchar(120) character set ISO8859_1 not null collate ISO8859_1,
+  FECHA timestamp default current_timestamp,
+  constraint PK_Z_CONTROL_VERSION primary key (NOMBRE)
+);
+
+/* The company; CLAVE_INSTALACION names the installation. */
+create table EMPRESA (
+  CODIGO D_CODIGO not null,
+  NOMBRE D_TEXTO,
+  NOMBRE_CORTO varchar(40) character set ISO8859_1 collate ES_ES,
+  CIF_NIF D_CODIGO,
+  TELEFONO D_CODIGO,
+  CORREO_E D_TEXTO,
+  CLAVE_INSTALACION D_CODIGO,
+  constraint PK_EMPRESA primary key (CODIGO)
+);
+
+/* Point-of-sale and synchronisation role of the installation (one row). */
+create table TPV_DATOS_EMPRESA (
+  CODIGO D_CODIGO not null,
+  SINC_CLIENTE D_SN,
+  SINC_SERVIDOR D_SN,
+  ES_TPV D_SN,
+  constraint PK_TPV_DATOS_EMPRESA primary key (CODIGO)
+);
+
+/* Debug rows written by the program. */
+create generator GEN_Z_DEPURACION;
+create table Z_DEPURACION (
+  ID bigint not null,
+  FECHA timestamp default current_timestamp not null,
+  USUARIO varchar(63) character set ISO8859_1 collate ISO8859_1,
+  OBJETO varchar(60) character set ISO8859_1 collate ES_ES,
+  TEXTO varchar(255) character set ISO8859_1 collate ES_ES,
+  constraint PK_Z_DEPURACION primary key (ID)
+);
+
+/* Settings by scope root, user and workstation ('' when the scope has no such part). */
+create table Z_REGISTRO (
+  CLAVE_ROOT varchar(40) character set ISO8859_1 not null collate ISO8859_1,
+  USUARIO varchar(63) character set ISO8859_1 default '' not null collate ISO8859_1,
+  ESTACION varchar(255) character set ISO8859_1 default '' not null collate ISO8859_1,
+  CLAVE varchar(254) character set ISO8859_1 not null collate ISO8859_1,
+  NOMBRE_VALOR varchar(60) character set ISO8859_1 not null collate ISO8859_1,
+  VAL_INTEGER integer,
+  VAL_DOUBLE double precision,
+  VAL_TIMESTAMP timestamp,
+  VAL_STRING varchar(4000) character set ISO8859_1 collate ES_ES,
+  VAL_BLOB blob sub_type 0,
+  constraint PK_Z_REGISTRO primary key (CLAVE_ROOT, USUARIO, ESTACION, CLAVE, NOMBRE_VALOR)
+);
+
+set term ^;
+
+create procedure Z_REGISTRA_DEPURACION (OBJETO varchar(60) character set ISO8859_1, TEXTO varchar(255) character set ISO8859_1)
+as
+begin
+  insert into Z_DEPURACION (ID, USUARIO, OBJETO, TEXTO)
+  values (gen_id(GEN_Z_DEPURACION, 1), current_user, :OBJETO, :TEXTO);
+end^
+
+/* The stored user and workstation of a setting: null = not part of the scope, '' = the current
+   one (the client's host, else its address, else LOCAL for an embedded attachment). */
+create procedure Z_REG_PARTES (USUARIO varchar(63) character set ISO8859_1, ESTACION varchar(255) character set ISO8859_1)
+returns (S_USUARIO varchar(63) character set ISO8859_1, S_ESTACION varchar(255) character set ISO8859_1)
+as
+begin
+  S_USUARIO = case when USUARIO is null then '' when USUARIO = '' then current_user else USUARIO end;
+  S_ESTACION = case when ESTACION is null then ''
+                    when ESTACION = '' then coalesce(rdb$get_context('SYSTEM', 'CLIENT_HOST'),
+                                                     rdb$get_context('SYSTEM', 'CLIENT_ADDRESS'), 'LOCAL')
+                    else ESTACION end;
+  suspend;
+end^
+
+create procedure Z_REG_SET_VALOR (
+  CLAVE_ROOT varchar(40) character set ISO8859_1, USUARIO varchar(63) character set ISO8859_1,
+  ESTACION varchar(255) character set ISO8859_1, CLAVE varchar(254) character set ISO8859_1,
+  NOMBRE_VALOR varchar(60) character set ISO8859_1, VAL_INTEGER integer, VAL_DOUBLE double precision,
+  VAL_TIMESTAMP timestamp, VAL_STRING varchar(4000) character set ISO8859_1, VAL_BLOB blob sub_type 0)
+as
+declare variable U varchar(63) character set ISO8859_1;
+declare variable E varchar(255) character set ISO8859_1;
+begin
+  select S_USUARIO, S_ESTACION from Z_REG_PARTES(:USUARIO, :ESTACION) into :U, :E;
+  update or insert into Z_REGISTRO (CLAVE_ROOT, USUARIO, ESTACION, CLAVE, NOMBRE_VALOR, VAL_INTEGER, VAL_DOUBLE,
+                                    VAL_TIMESTAMP, VAL_STRING, VAL_BLOB)
+  values (:CLAVE_ROOT, :U, :E, :CLAVE, :NOMBRE_VALOR, :VAL_INTEGER, :VAL_DOUBLE, :VAL_TIMESTAMP, :VAL_STRING,
+          :VAL_BLOB)
+  matching (CLAVE_ROOT, USUARIO, ESTACION, CLAVE, NOMBRE_VALOR);
+end^
+
+create procedure Z_REG_GET_VALOR (
+  CLAVE_ROOT varchar(40) character set ISO8859_1, USUARIO varchar(63) character set ISO8859_1,
+  ESTACION varchar(255) character set ISO8859_1, CLAVE varchar(254) character set ISO8859_1,
+  NOMBRE_VALOR varchar(60) character set ISO8859_1)
+returns (S_VAL_INTEGER integer, S_VAL_DOUBLE double precision, S_VAL_TIMESTAMP timestamp,
+         S_VAL_STRING varchar(4000) character set ISO8859_1, S_VAL_BLOB blob sub_type 0)
+as
+declare variable U varchar(63) character set ISO8859_1;
+declare variable E varchar(255) character set ISO8859_1;
+begin
+  select S_USUARIO, S_ESTACION from Z_REG_PARTES(:USUARIO, :ESTACION) into :U, :E;
+  for select VAL_INTEGER, VAL_DOUBLE, VAL_TIMESTAMP, VAL_STRING, VAL_BLOB from Z_REGISTRO
+      where CLAVE_ROOT = :CLAVE_ROOT and USUARIO = :U and ESTACION = :E and CLAVE = :CLAVE
+        and NOMBRE_VALOR = :NOMBRE_VALOR
+      into :S_VAL_INTEGER, :S_VAL_DOUBLE, :S_VAL_TIMESTAMP, :S_VAL_STRING, :S_VAL_BLOB
+  do suspend;
+end^
+
+create procedure Z_REG_DEL_VALOR (
+  CLAVE_ROOT varchar(40) character set ISO8859_1, USUARIO varchar(63) character set ISO8859_1,
+  ESTACION varchar(255) character set ISO8859_1, CLAVE varchar(254) character set ISO8859_1,
+  NOMBRE_VALOR varchar(60) character set ISO8859_1)
+as
+declare variable U varchar(63) character set ISO8859_1;
+declare variable E varchar(255) character set ISO8859_1;
+begin
+  select S_USUARIO, S_ESTACION from Z_REG_PARTES(:USUARIO, :ESTACION) into :U, :E;
+  delete from Z_REGISTRO where CLAVE_ROOT = :CLAVE_ROOT and USUARIO = :U and ESTACION = :E and CLAVE = :CLAVE
+    and NOMBRE_VALOR = :NOMBRE_VALOR;
+end^
+
+set term ;^
+commit;

@@ -1,0 +1,31 @@
+// Settings kept in the application's database under a key path and a value name, in one of four
+// scopes, through the procedures Z_REG_SET_VALOR, Z_REG_GET_VALOR and Z_REG_DEL_VALOR.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace ov {
+
+class TIBTransaction;
+
+// Scope bits: per database user and per workstation (neither: shared by everybody).
+enum : int { RegScopeUser = 1, RegScopeWorkstation = 2 };
+
+// Stores the value: integers, Booleans and bytes as integer, floats as double, dates as
+// timestamp, text as string; any other kind (invalid, null, 64-bit integers, ...) raises
+// "Error de conversión.". A key over 254 or a name over 60 characters raises "El parámetro es
+// demasiado largo.". Each routine commits a transaction it started (rolls it back on failure)
+// and commits an active one retaining.
+void RegSetValue(int Scope, const QString& Key, const QString& ValueName, const QVariant& Value,
+                 TIBTransaction* Transaction);
+// True when the setting exists; Value then takes its first non-null value (left as it was when
+// all are null); a blob value raises "Blob de momento no funciona.".
+bool RegGetValue(int Scope, const QString& Key, const QString& ValueName, QVariant& Value,
+                 TIBTransaction* Transaction);
+void RegDeleteValue(int Scope, const QString& Key, const QString& ValueName, TIBTransaction* Transaction);
+// The workstation's spreadsheet export path; a stored path that names no existing file is
+// deleted and gives the empty text.
+QString GetExcelPath(TIBTransaction* Transaction);
+
+}  // namespace ov
