@@ -867,13 +867,15 @@ QVariant TIBCustomDataSet::Lookup(const QString& keyFields, const QVariant& keyV
 }
 
 bool TIBCustomDataSet::InternalLocate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {
-  const QList<TField*> fields = GetFieldList(keyFields);
+  // The database key (as text) identifies a record; the options do not apply to it.
+  const bool byDBKey = keyFields == QLatin1String(kDBKeyName);
+  const QList<TField*> fields = byDBKey ? QList<TField*>() : GetFieldList(keyFields);
   const TBookmark bookmark = GetBookmark();
   bool found = false;
   if (!Eof()) {
-    const QVariantList keys = KeyValueList(keyValues, int(fields.size()));
+    const QVariantList keys = byDBKey ? QVariantList() : KeyValueList(keyValues, int(fields.size()));
     while (!found && !Eof()) {
-      found = FieldsMatch(fields, keys, options);
+      found = byDBKey ? keyValues.toString() == GetDBKeyHex().toString() : FieldsMatch(fields, keys, options);
       if (!found) Next();
     }
   }
@@ -891,9 +893,10 @@ bool TIBCustomDataSet::InternalLocate(const QString& keyFields, const QVariant& 
 namespace {
 
 const char* const kRelationFieldsSQL =
-    "Select F.RDB$COMPUTED_BLR, F.RDB$DEFAULT_VALUE, R.RDB$FIELD_NAME from RDB$RELATION_FIELDS R, RDB$FIELDS F "
+    "Select F.RDB$COMPUTED_BLR, coalesce(R.RDB$DEFAULT_VALUE, F.RDB$DEFAULT_VALUE), R.RDB$FIELD_NAME "
+    "from RDB$RELATION_FIELDS R, RDB$FIELDS F "
     "where R.RDB$RELATION_NAME = :RELATION and R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME and "
-    "((not F.RDB$COMPUTED_BLR is NULL) or      (not F.RDB$DEFAULT_VALUE is NULL)) ";
+    "((not F.RDB$COMPUTED_BLR is NULL) or (not R.RDB$DEFAULT_VALUE is NULL) or (not F.RDB$DEFAULT_VALUE is NULL)) ";
 
 struct TColumnFacts {
   bool computed = false;
@@ -933,8 +936,8 @@ struct TFieldTypeInfo {
 
 QString XSQLText(const char* text, short length) { return QString::fromLatin1(text, length); }
 
-// Field type of a select column; floatField: the dataset already has a float field there.
-TFieldTypeInfo FieldTypeOf(const XSQLVAR& x, int dialect, bool floatField) {
+// Field type of a select column.
+TFieldTypeInfo FieldTypeOf(const XSQLVAR& x) {
   const int scale = x.sqlscale;
   switch (x.sqltype & ~1) {
     case SQL_VARYING:
@@ -945,8 +948,7 @@ TFieldTypeInfo FieldTypeOf(const XSQLVAR& x, int dialect, bool floatField) {
     case SQL_LONG:
       if (scale == 0) return {ftInteger, 0, 0};
       if (scale >= -4) return {ftBCD, -scale, 9};
-      if (dialect == 1 || floatField) return {ftFloat, 0, 0};
-      return {ftFMTBcd, -scale, 9};
+      return {ftFloat, 0, 0};  // the record holds a double for scales below -4
     case SQL_INT64:
       if (scale == 0) return {ftLargeint, 0, 0};
       if (scale >= -4) return {ftBCD, -scale, 18};
@@ -993,8 +995,7 @@ void TIBCustomDataSet::InternalInitFieldDefs() {
     TIBSQLVAR* var = columns->Vars(i);
     const XSQLVAR& x = *var->Data();
     const QString alias = XSQLText(x.aliasname, x.aliasname_length);
-    const bool floatField = i < FieldCount() && qobject_cast<TFloatField*>(Fields()[i]);
-    const TFieldTypeInfo info = FieldTypeOf(x, Database()->SQLDialect(), floatField);
+    const TFieldTypeInfo info = FieldTypeOf(x);
     if (info.type == ftUnknown || alias == QLatin1String(kDBKeyName)) continue;
     mappedFieldPosition_[std::size_t(fieldIndex++)] = i + 1;
     TFieldDef* def = FieldDefs().AddFieldDef(alias, info.type, info.size, !var->IsNullable());
@@ -1020,6 +1021,9 @@ TFieldClass TIBCustomDataSet::GetFieldClass(TFieldType type) const {
   switch (type) {
     case ftString: return NewField<TIBStringField>;
     case ftFixedChar: return NewField<TStringField>;
+    case ftBCD:
+    case ftFMTBcd: return NewField<TIBBCDField>;
+    case ftMemo: return NewField<TIBMemoField>;
     default: return TDataSet::GetFieldClass(type);
   }
 }
@@ -1535,6 +1539,106 @@ void TIBDataSet::SetFiltered(bool value) {
     Close();
     Open();
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Master link, blob streams and database keys
+
+void TIBCustomDataSet::SetDataSource(TDataSource* value) {
+  if (IsLinkedTo(value)) IBError(ibceCircularReference);
+  dataLink_->SetDataSource(value);
+}
+
+void TIBCustomDataSet::ReopenForMaster() {
+  DisableControls();
+  struct Enable {
+    TIBCustomDataSet* dataSet;
+    ~Enable() { dataSet->EnableControls(); }
+  } enable{this};
+  TDataSet* master = DataSource() ? DataSource()->DataSet() : nullptr;
+  if (master && master->Active() && master->State() != dsSetKey) {
+    Close();
+    Open();
+  }
+}
+
+void TIBCustomDataSet::SetParamsFromMaster() {
+  if (qSelect_->SQL()->Text().isEmpty()) IBError(ibceEmptyQuery);
+  if (!prepared_) InternalPrepare();
+  TDataSet* master = DataSource() ? DataSource()->DataSet() : nullptr;
+  TIBSQLDA* params = qSelect_->Params();
+  if (!master) return;
+  for (int i = 0; i < params->Count(); ++i) {
+    TIBSQLVAR* param = params->Vars(i);
+    TField* field = master->FindField(param->Name());
+    if (!field) continue;
+    if (field->IsNull()) {
+      param->SetIsNull(true);
+      continue;
+    }
+    switch (field->DataType()) {
+      case ftString: param->SetAsString(field->AsString()); break;
+      case ftSmallint:
+      case ftWord:
+      case ftBoolean: param->SetAsShort(qint16(field->AsInteger())); break;
+      case ftInteger: param->SetAsLong(field->AsInteger()); break;
+      case ftLargeint: param->SetAsInt64(field->AsLargeInt()); break;
+      case ftFloat:
+      case ftCurrency: param->SetAsDouble(field->AsFloat()); break;
+      case ftBCD: param->SetAsCurrency(field->AsCurrency()); break;
+      case ftDate: param->SetAsDate(field->AsDateTime()); break;
+      case ftTime: param->SetAsTime(field->AsDateTime()); break;
+      case ftDateTime: param->SetAsDateTime(field->AsDateTime()); break;
+      case ftBlob:
+      case ftMemo: {
+        const std::unique_ptr<TStream> stream = master->CreateBlobStream(field, bmRead);
+        param->LoadFromStream(*stream);
+        break;
+      }
+      default: IBError(ibceNotSupported);
+    }
+  }
+}
+
+std::unique_ptr<TStream> TIBCustomDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
+  char* buffer = ActiveRecordBuffer();
+  auto newStream = [this] {
+    blobStreams_.push_back(std::make_unique<TIBBlobStream>());
+    blobStreams_.back()->SetMode(bmReadWrite);
+    return blobStreams_.back().get();
+  };
+  if (!buffer) return std::make_unique<TIBDSBlobStream>(field, newStream(), mode);
+  TIBBlobStream*& slot = BlobSlots(buffer)[field->Offset()];
+  if (!slot) {
+    PlaceInsertedRecord(buffer);
+    slot = newStream();
+    slot->SetDatabase(Database());
+    slot->SetTransaction(Transaction());
+    const int k = MappedColumn(field);
+    if (k >= 1 && !ColumnDescriptor(buffer, k)->IsNull) {
+      slot->SetBlobID(Load<ISC_QUAD>(buffer + ColumnDescriptor(buffer, k)->DataOffset));
+    }
+    if (cachedUpdates_) LoadCachedBlob(slot);
+    WriteCachedRecord(RecordHeader(buffer)->RecordNumber, buffer);
+  }
+  return std::make_unique<TIBDSBlobStream>(field, slot, mode);
+}
+
+// With cached updates the blob is read at once, opening the database and the transaction for
+// the read when they are not.
+void TIBCustomDataSet::LoadCachedBlob(TIBBlobStream* stream) {
+  const bool connect = !Database()->Connected();
+  if (connect) Database()->Open();
+  const bool start = !Transaction()->Active();
+  if (start) Transaction()->StartTransaction();
+  stream->SetPosition(0);
+  if (start) Transaction()->Commit();
+  if (connect) Database()->Close();
+}
+
+QVariant TIBCustomDataSet::GetDBKeyHex() const {
+  const char* buffer = ActiveRecordBuffer();
+  return buffer ? DBKeyToHex(RecordHeader(buffer)->DBKey) : QString();
 }
 
 // ---------------------------------------------------------------------------------------------

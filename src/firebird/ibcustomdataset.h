@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "firebird/ibdatabase.h"
+#include "firebird/ibfields.h"
 #include "firebird/ibheader.h"
 #include "firebird/ibsql.h"
 #include "platform/dataset.h"
@@ -278,6 +279,15 @@ class TIBCustomDataSet : public TDataSet {
   void SetZone(int value) { zone_ = value; }
   bool IBTransliterate() const { return ibTransliterate_; }
   void SetIBTransliterate(bool value) { ibTransliterate_ = value; }
+  // The active record's database key as text; empty without an active record or a key.
+  virtual QVariant GetDBKeyHex() const;
+
+  // Master data source whose current record supplies the select's parameters.
+  TDataSource* GetDataSource() const override { return dataLink_->DataSource(); }
+  void SetDataSource(TDataSource* value);
+  // Closes and opens the dataset for its master's current record.
+  void ReopenForMaster();
+  std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
 
   // Editing checks and row statements.
   bool CanEdit() const;
@@ -285,7 +295,7 @@ class TIBCustomDataSet : public TDataSet {
   bool CanDelete() const;
   bool CanRefresh() const;
   void RecordModified(bool value);
-  void RefreshCurrentRow();
+  virtual void RefreshCurrentRow();
   void RevertRecord();
   void CancelUpdates();
   void Requery();
@@ -335,6 +345,12 @@ class TIBCustomDataSet : public TDataSet {
   void WriteCachedRecord(int recordNumber, const char* buffer);
   void CopyRecordBuffer(const char* source, char* destination) const;
   bool IsRecordVisible(const char* buffer) const;
+  // The 1-based select column of a data field; 0 when it has none.
+  int MappedColumn(const TField* field) const;
+  // The blob-stream slots of a record buffer (slot i: the blob field whose Offset is i) and the
+  // list that owns every blob stream of the dataset until it closes.
+  TIBBlobStream** BlobSlots(char* buffer) const;
+  std::vector<std::unique_ptr<TIBBlobStream>>& BlobStreams() { return blobStreams_; }
   void ClearBlobCache();
 
   // Field values in and out of the active record buffer.
@@ -349,7 +365,8 @@ class TIBCustomDataSet : public TDataSet {
   void RevertCachedRecord(int recordNumber);
   void PlaceInsertedRecord(char* buffer);
   void CheckEditState();
-  virtual void SetParamsFromMaster() {}
+  // The master's same-named field values into the select's parameters.
+  virtual void SetParamsFromMaster();
 
   // Dataset base contract.
   TRecordBuffer AllocRecordBuffer() override;
@@ -404,10 +421,8 @@ class TIBCustomDataSet : public TDataSet {
   void SetColumnParam(TIBSQLVAR* param, const char* source, const TColumnDescriptor& column);
   void ReadColumn(TIBSQLVAR* var, char* buffer, TColumnDescriptor& column, bool layout);
   void StoreColumnValue(TField* field, char* record, TColumnDescriptor& column, const char* value);
-  // The 1-based select column of a data field; 0 when it has none.
-  int MappedColumn(const TField* field) const;
-  TIBBlobStream** BlobSlots(char* buffer) const;
   void FinalizeBlobs(char* buffer);
+  void LoadCachedBlob(TIBBlobStream* stream);
   bool UpdateObjectHasSQL(TUpdateKind kind) const;
   bool CachedEditAllowed() const;
   bool OtherDataSetOpen(TIBTransaction* transaction) const;
@@ -454,6 +469,7 @@ class TIBCustomDataSet : public TDataSet {
   int level_ = -1;
   int zone_ = -1;
   bool ibTransliterate_ = true;
+  std::unique_ptr<TIBDataLink> dataLink_ = std::make_unique<TIBDataLink>(this);
 };
 
 // The published dataset component the forms fill with SQL.

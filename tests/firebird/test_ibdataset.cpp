@@ -46,6 +46,8 @@ create domain D_TEXT varchar(20) default 'x';
 create table DEFAULTED (ID D_KEY, NAME D_TEXT);
 create table BIGKEYS (ID bigint not null primary key, NAME varchar(20));
 create table BULK (ID integer not null primary key, NAME varchar(40));
+create table FINE (ID integer not null primary key, RATE numeric(9,6), SMALL numeric(4,2), ON_DAY date, AT_HOUR time);
+insert into FINE values (1, 1.234567, 12.34, '2024-02-29', '13:45:10');
 create generator GEN_BIG;
 set generator GEN_BIG to 3000000000;
 commit;
@@ -121,6 +123,25 @@ TEST_F(IBDataSetTest, OpensClosesAndReopensWithFieldsFromTheSelect) {
     ds->Close();
     EXPECT_FALSE(ds->Active());
   }
+}
+
+TEST_F(IBDataSetTest, ScaledDateAndTimeColumnsReadAndPostTheirValues) {
+  TestDataSet* ds = DataSet("select ID, RATE, SMALL, ON_DAY, AT_HOUR from FINE");
+  ds->SetModifySQL({"update FINE set RATE = :RATE, SMALL = :SMALL, ON_DAY = :ON_DAY, AT_HOUR = :AT_HOUR where ID = :OLD_ID"});
+  ds->Open();
+  EXPECT_EQ(ds->FieldByName("RATE")->DataType(), ftFloat);
+  EXPECT_DOUBLE_EQ(ds->FieldByName("RATE")->AsFloat(), 1.234567);
+  EXPECT_EQ(ds->FieldByName("SMALL")->AsCurrency(), 123400);
+  EXPECT_EQ(ds->FieldByName("ON_DAY")->AsDateTime(), EncodeDate(2024, 2, 29));
+  EXPECT_EQ(ds->FieldByName("AT_HOUR")->AsDateTime(), EncodeTime(13, 45, 10, 0));
+  ds->Edit();
+  ds->FieldByName("RATE")->SetAsFloat(7.654321);
+  ds->FieldByName("SMALL")->SetAsCurrency(-56700);
+  ds->FieldByName("ON_DAY")->SetAsDateTime(EncodeDate(1999, 12, 31));
+  ds->FieldByName("AT_HOUR")->SetAsDateTime(EncodeTime(8, 5, 0, 0));
+  ds->Post();
+  EXPECT_EQ(Text("select RATE || ' ' || SMALL || ' ' || ON_DAY || ' ' || AT_HOUR from FINE"),
+            QString("7.654321 -5.67 1999-12-31 08:05:00.0000"));
 }
 
 TEST_F(IBDataSetTest, NavigatesTenThousandRowsInSmallChunksAndScrollsBackFromTheCache) {
