@@ -6,6 +6,7 @@
 #include "firebird/ibdatabaseinfo.h"
 #include "firebird/ibintf.h"
 #include "firebird/ibutils.h"
+#include "firebird/ibsqlmonitor.h"
 #include "platform/apphooks.h"
 #include "platform/sysutils.h"
 
@@ -359,6 +360,7 @@ void TIBDatabase::DoConnect() {
     dbSQLDialect_ = 1;
     throw;
   }
+  if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceConnect(this);
 }
 
 void TIBDatabase::DoDisconnect() {
@@ -380,6 +382,7 @@ void TIBDatabase::CloseConnection(bool force) {
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyDatabaseClosing(); }); });
   if (CheckCall(IBClient.isc_detach_database(StatusVector(), &handle_), false) > 0 && !force) IBDataBaseError();
   handle_ = 0;
+  if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceDisconnect(this);
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyDatabaseClosed(); }); });
 }
 
@@ -595,6 +598,7 @@ void TIBTransaction::StartTransaction() {
     handle_ = 0;
     IBDataBaseError();
   }
+  if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceStartTransaction(this);
 }
 
 void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
@@ -614,6 +618,7 @@ void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
       CheckCall(IBClient.isc_rollback_retaining(StatusVector(), &handle_), true);
       break;
   }
+  if (IMonitorHook* hook = ActiveMonitorHook()) TraceTransactionEnd(*hook, this, action);
 }
 
 void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {

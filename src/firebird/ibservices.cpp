@@ -6,6 +6,7 @@
 
 #include "firebird/ibintf.h"
 #include "firebird/ibutils.h"
+#include "firebird/ibsqlmonitor.h"
 #include "platform/apphooks.h"
 #include "platform/sysutils.h"
 
@@ -166,6 +167,7 @@ void TIBCustomService::Attach() {
     IBDataBaseError();
   }
   if (OnAttach) OnAttach(this);
+  if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceServiceAttach(this);
 }
 
 bool TIBCustomService::PromptLogin() {
@@ -190,6 +192,7 @@ void TIBCustomService::Detach() {
   const ISC_STATUS result = IBClient.isc_service_detach(StatusVector(), &handle_);
   handle_ = 0;
   if (result > 0) IBDataBaseError();
+  if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceServiceDetach(this);
 }
 
 void TIBCustomService::RunQuery() {
@@ -202,6 +205,7 @@ void TIBCustomService::RunQuery() {
     handle_ = 0;
     IBDataBaseError();
   }
+  if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceServiceQuery(this);
 }
 
 unsigned char TIBCustomService::OutputByte(int position) const {
@@ -317,6 +321,7 @@ void TIBControlService::RunStart() {
     *HandleAddress() = 0;
     IBDataBaseError();
   }
+  if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceServiceStart(this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "firebird/ibblob.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibintf.h"
+#include "firebird/ibsqlmonitor.h"
 #include "firebird/ibutils.h"
 #include "platform/streams.h"
 
@@ -1202,6 +1203,15 @@ void TIBSQL::BatchOutput(TIBBatchOutput& writer) {
 }
 
 // The SQL monitor's call point for prepare, execute and fetch.
-void TIBSQL::TraceStatement(TTraceFlag kind) { Q_UNUSED(kind); }
+void TIBSQL::TraceStatement(TTraceFlag kind) {
+  IMonitorHook* hook = ActiveMonitorHook();
+  if (!hook) return;
+  if (kind == tfQPrepare)
+    hook->TracePrepare(this);
+  else if (kind == tfQExecute)
+    hook->TraceExecute(this);
+  else
+    hook->TraceFetch(this);
+}
 
 }  // namespace ov
