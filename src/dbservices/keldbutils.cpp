@@ -4,6 +4,7 @@
 
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
 #include "firebird/ibservices.h"
 #include "firebird/ibsql.h"
 #include "firebird/ibutils.h"
@@ -123,6 +124,25 @@ bool CreateIBObjects(const QString& DBName, const QString& UserName, const QStri
   if (createDatabase) Database->SetDefaultTransaction(Transaction);
   const bool wasActive = Transaction->Active();
   if (!wasActive && StartTransaction) Transaction->StartTransaction();
+  transactionGuard.Release();
+  databaseGuard.Release();
+  return wasActive;
+}
+
+bool CreateIBObjects(const QString& DBName, const QString& UserName, const QString& RoleName,
+                     const QString& Password, TIBDatabase*& Database, TIBTransaction*& Transaction,
+                     TIBQuery*& Query, bool StartTransaction, bool ReadWrite, bool Concurrency) {
+  CreatedGuard<TIBTransaction> transactionGuard(Transaction);
+  CreatedGuard<TIBDatabase> databaseGuard(Database);
+  if (!Transaction) transactionGuard.Arm();
+  if (!Database) databaseGuard.Arm();
+  const bool wasActive = CreateIBObjects(DBName, UserName, RoleName, Password, Database, Transaction,
+                                         StartTransaction, ReadWrite, Concurrency);
+  if (!Query) Query = new TIBQuery();
+  if (!Query->Database() || !Query->Transaction()) {
+    Query->SetDatabase(Database);
+    Query->SetTransaction(Transaction);
+  }
   transactionGuard.Release();
   databaseGuard.Release();
   return wasActive;

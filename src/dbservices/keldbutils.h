@@ -44,10 +44,14 @@ bool CreateIBObjects(const QString& DBName, const QString& UserName, const QStri
 // a connected database disconnected, an active transaction rolled back, an open select query
 // closed); failures are swallowed.
 void ShutDownIBObject(QObject* object);
-// Shuts the object down, frees it and nulls the variable; nothing for null.
+// Lets the keeper of the object give it up before it is freed: a query of a connection object's
+// pool leaves its pool, which raises for a pool's default query (see TKelDB::UnregisterQuery).
+void ReleaseIBObject(QObject* object);
+// Releases the object, shuts it down, frees it and nulls the variable; nothing for null.
 template <class T>
 void FreeIBObject(T*& object) {
   if (!object) return;
+  ReleaseIBObject(object);
   ShutDownIBObject(object);
   delete object;
   object = nullptr;
