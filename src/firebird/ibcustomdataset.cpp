@@ -584,7 +584,9 @@ void TIBCustomDataSet::InternalOpen() {
   modelBuffer_ = std::make_unique<char[]>(recordSize_);
   FetchRowToBuffer(qSelect_, -1, modelBuffer_.get());
   calcFieldsOffset_ = recordSize_;
-  blobSlotsOffset_ = calcFieldsOffset_ + std::size_t(CalcFieldsSize());
+  // The blob-stream pointers start on a pointer boundary.
+  constexpr std::size_t pointerAlign = alignof(TIBBlobStream*);
+  blobSlotsOffset_ = (calcFieldsOffset_ + std::size_t(CalcFieldsSize()) + pointerAlign - 1) / pointerAlign * pointerAlign;
   recordBufferSize_ = blobSlotsOffset_ + std::size_t(BlobFieldCount()) * sizeof(TIBBlobStream*);
   AllocateCaches();
   std::unique_ptr<char[]> model = std::make_unique<char[]>(recordBufferSize_);

@@ -46,6 +46,7 @@ create domain D_TEXT varchar(20) default 'x';
 create table DEFAULTED (ID D_KEY, NAME D_TEXT);
 create table BIGKEYS (ID bigint not null primary key, NAME varchar(20));
 create table BULK (ID integer not null primary key, NAME varchar(40));
+create table DOCS (ID integer not null primary key, DATA blob sub_type 0);
 create table FINE (ID integer not null primary key, RATE numeric(9,6), SMALL numeric(4,2), ON_DAY date, AT_HOUR time);
 insert into FINE values (1, 1.234567, 12.34, '2024-02-29', '13:45:10');
 create generator GEN_BIG;
@@ -365,6 +366,31 @@ TEST_F(IBDataSetTest, DatabaseDisconnectClosesAndUnprepares) {
   ds->AfterDatabaseDisconnect = nullptr;
   ds->Open();  // connects and starts the transaction again
   EXPECT_EQ(Id(ds), 1);
+}
+
+TEST_F(IBDataSetTest, BlobContentIsStoredWhenPosting) {
+  Execute("delete from DOCS");
+  Execute("insert into DOCS (ID, DATA) values (1, 'antes')");
+  TestDataSet* ds = DataSet("select ID, DATA from DOCS order by ID");
+  ds->SetInsertSQL({"insert into DOCS (ID, DATA) values (:ID, :DATA)"});
+  ds->SetModifySQL({"update DOCS set DATA = :DATA where ID = :OLD_ID"});
+  ds->Open();
+  EXPECT_EQ(ds->FieldByName("DATA")->AsBytes(), QByteArray("antes"));
+  ds->Edit();
+  ds->FieldByName("DATA")->SetAsBytes(QByteArray(100000, 'x'));
+  ds->Post();
+  EXPECT_EQ(Text("select octet_length(DATA) from DOCS where ID = 1"), QString("100000"));
+  ds->Append();
+  ds->FieldByName("ID")->SetAsInteger(2);
+  ds->FieldByName("DATA")->SetAsBytes("segundo");
+  ds->Post();
+  EXPECT_EQ(Text("select cast(DATA as varchar(20)) from DOCS where ID = 2"), QString("segundo"));
+  ds->First();
+  ds->Edit();
+  ds->FieldByName("DATA")->SetAsBytes(QByteArray());
+  ds->Post();
+  EXPECT_TRUE(Value("select DATA from DOCS where ID = 1")->IsNull());
+  EXPECT_TRUE(ds->FieldByName("DATA")->IsNull());
 }
 
 TEST_F(IBDataSetTest, CancelledInsertAndEditLeaveCacheAndServerAsTheyWere) {
