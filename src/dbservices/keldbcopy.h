@@ -1,0 +1,24 @@
+// Copy of program files out of table EJECUTABLES (unit keldbutils), for the self-update.
+#pragma once
+
+#include <QString>
+
+namespace ov {
+
+class TIBTransaction;
+
+// Brings the file FileName (its name part) in TargetFolder up to the build stored in
+// EJECUTABLES (row EJEC_NOMBRE = the upper-cased name, matched exactly), or, without such a
+// row or with FromFolderOnly, up to the file of that name in SourceFolder. Files with a version
+// stamp are replaced when the versions differ, others when their dates differ by more than
+// 10 seconds; a missing file is always written when there is a source. The new file is built
+// beside the target, checked against the inflated (or copied) content, dated with EJEC_FECHA
+// (or the source file's date) and only then renamed over the target, so a failure leaves the
+// old file as it was. Without SkipDependants the rows whose DEPENDE_DE names this file are
+// brought up to date afterwards the same way (a name with a path separator, "." or ".." is
+// refused). Transaction reads the table (on its default database); when inactive it is
+// started and ended here. Answers 0; every failure raises.
+int UpdateFileFromDB(const QString& FileName, const QString& SourceFolder, const QString& TargetFolder,
+                     TIBTransaction* Transaction, bool FromFolderOnly, bool SkipDependants);
+
+}  // namespace ov
