@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "dbservices/ibcache.h"
+#include "dbservices/keldbdataset.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
@@ -24,12 +26,6 @@ namespace {
 const QString kStatementDelimiters = QStringLiteral("\"0: =\t\n\r\";\"1:()\"");
 constexpr quint32 kQuotedLiterals = 2 | 4;
 constexpr quint32 kComments = 8 | 16;
-
-bool IsPlainChar(QChar c, bool first, bool caseSensitive) {
-  if (c == '$' || c == '_' || (c >= 'A' && c <= 'Z')) return true;
-  if (!caseSensitive && c >= 'a' && c <= 'z') return true;
-  return !first && c >= '0' && c <= '9';
-}
 
 // A catalogue statement on the database's default transaction; the transaction is created for
 // the call when there is none (and freed), and rolled back when the call started it.
@@ -86,14 +82,6 @@ QString StringListProperty(const TDataSet* dataSet, const char* name) {
 }
 
 }  // namespace
-
-QString QuoteIdentifier(const QString& Name, bool CaseSensitive) {
-  const QString s = Name.trimmed();
-  if (s.size() >= 2 && s.startsWith('"') && s.endsWith('"')) return s;
-  bool plain = true;
-  for (int i = 0; i < s.size() && plain; ++i) plain = IsPlainChar(s[i], i == 0, CaseSensitive);
-  return plain ? s.toUpper() : "\"" + s + "\"";
-}
 
 void GetTriggerList(TIBDatabase* Database, TStringList* Names, TStringList* Pairs) {
   if (!Database || !Names) throw Exception("WRONG_PARAMETER");
@@ -184,6 +172,10 @@ QString GetTableNameFromSQL(const QString& SQL) {
 QString GetTableName(const TDataSet* DataSet) {
   QString result;
   if (IsPublishedProp(DataSet, "TableName")) result = GetPropValue(DataSet, "TableName").toString();
+  if (result.isEmpty()) {
+    const TDicInterno* dic = DicInternoOf(qobject_cast<const TIBCustomDataSet*>(DataSet));
+    if (dic && dic->SelectedTableCount() > 0) result = dic->GetSelectedTable(0)->TableName;
+  }
   if (result.isEmpty()) {
     const QString sql = GetSelectSQL(DataSet);
     if (!sql.isEmpty()) result = GetTableNameFromSQL(sql);

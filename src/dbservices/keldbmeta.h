@@ -11,11 +11,6 @@ class TField;
 class TIBDatabase;
 class TStringList;
 
-// The identifier as SQL text: trimmed; a name already in double quotes unchanged; a plain name
-// ('$', '_' or A-Z first, then '$', '_', digits, A-Z; lower case too when not CaseSensitive)
-// upper-cased; any other name enclosed in double quotes.
-QString QuoteIdentifier(const QString& Name, bool CaseSensitive);
-
 // The list routines run on the database's default transaction (one created for the call is
 // freed again; one started by the call is rolled back afterwards) and raise "WRONG_PARAMETER"
 // for a missing database or list. Names come normalised by QuoteIdentifier.
@@ -36,7 +31,8 @@ QString GetSelectSQL(const TDataSet* DataSet);
 // The table after the outermost FROM of a SELECT (or WITH ... SELECT), upper-cased; empty for
 // other statements.
 QString GetTableNameFromSQL(const QString& SQL);
-// The published TableName, else the table of the dataset's SELECT.
+// The published TableName, else the first selected table of its dictionary, else the table of
+// the dataset's SELECT.
 QString GetTableName(const TDataSet* DataSet);
 // Whether the field is a column of its dataset table's primary key (asked of the catalogue).
 bool IsPKField(const TField* Field);
