@@ -5,6 +5,8 @@
 #include "platform/classregistry.h"
 #include "platform/exceptions.h"
 
+#include <QMetaProperty>
+
 #include <gtest/gtest.h>
 
 namespace ov::test {
