@@ -1,0 +1,133 @@
+// The settings store in the database: scopes, value kinds, lengths and transaction handling.
+#include "dbservices/keldbutils.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "firebird/ibdatabase.h"
+#include "firebird/ibsql.h"
+#include "test_keldb_support.h"
+
+namespace ov::test {
+namespace {
+
+const QString kKey = "APP\\Formularios\\CLIENTES";
+
+class KelDBSettings : public KelDBSuite {
+ protected:
+  static void SetUpTestSuite() { CreateDatabase("keldb_settings"); }
+  void SetUp() override {
+    CreateIBObjects(database_->Path(), database_->User(), "", database_->Password(), db, tr, false, true, false);
+  }
+  void TearDown() override {
+    FreeIBObject(tr);
+    FreeIBObject(db);
+  }
+  QVariant Get(int scope, const QString& name, const QVariant& initial = QVariant()) {
+    QVariant value = initial;
+    found = RegGetValue(scope, kKey, name, value, tr);
+    return value;
+  }
+
+  EmbeddedMode mode{true};
+  TIBDatabase* db = nullptr;
+  TIBTransaction* tr = nullptr;
+  bool found = false;
+};
+
+TEST_F(KelDBSettings, ValuesRoundTripByKind) {
+  const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 10));
+  const struct {
+    QString name;
+    QVariant written, read;
+  } cases[] = {
+      {"Entero", 42, 42},
+      {"Logico", true, 1},
+      {"Byte", QVariant::fromValue<uchar>(200), 200},
+      {"Doble", 2.5, 2.5},
+      {"Fecha", when, when},
+      {"Texto", QString("Año nuevo"), QString("Año nuevo")},
+  };
+  for (const auto& c : cases) {
+    RegSetValue(0, kKey, c.name, c.written, tr);
+    const QVariant value = Get(0, c.name);
+    EXPECT_TRUE(found) << c.name.toStdString();
+    EXPECT_EQ(value, c.read) << c.name.toStdString();
+    EXPECT_EQ(value.typeId(), c.read.typeId()) << c.name.toStdString();
+  }
+  EXPECT_FALSE(tr->Active());
+}
+
+TEST_F(KelDBSettings, ScopesKeepTheirOwnValues) {
+  for (int scope = 0; scope < 4; ++scope) RegSetValue(scope, kKey, "Ambito", scope * 10, tr);
+  for (int scope = 0; scope < 4; ++scope) EXPECT_EQ(Get(scope, "Ambito"), QVariant(scope * 10));
+
+  RegDeleteValue(RegScopeUser, kKey, "Ambito", tr);
+  EXPECT_EQ(Get(RegScopeUser, "Ambito", "antes"), QVariant("antes"));
+  EXPECT_FALSE(found);
+  EXPECT_EQ(Get(RegScopeUser | RegScopeWorkstation, "Ambito"), QVariant(30));
+}
+
+TEST_F(KelDBSettings, StoredUnderScopeRootUserAndWorkstation) {
+  RegSetValue(RegScopeUser | RegScopeWorkstation, "RAIZ\\X", "Guardado", 1, tr);
+  RegSetValue(0, "RAIZ\\X", "Guardado", 2, tr);
+  FreeIBObject(tr);  // isql needs the file to itself
+
+  FreeIBObject(db);
+  const QString rows = database_->Isql(
+      "select '<' || CLAVE_ROOT || '|' || USUARIO || '|' || ESTACION || '>' from Z_REGISTRO where CLAVE = 'RAIZ\\X' "
+      "order by VAL_INTEGER;");
+  EXPECT_TRUE(rows.contains("<HDBKEY_CUR_USER_Y_HDBKEY_LOCAL_MACH|SYSDBA|LOCAL>")) << rows.toStdString();
+  EXPECT_TRUE(rows.contains("<HDBKEY_ROOT||>")) << rows.toStdString();
+}
+
+TEST_F(KelDBSettings, KindsThatAreNotStoredAndLengthLimits) {
+  for (const QVariant& v : {QVariant(), QVariant(qint64(1)), QVariant(uint(1)), QVariant(QVariantList{1})})
+    EXPECT_EQ(ErrorOf([&] { RegSetValue(0, kKey, "Malo", v, tr); }), "Error de conversión.");
+  EXPECT_FALSE(tr->Active());  // the failed call ended the transaction it started
+
+  RegSetValue(0, QString(254, 'k'), QString(60, 'n'), 1, tr);
+  const QString tooLong = "El parámetro es demasiado largo.";
+  EXPECT_EQ(ErrorOf([&] { RegSetValue(0, QString(255, 'k'), "n", 1, tr); }), tooLong);
+  EXPECT_EQ(ErrorOf([&] { RegDeleteValue(0, "k", QString(61, 'n'), tr); }), tooLong);
+  QVariant v;
+  EXPECT_EQ(ErrorOf([&] { RegGetValue(0, QString(255, 'k'), "n", v, tr); }), tooLong);
+}
+
+TEST_F(KelDBSettings, NullRowBlobAndActiveTransaction) {
+  tr->StartTransaction();
+  RegSetValue(0, kKey, "Vacio", 1, tr);
+  EXPECT_TRUE(tr->Active());  // committed retaining
+  TIBSQL update;
+  update.SetTransaction(tr);
+  update.SetSQL("update Z_REGISTRO set VAL_INTEGER = null where NOMBRE_VALOR = 'Vacio'");
+  update.ExecQuery();
+  EXPECT_EQ(Get(0, "Vacio", "igual"), QVariant("igual"));
+  EXPECT_TRUE(found);
+  update.SetSQL("update Z_REGISTRO set VAL_BLOB = 'x' where NOMBRE_VALOR = 'Vacio'");
+  update.ExecQuery();
+  EXPECT_EQ(ErrorOf([&] { Get(0, "Vacio"); }), "Blob de momento no funciona.");
+  EXPECT_TRUE(tr->Active());
+  tr->Rollback();
+}
+
+TEST_F(KelDBSettings, ExcelPathIsDroppedWhenTheFileIsGone) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("excel");
+  EXPECT_EQ(GetExcelPath(tr), "");
+  RegSetValue(RegScopeWorkstation, "RUZOVIVIVIR\\OPCIONES\\EXPORT", "EXCEL_PATH", file, tr);
+  EXPECT_EQ(GetExcelPath(tr), "");  // absent: deleted
+  QVariant value;
+  EXPECT_FALSE(RegGetValue(RegScopeWorkstation, "RUZOVIVIVIR\\OPCIONES\\EXPORT", "EXCEL_PATH", value, tr));
+
+  QFile(file).open(QIODevice::WriteOnly);
+  RegSetValue(RegScopeWorkstation, "RUZOVIVIVIR\\OPCIONES\\EXPORT", "EXCEL_PATH", dir.path(), tr);
+  EXPECT_EQ(GetExcelPath(tr), "");  // a folder does not count
+  RegSetValue(RegScopeWorkstation, "RUZOVIVIVIR\\OPCIONES\\EXPORT", "EXCEL_PATH", file, tr);
+  EXPECT_EQ(GetExcelPath(tr), file);
+}
+
+}  // namespace
+}  // namespace ov::test
