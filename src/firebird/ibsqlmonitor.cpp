@@ -137,7 +137,6 @@ char* TSharedMemory::Allocate(int n) {
   if (n > rest) SharedResourceError(ENOMEM);
   char* piece = static_cast<char*>(View()) + next_;
   next_ += n;
-  lastSize_ = n;
   return piece;
 }
 
@@ -256,8 +255,9 @@ std::int32_t TMultilockGate::LockCount() const { return Shared(count_).load(); }
 TGlobalInterface::TGlobalInterface() {
   // A record unlinked by its last user while this process waited for the open lock is left for
   // the one that replaces it.
-  do memory_ = std::make_unique<TSharedMemory>();
-  while (memory_->Unlinked() && (memory_.reset(), true));
+  do {
+    memory_ = std::make_unique<TSharedMemory>();
+  } while (memory_->Unlinked());
   Open();
   memory_->HoldUse();
   memory_->UnlockOpen();

@@ -93,7 +93,6 @@ class TSharedMemory : public TIpcCommon {
 
  private:
   int next_ = 0;
-  int lastSize_ = 0;
 };
 
 // The mutex held by one writer for a whole message; a holder that died passes it on.

@@ -5,11 +5,17 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fbtesthelpers.h"
 #include "firebird/ibservices.h"
@@ -313,6 +319,43 @@ TEST_F(SQLMonitor, EventsOfAStatementInAnotherProcess) {
     const QStringList expected = flags == "all" ? SelectEvents(database_->ConnectionString()) : QStringList();
     EXPECT_EQ(collector->Bodies(childTitle), expected);
   }
+}
+
+TEST(SQLMonitorText, PasswordLiteralsAreMasked) {
+  const std::vector<std::pair<QString, QString>> rows = {
+      {"alter user PEPE password 'se''creto' firstname 'Pepe'", "alter user PEPE password '***' firstname 'Pepe'"},
+      {"CREATE USER A PASSWORD'x'", "CREATE USER A PASSWORD'***'"},
+      {"select PASSWORD_HINT from USUARIOS where NOMBRE = 'password'",
+       "select PASSWORD_HINT from USUARIOS where NOMBRE = 'password'"},
+  };
+  for (const auto& [sql, masked] : rows) EXPECT_EQ(MaskPasswords(sql), masked);
+}
+
+// A shared object of a test name, opened the way the channel's objects are.
+class SharedProbe : public TIpcCommon {
+ public:
+  explicit SharedProbe(const char* name) : TIpcCommon(name, 4) {}
+  using TIpcCommon::Descriptor;
+};
+
+// Statement texts travel through the objects: they are private to the user, and objects that
+// others can read are refused.
+TEST(SQLMonitorChannel, SharedObjectsAreOwnerOnly) {
+  const QByteArray name = "/ov.monitor.test." + QByteArray::number(QCoreApplication::applicationPid());
+  const auto unlink = qScopeGuard([&] { ::shm_unlink(name.constData()); });
+  {
+    SharedProbe probe(name.constData());
+    struct stat info {};
+    ASSERT_EQ(::fstat(probe.Descriptor(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+  }
+  ::shm_unlink(name.constData());
+  const int fd = ::shm_open(name.constData(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ::fchmod(fd, 0644);
+  ::close(fd);
+  EXPECT_EQ(test::ClientError([&] { SharedProbe probe(name.constData()); }),
+            std::make_pair(58, QString("Cannot create shared resource. (Windows error 13)")));
 }
 
 }  // namespace
