@@ -1,12 +1,20 @@
 #include "dbservices/keldbparse.h"
 
+#include "dbservices/keldbmeta.h"
+#include "dbservices/keldbutils.h"
+#include "dbservices/parserselect.h"
+#include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
 #include "foundation/kelutils.h"
+#include "foundation/trace.h"
 #include "platform/dataset.h"
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
 
+#include <QBuffer>
+
+#include <mutex>
 #include <optional>
 
 namespace ov {
@@ -55,6 +63,158 @@ QStringList TIBParserCatalog::ProcedureInputs(const QString& name) {
   return ReadNames(QStringLiteral("select RDB$PARAMETER_NAME from RDB$PROCEDURE_PARAMETERS where RDB$PROCEDURE_NAME "
                                   "= :tableName and RDB$PARAMETER_TYPE = 0 order by RDB$PARAMETER_NUMBER "),
                    {QStringLiteral("tableName")}, name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ParseSelect
+
+namespace {
+
+using TFieldDescs = TDicInterno::TFieldDescList;
+using TTableDescs = TDicInterno::TTableDescList;
+
+std::mutex ParseSelectLock;
+
+// The one lexer and parser of the process, created by the first call.
+struct SelectParserPair {
+  std::unique_ptr<TSelectLexer> lexer;
+  std::unique_ptr<TSelectParser> parser;
+};
+
+SelectParserPair& SelectParsers() {
+  static SelectParserPair pair;
+  return pair;
+}
+
+void OpenBuffer(QBuffer& buffer, const QByteArray& data, QIODevice::OpenMode mode) {
+  buffer.setData(data);
+  buffer.open(mode);
+}
+
+// Binds the process's parser to the streams and user data of this call.
+TSelectParser& BoundParser(TSelectParserUserData* userData, QIODevice* input, QIODevice* output) {
+  SelectParserPair& pair = SelectParsers();
+  if (!pair.lexer) pair.lexer = std::make_unique<TSelectLexer>();
+  if (!pair.parser)
+    pair.parser = std::make_unique<TSelectParser>(userData, SelectKeywords(), pair.lexer.get(), input, output);
+  else
+    pair.parser->Reset(userData, pair.lexer.get(), input, output);
+  return *pair.parser;
+}
+
+// The result name, else the source column, made unique among the names before it by a number
+// (CODIGO, CODIGO1, CODIGO2), counting on until no earlier entry has it, as the dataset names
+// its fields.
+QString UniqueFieldName(const TFieldDescs& fields, size_t count, const QString& base) {
+  QString candidate = base;
+  auto taken = [&] {
+    for (size_t i = 0; i < count; ++i)
+      if (fields[i]->FieldName == candidate) return true;
+    return false;
+  };
+  for (int counter = 1; taken(); ++counter) candidate = base + QString::number(counter);
+  return candidate;
+}
+
+bool MatchesEntry(const QString& fieldName, const TVetraFieldDesc& entry) {
+  const QString quoted = u'"' + fieldName + u'"';
+  return fieldName.startsWith(entry.SourceField) || quoted == entry.SourceField || fieldName == entry.ResultName ||
+         quoted == entry.ResultName;
+}
+
+// Logs every data, lookup or internally calculated field of the dataset without an entry.
+void CheckDataSetFields(const TIBCustomDataSet* dataSet, const TFieldDescs& fields, const QString& sql) {
+  for (int f = 0; f < dataSet->FieldCount(); ++f) {
+    const TField* field = dataSet->Fields()[f];
+    if (field->FieldKind() == fkCalculated) continue;
+    bool matched = false;
+    for (size_t i = 0; i < fields.size() && !matched; ++i)
+      matched = !fields[i]->SourceField.isEmpty() && MatchesEntry(field->FieldName(), *fields[i]);
+    if (!matched && !fields.empty() && !fields.back()->SourceField.isEmpty())
+      Log(tlError, "ParseSelect: Falta la entrada correspondiente para el campo " + field->FieldName() +
+                       " en el sql '" + sql + "'");
+  }
+}
+
+void Describe(TSelectExpr& root, TFieldDescs& fields, TTableDescs& tables, TFieldDescs* procParams) {
+  for (int i = 0; i < root.SelectedFieldCount(); ++i) {
+    fields.push_back(std::make_unique<TVetraFieldDesc>(*root.GetSelectedField(i)));
+    TVetraFieldDesc& desc = *fields.back();
+    desc.FieldName = UniqueFieldName(fields, size_t(i), desc.ResultName.isEmpty() ? desc.SourceField : desc.ResultName);
+  }
+  for (int i = 0; i < root.SelectedTableCount(); ++i)
+    tables.push_back(std::make_unique<TVetraTableDesc>(*root.GetSelectedTable(i)));
+  if (!procParams) return;
+  for (int i = 0; i < root.ProcParamCount(); ++i)
+    procParams->push_back(std::make_unique<TVetraFieldDesc>(*root.GetProcParam(i)));
+}
+
+// The failure path: logs the error and what was described, empties the lists and records the
+// error and the statement in the database when the dataset's transaction is active.
+void ReportFailure(const QString& message, const QString& sql, TIBCustomDataSet* dataSet, TFieldDescs& fields,
+                   TTableDescs& tables, TFieldDescs* procParams) {
+  Log(tlError, message);
+  Log(tlInfo, sql);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const TVetraFieldDesc& d = *fields[i];
+    Log(tlTrace, "Campo " + QString::number(i) + ": " + d.TableAlias + "(" + d.TableName + ")." + d.SourceField +
+                     " as " + d.ResultName);
+  }
+  fields.clear();
+  for (size_t i = 0; i < tables.size(); ++i)
+    Log(tlTrace, "Tabla " + QString::number(i) + ": " + tables[i]->CorrelationName + "(" + tables[i]->TableName + ")");
+  tables.clear();
+  if (procParams) {
+    for (size_t i = 0; i < procParams->size(); ++i) {
+      const TVetraFieldDesc& d = *(*procParams)[i];
+      Log(tlTrace, "Parametro " + QString::number(i) + ": " + d.SourceField + " para proc. " + d.TableAlias + "(" +
+                       d.TableName + ").");
+    }
+    procParams->clear();
+  }
+  TIBTransaction* transaction = dataSet ? dataSet->Transaction() : nullptr;
+  if (!transaction || !transaction->Active()) return;
+  try {
+    RegistrarDepuracion(QStringLiteral("EXCEPCION ParseSelect mensaje"), message.left(255), transaction);
+    for (int pos = 1; pos <= sql.size(); pos += 255)
+      RegistrarDepuracion("EXCEPCION ParseSelect sql (" + QString::number(pos) + ")", sql.mid(pos - 1, 255),
+                          transaction);
+  } catch (const Exception&) {
+    // recording is best effort
+  }
+}
+
+}  // namespace
+
+bool ParseSelect(TIBCustomDataSet* DataSet, TFieldDescs* Fields, TTableDescs* Tables, TFieldDescs* ProcParams) {
+  std::lock_guard lock(ParseSelectLock);
+  if (!Fields || !Tables) return false;
+  QString sql;
+  QBuffer input, output;
+  std::unique_ptr<TSelectParserUserData> userData;
+  try {
+    Fields->clear();
+    Tables->clear();
+    if (ProcParams) ProcParams->clear();
+    sql = GetSelectSQL(DataSet);
+    if (sql.left(6).trimmed().toUpper() != u"SELECT") return false;
+    Log(tlTrace, "ParseSelect(" + sql + ")");
+    TIBTransaction* transaction = DataSet ? DataSet->Transaction() : nullptr;
+    if (!transaction || !transaction->Active())
+      throw Exception(QStringLiteral("ParseSelect: La transacción de aIBCustomDataset no está asignada o no está abierta"));
+    OpenBuffer(input, sql.toUtf8(), QIODevice::ReadOnly);
+    OpenBuffer(output, QByteArray(), QIODevice::WriteOnly);
+    userData = std::make_unique<TSelectParserUserData>(std::make_unique<TIBParserCatalog>(transaction));
+    TSelectParser& parser = BoundParser(userData.get(), &input, &output);
+    parser.Execute();
+    Describe(*parser.Result(), *Fields, *Tables, ProcParams);
+    CheckDataSetFields(DataSet, *Fields, sql);
+    Log(tlTrace, "SelectParser success: " + sql);
+    return true;
+  } catch (const Exception& e) {
+    ReportFailure(e.Message(), sql, DataSet, *Fields, *Tables, ProcParams);
+    return false;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

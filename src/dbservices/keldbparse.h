@@ -1,6 +1,7 @@
 // Describing a dataset's SELECT statement, and evaluating conditions over a record's fields.
 #pragma once
 
+#include "dbservices/ibcache.h"
 #include "dbservices/parserobjects.h"
 
 #include <QString>
@@ -11,6 +12,7 @@
 namespace ov {
 
 class TDataSet;
+class TIBCustomDataSet;
 class TIBSQL;
 class TIBTransaction;
 
@@ -27,6 +29,15 @@ class TIBParserCatalog : public TParserCatalog {
   QStringList ReadNames(const QString& sql, const QStringList& parameters, const QString& name);
   std::unique_ptr<TIBSQL> query_;
 };
+
+// Describes the dataset's own SELECT statement: one entry per selected column in Fields (its
+// FieldName unique among them), one per FROM item in Tables and, when ProcParams is given, one per
+// input parameter of every selectable procedure called with arguments. The metadata is read on
+// the dataset's transaction, which must be active. False, with the lists empty, when Fields or
+// Tables is null, when the statement does not start with SELECT, or when anything failed; a
+// failure is logged and recorded in the database. Calls are serialised.
+bool ParseSelect(TIBCustomDataSet* DataSet, TDicInterno::TFieldDescList* Fields, TDicInterno::TTableDescList* Tables,
+                 TDicInterno::TFieldDescList* ProcParams);
 
 // The field values a condition reads.
 class TConditionValues {

@@ -495,8 +495,12 @@ T* ObjectArg(TParserBaseObject* value, const char* error) {
 
 QString ClassOf(const TParserBaseObject* object) { return object->ClassName(); }
 
-TParsedField FieldDesc(const QString& tableName, const QString& tableAlias, const QString& sourceField) {
-  return TParsedField{QString(), tableName, tableAlias, sourceField, QString()};
+TVetraFieldDesc FieldDesc(const QString& tableName, const QString& tableAlias, const QString& sourceField) {
+  TVetraFieldDesc field;
+  field.TableName = tableName;
+  field.TableAlias = tableAlias;
+  field.SourceField = sourceField;
+  return field;
 }
 
 template <class List>
@@ -532,7 +536,7 @@ int TSelectExpr::SelectedFieldCount() {
   return int(selectedFields_.size());
 }
 
-const TParsedField* TSelectExpr::GetSelectedField(int index) {
+const TVetraFieldDesc* TSelectExpr::GetSelectedField(int index) {
   if (!fieldsComputed_) ComputeSelectedFields();
   return At(selectedFields_, index);
 }
@@ -542,7 +546,7 @@ int TSelectExpr::SelectedTableCount() {
   return int(selectedTables_.size());
 }
 
-const TParsedTable* TSelectExpr::GetSelectedTable(int index) {
+const TVetraTableDesc* TSelectExpr::GetSelectedTable(int index) {
   if (!tablesComputed_) ComputeSelectedTables();
   return At(selectedTables_, index);
 }
@@ -552,7 +556,7 @@ int TSelectExpr::ProcParamCount() {
   return int(procParams_.size());
 }
 
-const TParsedField* TSelectExpr::GetProcParam(int index) {
+const TVetraFieldDesc* TSelectExpr::GetProcParam(int index) {
   if (!paramsComputed_) ComputeProcParams();
   return At(procParams_, index);
 }
@@ -576,7 +580,10 @@ static void ForEachFromEntry(TQuerySpec* querySpec, const QString& method, Actio
 void TSelectExpr::ComputeSelectedTables() {
   TTableDescList tables;
   ForEachFromEntry(querySpec_, QStringLiteral("TSelectExpr.ComputeSelectedTables"), [&](TTablePrimary& table) {
-    tables.push_back(TParsedTable{table.TableName(), table.CorrelationName()});
+    TVetraTableDesc desc;
+    desc.TableName = table.TableName();
+    desc.CorrelationName = table.CorrelationName();
+    tables.push_back(std::move(desc));
   });
   selectedTables_ = std::move(tables);
   tablesComputed_ = true;
@@ -628,11 +635,11 @@ bool TQuerySpec::AddSelectedFields(TFieldDescList& fields, TParserObjectList* wi
     if (!item) Raise(kMethod + ": selectList item is of type " + ClassOf(entry));
     const TColumnName* column = item->ColumnName();
     if (!column) {
-      fields.push_back(TParsedField());
+      fields.push_back(TVetraFieldDesc());
     } else if (!column->ColumnName().isEmpty()) {
       QString tableName, tableAlias;
       GetTableForField(column->ColumnName(), column->AliasTableName(), tableName, tableAlias, withList);
-      TParsedField field = FieldDesc(tableName, tableAlias, column->ColumnName());
+      TVetraFieldDesc field = FieldDesc(tableName, tableAlias, column->ColumnName());
       field.ResultName = item->AliasName();
       fields.push_back(std::move(field));
     } else {
@@ -667,7 +674,7 @@ void TQuerySpec::GetTableForField(const QString& aFieldName, const QString& aAli
     if (!table) continue;
     TFieldDescList candidates;
     table->GetFullSelectFields(candidates, withList);
-    for (const TParsedField& candidate : candidates) {
+    for (const TVetraFieldDesc& candidate : candidates) {
       if (candidate.SourceField == aFieldName) {
         aOutTableName = candidate.TableName;
         aOutAliasTableName = candidate.TableAlias;
@@ -766,7 +773,7 @@ bool TTablePrimary::AddProcParams(TFieldDescList* params) {
   if (!params || !procParamList_ || procParamList_->Count() == 0) return false;
   const QStringList names = Catalog().ProcedureInputs(tableName_);
   for (int k = 0; k < names.size(); ++k) {
-    TParsedField param = FieldDesc(tableName_, correlationName_, names[k].trimmed());
+    TVetraFieldDesc param = FieldDesc(tableName_, correlationName_, names[k].trimmed());
     auto* variable = k < procParamList_->Count() ? ParserCast<TVariable>(procParamList_->Items(k)) : nullptr;
     if (variable) param.FieldName = variable->VariableName();
     params->push_back(std::move(param));

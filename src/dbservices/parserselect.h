@@ -1,6 +1,7 @@
 // SELECT lexer, parser and parse tree.
 #pragma once
 
+#include "dbservices/ibcache.h"
 #include "dbservices/parserobjects.h"
 
 #include <QIODevice>
@@ -210,24 +211,9 @@ class TSelectParser : public TLexerParserBase {
 class TQuerySpec;
 class TWithItem;
 
-// What the tree computes for a selected field or a procedure parameter; ParseSelect copies it
-// into the dictionary's descriptors.
-struct TParsedField {
-  QString FieldName;    // the variable passed for a procedure parameter
-  QString TableName;    // table, view, procedure or common table expression
-  QString TableAlias;   // correlation name of the FROM item
-  QString SourceField;  // source column or parameter name
-  QString ResultName;   // the AS name of the select item
-};
-
-// A FROM item: its table, view or procedure name (empty for a derived table) and correlation name.
-struct TParsedTable {
-  QString TableName;
-  QString CorrelationName;
-};
-
-using TFieldDescList = std::vector<TParsedField>;
-using TTableDescList = std::vector<TParsedTable>;
+// The descriptors a statement computes (FieldName is left empty except for procedure parameters).
+using TFieldDescList = std::vector<TVetraFieldDesc>;
+using TTableDescList = std::vector<TVetraTableDesc>;
 
 // A statement or subquery: computes, on first request, its selected fields, selected tables and
 // the input parameters of the procedures it selects from.
@@ -241,11 +227,11 @@ class TSelectExpr final : public TParserBaseObject {
 
   // Each list is computed on first request; an index outside the list gives null.
   int SelectedFieldCount();
-  const TParsedField* GetSelectedField(int index);
+  const TVetraFieldDesc* GetSelectedField(int index);
   int SelectedTableCount();
-  const TParsedTable* GetSelectedTable(int index);
+  const TVetraTableDesc* GetSelectedTable(int index);
   int ProcParamCount();
-  const TParsedField* GetProcParam(int index);
+  const TVetraFieldDesc* GetProcParam(int index);
 
  private:
   void ComputeSelectedFields();

@@ -11,10 +11,10 @@ namespace ov::test {
 namespace {
 
 // "TableName|TableAlias|SourceField|ResultName|FieldName" of every entry.
-QStringList Describe(TSelectExpr* root, int (TSelectExpr::*count)(), const TParsedField* (TSelectExpr::*get)(int)) {
+QStringList Describe(TSelectExpr* root, int (TSelectExpr::*count)(), const TVetraFieldDesc* (TSelectExpr::*get)(int)) {
   QStringList out;
   for (int i = 0; i < (root->*count)(); ++i) {
-    const TParsedField* d = (root->*get)(i);
+    const TVetraFieldDesc* d = (root->*get)(i);
     out << QStringList{d->TableName, d->TableAlias, d->SourceField, d->ResultName, d->FieldName}.join('|');
   }
   return out;
