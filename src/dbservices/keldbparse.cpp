@@ -196,7 +196,7 @@ bool ParseSelect(TIBCustomDataSet* DataSet, TFieldDescs* Fields, TTableDescs* Ta
     Fields->clear();
     Tables->clear();
     if (ProcParams) ProcParams->clear();
-    sql = GetSelectSQL(DataSet);
+    sql = DataSet ? GetSelectSQL(DataSet) : QString();  // no dataset: no statement
     if (sql.left(6).trimmed().toUpper() != u"SELECT") return false;
     Log(tlTrace, "ParseSelect(" + sql + ")");
     TIBTransaction* transaction = DataSet ? DataSet->Transaction() : nullptr;

@@ -213,6 +213,12 @@ TEST_F(ParseSelectTest, ListsAreRequired) {
   EXPECT_FALSE(Log().contains("ParseSelect"));
 }
 
+TEST_F(ParseSelectTest, WithoutADatasetThereIsNoStatement) {
+  fields.push_back(std::make_unique<TVetraFieldDesc>());
+  EXPECT_FALSE(ParseSelect(nullptr, &fields, &tables, &params));
+  EXPECT_TRUE(fields.empty());
+}
+
 TEST_F(ParseSelectTest, ASyntaxErrorIsLoggedAndRecordedWithTheStatement) {
   const QString sql = "SELECT CODIGO FROM PS_T1 WHERE ID = ANY (SELECT ID FROM PS_T2) AND NOMBRE <> '" +
                       QString(300, u'x') + "'";
