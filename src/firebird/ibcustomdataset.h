@@ -485,6 +485,7 @@ class TIBDataSet : public TIBCustomDataSet {
   Q_PROPERTY(ov::TIBGenerator* GeneratorField READ GeneratorField)
   Q_PROPERTY(bool ParamCheck READ ParamCheck WRITE SetParamCheck)
   Q_PROPERTY(bool UniDirectional READ UniDirectional WRITE SetUniDirectional)
+  Q_PROPERTY(ov::TDataSource* DataSource READ GetDataSource WRITE SetDataSource)
 
  public:
   explicit TIBDataSet(ComponentCore* owner = nullptr) : TIBCustomDataSet(owner) {}

@@ -20,6 +20,7 @@ class TIBQuery : public TIBCustomDataSet {
   Q_PROPERTY(bool ParamCheck READ ParamCheck WRITE SetParamCheck)
   Q_PROPERTY(QStringList SQL READ SQLLines WRITE SetSQL)
   Q_PROPERTY(bool UniDirectional READ UniDirectional WRITE SetUniDirectional)
+  Q_PROPERTY(ov::TIBDataSetUpdateObject* UpdateObject READ UpdateObject WRITE SetUpdateObject)
 
  public:
   explicit TIBQuery(ComponentCore* owner = nullptr);

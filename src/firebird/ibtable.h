@@ -35,6 +35,7 @@ class TIBTable : public TIBCustomDataSet {
   Q_PROPERTY(QString TableName READ TableName WRITE SetTableName)
   Q_PROPERTY(unsigned TableTypes READ TableTypes WRITE SetTableTypes)
   Q_PROPERTY(bool UniDirectional READ UniDirectional WRITE SetUniDirectional)
+  Q_PROPERTY(ov::TIBDataSetUpdateObject* UpdateObject READ UpdateObject WRITE SetUpdateObject)
 
  public:
   explicit TIBTable(ComponentCore* owner = nullptr);

@@ -264,7 +264,7 @@ TEST_F(IBFieldsTest, DetailReopensWhenItsBigintMasterMoves) {
   TIBDataSet* detail = DataSet("select ID from LINES where MASTER_ID = :ID order by ID");
   int opens = 0;
   detail->AfterOpen = [&](TDataSet*) { ++opens; };
-  detail->SetDataSource(Source(master));
+  ASSERT_TRUE(detail->setProperty("DataSource", QVariant::fromValue(Source(master))));  // set by name
   master->Open();
   detail->Open();
   EXPECT_EQ(Ids(detail), QList<int>({1}));
