@@ -290,5 +290,32 @@ TEST_F(IBTableTest, ErrorsCarryTheirMessages) {
   EXPECT_EQ(ErrorOf([&] { table->Open(); }), "Index 'NOPE' not found");
 }
 
+class IBTableDialect1Test : public test::IBSQLFixture {
+ protected:
+  static void SetUpTestSuite() {
+    CreateDatabase("ibtable1", "create table WARES (ID integer not null primary key, NAME varchar(10), RATE numeric(9,6));\n"
+                   "commit;\n", 1);
+  }
+};
+
+TEST_F(IBTableDialect1Test, NamesAreUpperCasedAndStatementsWork) {
+  TIBTable wares;
+  wares.SetDatabase(db.get());
+  wares.SetTransaction(tr.get());
+  wares.SetTableName("wares");
+  wares.Open();
+  EXPECT_EQ(wares.SelectSQL(), QStringList({"select WARES.*, RDB$DB_KEY as IB_INTERNAL_DBKEY from WARES", " order by ID"}));
+  EXPECT_EQ(wares.FieldDefs().Find("RATE")->DataType(), ftFloat);
+  wares.Append();
+  wares.FieldByName("ID")->SetAsInteger(1);
+  wares.FieldByName("NAME")->SetAsString("Año");
+  wares.FieldByName("RATE")->SetAsFloat(1.234567);
+  wares.Post();
+  wares.Edit();
+  wares.FieldByName("NAME")->SetAsString("Mes");
+  wares.Post();
+  EXPECT_EQ(Value("select NAME from WARES where RATE = 1.234567")->AsString(), "Mes");
+}
+
 }  // namespace
 }  // namespace ov
