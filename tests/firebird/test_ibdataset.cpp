@@ -241,8 +241,9 @@ TEST_F(IBDataSetTest, LocateAndLookup) {
 TEST_F(IBDataSetTest, RecordFilterShowsOnlyAcceptedRows) {
   TestDataSet* ds = DataSet("select ID from NUMS order by ID");
   ds->OnFilterRecord = [](TDataSet* d, bool& accept) { accept = d->FieldByName("ID")->AsInteger() % 1000 == 0; };
-  ds->SetFiltered(true);
   ds->Open();
+  EXPECT_EQ(Id(ds), 1);
+  ds->SetFiltered(true);  // reopens
   QList<int> ids;
   for (; !ds->Eof(); ds->Next()) ids << Id(ds);
   EXPECT_EQ(ids, (QList<int>{1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000}));
