@@ -295,8 +295,10 @@ int GetConnectedUsers(TIBDatabase* Database, TStringList* UserList) {
     } else {
       const QString table = objects.Text(0);
       Log(tlInfo, "  using table " + table + " to get connected users.");
+      // The server's own workers (cache writer, garbage collector) are not users.
       bool more = objects.Select(table == "MON$ATTACHMENTS"
-                                     ? "select MON$USER, MON$REMOTE_ADDRESS from MON$ATTACHMENTS "
+                                     ? "select MON$USER, MON$REMOTE_ADDRESS from MON$ATTACHMENTS where "
+                                       "MON$SYSTEM_FLAG = 0 "
                                      : "select TMP$USER, TMP$USER_IP_ADDR from TMP$ATTACHMENTS where TMP$USER <> "
                                        "'COLLECTOR' ");
       for (; more; more = objects.statement->Next() != nullptr)
