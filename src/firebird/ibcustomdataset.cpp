@@ -211,7 +211,7 @@ void TIBCustomDataSet::SetUpdateRecordTypes(TIBUpdateRecordTypes value) {
   if (Active()) First();
 }
 
-void TIBCustomDataSet::SetDictionary(void* dictionary) {
+void TIBCustomDataSet::SetDictionary(TDicInterno* dictionary) {
   if (dictionary != dictionary_) dictionary_ = dictionary;
 }
 

@@ -118,6 +118,7 @@ class TRecordCache {
 };
 
 
+class TDicInterno;
 class TIBCustomDataSet;
 class TIBBlobStream;
 
@@ -270,8 +271,9 @@ class TIBCustomDataSet : public TDataSet {
   void BatchOutput(TIBBatchOutput& writer);
 
   // Application extensions.
-  void* Dictionary() const { return dictionary_; }
-  virtual void SetDictionary(void* dictionary);
+  // The dictionary entry that describes the dataset (not owned; the dataset never uses it).
+  TDicInterno* Dictionary() const { return dictionary_; }
+  virtual void SetDictionary(TDicInterno* dictionary);
   QStringList& PrimaryKeyFields() { return primaryKeyFields_; }
   int Level() const { return level_; }
   void SetLevel(int value) { level_ = value; }
@@ -464,7 +466,7 @@ class TIBCustomDataSet : public TDataSet {
   bool updatesPending_ = false;
   TIBUpdateRecordTypes updateRecordTypes_{cusUnmodified, cusModified, cusInserted};
   std::vector<int> mappedFieldPosition_;
-  void* dictionary_ = nullptr;
+  TDicInterno* dictionary_ = nullptr;
   QStringList primaryKeyFields_;
   int level_ = -1;
   int zone_ = -1;
