@@ -147,3 +147,31 @@ end^
 
 set term ;^
 commit;
+
+/* ---- Metadata model: virtual foreign keys and the name-trimming function ---- */
+
+/* Foreign keys the database does not declare: the rows of one ID, in POSICION order, are the
+   segments of one key from NOMBRE_TABLA_DET to NOMBRE_TABLA_CAB. A segment names a detail column,
+   a condition, or both. */
+create table Z_FKS_VIRTUALES (
+  ID integer not null,
+  POSICION integer not null,
+  NOMBRE_TABLA_DET varchar(63) character set ISO8859_1 not null collate ISO8859_1,
+  NOMBRE_CAMPO_DET varchar(63) character set ISO8859_1 collate ISO8859_1,
+  NOMBRE_TABLA_CAB varchar(63) character set ISO8859_1 collate ISO8859_1,
+  NOMBRE_CAMPO_CAB varchar(63) character set ISO8859_1 collate ISO8859_1,
+  CONDICION varchar(250) character set ISO8859_1 collate ES_ES,
+  constraint PK_Z_FKS_VIRTUALES primary key (ID, POSICION)
+);
+commit;
+
+set term ^;
+/* A text without its leading and trailing blanks (catalogue names are padded); UTF8 takes every
+   catalogue name. */
+create function F_LRTRIM (S varchar(255) character set UTF8) returns varchar(255) character set UTF8
+as
+begin
+  return trim(S);
+end^
+set term ;^
+commit;

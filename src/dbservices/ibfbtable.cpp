@@ -1,0 +1,503 @@
+#include "dbservices/ibfbtable.h"
+
+#include "dbservices/keldbdataset.h"
+#include "dbservices/keldbutils.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
+#include "foundation/trace.h"
+#include "platform/exceptions.h"
+#include "platform/fields.h"
+
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+namespace ov {
+
+namespace {
+
+const QString kKindSQL = QStringLiteral(
+    "select 1 as TAB_O_PROC from RDB$RELATIONS where RDB$RELATION_NAME = :tableName union all select 2 as "
+    "TAB_O_PROC from RDB$PROCEDURES where RDB$PROCEDURE_NAME = :tableName ");
+
+const QString kDimensionsSQL = QStringLiteral(
+    "select RDB$LOWER_BOUND, RDB$UPPER_BOUND from RDB$FIELD_DIMENSIONS where RDB$FIELD_NAME = :fieldName ");
+
+// Parameters and columns: the not-null flag and default of the column or parameter itself, else
+// of its domain.
+const QString kParametersSQL = QStringLiteral(
+    "select a.RDB$PARAMETER_NAME, a.RDB$FIELD_SOURCE, b.RDB$FIELD_TYPE, b.RDB$FIELD_SUB_TYPE,        "
+    "b.RDB$FIELD_LENGTH, b.RDB$FIELD_PRECISION, b.RDB$FIELD_SCALE, b.RDB$SEGMENT_LENGTH,        "
+    "coalesce(a.RDB$NULL_FLAG, b.RDB$NULL_FLAG) as RDB$NULL_FLAG, b.RDB$DIMENSIONS,        "
+    "b.RDB$VALIDATION_SOURCE, b.RDB$COMPUTED_SOURCE, coalesce(a.RDB$DEFAULT_SOURCE, b.RDB$DEFAULT_SOURCE) as "
+    "RDB$DEFAULT_SOURCE,        null as COLL_NAME_1, d.RDB$COLLATION_NAME as COLL_NAME_2, "
+    "e.RDB$CHARACTER_SET_NAME from RDB$PROCEDURE_PARAMETERS a join RDB$FIELDS b on a.RDB$FIELD_SOURCE = "
+    "b.RDB$FIELD_NAME left join RDB$COLLATIONS d on b.RDB$COLLATION_ID = d.RDB$COLLATION_ID and "
+    "b.RDB$CHARACTER_SET_ID = d.RDB$CHARACTER_SET_ID left join RDB$CHARACTER_SETS e on b.RDB$CHARACTER_SET_ID = "
+    "e.RDB$CHARACTER_SET_ID where a.RDB$PARAMETER_TYPE = :paramType and f_lrtrim(a.RDB$PROCEDURE_NAME) = "
+    ":tableName order by a.RDB$PARAMETER_NUMBER ");
+
+const QString kSourceSQL =
+    QStringLiteral("select RDB$PROCEDURE_SOURCE from RDB$PROCEDURES where RDB$PROCEDURE_NAME = :tableName ");
+
+const QString kColumnsSQL = QStringLiteral(
+    "select a.RDB$FIELD_NAME, a.RDB$FIELD_SOURCE, b.RDB$FIELD_TYPE, b.RDB$FIELD_SUB_TYPE,        "
+    "b.RDB$FIELD_LENGTH, b.RDB$FIELD_PRECISION, b.RDB$FIELD_SCALE, b.RDB$SEGMENT_LENGTH,        "
+    "coalesce(a.RDB$NULL_FLAG, b.RDB$NULL_FLAG) as RDB$NULL_FLAG, b.RDB$DIMENSIONS,        "
+    "b.RDB$VALIDATION_SOURCE, b.RDB$COMPUTED_SOURCE, coalesce(a.RDB$DEFAULT_SOURCE, b.RDB$DEFAULT_SOURCE) as "
+    "RDB$DEFAULT_SOURCE,        c.RDB$COLLATION_NAME as COLL_NAME_1, d.RDB$COLLATION_NAME as COLL_NAME_2, "
+    "e.RDB$CHARACTER_SET_NAME from RDB$RELATION_FIELDS a join RDB$FIELDS b on a.RDB$FIELD_SOURCE = "
+    "b.RDB$FIELD_NAME left join RDB$COLLATIONS c on a.RDB$COLLATION_ID = c.RDB$COLLATION_ID and "
+    "b.RDB$CHARACTER_SET_ID = c.RDB$CHARACTER_SET_ID left join RDB$COLLATIONS d on b.RDB$COLLATION_ID = "
+    "d.RDB$COLLATION_ID and b.RDB$CHARACTER_SET_ID = d.RDB$CHARACTER_SET_ID left join RDB$CHARACTER_SETS e on "
+    "b.RDB$CHARACTER_SET_ID = e.RDB$CHARACTER_SET_ID where f_lrtrim(a.RDB$RELATION_NAME) = :tableName order by "
+    "a.RDB$FIELD_POSITION ");
+
+// Foreign keys joined with their referenced unique keys; the filter is appended.
+const QString kKeysSQL = QStringLiteral(
+    "select relc.rdb$constraint_name, relc.rdb$index_name,ise.rdb$field_name, "
+    "ise.rdb$field_position,relc2.rdb$relation_name,ise2.rdb$field_name,relc.rdb$relation_name from "
+    "rdb$index_segments ise join rdb$relation_constraints relc on relc.rdb$index_name=ise.rdb$index_name join "
+    "rdb$ref_constraints rec on rec.rdb$constraint_name=relc.rdb$constraint_name join rdb$relation_constraints "
+    "relc2 on relc2.rdb$constraint_name=rec.rdb$const_name_uq join rdb$index_segments ise2 on "
+    "relc2.rdb$index_name=ise2.rdb$index_name and ise2.rdb$field_position=ise.rdb$field_position where ");
+const QString kKeysOrder = QStringLiteral(" order by relc.rdb$index_name, ise.rdb$field_position");
+const QString kFKsSQL = kKeysSQL + QStringLiteral("relc.rdb$relation_name=:tableName") + kKeysOrder;
+const QString kDepFKsSQL = kKeysSQL + QStringLiteral("relc2.rdb$relation_name=:tableName") + kKeysOrder;
+
+const QString kVirtualAvailableSQL = QStringLiteral(
+    "select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'Z_FKS_VIRTUALES' and RDB$FIELD_NAME in "
+    "('ID', 'POSICION', 'NOMBRE_CAMPO_DET', 'NOMBRE_TABLA_CAB', 'NOMBRE_CAMPO_CAB', 'CONDICION') ");
+const QString kVirtualSQL = QStringLiteral(
+    "select ID, POSICION, NOMBRE_CAMPO_DET, NOMBRE_TABLA_CAB, NOMBRE_CAMPO_CAB, CONDICION, NOMBRE_TABLA_DET from "
+    "Z_FKS_VIRTUALES where %1 = :tableName order by ID, POSICION ");
+const QString kColumnExistsSQL = QStringLiteral(
+    "select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :tableName and RDB$FIELD_NAME = :fieldName ");
+
+const QString kPrimaryKeySQL = QStringLiteral(
+    "select a.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS a join RDB$RELATION_CONSTRAINTS b on a.RDB$INDEX_NAME = "
+    "b.RDB$INDEX_NAME where b.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and b.RDB$RELATION_NAME = :tableName order by "
+    "a.RDB$FIELD_POSITION ");
+
+const QString kCRLF = QStringLiteral("\r\n");
+
+QString Text(TIBQuery* query, const QString& column) { return query->FieldByName(column)->AsString(); }
+QString Trimmed(TIBQuery* query, int column) { return query->Fields()[column]->AsString().trimmed(); }
+
+template <class List>
+auto* EntryAt(const List& list, int index, const char* accessor) {
+  if (index < 0 || index >= int(list.size()))
+    throw Exception(QLatin1String(accessor) + QStringLiteral(": Index out of bounds."));
+  return list[size_t(index)].get();
+}
+
+TIBFBField* FindByName(const TIBFBTable::TFieldList& list, const QString& name) {
+  for (const auto& field : list)
+    if (field->Name == name) return field.get();
+  return nullptr;
+}
+
+// A parameter marker for a name.
+QString Param(const QString& name) { return ':' + QuoteName(name); }
+
+bool IsIdentifierChar(QChar c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+bool IsBlank(QChar c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+
+}  // namespace
+
+// ---- foreign keys -------------------------------------------------------------------------
+
+TIBFBFK::TIBFBFK(TIBFBTable* Table, const QString& Name, const QString& OtherTable)
+    : table_(Table), name_(Name), otherTable_(OtherTable) {}
+
+bool TIBFBFK::IsDependent() const { return table_->HasDepFK(this); }
+
+QString TIBFBFK::GetDescription() const {
+  QString text = name_ + '(' + (IsDependent() ? otherTable_ + "->" + table_->Name() : table_->Name() + "->" + otherTable_) + ':';
+  for (int i = 0; i < pairs_.Count(); ++i) {
+    if (i > 0) text += ',';
+    text += pairs_.Names(i) + "->" + pairs_.ValueFromIndex(i);
+  }
+  return text;
+}
+
+// ---- reading the catalogue ----------------------------------------------------------------
+
+// The catalogue reads of one ReadInfo: two queries on a transaction of their own, released
+// (and the transaction rolled back) when the reader ends.
+class TIBFBTable::Reader {
+ public:
+  explicit Reader(TIBFBTable& table) : table_(table) {
+    TIBDatabase* database = table.database_;
+    CreateIBObjects(QString(), QString(), QString(), QString(), database, transaction_, q1_, true, true, false);
+    CreateIBObjects(QString(), QString(), QString(), QString(), database, transaction_, q2_, true, true, false);
+  }
+  ~Reader() {
+    FreeIBObject(q2_);
+    FreeIBObject(q1_);
+    FreeIBObject(transaction_);
+  }
+
+  int ReadKind() {
+    Open(q1_, kKindSQL);
+    if (q1_->Eof()) return 0;
+    return q1_->FieldByName("TAB_O_PROC")->AsInteger() == 1 ? 1 : 2;
+  }
+
+  void ReadProcedure() {
+    for (int paramType : {0, 1}) {
+      Open(q1_, kParametersSQL, [paramType](TIBQuery* q) { q->ParamByName("paramType")->SetAsInteger(paramType); });
+      ReadFieldRows(paramType == 0 ? table_.params_ : table_.fields_);
+    }
+    Open(q1_, kSourceSQL);
+    if (q1_->Eof()) throw Exception("Procedure " + table_.name_ + " not found in RDB$PROCEDURES");
+    table_.source_ = Text(q1_, "RDB$PROCEDURE_SOURCE");
+    table_.selectable_ = false;
+    q1_->Close();
+    if (!table_.fields_.empty()) table_.selectable_ = SourceHasSuspend(table_.source_);
+  }
+
+  void ReadTable() {
+    Open(q1_, kColumnsSQL);
+    ReadFieldRows(table_.fields_);
+    ReadKeys(kFKsSQL, 4, table_.fks_);
+    const bool virtualKeys = VirtualKeysAvailable();
+    if (virtualKeys) Guarded(table_.virtualFKs_, [this] { ReadVirtualKeys(false); });
+    ReadKeys(kDepFKsSQL, 6, table_.depFKs_);
+    if (virtualKeys) Guarded(table_.virtualDepFKs_, [this] { ReadVirtualKeys(true); });
+    Open(q1_, kPrimaryKeySQL);
+    for (; !q1_->Eof(); q1_->Next()) table_.pkFields_.Add(Text(q1_, "RDB$FIELD_NAME").trimmed());
+    q1_->Close();
+  }
+
+ private:
+  // Opens the query on sql with tableName set to the table's name and the other parameters set
+  // by setParams.
+  void Open(TIBQuery* query, const QString& sql, const std::function<void(TIBQuery*)>& setParams = {}) {
+    query->Close();
+    query->SetSQL({sql});
+    if (TParam* param = query->Params().FindParam("tableName")) param->SetAsString(table_.name_);
+    if (setParams) setParams(query);
+    query->Open();
+  }
+
+  void ReadFieldRows(TFieldList& list) {
+    for (; !q1_->Eof(); q1_->Next()) list.push_back(ReadField());
+    q1_->Close();
+  }
+
+  std::unique_ptr<TIBFBField> ReadField() {
+    auto field = std::make_unique<TIBFBField>(&table_);
+    auto number = [this](const char* column) { return q1_->FieldByName(column)->AsInteger(); };
+    field->Name = Trimmed(q1_, 0);
+    field->FieldSource = Text(q1_, "RDB$FIELD_SOURCE").trimmed();
+    field->FieldType = number("RDB$FIELD_TYPE");
+    field->FieldSubType = number("RDB$FIELD_SUB_TYPE");
+    field->FieldLength = number("RDB$FIELD_LENGTH");
+    field->FieldPrecision = number("RDB$FIELD_PRECISION");
+    field->FieldScale = number("RDB$FIELD_SCALE");
+    if (!q1_->FieldByName("RDB$SEGMENT_LENGTH")->IsNull()) field->SegmentLength = number("RDB$SEGMENT_LENGTH");
+    TField* ownCollation = q1_->FieldByName("COLL_NAME_1");
+    field->Collation = (ownCollation->IsNull() ? Text(q1_, "COLL_NAME_2") : ownCollation->AsString()).trimmed();
+    field->CharacterSet = Text(q1_, "RDB$CHARACTER_SET_NAME").trimmed();
+    field->ValidationSource = Text(q1_, "RDB$VALIDATION_SOURCE");
+    field->ValidationSource.replace(QStringLiteral("value"), field->Name, Qt::CaseInsensitive);
+    field->ComputedSource = Text(q1_, "RDB$COMPUTED_SOURCE");
+    field->DefaultSource = Text(q1_, "RDB$DEFAULT_SOURCE");
+    TField* nullFlag = q1_->FieldByName("RDB$NULL_FLAG");
+    field->NotNull = !nullFlag->IsNull() && nullFlag->AsInteger() == 1;
+    if (!q1_->FieldByName("RDB$DIMENSIONS")->IsNull()) ReadDimensions(*field);
+    return field;
+  }
+
+  void ReadDimensions(TIBFBField& field) {
+    q2_->Close();
+    q2_->SetSQL({kDimensionsSQL});
+    q2_->ParamByName("fieldName")->SetAsString(field.FieldSource);
+    for (q2_->Open(); !q2_->Eof(); q2_->Next())
+      field.Dimensions << q2_->FieldByName("RDB$LOWER_BOUND")->AsInteger()
+                       << q2_->FieldByName("RDB$UPPER_BOUND")->AsInteger();
+    q2_->Close();
+  }
+
+  // Declared keys, one per constraint; otherColumn names the other table's column.
+  void ReadKeys(const QString& sql, int otherColumn, TFKList& list) {
+    QString previous;
+    TIBFBFK* key = nullptr;
+    for (Open(q1_, sql); !q1_->Eof(); q1_->Next()) {
+      const QString name = Trimmed(q1_, 0);
+      if (!key || name != previous) {
+        key = list.emplace_back(std::make_unique<TIBFBFK>(&table_, name, Trimmed(q1_, otherColumn))).get();
+        previous = name;
+      }
+      key->Pairs().Add(Trimmed(q1_, 2) + '=' + Trimmed(q1_, 5));
+    }
+    q1_->Close();
+  }
+
+  bool VirtualKeysAvailable() {
+    q2_->Close();
+    q2_->SetSQL({kVirtualAvailableSQL});
+    q2_->Open();
+    const bool available = q2_->Fields()[0]->AsInteger() == 6;
+    q2_->Close();
+    return available;
+  }
+
+  // Reading virtual keys: a failure empties the list and is dropped.
+  template <class Read>
+  void Guarded(TFKList& list, Read read) {
+    try {
+      read();
+    } catch (const std::exception&) {
+      list.clear();
+      q1_->Close();
+    }
+  }
+
+  // The virtual keys in which this table is the detail, or (dependent) the header.
+  void ReadVirtualKeys(bool dependent) {
+    TFKList& list = dependent ? table_.virtualDepFKs_ : table_.virtualFKs_;
+    Open(q1_, kVirtualSQL.arg(dependent ? "NOMBRE_TABLA_CAB" : "NOMBRE_TABLA_DET"));
+    q2_->Close();
+    q2_->SetSQL({kColumnExistsSQL});
+    q2_->Prepare();
+    std::unique_ptr<TIBFBFK> key;
+    qint64 currentId = -1;
+    bool skipping = false;
+    for (; !q1_->Eof(); q1_->Next()) {
+      const qint64 id = q1_->FieldByName("ID")->Value().toLongLong();
+      if (id != currentId) {
+        if (key) list.push_back(std::move(key));
+        currentId = id;
+        skipping = false;
+        const QString other = Text(q1_, dependent ? "NOMBRE_TABLA_DET" : "NOMBRE_TABLA_CAB").trimmed();
+        key = std::make_unique<TIBFBFK>(&table_, QString::number(id), other);
+      }
+      if (skipping) continue;
+      if (!VirtualRowValid(dependent)) {
+        Log(tlWarning, "Ignorar FK virtual nº " + QString::number(id));
+        key.reset();
+        skipping = true;
+        continue;
+      }
+      AddVirtualSegment(*key);
+    }
+    if (key) list.push_back(std::move(key));
+    q1_->Close();
+  }
+
+  bool VirtualRowValid(bool dependent) {
+    const QString detailField = Text(q1_, "NOMBRE_CAMPO_DET");
+    const QString headerTable = Text(q1_, "NOMBRE_TABLA_CAB");
+    const QString headerField = Text(q1_, "NOMBRE_CAMPO_CAB");
+    const QString condition = Text(q1_, "CONDICION");
+    if (dependent) {
+      if (detailField.isEmpty() ? condition.isEmpty() : !ColumnExists(Text(q1_, "NOMBRE_TABLA_DET"), detailField))
+        return false;
+      return !headerField.isEmpty() && table_.FieldByName(headerField);
+    }
+    if (headerTable.isEmpty() || headerField.isEmpty() || !ColumnExists(headerTable, headerField)) return false;
+    if (detailField.isEmpty() && condition.isEmpty()) return false;
+    return detailField.isEmpty() || table_.FieldByName(detailField);
+  }
+
+  bool ColumnExists(const QString& tableName, const QString& fieldName) {
+    q2_->Close();
+    q2_->ParamByName("tableName")->SetAsString(tableName);
+    q2_->ParamByName("fieldName")->SetAsString(fieldName);
+    q2_->Open();
+    const bool exists = !q2_->Eof();
+    q2_->Close();
+    return exists;
+  }
+
+  void AddVirtualSegment(TIBFBFK& key) {
+    const QString detailField = Text(q1_, "NOMBRE_CAMPO_DET");
+    const QString condition = Text(q1_, "CONDICION");
+    const QString headerField = Text(q1_, "NOMBRE_CAMPO_CAB").trimmed();
+    if (detailField.isEmpty()) {
+      key.Pairs().Add(condition.trimmed() + '=' + headerField);
+      return;
+    }
+    key.Pairs().Add(detailField.trimmed() + '=' + headerField);
+    if (!condition.isEmpty()) key.Conditions().Add(condition);
+  }
+
+  TIBFBTable& table_;
+  TIBTransaction* transaction_ = nullptr;
+  TIBQuery* q1_ = nullptr;
+  TIBQuery* q2_ = nullptr;
+};
+
+TIBFBTable::TIBFBTable(TIBDatabase* Database, const QString& Name) : name_(Name), database_(Database) {
+  excluded_.SetSorted(true);
+  excluded_.SetDuplicates(dupIgnore);
+  ReadInfo();
+}
+
+TIBFBTable::~TIBFBTable() = default;
+
+void TIBFBTable::ReadInfo() {
+  fields_.clear();
+  params_.clear();
+  fks_.clear();
+  virtualFKs_.clear();
+  pkFields_.Clear();
+  if (!database_) throw Exception(QStringLiteral("TIBFBTable.ReadInfo: error en los parámetros"));
+  Reader reader(*this);
+  kind_ = reader.ReadKind();
+  if (kind_ == 0) {
+    Log(tlWarning, name_ + " no existe.");
+  } else if (kind_ == 2) {
+    reader.ReadProcedure();
+  } else {
+    reader.ReadTable();
+  }
+}
+
+bool SourceHasSuspend(const QString& Source) {
+  const int length = int(Source.size());
+  auto at = [&](int i) { return i >= 0 && i < length ? Source[i] : QChar(); };
+  QString word;
+  bool comment = false;
+  for (int i = 0; i < length; ++i) {
+    const QChar c = Source[i];
+    if (comment) {
+      if (c == '/' && at(i - 1) == '*' && at(i - 2) != '/') comment = false;
+    } else if (c == '/' && at(i + 1) == '*') {
+      comment = true;
+    } else if (c == ';' && word.toUpper() == QLatin1String("SUSPEND")) {
+      return true;
+    } else if (IsIdentifierChar(c)) {
+      word += c;
+    } else if (!(IsBlank(c) && !IsIdentifierChar(at(i + 1)))) {
+      word.clear();
+    }
+  }
+  return false;
+}
+
+// ---- accessors ----------------------------------------------------------------------------
+
+TIBFBField* TIBFBTable::GetField(int Index) const { return EntryAt(fields_, Index, "GetField"); }
+TIBFBField* TIBFBTable::FieldByName(const QString& Name) const { return FindByName(fields_, Name); }
+TIBFBField* TIBFBTable::GetParam(int Index) const { return EntryAt(params_, Index, "GetParam"); }
+TIBFBField* TIBFBTable::ParamByName(const QString& Name) const { return FindByName(params_, Name); }
+TIBFBFK* TIBFBTable::GetFK(int Index) const { return EntryAt(fks_, Index, "GetFK"); }
+TIBFBFK* TIBFBTable::GetVirtualFK(int Index) const { return EntryAt(virtualFKs_, Index, "GetVirtualFK"); }
+TIBFBFK* TIBFBTable::GetDepFK(int Index) const { return EntryAt(depFKs_, Index, "GetDepFK"); }
+TIBFBFK* TIBFBTable::GetVirtualDepFK(int Index) const { return EntryAt(virtualDepFKs_, Index, "GetVirtualDepFK"); }
+
+TIBFBFK* TIBFBTable::GetAllFK(int Index) const {
+  if (Index >= 0 && Index < FKCount()) return GetFK(Index);
+  if (Index >= FKCount() && Index < AllFKCount()) return GetVirtualFK(Index - FKCount());
+  throw Exception(QStringLiteral("GetAllFK: Index out of bounds."));
+}
+
+TIBFBFK* TIBFBTable::GetAllDepFK(int Index) const {
+  if (Index >= 0 && Index < DepFKCount()) return GetDepFK(Index);
+  if (Index >= DepFKCount() && Index < AllDepFKCount()) return GetVirtualDepFK(Index - DepFKCount());
+  throw Exception(QStringLiteral("GetAllDepFK: Index out of bounds."));
+}
+
+QString TIBFBTable::GetPKField(int Index) const {
+  if (Index < 0 || Index >= PKFieldCount()) throw Exception(QStringLiteral("GetPKField: Index out of bounds."));
+  return pkFields_[Index];
+}
+
+bool TIBFBTable::HasDepFK(const TIBFBFK* Key) const {
+  for (int i = 0; i < AllDepFKCount(); ++i)
+    if (GetAllDepFK(i)->Name() == Key->Name()) return true;
+  return false;
+}
+
+// ---- generated statements -----------------------------------------------------------------
+
+bool TIBFBTable::IsExcluded(const QString& name) const { return excluded_.IndexOf(name) >= 0; }
+
+QStringList TIBFBTable::KeyConditions(const QString& parameterPrefix) const {
+  QStringList conditions;
+  for (const QString& key : pkFields_)
+    if (!IsExcluded(key)) conditions << QuoteName(key) + " = " + Param(parameterPrefix + key);
+  return conditions;
+}
+
+QString TIBFBTable::GenSelectSQL() const {
+  QStringList names;
+  for (const auto& field : fields_)
+    if (!IsExcluded(field->Name)) names << QuoteName(field->Name);
+  QStringList params;
+  for (const auto& param : params_) params << Param(param->Name);
+  QString text = "select " + names.join(", ") + " from " + QuoteName(name_);
+  if (!params.isEmpty()) text += '(' + params.join(", ") + ')';
+  return text;
+}
+
+QString TIBFBTable::GenExecProcSQL() const {
+  QStringList params;
+  for (const auto& param : params_) params << Param(param->Name);
+  QString text = "execute procedure " + QuoteName(name_);
+  if (!params.isEmpty()) text += ' ' + params.join(", ");
+  return text;
+}
+
+QString TIBFBTable::GenInsertSQL(bool UpdateOrInsert) const {
+  QStringList names, values;
+  for (const auto& field : fields_) {
+    if (IsExcluded(field->Name) || field->IsComputed()) continue;
+    names << QuoteName(field->Name);
+    values << Param(field->Name);
+  }
+  if (names.isEmpty()) return {};
+  const bool upsert = UpdateOrInsert && PKFieldCount() > 0;
+  return (upsert ? "update or insert into " : "insert into ") + QuoteName(name_) + " (" + names.join(", ") +
+         ") values (" + values.join(", ") + ')';
+}
+
+QString TIBFBTable::GetInsertSQL() const {
+  QStringList names, values;
+  for (const QString& key : pkFields_) {
+    if (IsExcluded(key)) continue;
+    names << QuoteName(key);
+    values << Param(key);
+  }
+  if (names.isEmpty()) return {};
+  return "insert into " + QuoteName(name_) + " (" + names.join(", ") + ") values (" + values.join(", ") + ')';
+}
+
+QString TIBFBTable::GetModifySQL(const TStringList* OnlyFields) const {
+  QStringList assignments;
+  for (const auto& field : fields_) {
+    const QString& name = field->Name;
+    if (IsExcluded(name) || pkFields_.IndexOf(name) >= 0 || (OnlyFields && OnlyFields->IndexOf(name) < 0)) continue;
+    assignments << kCRLF + QuoteName(name) + " = " + Param(name);
+  }
+  const QStringList conditions = KeyConditions(QStringLiteral("OLD_"));
+  if (assignments.isEmpty() || conditions.isEmpty()) return {};
+  return "update " + QuoteName(name_) + " set " + kCRLF + assignments.join(", ") + kCRLF + " where " +
+         conditions.join(" and ");
+}
+
+QString TIBFBTable::GetDeleteSQL() const {
+  const QStringList conditions = KeyConditions(QStringLiteral("OLD_"));
+  if (conditions.isEmpty()) return {};
+  return "delete from " + QuoteName(name_) + " where " + conditions.join(" and ");
+}
+
+QString TIBFBTable::GetRefreshSQL(const TStringList* OnlyFields) const {
+  QStringList columns;
+  for (const auto& field : fields_) {
+    const QString& name = field->Name;
+    if (IsExcluded(name) || (OnlyFields && OnlyFields->IndexOf(name) < 0)) continue;
+    columns << kCRLF + QuoteName(name);
+  }
+  const QStringList conditions = KeyConditions(QString());
+  if (columns.isEmpty() || conditions.isEmpty()) return {};
+  return "select " + columns.join(", ") + kCRLF + " from " + QuoteName(name_) + kCRLF + " where " +
+         conditions.join(" and ");
+}
+
+}  // namespace ov

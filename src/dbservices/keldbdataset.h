@@ -1,0 +1,40 @@
+// Helpers for buffered datasets and their dictionaries: quoting identifiers, the caption of the
+// current record, reopening at the same record, the field roles of a tree-shaped table and the
+// dictionary entry of a field.
+#pragma once
+
+#include <QString>
+
+namespace ov {
+
+class TCampo;
+class TDataSet;
+class TDicInterno;
+class TField;
+class TIBCustomDataSet;
+
+// Name trimmed; a name enclosed in double quotes unchanged; a plain name ("$", "_" or A-Z first,
+// then also digits; with CaseSensitive False lower-case letters too) upper-cased; any other name
+// enclosed in double quotes with embedded double quotes doubled.
+QString QuoteIdentifier(const QString& Name, bool CaseSensitive);
+// A name as the catalogue stores it, written for SQL: a plain upper-case name as it is, any other
+// in double quotes with embedded double quotes doubled.
+QString QuoteName(const QString& Name);
+
+// The dictionary attached to the dataset; null when it has none.
+TDicInterno* DicInternoOf(const TIBCustomDataSet* DataSet);
+
+// "Title - keys-name (CONFIRMADO)" of the current record; empty without a dictionary.
+QString GetRecordCaption(TIBCustomDataSet* DataSet);
+// Closes and opens an open dataset with its controls disabled, then, when asked, finds the
+// record that was current (by DB key, primary key or all fields).
+void ReopenDataSet(TDataSet* DataSet, bool KeepRecord);
+// Splits a tree specification "[Ref]\Label" (PlainForm False) or "Ref\Label".
+void SplitTreeViewSpec(const QString& Spec, QString& First, QString& Second, bool& PlainForm);
+// The key, reference and label fields of a dataset whose dictionary has a tree specification.
+bool GetTreeViewFields(TDataSet* DataSet, QString& KeyField, QString& RefField, QString& LabelField,
+                       bool& PlainForm, bool& KeyVisible);
+// The dictionary entry of a field of a buffered dataset with a dictionary; null otherwise.
+TCampo* GetCampoOfField(const TField* Field);
+
+}  // namespace ov
