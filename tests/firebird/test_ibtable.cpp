@@ -30,6 +30,7 @@ create table ITEMS (ID integer not null primary key, NAME varchar(20), NOTE blob
   PRICE numeric(18,2), TOTAL computed by (PRICE * 2), MASTER_ID bigint);
 create index IDX_ITEMS_NAME on ITEMS (NAME);
 create descending index IDX_ITEMS_PRICE on ITEMS (PRICE);
+create index IDX_ITEMS_MASTER on ITEMS (MASTER_ID);
 create table PAIRS (A integer not null, B integer not null, N varchar(10), primary key (A, B));
 create table LOOSE (PIC blob, ID integer, NAME varchar(10));
 create table MASTERS (ID bigint not null primary key, NAME varchar(20));
@@ -191,6 +192,10 @@ TEST_F(IBTableTest, DetailFollowsABigintMasterAndTakesItsKeyOnInsert) {
   items->SetIndexFieldNames("MASTER_ID");
   masters->Open();
   items->Open();
+  QList<TField*> masterFields, detailFields;
+  items->GetDetailLinkFields(masterFields, detailFields);
+  EXPECT_EQ(masterFields, QList<TField*>({masters->FieldByName("ID")}));
+  EXPECT_EQ(detailFields, QList<TField*>({items->FieldByName("MASTER_ID")}));
   QList<int> first = Ids(items);
   std::sort(first.begin(), first.end());
   EXPECT_EQ(first, QList<int>({1, 2}));
