@@ -2,6 +2,7 @@
 // link of a dataset, database keys and the application's dataset extensions, on a real database.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -121,8 +122,9 @@ TEST_F(IBFieldsTest, FieldDefinitionsFollowTheColumns) {
       {"ID", ftInteger, 0, 0, false, 0, "ov::TIntegerField"},
       {"ID1", ftInteger, 0, 0, false, 0, "ov::TIntegerField"},
       {"ID2", ftString, 10, 0, false, 0, "ov::TIBStringField"},
+      {"F_1", ftInteger, 0, 0, false, 0, "ov::TIntegerField"},  // the server gives a negation no name
   };
-  TIBDataSet* ds = DataSet("select K.*, I as ID, I as ID, V as ID from KINDS K");
+  TIBDataSet* ds = DataSet("select K.*, I as ID, I as ID, V as ID, -I from KINDS K");
   ds->Open();
   ASSERT_EQ(ds->FieldDefs().Count(), int(std::size(expected)));
   for (int i = 0; i < ds->FieldDefs().Count(); ++i) {
@@ -243,8 +245,9 @@ TEST_F(IBFieldsTest, ExtensionsStartEmptyAndSurviveReopening) {
   EXPECT_EQ(ds->Level(), -1);
   EXPECT_EQ(ds->Zone(), -1);
   EXPECT_TRUE(ds->IBTransliterate());
-  int dictionary = 0;
-  ds->SetDictionary(&dictionary);
+  alignas(std::max_align_t) char storage[64];  // the dataset only carries the reference
+  TDicInterno* dictionary = reinterpret_cast<TDicInterno*>(storage);
+  ds->SetDictionary(dictionary);
   ds->PrimaryKeyFields() << "ID";
   ASSERT_TRUE(ds->setProperty("Level", 1));
   ASSERT_TRUE(ds->setProperty("Zone", 2));
@@ -252,7 +255,7 @@ TEST_F(IBFieldsTest, ExtensionsStartEmptyAndSurviveReopening) {
   ds->Close();
   ds->SetSelectSQL({"select ID from DOCS"});
   ds->Open();
-  EXPECT_EQ(ds->Dictionary(), &dictionary);
+  EXPECT_EQ(ds->Dictionary(), dictionary);
   EXPECT_EQ(ds->PrimaryKeyFields(), QStringList({"ID"}));
   EXPECT_EQ(ds->property("Level").toInt(), 1);
   EXPECT_EQ(ds->Zone(), 2);
