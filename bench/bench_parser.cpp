@@ -105,29 +105,33 @@ class NoCatalog : public TParserCatalog {
   QStringList ProcedureInputs(const QString&) override { return {}; }
 };
 
-// Both sides report their fastest round: the machine's other load only ever adds time.
-qint64 TimeParsing(const QList<QByteArray>& corpus, int rounds) {
-  TSelectParserUserData userData(std::make_unique<NoCatalog>());
-  TSelectLexer lexer;
-  QBuffer input, output;
-  TSelectParser parser(&userData, SelectKeywords(), &lexer, &input, &output);
-  qint64 best = std::numeric_limits<qint64>::max();
-  for (int r = 0; r < rounds; ++r) {
+// Parses the whole corpus once with one lexer and parser, as ParseSelect does; nanoseconds.
+class CorpusParser {
+ public:
+  CorpusParser()
+      : userData_(std::make_unique<NoCatalog>()),
+        parser_(&userData_, SelectKeywords(), &lexer_, &input_, &output_) {}
+  qint64 Round(const QList<QByteArray>& corpus) {
     QElapsedTimer timer;
     timer.start();
     for (const QByteArray& sql : corpus) {
-      input.close();
-      input.setData(sql);
-      input.open(QIODevice::ReadOnly);
-      output.close();
-      output.open(QIODevice::WriteOnly);
-      parser.Reset(&userData, &lexer, &input, &output);
-      parser.Execute();
+      input_.close();
+      input_.setData(sql);
+      input_.open(QIODevice::ReadOnly);
+      output_.close();
+      output_.open(QIODevice::WriteOnly);
+      parser_.Reset(&userData_, &lexer_, &input_, &output_);
+      parser_.Execute();
     }
-    best = std::min(best, timer.nsecsElapsed());
+    return timer.nsecsElapsed();
   }
-  return best;
-}
+
+ private:
+  TSelectParserUserData userData_;
+  TSelectLexer lexer_;
+  QBuffer input_, output_;
+  TSelectParser parser_;
+};
 
 void Check(const ISC_STATUS* status, const QByteArray& sql) {
   if (status[0] == 1 && status[1] != 0) {
@@ -136,24 +140,21 @@ void Check(const ISC_STATUS* status, const QByteArray& sql) {
   }
 }
 
-qint64 TimePreparing(TIBDatabase& db, TIBTransaction& tr, const QList<QByteArray>& corpus, int rounds) {
+// Prepares and frees every statement of the corpus once; nanoseconds.
+qint64 PrepareRound(TIBDatabase& db, TIBTransaction& tr, const QList<QByteArray>& corpus) {
   ISC_STATUS_ARRAY status;
-  qint64 best = std::numeric_limits<qint64>::max();
-  for (int r = 0; r < rounds; ++r) {
-    QElapsedTimer timer;
-    timer.start();
-    for (const QByteArray& sql : corpus) {
-      isc_stmt_handle statement = 0;
-      IBClient.isc_dsql_alloc_statement2(status, db.HandleAddress(), &statement);
-      Check(status, sql);
-      IBClient.isc_dsql_prepare(status, tr.HandleAddress(), &statement, 0, sql.constData(), 3, nullptr);
-      Check(status, sql);
-      IBClient.isc_dsql_free_statement(status, &statement, DSQL_drop);
-      Check(status, sql);
-    }
-    best = std::min(best, timer.nsecsElapsed());
+  QElapsedTimer timer;
+  timer.start();
+  for (const QByteArray& sql : corpus) {
+    isc_stmt_handle statement = 0;
+    IBClient.isc_dsql_alloc_statement2(status, db.HandleAddress(), &statement);
+    Check(status, sql);
+    IBClient.isc_dsql_prepare(status, tr.HandleAddress(), &statement, 0, sql.constData(), 3, nullptr);
+    Check(status, sql);
+    IBClient.isc_dsql_free_statement(status, &statement, DSQL_drop);
+    Check(status, sql);
   }
-  return best;
+  return timer.nsecsElapsed();
 }
 
 }  // namespace
@@ -172,16 +173,21 @@ int main(int argc, char** argv) {
   tr.SetDefaultDatabase(&db);
   tr.StartTransaction();
 
-  // The server receives the statements with their :name markers replaced by '?', as the data layer sends them.
+  // The server receives the statements with their :name markers replaced by '?', as the data
+  // layer sends them.
   QList<QByteArray> corpus, sent;
   for (const QString& sql : Corpus()) {
     corpus << sql.toUtf8();
     sent << QString(sql).replace(QRegularExpression(":[A-Z_]+"), "?").toUtf8();
   }
-  TimeParsing(corpus, 5);  // warm-up
-  TimePreparing(db, tr, sent, 1);
-  const qint64 parse = TimeParsing(corpus, 40);
-  const qint64 prepare = TimePreparing(db, tr, sent, 10);
+  // Rounds of both alternate, and each side reports its fastest round: the machine's other load
+  // only ever adds time, and it falls on both sides alike.
+  CorpusParser parser;
+  qint64 parse = std::numeric_limits<qint64>::max(), prepare = parse;
+  for (int block = 0; block < 12; ++block) {
+    for (int round = 0; round < 20; ++round) parse = std::min(parse, parser.Round(corpus));
+    prepare = std::min(prepare, PrepareRound(db, tr, sent));
+  }
   std::printf("statements: %lld\n", (long long)corpus.size());
   std::printf("SELECT parser:    %10.3f ms for the corpus (%.1f us per statement)\n", parse / 1e6,
               parse / 1e3 / corpus.size());

@@ -314,7 +314,7 @@ inline char TSelectLexer::GetChar() {
   return bufferCount_ > 0 ? buffer_[--bufferCount_] : 0;
 }
 
-void TSelectLexer::UngetChar(char c) {
+inline void TSelectLexer::UngetChar(char c) {
   if (bufferCount_ == kBufferSize) Fatal(QStringLiteral("input buffer overflow"));
   buffer_[bufferCount_++] = c;
 }
@@ -323,12 +323,12 @@ void TSelectLexer::PutChar(char c) {
   if (c != 0 && output_) output_->putChar(c);
 }
 
-void TSelectLexer::KeepText(int length) {
+inline void TSelectLexer::KeepText(int length) {
   for (int i = textLength_ - 1; i >= length; --i) UngetChar(text_[i]);
   textLength_ = length;
 }
 
-void TSelectLexer::BeginToken() {
+inline void TSelectLexer::BeginToken() {
   if (lastMatchChar_ != 0) bol_ = lastMatchChar_ == '\n' ? 1 : 0;
   state_ = startState_ + bol_;
   textLength_ = 0;
@@ -364,7 +364,7 @@ void TSelectLexer::ScanState() {
   lastChar_ = c;
 }
 
-bool TSelectLexer::FindMatch(int& rule) {
+inline bool TSelectLexer::FindMatch(int& rule) {
   while (matchCount_ > 0 && matchLength_[matchStack_[matchCount_ - 1]] == 0) --matchCount_;
   if (matchCount_ == 0) {
     KeepText(0);
