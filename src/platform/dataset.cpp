@@ -3,6 +3,7 @@
 #include "platform/apphooks.h"
 #include "platform/dateutils.h"
 #include "platform/sysutils.h"
+#include "platform/variants.h"
 
 #include <algorithm>
 
@@ -22,16 +23,7 @@ bool IsTextType(TFieldType type) {
          type == ftWideMemo || type == ftGuid || type == ftFmtMemo;
 }
 
-bool IsNumber(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float:
-    case QMetaType::Short: case QMetaType::UShort:
-      return true;
-    default:
-      return false;
-  }
-}
+bool IsNumber(const QVariant& v) { return VarIsInteger(v) || VarIsFloat(v); }
 
 bool ValueMatches(const TField* field, const QVariant& key, TLocateOptions options) {
   if (field->IsNull() || key.isNull()) return field->IsNull() && key.isNull();

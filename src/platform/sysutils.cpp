@@ -1,6 +1,7 @@
 #include "platform/sysutils.h"
 
 #include "platform/exceptions.h"
+#include "platform/variants.h"
 
 #include <QMetaType>
 
@@ -914,27 +915,6 @@ namespace ov {
 
 namespace {
 
-bool IsIntegerType(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::SChar:
-    case QMetaType::UChar:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsFloatType(const QVariant& v) {
-  return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
-
-bool IsTextType(const QVariant& v) {
-  return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray ||
-         v.typeId() == QMetaType::QChar || v.typeId() == QMetaType::Char;
-}
-
 bool Is32Bit(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Long:
@@ -981,7 +961,7 @@ class Formatter {
     if (i < fmt_.size() && fmt_.at(i) == QLatin1Char('*')) {
       ++i;
       const QVariant v = Next();
-      if (!IsIntegerType(v)) Fail();
+      if (!VarIsInteger(v)) Fail();
       return v.toInt();
     }
     int value = -1;
@@ -1029,7 +1009,7 @@ class Formatter {
   QString Convert(QChar type, const QVariant& v, int prec) {
     switch (type.unicode()) {
       case 'd': case 'u': {
-        if (!IsIntegerType(v)) Fail();
+        if (!VarIsInteger(v)) Fail();
         const qint64 value = v.toLongLong();
         const quint64 abs = value < 0 ? quint64(0) - quint64(value) : quint64(value);
         QString digits = QString::number(abs);
@@ -1039,21 +1019,21 @@ class Formatter {
         return type == QLatin1Char('d') && value < 0 ? QLatin1Char('-') + digits : digits;
       }
       case 'x': {
-        if (!IsIntegerType(v)) Fail();
+        if (!VarIsInteger(v)) Fail();
         const qint64 value = v.toLongLong();
         const quint64 bits = Is32Bit(v) ? quint64(quint32(value)) : quint64(value);
         return QString::number(bits, 16).toUpper().rightJustified(std::max(prec, 0), QLatin1Char('0'));
       }
       case 'p': {
-        if (!IsIntegerType(v)) Fail();
+        if (!VarIsInteger(v)) Fail();
         return QString::number(v.toULongLong(), 16).toUpper().rightJustified(16, QLatin1Char('0'));
       }
       case 'e': case 'f': case 'g': case 'n': case 'm': {
-        if (!IsFloatType(v) && !IsIntegerType(v)) Fail();
+        if (!VarIsFloat(v) && !VarIsInteger(v)) Fail();
         return FloatDirective(type, v.toDouble(), prec);
       }
       case 's': {
-        if (!IsTextType(v)) Fail();
+        if (!VarIsText(v)) Fail();
         const QString text = v.toString();
         return prec >= 0 ? text.left(prec) : text;
       }

@@ -10,32 +10,6 @@ namespace ov {
 
 namespace {
 
-bool IsInteger(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::SChar:
-    case QMetaType::UChar:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsFloat(const QVariant& v) {
-  return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
-
-bool IsText(const QVariant& v) {
-  return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray ||
-         v.typeId() == QMetaType::QChar;
-}
-
-bool IsDate(const QVariant& v) {
-  return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate ||
-         v.typeId() == QMetaType::QTime;
-}
-
 [[noreturn]] void CannotConvert(const QVariant& v, const char* to) {
   throw EVariantError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
                           .arg(VarTypeName(v), QLatin1String(to)));
@@ -54,6 +28,32 @@ TDateTime DateOfVariant(const QVariant& v) {
 
 bool VarIsNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
+bool VarIsInteger(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::SChar:
+    case QMetaType::UChar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool VarIsFloat(const QVariant& v) {
+  return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+bool VarIsText(const QVariant& v) {
+  return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray ||
+         v.typeId() == QMetaType::QChar || v.typeId() == QMetaType::Char;
+}
+
+bool VarIsDate(const QVariant& v) {
+  return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate ||
+         v.typeId() == QMetaType::QTime;
+}
+
 bool VarIsArray(const QVariant& v) { return v.typeId() == QMetaType::QVariantList; }
 
 QVariant VarArrayOf(const QVariantList& values) { return QVariant(values); }
@@ -64,31 +64,24 @@ int VarArrayHighBound(const QVariant& v) {
 
 QString VarTypeName(const QVariant& v) {
   if (VarIsNull(v)) return QStringLiteral("Null");
-  switch (v.typeId()) {
-    case QMetaType::QString: case QMetaType::QByteArray: case QMetaType::QChar:
-      return QStringLiteral("String");
-    case QMetaType::LongLong: case QMetaType::ULongLong:
-      return QStringLiteral("Int64");
-    case QMetaType::Double: case QMetaType::Float:
-      return QStringLiteral("Double");
-    case QMetaType::Bool:
-      return QStringLiteral("Boolean");
-    case QMetaType::QDateTime: case QMetaType::QDate: case QMetaType::QTime:
-      return QStringLiteral("Date");
-    case QMetaType::QVariantList:
-      return QStringLiteral("Array");
-    default:
-      return IsInteger(v) ? QStringLiteral("Integer") : QString::fromLatin1(v.typeName());
-  }
+  if (VarIsText(v)) return QStringLiteral("String");
+  if (VarIsFloat(v)) return QStringLiteral("Double");
+  if (VarIsDate(v)) return QStringLiteral("Date");
+  if (VarIsArray(v)) return QStringLiteral("Array");
+  if (v.typeId() == QMetaType::Bool) return QStringLiteral("Boolean");
+  if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::ULongLong)
+    return QStringLiteral("Int64");
+  if (VarIsInteger(v)) return QStringLiteral("Integer");
+  return QString::fromLatin1(v.typeName());
 }
 
 QString VarToStr(const QVariant& v) {
   if (VarIsNull(v)) return QString();
-  if (IsFloat(v)) return FloatToStr(v.toDouble());
-  if (IsInteger(v)) return v.toString();
+  if (VarIsFloat(v)) return FloatToStr(v.toDouble());
+  if (VarIsInteger(v)) return v.toString();
   if (v.typeId() == QMetaType::Bool) return BoolToStr(v.toBool());
-  if (IsDate(v)) return DateTimeToStr(DateOfVariant(v));
-  if (IsText(v)) return v.toString();
+  if (VarIsDate(v)) return DateTimeToStr(DateOfVariant(v));
+  if (VarIsText(v)) return v.toString();
   if (v.canConvert<QString>()) return v.toString();
   CannotConvert(v, "String");
 }
@@ -98,17 +91,17 @@ QString VarToStrDef(const QVariant& v, const QString& def) {
 }
 
 qint64 VarAsInt64(const QVariant& v) {
-  if (IsInteger(v)) return v.toLongLong();
+  if (VarIsInteger(v)) return v.toLongLong();
   if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1 : 0;
-  if (IsFloat(v)) {
+  if (VarIsFloat(v)) {
     const double d = std::nearbyint(v.toDouble());
     if (std::fabs(d) < 9.2e18) return qint64(d);
-  } else if (IsText(v)) {
+  } else if (VarIsText(v)) {
     qint64 value = 0;
     if (TryStrToInt64(v.toString(), value)) return value;
     double d = 0;
     if (TryStrToFloat(v.toString(), d) && std::fabs(d) < 9.2e18) return qint64(std::nearbyint(d));
-  } else if (IsDate(v)) {
+  } else if (VarIsDate(v)) {
     return qint64(std::nearbyint(DateOfVariant(v)));
   }
   CannotConvert(v, "Int64");
@@ -126,10 +119,10 @@ int VarAsInteger(const QVariant& v) {
 }
 
 double VarAsFloat(const QVariant& v) {
-  if (IsFloat(v) || IsInteger(v)) return v.toDouble();
+  if (VarIsFloat(v) || VarIsInteger(v)) return v.toDouble();
   if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1 : 0;
-  if (IsDate(v)) return DateOfVariant(v);
-  if (IsText(v)) {
+  if (VarIsDate(v)) return DateOfVariant(v);
+  if (VarIsText(v)) {
     double d = 0;
     if (TryStrToFloat(v.toString(), d)) return d;
   }
@@ -137,12 +130,12 @@ double VarAsFloat(const QVariant& v) {
 }
 
 Currency VarAsCurrency(const QVariant& v) {
-  if (IsText(v)) {
+  if (VarIsText(v)) {
     Currency c = 0;
     if (TryStrToCurr(v.toString(), c)) return c;
     CannotConvert(v, "Currency");
   }
-  if (IsInteger(v)) return v.toLongLong() * CurrencyScale;
+  if (VarIsInteger(v)) return v.toLongLong() * CurrencyScale;
   double d = 0;
   try {
     d = VarAsFloat(v);
@@ -155,8 +148,8 @@ Currency VarAsCurrency(const QVariant& v) {
 
 bool VarAsBoolean(const QVariant& v) {
   if (v.typeId() == QMetaType::Bool) return v.toBool();
-  if (IsInteger(v) || IsFloat(v)) return v.toDouble() != 0;
-  if (IsText(v)) {
+  if (VarIsInteger(v) || VarIsFloat(v)) return v.toDouble() != 0;
+  if (VarIsText(v)) {
     bool b = false;
     if (TryStrToBool(v.toString(), b)) return b;
   }
@@ -164,9 +157,9 @@ bool VarAsBoolean(const QVariant& v) {
 }
 
 TDateTime VarAsDateTime(const QVariant& v) {
-  if (IsDate(v)) return DateOfVariant(v);
-  if (IsFloat(v) || IsInteger(v)) return v.toDouble();
-  if (IsText(v)) {
+  if (VarIsDate(v)) return DateOfVariant(v);
+  if (VarIsFloat(v) || VarIsInteger(v)) return v.toDouble();
+  if (VarIsText(v)) {
     TDateTime dt = 0;
     if (TryStrToDateTime(v.toString(), dt)) return dt;
   }
@@ -176,11 +169,11 @@ TDateTime VarAsDateTime(const QVariant& v) {
 bool VarSameValue(const QVariant& a, const QVariant& b) {
   const bool na = VarIsNull(a), nb = VarIsNull(b);
   if (na || nb) return na && nb;
-  if (IsText(a)) return a.toString() == VarToStr(b);
+  if (VarIsText(a)) return a.toString() == VarToStr(b);
   if (a.typeId() == QMetaType::Bool) return a.toBool() == VarAsBoolean(b);
-  if (IsInteger(a) && IsInteger(b)) return a.toLongLong() == b.toLongLong();
-  if (IsInteger(a) || IsFloat(a)) return a.toDouble() == VarAsFloat(b);
-  if (IsDate(a)) return DateOfVariant(a) == VarAsDateTime(b);
+  if (VarIsInteger(a) && VarIsInteger(b)) return a.toLongLong() == b.toLongLong();
+  if (VarIsInteger(a) || VarIsFloat(a)) return a.toDouble() == VarAsFloat(b);
+  if (VarIsDate(a)) return DateOfVariant(a) == VarAsDateTime(b);
   return a == b;
 }
 

@@ -13,6 +13,12 @@ namespace ov {
 
 // Null: an invalid QVariant or one holding a null value.
 bool VarIsNull(const QVariant& v);
+// The kind of value held: any integer type; float or double; text (QString, QByteArray, a
+// character); a date, time or both.
+bool VarIsInteger(const QVariant& v);
+bool VarIsFloat(const QVariant& v);
+bool VarIsText(const QVariant& v);
+bool VarIsDate(const QVariant& v);
 // Arrays: a QVariantList (the form of several key values).
 bool VarIsArray(const QVariant& v);
 QVariant VarArrayOf(const QVariantList& values);

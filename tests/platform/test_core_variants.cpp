@@ -74,6 +74,38 @@ TEST_F(VariantsTest, FailuresRaiseTheVariantError) {
   }
 }
 
+TEST_F(VariantsTest, KindsAndTypeNames) {
+  struct Case {
+    QVariant value;
+    bool integer, floating, text, date;
+    const char* typeName;
+  } cases[] = {
+      {QVariant(), false, false, false, false, "Null"},
+      {QVariant(7), true, false, false, false, "Integer"},
+      {QVariant::fromValue(quint8(7)), true, false, false, false, "Integer"},
+      {QVariant(qint64(7)), true, false, false, false, "Int64"},
+      {QVariant(1.5f), false, true, false, false, "Double"},
+      {QVariant(1.5), false, true, false, false, "Double"},
+      {QVariant(QStringLiteral("a")), false, false, true, false, "String"},
+      {QVariant(QByteArray("a")), false, false, true, false, "String"},
+      {QVariant(QChar(u'a')), false, false, true, false, "String"},
+      {QVariant::fromValue('a'), false, false, true, false, "String"},
+      {QVariant(QDate(2000, 1, 1)), false, false, false, true, "Date"},
+      {QVariant(QTime(1, 2)), false, false, false, true, "Date"},
+      {QVariant(QDateTime(QDate(2000, 1, 1), QTime(1, 2))), false, false, false, true, "Date"},
+      {QVariant(true), false, false, false, false, "Boolean"},
+      {VarArrayOf({1}), false, false, false, false, "Array"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typeName);
+    EXPECT_EQ(VarIsInteger(c.value), c.integer);
+    EXPECT_EQ(VarIsFloat(c.value), c.floating);
+    EXPECT_EQ(VarIsText(c.value), c.text);
+    EXPECT_EQ(VarIsDate(c.value), c.date);
+    EXPECT_EQ(VarTypeName(c.value), QString::fromLatin1(c.typeName));
+  }
+}
+
 TEST_F(VariantsTest, SameValueAndArrays) {
   EXPECT_TRUE(VarSameValue(QVariant(), QVariant()));
   EXPECT_FALSE(VarSameValue(QVariant(), 0));
