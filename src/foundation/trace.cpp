@@ -16,10 +16,13 @@ namespace ov {
 
 namespace {
 
+// Read by every Log without the lock; trivially destroyed, so usable to the very end.
+constinit std::atomic<int> gThreshold{tlNone};
+constinit std::atomic<bool> gThreadPrefix{false};
+
+// The file settings and the day of the open file, used under the lock.
 struct TraceState {
   QMutex lock;
-  std::atomic<int> threshold{tlNone};
-  std::atomic<bool> threadPrefix{false};
   QString fileName;
   QString backupPattern;
   int backupCount = -1;
@@ -119,27 +122,27 @@ void InitTrace(TTraceLevel Level, const QString& FileName, const QString& Backup
                int BackupCount, bool KeepToday, bool ThreadPrefix) {
   TraceState& s = State();
   QMutexLocker locker(&s.lock);
-  s.threshold = Level;
+  gThreshold = Level;
   s.fileName = FileName;
   s.backupPattern = BackupPattern;
   s.backupCount = BackupCount;
   s.keepToday = KeepToday;
-  s.threadPrefix = ThreadPrefix;
+  gThreadPrefix = ThreadPrefix;
   s.started = false;
 }
 
 bool Log(TTraceLevel Level, const QString& Msg) {
-  TraceState& s = State();
-  const int threshold = s.threshold;
+  const int threshold = gThreshold;
   if (threshold == tlNone || int(Level) < threshold) return false;
 
-  QString line = s.threadPrefix ? ThreadPrefix() : QString();
+  QString line = gThreadPrefix ? ThreadPrefix() : QString();
   line += FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss.zzz"), FoundationNow());
   line += QStringLiteral(" (") + QLatin1String(kLevelNames[Level]) + QStringLiteral("): ");
   line += Msg;
   line += QStringLiteral("\r\n");
   const QByteArray bytes = line.toUtf8();
 
+  TraceState& s = State();
   QMutexLocker locker(&s.lock);
   TraceCheckFile(s);
   if (IsNoFile(s.fileName)) return false;
