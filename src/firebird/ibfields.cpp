@@ -31,7 +31,9 @@ QString TIBMemoField::GetAsString() const {
   return database ? database->TextFromDatabase(GetAsBytes()) : TMemoField::GetAsString();
 }
 
-QVariant TIBMemoField::GetAsVariant() const { return IsNull() ? QVariant() : QVariant(GetAsString()); }
+void TIBMemoField::GetText(QString& text, bool displayText) const {
+  text = IsNull() ? QString() : displayText ? GetAsString().left(255) : GetAsString();
+}
 
 void TIBMemoField::SetAsString(const QString& value) {
   TIBDatabase* database = TransliteratingDatabase(this);

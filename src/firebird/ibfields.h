@@ -36,7 +36,7 @@ class TIBMemoField : public TMemoField {
 
  protected:
   QString GetAsString() const override;
-  QVariant GetAsVariant() const override;
+  void GetText(QString& text, bool displayText) const override;
 };
 
 // A short-lived view of a blob field's stream: writing marks the record and the field modified.

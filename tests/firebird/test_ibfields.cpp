@@ -182,6 +182,7 @@ TEST_F(IBFieldsTest, BlobAndMemoFieldsGoThroughStreams) {
   ds->Open();
   EXPECT_EQ(ds->FieldByName("NOTE")->AsString(), "Camión ñandú");
   EXPECT_EQ(ds->FieldByName("NOTE")->Value(), QVariant(QString("Camión ñandú")));
+  EXPECT_EQ(ds->FieldByName("NOTE")->DisplayText(), "Camión ñandú");
   EXPECT_TRUE(ds->FieldByName("DATA")->IsNull());
   const QByteArray bytes("\x00\x01\xff bytes", 9);
   {
