@@ -472,7 +472,9 @@ QString TIBFBTable::GetModifySQL(const TStringList* OnlyFields) const {
   QStringList assignments;
   for (const auto& field : fields_) {
     const QString& name = field->Name;
-    if (IsExcluded(name) || pkFields_.IndexOf(name) >= 0 || (OnlyFields && OnlyFields->IndexOf(name) < 0)) continue;
+    if (IsExcluded(name) || field->IsComputed() || pkFields_.IndexOf(name) >= 0 ||
+        (OnlyFields && OnlyFields->IndexOf(name) < 0))
+      continue;
     assignments << kCRLF + QuoteName(name) + " = " + Param(name);
   }
   const QStringList conditions = KeyConditions(QStringLiteral("OLD_"));

@@ -129,8 +129,9 @@ class TIBFBTable {
   virtual QString GenInsertOnlySQL() const { return GenInsertSQL(false); }
   virtual QString GenUpdateOrInsertSQL() const { return GenInsertSQL(true); }
   virtual QString GenExecProcSQL() const;
-  // Statements of a data-entry dataset (empty when they cannot be formed). OnlyFields, when
-  // given, limits the assigned or refreshed fields.
+  // Statements of a data-entry dataset (empty when they cannot be formed): the insert of the key
+  // columns, the update of the other columns that are not computed, the delete and the refresh
+  // by the key. OnlyFields, when given, limits the assigned or refreshed fields.
   QString GetInsertSQL() const;
   QString GetModifySQL(const TStringList* OnlyFields = nullptr) const;
   QString GetDeleteSQL() const;

@@ -96,7 +96,7 @@ QString QuoteIdentifier(const QString& Name, bool CaseSensitive) {
 }
 
 TDicInterno* DicInternoOf(const TIBCustomDataSet* DataSet) {
-  return DataSet ? static_cast<TDicInterno*>(DataSet->Dictionary()) : nullptr;
+  return DataSet ? DataSet->Dictionary() : nullptr;
 }
 
 QString GetRecordCaption(TIBCustomDataSet* DataSet) {
