@@ -88,6 +88,31 @@ void TqzBaseStringHashList::Clear() {
   items_.shrink_to_fit();
 }
 
+template <class Nested, class... Args>
+void TqzBaseStringHashList::AddAt(int index, std::unique_ptr<TqzHashWord> word, Args... args) {
+  Grow(index);
+  TqzHashNode* node = Item(index);
+  if (!node) {
+    SetItem(index, std::move(word));
+  } else if (auto* nested = dynamic_cast<Nested*>(node)) {
+    nested->AddEntry(std::move(word));
+  } else {
+    auto fresh = std::make_unique<Nested>(args...);
+    fresh->AddEntry(std::unique_ptr<TqzHashWord>(static_cast<TqzHashWord*>(TakeItem(index).release())));
+    fresh->AddEntry(std::move(word));
+    SetItem(index, std::move(fresh));
+  }
+}
+
+template <class Nested>
+TqzHashWord* TqzBaseStringHashList::FindAt(int index, QByteArrayView s,
+                                           TqzCompareFunction compare) const {
+  TqzHashNode* node = Item(index);
+  if (TqzHashWord* word = AsWord(node)) return compare(word->S, s) ? word : nullptr;
+  if (auto* nested = dynamic_cast<Nested*>(node)) return nested->FindEntry(s, compare);
+  return nullptr;
+}
+
 void TqzHashStrings::AddEntry(std::unique_ptr<TqzHashWord> word) {
   Grow(Capacity() + 1);
   SetItem(Capacity(), std::move(word));
@@ -103,25 +128,11 @@ TqzHashWord* TqzHashStrings::FindEntry(QByteArrayView s, TqzCompareFunction comp
 
 void TqzHashItems::AddEntry(std::unique_ptr<TqzHashWord> word) {
   const int h = Hash(word->S);
-  Grow(h);
-  TqzHashNode* node = Item(h);
-  if (!node) {
-    SetItem(h, std::move(word));
-  } else if (auto* bucket = dynamic_cast<TqzHashStrings*>(node)) {
-    bucket->AddEntry(std::move(word));
-  } else {
-    auto newBucket = std::make_unique<TqzHashStrings>();
-    newBucket->AddEntry(std::unique_ptr<TqzHashWord>(static_cast<TqzHashWord*>(TakeItem(h).release())));
-    newBucket->AddEntry(std::move(word));
-    SetItem(h, std::move(newBucket));
-  }
+  AddAt<TqzHashStrings>(h, std::move(word));
 }
 
 TqzHashWord* TqzHashItems::FindEntry(QByteArrayView s, TqzCompareFunction compare) const {
-  TqzHashNode* node = Item(Hash(s));
-  if (TqzHashWord* word = AsWord(node)) return compare(word->S, s) ? word : nullptr;
-  if (auto* bucket = dynamic_cast<TqzHashStrings*>(node)) return bucket->FindEntry(s, compare);
-  return nullptr;
+  return FindAt<TqzHashStrings>(Hash(s), s, compare);
 }
 
 TqzStringHashList::TqzStringHashList(TqzHashFunction primaryHash, TqzHashFunction secondaryHash,
@@ -131,25 +142,11 @@ TqzStringHashList::TqzStringHashList(TqzHashFunction primaryHash, TqzHashFunctio
 void TqzStringHashList::AddEntry(QByteArray s, QObject* obj, bool ownsObj) {
   auto word = std::make_unique<TqzHashWord>(std::move(s), obj, ownsObj);
   const int h = Hash(word->S);
-  Grow(h);
-  TqzHashNode* node = Item(h);
-  if (!node) {
-    SetItem(h, std::move(word));
-  } else if (auto* items = dynamic_cast<TqzHashItems*>(node)) {
-    items->AddEntry(std::move(word));
-  } else {
-    auto newItems = std::make_unique<TqzHashItems>(SecondaryHash);
-    newItems->AddEntry(std::unique_ptr<TqzHashWord>(static_cast<TqzHashWord*>(TakeItem(h).release())));
-    newItems->AddEntry(std::move(word));
-    SetItem(h, std::move(newItems));
-  }
+  AddAt<TqzHashItems>(h, std::move(word), SecondaryHash);
 }
 
 TqzHashWord* TqzStringHashList::FindEntry(QByteArrayView s) const {
-  TqzHashNode* node = Item(Hash(s));
-  if (TqzHashWord* word = AsWord(node)) return Compare(word->S, s) ? word : nullptr;
-  if (auto* items = dynamic_cast<TqzHashItems*>(node)) return items->FindEntry(s, Compare);
-  return nullptr;
+  return FindAt<TqzHashItems>(Hash(s), s, Compare);
 }
 
 QObject* TqzStringHashList::First() {

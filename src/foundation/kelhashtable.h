@@ -62,6 +62,13 @@ class TqzBaseStringHashList : public TqzHashNode {
 
  protected:
   std::unique_ptr<TqzHashNode> TakeItem(int index);
+  // Stores word at slot index: an empty slot takes it, a Nested table there adds it, and a
+  // single entry there is replaced by a new Nested table (made from args) holding both.
+  template <class Nested, class... Args>
+  void AddAt(int index, std::unique_ptr<TqzHashWord> word, Args... args);
+  // The entry equal to s at slot index, directly or in the Nested table there.
+  template <class Nested>
+  TqzHashWord* FindAt(int index, QByteArrayView s, TqzCompareFunction compare) const;
 
  private:
   std::vector<std::unique_ptr<TqzHashNode>> items_;
