@@ -32,7 +32,8 @@ create table KINDS (C char(5), V varchar(10), D double precision, F float, S sma
   TS timestamp, T time, DT date, M blob sub_type 1, BL blob, CM computed by (I * 2),
   COLDEF integer default 3 not null, DOMDEF D_COUNT, PLAIN integer not null);
 create table DEFS (ID integer default 0 not null, N varchar(10) default 'x');
-create table DOCS (ID integer not null primary key, NOTE blob sub_type 1, DATA blob, RATE numeric(9,6));
+create table DOCS (ID integer not null primary key, NOTE blob sub_type 1, DATA blob, RATE numeric(9,6),
+  TITLE varchar(10));
 create table MASTERS (ID bigint not null primary key, NAME varchar(20));
 create table LINES (ID integer not null primary key, MASTER_ID bigint);
 commit;
@@ -67,9 +68,11 @@ commit;
     return ds;
   }
   TIBDataSet* Docs() {
-    TIBDataSet* ds = DataSet("select ID, NOTE, DATA, RATE, RDB$DB_KEY as IB_INTERNAL_DBKEY from DOCS order by ID");
-    ds->SetInsertSQL({"insert into DOCS (ID, NOTE, DATA, RATE) values (:ID, :NOTE, :DATA, :RATE)"});
-    ds->SetModifySQL({"update DOCS set NOTE = :NOTE, DATA = :DATA, RATE = :RATE where ID = :OLD_ID"});
+    TIBDataSet* ds =
+        DataSet("select ID, NOTE, DATA, RATE, TITLE, RDB$DB_KEY as IB_INTERNAL_DBKEY from DOCS order by ID");
+    ds->SetInsertSQL({"insert into DOCS (ID, NOTE, DATA, RATE, TITLE) values (:ID, :NOTE, :DATA, :RATE, :TITLE)"});
+    ds->SetModifySQL(
+        {"update DOCS set NOTE = :NOTE, DATA = :DATA, RATE = :RATE, TITLE = :TITLE where ID = :OLD_ID"});
     return ds;
   }
   static QList<int> Ids(TDataSet* ds) {
@@ -159,6 +162,19 @@ TEST_F(IBFieldsTest, ColumnDefaultsSpareTheRefreshAfterPosting) {
   ds->FieldByName("ID")->SetAsInteger(2);
   ds->Post();
   EXPECT_EQ(ds->FieldByName("N")->AsString(), "refreshed");
+}
+
+TEST_F(IBFieldsTest, StringFieldCutsConvertedTextToItsSize) {
+  TIBDataSet* ds = Docs();
+  ds->Open();
+  TField* title = ds->FieldByName("TITLE");
+  EXPECT_EQ(title->AsString(), "");
+  EXPECT_TRUE(title->Value().isNull());
+  ds->Edit();
+  title->SetAsString("Camión ñandú");
+  ds->Post();
+  EXPECT_EQ(title->AsString(), "Camión ñan");
+  EXPECT_EQ(Value("select TITLE from DOCS where ID = 1")->AsString(), "Camión ñan");
 }
 
 TEST_F(IBFieldsTest, SixDecimalsReadAndWriteExactly) {
