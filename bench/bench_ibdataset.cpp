@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -24,6 +25,7 @@
 namespace {
 
 constexpr int kRows = 500000;
+constexpr int kRounds = 3;
 const char* const kSelect = "select ID, NOMBRE, DESCRIPCION, IMPORTE, FECHA, VALOR from BENCH_ROWS";
 
 // The table, filled on the server side in one block.
@@ -196,16 +198,22 @@ int main(int argc, char** argv) {
     long rows = 0;
     RawClient raw(*db);
     raw.FetchAll();  // warms the page cache
-    const double rawTime = Seconds([&] { rows = raw.FetchAll(); });
-    Expect(rows, "client API");
-    const double qtTime = Seconds([&] { rows = QtFetchAll(*db); });
-    Expect(rows, "Qt driver");
-
-    const DataSetFigures ds = DataSetFetchAll(*db);
-    Expect(ds.rows, "TIBDataSet");
+    // The best of a few rounds of each, interleaved, against the noise of a busy machine.
+    double rawTime = 1e9, qtTime = 1e9;
+    DataSetFigures ds;
+    ds.seconds = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+      rawTime = std::min(rawTime, Seconds([&] { rows = raw.FetchAll(); }));
+      Expect(rows, "client API");
+      qtTime = std::min(qtTime, Seconds([&] { rows = QtFetchAll(*db); }));
+      Expect(rows, "Qt driver");
+      const DataSetFigures figures = DataSetFetchAll(*db);
+      Expect(figures.rows, "TIBDataSet");
+      if (figures.seconds < ds.seconds) ds = figures;
+    }
 
     const double layoutBytes = double(kRows) * double(ds.recordSize);
-    std::printf("rows: %d, record buffer: %zu bytes\n", kRows, ds.recordSize);
+    std::printf("rows: %d, record buffer: %zu bytes, best of %d rounds\n", kRows, ds.recordSize, kRounds);
     std::printf("client API loop (isc_dsql_fetch): %8.3f s\n", rawTime);
     std::printf("Qt QIBASE driver (QSqlQuery):     %8.3f s\n", qtTime);
     std::printf("TIBDataSet open+fetch+read:       %8.3f s\n", ds.seconds);
