@@ -871,9 +871,9 @@ void AddDelimiterSlots(const QString& entry, const QString& rest,
 }
 
 // Entries "<kind><: or )><chars>" in double quotes, separated by ";".
-std::vector<DelimiterSlot> ParseDelimiterSpec(const QString& spec) {
+std::vector<DelimiterSlot> ParseDelimiterSlots(const QString& text) {
   std::vector<DelimiterSlot> delimiters;
-  QString rest = spec;
+  QString rest = text;
   while (!rest.isEmpty()) {
     const qsizetype end = rest.indexOf(QLatin1String("\";\""), 1);
     const QString entry = end >= 0 ? rest.mid(1, end - 1) : rest.mid(1, rest.size() - 2);
@@ -999,7 +999,7 @@ class Tokenizer {
 
 }  // namespace
 
-void TokenizeStr(const QString& Text, const QString& DelimSpec, bool UpperCase, bool Trim,
+void TokenizeStr(const QString& Text, const QString& Delimiters, bool UpperCase, bool Trim,
                  int MaxTokens, TStringList& List, quint32 KeepLiterals, quint32 SkipLiterals,
                  const QString& StopToken, bool AddEmpty, QString& Rest) {
   Rest = Text;
@@ -1007,7 +1007,7 @@ void TokenizeStr(const QString& Text, const QString& DelimSpec, bool UpperCase, 
   try {
     const TokenizeOptions options{UpperCase,    Trim,      MaxTokens, KeepLiterals,
                                   SkipLiterals, StopToken, AddEmpty};
-    Tokenizer(Text, ParseDelimiterSpec(DelimSpec), options, List, Rest).Run();
+    Tokenizer(Text, ParseDelimiterSlots(Delimiters), options, List, Rest).Run();
   } catch (const Exception& e) {
     Rest.clear();
     throw Exception(QStringLiteral("TokenizeStr exception: ") + e.Message());

@@ -103,7 +103,7 @@ QString ExpandVariables(const QString& Text);
 bool ValidarNIF(QString& Code, QString& Normalized);
 
 // Tokenizer. Each token is stored with its 1-based start position in the list's Data slot.
-void TokenizeStr(const QString& Text, const QString& DelimSpec, bool UpperCase, bool Trim,
+void TokenizeStr(const QString& Text, const QString& Delimiters, bool UpperCase, bool Trim,
                  int MaxTokens, TStringList& List, quint32 KeepLiterals, quint32 SkipLiterals,
                  const QString& StopToken, bool AddEmpty, QString& Rest);
 QString GetOriginalString(const TStringList& Tokens, const QString& Text, int FromIdx, int ToIdx,

@@ -15,7 +15,7 @@ namespace {
 using ov::ExeVersion;
 
 // Builds a small ELF file: header, one section of notes, section header table (null + notes).
-struct ElfSpec {
+struct ElfLayout {
   bool is64 = true;
   bool bigEndian = false;
   QByteArray owner = QByteArray("Ovanta", 7);
@@ -27,17 +27,17 @@ struct ElfSpec {
 
 class ElfWriter {
  public:
-  explicit ElfWriter(const ElfSpec& spec) : spec_(spec) {}
+  explicit ElfWriter(const ElfLayout& layout) : layout_(layout) {}
 
   QByteArray Build() {
-    const int headerSize = spec_.is64 ? sizeof(Elf64_Ehdr) : sizeof(Elf32_Ehdr);
+    const int headerSize = layout_.is64 ? sizeof(Elf64_Ehdr) : sizeof(Elf32_Ehdr);
     out_ = QByteArray(headerSize, '\0');
     const quint64 notesOffset = out_.size();
-    if (spec_.gnuNoteFirst) AppendNote(QByteArray("GNU", 4), NT_GNU_BUILD_ID, {0xdeadbeef, 0x01020304});
-    AppendNote(spec_.owner, spec_.type, spec_.desc);
+    if (layout_.gnuNoteFirst) AppendNote(QByteArray("GNU", 4), NT_GNU_BUILD_ID, {0xdeadbeef, 0x01020304});
+    AppendNote(layout_.owner, layout_.type, layout_.desc);
     const quint64 notesSize = out_.size() - notesOffset;
     const quint64 tableOffset = out_.size();
-    const int entrySize = spec_.is64 ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr);
+    const int entrySize = layout_.is64 ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr);
     out_.append(QByteArray(2 * entrySize, '\0'));
     WriteSectionHeader(tableOffset + entrySize, notesOffset, notesSize);
     WriteElfHeader(tableOffset, entrySize);
@@ -47,9 +47,9 @@ class ElfWriter {
  private:
   void Put(qsizetype at, quint64 value, int size) {
     uchar* p = reinterpret_cast<uchar*>(out_.data() + at);
-    if (size == 2) spec_.bigEndian ? qToBigEndian<quint16>(value, p) : qToLittleEndian<quint16>(value, p);
-    if (size == 4) spec_.bigEndian ? qToBigEndian<quint32>(value, p) : qToLittleEndian<quint32>(value, p);
-    if (size == 8) spec_.bigEndian ? qToBigEndian<quint64>(value, p) : qToLittleEndian<quint64>(value, p);
+    if (size == 2) layout_.bigEndian ? qToBigEndian<quint16>(value, p) : qToLittleEndian<quint16>(value, p);
+    if (size == 4) layout_.bigEndian ? qToBigEndian<quint32>(value, p) : qToLittleEndian<quint32>(value, p);
+    if (size == 8) layout_.bigEndian ? qToBigEndian<quint64>(value, p) : qToLittleEndian<quint64>(value, p);
   }
   void Append32(quint32 value) {
     out_.append(QByteArray(4, '\0'));
@@ -67,8 +67,8 @@ class ElfWriter {
     for (quint32 word : desc) Append32(word);
   }
   void WriteSectionHeader(quint64 at, quint64 offset, quint64 size) {
-    Put(at + offsetof(Elf64_Shdr, sh_type), spec_.sectionType, 4);
-    if (spec_.is64) {
+    Put(at + offsetof(Elf64_Shdr, sh_type), layout_.sectionType, 4);
+    if (layout_.is64) {
       Put(at + offsetof(Elf64_Shdr, sh_offset), offset, 8);
       Put(at + offsetof(Elf64_Shdr, sh_size), size, 8);
     } else {
@@ -78,10 +78,10 @@ class ElfWriter {
   }
   void WriteElfHeader(quint64 tableOffset, int entrySize) {
     out_.replace(0, SELFMAG, ELFMAG);
-    out_[EI_CLASS] = char(spec_.is64 ? ELFCLASS64 : ELFCLASS32);
-    out_[EI_DATA] = char(spec_.bigEndian ? ELFDATA2MSB : ELFDATA2LSB);
+    out_[EI_CLASS] = char(layout_.is64 ? ELFCLASS64 : ELFCLASS32);
+    out_[EI_DATA] = char(layout_.bigEndian ? ELFDATA2MSB : ELFDATA2LSB);
     out_[EI_VERSION] = EV_CURRENT;
-    if (spec_.is64) {
+    if (layout_.is64) {
       Put(offsetof(Elf64_Ehdr, e_shoff), tableOffset, 8);
       Put(offsetof(Elf64_Ehdr, e_shentsize), entrySize, 2);
       Put(offsetof(Elf64_Ehdr, e_shnum), 2, 2);
@@ -92,7 +92,7 @@ class ElfWriter {
     }
   }
 
-  ElfSpec spec_;
+  ElfLayout layout_;
   QByteArray out_;
 };
 
@@ -135,12 +135,12 @@ TEST_F(ExeVersionTest, ThisExecutableWithoutItsNoteGivesNothing) {
 TEST_F(ExeVersionTest, ReadsEveryClassAndByteOrder) {
   for (bool is64 : {false, true}) {
     for (bool bigEndian : {false, true}) {
-      ElfSpec spec;
-      spec.is64 = is64;
-      spec.bigEndian = bigEndian;
-      spec.desc = {1, 70000, 0, 4294967295u};
-      spec.gnuNoteFirst = true;
-      EXPECT_EQ(ov::ReadExeVersion(Write(ElfWriter(spec).Build())), (ExeVersion{1, 70000, 0, 4294967295u}))
+      ElfLayout layout;
+      layout.is64 = is64;
+      layout.bigEndian = bigEndian;
+      layout.desc = {1, 70000, 0, 4294967295u};
+      layout.gnuNoteFirst = true;
+      EXPECT_EQ(ov::ReadExeVersion(Write(ElfWriter(layout).Build())), (ExeVersion{1, 70000, 0, 4294967295u}))
           << "64-bit " << is64 << ", big-endian " << bigEndian;
     }
   }
@@ -149,36 +149,36 @@ TEST_F(ExeVersionTest, ReadsEveryClassAndByteOrder) {
 TEST_F(ExeVersionTest, NoteThatIsNotOursGivesNothing) {
   struct Case {
     const char* what;
-    void (*change)(ElfSpec&);
+    void (*change)(ElfLayout&);
   };
   const Case cases[] = {
-      {"other owner", [](ElfSpec& s) { s.owner = QByteArray("GNU", 4); }},
-      {"owner without terminator", [](ElfSpec& s) { s.owner = "Ovanta"; }},
-      {"other type", [](ElfSpec& s) { s.type = 2; }},
-      {"three words", [](ElfSpec& s) { s.desc = {1, 2, 3}; }},
-      {"five words", [](ElfSpec& s) { s.desc = {1, 2, 3, 4, 5}; }},
-      {"section not of note type", [](ElfSpec& s) { s.sectionType = SHT_PROGBITS; }},
+      {"other owner", [](ElfLayout& s) { s.owner = QByteArray("GNU", 4); }},
+      {"owner without terminator", [](ElfLayout& s) { s.owner = "Ovanta"; }},
+      {"other type", [](ElfLayout& s) { s.type = 2; }},
+      {"three words", [](ElfLayout& s) { s.desc = {1, 2, 3}; }},
+      {"five words", [](ElfLayout& s) { s.desc = {1, 2, 3, 4, 5}; }},
+      {"section not of note type", [](ElfLayout& s) { s.sectionType = SHT_PROGBITS; }},
   };
   for (const Case& c : cases) {
-    ElfSpec spec;
-    c.change(spec);
-    EXPECT_EQ(ov::ReadExeVersion(Write(ElfWriter(spec).Build())), std::nullopt) << c.what;
+    ElfLayout layout;
+    c.change(layout);
+    EXPECT_EQ(ov::ReadExeVersion(Write(ElfWriter(layout).Build())), std::nullopt) << c.what;
   }
 }
 
 TEST_F(ExeVersionTest, EveryTruncationOfAStampedFileGivesNothing) {
-  const QByteArray full = ElfWriter(ElfSpec()).Build();
+  const QByteArray full = ElfWriter(ElfLayout()).Build();
   ASSERT_EQ(ov::ReadExeVersion(Write(full)), (ExeVersion{1, 2, 3, 4}));
   for (qsizetype size = 0; size < full.size(); ++size)
     EXPECT_EQ(ov::ReadExeVersion(Write(full.left(size))), std::nullopt) << "cut at " << size;
 }
 
 TEST_F(ExeVersionTest, FilesThatAreNotElfOrDamagedGiveNothing) {
-  QByteArray farTable = ElfWriter(ElfSpec()).Build();
+  QByteArray farTable = ElfWriter(ElfLayout()).Build();
   qToLittleEndian<quint64>(0x7fffffffffffff00ull, farTable.data() + offsetof(Elf64_Ehdr, e_shoff));
-  QByteArray hugeNote = ElfWriter(ElfSpec()).Build();
+  QByteArray hugeNote = ElfWriter(ElfLayout()).Build();
   qToLittleEndian<quint32>(0xfffffff0u, hugeNote.data() + sizeof(Elf64_Ehdr));
-  QByteArray unknownClass = ElfWriter(ElfSpec()).Build();
+  QByteArray unknownClass = ElfWriter(ElfLayout()).Build();
   unknownClass[EI_CLASS] = 7;
   const QByteArray inputs[] = {"#!/bin/sh\necho hello\n", QByteArray("MZ\x90\0", 4) + QByteArray(200, 'x'),
                                farTable, hugeNote, unknownClass};
