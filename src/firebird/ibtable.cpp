@@ -324,6 +324,15 @@ void TIBTable::InternalOpen() {
   TIBCustomDataSet::InternalOpen();
 }
 
+void TIBTable::InternalPost() {
+  const bool inserting = State() == dsInsert;
+  TIBCustomDataSet::InternalPost();
+  const char* buffer = ActiveRecordBuffer();
+  if (inserting && !CachedUpdates() && buffer && RecordHeader(buffer)->DBKey[0] == 0 && CanRefresh()) {
+    RefreshCurrentRow();
+  }
+}
+
 void TIBTable::InternalClose() {
   DataEvent(dePropertyChange);
   TIBCustomDataSet::InternalClose();

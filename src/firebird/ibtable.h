@@ -98,6 +98,8 @@ class TIBTable : public TIBCustomDataSet {
   void InternalOpen() override;
   void InternalClose() override;
   void InternalRefresh() override;
+  // A posted new row is re-read when posting did not give it its database key.
+  void InternalPost() override;
   void DoOnNewRecord() override;
   bool GetCanModify() const override;
 

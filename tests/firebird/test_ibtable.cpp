@@ -34,6 +34,7 @@ create index IDX_ITEMS_MASTER on ITEMS (MASTER_ID);
 create table PAIRS (A integer not null, B integer not null, N varchar(10), primary key (A, B));
 create table LOOSE (PIC blob, ID integer, NAME varchar(10));
 create table MASTERS (ID bigint not null primary key, NAME varchar(20));
+create table TAGS (ID integer default 0 not null, N varchar(10) default 'x');
 create view ITEM_NAMES as select ID, NAME from ITEMS;
 create view ITEM_MASTERS as select I.ID, M.NAME from ITEMS I join MASTERS M on M.ID = I.MASTER_ID;
 commit;
@@ -42,7 +43,7 @@ commit;
 
   void SetUp() override {
     test::IBSQLFixture::SetUp();
-    for (const char* table : {"ITEMS", "PAIRS", "LOOSE", "MASTERS"}) Execute(QString("delete from ") + table);
+    for (const char* table : {"ITEMS", "PAIRS", "LOOSE", "MASTERS", "TAGS"}) Execute(QString("delete from ") + table);
     Execute("insert into MASTERS values (3000000001, 'Uno')");
     Execute("insert into MASTERS values (3000000002, 'Dos')");
     Execute("insert into ITEMS (ID, NAME, PRICE, MASTER_ID) values (1, 'Pera', 30, 3000000001)");
@@ -244,6 +245,23 @@ TEST_F(IBTableTest, RowsWithoutKeysRefreshThroughAllFields) {
   loose->FieldByName("NAME")->SetAsString("one");
   loose->Post();
   EXPECT_EQ(Value("select NAME from LOOSE")->AsString(), "one");
+}
+
+// Every column has a default, so posting re-reads nothing by itself: the new row must still get
+// its database key, or its later edit and delete would reach no row.
+TEST_F(IBTableTest, NewRowOfDefaultedColumnsIsEditedAndDeletedOnTheServer) {
+  TIBTable* tags = Table("TAGS");
+  tags->Open();
+  tags->Append();
+  tags->FieldByName("ID")->SetAsInteger(5);
+  tags->FieldByName("N")->SetAsString("cinco");
+  tags->Post();
+  tags->Edit();
+  tags->FieldByName("N")->SetAsString("five");
+  tags->Post();
+  EXPECT_EQ(Value("select N from TAGS where ID = 5")->AsString(), "five");
+  tags->Delete();
+  EXPECT_EQ(Value("select count(*) from TAGS")->AsLong(), 0);
 }
 
 TEST_F(IBTableTest, RefreshAndReopenKeepTheRecord) {
