@@ -91,7 +91,7 @@ TKelDB::TKelDB(const QString& DBFullName, const QString& UserName, const QString
     : dbFullName_(DBFullName), userName_(UserName), roleName_(RoleName), userPwd_(UserPwd) {
   ParseName();
   dbFullName_ = ProtocolUseLocal() ? dbFolderAndFile_ : serverName_ + "/" + serviceName_ + ":" + dbFolderAndFile_;
-  OpenDB();
+  OpenOrRelease();
 }
 
 TKelDB::TKelDB(TIBDatabase* Connection, TIBTransaction* ROTransaction, TIBTransaction* RWTransaction)
@@ -103,7 +103,7 @@ TKelDB::TKelDB(TIBDatabase* Connection, TIBTransaction* ROTransaction, TIBTransa
     userPwd_ = connection_->Params().Values("password");
   }
   ParseName();
-  OpenDB();
+  OpenOrRelease();
 }
 
 std::unique_ptr<TKelDB> TKelDB::CreateFromConnection(TIBDatabase* Connection, TIBTransaction* ROTransaction,
@@ -117,7 +117,18 @@ void TKelDB::ParseName() {
   dbIsLocal_ = IsLocalIP(serverName_);
 }
 
-TKelDB::~TKelDB() {
+void TKelDB::OpenOrRelease() {
+  try {
+    OpenDB();
+  } catch (...) {
+    Release();
+    throw;
+  }
+}
+
+TKelDB::~TKelDB() { Release(); }
+
+void TKelDB::Release() {
   destroying_ = true;
   try {
     CloseDB();

@@ -222,6 +222,10 @@ class TKelDB : public QObject {
   int DBTypeValue() { return DBType(); }
   // Splits DBFullName into its parts and notes the client's kind and whether the host is local.
   void ParseName();
+  // Opens; on failure frees what the object created and raises again (no destructor will run).
+  void OpenOrRelease();
+  // The destruction steps: close, free the pools, the query objects and the owned components.
+  void Release();
   // Creates the missing components of one side and binds its default query (slot 0).
   void OpenSide(std::vector<TIBQuery*>& pool, TIBTransaction*& transaction, bool readWrite);
   TIBQuery* GetPoolQuery(std::vector<TIBQuery*>& pool, int index, TIBTransaction* transaction, const char* name);

@@ -178,7 +178,7 @@ bool GetServerInfo(const QString& DBName, const QString& UserName, const QString
     Log(tlInfo, "Read type and version of database server...");
     QString server, service, folder, file, path;
     const bool local = ParseDBName(DBName, server, service, folder, file, path) && IBClientIsEmbedded();
-    TIBServerProperties properties;
+    TIBServerProperties properties;  // detaches when it goes
     properties.SetProtocol(local ? TProtocol::Local : TProtocol::TCP);
     if (!local) properties.SetServerName(server + "/" + service);
     properties.SetLoginPrompt(false);
@@ -201,7 +201,6 @@ bool GetServerInfo(const QString& DBName, const QString& UserName, const QString
         Log(tlError, QString("Cannot read server base location: ") + e.what());
       }
     }
-    ShutDownIBObject(&properties);
   } catch (const std::exception& e) {
     try {
       Log(tlError, QString("Could not read server information: ") + e.what());

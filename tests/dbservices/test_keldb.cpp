@@ -263,6 +263,15 @@ TEST_F(KelDBConnection, WrapsExistingComponentsWithoutOwningThem) {
   EXPECT_TRUE(db.Connected());
 }
 
+TEST_F(KelDBConnection, FailedOpenRaisesAndFreesWhatItCreated) {
+  EXPECT_THROW(TKelDB(database_->Path() + ".none", database_->User(), "", database_->Password()), EIBError);
+  TIBDatabase db;
+  db.SetDatabaseName(database_->Path() + ".none");
+  db.SetLoginPrompt(false);
+  EXPECT_THROW(TKelDB::CreateFromConnection(&db, nullptr, nullptr), EIBError);
+  EXPECT_FALSE(db.Connected());
+}
+
 // A database without the installation's schema.
 class KelDBBare : public KelDBSuite {
  protected:
