@@ -220,6 +220,12 @@ TEST_F(IBFieldsTest, BlobAndMemoFieldsGoThroughStreams) {
   ds->Open();
   EXPECT_EQ(ds->FieldByName("DATA")->AsBytes(), bytes);
 
+  TIBDataSet* cached = Docs();
+  cached->SetCachedUpdates(true);
+  cached->Open();
+  EXPECT_EQ(cached->FieldByName("NOTE")->AsString(), "Pingüino");
+  cached->Close();
+
   ds->Append();
   ds->FieldByName("ID")->SetAsInteger(3);
   ds->FieldByName("NOTE")->SetAsString("Nuevo año");
