@@ -264,7 +264,6 @@ TGlobalInterface::TGlobalInterface() {
 }
 
 void TGlobalInterface::Open() {
-  creator_ = memory_->Created();
   readReady_ = std::make_unique<TMultilockGate>(kReadEventName, *memory_);
   readFinished_ = std::make_unique<TMultilockGate>(kReadFinishedEventName, *memory_);
   monitorCount_ = reinterpret_cast<std::int32_t*>(memory_->Allocate(4));
@@ -275,7 +274,7 @@ void TGlobalInterface::Open() {
   mutex_ = std::make_unique<TMutex>();
   dataAvailable_ = std::make_unique<TSingleLockGate>(kWriteEventName);
   writerIdle_ = std::make_unique<TSingleLockGate>(kWriteFinishedEventName);
-  if (creator_) InitializeRecord();
+  if (memory_->Created()) InitializeRecord();
   readReady_->OnTimeout = [this] { DecMonitorCount(); };
   readFinished_->OnTimeout = [this] { DecMonitorCount(); };
 }
@@ -722,8 +721,6 @@ void EnableMonitoring() {
 void DisableMonitoring() {
   if (IMonitorHook* hook = MonitorHook()) hook->SetEnabled(false);
 }
-
-bool MonitoringEnabled() { return ActiveMonitorHook() != nullptr; }
 
 void ShutdownMonitoring() {
   if (shuttingDown.exchange(true)) return;

@@ -164,8 +164,6 @@ class TGlobalInterface {
   TGlobalInterface(const TGlobalInterface&) = delete;
   TGlobalInterface& operator=(const TGlobalInterface&) = delete;
 
-  // This process created the record.
-  bool Creator() const { return creator_; }
   int MonitorCount() const;
   void IncMonitorCount();
   void DecMonitorCount();
@@ -193,7 +191,6 @@ class TGlobalInterface {
   char* timestamp_ = nullptr;
   std::int32_t* size_ = nullptr;
   char* text_ = nullptr;
-  bool creator_ = false;
 };
 
 // ---- Messages and threads --------------------------------------------------------------------
@@ -359,7 +356,6 @@ IMonitorHook* ActiveMonitorHook();
 // Switch the process-wide hook on or off.
 void EnableMonitoring();
 void DisableMonitoring();
-bool MonitoringEnabled();
 // The module's final clean-up (also run when the application object goes, or at exit).
 void ShutdownMonitoring();
 
