@@ -1,5 +1,6 @@
 // Format, number conversions and text routines.
 #include "test_core_print.h"
+#include "test_format_settings.h"
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
 
@@ -21,12 +22,7 @@ TFormatSettings Spanish() {
 
 class SysUtilsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = FormatSettings();
-    FormatSettings() = TFormatSettings::Invariant();
-  }
-  void TearDown() override { FormatSettings() = saved_; }
-  TFormatSettings saved_;
+  ov::testing::FormatSettingsScope settings_{TFormatSettings::Invariant()};
 };
 
 TEST_F(SysUtilsTest, FormatDirectives) {

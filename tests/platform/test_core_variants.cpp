@@ -1,5 +1,6 @@
 // Variant conversions and their error, distinct from the text conversion error.
 #include "test_core_print.h"
+#include "test_format_settings.h"
 #include "platform/exceptions.h"
 #include "platform/variants.h"
 
@@ -9,15 +10,15 @@ using namespace ov;
 
 namespace {
 
+TFormatSettings CommaDecimals() {
+  TFormatSettings fs = TFormatSettings::Invariant();
+  fs.DecimalSeparator = QLatin1Char(',');
+  return fs;
+}
+
 class VariantsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = FormatSettings();
-    FormatSettings() = TFormatSettings::Invariant();
-    FormatSettings().DecimalSeparator = QLatin1Char(',');
-  }
-  void TearDown() override { FormatSettings() = saved_; }
-  TFormatSettings saved_;
+  ov::testing::FormatSettingsScope settings_{CommaDecimals()};
 };
 
 TEST_F(VariantsTest, NullAndText) {

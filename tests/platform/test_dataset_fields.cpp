@@ -1,6 +1,7 @@
 // Field classes and their buffer formats, calculated and lookup fields, blobs, definitions,
 // index definitions and parameters.
 #include "test_dataset_support.h"
+#include "test_format_settings.h"
 
 #include "platform/dateutils.h"
 
@@ -14,7 +15,6 @@ namespace {
 class FieldTypesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FormatSettings() = TFormatSettings::Invariant();
     const std::pair<const char*, TFieldType> defs[] = {
         {"S", ftString},    {"W", ftWideString}, {"SI", ftSmallint}, {"I", ftInteger},
         {"WO", ftWord},     {"L", ftLargeint},   {"B", ftBoolean},   {"F", ftFloat},
@@ -31,6 +31,7 @@ class FieldTypesTest : public ::testing::Test {
     table.Append();
   }
   TField* F(const char* name) { return table.FieldByName(QString::fromLatin1(name)); }
+  FormatSettingsScope settings_{TFormatSettings::Invariant()};
   TMemoryData table;
 };
 
