@@ -1137,7 +1137,8 @@ bool TIBCustomDataSet::CanRefresh() const {
 }
 
 bool TIBCustomDataSet::GetCanModify() const {
-  return !qInsert_->SQL()->Text().isEmpty() || !qModify_->SQL()->Text().isEmpty() || !qDelete_->SQL()->Text().isEmpty() || updateObject_;
+  return !qInsert_->SQL()->Text().isEmpty() || !qModify_->SQL()->Text().isEmpty() ||
+         !qDelete_->SQL()->Text().isEmpty() || updateObject_;
 }
 
 void TIBCustomDataSet::CheckEditState() {

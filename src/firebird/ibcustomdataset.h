@@ -2,6 +2,7 @@
 // The buffered dataset over one Firebird SELECT: record buffers, the record caches, the dataset
 // classes, the key generator and the update-object hook.
 
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 
@@ -461,7 +462,7 @@ class TIBCustomDataSet : public TDataSet {
   int recordCount_ = 0;
   std::size_t recordSize_ = 0;
   bool uniDirectional_ = false;
-  TIBDataSetUpdateObject* updateObject_ = nullptr;
+  QPointer<TIBDataSetUpdateObject> updateObject_;  // not owned; clears itself when freed
   bool paramCheck_ = true;
   bool updatesPending_ = false;
   TIBUpdateRecordTypes updateRecordTypes_{cusUnmodified, cusModified, cusInserted};

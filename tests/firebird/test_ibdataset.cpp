@@ -350,6 +350,11 @@ TEST_F(IBDataSetTest, UpdateObjectTakesEveryRowStatement) {
   EXPECT_EQ(updates.ids, (QList<int>{11, 12, 11}));
   EXPECT_EQ(Text("select count(*) from ITEMS"), QString("2"));
   EXPECT_EQ(Text("select min(ID) from ITEMS"), QString("1"));
+  {
+    RecordingUpdateObject freed;
+    ds->SetUpdateObject(&freed);
+  }
+  EXPECT_EQ(ds->UpdateObject(), nullptr);
 }
 
 TEST_F(IBDataSetTest, DatabaseDisconnectClosesAndUnprepares) {
