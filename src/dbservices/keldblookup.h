@@ -1,0 +1,25 @@
+// Lookups of dictionary fields: the key column a lookup returns and the statement that reads a
+// lookup field's description.
+#pragma once
+
+#include <QString>
+
+namespace ov {
+
+class TIBTransaction;
+
+// The key column of a lookup: the first primary-key column of OjearTabla not listed in the
+// ";"-separated OjearExcluir (a "TABLE:values" OjearTabla is split into the table and OjearDatos,
+// its leading key columns going to OjearExcluir), else the first column selected by OjearSQL;
+// empty for "*". Never raises: errors are logged.
+QString PrimerCampoSel(TIBTransaction* Transaction, QString& OjearTabla, const QString& OjearSQL,
+                       QString& OjearDatos, QString& OjearExcluir);
+
+// "select max(DescField) from <table> where <conditions>" that reads the description of field
+// FieldName of table TableName: from its lookup table (DescField may add "|" and an explicit key
+// column) or, without lookup settings, from the table its foreign key references. Empty when no
+// table or condition is found. Database errors propagate.
+QString BuildOjearDescSQL(TIBTransaction* Transaction, const QString& TableName, const QString& FieldName,
+                          const QString& OjearTabla, const QString& OjearSQL, const QString& DescField);
+
+}  // namespace ov

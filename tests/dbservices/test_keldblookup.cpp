@@ -1,0 +1,189 @@
+// Lookup key columns and description statements, read from a real catalogue and run.
+#include "dbservices/keldblookup.h"
+
+#include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
+#include "foundation/trace.h"
+#include "platform/fields.h"
+#include "testdatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace ov::test {
+namespace {
+
+const char* const kLookupSchema = R"(
+create table EMPRESAS (COD_EMPRESA integer not null primary key, NOMBRE varchar(40));
+create table CLIENTES (
+  COD_EMPRESA integer not null, CODIGO varchar(10) not null, NOMBRE varchar(60), COD_ALT varchar(10),
+  constraint PK_CLIENTES primary key (COD_EMPRESA, CODIGO));
+create table FACTURAS (
+  ID integer not null primary key, COD_EMPRESA integer, COD_CLIENTE varchar(10), ID_ORIGEN integer,
+  constraint FK_FACTURAS_CLIENTES foreign key (COD_EMPRESA, COD_CLIENTE) references CLIENTES (COD_EMPRESA, CODIGO),
+  constraint FK_FACTURAS_EMPRESAS foreign key (COD_EMPRESA) references EMPRESAS,
+  constraint FK_FACTURAS_ORIGEN foreign key (ID_ORIGEN) references FACTURAS (ID));
+create table "Mixta" ("Clave" integer not null primary key);
+commit;
+insert into EMPRESAS values (1, 'Primera');
+insert into EMPRESAS values (2, 'Segunda');
+insert into CLIENTES values (1, 'C1', 'Ana', 'X1');
+insert into CLIENTES values (2, 'C1', 'Berta', 'X2');
+insert into FACTURAS values (10, 2, 'C1', null);
+insert into FACTURAS values (11, 2, 'C1', 10);
+commit;
+)";
+
+class Lookups : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    database_ = TestDatabase::Create("keldblookup", {.scripts = {}}).release();
+    database_->Isql(kLookupSchema);
+  }
+  static void TearDownTestSuite() {
+    delete database_;
+    database_ = nullptr;
+  }
+  void SetUp() override {
+    InitTrace(tlAll, logDir.filePath("trace.log"), QString(), -1, false, false);
+    db.SetDatabaseName(database_->ConnectionString());
+    db.Params().AddStrings(
+        QStringList{"user_name=" + database_->User(), "password=" + database_->Password(), "lc_ctype=WIN1252"});
+    db.SetLoginPrompt(false);
+    db.SetConnected(true);
+    tr.SetDefaultDatabase(&db);
+  }
+  void TearDown() override {
+    if (tr.Active()) tr.Rollback();
+    InitTrace(tlNone, QStringLiteral("."), QString(), -1, false, false);
+  }
+
+  QString TraceText() {
+    QFile file(logDir.filePath("trace.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  struct Sel {
+    QString result, tabla, datos, excluir;
+  };
+  Sel PrimerCampo(QString tabla, const QString& sql, QString datos = {}, QString excluir = {}) {
+    const QString result = PrimerCampoSel(&tr, tabla, sql, datos, excluir);
+    return {result, tabla, datos, excluir};
+  }
+
+  // Runs a description statement with its parameters set by name.
+  QString Describe(const QString& sql, const QVariantMap& params) {
+    TIBQuery query;
+    query.SetDatabase(&db);
+    query.SetTransaction(&tr);
+    query.SetSQL({sql});
+    for (auto it = params.begin(); it != params.end(); ++it) query.ParamByName(it.key())->SetValue(it.value());
+    query.Open();
+    return query.Fields()[0]->AsString();
+  }
+
+  static inline TestDatabase* database_ = nullptr;
+  QTemporaryDir logDir;
+  TIBDatabase db;
+  TIBTransaction tr;
+};
+
+TEST_F(Lookups, KeyColumnOfALookupTable) {
+  struct Case {
+    const char *tabla, *sql, *datos, *excluir;
+    Sel expected;
+  };
+  const Case cases[] = {
+      {"CLIENTES", "", "", "COD_EMPRESA", {"CODIGO", "CLIENTES", "", "COD_EMPRESA"}},
+      {"CLIENTES", "", "", "", {"COD_EMPRESA", "CLIENTES", "", ""}},
+      {"CLIENTES", "", "", "cod_empresa", {"COD_EMPRESA", "CLIENTES", "", "cod_empresa"}},
+      {"CLIENTES:1", "", "", "", {"CODIGO", "CLIENTES", "1", "COD_EMPRESA"}},
+      {"CLIENTES:1;C1", "", "", "", {"", "CLIENTES", "1;C1", ""}},
+      {"Mixta", "", "", "", {"\"Clave\"", "Mixta", "", ""}},
+      {"NO_EXISTE", "", "", "", {"", "NO_EXISTE", "", ""}},
+      {"CLIENTES", "select nombre, codigo from clientes", "", "", {"NOMBRE", "CLIENTES", "", ""}},
+      {"", "select codigo, nombre from t", "", "", {"CODIGO", "", "", ""}},
+      {"", "select codigo from t", "", "", {"CODIGO", "", "", ""}},
+      {"", "select * from t", "", "", {"", "", "", ""}},
+      {"", "select codigo as c from t", "", "", {"", "", "", ""}},
+      {"", "select \"Codigo\", nombre from t", "", "", {"\"Codigo\"", "", "", ""}},
+      {"", "update t set a = 1", "", "", {"", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    const Sel got = PrimerCampo(c.tabla, c.sql, c.datos, c.excluir);
+    EXPECT_EQ(got.result, c.expected.result) << c.tabla << " " << c.sql;
+    EXPECT_EQ(got.tabla, c.expected.tabla) << c.tabla;
+    EXPECT_EQ(got.datos, c.expected.datos) << c.tabla;
+    EXPECT_EQ(got.excluir, c.expected.excluir) << c.tabla;
+  }
+  EXPECT_FALSE(tr.Active());  // started for the reads and made inactive again
+}
+
+TEST_F(Lookups, FixedValuesTogetherWithDatosAreRefused) {
+  const Sel got = PrimerCampo("CLIENTES:1", "select codigo, nombre from clientes", "2");
+  EXPECT_EQ(got.result, "");
+  EXPECT_EQ(got.tabla, "CLIENTES:1");
+  EXPECT_TRUE(TraceText().contains("OjearTabla (CLIENTES:1) tiene campos añadidos y al mismo tiempo está rellenado "
+                                   "ojearDatos (2) o ojearExcluir ()."));
+}
+
+TEST_F(Lookups, ErrorsAreLoggedAndKeepTheResult) {
+  tr.StartTransaction();
+  const Sel got = PrimerCampo("CLIENTES", "select \"codigo, nombre from clientes", "", "COD_EMPRESA");
+  EXPECT_EQ(got.result, "CODIGO");
+  EXPECT_TRUE(TraceText().contains("Excepción en PrimerCampoSel: TokenizeStr exception: "));
+  EXPECT_TRUE(tr.Active());  // a transaction active before stays active
+}
+
+TEST_F(Lookups, DescriptionThroughAForeignKey) {
+  const QString clientes = BuildOjearDescSQL(&tr, "FACTURAS", "COD_CLIENTE", "", "", "NOMBRE");
+  EXPECT_EQ(clientes, "select max(NOMBRE) from CLIENTES where COD_EMPRESA = :COD_EMPRESA and CODIGO = :COD_CLIENTE");
+  EXPECT_FALSE(tr.Active());
+  EXPECT_EQ(Describe(clientes, {{"COD_EMPRESA", 2}, {"COD_CLIENTE", "C1"}}), "Berta");
+
+  // Of the two keys through COD_EMPRESA, the one that ends in it.
+  const QString empresas = BuildOjearDescSQL(&tr, "FACTURAS", "COD_EMPRESA", "", "", "NOMBRE");
+  EXPECT_EQ(empresas, "select max(NOMBRE) from EMPRESAS where COD_EMPRESA = :COD_EMPRESA");
+  EXPECT_EQ(Describe(empresas, {{"COD_EMPRESA", 1}}), "Primera");
+
+  const QString origen = BuildOjearDescSQL(&tr, "FACTURAS", "ID_ORIGEN", "", "", "COD_CLIENTE || '/' || ID");
+  EXPECT_EQ(origen, "select max(COD_CLIENTE || '/' || ID) from FACTURAS where ID = :ID_ORIGEN");
+  EXPECT_EQ(Describe(origen, {{"ID_ORIGEN", 10}}), "C1/10");
+
+  EXPECT_EQ(BuildOjearDescSQL(&tr, "FACTURAS", "ID", "", "", "NOMBRE"), "");
+}
+
+TEST_F(Lookups, DescriptionThroughALookupTable) {
+  const QString sql = "select codigo, nombre from clientes where cod_empresa=:empresa";
+  const QString plain = BuildOjearDescSQL(&tr, "FACTURAS", "CLI", "CLIENTES", sql, "NOMBRE");
+  EXPECT_EQ(plain, "select max(NOMBRE) from CLIENTES where CODIGO = :CLI and cod_empresa=:empresa");
+  EXPECT_EQ(Describe(plain, {{"CLI", "C1"}, {"empresa", 1}}), "Ana");
+
+  const QString alternative = BuildOjearDescSQL(&tr, "FACTURAS", "CLI", "CLIENTES", sql, "NOMBRE|COD_ALT");
+  EXPECT_EQ(alternative, "select max(NOMBRE) from CLIENTES where COD_ALT = :CLI and cod_empresa=:empresa");
+  EXPECT_EQ(Describe(alternative, {{"CLI", "X2"}, {"empresa", 2}}), "Berta");
+
+  struct Case {
+    const char *ojearSQL, *expected;
+  };
+  const Case cases[] = {
+      {"", "select max(NOMBRE) from CLIENTES where CODIGO = :CLI"},
+      {"select codigo from clientes", "select max(NOMBRE) from CLIENTES where CODIGO = :CLI"},
+      {"select codigo from clientes where activo = 'S' and cod_empresa = 3",  // "=" not next to the name
+       "select max(NOMBRE) from CLIENTES where CODIGO = :CLI"},
+      {"select codigo from clientes where cod_empresa=1 and codigo <> ''",
+       "select max(NOMBRE) from CLIENTES where CODIGO = :CLI and cod_empresa=1"},
+      {"select codigo from clientes where x=1 and cod_empresa", "select max(NOMBRE) from CLIENTES where CODIGO = :CLI"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(BuildOjearDescSQL(&tr, "FACTURAS", "CLI", "CLIENTES", c.ojearSQL, "NOMBRE"), c.expected) << c.ojearSQL;
+  EXPECT_EQ(Describe("select max(NOMBRE) from CLIENTES where CODIGO = :CLI and cod_empresa=1", {{"CLI", "C1"}}), "Ana");
+
+  EXPECT_EQ(BuildOjearDescSQL(&tr, "FACTURAS", "CLI", "", sql, "NOMBRE"), "");  // no table
+  EXPECT_EQ(BuildOjearDescSQL(&tr, "FACTURAS", "CLI", "NO_EXISTE", "", "NOMBRE"), "");
+}
+
+}  // namespace
+}  // namespace ov::test
