@@ -1,6 +1,6 @@
 // Format, number conversions and text routines.
 #include "test_core_print.h"
-#include "test_format_settings.h"
+#include "test_scopes.h"
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
 

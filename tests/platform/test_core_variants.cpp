@@ -1,6 +1,6 @@
 // Variant conversions and their error, distinct from the text conversion error.
 #include "test_core_print.h"
-#include "test_format_settings.h"
+#include "test_scopes.h"
 #include "platform/exceptions.h"
 #include "platform/variants.h"
 

@@ -1,5 +1,6 @@
 // Editing sequences and their events, error events, states, data links and master-detail.
 #include "test_dataset_support.h"
+#include "test_scopes.h"
 
 #include "platform/apphooks.h"
 
@@ -234,6 +235,7 @@ TEST(DataSetState, ActiveSetWhileLoadingOpensWhenLoadingEnds) {
   EXPECT_TRUE(table.Active());
 
   QString handled;
+  AppHooksScope hooks;
   AppHooks().HandleException = [&handled](const std::exception_ptr& error) {
     handled = ExceptionMessage(error);
   };
@@ -245,7 +247,6 @@ TEST(DataSetState, ActiveSetWhileLoadingOpensWhenLoadingEnds) {
   broken.BeginLoading();
   broken.SetActive(true);
   broken.EndLoading();  // the failure goes to the exception handler
-  AppHooks().HandleException = nullptr;
   EXPECT_FALSE(broken.Active());
   EXPECT_EQ(handled.toStdString(), "Field 'NOT_DEFINED' not found");
 }

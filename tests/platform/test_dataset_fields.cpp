@@ -1,7 +1,7 @@
 // Field classes and their buffer formats, calculated and lookup fields, blobs, definitions,
 // index definitions and parameters.
 #include "test_dataset_support.h"
-#include "test_format_settings.h"
+#include "test_scopes.h"
 
 #include "platform/dateutils.h"
 
