@@ -560,6 +560,20 @@ TEST_F(IBDataSetTest, UniDirectionalKeepsTwoSlots) {
   EXPECT_EQ(ErrorOf([&] { ds->SetUniDirectional(false); }), QString("Dataset open"));
 }
 
+TEST_F(IBDataSetTest, RequeryStartsTheCacheOverWhileOpen) {
+  TestDataSet* ds = DataSet("select ID from ITEMS order by ID");
+  ds->Open();
+  ds->Last();
+  EXPECT_EQ(ds->RecordCount(), 2);
+  Execute("insert into ITEMS (ID, NAME) values (3, 'Uva')");
+  ds->Requery();
+  EXPECT_TRUE(ds->Active());
+  EXPECT_EQ(Id(ds), 1);
+  ds->Last();
+  EXPECT_EQ(ds->RecordCount(), 3);
+  EXPECT_EQ(Id(ds), 3);
+}
+
 TEST_F(IBDataSetTest, SameSelectTextKeepsTheDataSetOpen) {
   TestDataSet* ds = DataSet("select ID from NUMS order by ID");
   ds->Open();
