@@ -59,6 +59,12 @@ Registry& TheRegistry() {
   return registry;
 }
 
+// The entry of className; null when none. Under the registry's lock.
+const ClassEntry* FindEntry(const Registry& r, const QString& className) {
+  const auto it = r.classes.constFind(UpperCase(className));
+  return it == r.classes.cend() ? nullptr : &*it;
+}
+
 }  // namespace
 
 void RegisterClass(const QString& className, const QMetaObject* meta, TComponentFactory factory) {
@@ -76,8 +82,8 @@ void UnregisterClass(const QString& className) {
 const QMetaObject* GetClass(const QString& className) {
   Registry& r = TheRegistry();
   QMutexLocker lock(&r.mutex);
-  const auto it = r.classes.constFind(UpperCase(className));
-  return it == r.classes.cend() ? nullptr : it->meta;
+  const ClassEntry* entry = FindEntry(r, className);
+  return entry ? entry->meta : nullptr;
 }
 
 namespace {
@@ -99,9 +105,9 @@ QObject* CreateComponent(const QString& className, ComponentCore* owner) {
   {
     Registry& r = TheRegistry();
     QMutexLocker lock(&r.mutex);
-    const auto it = r.classes.constFind(UpperCase(className));
-    if (it == r.classes.cend()) ClassNotFound(className);
-    factory = it->factory;
+    const ClassEntry* entry = FindEntry(r, className);
+    if (!entry) ClassNotFound(className);
+    factory = entry->factory;
   }
   return factory(owner);
 }
@@ -117,8 +123,10 @@ QMetaProperty FindProperty(const QObject* object, const QString& name) {
   return index >= 0 ? meta->property(index) : QMetaProperty();
 }
 
-[[noreturn]] void UnknownProperty(const QString& name) {
-  throw EPropertyError(QStringLiteral("Unknown property: \"%1\"").arg(name));
+QMetaProperty PropertyOrRaise(const QObject* object, const QString& name) {
+  const QMetaProperty property = FindProperty(object, name);
+  if (!property.isValid()) throw EPropertyError(QStringLiteral("Unknown property: \"%1\"").arg(name));
+  return property;
 }
 
 }  // namespace
@@ -128,14 +136,12 @@ bool IsPublishedProp(const QObject* object, const QString& name) {
 }
 
 QVariant GetPropValue(const QObject* object, const QString& name) {
-  const QMetaProperty property = FindProperty(object, name);
-  if (!property.isValid()) UnknownProperty(name);
+  const QMetaProperty property = PropertyOrRaise(object, name);
   return property.read(object);
 }
 
 void SetPropValue(QObject* object, const QString& name, const QVariant& value) {
-  const QMetaProperty property = FindProperty(object, name);
-  if (!property.isValid()) UnknownProperty(name);
+  const QMetaProperty property = PropertyOrRaise(object, name);
   QVariant converted = value;
   if (value.isValid() && value.metaType() != property.metaType() &&
       !converted.convert(property.metaType()))
