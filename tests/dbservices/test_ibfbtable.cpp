@@ -45,6 +45,10 @@ create table LINEAS (
   constraint PK_LINEAS primary key (ID_FACTURA, LINEA),
   constraint FK_LINEAS_FACTURAS foreign key (ID_FACTURA) references FACTURAS (ID));
 create view VW_CLIENTES as select COD_EMPRESA, CODIGO, NOMBRE from CLIENTES;
+create table DEFECTOS (
+  NINGUNO integer, NUMERO integer default 5, TEXTO varchar(10) default 'abc', NULO varchar(10) default null,
+  MOMENTO timestamp default current_timestamp, QUIEN varchar(63) default user, DOMINIO D_STOCK,
+  PROPIO D_STOCK default 7);
 commit;
 insert into Z_FKS_VIRTUALES values (1, 1, 'LINEAS', 'COD_ARTICULO', 'ARTICULOS', 'CODIGO', 'CANTIDAD > 0');
 insert into Z_FKS_VIRTUALES values (2, 1, 'LINEAS', 'COD_ARTICULO', 'ARTICULOS', 'CODIGO', null);
@@ -56,6 +60,8 @@ create procedure P_SELECCION (A integer, B varchar(10)) returns (X integer, Y va
 as begin x = a; y = b; suspend   ; end^
 create procedure P_COMENTADO returns (X integer)
 as begin x = 1; /* suspend; */ end^
+create procedure P_DEFECTO (A integer, B varchar(10) = 'x')
+as begin end^
 create procedure P_EJECUTAR (A integer)
 as begin -- suspend;
 end^
@@ -136,6 +142,24 @@ TEST_F(MetadataModel, TableColumnsCarryTheirCatalogueDescription) {
   EXPECT_TRUE(articulos.FieldByName("STOCK")->NotNull);
   EXPECT_EQ(articulos.FieldByName("STOCK")->DefaultSource, "default 0");
   EXPECT_FALSE(articulos.FieldByName("TIPO")->NotNull);
+}
+
+TEST_F(MetadataModel, DefaultsOfEveryKind) {
+  TIBFBTable table(&db, "DEFECTOS");
+  const std::pair<const char*, const char*> cases[] = {
+      {"NINGUNO", ""},
+      {"NUMERO", "default 5"},
+      {"TEXTO", "default 'abc'"},
+      {"NULO", "default null"},
+      {"MOMENTO", "default current_timestamp"},
+      {"QUIEN", "default user"},
+      {"DOMINIO", "default 0"},  // the domain's
+      {"PROPIO", "default 7"},   // the column's own, over the domain's
+  };
+  for (const auto& [field, source] : cases) EXPECT_EQ(table.FieldByName(field)->DefaultSource, source) << field;
+  TIBFBTable procedure(&db, "P_DEFECTO");
+  EXPECT_EQ(procedure.ParamByName("A")->DefaultSource, "");
+  EXPECT_EQ(procedure.ParamByName("B")->DefaultSource, "= 'x'");
 }
 
 TEST_F(MetadataModel, DeclaredKeysAreGroupedPerConstraint) {
