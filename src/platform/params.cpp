@@ -197,13 +197,16 @@ void TParam::GetData(void* buffer) const {
       memcpy(buffer, &v, 8);
       break;
     }
-    default: {
-      const double v = dataType_ == ftDateTime || dataType_ == ftDate || dataType_ == ftTime
-                           ? AsDateTime()
-                           : AsFloat();
+    case ftFloat: case ftCurrency: {
+      const double v = AsFloat();
       memcpy(buffer, &v, 8);
       break;
     }
+    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
+      DateTimeToNative(dataType_, AsDateTime(), buffer);
+      break;
+    default:
+      break;  // no raw form: DataSize is 0
   }
 }
 

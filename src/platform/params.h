@@ -80,8 +80,9 @@ class TParam {
   QByteArray AsBytes() const { return AsBlob(); }
   void SetAsBytes(const QByteArray& value);
 
-  // Raw value for ftBytes / ftVarBytes: the bytes; DataSize is their count (other types: the
-  // field buffer size of the type).
+  // Raw value for ftBytes / ftVarBytes: the bytes; DataSize is their count. Other types: the
+  // value in the field buffer format of the type (see fields.h), DataSize bytes; none for the
+  // types without one (DataSize 0).
   int GetDataSize() const;
   void GetData(void* buffer) const;
 

@@ -347,5 +347,38 @@ TEST(DataSetParams, ValuesTypesAndAssignByName) {
   EXPECT_EQ(fromField->AsString().toStdString(), "N1");
 }
 
+// GetData writes exactly GetDataSize bytes, in the field buffer format of the type.
+TEST(DataSetParams, RawDataKeepsToItsSizeAndTheFieldBufferFormat) {
+  const TDateTime moment = EncodeDateTime(2026, 12, 14, 13, 45, 30, 250);
+  struct Case {
+    TFieldType type;
+    QVariant value;
+    int size;
+  };
+  const Case cases[] = {
+      {ftString, QStringLiteral("abc"), 4},  {ftSmallint, 7, 2},       {ftBoolean, true, 2},
+      {ftInteger, 7, 4},                     {ftLargeint, qint64(7), 8}, {ftFloat, 1.5, 8},
+      {ftCurrency, 1.5, 8},                  {ftBCD, 1.5, 8},          {ftDate, moment, 4},
+      {ftTime, moment, 4},                   {ftDateTime, moment, 8},  {ftTimeStamp, moment, 8},
+      {ftBytes, QByteArray("\x01\x02", 2), 2}, {ftBlob, QByteArray("blob"), 0},
+      {ftVariant, 7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FieldTypeName(c.type).toStdString());
+    TParam param(nullptr, QStringLiteral("P"), c.type);
+    param.SetValue(c.value);
+    ASSERT_EQ(param.GetDataSize(), c.size);
+    QByteArray buffer(c.size + 8, '\x5a');
+    param.GetData(buffer.data());
+    EXPECT_EQ(buffer.mid(c.size), QByteArray(8, '\x5a'));
+    if (IsDateTimeType(c.type)) {
+      TDateTime expected = moment;
+      if (c.type == ftDate) expected = DateOf(moment);
+      if (c.type == ftTime) expected = TimeOf(moment);
+      EXPECT_NEAR(NativeToDateTime(c.type, buffer.constData()), expected, 1e-8);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ov::testing
