@@ -239,12 +239,14 @@ const TLexerTables& SelectLexerTables() {
 void TLexerParserBase::Fatal(const QString& message) { throw Exception(QStringLiteral("LexLib: ") + message); }
 
 TSelectLexer::TSelectLexer(const TLexerTables& tables)
-    : tables_(tables), next_(tables.states.size()), compiled_(tables.states.size()) {
-  matchesLastFirst_.assign(tables.matches.rbegin(), tables.matches.rend());
+    : next_(tables.states.size()),
+      compiled_(tables.states.size()),
+      marks_(tables.marks),
+      matchesLastFirst_(tables.matches.rbegin(), tables.matches.rend()) {
   for (size_t state = 0; state < tables.states.size(); ++state) {
     const TLexerState& s = tables.states[state];
     CompiledState& compiled = compiled_[state];
-    compiled.marks = tables.marks.data() + s.markBegin;
+    compiled.marks = marks_.data() + s.markBegin;
     compiled.markCount = s.markEnd - s.markBegin;
     for (int i = s.markBegin; i < s.markEnd; ++i) compiled.badMark |= tables.marks[i] > kMaxRules;
     compiled.matchesLastFirst = matchesLastFirst_.data() + (tables.matches.size() - s.matchEnd);
@@ -406,17 +408,16 @@ int TSelectLexer::Execute() {
   return token_;
 }
 
-// Names are ASCII unless quoted, so upper-casing ASCII letters is enough.
+// Unquoted names hold only ASCII name characters, so upper-casing ASCII letters is enough.
 static void UpperCaseAscii(char* text, int length) {
   for (int i = 0; i < length; ++i)
     if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 'a' + 'A');
 }
 
-// A name in quotes may hold any character; a plain one only ASCII name characters.
-void TSelectLexer::ReturnName(int token, int begin, int length, bool quoted) {
-  char* name = text_.data() + begin;
-  if (!quoted) UpperCaseAscii(name, length);
-  parser_->SetTokenValue(parser_->Owner().New<TParserVar>(SharedName(std::string_view(name, size_t(length)))));
+// Returns token with the name at begin of the matched text as its value.
+void TSelectLexer::ReturnName(int token, int begin, int length) {
+  const std::string_view name(text_.data() + begin, size_t(length));
+  parser_->SetTokenValue(parser_->Owner().New<TParserVar>(SharedName(name)));
   ReturnToken(token);
 }
 
@@ -434,7 +435,7 @@ QString TSelectLexer::SharedName(std::string_view bytes) {
 void TSelectLexer::ReturnWord() {
   UpperCaseAscii(text_.data(), textLength_);
   const int keyword = parser_->KeywordToken(text_.data(), textLength_);
-  if (keyword == 0) return ReturnName(KW_IDENTIFIER, 0, textLength_, false);  // already upper case
+  if (keyword == 0) return ReturnName(KW_IDENTIFIER, 0, textLength_);
   parser_->SetTokenValue(nullptr);
   ReturnToken(keyword);
 }
@@ -447,12 +448,13 @@ void TSelectLexer::DoRuleAction(int rule) {
     case 1: case 2: case 3: case 4:
       parser_->SetTokenValue(nullptr);
       return ReturnToken(kValueless[rule]);
-    case 5:
-      return ReturnName(KW_IDENTIFIER, 1, textLength_ - 2, true);
+    case 5:  // quoted names keep their case
+      return ReturnName(KW_IDENTIFIER, 1, textLength_ - 2);
     case 6:
-      return ReturnName(KW_VARIABLE, 1, textLength_ - 1, false);
+      UpperCaseAscii(text_.data(), textLength_);
+      return ReturnName(KW_VARIABLE, 1, textLength_ - 1);
     case 7:
-      return ReturnName(KW_VARIABLE, 2, textLength_ - 3, true);
+      return ReturnName(KW_VARIABLE, 2, textLength_ - 3);
     case 8:
       return ReturnWord();
     case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17:

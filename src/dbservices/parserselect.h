@@ -81,6 +81,7 @@ class TSelectLexer : public TLexerParserBase {
   static constexpr int kMatchStackSize = 1024;
   static constexpr int kMaxRules = 256;
 
+  // The lexer keeps what it needs of the tables.
   explicit TSelectLexer(const TLexerTables& tables = SelectLexerTables());
 
   // Binds the lexer to a parser and streams and resets it.
@@ -95,7 +96,6 @@ class TSelectLexer : public TLexerParserBase {
   virtual void DoRuleAction(int rule);
   void ReturnToken(int token);
   void SetStartState(int state) { startState_ = state; }
-  TSelectParser* Parser() const { return parser_; }
 
  private:
   void Clear();
@@ -109,7 +109,7 @@ class TSelectLexer : public TLexerParserBase {
   bool FindMatch(int& rule);
   void DefaultAction();
   void ReturnWord();
-  void ReturnName(int token, int begin, int length, bool quoted);
+  void ReturnName(int token, int begin, int length);
   QString SharedName(std::string_view bytes);
 
   struct NameHash {
@@ -129,10 +129,10 @@ class TSelectLexer : public TLexerParserBase {
     bool transitions = false;
   };
 
-  const TLexerTables& tables_;
   // Next state per state and character: the first matching transition, -1 when none.
   std::vector<std::array<qint16, 256>> next_;
   std::vector<CompiledState> compiled_;
+  std::vector<int> marks_;             // the mark list
   std::vector<int> matchesLastFirst_;  // the match list reversed
   TSelectParser* parser_ = nullptr;
   QIODevice* input_ = nullptr;
