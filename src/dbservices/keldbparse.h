@@ -33,9 +33,9 @@ class TIBParserCatalog : public TParserCatalog {
 // Describes the dataset's own SELECT statement: one entry per selected column in Fields (its
 // FieldName unique among them), one per FROM item in Tables and, when ProcParams is given, one per
 // input parameter of every selectable procedure called with arguments. The metadata is read on
-// the dataset's transaction, which must be active. False, with the lists empty, when Fields or
-// Tables is null, when the statement does not start with SELECT, or when anything failed; a
-// failure is logged and recorded in the database. Calls are serialised.
+// the dataset's transaction, which must be active. False when Fields or Tables is null (nothing
+// is touched); false with the lists empty when the statement does not start with SELECT or when
+// anything failed, a failure being logged and recorded in the database. Calls are serialised.
 bool ParseSelect(TIBCustomDataSet* DataSet, TDicInterno::TFieldDescList* Fields, TDicInterno::TTableDescList* Tables,
                  TDicInterno::TFieldDescList* ProcParams);
 
