@@ -3,6 +3,7 @@
 #include "dbservices/ibfbtable.h"
 
 #include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
 #include "foundation/trace.h"
 #include "platform/exceptions.h"
 #include "testdatabase.h"
@@ -304,6 +305,50 @@ TEST(SuspendScan, FindsSuspendOnlyAsCode) {
       {"begin suspend", false},
   };
   for (const auto& [source, expected] : cases) EXPECT_EQ(SourceHasSuspend(source), expected) << source;
+}
+
+// A database whose Z_FKS_VIRTUALES lacks columns, then fails while its rows are read.
+TEST(MetadataModelVirtualKeys, MissingOrFailingTableLeavesTheOtherKeys) {
+  auto database = TestDatabase::Create("ibfbtable_virtual", {.scripts = {}});
+  database->Isql(R"(
+set term ^;
+create function F_LRTRIM (S varchar(255) character set UTF8) returns varchar(255) character set UTF8
+as begin return trim(S); end^
+set term ;^
+create table T (ID integer not null primary key, PADRE integer references T);
+create table Z_FKS_VIRTUALES (ID integer, POSICION integer);
+commit;
+)");
+  TIBDatabase db;
+  db.SetDatabaseName(database->ConnectionString());
+  db.Params().AddStrings(
+      QStringList{"user_name=" + database->User(), "password=" + database->Password(), "lc_ctype=WIN1252"});
+  db.SetLoginPrompt(false);
+  auto check = [&db] {
+    TIBFBTable table(&db, "T");
+    EXPECT_EQ(table.FKCount(), 1);
+    EXPECT_EQ(table.DepFKCount(), 1);
+    EXPECT_EQ(table.VirtualFKCount(), 0);
+    EXPECT_EQ(table.VirtualDepFKCount(), 0);
+    EXPECT_EQ(table.PKFields().ToQStringList(), QStringList({"ID"}));
+  };
+  check();
+  db.SetConnected(false);  // the embedded engine lets one process at a time open the file
+  database->Isql(R"(
+drop table Z_FKS_VIRTUALES;
+create view Z_FKS_VIRTUALES (ID, POSICION, NOMBRE_CAMPO_DET, NOMBRE_TABLA_CAB, NOMBRE_CAMPO_CAB, CONDICION,
+  NOMBRE_TABLA_DET) as select 1, 1 / (select count(*) - 1 from RDB$DATABASE), 'PADRE', 'T', 'ID',
+  cast(null as varchar(10)), 'T' from RDB$DATABASE;
+commit;
+)");
+  check();
+  TIBTransaction tr;
+  tr.SetDefaultDatabase(&db);
+  TIBQuery rows;
+  rows.SetDatabase(&db);
+  rows.SetTransaction(&tr);
+  rows.SetSQL({"select * from Z_FKS_VIRTUALES order by POSICION"});
+  EXPECT_THROW(rows.Open(), Exception);  // the rows the reader met
 }
 
 }  // namespace
