@@ -74,6 +74,7 @@ void RegistrarDepuracion(const QString& Objeto, const QString& Texto, TIBTransac
 }  // namespace ov
 
 #include "dbservices/keldbdataset.h"
+#include "dbservices/keldblookup.h"
 #include "dbservices/keldbmeta.h"
 #include "dbservices/keldbparse.h"
 #include "dbservices/keldbserverinfo.h"
