@@ -86,8 +86,7 @@ void ComponentCore::SetOwner(ComponentCore* owner) {
 }
 
 ComponentCore* ComponentCore::Components(int index) const {
-  if (index < 0 || index >= ComponentCount())
-    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+  CheckListIndex(index, ComponentCount());
   return components_[size_t(index)];
 }
 

@@ -39,8 +39,7 @@ void TCustomConnection::Loaded() {
 }
 
 TDataSet* TCustomConnection::DataSets(int index) const {
-  if (index < 0 || index >= DataSetCount())
-    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+  CheckListIndex(index, DataSetCount());
   return dataSets_[size_t(index)];
 }
 

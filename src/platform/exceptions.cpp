@@ -15,6 +15,11 @@ const char* Exception::what() const noexcept { return utf8_.constData(); }
 
 void Abort() { throw EAbort(QStringLiteral("Operation aborted")); }
 
+void CheckListIndex(int index, int count) {
+  if (index < 0 || index >= count)
+    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+}
+
 QString InternalErrorText(const QString& where, const QString& detail) {
   return where + QStringLiteral(" error interno: ") + detail;
 }

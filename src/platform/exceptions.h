@@ -62,6 +62,9 @@ OV_DECLARE_EXCEPTION(EInvalidOperation, Exception)
 // Raises EAbort with the message "Operation aborted".
 [[noreturn]] void Abort();
 
+// Raises EListError "List index (<index>) out of bounds" unless 0 <= index < count.
+void CheckListIndex(int index, int count);
+
 // "<Where> error interno: <Detail>" — the programming-error messages of the system, where Where
 // names the class and routine ("TDM.DataModuleCreate") or the unit and routine.
 QString InternalErrorText(const QString& where, const QString& detail);

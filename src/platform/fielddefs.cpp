@@ -1,15 +1,12 @@
 #include "platform/fielddefs.h"
 
 #include "platform/dataset.h"
+#include "platform/exceptions.h"
 #include "platform/sysutils.h"
 
 namespace ov {
 
 namespace {
-
-[[noreturn]] void IndexError(int index) {
-  throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
-}
 
 bool SameNames(const QStringList& a, const QStringList& b, int count) {
   for (int i = 0; i < count; ++i) {
@@ -85,7 +82,7 @@ TField* TFieldDef::CreateField(ComponentCore* owner, const QString& fieldName) c
 // ---- TFieldDefs ----
 
 TFieldDef* TFieldDefs::Items(int index) const {
-  if (index < 0 || index >= Count()) IndexError(index);
+  CheckListIndex(index, Count());
   return items_[size_t(index)].get();
 }
 
@@ -116,7 +113,7 @@ TFieldDef* TFieldDefs::Find(const QString& name) const {
 }
 
 void TFieldDefs::Delete(int index) {
-  if (index < 0 || index >= Count()) IndexError(index);
+  CheckListIndex(index, Count());
   items_.erase(items_.begin() + index);
   Renumber();
   Changed();
@@ -162,7 +159,7 @@ void TFieldDefs::Renumber() {
 // ---- TIndexDefs ----
 
 TIndexDef* TIndexDefs::Items(int index) const {
-  if (index < 0 || index >= Count()) IndexError(index);
+  CheckListIndex(index, Count());
   return items_[size_t(index)].get();
 }
 
@@ -219,7 +216,7 @@ TIndexDef* TIndexDefs::FindIndexForFields(const QString& fields) const {
 }
 
 void TIndexDefs::Delete(int index) {
-  if (index < 0 || index >= Count()) IndexError(index);
+  CheckListIndex(index, Count());
   items_.erase(items_.begin() + index);
 }
 

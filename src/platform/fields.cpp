@@ -1054,9 +1054,7 @@ TGraphicField::TGraphicField(ComponentCore* owner) : TBlobField(owner) {
 // ---- TFields ----
 
 TField* TFields::Fields(int index) const {
-  if (index < 0 || index >= list_.size()) {
-    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
-  }
+  CheckListIndex(index, Count());
   return list_[index];
 }
 

@@ -238,9 +238,7 @@ void TParam::AssignToField(TField* field) const { field->SetValue(value_); }
 // ---- TParams ----
 
 TParam* TParams::Items(int index) const {
-  if (index < 0 || index >= Count()) {
-    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
-  }
+  CheckListIndex(index, Count());
   return items_[size_t(index)].get();
 }
 

@@ -44,10 +44,7 @@ void TStringList::CopyOptions(const TStringList& other) {
 
 // ---- checks and notification --------------------------------------------------------------
 
-void TStringList::CheckIndex(int index) const {
-  if (index < 0 || index >= Count())
-    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
-}
+void TStringList::CheckIndex(int index) const { CheckListIndex(index, Count()); }
 
 void TStringList::CheckNotSorted() const {
   if (sorted_) throw EListError(QStringLiteral("Operation not allowed on sorted list"));
@@ -171,8 +168,7 @@ void TStringList::Insert(int index, const QString& s) { InsertObject(index, s, n
 
 void TStringList::InsertObject(int index, const QString& s, QObject* object) {
   CheckNotSorted();
-  if (index < 0 || index > Count())
-    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+  CheckListIndex(index, Count() + 1);  // Count(): at the end
   InsertItem(index, Item{s, object, 0});
 }
 

@@ -281,6 +281,19 @@ TEST(FormatSettingsTest, FromLocaleTakesSeparatorsAndDateOrder) {
   EXPECT_EQ(us.LongTimeFormat, QStringLiteral("h:nn:ss ampm"));
 }
 
+TEST(ExceptionTest, ListIndexBounds) {
+  EXPECT_NO_THROW(CheckListIndex(0, 1));
+  EXPECT_NO_THROW(CheckListIndex(2, 3));
+  for (const auto& [index, count] : {std::pair{-1, 3}, std::pair{3, 3}, std::pair{0, 0}}) {
+    try {
+      CheckListIndex(index, count);
+      ADD_FAILURE() << index << " of " << count;
+    } catch (const EListError& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("List index (%1) out of bounds").arg(index));
+    }
+  }
+}
+
 TEST(ExceptionTest, MessagesAndInternalErrors) {
   const Exception e(QStringLiteral("Índice"));
   EXPECT_STREQ(e.what(), "Índice");
