@@ -8,6 +8,15 @@ namespace ov {
 
 namespace {
 
+// Position of the first item named name (ASCII case-insensitive); -1 when none.
+template <class Items>
+int IndexOfName(const Items& items, const QString& name) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (SameText(items[i]->Name(), name)) return int(i);
+  }
+  return -1;
+}
+
 bool SameNames(const QStringList& a, const QStringList& b, int count) {
   for (int i = 0; i < count; ++i) {
     if (!SameText(a[i], b[i])) return false;
@@ -94,12 +103,7 @@ TFieldDef* TFieldDefs::AddFieldDef(const QString& name, TFieldType type, int siz
   return items_.back().get();
 }
 
-int TFieldDefs::IndexOf(const QString& name) const {
-  for (int i = 0; i < Count(); ++i) {
-    if (SameText(items_[size_t(i)]->Name(), name)) return i;
-  }
-  return -1;
-}
+int TFieldDefs::IndexOf(const QString& name) const { return IndexOfName(items_, name); }
 
 TFieldDef* TFieldDefs::FindDef(const QString& name) const {
   const int index = IndexOf(name);
@@ -169,12 +173,7 @@ TIndexDef* TIndexDefs::AddIndexDef(const QString& name, const QString& fields,
   return items_.back().get();
 }
 
-int TIndexDefs::IndexOf(const QString& name) const {
-  for (int i = 0; i < Count(); ++i) {
-    if (SameText(items_[size_t(i)]->Name(), name)) return i;
-  }
-  return -1;
-}
+int TIndexDefs::IndexOf(const QString& name) const { return IndexOfName(items_, name); }
 
 TIndexDef* TIndexDefs::FindIndex(const QString& name) const {
   const int index = IndexOf(name);
