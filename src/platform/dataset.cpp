@@ -182,12 +182,6 @@ void TDataSet::CheckCanModify() const {
 
 // ---- Fields ----
 
-TField* TDataSet::FieldByName(const QString& name) const {
-  TField* field = fields_.FindField(name);
-  if (!field) DatabaseError(QStringLiteral("Field '%1' not found").arg(name), this);
-  return field;
-}
-
 void TDataSet::GetFieldList(QList<TField*>& list, const QString& names) const {
   for (const QString& name : SplitFieldNames(names)) list.append(FieldByName(name));
 }
@@ -249,8 +243,7 @@ void TDataSet::BindFields(bool binding) {
       calcFieldsSize_ += field->DataSize() + 1;
       continue;
     }
-    TFieldDef* def = fieldDefs_.FindDef(field->FieldName());
-    if (!def) DatabaseError(QStringLiteral("Field '%1' not found").arg(field->FieldName()), this);
+    const TFieldDef* def = fieldDefs_.Find(field->FieldName());
     field->fieldNo_ = def->FieldNo();
     if (def->InternalCalcField()) internalCalcFields_ = true;
     if (field->IsBlob()) {

@@ -113,7 +113,7 @@ class TDataSet : public TComponent {
   const TFields& Fields() const { return fields_; }
   int FieldCount() const { return fields_.Count(); }
   TField* FindField(const QString& name) const { return fields_.FindField(name); }
-  TField* FieldByName(const QString& name) const;
+  TField* FieldByName(const QString& name) const { return fields_.FieldByName(name); }
   TField* FieldByNumber(int fieldNo) const { return fields_.FieldByNumber(fieldNo); }
   // The fields named in a ";"-separated list; raises for a missing name.
   void GetFieldList(QList<TField*>& list, const QString& names) const;
