@@ -1215,6 +1215,9 @@ void TIBCustomDataSet::InternalPost() {
   TBusyCursor busy;
   char* buffer = ActiveRecordBuffer();
   CheckEditState();
+  // The open cursor could still return the new row (the same transaction writes it): read it
+  // to its end first.
+  if (State() == dsInsert) FetchRemainingRows();
   PlaceInsertedRecord(buffer);
   TRecordHeader* header = RecordHeader(buffer);
   const bool inserting = State() == dsInsert;
@@ -1243,6 +1246,7 @@ void TIBCustomDataSet::InternalPost() {
 
 void TIBCustomDataSet::InternalAddRecord(TRecordBuffer buffer, bool) {
   CheckEditState();
+  if (State() == dsInsert) FetchRemainingRows();
   PlaceInsertedRecord(buffer);
   TRecordHeader* header = RecordHeader(buffer);
   header->UpdateStatus = usInserted;

@@ -177,6 +177,20 @@ TEST_F(IBFieldsTest, StringFieldCutsConvertedTextToItsSize) {
   EXPECT_EQ(Value("select TITLE from DOCS where ID = 1")->AsString(), "Camión ñan");
 }
 
+// The cursor is read in key order and still open when the new row is posted: the row must not
+// come back from it a second time.
+TEST_F(IBFieldsTest, NewRowBeyondTheUnreadRowsAppearsOnce) {
+  TIBDataSet* ds = DataSet("select ID, MASTER_ID from LINES order by ID");
+  ds->SetInsertSQL({"insert into LINES (ID, MASTER_ID) values (:ID, :MASTER_ID)"});
+  ds->Open();
+  ds->Insert();
+  ds->FieldByName("ID")->SetAsInteger(7);
+  ds->Post();
+  ds->InsertRecord({8, QVariant()});
+  EXPECT_EQ(Ids(ds), QList<int>({1, 2, 3, 7, 8}));
+  EXPECT_EQ(ds->RecordCount(), 5);
+}
+
 TEST_F(IBFieldsTest, SixDecimalsReadAndWriteExactly) {
   TIBDataSet* ds = Docs();
   ds->Open();
