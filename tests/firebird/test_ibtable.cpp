@@ -216,7 +216,7 @@ TEST_F(IBTableTest, DetailFollowsABigintMasterAndTakesItsKeyOnInsert) {
 TEST_F(IBTableTest, InsertsEditsAndDeletesReachTheDatabase) {
   TIBTable* items = Table("ITEMS");
   items->Open();
-  items->Append();
+  items->Insert();
   items->FieldByName("ID")->SetAsInteger(7);
   items->FieldByName("NAME")->SetAsString("Limón");
   items->FieldByName("PRICE")->SetAsFloat(2.5);
