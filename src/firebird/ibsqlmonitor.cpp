@@ -28,14 +28,18 @@ namespace ov {
 
 namespace {
 
-constexpr const char* kSharedMemName = "/FB.SQL.MONITOR.SharedMem1_0";
-constexpr const char* kMutexName = "/FB.SQL.MONITOR.Mutex1_0";
-constexpr const char* kWriteEventName = "/FB.SQL.MONITOR.WriteEvent1_0";
-constexpr const char* kWriteFinishedEventName = "/FB.SQL.MONITOR.WriteFinishedEvent1_0";
-constexpr const char* kReadEventName = "/FB.SQL.MONITOR.ReadEvent1_0";
-constexpr const char* kReadFinishedEventName = "/FB.SQL.MONITOR.ReadFinishedEvent1_0";
-constexpr const char* kAllNames[] = {kSharedMemName,  kMutexName,    kWriteEventName, kWriteFinishedEventName,
-                                     kReadEventName, kReadFinishedEventName};
+constexpr const char* kSharedMemName = "SharedMem1_0";
+constexpr const char* kMutexName = "Mutex1_0";
+constexpr const char* kWriteEventName = "WriteEvent1_0";
+constexpr const char* kWriteFinishedEventName = "WriteFinishedEvent1_0";
+constexpr const char* kAllNames[] = {kSharedMemName, kMutexName, kWriteEventName, kWriteFinishedEventName};
+
+QByteArray& ChannelPrefix() {
+  static QByteArray prefix = "/FB.SQL.MONITOR.";
+  return prefix;
+}
+
+QByteArray ChannelName(const char* name) { return ChannelPrefix() + name; }
 
 constexpr int kStepMs = 1000;
 const QString kLineBreak = QStringLiteral("\r\n");
@@ -92,6 +96,8 @@ void RegisterShutdown() {
 
 int TraceFlagOrdinal(TTraceFlag flag) { return std::countr_zero(unsigned(flag)); }
 
+void SetMonitorChannelPrefix(const QByteArray& prefix) { ChannelPrefix() = prefix; }
+
 // ---- TIpcCommon ----------------------------------------------------------------------------
 
 TIpcCommon::TIpcCommon(const char* name, std::size_t size, bool lockOpen) : size_(size) {
@@ -127,7 +133,7 @@ TIpcCommon::~TIpcCommon() {
 
 // ---- TSharedMemory -------------------------------------------------------------------------
 
-TSharedMemory::TSharedMemory() : TIpcCommon(kSharedMemName, kSize, true) {}
+TSharedMemory::TSharedMemory() : TIpcCommon(ChannelName(kSharedMemName).constData(), kSize, true) {}
 
 TSharedMemory::~TSharedMemory() = default;
 
@@ -159,7 +165,7 @@ bool TSharedMemory::LastUser() { return LockByte(Descriptor(), F_WRLCK, 1, false
 
 // ---- TMutex --------------------------------------------------------------------------------
 
-TMutex::TMutex() : TIpcCommon(kMutexName, sizeof(pthread_mutex_t)) {
+TMutex::TMutex() : TIpcCommon(ChannelName(kMutexName).constData(), sizeof(pthread_mutex_t)) {
   if (!Created()) return;
   pthread_mutexattr_t attributes;
   pthread_mutexattr_init(&attributes);
@@ -223,24 +229,33 @@ bool TSingleLockGate::Pass(const std::function<bool()>& stop) {
   return true;
 }
 
-TMultilockGate::TMultilockGate(const char* name, TSharedMemory& memory)
-    : event_(name), count_(reinterpret_cast<std::int32_t*>(memory.Allocate(sizeof(std::int32_t)))) {}
+TMultilockGate::TMultilockGate(TSharedMemory& memory)
+    : count_(reinterpret_cast<std::int32_t*>(memory.Allocate(sizeof(std::int32_t)))) {}
 
-void TMultilockGate::Lock() {
-  Shared(count_).fetch_add(1);
-  event_.Reset();
-}
+void TMultilockGate::Lock() { Shared(count_).fetch_add(1); }
 
 void TMultilockGate::Unlock() {
-  if (Shared(count_).fetch_sub(1) - 1 <= 0) {
-    event_.Set();
-    Shared(count_).store(0);
+  std::int32_t count = Shared(count_).fetch_sub(1) - 1;
+  if (count > 0) return;
+  while (count < 0 && !Shared(count_).compare_exchange_weak(count, 0)) {
   }
+  Futex(count_, FUTEX_WAKE, INT_MAX, nullptr);
+}
+
+bool TMultilockGate::WaitOpen(int timeoutMs) const {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (std::int32_t count = LockCount(); count > 0; count = LockCount()) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    const timespec timeout{time_t(left / 1000000000), long(left % 1000000000)};
+    Futex(count_, FUTEX_WAIT, count, &timeout);
+  }
+  return true;
 }
 
 void TMultilockGate::Pass() {
-  if (LockCount() == 0) return;
-  while (!event_.Wait(kStepMs)) {
+  while (!WaitOpen(kStepMs)) {
     if (LockCount() > 0) {
       Unlock();
       if (OnTimeout) OnTimeout();
@@ -264,25 +279,25 @@ TGlobalInterface::TGlobalInterface() {
 }
 
 void TGlobalInterface::Open() {
-  readReady_ = std::make_unique<TMultilockGate>(kReadEventName, *memory_);
-  readFinished_ = std::make_unique<TMultilockGate>(kReadFinishedEventName, *memory_);
+  readReady_ = std::make_unique<TMultilockGate>(*memory_);
+  readFinished_ = std::make_unique<TMultilockGate>(*memory_);
   monitorCount_ = reinterpret_cast<std::int32_t*>(memory_->Allocate(4));
   kind_ = reinterpret_cast<std::int32_t*>(memory_->Allocate(4));
   timestamp_ = memory_->Allocate(8);
   size_ = reinterpret_cast<std::int32_t*>(memory_->Allocate(4));
   text_ = memory_->Allocate(0);
   mutex_ = std::make_unique<TMutex>();
-  dataAvailable_ = std::make_unique<TSingleLockGate>(kWriteEventName);
-  writerIdle_ = std::make_unique<TSingleLockGate>(kWriteFinishedEventName);
+  dataAvailable_ = std::make_unique<TSingleLockGate>(ChannelName(kWriteEventName).constData());
+  writerIdle_ = std::make_unique<TSingleLockGate>(ChannelName(kWriteFinishedEventName).constData());
   if (memory_->Created()) InitializeRecord();
   readReady_->OnTimeout = [this] { DecMonitorCount(); };
   readFinished_->OnTimeout = [this] { DecMonitorCount(); };
 }
 
-// A new record: counts and size are zero; events left behind by earlier users start over open,
-// and no data is available.
+// A new record: counts and size are zero; the writer-idle event left behind by earlier users
+// starts over open, and no data is available.
 void TGlobalInterface::InitializeRecord() {
-  for (TSharedEvent* event : {&readReady_->Event(), &readFinished_->Event(), &writerIdle_->Event()}) event->Set();
+  writerIdle_->Unlock();
   Shared(monitorCount_).store(0);
   Shared(size_).store(0);
   dataAvailable_->Lock();
@@ -292,7 +307,7 @@ TGlobalInterface::~TGlobalInterface() {
   try {
     memory_->LockOpen();
     if (memory_->LastUser())
-      for (const char* name : kAllNames) ::shm_unlink(name);
+      for (const char* name : kAllNames) ::shm_unlink(ChannelName(name).constData());
     memory_->UnlockOpen();
   } catch (...) {
     // The names stay for the next user.

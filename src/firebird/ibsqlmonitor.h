@@ -14,9 +14,10 @@
 //   "/FB.SQL.MONITOR.Mutex1_0"               a robust process-shared mutex, one writer per message
 //   "/FB.SQL.MONITOR.WriteEvent1_0"          data available (manual-reset event)
 //   "/FB.SQL.MONITOR.WriteFinishedEvent1_0"  writer idle
-//   "/FB.SQL.MONITOR.ReadEvent1_0"           read ready (multi-lock gate, count at offset 0)
-//   "/FB.SQL.MONITOR.ReadFinishedEvent1_0"   read finished (multi-lock gate, count at offset 4)
-// An event is a 32-bit word (1 set, 0 reset) waited on with a shared futex. Opening and closing
+// An event is a 32-bit word (1 set, 0 reset) waited on with a shared futex. The read-ready and
+// read-finished gates are their lock counts in the record (offsets 0 and 4), open at 0 and waited
+// on with a futex on the count itself: a separate event beside a count lets one reader's unlock
+// open the gate over another reader's fresh lock, and that reader then misses chunks. Opening and closing
 // are serialised by an open-file-description lock on byte 0 of the record object; every process
 // that has the channel open holds a shared lock on byte 1, and the last one to close unlinks the
 // names. Text travels as UTF-8.
@@ -49,6 +50,11 @@ class TIBSQLMonitor;
 int TraceFlagOrdinal(TTraceFlag flag);
 
 // ---- Inter-process layer --------------------------------------------------------------------
+
+// The channel's object names are this prefix followed by "SharedMem1_0", "Mutex1_0",
+// "WriteEvent1_0" and "WriteFinishedEvent1_0"; default "/FB.SQL.MONITOR.". Tests that run side by
+// side keep their channels apart with prefixes of their own; set it before the channel opens.
+void SetMonitorChannelPrefix(const QByteArray& prefix);
 
 // One named shared object mapped read/write. Raises code 58 "Cannot create shared resource.
 // (Windows error %d)" with the system's error number when it can be neither created nor opened,
@@ -125,7 +131,6 @@ class TSingleLockGate {
   void Lock() { event_.Reset(); }
   void Unlock() { event_.Set(); }
   bool Pass(const std::function<bool()>& stop = {});
-  TSharedEvent& Event() { return event_; }
 
  private:
   TSharedEvent event_;
@@ -137,16 +142,17 @@ class TSingleLockGate {
 // gone).
 class TMultilockGate {
  public:
-  TMultilockGate(const char* name, TSharedMemory& memory);
+  explicit TMultilockGate(TSharedMemory& memory);
   void Lock();
   void Unlock();
   void Pass();
   std::int32_t LockCount() const;
-  TSharedEvent& Event() { return event_; }
   std::function<void()> OnTimeout;
 
  private:
-  TSharedEvent event_;
+  // Waits up to timeoutMs for the count to reach 0; answers whether it did.
+  bool WaitOpen(int timeoutMs) const;
+
   std::int32_t* count_;
 };
 

@@ -1,7 +1,8 @@
 // The SQL monitor on real statements: a monitor of this process (reader thread) receives what the
 // components publish (writer thread), also from a child process; what the trace flags select;
 // chunks of long messages; foreign readers that vanish and wake-up messages of other processes.
-// Messages of other processes that share the channel are told apart by the application title.
+// The tests use a channel of their own (named with the process id), shared with their child
+// process, whose messages are told apart by the application title.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -110,9 +111,17 @@ struct Collector {
   std::vector<TDateTime> timestamps;
 };
 
+// This test process's own channel, shared with its child, apart from other test runs.
+QByteArray TestChannelPrefix() {
+  return "/FB.SQL.MONITOR.test" + QByteArray::number(QCoreApplication::applicationPid()) + ".";
+}
+
 class SQLMonitor : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { database_ = TestDatabase::Create("monitor", {.scripts = {}}).release(); }
+  static void SetUpTestSuite() {
+    SetMonitorChannelPrefix(TestChannelPrefix());
+    database_ = TestDatabase::Create("monitor", {.scripts = {}}).release();
+  }
   static void TearDownTestSuite() {
     delete database_;
     database_ = nullptr;
@@ -309,6 +318,7 @@ TEST_F(SQLMonitor, EventsOfAStatementInAnotherProcess) {
     environment.insert("OV_MONITOR_DB", database_->ConnectionString());
     environment.insert("OV_MONITOR_TITLE", childTitle);
     environment.insert("OV_MONITOR_FLAGS", flags);
+    environment.insert("OV_MONITOR_CHANNEL", QString::fromLatin1(TestChannelPrefix()));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
@@ -365,6 +375,7 @@ TEST(SQLMonitorChild, DISABLED_RunsAStatement) {
   const QString flags = qEnvironmentVariable("OV_MONITOR_FLAGS");
   ASSERT_FALSE(flags.isEmpty());
   SetApplicationTitle(qEnvironmentVariable("OV_MONITOR_TITLE"));
+  SetMonitorChannelPrefix(qgetenv("OV_MONITOR_CHANNEL"));
   EnableMonitoring();
   auto* hook = static_cast<TIBSQLMonitorHook*>(MonitorHook());
   RunSelect(qEnvironmentVariable("OV_MONITOR_DB"), flags == "all" ? kAll : TTraceFlags());
