@@ -281,6 +281,25 @@ TEST_F(SQLMonitor, AVanishedReaderIsDroppedFromTheCount) {
   EXPECT_EQ(MonitorHook()->MonitorCount(), readers);
 }
 
+// A reader of another process beside this one's: both receive every message, in order.
+TEST_F(SQLMonitor, SeveralReadersEachReceiveEveryMessage) {
+  QStringList expected;
+  for (int i = 0; i < 200; ++i) expected << "message " + QString::number(i);
+  TGlobalInterface otherProcess;
+  TIBSQLMonitor otherMonitor;
+  QStringList otherChunks;
+  otherMonitor.OnSQL = [&](const QString& text, TDateTime) { otherChunks << text.mid(Prefix(ApplicationTitle()).size()); };
+  {
+    TReaderThread otherReader(otherProcess);
+    otherReader.AddMonitor(&otherMonitor);
+    for (const QString& message : expected) MonitorHook()->TraceMisc(message);
+    collector->Drain();
+    ASSERT_TRUE(ServeHandOversUntil([&] { return otherChunks.size() > expected.size(); }, kWaitMs));
+  }
+  EXPECT_EQ(Bodies(), expected);
+  EXPECT_EQ(otherChunks.mid(0, expected.size()), expected);
+}
+
 // Another process stopping its reader sends a blank tfMisc message; monitors never see it.
 TEST_F(SQLMonitor, WakeUpMessagesOfOtherProcessesAreNotDelivered) {
   TGlobalInterface other;
