@@ -115,7 +115,9 @@ TIBFBFK::TIBFBFK(TIBFBTable* Table, const QString& Name, const QString& OtherTab
 bool TIBFBFK::IsDependent() const { return table_->HasDepFK(this); }
 
 QString TIBFBFK::GetDescription() const {
-  QString text = name_ + '(' + (IsDependent() ? otherTable_ + "->" + table_->Name() : table_->Name() + "->" + otherTable_) + ':';
+  const QString direction =
+      IsDependent() ? otherTable_ + "->" + table_->Name() : table_->Name() + "->" + otherTable_;
+  QString text = name_ + '(' + direction + ':';
   for (int i = 0; i < pairs_.Count(); ++i) {
     if (i > 0) text += ',';
     text += pairs_.Names(i) + "->" + pairs_.ValueFromIndex(i);
@@ -131,14 +133,15 @@ class TIBFBTable::Reader {
  public:
   explicit Reader(TIBFBTable& table) : table_(table) {
     TIBDatabase* database = table.database_;
-    CreateIBObjects(QString(), QString(), QString(), QString(), database, transaction_, q1_, true, true, false);
-    CreateIBObjects(QString(), QString(), QString(), QString(), database, transaction_, q2_, true, true, false);
+    try {
+      CreateIBObjects(QString(), QString(), QString(), QString(), database, transaction_, q1_, true, true, false);
+      CreateIBObjects(QString(), QString(), QString(), QString(), database, transaction_, q2_, true, true, false);
+    } catch (...) {
+      Release();
+      throw;
+    }
   }
-  ~Reader() {
-    FreeIBObject(q2_);
-    FreeIBObject(q1_);
-    FreeIBObject(transaction_);
-  }
+  ~Reader() { Release(); }
 
   int ReadKind() {
     Open(q1_, kKindSQL);
@@ -173,6 +176,12 @@ class TIBFBTable::Reader {
   }
 
  private:
+  void Release() {
+    FreeIBObject(q2_);
+    FreeIBObject(q1_);
+    FreeIBObject(transaction_);
+  }
+
   // Opens the query on sql with tableName set to the table's name and the other parameters set
   // by setParams.
   void Open(TIBQuery* query, const QString& sql, const std::function<void(TIBQuery*)>& setParams = {}) {

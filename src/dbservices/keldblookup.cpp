@@ -184,8 +184,9 @@ QString PrimerCampoSel(TIBTransaction* Transaction, QString& OjearTabla, const Q
             break;
           }
       } else if (!OjearDatos.isEmpty() || !OjearExcluir.isEmpty()) {
-        Log(tlError, "OjearTabla (" + OjearTabla + ") tiene campos añadidos y al mismo tiempo está rellenado ojearDatos (" +
-                         OjearDatos + ") o ojearExcluir (" + OjearExcluir + ").");
+        Log(tlError, "OjearTabla (" + OjearTabla +
+                         ") tiene campos añadidos y al mismo tiempo está rellenado ojearDatos (" + OjearDatos +
+                         ") o ojearExcluir (" + OjearExcluir + ").");
         return {};
       } else {
         result = KeyAfterFixedValues(Transaction, OjearTabla, OjearDatos, OjearExcluir);
