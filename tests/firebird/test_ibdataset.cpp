@@ -541,6 +541,17 @@ TEST_F(IBDataSetTest, DataSetEndsTheTransactionItStartedWhenTheLastOneCloses) {
   EXPECT_FALSE(tr->Active());
 }
 
+TEST_F(IBDataSetTest, FailedOpenEndsTheTransactionItStarted) {
+  tr->Commit();
+  TestDataSet* ds = DataSet("select NO_SUCH_COLUMN from ITEMS");
+  EXPECT_THROW(ds->Open(), EIBInterBaseError);
+  EXPECT_FALSE(ds->Active());
+  EXPECT_FALSE(tr->Active());
+  ds->SetSelectSQL({"select ID from ITEMS order by ID"});
+  ds->Open();
+  EXPECT_EQ(Id(ds), 1);
+}
+
 TEST_F(IBDataSetTest, ExecSQLRunsInItsOwnTransaction) {
   tr->Commit();
   TestDataSet* ds = DataSet("update ITEMS set NAME = 'Ejecutado' where ID = 1");
