@@ -261,9 +261,8 @@ TIBQuery* TKelDB::GetROQuery(int Index) {
   return query;
 }
 
-TIBQuery* TKelDB::DefaultQuery(std::vector<TIBQuery*>& pool, bool logStart) {
+TIBQuery* TKelDB::DefaultQuery(std::vector<TIBQuery*>& pool, TIBTransaction* transaction, bool logStart) {
   if (pool.empty() || !pool[0]) throw Exception("Internal error");
-  TIBTransaction* transaction = &pool == &rwQueries_ ? rwTransaction_ : roTransaction_;
   if (!transaction->Active()) {
     if (logStart) Log(tlTrace, "Start RWTransaction");
     transaction->StartTransaction();
@@ -271,8 +270,8 @@ TIBQuery* TKelDB::DefaultQuery(std::vector<TIBQuery*>& pool, bool logStart) {
   return pool[0];
 }
 
-TIBQuery* TKelDB::DefaultRWQuery() { return DefaultQuery(rwQueries_, true); }
-TIBQuery* TKelDB::DefaultROQuery() { return DefaultQuery(roQueries_, false); }
+TIBQuery* TKelDB::DefaultRWQuery() { return DefaultQuery(rwQueries_, rwTransaction_, true); }
+TIBQuery* TKelDB::DefaultROQuery() { return DefaultQuery(roQueries_, roTransaction_, false); }
 
 void TKelDB::SetROQuery(int Index, TIBQuery* Query) {
   if (Index < 1 || Index > int(roQueries_.size())) throw Exception("Index out of bounds in TKelDB.SetROQuery");

@@ -229,7 +229,7 @@ class TKelDB : public QObject {
   // Creates the missing components of one side and binds its default query (slot 0).
   void OpenSide(std::vector<TIBQuery*>& pool, TIBTransaction*& transaction, bool readWrite);
   TIBQuery* GetPoolQuery(std::vector<TIBQuery*>& pool, int index, TIBTransaction* transaction, const char* name);
-  TIBQuery* DefaultQuery(std::vector<TIBQuery*>& pool, bool logStart);
+  TIBQuery* DefaultQuery(std::vector<TIBQuery*>& pool, TIBTransaction* transaction, bool logStart);
   TIBQuery* AddQueryObj(std::vector<std::unique_ptr<TKelQueryObj>>& objs, TIBTransaction*& transaction,
                         bool readWrite);
   void FreeQueryObj(std::vector<std::unique_ptr<TKelQueryObj>>& objs, TIBQuery* query, const char* message);
