@@ -17,10 +17,10 @@
 // An event is a 32-bit word (1 set, 0 reset) waited on with a shared futex. The read-ready and
 // read-finished gates are their lock counts in the record (offsets 0 and 4), open at 0 and waited
 // on with a futex on the count itself: a separate event beside a count lets one reader's unlock
-// open the gate over another reader's fresh lock, and that reader then misses chunks. Opening and closing
-// are serialised by an open-file-description lock on byte 0 of the record object; every process
-// that has the channel open holds a shared lock on byte 1, and the last one to close unlinks the
-// names. Text travels as UTF-8.
+// open the gate over another reader's fresh lock, and that reader then misses chunks.
+// Opening and closing are serialised by an open-file-description lock on byte 0 of the record
+// object; every process that has the channel open holds a shared lock on byte 1, and the last one
+// to close unlinks the names. Text travels as UTF-8.
 
 #include <QByteArray>
 #include <QString>
