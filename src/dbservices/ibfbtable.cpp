@@ -96,9 +96,6 @@ TIBFBField* FindByName(const TIBFBTable::TFieldList& list, const QString& name) 
   return nullptr;
 }
 
-// A parameter marker for a name.
-QString Param(const QString& name) { return ':' + QuoteName(name); }
-
 bool IsIdentifierChar(QChar c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
@@ -430,7 +427,7 @@ bool TIBFBTable::IsExcluded(const QString& name) const { return excluded_.IndexO
 QStringList TIBFBTable::KeyConditions(const QString& parameterPrefix) const {
   QStringList conditions;
   for (const QString& key : pkFields_)
-    if (!IsExcluded(key)) conditions << QuoteName(key) + " = " + Param(parameterPrefix + key);
+    if (!IsExcluded(key)) conditions << QuoteName(key) + " = " + ParamMarker(parameterPrefix + key);
   return conditions;
 }
 
@@ -439,7 +436,7 @@ QString TIBFBTable::GenSelectSQL() const {
   for (const auto& field : fields_)
     if (!IsExcluded(field->Name)) names << QuoteName(field->Name);
   QStringList params;
-  for (const auto& param : params_) params << Param(param->Name);
+  for (const auto& param : params_) params << ParamMarker(param->Name);
   QString text = "select " + names.join(", ") + " from " + QuoteName(name_);
   if (!params.isEmpty()) text += '(' + params.join(", ") + ')';
   return text;
@@ -447,7 +444,7 @@ QString TIBFBTable::GenSelectSQL() const {
 
 QString TIBFBTable::GenExecProcSQL() const {
   QStringList params;
-  for (const auto& param : params_) params << Param(param->Name);
+  for (const auto& param : params_) params << ParamMarker(param->Name);
   QString text = "execute procedure " + QuoteName(name_);
   if (!params.isEmpty()) text += ' ' + params.join(", ");
   return text;
@@ -458,7 +455,7 @@ QString TIBFBTable::GenInsertSQL(bool UpdateOrInsert) const {
   for (const auto& field : fields_) {
     if (IsExcluded(field->Name) || field->IsComputed()) continue;
     names << QuoteName(field->Name);
-    values << Param(field->Name);
+    values << ParamMarker(field->Name);
   }
   if (names.isEmpty()) return {};
   const bool upsert = UpdateOrInsert && PKFieldCount() > 0;
@@ -471,7 +468,7 @@ QString TIBFBTable::GetInsertSQL() const {
   for (const QString& key : pkFields_) {
     if (IsExcluded(key)) continue;
     names << QuoteName(key);
-    values << Param(key);
+    values << ParamMarker(key);
   }
   if (names.isEmpty()) return {};
   return "insert into " + QuoteName(name_) + " (" + names.join(", ") + ") values (" + values.join(", ") + ')';
@@ -484,7 +481,7 @@ QString TIBFBTable::GetModifySQL(const TStringList* OnlyFields) const {
     if (IsExcluded(name) || field->IsComputed() || pkFields_.IndexOf(name) >= 0 ||
         (OnlyFields && OnlyFields->IndexOf(name) < 0))
       continue;
-    assignments << kCRLF + QuoteName(name) + " = " + Param(name);
+    assignments << kCRLF + QuoteName(name) + " = " + ParamMarker(name);
   }
   const QStringList conditions = KeyConditions(QStringLiteral("OLD_"));
   if (assignments.isEmpty() || conditions.isEmpty()) return {};

@@ -89,6 +89,8 @@ RecordKey CurrentRecordKey(TDataSet* dataSet) {
 
 QString QuoteName(const QString& Name) { return IsPlain(Name, true) ? Name : Quoted(Name); }
 
+QString ParamMarker(const QString& Name) { return ':' + QuoteName(Name); }
+
 QString QuoteIdentifier(const QString& Name, bool CaseSensitive) {
   const QString s = Name.trimmed();
   if (s.size() >= 2 && s.startsWith('"') && s.endsWith('"')) return s;

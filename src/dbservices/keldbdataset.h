@@ -20,6 +20,8 @@ QString QuoteIdentifier(const QString& Name, bool CaseSensitive);
 // A name as the catalogue stores it, written for SQL: a plain upper-case name as it is, any other
 // in double quotes with embedded double quotes doubled.
 QString QuoteName(const QString& Name);
+// The parameter marker for a name: ":" and the name as QuoteName writes it.
+QString ParamMarker(const QString& Name);
 
 // The dictionary attached to the dataset; null when it has none.
 TDicInterno* DicInternoOf(const TIBCustomDataSet* DataSet);

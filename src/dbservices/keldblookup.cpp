@@ -148,7 +148,7 @@ QString LookupConditions(TIBTransaction* transaction, const QString& fieldName, 
   TStringList tokens;
   QString rest;
   TokenizeStr(ojearSQL, kConditionDelimiters, true, true, -1, tokens, 0, 0, QString(), true, rest);
-  QString conditions = (keyColumn.isEmpty() ? keys[0] : keyColumn) + " = :" + fieldName;
+  QString conditions = (keyColumn.isEmpty() ? QuoteName(keys[0]) : keyColumn) + " = " + ParamMarker(fieldName);
   for (int i = 1; i < keys.size(); ++i) {
     const QString condition = ConditionOnColumn(tokens, ojearSQL, keys[i].toUpper());
     if (condition.isEmpty()) break;
@@ -163,8 +163,9 @@ QString ForeignKeyConditions(TIBTransaction* transaction, const QString& tableNa
   QStringList conditions;
   CatalogReader(transaction)
       .ForEachRow(kForeignKeySQL, {"nomTabla", "nomCampo"}, {tableName, fieldName}, [&](TIBSQL& row) {
-        conditions << row.Fields(2)->AsString().trimmed() + " = :" + row.Fields(0)->AsString().trimmed();
-        table = row.Fields(1)->AsString().trimmed();
+        conditions << QuoteName(row.Fields(2)->AsString().trimmed()) + " = " +
+                          ParamMarker(row.Fields(0)->AsString().trimmed());
+        table = QuoteName(row.Fields(1)->AsString().trimmed());
       });
   return conditions.join(" and ");
 }
@@ -215,7 +216,7 @@ QString BuildOjearDescSQL(TIBTransaction* Transaction, const QString& TableName,
       descField = descField.left(bar);
     }
     conditions = LookupConditions(Transaction, FieldName, OjearTabla, OjearSQL, keyColumn);
-    table = OjearTabla;
+    table = QuoteName(OjearTabla);
   } else {
     conditions = ForeignKeyConditions(Transaction, TableName, FieldName, table);
   }

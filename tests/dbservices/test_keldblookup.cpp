@@ -26,7 +26,10 @@ create table FACTURAS (
   constraint FK_FACTURAS_EMPRESAS foreign key (COD_EMPRESA) references EMPRESAS,
   constraint FK_FACTURAS_ORIGEN foreign key (ID_ORIGEN) references FACTURAS (ID));
 create table "Mixta" ("Clave" integer not null primary key);
+create table "Pedido Mixto" (COD_EMPRESA integer, "Cliente" varchar(10),
+  constraint FK_MIXTO foreign key (COD_EMPRESA, "Cliente") references CLIENTES);
 commit;
+insert into "Mixta" values (4);
 insert into EMPRESAS values (1, 'Primera');
 insert into EMPRESAS values (2, 'Segunda');
 insert into CLIENTES values (1, 'C1', 'Ana', 'X1');
@@ -153,6 +156,16 @@ TEST_F(Lookups, DescriptionThroughAForeignKey) {
   EXPECT_EQ(Describe(origen, {{"ID_ORIGEN", 10}}), "C1/10");
 
   EXPECT_EQ(BuildOjearDescSQL(&tr, "FACTURAS", "ID", "", "", "NOMBRE"), "");
+}
+
+TEST_F(Lookups, DescriptionStatementsQuoteNamesThatNeedIt) {
+  const QString mixto = BuildOjearDescSQL(&tr, "Pedido Mixto", "Cliente", "", "", "NOMBRE");
+  EXPECT_EQ(mixto, "select max(NOMBRE) from CLIENTES where COD_EMPRESA = :COD_EMPRESA and CODIGO = :\"Cliente\"");
+  EXPECT_EQ(Describe(mixto, {{"COD_EMPRESA", 1}, {"Cliente", "C1"}}), "Ana");
+
+  const QString mixta = BuildOjearDescSQL(&tr, "X", "F", "Mixta", "", "\"Clave\"");
+  EXPECT_EQ(mixta, "select max(\"Clave\") from \"Mixta\" where \"Clave\" = :F");
+  EXPECT_EQ(Describe(mixta, {{"F", 4}}), "4");
 }
 
 TEST_F(Lookups, DescriptionThroughALookupTable) {
