@@ -215,49 +215,7 @@ class DateFormatter {
         continue;
       }
       const int count = RunLength(format, i, c);
-      switch (l.unicode()) {
-        case 'c':
-          out += Run(fs_.ShortDateFormat, depth + 1);
-          if (hasTime_) out += QLatin1Char(' ') + Run(fs_.LongTimeFormat, depth + 1);
-          break;
-        case 'd':
-          out += Days(count, depth);
-          break;
-        case 'm':
-          if (last == QLatin1Char('h') && count <= 2) out += Two(min_, count);
-          else out += Months(count);
-          break;
-        case 'y':
-          out += count <= 2 ? Two(year_ % 100, 2) : QString::number(year_).rightJustified(4, QLatin1Char('0'));
-          break;
-        case 'h': {
-          int h = hour_;
-          if (twelveHour) h = h % 12 == 0 ? 12 : h % 12;
-          out += Two(h, count);
-          break;
-        }
-        case 'n':
-          out += Two(min_, count);
-          break;
-        case 's':
-          out += Two(sec_, count);
-          break;
-        case 'z':
-          out += count >= 3 ? QString::number(msec_).rightJustified(3, QLatin1Char('0'))
-                            : QString::number(msec_);
-          break;
-        case 't':
-          out += Run(count == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, depth + 1);
-          break;
-        case '/':
-          out += QString(fs_.DateSeparator).repeated(count);
-          break;
-        case ':':
-          out += QString(fs_.TimeSeparator).repeated(count);
-          break;
-        default:
-          out += QString(c).repeated(count);
-      }
+      out += Directive(c, count, last, twelveHour, depth);
       if (l.isLetter()) last = l;
       i += count;
     }
@@ -265,6 +223,42 @@ class DateFormatter {
   }
 
  private:
+  // The text of one run of count letters c (or of one other character).
+  QString Directive(QChar c, int count, QChar last, bool twelveHour, int depth) {
+    switch (c.toLower().unicode()) {
+      case 'c': {
+        QString text = Run(fs_.ShortDateFormat, depth + 1);
+        if (hasTime_) text += QLatin1Char(' ') + Run(fs_.LongTimeFormat, depth + 1);
+        return text;
+      }
+      case 'd':
+        return Days(count, depth);
+      case 'm':
+        return last == QLatin1Char('h') && count <= 2 ? Two(min_, count) : Months(count);
+      case 'y':
+        return count <= 2 ? Two(year_ % 100, 2) : QString::number(year_).rightJustified(4, QLatin1Char('0'));
+      case 'h': {
+        const int h = !twelveHour ? hour_ : hour_ % 12 == 0 ? 12 : hour_ % 12;
+        return Two(h, count);
+      }
+      case 'n':
+        return Two(min_, count);
+      case 's':
+        return Two(sec_, count);
+      case 'z':
+        return count >= 3 ? QString::number(msec_).rightJustified(3, QLatin1Char('0'))
+                          : QString::number(msec_);
+      case 't':
+        return Run(count == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, depth + 1);
+      case '/':
+        return QString(fs_.DateSeparator).repeated(count);
+      case ':':
+        return QString(fs_.TimeSeparator).repeated(count);
+      default:
+        return QString(c).repeated(count);
+    }
+  }
+
   // Length of the run of the same letter (any case) at i; one for other characters.
   static int RunLength(const QString& format, int i, QChar c) {
     if (!c.isLetter()) return 1;

@@ -153,6 +153,9 @@ TEST(DateUtilsTest, FormatPatterns) {
         << c.format;
   EXPECT_EQ(FormatDateTime("c", EncodeDate(2012, 3, 7), fs), QStringLiteral("07/03/2012"));
   EXPECT_EQ(FormatDateTime("hh AMPM", EncodeTime(13, 0, 0, 0), fs), QStringLiteral("01 PM"));
+  EXPECT_EQ(FormatDateTime("h am/pm", EncodeTime(0, 30, 0, 0), fs), QStringLiteral("12 am"));
+  EXPECT_EQ(FormatDateTime("h:nn a/p", EncodeTime(12, 30, 0, 0), fs), QStringLiteral("12:30 p"));
+  EXPECT_EQ(FormatDateTime("h:nn", EncodeTime(0, 30, 0, 0), fs), QStringLiteral("0:30"));
   TFormatSettings dashes = fs;
   dashes.DateSeparator = QLatin1Char('-');
   dashes.TimeSeparator = QLatin1Char('.');
