@@ -47,6 +47,12 @@ class Lexer {
   void Advance();
 
  private:
+  // Each reads one token's text at pos_ and moves past it.
+  QString ReadQuoted();  // a '...' literal with '' for a quote
+  template <class Accept>
+  QString ReadWhile(Accept accept);
+  QString ReadSymbol();  // =, <, >, (, ), <>, <=, >=
+
   QString text_;
   qsizetype pos_ = 0;
   Token current_;
@@ -58,21 +64,7 @@ void Lexer::Advance() {
   if (pos_ >= text_.size()) return;
   const QChar c = text_[pos_];
   if (c == QLatin1Char('\'')) {
-    QString value;
-    for (++pos_;; ++pos_) {
-      if (pos_ >= text_.size()) SyntaxError(text_);
-      if (text_[pos_] == QLatin1Char('\'')) {
-        if (pos_ + 1 < text_.size() && text_[pos_ + 1] == QLatin1Char('\'')) {
-          value += QLatin1Char('\'');
-          ++pos_;
-          continue;
-        }
-        ++pos_;
-        break;
-      }
-      value += text_[pos_];
-    }
-    current_ = {Token::Text, value};
+    current_ = {Token::Text, ReadQuoted()};
   } else if (c == QLatin1Char('[')) {
     const qsizetype close = text_.indexOf(QLatin1Char(']'), pos_);
     if (close < 0) SyntaxError(text_);
@@ -80,32 +72,52 @@ void Lexer::Advance() {
     pos_ = close + 1;
   } else if (c.isDigit() || (c == QLatin1Char('.') && pos_ + 1 < text_.size() &&
                              text_[pos_ + 1].isDigit())) {
-    const qsizetype start = pos_;
-    while (pos_ < text_.size() && (text_[pos_].isDigit() || text_[pos_] == QLatin1Char('.'))) {
-      ++pos_;
-    }
-    current_ = {Token::Number, text_.mid(start, pos_ - start)};
+    current_ = {Token::Number, ReadWhile([](QChar x) { return x.isDigit() || x == QLatin1Char('.'); })};
   } else if (c.isLetter() || c == QLatin1Char('_')) {
-    const qsizetype start = pos_;
-    while (pos_ < text_.size() &&
-           (text_[pos_].isLetterOrNumber() || text_[pos_] == QLatin1Char('_') ||
-            text_[pos_] == QLatin1Char('$') || text_[pos_] == QLatin1Char('.'))) {
-      ++pos_;
-    }
-    current_ = {Token::Name, text_.mid(start, pos_ - start)};
+    current_ = {Token::Name, ReadWhile([](QChar x) {
+                  return x.isLetterOrNumber() || x == QLatin1Char('_') || x == QLatin1Char('$') ||
+                         x == QLatin1Char('.');
+                })};
   } else {
-    static const char* const twoChars[] = {"<>", "<=", ">="};
-    for (const char* symbol : twoChars) {
-      if (text_.mid(pos_, 2) == QLatin1String(symbol)) {
-        current_ = {Token::Symbol, QLatin1String(symbol)};
-        pos_ += 2;
-        return;
-      }
-    }
-    if (!QStringLiteral("=<>()").contains(c)) SyntaxError(text_);
-    current_ = {Token::Symbol, QString(c)};
-    ++pos_;
+    current_ = {Token::Symbol, ReadSymbol()};
   }
+}
+
+QString Lexer::ReadQuoted() {
+  QString value;
+  for (++pos_;; ++pos_) {
+    if (pos_ >= text_.size()) SyntaxError(text_);
+    if (text_[pos_] == QLatin1Char('\'')) {
+      if (pos_ + 1 < text_.size() && text_[pos_ + 1] == QLatin1Char('\'')) {
+        value += QLatin1Char('\'');
+        ++pos_;
+        continue;
+      }
+      ++pos_;
+      return value;
+    }
+    value += text_[pos_];
+  }
+}
+
+template <class Accept>
+QString Lexer::ReadWhile(Accept accept) {
+  const qsizetype start = pos_;
+  while (pos_ < text_.size() && accept(text_[pos_])) ++pos_;
+  return text_.mid(start, pos_ - start);
+}
+
+QString Lexer::ReadSymbol() {
+  for (const char* symbol : {"<>", "<=", ">="}) {
+    if (text_.mid(pos_, 2) == QLatin1String(symbol)) {
+      pos_ += 2;
+      return QLatin1String(symbol);
+    }
+  }
+  const QChar c = text_[pos_];
+  if (!QStringLiteral("=<>()").contains(c)) SyntaxError(text_);
+  ++pos_;
+  return QString(c);
 }
 
 }  // namespace

@@ -252,6 +252,7 @@ TEST(DataSetFilter, FilterTextAndFilterEventHideRecords) {
       {QStringLiteral("NAME <> 'N*0' AND ID > 8"), 0, false, {9, 11}},
       {QStringLiteral("NAME = 'ABC'"), foCaseInsensitive, false, {11}},
       {QStringLiteral("NOT (ID <= 9) OR NAME IS NULL"), 0, false, {10, 11}},
+      {QStringLiteral("[AMOUNT] = 20.0 OR NAME = 'it''s'"), 0, false, {2}},
       {QStringLiteral(""), 0, true, {2, 4, 6, 8, 10}},
       {QStringLiteral("ID > 5"), 0, true, {6, 8, 10}},
   };
@@ -288,6 +289,9 @@ TEST(DataSetFilter, PostedRecordLeavesAFilteredViewAndBadFilterTextIsRefused) {
   EXPECT_EQ(Id(*table), 3);  // the next visible record
   EXPECT_THROW(table->SetFilter(QStringLiteral("AMOUNT <")), EDatabaseError);
   EXPECT_THROW(table->SetFilter(QStringLiteral("MISSING = 1")), EDatabaseError);
+  EXPECT_THROW(table->SetFilter(QStringLiteral("NAME = 'N1")), EDatabaseError);
+  EXPECT_THROW(table->SetFilter(QStringLiteral("[NAME = 'N1'")), EDatabaseError);
+  EXPECT_THROW(table->SetFilter(QStringLiteral("NAME ! 'N1'")), EDatabaseError);
   EXPECT_EQ(table->Filter().toStdString(), "AMOUNT < 35");
 }
 
