@@ -646,35 +646,7 @@ int TDataSet::MoveBy(int distance) {
     const int oldRecordCount = recordCount_;
     int scroll = 0;
     try {
-      for (; distance > 0; --distance, ++result) {
-        if (activeRecord_ < recordCount_ - 1) {
-          ++activeRecord_;
-          continue;
-        }
-        const bool full = recordCount_ >= bufferCount_;
-        if (!GetNextRecord()) {
-          eof_ = true;
-          break;
-        }
-        if (full) {
-          --scroll;
-        } else {
-          activeRecord_ = recordCount_ - 1;
-        }
-      }
-      for (; distance < 0; ++distance, --result) {
-        if (activeRecord_ > 0) {
-          --activeRecord_;
-          continue;
-        }
-        const bool full = recordCount_ >= bufferCount_;
-        if (!GetPriorRecord()) {
-          bof_ = true;
-          break;
-        }
-        if (full) ++scroll;
-        activeRecord_ = 0;
-      }
+      result = distance > 0 ? StepForward(distance, scroll) : -StepBack(-distance, scroll);
     } catch (...) {
       DataEvent(deDataSetChange);
       throw;
@@ -687,6 +659,45 @@ int TDataSet::MoveBy(int distance) {
   }
   DoAfterScroll();
   return result;
+}
+
+int TDataSet::StepForward(int count, int& scroll) {
+  int moved = 0;
+  for (; moved < count; ++moved) {
+    if (activeRecord_ < recordCount_ - 1) {
+      ++activeRecord_;
+      continue;
+    }
+    const bool full = recordCount_ >= bufferCount_;
+    if (!GetNextRecord()) {
+      eof_ = true;
+      break;
+    }
+    if (full) {
+      --scroll;
+    } else {
+      activeRecord_ = recordCount_ - 1;
+    }
+  }
+  return moved;
+}
+
+int TDataSet::StepBack(int count, int& scroll) {
+  int moved = 0;
+  for (; moved < count; ++moved) {
+    if (activeRecord_ > 0) {
+      --activeRecord_;
+      continue;
+    }
+    const bool full = recordCount_ >= bufferCount_;
+    if (!GetPriorRecord()) {
+      bof_ = true;
+      break;
+    }
+    if (full) ++scroll;
+    activeRecord_ = 0;
+  }
+  return moved;
 }
 
 bool TDataSet::IsEmpty() const { return !Active() || recordCount_ == 0; }

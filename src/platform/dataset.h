@@ -370,6 +370,10 @@ class TDataSet : public TComponent {
   void UpdateBufferCount();
   void ActivateBuffers();
   void SetCurrentRecord(int index);
+  // MoveBy's steps: up to count records forward or back; answer the records passed, set eof_
+  // or bof_ at the end and add the window's scroll to scroll.
+  int StepForward(int count, int& scroll);
+  int StepBack(int count, int& scroll);
   void MoveBuffer(int curIndex, int newIndex);
   void AddRecord(const QVariantList& values, bool append);
   void RecoverWindow();
