@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "fbtesthelpers.h"
+#include "firebird/ibquery.h"
 #include "firebird/ibservices.h"
 #include "firebird/ibsql.h"
 #include "firebird/ibsqlmonitor.h"
@@ -209,6 +210,27 @@ TEST_F(SQLMonitor, ATransactionWithoutDefaultDatabaseIsTracedWhateverTheFlags) {
   collector->Drain();
   EXPECT_EQ(Bodies(), QStringList({"LOOSE: [Start transaction]", "LOOSE: [Commit retaining (Soft commit)]",
                                    "LOOSE: [Rollback retaining (Soft rollback)]", "LOOSE: [Rollback]"}));
+}
+
+TEST_F(SQLMonitor, AStatementOfADatasetGoesByTheDatasetsName) {
+  std::unique_ptr<TIBDatabase> db = test::OpenDatabase(*database_);
+  db->SetTraceFlags(tfQPrepare);
+  TIBTransaction tr;
+  tr.SetDefaultDatabase(db.get());
+  TIBQuery query;
+  query.SetName("QRY");
+  query.SetDatabase(db.get());
+  query.SetTransaction(&tr);
+  query.SetSQL({"select RDB$RELATION_ID from RDB$DATABASE"});
+  query.Open();
+  query.Close();
+  collector->Drain();
+  // The dataset prepares catalogue statements of its own as well.
+  const QStringList bodies = Bodies();
+  ASSERT_FALSE(bodies.isEmpty());
+  EXPECT_EQ(bodies.front(), "QRY: [Prepare] select RDB$RELATION_ID from RDB$DATABASE\n\r\n"
+                            "  Plan: PLAN (RDB$DATABASE NATURAL)");
+  for (const QString& body : bodies) EXPECT_TRUE(body.startsWith("QRY: [Prepare] ")) << qPrintable(body);
 }
 
 TEST_F(SQLMonitor, ServiceEvents) {
