@@ -3,6 +3,8 @@
 #include <QMetaProperty>
 #include <QScopeGuard>
 
+#include <array>
+
 #include "firebird/ibdatabaseinfo.h"
 #include "firebird/ibintf.h"
 #include "firebird/ibutils.h"
@@ -462,7 +464,20 @@ QByteArray TIBDatabase::Transliterate(const QByteArray& text, bool fromDatabase)
 }
 
 QString TIBDatabase::TextFromDatabase(const QByteArray& bytes) const {
-  return QString::fromUtf8(Transliterate(bytes, true));
+  if (charset_ == Charset::None) return QString::fromUtf8(bytes);
+  static const auto tables = [] {
+    std::array<std::array<char16_t, 256>, 2> t{};  // [0] ISO 8859-1, [1] Windows-1252
+    for (int byte = 0; byte < 256; ++byte) {
+      t[0][byte] = char16_t(CodePointOf(static_cast<unsigned char>(byte), false));
+      t[1][byte] = char16_t(CodePointOf(static_cast<unsigned char>(byte), true));
+    }
+    return t;
+  }();
+  const std::array<char16_t, 256>& table = tables[charset_ == Charset::Win1252 ? 1 : 0];
+  QString text(bytes.size(), Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  for (const char c : bytes) *out++ = table[static_cast<unsigned char>(c)];
+  return text;
 }
 
 QByteArray TIBDatabase::TextToDatabase(const QString& text) const { return Transliterate(text.toUtf8(), false); }

@@ -174,6 +174,19 @@ TEST_F(IBDatabaseTest, ConvertersMapEveryByteBothWays) {
       EXPECT_EQ(database->TextFromDatabase(single), expected);
       EXPECT_EQ(database->TextToDatabase(expected), single);
     }
+    QByteArray all;
+    QString allExpected;
+    for (int b = 255; b >= 0; --b) {
+      all.append(char(b));
+      allExpected.append(win1252 ? Win1252Char(b) : QChar(b));
+    }
+    EXPECT_EQ(database->TextFromDatabase(all), allExpected) << charset.toStdString();
+    EXPECT_EQ(database->TextFromDatabase(all), QString::fromUtf8(database->Transliterate(all, true)));
+    for (const QByteArray& empty : {QByteArray(), QByteArray("")}) {
+      const QString text = database->TextFromDatabase(empty);
+      EXPECT_TRUE(text.isEmpty());
+      EXPECT_EQ(text.isNull(), QString::fromUtf8(database->Transliterate(empty, true)).isNull());
+    }
   }
 }
 
