@@ -42,14 +42,14 @@ class TIBFBDefaultValue : public QObject {
 };
 
 // The collection; it owns its items and keeps NameSummary, the items' field names joined by
-// "-", rebuilt at every update notification.
-class TIBFBDefaultValues {
+// "-", rebuilt at every update notification. A QObject, so that a component can publish it.
+class TIBFBDefaultValues : public QObject {
+  Q_OBJECT
+
  public:
   // Owner: the component that publishes the collection (not owned).
   explicit TIBFBDefaultValues(QObject* Owner = nullptr) : owner_(Owner) {}
-  TIBFBDefaultValues(const TIBFBDefaultValues&) = delete;
-  TIBFBDefaultValues& operator=(const TIBFBDefaultValues&) = delete;
-  virtual ~TIBFBDefaultValues() = default;
+  ~TIBFBDefaultValues() override = default;
 
   QObject* GetOwner() const { return owner_; }
   const QString& NameSummary() const { return nameSummary_; }
