@@ -3,8 +3,6 @@
 #include <QMetaProperty>
 #include <QScopeGuard>
 
-#include <array>
-
 #include "firebird/ibdatabaseinfo.h"
 #include "firebird/ibintf.h"
 #include "firebird/ibutils.h"
@@ -465,18 +463,17 @@ QByteArray TIBDatabase::Transliterate(const QByteArray& text, bool fromDatabase)
 
 QString TIBDatabase::TextFromDatabase(const QByteArray& bytes) const {
   if (charset_ == Charset::None) return QString::fromUtf8(bytes);
-  static const auto tables = [] {
-    std::array<std::array<char16_t, 256>, 2> t{};  // [0] ISO 8859-1, [1] Windows-1252
-    for (int byte = 0; byte < 256; ++byte) {
-      t[0][byte] = char16_t(CodePointOf(static_cast<unsigned char>(byte), false));
-      t[1][byte] = char16_t(CodePointOf(static_cast<unsigned char>(byte), true));
+  // ISO 8859-1 bytes are their code points; Windows-1252 differs in 0x80 to 0x9F only.
+  QString text = QString::fromLatin1(bytes.constData(), bytes.size());
+  if (charset_ == Charset::Win1252) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    QChar* out = nullptr;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+      if (in[i] < 0x80 || in[i] >= 0xA0) continue;
+      if (!out) out = text.data();
+      out[i] = QChar(kWin1252C1[in[i] - 0x80]);
     }
-    return t;
-  }();
-  const std::array<char16_t, 256>& table = tables[charset_ == Charset::Win1252 ? 1 : 0];
-  QString text(bytes.size(), Qt::Uninitialized);
-  char16_t* out = reinterpret_cast<char16_t*>(text.data());
-  for (const char c : bytes) *out++ = table[static_cast<unsigned char>(c)];
+  }
   return text;
 }
 
