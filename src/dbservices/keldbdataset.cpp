@@ -132,21 +132,21 @@ void ReopenDataSet(TDataSet* DataSet, bool KeepRecord) {
   }
 }
 
-void SplitTreeViewSpec(const QString& Spec, QString& First, QString& Second, bool& PlainForm) {
-  First = Spec;
+void SplitTreeViewSpec(const QString& Text, QString& First, QString& Second, bool& PlainForm) {
+  First = Text;
   Second.clear();
   PlainForm = true;
-  const int bracket = int(Spec.indexOf(']'));
-  if (Spec.startsWith('[') && bracket >= 1) {
-    First = Spec.mid(1, bracket - 1);
+  const int bracket = int(Text.indexOf(']'));
+  if (Text.startsWith('[') && bracket >= 1) {
+    First = Text.mid(1, bracket - 1);
     PlainForm = false;
-    Second = Spec.mid(bracket + 2);
+    Second = Text.mid(bracket + 2);
     return;
   }
-  const int backslash = int(Spec.indexOf('\\'));
+  const int backslash = int(Text.indexOf('\\'));
   if (backslash >= 1) {
-    First = Spec.left(backslash);
-    Second = Spec.mid(backslash + 1);
+    First = Text.left(backslash);
+    Second = Text.mid(backslash + 1);
   }
 }
 

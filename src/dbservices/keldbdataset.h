@@ -31,9 +31,9 @@ QString GetRecordCaption(TIBCustomDataSet* DataSet);
 // Closes and opens an open dataset with its controls disabled, then, when asked, finds the
 // record that was current (by DB key, primary key or all fields).
 void ReopenDataSet(TDataSet* DataSet, bool KeepRecord);
-// Splits a tree specification "[Ref]\Label" (PlainForm False) or "Ref\Label".
-void SplitTreeViewSpec(const QString& Spec, QString& First, QString& Second, bool& PlainForm);
-// The key, reference and label fields of a dataset whose dictionary has a tree specification.
+// Splits a tree definition "[Ref]\Label" (PlainForm False) or "Ref\Label".
+void SplitTreeViewSpec(const QString& Text, QString& First, QString& Second, bool& PlainForm);
+// The key, reference and label fields of a dataset whose dictionary has a tree definition.
 bool GetTreeViewFields(TDataSet* DataSet, QString& KeyField, QString& RefField, QString& LabelField,
                        bool& PlainForm, bool& KeyVisible);
 // The dictionary entry of a field of a buffered dataset with a dictionary; null otherwise.

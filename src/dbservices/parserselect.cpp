@@ -570,7 +570,7 @@ void TSelectExpr::ComputeSelectedFields() {
   fieldsComputed_ = true;
 }
 
-// Calls action for every FROM entry of the query specification; other classes raise.
+// Calls action for every FROM entry of the query block; other classes raise.
 template <class Action>
 static void ForEachFromEntry(TQuerySpec* querySpec, const QString& method, Action action) {
   if (!querySpec || !querySpec->FromList()) return;

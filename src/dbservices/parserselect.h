@@ -263,7 +263,7 @@ class TWithItem final : public TParserBaseObject {
   TSelectExpr* selectExpr_ = nullptr;
 };
 
-// One query specification: its select list (null for '*') and its FROM items.
+// One query block: its select list (null for '*') and its FROM items.
 class TQuerySpec final : public TParserBaseObject {
  public:
   TQuerySpec(TParserBaseObject* aSelectList, TParserBaseObject* aFromList);

@@ -353,7 +353,7 @@ value: column_name
   | function { $$ = nullptr; }
   | u_constant { $$ = nullptr; }
   | parameter { $$ = nullptr; }
-  | cast_specification { $$ = nullptr; }
+  | cast_expression { $$ = nullptr; }
   | case_expression { $$ = nullptr; }
   | next_value_expression { $$ = nullptr; }
   | udf { $$ = nullptr; }
@@ -427,7 +427,7 @@ builtin_function_name: KW_ABS | KW_ACOS | KW_ASCII_CHAR | KW_ASCII_VAL | KW_ASIN
   | KW_SINH | KW_SQRT | KW_TAN | KW_TANH | KW_TRUNC ;
 timestamp_part: KW_YEAR | KW_MONTH | KW_DAY | KW_HOUR | KW_MINUTE | KW_SECOND | KW_MILLISECOND | KW_WEEK
   | KW_WEEKDAY | KW_YEARDAY ;
-cast_specification: KW_CAST '(' value KW_AS data_type ')'
+cast_expression: KW_CAST '(' value KW_AS data_type ')'
   | KW_CAST '(' value KW_AS KW_TYPE KW_OF name ')'
   | KW_CAST '(' value KW_AS name ')' ;
 case_expression: KW_NULLIF '(' value ',' value ')'

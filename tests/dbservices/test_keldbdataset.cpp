@@ -7,7 +7,7 @@
 #include "firebird/ibdatabase.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
-#include "testdatabase.h"
+#include "../firebird/fbtestfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST(QuoteIdentifier, PlainNamesStayOthersAreQuoted) {
 
 TEST(SplitTreeViewSpec, BracketedAndPlainForms) {
   struct Case {
-    const char* spec;
+    const char* text;
     const char *first, *second;
     bool plain;
   };
@@ -58,18 +58,17 @@ TEST(SplitTreeViewSpec, BracketedAndPlainForms) {
   for (const Case& c : cases) {
     QString first, second;
     bool plain = false;
-    SplitTreeViewSpec(c.spec, first, second, plain);
-    EXPECT_EQ(first, c.first) << c.spec;
-    EXPECT_EQ(second, c.second) << c.spec;
-    EXPECT_EQ(plain, c.plain) << c.spec;
+    SplitTreeViewSpec(c.text, first, second, plain);
+    EXPECT_EQ(first, c.first) << c.text;
+    EXPECT_EQ(second, c.second) << c.text;
+    EXPECT_EQ(plain, c.plain) << c.text;
   }
 }
 
-class DataSetHelpers : public testing::Test {
+class DataSetHelpers : public DatabaseFixture {
  protected:
   static void SetUpTestSuite() {
-    database_ = TestDatabase::Create("keldbdataset", {.scripts = {}}).release();
-    database_->Isql(R"(
+    CreateDatabase("keldbdataset", R"(
 create table CLIENTES (ID integer not null primary key, DESCRIPCION varchar(20), NOMBRE varchar(20), CONFIRMADO char(1));
 create table ARBOL (ID integer not null, SUB integer not null, COD_PADRE integer, NOMBRE varchar(20),
   constraint PK_ARBOL primary key (ID, SUB));
@@ -80,24 +79,14 @@ insert into CLIENTES values (9, null, 'Eva', null);
 commit;
 )");
   }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
-  }
   void SetUp() override {
-    db.SetDatabaseName(database_->ConnectionString());
-    db.Params().AddStrings(
-        QStringList{"user_name=" + database_->User(), "password=" + database_->Password(), "lc_ctype=WIN1252"});
-    db.SetLoginPrompt(false);
-    db.SetConnected(true);
-    tr.SetDefaultDatabase(&db);
-    tr.StartTransaction();
+    Attach();
     ds.SetDatabase(&db);
     ds.SetTransaction(&tr);
   }
   void TearDown() override {
     ds.Close();
-    if (tr.Active()) tr.Rollback();
+    DatabaseFixture::TearDown();
   }
   void OpenOn(const QString& sql) {
     ds.Close();
@@ -112,9 +101,6 @@ commit;
     statement.ExecSQL();
   }
 
-  static inline TestDatabase* database_ = nullptr;
-  TIBDatabase db;
-  TIBTransaction tr;
   TIBDataSet ds;
   TDicInterno dic;
 };
@@ -221,9 +207,9 @@ TEST_F(DataSetHelpers, TreeViewFields) {
   EXPECT_EQ(label, "");
   EXPECT_TRUE(plain);
 
-  for (const char* spec : {"NO_CAMPO\\NOMBRE", "COD_PADRE\\NO_CAMPO"}) {
-    dic.SetTreeView(spec);
-    EXPECT_FALSE(GetTreeViewFields(&ds, key, ref, label, plain, keyVisible)) << spec;
+  for (const char* text : {"NO_CAMPO\\NOMBRE", "COD_PADRE\\NO_CAMPO"}) {
+    dic.SetTreeView(text);
+    EXPECT_FALSE(GetTreeViewFields(&ds, key, ref, label, plain, keyVisible)) << text;
   }
 }
 
