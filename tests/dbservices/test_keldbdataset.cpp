@@ -183,7 +183,7 @@ TEST_F(DataSetHelpers, TreeViewFields) {
   bool plain = true, keyVisible = false;
   EXPECT_FALSE(GetTreeViewFields(&ds, key, ref, label, plain, keyVisible));  // no dictionary
   ds.SetDictionary(&dic);
-  EXPECT_FALSE(GetTreeViewFields(&ds, key, ref, label, plain, keyVisible));  // no tree specification
+  EXPECT_FALSE(GetTreeViewFields(&ds, key, ref, label, plain, keyVisible));  // no tree definition
   dic.SetTreeView("[COD_PADRE]\\NOMBRE");
   ds.PrimaryKeyFields() << "ID" << "SUB";
   // Two visible key fields.

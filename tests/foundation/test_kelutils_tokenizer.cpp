@@ -31,10 +31,10 @@ struct Options {
   bool addEmpty = true;
 };
 
-Scan Tokenize(const QString& text, const QString& spec, const Options& o, TStringList& list) {
+Scan Tokenize(const QString& text, const QString& delimiters, const Options& o, TStringList& list) {
   Scan scan;
   scan.rest = QStringLiteral("<unset>");
-  TokenizeStr(text, spec, o.upperCase, o.trim, o.maxTokens, list, o.keep, o.skip, o.stopToken,
+  TokenizeStr(text, delimiters, o.upperCase, o.trim, o.maxTokens, list, o.keep, o.skip, o.stopToken,
               o.addEmpty, scan.rest);
   scan.tokens = list.ToQStringList();
   for (int i = 0; i < list.Count(); ++i) scan.positions << list.Data(i);
@@ -45,7 +45,7 @@ TEST(TokenizeStr, TokenKinds) {
   struct Case {
     const char* name;
     QString text;
-    QString spec;
+    QString delimiters;
     Options options;
     QStringList tokens;
     QList<qint64> positions;
@@ -111,7 +111,7 @@ TEST(TokenizeStr, TokenKinds) {
     SCOPED_TRACE(c.name);
     TStringList list;
     list.Add(QStringLiteral("old"));
-    const Scan scan = Tokenize(c.text, c.spec, c.options, list);
+    const Scan scan = Tokenize(c.text, c.delimiters, c.options, list);
     EXPECT_EQ(scan.tokens, c.tokens);
     EXPECT_EQ(scan.positions, c.positions);
     EXPECT_EQ(scan.rest, c.rest);
@@ -121,7 +121,7 @@ TEST(TokenizeStr, TokenKinds) {
 TEST(TokenizeStr, Errors) {
   struct Case {
     QString text;
-    QString spec;
+    QString delimiters;
     quint32 skip;
     QString message;
     QStringList tokens;
@@ -145,7 +145,7 @@ TEST(TokenizeStr, Errors) {
     TStringList list;
     QString rest = QStringLiteral("<unset>");
     try {
-      TokenizeStr(c.text, c.spec, false, true, -1, list, 0, c.skip, QString(), true, rest);
+      TokenizeStr(c.text, c.delimiters, false, true, -1, list, 0, c.skip, QString(), true, rest);
       ADD_FAILURE() << c.message.toStdString();
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), c.message);
