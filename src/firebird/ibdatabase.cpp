@@ -3,6 +3,10 @@
 #include <QMetaProperty>
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include "firebird/ibdatabaseinfo.h"
 #include "firebird/ibintf.h"
 #include "firebird/ibutils.h"
@@ -467,11 +471,22 @@ QString TIBDatabase::TextFromDatabase(const QByteArray& bytes) const {
   QString text = QString::fromLatin1(bytes.constData(), bytes.size());
   if (charset_ == Charset::Win1252) {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
     QChar* out = nullptr;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-      if (in[i] < 0x80 || in[i] >= 0xA0) continue;
-      if (!out) out = text.data();
-      out[i] = QChar(kWin1252C1[in[i] - 0x80]);
+    for (qsizetype start = 0; start < size; start += 8) {
+      const qsizetype end = std::min<qsizetype>(start + 8, size);
+      if (end - start == 8) {
+        // Eight bytes at once: a byte of 0x80 to 0x9F has the top bits 100.
+        std::uint64_t word;
+        std::memcpy(&word, in + start, 8);
+        const std::uint64_t x = (word & 0xE0E0E0E0E0E0E0E0u) ^ 0x8080808080808080u;
+        if (((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) == 0) continue;
+      }
+      for (qsizetype i = start; i < end; ++i) {
+        if (in[i] < 0x80 || in[i] >= 0xA0) continue;
+        if (!out) out = text.data();
+        out[i] = QChar(kWin1252C1[in[i] - 0x80]);
+      }
     }
   }
   return text;

@@ -182,6 +182,16 @@ TEST_F(IBDatabaseTest, ConvertersMapEveryByteBothWays) {
     }
     EXPECT_EQ(database->TextFromDatabase(all), allExpected) << charset.toStdString();
     EXPECT_EQ(database->TextFromDatabase(all), QString::fromUtf8(database->Transliterate(all, true)));
+    // Every byte at every place of an eight-byte group, among plain letters.
+    for (int b = 0; b < 256; ++b) {
+      for (int place = 0; place < 11; ++place) {
+        QByteArray bytes(11, 'a');
+        bytes[place] = char(b);
+        QString text(11, QLatin1Char('a'));
+        text[place] = win1252 ? Win1252Char(b) : QChar(b);
+        EXPECT_EQ(database->TextFromDatabase(bytes), text) << charset.toStdString() << " byte " << b << " at " << place;
+      }
+    }
     for (const QByteArray& empty : {QByteArray(), QByteArray("")}) {
       const QString text = database->TextFromDatabase(empty);
       EXPECT_TRUE(text.isEmpty());
