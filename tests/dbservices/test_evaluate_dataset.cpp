@@ -2,20 +2,18 @@
 #include "dbservices/keldbparse.h"
 
 #include "firebird/ibcustomdataset.h"
-#include "firebird/ibdatabase.h"
 #include "platform/exceptions.h"
-#include "testdatabase.h"
+#include "../firebird/fbtestfixture.h"
 
 #include <gtest/gtest.h>
 
 namespace ov::test {
 namespace {
 
-class EvaluateOnDataSet : public testing::Test {
+class EvaluateOnDataSet : public DatabaseFixture {
  protected:
   static void SetUpTestSuite() {
-    database_ = TestDatabase::Create("evaluate_dataset", {.scripts = {}}).release();
-    database_->Isql(R"(
+    CreateDatabase("evaluate_dataset", R"(
 create table PEDIDOS (ID integer not null primary key, ESTADO char(1), IMPORTE numeric(15,2), TIPO varchar(2),
   NOTA varchar(10));
 insert into PEDIDOS values (1, 'B', 150, 'A', null);
@@ -23,18 +21,8 @@ insert into PEDIDOS values (2, 'C', 20.5, 'X', 'urgente');
 commit;
 )");
   }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
-  }
   void SetUp() override {
-    db.SetDatabaseName(database_->ConnectionString());
-    db.Params().AddStrings(
-        QStringList{"user_name=" + database_->User(), "password=" + database_->Password(), "lc_ctype=WIN1252"});
-    db.SetLoginPrompt(false);
-    db.SetConnected(true);
-    tr.SetDefaultDatabase(&db);
-    tr.StartTransaction();
+    Attach();
     ds.SetDatabase(&db);
     ds.SetTransaction(&tr);
     ds.SetSelectSQL({"select ID, ESTADO, IMPORTE, TIPO, NOTA from PEDIDOS order by ID"});
@@ -46,9 +34,6 @@ commit;
     return result;
   }
 
-  static inline TestDatabase* database_ = nullptr;
-  TIBDatabase db;
-  TIBTransaction tr;
   TIBDataSet ds;
 };
 

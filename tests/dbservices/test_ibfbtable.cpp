@@ -6,7 +6,7 @@
 #include "firebird/ibquery.h"
 #include "foundation/trace.h"
 #include "platform/exceptions.h"
-#include "testdatabase.h"
+#include "../firebird/fbtestfixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -70,22 +70,14 @@ set term ;^
 commit;
 )";
 
-class MetadataModel : public testing::Test {
+class MetadataModel : public DatabaseFixture {
  protected:
   static void SetUpTestSuite() {
-    database_ = TestDatabase::Create("ibfbtable").release();
-    database_->Isql(kMetadataSchema);
-  }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
+    CreateDatabase("ibfbtable", kMetadataSchema, {.scripts = {"schema.sql"}});
   }
   void SetUp() override {
     InitTrace(tlAll, logDir.filePath("trace.log"), QString(), -1, false, false);
-    db.SetDatabaseName(database_->ConnectionString());
-    db.Params().AddStrings(
-        QStringList{"user_name=" + database_->User(), "password=" + database_->Password(), "lc_ctype=WIN1252"});
-    db.SetLoginPrompt(false);
+    SetLogin(db, *database_);  // not connected: the tests connect it, or the metadata model does
   }
   void TearDown() override { InitTrace(tlNone, QStringLiteral("."), QString(), -1, false, false); }
 
@@ -100,9 +92,7 @@ class MetadataModel : public testing::Test {
     return names;
   }
 
-  static inline TestDatabase* database_ = nullptr;
   QTemporaryDir logDir;
-  TIBDatabase db;
 };
 
 TEST_F(MetadataModel, TableColumnsCarryTheirCatalogueDescription) {

@@ -7,7 +7,7 @@
 #include "firebird/ibquery.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
-#include "testdatabase.h"
+#include "../firebird/fbtestfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,28 +35,12 @@ commit;
 
 const QString CRLF = QStringLiteral("\r\n");
 
-class GeneratedStatements : public testing::Test {
+class GeneratedStatements : public DatabaseFixture {
  protected:
   static void SetUpTestSuite() {
-    database_ = TestDatabase::Create("ibfbtable_statements").release();
-    database_->Isql(kStatementSchema);
+    CreateDatabase("ibfbtable_statements", kStatementSchema, {.scripts = {"schema.sql"}});
   }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
-  }
-  void SetUp() override {
-    db.SetDatabaseName(database_->ConnectionString());
-    db.Params().AddStrings(
-        QStringList{"user_name=" + database_->User(), "password=" + database_->Password(), "lc_ctype=WIN1252"});
-    db.SetLoginPrompt(false);
-    db.SetConnected(true);
-    tr.SetDefaultDatabase(&db);
-    tr.StartTransaction();
-  }
-  void TearDown() override {
-    if (tr.Active()) tr.Rollback();
-  }
+  void SetUp() override { Attach(); }
 
   // The rows of a query, each as its column texts joined by "|".
   QStringList Rows(const QString& sql) {
@@ -92,10 +76,6 @@ class GeneratedStatements : public testing::Test {
     ds.SetDeleteSQL({table.GetDeleteSQL()});
     ds.SetRefreshSQL({table.GetRefreshSQL()});
   }
-
-  static inline TestDatabase* database_ = nullptr;
-  TIBDatabase db;
-  TIBTransaction tr;
 };
 
 TEST_F(GeneratedStatements, TextsOfATableWithACompositeKeyAndAComputedColumn) {

@@ -5,7 +5,7 @@
 #include "firebird/ibquery.h"
 #include "foundation/trace.h"
 #include "platform/fields.h"
-#include "testdatabase.h"
+#include "../firebird/fbtestfixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,27 +39,17 @@ insert into FACTURAS values (11, 2, 'C1', 10);
 commit;
 )";
 
-class Lookups : public testing::Test {
+class Lookups : public DatabaseFixture {
  protected:
   static void SetUpTestSuite() {
-    database_ = TestDatabase::Create("keldblookup", {.scripts = {}}).release();
-    database_->Isql(kLookupSchema);
-  }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
+    CreateDatabase("keldblookup", kLookupSchema);
   }
   void SetUp() override {
     InitTrace(tlAll, logDir.filePath("trace.log"), QString(), -1, false, false);
-    db.SetDatabaseName(database_->ConnectionString());
-    db.Params().AddStrings(
-        QStringList{"user_name=" + database_->User(), "password=" + database_->Password(), "lc_ctype=WIN1252"});
-    db.SetLoginPrompt(false);
-    db.SetConnected(true);
-    tr.SetDefaultDatabase(&db);
+    Attach(false);
   }
   void TearDown() override {
-    if (tr.Active()) tr.Rollback();
+    DatabaseFixture::TearDown();
     InitTrace(tlNone, QStringLiteral("."), QString(), -1, false, false);
   }
 
@@ -87,10 +77,7 @@ class Lookups : public testing::Test {
     return query.Fields()[0]->AsString();
   }
 
-  static inline TestDatabase* database_ = nullptr;
   QTemporaryDir logDir;
-  TIBDatabase db;
-  TIBTransaction tr;
 };
 
 TEST_F(Lookups, KeyColumnOfALookupTable) {

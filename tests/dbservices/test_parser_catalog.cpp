@@ -3,18 +3,17 @@
 
 #include "firebird/ibdatabase.h"
 #include "platform/exceptions.h"
-#include "testdatabase.h"
+#include "../firebird/fbtestfixture.h"
 
 #include <gtest/gtest.h>
 
 namespace ov::test {
 namespace {
 
-class ParserCatalog : public testing::Test {
+class ParserCatalog : public DatabaseFixture {
  protected:
   static void SetUpTestSuite() {
-    database_ = TestDatabase::Create("parser_catalog", {.scripts = {}}).release();
-    database_->Isql(R"(
+    CreateDatabase("parser_catalog", R"(
 create table CLIENTES (CODIGO varchar(10), NOMBRE varchar(60), ZONA integer);
 create table "Clientes" ("Codigo" varchar(10), "Nombre" varchar(60));
 create view V_CLIENTES (COD, NOM) as select CODIGO, NOMBRE from CLIENTES;
@@ -27,23 +26,7 @@ alter table CLIENTES alter column ZONA position 1;
 commit;
 )");
   }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
-  }
-  void SetUp() override {
-    db.SetDatabaseName(database_->ConnectionString());
-    db.Params().AddStrings(
-        QStringList{"user_name=" + database_->User(), "password=" + database_->Password(), "lc_ctype=WIN1252"});
-    db.SetLoginPrompt(false);
-    db.SetConnected(true);
-    tr.SetDefaultDatabase(&db);
-    tr.StartTransaction();
-  }
-
-  static inline TestDatabase* database_ = nullptr;
-  TIBDatabase db;
-  TIBTransaction tr;
+  void SetUp() override { Attach(); }
 };
 
 TEST_F(ParserCatalog, ReadsColumnsAndParametersInOrder) {

@@ -7,7 +7,7 @@
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
 #include "foundation/trace.h"
-#include "testdatabase.h"
+#include "../firebird/fbtestfixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,11 +33,10 @@ QStringList Describe(const TTables& tables) {
   return out;
 }
 
-class ParseSelectTest : public testing::Test {
+class ParseSelectTest : public DatabaseFixture {
  protected:
   static void SetUpTestSuite() {
-    database_ = TestDatabase::Create("parseselect").release();
-    database_->Isql(R"(
+    CreateDatabase("parseselect", R"(
 create table PS_T1 (ID integer, CODIGO varchar(10), NOMBRE varchar(40));
 create table PS_T2 (ID integer, CODIGO varchar(10));
 create table "PsClientes" ("Codigo" varchar(10), "Nombre" varchar(40));
@@ -48,27 +47,18 @@ begin
 end^
 set term ;^
 commit;
-)");
-  }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
+)",
+                   {.scripts = {"schema.sql"}});
   }
   void SetUp() override {
     InitTrace(tlAll, logDir.filePath("trace.log"), QString(), -1, false, false);
-    db.SetDatabaseName(database_->ConnectionString());
-    db.Params().AddStrings(
-        QStringList{"user_name=" + database_->User(), "password=" + database_->Password(), "lc_ctype=WIN1252"});
-    db.SetLoginPrompt(false);
-    db.SetConnected(true);
-    tr.SetDefaultDatabase(&db);
-    tr.StartTransaction();
+    Attach();
     ds.SetDatabase(&db);
     ds.SetTransaction(&tr);
   }
   void TearDown() override {
     ds.Close();
-    if (tr.Active()) tr.Rollback();
+    DatabaseFixture::TearDown();
     InitTrace(tlNone, QStringLiteral("."), QString(), -1, false, false);
   }
 
@@ -94,10 +84,7 @@ commit;
     return rows;
   }
 
-  static inline TestDatabase* database_ = nullptr;
   QTemporaryDir logDir;
-  TIBDatabase db;
-  TIBTransaction tr;
   TIBDataSet ds;
   TFields fields, params;
   TTables tables;

@@ -19,12 +19,17 @@ inline QStringList LoginParams(const TestDatabase& db, const QString& charset = 
   return {"user_name=" + db.User(), "password=" + db.Password(), "lc_ctype=" + charset};
 }
 
+// Points the component at the test database with its login and no prompt; does not connect it.
+inline void SetLogin(TIBDatabase& database, const TestDatabase& db, const QString& charset = "WIN1252") {
+  database.SetDatabaseName(db.ConnectionString());
+  database.Params().Assign(LoginParams(db, charset));
+  database.SetLoginPrompt(false);
+}
+
 // A connected database component (no login prompt).
 inline std::unique_ptr<TIBDatabase> OpenDatabase(const TestDatabase& db, const QString& charset = "WIN1252") {
   auto database = std::make_unique<TIBDatabase>();
-  database->SetDatabaseName(db.ConnectionString());
-  database->Params().Assign(LoginParams(db, charset));
-  database->SetLoginPrompt(false);
+  SetLogin(*database, db, charset);
   database->SetConnected(true);
   return database;
 }

@@ -1,0 +1,44 @@
+#pragma once
+// The fixture of the data-access tests of tests/firebird and tests/dbservices: a fresh database
+// for each suite and, for each test, a database component attached to it with a transaction.
+
+#include <gtest/gtest.h>
+
+#include "fbtesthelpers.h"
+#include "firebird/ibdatabase.h"
+#include "testdatabase.h"
+
+namespace ov::test {
+
+class DatabaseFixture : public ::testing::Test {
+ protected:
+  // Creates the suite's database (no scripts of db/ unless the options name them) and runs the
+  // DDL on it when there is any.
+  static void CreateDatabase(const QString& name, const QString& ddl = QString(),
+                             const TestDatabaseOptions& options = {.scripts = {}}) {
+    database_ = TestDatabase::Create(name, options).release();
+    if (!ddl.isEmpty()) database_->Isql(ddl);
+  }
+  static void TearDownTestSuite() {
+    delete database_;
+    database_ = nullptr;
+  }
+
+  // Connects db to the suite's database (WIN1252) and makes it the transaction's default
+  // database; starts the transaction when asked.
+  void Attach(bool start = true) {
+    SetLogin(db, *database_);
+    db.SetConnected(true);
+    tr.SetDefaultDatabase(&db);
+    if (start) tr.StartTransaction();
+  }
+  void TearDown() override {
+    if (tr.Active()) tr.Rollback();
+  }
+
+  static inline TestDatabase* database_ = nullptr;
+  TIBDatabase db;
+  TIBTransaction tr;
+};
+
+}  // namespace ov::test
