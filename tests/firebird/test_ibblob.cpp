@@ -35,8 +35,8 @@ class IBBlobTest : public test::IBSQLFixture {
 
   std::unique_ptr<TIBBlobStream> Stream(TBlobStreamMode mode, const ISC_QUAD& id = {0, 0}) {
     auto stream = std::make_unique<TIBBlobStream>();
-    stream->SetDatabase(db.get());
-    stream->SetTransaction(tr.get());
+    stream->SetDatabase(&db);
+    stream->SetTransaction(&tr);
     stream->SetMode(mode);
     stream->SetBlobID(id);
     return stream;

@@ -17,14 +17,7 @@ namespace {
 
 constexpr int kRows = 10000;
 
-QString ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return QStringLiteral("(no error)");
-}
+using test::ErrorOf;
 
 // Reaches the protected parts a test needs.
 class TestDataSet : public TIBDataSet {
@@ -75,8 +68,8 @@ commit;
     Execute("insert into ITEMS (ID, NAME, PRICE) values (2, 'Árbol', 20)");
     Execute("delete from DEFAULTED");
     Execute("delete from BIGKEYS");
-    tr->Commit();
-    tr->StartTransaction();
+    tr.Commit();
+    tr.StartTransaction();
   }
   void TearDown() override {
     dataSets.clear();
@@ -86,8 +79,8 @@ commit;
   TestDataSet* DataSet(const QString& select) {
     dataSets.push_back(std::make_unique<TestDataSet>());
     TestDataSet* ds = dataSets.back().get();
-    ds->SetDatabase(db.get());
-    ds->SetTransaction(tr.get());
+    ds->SetDatabase(&db);
+    ds->SetTransaction(&tr);
     ds->SetSelectSQL({select});
     return ds;
   }
@@ -363,7 +356,7 @@ TEST_F(IBDataSetTest, DatabaseDisconnectClosesAndUnprepares) {
   ds->BeforeDatabaseDisconnect = [&](TIBBase* sender) { before += sender == ds->Base(); };
   ds->AfterDatabaseDisconnect = [&](TIBBase* sender) { after += sender == ds->Base(); };
   ds->Open();
-  db->Close();
+  db.Close();
   EXPECT_FALSE(ds->Active());
   EXPECT_FALSE(ds->Prepared());
   EXPECT_EQ(before, 1);
@@ -511,53 +504,53 @@ TEST_F(IBDataSetTest, EndOfTheTransactionClosesEveryDataSetOnIt) {
   a->AfterTransactionEnd = [&](TIBBase* sender) { senders << sender; };
   a->Open();
   b->Open();
-  tr->Commit();
+  tr.Commit();
   EXPECT_FALSE(a->Active());
   EXPECT_FALSE(b->Active());
   EXPECT_EQ(senders, (QList<TIBBase*>{a->Base(), a->Base()}));
   a->Open();  // opens again, starting the transaction
-  EXPECT_TRUE(tr->Active());
+  EXPECT_TRUE(tr.Active());
   EXPECT_EQ(Id(a), 1);
   a->Close();  // commits the transaction it started
-  EXPECT_FALSE(tr->Active());
+  EXPECT_FALSE(tr.Active());
   EXPECT_EQ(senders.size(), 4);
 }
 
 TEST_F(IBDataSetTest, DataSetEndsTheTransactionItStartedWhenTheLastOneCloses) {
-  tr->Commit();
+  tr.Commit();
   TestDataSet* a = DataSet("select ID from NUMS");
   TestDataSet* b = DataSet("select ID from ITEMS");
   a->Open();
-  EXPECT_TRUE(tr->Active());
+  EXPECT_TRUE(tr.Active());
   b->Open();
   a->Close();
-  EXPECT_TRUE(tr->Active());
+  EXPECT_TRUE(tr.Active());
   b->Close();
-  EXPECT_TRUE(tr->Active());  // b did not start it
+  EXPECT_TRUE(tr.Active());  // b did not start it
   a->Open();
-  tr->Commit();
+  tr.Commit();
   a->Open();
   a->Close();
-  EXPECT_FALSE(tr->Active());
+  EXPECT_FALSE(tr.Active());
 }
 
 TEST_F(IBDataSetTest, FailedOpenEndsTheTransactionItStarted) {
-  tr->Commit();
+  tr.Commit();
   TestDataSet* ds = DataSet("select NO_SUCH_COLUMN from ITEMS");
   EXPECT_THROW(ds->Open(), EIBInterBaseError);
   EXPECT_FALSE(ds->Active());
-  EXPECT_FALSE(tr->Active());
+  EXPECT_FALSE(tr.Active());
   ds->SetSelectSQL({"select ID from ITEMS order by ID"});
   ds->Open();
   EXPECT_EQ(Id(ds), 1);
 }
 
 TEST_F(IBDataSetTest, ExecSQLRunsInItsOwnTransaction) {
-  tr->Commit();
+  tr.Commit();
   TestDataSet* ds = DataSet("update ITEMS set NAME = 'Ejecutado' where ID = 1");
   ds->ExecSQL();
-  EXPECT_FALSE(tr->Active());
-  tr->StartTransaction();
+  EXPECT_FALSE(tr.Active());
+  tr.StartTransaction();
   EXPECT_EQ(Text("select NAME from ITEMS where ID = 1"), QString("Ejecutado"));
 }
 
@@ -628,8 +621,8 @@ TEST_F(IBDataSetTest, ErrorsCarryTheirMessages) {
       {[&] { unassigned->Open(); }, "Database not assigned"},
       {[&] { alone->Open(); }, "Transaction not assigned"},
       {[&] { deleting->ExecSQL(); }, "use Open for a Select Statement"},
-      {[&] { generator.GetNextValue(nullptr, tr.get()); }, "Cannot set database"},
-      {[&] { generator.GetNextValue(db.get(), nullptr); }, "Cannot set transaction"},
+      {[&] { generator.GetNextValue(nullptr, &tr); }, "Cannot set database"},
+      {[&] { generator.GetNextValue(&db, nullptr); }, "Cannot set transaction"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.action), QString(c.message)) << c.message;
   alone->SetDatabase(nullptr);

@@ -13,14 +13,7 @@
 namespace ov {
 namespace {
 
-QString ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return QStringLiteral("(no error)");
-}
+using test::ErrorOf;
 
 class IBFieldsTest : public test::IBSQLFixture {
  protected:
@@ -50,8 +43,8 @@ commit;
     Execute("insert into LINES values (1, 3000000001)");
     Execute("insert into LINES values (2, 3000000002)");
     Execute("insert into LINES values (3, 3000000002)");
-    tr->Commit();
-    tr->StartTransaction();
+    tr.Commit();
+    tr.StartTransaction();
   }
   void TearDown() override {
     dataSets.clear();
@@ -62,8 +55,8 @@ commit;
   TIBDataSet* DataSet(const QString& select) {
     dataSets.push_back(std::make_unique<TIBDataSet>());
     TIBDataSet* ds = dataSets.back().get();
-    ds->SetDatabase(db.get());
-    ds->SetTransaction(tr.get());
+    ds->SetDatabase(&db);
+    ds->SetTransaction(&tr);
     ds->SetSelectSQL({select});
     return ds;
   }

@@ -12,14 +12,7 @@
 namespace ov {
 namespace {
 
-QString ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return QStringLiteral("(no error)");
-}
+using test::ErrorOf;
 
 // Counts the calls of QueryChanged.
 class CountingQuery : public TIBQuery {
@@ -51,8 +44,8 @@ commit;
     Execute("insert into DETAILS values (1, 3000000001, 'a', '2024-01-01')");
     Execute("insert into DETAILS values (2, 3000000001, 'b', '2024-01-02')");
     Execute("insert into DETAILS values (3, 3000000002, 'c', '2024-01-03')");
-    tr->Commit();
-    tr->StartTransaction();
+    tr.Commit();
+    tr.StartTransaction();
   }
   void TearDown() override {
     queries.clear();
@@ -63,8 +56,8 @@ commit;
   CountingQuery* Query(const QString& sql) {
     queries.push_back(std::make_unique<CountingQuery>());
     CountingQuery* query = queries.back().get();
-    query->SetDatabase(db.get());
-    query->SetTransaction(tr.get());
+    query->SetDatabase(&db);
+    query->SetTransaction(&tr);
     if (!sql.isEmpty()) query->SetSQL({sql});
     return query;
   }
@@ -122,19 +115,19 @@ TEST_F(IBQueryTest, ChangedStatementKeepsTheValuesOfSurvivingNames) {
 }
 
 TEST_F(IBQueryTest, ExecSQLRunsWithParametersAndEndsTheTransactionItStarted) {
-  tr->Commit();
+  tr.Commit();
   CountingQuery* query = Query("insert into DETAILS (ID, NAME, AT_DAY, MASTER_ID) values (:ID, :NAME, :DAY, :M)");
   query->ParamByName("ID")->SetAsInteger(10);
   query->ParamByName("NAME")->SetAsString("ñandú");
   query->ParamByName("DAY")->SetAsDate(EncodeDate(2024, 5, 6));
   query->ParamByName("M")->SetAsLargeInt(3000000002);
   query->ExecSQL();
-  EXPECT_FALSE(tr->Active());
+  EXPECT_FALSE(tr.Active());
   EXPECT_EQ(query->RowsAffected(), -1);  // the transaction's end unprepared it
   EXPECT_NE(ErrorOf([&] { query->ExecSQL(); }), "(no error)");  // the key exists already
-  EXPECT_FALSE(tr->Active());
+  EXPECT_FALSE(tr.Active());
 
-  tr->StartTransaction();
+  tr.StartTransaction();
   EXPECT_EQ(Value("select count(*) from DETAILS where ID = 10 and NAME = 'ñandú' and AT_DAY = '2024-05-06' "
                   "and MASTER_ID = 3000000002")->AsLong(), 1);
   CountingQuery* update = Query("update DETAILS set NAME = 'z' where MASTER_ID = :M");

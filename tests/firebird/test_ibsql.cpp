@@ -212,7 +212,7 @@ TEST_F(IBSQLTest, VariantWriterConvertsEveryNumericKind) {
   }
   TIBSQLVAR* param = Statement("select 1 from RDB$DATABASE where 1 = :X")->ParamByName("X");
   EXPECT_EQ(ErrorOf([&] { param->SetAsVariant(QVariantList{1, 2}); }), "Unsupported feature");
-  EXPECT_EQ(ErrorOf([&] { param->SetAsVariant(QVariant::fromValue<QObject*>(db.get())); }), "Not permitted");
+  EXPECT_EQ(ErrorOf([&] { param->SetAsVariant(QVariant::fromValue<QObject*>(&db)); }), "Not permitted");
   EXPECT_EQ(ErrorOf([&] { param->SetAsVariant(QVariant::fromValue<quint64>(~0ULL)); }), "Invalid data conversion");
 }
 
@@ -423,14 +423,14 @@ TEST_F(IBSQLTest, SelectForUpdateOpensACursor) {
 TEST_F(IBSQLTest, TransactionEndClosesTheCursorOnly) {
   TIBSQL* select = Statement("select A from T order by A");
   select->ExecQuery();
-  tr->CommitRetaining();
+  tr.CommitRetaining();
   EXPECT_TRUE(select->Open());
   EXPECT_NE(select->Next(), nullptr);
-  tr->Commit();
+  tr.Commit();
   EXPECT_TRUE(select->Eof());
   EXPECT_FALSE(select->Open());
   EXPECT_TRUE(select->Prepared());
-  tr->StartTransaction();
+  tr.StartTransaction();
   select->ExecQuery();
   EXPECT_EQ(select->Fields(0)->AsLong(), 1);
 }
@@ -456,12 +456,12 @@ TEST_F(IBSQLTest, ChangingTheTextDropsThePreparedStatement) {
 }
 
 TEST_F(IBSQLTest, OwnerDatabaseOrTransactionLinksTheStatement) {
-  auto* onDatabase = new TIBSQL(db.get());
-  EXPECT_EQ(onDatabase->Database(), db.get());
-  EXPECT_EQ(onDatabase->Transaction(), tr.get());  // the database's default one
-  auto* onTransaction = new TIBSQL(tr.get());
-  EXPECT_EQ(onTransaction->Transaction(), tr.get());
-  EXPECT_EQ(onTransaction->Database(), db.get());
+  auto* onDatabase = new TIBSQL(&db);
+  EXPECT_EQ(onDatabase->Database(), &db);
+  EXPECT_EQ(onDatabase->Transaction(), &tr);  // the database's default one
+  auto* onTransaction = new TIBSQL(&tr);
+  EXPECT_EQ(onTransaction->Transaction(), &tr);
+  EXPECT_EQ(onTransaction->Database(), &db);
   onTransaction->SetSQL("select A from T");
   onTransaction->ExecQuery();
   EXPECT_EQ(onTransaction->Fields(0)->AsLong(), 1);
@@ -538,14 +538,14 @@ TEST_F(IBSQLTest, ErrorsOfTheStatementLayer) {
   TIBSQL* lone = statements.emplace_back(std::make_unique<TIBSQL>()).get();
   lone->SetSQL("select A from T");
   EXPECT_EQ(ErrorOf([&] { lone->Prepare(); }), "Database not assigned");
-  lone->SetDatabase(db.get());
+  lone->SetDatabase(&db);
   lone->SetTransaction(nullptr);
   EXPECT_EQ(ErrorOf([&] { lone->Prepare(); }), "Transaction not assigned");
   auto idle = std::make_unique<TIBTransaction>();
-  idle->SetDefaultDatabase(db.get());
+  idle->SetDefaultDatabase(&db);
   lone->SetTransaction(idle.get());
   EXPECT_EQ(ErrorOf([&] { lone->Prepare(); }), "Transaction is not active");
-  lone->SetTransaction(tr.get());
+  lone->SetTransaction(&tr);
   EXPECT_EQ(ErrorOf([&] { Statement("select 'open from T")->Prepare(); }),
             "SQL Parse Error:\r\n\r\nEOF in string detected");
   EXPECT_EQ(ErrorOf([&] { Statement("select A from T")->Params()->Vars(1); }), "XSQLDA index out of range");
@@ -556,14 +556,14 @@ TEST_F(IBSQLTest, ErrorsOfTheStatementLayer) {
   EXPECT_EQ(ErrorOf([&] { Statement("select A from T")->CheckValidStatement(); }), "Invalid statement handle");
   EXPECT_EQ(ErrorOf([&] { Statement("select true from RDB$DATABASE")->Prepare(); }), "Unknown SQL Data type (32764)");
   TIBSQL* select = Statement("select A from T");
-  db->SetConnected(false);
+  db.SetConnected(false);
   EXPECT_EQ(ErrorOf([&] { select->Prepare(); }), "Cannot perform operation -- DB is not open");
 }
 
 TEST_F(IBSQLTest, ClosingTheDatabaseUnpreparesTheStatement) {
   TIBSQL* select = Statement("select A from T");
   select->ExecQuery();
-  db->SetConnected(false);
+  db.SetConnected(false);
   EXPECT_FALSE(select->Prepared());
   EXPECT_FALSE(select->Open());
   EXPECT_EQ(select->Handle(), isc_stmt_handle(0));
@@ -579,7 +579,7 @@ class IBSQLDialect1Test : public IBSQLFixture {
 };
 
 TEST_F(IBSQLDialect1Test, DateAndCurrencyWritersFallBack) {
-  EXPECT_EQ(db->SQLDialect(), 1);
+  EXPECT_EQ(db.SQLDialect(), 1);
   const TDateTime stamp = EncodeDateTime(2021, 7, 8, 9, 10, 11, 0);
   TIBSQL* insert = Statement("insert into D (ID, DT, N) values (1, :DT, :N)");
   insert->ParamByName("DT")->SetAsDate(stamp);

@@ -4,47 +4,49 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
-#include "fbtesthelpers.h"
+#include "fbtestfixture.h"
 #include "firebird/ibsql.h"
+#include "platform/exceptions.h"
 #include "platform/sysutils.h"
 
 namespace ov::test {
 
-class IBSQLFixture : public ::testing::Test {
+// The message of the Exception that f raises; "(no error)" when it raises none.
+inline QString ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return QStringLiteral("(no error)");
+}
+
+class IBSQLFixture : public DatabaseFixture {
  protected:
   // Creates the suite's database (reached through the loopback server when asked) and runs the
   // DDL on it.
   static void CreateDatabase(const QString& name, const QString& ddl, int dialect = 3, bool server = false) {
-    database_ = TestDatabase::Create(name, {.scripts = {}, .server = server, .dialect = dialect}).release();
-    database_->Isql(ddl);
-  }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
+    DatabaseFixture::CreateDatabase(name, ddl, {.scripts = {}, .server = server, .dialect = dialect});
   }
 
   void SetUp() override {
     FormatSettings() = TFormatSettings::Invariant();
-    db = OpenDatabase(*database_);
-    tr = std::make_unique<TIBTransaction>();
-    tr->SetDefaultDatabase(db.get());
-    tr->StartTransaction();
+    Attach();
   }
   void TearDown() override {
     statements.clear();
-    if (tr->Active()) tr->Rollback();
-    tr.reset();
-    db.reset();
+    DatabaseFixture::TearDown();
   }
 
   // A statement on the fixture's database and transaction, freed after the test.
   TIBSQL* Statement(const QString& sql = QString()) {
     statements.push_back(std::make_unique<TIBSQL>());
     TIBSQL* statement = statements.back().get();
-    statement->SetDatabase(db.get());
-    statement->SetTransaction(tr.get());
+    statement->SetDatabase(&db);
+    statement->SetTransaction(&tr);
     statement->SetSQL(sql);
     return statement;
   }
@@ -57,9 +59,6 @@ class IBSQLFixture : public ::testing::Test {
     return statement->Fields(0);
   }
 
-  static inline TestDatabase* database_ = nullptr;
-  std::unique_ptr<TIBDatabase> db;
-  std::unique_ptr<TIBTransaction> tr;
   std::vector<std::unique_ptr<TIBSQL>> statements;
 };
 

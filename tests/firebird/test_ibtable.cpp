@@ -13,14 +13,7 @@
 namespace ov {
 namespace {
 
-QString ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return QStringLiteral("(no error)");
-}
+using test::ErrorOf;
 
 class IBTableTest : public test::IBSQLFixture {
  protected:
@@ -51,8 +44,8 @@ commit;
     Execute("insert into ITEMS (ID, NAME, PRICE, MASTER_ID) values (3, 'Kiwi', 20, 3000000002)");
     Execute("insert into PAIRS values (2, 1, 'b')");
     Execute("insert into PAIRS values (1, 2, 'a')");
-    tr->Commit();
-    tr->StartTransaction();
+    tr.Commit();
+    tr.StartTransaction();
   }
   void TearDown() override {
     tables.clear();
@@ -63,8 +56,8 @@ commit;
   TIBTable* Table(const QString& name) {
     tables.push_back(std::make_unique<TIBTable>());
     TIBTable* table = tables.back().get();
-    table->SetDatabase(db.get());
-    table->SetTransaction(tr.get());
+    table->SetDatabase(&db);
+    table->SetTransaction(&tr);
     table->SetTableName(name);
     return table;
   }
@@ -323,8 +316,8 @@ class IBTableDialect1Test : public test::IBSQLFixture {
 
 TEST_F(IBTableDialect1Test, NamesAreUpperCasedAndStatementsWork) {
   TIBTable wares;
-  wares.SetDatabase(db.get());
-  wares.SetTransaction(tr.get());
+  wares.SetDatabase(&db);
+  wares.SetTransaction(&tr);
   wares.SetTableName("wares");
   wares.Open();
   EXPECT_EQ(wares.SelectSQL(), QStringList({"select WARES.*, RDB$DB_KEY as IB_INTERNAL_DBKEY from WARES", " order by ID"}));
