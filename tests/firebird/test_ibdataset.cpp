@@ -27,7 +27,7 @@ class TestDataSet : public TIBDataSet {
   int CachedRows() const { return GetRecordCount(); }
 };
 
-class IBDataSetTest : public test::IBSQLFixture {
+class IBDataSetTest : public test::IBDataSetFixture {
  protected:
   static void SetUpTestSuite() {
     CreateDatabase("ibdataset", QString(R"(
@@ -62,25 +62,17 @@ commit;
   }
 
   void SetUp() override {
-    test::IBSQLFixture::SetUp();
+    test::IBDataSetFixture::SetUp();
     Execute("delete from ITEMS");
     Execute("insert into ITEMS (ID, NAME, PRICE) values (1, 'Camión', 10)");
     Execute("insert into ITEMS (ID, NAME, PRICE) values (2, 'Árbol', 20)");
     Execute("delete from DEFAULTED");
     Execute("delete from BIGKEYS");
-    tr.Commit();
-    tr.StartTransaction();
-  }
-  void TearDown() override {
-    dataSets.clear();
-    test::IBSQLFixture::TearDown();
+    CommitAndRestart();
   }
 
   TestDataSet* DataSet(const QString& select) {
-    dataSets.push_back(std::make_unique<TestDataSet>());
-    TestDataSet* ds = dataSets.back().get();
-    ds->SetDatabase(&db);
-    ds->SetTransaction(&tr);
+    TestDataSet* ds = Attached<TestDataSet>();
     ds->SetSelectSQL({select});
     return ds;
   }
@@ -95,8 +87,6 @@ commit;
   }
   int Id(TDataSet* ds) { return ds->FieldByName("ID")->AsInteger(); }
   QString Text(const QString& sql) { return Value(sql)->AsString(); }
-
-  std::vector<std::unique_ptr<TestDataSet>> dataSets;
 };
 
 TEST_F(IBDataSetTest, OpensClosesAndReopensWithFieldsFromTheSelect) {

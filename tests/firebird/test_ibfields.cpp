@@ -15,7 +15,7 @@ namespace {
 
 using test::ErrorOf;
 
-class IBFieldsTest : public test::IBSQLFixture {
+class IBFieldsTest : public test::IBDataSetFixture {
  protected:
   static void SetUpTestSuite() {
     CreateDatabase("ibfields", R"(
@@ -34,7 +34,7 @@ commit;
   }
 
   void SetUp() override {
-    test::IBSQLFixture::SetUp();
+    test::IBDataSetFixture::SetUp();
     for (const char* table : {"DOCS", "LINES", "MASTERS"}) Execute(QString("delete from ") + table);
     Execute("insert into DOCS (ID, NOTE, RATE) values (1, 'Camión ñandú', 123.456789)");
     Execute("insert into DOCS (ID, RATE) values (2, -0.000001)");
@@ -43,20 +43,11 @@ commit;
     Execute("insert into LINES values (1, 3000000001)");
     Execute("insert into LINES values (2, 3000000002)");
     Execute("insert into LINES values (3, 3000000002)");
-    tr.Commit();
-    tr.StartTransaction();
-  }
-  void TearDown() override {
-    dataSets.clear();
-    sources.clear();
-    test::IBSQLFixture::TearDown();
+    CommitAndRestart();
   }
 
   TIBDataSet* DataSet(const QString& select) {
-    dataSets.push_back(std::make_unique<TIBDataSet>());
-    TIBDataSet* ds = dataSets.back().get();
-    ds->SetDatabase(&db);
-    ds->SetTransaction(&tr);
+    TIBDataSet* ds = Attached<TIBDataSet>();
     ds->SetSelectSQL({select});
     return ds;
   }
@@ -68,19 +59,6 @@ commit;
         {"update DOCS set NOTE = :NOTE, DATA = :DATA, RATE = :RATE, TITLE = :TITLE where ID = :OLD_ID"});
     return ds;
   }
-  static QList<int> Ids(TDataSet* ds) {
-    QList<int> ids;
-    for (ds->First(); !ds->Eof(); ds->Next()) ids << ds->FieldByName("ID")->AsInteger();
-    return ids;
-  }
-  TDataSource* Source(TDataSet* dataSet) {
-    sources.push_back(std::make_unique<TDataSource>());
-    sources.back()->SetDataSet(dataSet);
-    return sources.back().get();
-  }
-
-  std::vector<std::unique_ptr<TDataSource>> sources;
-  std::vector<std::unique_ptr<TIBDataSet>> dataSets;
 };
 
 TEST_F(IBFieldsTest, FieldDefinitionsFollowTheColumns) {

@@ -25,7 +25,7 @@ class CountingQuery : public TIBQuery {
   int changes = 0;
 };
 
-class IBQueryTest : public test::IBSQLFixture {
+class IBQueryTest : public test::IBDataSetFixture {
  protected:
   static void SetUpTestSuite() {
     CreateDatabase("ibquery", R"(
@@ -36,7 +36,7 @@ commit;
   }
 
   void SetUp() override {
-    test::IBSQLFixture::SetUp();
+    test::IBDataSetFixture::SetUp();
     Execute("delete from DETAILS");
     Execute("delete from MASTERS");
     Execute("insert into MASTERS values (3000000001, 'Uno')");
@@ -44,36 +44,14 @@ commit;
     Execute("insert into DETAILS values (1, 3000000001, 'a', '2024-01-01')");
     Execute("insert into DETAILS values (2, 3000000001, 'b', '2024-01-02')");
     Execute("insert into DETAILS values (3, 3000000002, 'c', '2024-01-03')");
-    tr.Commit();
-    tr.StartTransaction();
-  }
-  void TearDown() override {
-    queries.clear();
-    sources.clear();
-    test::IBSQLFixture::TearDown();
+    CommitAndRestart();
   }
 
   CountingQuery* Query(const QString& sql) {
-    queries.push_back(std::make_unique<CountingQuery>());
-    CountingQuery* query = queries.back().get();
-    query->SetDatabase(&db);
-    query->SetTransaction(&tr);
+    CountingQuery* query = Attached<CountingQuery>();
     if (!sql.isEmpty()) query->SetSQL({sql});
     return query;
   }
-  TDataSource* Source(TDataSet* dataSet) {
-    sources.push_back(std::make_unique<TDataSource>());
-    sources.back()->SetDataSet(dataSet);
-    return sources.back().get();
-  }
-  static QList<int> Ids(TDataSet* ds) {
-    QList<int> ids;
-    for (ds->First(); !ds->Eof(); ds->Next()) ids << ds->FieldByName("ID")->AsInteger();
-    return ids;
-  }
-
-  std::vector<std::unique_ptr<TDataSource>> sources;
-  std::vector<std::unique_ptr<CountingQuery>> queries;
 };
 
 TEST_F(IBQueryTest, ParametersByNameReachEveryMarkerAndReExecute) {

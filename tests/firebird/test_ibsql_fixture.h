@@ -6,9 +6,14 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "fbtestfixture.h"
 #include "firebird/ibsql.h"
+#include "platform/dataset.h"
+#include "platform/datasource.h"
+#include "platform/fields.h"
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
 
@@ -60,6 +65,48 @@ class IBSQLFixture : public DatabaseFixture {
   }
 
   std::vector<std::unique_ptr<TIBSQL>> statements;
+};
+
+// The dataset tests' fixture: datasets of any kind on the fixture's database and transaction,
+// and data sources, all freed after the test (the datasets first).
+class IBDataSetFixture : public IBSQLFixture {
+ protected:
+  void TearDown() override {
+    dataSets_.clear();
+    sources_.clear();
+    IBSQLFixture::TearDown();
+  }
+
+  // Commits what SetUp wrote and starts the transaction again.
+  void CommitAndRestart() {
+    tr.Commit();
+    tr.StartTransaction();
+  }
+  // A dataset of type T on the fixture's database and transaction, freed after the test.
+  template <typename T>
+  T* Attached() {
+    auto dataSet = std::make_unique<T>();
+    T* result = dataSet.get();
+    result->SetDatabase(&db);
+    result->SetTransaction(&tr);
+    dataSets_.push_back(std::move(dataSet));
+    return result;
+  }
+  TDataSource* Source(TDataSet* dataSet) {
+    sources_.push_back(std::make_unique<TDataSource>());
+    sources_.back()->SetDataSet(dataSet);
+    return sources_.back().get();
+  }
+  // The values of an integer column over all rows, from the first.
+  static QList<int> Ids(TDataSet* ds, const QString& field = "ID") {
+    QList<int> ids;
+    for (ds->First(); !ds->Eof(); ds->Next()) ids << ds->FieldByName(field)->AsInteger();
+    return ids;
+  }
+
+ private:
+  std::vector<std::unique_ptr<TComponent>> dataSets_;
+  std::vector<std::unique_ptr<TDataSource>> sources_;
 };
 
 }  // namespace ov::test

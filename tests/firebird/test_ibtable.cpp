@@ -15,7 +15,7 @@ namespace {
 
 using test::ErrorOf;
 
-class IBTableTest : public test::IBSQLFixture {
+class IBTableTest : public test::IBDataSetFixture {
  protected:
   static void SetUpTestSuite() {
     CreateDatabase("ibtable", R"(
@@ -35,7 +35,7 @@ commit;
   }
 
   void SetUp() override {
-    test::IBSQLFixture::SetUp();
+    test::IBDataSetFixture::SetUp();
     for (const char* table : {"ITEMS", "PAIRS", "LOOSE", "MASTERS", "TAGS"}) Execute(QString("delete from ") + table);
     Execute("insert into MASTERS values (3000000001, 'Uno')");
     Execute("insert into MASTERS values (3000000002, 'Dos')");
@@ -44,36 +44,14 @@ commit;
     Execute("insert into ITEMS (ID, NAME, PRICE, MASTER_ID) values (3, 'Kiwi', 20, 3000000002)");
     Execute("insert into PAIRS values (2, 1, 'b')");
     Execute("insert into PAIRS values (1, 2, 'a')");
-    tr.Commit();
-    tr.StartTransaction();
-  }
-  void TearDown() override {
-    tables.clear();
-    sources.clear();
-    test::IBSQLFixture::TearDown();
+    CommitAndRestart();
   }
 
   TIBTable* Table(const QString& name) {
-    tables.push_back(std::make_unique<TIBTable>());
-    TIBTable* table = tables.back().get();
-    table->SetDatabase(&db);
-    table->SetTransaction(&tr);
+    TIBTable* table = Attached<TIBTable>();
     table->SetTableName(name);
     return table;
   }
-  TDataSource* Source(TDataSet* dataSet) {
-    sources.push_back(std::make_unique<TDataSource>());
-    sources.back()->SetDataSet(dataSet);
-    return sources.back().get();
-  }
-  static QList<int> Ids(TDataSet* ds, const QString& field = "ID") {
-    QList<int> ids;
-    for (ds->First(); !ds->Eof(); ds->Next()) ids << ds->FieldByName(field)->AsInteger();
-    return ids;
-  }
-
-  std::vector<std::unique_ptr<TDataSource>> sources;
-  std::vector<std::unique_ptr<TIBTable>> tables;
 };
 
 TEST_F(IBTableTest, GeneratesStatementsKeyedByTheDatabaseKey) {
