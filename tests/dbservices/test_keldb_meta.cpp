@@ -33,7 +33,7 @@ TEST(KelDBTableNameFromSQL, OutermostFromOfSelects) {
   for (const auto& c : cases) EXPECT_EQ(GetTableNameFromSQL(c.sql), c.table) << c.sql.toStdString();
 }
 
-class KelDBMeta : public KelDBSuite {
+class KelDBMeta : public KelDBObjectsSuite {
  protected:
   static void SetUpTestSuite() {
     CreateDatabase("keldb_meta", R"(
@@ -52,16 +52,6 @@ set term ;^
 commit;
 )");
   }
-  void SetUp() override {
-    CreateIBObjects(database_->Path(), database_->User(), "", database_->Password(), db, tr, false, false, false);
-  }
-  void TearDown() override {
-    FreeIBObject(tr);
-    FreeIBObject(db);
-  }
-  EmbeddedMode mode{true};
-  TIBDatabase* db = nullptr;
-  TIBTransaction* tr = nullptr;
   TStringList list;
 };
 

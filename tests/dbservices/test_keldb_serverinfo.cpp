@@ -206,19 +206,9 @@ TEST_F(KelDBServerInfo, ConnectedUsersWithTheirAddresses) {
   for (auto* d : {&db, &other}) FreeIBObject(*d);
 }
 
-class KelDBEmbeddedInfo : public KelDBSuite {
+class KelDBEmbeddedInfo : public KelDBObjectsSuite {
  protected:
   static void SetUpTestSuite() { CreateDatabase("keldb_embedded"); }
-  void SetUp() override {
-    CreateIBObjects(database_->Path(), database_->User(), "", database_->Password(), db, tr, false, false, false);
-  }
-  void TearDown() override {
-    FreeIBObject(tr);
-    FreeIBObject(db);
-  }
-  EmbeddedMode mode{true};
-  TIBDatabase* db = nullptr;
-  TIBTransaction* tr = nullptr;
 };
 
 TEST_F(KelDBEmbeddedInfo, LocalServiceManagerAndUsers) {

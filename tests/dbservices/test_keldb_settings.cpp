@@ -15,25 +15,16 @@ namespace {
 
 const QString kKey = "APP\\Formularios\\CLIENTES";
 
-class KelDBSettings : public KelDBSuite {
+class KelDBSettings : public KelDBObjectsSuite {
  protected:
   static void SetUpTestSuite() { CreateDatabase("keldb_settings"); }
-  void SetUp() override {
-    CreateIBObjects(database_->Path(), database_->User(), "", database_->Password(), db, tr, false, true, false);
-  }
-  void TearDown() override {
-    FreeIBObject(tr);
-    FreeIBObject(db);
-  }
+  KelDBSettings() : KelDBObjectsSuite(true) {}
   QVariant Get(int scope, const QString& name, const QVariant& initial = QVariant()) {
     QVariant value = initial;
     found = RegGetValue(scope, kKey, name, value, tr);
     return value;
   }
 
-  EmbeddedMode mode{true};
-  TIBDatabase* db = nullptr;
-  TIBTransaction* tr = nullptr;
   bool found = false;
 };
 

@@ -8,23 +8,18 @@
 #include <memory>
 
 #include "dbservices/keldbserverinfo.h"
+#include "dbservices/keldbutils.h"
 #include "platform/exceptions.h"
-#include "testdatabase.h"
+#include "../firebird/fbtestfixture.h"
 
 namespace ov::test {
 
 // The suite's database, made from db/schema.sql and the suite's own DDL.
-class KelDBSuite : public ::testing::Test {
+class KelDBSuite : public SuiteDatabase {
  protected:
   static void CreateDatabase(const QString& name, const QString& ddl = QString(), bool server = false) {
-    database_ = TestDatabase::Create(name, {.server = server}).release();
-    if (!ddl.isEmpty()) database_->Isql(ddl);
+    SuiteDatabase::CreateDatabase(name, ddl, {.server = server});
   }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
-  }
-  static inline TestDatabase* database_ = nullptr;
 };
 
 // Sets the client's embedded mode until the end of the scope.
@@ -35,6 +30,28 @@ class EmbeddedMode {
 
  private:
   bool saved_;
+};
+
+// A suite whose tests get, in embedded mode, the database and transaction that CreateIBObjects
+// makes on the suite database (transaction not started; read-write when the suite asks), freed
+// after each test.
+class KelDBObjectsSuite : public KelDBSuite {
+ protected:
+  explicit KelDBObjectsSuite(bool readWrite = false) : readWrite_(readWrite) {}
+  void SetUp() override {
+    CreateIBObjects(database_->Path(), database_->User(), "", database_->Password(), db, tr, false, readWrite_, false);
+  }
+  void TearDown() override {
+    FreeIBObject(tr);
+    FreeIBObject(db);
+  }
+
+  EmbeddedMode mode{true};
+  TIBDatabase* db = nullptr;
+  TIBTransaction* tr = nullptr;
+
+ private:
+  bool readWrite_;
 };
 
 // The message of the Exception that fn raises; empty when it raises none.

@@ -10,7 +10,8 @@
 
 namespace ov::test {
 
-class DatabaseFixture : public ::testing::Test {
+// A fresh database for the suite, deleted after its last test.
+class SuiteDatabase : public ::testing::Test {
  protected:
   // Creates the suite's database (no scripts of db/ unless the options name them) and runs the
   // DDL on it when there is any.
@@ -24,6 +25,12 @@ class DatabaseFixture : public ::testing::Test {
     database_ = nullptr;
   }
 
+  static inline TestDatabase* database_ = nullptr;
+};
+
+// The suite's database, and for each test a database component with a transaction on it.
+class DatabaseFixture : public SuiteDatabase {
+ protected:
   // Connects db to the suite's database (WIN1252) and makes it the transaction's default
   // database; starts the transaction when asked.
   void Attach(bool start = true) {
@@ -36,7 +43,6 @@ class DatabaseFixture : public ::testing::Test {
     if (tr.Active()) tr.Rollback();
   }
 
-  static inline TestDatabase* database_ = nullptr;
   TIBDatabase db;
   TIBTransaction tr;
 };
