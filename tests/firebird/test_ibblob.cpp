@@ -11,19 +11,12 @@
 namespace ov {
 namespace {
 
+using test::IBErrorOf;
+
 QByteArray Pattern(qint64 size) {
   QByteArray bytes(size, '\0');
   for (qint64 i = 0; i < size; ++i) bytes[i] = char((i * 7 + i / 251) & 0xFF);
   return bytes;
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EIBError& e) {
-    return e.Message().toStdString();
-  }
-  return "(no error)";
 }
 
 bool IsZero(const ISC_QUAD& id) { return id.gds_quad_high == 0 && id.gds_quad_low == 0; }
@@ -154,13 +147,13 @@ TEST_F(IBBlobTest, ModesGuardReadingAndWriting) {
   char byte = 0;
   TMemoryStream memory(QByteArray("x"));
   auto writer = Stream(bmWrite);
-  EXPECT_EQ(ErrorOf([&] { writer->Read(&byte, 1); }), "Blob stream cannot be read");
-  EXPECT_EQ(ErrorOf([&] { writer->SaveToStream(memory); }), "Blob stream cannot be read");
+  EXPECT_EQ(IBErrorOf([&] { writer->Read(&byte, 1); }), "Blob stream cannot be read");
+  EXPECT_EQ(IBErrorOf([&] { writer->SaveToStream(memory); }), "Blob stream cannot be read");
   auto reader = Stream(bmRead, Store("x"));
-  EXPECT_EQ(ErrorOf([&] { reader->Write(&byte, 1); }), "Blob stream cannot be written");
-  EXPECT_EQ(ErrorOf([&] { reader->LoadFromStream(memory); }), "Blob stream cannot be written");
+  EXPECT_EQ(IBErrorOf([&] { reader->Write(&byte, 1); }), "Blob stream cannot be written");
+  EXPECT_EQ(IBErrorOf([&] { reader->LoadFromStream(memory); }), "Blob stream cannot be written");
   auto unlinked = std::make_unique<TIBBlobStream>();
-  EXPECT_EQ(ErrorOf([&] { unlinked->Read(&byte, 1); }), "Database not assigned");
+  EXPECT_EQ(IBErrorOf([&] { unlinked->Read(&byte, 1); }), "Database not assigned");
 }
 
 // The same transfers through the loopback server's remote protocol.

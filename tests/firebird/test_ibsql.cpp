@@ -13,17 +13,8 @@
 namespace ov {
 namespace {
 
+using test::IBErrorOf;
 using test::IBSQLFixture;
-
-// The message of the client or server error that f raises.
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EIBError& e) {
-    return e.Message().toStdString();
-  }
-  return "(no error)";
-}
 
 class IBSQLTest : public IBSQLFixture {
  protected:
@@ -136,7 +127,7 @@ TEST_F(IBSQLTest, EveryTypeRoundTrips) {
 TEST_F(IBSQLTest, TextTheColumnsCharacterSetLacksIsRefused) {
   for (const char* column : {"VC", "BT"}) {
     SCOPED_TRACE(column);
-    const std::string message = ErrorOf([&] { RoundTrip(column, [](TIBSQLVAR* p) { p->SetAsString("5 €"); }); });
+    const std::string message = IBErrorOf([&] { RoundTrip(column, [](TIBSQLVAR* p) { p->SetAsString("5 €"); }); });
     EXPECT_NE(message.find("Cannot transliterate character between character sets"), std::string::npos) << message;
   }
 }
@@ -160,14 +151,14 @@ TEST_F(IBSQLTest, ReadersConvertOrRefuse) {
   Execute("insert into V (ID, BI, N92, C5, VC, DT) values (-1, 7, 123.45, '12', '3.5', '2012-03-17')");
   TIBSQL* select = Statement("select BI, N92, C5, VC, DT from V where ID = -1");
   select->ExecQuery();
-  EXPECT_EQ(ErrorOf([&] { select->FieldByName("BI")->AsVariant(); }), "Invalid data conversion");
+  EXPECT_EQ(IBErrorOf([&] { select->FieldByName("BI")->AsVariant(); }), "Invalid data conversion");
   EXPECT_EQ(select->FieldByName("N92")->AsVariant(), QVariant(123.45));
   EXPECT_EQ(select->FieldByName("C5")->AsLong(), 12);
   EXPECT_EQ(select->FieldByName("VC")->AsDouble(), 3.5);
-  EXPECT_EQ(ErrorOf([&] { select->FieldByName("VC")->AsLong(); }), "Invalid data conversion");
-  EXPECT_EQ(ErrorOf([&] { select->FieldByName("DT")->AsDouble(); }), "Invalid data conversion");
-  EXPECT_EQ(ErrorOf([&] { select->FieldByName("N92")->AsDateTime(); }), "Invalid data conversion");
-  EXPECT_EQ(ErrorOf([&] { select->FieldByName("DT")->AsQuad(); }), "Invalid data conversion");
+  EXPECT_EQ(IBErrorOf([&] { select->FieldByName("VC")->AsLong(); }), "Invalid data conversion");
+  EXPECT_EQ(IBErrorOf([&] { select->FieldByName("DT")->AsDouble(); }), "Invalid data conversion");
+  EXPECT_EQ(IBErrorOf([&] { select->FieldByName("N92")->AsDateTime(); }), "Invalid data conversion");
+  EXPECT_EQ(IBErrorOf([&] { select->FieldByName("DT")->AsQuad(); }), "Invalid data conversion");
 }
 
 TEST_F(IBSQLTest, TextWritersFollowTheParameterType) {
@@ -211,9 +202,9 @@ TEST_F(IBSQLTest, VariantWriterConvertsEveryNumericKind) {
     EXPECT_EQ(RoundTrip(c.column, [&](TIBSQLVAR* p) { p->SetAsVariant(c.value); })->AsString(), c.text);
   }
   TIBSQLVAR* param = Statement("select 1 from RDB$DATABASE where 1 = :X")->ParamByName("X");
-  EXPECT_EQ(ErrorOf([&] { param->SetAsVariant(QVariantList{1, 2}); }), "Unsupported feature");
-  EXPECT_EQ(ErrorOf([&] { param->SetAsVariant(QVariant::fromValue<QObject*>(&db)); }), "Not permitted");
-  EXPECT_EQ(ErrorOf([&] { param->SetAsVariant(QVariant::fromValue<quint64>(~0ULL)); }), "Invalid data conversion");
+  EXPECT_EQ(IBErrorOf([&] { param->SetAsVariant(QVariantList{1, 2}); }), "Unsupported feature");
+  EXPECT_EQ(IBErrorOf([&] { param->SetAsVariant(QVariant::fromValue<QObject*>(&db)); }), "Not permitted");
+  EXPECT_EQ(IBErrorOf([&] { param->SetAsVariant(QVariant::fromValue<quint64>(~0ULL)); }), "Invalid data conversion");
 }
 
 TEST_F(IBSQLTest, TransliterationConvertsTextExactlyOnce) {
@@ -309,7 +300,7 @@ TEST_F(IBSQLTest, MarkersAreFoundOutsideStringsAndBlockComments) {
   };
   for (const auto& e : errors) {
     QStringList names;
-    EXPECT_EQ(ErrorOf([&] { PreprocessSQL(e.sql + "\n", false, names); }), ("SQL Parse Error:\r\n\r\n" + e.detail).toStdString());
+    EXPECT_EQ(IBErrorOf([&] { PreprocessSQL(e.sql + "\n", false, names); }), ("SQL Parse Error:\r\n\r\n" + e.detail).toStdString());
   }
   TIBSQL* quoted = Statement("select A from T where A = :\"my name\"");
   EXPECT_EQ(quoted->ParamByName("\"MY NAME\"")->Name(), "MY NAME");
@@ -330,10 +321,10 @@ TEST_F(IBSQLTest, UncheckedMarkersLeaveNoStaleParameters) {
   select->SetParamCheck(false);
   select->SetSQL("select A from T where C = ?");
   const std::string missing = "Dynamic SQL Error\r\nSQLDA error\r\nData type unknown\r\nat SQLVAR index 0";
-  EXPECT_EQ(ErrorOf([&] { select->ExecQuery(); }), missing);
+  EXPECT_EQ(IBErrorOf([&] { select->ExecQuery(); }), missing);
   TIBSQL* fresh = Statement("select A from T where C = ?");
   fresh->SetParamCheck(false);
-  EXPECT_EQ(ErrorOf([&] { fresh->ExecQuery(); }), missing);
+  EXPECT_EQ(IBErrorOf([&] { fresh->ExecQuery(); }), missing);
 }
 
 TEST_F(IBSQLTest, StatementTypesAndPlans) {
@@ -362,7 +353,7 @@ TEST_F(IBSQLTest, StatementTypesAndPlans) {
   TIBSQL* select = Statement("select A from T");
   select->Prepare();
   EXPECT_EQ(select->Plan(), "PLAN (T NATURAL)");
-  EXPECT_EQ(ErrorOf([&] { Statement("set transaction")->Prepare(); }), "Not permitted");
+  EXPECT_EQ(IBErrorOf([&] { Statement("set transaction")->Prepare(); }), "Not permitted");
 }
 
 TEST_F(IBSQLTest, RowsAffectedCountsByStatementType) {
@@ -394,11 +385,11 @@ TEST_F(IBSQLTest, CursorWalksRowsAndEnds) {
   EXPECT_TRUE(select->Eof());
   EXPECT_EQ(select->RecordCount(), 2);
   EXPECT_EQ(select->Next(), nullptr);
-  EXPECT_EQ(ErrorOf([&] { select->ExecQuery(); }), "IBSQL Open");
-  EXPECT_EQ(ErrorOf([&] { select->Fields(2); }), "Field \"2\" not found");
-  EXPECT_EQ(ErrorOf([&] { select->FieldByName("NONE"); }), "Field \"NONE\" not found");
+  EXPECT_EQ(IBErrorOf([&] { select->ExecQuery(); }), "IBSQL Open");
+  EXPECT_EQ(IBErrorOf([&] { select->Fields(2); }), "Field \"2\" not found");
+  EXPECT_EQ(IBErrorOf([&] { select->FieldByName("NONE"); }), "Field \"NONE\" not found");
   select->Close();
-  EXPECT_EQ(ErrorOf([&] { select->Next(); }), "IBSQL Closed");
+  EXPECT_EQ(IBErrorOf([&] { select->Next(); }), "IBSQL Closed");
 
   select->SetGoToFirstRecordOnExecute(false);
   select->ParamByName("MAX")->SetAsLong(0);
@@ -480,7 +471,7 @@ TEST_F(IBSQLTest, ProcedureReturnsItsOutputs) {
 TEST_F(IBSQLTest, FailedProcedureRetryRaisesTheFirstError) {
   TIBSQL* call = Statement("execute procedure P_DOBLE cast(:X as bigint)");
   call->ParamByName("X")->SetAsLong(-1);
-  const QString message = QString::fromStdString(ErrorOf([&] { call->ExecQuery(); }));
+  const QString message = QString::fromStdString(IBErrorOf([&] { call->ExecQuery(); }));
   EXPECT_TRUE(message.startsWith("exception 1\r\nE_PRIMERO\r\nprimero")) << qPrintable(message);
   call->ParamByName("X")->SetAsLong(4);
   call->ExecQuery();
@@ -534,30 +525,30 @@ TEST_F(IBSQLTest, BatchesFeedParametersAndTakeRows) {
 }
 
 TEST_F(IBSQLTest, ErrorsOfTheStatementLayer) {
-  EXPECT_EQ(ErrorOf([&] { Statement("")->Prepare(); }), "Empty query");
+  EXPECT_EQ(IBErrorOf([&] { Statement("")->Prepare(); }), "Empty query");
   TIBSQL* lone = statements.emplace_back(std::make_unique<TIBSQL>()).get();
   lone->SetSQL("select A from T");
-  EXPECT_EQ(ErrorOf([&] { lone->Prepare(); }), "Database not assigned");
+  EXPECT_EQ(IBErrorOf([&] { lone->Prepare(); }), "Database not assigned");
   lone->SetDatabase(&db);
   lone->SetTransaction(nullptr);
-  EXPECT_EQ(ErrorOf([&] { lone->Prepare(); }), "Transaction not assigned");
+  EXPECT_EQ(IBErrorOf([&] { lone->Prepare(); }), "Transaction not assigned");
   auto idle = std::make_unique<TIBTransaction>();
   idle->SetDefaultDatabase(&db);
   lone->SetTransaction(idle.get());
-  EXPECT_EQ(ErrorOf([&] { lone->Prepare(); }), "Transaction is not active");
+  EXPECT_EQ(IBErrorOf([&] { lone->Prepare(); }), "Transaction is not active");
   lone->SetTransaction(&tr);
-  EXPECT_EQ(ErrorOf([&] { Statement("select 'open from T")->Prepare(); }),
+  EXPECT_EQ(IBErrorOf([&] { Statement("select 'open from T")->Prepare(); }),
             "SQL Parse Error:\r\n\r\nEOF in string detected");
-  EXPECT_EQ(ErrorOf([&] { Statement("select A from T")->Params()->Vars(1); }), "XSQLDA index out of range");
-  EXPECT_EQ(ErrorOf([&] { Statement("select A from T")->ParamByName("P"); }), "Field \"P\" not found");
-  const QString server = QString::fromStdString(ErrorOf([&] { Statement("select X from T")->Prepare(); }));
+  EXPECT_EQ(IBErrorOf([&] { Statement("select A from T")->Params()->Vars(1); }), "XSQLDA index out of range");
+  EXPECT_EQ(IBErrorOf([&] { Statement("select A from T")->ParamByName("P"); }), "Field \"P\" not found");
+  const QString server = QString::fromStdString(IBErrorOf([&] { Statement("select X from T")->Prepare(); }));
   EXPECT_TRUE(server.startsWith("Dynamic SQL Error\r\nSQL error code = -206\r\nColumn unknown\r\nX"))
       << qPrintable(server);
-  EXPECT_EQ(ErrorOf([&] { Statement("select A from T")->CheckValidStatement(); }), "Invalid statement handle");
-  EXPECT_EQ(ErrorOf([&] { Statement("select true from RDB$DATABASE")->Prepare(); }), "Unknown SQL Data type (32764)");
+  EXPECT_EQ(IBErrorOf([&] { Statement("select A from T")->CheckValidStatement(); }), "Invalid statement handle");
+  EXPECT_EQ(IBErrorOf([&] { Statement("select true from RDB$DATABASE")->Prepare(); }), "Unknown SQL Data type (32764)");
   TIBSQL* select = Statement("select A from T");
   db.SetConnected(false);
-  EXPECT_EQ(ErrorOf([&] { select->Prepare(); }), "Cannot perform operation -- DB is not open");
+  EXPECT_EQ(IBErrorOf([&] { select->Prepare(); }), "Cannot perform operation -- DB is not open");
 }
 
 TEST_F(IBSQLTest, ClosingTheDatabaseUnpreparesTheStatement) {

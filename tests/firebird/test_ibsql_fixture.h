@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "fbtestfixture.h"
+#include "firebird/ib.h"
 #include "firebird/ibsql.h"
 #include "platform/dataset.h"
 #include "platform/datasource.h"
@@ -27,6 +29,16 @@ inline QString ErrorOf(const std::function<void()>& f) {
     return e.Message();
   }
   return QStringLiteral("(no error)");
+}
+
+// The message of the client or server error that f raises; "(no error)" when it raises none.
+inline std::string IBErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EIBError& e) {
+    return e.Message().toStdString();
+  }
+  return "(no error)";
 }
 
 class IBSQLFixture : public DatabaseFixture {
