@@ -418,8 +418,10 @@ QString TStringField::GetAsString() const {
 }
 
 QVariant TStringField::GetAsVariant() const {
-  QString value;
-  return GetValue(value) ? QVariant(value) : QVariant();
+  // The text is read straight into the variant's string, saving a shared copy.
+  QVariant value{QMetaType::fromType<QString>()};
+  if (!GetValue(*static_cast<QString*>(value.data()))) return QVariant();
+  return value;
 }
 
 void TStringField::SetAsString(const QString& value) {
