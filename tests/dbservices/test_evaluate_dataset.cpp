@@ -10,7 +10,7 @@
 namespace ov::test {
 namespace {
 
-class EvaluateOnDataSet : public DatabaseFixture {
+class EvaluateOnDataSet : public DataSetFixture {
  protected:
   static void SetUpTestSuite() {
     CreateDatabase("evaluate_dataset", R"(
@@ -22,9 +22,7 @@ commit;
 )");
   }
   void SetUp() override {
-    Attach();
-    ds.SetDatabase(&db);
-    ds.SetTransaction(&tr);
+    DataSetFixture::SetUp();
     ds.SetSelectSQL({"select ID, ESTADO, IMPORTE, TIPO, NOTA from PEDIDOS order by ID"});
     ds.Open();
   }
@@ -33,8 +31,6 @@ commit;
     EvaluateCondition(&ds, condition, result);
     return result;
   }
-
-  TIBDataSet ds;
 };
 
 TEST_F(EvaluateOnDataSet, ReadsTheCurrentRecord) {

@@ -4,12 +4,9 @@
 
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
-#include "foundation/trace.h"
 #include "platform/exceptions.h"
 #include "../firebird/fbtestfixture.h"
-
-#include <QFile>
-#include <QTemporaryDir>
+#include "test_trace_support.h"
 
 #include <gtest/gtest.h>
 
@@ -75,16 +72,8 @@ class MetadataModel : public DatabaseFixture {
   static void SetUpTestSuite() {
     CreateDatabase("ibfbtable", kMetadataSchema, {.scripts = {"schema.sql"}});
   }
-  void SetUp() override {
-    InitTrace(tlAll, logDir.filePath("trace.log"), QString(), -1, false, false);
-    SetLogin(db, *database_);  // not connected: the tests connect it, or the metadata model does
-  }
-  void TearDown() override { InitTrace(tlNone, QStringLiteral("."), QString(), -1, false, false); }
-
-  QString TraceText() {
-    QFile file(logDir.filePath("trace.log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-  }
+  // Not connected: the tests connect it, or the metadata model does.
+  void SetUp() override { SetLogin(db, *database_); }
   static QStringList Pairs(const TIBFBFK* key) { return key->Pairs().ToQStringList(); }
   static QStringList FieldNames(const TIBFBTable& table) {
     QStringList names;
@@ -92,7 +81,7 @@ class MetadataModel : public DatabaseFixture {
     return names;
   }
 
-  QTemporaryDir logDir;
+  TraceFile trace;
 };
 
 TEST_F(MetadataModel, TableColumnsCarryTheirCatalogueDescription) {
@@ -197,7 +186,7 @@ TEST_F(MetadataModel, VirtualKeysOfTheDetailTable) {
   EXPECT_EQ(condition->Name(), "3");
   EXPECT_EQ(Pairs(condition), QStringList({"CANTIDAD > 0=CODIGO"}));
   EXPECT_EQ(condition->Conditions().Count(), 0);
-  EXPECT_TRUE(TraceText().contains("Ignorar FK virtual nº 2"));
+  EXPECT_TRUE(trace.Text().contains("Ignorar FK virtual nº 2"));
 
   EXPECT_EQ(lineas.AllFKCount(), 3);
   EXPECT_EQ(lineas.GetAllFK(0)->Name(), "FK_LINEAS_FACTURAS");
@@ -254,7 +243,7 @@ TEST_F(MetadataModel, ViewsUnknownNamesAndMissingDatabase) {
   EXPECT_EQ(unknown.Kind(), 0);
   EXPECT_EQ(unknown.Name(), "clientes");
   EXPECT_EQ(unknown.FieldCount(), 0);
-  EXPECT_TRUE(TraceText().contains("clientes no existe."));
+  EXPECT_TRUE(trace.Text().contains("clientes no existe."));
 
   try {
     TIBFBTable none(nullptr, "CLIENTES");

@@ -65,7 +65,7 @@ TEST(SplitTreeViewSpec, BracketedAndPlainForms) {
   }
 }
 
-class DataSetHelpers : public DatabaseFixture {
+class DataSetHelpers : public DataSetFixture {
  protected:
   static void SetUpTestSuite() {
     CreateDatabase("keldbdataset", R"(
@@ -78,15 +78,6 @@ insert into CLIENTES values (8, 'Cliente ocho', null, 'N');
 insert into CLIENTES values (9, null, 'Eva', null);
 commit;
 )");
-  }
-  void SetUp() override {
-    Attach();
-    ds.SetDatabase(&db);
-    ds.SetTransaction(&tr);
-  }
-  void TearDown() override {
-    ds.Close();
-    DatabaseFixture::TearDown();
   }
   void OpenOn(const QString& sql) {
     ds.Close();
@@ -101,7 +92,6 @@ commit;
     statement.ExecSQL();
   }
 
-  TIBDataSet ds;
   TDicInterno dic;
 };
 

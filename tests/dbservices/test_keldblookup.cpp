@@ -3,12 +3,9 @@
 
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
-#include "foundation/trace.h"
 #include "platform/fields.h"
 #include "../firebird/fbtestfixture.h"
-
-#include <QFile>
-#include <QTemporaryDir>
+#include "test_trace_support.h"
 
 #include <gtest/gtest.h>
 
@@ -44,19 +41,7 @@ class Lookups : public DatabaseFixture {
   static void SetUpTestSuite() {
     CreateDatabase("keldblookup", kLookupSchema);
   }
-  void SetUp() override {
-    InitTrace(tlAll, logDir.filePath("trace.log"), QString(), -1, false, false);
-    Attach(false);
-  }
-  void TearDown() override {
-    DatabaseFixture::TearDown();
-    InitTrace(tlNone, QStringLiteral("."), QString(), -1, false, false);
-  }
-
-  QString TraceText() {
-    QFile file(logDir.filePath("trace.log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-  }
+  void SetUp() override { Attach(false); }
 
   struct Sel {
     QString result, tabla, datos, excluir;
@@ -77,7 +62,7 @@ class Lookups : public DatabaseFixture {
     return query.Fields()[0]->AsString();
   }
 
-  QTemporaryDir logDir;
+  TraceFile trace;
 };
 
 TEST_F(Lookups, KeyColumnOfALookupTable) {
@@ -115,15 +100,15 @@ TEST_F(Lookups, FixedValuesTogetherWithDatosAreRefused) {
   const Sel got = PrimerCampo("CLIENTES:1", "select codigo, nombre from clientes", "2");
   EXPECT_EQ(got.result, "");
   EXPECT_EQ(got.tabla, "CLIENTES:1");
-  EXPECT_TRUE(TraceText().contains("OjearTabla (CLIENTES:1) tiene campos añadidos y al mismo tiempo está rellenado "
-                                   "ojearDatos (2) o ojearExcluir ()."));
+  EXPECT_TRUE(trace.Text().contains("OjearTabla (CLIENTES:1) tiene campos añadidos y al mismo tiempo está rellenado "
+                                    "ojearDatos (2) o ojearExcluir ()."));
 }
 
 TEST_F(Lookups, ErrorsAreLoggedAndKeepTheResult) {
   tr.StartTransaction();
   const Sel got = PrimerCampo("CLIENTES", "select \"codigo, nombre from clientes", "", "COD_EMPRESA");
   EXPECT_EQ(got.result, "CODIGO");
-  EXPECT_TRUE(TraceText().contains("Excepción en PrimerCampoSel: TokenizeStr exception: "));
+  EXPECT_TRUE(trace.Text().contains("Excepción en PrimerCampoSel: TokenizeStr exception: "));
   EXPECT_TRUE(tr.Active());  // a transaction active before stays active
 }
 

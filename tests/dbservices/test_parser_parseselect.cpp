@@ -6,11 +6,8 @@
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
-#include "foundation/trace.h"
 #include "../firebird/fbtestfixture.h"
-
-#include <QFile>
-#include <QTemporaryDir>
+#include "test_trace_support.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +30,7 @@ QStringList Describe(const TTables& tables) {
   return out;
 }
 
-class ParseSelectTest : public DatabaseFixture {
+class ParseSelectTest : public DataSetFixture {
  protected:
   static void SetUpTestSuite() {
     CreateDatabase("parseselect", R"(
@@ -50,17 +47,6 @@ commit;
 )",
                    {.scripts = {"schema.sql"}});
   }
-  void SetUp() override {
-    InitTrace(tlAll, logDir.filePath("trace.log"), QString(), -1, false, false);
-    Attach();
-    ds.SetDatabase(&db);
-    ds.SetTransaction(&tr);
-  }
-  void TearDown() override {
-    ds.Close();
-    DatabaseFixture::TearDown();
-    InitTrace(tlNone, QStringLiteral("."), QString(), -1, false, false);
-  }
 
   // ParseSelect of sql with the dataset open when open is set.
   bool Parse(const QString& sql, bool open = true, bool withParams = true) {
@@ -68,10 +54,6 @@ commit;
     ds.SetSelectSQL({sql});
     if (open) ds.Open();
     return ParseSelect(&ds, &fields, &tables, withParams ? &params : nullptr);
-  }
-  QString Log() {
-    QFile file(logDir.filePath("trace.log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
   QStringList DebugRows() {
     TIBSQL query;
@@ -84,10 +66,9 @@ commit;
     return rows;
   }
 
-  QTemporaryDir logDir;
-  TIBDataSet ds;
   TFields fields, params;
   TTables tables;
+  TraceFile trace;
 };
 
 struct DescribeCase {
@@ -106,7 +87,7 @@ TEST_P(Describes, TheDatasetsStatement) {
   EXPECT_EQ(Describe(fields), GetParam().fields);
   EXPECT_EQ(Describe(tables), GetParam().tables);
   EXPECT_EQ(Describe(params), GetParam().params);
-  EXPECT_FALSE(Log().contains("Falta la entrada")) << Log().toStdString();
+  EXPECT_FALSE(trace.Text().contains("Falta la entrada")) << trace.Text().toStdString();
   QStringList fieldNames;
   for (const auto& d : fields) fieldNames << d->FieldName;
   QStringList datasetNames;
@@ -152,10 +133,10 @@ TEST_F(ParseSelectTest, ASecondStatementReplacesTheFirst) {
 
 TEST_F(ParseSelectTest, AFieldWithoutEntryIsLogged) {
   ASSERT_TRUE(Parse("SELECT CODIGO || 'x' AS DESCR, NOMBRE FROM PS_T1"));
-  EXPECT_TRUE(Log().contains("ParseSelect: Falta la entrada correspondiente para el campo DESCR en el sql '" +
+  EXPECT_TRUE(trace.Text().contains("ParseSelect: Falta la entrada correspondiente para el campo DESCR en el sql '" +
                              GetSelectSQL(&ds) + "'"))
-      << Log().toStdString();
-  EXPECT_FALSE(Log().contains("el campo NOMBRE"));
+      << trace.Text().toStdString();
+  EXPECT_FALSE(trace.Text().contains("el campo NOMBRE"));
 }
 
 struct RefusalCase {
@@ -185,10 +166,11 @@ INSTANTIATE_TEST_SUITE_P(Statements, Refusals,
 
 TEST_F(ParseSelectTest, NotAStatementIsNotLoggedAndAnInactiveTransactionIs) {
   Parse(" SELECT * FROM PS_T1", false);
-  EXPECT_FALSE(Log().contains("ParseSelect"));
+  EXPECT_FALSE(trace.Text().contains("ParseSelect"));
   tr.Commit();
   Parse("SELECT * FROM PS_T1", false);
-  EXPECT_TRUE(Log().contains("ParseSelect: La transacción de aIBCustomDataset no está asignada o no está abierta"));
+  EXPECT_TRUE(
+      trace.Text().contains("ParseSelect: La transacción de aIBCustomDataset no está asignada o no está abierta"));
 }
 
 TEST_F(ParseSelectTest, ListsAreRequired) {
@@ -197,7 +179,7 @@ TEST_F(ParseSelectTest, ListsAreRequired) {
   EXPECT_FALSE(ParseSelect(&ds, nullptr, &tables, &params));
   EXPECT_EQ(tables.size(), 1u);  // nothing is cleared
   EXPECT_FALSE(ParseSelect(&ds, &fields, nullptr, &params));
-  EXPECT_FALSE(Log().contains("ParseSelect"));
+  EXPECT_FALSE(trace.Text().contains("ParseSelect"));
 }
 
 TEST_F(ParseSelectTest, WithoutADatasetThereIsNoStatement) {
@@ -211,7 +193,7 @@ TEST_F(ParseSelectTest, ASyntaxErrorIsLoggedAndRecordedWithTheStatement) {
                       QString(300, u'x') + "'";
   EXPECT_FALSE(Parse(sql, false));
   EXPECT_TRUE(fields.empty() && tables.empty() && params.empty());
-  EXPECT_TRUE(Log().contains("(error  ): syntax error"));
+  EXPECT_TRUE(trace.Text().contains("(error  ): syntax error"));
   const QString text = GetSelectSQL(&ds);
   ASSERT_GT(text.size(), 255);
   ASSERT_LE(text.size(), 510);

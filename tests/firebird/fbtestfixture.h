@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fbtesthelpers.h"
+#include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "testdatabase.h"
 
@@ -45,6 +46,23 @@ class DatabaseFixture : public SuiteDatabase {
 
   TIBDatabase db;
   TIBTransaction tr;
+};
+
+// The database fixture with a buffered dataset on its database and transaction, closed after
+// each test.
+class DataSetFixture : public DatabaseFixture {
+ protected:
+  void SetUp() override {
+    Attach();
+    ds.SetDatabase(&db);
+    ds.SetTransaction(&tr);
+  }
+  void TearDown() override {
+    ds.Close();
+    DatabaseFixture::TearDown();
+  }
+
+  TIBDataSet ds;
 };
 
 }  // namespace ov::test
