@@ -4,7 +4,7 @@
 
 #include "firebird/ib.h"
 #include "firebird/ibintf.h"
-#include "testdatabase.h"
+#include "fbtestfixture.h"
 
 namespace ov {
 namespace {
@@ -44,18 +44,16 @@ TEST(IBErrors, ClientErrorMessagesAreFormatted) {
   }
 }
 
-class IBServerErrors : public ::testing::Test {
+class IBServerErrors : public test::SuiteDatabase {
  protected:
   static void SetUpTestSuite() {
     CheckIBLoaded();
-    db_ = test::TestDatabase::Create("iberrors", {.scripts = {}}).release();
-    db_->Isql("create table T (ID integer primary key);\ninsert into T values (1);\ncommit;\n");
+    CreateDatabase("iberrors", "create table T (ID integer primary key);\ninsert into T values (1);\ncommit;\n");
   }
-  static void TearDownTestSuite() { delete db_; }
 
   void SetUp() override {
-    const QByteArray dpb = GenerateDPB({"user_name=SYSDBA", "password=" + db_->Password()});
-    const QByteArray path = db_->Path().toLocal8Bit();
+    const QByteArray dpb = GenerateDPB({"user_name=SYSDBA", "password=" + database_->Password()});
+    const QByteArray path = database_->Path().toLocal8Bit();
     ASSERT_EQ(IBClient.isc_attach_database(StatusVector(), path.size(), path.constData(), &db, dpb.size(),
                                            dpb.constData()),
               0);
@@ -72,11 +70,9 @@ class IBServerErrors : public ::testing::Test {
     if (IBClient.isc_dsql_execute_immediate(StatusVector(), &db, &tr, 0, sql, 3, nullptr)) IBDataBaseError();
   }
 
-  static test::TestDatabase* db_;
   isc_db_handle db = 0;
   isc_tr_handle tr = 0;
 };
-test::TestDatabase* IBServerErrors::db_ = nullptr;
 
 TEST_F(IBServerErrors, FailingStatementRaisesTheServersTextAndCodes) {
   try {

@@ -2,7 +2,7 @@
 // errors, the idle timer and the text conversion of the connection.
 #include <QTest>
 
-#include "fbtesthelpers.h"
+#include "fbtestfixture.h"
 #include "firebird/ibutils.h"
 
 namespace ov {
@@ -13,16 +13,12 @@ using test::LoginParams;
 using test::OpenDatabase;
 using test::TestDatabase;
 
-class IBDatabaseTest : public ::testing::Test {
+class IBDatabaseTest : public test::SuiteDatabase {
  protected:
   static void SetUpTestSuite() {
-    db_ = TestDatabase::Create("ibdatabase", {.scripts = {}}).release();
-    db_->Isql("create table T (ID integer, S varchar(20));\ncommit;\n");
+    CreateDatabase("ibdatabase", "create table T (ID integer, S varchar(20));\ncommit;\n");
   }
-  static void TearDownTestSuite() { delete db_; }
-  static TestDatabase* db_;
 };
-TestDatabase* IBDatabaseTest::db_ = nullptr;
 
 TEST_F(IBDatabaseTest, AttachAndDetachWithoutLogin) {
   TIBDatabase database;
@@ -32,8 +28,8 @@ TEST_F(IBDatabaseTest, AttachAndDetachWithoutLogin) {
   database.BeforeDisconnect = [&](QObject*) { events << "BeforeDisconnect"; };
   database.AfterDisconnect = [&](QObject*) { events << "AfterDisconnect"; };
   EXPECT_EQ(database.DBSQLDialect(), 1);
-  database.SetDatabaseName(db_->Path());
-  database.Params().Assign(LoginParams(*db_));
+  database.SetDatabaseName(database_->Path());
+  database.Params().Assign(LoginParams(*database_));
   database.SetLoginPrompt(false);
   database.SetConnected(true);
   EXPECT_TRUE(database.Connected());
@@ -54,8 +50,8 @@ TEST_F(IBDatabaseTest, PreconditionsAndParameterErrors) {
   EXPECT_EQ(ClientError([&] { database.SetConnected(true); }), std::make_pair(17, QString("Database name is missing")));
   EXPECT_EQ(ClientError([&] { database.SetIdleTimer(-1); }).first, 20);
   EXPECT_EQ(ClientError([&] { database.SetSQLDialect(0); }).first, 87);
-  database.SetDatabaseName(db_->Path());
-  database.Params().Assign(LoginParams(*db_) << "colour=red");
+  database.SetDatabaseName(database_->Path());
+  database.Params().Assign(LoginParams(*database_) << "colour=red");
   EXPECT_EQ(ClientError([&] { database.SetConnected(true); }), std::make_pair(114, QString("DPB Constant (colour) is unknown")));
   EXPECT_FALSE(database.Connected());
   // The corrected lines are used at the next attempt.
@@ -66,7 +62,7 @@ TEST_F(IBDatabaseTest, PreconditionsAndParameterErrors) {
   EXPECT_EQ(ClientError([&] { database.SetDatabaseName("other.fdb"); }), std::make_pair(16, busy));
   EXPECT_EQ(ClientError([&] { database.Params().Add("sql_role_name=R"); }), std::make_pair(16, busy));
   EXPECT_EQ(database.Params().Count(), 3);
-  EXPECT_EQ(database.DatabaseName(), db_->Path());
+  EXPECT_EQ(database.DatabaseName(), database_->Path());
   EXPECT_EQ(ClientError([&] { database.SetSQLDialect(4); }).first, 87);
   database.SetConnected(false);
   EXPECT_EQ(ClientError([&] { database.RequireConnected(); }),
@@ -75,14 +71,14 @@ TEST_F(IBDatabaseTest, PreconditionsAndParameterErrors) {
 
 TEST_F(IBDatabaseTest, LoginThroughOnLoginKeepsNoPasswordInParams) {
   TIBDatabase database;
-  database.SetDatabaseName(db_->Path());
+  database.SetDatabaseName(database_->Path());
   database.Params().Assign({"lc_ctype=WIN1252"});
   int calls = 0;
   database.OnLogin = [&](TIBDatabase* sender, TStringList& params) {
     EXPECT_EQ(sender, &database);
     ++calls;
     params.Add("user_name=SYSDBA");
-    params.Add("password=" + db_->Password());
+    params.Add("password=" + database_->Password());
   };
   database.SetConnected(true);
   EXPECT_TRUE(database.Connected());
@@ -92,7 +88,7 @@ TEST_F(IBDatabaseTest, LoginThroughOnLoginKeepsNoPasswordInParams) {
 
 TEST_F(IBDatabaseTest, CancelledLoginDoesNotAttach) {
   TIBDatabase database;
-  database.SetDatabaseName(db_->Path());
+  database.SetDatabaseName(database_->Path());
   EXPECT_EQ(ClientError([&] { database.SetConnected(true); }),
             std::make_pair(10, QString("Operation cancelled at user's request")));
   EXPECT_FALSE(database.Connected());
@@ -121,8 +117,8 @@ TEST_F(IBDatabaseTest, DialectOneDatabaseLowersTheClientDialect) {
 TEST_F(IBDatabaseTest, StreamedConnectedNeedsAllowStreamedConnected) {
   for (bool allow : {false, true}) {
     TIBDatabase database;
-    database.SetDatabaseName(db_->Path());
-    database.Params().Assign(LoginParams(*db_));
+    database.SetDatabaseName(database_->Path());
+    database.Params().Assign(LoginParams(*database_));
     database.SetLoginPrompt(false);
     database.SetAllowStreamedConnected(allow);
     database.BeginLoading();
@@ -134,7 +130,7 @@ TEST_F(IBDatabaseTest, StreamedConnectedNeedsAllowStreamedConnected) {
 }
 
 TEST_F(IBDatabaseTest, IdleTimerClosesTheConnectionOnce) {
-  auto database = OpenDatabase(*db_);
+  auto database = OpenDatabase(*database_);
   int fired = 0;
   database->OnIdleTimer = [&](QObject*) { ++fired; };
   database->SetIdleTimer(50);
@@ -163,7 +159,7 @@ QChar Win1252Char(int byte) { return byte >= 0x80 && byte < 0xA0 ? kWin1252High[
 
 TEST_F(IBDatabaseTest, ConvertersMapEveryByteBothWays) {
   for (const QString charset : {"WIN1252", "iso8859_1"}) {
-    auto database = OpenDatabase(*db_, charset);
+    auto database = OpenDatabase(*database_, charset);
     const bool win1252 = charset == "WIN1252";
     for (int b = 0; b < 256; ++b) {
       const QByteArray single(1, char(b));
@@ -201,7 +197,7 @@ TEST_F(IBDatabaseTest, ConvertersMapEveryByteBothWays) {
 }
 
 TEST_F(IBDatabaseTest, OtherCharacterSetsPassBytesUnchanged) {
-  auto database = OpenDatabase(*db_, "UTF8");
+  auto database = OpenDatabase(*database_, "UTF8");
   const QByteArray bytes = "a\xC3\xB1\x80\xFF";
   EXPECT_EQ(database->Transliterate(bytes, true), bytes);
   EXPECT_EQ(database->Transliterate(bytes, false), bytes);
@@ -209,8 +205,8 @@ TEST_F(IBDatabaseTest, OtherCharacterSetsPassBytesUnchanged) {
 }
 
 TEST_F(IBDatabaseTest, MalformedInputTowardsTheDatabase) {
-  auto win = OpenDatabase(*db_, "WIN1252");
-  auto latin = OpenDatabase(*db_, "ISO8859_1");
+  auto win = OpenDatabase(*database_, "WIN1252");
+  auto latin = OpenDatabase(*database_, "ISO8859_1");
   const struct {
     QByteArray input, latin1;
   } cases[] = {
@@ -232,8 +228,8 @@ TEST_F(IBDatabaseTest, MalformedInputTowardsTheDatabase) {
 }
 
 TEST_F(IBDatabaseTest, CharactersTheCharacterSetLacksAreRefused) {
-  auto win = OpenDatabase(*db_, "WIN1252");
-  auto latin = OpenDatabase(*db_, "ISO8859_1");
+  auto win = OpenDatabase(*database_, "WIN1252");
+  auto latin = OpenDatabase(*database_, "ISO8859_1");
   EXPECT_EQ(ClientError([&] { win->TextToDatabase("Ωmega"); }),
             std::make_pair(120, QString("Character \"Ω\" (U+03A9) cannot be represented in the character set WIN1252")));
   EXPECT_EQ(ClientError([&] { latin->TextToDatabase("5 €"); }),
@@ -242,7 +238,7 @@ TEST_F(IBDatabaseTest, CharactersTheCharacterSetLacksAreRefused) {
 }
 
 TEST_F(IBDatabaseTest, ConvertedTextReachesTheServer) {
-  auto database = OpenDatabase(*db_, "WIN1252");
+  auto database = OpenDatabase(*database_, "WIN1252");
   TIBTransaction tr;
   tr.SetDefaultDatabase(database.get());
   tr.StartTransaction();
@@ -255,24 +251,21 @@ TEST_F(IBDatabaseTest, ConvertedTextReachesTheServer) {
   }
   tr.Commit();
   database.reset();  // the embedded engine holds the file while attached
-  EXPECT_EQ(test::CountRows(*db_, "T", "S = 'Peña año'"), 1);
+  EXPECT_EQ(test::CountRows(*database_, "T", "S = 'Peña año'"), 1);
 }
 
 // ---- login and errors through the server ----
 
-class IBServerLoginTest : public ::testing::Test {
+class IBServerLoginTest : public test::SuiteDatabase {
  protected:
-  static void SetUpTestSuite() { db_ = TestDatabase::Create("iblogin", {.scripts = {}, .server = true}).release(); }
-  static void TearDownTestSuite() { delete db_; }
+  static void SetUpTestSuite() { CreateDatabase("iblogin", QString(), {.scripts = {}, .server = true}); }
   void TearDown() override { SetLoginDialogHooks(nullptr, nullptr); }
-  static TestDatabase* db_;
 };
-TestDatabase* IBServerLoginTest::db_ = nullptr;
 
 TEST_F(IBServerLoginTest, WrongPasswordIsRefusedWithTheServersMessage) {
   TIBDatabase database;
-  database.SetDatabaseName(db_->ConnectionString());
-  database.Params().Assign({"user_name=SYSDBA", "password=wrong-" + db_->Password()});
+  database.SetDatabaseName(database_->ConnectionString());
+  database.Params().Assign({"user_name=SYSDBA", "password=wrong-" + database_->Password()});
   database.SetLoginPrompt(false);
   try {
     database.SetConnected(true);
@@ -291,16 +284,16 @@ TEST_F(IBServerLoginTest, DialogPasswordReplacesTheWrongOne) {
   QString shownUser, shownPassword;
   SetLoginDialogHooks(
       [&](const QString& name, QString& user, QString& password, bool readOnly) {
-        EXPECT_EQ(name, db_->ConnectionString());
+        EXPECT_EQ(name, database_->ConnectionString());
         EXPECT_FALSE(readOnly);
         shownUser = user;
         shownPassword = password;
-        password = db_->Password();
+        password = database_->Password();
         return true;
       },
       nullptr);
   TIBDatabase database;
-  database.SetDatabaseName(db_->ConnectionString());
+  database.SetDatabaseName(database_->ConnectionString());
   database.Params().Assign({"password=wrong", "user_name=SYSDBA", "lc_ctype=WIN1252"});
   database.SetConnected(true);
   EXPECT_TRUE(database.Connected());
@@ -311,7 +304,7 @@ TEST_F(IBServerLoginTest, DialogPasswordReplacesTheWrongOne) {
 
   // Without the prompt the typed password is forgotten.
   database.SetLoginPrompt(false);
-  database.Params().Add("password=" + db_->Password());
+  database.Params().Add("password=" + database_->Password());
   database.SetConnected(true);
   EXPECT_TRUE(database.Connected());
 }

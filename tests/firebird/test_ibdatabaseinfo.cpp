@@ -1,5 +1,5 @@
 // Database information on real databases: dialect, page size, allocation and attached users.
-#include "fbtesthelpers.h"
+#include "fbtestfixture.h"
 #include "firebird/ibdatabaseinfo.h"
 
 namespace ov {
@@ -9,22 +9,20 @@ using test::ClientError;
 using test::OpenDatabase;
 using test::TestDatabase;
 
-class IBDatabaseInfoTest : public ::testing::Test {
+class IBDatabaseInfoTest : public test::SuiteDatabase {
  protected:
   static void SetUpTestSuite() {
-    db_ = TestDatabase::Create("ibinfo", {.scripts = {}, .server = true}).release();
-    db_->Isql("create or alter user OVINFO password 'ovinfo-pw';\ncommit;\n");
+    CreateDatabase("ibinfo", "create or alter user OVINFO password 'ovinfo-pw';\ncommit;\n",
+                   {.scripts = {}, .server = true});
   }
   static void TearDownTestSuite() {
-    db_->Isql("drop user OVINFO;\ncommit;\n");
-    delete db_;
+    database_->Isql("drop user OVINFO;\ncommit;\n");
+    SuiteDatabase::TearDownTestSuite();
   }
-  static TestDatabase* db_;
 };
-TestDatabase* IBDatabaseInfoTest::db_ = nullptr;
 
 TEST_F(IBDatabaseInfoTest, PageSizeAllocationAndDialect) {
-  auto database = OpenDatabase(*db_);
+  auto database = OpenDatabase(*database_);
   TIBDatabaseInfo info;
   info.SetDatabase(database.get());
   EXPECT_EQ(info.PageSize(), 8192);
@@ -38,10 +36,10 @@ TEST_F(IBDatabaseInfoTest, PageSizeAllocationAndDialect) {
 }
 
 TEST_F(IBDatabaseInfoTest, UserNamesListsEveryAttachment) {
-  auto first = OpenDatabase(*db_);
-  auto second = OpenDatabase(*db_);
+  auto first = OpenDatabase(*database_);
+  auto second = OpenDatabase(*database_);
   TIBDatabase other;
-  other.SetDatabaseName(db_->ConnectionString());
+  other.SetDatabaseName(database_->ConnectionString());
   other.Params().Assign({"user_name=OVINFO", "password=ovinfo-pw"});
   other.SetLoginPrompt(false);
   other.SetConnected(true);

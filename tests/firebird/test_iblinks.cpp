@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "fbtesthelpers.h"
+#include "fbtestfixture.h"
 #include "platform/memdataset.h"
 
 namespace ov {
@@ -31,20 +31,17 @@ namespace {
 using test::ClientError;
 using test::TestDatabase;
 
-class IBLinksTest : public ::testing::Test {
+class IBLinksTest : public test::SuiteDatabase {
  protected:
-  static void SetUpTestSuite() { db_ = TestDatabase::Create("iblinks", {.scripts = {}}).release(); }
-  static void TearDownTestSuite() { delete db_; }
-  static TestDatabase* db_;
+  static void SetUpTestSuite() { CreateDatabase("iblinks"); }
 };
-TestDatabase* IBLinksTest::db_ = nullptr;
 
 TEST_F(IBLinksTest, FreeingInEveryOrderLeavesNoReference) {
   // 0: database, 1: transaction, 2: link owner.
   std::array<int, 3> order = {0, 1, 2};
   do {
     SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2]);
-    auto database = test::OpenDatabase(*db_);
+    auto database = test::OpenDatabase(*database_);
     auto tr = std::make_unique<TIBTransaction>();
     auto owner = std::make_unique<LinkOwner>();
     database->SetDefaultTransaction(tr.get());
@@ -168,7 +165,7 @@ TEST_F(IBLinksTest, RequirementsOfALink) {
 }
 
 TEST_F(IBLinksTest, NoticesReachTheLinkInOrder) {
-  auto database = test::OpenDatabase(*db_);
+  auto database = test::OpenDatabase(*database_);
   auto tr = std::make_unique<TIBTransaction>();
   tr->SetDefaultDatabase(database.get());
   LinkOwner owner;
@@ -201,7 +198,7 @@ TEST_F(IBLinksTest, NoticesReachTheLinkInOrder) {
 }
 
 TEST_F(IBLinksTest, EndingIsNotReentered) {
-  auto database = test::OpenDatabase(*db_);
+  auto database = test::OpenDatabase(*database_);
   TIBTransaction tr;
   tr.SetDefaultDatabase(database.get());
   LinkOwner owner;

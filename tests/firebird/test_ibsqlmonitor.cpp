@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fbtesthelpers.h"
+#include "fbtestfixture.h"
 #include "firebird/ibquery.h"
 #include "firebird/ibservices.h"
 #include "firebird/ibsql.h"
@@ -117,15 +117,11 @@ QByteArray TestChannelPrefix() {
   return "/FB.SQL.MONITOR.test" + QByteArray::number(QCoreApplication::applicationPid()) + ".";
 }
 
-class SQLMonitor : public ::testing::Test {
+class SQLMonitor : public test::SuiteDatabase {
  protected:
   static void SetUpTestSuite() {
     SetMonitorChannelPrefix(TestChannelPrefix());
-    database_ = TestDatabase::Create("monitor", {.scripts = {}}).release();
-  }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
+    CreateDatabase("monitor");
   }
   void SetUp() override {
     title_ = ApplicationTitle();
@@ -144,7 +140,6 @@ class SQLMonitor : public ::testing::Test {
   void RunSelect(TTraceFlags flags) { ov::RunSelect(database_->ConnectionString(), flags); }
   QStringList Bodies() const { return collector->Bodies(ApplicationTitle()); }
 
-  static inline TestDatabase* database_ = nullptr;
   QString title_;
   std::unique_ptr<Collector> collector;
 };

@@ -2,7 +2,7 @@
 // retaining, parameters, idle ends and forced ends whose commit fails.
 #include <QTest>
 
-#include "fbtesthelpers.h"
+#include "fbtestfixture.h"
 #include "platform/apphooks.h"
 
 namespace ov {
@@ -14,13 +14,13 @@ using test::ExecSQL;
 using test::OpenDatabase;
 using test::TestDatabase;
 
-class IBTransactionTest : public ::testing::Test {
+class IBTransactionTest : public test::SuiteDatabase {
  public:
   static void SetUpTestSuite() {
     // Through the server, so that isql can count rows while the tests hold connections.
-    db_ = TestDatabase::Create("ibtransaction", {.scripts = {}, .server = true}).release();
     // A row with ID 666 makes every commit fail.
-    db_->Isql(
+    CreateDatabase(
+        "ibtransaction",
         "create table T (ID integer);\n"
         "create exception E_NO_COMMIT 'commit refused';\n"
         "set term ^;\n"
@@ -28,15 +28,15 @@ class IBTransactionTest : public ::testing::Test {
         "  if (exists(select 1 from T where ID = 666)) then exception E_NO_COMMIT;\n"
         "end^\n"
         "set term ;^\n"
-        "commit;\n");
+        "commit;\n",
+        {.scripts = {}, .server = true});
   }
-  static void TearDownTestSuite() { delete db_; }
 
   void SetUp() override {
-    db_->Isql("delete from T;\ncommit;\n");
+    database_->Isql("delete from T;\ncommit;\n");
     handled.clear();
     logged.clear();
-    database = OpenDatabase(*db_);
+    database = OpenDatabase(*database_);
     tr = std::make_unique<TIBTransaction>();
     tr->SetDefaultDatabase(database.get());
     AppHooks().HandleException = [this](const std::exception_ptr& e) { handled << ExceptionMessage(e); };
@@ -49,16 +49,14 @@ class IBTransactionTest : public ::testing::Test {
     database.reset();
   }
 
-  int Rows() const { return CountRows(*db_, "T"); }
+  int Rows() const { return CountRows(*database_, "T"); }
   void Insert(int id) { ExecSQL(*tr, QString("insert into T values (%1)").arg(id)); }
 
-  static TestDatabase* db_;
   std::unique_ptr<TIBDatabase> database;
   std::unique_ptr<TIBTransaction> tr;
   QStringList handled;
   QStringList logged;
 };
-TestDatabase* IBTransactionTest::db_ = nullptr;
 
 TEST_F(IBTransactionTest, CommitAndRollbackWithAndWithoutRetaining) {
   const struct {
@@ -72,7 +70,7 @@ TEST_F(IBTransactionTest, CommitAndRollbackWithAndWithoutRetaining) {
       {&TIBTransaction::RollbackRetaining, true, 0},
   };
   for (const auto& c : cases) {
-    db_->Isql("delete from T;\ncommit;\n");
+    database_->Isql("delete from T;\ncommit;\n");
     tr->StartTransaction();
     EXPECT_TRUE(tr->Active());
     Insert(1);
