@@ -276,7 +276,7 @@ TEST_F(KelDBConnection, FailedOpenRaisesAndFreesWhatItCreated) {
 class KelDBBare : public KelDBSuite {
  protected:
   static void SetUpTestSuite() {
-    database_ = TestDatabase::Create("keldb_bare", {.scripts = {}}).release();
+    SuiteDatabase::CreateDatabase("keldb_bare");
   }
   EmbeddedMode mode{true};
 };

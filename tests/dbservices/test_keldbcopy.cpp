@@ -3,7 +3,7 @@
 // old file alone, companion rows, the source folder and a database without the table.
 #include "dbservices/keldbcopy.h"
 
-#include "../firebird/fbtesthelpers.h"
+#include "../firebird/fbtestfixture.h"
 #include "firebird/ibsql.h"
 #include "foundation/kelfileutils.h"
 #include "platform/dateutils.h"
@@ -83,41 +83,30 @@ QString Raised(F fn) {
   return QString();
 }
 
-class CopyTest : public ::testing::Test {
+class CopyTest : public test::DatabaseFixture {
  protected:
-  static void SetUpTestSuite() { database_ = test::TestDatabase::Create(QStringLiteral("keldbcopy")).release(); }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
-  }
+  static void SetUpTestSuite() { CreateDatabase(QStringLiteral("keldbcopy"), QString(), {.scripts = {"schema.sql"}}); }
 
   void SetUp() override {
     FormatSettings() = TFormatSettings::Invariant();
     ASSERT_TRUE(target_.isValid() && source_.isValid());
-    db = test::OpenDatabase(*database_);
-    tr = std::make_unique<TIBTransaction>();
-    tr->SetDefaultDatabase(db.get());
+    Attach(false);
     ClearTable();
   }
   void ClearTable() {
-    tr->StartTransaction();
-    test::ExecSQL(*tr, QStringLiteral("delete from EJECUTABLES"));
-    tr->Commit();
-  }
-  void TearDown() override {
-    if (tr->Active()) tr->Rollback();
-    tr.reset();
-    db.reset();
+    tr.StartTransaction();
+    test::ExecSQL(tr, QStringLiteral("delete from EJECUTABLES"));
+    tr.Commit();
   }
 
   // A row of EJECUTABLES; payload stored as it is (null: EJEC_BINARY null).
   void AddRow(const QString& name, const QString& version, TDateTime date, const std::optional<QByteArray>& payload,
               const QString& dependeDe = QString()) {
-    tr->StartTransaction();
+    tr.StartTransaction();
     {
       TIBSQL insert;
-      insert.SetDatabase(db.get());
-      insert.SetTransaction(tr.get());
+      insert.SetDatabase(&db);
+      insert.SetTransaction(&tr);
       insert.SetSQL(QStringLiteral("insert into EJECUTABLES (EJEC_NOMBRE, EJEC_VERSION, EJEC_FECHA, EJEC_BINARY, "
                                    "DEPENDE_DE) values (:N, :V, :F, :B, :D)"));
       insert.ParamByName(QStringLiteral("N"))->SetAsString(name);
@@ -136,7 +125,7 @@ class CopyTest : public ::testing::Test {
       }
       insert.ExecQuery();
     }
-    tr->Commit();
+    tr.Commit();
   }
   // A row whose payload is the zlib stream of content.
   void AddFile(const QString& name, const QByteArray& content, TDateTime date, const QString& dependeDe = QString(),
@@ -145,7 +134,7 @@ class CopyTest : public ::testing::Test {
   }
 
   int Update(const QString& fileName, bool fromFolderOnly = false, bool skipDependants = true) {
-    return UpdateFileFromDB(fileName, source_.path(), target_.path(), tr.get(), fromFolderOnly, skipDependants);
+    return UpdateFileFromDB(fileName, source_.path(), target_.path(), &tr, fromFolderOnly, skipDependants);
   }
   QString Target(const QString& name) const { return target_.filePath(name); }
   QString Source(const QString& name) const { return source_.filePath(name); }
@@ -153,9 +142,6 @@ class CopyTest : public ::testing::Test {
     return QDir(target_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
   }
 
-  static inline test::TestDatabase* database_ = nullptr;
-  std::unique_ptr<TIBDatabase> db;
-  std::unique_ptr<TIBTransaction> tr;
   QTemporaryDir target_;
   QTemporaryDir source_;
   const TDateTime built_ = EncodeDateTime(2024, 3, 5, 10, 20, 30, 0);
@@ -168,7 +154,7 @@ TEST_F(CopyTest, MissingTargetIsWrittenWithTheBuildDate) {
   EXPECT_EQ(TargetFiles(), QStringList{"prog"});
   EXPECT_EQ(ReadFile(Target(QStringLiteral("prog"))), content);
   EXPECT_EQ(AgeMs(Target(QStringLiteral("prog"))), Ms(built_));
-  EXPECT_FALSE(tr->Active());
+  EXPECT_FALSE(tr.Active());
 }
 
 TEST_F(CopyTest, DatesDecideForFilesWithoutVersion) {
@@ -235,7 +221,7 @@ TEST_F(CopyTest, UnwritableFolderIsRefused) {
   // A folder below a regular file can be neither created nor written, whoever runs the test.
   WriteFile(Target(QStringLiteral("plain")), "x");
   const QString folder = Target(QStringLiteral("plain/sub"));
-  EXPECT_EQ(Raised([&] { UpdateFileFromDB(QStringLiteral("prog"), source_.path(), folder, tr.get(), false, true); }),
+  EXPECT_EQ(Raised([&] { UpdateFileFromDB(QStringLiteral("prog"), source_.path(), folder, &tr, false, true); }),
             "NO SE PUEDE ACTUALIZAR EL EJECUTABLE EN LA CARPETA " + folder + ".");
 }
 
@@ -273,7 +259,7 @@ TEST_F(CopyTest, DamagedPayloadLeavesTheOldFile) {
     EXPECT_EQ(ReadFile(path), "old");
     EXPECT_EQ(AgeMs(path), Ms(oldDate));
     EXPECT_EQ(TargetFiles(), QStringList{"prog"});
-    EXPECT_FALSE(tr->Active());
+    EXPECT_FALSE(tr.Active());
   }
 }
 
@@ -290,7 +276,7 @@ TEST_F(CopyTest, CompanionsFollowTheirMainFile) {
   AddFile(QStringLiteral("DATOS.DAT"), "data", built_ + 2, QStringLiteral("O'PROG"));
   AddFile(QStringLiteral("OTHER.DAT"), "other", built_, QStringLiteral("OTHER"));
   AddFile(QStringLiteral("LOWER.DAT"), "lower", built_, QStringLiteral("o'prog"));
-  tr->StartTransaction();
+  tr.StartTransaction();
 
   Update(QStringLiteral("o'prog"), false, true);
   EXPECT_EQ(TargetFiles(), QStringList{"o'prog"});
@@ -299,7 +285,7 @@ TEST_F(CopyTest, CompanionsFollowTheirMainFile) {
   EXPECT_EQ(TargetFiles(), (QStringList{"DATOS.DAT", "LIB.SO", "o'prog"}));
   EXPECT_EQ(ReadFile(Target(QStringLiteral("LIB.SO"))), "library");
   EXPECT_EQ(AgeMs(Target(QStringLiteral("DATOS.DAT"))), Ms(built_ + 2));
-  EXPECT_TRUE(tr->Active());
+  EXPECT_TRUE(tr.Active());
 }
 
 TEST_F(CopyTest, CompanionNamesLeavingTheFolderAreRefused) {
