@@ -1,6 +1,6 @@
 #pragma once
-// A connected database (WIN1252 connection) with an active transaction, on a fresh database
-// file per suite, for the statement and blob tests.
+// The shared database fixture with statements, for the statement and blob tests, and with
+// datasets and data sources, for the dataset tests; the messages of the errors they raise.
 
 #include <gtest/gtest.h>
 
