@@ -141,7 +141,7 @@ class KelDBServerInfo : public KelDBSuite {
     CreateDatabase("keldb_server", "create or alter user KELDB_USR password 'keldb-pw';\ncommit;\n", true);
   }
   static void TearDownTestSuite() {
-    database_->Isql("drop user KELDB_USR;\ncommit;\n");
+    database_->DropUser("KELDB_USR");
     KelDBSuite::TearDownTestSuite();
   }
   QString Name() const { return database_->ServerConnectionString(); }

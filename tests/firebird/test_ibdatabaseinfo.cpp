@@ -16,7 +16,7 @@ class IBDatabaseInfoTest : public test::SuiteDatabase {
                    {.scripts = {}, .server = true});
   }
   static void TearDownTestSuite() {
-    database_->Isql("drop user OVINFO;\ncommit;\n");
+    database_->DropUser("OVINFO");
     SuiteDatabase::TearDownTestSuite();
   }
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "firebirdserver.h"
@@ -68,6 +69,14 @@ TestDatabase::~TestDatabase() {
 QString TestDatabase::ConnectionString() const { return server_ ? ServerConnectionString() : path_; }
 
 QString TestDatabase::Password() const { return FirebirdServer::Password(); }
+
+void TestDatabase::DropUser(const QString& user) const noexcept {
+  try {
+    Isql("drop user " + user + ";\ncommit;\n");
+  } catch (const std::exception& e) {
+    fprintf(stderr, "could not drop test user %s: %s\n", qPrintable(user), e.what());
+  }
+}
 
 QString TestDatabase::Isql(const QString& sql) const {
   return RunIsql({"-q", "-user", User(), "-password", Password(), ConnectionString()}, sql);

@@ -31,6 +31,10 @@ class TestDatabase {
 
   // Runs SQL text through isql-fb (UTF-8 connection) and returns its output; throws on failure.
   QString Isql(const QString& sql) const;
+  // Drops a test user from the server's security database. A failure (the user is gone, or
+  // another process changes users at the same moment) is reported, never raised: cleaning up
+  // must not fail a suite.
+  void DropUser(const QString& user) const noexcept;
 
   // Folder of the project's SQL scripts.
   static QString ScriptDir();
