@@ -134,14 +134,16 @@ void ExpectFirebird3(const ServerFacts& f) {
   EXPECT_EQ(f.minor, 0);
 }
 
+const QString kOtherUser = test::TestDatabase::ProcessUserName("KELDB_USR");
+
 // A server-side database with a second user, who is not SYSDBA.
 class KelDBServerInfo : public KelDBSuite {
  protected:
   static void SetUpTestSuite() {
-    CreateDatabase("keldb_server", "create or alter user KELDB_USR password 'keldb-pw';\ncommit;\n", true);
+    CreateDatabase("keldb_server", "create or alter user " + kOtherUser + " password 'keldb-pw';\ncommit;\n", true);
   }
   static void TearDownTestSuite() {
-    database_->DropUser("KELDB_USR");
+    database_->DropUser(kOtherUser);
     KelDBSuite::TearDownTestSuite();
   }
   QString Name() const { return database_->ServerConnectionString(); }
@@ -151,7 +153,7 @@ TEST_F(KelDBServerInfo, VersionAndRootThroughTheServiceManager) {
   const ServerFacts sysdba = AskServer(Name(), database_->User(), database_->Password());
   ExpectFirebird3(sysdba);
   EXPECT_FALSE(sysdba.location.isEmpty());
-  const ServerFacts other = AskServer(Name(), "KELDB_USR", "keldb-pw");
+  const ServerFacts other = AskServer(Name(), kOtherUser, "keldb-pw");
   ExpectFirebird3(other);
   EXPECT_EQ(other.location, "");
   EXPECT_FALSE(AskServer(Name(), database_->User(), "mala").ok);
@@ -175,14 +177,14 @@ TEST_F(KelDBServerInfo, ProgramsSecurityDatabaseNamedByTheService) {
   ServicePort port(service.Port());
   QString securityDB, vetraSecDB;
   bool changed = true;
-  ASSERT_TRUE(GetSecurityDB(Name(), "KELDB_USR", "keldb-pw", securityDB, vetraSecDB, changed, true));
+  ASSERT_TRUE(GetSecurityDB(Name(), kOtherUser, "keldb-pw", securityDB, vetraSecDB, changed, true));
   EXPECT_EQ(securityDB, "");
   EXPECT_EQ(vetraSecDB, "localhost/gds_db:" + database_->Path());
   EXPECT_FALSE(changed);
 
   SecurityService missing("/no/existe.fdb;");
   ServicePort port2(missing.Port());
-  ASSERT_TRUE(GetSecurityDB(Name(), "KELDB_USR", "keldb-pw", securityDB, vetraSecDB, changed, true));
+  ASSERT_TRUE(GetSecurityDB(Name(), kOtherUser, "keldb-pw", securityDB, vetraSecDB, changed, true));
   EXPECT_EQ(vetraSecDB, "");
 }
 
@@ -193,13 +195,13 @@ TEST_F(KelDBServerInfo, ConnectedUsersWithTheirAddresses) {
   CreateIBObjects(Name(), database_->User(), "", database_->Password(), db, tr, false, false, false);
   TIBDatabase* other = nullptr;
   TIBTransaction* otherTr = nullptr;
-  CreateIBObjects(Name(), "KELDB_USR", "", "keldb-pw", other, otherTr, false, false, false);
+  CreateIBObjects(Name(), kOtherUser, "", "keldb-pw", other, otherTr, false, false, false);
   TStringList users;
   users.Add("viejo");
   EXPECT_EQ(GetConnectedUsers(db, &users), 2);
   users.SetSorted(true);
   ASSERT_EQ(users.Count(), 2);
-  EXPECT_TRUE(users[0].startsWith("KELDB_USR=127.0.0.1")) << users[0].toStdString();
+  EXPECT_TRUE(users[0].startsWith(kOtherUser + "=127.0.0.1")) << users[0].toStdString();
   EXPECT_TRUE(users[1].startsWith("SYSDBA=127.0.0.1")) << users[1].toStdString();
   EXPECT_EQ(ErrorOf([&] { GetConnectedUsers(db, nullptr); }), "GetConnectedUsers: userList not assigned");
   for (auto* t : {&tr, &otherTr}) FreeIBObject(*t);

@@ -9,14 +9,16 @@ using test::ClientError;
 using test::OpenDatabase;
 using test::TestDatabase;
 
+const QString kOtherUser = TestDatabase::ProcessUserName("OVINFO");
+
 class IBDatabaseInfoTest : public test::SuiteDatabase {
  protected:
   static void SetUpTestSuite() {
-    CreateDatabase("ibinfo", "create or alter user OVINFO password 'ovinfo-pw';\ncommit;\n",
+    CreateDatabase("ibinfo", "create or alter user " + kOtherUser + " password 'ovinfo-pw';\ncommit;\n",
                    {.scripts = {}, .server = true});
   }
   static void TearDownTestSuite() {
-    database_->DropUser("OVINFO");
+    database_->DropUser(kOtherUser);
     SuiteDatabase::TearDownTestSuite();
   }
 };
@@ -40,7 +42,7 @@ TEST_F(IBDatabaseInfoTest, UserNamesListsEveryAttachment) {
   auto second = OpenDatabase(*database_);
   TIBDatabase other;
   other.SetDatabaseName(database_->ConnectionString());
-  other.Params().Assign({"user_name=OVINFO", "password=ovinfo-pw"});
+  other.Params().Assign({"user_name=" + kOtherUser, "password=ovinfo-pw"});
   other.SetLoginPrompt(false);
   other.SetConnected(true);
   TIBDatabaseInfo info;
@@ -48,7 +50,7 @@ TEST_F(IBDatabaseInfoTest, UserNamesListsEveryAttachment) {
   TStringList& names = info.UserNames();
   QStringList sorted = names.ToQStringList();
   sorted.sort();
-  EXPECT_EQ(sorted, QStringList({"OVINFO", "SYSDBA", "SYSDBA"}));
+  EXPECT_EQ(sorted, QStringList({kOtherUser, "SYSDBA", "SYSDBA"}));
   other.SetConnected(false);
   TStringList& again = info.UserNames();
   EXPECT_EQ(&again, &names);

@@ -198,26 +198,27 @@ TEST(IBServices, StartRequestsOfUserAdministration) {
 
 TEST(IBServices, AddModifyAndDeleteAUserOnTheServer) {
   auto db = test::TestDatabase::Create("ibsecurity", {.scripts = {}, .server = true});
+  const QString user = test::TestDatabase::ProcessUserName(user);
   TIBSecurityService service;
   AttachToServer(service);
   service.SetSecurityAction(ActionAddUser);
-  service.SetUserName("OVSEC_USER");
+  service.SetUserName(user);
   service.SetPassword("first-pw");
   service.SetFirstName("Ana");
   service.ServiceStart();
-  EXPECT_TRUE(CanLogin(*db, "OVSEC_USER", "first-pw"));
+  EXPECT_TRUE(CanLogin(*db, user, "first-pw"));
 
   service.SetSecurityAction(ActionModifyUser);
-  service.SetUserName("OVSEC_USER");
+  service.SetUserName(user);
   service.SetPassword("second-pw");
   service.ServiceStart();
-  EXPECT_FALSE(CanLogin(*db, "OVSEC_USER", "first-pw"));
-  EXPECT_TRUE(CanLogin(*db, "OVSEC_USER", "second-pw"));
+  EXPECT_FALSE(CanLogin(*db, user, "first-pw"));
+  EXPECT_TRUE(CanLogin(*db, user, "second-pw"));
 
   service.SetSecurityAction(ActionDeleteUser);
-  service.SetUserName("OVSEC_USER");
+  service.SetUserName(user);
   service.ServiceStart();
-  EXPECT_FALSE(CanLogin(*db, "OVSEC_USER", "second-pw"));
+  EXPECT_FALSE(CanLogin(*db, user, "second-pw"));
 
   service.SetSecurityAction(ActionDisplayUser);
   EXPECT_EQ(ClientError([&] { service.ServiceStart(); }).first, 94);

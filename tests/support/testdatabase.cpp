@@ -1,5 +1,6 @@
 #include "testdatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -69,6 +70,10 @@ TestDatabase::~TestDatabase() {
 QString TestDatabase::ConnectionString() const { return server_ ? ServerConnectionString() : path_; }
 
 QString TestDatabase::Password() const { return FirebirdServer::Password(); }
+
+QString TestDatabase::ProcessUserName(const QString& base) {
+  return base + "_" + QString::number(QCoreApplication::applicationPid());
+}
 
 void TestDatabase::DropUser(const QString& user) const noexcept {
   try {

@@ -35,6 +35,9 @@ class TestDatabase {
   // another process changes users at the same moment) is reported, never raised: cleaning up
   // must not fail a suite.
   void DropUser(const QString& user) const noexcept;
+  // A server user name of this process only ("BASE_<pid>"), so that test runs at the same
+  // time never create or drop each other's users.
+  static QString ProcessUserName(const QString& base);
 
   // Folder of the project's SQL scripts.
   static QString ScriptDir();
