@@ -198,7 +198,7 @@ TEST(IBServices, StartRequestsOfUserAdministration) {
 
 TEST(IBServices, AddModifyAndDeleteAUserOnTheServer) {
   auto db = test::TestDatabase::Create("ibsecurity", {.scripts = {}, .server = true});
-  const QString user = test::TestDatabase::ProcessUserName(user);
+  const QString user = test::TestDatabase::ProcessUserName("OVSEC_USER");
   TIBSecurityService service;
   AttachToServer(service);
   service.SetSecurityAction(ActionAddUser);
