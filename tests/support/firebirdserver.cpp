@@ -2,6 +2,10 @@
 
 #include <QProcess>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -10,6 +14,9 @@ namespace ov::test {
 namespace {
 
 bool started = false;
+// Every process using the server holds a shared lock on this file until it exits, so the
+// process that started the server stops it only when no other one still uses it.
+int usersLock = -1;
 
 QString Script() { return QStringLiteral(OV_SOURCE_DIR "/scripts/fbserver"); }
 
@@ -21,6 +28,10 @@ QString FirebirdServer::Password() {
 }
 
 void FirebirdServer::Ensure() {
+  if (usersLock < 0) {
+    usersLock = open("/tmp/ov-fbserver.users", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (usersLock >= 0) flock(usersLock, LOCK_SH);
+  }
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start("bash", {Script(), "start"});
@@ -35,6 +46,8 @@ void FirebirdServer::Ensure() {
 void FirebirdServer::StopIfStarted() {
   if (!started) return;
   started = false;
+  close(usersLock);
+  usersLock = -1;
   // Runs at exit, when Qt may be gone: a plain system call.
   const std::string command = "bash '" + Script().toStdString() + "' stop";
   if (std::system(command.c_str()) != 0) fprintf(stderr, "could not stop the Firebird server\n");
