@@ -12,7 +12,7 @@ class FirebirdServer {
   static void Ensure();
   // SYSDBA password: $OV_FB_PASSWORD, or "masterkey" for tests.
   static QString Password();
-  // Stops the server at exit only if this process started it.
+  // Stops the server at exit only if this process started it and no other test process uses it.
   static void StopIfStarted();
 };
 
