@@ -11,7 +11,9 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -75,6 +77,53 @@ class RawClient {
   ~RawClient() { ov::IBClient.isc_detach_database(status_, &db_); }
 
   long FetchAll() {
+    return Fetch([](const XSQLDA&) {});
+  }
+
+  // The least any record cache does on top: each row copied into a block grown by chunks of
+  // 1,000 rows, and each value made a variant (texts as strings from their bytes).
+  long FetchIntoCache() {
+    std::unique_ptr<char, decltype(&std::free)> cache(nullptr, &std::free);
+    std::size_t size = 0, used = 0;
+    return Fetch([&](const XSQLDA& sqlda) {
+      std::size_t rowSize = 0;
+      for (int i = 0; i < sqlda.sqld; ++i) rowSize += std::size_t(sqlda.sqlvar[i].sqllen) + 2;
+      if (used + rowSize > size) {
+        size += rowSize * 1000;
+        char* grown = static_cast<char*>(std::realloc(cache.get(), size));
+        if (!grown) throw std::bad_alloc();
+        cache.release();
+        cache.reset(grown);
+      }
+      for (int i = 0; i < sqlda.sqld; ++i) {
+        const XSQLVAR& var = sqlda.sqlvar[i];
+        const bool varying = (var.sqltype & ~1) == SQL_VARYING;
+        const std::size_t bytes = varying ? 2 + std::size_t(Load<std::uint16_t>(var.sqldata)) : std::size_t(var.sqllen);
+        const char* slot = static_cast<const char*>(std::memcpy(cache.get() + used, var.sqldata, bytes));
+        used += bytes;
+        QVariant value;
+        switch (var.sqltype & ~1) {
+          case SQL_VARYING: value = QString::fromLatin1(slot + 2, qsizetype(bytes - 2)); break;
+          case SQL_LONG: value = Load<std::int32_t>(slot); break;
+          case SQL_INT64: value = double(Load<qint64>(slot)) * std::pow(10.0, var.sqlscale); break;
+          case SQL_TIMESTAMP: value = Load<std::int32_t>(slot) + Load<std::uint32_t>(slot + 4) / 864e6; break;
+          default: value = Load<double>(slot); break;
+        }
+      }
+    });
+  }
+
+ private:
+  template <typename T>
+  static T Load(const char* p) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+  }
+
+  // Runs the statement and calls onRow with each fetched row.
+  template <typename OnRow>
+  long Fetch(OnRow onRow) {
     isc_tr_handle tr = 0;
     ov::ISC_TEB teb{&db_, 0, nullptr};
     Check(ov::IBClient.isc_start_multiple(status_, &tr, 1, &teb));
@@ -95,13 +144,12 @@ class RawClient {
     }
     Check(ov::IBClient.isc_dsql_execute(status_, &tr, &stmt, 3, nullptr));
     long rows = 0;
-    while (ov::IBClient.isc_dsql_fetch(status_, &stmt, 3, sqlda) == 0) ++rows;
+    for (; ov::IBClient.isc_dsql_fetch(status_, &stmt, 3, sqlda) == 0; ++rows) onRow(*sqlda);
     ov::IBClient.isc_dsql_free_statement(status_, &stmt, DSQL_drop);
     Check(ov::IBClient.isc_commit_transaction(status_, &tr));
     return rows;
   }
 
- private:
   void Check(ISC_STATUS result) {
     if (result) throw std::runtime_error("client API call failed: " + std::to_string(status_[1]));
   }
@@ -199,12 +247,14 @@ int main(int argc, char** argv) {
     RawClient raw(*db);
     raw.FetchAll();  // warms the page cache
     // The best of a few rounds of each, interleaved, against the noise of a busy machine.
-    double rawTime = 1e9, qtTime = 1e9;
+    double rawTime = 1e9, cacheTime = 1e9, qtTime = 1e9;
     DataSetFigures ds;
     ds.seconds = 1e9;
     for (int round = 0; round < kRounds; ++round) {
       rawTime = std::min(rawTime, Seconds([&] { rows = raw.FetchAll(); }));
       Expect(rows, "client API");
+      cacheTime = std::min(cacheTime, Seconds([&] { rows = raw.FetchIntoCache(); }));
+      Expect(rows, "client API into a cache");
       qtTime = std::min(qtTime, Seconds([&] { rows = QtFetchAll(*db); }));
       Expect(rows, "Qt driver");
       const DataSetFigures figures = DataSetFetchAll(*db);
@@ -215,10 +265,13 @@ int main(int argc, char** argv) {
     const double layoutBytes = double(kRows) * double(ds.recordSize);
     std::printf("rows: %d, record buffer: %zu bytes, best of %d rounds\n", kRows, ds.recordSize, kRounds);
     std::printf("client API loop (isc_dsql_fetch): %8.3f s\n", rawTime);
+    std::printf("same, into a cache, with values:  %8.3f s\n", cacheTime);
     std::printf("Qt QIBASE driver (QSqlQuery):     %8.3f s\n", qtTime);
     std::printf("TIBDataSet open+fetch+read:       %8.3f s\n", ds.seconds);
     std::printf("ratio TIBDataSet / client API:    %8.2f  (goal <= 1.5)\n", ds.seconds / rawTime);
     std::printf("ratio TIBDataSet / Qt driver:     %8.2f  (goal <= 0.5)\n", ds.seconds / qtTime);
+    std::printf("ratio client API into a cache / Qt driver: %.2f  (the least a cached dataset can reach)\n",
+                cacheTime / qtTime);
     std::printf("cache memory / (rows x record):   %8.2f  (goal <= 1.2; %.1f MB for %.1f MB)\n",
                 double(ds.heapBytes) / layoutBytes, ds.heapBytes / 1048576.0, layoutBytes / 1048576.0);
     std::printf("scrolling back over every row:    %8.3f s, rows re-read from the server: %ld (goal 0)\n",
