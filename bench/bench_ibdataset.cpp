@@ -11,7 +11,6 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +79,9 @@ class RawClient {
     return Fetch([](const XSQLDA&) {});
   }
 
+  static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                                            1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+
   // The least any record cache does on top: each row copied into a block grown by chunks of
   // 1,000 rows, and each value made a variant (texts as strings from their bytes).
   long FetchIntoCache() {
@@ -105,7 +107,7 @@ class RawClient {
         switch (var.sqltype & ~1) {
           case SQL_VARYING: value = QString::fromLatin1(slot + 2, qsizetype(bytes - 2)); break;
           case SQL_LONG: value = Load<std::int32_t>(slot); break;
-          case SQL_INT64: value = double(Load<qint64>(slot)) * std::pow(10.0, var.sqlscale); break;
+          case SQL_INT64: value = double(Load<qint64>(slot)) / kPowersOfTen[-var.sqlscale]; break;
           case SQL_TIMESTAMP: value = Load<std::int32_t>(slot) + Load<std::uint32_t>(slot + 4) / 864e6; break;
           default: value = Load<double>(slot); break;
         }
