@@ -58,7 +58,7 @@ double Seconds(const std::function<void()>& run) {
   return timer.nsecsElapsed() / 1e9;
 }
 
-// Plain client API: one XSQLDA, isc_dsql_fetch until the end, no conversion.
+// Plain client API: one XSQLDA, isc_dsql_fetch until the end; bare, or into a minimal cache.
 class RawClient {
  public:
   explicit RawClient(const ov::test::TestDatabase& db) {
