@@ -202,7 +202,8 @@ create table QX7_OTROS (
 create table ORDEN (
   C ENTERO,
   A ENTERO,
-  B ENTERO
+  B ENTERO,
+  D double precision
 );
 
 -- The external dictionary of an application, and its default values.
