@@ -15,6 +15,8 @@
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
+#include "firebird/ibsqlmonitor.h"
+#include "platform/threads.h"
 #include "testdatabase.h"
 
 namespace ov {
@@ -85,11 +87,39 @@ void FillTable(ov::TIBTransaction& tr, const QString& table) {
   tr.CommitRetaining();
 }
 
+// The statements that run executes, as the SQL monitor of this process sees them on a channel of
+// its own; a marker published after the run tells when everything before it has arrived.
+int CountStatements(ov::TIBDatabase& db, const std::function<void()>& run) {
+  const QString marker = QStringLiteral("bench_dictionary: end of the run");
+  ov::TIBSQLMonitor monitor;
+  monitor.SetTraceFlags(ov::tfQExecute | ov::tfMisc);
+  int count = 0;
+  bool ended = false;
+  monitor.OnSQL = [&](const QString& text, ov::TDateTime) {
+    if (text.endsWith(marker)) {
+      ended = true;
+    } else {
+      ++count;
+    }
+  };
+  ov::EnableMonitoring();
+  ov::MonitorHook()->SetTraceFlags(ov::tfQExecute | ov::tfMisc);
+  ov::MonitorHook()->AttachMonitor(&monitor);
+  db.SetTraceFlags(ov::tfQExecute);
+  run();
+  db.SetTraceFlags({});
+  ov::MonitorHook()->TraceMisc(marker);
+  const bool arrived = ov::ServeHandOversUntil([&] { return ended; }, 30000);
+  ov::DisableMonitoring();
+  return arrived ? count : -1;
+}
+
 struct Figures {
   double plain = 1e9;
   double dictionary = 1e9;
   double cold = 1e9;
   int fields = 0;
+  int statements = 0;
 };
 
 Figures Measure(ov::TIBDatabase& db, ov::TIBTransaction& tr, const QString& table) {
@@ -104,6 +134,18 @@ Figures Measure(ov::TIBDatabase& db, ov::TIBTransaction& tr, const QString& tabl
   dic.SetTransaction(&tr);
   dic.SetSelectSQL(sql);
   ov::LeeDiccionario(&dic);
+  const auto coldOpen = [&] {
+    ov::TBenchDicDataSet first;
+    first.SetDatabase(&db);
+    first.SetTransaction(&tr);
+    first.SetSelectSQL(sql);
+    ov::LeeDiccionario(&first);
+    first.Open();
+    ov::AplicarDiccionario(&first);
+    ov::OrdenarCampos(&first);
+    figures.fields = first.Fields().Count();
+  };
+  figures.statements = CountStatements(db, coldOpen);
   for (int round = 0; round < kRounds; ++round) {
     figures.plain = std::min(figures.plain, Seconds([&] {
       for (int i = 0; i < kOpens; ++i) {
@@ -119,17 +161,7 @@ Figures Measure(ov::TIBDatabase& db, ov::TIBTransaction& tr, const QString& tabl
         dic.Close();
       }
     }) / kOpens);
-    figures.cold = std::min(figures.cold, Seconds([&] {
-      ov::TBenchDicDataSet first;
-      first.SetDatabase(&db);
-      first.SetTransaction(&tr);
-      first.SetSelectSQL(sql);
-      ov::LeeDiccionario(&first);
-      first.Open();
-      ov::AplicarDiccionario(&first);
-      ov::OrdenarCampos(&first);
-      figures.fields = first.Fields().Count();
-    }));
+    figures.cold = std::min(figures.cold, Seconds(coldOpen));
   }
   return figures;
 }
@@ -138,6 +170,7 @@ Figures Measure(ov::TIBDatabase& db, ov::TIBTransaction& tr, const QString& tabl
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  ov::SetMonitorChannelPrefix("/bench_dictionary." + QByteArray::number(QCoreApplication::applicationPid()) + ".");
   try {
     auto database = ov::test::TestDatabase::Create("bench_dictionary", {.scripts = {"schema.sql", "demo.sql"}});
     ov::TIBDatabase db;
@@ -160,7 +193,8 @@ int main(int argc, char** argv) {
       std::printf("  plain open:                      %8.3f ms\n", f.plain * 1e3);
       std::printf("  open with the dictionary step:   %8.3f ms\n", f.dictionary * 1e3);
       std::printf("  ratio:                           %8.2f  (goal <= 1.3)\n", ratio);
-      std::printf("  cold first open with the reading: %7.3f ms\n", f.cold * 1e3);
+      std::printf("  cold first open with the reading: %7.3f ms, %d statements executed\n", f.cold * 1e3,
+                  f.statements);
     }
     tr.Commit();
     return met ? 0 : 1;
