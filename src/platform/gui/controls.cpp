@@ -73,12 +73,16 @@ QRect ControlCore::BoundsRect() const { return QRect(Left(), Top(), Width(), Hei
 
 void ControlCore::SetGeometryClamped(const QRect& rect) {
   const QSize size = constraints_.Apply(rect.size());
+  const bool resized = size != widget_->size();
   if (widget_->isWindow()) {
     widget_->move(rect.topLeft());
     widget_->resize(size);
   } else {
     widget_->setGeometry(QRect(rect.topLeft(), size));
   }
+  // Qt holds back the resize event of a hidden widget until it shows; the children are aligned
+  // at once all the same.
+  if (resized && !widget_->isVisible()) Realign();
 }
 
 void ControlCore::SetBounds(int left, int top, int width, int height) {
@@ -158,7 +162,9 @@ void ControlCore::ChildChanged() {
 }
 
 void ControlCore::Realign() {
-  if (aligning_) return;
+  // While a design loads, the children keep their designed places; Loaded aligns them.
+  const ComponentCore* core = dynamic_cast<ComponentCore*>(widget_);
+  if (aligning_ || (core && core->IsLoading())) return;
   aligning_ = true;
   try {
     AlignChildren();
