@@ -339,8 +339,11 @@ void ControlCore::HostKeyPress(QKeyEvent* event, const std::function<void(QKeyEv
   bool changed = false;
   Guarded([&] {
     discarded = true;  // a raising handler consumes the key
-    KeyDown(key, ShiftStateOf(*event));
-    if (key == 0) return;
+    // Keys without a code of their own (letters of other keyboards) only type their text.
+    if (code != 0) {
+      KeyDown(key, ShiftStateOf(*event));
+      if (key == 0) return;
+    }
     for (QChar& c : text) {
       const QChar typed = c;
       KeyPress(c);
@@ -369,9 +372,10 @@ void ControlCore::HostKeyRelease(QKeyEvent* event,
     event->ignore();
     return;
   }
-  int key = KeyCodeOf(*event);
-  Guarded([&] { KeyUp(key, ShiftStateOf(*event)); });
-  if (key == 0) event->accept();
+  const int code = KeyCodeOf(*event);
+  int key = code;
+  if (code != 0) Guarded([&] { KeyUp(key, ShiftStateOf(*event)); });
+  if (code != 0 && key == 0) event->accept();
   else native(event);
 }
 
