@@ -29,7 +29,7 @@ create table OV_TIPO_DATO (
 create table OV_PROC (
   CODIGO COD_MEDIO not null,
   NOMBRE NOMBRE,
-  NOMBRE_EN_BD COD_IDENT not null,
+  NOMBRE_EN_BD COD_IDENT,
   constraint PK_OV_PROC primary key (CODIGO)
 );
 
