@@ -116,13 +116,77 @@ TEST_F(Procedures, SignaturesAndKindAsTheProgramCallsThem) {
     EXPECT_TRUE(listed.contains(row.first())) << row.first().toStdString();
 }
 
-TEST_F(Procedures, NoBigintOutputAnywhere) {
+// Outputs are read as variants (no BIGINT) and stand where a domain name would set input flags.
+TEST_F(Procedures, NoBigintOutputAndNoFlagSettingOutputName) {
   Session session(*database_);
+  EXPECT_EQ(session.Query("select RDB$PROCEDURE_NAME, RDB$PARAMETER_NAME from RDB$PROCEDURE_PARAMETERS "
+                          "where RDB$PARAMETER_TYPE = 1 and coalesce(RDB$SYSTEM_FLAG, 0) = 0 and "
+                          "(RDB$PARAMETER_NAME starting with 'NUM' or RDB$PARAMETER_NAME starting with 'GEN')"),
+            Rows{});
   EXPECT_EQ(session.Query("select p.RDB$PROCEDURE_NAME, p.RDB$PARAMETER_NAME from RDB$PROCEDURE_PARAMETERS p "
                           "join RDB$FIELDS f on f.RDB$FIELD_NAME = p.RDB$FIELD_SOURCE "
                           "where p.RDB$PARAMETER_TYPE = 1 and f.RDB$FIELD_TYPE = 16 and f.RDB$FIELD_SCALE = 0 "
                           "and p.RDB$SYSTEM_FLAG = 0"),
             Rows{});
+}
+
+TEST_F(Procedures, SmallProceduresOnTheDemoData) {
+  struct Case {
+    QString sql, expected;  // the rows, their values joined by '|', the rows by ' / '
+  } cases[] = {
+      {"select first 3 S_PUERTO from UT_GET_PUERTOS_ESCUCHA", "15100 / 15101 / 15102"},
+      {"select S_NRO_DOC, S_COD_PLANTILLA, S_NOM_ACTIVO, S_NOM_CENTRO_ACTIVIDAD, S_CONFIRMADO from OV_SEL_FORM_LEER",
+       "3|INCID|Torno CNC|Taller central|S / 1|REVDIA|Compresor de tornillo 15 kW|Taller central|S / "
+       "2|REVDIA|Carretilla elevadora eléctrica|Nave de montaje|N"},
+      {"select S_COD_PLANTILLA, S_NOM_PLANTILLA, S_GRUPO_ESTAD_PLANTILLA from OV_SEL_FORM_CREAR",
+       "INCID|Parte de incidencia|CORR / REVDIA|Revisión diaria de equipo|PREV"},
+      {"select CODIGO from OV_OJEAR_ACTIVO(2, 'EQUIPO_AUXILIAR')", "CALD01 / CARR01 / PUENTE1"},
+      {"select count(*) from OV_OJEAR_ACTIVO(99, 'EQUIPO_AUXILIAR')", "6"},
+      {"select first 2 CODIGO, DESCRIPCION from OV_OJEAR_REPUESTO(3, 'REPUESTO')",
+       "ACEITE-5L|Aceite hidráulico 5 l / CORREA-A42|Correa trapezoidal A42"},
+      {"select S_USUARIO, S_ESTACION from Z_REG_PARTES('', '')", "SYSDBA|LOCAL"},
+  };
+  Session session(*database_);
+  for (const Case& c : cases) {
+    QStringList rows;
+    for (const Row& row : session.Query(c.sql)) rows << row.join('|');
+    EXPECT_EQ(rows.join(" / "), c.expected) << c.sql.toStdString();
+  }
+
+  session.Exec("execute procedure Z_REGISTRA_DEPURACION (:objeto, :texto) ", {{"objeto", "Prueba"}, {"texto", "Año"}});
+  EXPECT_EQ(session.Query("select USUARIO, OBJETO, TEXTO from Z_DEPURACION"), (Rows{{"SYSDBA", "Prueba", "Año"}}));
+
+  session.Exec("update Z_FORM_COMPONENT set ORDEN = null where CODIGO = 'AYUDA1'");
+  session.Exec("execute procedure Z_FORM_COMP_ARREGLAR 'OVANTA', 'FORMPRINCIPAL'");
+  EXPECT_EQ(session.Value("select ORDEN from Z_FORM_COMPONENT where CODIGO = 'AYUDA1'"), "0");
+  EXPECT_EQ(session.Value("select count(*) from Z_FORM where FECHA_REGISTRO is not null"), "1");
+}
+
+// The dictionary follows the catalogue: new objects and columns get rows, gone ones lose them,
+// values set by hand stay.
+TEST_F(Procedures, DictionaryGeneration) {
+  Session session(*database_);
+  session.ExecText("create table W_PRUEBA (A integer, B varchar(10))");
+  session.Commit();
+  session.Exec("execute procedure Z_GEN_DICCIONARIO");
+  EXPECT_EQ(session.Query("select NOMBRE_CAMPO, FIELD_POSITION from Z_DIC_CAMPOS where NOMBRE_TABLA = 'W_PRUEBA' "
+                          "order by 1"),
+            (Rows{{"A", "0"}, {"B", "1"}}));
+  EXPECT_EQ(session.Value("select ES_TABLA from Z_DIC_TABLAS where NOMBRE = 'W_PRUEBA'"), "S");
+  EXPECT_EQ(session.Value("select ES_TABLA from Z_DIC_TABLAS where NOMBRE = 'VW_TPV_INFORME_FR'"), "N");
+  session.Exec("execute procedure Z_ACTU_ETIQ_CAMPO 'W_PRUEBA', 'B', 'Be'");
+  session.Commit();
+  session.ExecText("alter table W_PRUEBA drop A");
+  session.Commit();
+  session.Exec("execute procedure Z_GEN_DICCIONARIO");
+  EXPECT_EQ(session.Query("select NOMBRE_CAMPO, FIELD_POSITION, ETIQUETA from Z_DIC_CAMPOS where NOMBRE_TABLA = 'W_PRUEBA'"),
+            (Rows{{"B", "1", "Be"}}));  // Firebird keeps the position B had
+  session.Commit();
+  session.ExecText("drop table W_PRUEBA");
+  session.Commit();
+  session.Exec("execute procedure Z_GEN_DICCIONARIO");
+  EXPECT_EQ(session.Value("select count(*) from Z_DIC_CAMPOS where NOMBRE_TABLA = 'W_PRUEBA'"), "0");
+  EXPECT_EQ(session.Value("select count(*) from Z_DIC_TABLAS where NOMBRE = 'W_PRUEBA'"), "0");
 }
 
 const char* const kSetValue =
