@@ -1,12 +1,12 @@
 // scripts/create-db on folders of scripts made by the test: what it refuses, where it stops, what
 // it leaves behind.
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "test_db_support.h"
 
@@ -45,7 +45,8 @@ class CreateDb : public ::testing::Test {
 
 TEST_F(CreateDb, StopsAtTheFirstErrorNamingFileAndLineAndRemovesTheHalfMadeFile) {
   Write("schema/01-a.sql", "create table A (X integer);\n");
-  Write("schema/02-b.sql", "/* b */\ncreate table B (Y integer);\n\ncreate table A (Z integer);\ncreate table C (W integer);\n");
+  Write("schema/02-b.sql",
+        "/* b */\ncreate table B (Y integer);\n\ncreate table A (Z integer);\ncreate table C (W integer);\n");
   const Result result = Run({Database()});
   EXPECT_EQ(result.code, 1);
   EXPECT_TRUE(result.output.contains("db/schema/02-b.sql:4:")) << result.output.toStdString();

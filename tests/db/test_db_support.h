@@ -6,7 +6,6 @@
 
 #include <QMap>
 #include <QStringList>
-
 #include <memory>
 #include <ostream>
 
@@ -108,7 +107,9 @@ QString ErrorOf(F fn) {
 // A fresh copy of the demo database for the suite.
 class DemoDatabase : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { database_ = TestDatabase::Create("demo", {.contents = DatabaseContents::Demo}).release(); }
+  static void SetUpTestSuite() {
+    database_ = TestDatabase::Create("demo", {.contents = DatabaseContents::Demo}).release();
+  }
   static void TearDownTestSuite() {
     delete database_;
     database_ = nullptr;

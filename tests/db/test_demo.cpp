@@ -10,13 +10,37 @@ namespace ov::test {
 namespace {
 
 // The tables the program's forms and grids insert into with their key columns only.
-const QStringList kFormTables{
-    "ALMACEN", "CAB_ALBARAN_VENTA", "LIN_ALBARAN_VENTA", "OV_ACTIVO", "OV_AGENDA", "OV_CENTRO_ACTIVIDAD",
-    "OV_DIC_DATO", "OV_DIC_DATO_PRIV", "OV_DIC_DATO_VAL_PERM", "OV_FORM_PLANTILLA_CAB", "OV_FORM_PLANTILLA_DET",
-    "OV_FORM_PLANTILLA_LIN", "OV_GRUPO_ESTAD_DIC_DATO", "OV_GRUPO_PRIV", "OV_PROC", "OV_RECURSO", "OV_RECURSO_ESTADO",
-    "OV_TABLA_DATOS", "OV_TIPO_DATO", "OV_TURNO_CAB", "OV_USUARIO_PRIV", "OV_VISTA_GRANULARIDAD", "PRODUCTO",
-    "TERCERO", "TPV_DATOS_CONEXION", "TPV_INFORME_FR", "USUARIO", "Z_COMANDO", "Z_DIC_CAMPOS", "Z_DIC_TABLAS",
-    "Z_FORM_COMPONENT"};
+const QStringList kFormTables{"ALMACEN",
+                              "CAB_ALBARAN_VENTA",
+                              "LIN_ALBARAN_VENTA",
+                              "OV_ACTIVO",
+                              "OV_AGENDA",
+                              "OV_CENTRO_ACTIVIDAD",
+                              "OV_DIC_DATO",
+                              "OV_DIC_DATO_PRIV",
+                              "OV_DIC_DATO_VAL_PERM",
+                              "OV_FORM_PLANTILLA_CAB",
+                              "OV_FORM_PLANTILLA_DET",
+                              "OV_FORM_PLANTILLA_LIN",
+                              "OV_GRUPO_ESTAD_DIC_DATO",
+                              "OV_GRUPO_PRIV",
+                              "OV_PROC",
+                              "OV_RECURSO",
+                              "OV_RECURSO_ESTADO",
+                              "OV_TABLA_DATOS",
+                              "OV_TIPO_DATO",
+                              "OV_TURNO_CAB",
+                              "OV_USUARIO_PRIV",
+                              "OV_VISTA_GRANULARIDAD",
+                              "PRODUCTO",
+                              "TERCERO",
+                              "TPV_DATOS_CONEXION",
+                              "TPV_INFORME_FR",
+                              "USUARIO",
+                              "Z_COMANDO",
+                              "Z_DIC_CAMPOS",
+                              "Z_DIC_TABLAS",
+                              "Z_FORM_COMPONENT"};
 
 QStringList Column(const Rows& rows) {
   QStringList values;
@@ -96,10 +120,11 @@ TEST_F(Demo, CommandsOpenDescribedObjectsAndRegisteredForms) {
                 "not exists (select 1 from RDB$PROCEDURES where RDB$PROCEDURE_NAME = a.NOMBRE_TABLA) or "
                 "not exists (select 1 from Z_DIC_TABLAS t where t.NOMBRE = a.NOMBRE_TABLA and t.DESCRIPCION > ''))")),
             QStringList{});
-  EXPECT_EQ(Column(session.Query(
-                "select a.ID, a.COD_FORM from Z_COMANDO a where a.COD_FORM is not null and not exists (select 1 "
-                "from Z_FORM f where f.CODIGO = a.COD_FORM and f.COD_APLICACION = coalesce(a.COD_APLICACION, 'OVANTA'))")),
-            QStringList{});
+  EXPECT_EQ(
+      Column(session.Query(
+          "select a.ID, a.COD_FORM from Z_COMANDO a where a.COD_FORM is not null and not exists (select 1 "
+          "from Z_FORM f where f.CODIGO = a.COD_FORM and f.COD_APLICACION = coalesce(a.COD_APLICACION, 'OVANTA'))")),
+      QStringList{});
   // The statement of a command names described tables too.
   EXPECT_EQ(session.Value("select DESCRIPCION from Z_DIC_TABLAS where NOMBRE = 'CAB_ALBARAN_VENTA'"),
             "Albaranes de venta");
@@ -135,9 +160,10 @@ TEST_F(Demo, HoldsTheDemoSet) {
       {"installation row", "select SINC_CLIENTE || SINC_SERVIDOR || ES_TPV from TPV_DATOS_EMPRESA", "NNN"},
       {"schema revision", "select NOMBRE from Z_CONTROL_VERSION", "0001_ESQUEMA_INICIAL"},
       {"users", "select list(CODIGO, ' ') from (select CODIGO from USUARIO order by CODIGO)", "ANA LUIS SYSDBA"},
-      {"roles", "select list(trim(RDB$USER) || '=' || trim(RDB$RELATION_NAME), ' ') from (select RDB$USER, "
-                "RDB$RELATION_NAME from RDB$USER_PRIVILEGES where RDB$OBJECT_TYPE = 13 and RDB$USER_TYPE = 8 "
-                "and RDB$USER in ('ANA', 'LUIS') order by RDB$USER)",
+      {"roles",
+       "select list(trim(RDB$USER) || '=' || trim(RDB$RELATION_NAME), ' ') from (select RDB$USER, "
+       "RDB$RELATION_NAME from RDB$USER_PRIVILEGES where RDB$OBJECT_TYPE = 13 and RDB$USER_TYPE = 8 "
+       "and RDB$USER in ('ANA', 'LUIS') order by RDB$USER)",
        "ANA=OVANTA_USUARIO LUIS=OVANTA_ADMIN"},
       {"activity centres", "select count(*) from OV_CENTRO_ACTIVIDAD", "3"},
       {"assets", "select count(*) from OV_ACTIVO", "6"},
@@ -145,14 +171,15 @@ TEST_F(Demo, HoldsTheDemoSet) {
        "28"},
       {"delivery notes", "select count(*) from CAB_ALBARAN_VENTA", "3"},
       {"delivery note lines", "select count(*) from LIN_ALBARAN_VENTA where IMPORTE > 0", "6"},
-      {"templates", "select list(CODIGO || '=' || CONFIRMADO, ' ') from (select * from OV_FORM_PLANTILLA_CAB order by CODIGO)",
+      {"templates",
+       "select list(CODIGO || '=' || CONFIRMADO, ' ') from (select * from OV_FORM_PLANTILLA_CAB order by CODIGO)",
        "CHKSEG=N INCID=S REVDIA=S"},
       {"template lines", "select count(*) from OV_FORM_PLANTILLA_LIN", "20"},
       {"template values", "select count(*) from OV_FORM_PLANTILLA_DET", "10"},
       {"documents", "select count(*) from OV_TABLA_DATOS where SYS_NRO_GRID = -1", "3"},
       {"document grid rows", "select count(*) from OV_TABLA_DATOS where SYS_NRO_GRID <> -1", "4"},
-      {"generated print procedures", "select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME starting with 'OV_IMPRES_'",
-       "2"},
+      {"generated print procedures",
+       "select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME starting with 'OV_IMPRES_'", "2"},
       {"commands", "select count(*) from Z_COMANDO", "19"},
       {"menu entries", "select count(*) from Z_FORM_COMPONENT where ES_FIJO = 'N'", "22"},
       {"reports", "select list(CODIGO, ' ') from (select CODIGO from VW_TPV_INFORME_FR order by CODIGO)",

@@ -38,16 +38,19 @@ QStringList CollectStatements(const Rows& rows) {
 
 void Confirm(Session& session, const QString& code, const QString& name) {
   const Values template_{{"P_COD_PLANTILLA", code}};
-  QStringList statements = CollectStatements(session.Query(
-      "select S_ORDEN, S_MANDATO from (select S_ORDEN, S_COD_DIC_DATO, S_NOMBRE, S_DESCRIPCION, S_TIPO, S_FIELD_SOURCE, "
-      "S_MANDATO from OV_ALTER_TABLA_DATOS(:P_COD_PLANTILLA)) ",
-      template_));
-  statements += CollectStatements(session.Query("select S_ORDEN, S_MANDATO from OV_GEN_PROC_IMPRES(:P_COD_PLANTILLA) ", template_));
+  QStringList statements =
+      CollectStatements(session.Query("select S_ORDEN, S_MANDATO from (select S_ORDEN, S_COD_DIC_DATO, S_NOMBRE, "
+                                      "S_DESCRIPCION, S_TIPO, S_FIELD_SOURCE, "
+                                      "S_MANDATO from OV_ALTER_TABLA_DATOS(:P_COD_PLANTILLA)) ",
+                                      template_));
+  statements += CollectStatements(
+      session.Query("select S_ORDEN, S_MANDATO from OV_GEN_PROC_IMPRES(:P_COD_PLANTILLA) ", template_));
   statements << "execute procedure Z_GEN_DICCIONARIO"
-             << QString("update Z_DIC_CAMPOS a set a.ETIQUETA = (select b.NOMBRE from OV_FORM_PLANTILLA_LIN b where "
-                        "b.COD_FORM_PLANTILLA = '%1' and b.COD_DIC_DATO = a.NOMBRE_CAMPO) where a.NOMBRE_TABLA = "
-                        "'OV_TABLA_DATOS' and a.NOMBRE_CAMPO in (select c.COD_DIC_DATO from OV_FORM_PLANTILLA_LIN c "
-                        "where c.COD_FORM_PLANTILLA = '%1') ")
+             << QString(
+                    "update Z_DIC_CAMPOS a set a.ETIQUETA = (select b.NOMBRE from OV_FORM_PLANTILLA_LIN b where "
+                    "b.COD_FORM_PLANTILLA = '%1' and b.COD_DIC_DATO = a.NOMBRE_CAMPO) where a.NOMBRE_TABLA = "
+                    "'OV_TABLA_DATOS' and a.NOMBRE_CAMPO in (select c.COD_DIC_DATO from OV_FORM_PLANTILLA_LIN c "
+                    "where c.COD_FORM_PLANTILLA = '%1') ")
                     .arg(code)
              << "EXECUTE PROCEDURE Z_ACTU_ETIQ_TABLA 'OV_IMPRES_" + code + "', 'Impresión " + name + "'"
              << "EXECUTE PROCEDURE Z_ACTU_ETIQ_CAMPO 'OV_IMPRES_" + code + "', 'P_NRO_DOC', 'Nº documento'"
@@ -61,8 +64,9 @@ class TemplateConfirmation : public DemoDatabase {};
 TEST_F(TemplateConfirmation, ByOneUserWithTheRoleAndPrintedByAnother) {
   {
     Session withoutRole(*database_, "ANA");
-    EXPECT_TRUE(ErrorOf([&] { Confirm(withoutRole, "CHKSEG", "Lista de comprobación de seguridad"); })
-                    .contains("no permission", Qt::CaseInsensitive));
+    EXPECT_TRUE(ErrorOf([&] {
+                  Confirm(withoutRole, "CHKSEG", "Lista de comprobación de seguridad");
+                }).contains("no permission", Qt::CaseInsensitive));
   }
   {
     Session luis(*database_, "LUIS", "OVANTA_ADMIN");
@@ -80,16 +84,23 @@ TEST_F(TemplateConfirmation, ByOneUserWithTheRoleAndPrintedByAnother) {
   Session ana(*database_, "ANA", "OVANTA_USUARIO");
   const QString number = ana.Value("execute procedure OV_GEN_TABLA_DATOS_COD :P", {{"P", "CHKSEG"}});
   EXPECT_EQ(number, "4");
-  ana.Exec("insert into OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA) "
-           "values (:SYS_NRO_DOC,-1,-1,'CHKSEG') ",
-           {{"SYS_NRO_DOC", number}});
-  ana.Exec("update OV_TABLA_DATOS set SYS_COD_PLANTILLA=:SYS_COD_PLANTILLA,SYS_COD_ACTIVO=:SYS_COD_ACTIVO,"
-           "SYS_COD_CENTRO_ACTIVIDAD=:SYS_COD_CENTRO_ACTIVIDAD,SYS_COD_RECURSO=:SYS_COD_RECURSO,"
-           "SYS_CONFIRMADO=:SYS_CONFIRMADO,SYS_REGISTRADO=:SYS_REGISTRADO,EPI_CORRECTO=:EPI_CORRECTO "
-           "where SYS_NRO_DOC=:OLD_SYS_NRO_DOC and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 ",
-           {{"SYS_COD_PLANTILLA", "CHKSEG"}, {"SYS_COD_ACTIVO", "GEN01"}, {"SYS_COD_CENTRO_ACTIVIDAD", "OBRA1"},
-            {"SYS_COD_RECURSO", QString()}, {"SYS_CONFIRMADO", "S"}, {"SYS_REGISTRADO", "N"}, {"EPI_CORRECTO", "S"},
-            {"OLD_SYS_NRO_DOC", number}});
+  ana.Exec(
+      "insert into OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA) "
+      "values (:SYS_NRO_DOC,-1,-1,'CHKSEG') ",
+      {{"SYS_NRO_DOC", number}});
+  ana.Exec(
+      "update OV_TABLA_DATOS set SYS_COD_PLANTILLA=:SYS_COD_PLANTILLA,SYS_COD_ACTIVO=:SYS_COD_ACTIVO,"
+      "SYS_COD_CENTRO_ACTIVIDAD=:SYS_COD_CENTRO_ACTIVIDAD,SYS_COD_RECURSO=:SYS_COD_RECURSO,"
+      "SYS_CONFIRMADO=:SYS_CONFIRMADO,SYS_REGISTRADO=:SYS_REGISTRADO,EPI_CORRECTO=:EPI_CORRECTO "
+      "where SYS_NRO_DOC=:OLD_SYS_NRO_DOC and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 ",
+      {{"SYS_COD_PLANTILLA", "CHKSEG"},
+       {"SYS_COD_ACTIVO", "GEN01"},
+       {"SYS_COD_CENTRO_ACTIVIDAD", "OBRA1"},
+       {"SYS_COD_RECURSO", QString()},
+       {"SYS_CONFIRMADO", "S"},
+       {"SYS_REGISTRADO", "N"},
+       {"EPI_CORRECTO", "S"},
+       {"OLD_SYS_NRO_DOC", number}});
   ana.Commit();
   EXPECT_EQ(ana.Query("select SYS_NRO_DOC, SYS_NOM_ACTIVO, SYS_NRO_GRID, EPI_CORRECTO, ZONA_SENALIZADA "
                       "from OV_IMPRES_CHKSEG(:N)",
