@@ -449,7 +449,7 @@ TEST_F(Procedures, TemplateItemsAreCheckedBeforeTheyBecomeColumns) {
                                                            {"S", "<null>", "add EPI_CORRECTO SINO,"},
                                                            {"S", "<null>", "add ZONA_SENALIZADA SINO;"}}));
   EXPECT_NE(ErrorOf([&] { session.Query(alter, {{"P", "NOEXISTE"}}); }), "");
-  for (const QString& reserved : {"SELECT", "ORDER", "POSITION"}) {
+  for (const QString reserved : {"SELECT", "ORDER", "POSITION"}) {
     session.Exec("insert into OV_DIC_DATO (CODIGO, TIPO) values (:C, 'TEXTO')", {{"C", reserved}});
     session.Exec(
         "insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA, COD_DIC_DATO) values ('CHKSEG', 90000, :C)",
