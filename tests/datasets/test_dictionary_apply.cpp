@@ -2,6 +2,8 @@
 
 #include "dictestdataset.h"
 
+#include "../dbservices/test_keldb_support.h"
+
 #include "datasets/kelfields.h"
 #include "firebird/ibsql.h"
 #include "foundation/kelutils.h"
@@ -28,14 +30,6 @@ class DictionaryApply : public DictionarySuite {
     auto ds = NewDataSet("select * from PEDIDOS " + where + " order by NRO_PEDIDO, LINEA");
     ds->SetInsertSQL({"insert into PEDIDOS (NRO_PEDIDO, LINEA) values (:NRO_PEDIDO, :LINEA)"});
     return ds;
-  }
-  static QString Error(const std::function<void()>& fn) {
-    try {
-      fn();
-    } catch (const Exception& e) {
-      return e.Message();
-    }
-    return QString();
   }
 };
 
@@ -91,7 +85,7 @@ TEST_F(DictionaryApply, FieldsTakeLabelsWidthsFlagsProtectionsAndLookups) {
   EXPECT_FALSE(ds->FieldByName("OCULTO")->Visible());
   TField* protegido = ds->FieldByName("PROTEGIDO");
   EXPECT_TRUE(protegido->ReadOnly());
-  EXPECT_EQ(Error([&] { protegido->SetEditText("x"); }), "Field 'PROTEGIDO' cannot be modified");
+  EXPECT_EQ(ErrorOf([&] { protegido->SetEditText("x"); }), "Field 'PROTEGIDO' cannot be modified");
   ASSERT_EQ(ds->Protecciones().size(), 1u);
   EXPECT_EQ(ds->Protecciones()[0].Condicion, "ACTIVO = 'S'");
   EXPECT_EQ(ds->Protecciones()[0].Campo, ds->FieldByName("CONDICIONADO"));
@@ -254,7 +248,7 @@ TEST_F(DictionaryApply, MissingGeneratorStopsTheInsert) {
   ds->SetCampoInc("A");
   ds->SetIncGenerador(true);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_EQ(Error([&] { ds->Insert(); }), QString::fromUtf8("No se encuentra ningún generador para A de ORDEN."));
+    EXPECT_EQ(ErrorOf([&] { ds->Insert(); }), QString::fromUtf8("No se encuentra ningún generador para A de ORDEN."));
     EXPECT_EQ(ds->State(), dsBrowse);
   }
 }

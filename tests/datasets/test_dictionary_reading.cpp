@@ -8,6 +8,20 @@
 namespace ov::test {
 namespace {
 
+// The application's external dictionary on the fixture's DIC_EXTERNO, published by the main form
+// while it lives.
+struct ExternalDictionary {
+  ExternalDictionary(TIBDatabase& db, TIBTransaction& tr) {
+    query.SetDatabase(&db);
+    query.SetTransaction(&tr);
+    query.SetSQL({"select * from DIC_EXTERNO where TABLA = :P_TABLA"});
+    AppHooks().MainForm = [this] { return &form; };
+  }
+  ov::testing::AppHooksScope hooks;
+  TIBQuery query;
+  TFakeMainForm form{&query};
+};
+
 class DictionaryReading : public DictionarySuite {
  protected:
   TCampo* Entry(TIBCustomDataSet& ds, const QString& name) {
@@ -166,14 +180,8 @@ TEST_F(DictionaryReading, RereadingRefillsTheSameDictionary) {
 }
 
 TEST_F(DictionaryReading, ExternalDictionaryOfTheMainForm) {
-  TIBQuery external;
-  external.SetDatabase(&db);
-  external.SetTransaction(&tr);
-  external.SetSQL({"select * from DIC_EXTERNO where TABLA = :P_TABLA"});
-  TFakeMainForm form(&external);
-  ov::testing::AppHooksScope hooks;
-  AppHooks().MainForm = [&form] { return &form; };
-  ASSERT_EQ(GetDataSetDicExterno(), &external);
+  ExternalDictionary external(db, tr);
+  ASSERT_EQ(GetDataSetDicExterno(), &external.query);
 
   auto ds = NewDataSet("select * from PEDIDOS");
   ds->OpenWithDictionary();
@@ -192,13 +200,7 @@ TEST_F(DictionaryReading, ExternalDictionaryOfTheMainForm) {
 }
 
 TEST_F(DictionaryReading, ExternalDefaultValuesGoIntoTheInsertStatement) {
-  TIBQuery external;
-  external.SetDatabase(&db);
-  external.SetTransaction(&tr);
-  external.SetSQL({"select * from DIC_EXTERNO where TABLA = :P_TABLA"});
-  TFakeMainForm form(&external);
-  ov::testing::AppHooksScope hooks;
-  AppHooks().MainForm = [&form] { return &form; };
+  ExternalDictionary external(db, tr);
 
   auto ds = NewDataSet("select * from PEDIDOS");
   ds->SetInsertSQL({"insert into PEDIDOS (NRO_PEDIDO, LINEA) values (:NRO_PEDIDO, :LINEA)"});
