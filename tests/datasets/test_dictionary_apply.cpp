@@ -173,6 +173,9 @@ TEST(InsertDefault, ColumnAndLiteralAddedUnlessTheColumnIsListed) {
                 "insert into T (CODIGO, COD) values (:CODIGO, 'x')"},
            Case{"insert into T (A)\nvalues (:A)", "N", "O'BRIEN", "insert into T (A, N)\nvalues (:A, 'O''BRIEN')"},
            Case{"insert into T (A)", "N", "1", "insert into T (A)"},
+           Case{"insert into T (A) values (:A)", "campo", "1", "insert into T (A, CAMPO) values (:A, '1')"},
+           Case{"insert into T (A, CAMPO) values (:A, :CAMPO)", "campo", "1",
+                "insert into T (A, CAMPO) values (:A, :CAMPO)"},
            Case{"", "N", "1", ""},
        }) {
     SCOPED_TRACE(c.sql);

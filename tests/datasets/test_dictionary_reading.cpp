@@ -2,6 +2,8 @@
 
 #include "dictestdataset.h"
 
+#include "../dbservices/test_trace_support.h"
+
 #include "dbservices/ibcache.h"
 #include "firebird/ibquery.h"
 
@@ -221,6 +223,7 @@ class NoDictionary : public DatabaseFixture {
 };
 
 TEST_F(NoDictionary, DataSetsOpenWithPlainFields) {
+  TraceFile trace;
   TDicTestDataSet ds;
   ds.SetDatabase(&db);
   ds.SetTransaction(&tr);
@@ -230,6 +233,9 @@ TEST_F(NoDictionary, DataSetsOpenWithPlainFields) {
   EXPECT_EQ(ds.Dictionary()->SelectedFieldCount(), 2);
   EXPECT_EQ(ds.Fields().Count(), 2);
   EXPECT_TRUE(ds.PrimaryKeyFields().isEmpty());
+  const QString traced = trace.Text();
+  EXPECT_TRUE(traced.contains("LeeDicInterno...") && traced.contains("...LeeDicInterno"));
+  EXPECT_FALSE(traced.contains("(warning") || traced.contains("(error")) << traced.toStdString();
 }
 
 }  // namespace
