@@ -148,7 +148,10 @@ void TKelIBStringField::SetText(const QString& Value) {
   }
 }
 
-void TKelIBStringField::CopyFrom(TField* Source) { CopyKelField(this, Source); }
+void TKelIBStringField::CopyFrom(TField* Source) {
+  CopyKelField(this, Source);
+  SetOjearDescSql({});  // built again when next read
+}
 
 TKelMemoField::TKelMemoField(ComponentCore* owner) : TIBMemoField(owner) { RegisterFieldEvents(); }
 
@@ -160,7 +163,10 @@ void TKelMemoField::SetText(const QString& Value) {
   }
 }
 
-void TKelMemoField::CopyFrom(TField* Source) { CopyKelField(this, Source); }
+void TKelMemoField::CopyFrom(TField* Source) {
+  CopyKelField(this, Source);
+  SetOjearDescSql({});  // built again when next read
+}
 
 // ---- numeric fields ----
 
