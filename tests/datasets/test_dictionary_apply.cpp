@@ -268,6 +268,10 @@ TEST_F(DictionaryApply, KeyProcedureGetsTheKeyValuesAndNullForTheLine) {
     EXPECT_EQ(ds->FieldByName("LINEA")->AsInteger(), manual ? 7000 : 7001);
     ds->Cancel();
   }
+  auto empty = Pedidos("where NRO_PEDIDO = -7");
+  empty->OpenWithDictionary();
+  EXPECT_THROW(empty->Insert(), EConvertError) << "no order number: the procedure answers no integer";
+  EXPECT_EQ(empty->State(), dsBrowse);
 }
 
 TEST_F(DictionaryApply, EventPreparesTheValueFirst) {
