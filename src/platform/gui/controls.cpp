@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -344,13 +345,7 @@ void ControlCore::HostKeyPress(QKeyEvent* event, const std::function<void(QKeyEv
       KeyDown(key, ShiftStateOf(*event));
       if (key == 0) return;
     }
-    for (QChar& c : text) {
-      const QChar typed = c;
-      KeyPress(c);
-      if (c.isNull()) return;
-      changed = changed || c != typed;
-    }
-    discarded = false;
+    discarded = !PassKeyPress(text, changed);
   });
   if (discarded) {
     event->accept();
@@ -362,6 +357,48 @@ void ControlCore::HostKeyPress(QKeyEvent* event, const std::function<void(QKeyEv
   }
   QKeyEvent rebuilt(QEvent::KeyPress, key == code ? event->key() : QtKeyOf(key),
                     event->modifiers(), text, event->isAutoRepeat(), ushort(event->count()));
+  native(&rebuilt);
+  event->setAccepted(rebuilt.isAccepted());
+}
+
+bool ControlCore::PassKeyPress(QString& text, bool& changed) {
+  QString passed;
+  for (QChar c : text) {
+    const QChar typed = c;
+    KeyPress(c);
+    if (c.isNull()) continue;  // discarded
+    changed = changed || c != typed;
+    passed += c;
+  }
+  changed = changed || passed.size() != text.size();
+  const bool any = text.isEmpty() || !passed.isEmpty();
+  text = passed;
+  return any;
+}
+
+void ControlCore::HostInputMethod(QInputMethodEvent* event,
+                                  const std::function<void(QInputMethodEvent*)>& native) {
+  QString text = event->commitString();
+  if (text.isEmpty()) {
+    native(event);
+    return;
+  }
+  bool changed = false;
+  bool raised = true;
+  Guarded([&] {
+    PassKeyPress(text, changed);
+    raised = false;
+  });
+  if (raised) {  // a raising handler consumes the text
+    event->accept();
+    return;
+  }
+  if (!changed) {
+    native(event);
+    return;
+  }
+  QInputMethodEvent rebuilt(event->preeditString(), event->attributes());
+  rebuilt.setCommitString(text, event->replacementStart(), event->replacementLength());
   native(&rebuilt);
   event->setAccepted(rebuilt.isAccepted());
 }
@@ -410,6 +447,9 @@ void ControlCore::HostMouse(QMouseEvent* event, const std::function<void(QMouseE
       case QEvent::MouseButtonRelease:
         MouseUp(button, shift, pos.x(), pos.y());
         if (ClicksOnRelease() && button == mbLeft && widget_->rect().contains(pos)) Click();
+        break;
+      case QEvent::MouseMove:
+        if (OnMouseMove) OnMouseMove(widget_, shift, pos.x(), pos.y());
         break;
       case QEvent::MouseButtonDblClick:
         if (OnDblClick) OnDblClick(widget_);

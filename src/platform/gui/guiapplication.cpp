@@ -4,6 +4,7 @@
 #include "platform/exceptions.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/keyboard.h"
+#include "platform/gui/keystate.h"
 #include "platform/gui/screen.h"
 
 #include <QAbstractEventDispatcher>
@@ -110,6 +111,7 @@ void TApplication::InstallHooks() {
     return control ? control->Widget() : nullptr;
   };
   hooks.ProcessMessages = [] { theApplication->ProcessMessages(); };
+  hooks.IsCtrlPressed = QueryCtrlPressed;
   hooks.GetTitle = [] { return theApplication->Title(); };
   hooks.SetTitle = [](const QString& title) { theApplication->SetTitle(title); };
 }

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QInputMethodEvent>
 #include <QMenuBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +247,28 @@ TEST_F(PipelineTest, TypedCharactersPassKeyPressWhichMayReplaceOrDiscardThem) {
   };
   testing::KeysTo(form.get(), QStringLiteral("ñaxé"));
   EXPECT_EQ(form->edit->text(), QStringLiteral("ÑAÉ"));
+}
+
+TEST_F(PipelineTest, ComposedTextFromDeadKeysPassesKeyPressToo) {
+  Focus(form->edit);
+  form->edit->OnKeyPress = [](QObject*, QChar& key) {
+    if (key == QChar(u'ü')) key = QChar();
+    else key = key.toUpper();
+  };
+  for (const QString& composed : {QStringLiteral("é"), QStringLiteral("ü"), QStringLiteral("ñ")}) {
+    QInputMethodEvent event;
+    event.setCommitString(composed);
+    QApplication::sendEvent(form->edit, &event);
+  }
+  EXPECT_EQ(form->edit->text(), QStringLiteral("ÉÑ"));
+}
+
+TEST_F(PipelineTest, TheCtrlHookFollowsTheKeyboard) {
+  Focus(form->grid);
+  QTest::keyPress(form->grid, Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_TRUE(IsCtrlPressed());
+  QTest::keyRelease(form->grid, Qt::Key_Control, Qt::NoModifier);
+  QTest::keyClick(form->grid, Qt::Key_A);
 }
 
 TEST_F(PipelineTest, EveryQActionOfEveryLiveFormIsAWidgetShortcut) {
