@@ -31,9 +31,7 @@ ControlCore* ControlOf(QWidget* widget) {
   return nullptr;
 }
 
-TForm* FormOf(QWidget* widget) {
-  return widget ? dynamic_cast<TForm*>(widget->window()) : nullptr;
-}
+TForm* FormOf(QWidget* widget) { return widget ? dynamic_cast<TForm*>(widget->window()) : nullptr; }
 
 bool IsCellEditor(const QWidget* widget) {
   return widget && widget->property("ovCellEditor").toBool();
@@ -43,9 +41,7 @@ void MarkCellEditor(QWidget* widget) { widget->setProperty("ovCellEditor", true)
 
 // ---- ControlCore ----------------------------------------------------------------------------
 
-ControlCore::ControlCore(QWidget* widget) : widget_(widget) {
-  tabOrder_ = int(Siblings().size());
-}
+ControlCore::ControlCore(QWidget* widget) : widget_(widget) { tabOrder_ = int(Siblings().size()); }
 
 ControlCore::~ControlCore() = default;
 
@@ -115,8 +111,7 @@ void ControlCore::SetBorderWidth(int width) {
 }
 
 QRect ControlCore::ClientRect() const {
-  return widget_->contentsRect().adjusted(borderWidth_, borderWidth_, -borderWidth_,
-                                          -borderWidth_);
+  return widget_->contentsRect().adjusted(borderWidth_, borderWidth_, -borderWidth_, -borderWidth_);
 }
 
 // The distances to the parent's right and bottom edges that the anchors keep.
@@ -131,12 +126,16 @@ void ControlCore::ApplyAnchors(const QRect&) {
   const QWidget* parent = widget_->parentWidget();
   int left = Left(), top = Top(), width = Width(), height = Height();
   if (anchors_ & akRight) {
-    if (anchors_ & akLeft) width = parent->width() - anchorRight_ - left;
-    else left = parent->width() - anchorRight_ - width;
+    if (anchors_ & akLeft)
+      width = parent->width() - anchorRight_ - left;
+    else
+      left = parent->width() - anchorRight_ - width;
   }
   if (anchors_ & akBottom) {
-    if (anchors_ & akTop) height = parent->height() - anchorBottom_ - top;
-    else top = parent->height() - anchorBottom_ - height;
+    if (anchors_ & akTop)
+      height = parent->height() - anchorBottom_ - top;
+    else
+      top = parent->height() - anchorBottom_ - height;
   }
   SetGeometryClamped(QRect(left, top, std::max(width, 0), std::max(height, 0)));
 }
@@ -355,8 +354,8 @@ void ControlCore::HostKeyPress(QKeyEvent* event, const std::function<void(QKeyEv
     native(event);
     return;
   }
-  QKeyEvent rebuilt(QEvent::KeyPress, key == code ? event->key() : QtKeyOf(key),
-                    event->modifiers(), text, event->isAutoRepeat(), ushort(event->count()));
+  QKeyEvent rebuilt(QEvent::KeyPress, key == code ? event->key() : QtKeyOf(key), event->modifiers(),
+                    text, event->isAutoRepeat(), ushort(event->count()));
   native(&rebuilt);
   event->setAccepted(rebuilt.isAccepted());
 }
@@ -403,8 +402,7 @@ void ControlCore::HostInputMethod(QInputMethodEvent* event,
   event->setAccepted(rebuilt.isAccepted());
 }
 
-void ControlCore::HostKeyRelease(QKeyEvent* event,
-                                 const std::function<void(QKeyEvent*)>& native) {
+void ControlCore::HostKeyRelease(QKeyEvent* event, const std::function<void(QKeyEvent*)>& native) {
   if (ControlOf(QApplication::focusWidget()) != this) {
     event->ignore();
     return;
@@ -412,8 +410,10 @@ void ControlCore::HostKeyRelease(QKeyEvent* event,
   const int code = KeyCodeOf(*event);
   int key = code;
   if (code != 0) Guarded([&] { KeyUp(key, ShiftStateOf(*event)); });
-  if (code != 0 && key == 0) event->accept();
-  else native(event);
+  if (code != 0 && key == 0)
+    event->accept();
+  else
+    native(event);
 }
 
 namespace {
@@ -484,13 +484,11 @@ TControl::TControl(ComponentCore* owner, QWidget* parent) : ControlHost<QWidget>
 
 TWinControl::TWinControl(ComponentCore* owner, QWidget* parent) : TControl(owner, parent) {}
 
-TCustomControl::TCustomControl(ComponentCore* owner, QWidget* parent)
-    : TWinControl(owner, parent) {
+TCustomControl::TCustomControl(ComponentCore* owner, QWidget* parent) : TWinControl(owner, parent) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
-TGraphicControl::TGraphicControl(ComponentCore* owner, QWidget* parent)
-    : TControl(owner, parent) {
+TGraphicControl::TGraphicControl(ComponentCore* owner, QWidget* parent) : TControl(owner, parent) {
   setFocusPolicy(Qt::NoFocus);
 }
 

@@ -210,7 +210,6 @@ class ControlHost : public ComponentHost<W>, public ControlCore {
   }
 
  public:
-
   void setVisible(bool visible) override {
     W::setVisible(visible);
     HostVisibilityChanged();

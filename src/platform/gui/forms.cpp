@@ -51,8 +51,10 @@ void TForm::Show() {
 void TForm::Hide() { setVisible(false); }
 
 void TForm::SetDesignVisible(bool visible) {
-  if (IsLoading()) designVisible_ = visible;
-  else setVisible(visible);
+  if (IsLoading())
+    designVisible_ = visible;
+  else
+    setVisible(visible);
 }
 
 void TForm::setVisible(bool visible) {
@@ -169,8 +171,10 @@ void TForm::CloseModal() {
       action = caHide;
       DoClose(action);
     }
-    if (action == caNone) modalResult_ = mrNone;
-    else if (action == caFree) Release();
+    if (action == caNone)
+      modalResult_ = mrNone;
+    else if (action == caFree)
+      Release();
   } catch (...) {
     modalResult_ = mrNone;
     ReportCurrentException(this);
@@ -246,8 +250,8 @@ void TForm::ApplyBorderStyle() {
       flags |= Qt::MSWindowsFixedSizeDialogHint;
       break;
     case bsDialog:
-      flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-              Qt::WindowCloseButtonHint;
+      flags =
+          Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
       break;
     case bsToolWindow:
     case bsSizeToolWin:
@@ -336,8 +340,10 @@ ControlCore* TForm::ActiveControl() const {
 }
 
 void TForm::SetActiveControl(ControlCore* control) {
-  if (control && isVisible()) control->SetFocus();
-  else activeControl_ = control ? control->Widget() : nullptr;
+  if (control && isVisible())
+    control->SetFocus();
+  else
+    activeControl_ = control ? control->Widget() : nullptr;
 }
 
 void TForm::FocusMovedTo(QWidget* widget) {
@@ -365,9 +371,8 @@ void TForm::RebuildTabChain() {
   QList<QWidget*> chain;
   const std::function<void(ControlCore*)> collect = [&](ControlCore* container) {
     QList<ControlCore*> children = container->ChildControls();
-    std::stable_sort(children.begin(), children.end(), [](ControlCore* a, ControlCore* b) {
-      return a->TabOrder() < b->TabOrder();
-    });
+    std::stable_sort(children.begin(), children.end(),
+                     [](ControlCore* a, ControlCore* b) { return a->TabOrder() < b->TabOrder(); });
     for (ControlCore* child : children) {
       chain << child->Widget();
       collect(child);

@@ -71,8 +71,10 @@ void Guard(QObject* sender, const std::function<void()>& fn) {
 }
 
 void ReportCurrentException(QObject* sender) {
-  if (theApplication) theApplication->HandleException(sender, std::current_exception());
-  else HandleException(std::current_exception());
+  if (theApplication)
+    theApplication->HandleException(sender, std::current_exception());
+  else
+    HandleException(std::current_exception());
 }
 
 TApplication::TApplication(int& argc, char** argv)

@@ -57,10 +57,10 @@ TEST(ShortCutTest, KeyCodeTable) {
     int code;
   };
   const Case cases[] = {
-      {Qt::Key_Return, 13}, {Qt::Key_Escape, 27}, {Qt::Key_PageUp, 33}, {Qt::Key_PageDown, 34},
-      {Qt::Key_End, 35},    {Qt::Key_Home, 36},   {Qt::Key_Left, 37},   {Qt::Key_Up, 38},
-      {Qt::Key_Right, 39},  {Qt::Key_Down, 40},   {Qt::Key_Insert, 45}, {Qt::Key_Delete, 46},
-      {Qt::Key_F1, 112},    {Qt::Key_F12, 123},   {Qt::Key_A, 65},      {Qt::Key_9, 57},
+      {Qt::Key_Return, 13}, {Qt::Key_Escape, 27},   {Qt::Key_PageUp, 33}, {Qt::Key_PageDown, 34},
+      {Qt::Key_End, 35},    {Qt::Key_Home, 36},     {Qt::Key_Left, 37},   {Qt::Key_Up, 38},
+      {Qt::Key_Right, 39},  {Qt::Key_Down, 40},     {Qt::Key_Insert, 45}, {Qt::Key_Delete, 46},
+      {Qt::Key_F1, 112},    {Qt::Key_F12, 123},     {Qt::Key_A, 65},      {Qt::Key_9, 57},
       {Qt::Key_Tab, 9},     {Qt::Key_Backspace, 8}, {Qt::Key_Space, 32},
   };
   for (const Case& c : cases) {
@@ -242,8 +242,10 @@ TEST_F(PipelineTest, ARaisingPreviewSwallowsTheKeyAndReportsOnceAfterTheEvent) {
 TEST_F(PipelineTest, TypedCharactersPassKeyPressWhichMayReplaceOrDiscardThem) {
   Focus(form->edit);
   form->edit->OnKeyPress = [](QObject*, QChar& key) {
-    if (key == QLatin1Char('x')) key = QChar();
-    else key = key.toUpper();
+    if (key == QLatin1Char('x'))
+      key = QChar();
+    else
+      key = key.toUpper();
   };
   testing::KeysTo(form.get(), QStringLiteral("ñaxé"));
   EXPECT_EQ(form->edit->text(), QStringLiteral("ÑAÉ"));
@@ -252,8 +254,10 @@ TEST_F(PipelineTest, TypedCharactersPassKeyPressWhichMayReplaceOrDiscardThem) {
 TEST_F(PipelineTest, ComposedTextFromDeadKeysPassesKeyPressToo) {
   Focus(form->edit);
   form->edit->OnKeyPress = [](QObject*, QChar& key) {
-    if (key == QChar(u'ü')) key = QChar();
-    else key = key.toUpper();
+    if (key == QChar(u'ü'))
+      key = QChar();
+    else
+      key = key.toUpper();
   };
   for (const QString& composed : {QStringLiteral("é"), QStringLiteral("ü"), QStringLiteral("ñ")}) {
     QInputMethodEvent event;
