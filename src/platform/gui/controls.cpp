@@ -1,5 +1,6 @@
 #include "platform/gui/controls.h"
 
+#include "platform/classregistry.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
@@ -38,6 +39,37 @@ bool IsCellEditor(const QWidget* widget) {
 }
 
 void MarkCellEditor(QWidget* widget) { widget->setProperty("ovCellEditor", true); }
+
+namespace {
+
+template <typename F>
+void RegisterCoreEvent(const QMetaObject* meta, const char* name, F ControlCore::*member) {
+  RegisterEvent(meta, QString::fromLatin1(name),
+                EventAccess{&typeid(F),
+                            [member](QObject* o) -> std::any {
+                              return dynamic_cast<ControlCore&>(*o).*member;
+                            },
+                            [member](QObject* o, const std::any& v) {
+                              dynamic_cast<ControlCore&>(*o).*member = std::any_cast<F>(v);
+                            }});
+}
+
+}  // namespace
+
+void RegisterControlEvents(const QMetaObject* meta) {
+  RegisterCoreEvent(meta, "OnEnter", &ControlCore::OnEnter);
+  RegisterCoreEvent(meta, "OnExit", &ControlCore::OnExit);
+  RegisterCoreEvent(meta, "OnClick", &ControlCore::OnClick);
+  RegisterCoreEvent(meta, "OnDblClick", &ControlCore::OnDblClick);
+  RegisterCoreEvent(meta, "OnResize", &ControlCore::OnResize);
+  RegisterCoreEvent(meta, "OnPaint", &ControlCore::OnPaint);
+  RegisterCoreEvent(meta, "OnKeyDown", &ControlCore::OnKeyDown);
+  RegisterCoreEvent(meta, "OnKeyUp", &ControlCore::OnKeyUp);
+  RegisterCoreEvent(meta, "OnKeyPress", &ControlCore::OnKeyPress);
+  RegisterCoreEvent(meta, "OnMouseDown", &ControlCore::OnMouseDown);
+  RegisterCoreEvent(meta, "OnMouseUp", &ControlCore::OnMouseUp);
+  RegisterCoreEvent(meta, "OnMouseMove", &ControlCore::OnMouseMove);
+}
 
 // ---- ControlCore ----------------------------------------------------------------------------
 

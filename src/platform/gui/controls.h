@@ -192,6 +192,23 @@ class ControlCore {
   QPointer<QObject> popupMenu_;
 };
 
+// The published state of a control (inside a leaf class, after Q_OBJECT).
+#define OV_CONTROL_PROPERTIES                                 \
+  OV_COMPONENT_PROPERTIES                                     \
+  Q_PROPERTY(int Left READ Left WRITE SetLeft)                \
+  Q_PROPERTY(int Top READ Top WRITE SetTop)                   \
+  Q_PROPERTY(int Width READ Width WRITE SetWidth)             \
+  Q_PROPERTY(int Height READ Height WRITE SetHeight)          \
+  Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)      \
+  Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)      \
+  Q_PROPERTY(int TabOrder READ TabOrder WRITE SetTabOrder)    \
+  Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)      \
+  Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+
+// Makes the control events (OnClick, OnEnter, OnKeyDown ...) reachable by name on a control
+// class and its descendants (TControl's are registered with the application).
+void RegisterControlEvents(const QMetaObject* meta);
+
 // Carries the component core and the control core on the Qt widget W. W's constructor takes
 // the visual parent (and its own arguments); the owner is separate.
 template <typename W>
@@ -255,7 +272,7 @@ class ControlHost : public ComponentHost<W>, public ControlCore {
 class TControl : public ControlHost<QWidget> {
   Q_OBJECT
   Q_CLASSINFO("ovAncestors", "TComponent")
-  OV_COMPONENT_PROPERTIES
+  OV_CONTROL_PROPERTIES
 
  public:
   explicit TControl(ComponentCore* owner, QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/gui/forms.h"
 
+#include "platform/classregistry.h"
 #include "platform/exceptions.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
@@ -380,6 +381,18 @@ void TForm::RebuildTabChain() {
   };
   collect(this);
   for (int i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void RegisterFormEvents() {
+  RegisterControlEvents(&TControl::staticMetaObject);
+  RegisterEvent<TForm>(QStringLiteral("OnCreate"), &TForm::OnCreate);
+  RegisterEvent<TForm>(QStringLiteral("OnDestroy"), &TForm::OnDestroy);
+  RegisterEvent<TForm>(QStringLiteral("OnShow"), &TForm::OnShow);
+  RegisterEvent<TForm>(QStringLiteral("OnHide"), &TForm::OnHide);
+  RegisterEvent<TForm>(QStringLiteral("OnActivate"), &TForm::OnActivate);
+  RegisterEvent<TForm>(QStringLiteral("OnDeactivate"), &TForm::OnDeactivate);
+  RegisterEvent<TForm>(QStringLiteral("OnClose"), &TForm::OnClose);
+  RegisterEvent<TForm>(QStringLiteral("OnCloseQuery"), &TForm::OnCloseQuery);
 }
 
 // ---- events ---------------------------------------------------------------------------------

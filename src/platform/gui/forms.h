@@ -150,6 +150,9 @@ class TForm : public TWinControl, public PhasedConstruction {
   QMenuBar* menuBar_ = nullptr;
 };
 
+// Makes the events of TControl and TForm reachable by name (the application does it).
+void RegisterFormEvents();
+
 // Registers a form class so that the class registry makes it through the factory.
 template <typename T>
 void RegisterFormClass() {

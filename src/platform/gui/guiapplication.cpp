@@ -89,6 +89,7 @@ TApplication::TApplication(int& argc, char** argv)
   connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
           &TApplication::RunIdle);
   InstallHooks();
+  RegisterFormEvents();
 }
 
 TApplication::~TApplication() {

@@ -154,6 +154,28 @@ TEST_F(FormsTest, ClassChainPassesThroughTFormAndNamesNoQtClass) {
   EXPECT_FALSE(InheritsFrom(&edit, QStringLiteral("TForm")));
 }
 
+TEST_F(FormsTest, PropertiesAndEventsByName) {
+  std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+  SetPropValue(form.get(), QStringLiteral("Width"), 321);
+  SetPropValue(form.get(), QStringLiteral("Caption"), QStringLiteral("Clientes"));
+  EXPECT_EQ(form->Width(), 321);
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Clientes"));
+  int shows = 0;
+  SetNotifyEvent(form.get(), QStringLiteral("OnShow"), [&](QObject*) { ++shows; });
+  form->Show();
+  EXPECT_EQ(shows, 1);
+  EXPECT_TRUE(IsPublishedEvent(form.get(), QStringLiteral("OnKeyDown")));  // from TControl
+  RegisterControlEvents(&TTestEdit::staticMetaObject);
+  auto* edit = Place<TTestEdit>(form.get(), form.get(), 12, 20, 100, 24);
+  EXPECT_EQ(GetPropValue(edit, QStringLiteral("Left")).toInt(), 12);
+  int clicks = 0;
+  SetNotifyEvent(edit, QStringLiteral("OnClick"), [&](QObject*) { ++clicks; });
+  edit->Click();
+  EXPECT_EQ(clicks, 1);
+  QWidget plain;
+  EXPECT_FALSE(IsPublishedEvent(&plain, QStringLiteral("OnClick")));
+}
+
 // ---- close ----------------------------------------------------------------------------------
 
 TEST_F(FormsTest, CloseActions) {
