@@ -194,9 +194,10 @@ void ControlCore::ChildChanged() {
 }
 
 void ControlCore::Realign() {
-  // While a design loads, the children keep their designed places; Loaded aligns them.
+  // While a design loads, the children keep their designed places; Loaded aligns them. A
+  // control on its way out aligns nothing.
   const ComponentCore* core = dynamic_cast<ComponentCore*>(widget_);
-  if (aligning_ || (core && core->IsLoading())) return;
+  if (aligning_ || (core && (core->IsLoading() || core->IsDestroying()))) return;
   aligning_ = true;
   try {
     AlignChildren();

@@ -6,6 +6,7 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/screen.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -348,7 +349,8 @@ void TForm::SetActiveControl(ControlCore* control) {
 }
 
 void TForm::FocusMovedTo(QWidget* widget) {
-  if (refocusing_) return;
+  // The focus moving while the form frees its controls fires nothing.
+  if (refocusing_ || IsDestroying()) return;
   ControlCore* control = ControlOf(widget);
   ControlCore* old = ActiveControl();
   if (!control || control == this || control == old) return;
@@ -418,10 +420,18 @@ bool TForm::event(QEvent* event) {
 }
 
 void TForm::keyPressEvent(QKeyEvent* event) {
-  // Keys that the focused control did not take: the menu shortcuts.
-  bool clicked = false;
-  Guarded([&] { clicked = ClickMenuShortCut(ShortCutOf(*event)); });
-  event->setAccepted(clicked);
+  bool handled = true;  // a raising handler consumes the key
+  Guarded([&] {
+    int key = KeyCodeOf(*event);
+    // Nothing has the focus: the form's own KeyDown (unless its preview ran already).
+    if (!keyPreview_ && !QApplication::focusWidget() && key != 0) {
+      KeyDown(key, ShiftStateOf(*event));
+      if (key == 0) return;
+    }
+    // Keys that the focused control did not take: the menu shortcuts.
+    handled = ClickMenuShortCut(ShortCut(key, ShiftStateOf(*event)));
+  });
+  event->setAccepted(handled);
 }
 
 }  // namespace ov

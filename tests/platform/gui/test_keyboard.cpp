@@ -251,6 +251,29 @@ TEST_F(PipelineTest, TypedCharactersPassKeyPressWhichMayReplaceOrDiscardThem) {
   EXPECT_EQ(form->edit->text(), QStringLiteral("ÑAÉ"));
 }
 
+TEST(FormKeyTest, AFormWithoutFocusedControlsGetsTheKeysItselfThenItsMenu) {
+  std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+  form->SetBounds(0, 0, 200, 100);
+  auto* menu = new TMainMenu(form.get());
+  auto* item = new TMenuItem(form.get());
+  item->SetShortCut(TextToShortCut(QStringLiteral("F6")));
+  int clicks = 0;
+  item->OnClick = [&](QObject*) { ++clicks; };
+  menu->Items()->Add(item);
+  form->SetMenu(menu);
+  QStringList keys;
+  form->OnKeyDown = [&](QObject*, int& key, TShiftState shift) {
+    keys << ShortCutToText(ShortCut(key, shift));
+    if (key == vk::Next) key = 0;
+  };
+  ASSERT_TRUE(testing::ShowAndActivate(form.get()));
+  ASSERT_EQ(QApplication::focusWidget(), nullptr);
+  testing::KeyTo(form.get(), Qt::Key_F6);
+  testing::KeyTo(form.get(), Qt::Key_PageDown);
+  EXPECT_EQ(keys, (QStringList{"F6", "PgDn"}));
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(PipelineTest, ComposedTextFromDeadKeysPassesKeyPressToo) {
   Focus(form->edit);
   form->edit->OnKeyPress = [](QObject*, QChar& key) {
