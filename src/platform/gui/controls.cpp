@@ -1,5 +1,6 @@
 #include "platform/gui/controls.h"
 
+#include "platform/classregistry.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -30,9 +32,7 @@ ControlCore* ControlOf(QWidget* widget) {
   return nullptr;
 }
 
-TForm* FormOf(QWidget* widget) {
-  return widget ? dynamic_cast<TForm*>(widget->window()) : nullptr;
-}
+TForm* FormOf(QWidget* widget) { return widget ? dynamic_cast<TForm*>(widget->window()) : nullptr; }
 
 bool IsCellEditor(const QWidget* widget) {
   return widget && widget->property("ovCellEditor").toBool();
@@ -40,11 +40,40 @@ bool IsCellEditor(const QWidget* widget) {
 
 void MarkCellEditor(QWidget* widget) { widget->setProperty("ovCellEditor", true); }
 
+namespace {
+
+template <typename F>
+void RegisterCoreEvent(const QMetaObject* meta, const char* name, F ControlCore::*member) {
+  RegisterEvent(meta, QString::fromLatin1(name),
+                EventAccess{&typeid(F),
+                            [member](QObject* o) -> std::any {
+                              return dynamic_cast<ControlCore&>(*o).*member;
+                            },
+                            [member](QObject* o, const std::any& v) {
+                              dynamic_cast<ControlCore&>(*o).*member = std::any_cast<F>(v);
+                            }});
+}
+
+}  // namespace
+
+void RegisterControlEvents(const QMetaObject* meta) {
+  RegisterCoreEvent(meta, "OnEnter", &ControlCore::OnEnter);
+  RegisterCoreEvent(meta, "OnExit", &ControlCore::OnExit);
+  RegisterCoreEvent(meta, "OnClick", &ControlCore::OnClick);
+  RegisterCoreEvent(meta, "OnDblClick", &ControlCore::OnDblClick);
+  RegisterCoreEvent(meta, "OnResize", &ControlCore::OnResize);
+  RegisterCoreEvent(meta, "OnPaint", &ControlCore::OnPaint);
+  RegisterCoreEvent(meta, "OnKeyDown", &ControlCore::OnKeyDown);
+  RegisterCoreEvent(meta, "OnKeyUp", &ControlCore::OnKeyUp);
+  RegisterCoreEvent(meta, "OnKeyPress", &ControlCore::OnKeyPress);
+  RegisterCoreEvent(meta, "OnMouseDown", &ControlCore::OnMouseDown);
+  RegisterCoreEvent(meta, "OnMouseUp", &ControlCore::OnMouseUp);
+  RegisterCoreEvent(meta, "OnMouseMove", &ControlCore::OnMouseMove);
+}
+
 // ---- ControlCore ----------------------------------------------------------------------------
 
-ControlCore::ControlCore(QWidget* widget) : widget_(widget) {
-  tabOrder_ = int(Siblings().size());
-}
+ControlCore::ControlCore(QWidget* widget) : widget_(widget) { tabOrder_ = int(Siblings().size()); }
 
 ControlCore::~ControlCore() = default;
 
@@ -114,8 +143,7 @@ void ControlCore::SetBorderWidth(int width) {
 }
 
 QRect ControlCore::ClientRect() const {
-  return widget_->contentsRect().adjusted(borderWidth_, borderWidth_, -borderWidth_,
-                                          -borderWidth_);
+  return widget_->contentsRect().adjusted(borderWidth_, borderWidth_, -borderWidth_, -borderWidth_);
 }
 
 // The distances to the parent's right and bottom edges that the anchors keep.
@@ -130,12 +158,16 @@ void ControlCore::ApplyAnchors(const QRect&) {
   const QWidget* parent = widget_->parentWidget();
   int left = Left(), top = Top(), width = Width(), height = Height();
   if (anchors_ & akRight) {
-    if (anchors_ & akLeft) width = parent->width() - anchorRight_ - left;
-    else left = parent->width() - anchorRight_ - width;
+    if (anchors_ & akLeft)
+      width = parent->width() - anchorRight_ - left;
+    else
+      left = parent->width() - anchorRight_ - width;
   }
   if (anchors_ & akBottom) {
-    if (anchors_ & akTop) height = parent->height() - anchorBottom_ - top;
-    else top = parent->height() - anchorBottom_ - height;
+    if (anchors_ & akTop)
+      height = parent->height() - anchorBottom_ - top;
+    else
+      top = parent->height() - anchorBottom_ - height;
   }
   SetGeometryClamped(QRect(left, top, std::max(width, 0), std::max(height, 0)));
 }
@@ -162,9 +194,10 @@ void ControlCore::ChildChanged() {
 }
 
 void ControlCore::Realign() {
-  // While a design loads, the children keep their designed places; Loaded aligns them.
+  // While a design loads, the children keep their designed places; Loaded aligns them. A
+  // control on its way out aligns nothing.
   const ComponentCore* core = dynamic_cast<ComponentCore*>(widget_);
-  if (aligning_ || (core && core->IsLoading())) return;
+  if (aligning_ || (core && (core->IsLoading() || core->IsDestroying()))) return;
   aligning_ = true;
   try {
     AlignChildren();
@@ -344,13 +377,7 @@ void ControlCore::HostKeyPress(QKeyEvent* event, const std::function<void(QKeyEv
       KeyDown(key, ShiftStateOf(*event));
       if (key == 0) return;
     }
-    for (QChar& c : text) {
-      const QChar typed = c;
-      KeyPress(c);
-      if (c.isNull()) return;
-      changed = changed || c != typed;
-    }
-    discarded = false;
+    discarded = !PassKeyPress(text, changed);
   });
   if (discarded) {
     event->accept();
@@ -360,14 +387,55 @@ void ControlCore::HostKeyPress(QKeyEvent* event, const std::function<void(QKeyEv
     native(event);
     return;
   }
-  QKeyEvent rebuilt(QEvent::KeyPress, key == code ? event->key() : QtKeyOf(key),
-                    event->modifiers(), text, event->isAutoRepeat(), ushort(event->count()));
+  QKeyEvent rebuilt(QEvent::KeyPress, key == code ? event->key() : QtKeyOf(key), event->modifiers(),
+                    text, event->isAutoRepeat(), ushort(event->count()));
   native(&rebuilt);
   event->setAccepted(rebuilt.isAccepted());
 }
 
-void ControlCore::HostKeyRelease(QKeyEvent* event,
-                                 const std::function<void(QKeyEvent*)>& native) {
+bool ControlCore::PassKeyPress(QString& text, bool& changed) {
+  QString passed;
+  for (QChar c : text) {
+    const QChar typed = c;
+    KeyPress(c);
+    if (c.isNull()) continue;  // discarded
+    changed = changed || c != typed;
+    passed += c;
+  }
+  changed = changed || passed.size() != text.size();
+  const bool any = text.isEmpty() || !passed.isEmpty();
+  text = passed;
+  return any;
+}
+
+void ControlCore::HostInputMethod(QInputMethodEvent* event,
+                                  const std::function<void(QInputMethodEvent*)>& native) {
+  QString text = event->commitString();
+  if (text.isEmpty()) {
+    native(event);
+    return;
+  }
+  bool changed = false;
+  bool raised = true;
+  Guarded([&] {
+    PassKeyPress(text, changed);
+    raised = false;
+  });
+  if (raised) {  // a raising handler consumes the text
+    event->accept();
+    return;
+  }
+  if (!changed) {
+    native(event);
+    return;
+  }
+  QInputMethodEvent rebuilt(event->preeditString(), event->attributes());
+  rebuilt.setCommitString(text, event->replacementStart(), event->replacementLength());
+  native(&rebuilt);
+  event->setAccepted(rebuilt.isAccepted());
+}
+
+void ControlCore::HostKeyRelease(QKeyEvent* event, const std::function<void(QKeyEvent*)>& native) {
   if (ControlOf(QApplication::focusWidget()) != this) {
     event->ignore();
     return;
@@ -375,8 +443,10 @@ void ControlCore::HostKeyRelease(QKeyEvent* event,
   const int code = KeyCodeOf(*event);
   int key = code;
   if (code != 0) Guarded([&] { KeyUp(key, ShiftStateOf(*event)); });
-  if (code != 0 && key == 0) event->accept();
-  else native(event);
+  if (code != 0 && key == 0)
+    event->accept();
+  else
+    native(event);
 }
 
 namespace {
@@ -411,6 +481,9 @@ void ControlCore::HostMouse(QMouseEvent* event, const std::function<void(QMouseE
         MouseUp(button, shift, pos.x(), pos.y());
         if (ClicksOnRelease() && button == mbLeft && widget_->rect().contains(pos)) Click();
         break;
+      case QEvent::MouseMove:
+        if (OnMouseMove) OnMouseMove(widget_, shift, pos.x(), pos.y());
+        break;
       case QEvent::MouseButtonDblClick:
         if (OnDblClick) OnDblClick(widget_);
         break;
@@ -444,13 +517,11 @@ TControl::TControl(ComponentCore* owner, QWidget* parent) : ControlHost<QWidget>
 
 TWinControl::TWinControl(ComponentCore* owner, QWidget* parent) : TControl(owner, parent) {}
 
-TCustomControl::TCustomControl(ComponentCore* owner, QWidget* parent)
-    : TWinControl(owner, parent) {
+TCustomControl::TCustomControl(ComponentCore* owner, QWidget* parent) : TWinControl(owner, parent) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
-TGraphicControl::TGraphicControl(ComponentCore* owner, QWidget* parent)
-    : TControl(owner, parent) {
+TGraphicControl::TGraphicControl(ComponentCore* owner, QWidget* parent) : TControl(owner, parent) {
   setFocusPolicy(Qt::NoFocus);
 }
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QInputMethodEvent;
 class QKeyEvent;
 class QMouseEvent;
 
@@ -35,6 +36,7 @@ using TKeyEvent = std::function<void(QObject* sender, int& key, TShiftState shif
 using TKeyPressEvent = std::function<void(QObject* sender, QChar& key)>;
 using TMouseEvent =
     std::function<void(QObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(QObject* sender, TShiftState shift, int x, int y)>;
 
 struct TMessage;
 
@@ -123,6 +125,7 @@ class ControlCore {
   TKeyPressEvent OnKeyPress;
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
   TNotifyEvent OnPaint;
 
   // Runs Click as a user's click would (OnClick, guarded by the caller).
@@ -139,6 +142,9 @@ class ControlCore {
   void HostKeyPress(QKeyEvent* event, const std::function<void(QKeyEvent*)>& native);
   void HostKeyRelease(QKeyEvent* event, const std::function<void(QKeyEvent*)>& native);
   void HostMouse(QMouseEvent* event, const std::function<void(QMouseEvent*)>& native);
+  // Composed text (dead keys of a Spanish keyboard) passes KeyPress like typed text.
+  void HostInputMethod(QInputMethodEvent* event,
+                       const std::function<void(QInputMethodEvent*)>& native);
   void HostResized();
   void HostVisibilityChanged();
   void HostPaint(const std::function<void()>& native);
@@ -163,6 +169,9 @@ class ControlCore {
  private:
   friend class TForm;
   void ChildChanged();
+  // KeyPress on each character of a typed text: answers false when every one was discarded
+  // (changed: some were replaced or discarded).
+  bool PassKeyPress(QString& text, bool& changed);
   void TakeAnchorDistances();
   void ApplyAnchors(const QRect& parentClient);
   QList<ControlCore*> ChildControls(const QWidget* skip = nullptr) const;
@@ -183,6 +192,23 @@ class ControlCore {
   QPointer<QObject> popupMenu_;
 };
 
+// The published state of a control (inside a leaf class, after Q_OBJECT).
+#define OV_CONTROL_PROPERTIES                                 \
+  OV_COMPONENT_PROPERTIES                                     \
+  Q_PROPERTY(int Left READ Left WRITE SetLeft)                \
+  Q_PROPERTY(int Top READ Top WRITE SetTop)                   \
+  Q_PROPERTY(int Width READ Width WRITE SetWidth)             \
+  Q_PROPERTY(int Height READ Height WRITE SetHeight)          \
+  Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)      \
+  Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)      \
+  Q_PROPERTY(int TabOrder READ TabOrder WRITE SetTabOrder)    \
+  Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)      \
+  Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+
+// Makes the control events (OnClick, OnEnter, OnKeyDown ...) reachable by name on a control
+// class and its descendants (TControl's are registered with the application).
+void RegisterControlEvents(const QMetaObject* meta);
+
 // Carries the component core and the control core on the Qt widget W. W's constructor takes
 // the visual parent (and its own arguments); the owner is separate.
 template <typename W>
@@ -201,7 +227,6 @@ class ControlHost : public ComponentHost<W>, public ControlCore {
   }
 
  public:
-
   void setVisible(bool visible) override {
     W::setVisible(visible);
     HostVisibilityChanged();
@@ -225,6 +250,12 @@ class ControlHost : public ComponentHost<W>, public ControlCore {
   void mouseReleaseEvent(QMouseEvent* e) override {
     HostMouse(e, [this](QMouseEvent* m) { W::mouseReleaseEvent(m); });
   }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    HostMouse(e, [this](QMouseEvent* m) { W::mouseMoveEvent(m); });
+  }
+  void inputMethodEvent(QInputMethodEvent* e) override {
+    HostInputMethod(e, [this](QInputMethodEvent* i) { W::inputMethodEvent(i); });
+  }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     HostMouse(e, [this](QMouseEvent* m) { W::mouseDoubleClickEvent(m); });
   }
@@ -241,7 +272,7 @@ class ControlHost : public ComponentHost<W>, public ControlCore {
 class TControl : public ControlHost<QWidget> {
   Q_OBJECT
   Q_CLASSINFO("ovAncestors", "TComponent")
-  OV_COMPONENT_PROPERTIES
+  OV_CONTROL_PROPERTIES
 
  public:
   explicit TControl(ComponentCore* owner, QWidget* parent = nullptr);

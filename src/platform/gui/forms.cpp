@@ -1,10 +1,12 @@
 #include "platform/gui/forms.h"
 
+#include "platform/classregistry.h"
 #include "platform/exceptions.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/screen.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -51,8 +53,10 @@ void TForm::Show() {
 void TForm::Hide() { setVisible(false); }
 
 void TForm::SetDesignVisible(bool visible) {
-  if (IsLoading()) designVisible_ = visible;
-  else setVisible(visible);
+  if (IsLoading())
+    designVisible_ = visible;
+  else
+    setVisible(visible);
 }
 
 void TForm::setVisible(bool visible) {
@@ -169,8 +173,10 @@ void TForm::CloseModal() {
       action = caHide;
       DoClose(action);
     }
-    if (action == caNone) modalResult_ = mrNone;
-    else if (action == caFree) Release();
+    if (action == caNone)
+      modalResult_ = mrNone;
+    else if (action == caFree)
+      Release();
   } catch (...) {
     modalResult_ = mrNone;
     ReportCurrentException(this);
@@ -246,8 +252,8 @@ void TForm::ApplyBorderStyle() {
       flags |= Qt::MSWindowsFixedSizeDialogHint;
       break;
     case bsDialog:
-      flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-              Qt::WindowCloseButtonHint;
+      flags =
+          Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
       break;
     case bsToolWindow:
     case bsSizeToolWin:
@@ -336,12 +342,15 @@ ControlCore* TForm::ActiveControl() const {
 }
 
 void TForm::SetActiveControl(ControlCore* control) {
-  if (control && isVisible()) control->SetFocus();
-  else activeControl_ = control ? control->Widget() : nullptr;
+  if (control && isVisible())
+    control->SetFocus();
+  else
+    activeControl_ = control ? control->Widget() : nullptr;
 }
 
 void TForm::FocusMovedTo(QWidget* widget) {
-  if (refocusing_) return;
+  // The focus moving while the form frees its controls fires nothing.
+  if (refocusing_ || IsDestroying()) return;
   ControlCore* control = ControlOf(widget);
   ControlCore* old = ActiveControl();
   if (!control || control == this || control == old) return;
@@ -365,9 +374,8 @@ void TForm::RebuildTabChain() {
   QList<QWidget*> chain;
   const std::function<void(ControlCore*)> collect = [&](ControlCore* container) {
     QList<ControlCore*> children = container->ChildControls();
-    std::stable_sort(children.begin(), children.end(), [](ControlCore* a, ControlCore* b) {
-      return a->TabOrder() < b->TabOrder();
-    });
+    std::stable_sort(children.begin(), children.end(),
+                     [](ControlCore* a, ControlCore* b) { return a->TabOrder() < b->TabOrder(); });
     for (ControlCore* child : children) {
       chain << child->Widget();
       collect(child);
@@ -375,6 +383,18 @@ void TForm::RebuildTabChain() {
   };
   collect(this);
   for (int i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void RegisterFormEvents() {
+  RegisterControlEvents(&TControl::staticMetaObject);
+  RegisterEvent<TForm>(QStringLiteral("OnCreate"), &TForm::OnCreate);
+  RegisterEvent<TForm>(QStringLiteral("OnDestroy"), &TForm::OnDestroy);
+  RegisterEvent<TForm>(QStringLiteral("OnShow"), &TForm::OnShow);
+  RegisterEvent<TForm>(QStringLiteral("OnHide"), &TForm::OnHide);
+  RegisterEvent<TForm>(QStringLiteral("OnActivate"), &TForm::OnActivate);
+  RegisterEvent<TForm>(QStringLiteral("OnDeactivate"), &TForm::OnDeactivate);
+  RegisterEvent<TForm>(QStringLiteral("OnClose"), &TForm::OnClose);
+  RegisterEvent<TForm>(QStringLiteral("OnCloseQuery"), &TForm::OnCloseQuery);
 }
 
 // ---- events ---------------------------------------------------------------------------------
@@ -400,10 +420,18 @@ bool TForm::event(QEvent* event) {
 }
 
 void TForm::keyPressEvent(QKeyEvent* event) {
-  // Keys that the focused control did not take: the menu shortcuts.
-  bool clicked = false;
-  Guarded([&] { clicked = ClickMenuShortCut(ShortCutOf(*event)); });
-  event->setAccepted(clicked);
+  bool handled = true;  // a raising handler consumes the key
+  Guarded([&] {
+    int key = KeyCodeOf(*event);
+    // Nothing has the focus: the form's own KeyDown (unless its preview ran already).
+    if (!keyPreview_ && !QApplication::focusWidget() && key != 0) {
+      KeyDown(key, ShiftStateOf(*event));
+      if (key == 0) return;
+    }
+    // Keys that the focused control did not take: the menu shortcuts.
+    handled = ClickMenuShortCut(ShortCut(key, ShiftStateOf(*event)));
+  });
+  event->setAccepted(handled);
 }
 
 }  // namespace ov

@@ -19,8 +19,14 @@ class TMenuItem;
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TPosition {
-  poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
-  poMainFormCenter, poOwnerFormCenter,
+  poDesigned,
+  poDefault,
+  poDefaultPosOnly,
+  poDefaultSizeOnly,
+  poScreenCenter,
+  poDesktopCenter,
+  poMainFormCenter,
+  poOwnerFormCenter,
 };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
@@ -143,6 +149,9 @@ class TForm : public TWinControl, public PhasedConstruction {
   QPointer<QObject> menu_;
   QMenuBar* menuBar_ = nullptr;
 };
+
+// Makes the events of TControl and TForm reachable by name (the application does it).
+void RegisterFormEvents();
 
 // Registers a form class so that the class registry makes it through the factory.
 template <typename T>

@@ -4,6 +4,7 @@
 #include "platform/exceptions.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/keyboard.h"
+#include "platform/gui/keystate.h"
 #include "platform/gui/screen.h"
 
 #include <QAbstractEventDispatcher>
@@ -70,8 +71,10 @@ void Guard(QObject* sender, const std::function<void()>& fn) {
 }
 
 void ReportCurrentException(QObject* sender) {
-  if (theApplication) theApplication->HandleException(sender, std::current_exception());
-  else HandleException(std::current_exception());
+  if (theApplication)
+    theApplication->HandleException(sender, std::current_exception());
+  else
+    HandleException(std::current_exception());
 }
 
 TApplication::TApplication(int& argc, char** argv)
@@ -86,6 +89,7 @@ TApplication::TApplication(int& argc, char** argv)
   connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
           &TApplication::RunIdle);
   InstallHooks();
+  RegisterFormEvents();
 }
 
 TApplication::~TApplication() {
@@ -111,6 +115,7 @@ void TApplication::InstallHooks() {
     return control ? control->Widget() : nullptr;
   };
   hooks.ProcessMessages = [] { theApplication->ProcessMessages(); };
+  hooks.IsCtrlPressed = QueryCtrlPressed;
   hooks.GetTitle = [] { return theApplication->Title(); };
   hooks.SetTitle = [](const QString& title) { theApplication->SetTitle(title); };
 }

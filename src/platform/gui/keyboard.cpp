@@ -19,23 +19,29 @@ struct KeyName {
 
 // The named keys beside letters, digits and F1-F12.
 const KeyName namedKeys[] = {
-    {vk::Back, Qt::Key_Backspace, "BkSp"}, {vk::Tab, Qt::Key_Tab, "Tab"},
-    {vk::Return, Qt::Key_Return, "Enter"}, {vk::Escape, Qt::Key_Escape, "Esc"},
-    {vk::Space, Qt::Key_Space, "Space"},   {vk::Prior, Qt::Key_PageUp, "PgUp"},
-    {vk::Next, Qt::Key_PageDown, "PgDn"},  {vk::End, Qt::Key_End, "End"},
-    {vk::Home, Qt::Key_Home, "Home"},      {vk::Left, Qt::Key_Left, "Left"},
-    {vk::Up, Qt::Key_Up, "Up"},            {vk::Right, Qt::Key_Right, "Right"},
-    {vk::Down, Qt::Key_Down, "Down"},      {vk::Insert, Qt::Key_Insert, "Ins"},
+    {vk::Back, Qt::Key_Backspace, "BkSp"},
+    {vk::Tab, Qt::Key_Tab, "Tab"},
+    {vk::Return, Qt::Key_Return, "Enter"},
+    {vk::Escape, Qt::Key_Escape, "Esc"},
+    {vk::Space, Qt::Key_Space, "Space"},
+    {vk::Prior, Qt::Key_PageUp, "PgUp"},
+    {vk::Next, Qt::Key_PageDown, "PgDn"},
+    {vk::End, Qt::Key_End, "End"},
+    {vk::Home, Qt::Key_Home, "Home"},
+    {vk::Left, Qt::Key_Left, "Left"},
+    {vk::Up, Qt::Key_Up, "Up"},
+    {vk::Right, Qt::Key_Right, "Right"},
+    {vk::Down, Qt::Key_Down, "Down"},
+    {vk::Insert, Qt::Key_Insert, "Ins"},
     {vk::Delete, Qt::Key_Delete, "Del"},
 };
 
 // Keys without a name in shortcut texts.
 const int unnamedKeys[][2] = {
-    {vk::Return, Qt::Key_Enter},      {vk::Tab, Qt::Key_Backtab},
-    {vk::Shift, Qt::Key_Shift},       {vk::Control, Qt::Key_Control},
-    {vk::Menu, Qt::Key_Alt},          {vk::Pause, Qt::Key_Pause},
-    {vk::Add, Qt::Key_Plus},          {vk::Subtract, Qt::Key_Minus},
-    {vk::Multiply, Qt::Key_Asterisk}, {vk::Divide, Qt::Key_Slash},
+    {vk::Return, Qt::Key_Enter},    {vk::Tab, Qt::Key_Backtab},    {vk::Shift, Qt::Key_Shift},
+    {vk::Control, Qt::Key_Control}, {vk::Menu, Qt::Key_Alt},       {vk::Pause, Qt::Key_Pause},
+    {vk::Add, Qt::Key_Plus},        {vk::Subtract, Qt::Key_Minus}, {vk::Multiply, Qt::Key_Asterisk},
+    {vk::Divide, Qt::Key_Slash},
 };
 
 }  // namespace
@@ -162,8 +168,7 @@ QString ShortCutToQtText(TShortCut shortCut) {
   if (shortCut & scShift) shift |= ssShift;
   if (shortCut & scCtrl) shift |= ssCtrl;
   if (shortCut & scAlt) shift |= ssAlt;
-  return QKeySequence(QKeyCombination(Qt::KeyboardModifiers(QtModifiersOf(shift)),
-                                      Qt::Key(qtKey)))
+  return QKeySequence(QKeyCombination(Qt::KeyboardModifiers(QtModifiersOf(shift)), Qt::Key(qtKey)))
       .toString(QKeySequence::PortableText);
 }
 

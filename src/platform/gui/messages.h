@@ -15,7 +15,7 @@ bool IsWindowMessage(int type);
 // object is deleted), never a pointer held in an integer.
 class TMessageParam {
  public:
-  TMessageParam(qint64 value = 0) : value_(value) {}  // NOLINT: integers convert
+  TMessageParam(qint64 value = 0) : value_(value) {}   // NOLINT: integers convert
   TMessageParam(QObject* object) : object_(object) {}  // NOLINT: objects convert
   qint64 Int() const { return value_; }
   QObject* Object() const { return object_.data(); }

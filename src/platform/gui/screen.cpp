@@ -46,9 +46,12 @@ void TScreen::SetCursor(TCursor cursor) {
   if (cursor == cursor_) return;
   const bool overridden = cursor_ != crDefault;
   cursor_ = cursor;
-  if (cursor == crDefault) QGuiApplication::restoreOverrideCursor();
-  else if (overridden) QGuiApplication::changeOverrideCursor(QCursor(ShapeOf(cursor)));
-  else QGuiApplication::setOverrideCursor(QCursor(ShapeOf(cursor)));
+  if (cursor == crDefault)
+    QGuiApplication::restoreOverrideCursor();
+  else if (overridden)
+    QGuiApplication::changeOverrideCursor(QCursor(ShapeOf(cursor)));
+  else
+    QGuiApplication::setOverrideCursor(QCursor(ShapeOf(cursor)));
 }
 
 QRect TScreen::DesktopRect() const {

@@ -94,9 +94,8 @@ class FormsTest : public ::testing::Test {
 
 TEST_F(FormsTest, FactoryRunsThePhasesInOrderAndShowsAVisibleDesign) {
   std::unique_ptr<TPhaseForm> form(CreateDesigned<TPhaseForm>(nullptr));
-  EXPECT_EQ(phaseLog, (QStringList{"CreateComponents base", "CreateComponents leaf",
-                                   "Loaded First", "Loaded Second", "Loaded form", "OnCreate",
-                                   "OnShow"}));
+  EXPECT_EQ(phaseLog, (QStringList{"CreateComponents base", "CreateComponents leaf", "Loaded First",
+                                   "Loaded Second", "Loaded form", "OnCreate", "OnShow"}));
   EXPECT_TRUE(form->isVisible());
   EXPECT_FALSE(form->IsLoading());
   EXPECT_EQ(form->ComponentCount(), 3);
@@ -153,6 +152,28 @@ TEST_F(FormsTest, ClassChainPassesThroughTFormAndNamesNoQtClass) {
     EXPECT_TRUE(InheritsFrom(&edit, QString::fromLatin1(name))) << name;
   EXPECT_FALSE(InheritsFrom(&edit, QStringLiteral("QLineEdit")));
   EXPECT_FALSE(InheritsFrom(&edit, QStringLiteral("TForm")));
+}
+
+TEST_F(FormsTest, PropertiesAndEventsByName) {
+  std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+  SetPropValue(form.get(), QStringLiteral("Width"), 321);
+  SetPropValue(form.get(), QStringLiteral("Caption"), QStringLiteral("Clientes"));
+  EXPECT_EQ(form->Width(), 321);
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Clientes"));
+  int shows = 0;
+  SetNotifyEvent(form.get(), QStringLiteral("OnShow"), [&](QObject*) { ++shows; });
+  form->Show();
+  EXPECT_EQ(shows, 1);
+  EXPECT_TRUE(IsPublishedEvent(form.get(), QStringLiteral("OnKeyDown")));  // from TControl
+  RegisterControlEvents(&TTestEdit::staticMetaObject);
+  auto* edit = Place<TTestEdit>(form.get(), form.get(), 12, 20, 100, 24);
+  EXPECT_EQ(GetPropValue(edit, QStringLiteral("Left")).toInt(), 12);
+  int clicks = 0;
+  SetNotifyEvent(edit, QStringLiteral("OnClick"), [&](QObject*) { ++clicks; });
+  edit->Click();
+  EXPECT_EQ(clicks, 1);
+  QWidget plain;
+  EXPECT_FALSE(IsPublishedEvent(&plain, QStringLiteral("OnClick")));
 }
 
 // ---- close ----------------------------------------------------------------------------------
@@ -222,8 +243,12 @@ TEST_F(FormsTest, DeletingAFormFirstCancelsItsPostedRelease) {
 TEST_F(FormsTest, OnShowBeforeTheWindowAppearsAndOnHideAfter) {
   std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
   QStringList seen;
-  form->OnShow = [&](QObject*) { seen << QStringLiteral("show visible=%1").arg(form->isVisible()); };
-  form->OnHide = [&](QObject*) { seen << QStringLiteral("hide visible=%1").arg(form->isVisible()); };
+  form->OnShow = [&](QObject*) {
+    seen << QStringLiteral("show visible=%1").arg(form->isVisible());
+  };
+  form->OnHide = [&](QObject*) {
+    seen << QStringLiteral("hide visible=%1").arg(form->isVisible());
+  };
   form->Show();
   form->Hide();
   EXPECT_EQ(seen, (QStringList{"show visible=0", "hide visible=0"}));
@@ -368,8 +393,10 @@ TEST_F(FormsTest, TwoNestedModalForms) {
     QTimer::singleShot(0, outer.get(), [&] { QTest::mouseClick(outer->ok, Qt::LeftButton); });
   });
   outer->ok->OnClick = [&](QObject*) {
-    if (innerResult == mrNone) innerResult = inner->ShowModal();
-    else outer->SetModalResult(mrOk);
+    if (innerResult == mrNone)
+      innerResult = inner->ShowModal();
+    else
+      outer->SetModalResult(mrOk);
   };
   EXPECT_EQ(outer->ShowModal(), mrOk);
   EXPECT_EQ(innerResult, mrCancel);
@@ -382,7 +409,8 @@ TEST_F(FormsTest, UnexpectedModalFormFailsTheTestAndIsCancelled) {
   TModalResult result = mrNone;
   const QStringList failures = testing::CaptureFailures([&] { result = form->ShowModal(); });
   ASSERT_EQ(failures.size(), 1);
-  EXPECT_TRUE(failures[0].contains(QStringLiteral("unexpected modal window: ov::TAskForm [Pregunta | Aceptar | Cancelar]")))
+  EXPECT_TRUE(failures[0].contains(
+      QStringLiteral("unexpected modal window: ov::TAskForm [Pregunta | Aceptar | Cancelar]")))
       << failures[0].toStdString();
   EXPECT_EQ(result, mrCancel);
   EXPECT_LT(clock.elapsed(), 5000);

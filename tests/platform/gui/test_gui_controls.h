@@ -13,7 +13,7 @@ namespace ov {
 class TTestEdit : public ControlHost<QLineEdit> {
   Q_OBJECT
   Q_CLASSINFO("ovAncestors", "TCustomEdit;TWinControl;TControl;TComponent")
-  OV_COMPONENT_PROPERTIES
+  OV_CONTROL_PROPERTIES
 
  public:
   explicit TTestEdit(ComponentCore* owner, QWidget* parent = nullptr)

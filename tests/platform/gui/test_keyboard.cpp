@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QInputMethodEvent>
 #include <QMenuBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -55,10 +57,10 @@ TEST(ShortCutTest, KeyCodeTable) {
     int code;
   };
   const Case cases[] = {
-      {Qt::Key_Return, 13}, {Qt::Key_Escape, 27}, {Qt::Key_PageUp, 33}, {Qt::Key_PageDown, 34},
-      {Qt::Key_End, 35},    {Qt::Key_Home, 36},   {Qt::Key_Left, 37},   {Qt::Key_Up, 38},
-      {Qt::Key_Right, 39},  {Qt::Key_Down, 40},   {Qt::Key_Insert, 45}, {Qt::Key_Delete, 46},
-      {Qt::Key_F1, 112},    {Qt::Key_F12, 123},   {Qt::Key_A, 65},      {Qt::Key_9, 57},
+      {Qt::Key_Return, 13}, {Qt::Key_Escape, 27},   {Qt::Key_PageUp, 33}, {Qt::Key_PageDown, 34},
+      {Qt::Key_End, 35},    {Qt::Key_Home, 36},     {Qt::Key_Left, 37},   {Qt::Key_Up, 38},
+      {Qt::Key_Right, 39},  {Qt::Key_Down, 40},     {Qt::Key_Insert, 45}, {Qt::Key_Delete, 46},
+      {Qt::Key_F1, 112},    {Qt::Key_F12, 123},     {Qt::Key_A, 65},      {Qt::Key_9, 57},
       {Qt::Key_Tab, 9},     {Qt::Key_Backspace, 8}, {Qt::Key_Space, 32},
   };
   for (const Case& c : cases) {
@@ -240,11 +242,60 @@ TEST_F(PipelineTest, ARaisingPreviewSwallowsTheKeyAndReportsOnceAfterTheEvent) {
 TEST_F(PipelineTest, TypedCharactersPassKeyPressWhichMayReplaceOrDiscardThem) {
   Focus(form->edit);
   form->edit->OnKeyPress = [](QObject*, QChar& key) {
-    if (key == QLatin1Char('x')) key = QChar();
-    else key = key.toUpper();
+    if (key == QLatin1Char('x'))
+      key = QChar();
+    else
+      key = key.toUpper();
   };
   testing::KeysTo(form.get(), QStringLiteral("ñaxé"));
   EXPECT_EQ(form->edit->text(), QStringLiteral("ÑAÉ"));
+}
+
+TEST(FormKeyTest, AFormWithoutFocusedControlsGetsTheKeysItselfThenItsMenu) {
+  std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+  form->SetBounds(0, 0, 200, 100);
+  auto* menu = new TMainMenu(form.get());
+  auto* item = new TMenuItem(form.get());
+  item->SetShortCut(TextToShortCut(QStringLiteral("F6")));
+  int clicks = 0;
+  item->OnClick = [&](QObject*) { ++clicks; };
+  menu->Items()->Add(item);
+  form->SetMenu(menu);
+  QStringList keys;
+  form->OnKeyDown = [&](QObject*, int& key, TShiftState shift) {
+    keys << ShortCutToText(ShortCut(key, shift));
+    if (key == vk::Next) key = 0;
+  };
+  ASSERT_TRUE(testing::ShowAndActivate(form.get()));
+  ASSERT_EQ(QApplication::focusWidget(), nullptr);
+  testing::KeyTo(form.get(), Qt::Key_F6);
+  testing::KeyTo(form.get(), Qt::Key_PageDown);
+  EXPECT_EQ(keys, (QStringList{"F6", "PgDn"}));
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PipelineTest, ComposedTextFromDeadKeysPassesKeyPressToo) {
+  Focus(form->edit);
+  form->edit->OnKeyPress = [](QObject*, QChar& key) {
+    if (key == QChar(u'ü'))
+      key = QChar();
+    else
+      key = key.toUpper();
+  };
+  for (const QString& composed : {QStringLiteral("é"), QStringLiteral("ü"), QStringLiteral("ñ")}) {
+    QInputMethodEvent event;
+    event.setCommitString(composed);
+    QApplication::sendEvent(form->edit, &event);
+  }
+  EXPECT_EQ(form->edit->text(), QStringLiteral("ÉÑ"));
+}
+
+TEST_F(PipelineTest, TheCtrlHookFollowsTheKeyboard) {
+  Focus(form->grid);
+  QTest::keyPress(form->grid, Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_TRUE(IsCtrlPressed());
+  QTest::keyRelease(form->grid, Qt::Key_Control, Qt::NoModifier);
+  QTest::keyClick(form->grid, Qt::Key_A);
 }
 
 TEST_F(PipelineTest, EveryQActionOfEveryLiveFormIsAWidgetShortcut) {

@@ -30,8 +30,10 @@ void PrintTo(const QPoint& point, std::ostream* os) {
 namespace ov::testing {
 
 bool ShowAndActivate(QWidget* window, QPoint pos) {
-  if (auto* form = qobject_cast<TForm*>(window)) form->Show();
-  else window->show();
+  if (auto* form = qobject_cast<TForm*>(window))
+    form->Show();
+  else
+    window->show();
   window->move(pos);
   window->activateWindow();
   QApplication::setActiveWindow(window);
@@ -140,9 +142,12 @@ QString ModalDriver::Describe(QWidget& window) {
   if (!window.windowTitle().isEmpty()) texts << window.windowTitle();
   for (QWidget* child : window.findChildren<QWidget*>()) {
     if (!child->isVisible()) continue;
-    if (auto* label = qobject_cast<QLabel*>(child)) texts << label->text();
-    else if (auto* button = qobject_cast<QAbstractButton*>(child)) texts << button->text();
-    else if (auto* edit = qobject_cast<QLineEdit*>(child)) texts << edit->text();
+    if (auto* label = qobject_cast<QLabel*>(child))
+      texts << label->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(child))
+      texts << button->text();
+    else if (auto* edit = qobject_cast<QLineEdit*>(child))
+      texts << edit->text();
   }
   texts.removeAll(QString());
   return QString::fromLatin1(window.metaObject()->className()) + QStringLiteral(" [") +
@@ -150,9 +155,12 @@ QString ModalDriver::Describe(QWidget& window) {
 }
 
 void ModalDriver::Cancel(QWidget& window) {
-  if (auto* form = qobject_cast<TForm*>(&window)) form->SetModalResult(mrCancel);
-  else if (auto* dialog = qobject_cast<QDialog*>(&window)) dialog->reject();
-  else window.close();
+  if (auto* form = qobject_cast<TForm*>(&window))
+    form->SetModalResult(mrCancel);
+  else if (auto* dialog = qobject_cast<QDialog*>(&window))
+    dialog->reject();
+  else
+    window.close();
 }
 
 void ModalDriver::WrongWindow(QWidget& window, const char* expected) {
@@ -165,8 +173,8 @@ void ModalDriver::Poll() {
   std::erase_if(seen_, [](const Seen& s) { return !s.window || !s.window->isVisible(); });
   for (const Seen& s : seen_) {
     if (now - s.since < timeoutMs_) continue;
-    ADD_FAILURE() << "modal window still open " << timeoutMs_ << " ms after its step: "
-                  << Describe(*s.window).toStdString();
+    ADD_FAILURE() << "modal window still open " << timeoutMs_
+                  << " ms after its step: " << Describe(*s.window).toStdString();
     Cancel(*s.window);
   }
   QWidget* modal = QApplication::activeModalWidget();
@@ -194,8 +202,7 @@ void ModalDriver::Poll() {
 }
 
 void ModalDriver::CheckDone() {
-  if (!steps_.empty())
-    ADD_FAILURE() << steps_.size() << " modal step(s) armed but never used";
+  if (!steps_.empty()) ADD_FAILURE() << steps_.size() << " modal step(s) armed but never used";
   steps_.clear();
 }
 
