@@ -334,7 +334,7 @@ void ControlCore::HostKeyPress(QKeyEvent* event, const std::function<void(QKeyEv
   Guarded([&] {
     discarded = true;  // a raising handler consumes the key
     KeyDown(key, ShiftStateOf(*event));
-    if (key == 0) return;
+    if (key == 0 && code != 0) return;  // a key without a code (ñ, ç) is only a character
     for (QChar& c : text) {
       const QChar typed = c;
       KeyPress(c);
