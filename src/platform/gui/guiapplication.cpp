@@ -2,6 +2,7 @@
 
 #include "platform/apphooks.h"
 #include "platform/exceptions.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/screen.h"
@@ -112,6 +113,7 @@ void TApplication::InstallHooks() {
   hooks.ProcessMessages = [] { theApplication->ProcessMessages(); };
   hooks.GetTitle = [] { return theApplication->Title(); };
   hooks.SetTitle = [](const QString& title) { theApplication->SetTitle(title); };
+  InstallDialogHooks(hooks);
 }
 
 void TApplication::Created(QObject* made) {
