@@ -73,12 +73,16 @@ QRect ControlCore::BoundsRect() const { return QRect(Left(), Top(), Width(), Hei
 
 void ControlCore::SetGeometryClamped(const QRect& rect) {
   const QSize size = constraints_.Apply(rect.size());
+  const bool resized = size != widget_->size();
   if (widget_->isWindow()) {
     widget_->move(rect.topLeft());
     widget_->resize(size);
   } else {
     widget_->setGeometry(QRect(rect.topLeft(), size));
   }
+  // Qt holds back the resize event of a hidden widget until it shows; the children are aligned
+  // at once all the same.
+  if (resized && !widget_->isVisible()) Realign();
 }
 
 void ControlCore::SetBounds(int left, int top, int width, int height) {
@@ -158,7 +162,9 @@ void ControlCore::ChildChanged() {
 }
 
 void ControlCore::Realign() {
-  if (aligning_) return;
+  // While a design loads, the children keep their designed places; Loaded aligns them.
+  const ComponentCore* core = dynamic_cast<ComponentCore*>(widget_);
+  if (aligning_ || (core && core->IsLoading())) return;
   aligning_ = true;
   try {
     AlignChildren();
@@ -333,8 +339,11 @@ void ControlCore::HostKeyPress(QKeyEvent* event, const std::function<void(QKeyEv
   bool changed = false;
   Guarded([&] {
     discarded = true;  // a raising handler consumes the key
-    KeyDown(key, ShiftStateOf(*event));
-    if (key == 0 && code != 0) return;  // a key without a code (ñ, ç) is only a character
+    // Keys without a code of their own (letters of other keyboards) only type their text.
+    if (code != 0) {
+      KeyDown(key, ShiftStateOf(*event));
+      if (key == 0) return;
+    }
     for (QChar& c : text) {
       const QChar typed = c;
       KeyPress(c);
@@ -363,9 +372,10 @@ void ControlCore::HostKeyRelease(QKeyEvent* event,
     event->ignore();
     return;
   }
-  int key = KeyCodeOf(*event);
-  Guarded([&] { KeyUp(key, ShiftStateOf(*event)); });
-  if (key == 0) event->accept();
+  const int code = KeyCodeOf(*event);
+  int key = code;
+  if (code != 0) Guarded([&] { KeyUp(key, ShiftStateOf(*event)); });
+  if (code != 0 && key == 0) event->accept();
   else native(event);
 }
 

@@ -193,6 +193,15 @@ class ControlHost : public ComponentHost<W>, public ControlCore {
       : ComponentHost<W>(owner, std::forward<Args>(args)...), ControlCore(this) {}
   ~ControlHost() override { this->BeforeDestruction(); }
 
+ protected:
+  // The children of a loaded design are aligned in the order of their designed places.
+  void Loaded() override {
+    ComponentHost<W>::Loaded();
+    Realign();
+  }
+
+ public:
+
   void setVisible(bool visible) override {
     W::setVisible(visible);
     HostVisibilityChanged();

@@ -194,7 +194,7 @@ bool FilterKeyPress(QObject* receiver, QEvent* event) {
   auto* keyEvent = static_cast<QKeyEvent*>(event);
   const int code = KeyCodeOf(*keyEvent);
   if (code == vk::Tab) form->RebuildTabChain();
-  if (!form->KeyPreview()) return false;
+  if (!form->KeyPreview() || code == 0) return false;
   int key = code;
   bool raised = true;
   Guard(form, [&] {

@@ -159,8 +159,8 @@ void TMenu::Changed() {
 namespace {
 
 // A mirrored action: shows the item's shortcut, never fires it (the form's keys click items).
-QAction* MirrorAction(QObject* parent, TMenuItem* item) {
-  auto* action = new QAction(item->Caption(), parent);
+void MirrorItem(QAction* action, TMenuItem* item) {
+  action->setText(item->Caption());
   action->setShortcutContext(Qt::WidgetShortcut);
   if (item->IsLine()) action->setSeparator(true);
   action->setShortcut(QKeySequence(ShortCutToQtText(item->ShortCut())));
@@ -174,7 +174,6 @@ QAction* MirrorAction(QObject* parent, TMenuItem* item) {
     action->setChecked(target->Checked());  // the item says whether it is checked
     Guard(target, [&] { target->Click(); });
   });
-  return action;
 }
 
 }  // namespace
@@ -191,12 +190,15 @@ void TMenu::FillMenu(QWidget* menu, const TMenuItem& items) {
   for (int i = 0; i < items.Count(); ++i) {
     TMenuItem* item = items.Items(i);
     if (!item->Visible()) continue;
-    QAction* action = MirrorAction(menu, item);
+    QAction* action = nullptr;
     if (item->Count() > 0) {
-      auto* sub = new QMenu(item->Caption(), menu);
+      auto* sub = new QMenu(menu);
       FillMenu(sub, *item);
-      action->setMenu(sub);
+      action = sub->menuAction();
+    } else {
+      action = new QAction(menu);
     }
+    MirrorItem(action, item);
     menu->addAction(action);
   }
 }

@@ -18,6 +18,15 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+void PrintTo(const QRect& rect, std::ostream* os) {
+  *os << "QRect(" << rect.x() << ", " << rect.y() << ", " << rect.width() << ", " << rect.height()
+      << ")";
+}
+
+void PrintTo(const QPoint& point, std::ostream* os) {
+  *os << "QPoint(" << point.x() << ", " << point.y() << ")";
+}
+
 namespace ov::testing {
 
 bool ShowAndActivate(QWidget* window, QPoint pos) {

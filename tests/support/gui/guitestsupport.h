@@ -12,8 +12,13 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 class QTimer;
+
+// Readable rectangles and points in test failures.
+void PrintTo(const QRect& rect, std::ostream* os);
+void PrintTo(const QPoint& point, std::ostream* os);
 
 namespace ov::testing {
 
