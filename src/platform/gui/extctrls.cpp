@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+// The icons' resource lives in this static library: it is registered on first use (outside any
+// namespace, as the registration function is global).
+static void InitIcons() { Q_INIT_RESOURCE(icons); }
+
 namespace ov {
 
 // ---- panel ----------------------------------------------------------------------------------
@@ -282,6 +286,8 @@ int TImageList::Add(const QImage& image) {
 }
 
 int TImageList::AddResource(const QString& name) {
+  static const bool registered = (InitIcons(), true);
+  Q_UNUSED(registered);
   const QImage image(QStringLiteral(":/ov/icons/%1.png").arg(name));
   if (image.isNull()) throw EInvalidGraphic(QStringLiteral("No existe el icono \"%1\"").arg(name));
   return Add(image);

@@ -258,6 +258,38 @@ TEST(StdControlsTest, ButtonsClickAndGiveTheirModalResult) {
   EXPECT_TRUE(b->Down());
 }
 
+TEST(StdControlsTest, ToolBarButtonsShowTheImageListsOwnIcons) {
+  auto form = NewForm();
+  auto* images = new TImageList(form.get());
+  EXPECT_EQ(images->AddResource(QStringLiteral("aceptar")), 0);
+  EXPECT_EQ(images->AddResource(QStringLiteral("buscar")), 1);
+  EXPECT_THROW(images->AddResource(QStringLiteral("no-existe")), EInvalidGraphic);
+  EXPECT_EQ(images->Image(1).size(), QSize(16, 16));
+  EXPECT_TRUE(images->Icon(5).isNull());
+  auto* bar = new TToolBar(form.get(), form.get());
+  bar->show();
+  bar->SetImages(images);
+  auto* ok = Put<TToolButton>(form.get(), bar, QRect(50, 0, 10, 10));
+  ok->SetImageIndex(0);
+  ok->SetCaption(QStringLiteral("&Aceptar"));
+  auto* gap = Put<TToolButton>(form.get(), bar, QRect(60, 0, 10, 10));
+  gap->SetStyle(tbsSeparator);
+  auto* find = Put<TToolButton>(form.get(), bar, QRect(70, 0, 10, 10));
+  find->SetImageIndex(1);
+  int clicks = 0;
+  find->OnClick = [&](QObject*) { ++clicks; };
+  ASSERT_TRUE(testing::ShowAndActivate(form.get()));
+  bar->Arrange();
+  EXPECT_EQ(bar->BoundsRect(), QRect(0, 0, 400, 26));  // aligned to the top
+  EXPECT_EQ(ok->BoundsRect(), QRect(0, 0, 23, 22));
+  EXPECT_EQ(gap->BoundsRect(), QRect(23, 0, 8, 22));
+  EXPECT_EQ(find->BoundsRect(), QRect(31, 0, 23, 22));
+  EXPECT_FALSE(ok->icon().isNull());
+  EXPECT_EQ(ok->toolTip(), QStringLiteral("Aceptar"));
+  QTest::mouseClick(find, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST(StdControlsTest, ControlsScreenshot) {
   auto form = NewForm(420, 300);
   form->SetCaption(QStringLiteral("Controles"));
