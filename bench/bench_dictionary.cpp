@@ -47,13 +47,25 @@ namespace {
 
 constexpr int kRows = 1000;
 constexpr int kRounds = 5;
-constexpr int kOpens = 500;
+constexpr double kRoundSeconds = 0.3;
 
 double Seconds(const std::function<void()>& run) {
   QElapsedTimer timer;
   timer.start();
   run();
   return timer.nsecsElapsed() / 1e9;
+}
+
+// Seconds per call of open, repeated for at least kRoundSeconds.
+double SecondsPerOpen(const std::function<void()>& open) {
+  QElapsedTimer timer;
+  timer.start();
+  long count = 0;
+  do {
+    open();
+    ++count;
+  } while (timer.nsecsElapsed() < kRoundSeconds * 1e9);
+  return timer.nsecsElapsed() / 1e9 / double(count);
 }
 
 // 1,000 rows with only their key columns given (integers from 1,000,000, texts "B" and a number).
@@ -147,20 +159,16 @@ Figures Measure(ov::TIBDatabase& db, ov::TIBTransaction& tr, const QString& tabl
   };
   figures.statements = CountStatements(db, coldOpen);
   for (int round = 0; round < kRounds; ++round) {
-    figures.plain = std::min(figures.plain, Seconds([&] {
-      for (int i = 0; i < kOpens; ++i) {
-        plain.Open();
-        plain.Close();
-      }
-    }) / kOpens);
-    figures.dictionary = std::min(figures.dictionary, Seconds([&] {
-      for (int i = 0; i < kOpens; ++i) {
-        dic.Open();
-        ov::AplicarDiccionario(&dic);
-        ov::OrdenarCampos(&dic);
-        dic.Close();
-      }
-    }) / kOpens);
+    figures.plain = std::min(figures.plain, SecondsPerOpen([&] {
+      plain.Open();
+      plain.Close();
+    }));
+    figures.dictionary = std::min(figures.dictionary, SecondsPerOpen([&] {
+      dic.Open();
+      ov::AplicarDiccionario(&dic);
+      ov::OrdenarCampos(&dic);
+      dic.Close();
+    }));
     figures.cold = std::min(figures.cold, Seconds(coldOpen));
   }
   return figures;
@@ -172,7 +180,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   ov::SetMonitorChannelPrefix("/bench_dictionary." + QByteArray::number(QCoreApplication::applicationPid()) + ".");
   try {
-    auto database = ov::test::TestDatabase::Create("bench_dictionary", {.scripts = {"schema.sql", "demo.sql"}});
+    auto database = ov::test::TestDatabase::Create("bench_dictionary", {.contents = ov::test::DatabaseContents::Demo});
     ov::TIBDatabase db;
     db.SetDatabaseName(database->Path());
     db.Params().Assign(
@@ -188,8 +196,8 @@ int main(int argc, char** argv) {
       const Figures f = Measure(db, tr, table);
       const double ratio = f.dictionary / f.plain;
       met = met && ratio <= 1.3;
-      std::printf("%s (%d fields, %d generated rows), best of %d rounds of %d opens:\n", qPrintable(table),
-                  f.fields, kRows, kRounds, kOpens);
+      std::printf("%s (%d fields, %d generated rows), best of %d rounds of %.1f s of opens:\n",
+                  qPrintable(table), f.fields, kRows, kRounds, kRoundSeconds);
       std::printf("  plain open:                      %8.3f ms\n", f.plain * 1e3);
       std::printf("  open with the dictionary step:   %8.3f ms\n", f.dictionary * 1e3);
       std::printf("  ratio:                           %8.2f  (goal <= 1.3)\n", ratio);

@@ -297,11 +297,16 @@ begin
     new.SIMULACION = coalesce((select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = current_connection), 1);
 end^
 
-/* The amount of a line, unless it was given: quantity by price less the discount. */
+/* The amount of a line, unless the user gives it: quantity by price less the discount, again when
+   one of those changes and the amount does not. */
 create trigger LIN_ALBARAN_VENTA_BIU for LIN_ALBARAN_VENTA before insert or update
 as
 begin
-  if (new.TRG_OFF is distinct from 'S' and new.IMPORTE is null) then
+  if (new.TRG_OFF is distinct from 'S'
+      and (inserting and new.IMPORTE is null
+           or updating and new.IMPORTE is not distinct from old.IMPORTE
+              and (new.CANTIDAD is distinct from old.CANTIDAD or new.PRECIO_VENTA is distinct from old.PRECIO_VENTA
+                   or new.PORC_DTO is distinct from old.PORC_DTO))) then
     new.IMPORTE = cast(new.CANTIDAD * new.PRECIO_VENTA * (1 - coalesce(new.PORC_DTO, 0) / 100) as numeric(15, 2));
 end^
 

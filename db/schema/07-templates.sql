@@ -29,7 +29,7 @@ create table OV_TIPO_DATO (
 create table OV_PROC (
   CODIGO COD_MEDIO not null,
   NOMBRE NOMBRE,
-  NOMBRE_EN_BD COD_IDENT not null,
+  NOMBRE_EN_BD COD_IDENT,
   constraint PK_OV_PROC primary key (CODIGO)
 );
 
@@ -535,24 +535,23 @@ begin
   suspend;
 end^
 
-create trigger OV_FORM_PLANTILLA_CAB_BI for OV_FORM_PLANTILLA_CAB before insert
+/* Who made and who changed a template, and when; a new template starts unconfirmed. */
+create trigger OV_FORM_PLANTILLA_CAB_BIU for OV_FORM_PLANTILLA_CAB before insert or update
 as
 begin
   if (new.TRG_OFF is distinct from 'S') then
   begin
-    new.FECHA_CREA = current_timestamp;
-    new.USUARIO_CREA = current_user;
-    new.CONFIRMADO = 'N';
-  end
-end^
-
-create trigger OV_FORM_PLANTILLA_CAB_BU for OV_FORM_PLANTILLA_CAB before update
-as
-begin
-  if (new.TRG_OFF is distinct from 'S') then
-  begin
-    new.FECHA_MODIF = current_timestamp;
-    new.USUARIO_MODIF = current_user;
+    if (inserting) then
+    begin
+      new.FECHA_CREA = current_timestamp;
+      new.USUARIO_CREA = current_user;
+      new.CONFIRMADO = 'N';
+    end
+    else
+    begin
+      new.FECHA_MODIF = current_timestamp;
+      new.USUARIO_MODIF = current_user;
+    end
   end
 end^
 

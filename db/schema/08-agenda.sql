@@ -182,7 +182,7 @@ begin
   if (P_NOMBRE_TABLA is distinct from 'OV_TURNO_LIN') then
     exception E_OVANTA 'No hay agenda de la tabla ' || coalesce(P_NOMBRE_TABLA, '(nula)') || '.';
   select MINUTOS_PERIODO, MINUTOS_TOTAL / MINUTOS_PERIODO from OV_VISTA_GRANULARIDAD
-    where CODIGO = :P_VISTA_GRANULARIDAD into :MINUTOS, :N;
+    where CODIGO = :P_VISTA_GRANULARIDAD and MINUTOS_PERIODO > 0 and MINUTOS_TOTAL > 0 into :MINUTOS, :N;
   if (row_count = 0) then
     exception E_OVANTA 'No existe la granularidad ' || coalesce(P_VISTA_GRANULARIDAD, '(nula)') || '.';
   PERIODOS = MINUTOS / 5;

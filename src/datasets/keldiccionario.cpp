@@ -761,7 +761,7 @@ void OrdenarCampos(TDataSet* DataSet) {
 void LeeClavesAjenas(TIBCustomDataSet* DataSet) {
   TDicDataSetState* state = DicStateOf(DataSet);
   const QString table = GetTableName(DataSet);
-  if (table.isEmpty() || !state) return;
+  if (table.isEmpty() || !state || !DataSet->Database()) return;
   std::vector<TRel>& claves = state->ClavesAjenas();
   claves.clear();
   TIBTransaction* transaction = DataSet->Database()->InternalTransaction();
@@ -821,7 +821,7 @@ void AnadirValorDefecto(TDataSet* DataSet, const QString& Campo, const QString& 
   const int p = text.indexOf(QLatin1Char(')'));
   if (text.isEmpty() || p < 0) return;
   const QString columnPart = text.left(p + 1);
-  const QString column = QuoteName(Campo);
+  const QString column = QuoteIdentifier(Campo, false);
   if (InsertColumns(columnPart).contains(column)) return;
   const int q = text.indexOf(QLatin1Char(')'), p + 1);
   if (q < 0) return;

@@ -57,8 +57,9 @@ class TDicDataSetState {
 // The dictionary state of a dataset; null when its class keeps none.
 TDicDataSetState* DicStateOf(TDataSet* DataSet);
 
-// Reads the dataset's internal dictionary into its Dictionary (created on first use) and
-// refills its PrimaryKeyFields. Without TablaCompleta the fields the statement selects are
+// Reads the dataset's internal dictionary into its Dictionary and refills its PrimaryKeyFields.
+// The dictionary is created at the first reading with the dataset as its Qt parent, so it goes
+// with the dataset; later readings clear and refill the same object. Without TablaCompleta the fields the statement selects are
 // described, with it every column of the table or parameter of the procedure.
 void LeeDicInterno(TIBCustomDataSet* DataSet, bool TablaCompleta);
 // The whole reading a dataset runs when it opens: the internal dictionary, the table name, the

@@ -85,6 +85,18 @@ void CopyKelField(T* Target, TField* Source) {
   if (auto* same = qobject_cast<T*>(Source)) Target->CopySettingsOf(*same);
 }
 
+// A numeric field of this unit: also the formats and limits of a Source of its platform class.
+template <class Base, class T>
+void CopyKelNumericField(T* Target, TField* Source) {
+  CopyKelField(Target, Source);
+  if (auto* numeric = qobject_cast<Base*>(Source)) {
+    Target->SetDisplayFormat(numeric->DisplayFormat());
+    Target->SetEditFormat(numeric->EditFormat());
+    Target->SetMinValue(numeric->MinValue());
+    Target->SetMaxValue(numeric->MaxValue());
+  }
+}
+
 // Day/month/year with "/", whatever the workstation's short date format.
 TFormatSettings DmySettings() {
   TFormatSettings settings = FormatSettings();
@@ -136,7 +148,10 @@ void TKelIBStringField::SetText(const QString& Value) {
   }
 }
 
-void TKelIBStringField::CopyFrom(TField* Source) { CopyKelField(this, Source); }
+void TKelIBStringField::CopyFrom(TField* Source) {
+  CopyKelField(this, Source);
+  SetOjearDescSql({});  // built again when next read
+}
 
 TKelMemoField::TKelMemoField(ComponentCore* owner) : TIBMemoField(owner) { RegisterFieldEvents(); }
 
@@ -148,33 +163,20 @@ void TKelMemoField::SetText(const QString& Value) {
   }
 }
 
-void TKelMemoField::CopyFrom(TField* Source) { CopyKelField(this, Source); }
+void TKelMemoField::CopyFrom(TField* Source) {
+  CopyKelField(this, Source);
+  SetOjearDescSql({});  // built again when next read
+}
 
 // ---- numeric fields ----
 
 TKelFloatField::TKelFloatField(ComponentCore* owner) : TFloatField(owner) { RegisterFieldEvents(); }
 
-void TKelFloatField::CopyFrom(TField* Source) {
-  CopyKelField(this, Source);
-  if (auto* numeric = qobject_cast<TFloatField*>(Source)) {
-    SetDisplayFormat(numeric->DisplayFormat());
-    SetEditFormat(numeric->EditFormat());
-    SetMinValue(numeric->MinValue());
-    SetMaxValue(numeric->MaxValue());
-  }
-}
+void TKelFloatField::CopyFrom(TField* Source) { CopyKelNumericField<TFloatField>(this, Source); }
 
 TKelIntegerField::TKelIntegerField(ComponentCore* owner) : TIntegerField(owner) { RegisterFieldEvents(); }
 
-void TKelIntegerField::CopyFrom(TField* Source) {
-  CopyKelField(this, Source);
-  if (auto* numeric = qobject_cast<TIntegerField*>(Source)) {
-    SetDisplayFormat(numeric->DisplayFormat());
-    SetEditFormat(numeric->EditFormat());
-    SetMinValue(numeric->MinValue());
-    SetMaxValue(numeric->MaxValue());
-  }
-}
+void TKelIntegerField::CopyFrom(TField* Source) { CopyKelNumericField<TIntegerField>(this, Source); }
 
 TKelSmallIntField::TKelSmallIntField(ComponentCore* owner) : TKelIntegerField(owner) {
   SetDataType(ftSmallint);

@@ -76,10 +76,12 @@ class TFakeMainForm : public QObject {
   TIBQuery* query_;
 };
 
-// The suite database: the dictionary fixture in an empty database.
+// The suite database: the installation's schema and the dictionary fixture.
 class DictionarySuite : public DatabaseFixture {
  protected:
-  static void SetUpTestSuite() { CreateDatabase(QStringLiteral("datasets"), FixtureSQL()); }
+  static void SetUpTestSuite() {
+    CreateDatabase(QStringLiteral("datasets"), FixtureSQL(), {.contents = DatabaseContents::Schema});
+  }
   // The text of dictionary.sql beside this file.
   static QString FixtureSQL();
   void SetUp() override { Attach(); }

@@ -2,6 +2,8 @@
 
 #include "dictestdataset.h"
 
+#include "../dbservices/test_keldb_support.h"
+
 #include "datasets/kelfields.h"
 #include "firebird/ibsql.h"
 #include "foundation/kelutils.h"
@@ -28,14 +30,6 @@ class DictionaryApply : public DictionarySuite {
     auto ds = NewDataSet("select * from PEDIDOS " + where + " order by NRO_PEDIDO, LINEA");
     ds->SetInsertSQL({"insert into PEDIDOS (NRO_PEDIDO, LINEA) values (:NRO_PEDIDO, :LINEA)"});
     return ds;
-  }
-  static QString Error(const std::function<void()>& fn) {
-    try {
-      fn();
-    } catch (const Exception& e) {
-      return e.Message();
-    }
-    return QString();
   }
 };
 
@@ -91,7 +85,7 @@ TEST_F(DictionaryApply, FieldsTakeLabelsWidthsFlagsProtectionsAndLookups) {
   EXPECT_FALSE(ds->FieldByName("OCULTO")->Visible());
   TField* protegido = ds->FieldByName("PROTEGIDO");
   EXPECT_TRUE(protegido->ReadOnly());
-  EXPECT_EQ(Error([&] { protegido->SetEditText("x"); }), "Field 'PROTEGIDO' cannot be modified");
+  EXPECT_EQ(ErrorOf([&] { protegido->SetEditText("x"); }), "Field 'PROTEGIDO' cannot be modified");
   ASSERT_EQ(ds->Protecciones().size(), 1u);
   EXPECT_EQ(ds->Protecciones()[0].Condicion, "ACTIVO = 'S'");
   EXPECT_EQ(ds->Protecciones()[0].Campo, ds->FieldByName("CONDICIONADO"));
@@ -179,6 +173,9 @@ TEST(InsertDefault, ColumnAndLiteralAddedUnlessTheColumnIsListed) {
                 "insert into T (CODIGO, COD) values (:CODIGO, 'x')"},
            Case{"insert into T (A)\nvalues (:A)", "N", "O'BRIEN", "insert into T (A, N)\nvalues (:A, 'O''BRIEN')"},
            Case{"insert into T (A)", "N", "1", "insert into T (A)"},
+           Case{"insert into T (A) values (:A)", "campo", "1", "insert into T (A, CAMPO) values (:A, '1')"},
+           Case{"insert into T (A, CAMPO) values (:A, :CAMPO)", "campo", "1",
+                "insert into T (A, CAMPO) values (:A, :CAMPO)"},
            Case{"", "N", "1", ""},
        }) {
     SCOPED_TRACE(c.sql);
@@ -254,7 +251,7 @@ TEST_F(DictionaryApply, MissingGeneratorStopsTheInsert) {
   ds->SetCampoInc("A");
   ds->SetIncGenerador(true);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_EQ(Error([&] { ds->Insert(); }), QString::fromUtf8("No se encuentra ningún generador para A de ORDEN."));
+    EXPECT_EQ(ErrorOf([&] { ds->Insert(); }), QString::fromUtf8("No se encuentra ningún generador para A de ORDEN."));
     EXPECT_EQ(ds->State(), dsBrowse);
   }
 }
@@ -271,6 +268,10 @@ TEST_F(DictionaryApply, KeyProcedureGetsTheKeyValuesAndNullForTheLine) {
     EXPECT_EQ(ds->FieldByName("LINEA")->AsInteger(), manual ? 7000 : 7001);
     ds->Cancel();
   }
+  auto empty = Pedidos("where NRO_PEDIDO = -7");
+  empty->OpenWithDictionary();
+  EXPECT_THROW(empty->Insert(), EConvertError) << "no order number: the procedure answers no integer";
+  EXPECT_EQ(empty->State(), dsBrowse);
 }
 
 TEST_F(DictionaryApply, EventPreparesTheValueFirst) {

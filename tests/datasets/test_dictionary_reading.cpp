@@ -2,11 +2,27 @@
 
 #include "dictestdataset.h"
 
+#include "../dbservices/test_trace_support.h"
+
 #include "dbservices/ibcache.h"
 #include "firebird/ibquery.h"
 
 namespace ov::test {
 namespace {
+
+// The application's external dictionary on the fixture's DIC_EXTERNO, published by the main form
+// while it lives.
+struct ExternalDictionary {
+  ExternalDictionary(TIBDatabase& db, TIBTransaction& tr) {
+    query.SetDatabase(&db);
+    query.SetTransaction(&tr);
+    query.SetSQL({"select * from DIC_EXTERNO where TABLA = :P_TABLA"});
+    AppHooks().MainForm = [this] { return &form; };
+  }
+  ov::testing::AppHooksScope hooks;
+  TIBQuery query;
+  TFakeMainForm form{&query};
+};
 
 class DictionaryReading : public DictionarySuite {
  protected:
@@ -166,14 +182,8 @@ TEST_F(DictionaryReading, RereadingRefillsTheSameDictionary) {
 }
 
 TEST_F(DictionaryReading, ExternalDictionaryOfTheMainForm) {
-  TIBQuery external;
-  external.SetDatabase(&db);
-  external.SetTransaction(&tr);
-  external.SetSQL({"select * from DIC_EXTERNO where TABLA = :P_TABLA"});
-  TFakeMainForm form(&external);
-  ov::testing::AppHooksScope hooks;
-  AppHooks().MainForm = [&form] { return &form; };
-  ASSERT_EQ(GetDataSetDicExterno(), &external);
+  ExternalDictionary external(db, tr);
+  ASSERT_EQ(GetDataSetDicExterno(), &external.query);
 
   auto ds = NewDataSet("select * from PEDIDOS");
   ds->OpenWithDictionary();
@@ -192,13 +202,7 @@ TEST_F(DictionaryReading, ExternalDictionaryOfTheMainForm) {
 }
 
 TEST_F(DictionaryReading, ExternalDefaultValuesGoIntoTheInsertStatement) {
-  TIBQuery external;
-  external.SetDatabase(&db);
-  external.SetTransaction(&tr);
-  external.SetSQL({"select * from DIC_EXTERNO where TABLA = :P_TABLA"});
-  TFakeMainForm form(&external);
-  ov::testing::AppHooksScope hooks;
-  AppHooks().MainForm = [&form] { return &form; };
+  ExternalDictionary external(db, tr);
 
   auto ds = NewDataSet("select * from PEDIDOS");
   ds->SetInsertSQL({"insert into PEDIDOS (NRO_PEDIDO, LINEA) values (:NRO_PEDIDO, :LINEA)"});
@@ -219,6 +223,7 @@ class NoDictionary : public DatabaseFixture {
 };
 
 TEST_F(NoDictionary, DataSetsOpenWithPlainFields) {
+  TraceFile trace;
   TDicTestDataSet ds;
   ds.SetDatabase(&db);
   ds.SetTransaction(&tr);
@@ -228,6 +233,9 @@ TEST_F(NoDictionary, DataSetsOpenWithPlainFields) {
   EXPECT_EQ(ds.Dictionary()->SelectedFieldCount(), 2);
   EXPECT_EQ(ds.Fields().Count(), 2);
   EXPECT_TRUE(ds.PrimaryKeyFields().isEmpty());
+  const QString traced = trace.Text();
+  EXPECT_TRUE(traced.contains("LeeDicInterno...") && traced.contains("...LeeDicInterno"));
+  EXPECT_FALSE(traced.contains("(warning") || traced.contains("(error")) << traced.toStdString();
 }
 
 }  // namespace

@@ -192,12 +192,46 @@ TEST_F(KelFields, TextWithoutADatabaseIsCutAtAWholeCharacter) {
   EXPECT_EQ(shortText->AsString(), QString::fromUtf8("ab"));
 }
 
+TEST(KelFieldClasses, PublishedPropertiesAndEvents) {
+  const QStringList lookup{"Salto", "ValorPorDefecto", "OjearTabla", "OjearAjuste", "OjearEditable", "OjearTitulo",
+                           "OjearSQL", "OjearUpdate", "OjearInsert", "OjearExcluir", "OjearDatos", "OjearCampo"};
+  const QStringList desc{"DelayPost", "OjearDescSql", "OjearDescCampo", "OjearDescAnchura"};
+  const QStringList text{"Codigo", "SiNo", "HelpContext", "ForzarPostAlInsertar", "EsCif", "CorregirCif",
+                         "ForzarPostAlModificar", "OjearMultiSelDelim", "OjearMultiMultiSelDelim"};
+  const QStringList textEvents{"OnSeleccion", "OnSeleccionOk", "OnFicha", "MetodoBusqueda"};
+  struct Case {
+    std::unique_ptr<TField> field;
+    QStringList properties;
+    QStringList events;
+  };
+  Case cases[] = {
+      {std::make_unique<TKelIBStringField>(), lookup + desc + text, textEvents},
+      {std::make_unique<TKelMemoField>(), lookup + desc + text, textEvents},
+      {std::make_unique<TKelFloatField>(), lookup, {"OnSeleccion", "OnSeleccionOk"}},
+      {std::make_unique<TKelIntegerField>(), lookup + desc, {"OnSeleccion"}},
+      {std::make_unique<TKelSmallIntField>(), lookup + desc, {"OnSeleccion"}},
+      {std::make_unique<TKelDateTimeField>(), {"DelayPost"}, {}},
+      {std::make_unique<TKelDateField>(), {"DelayPost"}, {}},
+  };
+  EXPECT_EQ((lookup + desc + text + textEvents).size(), 29);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ClassNameOf(c.field.get()).toStdString());
+    for (const QString& name : lookup + desc + text) {
+      EXPECT_EQ(IsPublishedProp(c.field.get(), name), c.properties.contains(name)) << name.toStdString();
+    }
+    for (const QString& name : textEvents) {
+      EXPECT_EQ(IsPublishedEvent(c.field.get(), name), c.events.contains(name)) << name.toStdString();
+    }
+  }
+}
+
 TEST_F(KelFields, PropertiesAndEventsByNameAndCopied) {
   TKelIBStringField source;
   source.SetFieldName("ORIGEN");
   source.SetDisplayLabel("Origen");
   SetPropValue(&source, "OjearSQL", QStringList({"select A", "from T"}));
   SetPropValue(&source, "Codigo", true);
+  SetPropValue(&source, "OjearDescSql", QStringList({"select max(NOMBRE) from T"}));
   SetNotifyEvent(&source, "OnSeleccion", [](QObject*) {});
   EXPECT_TRUE(IsPublishedEvent(&source, "MetodoBusqueda"));
   EXPECT_FALSE(IsPublishedProp(fecha, "OjearTabla"));
@@ -210,6 +244,7 @@ TEST_F(KelFields, PropertiesAndEventsByNameAndCopied) {
   EXPECT_EQ(copy.OjearSQL(), QStringList({"select A", "from T"}));
   EXPECT_TRUE(copy.Codigo());
   EXPECT_TRUE(bool(copy.OnSeleccion));
+  EXPECT_TRUE(copy.GetOjearDescSql().isEmpty()) << "the description statement is built again";
 
   TStringField plain;
   plain.SetFieldName("PLANO");

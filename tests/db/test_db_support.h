@@ -6,12 +6,15 @@
 
 #include <QMap>
 #include <QStringList>
-
 #include <memory>
+#include <ostream>
 
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
 #include "testdatabase.h"
+
+// Texts in test messages as text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace ov::test {
 
@@ -38,10 +41,11 @@ class Session {
   }
 
   // The statement prepared on the session, its markers bound from values by name.
-  std::unique_ptr<TIBSQL> Prepare(const QString& sql, const Values& values = {}) {
+  std::unique_ptr<TIBSQL> Prepare(const QString& sql, const Values& values = {}, bool markers = true) {
     auto statement = std::make_unique<TIBSQL>();
     statement->SetDatabase(&database_);
     statement->SetTransaction(&transaction_);
+    statement->SetParamCheck(markers);
     statement->SetSQL(sql);
     statement->Prepare();
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -77,6 +81,8 @@ class Session {
     return rows.isEmpty() || rows.first().isEmpty() ? QString() : rows.first().first();
   }
   void Exec(const QString& sql, const Values& values = {}) { Prepare(sql, values)->ExecQuery(); }
+  // Runs a statement whose text holds no markers for the client (DDL with PSQL bodies).
+  void ExecText(const QString& sql) { Prepare(sql, {}, false)->ExecQuery(); }
   void Commit() {
     transaction_.Commit();
     transaction_.StartTransaction();
@@ -101,7 +107,9 @@ QString ErrorOf(F fn) {
 // A fresh copy of the demo database for the suite.
 class DemoDatabase : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { database_ = TestDatabase::Create("demo", {.contents = DatabaseContents::Demo}).release(); }
+  static void SetUpTestSuite() {
+    database_ = TestDatabase::Create("demo", {.contents = DatabaseContents::Demo}).release();
+  }
   static void TearDownTestSuite() {
     delete database_;
     database_ = nullptr;

@@ -100,6 +100,7 @@ TEST_F(AppHooksTest, DialogDefaultsAreHarmless) {
   EXPECT_EQ(InputBox(QStringLiteral("c"), QStringLiteral("p"), QStringLiteral("x")), QStringLiteral("x"));
   EXPECT_FALSE(IsCtrlPressed());
   EXPECT_EQ(ActiveForm(), nullptr);
+  EXPECT_EQ(MainForm(), nullptr);
   EXPECT_EQ(ActiveControl(), nullptr);
   EXPECT_NO_THROW(ProcessMessages());
   EXPECT_NO_THROW(ShowMessage(QStringLiteral("hola")));

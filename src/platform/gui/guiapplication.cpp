@@ -106,6 +106,7 @@ void TApplication::InstallHooks() {
     theApplication->HandleException(nullptr, error);
   };
   hooks.ActiveForm = []() -> QObject* { return theApplication->Screen()->ActiveForm(); };
+  hooks.MainForm = []() -> QObject* { return theApplication->MainForm(); };
   hooks.ActiveControl = []() -> QObject* {
     ControlCore* control = theApplication->Screen()->ActiveControl();
     return control ? control->Widget() : nullptr;

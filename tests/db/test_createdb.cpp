@@ -1,0 +1,80 @@
+// scripts/create-db on folders of scripts made by the test: what it refuses, where it stops, what
+// it leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "test_db_support.h"
+
+namespace ov::test {
+namespace {
+
+struct Result {
+  int code;
+  QString output;
+};
+
+class CreateDb : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+  void Write(const QString& name, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(dir_.filePath("db/" + name)).path());
+    QFile file(dir_.filePath("db/" + name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  Result Run(const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("OV_DB_DIR", dir_.filePath("db"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start("bash", QStringList{OV_CREATE_DB} + args);
+    process.waitForFinished(300000);
+    return {process.exitCode(), QString::fromUtf8(process.readAll())};
+  }
+  QString Database() const { return dir_.filePath("x.fdb"); }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(CreateDb, StopsAtTheFirstErrorNamingFileAndLineAndRemovesTheHalfMadeFile) {
+  Write("schema/01-a.sql", "create table A (X integer);\n");
+  Write("schema/02-b.sql",
+        "/* b */\ncreate table B (Y integer);\n\ncreate table A (Z integer);\ncreate table C (W integer);\n");
+  const Result result = Run({Database()});
+  EXPECT_EQ(result.code, 1);
+  EXPECT_TRUE(result.output.contains("db/schema/02-b.sql:4:")) << result.output.toStdString();
+  EXPECT_TRUE(result.output.contains("Table A already exists")) << result.output.toStdString();
+  EXPECT_FALSE(QFile::exists(Database()));
+}
+
+TEST_F(CreateDb, SchemaOnlyLeavesTheDemoOutAndNothingIsReplacedUnasked) {
+  Write("schema/01-a.sql", "create table A (X integer);\ninsert into A values (1);\n");
+  Write("demo/01-demo.sql", "this is not SQL;\n");
+  EXPECT_EQ(Run({Database(), "--schema-only"}).code, 0);
+  ASSERT_TRUE(QFile::exists(Database()));
+  const qint64 size = QFileInfo(Database()).size();
+
+  const Result refused = Run({Database(), "--schema-only"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_TRUE(refused.output.contains("--replace")) << refused.output.toStdString();
+  EXPECT_EQ(QFileInfo(Database()).size(), size);
+
+  const Result demo = Run({Database(), "--replace"});
+  EXPECT_EQ(demo.code, 1);
+  EXPECT_TRUE(demo.output.contains("db/demo/01-demo.sql:1:")) << demo.output.toStdString();
+  EXPECT_FALSE(QFile::exists(Database()));
+
+  EXPECT_EQ(Run({}).code, 2);
+  EXPECT_EQ(Run({Database(), "--unknown"}).code, 2);
+  EXPECT_EQ(Run({"otherhost:" + Database()}).code, 2);
+}
+
+}  // namespace
+}  // namespace ov::test
