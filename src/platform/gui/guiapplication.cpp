@@ -2,6 +2,7 @@
 
 #include "platform/apphooks.h"
 #include "platform/exceptions.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/keystate.h"
@@ -118,6 +119,7 @@ void TApplication::InstallHooks() {
   hooks.IsCtrlPressed = QueryCtrlPressed;
   hooks.GetTitle = [] { return theApplication->Title(); };
   hooks.SetTitle = [](const QString& title) { theApplication->SetTitle(title); };
+  InstallDialogHooks(hooks);
 }
 
 void TApplication::Created(QObject* made) {

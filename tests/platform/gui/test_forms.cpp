@@ -148,7 +148,7 @@ TEST_F(FormsTest, ClassChainPassesThroughTFormAndNamesNoQtClass) {
             (QStringList{"TPhaseForm", "TPhaseBaseForm", "TForm", "TCustomForm",
                          "TScrollingWinControl", "TWinControl", "TControl", "TComponent"}));
   TTestEdit edit(nullptr);
-  for (const char* name : {"TTestEdit", "TCustomEdit", "TWinControl", "TControl", "TComponent"})
+  for (const char* name : {"TEdit", "TCustomEdit", "TWinControl", "TControl", "TComponent"})
     EXPECT_TRUE(InheritsFrom(&edit, QString::fromLatin1(name))) << name;
   EXPECT_FALSE(InheritsFrom(&edit, QStringLiteral("QLineEdit")));
   EXPECT_FALSE(InheritsFrom(&edit, QStringLiteral("TForm")));
@@ -335,10 +335,10 @@ class TAskForm : public TForm {
     SetBounds(0, 0, 240, 120);
     ok = Place<TTestButton>(this, this, 20, 70, 90, 30, QStringLiteral("BtnOk"));
     ok->setText(QStringLiteral("Aceptar"));
-    ok->ModalResult = mrOk;
+    ok->SetModalResult(mrOk);
     cancel = Place<TTestButton>(this, this, 130, 70, 90, 30, QStringLiteral("BtnCancel"));
     cancel->setText(QStringLiteral("Cancelar"));
-    cancel->ModalResult = mrCancel;
+    cancel->SetModalResult(mrCancel);
   }
 };
 
@@ -382,7 +382,7 @@ TEST_F(FormsTest, TwoNestedModalForms) {
   std::unique_ptr<TAskForm> outer(CreateDesigned<TAskForm>(nullptr));
   std::unique_ptr<TAskForm> inner(CreateDesigned<TAskForm>(nullptr));
   TModalResult innerResult = mrNone;
-  outer->ok->ModalResult = mrNone;
+  outer->ok->SetModalResult(mrNone);
   outer->ok->OnClick = [&](QObject*) { innerResult = inner->ShowModal(); };
   auto& driver = testing::ModalDriver::Instance();
   driver.NextForm<TAskForm>([](TAskForm& f) { QTest::mouseClick(f.ok, Qt::LeftButton); });

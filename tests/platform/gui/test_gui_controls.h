@@ -1,68 +1,16 @@
-// Small leaf controls of the GUI tests on ControlHost<W>, and a form that records what happens.
+// Controls of the GUI tests: the standard ones, a container and a control that handles the arrows.
 #pragma once
 
 #include "platform/gui/forms.h"
-
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
+#include "platform/gui/stdctrls.h"
 
 namespace ov {
 
-class TTestEdit : public ControlHost<QLineEdit> {
-  Q_OBJECT
-  Q_CLASSINFO("ovAncestors", "TCustomEdit;TWinControl;TControl;TComponent")
-  OV_CONTROL_PROPERTIES
-
- public:
-  explicit TTestEdit(ComponentCore* owner, QWidget* parent = nullptr)
-      : ControlHost<QLineEdit>(owner, parent) {}
-};
-
-class TTestMemo : public ControlHost<QPlainTextEdit> {
-  Q_OBJECT
-  Q_CLASSINFO("ovAncestors", "TCustomEdit;TWinControl;TControl;TComponent")
-  OV_COMPONENT_PROPERTIES
-
- public:
-  explicit TTestMemo(ComponentCore* owner, QWidget* parent = nullptr)
-      : ControlHost<QPlainTextEdit>(owner, parent) {
-    setTabChangesFocus(true);
-  }
-};
-
-class TTestCheckBox : public ControlHost<QCheckBox> {
-  Q_OBJECT
-  Q_CLASSINFO("ovAncestors", "TButtonControl;TWinControl;TControl;TComponent")
-  OV_COMPONENT_PROPERTIES
-
- public:
-  explicit TTestCheckBox(ComponentCore* owner, QWidget* parent = nullptr)
-      : ControlHost<QCheckBox>(owner, parent) {
-    connect(this, &QCheckBox::clicked, this, [this] { Guarded([this] { Click(); }); });
-  }
-};
-
-// A push button whose ModalResult is given to its form before its OnClick runs.
-class TTestButton : public ControlHost<QPushButton> {
-  Q_OBJECT
-  Q_CLASSINFO("ovAncestors", "TButtonControl;TWinControl;TControl;TComponent")
-  OV_COMPONENT_PROPERTIES
-
- public:
-  explicit TTestButton(ComponentCore* owner, QWidget* parent = nullptr)
-      : ControlHost<QPushButton>(owner, parent) {
-    connect(this, &QPushButton::clicked, this, [this] { Guarded([this] { Click(); }); });
-  }
-  TModalResult ModalResult = mrNone;
-
-  void Click() override {
-    if (ModalResult != mrNone)
-      if (TForm* form = ParentForm()) form->SetModalResult(ModalResult);
-    ControlCore::Click();
-  }
-};
+// The standard controls under the names the tests use.
+using TTestEdit = TEdit;
+using TTestMemo = TMemo;
+using TTestCheckBox = TCheckBox;
+using TTestButton = TButton;
 
 // A container.
 class TTestPanel : public TWinControl {

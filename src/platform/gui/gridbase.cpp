@@ -1,0 +1,313 @@
+#include "platform/gui/gridbase.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <numeric>
+
+namespace ov {
+
+QString EditorText(const QWidget* editor) {
+  if (auto* line = qobject_cast<const QLineEdit*>(editor)) return line->text();
+  if (auto* combo = qobject_cast<const QComboBox*>(editor)) return combo->currentText();
+  return QString();
+}
+
+void SetEditorText(QWidget* editor, const QString& text) {
+  if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setText(text);
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) combo->setCurrentText(text);
+}
+
+namespace {
+
+class TGridDelegate : public QStyledItemDelegate {
+ public:
+  explicit TGridDelegate(TCustomGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    TGridDrawState state = 0;
+    if (index == grid_->currentIndex()) state |= gdFocused | gdSelected;
+    grid_->PaintCell(painter, index.column(), index.row(), option.rect, state);
+  }
+
+ private:
+  TCustomGrid* grid_;
+};
+
+}  // namespace
+
+TCustomGrid::TCustomGrid(ComponentCore* owner, QWidget* parent) : ControlHost<QTableView>(owner, parent) {
+  horizontalHeader()->hide();
+  verticalHeader()->hide();
+  horizontalHeader()->setMinimumSectionSize(1);
+  setEditTriggers(NoEditTriggers);
+  setTabKeyNavigation(false);
+  setSelectionMode(SingleSelection);
+  setItemDelegate(new TGridDelegate(this));
+  SetDefaultRowHeight(20);
+  SetOptions(options_);
+}
+
+TCustomGrid::~TCustomGrid() { FreeEditor(); }
+
+void TCustomGrid::SetGridModel(QAbstractItemModel* model) {
+  model->setParent(this);
+  setModel(model);
+}
+
+int TCustomGrid::ColCount() const { return model() ? model()->columnCount() : 0; }
+int TCustomGrid::RowCount() const { return model() ? model()->rowCount() : 0; }
+
+void TCustomGrid::SetFixedRows(int rows) {
+  fixedRows_ = std::max(0, rows);
+  MoveTo(fixedCols_, fixedRows_);
+  viewport()->update();
+}
+
+void TCustomGrid::SetFixedCols(int cols) {
+  fixedCols_ = std::max(0, cols);
+  MoveTo(fixedCols_, fixedRows_);
+  viewport()->update();
+}
+
+void TCustomGrid::SetOptions(TGridOptions options) {
+  options_ = options;
+  setShowGrid(options & (goVertLine | goHorzLine));
+  setSelectionBehavior(options & goRowSelect ? SelectRows : SelectItems);
+  horizontalHeader()->setSectionResizeMode(options & goColSizing ? QHeaderView::Interactive : QHeaderView::Fixed);
+  if ((options & goAlwaysShowEditor) && (options & goEditing)) ShowEditor();
+  else if (!(options & goEditing)) HideEditor();
+}
+
+void TCustomGrid::SetColWidths(int col, int width) {
+  if (col >= int(designWidths_.size())) designWidths_.resize(size_t(col) + 1, horizontalHeader()->defaultSectionSize());
+  designWidths_[size_t(col)] = width;
+  setColumnWidth(col, width);
+  FillColumns();
+}
+
+int TCustomGrid::DefaultRowHeight() const { return verticalHeader()->defaultSectionSize(); }
+
+void TCustomGrid::SetDefaultRowHeight(int height) {
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(height);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+void TCustomGrid::SetAutoFillColumns(bool on) {
+  autoFill_ = on;
+  FillColumns();
+}
+
+// The designed widths scaled to the client width; the last column takes the remainder.
+void TCustomGrid::FillColumns() {
+  const int count = ColCount();
+  if (!autoFill_ || count == 0) return;
+  std::vector<int> widths(size_t(count), horizontalHeader()->defaultSectionSize());
+  for (int c = 0; c < count && c < int(designWidths_.size()); ++c) widths[size_t(c)] = designWidths_[size_t(c)];
+  const int total = std::accumulate(widths.begin(), widths.end(), 0);
+  const int client = viewport()->width();
+  if (total <= 0 || client <= 0) return;
+  int used = 0;
+  for (int c = 0; c + 1 < count; ++c) {
+    const int width = int(qint64(widths[size_t(c)]) * client / total);
+    setColumnWidth(c, width);
+    used += width;
+  }
+  setColumnWidth(count - 1, client - used);
+}
+
+bool TCustomGrid::MoveTo(int col, int row) {
+  if (!model() || col < fixedCols_ || row < fixedRows_ || col >= ColCount() || row >= RowCount()) return false;
+  setCurrentIndex(model()->index(row, col));
+  return currentIndex() == model()->index(row, col);
+}
+
+QRect TCustomGrid::CellRect(int col, int row) const {
+  return model() ? visualRect(model()->index(row, col)) : QRect();
+}
+
+void TCustomGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  if (moving_ || !current.isValid()) return QTableView::currentChanged(current, previous);
+  const int col = std::max(current.column(), fixedCols_);
+  const int row = std::max(current.row(), fixedRows_);
+  bool canSelect = col < ColCount() && row < RowCount();
+  if (canSelect && OnSelectCell) Guarded([&] { OnSelectCell(this, col, row, canSelect); });
+  moving_ = true;
+  if (!canSelect) setCurrentIndex(previous);
+  else if (col != current.column() || row != current.row()) setCurrentIndex(model()->index(row, col));
+  moving_ = false;
+  QTableView::currentChanged(currentIndex(), previous);
+  if (currentIndex() == previous) return;
+  FreeEditor();
+  if ((options_ & goAlwaysShowEditor) && (options_ & goEditing)) ShowEditor();
+}
+
+QWidget* TCustomGrid::CreateEditor(int, int) { return new QLineEdit(viewport()); }
+
+QString TCustomGrid::GetEditText(int col, int row) const { return CellText(col, row); }
+
+void TCustomGrid::SetEditText(int col, int row, const QString& value) {
+  if (OnSetEditText) OnSetEditText(this, col, row, value);
+}
+
+QString TCustomGrid::CellText(int col, int row) const {
+  return model() ? model()->index(row, col).data().toString() : QString();
+}
+
+// The editor is made when the grid shows, so that it follows the columns' settings of that time.
+void TCustomGrid::ShowEditor() {
+  const int col = Col(), row = Row();
+  if (!isVisible() || !(options_ & goEditing) || col < 0 || row < 0 || IsFixed(col, row)) return;
+  if (!editor_ || editorCol_ != col || editorRow_ != row) {
+    FreeEditor();
+    QWidget* editor = CreateEditor(col, row);
+    editor_ = editor;
+    editorCol_ = col;
+    editorRow_ = row;
+    MarkCellEditor(editor);
+    editor->installEventFilter(this);
+    loadingEditor_ = true;
+    SetEditorText(editor, GetEditText(col, row));
+    loadingEditor_ = false;
+    const auto changed = [this] {
+      if (loadingEditor_ || !editor_) return;
+      Guarded([this] { SetEditText(editorCol_, editorRow_, EditorText(editor_)); });
+    };
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) connect(line, &QLineEdit::textEdited, this, changed);
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      connect(combo, &QComboBox::currentTextChanged, this, changed);
+      if (combo->lineEdit()) combo->lineEdit()->installEventFilter(this);  // it has the keys
+    }
+    editor->setProperty("ovStartText", EditorText(editor));
+  }
+  PlaceEditor();
+  editor_->show();
+  if (hasFocus()) editor_->setFocus();
+}
+
+void TCustomGrid::HideEditor(bool cancel) {
+  if (!editor_) return;
+  if (cancel) {
+    const QString start = editor_->property("ovStartText").toString();
+    if (EditorText(editor_) != start) {
+      SetEditorText(editor_, start);
+      Guarded([&] { SetEditText(editorCol_, editorRow_, start); });
+    }
+  }
+  if ((options_ & goAlwaysShowEditor) && (options_ & goEditing)) return;
+  FreeEditor();
+}
+
+void TCustomGrid::FreeEditor() {
+  if (QWidget* editor = editor_) {
+    editor_ = nullptr;
+    if (editor->hasFocus()) setFocus();  // not to the next widget of the chain
+    editor->hide();
+    editor->deleteLater();
+  }
+  editorCol_ = editorRow_ = -1;
+}
+
+void TCustomGrid::PlaceEditor() {
+  if (editor_) editor_->setGeometry(CellRect(editorCol_, editorRow_));
+}
+
+// With goTabs, Tab moves to the next cell (the next row's first after the last column).
+bool TCustomGrid::focusNextPrevChild(bool next) {
+  if (!(options_ & goTabs) || !model()) return ControlHost<QTableView>::focusNextPrevChild(next);
+  int col = Col() + (next ? 1 : -1), row = Row();
+  if (col >= ColCount()) col = fixedCols_, ++row;
+  if (col < fixedCols_) col = ColCount() - 1, --row;
+  if (!MoveTo(col, row)) return ControlHost<QTableView>::focusNextPrevChild(next);
+  return true;
+}
+
+void TCustomGrid::focusInEvent(QFocusEvent* event) {
+  ControlHost<QTableView>::focusInEvent(event);
+  if (EditorMode()) editor_->setFocus();
+}
+
+void TCustomGrid::showEvent(QShowEvent* event) {
+  ControlHost<QTableView>::showEvent(event);
+  if ((options_ & goAlwaysShowEditor) && (options_ & goEditing)) ShowEditor();
+}
+
+void TCustomGrid::Resize() {
+  FillColumns();
+  PlaceEditor();
+  ControlHost<QTableView>::Resize();
+}
+
+void TCustomGrid::KeyDown(int& key, TShiftState shift) {
+  if ((key == vk::F1 + 1 || key == vk::Return) && !EditorMode()) {
+    ShowEditor();
+    key = 0;
+    return;
+  }
+  ControlHost<QTableView>::KeyDown(key, shift);
+}
+
+// Keys of the editor: Esc puts the text back, Enter ends the edit, Up and Down move rows, Tab
+// moves columns with goTabs.
+bool TCustomGrid::eventFilter(QObject* watched, QEvent* event) {
+  const bool fromEditor = editor_ && (watched == editor_ || watched->parent() == editor_);
+  if (fromEditor && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool focusBack = !(options_ & goAlwaysShowEditor);
+    switch (key->key()) {
+      case Qt::Key_Escape:
+        HideEditor(true);
+        return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        HideEditor();
+        return true;
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+        if (qobject_cast<QComboBox*>(editor_) && (key->modifiers() & Qt::AltModifier)) break;
+        MoveTo(Col(), Row() + (key->key() == Qt::Key_Down ? 1 : -1));
+        if (!focusBack && editor_) editor_->setFocus();
+        return true;
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+        if (!(options_ & goTabs)) break;
+        setFocus();
+        return focusNextPrevChild(key->key() == Qt::Key_Tab);
+      default:
+        break;
+    }
+  }
+  return ControlHost<QTableView>::eventFilter(watched, event);
+}
+
+void TCustomGrid::PaintCell(QPainter* painter, int col, int row, const QRect& rect, TGridDrawState state) {
+  if (IsFixed(col, row)) state |= gdFixed;
+  canvas_ = TCanvas(painter);
+  canvas_.SetFont(TFont(font()));
+  canvas_.Font().SetColor(FromQColor(palette().color(QPalette::Text)));
+  Guarded([&] { DrawCell(col, row, rect, state); });
+}
+
+void TCustomGrid::DrawCell(int col, int row, const QRect& rect, TGridDrawState state) {
+  QPainter* painter = canvas_.Painter();
+  if (state & gdFixed) {
+    canvas_.SetBrushColor(clBtnFace);
+    canvas_.FillRect(rect);
+    painter->setPen(palette().color(QPalette::Mid));
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+  } else if (state & gdSelected) {
+    canvas_.SetBrushColor(clHighlight);
+    canvas_.FillRect(rect);
+    canvas_.Font().SetColor(clHighlightText);
+  }
+  canvas_.TextRect(rect.adjusted(2, 0, -2, 0), CellText(col, row), tfVCenter);
+  if (OnDrawCell) OnDrawCell(this, col, row, rect, state);
+}
+
+}  // namespace ov

@@ -1,0 +1,123 @@
+// Grid base on QTableView, shared by the string grid and the data grid: fixed rows and columns
+// drawn as titles, options, the current cell, the cell editor's life cycle (created by the
+// virtual CreateEditor, placed on the current cell, shown always or on demand, its text
+// written through SetEditText), and DrawCell for every cell.
+#pragma once
+
+#include "platform/gui/controls.h"
+#include "platform/gui/graphics.h"
+
+#include <QPointer>
+#include <QTableView>
+
+namespace ov {
+
+enum TGridOption : unsigned {
+  goFixedVertLine = 0x1, goFixedHorzLine = 0x2, goVertLine = 0x4, goHorzLine = 0x8,
+  goEditing = 0x10, goAlwaysShowEditor = 0x20, goTabs = 0x40, goRowSelect = 0x80,
+  goColSizing = 0x100,
+};
+using TGridOptions = unsigned;
+constexpr TGridOptions DefaultGridOptions =
+    goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine;
+
+enum TGridDrawStateFlag : unsigned { gdSelected = 0x1, gdFocused = 0x2, gdFixed = 0x4 };
+using TGridDrawState = unsigned;
+
+using TSelectCellEvent = std::function<void(QObject* sender, int col, int row, bool& canSelect)>;
+using TSetEditEvent = std::function<void(QObject* sender, int col, int row, const QString& value)>;
+using TDrawCellEvent =
+    std::function<void(QObject* sender, int col, int row, const QRect& rect, TGridDrawState state)>;
+
+class TCustomGrid : public ControlHost<QTableView> {
+  Q_OBJECT
+  Q_CLASSINFO("ovAncestors", "TCustomGrid;TCustomControl;TWinControl;TControl;TComponent")
+  OV_COMPONENT_PROPERTIES
+
+ public:
+  explicit TCustomGrid(ComponentCore* owner, QWidget* parent = nullptr);
+  ~TCustomGrid() override;
+
+  int ColCount() const;
+  int RowCount() const;
+  int FixedRows() const { return fixedRows_; }
+  void SetFixedRows(int rows);
+  int FixedCols() const { return fixedCols_; }
+  void SetFixedCols(int cols);
+  TGridOptions Options() const { return options_; }
+  void SetOptions(TGridOptions options);
+  int ColWidths(int col) const { return columnWidth(col); }
+  void SetColWidths(int col, int width);
+  int DefaultRowHeight() const;
+  void SetDefaultRowHeight(int height);
+  // The columns keep their proportions and fill the client width.
+  bool AutoFillColumns() const { return autoFill_; }
+  void SetAutoFillColumns(bool on);
+
+  // The current cell (a data cell).
+  int Col() const { return currentIndex().column(); }
+  int Row() const { return currentIndex().row(); }
+  void SetCol(int col) { MoveTo(col, Row()); }
+  void SetRow(int row) { MoveTo(Col(), row); }
+  bool MoveTo(int col, int row);
+  // The rectangle of a cell in the client area.
+  QRect CellRect(int col, int row) const;
+
+  QWidget* Editor() const { return editor_; }
+  bool EditorMode() const { return editor_ && editor_->isVisible(); }
+  void ShowEditor();
+  // Writes the editor's text (unless cancelled) and hides it (kept while AlwaysShowEditor).
+  void HideEditor(bool cancel = false);
+
+  TCanvas& Canvas() { return canvas_; }
+
+  TSelectCellEvent OnSelectCell;
+  TSetEditEvent OnSetEditText;
+  TDrawCellEvent OnDrawCell;
+
+  // The delegate's call for each cell.
+  void PaintCell(QPainter* painter, int col, int row, const QRect& rect, TGridDrawState state);
+
+ protected:
+  // The model of the cells (owned by the grid).
+  void SetGridModel(QAbstractItemModel* model);
+  // The editor for a cell (a viewport child; the grid frees it); default: a line edit.
+  virtual QWidget* CreateEditor(int col, int row);
+  virtual QString GetEditText(int col, int row) const;
+  // The editor's text changed: the data (the base runs OnSetEditText).
+  virtual void SetEditText(int col, int row, const QString& value);
+  virtual QString CellText(int col, int row) const;
+  // Paints a cell: fixed cells as titles, the current one highlighted, the text; then OnDrawCell.
+  virtual void DrawCell(int col, int row, const QRect& rect, TGridDrawState state);
+  bool IsFixed(int col, int row) const { return row < fixedRows_ || col < fixedCols_; }
+
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void Resize() override;
+  void KeyDown(int& key, TShiftState shift) override;
+
+ private:
+  void PlaceEditor();
+  void FreeEditor();
+  void FillColumns();
+
+  int fixedRows_ = 1;
+  int fixedCols_ = 1;
+  TGridOptions options_ = DefaultGridOptions;
+  bool autoFill_ = false;
+  std::vector<int> designWidths_;
+  QPointer<QWidget> editor_;
+  int editorCol_ = -1, editorRow_ = -1;
+  bool loadingEditor_ = false;
+  bool moving_ = false;
+  TCanvas canvas_;
+};
+
+// The text of an editor made by CreateEditor (a line edit or a combo box), and setting it.
+QString EditorText(const QWidget* editor);
+void SetEditorText(QWidget* editor, const QString& text);
+
+}  // namespace ov

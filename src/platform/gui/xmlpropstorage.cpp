@@ -1,0 +1,163 @@
+#include "platform/gui/xmlpropstorage.h"
+
+#include "platform/classregistry.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/xmlconfig.h"
+
+#include <QEvent>
+
+namespace ov {
+
+namespace {
+
+// A session property's read and write on the form: the geometry and window state of the
+// control core, or a published property of the form or one of its components.
+struct SessionValue {
+  TForm* form;
+  QObject* object = nullptr;
+  QString property;
+
+  SessionValue(TForm* f, const QString& name) : form(f) {
+    const int dot = int(name.indexOf(u'.'));
+    if (dot < 0) {
+      object = form;
+      property = name;
+    } else if (ComponentCore* component = form->FindComponent(name.left(dot))) {
+      object = ObjectOf(component);
+      property = name.mid(dot + 1);
+    }
+  }
+
+  bool Geometry() const { return object == form; }
+
+  QString Read() const {
+    if (Geometry()) {
+      if (property == QLatin1String("Left")) return QString::number(form->Left());
+      if (property == QLatin1String("Top")) return QString::number(form->Top());
+      if (property == QLatin1String("Width")) return QString::number(form->Width());
+      if (property == QLatin1String("Height")) return QString::number(form->Height());
+      if (property == QLatin1String("WindowState")) return QString::number(int(form->WindowState()));
+    }
+    auto* control = dynamic_cast<ControlCore*>(object);
+    if (control && property == QLatin1String("Width")) return QString::number(control->Width());
+    if (control && property == QLatin1String("Height")) return QString::number(control->Height());
+    return object && IsPublishedProp(object, property) ? GetPropValue(object, property).toString() : QString();
+  }
+
+  void Write(const QString& value) const {
+    bool isNumber = false;
+    const int number = value.toInt(&isNumber);
+    auto* control = dynamic_cast<ControlCore*>(object);
+    if (control && isNumber) {
+      if (Geometry() && property == QLatin1String("WindowState")) {
+        form->SetWindowState(TWindowState(number));
+        return;
+      }
+      if (property == QLatin1String("Left")) return control->SetLeft(number);
+      if (property == QLatin1String("Top")) return control->SetTop(number);
+      if (property == QLatin1String("Width")) return control->SetWidth(number);
+      if (property == QLatin1String("Height")) return control->SetHeight(number);
+    }
+    if (object) SetPropIfPublished(object, property, value);
+  }
+};
+
+}  // namespace
+
+TXMLPropStorage::TXMLPropStorage(ComponentCore* owner) : TComponent(owner) {
+  if (QObject* form = qobject_cast<TForm*>(ObjectOf(owner))) form->installEventFilter(this);
+}
+
+TXMLPropStorage::~TXMLPropStorage() = default;
+
+void TXMLPropStorage::SetFileName(const QString& fileName) {
+  fileName_ = fileName;
+  config_ = fileName.isEmpty() ? nullptr : TXMLConfig::Open(fileName);
+}
+
+QString TXMLPropStorage::RootSection() const {
+  if (!rootNodePath_.isEmpty()) return rootNodePath_;
+  return Owner() ? Owner()->Name() : QString();
+}
+
+bool TXMLPropStorage::Usable() const { return active_ && config_; }
+
+void TXMLPropStorage::Restore() {
+  if (!Usable()) return;
+  auto* form = qobject_cast<TForm*>(ObjectOf(Owner()));
+  if (form) {
+    const QString section = RootSection();
+    for (const QString& name : sessionProperties_.split(u';', Qt::SkipEmptyParts)) {
+      const SessionValue value(form, name.trimmed());
+      const QString stored = config_->GetValue(section, name.trimmed(), QString());
+      if (!stored.isEmpty()) value.Write(stored);
+    }
+  }
+  if (OnRestoreProperties) OnRestoreProperties(this);
+}
+
+void TXMLPropStorage::Save() {
+  if (!Usable()) return;
+  {
+    // The handler's writes are saved once, below.
+    struct Batch {
+      bool& saving;
+      explicit Batch(bool& flag) : saving(flag) { saving = true; }
+      ~Batch() { saving = false; }
+    } batch(saving_);
+    if (auto* form = qobject_cast<TForm*>(ObjectOf(Owner()))) {
+      const QString section = RootSection();
+      for (const QString& name : sessionProperties_.split(u';', Qt::SkipEmptyParts))
+        config_->SetValue(section, name.trimmed(), SessionValue(form, name.trimmed()).Read());
+    }
+    if (OnSaveProperties) OnSaveProperties(this);
+  }
+  config_->Flush();
+}
+
+QString TXMLPropStorage::ReadString(const QString& key, const QString& def) const {
+  return ReadString(RootSection(), key, def);
+}
+
+QString TXMLPropStorage::ReadString(const QString& section, const QString& key, const QString& def) const {
+  return Usable() ? config_->GetValue(section, key, def) : def;
+}
+
+int TXMLPropStorage::ReadInteger(const QString& key, int def) const {
+  bool ok = false;
+  const int value = ReadString(key, QString()).toInt(&ok);
+  return ok ? value : def;
+}
+
+void TXMLPropStorage::WriteString(const QString& key, const QString& value) {
+  WriteString(RootSection(), key, value);
+}
+
+void TXMLPropStorage::WriteString(const QString& section, const QString& key, const QString& value) {
+  if (!Usable()) return;
+  config_->SetValue(section, key, value);
+  Flush();
+}
+
+void TXMLPropStorage::WriteInteger(const QString& key, int value) {
+  WriteString(key, QString::number(value));
+}
+
+void TXMLPropStorage::Flush() {
+  if (!saving_) config_->Flush();
+}
+
+// The owner form's first show restores its layout; hiding it (a close that was not refused)
+// saves it.
+bool TXMLPropStorage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && !restored_) {
+    restored_ = true;
+    Guard(this, [this] { Restore(); });
+  } else if (event->type() == QEvent::Hide && restored_ && !event->spontaneous()) {
+    Guard(this, [this] { Save(); });
+  }
+  return TComponent::eventFilter(watched, event);
+}
+
+}  // namespace ov
