@@ -1,0 +1,25 @@
+#include "report_support.h"
+
+namespace ov::testing {
+
+std::string BandSequence(const TPreparedReport& report) {
+  QStringList pages;
+  for (const TPreparedPage& page : report.pages) {
+    QStringList kinds;
+    for (const TPreparedBand& band : page.bands) kinds << BandKindName(band.kind);
+    pages << kinds.join(QLatin1Char(' '));
+  }
+  return pages.join(QStringLiteral(" | ")).toStdString();
+}
+
+QString PageTexts(const TPreparedPage& page) {
+  QStringList texts;
+  for (const TPreparedBand& band : page.bands) {
+    for (const TReportObject& o : band.objects) {
+      if (o.kind == okText) texts << o.text;
+    }
+  }
+  return texts.join(QLatin1Char('/'));
+}
+
+}  // namespace ov::testing
