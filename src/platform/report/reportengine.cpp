@@ -17,12 +17,16 @@ TReportDataSet::TReportDataSet(ComponentCore* owner) : TComponent(owner) {}
 
 TReportDataSet::~TReportDataSet() = default;
 
-TDataSet& TReportDataSet::Data() const {
-  TDataSet* data = dataSource_ ? dataSource_->DataSet() : nullptr;
+void TReportDataSet::CheckOpen() const {
+  const TDataSet* data = dataSource_ ? dataSource_->DataSet() : nullptr;
   if (!data || !data->Active()) {
     throw EReportError(QStringLiteral("el conjunto de datos \"%1\" no está abierto").arg(Name()));
   }
-  return *data;
+}
+
+TDataSet& TReportDataSet::Data() const {
+  CheckOpen();
+  return *dataSource_->DataSet();
 }
 
 void TReportDataSet::First() { Data().First(); }
@@ -215,6 +219,11 @@ class Preparer final : public TExprContext {
         if (!b->dataset) {
           Fail(QStringLiteral("conjunto de datos desconocido \"%1\"").arg(band.dataset), b->Name());
         }
+        try {
+          b->dataset->CheckOpen();
+        } catch (const Exception& e) {
+          Fail(e.Message(), b->Name());
+        }
       }
       if (band.kind == bkGroupHeader) {
         if (band.group.trimmed().isEmpty()) Fail(QStringLiteral("grupo sin expresión"), b->Name());
@@ -302,12 +311,11 @@ class Preparer final : public TExprContext {
       b->ResetAggregates();
     }
     footerTop_ = size.height() - design_.page.bottom - footers;
-    if (first) {
-      for (CompiledBand* b : OfKind(bkReportTitle)) Put(*b, false);
-    }
+    const std::vector<CompiledBand*> titles = first ? OfKind(bkReportTitle) : std::vector<CompiledBand*>();
+    for (CompiledBand* b : titles) Put(*b, false);
     for (CompiledBand* b : OfKind(bkPageHeader)) Put(*b, false);
     for (CompiledBand* b : OfKind(bkColumnHeader)) Put(*b, false);
-    bodyTop_ = y_;
+    bodyEmpty_ = titles.empty();
     pendingBreak_ = false;
   }
 
@@ -317,15 +325,17 @@ class Preparer final : public TExprContext {
   }
 
   // Places the band where the page goes on, on a new page when it does not fit above the page
-  // footer (or the band before it asked for one). A band taller than a page stays where it is.
+  // footer (or the band before it asked for one). A band that does not fit on an empty page
+  // stays there.
   void Place(CompiledBand& b, bool footer) {
     TPreparedBand prepared = Layout(b, footer);
-    if ((pendingBreak_ || y_ + prepared.height > footerTop_) && y_ > bodyTop_) {
+    if ((pendingBreak_ || y_ + prepared.height > footerTop_) && !bodyEmpty_) {
       EndPage();
       StartPage(false);
       prepared = Layout(b, footer);
     }
     Append(std::move(prepared));
+    bodyEmpty_ = false;
     pendingBreak_ = b.band->newPageAfter;
   }
 
@@ -484,7 +494,7 @@ class Preparer final : public TExprContext {
   bool useSnapshot_ = false;
   std::vector<TPreparedPage> pages_;
   double y_ = 0;
-  double bodyTop_ = 0;
+  bool bodyEmpty_ = true;  // nothing but page and column headers on the page yet
   double footerTop_ = 0;
   bool pendingBreak_ = false;
   int line_ = 0;

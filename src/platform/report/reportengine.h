@@ -29,7 +29,8 @@ class TReportDataSet : public TComponent {
   TDataSource* DataSource() const { return dataSource_; }
   void SetDataSource(TDataSource* source) { dataSource_ = source; }
 
-  // Raise EReportError when the source has no open dataset.
+  // Raises EReportError when the source has no open dataset; so do the others.
+  void CheckOpen() const;
   void First();
   void Next();
   bool Eof() const;
