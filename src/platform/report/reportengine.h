@@ -84,6 +84,8 @@ class TReport : public TComponent {
   // The print dialog from max(1, DefaultCopies) and Collate; on OK the collation chosen is
   // kept and the pages, copies and printer chosen are printed. False when cancelled.
   bool PrintWithDialog();
+  // On the named printer when there is one of that name, else through the print dialog.
+  bool Print(const QString& printerName);
 
  private:
   TReportDesign design_;
