@@ -1,5 +1,11 @@
 #include "report_support.h"
 
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
 namespace ov::testing {
 
 std::string BandSequence(const TPreparedReport& report) {
@@ -20,6 +26,21 @@ QString PageTexts(const TPreparedPage& page) {
     }
   }
   return texts.join(QLatin1Char('/'));
+}
+
+QString ProgramOutput(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  EXPECT_TRUE(process.waitForFinished(20000)) << program.toStdString();
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+void SaveArtifact(const QImage& image, const QString& name) {
+  const QString root = qEnvironmentVariable("OV_TEST_ARTIFACTS");
+  if (root.isEmpty()) return;
+  const QString folder = root + QStringLiteral("/report");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 }  // namespace ov::testing

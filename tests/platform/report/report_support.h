@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+class QImage;
+
 #include <memory>
 #include <ostream>
 
@@ -113,5 +115,9 @@ inline TFormatSettings SpanishSettings() {
 std::string BandSequence(const TPreparedReport& report);
 // The texts of the page's objects in order, joined by "/".
 QString PageTexts(const TPreparedPage& page);
+// The standard output of a program run to its end.
+QString ProgramOutput(const QString& program, const QStringList& arguments);
+// Writes the picture for review as $OV_TEST_ARTIFACTS/report/<name>.png (when that is set).
+void SaveArtifact(const QImage& image, const QString& name);
 
 }  // namespace ov::testing

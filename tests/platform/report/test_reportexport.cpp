@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -95,16 +94,11 @@ TEST_F(ReportExport, HtmlEscapesEveryText) {
 TEST_F(ReportExport, PdfHoldsTheTextsAndTheTitle) {
   const QString name = dir_.filePath(QStringLiteral("report.pdf"));
   ExportReport(Prepared(), efPdf, name);
-  QProcess text;
-  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), name, QStringLiteral("-")});
-  ASSERT_TRUE(text.waitForFinished(20000));
-  const QString out = QString::fromUtf8(text.readAllStandardOutput());
+  const QString out =
+      ProgramOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), name, QStringLiteral("-")});
   EXPECT_TRUE(out.contains(QStringLiteral("dice \"hola\"; adiós"))) << out.toStdString();
   EXPECT_TRUE(out.contains(QStringLiteral("Total: 1.227,25"))) << out.toStdString();
-  QProcess info;
-  info.start(QStringLiteral("pdfinfo"), {name});
-  ASSERT_TRUE(info.waitForFinished(20000));
-  const QString about = QString::fromUtf8(info.readAllStandardOutput());
+  const QString about = ProgramOutput(QStringLiteral("pdfinfo"), {name});
   EXPECT_TRUE(about.contains(QStringLiteral("Listado <de> \"activos\""))) << about.toStdString();
   EXPECT_TRUE(about.contains(QRegularExpression(QStringLiteral("Page size:\\s+420 x 595 pts \\(A5\\)")))) << about.toStdString();
 }
