@@ -1,0 +1,72 @@
+// The preview of a prepared report: the page view (zoom, pages, find with its highlight) and
+// the file dialogs its load, save and export commands ask for names through.
+#pragma once
+
+#include "platform/report/reportmodel.h"
+
+#include <QAbstractScrollArea>
+#include <QRectF>
+
+#include <functional>
+
+namespace ov {
+
+// Asks for a file name to save to or open; empty when cancelled. The default shows Qt's file
+// dialog; tests script it.
+using TFileDialog =
+    std::function<QString(const QString& caption, const QString& filter, const QString& name)>;
+TFileDialog& SaveFileDialog();
+TFileDialog& OpenFileDialog();
+
+enum TPreviewZoom { pzWholePage, pzFitWidth, pzPercent };
+
+// One page of a prepared report at a time, on a grey background, scrolled when larger than the
+// view.
+class TReportPreviewView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TReportPreviewView(QWidget* parent = nullptr);
+
+  // The report shown (not owned); the first page, no match.
+  void SetReport(const TPreparedReport* report);
+  int PageCount() const;
+  // 1-based; clamped to the pages there are.
+  int Page() const { return page_; }
+  void SetPage(int page);
+
+  TPreviewZoom ZoomMode() const { return zoom_; }
+  // Percent for pzPercent (10 to 800); the modes that fit compute their own.
+  void SetZoom(TPreviewZoom mode, int percent = 100);
+  // The scale in use, in percent of the page's real size on the screen.
+  int ZoomPercent() const;
+  // Steps through 25, 50, 75, 100, 150, 200, 400 %.
+  void ZoomIn();
+  void ZoomOut();
+
+  // The next text holding what (ignoring case) after the last match, or from the first page
+  // when what changed; goes to its page and highlights it. False when there is none further.
+  bool Find(const QString& what);
+  // The highlighted text's rectangle on its page, in millimetres (null when none).
+  QRectF Highlight() const { return highlight_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  double PixelsPerMM() const;
+  QSizeF PageSizeMM() const;
+  void UpdateScrollBars();
+
+  const TPreparedReport* report_ = nullptr;
+  int page_ = 1;
+  TPreviewZoom zoom_ = pzWholePage;
+  int percent_ = 100;
+  QString findText_;
+  // The last match: page, band and object indexes.
+  int matchPage_ = -1, matchBand_ = -1, matchObject_ = -1;
+  QRectF highlight_;
+};
+
+}  // namespace ov
