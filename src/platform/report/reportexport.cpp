@@ -189,6 +189,10 @@ QString ReportAsCsv(const TPreparedReport& report, bool headersAndFooters) {
   return csv;
 }
 
+void SaveReportFile(const QString& fileName, const QByteArray& data) {
+  SaveFile(fileName, [&](QSaveFile& file) { file.write(data); });
+}
+
 void ExportReport(const TPreparedReport& report, TReportExportFormat format, const QString& fileName) {
   SaveFile(fileName, [&](QSaveFile& file) {
     switch (format) {

@@ -2,6 +2,7 @@
 // QSaveFile, so a failed export leaves the previous file as it was.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace ov {
@@ -25,5 +26,8 @@ QString ReportAsCsv(const TPreparedReport& report, bool headersAndFooters = fals
 // title in the document information). Raises EReportError when the file cannot be written.
 void ExportReport(const TPreparedReport& report, TReportExportFormat format,
                   const QString& fileName);
+
+// Writes the bytes to the file through a QSaveFile; raises EReportError when it cannot.
+void SaveReportFile(const QString& fileName, const QByteArray& data);
 
 }  // namespace ov

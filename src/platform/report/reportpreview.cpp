@@ -1,10 +1,18 @@
 #include "platform/report/reportpreview.h"
 
+#include "platform/apphooks.h"
+#include "platform/report/reportengine.h"
+#include "platform/report/reportexport.h"
 #include "platform/report/reportrender.h"
 
+#include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +23,19 @@ namespace {
 
 constexpr int kMargin = 12;  // pixels of grey around the page
 constexpr std::array<int, 7> kZoomSteps = {25, 50, 75, 100, 150, 200, 400};
+constexpr int kBarHeight = 30;
+
+struct ExportKind {
+  const char* button;
+  const char* filter;
+  const char* extension;
+};
+// In the order of TReportExportFormat.
+constexpr std::array<ExportKind, 4> kExports = {{{"Texto", "Texto (*.txt)", ".txt"},
+                                                 {"HTML", "HTML (*.html)", ".html"},
+                                                 {"CSV", "CSV (*.csv)", ".csv"},
+                                                 {"PDF", "PDF (*.pdf)", ".pdf"}}};
+const char* const kPreparedFilter = "Informe preparado (*.ovp)";
 
 }  // namespace
 
@@ -159,5 +180,179 @@ void TReportPreviewView::paintEvent(QPaintEvent*) {
   if (!highlight_.isNull() && matchPage_ == page_ - 1) highlight << highlight_;
   RenderPage(painter, page, scale, highlight);
 }
+
+TReportPreviewPanel::TReportPreviewPanel(TReport& report, QWidget* parent)
+    : QWidget(parent), report_(report), view_(new TReportPreviewView(this)),
+      zoom_(new QComboBox(this)), pageLabel_(new QLabel(this)) {
+  zoom_->addItems({QStringLiteral("Página completa"), QStringLiteral("Ancho de página")});
+  for (int step : kZoomSteps) zoom_->addItem(QStringLiteral("%1 %").arg(step));
+  zoom_->setToolTip(QStringLiteral("Zoom"));
+  connect(zoom_, &QComboBox::activated, this, [this](int index) {
+    GuardedCall([&] { ZoomChosen(index); });
+  });
+  AddButton(QStringLiteral("|<"), QStringLiteral("Primera página"), [this] { view_->SetPage(1); });
+  AddButton(QStringLiteral("<"), QStringLiteral("Página anterior"),
+            [this] { view_->SetPage(view_->Page() - 1); });
+  AddButton(QStringLiteral(">"), QStringLiteral("Página siguiente"),
+            [this] { view_->SetPage(view_->Page() + 1); });
+  AddButton(QStringLiteral(">|"), QStringLiteral("Última página"),
+            [this] { view_->SetPage(view_->PageCount()); });
+  AddButton(QStringLiteral("Abrir"), QStringLiteral("Abrir un informe preparado"),
+            [this] { LoadPrepared(); });
+  AddButton(QStringLiteral("Guardar"), QStringLiteral("Guardar el informe preparado"),
+            [this] { SavePrepared(); });
+  AddButton(QStringLiteral("Imprimir"), QStringLiteral("Imprimir el informe"), [this] { Print(); });
+  AddButton(QStringLiteral("Buscar"), QStringLiteral("Buscar un texto (Ctrl+F, F3 el siguiente)"),
+            [this] { FindText(); });
+  for (int f = 0; f < int(kExports.size()); ++f) {
+    AddButton(QString::fromLatin1(kExports[f].button),
+              QStringLiteral("Exportar a %1").arg(QLatin1String(kExports[f].button)),
+              [this, f] { Export(f); });
+  }
+  AddButton(QStringLiteral("Ayuda"), QStringLiteral("Ayuda"), [this] {
+    if (OnHelp) OnHelp();
+  });
+  AddButton(QStringLiteral("Cerrar"), QStringLiteral("Cerrar la vista previa (Esc)"), [this] {
+    if (OnCloseRequest) OnCloseRequest();
+  });
+  view_->SetReport(&report_.PreparedReport());
+  ShowPage();
+}
+
+QToolButton* TReportPreviewPanel::AddButton(const QString& text, const QString& hint,
+                                            std::function<void()> command) {
+  auto* button = new QToolButton(this);
+  button->setText(text);
+  button->setToolTip(hint);
+  button->setFocusPolicy(Qt::NoFocus);
+  connect(button, &QToolButton::clicked, this, [this, command = std::move(command)] {
+    GuardedCall([&] {
+      command();
+      ShowPage();
+    });
+  });
+  buttons_ << button;
+  return button;
+}
+
+QToolButton* TReportPreviewPanel::Button(const QString& text) const {
+  for (QToolButton* button : buttons_) {
+    if (button->text() == text) return button;
+  }
+  return nullptr;
+}
+
+void TReportPreviewPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  int x = 4;
+  zoom_->setGeometry(x, 3, 140, kBarHeight - 6);
+  x += 144;
+  for (QToolButton* button : buttons_) {
+    const int width = qMax(kBarHeight - 4, button->sizeHint().width());
+    button->setGeometry(x, 2, width, kBarHeight - 4);
+    x += width + 2;
+  }
+  pageLabel_->setGeometry(x + 6, 2, qMax(0, width() - x - 10), kBarHeight - 4);
+  view_->setGeometry(0, kBarHeight, width(), qMax(0, height() - kBarHeight));
+}
+
+void TReportPreviewPanel::ShowPage() {
+  pageLabel_->setText(
+      QStringLiteral("Página %1 de %2").arg(view_->Page()).arg(view_->PageCount()));
+  const int percent = view_->ZoomPercent();
+  const auto* step = std::find(kZoomSteps.begin(), kZoomSteps.end(), percent);
+  if (view_->ZoomMode() == pzPercent && step != kZoomSteps.end()) {
+    zoom_->setCurrentIndex(2 + int(step - kZoomSteps.begin()));
+  }
+}
+
+void TReportPreviewPanel::ZoomChosen(int index) {
+  if (index < 2) {
+    view_->SetZoom(index == 0 ? pzWholePage : pzFitWidth);
+  } else {
+    view_->SetZoom(pzPercent, kZoomSteps[index - 2]);
+  }
+  ShowPage();
+}
+
+bool TReportPreviewPanel::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  std::function<void()> command;
+  switch (key) {
+    case Qt::Key_PageUp: command = [this] { view_->SetPage(view_->Page() - 1); }; break;
+    case Qt::Key_PageDown: command = [this] { view_->SetPage(view_->Page() + 1); }; break;
+    case Qt::Key_Home: command = [this] { view_->SetPage(1); }; break;
+    case Qt::Key_End: command = [this] { view_->SetPage(view_->PageCount()); }; break;
+    case Qt::Key_Plus: command = [this] { view_->ZoomIn(); }; break;
+    case Qt::Key_Minus: command = [this] { view_->ZoomOut(); }; break;
+    case Qt::Key_F3: command = [this] { FindNext(); }; break;
+    case Qt::Key_F:
+      if (ctrl) command = [this] { FindText(); };
+      break;
+    case Qt::Key_Escape:
+      command = [this] {
+        if (OnCloseRequest) OnCloseRequest();
+      };
+      break;
+    default: break;
+  }
+  if (!command) return false;
+  GuardedCall([&] {
+    command();
+    ShowPage();
+  });
+  return true;
+}
+
+void TReportPreviewPanel::FindText() {
+  QString text = findText_;
+  if (!InputQuery(QStringLiteral("Buscar"), QStringLiteral("Texto a buscar:"), text) ||
+      text.isEmpty()) {
+    return;
+  }
+  findText_ = text;
+  FindNext();
+}
+
+void TReportPreviewPanel::FindNext() {
+  if (findText_.isEmpty()) return FindText();
+  if (!view_->Find(findText_)) {
+    ShowMessage(QStringLiteral("No se ha encontrado \"%1\".").arg(findText_));
+  }
+}
+
+void TReportPreviewPanel::Export(int format) {
+  const ExportKind& kind = kExports[format];
+  const QString name =
+      SaveFileDialog()(QStringLiteral("Exportar a %1").arg(QLatin1String(kind.button)),
+                       QString::fromLatin1(kind.filter),
+                       report_.PreparedReport().title + QLatin1String(kind.extension));
+  if (name.isEmpty()) return;
+  TBusyCursor busy;
+  ExportReport(report_.PreparedReport(), TReportExportFormat(format), name);
+}
+
+void TReportPreviewPanel::SavePrepared() {
+  const QString name = SaveFileDialog()(QStringLiteral("Guardar el informe preparado"),
+                                        QString::fromLatin1(kPreparedFilter),
+                                        report_.PreparedReport().title + QStringLiteral(".ovp"));
+  if (name.isEmpty()) return;
+  SaveReportFile(name, WritePreparedReport(report_.PreparedReport()));
+}
+
+void TReportPreviewPanel::LoadPrepared() {
+  const QString name = OpenFileDialog()(QStringLiteral("Abrir un informe preparado"),
+                                        QString::fromLatin1(kPreparedFilter), QString());
+  if (name.isEmpty()) return;
+  QFile file(name);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw EReportError(QStringLiteral("No se puede abrir el archivo \"%1\": %2")
+                           .arg(name, file.errorString()));
+  }
+  report_.SetPreparedReport(ReadPreparedReport(file.readAll()));
+  view_->SetReport(&report_.PreparedReport());
+}
+
+void TReportPreviewPanel::Print() { report_.PrintWithDialog(); }
 
 }  // namespace ov

@@ -9,7 +9,13 @@
 
 #include <functional>
 
+class QComboBox;
+class QLabel;
+class QToolButton;
+
 namespace ov {
+
+class TReport;
 
 // Asks for a file name to save to or open; empty when cancelled. The default shows Qt's file
 // dialog; tests script it.
@@ -67,6 +73,51 @@ class TReportPreviewView : public QAbstractScrollArea {
   // The last match: page, band and object indexes.
   int matchPage_ = -1, matchBand_ = -1, matchObject_ = -1;
   QRectF highlight_;
+};
+
+// The preview's contents: the commands (zoom, pages, load, save, print, find, help, close and
+// the four exports) above the page view of a report's prepared pages. Every command is guarded:
+// its exceptions go to the application's handler.
+class TReportPreviewPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TReportPreviewPanel(TReport& report, QWidget* parent = nullptr);
+
+  TReportPreviewView& View() const { return *view_; }
+  // The command button of that text ("PDF", "Buscar", ...), for tests and shortcuts.
+  QToolButton* Button(const QString& text) const;
+
+  // The preview's keys: PgUp, PgDn, Home, End, +, -, Ctrl+F, F3 and Esc; false for others.
+  bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+
+  // Asks for a text and finds its first match; FindNext goes on with the same text.
+  void FindText();
+  void FindNext();
+  void Export(int format);  // a TReportExportFormat
+  void SavePrepared();
+  void LoadPrepared();
+  void Print();
+
+  // The close command (button and Esc).
+  std::function<void()> OnCloseRequest;
+  // The help command; nothing happens while it is empty.
+  std::function<void()> OnHelp;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QToolButton* AddButton(const QString& text, const QString& hint, std::function<void()> command);
+  void ShowPage();
+  void ZoomChosen(int index);
+
+  TReport& report_;
+  TReportPreviewView* view_;
+  QComboBox* zoom_;
+  QLabel* pageLabel_;
+  QList<QToolButton*> buttons_;
+  QString findText_;
 };
 
 }  // namespace ov

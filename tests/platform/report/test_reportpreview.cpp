@@ -3,11 +3,17 @@
 #include "report_support.h"
 
 #include "../test_scopes.h"
+#include "platform/apphooks.h"
 #include "platform/report/reportpreview.h"
 #include "platform/report/reportrender.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QScrollBar>
+#include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +110,145 @@ TEST_F(ReportPreview, APreparedReportSavedAndLoadedRendersTheSamePages) {
     EXPECT_EQ(RenderPageImage(loaded.pages[p], 60), RenderPageImage(report.pages[p], 60)) << p;
   }
   EXPECT_EQ(loaded.title, report.title);
+}
+
+}  // namespace
+
+namespace {
+
+// The preview's commands over the example report, with scripted file dialogs.
+class ReportPreviewPanel : public ReportPreview {
+ protected:
+  ReportPreviewPanel() {
+    SaveFileDialog() = [this](const QString& caption, const QString& filter, const QString& name) {
+      asked_ << caption + QLatin1Char('|') + filter + QLatin1Char('|') + name;
+      return answer_;
+    };
+    OpenFileDialog() = SaveFileDialog();
+    AppHooks().HandleException = [this](const std::exception_ptr& error) {
+      errors_ << ExceptionMessage(error);
+    };
+    AppHooks().ShowMessage = [this](const QString& message) { messages_ << message; };
+    panel_.resize(900, 700);
+    panel_.show();
+  }
+  ~ReportPreviewPanel() override {
+    SaveFileDialog() = savedSave_;
+    OpenFileDialog() = savedOpen_;
+  }
+
+  void Click(const char* button) {
+    QToolButton* b = panel_.Button(QString::fromUtf8(button));
+    ASSERT_TRUE(b) << button;
+    b->click();
+  }
+  QString PageLabel() const {
+    for (QLabel* label : panel_.findChildren<QLabel*>()) {
+      if (label->text().startsWith(QStringLiteral("Página"))) return label->text();
+    }
+    return QString();
+  }
+
+  TFileDialog savedSave_ = SaveFileDialog();
+  TFileDialog savedOpen_ = OpenFileDialog();
+  AppHooksScope hooks_;
+  QTemporaryDir dir_;
+  QString answer_;
+  QStringList asked_, errors_, messages_;
+  TReportPreviewPanel panel_{*form_.report};
+};
+
+TEST_F(ReportPreviewPanel, EveryExportGoesThroughTheSaveDialog) {
+  struct Case {
+    const char* button;
+    const char* asked;
+    const char* file;
+    const char* begins;
+  } cases[] = {
+      {"Texto", "Exportar a Texto|Texto (*.txt)|Activos de la compañía.txt", "a.txt", "\n\n"},
+      {"HTML", "Exportar a HTML|HTML (*.html)|Activos de la compañía.html", "a.html", "<!DOCTYPE html>"},
+      {"CSV", "Exportar a CSV|CSV (*.csv)|Activos de la compañía.csv", "a.csv", "A-100;"},
+      {"PDF", "Exportar a PDF|PDF (*.pdf)|Activos de la compañía.pdf", "a.pdf", "%PDF"},
+  };
+  for (const Case& c : cases) {
+    asked_.clear();
+    answer_ = dir_.filePath(QLatin1String(c.file));
+    Click(c.button);
+    EXPECT_EQ(asked_, QStringList{QString::fromUtf8(c.asked)});
+    QFile file(answer_);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.file;
+    EXPECT_TRUE(file.readAll().startsWith(c.begins)) << c.file;
+  }
+  answer_.clear();  // cancelled: nothing written
+  Click("CSV");
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 4);
+  answer_ = QStringLiteral("/proc/no/a.pdf");  // the failure reaches the handler
+  Click("PDF");
+  ASSERT_EQ(errors_.size(), 1);
+  EXPECT_TRUE(errors_[0].startsWith(QStringLiteral("No se puede crear el archivo \"/proc/no/a.pdf\"")));
+}
+
+TEST_F(ReportPreviewPanel, SavedPreparedReportLoadsAndRendersTheSamePages) {
+  const TPreparedReport original = form_.report->PreparedReport();
+  answer_ = dir_.filePath(QStringLiteral("activos.ovp"));
+  Click("Guardar");
+  form_.report->SetPreparedReport({});
+  Click("Abrir");
+  EXPECT_EQ(asked_.last(), QStringLiteral("Abrir un informe preparado|Informe preparado (*.ovp)|"));
+  const TPreparedReport& loaded = form_.report->PreparedReport();
+  ASSERT_EQ(loaded.pages.size(), original.pages.size());
+  for (size_t p = 0; p < loaded.pages.size(); ++p) {
+    EXPECT_EQ(RenderPageImage(loaded.pages[p], 60), RenderPageImage(original.pages[p], 60));
+  }
+  EXPECT_EQ(PageLabel(), QStringLiteral("Página 1 de 3"));
+  EXPECT_TRUE(errors_.isEmpty());
+}
+
+TEST_F(ReportPreviewPanel, KeysPageZoomFindAndClose) {
+  TReportPreviewView& view = panel_.View();
+  int closed = 0;
+  panel_.OnCloseRequest = [&] { ++closed; };
+  view.SetZoom(pzPercent, 100);
+  struct Step {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int page;
+    int zoom;
+  } steps[] = {
+      {Qt::Key_PageDown, Qt::NoModifier, 2, 100}, {Qt::Key_End, Qt::NoModifier, 3, 100},
+      {Qt::Key_PageDown, Qt::NoModifier, 3, 100}, {Qt::Key_PageUp, Qt::NoModifier, 2, 100},
+      {Qt::Key_Home, Qt::NoModifier, 1, 100},     {Qt::Key_Plus, Qt::NoModifier, 1, 150},
+      {Qt::Key_Minus, Qt::NoModifier, 1, 100},    {Qt::Key_Minus, Qt::NoModifier, 1, 75},
+  };
+  for (const Step& s : steps) {
+    EXPECT_TRUE(panel_.HandleKey(s.key, s.modifiers));
+    EXPECT_EQ(view.Page(), s.page) << s.key;
+    EXPECT_EQ(view.ZoomPercent(), s.zoom) << s.key;
+  }
+  EXPECT_EQ(PageLabel(), QStringLiteral("Página 1 de 3"));
+  EXPECT_FALSE(panel_.HandleKey(Qt::Key_F, Qt::NoModifier));
+
+  QStringList prompts;
+  AppHooks().InputQuery = [&](const QString&, const QString& prompt, QString& value) {
+    prompts << prompt;
+    value = QStringLiteral("centro: c2");
+    return true;
+  };
+  EXPECT_TRUE(panel_.HandleKey(Qt::Key_F, Qt::ControlModifier));
+  EXPECT_EQ(prompts, QStringList{QStringLiteral("Texto a buscar:")});
+  EXPECT_GT(view.Page(), 1);
+  EXPECT_EQ(PageLabel(), QStringLiteral("Página %1 de 3").arg(view.Page()));
+  EXPECT_FALSE(view.Highlight().isNull());
+  EXPECT_TRUE(panel_.HandleKey(Qt::Key_F3, Qt::NoModifier));  // no further match
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("No se ha encontrado \"centro: c2\".")});
+  EXPECT_EQ(prompts.size(), 1);
+
+  Click("Ayuda");  // no help configured: nothing happens
+  EXPECT_EQ(closed, 0);
+  EXPECT_TRUE(panel_.HandleKey(Qt::Key_Escape, Qt::NoModifier));
+  Click("Cerrar");
+  EXPECT_EQ(closed, 2);
+  EXPECT_TRUE(errors_.isEmpty());
 }
 
 }  // namespace
