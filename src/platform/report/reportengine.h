@@ -75,6 +75,8 @@ class TReport : public TComponent {
   const TPreparedReport& PreparedReport() const { return prepared_; }
   void SetPreparedReport(const TPreparedReport& prepared) { prepared_ = prepared; }
 
+  // The prepared report in the modal preview.
+  void ShowPreparedReport();
   // Prints on the current printer of the catalogue: the pages of range ("1-3,5"; empty for
   // all), copies times, collated (1,2,1,2) or not (1,1,2,2).
   void PrintPreparedReport(const QString& range, int copies, bool collate);

@@ -1,6 +1,8 @@
 #include "platform/report/reportpreview.h"
 
 #include "platform/apphooks.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/keyboard.h"
 #include "platform/report/reportengine.h"
 #include "platform/report/reportexport.h"
 #include "platform/report/reportrender.h"
@@ -23,7 +25,7 @@ namespace {
 
 constexpr int kMargin = 12;  // pixels of grey around the page
 constexpr std::array<int, 7> kZoomSteps = {25, 50, 75, 100, 150, 200, 400};
-constexpr int kBarHeight = 30;
+constexpr int kBarHeight = 30;  // the commands above the page; the page number below it
 
 struct ExportKind {
   const char* button;
@@ -181,14 +183,15 @@ void TReportPreviewView::paintEvent(QPaintEvent*) {
   RenderPage(painter, page, scale, highlight);
 }
 
-TReportPreviewPanel::TReportPreviewPanel(TReport& report, QWidget* parent)
-    : QWidget(parent), report_(report), view_(new TReportPreviewView(this)),
-      zoom_(new QComboBox(this)), pageLabel_(new QLabel(this)) {
+TReportPreviewPanel::TReportPreviewPanel(ComponentCore* owner, QWidget* parent)
+    : TWinControl(owner, parent), view_(new TReportPreviewView(this)), zoom_(new QComboBox(this)),
+      pageLabel_(new QLabel(this)) {
   zoom_->addItems({QStringLiteral("Página completa"), QStringLiteral("Ancho de página")});
   for (int step : kZoomSteps) zoom_->addItem(QStringLiteral("%1 %").arg(step));
   zoom_->setToolTip(QStringLiteral("Zoom"));
+  zoom_->setFocusPolicy(Qt::NoFocus);
   connect(zoom_, &QComboBox::activated, this, [this](int index) {
-    GuardedCall([&] { ZoomChosen(index); });
+    Run([&] { ZoomChosen(index); });
   });
   AddButton(QStringLiteral("|<"), QStringLiteral("Primera página"), [this] { view_->SetPage(1); });
   AddButton(QStringLiteral("<"), QStringLiteral("Página anterior"),
@@ -215,8 +218,25 @@ TReportPreviewPanel::TReportPreviewPanel(TReport& report, QWidget* parent)
   AddButton(QStringLiteral("Cerrar"), QStringLiteral("Cerrar la vista previa (Esc)"), [this] {
     if (OnCloseRequest) OnCloseRequest();
   });
-  view_->SetReport(&report_.PreparedReport());
   ShowPage();
+}
+
+void TReportPreviewPanel::SetReport(TReport* report) {
+  report_ = report;
+  view_->SetReport(report ? &report->PreparedReport() : nullptr);
+  ShowPage();
+}
+
+TReport& TReportPreviewPanel::Report() const {
+  if (!report_) RaiseInternalError(QStringLiteral("TReportPreviewPanel"), QStringLiteral("sin informe"));
+  return *report_;
+}
+
+void TReportPreviewPanel::Run(const std::function<void()>& command) {
+  Guard(this, [&] {
+    command();
+    ShowPage();
+  });
 }
 
 QToolButton* TReportPreviewPanel::AddButton(const QString& text, const QString& hint,
@@ -225,12 +245,8 @@ QToolButton* TReportPreviewPanel::AddButton(const QString& text, const QString& 
   button->setText(text);
   button->setToolTip(hint);
   button->setFocusPolicy(Qt::NoFocus);
-  connect(button, &QToolButton::clicked, this, [this, command = std::move(command)] {
-    GuardedCall([&] {
-      command();
-      ShowPage();
-    });
-  });
+  connect(button, &QToolButton::clicked, this,
+          [this, command = std::move(command)] { Run(command); });
   buttons_ << button;
   return button;
 }
@@ -243,7 +259,7 @@ QToolButton* TReportPreviewPanel::Button(const QString& text) const {
 }
 
 void TReportPreviewPanel::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
+  TWinControl::resizeEvent(event);
   int x = 4;
   zoom_->setGeometry(x, 3, 140, kBarHeight - 6);
   x += 144;
@@ -252,8 +268,9 @@ void TReportPreviewPanel::resizeEvent(QResizeEvent* event) {
     button->setGeometry(x, 2, width, kBarHeight - 4);
     x += width + 2;
   }
-  pageLabel_->setGeometry(x + 6, 2, qMax(0, width() - x - 10), kBarHeight - 4);
-  view_->setGeometry(0, kBarHeight, width(), qMax(0, height() - kBarHeight));
+  const int status = pageLabel_->sizeHint().height() + 4;
+  pageLabel_->setGeometry(6, height() - status, qMax(0, width() - 12), status);
+  view_->setGeometry(0, kBarHeight, width(), qMax(0, height() - kBarHeight - status));
 }
 
 void TReportPreviewPanel::ShowPage() {
@@ -297,10 +314,7 @@ bool TReportPreviewPanel::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
     default: break;
   }
   if (!command) return false;
-  GuardedCall([&] {
-    command();
-    ShowPage();
-  });
+  Run(command);
   return true;
 }
 
@@ -326,18 +340,18 @@ void TReportPreviewPanel::Export(int format) {
   const QString name =
       SaveFileDialog()(QStringLiteral("Exportar a %1").arg(QLatin1String(kind.button)),
                        QString::fromLatin1(kind.filter),
-                       report_.PreparedReport().title + QLatin1String(kind.extension));
+                       Report().PreparedReport().title + QLatin1String(kind.extension));
   if (name.isEmpty()) return;
   TBusyCursor busy;
-  ExportReport(report_.PreparedReport(), TReportExportFormat(format), name);
+  ExportReport(Report().PreparedReport(), TReportExportFormat(format), name);
 }
 
 void TReportPreviewPanel::SavePrepared() {
   const QString name = SaveFileDialog()(QStringLiteral("Guardar el informe preparado"),
                                         QString::fromLatin1(kPreparedFilter),
-                                        report_.PreparedReport().title + QStringLiteral(".ovp"));
+                                        Report().PreparedReport().title + QStringLiteral(".ovp"));
   if (name.isEmpty()) return;
-  SaveReportFile(name, WritePreparedReport(report_.PreparedReport()));
+  SaveReportFile(name, WritePreparedReport(Report().PreparedReport()));
 }
 
 void TReportPreviewPanel::LoadPrepared() {
@@ -349,10 +363,43 @@ void TReportPreviewPanel::LoadPrepared() {
     throw EReportError(QStringLiteral("No se puede abrir el archivo \"%1\": %2")
                            .arg(name, file.errorString()));
   }
-  report_.SetPreparedReport(ReadPreparedReport(file.readAll()));
-  view_->SetReport(&report_.PreparedReport());
+  Report().SetPreparedReport(ReadPreparedReport(file.readAll()));
+  view_->SetReport(&Report().PreparedReport());
 }
 
-void TReportPreviewPanel::Print() { report_.PrintWithDialog(); }
+void TReportPreviewPanel::Print() { Report().PrintWithDialog(); }
+
+void TReportPreviewForm::CreateComponents() {
+  TForm::CreateComponents();
+  SetCaption(QStringLiteral("Vista preliminar"));
+  SetBounds(0, 0, 760, 740);
+  SetPosition(poScreenCenter);
+  SetKeyPreview(true);
+  panel_ = new TReportPreviewPanel(this, this);
+  panel_->SetName(QStringLiteral("PanelPreliminar"));
+  panel_->SetAlign(alClient);
+  panel_->OnCloseRequest = [this] { Close(); };
+}
+
+void TReportPreviewForm::SetReport(TReport* report) {
+  panel_->SetReport(report);
+  SetCaption(report ? QStringLiteral("Vista preliminar - ") + report->PreparedReport().title
+                    : QStringLiteral("Vista preliminar"));
+  panel_->View().setFocus();
+}
+
+void TReportPreviewForm::KeyDown(int& key, TShiftState shift) {
+  TForm::KeyDown(key, shift);
+  const int qtKey = QtKeyOf(key);
+  if (key && qtKey && panel_->HandleKey(qtKey, Qt::KeyboardModifiers(QtModifiersOf(shift)))) {
+    key = 0;
+  }
+}
+
+void TReport::ShowPreparedReport() {
+  const std::unique_ptr<TReportPreviewForm> form(CreateDesigned<TReportPreviewForm>(nullptr));
+  form->SetReport(this);
+  form->ShowModal();
+}
 
 }  // namespace ov

@@ -2,6 +2,7 @@
 // the file dialogs its load, save and export commands ask for names through.
 #pragma once
 
+#include "platform/gui/forms.h"
 #include "platform/report/reportmodel.h"
 
 #include <QAbstractScrollArea>
@@ -78,18 +79,20 @@ class TReportPreviewView : public QAbstractScrollArea {
 // The preview's contents: the commands (zoom, pages, load, save, print, find, help, close and
 // the four exports) above the page view of a report's prepared pages. Every command is guarded:
 // its exceptions go to the application's handler.
-class TReportPreviewPanel : public QWidget {
+class TReportPreviewPanel : public TWinControl {
   Q_OBJECT
 
  public:
-  explicit TReportPreviewPanel(TReport& report, QWidget* parent = nullptr);
+  explicit TReportPreviewPanel(ComponentCore* owner, QWidget* parent = nullptr);
 
+  // The report whose prepared pages are shown (not owned).
+  void SetReport(TReport* report);
   TReportPreviewView& View() const { return *view_; }
-  // The command button of that text ("PDF", "Buscar", ...), for tests and shortcuts.
+  // The command button of that text ("PDF", "Buscar", ...).
   QToolButton* Button(const QString& text) const;
 
   // The preview's keys: PgUp, PgDn, Home, End, +, -, Ctrl+F, F3 and Esc; false for others.
-  bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+  bool HandleKey(int qtKey, Qt::KeyboardModifiers modifiers);
 
   // Asks for a text and finds its first match; FindNext goes on with the same text.
   void FindText();
@@ -109,15 +112,36 @@ class TReportPreviewPanel : public QWidget {
 
  private:
   QToolButton* AddButton(const QString& text, const QString& hint, std::function<void()> command);
+  // Runs a command guarded, then shows the page and zoom it leaves.
+  void Run(const std::function<void()>& command);
   void ShowPage();
   void ZoomChosen(int index);
+  TReport& Report() const;
 
-  TReport& report_;
+  TReport* report_ = nullptr;
   TReportPreviewView* view_;
   QComboBox* zoom_;
   QLabel* pageLabel_;
   QList<QToolButton*> buttons_;
   QString findText_;
+};
+
+// The modal preview window of a report (TReport::ShowPreparedReport).
+class TReportPreviewForm : public TForm {
+  Q_OBJECT
+
+ public:
+  using TForm::TForm;
+
+  void SetReport(TReport* report);
+  TReportPreviewPanel& Panel() const { return *panel_; }
+
+ protected:
+  void CreateComponents() override;
+  void KeyDown(int& key, TShiftState shift) override;
+
+ private:
+  TReportPreviewPanel* panel_ = nullptr;
 };
 
 }  // namespace ov

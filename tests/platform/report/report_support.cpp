@@ -1,7 +1,5 @@
 #include "report_support.h"
 
-#include <QDir>
-#include <QImage>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -33,14 +31,6 @@ QString ProgramOutput(const QString& program, const QStringList& arguments) {
   process.start(program, arguments);
   EXPECT_TRUE(process.waitForFinished(20000)) << program.toStdString();
   return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-void SaveArtifact(const QImage& image, const QString& name) {
-  const QString root = qEnvironmentVariable("OV_TEST_ARTIFACTS");
-  if (root.isEmpty()) return;
-  const QString folder = root + QStringLiteral("/report");
-  ASSERT_TRUE(QDir().mkpath(folder));
-  EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 }  // namespace ov::testing

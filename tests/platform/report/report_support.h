@@ -10,8 +10,6 @@
 
 #include <QStringList>
 
-class QImage;
-
 #include <memory>
 #include <ostream>
 
@@ -117,7 +115,5 @@ std::string BandSequence(const TPreparedReport& report);
 QString PageTexts(const TPreparedPage& page);
 // The standard output of a program run to its end.
 QString ProgramOutput(const QString& program, const QStringList& arguments);
-// Writes the picture for review as $OV_TEST_ARTIFACTS/report/<name>.png (when that is set).
-void SaveArtifact(const QImage& image, const QString& name);
 
 }  // namespace ov::testing

@@ -1,6 +1,7 @@
 // The example design over a few pages of data: the same pages prepared, in the PDF, on a
 // printer and in a picture of the first page.
 #include "fake_printers.h"
+#include "guitestsupport.h"
 
 #include "../test_scopes.h"
 #include "platform/report/reportexport.h"
@@ -8,12 +9,13 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <set>
 
 using namespace ov;
 using namespace ov::testing;
@@ -76,12 +78,10 @@ TEST_F(ReportExample, PdfAndPrinterGetThePreparedPages) {
 TEST_F(ReportExample, FirstPagePicture) {
   const QImage image = RenderPageImage(Prepared().pages[0], 100);
   EXPECT_EQ(image.size(), QSize(827, 1169));  // A4 at 100 dpi
-  std::set<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 3) {
-    for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-  }
-  EXPECT_GT(colours.size(), 2u);
-  SaveArtifact(image, QStringLiteral("page1"));
+  QLabel label;
+  label.setPixmap(QPixmap::fromImage(image));
+  label.resize(image.size());
+  EXPECT_TRUE(HasSeveralColours(SaveScreenshot(&label, QStringLiteral("page1"))));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/apphooks.h"
 #include "platform/report/reportpreview.h"
 #include "platform/report/reportrender.h"
+#include "guitestsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -125,10 +127,8 @@ class ReportPreviewPanel : public ReportPreview {
       return answer_;
     };
     OpenFileDialog() = SaveFileDialog();
-    AppHooks().HandleException = [this](const std::exception_ptr& error) {
-      errors_ << ExceptionMessage(error);
-    };
     AppHooks().ShowMessage = [this](const QString& message) { messages_ << message; };
+    panel_.SetReport(form_.report);
     panel_.resize(900, 700);
     panel_.show();
   }
@@ -154,8 +154,8 @@ class ReportPreviewPanel : public ReportPreview {
   AppHooksScope hooks_;
   QTemporaryDir dir_;
   QString answer_;
-  QStringList asked_, errors_, messages_;
-  TReportPreviewPanel panel_{*form_.report};
+  QStringList asked_, messages_;
+  TReportPreviewPanel panel_{nullptr};
 };
 
 TEST_F(ReportPreviewPanel, EveryExportGoesThroughTheSaveDialog) {
@@ -182,10 +182,13 @@ TEST_F(ReportPreviewPanel, EveryExportGoesThroughTheSaveDialog) {
   answer_.clear();  // cancelled: nothing written
   Click("CSV");
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 4);
-  answer_ = QStringLiteral("/proc/no/a.pdf");  // the failure reaches the handler
+  answer_ = QStringLiteral("/proc/no/a.pdf");  // the failure reaches the application
   Click("PDF");
-  ASSERT_EQ(errors_.size(), 1);
-  EXPECT_TRUE(errors_[0].startsWith(QStringLiteral("No se puede crear el archivo \"/proc/no/a.pdf\"")));
+  ProcessPosted();
+  const std::vector<ExceptionReport> reports = TakeExceptionReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].sender, &panel_);
+  EXPECT_TRUE(reports[0].message.startsWith(QStringLiteral("No se puede crear el archivo \"/proc/no/a.pdf\"")));
 }
 
 TEST_F(ReportPreviewPanel, SavedPreparedReportLoadsAndRendersTheSamePages) {
@@ -201,7 +204,6 @@ TEST_F(ReportPreviewPanel, SavedPreparedReportLoadsAndRendersTheSamePages) {
     EXPECT_EQ(RenderPageImage(loaded.pages[p], 60), RenderPageImage(original.pages[p], 60));
   }
   EXPECT_EQ(PageLabel(), QStringLiteral("Página 1 de 3"));
-  EXPECT_TRUE(errors_.isEmpty());
 }
 
 TEST_F(ReportPreviewPanel, KeysPageZoomFindAndClose) {
@@ -248,7 +250,33 @@ TEST_F(ReportPreviewPanel, KeysPageZoomFindAndClose) {
   EXPECT_TRUE(panel_.HandleKey(Qt::Key_Escape, Qt::NoModifier));
   Click("Cerrar");
   EXPECT_EQ(closed, 2);
-  EXPECT_TRUE(errors_.isEmpty());
+}
+
+// The preview window: modal, at whole-page zoom, driven by its keys and buttons; Esc closes it.
+TEST_F(ReportPreviewPanel, ThePreviewFormIsModalAndEscClosesIt) {
+  AppHooks().InputQuery = [](const QString&, const QString&, QString& value) {
+    value = QStringLiteral("a-179");
+    return true;
+  };
+  answer_ = dir_.filePath(QStringLiteral("desde la vista.html"));
+  int pageAfterFind = 0;
+  ModalDriver::Instance().NextForm<TReportPreviewForm>([&](TReportPreviewForm& f) {
+    ASSERT_TRUE(ShowAndActivate(&f));
+    EXPECT_EQ(f.Caption(), QStringLiteral("Vista preliminar - Activos de la compañía"));
+    EXPECT_EQ(f.Panel().View().ZoomMode(), pzWholePage);
+    const QImage shot = SaveScreenshot(&f, QStringLiteral("preview"));
+    EXPECT_EQ(shot.size(), f.size());
+    EXPECT_TRUE(HasSeveralColours(shot));
+    KeyTo(&f, Qt::Key_PageDown);
+    EXPECT_EQ(f.Panel().View().Page(), 2);
+    KeyTo(&f, Qt::Key_F, Qt::ControlModifier);
+    pageAfterFind = f.Panel().View().Page();
+    QTest::mouseClick(f.Panel().Button(QStringLiteral("HTML")), Qt::LeftButton);
+    KeyTo(&f, Qt::Key_Escape);
+  });
+  form_.report->ShowPreparedReport();
+  EXPECT_EQ(pageAfterFind, 3);
+  EXPECT_TRUE(QFile::exists(answer_));
 }
 
 }  // namespace
