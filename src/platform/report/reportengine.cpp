@@ -1,15 +1,14 @@
 #include "platform/report/reportengine.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <optional>
+
 #include "platform/dataset.h"
 #include "platform/datasource.h"
 #include "platform/report/reportexpr.h"
 #include "platform/report/reportrender.h"
 #include "platform/streams.h"
-
-#include <QFont>
-#include <QFontMetricsF>
-
-#include <optional>
 
 namespace ov {
 
@@ -38,10 +37,14 @@ namespace {
 
 QString ObjectKindName(TReportObjectKind kind) {
   switch (kind) {
-    case okText: return QStringLiteral("texto");
-    case okLine: return QStringLiteral("línea");
-    case okBox: return QStringLiteral("recuadro");
-    case okPicture: return QStringLiteral("imagen");
+    case okText:
+      return QStringLiteral("texto");
+    case okLine:
+      return QStringLiteral("línea");
+    case okBox:
+      return QStringLiteral("recuadro");
+    case okPicture:
+      return QStringLiteral("imagen");
   }
   return QString();
 }
@@ -49,10 +52,20 @@ QString ObjectKindName(TReportObjectKind kind) {
 TExprValue ValueOf(const TField& field) {
   if (field.IsNull()) return {};
   switch (field.DataType()) {
-    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD:
-    case ftAutoInc: case ftLargeint: case ftFMTBcd:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftFMTBcd:
       return TExprValue::Number(field.AsFloat());
-    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp:
       return TExprValue::DateTime(field.AsDateTime());
     case ftBoolean:
       return TExprValue::Boolean(field.AsBoolean());
@@ -140,7 +153,10 @@ struct Section {
 class Preparer final : public TExprContext {
  public:
   Preparer(const TReport& report, int pagesTotal)
-      : report_(report), design_(report.Design()), pagesTotal_(pagesTotal), date_(Date()),
+      : report_(report),
+        design_(report.Design()),
+        pagesTotal_(pagesTotal),
+        date_(Date()),
         time_(Time()) {
     Compile();
   }
@@ -163,12 +179,18 @@ class Preparer final : public TExprContext {
 
   TExprValue Variable(TReportVariable variable) override {
     switch (variable) {
-      case rvPage: return TExprValue::Number(double(pages_.size()));
-      case rvPages: return TExprValue::Number(pagesTotal_);
-      case rvDate: return TExprValue::DateTime(date_);
-      case rvTime: return TExprValue::DateTime(time_);
-      case rvTitle: return TExprValue::Text(design_.title);
-      case rvLine: return TExprValue::Number(line_);
+      case rvPage:
+        return TExprValue::Number(double(pages_.size()));
+      case rvPages:
+        return TExprValue::Number(pagesTotal_);
+      case rvDate:
+        return TExprValue::DateTime(date_);
+      case rvTime:
+        return TExprValue::DateTime(time_);
+      case rvTitle:
+        return TExprValue::Text(design_.title);
+      case rvLine:
+        return TExprValue::Number(line_);
     }
     return {};
   }
@@ -200,7 +222,8 @@ class Preparer final : public TExprContext {
 
   TReportText Parse(const QString& text, const QString& where) {
     try {
-      TReportText parsed(text, [this](const QString& d, const QString& f) { return Resolve(d, f); });
+      TReportText parsed(text,
+                         [this](const QString& d, const QString& f) { return Resolve(d, f); });
       usesPages_ = usesPages_ || parsed.UsesPages();
       return parsed;
     } catch (const Exception& e) {
@@ -236,7 +259,9 @@ class Preparer final : public TExprContext {
         ++index;
         if (o.kind == okText) {
           c.text = Parse(o.text, QStringLiteral("%1 %2 de la %3")
-                                     .arg(ObjectKindName(o.kind)).arg(index).arg(b->Name()));
+                                     .arg(ObjectKindName(o.kind))
+                                     .arg(index)
+                                     .arg(b->Name()));
           for (const auto& a : c.text->Aggregates()) b->aggregates.push_back(a.get());
         }
         b->objects.push_back(std::move(c));
@@ -280,7 +305,8 @@ class Preparer final : public TExprContext {
         pendingDetailHeader = nullptr;
       }
       if (kind == bkDetailFooter) {
-        if (s.details.empty()) Fail(QStringLiteral("no sigue a ninguna banda detailData"), b->Name());
+        if (s.details.empty())
+          Fail(QStringLiteral("no sigue a ninguna banda detailData"), b->Name());
         s.details.back().footer = b;
         b->rowSource = s.details.back().data->dataset;
       }
@@ -311,7 +337,8 @@ class Preparer final : public TExprContext {
       b->ResetAggregates();
     }
     footerTop_ = size.height() - design_.page.bottom - footers;
-    const std::vector<CompiledBand*> titles = first ? OfKind(bkReportTitle) : std::vector<CompiledBand*>();
+    const std::vector<CompiledBand*> titles =
+        first ? OfKind(bkReportTitle) : std::vector<CompiledBand*>();
     for (CompiledBand* b : titles) Put(*b, false);
     for (CompiledBand* b : OfKind(bkPageHeader)) Put(*b, false);
     for (CompiledBand* b : OfKind(bkColumnHeader)) Put(*b, false);
@@ -366,7 +393,9 @@ class Preparer final : public TExprContext {
           o.text = c.text->Evaluate(*this, o.format);
         } catch (const Exception& e) {
           Fail(e.Message(), QStringLiteral("%1 %2 de la %3")
-                                .arg(ObjectKindName(o.kind)).arg(index).arg(b.Name()));
+                                .arg(ObjectKindName(o.kind))
+                                .arg(index)
+                                .arg(b.Name()));
         }
         const QFontMetricsF metrics = ReferenceMetrics(ReportFont(o.font));
         o.lineHeight = metrics.lineSpacing() / 10;

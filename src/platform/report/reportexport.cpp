@@ -1,16 +1,15 @@
 #include "platform/report/reportexport.h"
 
-#include "platform/report/reportmodel.h"
-#include "platform/report/reportrender.h"
-
 #include <QBuffer>
 #include <QImageReader>
 #include <QPdfWriter>
 #include <QSaveFile>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
+
+#include "platform/report/reportmodel.h"
+#include "platform/report/reportrender.h"
 
 namespace ov {
 
@@ -55,7 +54,9 @@ QString PageAsText(const TPreparedPage& page) {
   return text;
 }
 
-QString Html(const QString& text) { return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;")); }
+QString Html(const QString& text) {
+  return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+}
 
 QString Mm(double value) { return QString::number(value, 'f', 2) + QLatin1String("mm"); }
 
@@ -63,7 +64,9 @@ QString Mm(double value) { return QString::number(value, 'f', 2) + QLatin1String
 QString CssFamily(const QString& family) {
   QString name;
   for (QChar c : family) {
-    if (c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('_')) name += c;
+    if (c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-') ||
+        c == QLatin1Char('_'))
+      name += c;
   }
   return name;
 }
@@ -79,25 +82,34 @@ QString HtmlObject(const TReportObject& o) {
       QStringList lines;
       for (const QString& line : o.lines) lines << Html(line);
       QString style = Box(o) + QStringLiteral(";font-family:'%1';font-size:%2pt;line-height:%3")
-                                   .arg(CssFamily(o.font.family)).arg(o.font.size)
+                                   .arg(CssFamily(o.font.family))
+                                   .arg(o.font.size)
                                    .arg(Mm(o.lineHeight));
       if (o.font.bold) style += QLatin1String(";font-weight:bold");
       if (o.font.italic) style += QLatin1String(";font-style:italic");
       if (o.font.underline) style += QLatin1String(";text-decoration:underline");
       if (o.align != raLeft) {
-        style += o.align == raRight ? QLatin1String(";text-align:right") : QLatin1String(";text-align:center");
+        style += o.align == raRight ? QLatin1String(";text-align:right")
+                                    : QLatin1String(";text-align:center");
       }
       if (o.lineWidth > 0) style += QStringLiteral(";border:%1 solid #000").arg(Mm(o.lineWidth));
-      return QStringLiteral("<span style=\"%1\">%2</span>\n").arg(style, lines.join(QLatin1String("<br>")));
+      return QStringLiteral("<span style=\"%1\">%2</span>\n")
+          .arg(style, lines.join(QLatin1String("<br>")));
     }
     case okLine:
-      return QStringLiteral("<svg style=\"left:0;top:0;overflow:visible\" width=\"1mm\" height=\"1mm\" "
-                            "viewBox=\"0 0 1 1\"><line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" "
-                            "stroke=\"#000\" stroke-width=\"%5\"/></svg>\n")
-          .arg(o.x).arg(o.y).arg(o.x2).arg(o.y2).arg(o.lineWidth > 0 ? o.lineWidth : 0.1);
+      return QStringLiteral(
+                 "<svg style=\"left:0;top:0;overflow:visible\" width=\"1mm\" height=\"1mm\" "
+                 "viewBox=\"0 0 1 1\"><line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" "
+                 "stroke=\"#000\" stroke-width=\"%5\"/></svg>\n")
+          .arg(o.x)
+          .arg(o.y)
+          .arg(o.x2)
+          .arg(o.y2)
+          .arg(o.lineWidth > 0 ? o.lineWidth : 0.1);
     case okBox:
       if (o.lineWidth <= 0) return QString();
-      return QStringLiteral("<div style=\"%1;border:%2 solid #000\"></div>\n").arg(Box(o), Mm(o.lineWidth));
+      return QStringLiteral("<div style=\"%1;border:%2 solid #000\"></div>\n")
+          .arg(Box(o), Mm(o.lineWidth));
     case okPicture: {
       QBuffer buffer;
       buffer.setData(o.picture);
@@ -149,14 +161,15 @@ QString ReportAsText(const TPreparedReport& report) {
 }
 
 QString ReportAsHtml(const TPreparedReport& report) {
-  QString html = QStringLiteral(
-                     "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
-                     "<style>\nbody { background: #888; margin: 0; }\n"
-                     ".page { position: relative; overflow: hidden; background: #fff; margin: 5mm auto; }\n"
-                     ".page > * { position: absolute; box-sizing: border-box; margin: 0; }\n"
-                     ".page > span { white-space: pre; overflow: hidden; color: #000; }\n"
-                     "</style>\n</head>\n<body>\n")
-                     .arg(Html(report.title));
+  QString html =
+      QStringLiteral(
+          "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
+          "<style>\nbody { background: #888; margin: 0; }\n"
+          ".page { position: relative; overflow: hidden; background: #fff; margin: 5mm auto; }\n"
+          ".page > * { position: absolute; box-sizing: border-box; margin: 0; }\n"
+          ".page > span { white-space: pre; overflow: hidden; color: #000; }\n"
+          "</style>\n</head>\n<body>\n")
+          .arg(Html(report.title));
   for (const TPreparedPage& page : report.pages) {
     html += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n")
                 .arg(Mm(page.size.width()), Mm(page.size.height()));
@@ -178,9 +191,8 @@ QString ReportAsCsv(const TPreparedReport& report, bool headersAndFooters) {
         if (o.kind == okText) texts.push_back(&o);
       }
       if (texts.empty()) continue;
-      std::stable_sort(texts.begin(), texts.end(), [](const TReportObject* a, const TReportObject* b) {
-        return a->x < b->x;
-      });
+      std::stable_sort(texts.begin(), texts.end(),
+                       [](const TReportObject* a, const TReportObject* b) { return a->x < b->x; });
       QStringList fields;
       for (const TReportObject* o : texts) fields << CsvField(o->text);
       csv += fields.join(QLatin1Char(';')) + QLatin1String("\r\n");
@@ -193,12 +205,19 @@ void SaveReportFile(const QString& fileName, const QByteArray& data) {
   SaveFile(fileName, [&](QSaveFile& file) { file.write(data); });
 }
 
-void ExportReport(const TPreparedReport& report, TReportExportFormat format, const QString& fileName) {
+void ExportReport(const TPreparedReport& report, TReportExportFormat format,
+                  const QString& fileName) {
   SaveFile(fileName, [&](QSaveFile& file) {
     switch (format) {
-      case efText: file.write(ReportAsText(report).toUtf8()); break;
-      case efHtml: file.write(ReportAsHtml(report).toUtf8()); break;
-      case efCsv: file.write(ReportAsCsv(report).toUtf8()); break;
+      case efText:
+        file.write(ReportAsText(report).toUtf8());
+        break;
+      case efHtml:
+        file.write(ReportAsHtml(report).toUtf8());
+        break;
+      case efCsv:
+        file.write(ReportAsCsv(report).toUtf8());
+        break;
       case efPdf: {
         QPdfWriter writer(&file);
         writer.setTitle(report.title);
@@ -207,7 +226,8 @@ void ExportReport(const TPreparedReport& report, TReportExportFormat format, con
         TPagedRenderer renderer(writer);
         for (const TPreparedPage& page : report.pages) renderer.Page(page);
         if (!renderer.Finish()) {
-          throw EReportError(QStringLiteral("No se ha podido escribir el archivo \"%1\"").arg(fileName));
+          throw EReportError(
+              QStringLiteral("No se ha podido escribir el archivo \"%1\"").arg(fileName));
         }
         break;
       }

@@ -1,19 +1,23 @@
 #include "platform/report/reportexpr.h"
 
+#include <cmath>
+
 #include "platform/dateutils.h"
 #include "platform/report/reportmodel.h"
 #include "platform/sysutils.h"
-
-#include <cmath>
 
 namespace ov {
 
 QString TExprValue::ToText(const QString& format) const {
   switch (type) {
-    case vtNull: return QString();
-    case vtText: return text;
-    case vtBoolean: return BoolToStr(number != 0);
-    case vtNumber: return format.isEmpty() ? FloatToStr(number) : FormatFloat(format, number);
+    case vtNull:
+      return QString();
+    case vtText:
+      return text;
+    case vtBoolean:
+      return BoolToStr(number != 0);
+    case vtNumber:
+      return format.isEmpty() ? FloatToStr(number) : FormatFloat(format, number);
     case vtDateTime:
       if (!format.isEmpty()) return FormatDateTime(format, number);
       if (TimeOf(number) == 0) return DateToStr(number);
@@ -257,9 +261,14 @@ class Parser {
   std::unique_ptr<TExprNode> Primary() {
     const Token t = token_;
     switch (t.kind) {
-      case Token::End: Fail(QStringLiteral("falta un operando"));
-      case Token::Number: Advance(); return std::make_unique<Literal>(TExprValue::Number(t.number));
-      case Token::String: Advance(); return std::make_unique<Literal>(TExprValue::Text(t.text));
+      case Token::End:
+        Fail(QStringLiteral("falta un operando"));
+      case Token::Number:
+        Advance();
+        return std::make_unique<Literal>(TExprValue::Number(t.number));
+      case Token::String:
+        Advance();
+        return std::make_unique<Literal>(TExprValue::Text(t.text));
       case Token::Symbol:
         if (IsSymbol("(")) {
           Advance();
@@ -274,7 +283,8 @@ class Parser {
           return node;
         }
         Fail(QStringLiteral("operando no válido \"%1\"").arg(t.text));
-      case Token::Name: break;
+      case Token::Name:
+        break;
     }
     if (source_.mid(pos_).trimmed().startsWith(QLatin1Char('.'))) return Field();
     Advance();
@@ -304,8 +314,10 @@ class Parser {
       return node;
     }
     static const std::pair<const char*, TReportAggregate::Function> aggregates[] = {
-        {"SUM", TReportAggregate::afSum}, {"COUNT", TReportAggregate::afCount},
-        {"AVG", TReportAggregate::afAvg}, {"MIN", TReportAggregate::afMin},
+        {"SUM", TReportAggregate::afSum},
+        {"COUNT", TReportAggregate::afCount},
+        {"AVG", TReportAggregate::afAvg},
+        {"MIN", TReportAggregate::afMin},
         {"MAX", TReportAggregate::afMax}};
     for (const auto& [functionName, function] : aggregates) {
       if (name == QLatin1String(functionName)) return Aggregate(function);
@@ -389,18 +401,23 @@ void TReportAggregate::Feed(TExprContext& context) {
 
 TExprValue TReportAggregate::Result() const {
   switch (function_) {
-    case afSum: return TExprValue::Number(sum_);
-    case afCount: return TExprValue::Number(count_);
-    case afAvg: return count_ ? TExprValue::Number(sum_ / count_) : TExprValue();
-    case afMin: return min_;
-    case afMax: return max_;
+    case afSum:
+      return TExprValue::Number(sum_);
+    case afCount:
+      return TExprValue::Number(count_);
+    case afAvg:
+      return count_ ? TExprValue::Number(sum_ / count_) : TExprValue();
+    case afMin:
+      return min_;
+    case afMax:
+      return max_;
   }
   return {};
 }
 
 struct TReportText::Part {
-  QString literal;     // text before the expression
-  QString source;      // the expression as written
+  QString literal;                  // text before the expression
+  QString source;                   // the expression as written
   std::unique_ptr<TExprNode> node;  // null for the trailing literal
 };
 

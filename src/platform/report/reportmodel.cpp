@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QXmlStreamReader>
-
 #include <array>
 #include <functional>
 
@@ -15,7 +14,7 @@ QString ForeignDesignMessage() {
 namespace {
 
 constexpr std::array<const char*, 12> kBandKindNames = {
-    "reportTitle", "pageHeader",   "columnHeader", "groupHeader",   "masterData",    "detailHeader",
+    "reportTitle", "pageHeader",   "columnHeader", "groupHeader",  "masterData",    "detailHeader",
     "detailData",  "detailFooter", "groupFooter",  "masterFooter", "reportSummary", "pageFooter"};
 constexpr std::array<const char*, 4> kObjectNames = {"text", "line", "box", "picture"};
 constexpr std::array<const char*, 3> kAlignNames = {"left", "center", "right"};
@@ -25,10 +24,10 @@ struct PageSize {
   double width, height;
 };
 constexpr std::array<PageSize, 5> kPageSizes = {{{"A3", 297, 420},
-                                             {"A4", 210, 297},
-                                             {"A5", 148, 210},
-                                             {"Letter", 215.9, 279.4},
-                                             {"Legal", 215.9, 355.6}}};
+                                                 {"A4", 210, 297},
+                                                 {"A5", 148, 210},
+                                                 {"Letter", 215.9, 279.4},
+                                                 {"Legal", 215.9, 355.6}}};
 
 QString Number(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 QString Bool(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
@@ -87,11 +86,20 @@ class Writer {
   void Escape(const QString& text) {
     for (char32_t c : text.toUcs4()) {
       switch (c) {
-        case '&': out_ += "&amp;"; continue;
-        case '<': out_ += "&lt;"; continue;
-        case '>': out_ += "&gt;"; continue;
-        case '"': out_ += "&quot;"; continue;
-        default: break;
+        case '&':
+          out_ += "&amp;";
+          continue;
+        case '<':
+          out_ += "&lt;";
+          continue;
+        case '>':
+          out_ += "&gt;";
+          continue;
+        case '"':
+          out_ += "&quot;";
+          continue;
+        default:
+          break;
       }
       if (c >= 0x20 && c < 0x7f) {
         out_ += char(c);
@@ -152,7 +160,9 @@ void WriteObject(Writer& w, const TReportObject& o, bool prepared) {
 class Attributes {
  public:
   Attributes(const QXmlStreamReader& xml, std::function<void(const QString&)> fail)
-      : xml_(xml), attributes_(xml.attributes()), fail_(std::move(fail)),
+      : xml_(xml),
+        attributes_(xml.attributes()),
+        fail_(std::move(fail)),
         used_(attributes_.size(), false) {}
 
   bool Has(const char* name) const { return attributes_.hasAttribute(QLatin1String(name)); }
@@ -424,7 +434,8 @@ QByteArray WriteReportDesign(const TReportDesign& design) {
   const TReportPage& p = design.page;
   w.Open("page");
   w.Attribute("size", p.size);
-  w.Attribute("orientation", p.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+  w.Attribute("orientation",
+              p.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
   w.Attribute("left", p.left);
   w.Attribute("top", p.top);
   w.Attribute("right", p.right);

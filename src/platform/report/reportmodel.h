@@ -11,14 +11,13 @@
 // texts are already evaluated and broken into lines.
 #pragma once
 
-#include "platform/exceptions.h"
-
 #include <QByteArray>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
-
 #include <vector>
+
+#include "platform/exceptions.h"
 
 namespace ov {
 
@@ -32,8 +31,18 @@ class EReportError : public Exception {
 QString ForeignDesignMessage();
 
 enum TReportBandKind {
-  bkReportTitle, bkPageHeader, bkColumnHeader, bkGroupHeader, bkMasterData, bkDetailHeader,
-  bkDetailData, bkDetailFooter, bkGroupFooter, bkMasterFooter, bkReportSummary, bkPageFooter
+  bkReportTitle,
+  bkPageHeader,
+  bkColumnHeader,
+  bkGroupHeader,
+  bkMasterData,
+  bkDetailHeader,
+  bkDetailData,
+  bkDetailFooter,
+  bkGroupFooter,
+  bkMasterFooter,
+  bkReportSummary,
+  bkPageFooter
 };
 // The kind's name in the format ("masterData").
 QString BandKindName(TReportBandKind kind);
@@ -105,8 +114,8 @@ QByteArray WriteReportDesign(const TReportDesign& design);
 
 struct TPreparedBand {
   TReportBandKind kind = bkMasterData;
-  double top = 0;     // on the page, millimetres
-  double height = 0;  // after stretching
+  double top = 0;                      // on the page, millimetres
+  double height = 0;                   // after stretching
   std::vector<TReportObject> objects;  // page coordinates
   bool operator==(const TPreparedBand&) const = default;
 };

@@ -1,12 +1,5 @@
 #include "platform/report/reportpreview.h"
 
-#include "platform/apphooks.h"
-#include "platform/gui/guiapplication.h"
-#include "platform/gui/keyboard.h"
-#include "platform/report/reportengine.h"
-#include "platform/report/reportexport.h"
-#include "platform/report/reportrender.h"
-
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -15,9 +8,15 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
-
 #include <algorithm>
 #include <array>
+
+#include "platform/apphooks.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/keyboard.h"
+#include "platform/report/reportengine.h"
+#include "platform/report/reportexport.h"
+#include "platform/report/reportrender.h"
 
 namespace ov {
 
@@ -110,9 +109,12 @@ double TReportPreviewView::PixelsPerMM() const {
   const double width = qMax(1, viewport()->width() - 2 * kMargin) / size.width();
   const double height = qMax(1, viewport()->height() - 2 * kMargin) / size.height();
   switch (zoom_) {
-    case pzWholePage: return qMin(width, height);
-    case pzFitWidth: return width;
-    case pzPercent: break;
+    case pzWholePage:
+      return qMin(width, height);
+    case pzFitWidth:
+      return width;
+    case pzPercent:
+      break;
   }
   return logicalDpiX() / 25.4 * percent_ / 100;
 }
@@ -184,15 +186,16 @@ void TReportPreviewView::paintEvent(QPaintEvent*) {
 }
 
 TReportPreviewPanel::TReportPreviewPanel(ComponentCore* owner, QWidget* parent)
-    : TWinControl(owner, parent), view_(new TReportPreviewView(this)), zoom_(new QComboBox(this)),
+    : TWinControl(owner, parent),
+      view_(new TReportPreviewView(this)),
+      zoom_(new QComboBox(this)),
       pageLabel_(new QLabel(this)) {
   zoom_->addItems({QStringLiteral("Página completa"), QStringLiteral("Ancho de página")});
   for (int step : kZoomSteps) zoom_->addItem(QStringLiteral("%1 %").arg(step));
   zoom_->setToolTip(QStringLiteral("Zoom"));
   zoom_->setFocusPolicy(Qt::NoFocus);
-  connect(zoom_, &QComboBox::activated, this, [this](int index) {
-    Run([&] { ZoomChosen(index); });
-  });
+  connect(zoom_, &QComboBox::activated, this,
+          [this](int index) { Run([&] { ZoomChosen(index); }); });
   AddButton(QStringLiteral("|<"), QStringLiteral("Primera página"), [this] { view_->SetPage(1); });
   AddButton(QStringLiteral("<"), QStringLiteral("Página anterior"),
             [this] { view_->SetPage(view_->Page() - 1); });
@@ -228,7 +231,8 @@ void TReportPreviewPanel::SetReport(TReport* report) {
 }
 
 TReport& TReportPreviewPanel::Report() const {
-  if (!report_) RaiseInternalError(QStringLiteral("TReportPreviewPanel"), QStringLiteral("sin informe"));
+  if (!report_)
+    RaiseInternalError(QStringLiteral("TReportPreviewPanel"), QStringLiteral("sin informe"));
   return *report_;
 }
 
@@ -274,8 +278,7 @@ void TReportPreviewPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void TReportPreviewPanel::ShowPage() {
-  pageLabel_->setText(
-      QStringLiteral("Página %1 de %2").arg(view_->Page()).arg(view_->PageCount()));
+  pageLabel_->setText(QStringLiteral("Página %1 de %2").arg(view_->Page()).arg(view_->PageCount()));
   const int percent = view_->ZoomPercent();
   const auto* step = std::find(kZoomSteps.begin(), kZoomSteps.end(), percent);
   if (view_->ZoomMode() == pzPercent && step != kZoomSteps.end()) {
@@ -296,13 +299,27 @@ bool TReportPreviewPanel::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
   const bool ctrl = modifiers & Qt::ControlModifier;
   std::function<void()> command;
   switch (key) {
-    case Qt::Key_PageUp: command = [this] { view_->SetPage(view_->Page() - 1); }; break;
-    case Qt::Key_PageDown: command = [this] { view_->SetPage(view_->Page() + 1); }; break;
-    case Qt::Key_Home: command = [this] { view_->SetPage(1); }; break;
-    case Qt::Key_End: command = [this] { view_->SetPage(view_->PageCount()); }; break;
-    case Qt::Key_Plus: command = [this] { view_->ZoomIn(); }; break;
-    case Qt::Key_Minus: command = [this] { view_->ZoomOut(); }; break;
-    case Qt::Key_F3: command = [this] { FindNext(); }; break;
+    case Qt::Key_PageUp:
+      command = [this] { view_->SetPage(view_->Page() - 1); };
+      break;
+    case Qt::Key_PageDown:
+      command = [this] { view_->SetPage(view_->Page() + 1); };
+      break;
+    case Qt::Key_Home:
+      command = [this] { view_->SetPage(1); };
+      break;
+    case Qt::Key_End:
+      command = [this] { view_->SetPage(view_->PageCount()); };
+      break;
+    case Qt::Key_Plus:
+      command = [this] { view_->ZoomIn(); };
+      break;
+    case Qt::Key_Minus:
+      command = [this] { view_->ZoomOut(); };
+      break;
+    case Qt::Key_F3:
+      command = [this] { FindNext(); };
+      break;
     case Qt::Key_F:
       if (ctrl) command = [this] { FindText(); };
       break;
@@ -311,7 +328,8 @@ bool TReportPreviewPanel::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
         if (OnCloseRequest) OnCloseRequest();
       };
       break;
-    default: break;
+    default:
+      break;
   }
   if (!command) return false;
   Run(command);
@@ -360,8 +378,8 @@ void TReportPreviewPanel::LoadPrepared() {
   if (name.isEmpty()) return;
   QFile file(name);
   if (!file.open(QIODevice::ReadOnly)) {
-    throw EReportError(QStringLiteral("No se puede abrir el archivo \"%1\": %2")
-                           .arg(name, file.errorString()));
+    throw EReportError(
+        QStringLiteral("No se puede abrir el archivo \"%1\": %2").arg(name, file.errorString()));
   }
   Report().SetPreparedReport(ReadPreparedReport(file.readAll()));
   view_->SetReport(&Report().PreparedReport());

@@ -2,13 +2,12 @@
 // the file dialogs its load, save and export commands ask for names through.
 #pragma once
 
-#include "platform/gui/forms.h"
-#include "platform/report/reportmodel.h"
-
 #include <QAbstractScrollArea>
 #include <QRectF>
-
 #include <functional>
+
+#include "platform/gui/forms.h"
+#include "platform/report/reportmodel.h"
 
 class QComboBox;
 class QLabel;

@@ -1,15 +1,14 @@
 #include "platform/report/reportprint.h"
 
-#include "platform/report/reportengine.h"
-#include "platform/report/reportmodel.h"
-#include "platform/report/reportrender.h"
-
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
-
 #include <optional>
+
+#include "platform/report/reportengine.h"
+#include "platform/report/reportmodel.h"
+#include "platform/report/reportrender.h"
 
 namespace ov {
 
@@ -28,7 +27,8 @@ class PrinterJob final : public TPrintJob {
 
   void Finish() override {
     if (!renderer_.Finish() || printer_.printerState() == QPrinter::Error) {
-      throw EReportError(QStringLiteral("No se ha podido imprimir en la impresora \"%1\".").arg(name_));
+      throw EReportError(
+          QStringLiteral("No se ha podido imprimir en la impresora \"%1\".").arg(name_));
     }
   }
 
@@ -130,7 +130,8 @@ void TReport::PrintPreparedReport(const QString& range, int copies, bool collate
   const QList<int> pages = PageRange(range, int(prepared_.pages.size()));
   if (pages.isEmpty()) return;
   PrinterCatalog& catalog = Printers();
-  const std::unique_ptr<TPrintJob> job = catalog.StartJob(catalog.CurrentPrinter(), prepared_.title);
+  const std::unique_ptr<TPrintJob> job =
+      catalog.StartJob(catalog.CurrentPrinter(), prepared_.title);
   copies = qMax(1, copies);
   const int outer = collate ? copies : 1;
   const int inner = collate ? 1 : copies;

@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QRectF>
-
 #include <memory>
 
 class QFont;
@@ -30,8 +29,7 @@ QFontMetricsF ReferenceMetrics(const QFont& font);
 void RenderPage(QPainter& painter, const TPreparedPage& page, double pixelsPerMM,
                 const QList<QRectF>& highlight = {});
 // The page on a white image of that resolution.
-QImage RenderPageImage(const TPreparedPage& page, double dpi,
-                       const QList<QRectF>& highlight = {});
+QImage RenderPageImage(const TPreparedPage& page, double dpi, const QList<QRectF>& highlight = {});
 
 // Paints pages one after another on a printer or PDF writer, each with its own size.
 class TPagedRenderer {

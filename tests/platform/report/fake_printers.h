@@ -1,13 +1,12 @@
 // A printer catalogue whose printers record the pages they print.
 #pragma once
 
-#include "report_support.h"
-
-#include "platform/report/reportprint.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include "platform/report/reportprint.h"
+#include "report_support.h"
 
 namespace ov::testing {
 
@@ -19,8 +18,7 @@ class FakePrinters : public PrinterCatalog {
     int failAtPage = 0;  // the printer raises on that page (1-based) of a document
   };
 
-  explicit FakePrinters(const QStringList& names, const QString& current)
-      : current_(current) {
+  explicit FakePrinters(const QStringList& names, const QString& current) : current_(current) {
     for (const QString& n : names) printers[n];
   }
 

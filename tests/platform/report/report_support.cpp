@@ -1,8 +1,8 @@
 #include "report_support.h"
 
-#include <QProcess>
-
 #include <gtest/gtest.h>
+
+#include <QProcess>
 
 namespace ov::testing {
 

@@ -1,9 +1,8 @@
 // Preparing: each design over a small table gives its band sequence per page.
-#include "report_support.h"
+#include <gtest/gtest.h>
 
 #include "../test_scopes.h"
-
-#include <gtest/gtest.h>
+#include "report_support.h"
 
 using namespace ov;
 using namespace ov::testing;
@@ -11,15 +10,17 @@ using namespace ov::testing;
 namespace {
 
 QByteArray Design(const char* bands) {
-  return QByteArray("<ovreport version=\"1\" title=\"T\">"
-                    "<page size=\"A4\" top=\"10\" bottom=\"10\"/>") +
+  return QByteArray(
+             "<ovreport version=\"1\" title=\"T\">"
+             "<page size=\"A4\" top=\"10\" bottom=\"10\"/>") +
          bands + "</ovreport>";
 }
 
 std::vector<Row> Rows(int count) {
   static const char* const codes[] = {"A1", "A2", "A3", "A4", "A5", "A6"};
   std::vector<Row> rows;
-  for (int i = 0; i < count; ++i) rows.push_back({i < 2 ? "C1" : "C2", codes[i], "x", 10.0 * (i + 1)});
+  for (int i = 0; i < count; ++i)
+    rows.push_back({i < 2 ? "C1" : "C2", codes[i], "x", 10.0 * (i + 1)});
   return rows;
 }
 
@@ -66,7 +67,8 @@ const std::string kGroups =
     "<text w=\"50\" h=\"5\">[frDS.CODIGO]</text></band>"
     "<band kind=\"groupFooter\" height=\"8\"><text w=\"80\" h=\"5\" format=\"0.00\">"
     "[frDS.COD_CENTRO] [SUM(frDS.VALOR)] [COUNT()] [AVG(frDS.VALOR)]</text></band>"
-    "<band kind=\"reportSummary\" height=\"8\"><text w=\"80\" h=\"5\">[SUM(frDS.VALOR)]</text></band>";
+    "<band kind=\"reportSummary\" height=\"8\"><text w=\"80\" "
+    "h=\"5\">[SUM(frDS.VALOR)]</text></band>";
 
 INSTANTIATE_TEST_SUITE_P(
     Designs, ReportEngine,
@@ -105,19 +107,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "<text w=\"20\" h=\"6\" wrap=\"true\">"
                    "uno dos tres cuatro cinco seis siete ocho nueve diez once doce</text></band>",
                    1, "reportTitle masterData", nullptr},
-        EngineCase{"NewPageAfterLeavesNoEmptyPage",
-                   std::string(kPageBands) +
-                       "<band kind=\"masterData\" height=\"6\" dataset=\"frDS\" newPageAfter=\"true\">"
-                       "<text w=\"50\" h=\"5\">[frDS.CODIGO] [LINE]</text></band>",
-                   3,
-                   "pageHeader masterData pageFooter | pageHeader masterData pageFooter | "
-                   "pageHeader masterData pageFooter",
-                   "1/A1 1/Página 1 de 3 | 2/A2 2/Página 2 de 3 | 3/A3 3/Página 3 de 3"},
+        EngineCase{
+            "NewPageAfterLeavesNoEmptyPage",
+            std::string(kPageBands) +
+                "<band kind=\"masterData\" height=\"6\" dataset=\"frDS\" newPageAfter=\"true\">"
+                "<text w=\"50\" h=\"5\">[frDS.CODIGO] [LINE]</text></band>",
+            3,
+            "pageHeader masterData pageFooter | pageHeader masterData pageFooter | "
+            "pageHeader masterData pageFooter",
+            "1/A1 1/Página 1 de 3 | 2/A2 2/Página 2 de 3 | 3/A3 3/Página 3 de 3"},
         EngineCase{"EmptyDataSet",
                    kGroups + "<band kind=\"masterFooter\" height=\"8\">"
                              "<text w=\"50\" h=\"5\">[COUNT()]</text></band>",
-                   0, "pageHeader masterFooter reportSummary pageFooter",
-                   "1/0/0/Página 1 de 1"}),
+                   0, "pageHeader masterFooter reportSummary pageFooter", "1/0/0/Página 1 de 1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Details walk their own dataset for each master row; a master row without details prints no
@@ -125,9 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReportEngineDetail, DetailBandsFollowTheirMaster) {
   ReportForm form;
   TMemoryData& master = form.AddTable(QStringLiteral("Cab"), Rows(3));
-  TMemoryData& lines = form.AddTable(QStringLiteral("Lin"), {{"A1", "L1", "a", 1},
-                                                             {"A1", "L2", "b", 2},
-                                                             {"A3", "L3", "c", 4}});
+  TMemoryData& lines = form.AddTable(
+      QStringLiteral("Lin"), {{"A1", "L1", "a", 1}, {"A1", "L2", "b", 2}, {"A3", "L3", "c", 4}});
   TDataSource* masterSource = nullptr;
   for (int i = 0; i < form.owner.ComponentCount(); ++i) {
     auto* s = qobject_cast<TDataSource*>(ObjectOf(form.owner.Components(i)));
@@ -136,16 +137,16 @@ TEST(ReportEngineDetail, DetailBandsFollowTheirMaster) {
   lines.SetMasterSource(masterSource);
   lines.SetMasterFields(QStringLiteral("CODIGO"));
   lines.SetDetailFields(QStringLiteral("COD_CENTRO"));
-  form.Load(Design(
-      "<band kind=\"masterData\" height=\"6\" dataset=\"frCab\">"
-      "<text w=\"50\" h=\"5\">[frCab.CODIGO]</text></band>"
-      "<band kind=\"detailHeader\" height=\"6\"><text w=\"50\" h=\"5\">líneas</text></band>"
-      "<band kind=\"detailData\" height=\"6\" dataset=\"frLin\">"
-      "<text w=\"50\" h=\"5\">[LINE]:[frLin.CODIGO]</text></band>"
-      "<band kind=\"detailFooter\" height=\"6\">"
-      "<text w=\"50\" h=\"5\">[frLin.CODIGO] [SUM(frLin.VALOR)] [frCab.CODIGO]</text></band>"
-      "<band kind=\"masterFooter\" height=\"6\"><text w=\"50\" h=\"5\">[SUM(frLin.VALOR)] "
-      "[COUNT()]</text></band>"));
+  form.Load(
+      Design("<band kind=\"masterData\" height=\"6\" dataset=\"frCab\">"
+             "<text w=\"50\" h=\"5\">[frCab.CODIGO]</text></band>"
+             "<band kind=\"detailHeader\" height=\"6\"><text w=\"50\" h=\"5\">líneas</text></band>"
+             "<band kind=\"detailData\" height=\"6\" dataset=\"frLin\">"
+             "<text w=\"50\" h=\"5\">[LINE]:[frLin.CODIGO]</text></band>"
+             "<band kind=\"detailFooter\" height=\"6\">"
+             "<text w=\"50\" h=\"5\">[frLin.CODIGO] [SUM(frLin.VALOR)] [frCab.CODIGO]</text></band>"
+             "<band kind=\"masterFooter\" height=\"6\"><text w=\"50\" h=\"5\">[SUM(frLin.VALOR)] "
+             "[COUNT()]</text></band>"));
   ASSERT_TRUE(form.report->Prepare());
   EXPECT_EQ(BandSequence(form.report->PreparedReport()),
             "masterData detailHeader detailData detailData detailFooter masterData masterData "
@@ -182,8 +183,9 @@ TEST(ReportEngineDetail, BandsOutOfPlaceAndClosedDataAreErrors) {
       form.report->Prepare();
       ADD_FAILURE() << c.bands;
     } catch (const EReportError& e) {
-      EXPECT_EQ(e.Message(), QStringLiteral("Error al preparar el informe: %1.")
-                                 .arg(QString::fromUtf8(c.message)));
+      EXPECT_EQ(
+          e.Message(),
+          QStringLiteral("Error al preparar el informe: %1.").arg(QString::fromUtf8(c.message)));
     }
   }
   table.Close();
@@ -193,7 +195,7 @@ TEST(ReportEngineDetail, BandsOutOfPlaceAndClosedDataAreErrors) {
     ADD_FAILURE();
   } catch (const EReportError& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Error al preparar el informe: el conjunto de datos "
-                                         "\"frDS\" no está abierto (banda 1 (masterData))."));
+                                          "\"frDS\" no está abierto (banda 1 (masterData))."));
   }
 }
 

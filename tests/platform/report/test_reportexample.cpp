@@ -1,11 +1,6 @@
 // The example design over a few pages of data: the same pages prepared, in the PDF, on a
 // printer and in a picture of the first page.
-#include "fake_printers.h"
-#include "guitestsupport.h"
-
-#include "../test_scopes.h"
-#include "platform/report/reportexport.h"
-#include "platform/report/reportrender.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QImage>
@@ -14,8 +9,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
+#include "../test_scopes.h"
+#include "fake_printers.h"
+#include "guitestsupport.h"
+#include "platform/report/reportexport.h"
+#include "platform/report/reportrender.h"
 
 using namespace ov;
 using namespace ov::testing;
@@ -30,7 +28,8 @@ class ReportExample : public ::testing::Test {
     for (int i = 0; i < 90; ++i) {
       codes_.push_back("A-" + std::to_string(100 + i));
       names_.push_back(i % 7 == 3 ? "Carretilla elevadora eléctrica del almacén de Logroño, con "
-                                    "cargador y batería de repuesto nº " + std::to_string(i)
+                                    "cargador y batería de repuesto nº " +
+                                        std::to_string(i)
                                   : "Mesa de oficina nº " + std::to_string(i));
     }
     for (int i = 0; i < 90; ++i) {
@@ -52,15 +51,18 @@ class ReportExample : public ::testing::Test {
 TEST_F(ReportExample, PdfAndPrinterGetThePreparedPages) {
   const int pages = int(Prepared().pages.size());
   ASSERT_GE(pages, 3);
-  EXPECT_TRUE(PageTexts(Prepared().pages[0]).startsWith(QStringLiteral("Activos de la compañía/Centro: C1/A-100/")));
+  EXPECT_TRUE(PageTexts(Prepared().pages[0])
+                  .startsWith(QStringLiteral("Activos de la compañía/Centro: C1/A-100/")));
   EXPECT_TRUE(PageTexts(Prepared().pages[1]).endsWith(QStringLiteral("Página 2 de %1").arg(pages)));
 
   const QString pdf = dir_.filePath(QStringLiteral("activos.pdf"));
   ExportReport(Prepared(), efPdf, pdf);
   const QString info = ProgramOutput(QStringLiteral("pdfinfo"), {pdf});
-  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages)))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))))
+      << info.toStdString();
   EXPECT_TRUE(info.contains(QStringLiteral("Activos de la compañía"))) << info.toStdString();
-  const QString text = ProgramOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  const QString text = ProgramOutput(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
   EXPECT_EQ(text.count(QLatin1Char('\f')), pages);
   for (int p = 1; p <= pages; ++p) {
     EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de %2").arg(p).arg(pages))) << p;

@@ -1,19 +1,17 @@
 // Exports of a small prepared report with hostile values, compared with expected files; PDF
 // read back with pdftotext; a failed export leaves the previous file.
-#include "report_support.h"
-
-#include "../test_scopes.h"
-#include "platform/report/reportexport.h"
+#include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
-#include <sys/resource.h>
+
+#include "../test_scopes.h"
+#include "platform/report/reportexport.h"
+#include "report_support.h"
 
 using namespace ov;
 using namespace ov::testing;
@@ -32,10 +30,9 @@ QByteArray Expected(const char* name) {
 class ReportExport : public ::testing::Test {
  protected:
   ReportExport() {
-    form_.AddTable(QStringLiteral("DS"),
-                   {{"C1", "A-1", "<script>alert(\"x\")</script>", 1234.5},
-                    {"C1", "A;2", "dice \"hola\"; adiós", 0},
-                    {"C2", "A-3", "línea uno\nlínea dos", -7.25}});
+    form_.AddTable(QStringLiteral("DS"), {{"C1", "A-1", "<script>alert(\"x\")</script>", 1234.5},
+                                          {"C1", "A;2", "dice \"hola\"; adiós", 0},
+                                          {"C2", "A-3", "línea uno\nlínea dos", -7.25}});
     form_.Load(R"(<ovreport version="1" title="Listado &lt;de&gt; &quot;activos&quot;">
   <page size="A5" left="10" top="10" right="10" bottom="10"/>
   <band kind="pageHeader" height="10">
@@ -79,28 +76,31 @@ TEST_F(ReportExport, CsvFieldsNeverSplitOrEndARecord) {
   EXPECT_EQ(csv, QStringLiteral("A-1;\"<script>alert(\"\"x\"\")</script>\";1.234,50\r\n"
                                 "\"A;2\";\"dice \"\"hola\"\"; adiós\";0,00\r\n"
                                 "A-3;\"línea uno\nlínea dos\";-7,25\r\n"));
-  EXPECT_TRUE(ReportAsCsv(Prepared(), true).startsWith(
-      QStringLiteral("\"Listado <de> \"\"activos\"\"\"\r\nA-1;")));
+  EXPECT_TRUE(ReportAsCsv(Prepared(), true)
+                  .startsWith(QStringLiteral("\"Listado <de> \"\"activos\"\"\"\r\nA-1;")));
 }
 
 TEST_F(ReportExport, HtmlEscapesEveryText) {
   const QString html = ReportAsHtml(Prepared());
   EXPECT_FALSE(html.contains(QLatin1String("<script>")));
   EXPECT_TRUE(html.contains(QLatin1String("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;")));
-  EXPECT_TRUE(html.contains(QLatin1String("<title>Listado &lt;de&gt; &quot;activos&quot;</title>")));
+  EXPECT_TRUE(
+      html.contains(QLatin1String("<title>Listado &lt;de&gt; &quot;activos&quot;</title>")));
   EXPECT_TRUE(html.contains(QStringLiteral("línea uno<br>línea dos")));
 }
 
 TEST_F(ReportExport, PdfHoldsTheTextsAndTheTitle) {
   const QString name = dir_.filePath(QStringLiteral("report.pdf"));
   ExportReport(Prepared(), efPdf, name);
-  const QString out =
-      ProgramOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), name, QStringLiteral("-")});
+  const QString out = ProgramOutput(QStringLiteral("pdftotext"),
+                                    {QStringLiteral("-layout"), name, QStringLiteral("-")});
   EXPECT_TRUE(out.contains(QStringLiteral("dice \"hola\"; adiós"))) << out.toStdString();
   EXPECT_TRUE(out.contains(QStringLiteral("Total: 1.227,25"))) << out.toStdString();
   const QString about = ProgramOutput(QStringLiteral("pdfinfo"), {name});
   EXPECT_TRUE(about.contains(QStringLiteral("Listado <de> \"activos\""))) << about.toStdString();
-  EXPECT_TRUE(about.contains(QRegularExpression(QStringLiteral("Page size:\\s+420 x 595 pts \\(A5\\)")))) << about.toStdString();
+  EXPECT_TRUE(
+      about.contains(QRegularExpression(QStringLiteral("Page size:\\s+420 x 595 pts \\(A5\\)"))))
+      << about.toStdString();
 }
 
 // A file size limit makes the write fail half-way: the export raises and the previous file stays.

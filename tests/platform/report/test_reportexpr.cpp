@@ -1,10 +1,9 @@
 // Expressions of report texts, evaluated by preparing a one-text report over a small table.
-#include "report_support.h"
+#include <gtest/gtest.h>
 
 #include "../test_scopes.h"
 #include "platform/dateutils.h"
-
-#include <gtest/gtest.h>
+#include "report_support.h"
 
 using namespace ov;
 using namespace ov::testing;
@@ -81,7 +80,8 @@ TEST_F(ReportExpr, ValuesOperatorsFunctionsAndFormats) {
       {"['a' + \"b\" + 'it''s'] [frDS.NOMBRE + 1]", "", "abit's Logroño1"},
       {"[IIF(frDS.VALOR > 1000, 'alto', 'bajo')]", "", "alto"},
       {"[IIF(frDS.NOMBRE = 'Logroño', 'sí', 'no')] [IIF(frDS.CANT <> 3, 1, 0)]", "", "sí 0"},
-      {"[IIF(frDS.CANT >= 3, 'a', 'b')][IIF(frDS.CANT <= 2, 'a', 'b')][IIF(frDS.CANT < 4, 'a', 'b')]",
+      {"[IIF(frDS.CANT >= 3, 'a', 'b')][IIF(frDS.CANT <= 2, 'a', 'b')][IIF(frDS.CANT < 4, 'a', "
+       "'b')]",
        "", "aba"},
       {"[IIF(frDS.NULO > 0, 'x', 'y')] [IIF(frDS.NULO = 0, 'x', 'y')]", "", "y y"},
       {"[frDS.NULO + 1]|[frDS.NULO]", "", "|"},
@@ -132,12 +132,14 @@ TEST_F(ReportExpr, ErrorsNameTheObjectAndTheExpression) {
     const char* message;
   } cases[] = {
       {"[frX.NOMBRE]", "conjunto de datos desconocido \"frX\" en la expresión \"frX.NOMBRE\""},
-      {"a [frDS.NADA] b", "campo desconocido \"NADA\" del conjunto de datos \"frDS\" en la expresión \"frDS.NADA\""},
+      {"a [frDS.NADA] b",
+       "campo desconocido \"NADA\" del conjunto de datos \"frDS\" en la expresión \"frDS.NADA\""},
       {"[FOO(1)]", "función desconocida \"FOO\" en la expresión \"FOO(1)\""},
       {"[1 / (frDS.CANT - 3)]", "división por cero en la expresión \"1 / (frDS.CANT - 3)\""},
       {"[1 +]", "falta un operando en la expresión \"1 +\""},
       {"[frDS.VALOR", "falta el corchete de cierre en la expresión \"frDS.VALOR\""},
-      {"[SUM(SUM(frDS.VALOR))]", "un total dentro de otro en la expresión \"SUM(SUM(frDS.VALOR))\""},
+      {"[SUM(SUM(frDS.VALOR))]",
+       "un total dentro de otro en la expresión \"SUM(SUM(frDS.VALOR))\""},
       {"[frDS.NOMBRE * 2]", "operación \"*\" con un texto en la expresión \"frDS.NOMBRE * 2\""},
   };
   for (const Case& c : cases) {

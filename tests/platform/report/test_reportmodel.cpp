@@ -1,9 +1,8 @@
 // The design's text form: round trip as ASCII, foreign designs refused, unknown names named.
-#include "report_support.h"
+#include <gtest/gtest.h>
 
 #include "platform/report/reportmodel.h"
-
-#include <gtest/gtest.h>
+#include "report_support.h"
 
 using namespace ov;
 using namespace ov::testing;

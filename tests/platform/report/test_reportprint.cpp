@@ -1,8 +1,8 @@
 // Printing on recording printers: copies and collation, named printers, the print dialog, the
 // previous printer after an error.
-#include "fake_printers.h"
-
 #include <gtest/gtest.h>
+
+#include "fake_printers.h"
 
 using namespace ov;
 using namespace ov::testing;
@@ -13,7 +13,8 @@ namespace {
 class ReportPrint : public ::testing::Test {
  protected:
   ReportPrint() {
-    form_.AddTable(QStringLiteral("DS"), {{"C1", "A1", "", 1}, {"C1", "A2", "", 2}, {"C2", "A3", "", 3}});
+    form_.AddTable(QStringLiteral("DS"),
+                   {{"C1", "A1", "", 1}, {"C1", "A2", "", 2}, {"C2", "A3", "", 3}});
     form_.Load(R"(<ovreport version="1" title="Tres" copies="0">
   <band kind="masterData" height="200" dataset="frDS"><text w="20" h="5">[frDS.CODIGO]</text></band>
   <band kind="pageFooter" height="10"><text w="50" h="5">Página [PAGE] de [PAGES]</text></band>
@@ -40,11 +41,8 @@ TEST_F(ReportPrint, CopiesAndCollationAreOurOwnLoop) {
     bool collate;
     std::initializer_list<int> pages;
   } cases[] = {
-      {"1-2", 2, true, {1, 2, 1, 2}},
-      {"1-2", 2, false, {1, 1, 2, 2}},
-      {"", 1, true, {1, 2, 3}},
-      {" 3 , 1-2 ", 1, false, {3, 1, 2}},
-      {"2-9", 0, true, {2, 3}},
+      {"1-2", 2, true, {1, 2, 1, 2}},     {"1-2", 2, false, {1, 1, 2, 2}}, {"", 1, true, {1, 2, 3}},
+      {" 3 , 1-2 ", 1, false, {3, 1, 2}}, {"2-9", 0, true, {2, 3}},
   };
   for (const Case& c : cases) {
     printers_->printers[QStringLiteral("Oficina")].pages.clear();
@@ -56,7 +54,8 @@ TEST_F(ReportPrint, CopiesAndCollationAreOurOwnLoop) {
       form_.report->PrintPreparedReport(QLatin1String(bad), 1, true);
       ADD_FAILURE() << bad;
     } catch (const EReportError& e) {
-      EXPECT_EQ(e.Message(), QStringLiteral("Intervalo de páginas no válido: ") + QLatin1String(bad));
+      EXPECT_EQ(e.Message(),
+                QStringLiteral("Intervalo de páginas no válido: ") + QLatin1String(bad));
     }
   }
 }
