@@ -6,6 +6,17 @@
 
 namespace ov::testing {
 
+QByteArray ThroughMemo(const QByteArray& bytes) {
+  TMemoryData table;
+  table.FieldDefs().Add(QStringLiteral("PLANTILLA"), ftMemo);
+  table.Open();
+  table.Append();
+  table.FieldByName(QStringLiteral("PLANTILLA"))->SetAsBytes(bytes);
+  table.Post();
+  table.First();
+  return table.FieldByName(QStringLiteral("PLANTILLA"))->AsBytes();
+}
+
 std::string BandSequence(const TPreparedReport& report) {
   QStringList pages;
   for (const TPreparedPage& page : report.pages) {

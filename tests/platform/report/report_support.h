@@ -101,12 +101,13 @@ inline std::vector<Row> ExampleRows() {
           {"C2", "A-003", "Ordenador portátil", 950.25}};
 }
 
+// The settings of the Spanish locale: "1.234,50", "05/03/2024", "marzo".
 inline TFormatSettings SpanishSettings() {
-  TFormatSettings fs = TFormatSettings::Invariant();
-  fs.DecimalSeparator = QLatin1Char(',');
-  fs.ThousandSeparator = QLatin1Char('.');
-  return fs;
+  return TFormatSettings::FromLocale(QLocale(QLocale::Spanish, QLocale::Spain));
 }
+
+// The bytes written to the memo field PLANTILLA of a memory table and read back.
+QByteArray ThroughMemo(const QByteArray& bytes);
 
 // The band kinds of each page, "pageHeader masterData ... | pageHeader ...".
 std::string BandSequence(const TPreparedReport& report);

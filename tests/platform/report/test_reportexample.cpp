@@ -36,7 +36,11 @@ class ReportExample : public ::testing::Test {
       rows.push_back({centres[i / 30], codes_[i].c_str(), names_[i].c_str(), 100.5 * i});
     }
     form_.AddTable(QStringLiteral("DSActivos"), rows);
+    // The design as stored: saved, through a memo field, loaded again.
     form_.Load(ExampleDesign());
+    TMemoryStream saved;
+    form_.report->SaveToStream(saved);
+    form_.Load(ThroughMemo(saved.Bytes()));
     EXPECT_TRUE(form_.report->Prepare());
   }
 

@@ -87,7 +87,7 @@ TEST_F(ReportExpr, ValuesOperatorsFunctionsAndFormats) {
       {"[frDS.NULO + 1]|[frDS.NULO]", "", "|"},
       {"[frDS.FECHA]", "", "05/03/2024"},
       {"[frDS.FECHA + 1]", "dd/mm/yyyy", "06/03/2024"},
-      {"[frDS.FECHA]", "d 'de' mmmm", "5 de March"},
+      {"[frDS.FECHA]", "d 'de' mmmm", "5 de marzo"},
       {"[TITLE] [LINE] [PAGE]", "", "Inventario 1 1"},
   };
   for (const Case& c : cases) {

@@ -49,13 +49,7 @@ TEST(ReportModel, SavedDesignSurvivesAMemoFieldByteForByte) {
   EXPECT_TRUE(saved.Bytes().contains("compa&#241;&#237;a"));
   EXPECT_TRUE(saved.Bytes().contains("Total &#8364;:"));
 
-  TMemoryData table;
-  table.FieldDefs().Add(QStringLiteral("PLANTILLA"), ftMemo);
-  table.Open();
-  table.Append();
-  table.FieldByName(QStringLiteral("PLANTILLA"))->SetAsBytes(saved.Bytes());
-  table.Post();
-  const QByteArray stored = table.FieldByName(QStringLiteral("PLANTILLA"))->AsBytes();
+  const QByteArray stored = ThroughMemo(saved.Bytes());
   EXPECT_EQ(stored, saved.Bytes());
 
   TReport again;
