@@ -1,14 +1,15 @@
 #include "platform/report/reportengine.h"
 
-#include <QFont>
-#include <QFontMetricsF>
-#include <optional>
-
 #include "platform/dataset.h"
 #include "platform/datasource.h"
 #include "platform/report/reportexpr.h"
 #include "platform/report/reportrender.h"
 #include "platform/streams.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+
+#include <optional>
 
 namespace ov {
 

@@ -2,12 +2,12 @@
 // into pages from the report datasets of its owner, then previewed, printed or exported.
 #pragma once
 
-#include <QPointer>
-#include <QString>
-
 #include "platform/component.h"
 #include "platform/datasource.h"
 #include "platform/report/reportmodel.h"
+
+#include <QPointer>
+#include <QString>
 
 namespace ov {
 

@@ -1,15 +1,16 @@
 #include "platform/report/reportexport.h"
 
+#include "platform/report/reportmodel.h"
+#include "platform/report/reportrender.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QPdfWriter>
 #include <QSaveFile>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
-
-#include "platform/report/reportmodel.h"
-#include "platform/report/reportrender.h"
 
 namespace ov {
 

@@ -1,10 +1,10 @@
 #include "platform/report/reportexpr.h"
 
-#include <cmath>
-
 #include "platform/dateutils.h"
 #include "platform/report/reportmodel.h"
 #include "platform/sysutils.h"
+
+#include <cmath>
 
 namespace ov {
 

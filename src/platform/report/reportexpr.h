@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QString>
+
 #include <functional>
 #include <memory>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QXmlStreamReader>
+
 #include <array>
 #include <functional>
 

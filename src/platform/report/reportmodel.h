@@ -11,13 +11,14 @@
 // texts are already evaluated and broken into lines.
 #pragma once
 
+#include "platform/exceptions.h"
+
 #include <QByteArray>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
-#include <vector>
 
-#include "platform/exceptions.h"
+#include <vector>
 
 namespace ov {
 

@@ -1,5 +1,12 @@
 #include "platform/report/reportpreview.h"
 
+#include "platform/apphooks.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/keyboard.h"
+#include "platform/report/reportengine.h"
+#include "platform/report/reportexport.h"
+#include "platform/report/reportrender.h"
+
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -8,15 +15,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
+
 #include <algorithm>
 #include <array>
-
-#include "platform/apphooks.h"
-#include "platform/gui/guiapplication.h"
-#include "platform/gui/keyboard.h"
-#include "platform/report/reportengine.h"
-#include "platform/report/reportexport.h"
-#include "platform/report/reportrender.h"
 
 namespace ov {
 

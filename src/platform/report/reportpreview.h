@@ -2,12 +2,13 @@
 // the file dialogs its load, save and export commands ask for names through.
 #pragma once
 
-#include <QAbstractScrollArea>
-#include <QRectF>
-#include <functional>
-
 #include "platform/gui/forms.h"
 #include "platform/report/reportmodel.h"
+
+#include <QAbstractScrollArea>
+#include <QRectF>
+
+#include <functional>
 
 class QComboBox;
 class QLabel;

@@ -1,14 +1,15 @@
 #include "platform/report/reportprint.h"
 
+#include "platform/report/reportengine.h"
+#include "platform/report/reportmodel.h"
+#include "platform/report/reportrender.h"
+
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
-#include <optional>
 
-#include "platform/report/reportengine.h"
-#include "platform/report/reportmodel.h"
-#include "platform/report/reportrender.h"
+#include <optional>
 
 namespace ov {
 

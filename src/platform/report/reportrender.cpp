@@ -1,14 +1,15 @@
 #include "platform/report/reportrender.h"
 
+#include "platform/report/reportmodel.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <cmath>
 
-#include "platform/report/reportmodel.h"
+#include <cmath>
 
 namespace ov {
 

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QRectF>
+
 #include <memory>
 
 class QFont;

@@ -1,12 +1,12 @@
 // A printer catalogue whose printers record the pages they print.
 #pragma once
 
+#include "platform/report/reportprint.h"
+#include "report_support.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
-
-#include "platform/report/reportprint.h"
-#include "report_support.h"
 
 namespace ov::testing {
 

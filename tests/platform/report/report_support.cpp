@@ -1,8 +1,8 @@
 #include "report_support.h"
 
-#include <gtest/gtest.h>
-
 #include <QProcess>
+
+#include <gtest/gtest.h>
 
 namespace ov::testing {
 

@@ -2,15 +2,16 @@
 // datasets and their report datasets, and the Spanish number settings.
 #pragma once
 
-#include <QStringList>
-#include <memory>
-#include <ostream>
-
 #include "platform/datasource.h"
 #include "platform/memdataset.h"
 #include "platform/report/reportengine.h"
 #include "platform/streams.h"
 #include "platform/sysutils.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 

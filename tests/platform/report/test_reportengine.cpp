@@ -1,8 +1,8 @@
 // Preparing: each design over a small table gives its band sequence per page.
-#include <gtest/gtest.h>
-
 #include "../test_scopes.h"
 #include "report_support.h"
+
+#include <gtest/gtest.h>
 
 using namespace ov;
 using namespace ov::testing;

@@ -1,6 +1,10 @@
 // The example design over a few pages of data: the same pages prepared, in the PDF, on a
 // printer and in a picture of the first page.
-#include <gtest/gtest.h>
+#include "../test_scopes.h"
+#include "fake_printers.h"
+#include "guitestsupport.h"
+#include "platform/report/reportexport.h"
+#include "platform/report/reportrender.h"
 
 #include <QDir>
 #include <QImage>
@@ -9,11 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "../test_scopes.h"
-#include "fake_printers.h"
-#include "guitestsupport.h"
-#include "platform/report/reportexport.h"
-#include "platform/report/reportrender.h"
+#include <gtest/gtest.h>
 
 using namespace ov;
 using namespace ov::testing;

@@ -1,17 +1,18 @@
 // Exports of a small prepared report with hostile values, compared with expected files; PDF
 // read back with pdftotext; a failed export leaves the previous file.
-#include <gtest/gtest.h>
-#include <sys/resource.h>
+#include "../test_scopes.h"
+#include "platform/report/reportexport.h"
+#include "report_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <csignal>
 
-#include "../test_scopes.h"
-#include "platform/report/reportexport.h"
-#include "report_support.h"
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace ov;
 using namespace ov::testing;

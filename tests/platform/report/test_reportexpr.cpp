@@ -1,9 +1,9 @@
 // Expressions of report texts, evaluated by preparing a one-text report over a small table.
-#include <gtest/gtest.h>
-
 #include "../test_scopes.h"
 #include "platform/dateutils.h"
 #include "report_support.h"
+
+#include <gtest/gtest.h>
 
 using namespace ov;
 using namespace ov::testing;

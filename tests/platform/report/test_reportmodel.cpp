@@ -1,8 +1,8 @@
 // The design's text form: round trip as ASCII, foreign designs refused, unknown names named.
-#include <gtest/gtest.h>
-
 #include "platform/report/reportmodel.h"
 #include "report_support.h"
+
+#include <gtest/gtest.h>
 
 using namespace ov;
 using namespace ov::testing;

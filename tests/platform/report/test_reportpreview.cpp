@@ -1,6 +1,11 @@
 // The preview's page view: zoom modes, pages, find with its highlight; a prepared report saved
 // and loaded again renders the same pages.
-#include <gtest/gtest.h>
+#include "../test_scopes.h"
+#include "guitestsupport.h"
+#include "platform/apphooks.h"
+#include "platform/report/reportpreview.h"
+#include "platform/report/reportrender.h"
+#include "report_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,12 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "../test_scopes.h"
-#include "guitestsupport.h"
-#include "platform/apphooks.h"
-#include "platform/report/reportpreview.h"
-#include "platform/report/reportrender.h"
-#include "report_support.h"
+#include <gtest/gtest.h>
 
 using namespace ov;
 using namespace ov::testing;

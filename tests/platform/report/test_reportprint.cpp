@@ -1,8 +1,8 @@
 // Printing on recording printers: copies and collation, named printers, the print dialog, the
 // previous printer after an error.
-#include <gtest/gtest.h>
-
 #include "fake_printers.h"
+
+#include <gtest/gtest.h>
 
 using namespace ov;
 using namespace ov::testing;
