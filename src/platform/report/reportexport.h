@@ -1,0 +1,33 @@
+// Exports of a prepared report: text, HTML, CSV and PDF. Every file is written through a
+// QSaveFile, so a failed export leaves the previous file as it was.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace ov {
+
+struct TPreparedReport;
+
+enum TReportExportFormat { efText, efHtml, efCsv, efPdf };
+
+// Text: each page a character grid of 10 characters per inch and 6 lines per inch, texts placed
+// by their position (lines and boxes dropped), a form feed between pages.
+QString ReportAsText(const TPreparedReport& report);
+// HTML: one document; pages as boxes sized in millimetres holding absolutely positioned,
+// escaped texts, lines and boxes, and pictures as data URIs.
+QString ReportAsHtml(const TPreparedReport& report);
+// CSV: one record per printed data band (and per header or footer band when asked for), its
+// texts in x order separated by ";"; a field holding ";", a quote or a line break is quoted
+// with the quotes doubled.
+QString ReportAsCsv(const TPreparedReport& report, bool headersAndFooters = false);
+
+// Writes the export (text, HTML and CSV as UTF-8; PDF through QPdfWriter with the report's
+// title in the document information). Raises EReportError when the file cannot be written.
+void ExportReport(const TPreparedReport& report, TReportExportFormat format,
+                  const QString& fileName);
+
+// Writes the bytes to the file through a QSaveFile; raises EReportError when it cannot.
+void SaveReportFile(const QString& fileName, const QByteArray& data);
+
+}  // namespace ov

@@ -1,0 +1,146 @@
+#include "platform/report/reportrender.h"
+
+#include "platform/report/reportmodel.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+#include <cmath>
+
+namespace ov {
+
+namespace {
+
+constexpr double kUnitsPerMM = 10;  // the painting unit: 0.1 mm
+
+QRectF Units(double x, double y, double w, double h) {
+  return {x * kUnitsPerMM, y * kUnitsPerMM, w * kUnitsPerMM, h * kUnitsPerMM};
+}
+
+QPen Pen(double widthMM) {
+  QPen pen(Qt::black);
+  pen.setWidthF(widthMM * kUnitsPerMM);
+  return pen;
+}
+
+void DrawText(QPainter& painter, const TReportObject& o) {
+  const QRectF rect = Units(o.x, o.y, o.w, o.h);
+  if (o.lineWidth > 0) {
+    painter.setPen(Pen(o.lineWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect);
+  }
+  painter.save();
+  painter.setClipRect(rect);
+  painter.setFont(ReportFont(o.font));
+  painter.setPen(Qt::black);
+  const int align = (o.align == raCenter  ? Qt::AlignHCenter
+                     : o.align == raRight ? Qt::AlignRight
+                                          : Qt::AlignLeft) |
+                    Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
+  const double lineHeight = o.lineHeight * kUnitsPerMM;
+  for (int i = 0; i < o.lines.size(); ++i) {
+    painter.drawText(QRectF(rect.x(), rect.y() + i * lineHeight, rect.width(), lineHeight), align,
+                     o.lines[i]);
+  }
+  painter.restore();
+}
+
+void DrawObject(QPainter& painter, const TReportObject& o) {
+  switch (o.kind) {
+    case okText:
+      DrawText(painter, o);
+      break;
+    case okLine:
+      painter.setPen(Pen(o.lineWidth));
+      painter.drawLine(QPointF(o.x, o.y) * kUnitsPerMM, QPointF(o.x2, o.y2) * kUnitsPerMM);
+      break;
+    case okBox:
+      if (o.lineWidth <= 0) break;
+      painter.setPen(Pen(o.lineWidth));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(Units(o.x, o.y, o.w, o.h));
+      break;
+    case okPicture: {
+      const QImage image = QImage::fromData(o.picture);
+      if (!image.isNull()) painter.drawImage(Units(o.x, o.y, o.w, o.h), image);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+QFont ReportFont(const TReportFont& f) {
+  QFont font(f.family);
+  font.setPixelSize(qMax(1, int(std::lround(f.size * 25.4 / 72 * kUnitsPerMM))));
+  font.setBold(f.bold);
+  font.setItalic(f.italic);
+  font.setUnderline(f.underline);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
+}
+
+QFontMetricsF ReferenceMetrics(const QFont& font) {
+  static const QImage reference = [] {
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(kUnitsPerMM * 1000));
+    image.setDotsPerMeterY(int(kUnitsPerMM * 1000));
+    return image;
+  }();
+  return QFontMetricsF(font, &reference);
+}
+
+void RenderPage(QPainter& painter, const TPreparedPage& page, double pixelsPerMM,
+                const QList<QRectF>& highlight) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.scale(pixelsPerMM / kUnitsPerMM, pixelsPerMM / kUnitsPerMM);
+  for (const QRectF& r : highlight) {
+    painter.fillRect(Units(r.x(), r.y(), r.width(), r.height()), QColor(255, 230, 0, 160));
+  }
+  for (const TPreparedBand& band : page.bands) {
+    for (const TReportObject& o : band.objects) DrawObject(painter, o);
+  }
+  painter.restore();
+}
+
+QImage RenderPageImage(const TPreparedPage& page, double dpi, const QList<QRectF>& highlight) {
+  const double pixelsPerMM = dpi / 25.4;
+  QImage image(int(std::lround(page.size.width() * pixelsPerMM)),
+               int(std::lround(page.size.height() * pixelsPerMM)), QImage::Format_RGB32);
+  image.setDotsPerMeterX(int(std::lround(pixelsPerMM * 1000)));
+  image.setDotsPerMeterY(int(std::lround(pixelsPerMM * 1000)));
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  RenderPage(painter, page, pixelsPerMM, highlight);
+  return image;
+}
+
+TPagedRenderer::TPagedRenderer(QPagedPaintDevice& device) : device_(device) {}
+
+TPagedRenderer::~TPagedRenderer() = default;
+
+void TPagedRenderer::Page(const TPreparedPage& page) {
+  const QSizeF size = page.size;
+  const bool landscape = size.width() > size.height();
+  const QPageLayout layout(QPageSize(landscape ? size.transposed() : size, QPageSize::Millimeter),
+                           landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                           QMarginsF(0, 0, 0, 0));
+  device_.setPageLayout(layout);
+  if (!painter_) {
+    painter_ = std::make_unique<QPainter>(&device_);
+  } else {
+    device_.newPage();
+  }
+  RenderPage(*painter_, page, device_.logicalDpiX() / 25.4);
+}
+
+bool TPagedRenderer::Finish() { return painter_ ? painter_->end() : true; }
+
+}  // namespace ov

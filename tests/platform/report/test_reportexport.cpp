@@ -1,0 +1,130 @@
+// Exports of a small prepared report with hostile values, compared with expected files; PDF
+// read back with pdftotext; a failed export leaves the previous file.
+#include "../test_scopes.h"
+#include "platform/report/reportexport.h"
+#include "report_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace ov;
+using namespace ov::testing;
+
+namespace {
+
+QByteArray ReadFile(const QString& name) {
+  QFile file(name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QByteArray Expected(const char* name) {
+  return ReadFile(QStringLiteral(OV_REPORT_TEST_DIR "/expected/") + QLatin1String(name));
+}
+
+class ReportExport : public ::testing::Test {
+ protected:
+  ReportExport() {
+    form_.AddTable(QStringLiteral("DS"), {{"C1", "A-1", "<script>alert(\"x\")</script>", 1234.5},
+                                          {"C1", "A;2", "dice \"hola\"; adiós", 0},
+                                          {"C2", "A-3", "línea uno\nlínea dos", -7.25}});
+    form_.Load(R"(<ovreport version="1" title="Listado &lt;de&gt; &quot;activos&quot;">
+  <page size="A5" left="10" top="10" right="10" bottom="10"/>
+  <band kind="pageHeader" height="10">
+    <text x="0" y="0" w="128" h="6" bold="true" align="center">[TITLE]</text>
+    <line x1="0" y1="8" x2="128" y2="8" width="0.3"/>
+  </band>
+  <band kind="masterData" height="6" dataset="frDS">
+    <text x="0" y="0" w="20" h="6">[frDS.CODIGO]</text>
+    <text x="25" y="0" w="75" h="6" stretch="true">[frDS.NOMBRE]</text>
+    <text x="100" y="0" w="28" h="6" align="right" format="#,##0.00">[frDS.VALOR]</text>
+  </band>
+  <band kind="reportSummary" height="8">
+    <box x="60" y="0" w="68" h="7" frame="0.2"/>
+    <text x="62" y="1" w="64" h="5" align="right" format="#,##0.00">Total: [SUM(frDS.VALOR)]</text>
+  </band>
+</ovreport>)");
+    EXPECT_TRUE(form_.report->Prepare());
+  }
+
+  const TPreparedReport& Prepared() const { return form_.report->PreparedReport(); }
+
+  FormatSettingsScope settings_{SpanishSettings()};
+  ReportForm form_;
+  QTemporaryDir dir_;
+};
+
+TEST_F(ReportExport, TextCsvAndHtmlFiles) {
+  struct Case {
+    TReportExportFormat format;
+    const char* file;
+  } cases[] = {{efText, "report.txt"}, {efCsv, "report.csv"}, {efHtml, "report.html"}};
+  for (const Case& c : cases) {
+    const QString name = dir_.filePath(QLatin1String(c.file));
+    ExportReport(Prepared(), c.format, name);
+    EXPECT_EQ(ReadFile(name), Expected(c.file)) << c.file;
+  }
+}
+
+TEST_F(ReportExport, CsvFieldsNeverSplitOrEndARecord) {
+  const QString csv = ReportAsCsv(Prepared());
+  EXPECT_EQ(csv, QStringLiteral("A-1;\"<script>alert(\"\"x\"\")</script>\";1.234,50\r\n"
+                                "\"A;2\";\"dice \"\"hola\"\"; adiós\";0,00\r\n"
+                                "A-3;\"línea uno\nlínea dos\";-7,25\r\n"));
+  EXPECT_TRUE(ReportAsCsv(Prepared(), true)
+                  .startsWith(QStringLiteral("\"Listado <de> \"\"activos\"\"\"\r\nA-1;")));
+}
+
+TEST_F(ReportExport, HtmlEscapesEveryText) {
+  const QString html = ReportAsHtml(Prepared());
+  EXPECT_FALSE(html.contains(QLatin1String("<script>")));
+  EXPECT_TRUE(html.contains(QLatin1String("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;")));
+  EXPECT_TRUE(
+      html.contains(QLatin1String("<title>Listado &lt;de&gt; &quot;activos&quot;</title>")));
+  EXPECT_TRUE(html.contains(QStringLiteral("línea uno<br>línea dos")));
+}
+
+TEST_F(ReportExport, PdfHoldsTheTextsAndTheTitle) {
+  const QString name = dir_.filePath(QStringLiteral("report.pdf"));
+  ExportReport(Prepared(), efPdf, name);
+  const QString out = ProgramOutput(QStringLiteral("pdftotext"),
+                                    {QStringLiteral("-layout"), name, QStringLiteral("-")});
+  EXPECT_TRUE(out.contains(QStringLiteral("dice \"hola\"; adiós"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("Total: 1.227,25"))) << out.toStdString();
+  const QString about = ProgramOutput(QStringLiteral("pdfinfo"), {name});
+  EXPECT_TRUE(about.contains(QStringLiteral("Listado <de> \"activos\""))) << about.toStdString();
+  EXPECT_TRUE(
+      about.contains(QRegularExpression(QStringLiteral("Page size:\\s+420 x 595 pts \\(A5\\)"))))
+      << about.toStdString();
+}
+
+// A file size limit makes the write fail half-way: the export raises and the previous file stays.
+TEST_F(ReportExport, AFailedExportLeavesThePreviousFile) {
+  const QString name = dir_.filePath(QStringLiteral("report.html"));
+  {
+    QFile previous(name);
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("previous");
+  }
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 128;
+  setrlimit(RLIMIT_FSIZE, &small);
+  for (TReportExportFormat format : {efHtml, efPdf, efText}) {
+    EXPECT_THROW(ExportReport(Prepared(), format, name), EReportError) << format;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(ReadFile(name), QByteArray("previous"));
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.html")});
+}
+
+}  // namespace
