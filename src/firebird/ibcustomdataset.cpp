@@ -1675,10 +1675,12 @@ bool TIBStringField::GetValue(QString& value) const {
 
 void TIBStringField::SetAsString(const QString& value) {
   auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet());
-  if (!dataSet) return TStringField::SetAsString(value);
-  const QByteArray converted = dataSet->IBTransliterate() && dataSet->Database()
-                                   ? dataSet->Database()->TextToDatabase(value)
-                                   : value.toUtf8();
+  if (!dataSet || !dataSet->IBTransliterate() || !dataSet->Database()) {
+    // Without a database the text is the program's own: cut at a whole character.
+    TStringField::SetAsString(value);
+    return;
+  }
+  const QByteArray converted = dataSet->Database()->TextToDatabase(value);
   QByteArray scratch(Size() + 1, '\0');
   std::memcpy(scratch.data(), converted.constData(), std::size_t(std::min<int>(Size(), int(converted.size()))));
   if (Transliterate()) DataSet()->Translate(scratch.constData(), scratch.data(), true);

@@ -230,6 +230,9 @@ class TIBCustomDataSet : public TDataSet {
   TIBTransaction* Transaction() const;
   void SetTransaction(TIBTransaction* value);
 
+  // Whether each post re-reads the row: set when the server computes or defaults columns.
+  bool NeedsRefresh() const { return needsRefresh_; }
+  void SetNeedsRefresh(bool value) { needsRefresh_ = value; }
   bool ForcedRefresh() const { return forcedRefresh_; }
   void SetForcedRefresh(bool value) { forcedRefresh_ = value; }
   int BufferChunks() const { return bufferChunks_; }

@@ -131,6 +131,14 @@ void InitTrace(TTraceLevel Level, const QString& FileName, const QString& Backup
   s.started = false;
 }
 
+bool SafeLog(TTraceLevel Level, const QString& Msg) noexcept {
+  try {
+    return Log(Level, Msg);
+  } catch (...) {
+    return false;
+  }
+}
+
 bool Log(TTraceLevel Level, const QString& Msg) {
   const int threshold = gThreshold;
   if (threshold == tlNone || int(Level) < threshold) return false;

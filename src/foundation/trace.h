@@ -28,6 +28,10 @@ void InitTrace(TTraceLevel Level, const QString& FileName, const QString& Backup
 // that Qt or a destructor runs must catch it.
 bool Log(TTraceLevel Level, const QString& Msg);
 
+// Log for callers whose work must not fail or change because of the trace: a failure to write
+// the line is dropped. True when a line was written.
+bool SafeLog(TTraceLevel Level, const QString& Msg) noexcept;
+
 // The level named Name (any letter case, no surrounding blanks); tlNone for any other text.
 TTraceLevel TraceLevelFromName(const QString& Name);
 

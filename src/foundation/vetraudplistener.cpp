@@ -12,19 +12,6 @@
 
 namespace ov {
 
-namespace {
-
-// A trace line that never raises: a failing trace write must not end the listener or
-// escape a destructor.
-void SafeLog(TTraceLevel level, const QString& msg) noexcept {
-  try {
-    Log(level, msg);
-  } catch (...) {
-  }
-}
-
-}  // namespace
-
 void TVetraCommand::Clear() {
   text_.clear();
   name_.clear();

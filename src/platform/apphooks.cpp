@@ -111,6 +111,11 @@ QObject* ActiveForm() {
   return hooks.ActiveForm ? hooks.ActiveForm() : nullptr;
 }
 
+QObject* MainForm() {
+  const TAppHooks& hooks = AppHooks();
+  return hooks.MainForm ? hooks.MainForm() : nullptr;
+}
+
 QObject* ActiveControl() {
   const TAppHooks& hooks = AppHooks();
   return hooks.ActiveControl ? hooks.ActiveControl() : nullptr;

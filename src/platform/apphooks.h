@@ -49,6 +49,7 @@ struct TAppHooks {
   std::function<bool()> IsCtrlPressed;
   std::function<QObject*()> ActiveForm;
   std::function<QObject*()> ActiveControl;
+  std::function<QObject*()> MainForm;
   std::function<void()> ProcessMessages;
   std::function<QString()> GetTitle;
   std::function<void(const QString&)> SetTitle;
@@ -106,6 +107,8 @@ bool IsCtrlPressed();
 // Default: null.
 QObject* ActiveForm();
 QObject* ActiveControl();
+// The application's main form. Default: null.
+QObject* MainForm();
 // Default: QCoreApplication::processEvents().
 void ProcessMessages();
 // Default: the application name of QCoreApplication.

@@ -1,0 +1,864 @@
+#include "datasets/keldiccionario.h"
+
+#include "datasets/kelfields.h"
+#include "dbservices/keldbdataset.h"
+#include "dbservices/keldblookup.h"
+#include "dbservices/keldbmeta.h"
+#include "dbservices/keldbparse.h"
+#include "dbservices/keldbutils.h"
+#include "firebird/ibcustomdataset.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
+#include "firebird/ibsql.h"
+#include "firebird/ibtable.h"
+#include "foundation/kelutils.h"
+#include "foundation/trace.h"
+#include "platform/apphooks.h"
+#include "platform/classregistry.h"
+#include "platform/dataset.h"
+#include "platform/exceptions.h"
+#include "platform/sysutils.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace ov {
+
+namespace {
+
+// ---- properties by name ----
+
+QVariant Published(const QObject* object, const char* name) {
+  return IsPublishedProp(object, QLatin1String(name)) ? GetPropValue(object, QLatin1String(name)) : QVariant();
+}
+
+bool PublishedBool(const QObject* object, const char* name) { return Published(object, name).toBool(); }
+
+QString PublishedText(const QObject* object, const char* name) { return Published(object, name).toString(); }
+
+void SetPublished(QObject* object, const char* name, const QVariant& value) {
+  SetPropIfPublished(object, QLatin1String(name), value);
+}
+
+bool IsQuery(const TDataSet* DataSet) { return qobject_cast<const TIBQuery*>(DataSet) != nullptr; }
+
+// ---- statements ----
+
+// A statement on a transaction and its database, positioned on its first row when executed.
+std::unique_ptr<TIBSQL> NewStatement(TIBTransaction* transaction, bool firstRow = true) {
+  auto statement = std::make_unique<TIBSQL>();
+  if (transaction) statement->SetDatabase(transaction->DefaultDatabase());
+  statement->SetTransaction(transaction);
+  statement->SetGoToFirstRecordOnExecute(firstRow);
+  return statement;
+}
+
+bool HasRow(const TIBSQL& statement) { return !statement.Eof(); }
+
+bool IsNull(const TIBSQL& statement, const char* column) {
+  return statement.FieldByName(QLatin1String(column))->IsNull();
+}
+
+QString Text(const TIBSQL& statement, const char* column) {
+  return statement.FieldByName(QLatin1String(column))->AsString();
+}
+
+// A catalogue name without the padding of its CHAR column.
+QString Name(const TIBSQL& statement, int index) { return statement.Fields(index)->AsString().trimmed(); }
+
+int Integer(const TIBSQL& statement, const char* column) {
+  return statement.FieldByName(QLatin1String(column))->AsLong();
+}
+
+// Runs the statement again with new parameter values.
+void Execute(TIBSQL& statement, const QList<std::pair<const char*, QString>>& values) {
+  statement.Close();
+  for (const auto& [name, value] : values) statement.ParamByName(QLatin1String(name))->SetAsString(value);
+  statement.ExecQuery();
+}
+
+// Starts a transaction that is not active and commits it again at the end when it did,
+// whatever happens on the way (a failing commit on an error's way is dropped).
+class TransactionUse {
+ public:
+  explicit TransactionUse(TIBTransaction* transaction)
+      : transaction_(transaction), started_(transaction && !transaction->Active()) {
+    if (started_) transaction_->StartTransaction();
+  }
+  ~TransactionUse() {
+    if (!started_ || !transaction_->Active()) return;
+    try {
+      transaction_->Commit();
+    } catch (...) {
+      SafeLog(tlError, QStringLiteral("Commit of the dictionary's transaction failed"));
+    }
+  }
+  // Commits now, raising what the commit raises.
+  void Commit() {
+    if (started_ && transaction_->Active()) transaction_->Commit();
+    started_ = false;
+  }
+  TransactionUse(const TransactionUse&) = delete;
+  TransactionUse& operator=(const TransactionUse&) = delete;
+
+ private:
+  TIBTransaction* transaction_;
+  bool started_;
+};
+
+// ---- the reading of the internal dictionary ----
+
+const char* const kColumnSQL =
+    "select 1 as tabTipo, dc.nombre_campo, dc.etiqueta, dc.descripcion, dc.anchura, dc.posicion, "
+    "dc.solo_lectura,dc.visible, dc.valor_defecto, dc.ojear_tabla, dc.ojear_sql_select, rf.rdb$field_source, "
+    "dc.refrescar, dc.filtro_por_defecto, dc.ojear_desc, dc.campo_etiqueta, cp.lectura, cp.escritura, "
+    "cp.condicion, f.rdb$field_precision, f.rdb$field_scale, dc.min_nro_digitos, f.rdb$field_length, "
+    "f.rdb$field_type, f.rdb$field_sub_type from rdb$relation_fields rf left join rdb$fields f on "
+    "f.rdb$field_name = rf.rdb$field_source left join z_dic_campos dc on "
+    "dc.nombre_tabla=rf.rdb$relation_name and dc.nombre_campo=rf.rdb$field_name left join "
+    "z_campos_protegidos cp on cp.nombre_tabla=rf.rdb$relation_name and "
+    "cp.nombre_campo=rf.rdb$field_name and usuario=user where rf.rdb$relation_name = :nombreTabla and "
+    "rf.rdb$field_name = :nombreCampo union select 0 as tabTipo, dc.nombre_campo, dc.etiqueta, "
+    "dc.descripcion, dc.anchura, dc.posicion, dc.solo_lectura,dc.visible, dc.valor_defecto, dc.ojear_tabla, "
+    "dc.ojear_sql_select, pp.rdb$parameter_name,dc.refrescar, dc.filtro_por_defecto, dc.ojear_desc, "
+    "dc.campo_etiqueta, cp.lectura, cp.escritura, cp.condicion, f.rdb$field_precision, f.rdb$field_scale, "
+    "dc.min_nro_digitos, f.rdb$field_length, f.rdb$field_type, f.rdb$field_sub_type from "
+    "rdb$procedure_parameters pp left join rdb$fields f on f.rdb$field_name = pp.rdb$field_source left "
+    "join z_dic_campos dc on dc.nombre_tabla=pp.rdb$procedure_name and "
+    "dc.nombre_campo=pp.rdb$parameter_name left join z_campos_protegidos cp on "
+    "cp.nombre_tabla=pp.rdb$procedure_name and cp.nombre_campo=pp.rdb$parameter_name and usuario=user "
+    "where pp.rdb$procedure_name = :nombreTabla and pp.rdb$parameter_name = :nombreCampo ";
+
+// The statement's table when it is an EXECUTE PROCEDURE: its third word.
+QString ExecutedProcedure(const TDataSet* DataSet) {
+  if (!IsPublishedProp(DataSet, QStringLiteral("SQL")) && !IsPublishedProp(DataSet, QStringLiteral("SelectSQL"))) {
+    return QString();
+  }
+  static const QRegularExpression separators(QStringLiteral("[ =\\t\\r\\n]+"));
+  const QStringList words = GetSelectSQL(DataSet).trimmed().split(separators, Qt::SkipEmptyParts);
+  if (words.size() > 2 && words[0].toUpper() == QLatin1String("EXECUTE") &&
+      words[1].toUpper() == QLatin1String("PROCEDURE")) {
+    return words[2];
+  }
+  return QString();
+}
+
+// The input flags of a column from the first three characters of its domain name.
+void ApplyDomain(TCampo& campo, const QString& domain) {
+  const QString prefix = domain.left(3);
+  if (prefix == QLatin1String("CIF")) {
+    campo.SetCodigo(true);
+    campo.SetCorregirCIF(true);
+    campo.SetEsCif(true);
+  } else if (prefix == QLatin1String("CLA") || prefix == QLatin1String("COD") || prefix == QLatin1String("DOC")) {
+    campo.SetCodigo(true);
+  } else if (prefix == QLatin1String("NOS") || prefix == QLatin1String("SIN")) {
+    // A procedure parameter's row carries the parameter's name here, so its name decides.
+    campo.SetCodigo(true);
+    campo.SetSino(true);
+  } else if (prefix == QLatin1String("NUM")) {
+    campo.SetNumerador(true);
+  } else if (prefix == QLatin1String("GEN")) {
+    campo.SetGenerador(true);
+  }
+}
+
+struct ReadContext {
+  TIBCustomDataSet* dataSet;
+  TDicInterno* dic;
+  QString table;  // T
+  bool query;
+};
+
+// Fills the entry from a row of the column statement; answers the row's tabTipo.
+int FillCampo(const ReadContext& ctx, TCampo& campo, const TIBSQL& row, const QString& tb, const QString& column) {
+  const int tabTipo = Integer(row, "TABTIPO");
+  if (tb == ctx.table) {
+    campo.SetTabTitulo(ctx.dic->Titulo());
+    campo.SetTabGranTabla(ctx.dic->GranTabla());
+    campo.SetTabProtegerNoNulo(ctx.dic->ProtegerNoNulo());
+  }
+  if (!IsNull(row, "ETIQUETA")) campo.SetEtiqueta(Text(row, "ETIQUETA"));
+  if (!IsNull(row, "DESCRIPCION")) campo.SetDescripcion(Text(row, "DESCRIPCION"));
+  if (!IsNull(row, "CAMPO_ETIQUETA")) campo.SetCampoEtiqueta(Text(row, "CAMPO_ETIQUETA"));
+  if (!IsNull(row, "ANCHURA")) campo.SetAnchura(Integer(row, "ANCHURA"));
+  if (!IsNull(row, "POSICION") && tb == ctx.table) campo.SetPosicion(Integer(row, "POSICION"));
+  if (!IsNull(row, "SOLO_LECTURA")) campo.SetSoloLectura(Text(row, "SOLO_LECTURA") == QLatin1String("S"));
+  if (!IsNull(row, "LECTURA")) campo.SetProtegerLectura(Text(row, "LECTURA") == QLatin1String("N"));
+  if (!IsNull(row, "ESCRITURA")) campo.SetProtegerEscritura(Text(row, "ESCRITURA") == QLatin1String("N"));
+  if (!IsNull(row, "CONDICION")) campo.SetCondProteger(Text(row, "CONDICION"));
+  if (!campo.SoloLectura() && campo.CondProteger().isEmpty()) campo.SetSoloLectura(campo.ProtegerEscritura());
+  // In Z_DIC_CAMPOS 'S' hides the column.
+  if (!IsNull(row, "VISIBLE")) campo.SetVisible(Text(row, "VISIBLE") != QLatin1String("S"));
+  if (!IsNull(row, "OJEAR_TABLA")) campo.SetOjearTabla(Text(row, "OJEAR_TABLA"));
+  if (!IsNull(row, "OJEAR_SQL_SELECT")) campo.SetOjearSQL(Text(row, "OJEAR_SQL_SELECT"));
+  if (!campo.OjearTabla().isEmpty() || !campo.OjearSQL().isEmpty()) {
+    QString ojearTabla = campo.OjearTabla();
+    QString ojearDatos = campo.OjearDatos();
+    QString ojearExcluir = campo.OjearExcluir();
+    campo.SetOjearCampo(
+        PrimerCampoSel(ctx.dataSet->Transaction(), ojearTabla, campo.OjearSQL(), ojearDatos, ojearExcluir));
+    campo.SetOjearTabla(ojearTabla);
+    campo.SetOjearDatos(ojearDatos);
+    campo.SetOjearExcluir(ojearExcluir);
+  }
+  if (!IsNull(row, "OJEAR_DESC")) {
+    const QString desc = Text(row, "OJEAR_DESC");
+    const int colon = desc.indexOf(QLatin1Char(':'));
+    campo.SetOjearDescCampo(colon < 0 ? desc : desc.left(colon));
+    if (colon >= 0) campo.SetOjearDescAnchura(StrToIntDef(desc.mid(colon + 1).trimmed(), 0));
+  }
+  if (!ctx.query) {
+    ApplyDomain(campo, Text(row, "RDB$FIELD_SOURCE"));
+    if (!Text(row, "VALOR_DEFECTO").isEmpty()) campo.SetValDefecto(Text(row, "VALOR_DEFECTO"));
+    campo.SetRefrescar(Text(row, "REFRESCAR") == QLatin1String("S"));
+  }
+  campo.SetFiltroPorDefecto(Text(row, "FILTRO_POR_DEFECTO"));
+  campo.SetRDBFieldType(qint16(Integer(row, "RDB$FIELD_TYPE")));
+  campo.SetRDBFieldSubType(qint16(Integer(row, "RDB$FIELD_SUB_TYPE")));
+  campo.SetRDBFieldLength(qint16(Integer(row, "RDB$FIELD_LENGTH")));
+  campo.SetRDBFieldPrecision(qint16(Integer(row, "RDB$FIELD_PRECISION")));
+  campo.SetRDBFieldScale(qint16(std::abs(Integer(row, "RDB$FIELD_SCALE"))));
+  campo.SetMinScale(IsNull(row, "MIN_NRO_DIGITOS") ? -1 : std::abs(Integer(row, "MIN_NRO_DIGITOS")));
+  // Company tables: the company column is hidden and filtered by the current company.
+  if (tb.startsWith(QLatin1String("QX7_")) && column == QLatin1String("COD_EMPRESA")) {
+    if (campo.FiltroPorDefecto().isEmpty()) campo.SetFiltroPorDefecto(QStringLiteral("=@EMPRESA"));
+    campo.SetVisible(false);
+  }
+  return tabTipo;
+}
+
+// The form whose overrides apply: the owner's name without a numeric "_n" suffix.
+QString FormCode(const TDataSet* DataSet) {
+  return DataSet->Owner() ? StripNumericSuffix(DataSet->Owner()->Name(), QStringLiteral("_")) : QString();
+}
+
+void ReadInternal(TIBCustomDataSet* DataSet, TDicInterno* dic, bool TablaCompleta) {
+  ParseSelect(DataSet, &dic->SelectedFields(), &dic->SelectedTables(), &dic->ProcParams());
+  if (dic->SelectedFields().empty()) TablaCompleta = true;
+
+  QString table = GetTableName(DataSet);
+  if (table.isEmpty() && TablaCompleta) table = ExecutedProcedure(DataSet);
+
+  TIBTransaction* transaction = DataSet->Transaction();
+  auto main = NewStatement(transaction);
+  auto extended = NewStatement(transaction);
+  auto overrides = NewStatement(transaction);
+
+  main->SetSQL(QStringLiteral("select * from rdb$relations where rdb$relation_name='Z_DIC_TABLAS'"));
+  main->ExecQuery();
+  if (!HasRow(*main)) return;
+
+  const QString formCode = FormCode(DataSet);
+  const QString tableCode = DataSet->Name();
+  bool formOverrides = false;
+  if (!formCode.isEmpty() && formCode.size() <= 20 && !tableCode.isEmpty() && tableCode.size() <= 10) {
+    main->SetSQL(QStringLiteral("select 1 from Z_FORM_TABLA where COD_FORM = :codForm and CODIGO = :codTabla "));
+    Execute(*main, {{"codForm", formCode}, {"codTabla", tableCode}});
+    formOverrides = HasRow(*main);
+  }
+
+  main->SetSQL(
+      QStringLiteral("select NOMBRE_TABLA_O_PROC from Z_TABLAS_TEMPORALES where NOMBRE_TABLA_TEMPORAL = :nombreTablaTemp"));
+  if (TablaCompleta) {
+    if (table.startsWith(QLatin1String("W_")) || table.startsWith(QLatin1String("Y_"))) {
+      Execute(*main, {{"nombreTablaTemp", table}});
+      if (HasRow(*main)) {
+        table = Text(*main, "NOMBRE_TABLA_O_PROC");
+        for (const auto& [campoName, label] : {std::pair{"NOMBRE_INSTALACION", "Empresa"}, {"COD_USUARIO", "Usuario"}}) {
+          TCampo* campo = dic->AddCampo();
+          campo->SetPosicion(-1);
+          campo->SetCampo(QLatin1String(campoName));
+          campo->SetEtiqueta(QLatin1String(label));
+        }
+      }
+    }
+  } else {
+    for (auto& selected : dic->SelectedTables()) {
+      Execute(*main, {{"nombreTablaTemp", selected->TableName}});
+      if (!HasRow(*main)) continue;
+      selected->AltTableName = Text(*main, "NOMBRE_TABLA_O_PROC");
+      if (selected->TableName == table) table = selected->AltTableName;
+    }
+  }
+
+  main->SetSQL(QStringLiteral(
+      "select 1 as tabTipo, dt.nombre, dt.descripcion, dt.gran_tabla, dt.proteger_no_nulo, dt.tree_view, "
+      "dt.campo_filtrar, dt.separar_proc from z_dic_tablas dt where dt.nombre = :nombreTabla "));
+  Execute(*main, {{"nombreTabla", table}});
+  if (HasRow(*main)) {
+    if (!IsNull(*main, "DESCRIPCION")) dic->SetTitulo(Text(*main, "DESCRIPCION"));
+    dic->SetGranTabla(Text(*main, "GRAN_TABLA") == QLatin1String("S"));
+    dic->SetProtegerNoNulo(Text(*main, "PROTEGER_NO_NULO") == QLatin1String("S"));
+    dic->SetTreeView(Text(*main, "TREE_VIEW"));
+    dic->SetCampoFiltrar(Text(*main, "CAMPO_FILTRAR"));
+    dic->SetSepararProc(Text(*main, "SEPARAR_PROC"));
+  }
+  const QString titulo = PublishedText(DataSet, "Titulo");
+  if (!titulo.isEmpty()) dic->SetTitulo(titulo);
+
+  // Column list: (table, column) pairs.
+  QList<std::pair<QString, QString>> columns;
+  if (TablaCompleta) {
+    main->SetSQL(QStringLiteral(
+        "select rdb$field_name from rdb$relation_fields where rdb$relation_name = :nombreTabla union select "
+        "rdb$parameter_name from rdb$procedure_parameters where rdb$procedure_name = :nombreTabla "));
+    Execute(*main, {{"nombreTabla", table}});
+    for (; HasRow(*main); main->Next()) columns.append({table, Name(*main, 0)});
+  } else {
+    for (const auto& selected : dic->SelectedFields()) {
+      QString tb = selected->TableName;
+      for (const auto& from : dic->SelectedTables()) {
+        if (from->TableName == tb && !from->AltTableName.isEmpty()) {
+          tb = from->AltTableName;
+          break;
+        }
+      }
+      columns.append({tb, selected->SourceField});
+    }
+    for (const auto& param : dic->ProcParams()) columns.append({param->TableName, param->SourceField});
+  }
+
+  main->SetSQL(QLatin1String(kColumnSQL));
+  extended->SetSQL(QStringLiteral("select * from z_get_dic_campos_ext(:nombreTabla, :nombreCampo, NULL, NULL) "));
+  if (formOverrides) {
+    overrides->SetSQL(QStringLiteral(
+        "select * from Z_FORM_CAMPO where COD_FORM = :codForm and COD_TABLA = :codTabla and NOMBRE_CAMPO = "
+        ":nombreCampo"));
+  }
+  const ReadContext ctx{DataSet, dic, table, IsQuery(DataSet)};
+  int mainTabTipo = -1;
+  for (int i = 0; i < columns.size(); ++i) {
+    const auto& [tb, column] = columns[i];
+    const QString fieldName =
+        TablaCompleta || i >= dic->SelectedFieldCount() ? column : dic->GetSelectedField(i)->FieldName;
+    TCampo* campo = dic->AddCampo();
+    campo->SetPosicion(-1);
+    campo->SetCampo(fieldName);
+    Execute(*main, {{"nombreTabla", tb}, {"nombreCampo", column}});
+    if (!HasRow(*main)) {
+      if (column == QLatin1String("COD_USUARIO")) campo->SetEtiqueta(QStringLiteral("Usuario"));
+      if (column == QLatin1String("NOMBRE_INSTALACION")) campo->SetEtiqueta(QStringLiteral("Empresa"));
+      continue;
+    }
+    const int tabTipo = FillCampo(ctx, *campo, *main, tb, column);
+    if (tb == table) mainTabTipo = tabTipo;
+    Execute(*extended, {{"nombreTabla", tb}, {"nombreCampo", column}});
+    if (HasRow(*extended)) {
+      campo->SetAgrupConsolidacion(Text(*extended, "S_COD_AGRUP_CONSOLIDACION"));
+      if (!IsNull(*extended, "S_FILTRO_POR_DEFECTO")) campo->SetFiltroPorDefecto(Text(*extended, "S_FILTRO_POR_DEFECTO"));
+    }
+    if (formOverrides) {
+      Execute(*overrides, {{"codForm", formCode}, {"codTabla", tableCode}, {"nombreCampo", fieldName}});
+      if (HasRow(*overrides)) {
+        if (!IsNull(*overrides, "VISIBLE")) campo->SetVisible(Text(*overrides, "VISIBLE") == QLatin1String("S"));
+        if (!IsNull(*overrides, "POS_X")) campo->SetPosX(Integer(*overrides, "POS_X"));
+        if (!IsNull(*overrides, "POS_Y")) campo->SetPosY(Integer(*overrides, "POS_Y"));
+        if (!IsNull(*overrides, "ANCHURA")) campo->SetAnchura(Integer(*overrides, "ANCHURA"));
+        if (!IsNull(*overrides, "POSICION")) campo->SetPosicion(Integer(*overrides, "POSICION"));
+      }
+    }
+  }
+
+  if (mainTabTipo == 1) {
+    main->SetSQL(QStringLiteral(
+        "select a.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS a join RDB$RELATION_CONSTRAINTS b on a.RDB$INDEX_NAME = "
+        "b.RDB$INDEX_NAME where b.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and b.RDB$RELATION_NAME = :nombreTabla "
+        "order by a.RDB$FIELD_POSITION "));
+    Execute(*main, {{"nombreTabla", table}});
+    QStringList& keys = DataSet->PrimaryKeyFields();
+    keys.clear();
+    for (; HasRow(*main); main->Next()) keys.append(Name(*main, 0));
+  }
+}
+
+// ---- numbering ----
+
+// The table name without a leading "VW_" or a closing "_VW".
+QString NombreTablaBase(const QString& table) {
+  if (table.startsWith(QLatin1String("VW_"), Qt::CaseInsensitive)) return table.mid(3);
+  const int vw = table.indexOf(QLatin1String("_VW"), 0, Qt::CaseInsensitive);
+  return vw >= 0 && vw + 3 == table.size() ? table.left(vw) : table;
+}
+
+// The first of the candidate names that the catalogue query finds, in the candidates' order.
+QString FirstCandidate(TIBTransaction* transaction, const QString& sql, const QStringList& candidates) {
+  auto statement = NewStatement(transaction);
+  statement->SetSQL(sql);
+  for (int i = 0; i < candidates.size(); ++i) {
+    statement->ParamByName(QStringLiteral("C%1").arg(i))->SetAsString(candidates[i]);
+  }
+  statement->ExecQuery();
+  QStringList found;
+  for (; HasRow(*statement); statement->Next()) found.append(Name(*statement, 0));
+  for (const QString& candidate : candidates) {
+    if (found.contains(candidate)) return candidate;
+  }
+  return QString();
+}
+
+QString CandidateSQL(const char* selectFrom, int count) {
+  QStringList markers;
+  for (int i = 0; i < count; ++i) markers.append(QStringLiteral(":C%1").arg(i));
+  return QLatin1String(selectFrom) + markers.join(QStringLiteral(", ")) + QStringLiteral(")");
+}
+
+QString NextGeneratorValue(TIBTransaction* transaction, const QString& generator) {
+  auto statement = NewStatement(transaction);
+  statement->SetSQL(QStringLiteral("select gen_id(") + QuoteName(generator) + QStringLiteral(", 1) from rdb$database"));
+  statement->ExecQuery();
+  return statement->Fields(0)->AsString();
+}
+
+bool IncGeneradorOf(TDataSet* DataSet) {
+  if (TDicDataSetState* state = DicStateOf(DataSet)) return state->IncGenerador();
+  return PublishedBool(DataSet, "IncGenerador");
+}
+
+// The value prepared by a key procedure with the current record's key values.
+QString KeyProcedureValue(TIBCustomDataSet* DataSet, const QString& procedure) {
+  QVariantList values;
+  const QStringList& keys = DataSet->PrimaryKeyFields();
+  for (const QString& key : keys) values.append(DataSet->FieldByName(key)->Value());
+  const bool table = qobject_cast<TIBTable*>(DataSet) != nullptr;
+  if (!table && !PublishedBool(DataSet, "InsercionManual") && !values.isEmpty()) values.last() = QVariant();
+  QVariant out;
+  ExecuteProcedure(DataSet->Transaction(), procedure, values, false, out);
+  const QVariantList outputs = out.toList();
+  return IntToStr(StrToInt(outputs.isEmpty() ? QString() : outputs.first().toString()));
+}
+
+// The line number of a new record from the current and previous records.
+int LineNumber(TDataSet* DataSet, TField* field) {
+  const bool manual = PublishedBool(DataSet, "InsercionManual");
+  const int current = field->AsInteger();
+  if (!manual) return NumeroLineaNuevo(false, 0, current);
+  const TBookmark bookmark = DataSet->GetBookmark();
+  DataSet->Prior();
+  const int previous = DataSet->Bof() ? 0 : field->AsInteger();
+  DataSet->GotoBookmark(bookmark);
+  return NumeroLineaNuevo(true, previous, current);
+}
+
+// ---- default values in the insert statement ----
+
+// The column names of an insert statement's column part "insert into T (A, B)", normalised.
+QStringList InsertColumns(const QString& columnPart) {
+  const int open = columnPart.indexOf(QLatin1Char('('));
+  QStringList names;
+  if (open < 0) return names;
+  const QStringList items = columnPart.mid(open + 1, columnPart.size() - open - 2).split(QLatin1Char(','));
+  for (const QString& item : items) names.append(QuoteIdentifier(item, false));
+  return names;
+}
+
+}  // namespace
+
+TDicDataSetState* DicStateOf(TDataSet* DataSet) { return dynamic_cast<TDicDataSetState*>(DataSet); }
+
+void LeeDicInterno(TIBCustomDataSet* DataSet, bool TablaCompleta) {
+  SafeLog(tlTrace, QStringLiteral("LeeDicInterno..."));
+  TDicInterno* dic = DataSet->Dictionary();
+  if (dic) {
+    dic->Clear();
+  } else {
+    dic = new TDicInterno();
+    dic->setParent(DataSet);
+    DataSet->SetDictionary(dic);
+  }
+  {
+    TransactionUse use(DataSet->Transaction());
+    ReadInternal(DataSet, dic, TablaCompleta);
+    use.Commit();
+  }
+  SafeLog(tlTrace, QStringLiteral("...LeeDicInterno"));
+}
+
+void LeeDiccionario(TIBCustomDataSet* DataSet) {
+  LeeDicInterno(DataSet, false);
+  QString newName;
+  if (IsPublishedProp(DataSet, QStringLiteral("TableName")) && PublishedText(DataSet, "TableName").isEmpty()) {
+    newName = GetTableName(DataSet);
+    SetPublished(DataSet, "TableName", newName);
+  }
+  for (auto& campo : DataSet->Dictionary()->Campos()) {
+    if (campo->ValDefecto().isEmpty()) continue;
+    AnadirValorDefecto(DataSet, campo->Campo(), campo->ValDefecto());
+    campo->SetValDefecto(QString());
+  }
+  LeeClavesAjenas(DataSet);
+
+  auto* external = qobject_cast<TIBQuery*>(GetDataSetDicExterno());
+  if (!external || newName.isEmpty()) return;
+  if (!external->Transaction()->Active()) external->Transaction()->StartTransaction();
+  external->ParamByName(QStringLiteral("P_TABLA"))->SetAsString(newName);
+  const QString condicion = PublishedText(DataSet, "CondicionCampo");
+  if (!condicion.isEmpty()) external->ParamByName(QStringLiteral("P_CONDICION"))->SetAsString(condicion);
+  external->Close();
+  external->Open();
+  TDicInterno* dic = DataSet->Dictionary();
+  for (; !external->Eof(); external->Next()) {
+    TCampo* campo = dic->FindCampo(external->FieldByName(QStringLiteral("S_CAMPO"))->AsString());
+    if (!campo) continue;
+    const QVariant visible = external->FieldByName(QStringLiteral("S_VISIBLE"))->Value();
+    if (!campo->Visible() && visible.toString() != QLatin1String("S")) continue;
+    const auto apply = [&](const char* column, const std::function<void(int)>& set) {
+      TField* field = external->FieldByName(QLatin1String(column));
+      bool ok = false;
+      const int value = field->AsString().toInt(&ok);
+      if (!field->IsNull() && ok) set(value);
+    };
+    TField* etiqueta = external->FieldByName(QStringLiteral("S_ETIQUETA"));
+    if (!etiqueta->IsNull()) campo->SetEtiqueta(etiqueta->AsString());
+    apply("S_ANCHURA", [campo](int v) { campo->SetAnchura(v); });
+    apply("S_POSICION", [campo](int v) { campo->SetPosicion(v); });
+    apply("S_SALTO", [campo](int v) { campo->SetSalto(v); });
+    if (external->FieldByName(QStringLiteral("S_SOLO_LECTURA"))->AsString() == QLatin1String("S")) {
+      campo->SetSoloLectura(true);
+    }
+    if (visible.toString() == QLatin1String("N")) campo->SetVisible(false);
+    if (visible.toString() == QLatin1String("S")) campo->SetVisible(true);
+  }
+  external->Transaction()->Commit();
+}
+
+TDataSet* GetDataSetDicExterno() {
+  QObject* form = MainForm();
+  if (!form || !IsPublishedProp(form, QStringLiteral("DataSetDicExterno"))) return nullptr;
+  return qobject_cast<TDataSet*>(GetPropValue(form, QStringLiteral("DataSetDicExterno")).value<QObject*>());
+}
+
+TFieldClass GetFieldClass(TFieldType FieldType) {
+  switch (FieldType) {
+    case ftString: return &NewField<TKelIBStringField>;
+    case ftSmallint: return &NewField<TKelSmallIntField>;
+    case ftInteger: return &NewField<TKelIntegerField>;
+    case ftFloat: return &NewField<TKelFloatField>;
+    case ftDate: return &NewField<TKelDateField>;
+    case ftDateTime: return &NewField<TKelDateTimeField>;
+    case ftMemo: case ftOraClob: return &NewField<TKelMemoField>;
+    case ftWord: return &NewField<TWordField>;
+    case ftBoolean: return &NewField<TBooleanField>;
+    case ftCurrency: return &NewField<TCurrencyField>;
+    case ftTime: return &NewField<TTimeField>;
+    case ftBytes: return &NewField<TBytesField>;
+    case ftVarBytes: return &NewField<TVarBytesField>;
+    case ftAutoInc: return &NewField<TAutoIncField>;
+    case ftBCD: case ftFMTBcd: return &NewField<TIBBCDField>;
+    case ftBlob: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle: case ftTypedBinary: case ftOraBlob:
+      return &NewField<TBlobField>;
+    case ftGraphic: return &NewField<TGraphicField>;
+    case ftFixedChar: return &NewField<TStringField>;
+    case ftWideString: return &NewField<TWideStringField>;
+    case ftLargeint: return &NewField<TLargeintField>;
+    case ftVariant: return &NewField<TVariantField>;
+    case ftGuid: return &NewField<TGuidField>;
+    case ftTimeStamp: return &NewField<TDateTimeField>;
+    case ftWideMemo: return &NewField<TWideMemoField>;
+    default: return nullptr;
+  }
+}
+
+TCampo* CampoDiccionario(const TDataSet* DataSet, const QString& FieldName) {
+  const auto* ibDataSet = qobject_cast<const TIBCustomDataSet*>(DataSet);
+  TDicInterno* dic = ibDataSet ? ibDataSet->Dictionary() : nullptr;
+  return dic ? dic->FindCampo(FieldName) : nullptr;
+}
+
+int CompararPosicion(const TCampo* A, const TCampo* B) {
+  const int a = A->Posicion();
+  const int b = B->Posicion();
+  if (a == b) return 0;
+  if (a == -1) return 1;
+  if (b == -1) return -1;
+  return a < b ? -1 : 1;
+}
+
+void AplicarDiccionario(TDataSet* DataSet) {
+  TDicDataSetState* state = DicStateOf(DataSet);
+  if (state) state->Protecciones().clear();
+  SetPublished(DataSet, "ComprobarEtiqueta", false);
+  auto* ibDataSet = qobject_cast<TIBCustomDataSet*>(DataSet);
+  const QStringList keys = ibDataSet ? ibDataSet->PrimaryKeyFields() : QStringList();
+  const bool dataSetDelays = PublishedBool(DataSet, "DelayPost");
+  const bool hasCampoInc = IsPublishedProp(DataSet, QStringLiteral("CampoInc"));
+  const QList<TField*> fields = DataSet->Fields().List();
+  for (TField* field : fields) {
+    TCampo* campo = CampoDiccionario(DataSet, field->FieldName());
+    const QString numbering = campo && hasCampoInc ? PublishedText(DataSet, "CampoInc") : QString();
+    const int keyIndex = keys.indexOf(field->FieldName());
+    const bool leadingKey = campo && keyIndex >= 0 && keyIndex < keys.size() - 1;
+    field->SetRequired(false);
+    if (dataSetDelays || leadingKey) SetPublished(field, "DelayPost", true);
+
+    if (IsPublishedProp(field, QStringLiteral("OjearTabla"))) {
+      if (campo && (!campo->OjearTabla().isEmpty() || !campo->OjearSQL().isEmpty())) {
+        if (!campo->OjearTabla().isEmpty()) SetPublished(field, "OjearTabla", campo->OjearTabla());
+        if (!campo->OjearSQL().isEmpty()) SetPublished(field, "OjearSQL", campo->OjearSQL().split(QLatin1Char('\n')));
+        if (!campo->OjearCampo().isEmpty()) SetPublished(field, "OjearCampo", campo->OjearCampo());
+        if (!campo->OjearDatos().isEmpty()) SetPublished(field, "OjearDatos", campo->OjearDatos());
+        if (!campo->OjearExcluir().isEmpty()) SetPublished(field, "OjearExcluir", campo->OjearExcluir());
+      } else {
+        QString tablaRef, campoRef, camposDatos, camposRef;
+        if (BuscarClaveAjena(DataSet, field->FieldName(), tablaRef, campoRef, camposDatos, camposRef)) {
+          SetPublished(field, "OjearTabla", tablaRef);
+          SetPublished(field, "OjearExcluir", camposRef);
+          SetPublished(field, "OjearDatos", camposDatos);
+          SetPublished(field, "OjearCampo", campoRef);
+        }
+      }
+      if (campo && !campo->OjearDescCampo().isEmpty() && IsPublishedProp(field, QStringLiteral("OjearDescCampo"))) {
+        SetPublished(field, "OjearDescCampo", campo->OjearDescCampo());
+        SetPublished(field, "OjearDescAnchura", campo->OjearDescAnchura());
+      }
+    }
+
+    if (campo) {
+      if (!campo->TabTitulo().isEmpty()) SetPublished(DataSet, "Titulo", campo->TabTitulo());
+      SetPublished(DataSet, "GranTabla", campo->TabGranTabla());
+      SetPublished(DataSet, "PProtegerNoNulo", campo->TabProtegerNoNulo());
+      if (!campo->Etiqueta().isEmpty()) field->SetDisplayLabel(campo->Etiqueta());
+      if (!campo->CampoEtiqueta().isEmpty()) SetPublished(DataSet, "ComprobarEtiqueta", true);
+      field->SetDisplayWidth(std::clamp(field->DisplayWidth(), 5, 30));
+      if (campo->Anchura() != 0) field->SetDisplayWidth(campo->Anchura());
+      field->SetReadOnly(campo->SoloLectura());
+      if (campo->SoloLectura() && campo->ProtegerEscritura()) {
+        field->OnSetText = [](TField* sender, const QString&) {
+          DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(sender->DisplayName()));
+        };
+      }
+      if (!campo->SoloLectura() && !campo->CondProteger().isEmpty() && campo->ProtegerEscritura() && state) {
+        state->Protecciones().push_back({campo->CondProteger(), field});
+      }
+      field->SetVisible(campo->Visible());
+      if (campo->ProtegerLectura()) {
+        // Read protection: the value stays in the record but is never shown.
+        field->SetVisible(false);
+        field->OnGetText = [](TField*, QString& text, bool) { text.clear(); };
+      }
+      if (campo->Salto() > 0) SetPublished(field, "Salto", campo->Salto());
+      if (IsPublishedProp(field, QStringLiteral("Codigo"))) {
+        if (campo->Codigo()) SetPublished(field, "Codigo", true);
+        if (campo->CorregirCIF()) SetPublished(field, "CorregirCif", true);
+        if (campo->EsCif()) SetPublished(field, "EsCif", true);
+        if (campo->Sino()) SetPublished(field, "SiNo", true);
+      }
+      if (!campo->ValDefecto().isEmpty()) SetPublished(field, "ValorPorDefecto", campo->ValDefecto());
+      if (hasCampoInc && numbering.isEmpty() && (campo->Numerador() || campo->Generador())) {
+        SetPublished(DataSet, "CampoInc", field->FieldName());
+        SetPublished(DataSet, "ClaveAuto", true);
+        if (campo->Generador()) {
+          if (state) state->SetIncGenerador(true);
+          SetPublished(DataSet, "IncGenerador", true);
+        }
+      }
+      auto* numeric = qobject_cast<TNumericField*>(field);
+      if (numeric && campo->RDBFieldScale() > 0) {
+        int decimals = StrToIntDef(GetVariable(QStringLiteral("MIN_ESCALA")), 2);
+        if (campo->MinScale() >= 0) decimals = campo->MinScale();
+        numeric->SetDisplayFormat(QStringLiteral("#0.") + QString(decimals, QLatin1Char('0')) +
+                                  QString(std::max(0, campo->RDBFieldScale() - decimals), QLatin1Char('#')));
+      }
+    }
+    if (field->FieldName() == numbering && !numbering.isEmpty()) field->SetVisible(false);
+  }
+}
+
+void OrdenarCampos(TDataSet* DataSet) {
+  const auto* ibDataSet = qobject_cast<const TIBCustomDataSet*>(DataSet);
+  TDicInterno* dic = ibDataSet ? ibDataSet->Dictionary() : nullptr;
+  if (!dic) return;
+  auto& campos = dic->Campos();
+  std::stable_sort(campos.begin(), campos.end(),
+                   [](const auto& a, const auto& b) { return CompararPosicion(a.get(), b.get()) < 0; });
+  const int last = DataSet->Fields().Count() - 1;
+  for (const auto& campo : campos) {
+    if (campo->Posicion() == -1) break;
+    if (TField* field = DataSet->FindField(campo->Campo())) field->SetIndex(last);
+  }
+  for (const auto& campo : campos) {
+    if (campo->Posicion() == -1) continue;
+    if (TField* field = DataSet->FindField(campo->Campo())) field->SetIndex(std::clamp(campo->Posicion(), 0, last));
+  }
+}
+
+void LeeClavesAjenas(TIBCustomDataSet* DataSet) {
+  TDicDataSetState* state = DicStateOf(DataSet);
+  const QString table = GetTableName(DataSet);
+  if (table.isEmpty() || !state) return;
+  std::vector<TRel>& claves = state->ClavesAjenas();
+  claves.clear();
+  TIBTransaction* transaction = DataSet->Database()->InternalTransaction();
+  TransactionUse use(transaction);
+  auto statement = NewStatement(transaction, false);
+  statement->SetDatabase(DataSet->Database());
+  statement->SetSQL(QStringLiteral(
+      "select relc.rdb$index_name,ise.rdb$field_name, ise.rdb$field_position,relc2.rdb$relation_name,"
+      "ise2.rdb$field_name from rdb$index_segments ise join rdb$relation_constraints relc on "
+      "relc.rdb$index_name=ise.rdb$index_name join rdb$ref_constraints rec on "
+      "rec.rdb$constraint_name=relc.rdb$constraint_name join rdb$relation_constraints relc2 on "
+      "relc2.rdb$constraint_name=rec.rdb$const_name_uq join rdb$index_segments ise2 on "
+      "relc2.rdb$index_name=ise2.rdb$index_name and ise2.rdb$field_position=ise.rdb$field_position where "
+      "relc.rdb$relation_name=:NomTabla order by relc.rdb$index_name, ise.rdb$field_position"));
+  statement->ParamByName(QStringLiteral("NomTabla"))->SetAsString(table);
+  statement->ExecQuery();
+  while (statement->Next()) {
+    TRel rel{Name(*statement, 0), Name(*statement, 1), statement->Fields(2)->AsLong(), Name(*statement, 3),
+             Name(*statement, 4), true};
+    if (rel.FieldPosition > 0 && !claves.empty() && claves.back().IndexName == rel.IndexName) {
+      claves.back().LastSegment = false;
+    }
+    claves.push_back(std::move(rel));
+  }
+  statement->Close();
+  use.Commit();
+}
+
+bool BuscarClaveAjena(TDataSet* DataSet, const QString& FieldName, QString& TablaRef, QString& CampoRef,
+                      QString& CamposDatos, QString& CamposRef) {
+  TablaRef.clear();
+  CampoRef.clear();
+  CamposDatos.clear();
+  CamposRef.clear();
+  TDicDataSetState* state = DicStateOf(DataSet);
+  if (!state) return false;
+  const std::vector<TRel>& claves = state->ClavesAjenas();
+  const auto found = std::find_if(claves.begin(), claves.end(),
+                                  [&](const TRel& rel) { return rel.FieldName == FieldName && rel.LastSegment; });
+  if (found == claves.end()) return false;
+  TablaRef = found->RefTableName;
+  CampoRef = found->RefFieldName;
+  QStringList datos, refs;
+  for (auto it = found; it != claves.begin() && std::prev(it)->IndexName == found->IndexName; --it) {
+    refs.append(std::prev(it)->RefFieldName);
+    datos.append(std::prev(it)->FieldName);
+  }
+  CamposRef = refs.join(QLatin1Char(';'));
+  CamposDatos = datos.join(QLatin1Char(';'));
+  return true;
+}
+
+void AnadirValorDefecto(TDataSet* DataSet, const QString& Campo, const QString& Valor) {
+  auto* ibDataSet = qobject_cast<TIBCustomDataSet*>(DataSet);
+  if (!ibDataSet || IsQuery(DataSet)) return;
+  const QString text = ibDataSet->InsertSQL().join(QLatin1Char('\n'));
+  const int p = text.indexOf(QLatin1Char(')'));
+  if (text.isEmpty() || p < 0) return;
+  const QString columnPart = text.left(p + 1);
+  const QString column = QuoteName(Campo);
+  if (InsertColumns(columnPart).contains(column)) return;
+  const int q = text.indexOf(QLatin1Char(')'), p + 1);
+  if (q < 0) return;
+  QString literal = Valor;
+  literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+  const QString result = columnPart.left(p) + QStringLiteral(", ") + column + QStringLiteral(")") +
+                         text.mid(p + 1, q - p - 1) + QStringLiteral(", '") + literal + QStringLiteral("'") +
+                         text.mid(q);
+  ibDataSet->SetInsertSQL(result.split(QLatin1Char('\n')));
+}
+
+void LeeValoresDefecto(TIBCustomDataSet* DataSet) {
+  auto* external = qobject_cast<TIBQuery*>(GetDataSetDicExterno());
+  const QString table = GetTableName(DataSet);
+  if (!external || table.isEmpty()) return;
+  TIBTransaction* transaction = external->Transaction();
+  if (!transaction->Active()) transaction->StartTransaction();
+  try {
+    auto statement = NewStatement(transaction);
+    statement->SetSQL(QStringLiteral(
+        "select campo, valor_defecto from diccionario_datos where tabla=:tabla and valor_defecto is not null"));
+    Execute(*statement, {{"tabla", table}});
+    for (; HasRow(*statement); statement->Next()) {
+      AnadirValorDefecto(DataSet, Text(*statement, "CAMPO"), Text(*statement, "VALOR_DEFECTO"));
+    }
+    statement->Close();
+  } catch (...) {
+    if (transaction->Active()) transaction->Rollback();
+    throw;
+  }
+  transaction->Commit();
+}
+
+void InicValoresDefecto(TDataSet* DataSet) {
+  const bool zero = PublishedBool(DataSet, "PostSoloAlCambiar");
+  for (TField* field : DataSet->Fields().List()) {
+    const QString value = PublishedText(field, "ValorPorDefecto");
+    if (!value.isEmpty()) {
+      try {
+        field->SetAsString(value);
+      } catch (const Exception&) {
+        // A default that does not convert is left out.
+      }
+    }
+    if (zero && qobject_cast<TFloatField*>(field)) field->SetAsFloat(0);
+  }
+  const QString campoInc = PublishedText(DataSet, "CampoInc");
+  if (campoInc.isEmpty()) return;
+  if (TField* field = DataSet->FindField(campoInc)) {
+    field->SetAsInteger(StrToInt(PublishedText(DataSet, "CampoIncValor")));
+  }
+}
+
+void PrepararCampoIncValor(TDataSet* DataSet) {
+  const QString campoInc = PublishedText(DataSet, "CampoInc");
+  if (campoInc.isEmpty()) return;
+  TField* field = DataSet->FieldByName(campoInc);
+  const auto setValor = [DataSet](const QString& value) { SetPublished(DataSet, "CampoIncValor", value); };
+
+  if (IsPublishedEvent(DataSet, QStringLiteral("OnGetGenerador"))) {
+    const auto handler = GetEventAs<TGetGeneradorEvent>(DataSet, QStringLiteral("OnGetGenerador"));
+    if (handler) {
+      int value = 0;
+      handler(DataSet, campoInc, value);
+      setValor(IntToStr(value));
+      return;
+    }
+  }
+
+  auto* ibDataSet = qobject_cast<TIBCustomDataSet*>(DataSet);
+  TDicDataSetState* state = DicStateOf(DataSet);
+  if (ibDataSet && state) {
+    const QString base = NombreTablaBase(GetTableName(DataSet));
+    TIBTransaction* transaction = ibDataSet->Transaction();
+    if (IncGeneradorOf(DataSet)) {
+      if (state->NombreGenerador() == QLatin1String("-")) {
+        state->SetNombreGenerador(FirstCandidate(
+            transaction,
+            CandidateSQL("select RDB$GENERATOR_NAME from RDB$GENERATORS where RDB$GENERATOR_NAME in (", 4),
+            {"GEN_" + base + "_" + campoInc, base + "_" + campoInc, "GEN_" + base, base}));
+      }
+      if (state->NombreGenerador().isEmpty()) {
+        throw Exception(QString::fromUtf8("No se encuentra ningún generador para ") + campoInc + " de " + base + ".");
+      }
+      setValor(NextGeneratorValue(transaction, state->NombreGenerador()));
+      return;
+    }
+    if (state->NombreGenerador() == QLatin1String("-")) {
+      state->SetNombreGenerador(
+          ibDataSet->PrimaryKeyFields().isEmpty()
+              ? QString()
+              : FirstCandidate(
+                    transaction,
+                    CandidateSQL("select RDB$PROCEDURE_NAME from RDB$PROCEDURES where RDB$PROCEDURE_NAME in (", 3),
+                    {"GEN_" + base + "_" + campoInc, base + "_" + campoInc, "GEN_" + base}));
+    }
+    if (!state->NombreGenerador().isEmpty()) {
+      setValor(KeyProcedureValue(ibDataSet, state->NombreGenerador()));
+      return;
+    }
+  }
+  setValor(IntToStr(LineNumber(DataSet, field)));
+}
+
+int NumeroLineaNuevo(bool InsercionManual, int Previo, int Actual) {
+  if (!InsercionManual) return Actual + 10000;
+  const qint64 sum = qint64(Previo) + (Actual == 0 ? 20000 : Actual);
+  const qint64 half = sum >= 0 ? sum / 2 : -((-sum + 1) / 2);
+  if (sum % 2 == 0) return int(half);
+  return int(half % 2 == 0 ? half : half + 1);
+}
+
+}  // namespace ov

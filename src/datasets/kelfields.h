@@ -1,0 +1,236 @@
+// The field classes of the dictionary-driven datasets: the platform's string, memo, numeric and
+// date fields with the settings the dictionary gives them, the lookup settings, and the input
+// rules for codes, yes/no texts, Spanish tax identifiers and typed dates.
+#pragma once
+
+#include "firebird/ibcustomdataset.h"
+#include "firebird/ibfields.h"
+#include "platform/fields.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace ov {
+
+// Search method of a field: sets Encontrado when ABuscar was found.
+using TMetodoBusqueda = std::function<void(const QString& ABuscar, bool& Encontrado)>;
+
+// The settings of the fields of this unit; each class publishes those it has.
+class TKelFieldSettings {
+ public:
+  virtual ~TKelFieldSettings() = default;
+
+  bool DelayPost() const { return delayPost_; }
+  void SetDelayPost(bool value) { delayPost_ = value; }
+  bool Codigo() const { return codigo_; }
+  void SetCodigo(bool value) { codigo_ = value; }
+  const QString& ValorPorDefecto() const { return valorPorDefecto_; }
+  virtual void SetValorPorDefecto(const QString& value) { valorPorDefecto_ = value; }
+  bool SiNo() const { return siNo_; }
+  void SetSiNo(bool value) { siNo_ = value; }
+  int HelpContext() const { return helpContext_; }
+  void SetHelpContext(int value) { helpContext_ = value; }
+  bool ForzarPostAlInsertar() const { return forzarPostAlInsertar_; }
+  void SetForzarPostAlInsertar(bool value) { forzarPostAlInsertar_ = value; }
+  bool EsCif() const { return esCif_; }
+  void SetEsCif(bool value) { esCif_ = value; }
+  bool CorregirCif() const { return corregirCif_; }
+  void SetCorregirCif(bool value) { corregirCif_ = value; }
+  bool ForzarPostAlModificar() const { return forzarPostAlModificar_; }
+  void SetForzarPostAlModificar(bool value) { forzarPostAlModificar_ = value; }
+  int Salto() const { return salto_; }
+  void SetSalto(int value) { salto_ = value; }
+  const QString& OjearTabla() const { return ojearTabla_; }
+  virtual void SetOjearTabla(const QString& value) { ojearTabla_ = value; }
+  bool OjearAjuste() const { return ojearAjuste_; }
+  void SetOjearAjuste(bool value) { ojearAjuste_ = value; }
+  bool OjearEditable() const { return ojearEditable_; }
+  void SetOjearEditable(bool value) { ojearEditable_ = value; }
+  const QString& OjearTitulo() const { return ojearTitulo_; }
+  void SetOjearTitulo(const QString& value) { ojearTitulo_ = value; }
+  const QStringList& OjearSQL() const { return ojearSQL_; }
+  void SetOjearSQL(const QStringList& lines) { ojearSQL_ = lines; }
+  const QString& OjearMultiSelDelim() const { return ojearMultiSelDelim_; }
+  void SetOjearMultiSelDelim(const QString& value) { ojearMultiSelDelim_ = value; }
+  const QString& OjearMultiMultiSelDelim() const { return ojearMultiMultiSelDelim_; }
+  void SetOjearMultiMultiSelDelim(const QString& value) { ojearMultiMultiSelDelim_ = value; }
+  const QStringList& OjearUpdate() const { return ojearUpdate_; }
+  void SetOjearUpdate(const QStringList& lines) { ojearUpdate_ = lines; }
+  const QStringList& OjearInsert() const { return ojearInsert_; }
+  void SetOjearInsert(const QStringList& lines) { ojearInsert_ = lines; }
+  const QString& OjearExcluir() const { return ojearExcluir_; }
+  void SetOjearExcluir(const QString& value) { ojearExcluir_ = value; }
+  const QString& OjearDatos() const { return ojearDatos_; }
+  void SetOjearDatos(const QString& value) { ojearDatos_ = value; }
+  const QString& OjearCampo() const { return ojearCampo_; }
+  void SetOjearCampo(const QString& value) { ojearCampo_ = value; }
+  virtual QStringList GetOjearDescSql() const { return ojearDescSql_; }
+  virtual void SetOjearDescSql(const QStringList& lines) { ojearDescSql_ = lines; }
+  const QString& OjearDescCampo() const { return ojearDescCampo_; }
+  virtual void SetOjearDescCampo(const QString& value) { ojearDescCampo_ = value; }
+  int OjearDescAnchura() const { return ojearDescAnchura_; }
+  void SetOjearDescAnchura(int value) { ojearDescAnchura_ = value; }
+
+  TNotifyEvent OnSeleccion;
+  TNotifyEvent OnSeleccionOk;
+  TNotifyEvent OnFicha;
+  TMetodoBusqueda MetodoBusqueda;
+
+  // Every setting and event of Source.
+  void CopySettingsOf(const TKelFieldSettings& Source) { *this = Source; }
+
+ protected:
+  TKelFieldSettings() = default;
+  TKelFieldSettings(const TKelFieldSettings&) = default;
+  TKelFieldSettings& operator=(const TKelFieldSettings&) = default;
+
+ private:
+  bool delayPost_ = false;
+  bool codigo_ = false;
+  QString valorPorDefecto_;
+  bool siNo_ = false;
+  int helpContext_ = 0;
+  bool forzarPostAlInsertar_ = false;
+  bool esCif_ = false;
+  bool corregirCif_ = false;
+  bool forzarPostAlModificar_ = false;
+  int salto_ = 0;
+  QString ojearTabla_;
+  bool ojearAjuste_ = false;
+  bool ojearEditable_ = false;
+  QString ojearTitulo_;
+  QStringList ojearSQL_;
+  QString ojearMultiSelDelim_;
+  QString ojearMultiMultiSelDelim_;
+  QStringList ojearUpdate_;
+  QStringList ojearInsert_;
+  QString ojearExcluir_;
+  QString ojearDatos_;
+  QString ojearCampo_;
+  QStringList ojearDescSql_;
+  QString ojearDescCampo_;
+  int ojearDescAnchura_ = 0;
+};
+
+// Published settings, grouped as the classes share them.
+#define OV_KEL_LOOKUP_PROPERTIES                                                                   \
+  Q_PROPERTY(int Salto READ Salto WRITE SetSalto)                                                  \
+  Q_PROPERTY(QString ValorPorDefecto READ ValorPorDefecto WRITE SetValorPorDefecto)                \
+  Q_PROPERTY(QString OjearTabla READ OjearTabla WRITE SetOjearTabla)                               \
+  Q_PROPERTY(bool OjearAjuste READ OjearAjuste WRITE SetOjearAjuste)                               \
+  Q_PROPERTY(bool OjearEditable READ OjearEditable WRITE SetOjearEditable)                         \
+  Q_PROPERTY(QString OjearTitulo READ OjearTitulo WRITE SetOjearTitulo)                            \
+  Q_PROPERTY(QStringList OjearSQL READ OjearSQL WRITE SetOjearSQL)                                 \
+  Q_PROPERTY(QStringList OjearUpdate READ OjearUpdate WRITE SetOjearUpdate)                        \
+  Q_PROPERTY(QStringList OjearInsert READ OjearInsert WRITE SetOjearInsert)                        \
+  Q_PROPERTY(QString OjearExcluir READ OjearExcluir WRITE SetOjearExcluir)                         \
+  Q_PROPERTY(QString OjearDatos READ OjearDatos WRITE SetOjearDatos)                               \
+  Q_PROPERTY(QString OjearCampo READ OjearCampo WRITE SetOjearCampo)
+
+#define OV_KEL_DESC_PROPERTIES                                                                     \
+  Q_PROPERTY(bool DelayPost READ DelayPost WRITE SetDelayPost)                                     \
+  Q_PROPERTY(QStringList OjearDescSql READ GetOjearDescSql WRITE SetOjearDescSql)                  \
+  Q_PROPERTY(QString OjearDescCampo READ OjearDescCampo WRITE SetOjearDescCampo)                   \
+  Q_PROPERTY(int OjearDescAnchura READ OjearDescAnchura WRITE SetOjearDescAnchura)
+
+#define OV_KEL_TEXT_PROPERTIES                                                                     \
+  OV_KEL_LOOKUP_PROPERTIES                                                                         \
+  OV_KEL_DESC_PROPERTIES                                                                           \
+  Q_PROPERTY(bool Codigo READ Codigo WRITE SetCodigo)                                              \
+  Q_PROPERTY(bool SiNo READ SiNo WRITE SetSiNo)                                                    \
+  Q_PROPERTY(int HelpContext READ HelpContext WRITE SetHelpContext)                                \
+  Q_PROPERTY(bool ForzarPostAlInsertar READ ForzarPostAlInsertar WRITE SetForzarPostAlInsertar)    \
+  Q_PROPERTY(bool EsCif READ EsCif WRITE SetEsCif)                                                 \
+  Q_PROPERTY(bool CorregirCif READ CorregirCif WRITE SetCorregirCif)                               \
+  Q_PROPERTY(bool ForzarPostAlModificar READ ForzarPostAlModificar WRITE SetForzarPostAlModificar) \
+  Q_PROPERTY(QString OjearMultiSelDelim READ OjearMultiSelDelim WRITE SetOjearMultiSelDelim)       \
+  Q_PROPERTY(QString OjearMultiMultiSelDelim READ OjearMultiMultiSelDelim WRITE SetOjearMultiMultiSelDelim)
+
+// The text a string or memo field stores for typed Value under its code, yes/no and tax-identifier
+// rules (the tax-identifier messages are shown here).
+QString KelTextInput(const TKelFieldSettings& Settings, const QString& Value);
+
+class TKelIBStringField : public TIBStringField, public TKelFieldSettings {
+  Q_OBJECT
+  OV_KEL_TEXT_PROPERTIES
+
+ public:
+  explicit TKelIBStringField(ComponentCore* owner = nullptr);
+  void SetText(const QString& Value) override;
+  virtual void CopyFrom(TField* Source);
+};
+
+class TKelMemoField : public TIBMemoField, public TKelFieldSettings {
+  Q_OBJECT
+  OV_KEL_TEXT_PROPERTIES
+
+ public:
+  explicit TKelMemoField(ComponentCore* owner = nullptr);
+  void SetText(const QString& Value) override;
+  virtual void CopyFrom(TField* Source);
+};
+
+class TKelFloatField : public TFloatField, public TKelFieldSettings {
+  Q_OBJECT
+  OV_KEL_LOOKUP_PROPERTIES
+
+ public:
+  explicit TKelFloatField(ComponentCore* owner = nullptr);
+  virtual void CopyFrom(TField* Source);
+};
+
+class TKelIntegerField : public TIntegerField, public TKelFieldSettings {
+  Q_OBJECT
+  OV_KEL_LOOKUP_PROPERTIES
+  OV_KEL_DESC_PROPERTIES
+
+ public:
+  explicit TKelIntegerField(ComponentCore* owner = nullptr);
+  virtual void CopyFrom(TField* Source);
+};
+
+// A 16-bit integer field: range -32768 to 32767.
+class TKelSmallIntField : public TKelIntegerField {
+  Q_OBJECT
+ public:
+  explicit TKelSmallIntField(ComponentCore* owner = nullptr);
+
+ protected:
+  int GetDataSize() const override { return 2; }
+};
+
+// Dates typed day/month/year with shortcuts completed from the work date (variable
+// FECHA_TRABAJO), and a warning outside FECHA_MIN_TRABAJO .. FECHA_MAX_TRABAJO.
+class TKelDateTimeField : public TDateTimeField {
+  Q_OBJECT
+  Q_PROPERTY(bool DelayPost READ DelayPost WRITE SetDelayPost)
+
+ public:
+  explicit TKelDateTimeField(ComponentCore* owner = nullptr);
+  bool DelayPost() const { return delayPost_; }
+  void SetDelayPost(bool value) { delayPost_ = value; }
+  void SetText(const QString& Value) override;
+  virtual void CopyFrom(TField* Source);
+
+ protected:
+  void GetText(QString& Text, bool DisplayText) const override;
+  TDateTime ParseText(const QString& Text) const override;
+  // The date part of typed text completed from the work date, after the range warnings.
+  QString ConvertirFecha(const QString& Fecha) const;
+
+ private:
+  bool delayPost_ = false;
+};
+
+class TKelDateField : public TKelDateTimeField {
+  Q_OBJECT
+ public:
+  explicit TKelDateField(ComponentCore* owner = nullptr);
+
+ protected:
+  QString DefaultText(TDateTime value) const override;
+  TDateTime ParseText(const QString& Text) const override;
+};
+
+}  // namespace ov

@@ -1,0 +1,309 @@
+// The dictionary applied to a dataset's fields, default values and the numbering of new records.
+
+#include "dictestdataset.h"
+
+#include "datasets/kelfields.h"
+#include "firebird/ibsql.h"
+#include "foundation/kelutils.h"
+#include "platform/exceptions.h"
+
+namespace ov::test {
+namespace {
+
+class DictionaryApply : public DictionarySuite {
+ protected:
+  void SetUp() override {
+    DictionarySuite::SetUp();
+    SetVariable(QStringLiteral("MIN_ESCALA"), QString());
+  }
+  void Run(const QString& sql) {
+    TIBSQL statement;
+    statement.SetDatabase(&db);
+    statement.SetTransaction(&tr);
+    statement.SetSQL(sql);
+    statement.ExecQuery();
+  }
+  // A dataset on PEDIDOS that can insert.
+  std::unique_ptr<TDicTestDataSet> Pedidos(const QString& where = QString()) {
+    auto ds = NewDataSet("select * from PEDIDOS " + where + " order by NRO_PEDIDO, LINEA");
+    ds->SetInsertSQL({"insert into PEDIDOS (NRO_PEDIDO, LINEA) values (:NRO_PEDIDO, :LINEA)"});
+    return ds;
+  }
+  static QString Error(const std::function<void()>& fn) {
+    try {
+      fn();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return QString();
+  }
+};
+
+TEST(FieldClassTable, ClassOfEachFieldType) {
+  struct Case {
+    TFieldType type;
+    const char* className;
+  };
+  for (const Case& c : {Case{ftString, "TKelIBStringField"}, Case{ftSmallint, "TKelSmallIntField"},
+                        Case{ftInteger, "TKelIntegerField"}, Case{ftFloat, "TKelFloatField"},
+                        Case{ftDate, "TKelDateField"}, Case{ftDateTime, "TKelDateTimeField"},
+                        Case{ftMemo, "TKelMemoField"}, Case{ftOraClob, "TKelMemoField"},
+                        Case{ftTimeStamp, "TDateTimeField"}, Case{ftBCD, "TIBBCDField"},
+                        Case{ftFMTBcd, "TIBBCDField"}, Case{ftFixedChar, "TStringField"},
+                        Case{ftOraBlob, "TBlobField"}, Case{ftLargeint, "TLargeintField"},
+                        Case{ftTime, "TTimeField"}, Case{ftWideMemo, "TWideMemoField"}}) {
+    TFieldClass fieldClass = GetFieldClass(c.type);
+    ASSERT_NE(fieldClass, nullptr) << c.className;
+    std::unique_ptr<TField> field(fieldClass(nullptr));
+    EXPECT_EQ(ClassNameOf(field.get()), c.className);
+  }
+  for (TFieldType type : {ftUnknown, ftCursor, ftADT, ftArray, ftReference, ftDataSet, ftInterface, ftIDispatch,
+                          ftFixedWideChar}) {
+    EXPECT_EQ(GetFieldClass(type), nullptr) << int(type);
+  }
+}
+
+TEST_F(DictionaryApply, FieldsTakeLabelsWidthsFlagsProtectionsAndLookups) {
+  Run("insert into PEDIDOS (NRO_PEDIDO, LINEA, SECRETO, A, B) values (1, 10000, 'clave', 1, 2)");
+  auto ds = Pedidos("where NRO_PEDIDO = 1");
+  ds->OpenWithDictionary();
+
+  TField* descripcion = ds->FieldByName("DESCRIPCION");
+  EXPECT_EQ(descripcion->DisplayLabel(), QString::fromUtf8("Descripción del pedido"));
+  EXPECT_EQ(descripcion->DisplayWidth(), 30) << "a width of 60 held at 30";
+  EXPECT_EQ(ds->FieldByName("ACTIVO")->DisplayWidth(), 5) << "a width of 1 raised to 5";
+  EXPECT_EQ(GetPropValue(descripcion, "OjearDescCampo").toString(), "NOMBRE");
+  EXPECT_EQ(GetPropValue(descripcion, "OjearDescAnchura").toInt(), 40);
+  EXPECT_EQ(ds->Titulo(), "Pedidos");
+  EXPECT_TRUE(ds->GranTabla());
+  EXPECT_TRUE(ds->PProtegerNoNulo());
+
+  auto* activo = qobject_cast<TKelIBStringField*>(ds->FieldByName("ACTIVO"));
+  ASSERT_NE(activo, nullptr);
+  EXPECT_TRUE(activo->SiNo() && activo->Codigo());
+  auto* cif = qobject_cast<TKelIBStringField*>(ds->FieldByName("CIF"));
+  EXPECT_TRUE(cif->EsCif() && cif->CorregirCif() && cif->Codigo());
+
+  EXPECT_TRUE(GetPropValue(ds->FieldByName("NRO_PEDIDO"), "DelayPost").toBool()) << "leading key field";
+  EXPECT_FALSE(GetPropValue(ds->FieldByName("LINEA"), "DelayPost").toBool()) << "last key field";
+  EXPECT_FALSE(ds->FieldByName("NRO_PEDIDO")->Required());
+
+  EXPECT_FALSE(ds->FieldByName("OCULTO")->Visible());
+  TField* protegido = ds->FieldByName("PROTEGIDO");
+  EXPECT_TRUE(protegido->ReadOnly());
+  EXPECT_EQ(Error([&] { protegido->SetEditText("x"); }), "Field 'PROTEGIDO' cannot be modified");
+  ASSERT_EQ(ds->Protecciones().size(), 1u);
+  EXPECT_EQ(ds->Protecciones()[0].Condicion, "ACTIVO = 'S'");
+  EXPECT_EQ(ds->Protecciones()[0].Campo, ds->FieldByName("CONDICIONADO"));
+  EXPECT_FALSE(ds->FieldByName("CONDICIONADO")->ReadOnly());
+
+  TField* secreto = ds->FieldByName("SECRETO");
+  EXPECT_FALSE(secreto->Visible());
+  EXPECT_EQ(secreto->DisplayText(), "");
+  EXPECT_EQ(secreto->AsString(), "clave") << "the value stays in the record";
+
+  TField* b = ds->FieldByName("B");
+  EXPECT_EQ(GetPropValue(b, "OjearTabla").toString(), "CABECERA");
+  EXPECT_EQ(GetPropValue(b, "OjearCampo").toString(), "Y");
+  EXPECT_EQ(GetPropValue(b, "OjearExcluir").toString(), "X");
+  EXPECT_EQ(GetPropValue(b, "OjearDatos").toString(), "A");
+  EXPECT_EQ(GetPropValue(ds->FieldByName("A"), "OjearTabla").toString(), "") << "not the key's last segment";
+}
+
+TEST_F(DictionaryApply, DisplayFormatOfScaledColumns) {
+  struct Case {
+    const char* minEscala;
+    const char* precio;  // scale 4, MIN_NRO_DIGITOS 3
+    const char* coste;   // scale 4
+    const char* importe; // scale 2
+  };
+  for (const Case& c : {Case{"", "#0.000#", "#0.00##", "#0.00"}, Case{"3", "#0.000#", "#0.000#", "#0.000"},
+                        Case{"x", "#0.000#", "#0.00##", "#0.00"}}) {
+    SCOPED_TRACE(c.minEscala);
+    SetVariable("MIN_ESCALA", c.minEscala);
+    auto ds = Pedidos();
+    ds->OpenWithDictionary();
+    EXPECT_EQ(GetPropValue(ds->FieldByName("PRECIO"), "DisplayFormat").toString(), c.precio);
+    EXPECT_EQ(GetPropValue(ds->FieldByName("COSTE"), "DisplayFormat").toString(), c.coste);
+    EXPECT_EQ(GetPropValue(ds->FieldByName("IMPORTE"), "DisplayFormat").toString(), c.importe);
+  }
+}
+
+TEST_F(DictionaryApply, NumberingFieldIsChosenOnceAndHiddenFromTheNextOpen) {
+  auto ds = Pedidos();
+  ds->OpenWithDictionary();
+  EXPECT_EQ(ds->CampoInc(), "LINEA");
+  EXPECT_TRUE(ds->ClaveAuto());
+  EXPECT_TRUE(ds->FieldByName("LINEA")->Visible());
+  ds->Close();
+  ds->OpenWithDictionary();
+  EXPECT_FALSE(ds->FieldByName("LINEA")->Visible());
+}
+
+TEST_F(DictionaryApply, FieldsMoveToTheirDictionaryPositions) {
+  auto ds = NewDataSet("select C, A, B from ORDEN");
+  ds->OpenWithDictionary();
+  QStringList names;
+  ds->Fields().GetFieldNames(names);
+  EXPECT_EQ(names, QStringList({"A", "B", "C"}));
+}
+
+TEST_F(DictionaryApply, DictionaryDefaultIsInsertedAsALiteral) {
+  auto ds = Pedidos();
+  ds->OpenWithDictionary();
+  EXPECT_TRUE(ds->InsertSQL().join(" ").contains("'O''BRIEN'"));
+  ds->SetNombreGenerador(QString());  // no key procedure: the next line number
+  ds->Insert();
+  ds->FieldByName("NRO_PEDIDO")->SetAsInteger(2);
+  ds->Post();
+  TIBSQL check;
+  check.SetDatabase(&db);
+  check.SetTransaction(&tr);
+  check.SetSQL("select COD from PEDIDOS where NRO_PEDIDO = 2");
+  check.ExecQuery();
+  EXPECT_EQ(check.Fields(0)->AsString(), "O'BRIEN");
+}
+
+TEST(InsertDefault, ColumnAndLiteralAddedUnlessTheColumnIsListed) {
+  struct Case {
+    const char* sql;
+    const char* column;
+    const char* value;
+    const char* expected;
+  };
+  for (const Case& c : {
+           Case{"insert into T (A, B) values (:A, :B)", "F", "1", "insert into T (A, B, F) values (:A, :B, '1')"},
+           Case{"insert into T (A, B) values (:A, :B)", "A", "1", "insert into T (A, B) values (:A, :B)"},
+           Case{"insert into T (A, B) values (:A, :B)", "B", "1", "insert into T (A, B) values (:A, :B)"},
+           Case{"insert into T (CODIGO) values (:CODIGO)", "COD", "x",
+                "insert into T (CODIGO, COD) values (:CODIGO, 'x')"},
+           Case{"insert into T (A)\nvalues (:A)", "N", "O'BRIEN", "insert into T (A, N)\nvalues (:A, 'O''BRIEN')"},
+           Case{"insert into T (A)", "N", "1", "insert into T (A)"},
+           Case{"", "N", "1", ""},
+       }) {
+    SCOPED_TRACE(c.sql);
+    TIBDataSet ds;
+    ds.SetInsertSQL(QString(c.sql).isEmpty() ? QStringList() : QString(c.sql).split('\n'));
+    AnadirValorDefecto(&ds, c.column, c.value);
+    EXPECT_EQ(ds.InsertSQL().join('\n').toStdString(), c.expected);
+  }
+}
+
+TEST(LineNumbers, MidpointAndNextLine) {
+  struct Case {
+    bool manual;
+    int previous, current, expected;
+  };
+  for (const Case& c : {Case{false, 0, 30000, 40000}, Case{false, 0, 0, 10000}, Case{true, 20000, 30000, 25000},
+                        Case{true, 0, 10000, 5000}, Case{true, 0, 0, 10000}, Case{true, 1, 2, 2},
+                        Case{true, 2, 3, 2}, Case{true, 3, 4, 4}}) {
+    EXPECT_EQ(NumeroLineaNuevo(c.manual, c.previous, c.current), c.expected)
+        << c.manual << " " << c.previous << " " << c.current;
+  }
+}
+
+TEST_F(DictionaryApply, LineNumberOfANewRecordFromTheCurrentAndPreviousLines) {
+  struct Case {
+    int group;
+    const char* rows;  // values of A in line order
+    bool onFirst;
+    bool manual;
+    int expected;
+  };
+  for (const Case& c : {Case{1, "10000,30000", false, false, 40000}, Case{2, "", false, false, 10000},
+                        Case{3, "20000,30000", false, true, 25000}, Case{4, "10000,20000", true, true, 5000},
+                        Case{5, "0", true, true, 10000}, Case{6, "null", true, true, 10000},
+                        Case{7, "1,2", false, true, 2}, Case{8, "2,3", false, true, 2}}) {
+    SCOPED_TRACE(c.group);
+    int order = 0;
+    for (const QString& a : QString(c.rows).split(',', Qt::SkipEmptyParts)) {
+      Run(QStringLiteral("insert into ORDEN (C, A, B) values (%1, %2, %3)").arg(c.group).arg(a).arg(++order));
+    }
+    auto ds = NewDataSet(QStringLiteral("select * from ORDEN where C = %1 order by B").arg(c.group));
+    ds->SetInsertSQL({"insert into ORDEN (C, A) values (:C, :A)"});
+    ds->OpenWithDictionary();
+    ds->SetCampoInc("A");
+    ds->SetInsercionManual(c.manual);
+    if (c.onFirst) ds->First(); else ds->Last();
+    ds->Insert();
+    EXPECT_EQ(ds->CampoIncValor(), QString::number(c.expected));
+    EXPECT_EQ(ds->FieldByName("A")->AsInteger(), c.expected);
+    ds->Cancel();
+  }
+}
+
+TEST_F(DictionaryApply, GeneratorOfAViewIsFoundOnceAndUsed) {
+  auto ds = NewDataSet("select * from VW_PEDIDOS");
+  ds->SetInsertSQL({"insert into PEDIDOS (NRO_PEDIDO, LINEA) values (:NRO_PEDIDO, :LINEA)"});
+  ds->OpenWithDictionary();
+  ds->SetCampoInc("LINEA");
+  ds->SetIncGenerador(true);
+  ds->Insert();
+  const int first = ds->FieldByName("LINEA")->AsInteger();
+  ds->Cancel();
+  EXPECT_EQ(ds->NombreGenerador(), "GEN_PEDIDOS_LINEA");
+  ds->Insert();
+  EXPECT_EQ(ds->FieldByName("LINEA")->AsInteger(), first + 1);
+  ds->Cancel();
+}
+
+TEST_F(DictionaryApply, MissingGeneratorStopsTheInsert) {
+  auto ds = NewDataSet("select * from ORDEN");
+  ds->SetInsertSQL({"insert into ORDEN (C, A) values (:C, :A)"});
+  ds->OpenWithDictionary();
+  ds->SetCampoInc("A");
+  ds->SetIncGenerador(true);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(Error([&] { ds->Insert(); }), QString::fromUtf8("No se encuentra ningún generador para A de ORDEN."));
+    EXPECT_EQ(ds->State(), dsBrowse);
+  }
+}
+
+TEST_F(DictionaryApply, KeyProcedureGetsTheKeyValuesAndNullForTheLine) {
+  Run("insert into PEDIDOS (NRO_PEDIDO, LINEA) values (7, 10000)");
+  for (bool manual : {false, true}) {
+    SCOPED_TRACE(manual);
+    auto ds = Pedidos("where NRO_PEDIDO = 7");
+    ds->OpenWithDictionary();
+    ds->SetInsercionManual(manual);
+    ds->Insert();
+    EXPECT_EQ(ds->NombreGenerador(), "GEN_PEDIDOS");
+    EXPECT_EQ(ds->FieldByName("LINEA")->AsInteger(), manual ? 7000 : 7001);
+    ds->Cancel();
+  }
+}
+
+TEST_F(DictionaryApply, EventPreparesTheValueFirst) {
+  auto ds = Pedidos();
+  ds->OpenWithDictionary();
+  QString asked;
+  ds->OnGetGenerador = [&asked](QObject*, const QString& campo, int& valor) {
+    asked = campo;
+    valor = 77;
+  };
+  ds->Insert();
+  EXPECT_EQ(asked, "LINEA");
+  EXPECT_EQ(ds->FieldByName("LINEA")->AsInteger(), 77);
+  ds->Cancel();
+}
+
+TEST_F(DictionaryApply, NewRecordTakesDefaultsAndZerosFloatsWhenPostingOnlyOnChange) {
+  auto ds = NewDataSet("select * from ORDEN where C = -1");
+  ds->SetInsertSQL({"insert into ORDEN (C, A) values (:C, :A)"});
+  ds->OpenWithDictionary();
+  SetPropValue(ds->FieldByName("B"), "ValorPorDefecto", "12");
+  SetPropValue(ds->FieldByName("C"), "ValorPorDefecto", "doce");
+  SetPropValue(ds->FieldByName("D"), "ValorPorDefecto", "1.5");
+  ds->Insert();
+  EXPECT_EQ(ds->FieldByName("B")->AsInteger(), 12);
+  EXPECT_TRUE(ds->FieldByName("C")->IsNull()) << "a default that does not convert is skipped";
+  EXPECT_EQ(ds->FieldByName("D")->AsFloat(), 1.5);
+  ds->Cancel();
+  ds->SetPostSoloAlCambiar(true);
+  ds->Insert();
+  EXPECT_EQ(ds->FieldByName("D")->AsFloat(), 0.0);
+  ds->Cancel();
+}
+
+}  // namespace
+}  // namespace ov::test
