@@ -1,8 +1,9 @@
 #include "datasets/kelmemorytable.h"
 
-#include <cmath>
 #include <cstdlib>
 
+#include "datasets/keldiccionario.h"
+#include "datasets/kelfields.h"
 #include "dbservices/ibcache.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibfields.h"
@@ -187,11 +188,11 @@ void TKelMemoryTable::InternalClose() {
 
 TFieldClass TKelMemoryTable::GetFieldClass(TFieldType type) const {
   switch (type) {
-    case ftString: return NewField<TIBStringField>;
-    case ftSmallint: return NewField<TSmallintField>;
-    case ftInteger: return NewField<TIntegerField>;
-    case ftFloat: return NewField<TFloatField>;
-    case ftDateTime: return NewField<TDateTimeField>;
+    case ftString: return NewField<TKelIBStringField>;
+    case ftSmallint: return NewField<TKelSmallIntField>;
+    case ftInteger: return NewField<TKelIntegerField>;
+    case ftFloat: return NewField<TKelFloatField>;
+    case ftDateTime: return NewField<TKelDateTimeField>;
     case ftBCD: case ftFMTBcd: return NewField<TIBBCDField>;
     case ftFixedChar: return NewField<TStringField>;
     case ftTimeStamp: return NewField<TDateTimeField>;
@@ -217,7 +218,7 @@ void TKelMemoryTable::DoBeforeInsert() {
     previo = Bof() ? 0 : campo->AsInteger();
     GotoBookmark(marca);
   }
-  campoIncValor_ = QString::number(insercionManual_ ? int(std::nearbyint((previo + (actual == 0 ? 20000.0 : actual)) / 2)) : actual + 10000);
+  campoIncValor_ = QString::number(NumeroLineaNuevo(insercionManual_, previo, actual));
 }
 
 void TKelMemoryTable::DoOnNewRecord() {
@@ -271,6 +272,20 @@ TFieldType TipoSinDiccionario(TFieldType tipo, const QString& etiqueta) {
   return ftString;
 }
 
+void CopiaOjear(TField* field, const TCampo& campo) {
+  auto* settings = dynamic_cast<TKelFieldSettings*>(field);
+  if (!settings || !(qobject_cast<TKelIBStringField*>(field) || qobject_cast<TKelIntegerField*>(field))) return;
+  if (!campo.OjearTabla().isEmpty()) settings->SetOjearTabla(campo.OjearTabla());
+  if (!campo.OjearDatos().isEmpty()) settings->SetOjearDatos(campo.OjearDatos());
+  if (!campo.OjearExcluir().isEmpty()) settings->SetOjearExcluir(campo.OjearExcluir());
+  if (!campo.OjearSQL().isEmpty()) settings->SetOjearSQL(campo.OjearSQL().split(u'\n'));
+  if (!campo.OjearCampo().isEmpty()) settings->SetOjearCampo(campo.OjearCampo());
+  if (!campo.OjearDescCampo().isEmpty()) {
+    settings->SetOjearDescCampo(campo.OjearDescCampo());
+    settings->SetOjearDescAnchura(campo.OjearDescAnchura());
+  }
+}
+
 }  // namespace
 
 void CreateMemoryTableFromDataSet(TKelMemoryTable* MemTable, TIBCustomDataSet* Source, bool FromParams) {
@@ -286,6 +301,7 @@ void CreateMemoryTableFromDataSet(TKelMemoryTable* MemTable, TIBCustomDataSet* S
   if (MemTable->FieldCount() > 0) {
     throw Exception(QStringLiteral("Existen campos a pesar de haber borrado las definiciones"));
   }
+  if (!Source->Active()) LeeDicInterno(Source, false);
   const TDicInterno* diccionario = Source->Dictionary();
 
   for (const TOrigen& origen : Origenes(Source, FromParams)) {
@@ -317,6 +333,7 @@ void CreateMemoryTableFromDataSet(TKelMemoryTable* MemTable, TIBCustomDataSet* S
       field->SetDisplayLabel(campo->Etiqueta());
       field->SetVisible(campo->Visible());
       field->SetReadOnly(campo->SoloLectura());
+      CopiaOjear(field, *campo);
     }
   }
 }
