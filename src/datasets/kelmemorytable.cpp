@@ -208,17 +208,7 @@ TFieldClass TKelMemoryTable::GetFieldClass(TFieldType type) const {
 
 void TKelMemoryTable::DoBeforeInsert() {
   TMemoryData::DoBeforeInsert();
-  if (campoInc_.isEmpty()) return;
-  TField* campo = FieldByName(campoInc_);
-  const int actual = campo->AsInteger();
-  int previo = 0;
-  if (insercionManual_ && !IsEmpty()) {
-    const TBookmark marca = Bookmark();
-    Prior();
-    previo = Bof() ? 0 : campo->AsInteger();
-    GotoBookmark(marca);
-  }
-  campoIncValor_ = QString::number(NumeroLineaNuevo(insercionManual_, previo, actual));
+  PrepararCampoIncValor(this);
 }
 
 void TKelMemoryTable::DoOnNewRecord() {

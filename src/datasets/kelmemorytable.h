@@ -27,7 +27,7 @@ class TKelMemoryTable : public TMemoryData {
   Q_PROPERTY(QStringList Filtros READ FiltrosLines WRITE SetFiltrosLines)
   Q_PROPERTY(int Level READ Level WRITE SetLevel)
   Q_PROPERTY(QString CampoInc READ CampoInc WRITE SetCampoInc)
-  Q_PROPERTY(QString CampoIncValor READ CampoIncValor)
+  Q_PROPERTY(QString CampoIncValor READ CampoIncValor WRITE SetCampoIncValor)
   Q_PROPERTY(bool InsercionManual READ InsercionManual WRITE SetInsercionManual)
 
  public:
@@ -52,8 +52,9 @@ class TKelMemoryTable : public TMemoryData {
   // The ordering field numbered before every insert; empty for none.
   const QString& CampoInc() const { return campoInc_; }
   void SetCampoInc(const QString& value) { campoInc_ = value; }
-  // The number prepared for the record being inserted.
+  // The number prepared for the record being inserted (written by the numbering rule).
   const QString& CampoIncValor() const { return campoIncValor_; }
+  void SetCampoIncValor(const QString& value) { campoIncValor_ = value; }
   // The next insert takes the number between the previous record and the current one.
   bool InsercionManual() const { return insercionManual_; }
   void SetInsercionManual(bool value) { insercionManual_ = value; }
