@@ -62,17 +62,23 @@ void AplicarEtiquetas(TIBCustomDataSet* DataSet, bool& ComprobarEtiqueta) {
   }
 }
 
-// ---- TKelDicDataSet ----
+QString FiltroPorDefecto(const TIBCustomDataSet* DataSet, const QString& FieldName) {
+  const TCampo* campo = CampoDiccionario(DataSet, FieldName);
+  return campo ? campo->FiltroPorDefecto() : QString();
+}
 
-TKelDicDataSet::~TKelDicDataSet() {
-  TDicInterno* dictionary = self_->Dictionary();
-  self_->SetDictionary(nullptr);
+void LiberaDiccionario(TIBCustomDataSet* DataSet) {
+  TDicInterno* dictionary = DataSet->Dictionary();
+  DataSet->SetDictionary(nullptr);
   delete dictionary;
 }
 
+// ---- TKelDicDataSet ----
+
+TKelDicDataSet::~TKelDicDataSet() { LiberaDiccionario(self_); }
+
 QString TKelDicDataSet::GetFiltroPorDefecto(const QString& FieldName) const {
-  const TCampo* campo = CampoDiccionario(self_, FieldName);
-  return campo ? campo->FiltroPorDefecto() : QString();
+  return FiltroPorDefecto(self_, FieldName);
 }
 
 void TKelDicDataSet::ActivateHoldingCommit(const std::function<void()>& inherited) {

@@ -120,6 +120,10 @@ class TKelDicDataSet : public TDicDataSetState {
 // The label fields of the dictionary: once the dataset has a current record, each field whose
 // entry names a label field takes that field's text as its label.
 void AplicarEtiquetas(TIBCustomDataSet* DataSet, bool& ComprobarEtiqueta);
+// The dictionary's default filter of the dataset's field; empty without one.
+QString FiltroPorDefecto(const TIBCustomDataSet* DataSet, const QString& FieldName);
+// Frees the dictionary read for a dataset of this subsystem, which owns it.
+void LiberaDiccionario(TIBCustomDataSet* DataSet);
 
 class TKelIBDataSet : public TIBDataSet, public TKelDicDataSet {
   Q_OBJECT
