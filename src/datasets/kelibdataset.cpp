@@ -7,7 +7,6 @@
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
 #include "foundation/trace.h"
-#include "platform/classregistry.h"
 #include "platform/exceptions.h"
 
 namespace ov {
@@ -162,14 +161,7 @@ bool TKelDicDataSet::PostRecord(const std::function<void()>& inherited) {
 // ---- TKelIBDataSet ----
 
 TKelIBDataSet::TKelIBDataSet(ComponentCore* owner) : TIBDataSet(owner), TKelDicDataSet(this) {
-  static const bool registered = [] {
-    RegisterEvent<TKelIBDataSet, TNotifyEvent>(QStringLiteral("OnSiguiente"), &TKelIBDataSet::OnSiguiente);
-    RegisterEvent<TKelIBDataSet, TNotifyEvent>(QStringLiteral("OnAnterior"), &TKelIBDataSet::OnAnterior);
-    RegisterEvent<TKelIBDataSet, TNotifyEvent>(QStringLiteral("OnInicRegistro"), &TKelIBDataSet::OnInicRegistro);
-    RegisterEvent<TKelIBDataSet, TGetGeneradorEvent>(QStringLiteral("OnGetGenerador"),
-                                                     &TKelIBDataSet::OnGetGenerador);
-    return true;
-  }();
+  static const bool registered = (RegisterKelEvents<TKelIBDataSet>(), true);
   (void)registered;
 }
 

@@ -12,6 +12,7 @@
 
 #include "datasets/keldiccionario.h"
 #include "firebird/ibcustomdataset.h"
+#include "platform/classregistry.h"
 
 namespace ov {
 
@@ -116,6 +117,15 @@ class TKelDicDataSet : public TDicDataSetState {
   bool comprobarEtiqueta_ = false;
   bool diccionarioLeido_ = false;
 };
+
+// Makes the events of a dictionary-driven class reachable by name.
+template <class T>
+void RegisterKelEvents() {
+  RegisterEvent<T, TNotifyEvent>(QStringLiteral("OnSiguiente"), &T::OnSiguiente);
+  RegisterEvent<T, TNotifyEvent>(QStringLiteral("OnAnterior"), &T::OnAnterior);
+  RegisterEvent<T, TNotifyEvent>(QStringLiteral("OnInicRegistro"), &T::OnInicRegistro);
+  RegisterEvent<T, TGetGeneradorEvent>(QStringLiteral("OnGetGenerador"), &T::OnGetGenerador);
+}
 
 // The label fields of the dictionary: once the dataset has a current record, each field whose
 // entry names a label field takes that field's text as its label.
