@@ -1,10 +1,11 @@
 # One static library per source folder, linking only downwards.
-#   ov_add_layer(<folder> DEPS <targets...> [QT <qt targets...>]
+#   ov_add_layer(<folder> [TARGET <name>] DEPS <targets...> [QT <qt targets...>]
 #                [GUI_SOURCES <files...>] [GUI_DEPS <targets...>])
-# The folder's *.cpp files make ov_<folder>; the files named in GUI_SOURCES (dialogs and
-# other widgets of a lower layer) make ov_<folder>_gui, so the layer itself stays headless.
+# The folder's *.cpp files make ov_<folder> (or the TARGET name, for a sub-folder such as
+# platform/gui -> ov_platform_gui); the files named in GUI_SOURCES (dialogs and other widgets of
+# a lower layer) make <target>_gui, so the layer itself stays headless.
 function(ov_add_layer folder)
-  cmake_parse_arguments(L "" "" "DEPS;QT;GUI_SOURCES;GUI_DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "TARGET" "DEPS;QT;GUI_SOURCES;GUI_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(gui_srcs "")
   foreach(f ${L_GUI_SOURCES})
@@ -14,6 +15,9 @@ function(ov_add_layer folder)
     list(REMOVE_ITEM srcs ${gui_srcs})
   endif()
   set(target ov_${folder})
+  if(L_TARGET)
+    set(target ${L_TARGET})
+  endif()
   list(FILTER srcs INCLUDE REGEX "\\.cpp$|\\.h$")
   set(cpps ${srcs})
   list(FILTER cpps INCLUDE REGEX "\\.cpp$")
@@ -32,18 +36,22 @@ function(ov_add_layer folder)
   endif()
 endfunction()
 
-# One GoogleTest executable per test folder: every *.cpp of the folder.
+# One GoogleTest executable per test folder: every *.cpp of the folder. SUPPORT names the test
+# support library that brings main (ov_testsupport by default; GUI suites use ov_testsupport_gui).
 function(ov_add_test_suite folder)
-  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "SUPPORT" "DEPS" ${ARGN})
+  if(NOT T_SUPPORT)
+    set(T_SUPPORT ov_testsupport)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   set(target tests_${folder})
   add_executable(${target} ${srcs})
-  target_link_libraries(${target} PRIVATE ${T_DEPS} ov_testsupport GTest::gtest GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${T_DEPS} ${T_SUPPORT} GTest::gtest GTest::gmock)
   add_test(NAME ${folder} COMMAND ${target} --gtest_brief=1)
   set_tests_properties(${folder} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OV_DB_DIR=${PROJECT_SOURCE_DIR}/db"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OV_DB_DIR=${PROJECT_SOURCE_DIR}/db;OV_TEST_ARTIFACTS=${PROJECT_BINARY_DIR}/test-artifacts"
     TIMEOUT 900)
 endfunction()

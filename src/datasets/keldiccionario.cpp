@@ -19,6 +19,8 @@
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
 
+#include <QHash>
+#include <QMetaProperty>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -30,9 +32,17 @@ namespace ov {
 namespace {
 
 // ---- properties by name ----
+// Read and written through the meta-object with the names as they are: this runs for every field
+// at every open.
+
+bool HasProperty(const QObject* object, const char* name) {
+  return object->metaObject()->indexOfProperty(name) >= 0;
+}
 
 QVariant Published(const QObject* object, const char* name) {
-  return IsPublishedProp(object, QLatin1String(name)) ? GetPropValue(object, QLatin1String(name)) : QVariant();
+  const QMetaObject* meta = object->metaObject();
+  const int index = meta->indexOfProperty(name);
+  return index < 0 ? QVariant() : meta->property(index).read(object);
 }
 
 bool PublishedBool(const QObject* object, const char* name) { return Published(object, name).toBool(); }
@@ -40,7 +50,9 @@ bool PublishedBool(const QObject* object, const char* name) { return Published(o
 QString PublishedText(const QObject* object, const char* name) { return Published(object, name).toString(); }
 
 void SetPublished(QObject* object, const char* name, const QVariant& value) {
-  SetPropIfPublished(object, QLatin1String(name), value);
+  const QMetaObject* meta = object->metaObject();
+  const int index = meta->indexOfProperty(name);
+  if (index >= 0) meta->property(index).write(object, value);
 }
 
 bool IsQuery(const TDataSet* DataSet) { return qobject_cast<const TIBQuery*>(DataSet) != nullptr; }
@@ -134,7 +146,7 @@ const char* const kColumnSQL =
 
 // The statement's table when it is an EXECUTE PROCEDURE: its third word.
 QString ExecutedProcedure(const TDataSet* DataSet) {
-  if (!IsPublishedProp(DataSet, QStringLiteral("SQL")) && !IsPublishedProp(DataSet, QStringLiteral("SelectSQL"))) {
+  if (!HasProperty(DataSet, "SQL") && !HasProperty(DataSet, "SelectSQL")) {
     return QString();
   }
   static const QRegularExpression separators(QStringLiteral("[ =\\t\\r\\n]+"));
@@ -455,6 +467,51 @@ QStringList InsertColumns(const QString& columnPart) {
   return names;
 }
 
+// The field properties the dictionary writes, found once per field class.
+enum TFieldProperty {
+  fpDelayPost, fpOjearTabla, fpOjearSQL, fpOjearCampo, fpOjearDatos, fpOjearExcluir, fpOjearDescCampo,
+  fpOjearDescAnchura, fpSalto, fpCodigo, fpCorregirCif, fpEsCif, fpSiNo, fpValorPorDefecto, fpCount
+};
+
+class FieldProperties {
+ public:
+  explicit FieldProperties(const QMetaObject* meta) : meta_(meta) {
+    static const char* const names[fpCount] = {
+        "DelayPost", "OjearTabla", "OjearSQL", "OjearCampo", "OjearDatos", "OjearExcluir", "OjearDescCampo",
+        "OjearDescAnchura", "Salto", "Codigo", "CorregirCif", "EsCif", "SiNo", "ValorPorDefecto"};
+    for (int i = 0; i < fpCount; ++i) index_[i] = meta->indexOfProperty(names[i]);
+  }
+  bool Has(TFieldProperty property) const { return index_[property] >= 0; }
+  void Write(QObject* field, TFieldProperty property, const QVariant& value) const {
+    if (Has(property)) meta_->property(index_[property]).write(field, value);
+  }
+
+ private:
+  const QMetaObject* meta_;
+  int index_[fpCount];
+};
+
+// Main thread only, as the datasets are.
+const FieldProperties& FieldPropertiesOf(const QObject* field) {
+  static QHash<const QMetaObject*, std::shared_ptr<FieldProperties>> cache;
+  const QMetaObject* meta = field->metaObject();
+  auto& entry = cache[meta];
+  if (!entry) entry = std::make_shared<FieldProperties>(meta);
+  return *entry;
+}
+
+// The dataset's dictionary entries by name; the first of a name counts.
+QHash<QString, TCampo*> EntriesByName(const TDataSet* DataSet) {
+  QHash<QString, TCampo*> entries;
+  const auto* ibDataSet = qobject_cast<const TIBCustomDataSet*>(DataSet);
+  if (TDicInterno* dic = ibDataSet ? ibDataSet->Dictionary() : nullptr) {
+    for (const auto& campo : dic->Campos()) {
+      if (!entries.contains(campo->Campo())) entries.insert(campo->Campo(), campo.get());
+    }
+  }
+  return entries;
+}
+
 }  // namespace
 
 TDicDataSetState* DicStateOf(TDataSet* DataSet) { return dynamic_cast<TDicDataSetState*>(DataSet); }
@@ -480,7 +537,7 @@ void LeeDicInterno(TIBCustomDataSet* DataSet, bool TablaCompleta) {
 void LeeDiccionario(TIBCustomDataSet* DataSet) {
   LeeDicInterno(DataSet, false);
   QString newName;
-  if (IsPublishedProp(DataSet, QStringLiteral("TableName")) && PublishedText(DataSet, "TableName").isEmpty()) {
+  if (HasProperty(DataSet, "TableName") && PublishedText(DataSet, "TableName").isEmpty()) {
     newName = GetTableName(DataSet);
     SetPublished(DataSet, "TableName", newName);
   }
@@ -527,8 +584,8 @@ void LeeDiccionario(TIBCustomDataSet* DataSet) {
 
 TDataSet* GetDataSetDicExterno() {
   QObject* form = MainForm();
-  if (!form || !IsPublishedProp(form, QStringLiteral("DataSetDicExterno"))) return nullptr;
-  return qobject_cast<TDataSet*>(GetPropValue(form, QStringLiteral("DataSetDicExterno")).value<QObject*>());
+  if (!form || !HasProperty(form, "DataSetDicExterno")) return nullptr;
+  return qobject_cast<TDataSet*>(Published(form, "DataSetDicExterno").value<QObject*>());
 }
 
 TFieldClass GetFieldClass(TFieldType FieldType) {
@@ -584,44 +641,50 @@ void AplicarDiccionario(TDataSet* DataSet) {
   auto* ibDataSet = qobject_cast<TIBCustomDataSet*>(DataSet);
   const QStringList keys = ibDataSet ? ibDataSet->PrimaryKeyFields() : QStringList();
   const bool dataSetDelays = PublishedBool(DataSet, "DelayPost");
-  const bool hasCampoInc = IsPublishedProp(DataSet, QStringLiteral("CampoInc"));
+  const bool hasCampoInc = HasProperty(DataSet, "CampoInc");
+  QString campoInc = PublishedText(DataSet, "CampoInc");
+  // The table settings of the last field with an entry, written once at the end.
+  const TCampo* lastEntry = nullptr;
+  QString titulo;
+  bool comprobarEtiqueta = false;
+  const QHash<QString, TCampo*> entries = EntriesByName(DataSet);
   const QList<TField*> fields = DataSet->Fields().List();
   for (TField* field : fields) {
-    TCampo* campo = CampoDiccionario(DataSet, field->FieldName());
-    const QString numbering = campo && hasCampoInc ? PublishedText(DataSet, "CampoInc") : QString();
+    TCampo* campo = entries.value(field->FieldName());
+    const QString numbering = campo && hasCampoInc ? campoInc : QString();
+    const FieldProperties& props = FieldPropertiesOf(field);
     const int keyIndex = keys.indexOf(field->FieldName());
     const bool leadingKey = campo && keyIndex >= 0 && keyIndex < keys.size() - 1;
     field->SetRequired(false);
-    if (dataSetDelays || leadingKey) SetPublished(field, "DelayPost", true);
+    if (dataSetDelays || leadingKey) props.Write(field, fpDelayPost, true);
 
-    if (IsPublishedProp(field, QStringLiteral("OjearTabla"))) {
+    if (props.Has(fpOjearTabla)) {
       if (campo && (!campo->OjearTabla().isEmpty() || !campo->OjearSQL().isEmpty())) {
-        if (!campo->OjearTabla().isEmpty()) SetPublished(field, "OjearTabla", campo->OjearTabla());
-        if (!campo->OjearSQL().isEmpty()) SetPublished(field, "OjearSQL", campo->OjearSQL().split(QLatin1Char('\n')));
-        if (!campo->OjearCampo().isEmpty()) SetPublished(field, "OjearCampo", campo->OjearCampo());
-        if (!campo->OjearDatos().isEmpty()) SetPublished(field, "OjearDatos", campo->OjearDatos());
-        if (!campo->OjearExcluir().isEmpty()) SetPublished(field, "OjearExcluir", campo->OjearExcluir());
+        if (!campo->OjearTabla().isEmpty()) props.Write(field, fpOjearTabla, campo->OjearTabla());
+        if (!campo->OjearSQL().isEmpty()) props.Write(field, fpOjearSQL, campo->OjearSQL().split(QLatin1Char('\n')));
+        if (!campo->OjearCampo().isEmpty()) props.Write(field, fpOjearCampo, campo->OjearCampo());
+        if (!campo->OjearDatos().isEmpty()) props.Write(field, fpOjearDatos, campo->OjearDatos());
+        if (!campo->OjearExcluir().isEmpty()) props.Write(field, fpOjearExcluir, campo->OjearExcluir());
       } else {
         QString tablaRef, campoRef, camposDatos, camposRef;
         if (BuscarClaveAjena(DataSet, field->FieldName(), tablaRef, campoRef, camposDatos, camposRef)) {
-          SetPublished(field, "OjearTabla", tablaRef);
-          SetPublished(field, "OjearExcluir", camposRef);
-          SetPublished(field, "OjearDatos", camposDatos);
-          SetPublished(field, "OjearCampo", campoRef);
+          props.Write(field, fpOjearTabla, tablaRef);
+          props.Write(field, fpOjearExcluir, camposRef);
+          props.Write(field, fpOjearDatos, camposDatos);
+          props.Write(field, fpOjearCampo, campoRef);
         }
       }
-      if (campo && !campo->OjearDescCampo().isEmpty() && IsPublishedProp(field, QStringLiteral("OjearDescCampo"))) {
-        SetPublished(field, "OjearDescCampo", campo->OjearDescCampo());
-        SetPublished(field, "OjearDescAnchura", campo->OjearDescAnchura());
+      if (campo && !campo->OjearDescCampo().isEmpty() && props.Has(fpOjearDescCampo)) {
+        props.Write(field, fpOjearDescCampo, campo->OjearDescCampo());
+        props.Write(field, fpOjearDescAnchura, campo->OjearDescAnchura());
       }
     }
 
     if (campo) {
-      if (!campo->TabTitulo().isEmpty()) SetPublished(DataSet, "Titulo", campo->TabTitulo());
-      SetPublished(DataSet, "GranTabla", campo->TabGranTabla());
-      SetPublished(DataSet, "PProtegerNoNulo", campo->TabProtegerNoNulo());
+      lastEntry = campo;
+      if (!campo->TabTitulo().isEmpty()) titulo = campo->TabTitulo();
       if (!campo->Etiqueta().isEmpty()) field->SetDisplayLabel(campo->Etiqueta());
-      if (!campo->CampoEtiqueta().isEmpty()) SetPublished(DataSet, "ComprobarEtiqueta", true);
+      if (!campo->CampoEtiqueta().isEmpty()) comprobarEtiqueta = true;
       field->SetDisplayWidth(std::clamp(field->DisplayWidth(), 5, 30));
       if (campo->Anchura() != 0) field->SetDisplayWidth(campo->Anchura());
       field->SetReadOnly(campo->SoloLectura());
@@ -639,16 +702,17 @@ void AplicarDiccionario(TDataSet* DataSet) {
         field->SetVisible(false);
         field->OnGetText = [](TField*, QString& text, bool) { text.clear(); };
       }
-      if (campo->Salto() > 0) SetPublished(field, "Salto", campo->Salto());
-      if (IsPublishedProp(field, QStringLiteral("Codigo"))) {
-        if (campo->Codigo()) SetPublished(field, "Codigo", true);
-        if (campo->CorregirCIF()) SetPublished(field, "CorregirCif", true);
-        if (campo->EsCif()) SetPublished(field, "EsCif", true);
-        if (campo->Sino()) SetPublished(field, "SiNo", true);
+      if (campo->Salto() > 0) props.Write(field, fpSalto, campo->Salto());
+      if (props.Has(fpCodigo)) {
+        if (campo->Codigo()) props.Write(field, fpCodigo, true);
+        if (campo->CorregirCIF()) props.Write(field, fpCorregirCif, true);
+        if (campo->EsCif()) props.Write(field, fpEsCif, true);
+        if (campo->Sino()) props.Write(field, fpSiNo, true);
       }
-      if (!campo->ValDefecto().isEmpty()) SetPublished(field, "ValorPorDefecto", campo->ValDefecto());
+      if (!campo->ValDefecto().isEmpty()) props.Write(field, fpValorPorDefecto, campo->ValDefecto());
       if (hasCampoInc && numbering.isEmpty() && (campo->Numerador() || campo->Generador())) {
-        SetPublished(DataSet, "CampoInc", field->FieldName());
+        campoInc = field->FieldName();
+        SetPublished(DataSet, "CampoInc", campoInc);
         SetPublished(DataSet, "ClaveAuto", true);
         if (campo->Generador()) {
           if (state) state->SetIncGenerador(true);
@@ -665,6 +729,12 @@ void AplicarDiccionario(TDataSet* DataSet) {
     }
     if (field->FieldName() == numbering && !numbering.isEmpty()) field->SetVisible(false);
   }
+  if (!titulo.isEmpty()) SetPublished(DataSet, "Titulo", titulo);
+  if (lastEntry) {
+    SetPublished(DataSet, "GranTabla", lastEntry->TabGranTabla());
+    SetPublished(DataSet, "PProtegerNoNulo", lastEntry->TabProtegerNoNulo());
+  }
+  if (comprobarEtiqueta) SetPublished(DataSet, "ComprobarEtiqueta", true);
 }
 
 void OrdenarCampos(TDataSet* DataSet) {
@@ -672,16 +742,19 @@ void OrdenarCampos(TDataSet* DataSet) {
   TDicInterno* dic = ibDataSet ? ibDataSet->Dictionary() : nullptr;
   if (!dic) return;
   auto& campos = dic->Campos();
-  std::stable_sort(campos.begin(), campos.end(),
-                   [](const auto& a, const auto& b) { return CompararPosicion(a.get(), b.get()) < 0; });
+  const auto before = [](const auto& a, const auto& b) { return CompararPosicion(a.get(), b.get()) < 0; };
+  if (!std::is_sorted(campos.begin(), campos.end(), before)) std::stable_sort(campos.begin(), campos.end(), before);
+  if (campos.empty() || campos.front()->Posicion() == -1) return;
+  QHash<QString, TField*> fields;
+  for (TField* field : DataSet->Fields().List()) fields.insert(field->FieldName(), field);
   const int last = DataSet->Fields().Count() - 1;
   for (const auto& campo : campos) {
     if (campo->Posicion() == -1) break;
-    if (TField* field = DataSet->FindField(campo->Campo())) field->SetIndex(last);
+    if (TField* field = fields.value(campo->Campo())) field->SetIndex(last);
   }
   for (const auto& campo : campos) {
     if (campo->Posicion() == -1) continue;
-    if (TField* field = DataSet->FindField(campo->Campo())) field->SetIndex(std::clamp(campo->Posicion(), 0, last));
+    if (TField* field = fields.value(campo->Campo())) field->SetIndex(std::clamp(campo->Posicion(), 0, last));
   }
 }
 

@@ -86,13 +86,10 @@ void CopyKelField(T* Target, TField* Source) {
 }
 
 // Day/month/year with "/", whatever the workstation's short date format.
-const TFormatSettings& DmySettings() {
-  static const TFormatSettings settings = [] {
-    TFormatSettings fs = FormatSettings();
-    fs.DateSeparator = QLatin1Char('/');
-    fs.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
-    return fs;
-  }();
+TFormatSettings DmySettings() {
+  TFormatSettings settings = FormatSettings();
+  settings.DateSeparator = QLatin1Char('/');
+  settings.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
   return settings;
 }
 

@@ -7,6 +7,7 @@
 #include <QMetaProperty>
 #include <QMutex>
 
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -25,9 +26,35 @@ QString ClassNameOf(const QObject* object) {
   return object ? ClassNameOf(object->metaObject()) : QString();
 }
 
+namespace {
+
+// Qt's own classes: no namespace and a "Q" prefix (ours live in namespace ov).
+bool IsQtClass(const QMetaObject* meta) {
+  const char* name = meta->className();
+  return name[0] == 'Q' && !std::strstr(name, "::");
+}
+
+// The "ovAncestors" class info that the class itself declares (not an ancestor's).
+QStringList DeclaredAncestors(const QMetaObject* meta) {
+  for (int i = meta->classInfoOffset(); i < meta->classInfoCount(); ++i) {
+    const QMetaClassInfo info = meta->classInfo(i);
+    if (std::strcmp(info.name(), "ovAncestors") == 0)
+      return QString::fromLatin1(info.value()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  }
+  return {};
+}
+
+}  // namespace
+
 QStringList ClassNameChain(const QMetaObject* meta) {
   QStringList chain;
-  for (; meta; meta = meta->superClass()) chain << ClassNameOf(meta);
+  for (; meta; meta = meta->superClass()) {
+    // Qt's classes end the chain; a plain component keeps its QObject.
+    if (IsQtClass(meta) && meta != &QObject::staticMetaObject) break;
+    chain << ClassNameOf(meta);
+    for (const QString& name : DeclaredAncestors(meta))
+      if (!chain.contains(name)) chain << name;
+  }
   return chain;
 }
 

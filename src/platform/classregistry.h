@@ -21,7 +21,10 @@ namespace ov {
 QString ClassNameOf(const QMetaObject* meta);
 QString ClassNameOf(const QObject* object);
 // The class's own name followed by its ancestors' names, nearest first, up to and including
-// QObject ("TIBQuery", "TIBCustomDataSet", "TDataSet", "TComponent", "QObject").
+// QObject ("TIBQuery", "TIBCustomDataSet", "TDataSet", "TComponent", "QObject"). A class may
+// declare ancestors that have no class of their own here with
+// Q_CLASSINFO("ovAncestors", "TCustomEdit;TWinControl;TControl"): they follow its name. The
+// chain stops before Qt's other classes, so a control's chain names no Qt widget.
 QStringList ClassNameChain(const QMetaObject* meta);
 QStringList ClassNameChain(const QObject* object);
 // True when the object's class or one of its ancestors has that name (exact case).

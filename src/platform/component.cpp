@@ -60,6 +60,8 @@ QString ComponentCore::UniqueName(const QString& base) const {
 void ComponentCore::Insert(ComponentCore* component) {
   components_.push_back(component);
   component->owner_ = this;
+  // A component made while its owner loads (a designed component) loads with it.
+  if (IsLoading()) component->BeginLoading();
   NotifyOwned(component, opInsert);
 }
 

@@ -76,7 +76,7 @@ class ComponentCore {
   bool IsDesigning() const { return state_.testFlag(csDesigning); }
   bool IsDestroying() const { return state_.testFlag(csDestroying); }
   // Loading: while properties are restored; Loaded() runs when it ends (for the owned
-  // components too).
+  // components too). A component that joins a loading owner starts loading as well.
   void BeginLoading();
   void EndLoading();
   // Designing applies to the owned components as well.

@@ -17,31 +17,22 @@
 
 namespace ov::test {
 
-#define OV_TEST_PROPERTY(Type, Name)                  \
-  Q_PROPERTY(Type Name READ Name WRITE Set##Name)      \
- public:                                               \
-  Type Name() const { return Name##_; }                \
-  void Set##Name(Type value) { Name##_ = value; }      \
-                                                       \
- private:                                              \
-  Type Name##_{};
-
 // A buffered dataset with the dictionary: fields of the dictionary's classes, the numbering
 // before every insert and the initial values of a new record.
 class TDicTestDataSet : public TIBDataSet, public TDicDataSetState {
   Q_OBJECT
-  OV_TEST_PROPERTY(QString, CampoInc)
-  OV_TEST_PROPERTY(QString, CampoIncValor)
-  OV_TEST_PROPERTY(bool, ClaveAuto)
-  OV_TEST_PROPERTY(bool, InsercionManual)
-  OV_TEST_PROPERTY(bool, PostSoloAlCambiar)
-  OV_TEST_PROPERTY(bool, DelayPost)
-  OV_TEST_PROPERTY(QString, Titulo)
-  OV_TEST_PROPERTY(bool, GranTabla)
-  OV_TEST_PROPERTY(bool, PProtegerNoNulo)
-  OV_TEST_PROPERTY(bool, ComprobarEtiqueta)
-  OV_TEST_PROPERTY(QString, TableName)
-  OV_TEST_PROPERTY(QString, CondicionCampo)
+  OV_STORED_PROPERTY(QString, CampoInc, {})
+  OV_STORED_PROPERTY(QString, CampoIncValor, {})
+  OV_STORED_PROPERTY(bool, ClaveAuto, false)
+  OV_STORED_PROPERTY(bool, InsercionManual, false)
+  OV_STORED_PROPERTY(bool, PostSoloAlCambiar, false)
+  OV_STORED_PROPERTY(bool, DelayPost, false)
+  OV_STORED_PROPERTY(QString, Titulo, {})
+  OV_STORED_PROPERTY(bool, GranTabla, false)
+  OV_STORED_PROPERTY(bool, PProtegerNoNulo, false)
+  OV_STORED_PROPERTY(bool, ComprobarEtiqueta, false)
+  OV_STORED_PROPERTY(QString, TableName, {})
+  OV_STORED_PROPERTY(QString, CondicionCampo, {})
   Q_PROPERTY(bool IncGenerador READ IncGenerador WRITE SetIncGenerador)
 
  public:

@@ -70,7 +70,7 @@ commit;
 class MetadataModel : public DatabaseFixture {
  protected:
   static void SetUpTestSuite() {
-    CreateDatabase("ibfbtable", kMetadataSchema, {.scripts = {"schema.sql"}});
+    CreateDatabase("ibfbtable", kMetadataSchema, {.contents = DatabaseContents::Schema});
   }
   // Not connected: the tests connect it, or the metadata model does.
   void SetUp() override { SetLogin(db, *database_); }
@@ -288,7 +288,7 @@ TEST(SuspendScan, FindsSuspendOnlyAsCode) {
 
 // A database whose Z_FKS_VIRTUALES lacks columns, then fails while its rows are read.
 TEST(MetadataModelVirtualKeys, MissingOrFailingTableLeavesTheOtherKeys) {
-  auto database = TestDatabase::Create("ibfbtable_virtual", {.scripts = {}});
+  auto database = TestDatabase::Create("ibfbtable_virtual", {.contents = DatabaseContents::Nothing});
   database->Isql(R"(
 set term ^;
 create function F_LRTRIM (S varchar(255) character set UTF8) returns varchar(255) character set UTF8

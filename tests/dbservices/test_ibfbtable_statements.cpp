@@ -38,7 +38,7 @@ const QString CRLF = QStringLiteral("\r\n");
 class GeneratedStatements : public DatabaseFixture {
  protected:
   static void SetUpTestSuite() {
-    CreateDatabase("ibfbtable_statements", kStatementSchema, {.scripts = {"schema.sql"}});
+    CreateDatabase("ibfbtable_statements", kStatementSchema, {.contents = DatabaseContents::Schema});
   }
   void SetUp() override { Attach(); }
 

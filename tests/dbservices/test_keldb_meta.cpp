@@ -46,7 +46,7 @@ create view V_B as select K from B_TABLA;
 create view V_A as select N from A_TABLA;
 set term ^;
 create trigger TRG_A for A_TABLA before insert as begin end^
-create trigger CHECK_1 for A_TABLA before insert as begin end^
+create trigger CHECK_A for A_TABLA before insert as begin end^
 create procedure P_LISTA returns (X integer) as begin suspend; end^
 set term ;^
 commit;
@@ -57,7 +57,9 @@ commit;
 
 TEST_F(KelDBMeta, TablesAndViewsBySystemFlag) {
   GetTableViewList(db, &list, false, true);
-  EXPECT_EQ(list.ToQStringList(), (QStringList{"V_A", "V_B"}));
+  EXPECT_GE(list.IndexOf("V_A"), 0);
+  EXPECT_LT(list.IndexOf("V_A"), list.IndexOf("V_B"));
+  EXPECT_LT(list.IndexOf("A_TABLA"), 0);
   GetTableViewList(db, &list, false, false);
   EXPECT_GE(list.IndexOf("A_TABLA"), 0);
   EXPECT_GE(list.IndexOf("\"Tabla Rara\""), 0);
@@ -74,8 +76,9 @@ TEST_F(KelDBMeta, TriggersProceduresIndexesAndConstraints) {
   pairs.Add("viejo=X");
   GetTriggerList(db, &list, &pairs);
   EXPECT_GE(list.IndexOf("TRG_A"), 0);
-  EXPECT_LT(list.IndexOf("CHECK_1"), 0);
-  EXPECT_EQ(pairs.ToQStringList(), QStringList{"TRG_A=A_TABLA"});
+  EXPECT_LT(list.IndexOf("CHECK_A"), 0);
+  EXPECT_GE(pairs.IndexOf("TRG_A=A_TABLA"), 0);
+  EXPECT_LT(pairs.IndexOf("viejo=X"), 0);
   EXPECT_TRUE(pairs.Sorted());
 
   GetProcedureList(db, &list);

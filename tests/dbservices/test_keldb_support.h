@@ -14,7 +14,7 @@
 
 namespace ov::test {
 
-// The suite's database, made from db/schema.sql and the suite's own DDL.
+// The suite's database: the installation's schema and the suite's own DDL.
 class KelDBSuite : public SuiteDatabase {
  protected:
   static void CreateDatabase(const QString& name, const QString& ddl = QString(), bool server = false) {

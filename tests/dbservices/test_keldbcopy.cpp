@@ -85,7 +85,7 @@ QString Raised(F fn) {
 
 class CopyTest : public test::DatabaseFixture {
  protected:
-  static void SetUpTestSuite() { CreateDatabase(QStringLiteral("keldbcopy"), QString(), {.scripts = {"schema.sql"}}); }
+  static void SetUpTestSuite() { CreateDatabase(QStringLiteral("keldbcopy"), QString(), {.contents = test::DatabaseContents::Schema}); }
 
   void SetUp() override {
     FormatSettings() = TFormatSettings::Invariant();
@@ -330,7 +330,7 @@ TEST_F(CopyTest, FromFolderOnlyIgnoresTheRow) {
 
 // A database without EJECUTABLES: files come from the source folder, companions are skipped.
 TEST(CopyWithoutTableTest, SourceFolderIsUsed) {
-  const auto database = test::TestDatabase::Create(QStringLiteral("keldbcopy_notable"), {.scripts = {}});
+  const auto database = test::TestDatabase::Create(QStringLiteral("keldbcopy_notable"), {.contents = test::DatabaseContents::Nothing});
   const auto db = test::OpenDatabase(*database);
   TIBTransaction tr;
   tr.SetDefaultDatabase(db.get());

@@ -45,7 +45,7 @@ end^
 set term ;^
 commit;
 )",
-                   {.scripts = {"schema.sql"}});
+                   {.contents = DatabaseContents::Schema});
   }
 
   // ParseSelect of sql with the dataset open when open is set.

@@ -14,10 +14,10 @@ namespace ov::test {
 // A fresh database for the suite, deleted after its last test.
 class SuiteDatabase : public ::testing::Test {
  protected:
-  // Creates the suite's database (no scripts of db/ unless the options name them) and runs the
+  // Creates the suite's database (empty unless the options ask for the schema) and runs the
   // DDL on it when there is any.
   static void CreateDatabase(const QString& name, const QString& ddl = QString(),
-                             const TestDatabaseOptions& options = {.scripts = {}}) {
+                             const TestDatabaseOptions& options = {.contents = DatabaseContents::Nothing}) {
     database_ = TestDatabase::Create(name, options).release();
     if (!ddl.isEmpty()) database_->Isql(ddl);
   }

@@ -95,7 +95,7 @@ TEST_F(IBDatabaseTest, CancelledLoginDoesNotAttach) {
 }
 
 TEST_F(IBDatabaseTest, DialectOneDatabaseLowersTheClientDialect) {
-  auto dialect1 = TestDatabase::Create("dialect1", {.scripts = {}, .dialect = 1});
+  auto dialect1 = TestDatabase::Create("dialect1", {.contents = test::DatabaseContents::Nothing, .dialect = 1});
   TIBDatabase database;
   int warnings = 0;
   database.OnDialectDowngradeWarning = [&](QObject*) { ++warnings; };
@@ -258,7 +258,7 @@ TEST_F(IBDatabaseTest, ConvertedTextReachesTheServer) {
 
 class IBServerLoginTest : public test::SuiteDatabase {
  protected:
-  static void SetUpTestSuite() { CreateDatabase("iblogin", QString(), {.scripts = {}, .server = true}); }
+  static void SetUpTestSuite() { CreateDatabase("iblogin", QString(), {.contents = test::DatabaseContents::Nothing, .server = true}); }
   void TearDown() override { SetLoginDialogHooks(nullptr, nullptr); }
 };
 

@@ -15,7 +15,7 @@ class IBDatabaseInfoTest : public test::SuiteDatabase {
  protected:
   static void SetUpTestSuite() {
     CreateDatabase("ibinfo", "create or alter user " + kOtherUser + " password 'ovinfo-pw';\ncommit;\n",
-                   {.scripts = {}, .server = true});
+                   {.contents = test::DatabaseContents::Nothing, .server = true});
   }
   static void TearDownTestSuite() {
     database_->DropUser(kOtherUser);
@@ -31,7 +31,7 @@ TEST_F(IBDatabaseInfoTest, PageSizeAllocationAndDialect) {
   EXPECT_GT(info.Allocation(), 0);
   EXPECT_EQ(info.DBSQLDialect(), 3);
 
-  auto dialect1 = TestDatabase::Create("ibinfo1", {.scripts = {}, .dialect = 1});
+  auto dialect1 = TestDatabase::Create("ibinfo1", {.contents = test::DatabaseContents::Nothing, .dialect = 1});
   auto database1 = OpenDatabase(*dialect1);
   info.SetDatabase(database1.get());
   EXPECT_EQ(info.DBSQLDialect(), 1);

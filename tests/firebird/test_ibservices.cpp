@@ -197,7 +197,7 @@ TEST(IBServices, StartRequestsOfUserAdministration) {
 }
 
 TEST(IBServices, AddModifyAndDeleteAUserOnTheServer) {
-  auto db = test::TestDatabase::Create("ibsecurity", {.scripts = {}, .server = true});
+  auto db = test::TestDatabase::Create("ibsecurity", {.contents = test::DatabaseContents::Nothing, .server = true});
   const QString user = test::TestDatabase::ProcessUserName("OVSEC_USER");
   TIBSecurityService service;
   AttachToServer(service);

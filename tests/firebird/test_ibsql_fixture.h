@@ -46,7 +46,7 @@ class IBSQLFixture : public DatabaseFixture {
   // Creates the suite's database (reached through the loopback server when asked) and runs the
   // DDL on it.
   static void CreateDatabase(const QString& name, const QString& ddl, int dialect = 3, bool server = false) {
-    DatabaseFixture::CreateDatabase(name, ddl, {.scripts = {}, .server = server, .dialect = dialect});
+    DatabaseFixture::CreateDatabase(name, ddl, {.contents = DatabaseContents::Nothing, .server = server, .dialect = dialect});
   }
 
   void SetUp() override {

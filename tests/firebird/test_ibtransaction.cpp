@@ -29,7 +29,7 @@ class IBTransactionTest : public test::SuiteDatabase {
         "end^\n"
         "set term ;^\n"
         "commit;\n",
-        {.scripts = {}, .server = true});
+        {.contents = test::DatabaseContents::Nothing, .server = true});
   }
 
   void SetUp() override {
@@ -123,7 +123,7 @@ TEST_F(IBTransactionTest, ParamsShapeTheTransaction) {
 }
 
 TEST_F(IBTransactionTest, OneTransactionOverTwoDatabases) {
-  auto other = TestDatabase::Create("ibtransaction2", {.scripts = {}, .server = true});
+  auto other = TestDatabase::Create("ibtransaction2", {.contents = test::DatabaseContents::Nothing, .server = true});
   other->Isql("create table U (ID integer);\ncommit;\n");
   auto second = OpenDatabase(*other);
   TIBDatabase unused;

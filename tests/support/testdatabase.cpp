@@ -36,6 +36,10 @@ QString TestDatabase::ScriptDir() {
   return env.isEmpty() ? QStringLiteral(OV_DB_SOURCE_DIR) : QString::fromLocal8Bit(env);
 }
 
+QString TestDatabase::BuildDatabase(DatabaseContents contents) {
+  return QStringLiteral(OV_TEST_DB_DIR) + (contents == DatabaseContents::Demo ? "/demo.fdb" : "/schema.fdb");
+}
+
 std::unique_ptr<TestDatabase> TestDatabase::Create(const QString& name, const TestDatabaseOptions& options) {
   std::unique_ptr<TestDatabase> db(new TestDatabase);
   db->server_ = options.server;
@@ -46,16 +50,19 @@ std::unique_ptr<TestDatabase> TestDatabase::Create(const QString& name, const Te
   db->path_ = db->dir_->filePath(name + ".fdb");
   if (options.server) FirebirdServer::Ensure();
 
-  QString sql = QString("set sql dialect %1;\ncreate database '%2' user '%3' password '%4' page_size 8192 "
-                        "default character set ISO8859_1;\n")
-                    .arg(options.dialect)
-                    .arg(db->ConnectionString(), db->User(), db->Password());
-  for (const QString& script : options.scripts) {
-    QFile f(ScriptDir() + "/" + script);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(("missing script " + f.fileName()).toStdString());
-    sql += QString::fromUtf8(f.readAll()) + "\ncommit;\n";
+  if (options.contents == DatabaseContents::Nothing) {
+    RunIsql({"-q"}, QString("set sql dialect %1;\ncreate database '%2' user '%3' password '%4' page_size 8192 "
+                            "default character set ISO8859_1;\n")
+                        .arg(options.dialect)
+                        .arg(db->ConnectionString(), db->User(), db->Password()));
+    return db;
   }
-  RunIsql({"-q"}, sql);
+  if (options.dialect != 3) throw std::runtime_error("the schema is made in dialect 3 only");
+  const QString source = BuildDatabase(options.contents);
+  if (!QFile::copy(source, db->path_))
+    throw std::runtime_error(("cannot copy " + source + " (made by the build)").toStdString());
+  // The server runs as the firebird user: it must write the file.
+  QFile::setPermissions(db->path_, QFileDevice::Permissions(0x6666));
   return db;
 }
 

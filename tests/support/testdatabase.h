@@ -1,5 +1,6 @@
 #pragma once
-// A fresh Firebird database for one test suite, made from the SQL scripts in db/.
+// A fresh Firebird database for one test suite: empty, or a copy of the installation's schema or of
+// the demo database that scripts/create-db made once for the build.
 
 #include <QString>
 #include <QStringList>
@@ -8,10 +9,13 @@
 
 namespace ov::test {
 
+// What a test database holds.
+enum class DatabaseContents { Nothing, Schema, Demo };
+
 struct TestDatabaseOptions {
-  QStringList scripts{"schema.sql"};  // files of db/, run in this order after creation
-  bool server = false;                // create and use it through the server on loopback
-  int dialect = 3;
+  DatabaseContents contents = DatabaseContents::Schema;
+  bool server = false;  // use it through the server on loopback
+  int dialect = 3;      // of an empty database; the schema is dialect 3
 };
 
 class TestDatabase {
@@ -39,8 +43,10 @@ class TestDatabase {
   // time never create or drop each other's users.
   static QString ProcessUserName(const QString& base);
 
-  // Folder of the project's SQL scripts.
+  // Folder of the project's SQL scripts (db/).
   static QString ScriptDir();
+  // The database file scripts/create-db made for the build with these contents.
+  static QString BuildDatabase(DatabaseContents contents);
 
  private:
   TestDatabase() = default;

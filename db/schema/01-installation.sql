@@ -1,10 +1,5 @@
-/* Schema of an installation: the tables, views, procedures and generators the program uses.
-   Run by isql-fb on a database created with default character set ISO8859_1, dialect 3.
-   Text columns use the Spanish collation (ES_ES); codes and keys the binary one. */
-
-create domain D_TEXTO as varchar(250) character set ISO8859_1 collate ES_ES;
-create domain D_CODIGO as varchar(40) character set ISO8859_1 collate ISO8859_1;
-create domain D_SN as char(1) character set ISO8859_1 default 'N' check (value in ('S', 'N'));
+/* The installation: builds for the self-update, schema revisions, the company, the point-of-sale
+   flags, the debug log and the settings store. */
 
 /* Builds of the program and their companion files for the self-update: each file stored as one
    zlib stream; DEPENDE_DE names the main file a companion belongs to. */
@@ -14,6 +9,11 @@ create table EJECUTABLES (
   EJEC_FECHA timestamp not null,
   EJEC_BINARY blob sub_type 0,
   DEPENDE_DE varchar(120) character set ISO8859_1 collate ISO8859_1,
+  /* The schema revision (Z_CONTROL_VERSION.NOMBRE) a build needs; no foreign key, because it may
+     name a revision this database does not have yet. */
+  DEPENDE_DE_VERSION varchar(120) character set ISO8859_1 collate ISO8859_1,
+  /* Detached signature of the inflated file. */
+  EJEC_FIRMA blob sub_type 0,
   constraint PK_EJECUTABLES primary key (EJEC_NOMBRE)
 );
 commit;
@@ -36,6 +36,10 @@ create table EMPRESA (
   TELEFONO D_CODIGO,
   CORREO_E D_TEXTO,
   CLAVE_INSTALACION D_CODIGO,
+  DIRECCION NOMBRE_LARGO,
+  POBLACION NOMBRE_LARGO,
+  PROVINCIA NOMBRE_LARGO,
+  COD_POSTAL COD_CORTO,
   constraint PK_EMPRESA primary key (CODIGO)
 );
 
@@ -145,33 +149,5 @@ begin
     and NOMBRE_VALOR = :NOMBRE_VALOR;
 end^
 
-set term ;^
-commit;
-
-/* ---- Metadata model: virtual foreign keys and the name-trimming function ---- */
-
-/* Foreign keys the database does not declare: the rows of one ID, in POSICION order, are the
-   segments of one key from NOMBRE_TABLA_DET to NOMBRE_TABLA_CAB. A segment names a detail column,
-   a condition, or both. */
-create table Z_FKS_VIRTUALES (
-  ID integer not null,
-  POSICION integer not null,
-  NOMBRE_TABLA_DET varchar(63) character set ISO8859_1 not null collate ISO8859_1,
-  NOMBRE_CAMPO_DET varchar(63) character set ISO8859_1 collate ISO8859_1,
-  NOMBRE_TABLA_CAB varchar(63) character set ISO8859_1 collate ISO8859_1,
-  NOMBRE_CAMPO_CAB varchar(63) character set ISO8859_1 collate ISO8859_1,
-  CONDICION varchar(250) character set ISO8859_1 collate ES_ES,
-  constraint PK_Z_FKS_VIRTUALES primary key (ID, POSICION)
-);
-commit;
-
-set term ^;
-/* A text without its leading and trailing blanks (catalogue names are padded); UTF8 takes every
-   catalogue name. */
-create function F_LRTRIM (S varchar(255) character set UTF8) returns varchar(255) character set UTF8
-as
-begin
-  return trim(S);
-end^
 set term ;^
 commit;

@@ -1,0 +1,207 @@
+// The dictionary step of every open against the plain open: on the demo database with 1,000
+// generated rows in a wide and a narrow table, the open of "select * from" the table with
+// TIBDataSet, and the same open with the dictionary's field classes, AplicarDiccionario and
+// OrdenarCampos on a dictionary already read; also the cold first open with the reading.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "datasets/keldiccionario.h"
+#include "firebird/ibcustomdataset.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibsql.h"
+#include "firebird/ibsqlmonitor.h"
+#include "platform/threads.h"
+#include "testdatabase.h"
+
+namespace ov {
+
+// A dataset that opens as the dictionary-driven datasets do, with the dataset properties the
+// dictionary writes.
+class TBenchDicDataSet : public TIBDataSet, public TDicDataSetState {
+  Q_OBJECT
+  OV_STORED_PROPERTY(QString, CampoInc, {})
+  OV_STORED_PROPERTY(bool, ClaveAuto, false)
+  OV_STORED_PROPERTY(bool, DelayPost, false)
+  OV_STORED_PROPERTY(QString, Titulo, {})
+  OV_STORED_PROPERTY(bool, GranTabla, false)
+  OV_STORED_PROPERTY(bool, PProtegerNoNulo, false)
+  OV_STORED_PROPERTY(bool, ComprobarEtiqueta, false)
+  Q_PROPERTY(bool IncGenerador READ IncGenerador WRITE SetIncGenerador)
+
+ public:
+  using TIBDataSet::TIBDataSet;
+
+ protected:
+  TFieldClass GetFieldClass(TFieldType type) const override { return ov::GetFieldClass(type); }
+};
+
+}  // namespace ov
+
+namespace {
+
+constexpr int kRows = 1000;
+constexpr int kRounds = 5;
+constexpr int kOpens = 500;
+
+double Seconds(const std::function<void()>& run) {
+  QElapsedTimer timer;
+  timer.start();
+  run();
+  return timer.nsecsElapsed() / 1e9;
+}
+
+// 1,000 rows with only their key columns given (integers from 1,000,000, texts "B" and a number).
+void FillTable(ov::TIBTransaction& tr, const QString& table) {
+  ov::TIBSQL keys;
+  keys.SetDatabase(tr.DefaultDatabase());
+  keys.SetTransaction(&tr);
+  keys.SetSQL(
+      "select s.RDB$FIELD_NAME, f.RDB$FIELD_TYPE from RDB$RELATION_CONSTRAINTS c join RDB$INDEX_SEGMENTS s on "
+      "s.RDB$INDEX_NAME = c.RDB$INDEX_NAME join RDB$RELATION_FIELDS r on r.RDB$RELATION_NAME = "
+      "c.RDB$RELATION_NAME and r.RDB$FIELD_NAME = s.RDB$FIELD_NAME join RDB$FIELDS f on f.RDB$FIELD_NAME = "
+      "r.RDB$FIELD_SOURCE where c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and c.RDB$RELATION_NAME = :T");
+  keys.ParamByName("T")->SetAsString(table);
+  keys.ExecQuery();
+  QStringList columns, values;
+  for (; !keys.Eof(); keys.Next()) {
+    columns.append(keys.Fields(0)->AsString().trimmed());
+    const int type = keys.Fields(1)->AsLong();
+    values.append(type == 14 || type == 37 ? "'B' || :i" : ":i + 1000000");
+  }
+  if (columns.isEmpty()) throw std::runtime_error(("no primary key in " + table).toStdString());
+  ov::TIBSQL fill;
+  fill.SetDatabase(tr.DefaultDatabase());
+  fill.SetTransaction(&tr);
+  fill.SetParamCheck(false);
+  fill.SetSQL(QString("execute block as declare i integer = 0; begin while (i < %1) do begin insert into %2 (%3) "
+                      "values (%4); i = i + 1; end end")
+                  .arg(kRows)
+                  .arg(table, columns.join(", "), values.join(", ")));
+  fill.ExecQuery();
+  tr.CommitRetaining();
+}
+
+// The statements that run executes, as the SQL monitor of this process sees them on a channel of
+// its own; a marker published after the run tells when everything before it has arrived.
+int CountStatements(ov::TIBDatabase& db, const std::function<void()>& run) {
+  const QString marker = QStringLiteral("bench_dictionary: end of the run");
+  ov::TIBSQLMonitor monitor;
+  monitor.SetTraceFlags(ov::tfQExecute | ov::tfMisc);
+  int count = 0;
+  bool ended = false;
+  monitor.OnSQL = [&](const QString& text, ov::TDateTime) {
+    if (text.endsWith(marker)) {
+      ended = true;
+    } else {
+      ++count;
+    }
+  };
+  ov::EnableMonitoring();
+  ov::MonitorHook()->SetTraceFlags(ov::tfQExecute | ov::tfMisc);
+  ov::MonitorHook()->AttachMonitor(&monitor);
+  db.SetTraceFlags(ov::tfQExecute);
+  run();
+  db.SetTraceFlags({});
+  ov::MonitorHook()->TraceMisc(marker);
+  const bool arrived = ov::ServeHandOversUntil([&] { return ended; }, 30000);
+  ov::DisableMonitoring();
+  return arrived ? count : -1;
+}
+
+struct Figures {
+  double plain = 1e9;
+  double dictionary = 1e9;
+  double cold = 1e9;
+  int fields = 0;
+  int statements = 0;
+};
+
+Figures Measure(ov::TIBDatabase& db, ov::TIBTransaction& tr, const QString& table) {
+  const QStringList sql{"select * from " + table};
+  Figures figures;
+  ov::TIBDataSet plain;
+  plain.SetDatabase(&db);
+  plain.SetTransaction(&tr);
+  plain.SetSelectSQL(sql);
+  ov::TBenchDicDataSet dic;
+  dic.SetDatabase(&db);
+  dic.SetTransaction(&tr);
+  dic.SetSelectSQL(sql);
+  ov::LeeDiccionario(&dic);
+  const auto coldOpen = [&] {
+    ov::TBenchDicDataSet first;
+    first.SetDatabase(&db);
+    first.SetTransaction(&tr);
+    first.SetSelectSQL(sql);
+    ov::LeeDiccionario(&first);
+    first.Open();
+    ov::AplicarDiccionario(&first);
+    ov::OrdenarCampos(&first);
+    figures.fields = first.Fields().Count();
+  };
+  figures.statements = CountStatements(db, coldOpen);
+  for (int round = 0; round < kRounds; ++round) {
+    figures.plain = std::min(figures.plain, Seconds([&] {
+      for (int i = 0; i < kOpens; ++i) {
+        plain.Open();
+        plain.Close();
+      }
+    }) / kOpens);
+    figures.dictionary = std::min(figures.dictionary, Seconds([&] {
+      for (int i = 0; i < kOpens; ++i) {
+        dic.Open();
+        ov::AplicarDiccionario(&dic);
+        ov::OrdenarCampos(&dic);
+        dic.Close();
+      }
+    }) / kOpens);
+    figures.cold = std::min(figures.cold, Seconds(coldOpen));
+  }
+  return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ov::SetMonitorChannelPrefix("/bench_dictionary." + QByteArray::number(QCoreApplication::applicationPid()) + ".");
+  try {
+    auto database = ov::test::TestDatabase::Create("bench_dictionary", {.scripts = {"schema.sql", "demo.sql"}});
+    ov::TIBDatabase db;
+    db.SetDatabaseName(database->Path());
+    db.Params().Assign(
+        QStringList{"user_name=" + database->User(), "password=" + database->Password(), "lc_ctype=WIN1252"});
+    db.SetLoginPrompt(false);
+    db.SetConnected(true);
+    ov::TIBTransaction tr;
+    tr.SetDefaultDatabase(&db);
+    tr.StartTransaction();
+    bool met = true;
+    for (const QString table : {"CAB_ALBARAN_VENTA", "OV_ACTIVO"}) {
+      FillTable(tr, table);
+      const Figures f = Measure(db, tr, table);
+      const double ratio = f.dictionary / f.plain;
+      met = met && ratio <= 1.3;
+      std::printf("%s (%d fields, %d generated rows), best of %d rounds of %d opens:\n", qPrintable(table),
+                  f.fields, kRows, kRounds, kOpens);
+      std::printf("  plain open:                      %8.3f ms\n", f.plain * 1e3);
+      std::printf("  open with the dictionary step:   %8.3f ms\n", f.dictionary * 1e3);
+      std::printf("  ratio:                           %8.2f  (goal <= 1.3)\n", ratio);
+      std::printf("  cold first open with the reading: %7.3f ms, %d statements executed\n", f.cold * 1e3,
+                  f.statements);
+    }
+    tr.Commit();
+    return met ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_dictionary: %s\n", e.what());
+    return 2;
+  }
+}
+
+#include "bench_dictionary.moc"

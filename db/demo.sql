@@ -1,1 +1,0 @@
-/* Spanish demo data for the program's demo database; run after schema.sql. */

@@ -1,0 +1,124 @@
+/* Applications, registered connections, listening ports and the company's communication data. */
+
+/* The applications that share this database; the program finds its code by its name. */
+create table Z_APLICACION (
+  CODIGO COD_CORTO not null,
+  NOMBRE NOMBRE not null,
+  DESCRIPCION TEXTO,
+  constraint PK_Z_APLICACION primary key (CODIGO),
+  constraint UQ_Z_APLICACION_NOMBRE unique (NOMBRE)
+);
+
+/* Time scales of the agenda: MINUTOS_TOTAL minutes shown in slots of MINUTOS_PERIODO. */
+create table OV_VISTA_GRANULARIDAD (
+  CODIGO COD_CORTO not null,
+  NOMBRE NOMBRE,
+  MINUTOS_PERIODO ENTERO not null,
+  MINUTOS_TOTAL ENTERO not null,
+  constraint PK_OV_VISTA_GRANULARIDAD primary key (CODIGO),
+  constraint CK_OV_VISTA_GRANULARIDAD check (MINUTOS_PERIODO >= 5 and mod(MINUTOS_PERIODO, 5) = 0
+    and MINUTOS_TOTAL / MINUTOS_PERIODO <= 288 and mod(MINUTOS_TOTAL, MINUTOS_PERIODO) = 0)
+);
+
+/* One row per registered attachment; ID_CONEXION is its CURRENT_CONNECTION. */
+create table TPV_DATOS_CONEXION (
+  ID_CONEXION ENTERO not null,
+  COD_APLICACION COD_CORTO,
+  PUERTO ENTERO,
+  ESTACION varchar(63) character set ISO8859_1 collate ES_ES,
+  USUARIO_SO varchar(63) character set ISO8859_1 collate ES_ES,
+  USUARIO_BD COD_IDENT default current_user,
+  DIRECCION_IP varchar(45) character set ISO8859_1,
+  FECHA_CONEXION FECHA_HORA default current_timestamp,
+  SIMULACION ENTERO_CORTO default 1,
+  VISTA_GRANULARIDAD COD_CORTO,
+  constraint PK_TPV_DATOS_CONEXION primary key (ID_CONEXION),
+  constraint FK_TPV_DATOS_CONEXION_APLIC foreign key (COD_APLICACION) references Z_APLICACION (CODIGO),
+  constraint FK_TPV_DATOS_CONEXION_GRANUL foreign key (VISTA_GRANULARIDAD) references OV_VISTA_GRANULARIDAD (CODIGO)
+    on update cascade on delete set null
+);
+create index IX_TPV_DATOS_CONEXION_USUARIO on TPV_DATOS_CONEXION (USUARIO_BD);
+comment on column TPV_DATOS_CONEXION.SIMULACION is '1 normal, 3 test mode';
+
+/* The registered connections under the name the menus read. */
+create view Z_CONEXION (ID_CONEXION, COD_APLICACION, PUERTO, ESTACION, USUARIO_SO, USUARIO_BD, DIRECCION_IP,
+                        FECHA_CONEXION, SIMULACION) as
+  select ID_CONEXION, COD_APLICACION, PUERTO, ESTACION, USUARIO_SO, USUARIO_BD, DIRECCION_IP, FECHA_CONEXION,
+         SIMULACION
+  from TPV_DATOS_CONEXION;
+
+/* UDP ports of the listeners, in the order they are tried. Row 1 is the port of the
+   installation's central service: a workstation never listens on it. */
+create table UT_PUERTO_ESCUCHA (
+  NRO_ORDEN ENTERO_CORTO not null,
+  PUERTO ENTERO not null,
+  DESCRIPCION NOMBRE,
+  constraint PK_UT_PUERTO_ESCUCHA primary key (NRO_ORDEN),
+  constraint UQ_UT_PUERTO_ESCUCHA unique (PUERTO),
+  constraint CK_UT_PUERTO_ESCUCHA check (PUERTO between 1024 and 65535)
+);
+
+/* Communication data of the company; its row comes with the company's. */
+create table EMPRESA_COMUNICACION (
+  CODIGO D_CODIGO not null,
+  SERVIDOR_SMTP varchar(100) character set ISO8859_1,
+  SERVIDOR_SINC_TPV varchar(100) character set ISO8859_1,
+  constraint PK_EMPRESA_COMUNICACION primary key (CODIGO),
+  constraint FK_EMPRESA_COMUNICACION foreign key (CODIGO) references EMPRESA (CODIGO)
+    on update cascade on delete cascade
+);
+commit;
+
+set term ^;
+
+create procedure UT_GET_PUERTOS_ESCUCHA
+returns (S_PUERTO integer)
+as
+begin
+  for select PUERTO from UT_PUERTO_ESCUCHA order by NRO_ORDEN into :S_PUERTO do suspend;
+end^
+
+/* Registers the current attachment (again, at every reconnection): its row with the workstation's
+   agenda scale, then the user's rows of attachments that no longer exist are purged. */
+create procedure Z_SET_CONEXION (P_COD_APLICACION COD_CORTO, P_ID_CONEXION integer, P_PUERTO integer,
+                                 P_ESTACION varchar(63) character set ISO8859_1,
+                                 P_USUARIO_SO varchar(63) character set ISO8859_1, P_SIMULACION smallint)
+returns (S_ID_CONEXION integer)
+as
+declare variable G COD_CORTO;
+begin
+  S_ID_CONEXION = cast(coalesce(P_ID_CONEXION, current_connection) as integer);
+  select S_VAL_STRING from Z_REG_GET_VALOR('HDBKEY_LOCAL_MACH', null, '', 'OVANTA\TURNOS', 'VISTA_GRANULARIDAD')
+    into :G;
+  if (not exists (select 1 from OV_VISTA_GRANULARIDAD where CODIGO = :G)) then
+    G = (select CODIGO from OV_VISTA_GRANULARIDAD where CODIGO = '60M');
+  update or insert into TPV_DATOS_CONEXION (ID_CONEXION, COD_APLICACION, PUERTO, ESTACION, USUARIO_SO, USUARIO_BD,
+                                            DIRECCION_IP, FECHA_CONEXION, SIMULACION, VISTA_GRANULARIDAD)
+    values (:S_ID_CONEXION, :P_COD_APLICACION, :P_PUERTO, :P_ESTACION, :P_USUARIO_SO, current_user,
+            rdb$get_context('SYSTEM', 'CLIENT_ADDRESS'), current_timestamp, coalesce(:P_SIMULACION, 1), :G)
+    matching (ID_CONEXION);
+  delete from TPV_DATOS_CONEXION t
+    where t.USUARIO_BD = current_user and t.ID_CONEXION <> :S_ID_CONEXION
+      and not exists (select 1 from MON$ATTACHMENTS a where a.MON$ATTACHMENT_ID = t.ID_CONEXION);
+end^
+
+/* The agenda scale chosen on a workstation outlives its connection as the workstation's setting. */
+create trigger TPV_DATOS_CONEXION_AU for TPV_DATOS_CONEXION after update
+as
+begin
+  if (new.VISTA_GRANULARIDAD is distinct from old.VISTA_GRANULARIDAD and new.VISTA_GRANULARIDAD is not null) then
+    execute procedure Z_REG_SET_VALOR ('HDBKEY_LOCAL_MACH', null, '', 'OVANTA\TURNOS', 'VISTA_GRANULARIDAD',
+                                       null, null, null, new.VISTA_GRANULARIDAD, null);
+end^
+
+create trigger EMPRESA_AI for EMPRESA after insert
+as
+begin
+  insert into EMPRESA_COMUNICACION (CODIGO) values (new.CODIGO);
+end^
+
+set term ;^
+commit;
+
+insert into Z_APLICACION (CODIGO, NOMBRE, DESCRIPCION) values ('OVANTA', 'Ovanta', 'Programa de escritorio');
+commit;

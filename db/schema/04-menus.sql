@@ -1,0 +1,180 @@
+/* Forms, their recorded components, stored commands and the menu entries defined in the database;
+   form definitions and per-form field overrides. */
+
+create table Z_FORM_TIPO (
+  CODIGO COD_CORTO not null,
+  DESCRIPCION NOMBRE,
+  ES_PRINCIPAL SINO,
+  ES_INFORME SINO,
+  ES_CABLINDET SINO,
+  constraint PK_Z_FORM_TIPO primary key (CODIGO)
+);
+
+create table Z_FORM_COMPONENT_TIPO (
+  CODIGO COD_CORTO not null,
+  DESCRIPCION NOMBRE,
+  ES_MAIN_MENU SINO,
+  ES_POPUP_MENU SINO,
+  ES_MENU_ITEM SINO,
+  ES_BOTON SINO,
+  constraint PK_Z_FORM_COMPONENT_TIPO primary key (CODIGO)
+);
+
+/* Forms of an application: recorded by the program (ES_FIJO 'S') or form definitions. */
+create table Z_FORM (
+  COD_APLICACION COD_CORTO not null,
+  CODIGO COD_COMP not null,
+  DESCRIPCION NOMBRE,
+  COD_FORM_TIPO COD_CORTO,
+  ES_FIJO SINO,
+  NOMBRE_CLASE varchar(60) character set ISO8859_1,
+  FECHA_REGISTRO FECHA_HORA,
+  constraint PK_Z_FORM primary key (COD_APLICACION, CODIGO),
+  constraint FK_Z_FORM_APLICACION foreign key (COD_APLICACION) references Z_APLICACION (CODIGO) on update cascade,
+  constraint FK_Z_FORM_TIPO foreign key (COD_FORM_TIPO) references Z_FORM_TIPO (CODIGO) on update cascade
+);
+
+/* Stored commands: a form to open or a component to click (COD_FORM, COD_FORM_COMPONENT), a table
+   or a statement to show. COD_APLICACION null = every application. */
+create generator GEN_Z_COMANDO;
+create table Z_COMANDO (
+  ID GEN_CLAVE not null,
+  COD_APLICACION COD_CORTO,
+  DESCRIPCION NOMBRE,
+  COD_FORM COD_COMP,
+  COD_FORM_COMPONENT COD_COMP,
+  COMANDO_CRUDO TEXTO_LARGO,
+  NOMBRE_TABLA COD_IDENT,
+  SQL TEXTO_SQL,
+  SOLO_LECTURA SINO,
+  MOSTRAR_TODO SINO,
+  COD_FORM_TIPO COD_CORTO,
+  constraint PK_Z_COMANDO primary key (ID),
+  /* An empty command number reads as 0. */
+  constraint CK_Z_COMANDO_ID check (ID > 0),
+  constraint FK_Z_COMANDO_APLICACION foreign key (COD_APLICACION) references Z_APLICACION (CODIGO) on update cascade,
+  constraint FK_Z_COMANDO_TIPO foreign key (COD_FORM_TIPO) references Z_FORM_TIPO (CODIGO) on update cascade
+);
+
+/* Components of a form: menus, entries and buttons designed into it (ES_FIJO 'S', recorded by the
+   program) and menu entries defined here (ES_FIJO 'N'), which the program creates. */
+create table Z_FORM_COMPONENT (
+  COD_APLICACION COD_CORTO not null,
+  COD_FORM COD_COMP not null,
+  CODIGO COD_COMP not null,
+  DESCRIPCION NOMBRE,
+  PERTENECE_A COD_COMP,
+  COD_FORM_COMP_TIPO COD_CORTO,
+  ES_FIJO SINO,
+  ETIQUETA NOMBRE,
+  ORDEN ENTERO_CORTO default 0,
+  VISIBLE SINO_S,
+  SHORTCUT varchar(30) character set ISO8859_1,
+  ID_COMANDO ENTERO,
+  constraint PK_Z_FORM_COMPONENT primary key (COD_APLICACION, COD_FORM, CODIGO),
+  constraint CK_Z_FORM_COMPONENT_CODIGO check (CODIGO = upper(CODIGO)),
+  constraint FK_Z_FORM_COMPONENT_FORM foreign key (COD_APLICACION, COD_FORM) references Z_FORM (COD_APLICACION, CODIGO)
+    on update cascade on delete cascade,
+  constraint FK_Z_FORM_COMPONENT_TIPO foreign key (COD_FORM_COMP_TIPO) references Z_FORM_COMPONENT_TIPO (CODIGO)
+    on update cascade,
+  constraint FK_Z_FORM_COMPONENT_COMANDO foreign key (ID_COMANDO) references Z_COMANDO (ID) on delete set null
+);
+comment on column Z_FORM_COMPONENT.SHORTCUT is 'Keyboard shortcut in text form, e.g. Ctrl+Shift+A';
+
+/* Form definitions (datasets of a header/lines/detail form by code) and the switch of the
+   per-form overrides of Z_FORM_CAMPO. */
+create table Z_FORM_TABLA (
+  COD_FORM COD_COMP not null,
+  CODIGO COD_IDENT not null,
+  SQL TEXTO_SQL,
+  NOMBRE_TABLA COD_IDENT,
+  SOLO_LECTURA SINO,
+  COD_FORM_POSICION COD_CORTO,
+  COD_FORM_TABLA_TIPO COD_CORTO,
+  NIVEL ENTERO_CORTO,
+  SQL_INSERT TEXTO_SQL,
+  SQL_DELETE TEXTO_SQL,
+  SQL_UPDATE TEXTO_SQL,
+  SQL_REFRESH TEXTO_SQL,
+  constraint PK_Z_FORM_TABLA primary key (COD_FORM, CODIGO),
+  constraint CK_Z_FORM_TABLA_POSICION check (COD_FORM_POSICION is null or COD_FORM_POSICION in ('CAB', 'LIN', 'DET')),
+  constraint CK_Z_FORM_TABLA_TIPO check (COD_FORM_TABLA_TIPO is null
+                                         or COD_FORM_TABLA_TIPO in ('REJILLA', 'FORMULARIO'))
+);
+
+/* Override of one field of a dataset in one form. VISIBLE 'S' shows it; null overrides nothing. */
+create table Z_FORM_CAMPO (
+  COD_FORM COD_COMP not null,
+  COD_TABLA COD_IDENT not null,
+  NOMBRE_CAMPO COD_IDENT not null,
+  VISIBLE SINO_NULO,
+  POS_X ENTERO_CORTO,
+  POS_Y ENTERO_CORTO,
+  ANCHURA ENTERO_CORTO,
+  POSICION ENTERO_CORTO,
+  constraint PK_Z_FORM_CAMPO primary key (COD_FORM, COD_TABLA, NOMBRE_CAMPO)
+);
+commit;
+
+set term ^;
+
+/* Every component of every form of an application (null = the application of the current
+   connection), with the root of its menu tree; the rows of one form come together. */
+create procedure Z_GET_MENUS (P_COD_APLICACION COD_CORTO)
+returns (S_COD_FORM COD_COMP, S_NOMBRE_CLASE varchar(60) character set ISO8859_1, S_COD_FORM_COMP COD_COMP,
+         S_COD_FORM_COMP_TIPO COD_CORTO, S_PERTENECE_A COD_COMP, S_RAIZ COD_COMP, S_ORDEN integer,
+         S_ETIQUETA NOMBRE, S_ID_COMANDO integer, S_ES_FIJO char(1) character set ISO8859_1,
+         S_VISIBLE char(1) character set ISO8859_1, S_SHORTCUT varchar(30) character set ISO8859_1)
+as
+declare variable A COD_CORTO;
+begin
+  A = coalesce(P_COD_APLICACION, (select COD_APLICACION from TPV_DATOS_CONEXION where ID_CONEXION = current_connection));
+  for with recursive R (COD_FORM, CODIGO, RAIZ) as (
+        select COD_FORM, CODIGO, CODIGO from Z_FORM_COMPONENT where COD_APLICACION = :A and PERTENECE_A is null
+        union all
+        select c.COD_FORM, c.CODIGO, R.RAIZ from Z_FORM_COMPONENT c
+        join R on c.COD_FORM = R.COD_FORM and c.PERTENECE_A = R.CODIGO
+        where c.COD_APLICACION = :A)
+      select upper(f.CODIGO), f.NOMBRE_CLASE, c.CODIGO, c.COD_FORM_COMP_TIPO, c.PERTENECE_A, R.RAIZ,
+             coalesce(c.ORDEN, 0), c.ETIQUETA, c.ID_COMANDO, c.ES_FIJO, c.VISIBLE, c.SHORTCUT
+      from Z_FORM f
+      join Z_FORM_COMPONENT c on c.COD_APLICACION = f.COD_APLICACION and c.COD_FORM = f.CODIGO
+      left join R on R.COD_FORM = c.COD_FORM and R.CODIGO = c.CODIGO
+      where f.COD_APLICACION = :A
+      order by 1, 7, 3
+      into :S_COD_FORM, :S_NOMBRE_CLASE, :S_COD_FORM_COMP, :S_COD_FORM_COMP_TIPO, :S_PERTENECE_A, :S_RAIZ, :S_ORDEN,
+           :S_ETIQUETA, :S_ID_COMANDO, :S_ES_FIJO, :S_VISIBLE, :S_SHORTCUT
+  do suspend;
+end^
+
+/* After the program recorded a form: the date of the recording, and an order on its fixed rows. */
+create procedure Z_FORM_COMP_ARREGLAR (P_COD_APLICACION COD_CORTO, P_COD_FORM COD_COMP)
+as
+begin
+  update Z_FORM set FECHA_REGISTRO = current_timestamp where COD_APLICACION = :P_COD_APLICACION and CODIGO = :P_COD_FORM;
+  update Z_FORM_COMPONENT set ORDEN = 0
+    where COD_APLICACION = :P_COD_APLICACION and COD_FORM = :P_COD_FORM and ES_FIJO = 'S' and ORDEN is null;
+end^
+
+set term ;^
+commit;
+
+insert into Z_FORM_TIPO (CODIGO, DESCRIPCION, ES_PRINCIPAL, ES_INFORME, ES_CABLINDET)
+  values ('PRINCIPAL', 'Formulario principal', 'S', 'N', 'N');
+insert into Z_FORM_TIPO (CODIGO, DESCRIPCION, ES_PRINCIPAL, ES_INFORME, ES_CABLINDET)
+  values ('INFORME', 'Informe', 'N', 'S', 'N');
+insert into Z_FORM_TIPO (CODIGO, DESCRIPCION, ES_PRINCIPAL, ES_INFORME, ES_CABLINDET)
+  values ('CABLINDET', 'Cabecera, líneas y detalle', 'N', 'N', 'S');
+insert into Z_FORM_TIPO (CODIGO, DESCRIPCION, ES_PRINCIPAL, ES_INFORME, ES_CABLINDET)
+  values ('DIALOGO', 'Diálogo', 'N', 'N', 'N');
+insert into Z_FORM_TIPO (CODIGO, DESCRIPCION, ES_PRINCIPAL, ES_INFORME, ES_CABLINDET)
+  values ('FORMULARIO', 'Formulario', 'N', 'N', 'N');
+insert into Z_FORM_COMPONENT_TIPO (CODIGO, DESCRIPCION, ES_MAIN_MENU, ES_POPUP_MENU, ES_MENU_ITEM, ES_BOTON)
+  values ('MENU', 'Menú principal', 'S', 'N', 'N', 'N');
+insert into Z_FORM_COMPONENT_TIPO (CODIGO, DESCRIPCION, ES_MAIN_MENU, ES_POPUP_MENU, ES_MENU_ITEM, ES_BOTON)
+  values ('POPUP', 'Menú contextual', 'N', 'S', 'N', 'N');
+insert into Z_FORM_COMPONENT_TIPO (CODIGO, DESCRIPCION, ES_MAIN_MENU, ES_POPUP_MENU, ES_MENU_ITEM, ES_BOTON)
+  values ('ITEM', 'Entrada de menú', 'N', 'N', 'S', 'N');
+insert into Z_FORM_COMPONENT_TIPO (CODIGO, DESCRIPCION, ES_MAIN_MENU, ES_POPUP_MENU, ES_MENU_ITEM, ES_BOTON)
+  values ('BOTON', 'Botón', 'N', 'N', 'N', 'S');
+commit;

@@ -1,0 +1,599 @@
+/* Templates of forms: data items and their groups, types, allowed values and privileges; the
+   templates with their lines and values; the documents, one table for every template, whose
+   columns the confirmation of a template adds; and the procedures that build that DDL, the print
+   procedure of a template and the lists of templates and documents. */
+
+create exception E_OVANTA 'Error en la base de datos de Ovanta';
+
+create table OV_GRUPO_ESTAD_DIC_DATO (
+  CODIGO COD_CORTO not null,
+  NOMBRE NOMBRE,
+  DESCRIPCION TEXTO,
+  COD_PADRE COD_CORTO,
+  constraint PK_OV_GRUPO_ESTAD_DIC_DATO primary key (CODIGO),
+  constraint FK_OV_GRUPO_ESTAD_PADRE foreign key (COD_PADRE) references OV_GRUPO_ESTAD_DIC_DATO (CODIGO)
+    on update cascade
+);
+
+/* Types of data items; CAMPO_DATO is the domain of their document columns. */
+create table OV_TIPO_DATO (
+  CODIGO COD_CORTO not null,
+  NOMBRE NOMBRE,
+  CAMPO_DATO COD_IDENT,
+  constraint PK_OV_TIPO_DATO primary key (CODIGO)
+);
+
+/* Lookup and validation procedures of data items. Their inputs are drawn from P_SYS_NRO_DOC,
+   P_SYS_NRO_GRID, P_SYS_NRO_LINEA and P_NOMBRE_CAMPO; a lookup returns the key first, a validation
+   S_VALIDO and S_MENSAJE. */
+create table OV_PROC (
+  CODIGO COD_MEDIO not null,
+  NOMBRE NOMBRE,
+  NOMBRE_EN_BD COD_IDENT not null,
+  constraint PK_OV_PROC primary key (CODIGO)
+);
+
+/* Data items; the code is the name of their document column. */
+create table OV_DIC_DATO (
+  CODIGO COD_IDENT not null,
+  NOMBRE NOMBRE,
+  DESCRIPCION MEMO,
+  TIPO COD_CORTO,
+  VALOR_MIN varchar(30) character set ISO8859_1,
+  VALOR_MAX varchar(30) character set ISO8859_1,
+  MULTISELECT SINO,
+  CTRL_LECTURA SINO,
+  CTRL_ESCRITURA SINO,
+  LONGITUD ENTERO_CORTO,
+  GRUPO_ESTAD COD_CORTO,
+  COD_PROC_VALIDAR COD_MEDIO,
+  COD_PROC_OJEAR COD_MEDIO,
+  constraint PK_OV_DIC_DATO primary key (CODIGO),
+  constraint CK_OV_DIC_DATO_CODIGO check (CODIGO similar to '[A-Z][A-Z0-9\_]{0,30}' escape '\'
+                                          and CODIGO not starting with 'SYS_'),
+  constraint CK_OV_DIC_DATO_LONGITUD check (LONGITUD is null or LONGITUD between 1 and 1000),
+  constraint FK_OV_DIC_DATO_TIPO foreign key (TIPO) references OV_TIPO_DATO (CODIGO) on update cascade,
+  constraint FK_OV_DIC_DATO_GRUPO foreign key (GRUPO_ESTAD) references OV_GRUPO_ESTAD_DIC_DATO (CODIGO)
+    on update cascade,
+  constraint FK_OV_DIC_DATO_VALIDAR foreign key (COD_PROC_VALIDAR) references OV_PROC (CODIGO) on update cascade,
+  constraint FK_OV_DIC_DATO_OJEAR foreign key (COD_PROC_OJEAR) references OV_PROC (CODIGO) on update cascade
+);
+comment on column OV_DIC_DATO.CTRL_LECTURA is 'S: only the groups of OV_DIC_DATO_PRIV read the item';
+comment on column OV_DIC_DATO.CTRL_ESCRITURA is 'S: only the groups of OV_DIC_DATO_PRIV with ESCRITURA write the item';
+
+/* Allowed values of an item; PERTENECE_A is the line of the parent value. */
+create table OV_DIC_DATO_VAL_PERM (
+  COD_DIC_DATO COD_IDENT not null,
+  NRO_LINEA NUM_LINEA not null,
+  VALOR NOMBRE_LARGO,
+  PERTENECE_A ENTERO,
+  constraint PK_OV_DIC_DATO_VAL_PERM primary key (COD_DIC_DATO, NRO_LINEA),
+  constraint FK_OV_DIC_DATO_VAL_PERM_DATO foreign key (COD_DIC_DATO) references OV_DIC_DATO (CODIGO)
+    on update cascade on delete cascade,
+  constraint FK_OV_DIC_DATO_VAL_PERM_PADRE foreign key (COD_DIC_DATO, PERTENECE_A)
+    references OV_DIC_DATO_VAL_PERM (COD_DIC_DATO, NRO_LINEA) on update cascade on delete cascade
+);
+
+create table OV_DIC_DATO_PRIV (
+  COD_DIC_DATO COD_IDENT not null,
+  COD_GRUPO_PRIV COD_CORTO not null,
+  LECTURA SINO,
+  ESCRITURA SINO,
+  constraint PK_OV_DIC_DATO_PRIV primary key (COD_DIC_DATO, COD_GRUPO_PRIV),
+  constraint FK_OV_DIC_DATO_PRIV_DATO foreign key (COD_DIC_DATO) references OV_DIC_DATO (CODIGO)
+    on update cascade on delete cascade,
+  constraint FK_OV_DIC_DATO_PRIV_GRUPO foreign key (COD_GRUPO_PRIV) references OV_GRUPO_PRIV (CODIGO) on update cascade
+);
+
+create table OV_TIPO_PAGINA (
+  CODIGO COD_CORTO not null,
+  NOMBRE NOMBRE,
+  constraint PK_OV_TIPO_PAGINA primary key (CODIGO)
+);
+
+/* Templates. The code becomes part of the print procedure's name (OV_IMPRES_<code>) and of report
+   codes, hence its shape. */
+create table OV_FORM_PLANTILLA_CAB (
+  CODIGO COD_CORTO not null,
+  NOMBRE NOMBRE,
+  DESCRIPCION MEMO,
+  COD_TIPO_PAGINA COD_CORTO,
+  NRO_PAGINAS ENTERO_CORTO,
+  GRUPO_ESTAD COD_CORTO,
+  REJILLA_LINEAS ENTERO_CORTO,
+  FECHA_CREA FECHA_HORA,
+  FECHA_MODIF FECHA_HORA,
+  USUARIO_CREA COD_IDENT,
+  USUARIO_MODIF COD_IDENT,
+  TRG_OFF SINO,
+  CONFIRMADO SINO,
+  DISENO_LR MEMO,
+  constraint PK_OV_FORM_PLANTILLA_CAB primary key (CODIGO),
+  constraint CK_OV_FORM_PLANTILLA_CAB_CODIGO check (CODIGO similar to '[A-Z][A-Z0-9\_]{0,9}' escape '\'),
+  constraint FK_OV_FORM_PLANTILLA_CAB_PAGINA foreign key (COD_TIPO_PAGINA) references OV_TIPO_PAGINA (CODIGO)
+    on update cascade,
+  constraint FK_OV_FORM_PLANTILLA_CAB_GRUPO foreign key (GRUPO_ESTAD) references OV_GRUPO_ESTAD_DIC_DATO (CODIGO)
+    on update cascade
+);
+comment on column OV_FORM_PLANTILLA_CAB.DISENO_LR is 'Report design of the template, in the report engine format';
+
+/* Lines of a template: pages, groups and grids (no item) and the items under them. REJILLA_LINEAS
+   above 0 marks a grid. */
+create table OV_FORM_PLANTILLA_LIN (
+  COD_FORM_PLANTILLA COD_CORTO not null,
+  NRO_LINEA NUM_LINEA not null,
+  COD_DIC_DATO COD_IDENT,
+  NOMBRE NOMBRE,
+  DESCRIPCION TEXTO,
+  PERTENECE_A ENTERO,
+  ID_CAMPO_LAYOUT ENTERO,
+  ID_NOMBRE_LAYOUT ENTERO,
+  ID_DESC_LAYOUT ENTERO,
+  REJILLA_LINEAS ENTERO_CORTO default 0,
+  PAGINA ENTERO_CORTO,
+  TRG_OFF SINO,
+  DO_INIT_LAYOUT SINO,
+  COLUMNA ENTERO_CORTO default 0,
+  ANCHURA ENTERO_CORTO default 0,
+  ALTURA ENTERO_CORTO default 0,
+  constraint PK_OV_FORM_PLANTILLA_LIN primary key (COD_FORM_PLANTILLA, NRO_LINEA),
+  constraint FK_OV_FORM_PLANTILLA_LIN_CAB foreign key (COD_FORM_PLANTILLA) references OV_FORM_PLANTILLA_CAB (CODIGO)
+    on update cascade on delete cascade,
+  constraint FK_OV_FORM_PLANTILLA_LIN_DATO foreign key (COD_DIC_DATO) references OV_DIC_DATO (CODIGO)
+    on update cascade,
+  constraint FK_OV_FORM_PLANTILLA_LIN_PADRE foreign key (COD_FORM_PLANTILLA, PERTENECE_A)
+    references OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA) on update cascade on delete cascade
+);
+/* An item appears once in a template (its label comes from its line); any number of lines have none. */
+create unique index UQ_OV_FPL_DATO on OV_FORM_PLANTILLA_LIN
+  computed by (iif(COD_DIC_DATO is null, null, COD_FORM_PLANTILLA || '|' || COD_DIC_DATO));
+
+/* Values a template line offers; PERTENECE_A makes the list a tree. */
+create table OV_FORM_PLANTILLA_DET (
+  COD_FORM_PLANTILLA COD_CORTO not null,
+  NRO_LINEA_LIN ENTERO not null,
+  NRO_LINEA NUM_LINEA not null,
+  ID_DATO ENTERO,
+  DESCRIPCION TEXTO,
+  ID_CAMPO_LAYOUT ENTERO,
+  ID_DESC_LAYOUT ENTERO,
+  TRG_OFF SINO,
+  VALOR NOMBRE_LARGO,
+  PERTENECE_A ENTERO,
+  constraint PK_OV_FORM_PLANTILLA_DET primary key (COD_FORM_PLANTILLA, NRO_LINEA_LIN, NRO_LINEA),
+  constraint FK_OV_FORM_PLANTILLA_DET_LIN foreign key (COD_FORM_PLANTILLA, NRO_LINEA_LIN)
+    references OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA) on update cascade on delete cascade,
+  constraint FK_OV_FORM_PLANTILLA_DET_PADRE foreign key (COD_FORM_PLANTILLA, NRO_LINEA_LIN, PERTENECE_A)
+    references OV_FORM_PLANTILLA_DET (COD_FORM_PLANTILLA, NRO_LINEA_LIN, NRO_LINEA) on update cascade on delete cascade
+);
+
+/* The documents of every template: a header row (SYS_NRO_GRID = SYS_NRO_LINEA = -1) and the rows
+   of its grids; one column per data item. Firebird keeps at most 255 formats of a table: after
+   about 250 confirmations that add columns a backup and restore is needed. */
+create generator GEN_OV_TABLA_DATOS;
+create table OV_TABLA_DATOS (
+  SYS_NRO_DOC ENTERO not null,
+  SYS_NRO_GRID ENTERO not null,
+  SYS_NRO_LINEA ENTERO not null,
+  SYS_COD_PLANTILLA COD_CORTO not null,
+  SYS_COD_ACTIVO COD_CORTO,
+  SYS_NOM_ACTIVO computed by ((select a.NOMBRE from OV_ACTIVO a where a.CODIGO = SYS_COD_ACTIVO)),
+  SYS_COD_CENTRO_ACTIVIDAD COD_CORTO,
+  SYS_NOM_CENTRO_ACTIVIDAD computed by ((select c.NOMBRE from OV_CENTRO_ACTIVIDAD c
+                                         where c.CODIGO = SYS_COD_CENTRO_ACTIVIDAD)),
+  SYS_COD_RECURSO COD_CORTO,
+  SYS_NOM_RECURSO computed by ((select r.NOMBRE from OV_RECURSO r where r.CODIGO = SYS_COD_RECURSO)),
+  SYS_CONFIRMADO SINO,
+  SYS_REGISTRADO SINO,
+  constraint PK_OV_TABLA_DATOS primary key (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA),
+  constraint FK_OV_TABLA_DATOS_PLANTILLA foreign key (SYS_COD_PLANTILLA) references OV_FORM_PLANTILLA_CAB (CODIGO)
+    on update cascade,
+  constraint FK_OV_TABLA_DATOS_ACTIVO foreign key (SYS_COD_ACTIVO) references OV_ACTIVO (CODIGO) on update cascade,
+  constraint FK_OV_TABLA_DATOS_CENTRO foreign key (SYS_COD_CENTRO_ACTIVIDAD) references OV_CENTRO_ACTIVIDAD (CODIGO)
+    on update cascade,
+  constraint FK_OV_TABLA_DATOS_RECURSO foreign key (SYS_COD_RECURSO) references OV_RECURSO (CODIGO) on update cascade
+);
+create index IX_OV_TABLA_DATOS_PLANTILLA on OV_TABLA_DATOS (SYS_COD_PLANTILLA, SYS_NRO_GRID, SYS_NRO_LINEA);
+commit;
+
+set term ^;
+
+/* The number of a new document. */
+create procedure OV_GEN_TABLA_DATOS_COD (P_COD_PLANTILLA COD_CORTO)
+returns (S_NRO_DOC integer)
+as
+begin
+  S_NRO_DOC = cast(gen_id(GEN_OV_TABLA_DATOS, 1) as integer);
+end^
+
+/* Whether the current user reads and writes each data item: every item has its row. */
+create procedure OV_LEER_PRIVS
+returns (S_COD_DIC_DATO COD_IDENT, S_LECTURA char(1) character set ISO8859_1,
+         S_ESCRITURA char(1) character set ISO8859_1)
+as
+declare variable CTRL_LECTURA char(1) character set ISO8859_1;
+declare variable CTRL_ESCRITURA char(1) character set ISO8859_1;
+begin
+  for select CODIGO, CTRL_LECTURA, CTRL_ESCRITURA from OV_DIC_DATO
+      into :S_COD_DIC_DATO, :CTRL_LECTURA, :CTRL_ESCRITURA
+  do
+  begin
+    if (current_user = 'SYSDBA') then
+    begin
+      S_LECTURA = 'S';
+      S_ESCRITURA = 'S';
+    end
+    else
+    begin
+      S_LECTURA = iif(CTRL_LECTURA is distinct from 'S' or exists (
+                        select 1 from OV_DIC_DATO_PRIV p join OV_USUARIO_PRIV u on u.COD_GRUPO_PRIV = p.COD_GRUPO_PRIV
+                        where p.COD_DIC_DATO = :S_COD_DIC_DATO and u.COD_USUARIO = current_user
+                          and (p.LECTURA = 'S' or p.ESCRITURA = 'S')), 'S', 'N');
+      S_ESCRITURA = iif(S_LECTURA = 'S' and (CTRL_ESCRITURA is distinct from 'S' or exists (
+                          select 1 from OV_DIC_DATO_PRIV p join OV_USUARIO_PRIV u on u.COD_GRUPO_PRIV = p.COD_GRUPO_PRIV
+                          where p.COD_DIC_DATO = :S_COD_DIC_DATO and u.COD_USUARIO = current_user
+                            and p.ESCRITURA = 'S')), 'S', 'N');
+    end
+    suspend;
+  end
+end^
+
+/* The items of a template (ITEMS, with the line whose descendant they are, GRID, or -1 when they
+   belong to the header) and the column type of each. */
+create procedure OV_ITEMS_PLANTILLA (P_COD_PLANTILLA COD_CORTO)
+returns (S_COD_DIC_DATO COD_IDENT, S_NOMBRE NOMBRE, S_DESCRIPCION TEXTO, S_TIPO COD_CORTO,
+         S_TIPO_COLUMNA COD_IDENT, S_NRO_GRID integer)
+as
+declare variable LONGITUD smallint;
+begin
+  if (not exists (select 1 from OV_FORM_PLANTILLA_CAB where CODIGO = :P_COD_PLANTILLA)) then
+    exception E_OVANTA 'No existe la plantilla ' || coalesce(P_COD_PLANTILLA, '(nula)') || '.';
+  for with recursive L (NRO_LINEA, GRID) as (
+        select NRO_LINEA, iif(REJILLA_LINEAS > 0, NRO_LINEA, -1) from OV_FORM_PLANTILLA_LIN
+        where COD_FORM_PLANTILLA = :P_COD_PLANTILLA and PERTENECE_A is null
+        union all
+        select h.NRO_LINEA, iif(L.GRID = -1 and h.REJILLA_LINEAS > 0, h.NRO_LINEA, L.GRID)
+        from OV_FORM_PLANTILLA_LIN h join L on h.PERTENECE_A = L.NRO_LINEA
+        where h.COD_FORM_PLANTILLA = :P_COD_PLANTILLA)
+      select d.CODIGO, d.NOMBRE, b.DESCRIPCION, d.TIPO, t.CAMPO_DATO, d.LONGITUD, L.GRID
+      from OV_FORM_PLANTILLA_LIN b
+      join L on L.NRO_LINEA = b.NRO_LINEA
+      join OV_DIC_DATO d on d.CODIGO = b.COD_DIC_DATO
+      left join OV_TIPO_DATO t on t.CODIGO = d.TIPO
+      where b.COD_FORM_PLANTILLA = :P_COD_PLANTILLA
+      order by b.NRO_LINEA
+      into :S_COD_DIC_DATO, :S_NOMBRE, :S_DESCRIPCION, :S_TIPO, :S_TIPO_COLUMNA, :LONGITUD, :S_NRO_GRID
+  do
+  begin
+    if (S_TIPO_COLUMNA is null) then
+      exception E_OVANTA 'El dato ' || S_COD_DIC_DATO || ' no tiene un tipo con columna.';
+    if (S_TIPO_COLUMNA = 'OV_TEXTO' and LONGITUD is not null) then
+      S_TIPO_COLUMNA = 'VARCHAR(' || LONGITUD || ')';
+    suspend;
+  end
+end^
+
+/* The DDL that gives OV_TABLA_DATOS a column for every item of a template: an informative row per
+   item (S_ORDEN 'N') and, when columns are missing, one ALTER TABLE (S_ORDEN 'S'), one line per row,
+   the last ending with ';'. Item codes that are reserved words are refused; types of existing
+   columns are never changed. */
+create procedure OV_ALTER_TABLA_DATOS (P_COD_PLANTILLA COD_CORTO)
+returns (S_ORDEN char(1) character set ISO8859_1, S_COD_DIC_DATO COD_IDENT, S_NOMBRE NOMBRE,
+         S_DESCRIPCION TEXTO, S_TIPO COD_CORTO, S_FIELD_SOURCE COD_IDENT,
+         S_MANDATO varchar(1000) character set ISO8859_1)
+as
+declare variable PALABRAS varchar(2000) character set ISO8859_1;
+declare variable NUEVAS varchar(32000) character set ISO8859_1 = '';
+declare variable TAMANO integer;
+declare variable FORMATO integer;
+declare variable PRUEBA integer;
+begin
+  PALABRAS =
+      ' ABS ACOS ALL ALTER AND AS ASC ASCII_CHAR ASCII_VAL ASIN ATAN ATAN2 AVG BETWEEN BIGINT BIN_AND ' ||
+      ' BIN_OR BIN_SHL BIN_SHR BIN_XOR BIT_LENGTH BLOB BOTH BY CASE CAST CEIL CHAR CHAR_LENGTH CHARACTER ' ||
+      ' CHARACTER_LENGTH COALESCE COLLATE COLUMN CONCATENATE CONTAINING COS COSH COT COUNT CROSS ' ||
+      ' CURRENT_CONNECTION CURRENT_DATE CURRENT_ROLE CURRENT_TIME CURRENT_TIMESTAMP CURRENT_TRANSACTION ' ||
+      ' CURRENT_USER DATE DATEADD DATEDIFF DAY DB_KEY DEC DECIMAL DECODE DELETING DESC DISTINCT DOUBLE ' ||
+      ' ELSE END ESCAPE EXISTS EXP EXTRACT FIRST FLOAT FLOOR FOR FROM FULL GDSCODE GEN_ID GEN_UUID GROUP ' ||
+      ' HASH HAVING HOUR IIF IN INDEX INNER INSERTING INT INTEGER IS JOIN LAST LEADING LEFT LIKE LIST LN ' ||
+      ' LOCK LOG LOG10 LONG LOWER LPAD MAX MAXVALUE MERGE MILLISECOND MIN MINUTE MINVALUE MOD MONTH ' ||
+      ' NATIONAL NATURAL NCHAR NEXT NOT NULL NULLIF NULLS NUMERIC OCTET_LENGTH OF ON OR ORDER OUTER ' ||
+      ' OVERLAY PI PLACING PLAN POSITION POWER PRECISION RAND REAL RECURSIVE REPLACE REVERSE RIGHT ROUND ' ||
+      ' ROW_COUNT ROWS RPAD SECOND SEGMENT SELECT SET SIGN SIN SINGULAR SINH SIZE SKIP SMALLINT SORT ' ||
+      ' SQLCODE SQRT STARTING SUB_TYPE SUBSTRING SUM TAN TANH THEN TIME TIMESTAMP TO TRAILING TRIM TRUNC ' ||
+      ' TYPE UNION UPDATING UPPER USER USING UPDATE VALUE VARCHAR VARYING WEEK WEEKDAY WHEN WHERE WITH ' ||
+      ' YEAR YEARDAY ';
+  select sum(f.RDB$FIELD_LENGTH), max(r.RDB$FORMAT) from RDB$RELATION_FIELDS rf
+    join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE
+    join RDB$RELATIONS r on r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME
+    where rf.RDB$RELATION_NAME = 'OV_TABLA_DATOS' and f.RDB$COMPUTED_BLR is null
+    into :TAMANO, :FORMATO;
+  for select S_COD_DIC_DATO, S_NOMBRE, S_DESCRIPCION, S_TIPO, S_TIPO_COLUMNA from OV_ITEMS_PLANTILLA(:P_COD_PLANTILLA)
+      into :S_COD_DIC_DATO, :S_NOMBRE, :S_DESCRIPCION, :S_TIPO, :S_FIELD_SOURCE
+  do
+  begin
+    S_ORDEN = 'N';
+    if (exists (select 1 from RDB$RELATION_FIELDS
+                where RDB$RELATION_NAME = 'OV_TABLA_DATOS' and RDB$FIELD_NAME = :S_COD_DIC_DATO)) then
+      S_MANDATO = '-- existe';
+    else
+    begin
+      if (position(' ' || S_COD_DIC_DATO || ' ' in PALABRAS) > 0) then
+        exception E_OVANTA 'El código de dato ' || S_COD_DIC_DATO || ' es una palabra reservada.';
+      begin
+        execute statement 'select 1 as ' || S_COD_DIC_DATO || ' from RDB$DATABASE' into :PRUEBA;
+        when any do
+          exception E_OVANTA 'El código de dato ' || S_COD_DIC_DATO || ' es una palabra reservada.';
+      end
+      S_MANDATO = '-- nueva';
+      NUEVAS = NUEVAS || iif(NUEVAS = '', '', ',' || ascii_char(10)) || 'add ' || S_COD_DIC_DATO || ' ' || S_FIELD_SOURCE;
+      TAMANO = TAMANO + iif(S_FIELD_SOURCE starting with 'VARCHAR(',
+                            cast(substring(S_FIELD_SOURCE from 9 for char_length(S_FIELD_SOURCE) - 9) as integer) + 2,
+                            (select RDB$FIELD_LENGTH + iif(RDB$FIELD_TYPE = 37, 2, 0) from RDB$FIELDS
+                             where RDB$FIELD_NAME = :S_FIELD_SOURCE));
+    end
+    suspend;
+  end
+  if (NUEVAS <> '') then
+  begin
+    if (TAMANO > 60000) then
+      exception E_OVANTA 'La tabla de formularios no admite más columnas (el registro pasaría de 60000 bytes).';
+    if (FORMATO >= 240) then
+      exception E_OVANTA 'La tabla de formularios tiene ' || FORMATO || ' versiones de formato: haga una copia de seguridad y restáurela antes de confirmar.';
+    S_ORDEN = 'S';
+    S_COD_DIC_DATO = null;
+    S_NOMBRE = null;
+    S_DESCRIPCION = null;
+    S_TIPO = null;
+    S_FIELD_SOURCE = null;
+    S_MANDATO = 'alter table OV_TABLA_DATOS';
+    suspend;
+    NUEVAS = NUEVAS || ';';
+    while (NUEVAS <> '') do
+    begin
+      PRUEBA = position(ascii_char(10) in NUEVAS);
+      if (PRUEBA = 0) then PRUEBA = char_length(NUEVAS) + 1;
+      S_MANDATO = substring(NUEVAS from 1 for PRUEBA - 1);
+      NUEVAS = substring(NUEVAS from PRUEBA + 1);
+      suspend;
+    end
+  end
+end^
+
+/* The print procedure of a template, OV_IMPRES_<code>: one row per grid line of a document (one
+   row when it has none) with the header's fixed columns and items and the items of that grid
+   line; then its grants to the application's roles. */
+create procedure OV_GEN_PROC_IMPRES (P_COD_PLANTILLA COD_CORTO)
+returns (S_ORDEN char(1) character set ISO8859_1, S_MANDATO varchar(1000) character set ISO8859_1)
+as
+declare variable NOMBRE_PROC varchar(31) character set ISO8859_1;
+declare variable DATO COD_IDENT;
+declare variable TIPO COD_IDENT;
+declare variable GRID integer;
+begin
+  if (not exists (select 1 from OV_FORM_PLANTILLA_CAB where CODIGO = :P_COD_PLANTILLA)) then
+    exception E_OVANTA 'No existe la plantilla ' || coalesce(P_COD_PLANTILLA, '(nula)') || '.';
+  NOMBRE_PROC = 'OV_IMPRES_' || P_COD_PLANTILLA;
+  S_ORDEN = 'S';
+  S_MANDATO = 'SET TERM ^ ;';
+  suspend;
+  S_MANDATO = 'create or alter procedure ' || NOMBRE_PROC || ' (P_NRO_DOC integer)';
+  suspend;
+  S_MANDATO = 'returns (';
+  suspend;
+  S_MANDATO = '  SYS_NRO_DOC integer, SYS_COD_PLANTILLA COD_CORTO, SYS_COD_ACTIVO COD_CORTO, SYS_NOM_ACTIVO NOMBRE,';
+  suspend;
+  S_MANDATO = '  SYS_COD_CENTRO_ACTIVIDAD COD_CORTO, SYS_NOM_CENTRO_ACTIVIDAD NOMBRE, SYS_COD_RECURSO COD_CORTO,';
+  suspend;
+  S_MANDATO = '  SYS_NOM_RECURSO NOMBRE, SYS_CONFIRMADO char(1), SYS_REGISTRADO char(1), SYS_NRO_GRID integer,';
+  suspend;
+  S_MANDATO = '  SYS_NRO_LINEA integer';
+  for select S_COD_DIC_DATO, S_TIPO_COLUMNA from OV_ITEMS_PLANTILLA(:P_COD_PLANTILLA) into :DATO, :TIPO do
+  begin
+    S_MANDATO = S_MANDATO || ',';
+    suspend;
+    S_MANDATO = '  ' || DATO || ' ' || TIPO;
+  end
+  suspend;
+  S_MANDATO = ')';
+  suspend;
+  S_MANDATO = 'as';
+  suspend;
+  S_MANDATO = 'begin';
+  suspend;
+  S_MANDATO = '  for select h.SYS_NRO_DOC, h.SYS_COD_PLANTILLA, h.SYS_COD_ACTIVO, h.SYS_NOM_ACTIVO,';
+  suspend;
+  S_MANDATO = '      h.SYS_COD_CENTRO_ACTIVIDAD, h.SYS_NOM_CENTRO_ACTIVIDAD, h.SYS_COD_RECURSO, h.SYS_NOM_RECURSO,';
+  suspend;
+  S_MANDATO = '      h.SYS_CONFIRMADO, h.SYS_REGISTRADO, coalesce(g.SYS_NRO_GRID, -1), coalesce(g.SYS_NRO_LINEA, -1)';
+  suspend;
+  for select S_COD_DIC_DATO, S_NRO_GRID from OV_ITEMS_PLANTILLA(:P_COD_PLANTILLA) into :DATO, :GRID do
+  begin
+    S_MANDATO = '      , ' || iif(GRID = -1, 'h.', 'g.') || DATO;
+    suspend;
+  end
+  S_MANDATO = '    from OV_TABLA_DATOS h';
+  suspend;
+  S_MANDATO = '    left join OV_TABLA_DATOS g on g.SYS_NRO_DOC = h.SYS_NRO_DOC and g.SYS_NRO_GRID <> -1';
+  suspend;
+  S_MANDATO = '    where h.SYS_NRO_DOC = :P_NRO_DOC and h.SYS_NRO_GRID = -1 and h.SYS_NRO_LINEA = -1';
+  suspend;
+  S_MANDATO = '    order by g.SYS_NRO_GRID, g.SYS_NRO_LINEA';
+  suspend;
+  S_MANDATO = '    into :SYS_NRO_DOC, :SYS_COD_PLANTILLA, :SYS_COD_ACTIVO, :SYS_NOM_ACTIVO, :SYS_COD_CENTRO_ACTIVIDAD,';
+  suspend;
+  S_MANDATO = '      :SYS_NOM_CENTRO_ACTIVIDAD, :SYS_COD_RECURSO, :SYS_NOM_RECURSO, :SYS_CONFIRMADO, :SYS_REGISTRADO,';
+  suspend;
+  S_MANDATO = '      :SYS_NRO_GRID, :SYS_NRO_LINEA';
+  suspend;
+  for select S_COD_DIC_DATO from OV_ITEMS_PLANTILLA(:P_COD_PLANTILLA) into :DATO do
+  begin
+    S_MANDATO = '      , :' || DATO;
+    suspend;
+  end
+  S_MANDATO = '  do suspend;';
+  suspend;
+  S_MANDATO = 'end^';
+  suspend;
+  S_MANDATO = 'SET TERM ; ^';
+  suspend;
+  S_MANDATO = 'grant execute on procedure ' || NOMBRE_PROC || ' to role OVANTA_USUARIO;';
+  suspend;
+  S_MANDATO = 'grant execute on procedure ' || NOMBRE_PROC || ' to role OVANTA_ADMIN;';
+  suspend;
+end^
+
+/* The confirmed templates, for a new document. */
+create procedure OV_SEL_FORM_CREAR
+returns (S_COD_PLANTILLA COD_CORTO, S_NOM_PLANTILLA NOMBRE, S_GRUPO_ESTAD_PLANTILLA COD_CORTO)
+as
+begin
+  for select CODIGO, NOMBRE, GRUPO_ESTAD from OV_FORM_PLANTILLA_CAB where CONFIRMADO = 'S' order by CODIGO
+      into :S_COD_PLANTILLA, :S_NOM_PLANTILLA, :S_GRUPO_ESTAD_PLANTILLA
+  do suspend;
+end^
+
+/* The documents, one row per header. */
+create procedure OV_SEL_FORM_LEER
+returns (S_NRO_DOC integer, S_COD_PLANTILLA COD_CORTO, S_NOM_PLANTILLA NOMBRE, S_GRUPO_ESTAD COD_CORTO,
+         S_COD_ACTIVO COD_CORTO, S_NOM_ACTIVO NOMBRE, S_COD_CENTRO_ACTIVIDAD COD_CORTO,
+         S_NOM_CENTRO_ACTIVIDAD NOMBRE, S_COD_RECURSO COD_CORTO, S_NOM_RECURSO NOMBRE,
+         S_CONFIRMADO char(1) character set ISO8859_1, S_REGISTRADO char(1) character set ISO8859_1)
+as
+begin
+  for select d.SYS_NRO_DOC, d.SYS_COD_PLANTILLA, p.NOMBRE, p.GRUPO_ESTAD, d.SYS_COD_ACTIVO, d.SYS_NOM_ACTIVO,
+             d.SYS_COD_CENTRO_ACTIVIDAD, d.SYS_NOM_CENTRO_ACTIVIDAD, d.SYS_COD_RECURSO, d.SYS_NOM_RECURSO,
+             d.SYS_CONFIRMADO, d.SYS_REGISTRADO
+      from OV_TABLA_DATOS d join OV_FORM_PLANTILLA_CAB p on p.CODIGO = d.SYS_COD_PLANTILLA
+      where d.SYS_NRO_GRID = -1 and d.SYS_NRO_LINEA = -1
+      order by d.SYS_COD_PLANTILLA, d.SYS_NRO_DOC
+      into :S_NRO_DOC, :S_COD_PLANTILLA, :S_NOM_PLANTILLA, :S_GRUPO_ESTAD, :S_COD_ACTIVO, :S_NOM_ACTIVO,
+           :S_COD_CENTRO_ACTIVIDAD, :S_NOM_CENTRO_ACTIVIDAD, :S_COD_RECURSO, :S_NOM_RECURSO, :S_CONFIRMADO,
+           :S_REGISTRADO
+  do suspend;
+end^
+
+/* Lookup of an item: the assets of the document's activity centre, all when it has none. */
+create procedure OV_OJEAR_ACTIVO (P_SYS_NRO_DOC integer, P_NOMBRE_CAMPO COD_IDENT)
+returns (CODIGO COD_CORTO, NOMBRE NOMBRE)
+as
+declare variable CENTRO COD_CORTO;
+begin
+  CENTRO = (select SYS_COD_CENTRO_ACTIVIDAD from OV_TABLA_DATOS
+            where SYS_NRO_DOC = :P_SYS_NRO_DOC and SYS_NRO_GRID = -1 and SYS_NRO_LINEA = -1);
+  for select CODIGO, NOMBRE from OV_ACTIVO
+      where :CENTRO is null or COD_CENTRO_ACTIVIDAD = :CENTRO
+      order by CODIGO
+      into :CODIGO, :NOMBRE
+  do suspend;
+end^
+
+/* Lookup of an item: the products. */
+create procedure OV_OJEAR_REPUESTO (P_SYS_NRO_DOC integer, P_NOMBRE_CAMPO COD_IDENT)
+returns (CODIGO COD_MEDIO, DESCRIPCION TEXTO)
+as
+begin
+  for select CODIGO, DESCRIPCION from PRODUCTO order by CODIGO into :CODIGO, :DESCRIPCION do suspend;
+end^
+
+/* Validation of an item: its value in a document row against the item's VALOR_MIN and VALOR_MAX,
+   as numbers, dates or texts after the item's type. The column must be a data item of the table. */
+create procedure OV_VALIDAR_RANGO (P_SYS_NRO_DOC integer, P_SYS_NRO_GRID integer, P_SYS_NRO_LINEA integer,
+                                   P_NOMBRE_CAMPO COD_IDENT)
+returns (S_VALIDO SINO, S_MENSAJE TEXTO)
+as
+declare variable TIPO COD_CORTO;
+declare variable MINIMO varchar(30) character set ISO8859_1;
+declare variable MAXIMO varchar(30) character set ISO8859_1;
+declare variable VALOR varchar(100) character set ISO8859_1;
+begin
+  select d.TIPO, d.VALOR_MIN, d.VALOR_MAX from OV_DIC_DATO d
+    where d.CODIGO = :P_NOMBRE_CAMPO
+      and exists (select 1 from RDB$RELATION_FIELDS f
+                  where f.RDB$RELATION_NAME = 'OV_TABLA_DATOS' and f.RDB$FIELD_NAME = d.CODIGO)
+    into :TIPO, :MINIMO, :MAXIMO;
+  if (row_count = 0) then
+    exception E_OVANTA 'El campo ' || coalesce(P_NOMBRE_CAMPO, '(nulo)') || ' no es un dato de los formularios.';
+  execute statement ('select cast(' || P_NOMBRE_CAMPO || ' as varchar(100)) from OV_TABLA_DATOS '
+                     || 'where SYS_NRO_DOC = :D and SYS_NRO_GRID = :G and SYS_NRO_LINEA = :L')
+    (D := P_SYS_NRO_DOC, G := P_SYS_NRO_GRID, L := P_SYS_NRO_LINEA)
+    into :VALOR;
+  S_VALIDO = 'S';
+  if (VALOR is not null) then
+  begin
+    if (TIPO in ('NUMERO', 'ENTERO')) then
+      S_VALIDO = iif((MINIMO is null or cast(VALOR as double precision) >= cast(MINIMO as double precision))
+                     and (MAXIMO is null or cast(VALOR as double precision) <= cast(MAXIMO as double precision)), 'S', 'N');
+    else if (TIPO in ('FECHA', 'FECHAHORA')) then
+      S_VALIDO = iif((MINIMO is null or cast(VALOR as timestamp) >= cast(MINIMO as timestamp))
+                     and (MAXIMO is null or cast(VALOR as timestamp) <= cast(MAXIMO as timestamp)), 'S', 'N');
+    else
+      S_VALIDO = iif((MINIMO is null or VALOR >= MINIMO) and (MAXIMO is null or VALOR <= MAXIMO), 'S', 'N');
+  end
+  S_MENSAJE = iif(S_VALIDO = 'S', null,
+                  'El valor ' || VALOR || ' está fuera del rango ' || coalesce(MINIMO, '') || ' - ' || coalesce(MAXIMO, '') || '.');
+  suspend;
+end^
+
+create trigger OV_FORM_PLANTILLA_CAB_BI for OV_FORM_PLANTILLA_CAB before insert
+as
+begin
+  if (new.TRG_OFF is distinct from 'S') then
+  begin
+    new.FECHA_CREA = current_timestamp;
+    new.USUARIO_CREA = current_user;
+    new.CONFIRMADO = 'N';
+  end
+end^
+
+create trigger OV_FORM_PLANTILLA_CAB_BU for OV_FORM_PLANTILLA_CAB before update
+as
+begin
+  if (new.TRG_OFF is distinct from 'S') then
+  begin
+    new.FECHA_MODIF = current_timestamp;
+    new.USUARIO_MODIF = current_user;
+  end
+end^
+
+create trigger OV_FORM_PLANTILLA_CAB_BD for OV_FORM_PLANTILLA_CAB before delete
+as
+begin
+  if (exists (select 1 from OV_TABLA_DATOS where SYS_COD_PLANTILLA = old.CODIGO)) then
+    exception E_OVANTA 'La plantilla ' || old.CODIGO || ' tiene formularios: no se puede borrar.';
+end^
+
+/* The structure of a confirmed template with documents is fixed: its columns hold their data. */
+create trigger OV_FORM_PLANTILLA_LIN_BUD for OV_FORM_PLANTILLA_LIN before update or delete
+as
+begin
+  if (old.TRG_OFF is distinct from 'S'
+      and exists (select 1 from OV_FORM_PLANTILLA_CAB where CODIGO = old.COD_FORM_PLANTILLA and CONFIRMADO = 'S')
+      and exists (select 1 from OV_TABLA_DATOS where SYS_COD_PLANTILLA = old.COD_FORM_PLANTILLA)) then
+    exception E_OVANTA 'La plantilla ' || old.COD_FORM_PLANTILLA || ' está confirmada y tiene formularios: no se pueden cambiar sus líneas.';
+end^
+
+/* A line that gets an item with allowed values starts with the item's list. */
+create trigger OV_FORM_PLANTILLA_LIN_AI for OV_FORM_PLANTILLA_LIN after insert
+as
+begin
+  if (new.TRG_OFF is distinct from 'S' and new.COD_DIC_DATO is not null
+      and not exists (select 1 from OV_FORM_PLANTILLA_DET
+                      where COD_FORM_PLANTILLA = new.COD_FORM_PLANTILLA and NRO_LINEA_LIN = new.NRO_LINEA)) then
+    insert into OV_FORM_PLANTILLA_DET (COD_FORM_PLANTILLA, NRO_LINEA_LIN, NRO_LINEA, VALOR, PERTENECE_A)
+      select new.COD_FORM_PLANTILLA, new.NRO_LINEA, v.NRO_LINEA, v.VALOR, v.PERTENECE_A from OV_DIC_DATO_VAL_PERM v
+      where v.COD_DIC_DATO = new.COD_DIC_DATO
+      order by v.NRO_LINEA;
+end^
+
+set term ;^
+commit;
+
+insert into OV_TIPO_DATO (CODIGO, NOMBRE, CAMPO_DATO) values ('TEXTO', 'Texto', 'OV_TEXTO');
+insert into OV_TIPO_DATO (CODIGO, NOMBRE, CAMPO_DATO) values ('NUMERO', 'Número', 'OV_NUMERO');
+insert into OV_TIPO_DATO (CODIGO, NOMBRE, CAMPO_DATO) values ('ENTERO', 'Número entero', 'OV_ENTERO');
+insert into OV_TIPO_DATO (CODIGO, NOMBRE, CAMPO_DATO) values ('FECHA', 'Fecha', 'OV_FECHA');
+insert into OV_TIPO_DATO (CODIGO, NOMBRE, CAMPO_DATO) values ('FECHAHORA', 'Fecha y hora', 'OV_FECHA_HORA');
+insert into OV_TIPO_DATO (CODIGO, NOMBRE, CAMPO_DATO) values ('MEMO', 'Texto largo', 'OV_MEMO');
+insert into OV_TIPO_DATO (CODIGO, NOMBRE, CAMPO_DATO) values ('SINO', 'Sí o no', 'SINO');
+commit;

@@ -1,0 +1,74 @@
+// Designed components (data modules and forms) and the phased construction that makes them:
+// members, designed components in the loading state, Loaded, AfterConstruction.
+#pragma once
+
+#include "platform/classregistry.h"
+#include "platform/component.h"
+
+#include <memory>
+
+namespace ov {
+
+// The phases a designed component goes through; CreateDesigned runs them.
+class PhasedConstruction {
+ public:
+  virtual ~PhasedConstruction() = default;
+
+ protected:
+  // The design: components, their properties and handlers. Runs in the loading state; each
+  // class level calls its base first.
+  virtual void CreateComponents() {}
+  // After Loaded: runs OnCreate and what the bases add.
+  virtual void AfterConstruction() {}
+  // Last phase (a form shows itself here when its design says Visible).
+  virtual void FinishConstruction() {}
+
+ private:
+  friend struct PhasedFactory;
+};
+
+struct PhasedFactory {
+  // Runs the phases on a component made with new: loading, CreateComponents, Loaded on the
+  // components that exist then (in order) and then on the root, AfterConstruction,
+  // FinishConstruction. An exception in any phase frees the component and reaches the caller.
+  template <typename T>
+  static T* Run(std::unique_ptr<T> made) {
+    RunPhases(*made, *made);
+    return made.release();
+  }
+
+ private:
+  static void RunPhases(ComponentCore& core, PhasedConstruction& phases);
+};
+
+// The only way to make a designed component: new T(owner) and the phases.
+template <typename T>
+T* CreateDesigned(ComponentCore* owner) {
+  return PhasedFactory::Run(std::make_unique<T>(owner));
+}
+
+// Registers a designed class so that CreateComponent(name, owner) makes it through the phases.
+template <typename T>
+void RegisterDesignedClass() {
+  RegisterClass(ClassNameOf(&T::staticMetaObject), &T::staticMetaObject,
+                [](ComponentCore* owner) -> QObject* { return CreateDesigned<T>(owner); });
+}
+
+// A container of non-visual components (connections, datasets, data sources).
+class TDataModule : public TComponent, public PhasedConstruction {
+  Q_OBJECT
+  OV_COMPONENT_PROPERTIES
+
+ public:
+  explicit TDataModule(ComponentCore* owner = nullptr);
+  // Runs OnDestroy (guarded) before the owned components are freed.
+  ~TDataModule() override;
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+
+ protected:
+  void AfterConstruction() override;
+};
+
+}  // namespace ov

@@ -1,0 +1,45 @@
+#include "platform/folders.h"
+
+#include "platform/fileutils.h"
+
+#include <QDir>
+
+namespace ov {
+
+namespace {
+
+// The first absolute folder of a colon-separated list (relative entries are not valid there).
+QString FirstAbsoluteFolder(const QString& list) {
+  for (const QString& entry : list.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    if (QDir::isAbsolutePath(entry)) return entry;
+  return QString();
+}
+
+QString WithDelimiter(const QString& folder) {
+  return folder.isEmpty() ? QString() : IncludeTrailingPathDelimiter(folder);
+}
+
+QString SubFolder(const QString& base, const QString& program) {
+  return base.isEmpty() ? QString() : IncludeTrailingPathDelimiter(base) + program;
+}
+
+}  // namespace
+
+QString UserProfileFolder() { return WithDelimiter(QDir::homePath()); }
+
+QString SystemConfigFolder(const QString& program) {
+  QString base = FirstAbsoluteFolder(GetEnvironmentVariable(QStringLiteral("XDG_CONFIG_DIRS")));
+  if (base.isEmpty()) base = QStringLiteral("/etc/xdg");
+  return WithDelimiter(SubFolder(base, program));
+}
+
+QString UserConfigFolder(const QString& program) {
+  QString base = GetEnvironmentVariable(QStringLiteral("XDG_DATA_HOME"));
+  if (!QDir::isAbsolutePath(base) && !QDir::homePath().isEmpty())
+    base = QDir::homePath() + QStringLiteral("/.local/share");
+  const QString folder = SubFolder(base, program);
+  if (!folder.isEmpty() && !DirectoryExists(folder)) ForceDirectories(folder);
+  return WithDelimiter(folder);
+}
+
+}  // namespace ov

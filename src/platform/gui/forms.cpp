@@ -1,0 +1,409 @@
+#include "platform/gui/forms.h"
+
+#include "platform/exceptions.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/screen.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace ov {
+
+TForm::TForm(ComponentCore* owner) : TWinControl(owner, nullptr) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  if (TScreen* screen = Screen()) screen->AddForm(this);
+}
+
+TForm::~TForm() {
+  if (modalLoop_) modalLoop_->exit();
+  if (OnDestroy) Guard(nullptr, [this] { OnDestroy(this); });
+  if (TScreen* screen = Screen()) screen->RemoveForm(this);
+  BeforeDestruction();
+}
+
+QString TForm::Caption() const { return windowTitle(); }
+void TForm::SetCaption(const QString& caption) { setWindowTitle(caption); }
+
+void TForm::AfterConstruction() {
+  if (OnCreate) OnCreate(this);
+}
+
+void TForm::FinishConstruction() {
+  if (designVisible_) Show();
+}
+
+// ---- show and hide --------------------------------------------------------------------------
+
+void TForm::Show() {
+  if (isVisible()) {
+    BringToFront();
+    return;
+  }
+  setVisible(true);
+}
+
+void TForm::Hide() { setVisible(false); }
+
+void TForm::SetDesignVisible(bool visible) {
+  if (IsLoading()) designVisible_ = visible;
+  else setVisible(visible);
+}
+
+void TForm::setVisible(bool visible) {
+  if (visible == isVisible()) {
+    TWinControl::setVisible(visible);
+    return;
+  }
+  if (!visible) {
+    TWinControl::setVisible(false);
+    DoHide();
+    return;
+  }
+  if (IsLoading()) {
+    designVisible_ = true;
+    return;
+  }
+  DoShow();
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    ApplyPosition();
+  }
+  if (menuBar_) {
+    if (TMainMenu* menu = Menu()) menu->Mirror();
+    LayoutMenuBar();
+  }
+  RebuildTabChain();
+  TWinControl::setVisible(true);
+  if (QWidget* active = activeControl_) active->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+
+void TForm::DoHide() {
+  if (OnHide) OnHide(this);
+}
+
+void TForm::ApplyPosition() {
+  QRect area;
+  const TScreen* screen = Screen();
+  const auto formCenter = [](QObject* object) {
+    auto* form = qobject_cast<TForm*>(object);
+    return form && form->isVisible() ? form->frameGeometry() : QRect();
+  };
+  switch (position_) {
+    case poScreenCenter:
+      if (screen) area = screen->MonitorRectAt(screen->DesktopRect().topLeft());
+      break;
+    case poDesktopCenter:
+      if (screen) area = screen->DesktopRect();
+      break;
+    case poMainFormCenter:
+      if (Application()) area = formCenter(Application()->MainForm());
+      break;
+    case poOwnerFormCenter:
+      area = formCenter(ObjectOf(Owner()));
+      break;
+    default:
+      return;
+  }
+  if (area.isEmpty() && screen) area = screen->MonitorRectAt(screen->DesktopRect().topLeft());
+  if (!area.isEmpty())
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
+// ---- modal ----------------------------------------------------------------------------------
+
+void TForm::SetModalResult(TModalResult result) {
+  modalResult_ = result;
+  if (modalLoop_ && result != mrNone) modalLoop_->exit();
+}
+
+TModalResult TForm::ShowModal() {
+  if (isVisible() || IsModal())
+    throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
+  QPointer<TForm> self(this);
+  QEventLoop loop;
+  modalLoop_ = &loop;
+  modalResult_ = mrNone;
+  setWindowModality(Qt::ApplicationModal);
+  const auto endModal = [&] {
+    if (!self) return;
+    modalLoop_ = nullptr;
+    setWindowModality(Qt::NonModal);
+  };
+  try {
+    Show();
+    activateWindow();
+    for (;;) {
+      if (modalResult_ == mrNone) loop.exec();
+      if (!self) return mrCancel;
+      if (modalResult_ == mrNone || (Application() && Application()->Terminated())) {
+        modalResult_ = mrCancel;  // the loop ended from outside (the program ends)
+        break;
+      }
+      CloseModal();
+      if (modalResult_ != mrNone) break;
+    }
+    endModal();
+    Hide();
+  } catch (...) {
+    endModal();
+    if (self) Hide();
+    throw;
+  }
+  return modalResult_;
+}
+
+void TForm::CloseModal() {
+  try {
+    TCloseAction action = caNone;
+    if (CloseQuery()) {
+      action = caHide;
+      DoClose(action);
+    }
+    if (action == caNone) modalResult_ = mrNone;
+    else if (action == caFree) Release();
+  } catch (...) {
+    modalResult_ = mrNone;
+    ReportCurrentException(this);
+  }
+}
+
+// ---- close ----------------------------------------------------------------------------------
+
+bool TForm::CloseQuery() {
+  bool canClose = true;
+  if (!OnCloseQuery) return true;
+  try {
+    OnCloseQuery(this, canClose);
+  } catch (...) {
+    ReportCurrentException(this);
+    return false;
+  }
+  return canClose;
+}
+
+void TForm::DoClose(TCloseAction& action) {
+  if (OnClose) OnClose(this, action);
+}
+
+void TForm::Close() {
+  if (IsModal()) {
+    SetModalResult(mrCancel);
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = formStyle_ == fsMDIChild ? caMinimize : caHide;
+  DoClose(action);
+  if (action == caNone) return;
+  if (Application() && Application()->MainForm() == this) {
+    Application()->Terminate();
+    return;
+  }
+  switch (action) {
+    case caHide:
+      Hide();
+      break;
+    case caMinimize:
+      SetWindowState(wsMinimized);
+      break;
+    default:
+      Hide();
+      Release();
+  }
+}
+
+void TForm::Release() { deleteLater(); }
+
+void TForm::closeEvent(QCloseEvent* event) {
+  // The window manager's close goes through Close, which hides or frees the form itself.
+  event->ignore();
+  Guarded([this] { Close(); });
+}
+
+// ---- window state ---------------------------------------------------------------------------
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  borderStyle_ = style;
+  ApplyBorderStyle();
+}
+
+void TForm::ApplyBorderStyle() {
+  Qt::WindowFlags flags = Qt::Window;
+  switch (borderStyle_) {
+    case bsNone:
+      flags |= Qt::FramelessWindowHint;
+      break;
+    case bsSingle:
+      flags |= Qt::MSWindowsFixedSizeDialogHint;
+      break;
+    case bsDialog:
+      flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+              Qt::WindowCloseButtonHint;
+      break;
+    case bsToolWindow:
+    case bsSizeToolWin:
+      flags = Qt::Tool;
+      break;
+    case bsSizeable:
+      break;
+  }
+  const bool shown = isVisible();
+  setWindowFlags(flags);
+  if (shown) QWidget::setVisible(true);
+}
+
+TWindowState TForm::WindowState() const {
+  if (windowState() & Qt::WindowMinimized) return wsMinimized;
+  if (windowState() & Qt::WindowMaximized) return wsMaximized;
+  return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state) {
+  static const Qt::WindowState states[] = {Qt::WindowNoState, Qt::WindowMinimized,
+                                           Qt::WindowMaximized};
+  setWindowState(states[state]);
+}
+
+void TForm::BringToFront() {
+  raise();
+  activateWindow();
+}
+
+void TForm::SetTransientParent(TForm* parent) {
+  if (!windowHandle()) create();
+  if (parent && !parent->windowHandle()) parent->create();
+  windowHandle()->setTransientParent(parent ? parent->windowHandle() : nullptr);
+}
+
+// ---- menu -----------------------------------------------------------------------------------
+
+TMainMenu* TForm::Menu() const { return qobject_cast<TMainMenu*>(menu_.data()); }
+
+void TForm::SetMenu(TMainMenu* menu) {
+  if (TMainMenu* old = Menu()) old->SetMenuBar(nullptr);
+  menu_ = menu;
+  if (!menu) {
+    delete menuBar_;
+    menuBar_ = nullptr;
+  } else {
+    if (!menuBar_) {
+      menuBar_ = new QMenuBar(this);
+      menuBar_->setNativeMenuBar(false);
+    }
+    menu->SetMenuBar(menuBar_);
+    menu->Mirror();
+    menuBar_->show();
+  }
+  LayoutMenuBar();
+  Realign();
+}
+
+void TForm::LayoutMenuBar() {
+  if (menuBar_) menuBar_->setGeometry(0, 0, width(), menuBar_->sizeHint().height());
+}
+
+QRect TForm::ClientRect() const {
+  QRect rect = TWinControl::ClientRect();
+  if (menuBar_ && !menuBar_->isHidden()) rect.setTop(rect.top() + menuBar_->height());
+  return rect;
+}
+
+QPoint TForm::ClientOrigin() const {
+  return mapToGlobal(QPoint(0, menuBar_ && !menuBar_->isHidden() ? menuBar_->height() : 0));
+}
+
+bool TForm::ClickMenuShortCut(TShortCut shortCut) {
+  TMainMenu* menu = Menu();
+  TMenuItem* item = menu && shortCut ? menu->Items()->FindShortCut(shortCut) : nullptr;
+  if (!item) return false;
+  item->Click();
+  return true;
+}
+
+// ---- focus ----------------------------------------------------------------------------------
+
+ControlCore* TForm::ActiveControl() const {
+  return dynamic_cast<ControlCore*>(activeControl_.data());
+}
+
+void TForm::SetActiveControl(ControlCore* control) {
+  if (control && isVisible()) control->SetFocus();
+  else activeControl_ = control ? control->Widget() : nullptr;
+}
+
+void TForm::FocusMovedTo(QWidget* widget) {
+  if (refocusing_) return;
+  ControlCore* control = ControlOf(widget);
+  ControlCore* old = ActiveControl();
+  if (!control || control == this || control == old) return;
+  if (old) {
+    try {
+      old->DoExit();
+    } catch (...) {
+      // The focus goes back silently; the new control gets no Enter.
+      ReportCurrentException(old->Widget());
+      refocusing_ = true;
+      old->Widget()->setFocus(Qt::OtherFocusReason);
+      refocusing_ = false;
+      return;
+    }
+  }
+  activeControl_ = control->Widget();
+  control->DoEnter();
+}
+
+void TForm::RebuildTabChain() {
+  QList<QWidget*> chain;
+  const std::function<void(ControlCore*)> collect = [&](ControlCore* container) {
+    QList<ControlCore*> children = container->ChildControls();
+    std::stable_sort(children.begin(), children.end(), [](ControlCore* a, ControlCore* b) {
+      return a->TabOrder() < b->TabOrder();
+    });
+    for (ControlCore* child : children) {
+      chain << child->Widget();
+      collect(child);
+    }
+  };
+  collect(this);
+  for (int i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+// ---- events ---------------------------------------------------------------------------------
+
+void TForm::HandleMessage(TMessage&) {}
+
+bool TForm::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::WindowActivate:
+      if (TScreen* screen = Screen()) screen->FormActivated(this);
+      if (OnActivate) Guarded([this] { OnActivate(this); });
+      break;
+    case QEvent::WindowDeactivate:
+      if (OnDeactivate) Guarded([this] { OnDeactivate(this); });
+      break;
+    case QEvent::Resize:
+      LayoutMenuBar();
+      break;
+    default:
+      break;
+  }
+  return TWinControl::event(event);
+}
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+  // Keys that the focused control did not take: the menu shortcuts.
+  bool clicked = false;
+  Guarded([&] { clicked = ClickMenuShortCut(ShortCutOf(*event)); });
+  event->setAccepted(clicked);
+}
+
+}  // namespace ov

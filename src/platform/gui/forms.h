@@ -1,0 +1,153 @@
+// Forms: top-level windows made only through the phased factory, with their own show, close
+// and modal logic, the active control and the order of Enter and Exit.
+#pragma once
+
+#include "platform/apphooks.h"
+#include "platform/datamodule.h"
+#include "platform/gui/controls.h"
+
+#include <functional>
+
+class QEventLoop;
+class QMenuBar;
+
+namespace ov {
+
+class TMainMenu;
+class TMenuItem;
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TPosition {
+  poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
+  poMainFormCenter, poOwnerFormCenter,
+};
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+
+using TCloseEvent = std::function<void(QObject* sender, TCloseAction& action)>;
+using TCloseQueryEvent = std::function<void(QObject* sender, bool& canClose)>;
+
+class TForm : public TWinControl, public PhasedConstruction {
+  Q_OBJECT
+  Q_CLASSINFO("ovAncestors", "TCustomForm;TScrollingWinControl")
+  Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+  Q_PROPERTY(bool KeyPreview READ KeyPreview WRITE SetKeyPreview)
+
+ public:
+  // Members only: the factory (CreateForm, CreateDesigned, the class registry) runs the rest.
+  explicit TForm(ComponentCore* owner = nullptr);
+  ~TForm() override;
+
+  QString Caption() const override;
+  void SetCaption(const QString& caption) override;
+
+  // Shows the form (OnShow first); brings it to the front when shown already.
+  void Show();
+  void Hide();
+  // The design's Visible: while loading it is remembered and the factory shows the form at its
+  // end; afterwards it shows or hides.
+  void SetDesignVisible(bool visible);
+
+  // Runs a modal loop until ModalResult is set and the close is not refused; answers it.
+  TModalResult ShowModal();
+  TModalResult ModalResult() const { return modalResult_; }
+  void SetModalResult(TModalResult result);
+  bool IsModal() const { return modalLoop_ != nullptr; }
+
+  // CloseQuery, then OnClose decides: caNone keeps the form, caHide hides it, caFree hides it
+  // and posts its release, caMinimize minimises it. A modal form gets mrCancel instead. Closing
+  // the main form ends the program.
+  void Close();
+  // Asks OnCloseQuery; an exception refuses the close (and is reported).
+  virtual bool CloseQuery();
+  // Posts the form's release (deleteLater; deleting it first cancels it).
+  void Release();
+
+  bool KeyPreview() const { return keyPreview_; }
+  void SetKeyPreview(bool on) { keyPreview_ = on; }
+  ControlCore* ActiveControl() const;
+  // Focuses the control (when the form is shown) or remembers it for the first show.
+  void SetActiveControl(ControlCore* control);
+
+  TFormBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TFormBorderStyle style);
+  TPosition Position() const { return position_; }
+  void SetPosition(TPosition position) { position_ = position; }
+  TWindowState WindowState() const;
+  void SetWindowState(TWindowState state);
+  TFormStyle FormStyle() const { return formStyle_; }
+  void SetFormStyle(TFormStyle style) { formStyle_ = style; }
+
+  TMainMenu* Menu() const;
+  void SetMenu(TMainMenu* menu);
+  // The menu bar that mirrors Menu (null without a menu).
+  QMenuBar* MenuBar() const { return menuBar_; }
+  QRect ClientRect() const override;
+  // The top-left corner of the client area (below the menu bar) on the screen.
+  QPoint ClientOrigin() const;
+
+  // Stacking and input of the window.
+  void BringToFront();
+  void SetTransientParent(TForm* parent);
+  // Rebuilds Qt's focus chain from the TabOrder of the controls, depth first.
+  void RebuildTabChain();
+  // Clicks the first visible, enabled menu item with this shortcut; answers whether one was.
+  bool ClickMenuShortCut(TShortCut shortCut);
+  // The form's key preview (runs KeyDown); the key filter calls it.
+  void PreviewKeyDown(int& key, TShiftState shift) { KeyDown(key, shift); }
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+
+  // The focus moved to widget (in this form): Exit of the old control, then Enter of the new.
+  void FocusMovedTo(QWidget* widget);
+
+  void setVisible(bool visible) override;
+
+ protected:
+  void AfterConstruction() override;
+  void FinishConstruction() override;
+  // OnClose with the proposed action.
+  virtual void DoClose(TCloseAction& action);
+  virtual void DoShow();
+  virtual void DoHide();
+  void HandleMessage(TMessage& message) override;
+
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void ApplyPosition();
+  void ApplyBorderStyle();
+  void CloseModal();
+  void LayoutMenuBar();
+
+  TModalResult modalResult_ = mrNone;
+  QEventLoop* modalLoop_ = nullptr;
+  bool keyPreview_ = false;
+  bool designVisible_ = false;
+  bool shownOnce_ = false;
+  bool refocusing_ = false;
+  QPointer<QWidget> activeControl_;
+  TFormBorderStyle borderStyle_ = bsSizeable;
+  TPosition position_ = poDesigned;
+  TFormStyle formStyle_ = fsNormal;
+  QPointer<QObject> menu_;
+  QMenuBar* menuBar_ = nullptr;
+};
+
+// Registers a form class so that the class registry makes it through the factory.
+template <typename T>
+void RegisterFormClass() {
+  RegisterDesignedClass<T>();
+}
+
+}  // namespace ov

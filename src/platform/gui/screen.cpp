@@ -1,0 +1,92 @@
+#include "platform/gui/screen.h"
+
+#include "platform/gui/forms.h"
+#include "platform/exceptions.h"
+#include "platform/gui/guiapplication.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace ov {
+
+TScreen* Screen() { return Application() ? Application()->Screen() : nullptr; }
+
+TScreen::TScreen(ComponentCore* owner) : TComponent(owner) {}
+
+TScreen::~TScreen() { BeforeDestruction(); }
+
+TForm* TScreen::Forms(int index) const {
+  CheckListIndex(index, FormCount());
+  return forms_[index];
+}
+
+TForm* TScreen::ActiveForm() const { return qobject_cast<TForm*>(activeForm_.data()); }
+
+ControlCore* TScreen::ActiveControl() const {
+  TForm* form = ActiveForm();
+  return form ? form->ActiveControl() : nullptr;
+}
+
+namespace {
+
+Qt::CursorShape ShapeOf(TCursor cursor) {
+  switch (cursor) {
+    case crHourGlass:
+      return Qt::WaitCursor;
+    case crSQLWait:
+      return Qt::BusyCursor;
+    default:
+      return Qt::ArrowCursor;
+  }
+}
+
+}  // namespace
+
+void TScreen::SetCursor(TCursor cursor) {
+  if (cursor == cursor_) return;
+  const bool overridden = cursor_ != crDefault;
+  cursor_ = cursor;
+  if (cursor == crDefault) QGuiApplication::restoreOverrideCursor();
+  else if (overridden) QGuiApplication::changeOverrideCursor(QCursor(ShapeOf(cursor)));
+  else QGuiApplication::setOverrideCursor(QCursor(ShapeOf(cursor)));
+}
+
+QRect TScreen::DesktopRect() const {
+  if (!testMonitors_.isEmpty()) {
+    QRect desktop;
+    for (const QRect& monitor : testMonitors_) desktop |= monitor;
+    return desktop;
+  }
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->virtualGeometry() : QRect();
+}
+
+QRect TScreen::MonitorRectAt(const QPoint& point) const {
+  if (!testMonitors_.isEmpty()) {
+    for (const QRect& monitor : testMonitors_)
+      if (monitor.contains(point)) return monitor;
+    return testMonitors_.first();
+  }
+  const QScreen* screen = QGuiApplication::screenAt(point);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+void TScreen::SetTestMonitors(const QList<QRect>& monitors) { testMonitors_ = monitors; }
+
+void TScreen::AddForm(TForm* form) { forms_.append(form); }
+
+void TScreen::RemoveForm(TForm* form) {
+  forms_.removeAll(form);
+  if (activeForm_ == form) activeForm_ = nullptr;
+}
+
+void TScreen::FormActivated(TForm* form) {
+  forms_.removeAll(form);
+  forms_.prepend(form);
+  if (activeForm_ == form) return;
+  activeForm_ = form;
+  if (OnActiveFormChange) OnActiveFormChange(this);
+}
+
+}  // namespace ov

@@ -1,0 +1,62 @@
+// The screen: the forms (most recently active first), the active form and control, the
+// cursor and the desktop and monitor rectangles.
+#pragma once
+
+#include "platform/apphooks.h"
+#include "platform/component.h"
+
+#include <QList>
+#include <QRect>
+
+#include <optional>
+
+namespace ov {
+
+class ControlCore;
+class TForm;
+
+class TScreen : public TComponent {
+  Q_OBJECT
+  OV_COMPONENT_PROPERTIES
+
+ public:
+  explicit TScreen(ComponentCore* owner = nullptr);
+  ~TScreen() override;
+
+  // New forms are appended; an activated form moves to the front; hidden forms stay listed.
+  int FormCount() const { return int(forms_.size()); }
+  TForm* Forms(int index) const;
+  // The form activated last (null when it is gone).
+  TForm* ActiveForm() const;
+  // The active form's active control.
+  ControlCore* ActiveControl() const;
+  // One settable notice, run when the active form changes.
+  TNotifyEvent OnActiveFormChange;
+
+  // The cursor: crDefault means no override cursor; any other value is the one override
+  // cursor of the application (set, changed, restored).
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor cursor);
+
+  // The work area of the primary screen, and the rectangle of the monitor holding a point.
+  QRect DesktopRect() const;
+  QRect MonitorRectAt(const QPoint& point) const;
+  // Tests fix the rectangles: the desktop and the monitors; an empty list restores the real ones.
+  void SetTestMonitors(const QList<QRect>& monitors);
+
+  // Called by the forms.
+  void AddForm(TForm* form);
+  void RemoveForm(TForm* form);
+  void FormActivated(TForm* form);
+
+ private:
+  QList<TForm*> forms_;
+  QPointer<QObject> activeForm_;
+  TCursor cursor_ = crDefault;
+  QList<QRect> testMonitors_;
+};
+
+// The application's screen (null before the application exists).
+TScreen* Screen();
+
+}  // namespace ov

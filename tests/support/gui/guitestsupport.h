@@ -1,0 +1,108 @@
+// Helpers of the GUI suites: shown and active windows, keys to the focused widget, modal windows
+// driven by armed steps under a watchdog, posted events and idle, screenshots for review.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <ostream>
+
+class QTimer;
+
+// Readable rectangles and points in test failures.
+void PrintTo(const QRect& rect, std::ostream* os);
+void PrintTo(const QPoint& point, std::ostream* os);
+
+namespace ov::testing {
+
+// Shows the window at pos, activates it and processes events until it is the active window
+// (offscreen focus and mapToGlobal are real only then). Answers whether it became active.
+bool ShowAndActivate(QWidget* window, QPoint pos = QPoint(40, 40));
+
+// Presses and releases a key at the widget that has the focus (the window itself when nothing
+// in it has the focus).
+void KeyTo(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Types text at the focused widget; non-ASCII letters (ñ, á) go as key events carrying their text.
+void KeysTo(QWidget* window, const QString& text);
+// The widget that receives the keys of the window.
+QWidget* KeyTarget(QWidget* window);
+
+// Sends the posted events, the deferred deletes and what is pending until nothing is left;
+// a test fails when events are still being posted after maxRounds rounds.
+bool ProcessPosted(int maxRounds = 50);
+// Runs the application's idle handler (the loop's own trigger does not fire in tests).
+void RunIdle();
+
+// The exceptions reported to the application's OnException (recorded by the test main).
+struct ExceptionReport {
+  QPointer<QObject> sender;
+  QString senderName;
+  QString message;
+};
+// Takes the reports recorded so far (after ProcessPosted, so that posted reports have run).
+// A test that leaves reports untaken fails.
+std::vector<ExceptionReport> TakeExceptionReports();
+void RecordException(QObject* sender, const QString& message);
+
+// Drives modal windows. A test arms a step before the action that opens a modal window; the
+// driver polls for a new modal window (also inside nested modal loops) and runs the next step in
+// it. A modal window with no step armed, or one still open 5 s after its step, fails the test
+// and is cancelled. Steps left unused fail the test at its end.
+class ModalDriver {
+ public:
+  using Step = std::function<void(QWidget& window)>;
+  static ModalDriver& Instance();
+
+  void Next(Step step);
+  template <typename T>
+  void NextForm(std::function<void(T& form)> step) {
+    Next([step](QWidget& window) {
+      T* form = qobject_cast<T*>(&window);
+      if (!form) return WrongWindow(window, T::staticMetaObject.className());
+      step(*form);
+    });
+  }
+  // The watchdog's limit for a step to end its window (5 s).
+  void SetTimeoutMs(int ms) { timeoutMs_ = ms; }
+  // Fails on unused steps and forgets them (the test main calls it after each test).
+  void CheckDone();
+  // The class and visible texts of a window, as a failure names it.
+  static QString Describe(QWidget& window);
+
+ private:
+  ModalDriver();
+  void Poll();
+  static void Cancel(QWidget& window);
+  static void WrongWindow(QWidget& window, const char* expected);
+
+  struct Seen {
+    QPointer<QWidget> window;
+    qint64 since;
+  };
+  std::deque<Step> steps_;
+  std::vector<Seen> seen_;
+  QTimer* timer_;
+  int timeoutMs_ = 5000;
+};
+
+// Writes window->grab() as PNG to $OV_TEST_ARTIFACTS/<suite>/<name>.png (<suite>: the test
+// executable's name without "tests_" and "platform_"), and answers the picture.
+QImage SaveScreenshot(QWidget* window, const QString& name);
+// More than one colour in the picture.
+bool HasSeveralColours(const QImage& image);
+
+// Runs fn and answers the messages of the non-fatal failures it raised (which then do not fail
+// the test): for tests of the drivers' own failures.
+QStringList CaptureFailures(const std::function<void()>& fn);
+
+// The test main's checks after each test: backstop, untaken reports, unused modal steps.
+void CheckAfterTest();
+
+}  // namespace ov::testing
