@@ -270,7 +270,8 @@ void Inflate(TStream& source, ReplacementFile& out, const QString& name, qint64 
     status = inflate(&z, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END) DamagedPayload(name);
     if (qint64(z.total_out) > limit) {
-      throw Exception(QStringLiteral("EL FICHERO ") + name + QStringLiteral(" DESCOMPRIMIDO SUPERA EL TAMAÑO MÁXIMO."));
+      throw Exception(QStringLiteral("EL FICHERO ") + name +
+                      QStringLiteral(" DESCOMPRIMIDO SUPERA EL TAMAÑO MÁXIMO."));
     }
     out.Write(output, kChunkSize - z.avail_out);
   }

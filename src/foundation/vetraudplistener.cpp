@@ -66,12 +66,14 @@ void TSenderRateLimit::Forget(qint64 nowMs) {
 
 TSenderAllowList SenderAllowList(const QString& Networks) {
   TSenderAllowList list;
-  for (const char* network : {"127.0.0.0/8", "::1/128"}) list.append(QHostAddress::parseSubnet(QLatin1String(network)));
+  for (const char* network : {"127.0.0.0/8", "::1/128"})
+    list.append(QHostAddress::parseSubnet(QLatin1String(network)));
   static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
   for (const QString& entry : Networks.split(separators, Qt::SkipEmptyParts)) {
     const QPair<QHostAddress, int> network = QHostAddress::parseSubnet(entry);
     if (network.first.isNull()) {
-      SafeLog(tlWarning, QStringLiteral("UDP: not a network in OVANTA_UDP_NETWORKS, left out: ") + EscapeForTrace(entry));
+      SafeLog(tlWarning,
+              QStringLiteral("UDP: not a network in OVANTA_UDP_NETWORKS, left out: ") + EscapeForTrace(entry));
       continue;
     }
     list.append(network);
