@@ -31,6 +31,11 @@ namespace ov {
 namespace {
 
 constexpr int kChunkSize = 4096;
+// The inflated size of a stored file: at most this many times its stored size plus an
+// allowance, and never above the ceiling (a compressed bomb fills no disk).
+constexpr qint64 kMaxInflationRatio = 64;
+constexpr qint64 kInflationAllowance = 16 << 20;
+constexpr qint64 kMaxInflatedSize = qint64(1) << 30;
 constexpr qint64 kDateToleranceMs = 10000;
 constexpr int kUnknownTable = -204;
 
@@ -116,16 +121,20 @@ std::optional<StoredFile> OpenEjecutables(TIBTransaction& transaction, const QSt
   return std::nullopt;
 }
 
-// A companion is written into the target folder itself: no folders, no "." or "..".
-void CheckCompanionName(const QString& name) {
+// A companion is written into the target folder itself: no folders, no "." or "..", and only
+// under a name the installation declares (never the client library's, a plugin's or the
+// configuration's, unless declared).
+void CheckCompanionName(const QString& name, const QStringList& allowed) {
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
       name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
     throw Exception(QStringLiteral("NOMBRE DE FICHERO NO VÁLIDO EN EJECUTABLES: ") + name);
   }
+  if (!allowed.contains(name, Qt::CaseInsensitive))
+    throw Exception(QStringLiteral("FICHERO NO DECLARADO EN LA INSTALACIÓN: ") + name);
 }
 
 // EJEC_NOMBRE of the rows whose DEPENDE_DE is name, in table order; every name checked.
-QStringList Companions(TIBTransaction& transaction, const QString& name) {
+QStringList Companions(TIBTransaction& transaction, const QString& name, const QStringList& allowed) {
   const std::unique_ptr<TIBSQL> statement = SelectByName(
       transaction, QStringLiteral("select EJEC_NOMBRE, DEPENDE_DE from EJECUTABLES where DEPENDE_DE = :NOMBRE"),
       name);
@@ -133,7 +142,7 @@ QStringList Companions(TIBTransaction& transaction, const QString& name) {
   for (; !statement->Eof(); statement->Next()) {
     if (statement->FieldByName(QStringLiteral("DEPENDE_DE"))->AsString() != name) continue;
     const QString companion = statement->FieldByName(QStringLiteral("EJEC_NOMBRE"))->AsString();
-    CheckCompanionName(companion);
+    CheckCompanionName(companion, allowed);
     names << companion;
   }
   return names;
@@ -240,8 +249,8 @@ class ReplacementFile {
 }
 
 // Inflates one zlib stream read from source into out, kChunkSize bytes at a time. A stream
-// that is damaged or ends before its end mark raises.
-void Inflate(TStream& source, ReplacementFile& out, const QString& name) {
+// that is damaged, ends before its end mark or inflates beyond limit bytes raises.
+void Inflate(TStream& source, ReplacementFile& out, const QString& name, qint64 limit) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) DamagedPayload(name);
   const std::unique_ptr<z_stream, int (*)(z_stream*)> end(&z, inflateEnd);
@@ -260,6 +269,10 @@ void Inflate(TStream& source, ReplacementFile& out, const QString& name) {
     z.avail_out = kChunkSize;
     status = inflate(&z, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END) DamagedPayload(name);
+    if (qint64(z.total_out) > limit) {
+      throw Exception(QStringLiteral("EL FICHERO ") + name +
+                      QStringLiteral(" DESCOMPRIMIDO SUPERA EL TAMAÑO MÁXIMO."));
+    }
     out.Write(output, kChunkSize - z.avail_out);
   }
 }
@@ -273,7 +286,8 @@ void CopyFromDB(TIBTransaction& transaction, const StoredFile& row, const QStrin
   blob.SetTransaction(&transaction);
   blob.SetMode(bmRead);
   blob.SetBlobID(*row.binary);
-  Inflate(blob, out, name);
+  const qint64 limit = std::min(kMaxInflatedSize, kInflationAllowance + kMaxInflationRatio * blob.Size());
+  Inflate(blob, out, name, limit);
   out.Replace(row.date);
 }
 
@@ -360,7 +374,8 @@ void CheckCanReplace(const QString& targetFolder, const QString& target, const Q
 }  // namespace
 
 int UpdateFileFromDB(const QString& FileName, const QString& SourceFolder, const QString& TargetFolder,
-                     TIBTransaction* Transaction, bool FromFolderOnly, bool SkipDependants) {
+                     TIBTransaction* Transaction, bool FromFolderOnly, bool SkipDependants,
+                     const QStringList& AllowedCompanions) {
   if (!Transaction) throw Exception(QStringLiteral("UpdateFileFromDB: Transaction not assigned."));
   const QString fileNameOnly = ExtractFileName(FileName);
   const QString name = fileNameOnly.toUpper();
@@ -386,7 +401,8 @@ int UpdateFileFromDB(const QString& FileName, const QString& SourceFolder, const
     }
     Trace(QStringLiteral("...copiado"));
   }
-  const QStringList companions = !SkipDependants && tableExists ? Companions(*Transaction, name) : QStringList();
+  const QStringList companions =
+      !SkipDependants && tableExists ? Companions(*Transaction, name, AllowedCompanions) : QStringList();
   scope.End();
 
   for (const QString& companion : companions) {

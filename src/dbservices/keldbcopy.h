@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace ov {
 
@@ -15,10 +16,14 @@ class TIBTransaction;
 // beside the target, checked against the inflated (or copied) content, dated with EJEC_FECHA
 // (or the source file's date) and only then renamed over the target, so a failure leaves the
 // old file as it was. Without SkipDependants the rows whose DEPENDE_DE names this file are
-// brought up to date afterwards the same way (a name with a path separator, "." or ".." is
-// refused). Transaction reads the table (on its default database); when inactive it is
-// started and ended here. Answers 0; every failure raises.
+// brought up to date afterwards the same way (a name with a path separator, "." or "..", or
+// one that AllowedCompanions, the companion names the installation declares, does not hold
+// regardless of case, is refused before any companion is written). A stored file that would
+// inflate to more than 64 times its stored size plus 16 MB (1 GB at most) is refused.
+// Transaction reads the table (on its default database); when inactive it is started and ended
+// here. Answers 0; every failure raises.
 int UpdateFileFromDB(const QString& FileName, const QString& SourceFolder, const QString& TargetFolder,
-                     TIBTransaction* Transaction, bool FromFolderOnly, bool SkipDependants);
+                     TIBTransaction* Transaction, bool FromFolderOnly, bool SkipDependants,
+                     const QStringList& AllowedCompanions = {});
 
 }  // namespace ov

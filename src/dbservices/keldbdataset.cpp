@@ -2,6 +2,7 @@
 
 #include "dbservices/ibcache.h"
 #include "firebird/ibcustomdataset.h"
+#include "platform/exceptions.h"
 #include "platform/fields.h"
 #include "platform/variants.h"
 
@@ -24,6 +25,13 @@ bool IsPlain(const QString& name, bool caseSensitive) {
 }
 
 QString Quoted(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
+
+// A name already in double quotes, every double quote inside it doubled.
+bool IsQuotedIdentifier(const QString& name) {
+  if (name.size() < 2 || !name.startsWith('"') || !name.endsWith('"')) return false;
+  const QString inner = name.mid(1, name.size() - 2);
+  return !QString(inner).remove(QStringLiteral("\"\"")).contains('"');
+}
 
 // The field's text; empty when it cannot be read.
 QString FieldText(const TField* field) {
@@ -89,11 +97,16 @@ RecordKey CurrentRecordKey(TDataSet* dataSet) {
 
 QString QuoteName(const QString& Name) { return IsPlain(Name, true) ? Name : Quoted(Name); }
 
-QString ParamMarker(const QString& Name) { return ':' + QuoteName(Name); }
+// The statement's marker scanner ends a quoted name at its first double quote.
+QString ParamMarker(const QString& Name) {
+  if (Name.contains('"'))
+    throw EDatabaseError(QStringLiteral("Nombre de parámetro no válido (contiene comillas dobles): ") + Name);
+  return ':' + QuoteName(Name);
+}
 
 QString QuoteIdentifier(const QString& Name, bool CaseSensitive) {
   const QString s = Name.trimmed();
-  if (s.size() >= 2 && s.startsWith('"') && s.endsWith('"')) return s;
+  if (IsQuotedIdentifier(s)) return s;
   return IsPlain(s, CaseSensitive) ? s.toUpper() : Quoted(s);
 }
 

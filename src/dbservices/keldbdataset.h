@@ -13,14 +13,16 @@ class TDicInterno;
 class TField;
 class TIBCustomDataSet;
 
-// Name trimmed; a name enclosed in double quotes unchanged; a plain name ("$", "_" or A-Z first,
-// then also digits; with CaseSensitive False lower-case letters too) upper-cased; any other name
-// enclosed in double quotes with embedded double quotes doubled.
+// Name trimmed; a name enclosed in double quotes whose inner double quotes are all doubled
+// unchanged; a plain name ("$", "_" or A-Z first, then also digits; with CaseSensitive False
+// lower-case letters too) upper-cased; any other name (one like "X" union "Y" included) enclosed
+// in double quotes with embedded double quotes doubled.
 QString QuoteIdentifier(const QString& Name, bool CaseSensitive);
 // A name as the catalogue stores it, written for SQL: a plain upper-case name as it is, any other
 // in double quotes with embedded double quotes doubled.
 QString QuoteName(const QString& Name);
-// The parameter marker for a name: ":" and the name as QuoteName writes it.
+// The parameter marker for a name: ":" and the name as QuoteName writes it. A name with a double
+// quote cannot be read back from a marker and raises EDatabaseError.
 QString ParamMarker(const QString& Name);
 
 // The dictionary attached to the dataset; null when it has none.

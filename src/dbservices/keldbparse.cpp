@@ -16,6 +16,7 @@
 
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace ov {
 
@@ -269,37 +270,57 @@ int CompareValues(const QVariant& l, const QVariant& r) {
 
 bool Equal(const QVariant& l, const QVariant& r) { return CompareValues(l, r) == 0; }
 
+// AND, OR and NOT take the whole rest of the text as their right side: "A AND B OR C" is
+// "A AND (B OR C)". Such a chain is read in one pass, part by part (each part's messages name
+// the text from its start), and combined from its end; only parentheses nest, kMaxDepth deep.
 class ConditionEvaluator {
  public:
-  ConditionEvaluator(const TConditionValues& values, const QString& condition)
-      : values_(values), text_(condition) {}
+  ConditionEvaluator(const TConditionValues& values, const QString& condition, int depth = 0)
+      : values_(values), text_(condition), depth_(depth) {}
 
   QVariant Run();
 
  private:
+  static constexpr int kMaxDepth = 256;
+
+  // A logical word met in the chain, with the result of the part before it.
+  struct Link {
+    QString word;
+    QVariant left;
+    int partStart;  // where the part before the word starts
+    int restStart;  // where the text after the word starts
+  };
+
+  QString PartText() const { return text_.mid(partStart_ - 1); }
   [[noreturn]] void Raise(const QString& ending) const {
-    throw Exception(QStringLiteral("Error de sintaxis para la condición '") + text_ + ending);
+    throw Exception(QStringLiteral("Error de sintaxis para la condición '") + PartText() + ending);
   }
   [[noreturn]] void Misplaced(const QString& op) const {
     Raise(QStringLiteral("' (operador ") + op + QStringLiteral(" mal colocado)."));
   }
-  TConditionToken NextToken(const QString& text, int& pos) const;
+  TConditionToken NextToken(const QString& text, int& pos, int origin = 1) const;
   QVariant Evaluate(const QString& condition) const;
   QVariant TokenValue(const TConditionToken& token);
-  void Logical(const QString& word);
+  void StartPart(const QString& word);
+  void EndPart();
+  QVariant Combine();
   void TakeOperand(const QVariant& value);
   void EvaluateIn();
   void EvaluateComparison();
 
   const TConditionValues& values_;
   const QString text_;
+  const int depth_;
   int pos_ = 1;
+  int partStart_ = 1;
   QVariant result_, left_, right_;
   QString operator_;
+  std::vector<Link> chain_;
 };
 
-// Reads the token at pos (1-based) of text and moves pos past it.
-TConditionToken ConditionEvaluator::NextToken(const QString& text, int& pos) const {
+// Reads the token at pos (1-based) of text and moves pos past it; positions in messages count
+// from origin.
+TConditionToken ConditionEvaluator::NextToken(const QString& text, int& pos, int origin) const {
   const int length = int(text.size());
   while (pos <= length && IsBlank(text[pos - 1])) ++pos;
   if (pos > length) return {};
@@ -340,11 +361,12 @@ TConditionToken ConditionEvaluator::NextToken(const QString& text, int& pos) con
     if (pos <= length && (text[pos - 1] == u'=' || text[pos - 1] == u'>')) ++pos;
     return {ctOperator, text.mid(start - 1, pos - start)};
   }
-  Raise(QStringLiteral("' (") + QString::number(pos) + QStringLiteral(")."));
+  Raise(QStringLiteral("' (") + QString::number(pos - origin + 1) + QStringLiteral(")."));
 }
 
 QVariant ConditionEvaluator::Evaluate(const QString& condition) const {
-  return ConditionEvaluator(values_, condition).Run();
+  if (depth_ >= kMaxDepth) Raise(QStringLiteral("' (demasiados paréntesis anidados)."));
+  return ConditionEvaluator(values_, condition, depth_ + 1).Run();
 }
 
 QVariant ConditionEvaluator::TokenValue(const TConditionToken& token) {
@@ -360,7 +382,7 @@ QVariant ConditionEvaluator::TokenValue(const TConditionToken& token) {
       operator_ = token.text;
       return {};
     case ctLogical:
-      Logical(token.text);
+      StartPart(token.text);
       return {};
     case ctField:
       if (!values_.HasField(token.text))
@@ -372,20 +394,41 @@ QVariant ConditionEvaluator::TokenValue(const TConditionToken& token) {
   return {};
 }
 
-// AND, OR and NOT take the whole rest of the text as their right side.
-void ConditionEvaluator::Logical(const QString& word) {
+// A logical word ends the part before it; the text after it is the next part.
+void ConditionEvaluator::StartPart(const QString& word) {
   if (IsAssigned(left_) || IsAssigned(right_) || !operator_.isEmpty()) Misplaced(word);
-  const QString rest = text_.mid(pos_ - 1);
-  pos_ = int(text_.size()) + 1;
-  const QVariant part = Evaluate(rest);
-  if (!IsBoolean(part)) Raise(QStringLiteral("' (parte '") + rest + QStringLiteral("' no es boolean)."));
-  if (word == u"NOT") {
-    if (IsAssigned(result_)) Raise(QStringLiteral("' (NOT mal colocado)."));
-    result_ = !part.toBool();
-    return;
+  chain_.push_back({word, result_, partStart_, pos_});
+  result_ = QVariant();
+  partStart_ = pos_;
+}
+
+// The end of the text: a lone value is the last part's result; anything pending is an error.
+void ConditionEvaluator::EndPart() {
+  if (IsAssigned(left_) && !IsAssigned(result_)) {
+    result_ = left_;
+    left_ = QVariant();
   }
-  if (!IsBoolean(result_)) Raise(QStringLiteral("' (izquierdo de ") + word + QStringLiteral(" no es boolean)."));
-  result_ = word == u"AND" ? result_.toBool() && part.toBool() : result_.toBool() || part.toBool();
+  if (IsAssigned(left_) || IsAssigned(right_) || !operator_.isEmpty()) Raise(QStringLiteral("'."));
+}
+
+// Each word of the chain, from the last, applied to the part before it and the value of the
+// whole rest after it.
+QVariant ConditionEvaluator::Combine() {
+  QVariant part = result_;
+  for (auto link = chain_.rbegin(); link != chain_.rend(); ++link) {
+    partStart_ = link->partStart;
+    if (!IsBoolean(part))
+      Raise(QStringLiteral("' (parte '") + text_.mid(link->restStart - 1) + QStringLiteral("' no es boolean)."));
+    if (link->word == u"NOT") {
+      if (IsAssigned(link->left)) Raise(QStringLiteral("' (NOT mal colocado)."));
+      part = !part.toBool();
+      continue;
+    }
+    if (!IsBoolean(link->left))
+      Raise(QStringLiteral("' (izquierdo de ") + link->word + QStringLiteral(" no es boolean)."));
+    part = link->word == u"AND" ? link->left.toBool() && part.toBool() : link->left.toBool() || part.toBool();
+  }
+  return part;
 }
 
 void ConditionEvaluator::TakeOperand(const QVariant& value) {
@@ -399,7 +442,7 @@ void ConditionEvaluator::TakeOperand(const QVariant& value) {
 
 void ConditionEvaluator::EvaluateIn() {
   if (IsAssigned(result_)) Misplaced(QStringLiteral("IN"));
-  const TConditionToken list = NextToken(text_, pos_);
+  const TConditionToken list = NextToken(text_, pos_, partStart_);
   if (list.kind != ctGroup) Raise(QStringLiteral("' (lista de valores del operador IN)."));
   bool found = false;
   for (int p = 1; p <= list.text.size() && !found;) {
@@ -449,7 +492,7 @@ void ConditionEvaluator::EvaluateComparison() {
 
 QVariant ConditionEvaluator::Run() {
   for (;;) {
-    const TConditionToken token = NextToken(text_, pos_);
+    const TConditionToken token = NextToken(text_, pos_, partStart_);
     const QVariant value = TokenValue(token);
     if (IsAssigned(value)) TakeOperand(value);
     if (IsAssigned(left_) && operator_ == u"IN" && !IsAssigned(right_))
@@ -458,12 +501,8 @@ QVariant ConditionEvaluator::Run() {
       EvaluateComparison();
     if (token.kind == ctEnd) break;
   }
-  if (IsAssigned(left_) && !IsAssigned(result_)) {
-    result_ = left_;
-    left_ = QVariant();
-  }
-  if (IsAssigned(left_) || IsAssigned(right_) || !operator_.isEmpty()) Raise(QStringLiteral("'."));
-  return result_;
+  EndPart();
+  return Combine();
 }
 
 // The fields of a dataset's current record.

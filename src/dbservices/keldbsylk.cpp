@@ -6,6 +6,8 @@
 #include "platform/streams.h"
 #include "platform/sysutils.h"
 
+#include <cmath>
+
 namespace ov {
 
 namespace {
@@ -40,6 +42,12 @@ CellKind KindOf(TFieldType type) {
 
 const QString kInCellLineFeed = QStringLiteral("\x1b :");
 
+// C0 and C1 control characters and the Unicode line and paragraph separators.
+bool IsControl(QChar c) {
+  const char16_t u = c.unicode();
+  return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+}
+
 // The text between double quotes, escaped so that it stays inside its cell.
 QString QuotedText(const QString& text) {
   QString out = QStringLiteral("\"");
@@ -52,7 +60,7 @@ QString QuotedText(const QString& text) {
     } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
       if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
       out += kInCellLineFeed;
-    } else if (c.unicode() < 0x20 && c != QLatin1Char('\t')) {
+    } else if (IsControl(c) && c != QLatin1Char('\t')) {
       out += QLatin1Char(' ');
     } else {
       out += c;
@@ -80,13 +88,15 @@ class SylkWriter {
          QuotedText(field.DisplayLabel()));
   }
 
+  // A null value, and a number that is not finite (NaN, infinite), is an empty cell.
   void Cell(int column, const TField& field) {
-    if (field.IsNull()) {
+    const CellKind kind = KindOf(field.DataType());
+    if (field.IsNull() || (kind == CellKind::Number && !std::isfinite(field.AsFloat()))) {
       Line(QStringLiteral("C;") + Address(column));
       return;
     }
     const DotDecimalSeparator dot;
-    switch (KindOf(field.DataType())) {
+    switch (kind) {
       case CellKind::Number:
         Line(QStringLiteral("C;") + Address(column) + QStringLiteral(";K") + field.AsString());
         break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "firebird/ib.h"
 #include "firebird/ibdatabase.h"
@@ -168,7 +169,7 @@ void TIBBlobStream::Finalize() {
 qint64 TIBBlobStream::Read(void* buffer, qint64 count) {
   CheckReadable();
   EnsureBlobInitialized();
-  if (count <= 0) return 0;
+  if (count <= 0 || position_ < 0) return 0;
   const qint64 n = std::max<qint64>(0, std::min(count, blobSize_ - position_));
   if (n > 0) std::memcpy(buffer, buffer_.constData() + position_, n);
   position_ += n;
@@ -178,6 +179,7 @@ qint64 TIBBlobStream::Read(void* buffer, qint64 count) {
 qint64 TIBBlobStream::Write(const void* buffer, qint64 count) {
   CheckWritable();
   EnsureBlobInitialized();
+  if (position_ < 0 || count > std::numeric_limits<qint64>::max() - position_) return 0;
   if (count > 0) {
     if (position_ + count > blobSize_) SetSize(position_ + count);
     std::memcpy(buffer_.data() + position_, buffer, count);
@@ -187,13 +189,13 @@ qint64 TIBBlobStream::Write(const void* buffer, qint64 count) {
   return count;
 }
 
+// Like the memory stream: a position before the start becomes the start.
 qint64 TIBBlobStream::Seek(qint64 offset, TSeekOrigin origin) {
   EnsureBlobInitialized();
-  switch (origin) {
-    case soBeginning: position_ = offset; break;
-    case soCurrent: position_ += offset; break;
-    case soEnd: position_ = blobSize_ + offset; break;
-  }
+  const qint64 base = origin == soBeginning ? 0 : origin == soCurrent ? position_ : blobSize_;
+  qint64 position = 0;
+  if (__builtin_add_overflow(base, offset, &position)) position = offset < 0 ? 0 : std::numeric_limits<qint64>::max();
+  position_ = std::max<qint64>(0, position);
   return position_;
 }
 

@@ -27,6 +27,14 @@ bool IsDBKeyColumn(const XSQLVAR& var) {
   return var.aliasname_length == 17 && std::memcmp(var.aliasname, kDBKeyName, 17) == 0;
 }
 
+// The record's key from a statement's key column: only a key as wide as the select's that fits;
+// any other (a view's key is wider) leaves the record without one.
+void CopyDBKey(const XSQLVAR& selected, const XSQLVAR& fetched, std::uint8_t (&key)[8]) {
+  std::memset(key, 0, sizeof key);
+  if (fetched.sqllen == selected.sqllen && fetched.sqllen > 0 && std::size_t(fetched.sqllen) <= sizeof key)
+    std::memcpy(key, fetched.sqldata, std::size_t(fetched.sqllen));
+}
+
 template <typename T>
 T Load(const char* p) {
   T value;
@@ -453,7 +461,7 @@ void TIBCustomDataSet::ReadColumn(TIBSQLVAR* var, char* buffer, TColumnDescripto
   const char* source = value;
   switch (column.SQLType) {
     case SQL_VARYING:
-      column.DataLength = Load<std::int16_t>(x.sqldata);
+      column.DataLength = std::int16_t(var->VaryingLength());
       source = x.sqldata + 2;
       break;
     case SQL_TEXT:
@@ -539,7 +547,7 @@ void TIBCustomDataSet::FetchRowToBuffer(TIBSQL* statement, int recordNumber, cha
     }
     const XSQLVAR& selected = *qSelect_->Current()->Vars(j - 1)->Data();
     if (IsDBKeyColumn(selected)) {
-      if (selected.sqllen <= 8) std::memcpy(header->DBKey, var->Data()->sqldata, std::size_t(var->Data()->sqllen));
+      CopyDBKey(selected, *var->Data(), header->DBKey);
       continue;
     }
     ReadColumn(var, buffer, *ColumnDescriptor(buffer, j), layout);

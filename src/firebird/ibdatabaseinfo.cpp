@@ -4,19 +4,6 @@
 
 namespace ov {
 
-namespace {
-
-// The integer of the cluster at position: its 2-byte length, then that many value bytes.
-// A cluster that does not fit in the reply, or a length other than 1 to 4, is refused.
-int ClusterInteger(const QByteArray& reply, int position) {
-  if (position + 3 > reply.size()) IBError(ibceOutputParsingError);
-  const int length = IBClient.isc_vax_integer(reply.constData() + position + 1, 2);
-  if (length < 1 || length > 4 || position + 3 + length > reply.size()) IBError(ibceOutputParsingError);
-  return IBClient.isc_vax_integer(reply.constData() + position + 3, short(length));
-}
-
-}  // namespace
-
 TIBDatabaseInfo::TIBDatabaseInfo(ComponentCore* owner) : TComponent((CheckIBLoaded(), owner)) {}
 
 QByteArray TIBDatabaseInfo::Ask(unsigned char item, int bufferSize) {
@@ -32,7 +19,7 @@ QByteArray TIBDatabaseInfo::Ask(unsigned char item, int bufferSize) {
 int TIBDatabaseInfo::NumericItem(unsigned char item) {
   const QByteArray reply = Ask(item, 512);
   if (static_cast<unsigned char>(reply[0]) != item) IBError(ibceOutputParsingError);
-  return ClusterInteger(reply, 0);
+  return ReplyClusterInteger(reply, 0);
 }
 
 int TIBDatabaseInfo::PageSize() { return NumericItem(isc_info_page_size); }
@@ -41,7 +28,7 @@ int TIBDatabaseInfo::Allocation() { return NumericItem(isc_info_allocation); }
 
 int TIBDatabaseInfo::DBSQLDialect() {
   const QByteArray reply = Ask(isc_info_db_sql_dialect, 512);
-  return static_cast<unsigned char>(reply[0]) == isc_info_db_sql_dialect ? ClusterInteger(reply, 0) : 1;
+  return static_cast<unsigned char>(reply[0]) == isc_info_db_sql_dialect ? ReplyClusterInteger(reply, 0) : 1;
 }
 
 TStringList& TIBDatabaseInfo::UserNames() {

@@ -1,6 +1,8 @@
 #include "firebird/ibintf.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,11 +37,19 @@ QString ExecutableFolder() {
   return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath() + '/';
 }
 
-// A client library beside the executable; "FIREBIRD" then names that folder.
+// Whether root or the running user owns the path and neither group nor others may write to it.
+bool IsTrusted(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return false;
+  return (info.st_uid == 0 || info.st_uid == ::geteuid()) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A client library beside the executable, when that folder and the file are trusted; "FIREBIRD"
+// then names that folder.
 bool LoadBesideExecutable(void*& handle) {
   const QString folder = ExecutableFolder();
   const QStringList found = QDir(folder).entryList({QStringLiteral("libfbclient.so*")}, QDir::Files, QDir::Name);
-  if (found.isEmpty()) return false;
+  if (found.isEmpty() || !IsTrusted(folder) || !IsTrusted(folder + found.first())) return false;
   qputenv("FIREBIRD", QFile::encodeName(folder));
   handle = Open(folder + found.first());
   return true;
@@ -141,6 +151,13 @@ QString IBLibraryPath() {
   Dl_info info{};
   if (!dladdr(reinterpret_cast<void*>(IBClient.isc_attach_database), &info) || !info.dli_fname) return {};
   return QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath();
+}
+
+int ReplyClusterInteger(const QByteArray& reply, int position) {
+  if (position < 0 || position + 3 > reply.size()) IBError(ibceOutputParsingError);
+  const int length = IBClient.isc_vax_integer(reply.constData() + position + 1, 2);
+  if (length < 1 || length > 4 || position + 3 + length > reply.size()) IBError(ibceOutputParsingError);
+  return IBClient.isc_vax_integer(reply.constData() + position + 3, short(length));
 }
 
 void FreeIBLibrary() {

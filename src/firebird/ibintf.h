@@ -2,6 +2,7 @@
 // Binding of the Firebird client library (libfbclient), loaded once per process at run time.
 // Every server call of the data-access layer goes through the entry-point table IBClient.
 
+#include <QByteArray>
 #include <QString>
 
 #include "firebird/ibheader.h"
@@ -58,5 +59,10 @@ void FreeIBLibrary();
 // Address of an entry point of the loaded library; raises "Unable to load Firebird Client
 // Library" when it is missing.
 void* GetProcAddr(const char* name);
+
+// The integer of the info cluster at position of a server reply: an item byte, a 2-byte
+// length, then that many value bytes. A cluster that does not fit in the reply, or a length
+// other than 1 to 4, raises "Output parsing error".
+int ReplyClusterInteger(const QByteArray& reply, int position);
 
 }  // namespace ov

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <optional>
 
 #include "firebird/ib.h"
 #include "firebird/ibblob.h"
@@ -34,10 +35,27 @@ bool IsInteger(int type) { return type == SQL_SHORT || type == SQL_LONG || type 
 bool IsFloat(int type) { return type == SQL_FLOAT || type == SQL_DOUBLE || type == SQL_D_FLOAT; }
 bool IsDateTime(int type) { return type == SQL_TIMESTAMP || type == SQL_TYPE_DATE || type == SQL_TYPE_TIME; }
 
-qint64 PowerOfTen(int scale) {
+// 10 to the power |scale|; nothing when it leaves the 64-bit range (|scale| of 19 or more).
+std::optional<qint64> PowerOfTen(int scale) {
   qint64 p = 1;
-  for (int i = std::abs(scale); i > 0; --i) p *= 10;
+  for (int i = std::abs(scale); i > 0; --i)
+    if (__builtin_mul_overflow(p, qint64(10), &p)) return std::nullopt;
   return p;
+}
+
+// value * factor, raising "Invalid data conversion" when it leaves the 64-bit range.
+qint64 CheckedProduct(qint64 value, qint64 factor) {
+  qint64 product = 0;
+  if (__builtin_mul_overflow(value, factor, &product)) IBError(ibceInvalidDataConversion);
+  return product;
+}
+
+// value * 10^scale (scale 0 or above), checked the same way.
+qint64 ScaledUp(qint64 value, int scale) {
+  const std::optional<qint64> p = PowerOfTen(scale);
+  if (p) return CheckedProduct(value, *p);
+  if (value != 0) IBError(ibceInvalidDataConversion);
+  return 0;
 }
 
 // A zero-terminated fixed-size field of an XSQLVAR.
@@ -67,27 +85,30 @@ ISC_TIME AddMilliseconds(ISC_TIME time, int msec) { return msec > 0 ? time + ISC
 // Scale helpers
 
 double AdjustScale(qint64 value, int scale) {
-  if (scale > 0) return double(value) * double(PowerOfTen(scale));
-  if (scale < 0) return double(value) / double(PowerOfTen(scale));
+  if (scale > 0) return double(value) * std::pow(10.0, scale);
+  if (scale < 0) return double(value) / std::pow(10.0, -scale);
   return double(value);
 }
 
 qint64 AdjustScaleToInt64(qint64 value, int scale) {
-  if (scale > 0) return value * PowerOfTen(scale);
-  if (scale < 0) return value / PowerOfTen(scale);
+  if (scale > 0) return ScaledUp(value, scale);
+  if (scale < 0) {
+    const std::optional<qint64> p = PowerOfTen(scale);
+    return p ? value / *p : 0;
+  }
   return value;
 }
 
+// Negative scales go through the decimal text, rounded at the fourth decimal.
 Currency AdjustScaleToCurrency(qint64 value, int scale) {
-  if (scale > 0) return value * PowerOfTen(scale) * CurrencyScale;
-  if (scale == 0) return value * CurrencyScale;
-  const quint64 p = quint64(PowerOfTen(scale));
+  if (scale >= 0) return CheckedProduct(ScaledUp(value, scale), CurrencyScale);
+  const int decimals = -scale;
   const quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
-  const QString text = (value < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / p) +
-                       FormatSettings().DecimalSeparator +
-                       QString::number(magnitude % p).rightJustified(std::abs(scale), QLatin1Char('0'));
+  QString digits = QString::number(magnitude).rightJustified(decimals + 1, QLatin1Char('0'));
+  digits.insert(digits.size() - decimals, FormatSettings().DecimalSeparator);
   Currency result = 0;
-  if (!TryStrToCurr(text, result)) IBError(ibceInvalidDataConversion);
+  if (!TryStrToCurr((value < 0 ? QStringLiteral("-") : QString()) + digits, result))
+    IBError(ibceInvalidDataConversion);
   return result;
 }
 
@@ -243,9 +264,14 @@ QByteArray TIBSQLVAR::RawText() const {
     while (length > 0 && quint8(data_->sqldata[length - 1]) < 33) --length;
     return QByteArray(data_->sqldata, length);
   }
-  quint16 length;
+  return QByteArray(data_->sqldata + 2, VaryingLength());
+}
+
+int TIBSQLVAR::VaryingLength() const {
+  std::int16_t length;
   std::memcpy(&length, data_->sqldata, sizeof length);
-  return QByteArray(data_->sqldata + 2, length);
+  if (length < 0 || length > data_->sqllen) IBError(ibceOutputParsingError);
+  return length;
 }
 
 QByteArray TIBSQLVAR::ReadBlobBytes() const {
@@ -987,16 +1013,34 @@ QByteArray TIBSQL::SQLInfo(char item, int replySize) {
   return reply;
 }
 
-void TIBSQL::ReadStatementType() {
-  const QByteArray reply = SQLInfo(isc_info_sql_stmt_type, 8);
-  if (reply[0] != isc_info_sql_stmt_type) IBError(ibceUnknownError);
-  const int length = IBClient.isc_vax_integer(reply.constData() + 1, 2);
-  sqlType_ = TIBSQLTypes(IBClient.isc_vax_integer(reply.constData() + 3, short(length)));
+TIBSQLTypes StatementTypeOfReply(const QByteArray& reply) {
+  if (reply.isEmpty() || reply[0] != isc_info_sql_stmt_type) IBError(ibceOutputParsingError);
+  return TIBSQLTypes(ReplyClusterInteger(reply, 0));
 }
 
+int RowCountOfReply(const QByteArray& reply, char item) {
+  if (reply.isEmpty() || reply[0] != isc_info_sql_records) return -1;
+  if (reply.size() < 3) IBError(ibceOutputParsingError);
+  const int end = 3 + IBClient.isc_vax_integer(reply.constData() + 1, 2);
+  if (end < 3 || end > reply.size()) IBError(ibceOutputParsingError);
+  const QByteArray records = reply.left(end);
+  for (int i = 3; i < end && records[i] != isc_info_end;) {
+    const int value = ReplyClusterInteger(records, i);
+    if (records[i] == item) return value;
+    i += 3 + IBClient.isc_vax_integer(records.constData() + i + 1, 2);
+  }
+  return -1;
+}
+
+void TIBSQL::ReadStatementType() { sqlType_ = StatementTypeOfReply(SQLInfo(isc_info_sql_stmt_type, 8)); }
+
+// The server describes at most sqln parameters. An area that is sent (one with parameters)
+// must hold every parameter the server counts: more than the text's markers is a bad reply.
+// Without parameters no area is sent and the server reports what is missing.
 void TIBSQL::Describe() {
-  if (params_->AsXSQLDA()) {
-    Call(IBClient.isc_dsql_describe_bind(StatusVector(), &handle_, Dialect(), params_->AsXSQLDA()), true);
+  if (XSQLDA* da = params_->AsXSQLDA()) {
+    Call(IBClient.isc_dsql_describe_bind(StatusVector(), &handle_, Dialect(), da), true);
+    if (params_->Count() > 0 && (da->sqld > da->sqln || da->sqld < 0)) IBError(ibceOutputParsingError);
     params_->Initialize();
   }
   if (HasCursor(sqlType_) || sqlType_ == SQLExecProcedure) DescribeColumns();
@@ -1164,14 +1208,7 @@ int TIBSQL::RowsAffected() {
   QByteArray reply(1049, '\0');
   if (IBClient.isc_dsql_sql_info(StatusVector(), &handle_, 1, &request, short(reply.size()), reply.data()) > 0)
     IBDataBaseError();
-  if (reply[0] != isc_info_sql_records) return -1;
-  const int end = 3 + IBClient.isc_vax_integer(reply.constData() + 1, 2);
-  for (int i = 3; i + 3 <= std::min<int>(end, int(reply.size())) && reply[i] != isc_info_end;) {
-    const int length = IBClient.isc_vax_integer(reply.constData() + i + 1, 2);
-    if (reply[i] == item) return IBClient.isc_vax_integer(reply.constData() + i + 3, short(length));
-    i += 3 + length;
-  }
-  return -1;
+  return RowCountOfReply(reply, item);
 }
 
 void TIBSQL::BatchInput(TIBBatchInput& reader) {

@@ -86,6 +86,9 @@ class TIBSQLVAR {
   ISC_QUAD AsQuad() const;
   // The data buffer (no type check).
   void* AsPointer() const;
+  // The length prefix of a VARCHAR value; a prefix below 0 or above the column's length is a
+  // bad reply and raises "Output parsing error".
+  int VaryingLength() const;
 
   // Writers clear the null state, then change the type of every variable of the named group and
   // store the value there (the server converts to the parameter's declared type).
@@ -388,6 +391,13 @@ class TIBSQL : public TComponent {
 // "SQL Parse Error:" with "EOF in comment detected", "EOF in string detected" or "Parameter
 // name expected".
 QString PreprocessSQL(const QString& text, bool generateParamNames, QStringList& names);
+
+// Readers of the server's replies to isc_dsql_sql_info: the statement type (item
+// isc_info_sql_stmt_type) and the count of one kind of rows (item isc_info_req_insert_count,
+// ..._update_count or ..._delete_count in isc_info_sql_records; -1 when the reply holds none).
+// A cluster that leaves the reply, or a length other than 1 to 4, raises "Output parsing error".
+TIBSQLTypes StatementTypeOfReply(const QByteArray& reply);
+int RowCountOfReply(const QByteArray& reply, char item);
 
 // Scale helpers of scaled integers (scale -2 = two decimals).
 double AdjustScale(qint64 value, int scale);

@@ -35,7 +35,7 @@ constexpr const char* kWriteFinishedEventName = "WriteFinishedEvent1_0";
 constexpr const char* kAllNames[] = {kSharedMemName, kMutexName, kWriteEventName, kWriteFinishedEventName};
 
 QByteArray& ChannelPrefix() {
-  static QByteArray prefix = "/FB.SQL.MONITOR.";
+  static QByteArray prefix = DefaultMonitorChannelPrefix();
   return prefix;
 }
 
@@ -95,6 +95,8 @@ void RegisterShutdown() {
 }  // namespace
 
 int TraceFlagOrdinal(TTraceFlag flag) { return std::countr_zero(unsigned(flag)); }
+
+QByteArray DefaultMonitorChannelPrefix() { return "/FB.SQL.MONITOR." + QByteArray::number(::geteuid()) + '.'; }
 
 void SetMonitorChannelPrefix(const QByteArray& prefix) { ChannelPrefix() = prefix; }
 

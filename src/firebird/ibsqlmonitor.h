@@ -52,9 +52,13 @@ int TraceFlagOrdinal(TTraceFlag flag);
 // ---- Inter-process layer --------------------------------------------------------------------
 
 // The channel's object names are this prefix followed by "SharedMem1_0", "Mutex1_0",
-// "WriteEvent1_0" and "WriteFinishedEvent1_0"; default "/FB.SQL.MONITOR.". Tests that run side by
-// side keep their channels apart with prefixes of their own; set it before the channel opens.
+// "WriteEvent1_0" and "WriteFinishedEvent1_0"; by default DefaultMonitorChannelPrefix. Tests that
+// run side by side keep their channels apart with prefixes of their own; set it before the
+// channel opens.
 void SetMonitorChannelPrefix(const QByteArray& prefix);
+// "/FB.SQL.MONITOR.<user id>.": each user's channel is their own, so another local user cannot
+// create its objects first and block it.
+QByteArray DefaultMonitorChannelPrefix();
 
 // One named shared object mapped read/write. Raises code 58 "Cannot create shared resource.
 // (Windows error %d)" with the system's error number when it can be neither created nor opened,

@@ -344,7 +344,7 @@ QString TakeDatePiece(QString& rest, bool slashEnds) {
 
 struct DateArgument {
   int absolute = 0;
-  int offset = 0;
+  qint64 offset = 0;
 };
 
 DateArgument ReadDatePiece(const QString& piece) {
@@ -358,8 +358,10 @@ DateArgument ReadDatePiece(const QString& piece) {
 }
 
 TDateTime EvaluateFE(const QString& expr, TDateTime base) {
-  int year, month, day;
-  DecodeDate(base, year, month, day);
+  int month, day;
+  int baseYear;
+  DecodeDate(base, baseYear, month, day);
+  qint64 year = baseYear;
   DateArgument dayArg, monthArg, yearArg;
   const qsizetype open = expr.indexOf(QLatin1Char('('));
   if (open >= 0) {
@@ -374,7 +376,7 @@ TDateTime EvaluateFE(const QString& expr, TDateTime base) {
     year = yearArg.absolute;
   else if (yearArg.offset != 0)
     year += yearArg.offset;
-  return IncMonth(EncodeDate(year, month, day) + dayArg.offset, monthArg.offset);
+  return IncMonth(EncodeDate(year, month, day) + double(dayArg.offset), monthArg.offset);
 }
 
 const QString kDateError = QStringLiteral("***FECHA ERROR***");
@@ -785,17 +787,19 @@ QChar CifControl(const TaxIdParts& parts, bool letterGiven) {
   return kCifControlLetters.at((control == 0 ? 10 : control) - 1);
 }
 
-// The correct form of a NIF or NIE; empty when the shape cannot be checked.
+// The correct form of a NIF or NIE; empty when the shape cannot be checked. The letter is that
+// of the number as the form writes it (padded to 7 digits), so the form itself validates.
 QString NifForm(const TaxIdParts& parts) {
   if (parts.number.isEmpty() || parts.number.size() > 8 ||
       !kPersonalPrefixes.contains(parts.prefix))
     return QString();
-  QString digits = parts.number;
+  const QString number = parts.number.rightJustified(7, QLatin1Char('0'));
+  QString digits = number;
   if (parts.prefix == QLatin1String("Y")) digits.prepend(QLatin1Char('1'));
   if (parts.prefix == QLatin1String("Z")) digits.prepend(QLatin1Char('2'));
   const int remainder = digits.toInt() % 23;
   const QChar letter = kNifControlLetters.at((remainder + 22) % 23);
-  return parts.prefix + parts.number.rightJustified(7, QLatin1Char('0')) + letter;
+  return parts.prefix + number + letter;
 }
 
 }  // namespace

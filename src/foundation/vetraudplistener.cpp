@@ -4,7 +4,10 @@
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
 
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QNetworkDatagram>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUdpSocket>
 
@@ -33,12 +36,40 @@ void TVetraCommand::Parse(const QString& Text) {
   }
 }
 
-TSenderAllowList DefaultSenderAllowList() {
+TSenderRateLimit::TVerdict TSenderRateLimit::Check(const QHostAddress& Sender, qint64 NowMs) {
+  if (windows_.size() >= kMaxSenders) Forget(NowMs);
+  TWindow& window = windows_[Sender.toString()];
+  if (window.count == 0 || NowMs - window.start >= 1000) window = {NowMs, 0};
+  ++window.count;
+  if (window.count <= kMaxPerSecond) return Accept;
+  return window.count == kMaxPerSecond + 1 ? DropFirst : Drop;
+}
+
+// Drops the windows that have ended; all of them when that is not enough.
+void TSenderRateLimit::Forget(qint64 nowMs) {
+  windows_.removeIf([nowMs](const auto& entry) { return nowMs - entry.value().start >= 1000; });
+  if (windows_.size() >= kMaxSenders) windows_.clear();
+}
+
+TSenderAllowList SenderAllowList(const QString& Networks) {
   TSenderAllowList list;
-  for (const char* network : {"127.0.0.0/8", "10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16", "169.254.0.0/16",
-                              "::1/128", "fe80::/10", "fc00::/7"})
+  for (const char* network : {"127.0.0.0/8", "::1/128"})
     list.append(QHostAddress::parseSubnet(QLatin1String(network)));
+  static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+  for (const QString& entry : Networks.split(separators, Qt::SkipEmptyParts)) {
+    const QPair<QHostAddress, int> network = QHostAddress::parseSubnet(entry);
+    if (network.first.isNull()) {
+      SafeLog(tlWarning,
+              QStringLiteral("UDP: not a network in OVANTA_UDP_NETWORKS, left out: ") + EscapeForTrace(entry));
+      continue;
+    }
+    list.append(network);
+  }
   return list;
+}
+
+TSenderAllowList DefaultSenderAllowList() {
+  return SenderAllowList(qEnvironmentVariable("OVANTA_UDP_NETWORKS"));
 }
 
 bool IsAllowedSender(const QHostAddress& Sender, const TSenderAllowList& AllowList) {
@@ -60,7 +91,8 @@ QString EscapeForTrace(const QString& Text) {
     else if (c == u'\n') out += QLatin1String("\\n");
     else if (c == u'\t') out += QLatin1String("\\t");
     else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) out += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
-    else if (c == 0x2028 || c == 0x2029) out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
+    else if (c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+      out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
     else out += ch;
   }
   return out;
@@ -134,6 +166,13 @@ void TVetraUDPListener::HandleDatagram(const QByteArray& Data, const QHostAddres
   if (!IsAllowedSender(Sender, allowList_)) {
     SafeLog(tlWarning, prefix + QStringLiteral("sender outside the allowed networks, datagram dropped"));
     return;
+  }
+  switch (rateLimit_.Check(Sender, QDeadlineTimer::current().deadline())) {
+    case TSenderRateLimit::Accept: break;
+    case TSenderRateLimit::DropFirst:
+      SafeLog(tlWarning, prefix + QStringLiteral("too many datagrams, dropped for the rest of the second"));
+      return;
+    case TSenderRateLimit::Drop: return;
   }
   try {
     command_.Clear();

@@ -4,6 +4,7 @@
 
 #include "platform/threads.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
@@ -41,14 +42,41 @@ class TVetraCommand {
 
 // Networks (address and prefix length) whose datagrams the listener accepts.
 using TSenderAllowList = QList<QPair<QHostAddress, int>>;
-// Loopback, the private IPv4 ranges, link-local (IPv4 and IPv6) and IPv6 unique-local.
+// Loopback (127.0.0.0/8 and ::1) and the networks of the text: entries such as
+// "192.168.1.0/24" or a single address, separated by ";", "," or blanks. An entry that is no
+// network is logged and left out.
+TSenderAllowList SenderAllowList(const QString& Networks);
+// SenderAllowList of the environment variable OVANTA_UDP_NETWORKS: loopback only without it.
 TSenderAllowList DefaultSenderAllowList();
 // Whether the sender lies in one of the networks (an IPv4-mapped IPv6 address counts as IPv4).
 bool IsAllowedSender(const QHostAddress& Sender, const TSenderAllowList& AllowList);
 
-// The text with backslashes and control characters escaped ("\\", "\r", "\n", "\t", "\xNN",
-// "\uNNNN"), so that it stays on one trace line.
+// The text with backslashes, control characters and the bidirectional-text controls escaped
+// ("\\", "\r", "\n", "\t", "\xNN", "\uNNNN"), so that it stays on one trace line and reads
+// in its own order.
 QString EscapeForTrace(const QString& Text);
+
+// Datagrams of one sender address beyond kMaxPerSecond within a second are dropped, so that a
+// flood cannot keep the main thread busy. Times are milliseconds of a monotonic clock; at most
+// a few thousand senders are remembered.
+class TSenderRateLimit {
+ public:
+  static constexpr int kMaxPerSecond = 20;
+  // Accept, or Drop; DropFirst for the first drop of a sender's second (the one to log).
+  enum TVerdict { Accept, DropFirst, Drop };
+
+  TVerdict Check(const QHostAddress& Sender, qint64 NowMs);
+
+ private:
+  static constexpr qsizetype kMaxSenders = 4096;
+  struct TWindow {
+    qint64 start = 0;
+    int count = 0;
+  };
+  void Forget(qint64 nowMs);
+
+  QHash<QString, TWindow> windows_;
+};
 
 // One listening thread on a UDP port of all local IPv4 addresses. It frees itself when it
 // ends: after a bind failure at once, otherwise after Stop.
@@ -87,6 +115,7 @@ class TVetraUDPListener : public TThread {
   TNotifyEvent onDestroyed_;
   TCommandEvent onCommand_;
   TSenderAllowList allowList_;
+  TSenderRateLimit rateLimit_;
   TVetraCommand command_;
   // Expires when the listener is destroyed; Stop watches it.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -2,6 +2,7 @@
 
 #include "platform/exceptions.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ov {
@@ -41,9 +42,9 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& date) {
   return true;
 }
 
-TDateTime EncodeDate(int year, int month, int day) {
+TDateTime EncodeDate(qint64 year, int month, int day) {
   TDateTime date = 0;
-  if (!TryEncodeDate(year, month, day, date))
+  if (year < 1 || year > 9999 || !TryEncodeDate(int(year), month, day, date))
     throw EConvertError(QStringLiteral("Invalid argument to date encode"));
   return date;
 }
@@ -164,13 +165,14 @@ TDateTime TimeOf(TDateTime dt) { return double(DateTimeToTimeStamp(dt).Time) / M
 
 int DayOfWeek(TDateTime dt) { return DateTimeToTimeStamp(dt).Date % 7 + 1; }
 
-TDateTime IncMonth(TDateTime dt, int months) {
+// In 64 bits, so that no count of months overflows.
+TDateTime IncMonth(TDateTime dt, qint64 months) {
   int y, m, d;
   DecodeDate(dt, y, m, d);
-  const int total = y * 12 + (m - 1) + months;
-  const int year = total / 12;
-  const int month = total % 12 + 1;
-  const int day = std::min(d, DaysInAMonth(year, month));
+  const qint64 total = qint64(y) * 12 + (m - 1) + std::clamp<qint64>(months, -120000, 120000);
+  const qint64 year = total >= 0 ? total / 12 : (total - 11) / 12;
+  const int month = int(total - year * 12) + 1;
+  const int day = year >= 1 && year <= 9999 ? std::min(d, DaysInAMonth(int(year), month)) : d;
   return ComposeDateTime(EncodeDate(year, month, day), TimeOf(dt));
 }
 

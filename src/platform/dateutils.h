@@ -34,7 +34,7 @@ bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);
 bool IsValidDate(int year, int month, int day);
 bool TryEncodeDate(int year, int month, int day, TDateTime& date);
-TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeDate(qint64 year, int month, int day);
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time);
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
 // date + time with the negative-date convention (date - time before 1899-12-30).
@@ -55,7 +55,8 @@ TDateTime TimeOf(TDateTime dt);
 // 1 = Sunday ... 7 = Saturday.
 int DayOfWeek(TDateTime dt);
 // Adds months; the day is clamped to the last day of a shorter target month; the time is kept.
-TDateTime IncMonth(TDateTime dt, int months = 1);
+// A result outside the years 1 to 9999 raises the date encoding error.
+TDateTime IncMonth(TDateTime dt, qint64 months = 1);
 TDateTime IncDay(TDateTime dt, int days = 1);
 
 TTimeStamp DateTimeToTimeStamp(TDateTime dt);

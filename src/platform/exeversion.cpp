@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <set>
+#include <utility>
 
 namespace ov {
 
@@ -14,6 +16,8 @@ namespace {
 
 // Note sections larger than this are not ours and are not read.
 constexpr qint64 kMaxNoteSectionSize = 1 << 20;
+// Bytes read from one file at most (section table and note sections together).
+constexpr quint64 kMaxBytesRead = 8 << 20;
 
 // Reads fixed-size unsigned fields of an ELF file in its class and byte order.
 class ElfReader {
@@ -38,20 +42,25 @@ class ElfReader {
     if (tableOffset == 0 || count == 0 || entrySize < quint64(Pick(sizeof(Elf32_Shdr), sizeof(Elf64_Shdr)))) return {};
     const QByteArray table = ReadAt(tableOffset, entrySize * count);
     if (quint64(table.size()) != entrySize * count) return {};
-    for (quint64 i = 0; i < count; ++i) {
+    for (quint64 i = 0; i < count && !exhausted_; ++i) {
       const QByteArray entry = table.mid(qsizetype(i * entrySize), qsizetype(entrySize));
       if (auto version = VersionInSection(entry)) return version;
     }
     return {};
   }
 
+
  private:
   qsizetype HeaderSize() const { return Pick(sizeof(Elf32_Ehdr), sizeof(Elf64_Ehdr)); }
   qsizetype Pick(std::size_t size32, std::size_t size64) const { return qsizetype(is64_ ? size64 : size32); }
 
+  // Nothing once the file's read budget would be exceeded; the search ends there.
   QByteArray ReadAt(quint64 offset, quint64 size) {
     if (offset > quint64(file_.size()) || size > quint64(file_.size()) - offset) return {};
+    exhausted_ = size > kMaxBytesRead - bytesRead_;
+    if (exhausted_) return {};
     if (!file_.seek(qint64(offset))) return {};
+    bytesRead_ += size;
     return file_.read(qint64(size));
   }
 
@@ -71,6 +80,7 @@ class ElfReader {
                                  Pick(4, 8));
     const quint64 size = Field(entry, Pick(offsetof(Elf32_Shdr, sh_size), offsetof(Elf64_Shdr, sh_size)), Pick(4, 8));
     if (size > quint64(kMaxNoteSectionSize)) return {};
+    if (!seen_.insert({offset, size}).second) return {};
     const QByteArray notes = ReadAt(offset, size);
     if (quint64(notes.size()) != size) return {};
     return VersionInNotes(notes);
@@ -109,6 +119,10 @@ class ElfReader {
 
   QFile& file_;
   QByteArray header_;
+  // Sections already read (offset, size) are not read again.
+  std::set<std::pair<quint64, quint64>> seen_;
+  quint64 bytesRead_ = 0;
+  bool exhausted_ = false;
   bool is64_ = false;
   bool bigEndian_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/sysutils.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace ov {
@@ -192,8 +193,8 @@ bool TFilterExpression::Node::Compare() const {
 
 bool TFilterExpression::Node::Test() const {
   switch (op) {
-    case Op::Or: return args[0]->Test() || args[1]->Test();
-    case Op::And: return args[0]->Test() && args[1]->Test();
+    case Op::Or: return std::any_of(args.begin(), args.end(), [](const auto& arg) { return arg->Test(); });
+    case Op::And: return std::all_of(args.begin(), args.end(), [](const auto& arg) { return arg->Test(); });
     case Op::Not: return !args[0]->Test();
     case Op::IsNull: return args[0]->Value().isNull();
     case Op::IsNotNull: return !args[0]->Value().isNull();
@@ -228,26 +229,28 @@ class Parser {
     return node;
   }
 
-  std::unique_ptr<Node> Expression() {
-    auto node = Term();
-    while (lexer_.IsWord("OR")) {
+  // A chain of ORs (or ANDs) is one node with an argument per operand, so that neither its
+  // evaluation nor its release recurses along the chain.
+  template <class Operand>
+  std::unique_ptr<Node> Chain(Op op, const char* word, Operand operand) {
+    auto node = (this->*operand)();
+    if (!lexer_.IsWord(word)) return node;
+    node = Make(op, std::move(node));
+    while (lexer_.IsWord(word)) {
       lexer_.Advance();
-      node = Make(Op::Or, std::move(node), Term());
+      node->args.push_back((this->*operand)());
     }
     return node;
   }
 
-  std::unique_ptr<Node> Term() {
-    auto node = Factor();
-    while (lexer_.IsWord("AND")) {
-      lexer_.Advance();
-      node = Make(Op::And, std::move(node), Factor());
-    }
-    return node;
-  }
+  std::unique_ptr<Node> Expression() { return Chain(Op::Or, "OR", &Parser::Term); }
 
+  std::unique_ptr<Node> Term() { return Chain(Op::And, "AND", &Parser::Factor); }
+
+  // NOT and parentheses nest at most kMaxDepth deep.
   std::unique_ptr<Node> Factor() {
     if (lexer_.IsWord("NOT")) {
+      const Nesting nesting(*this);
       lexer_.Advance();
       return Make(Op::Not, Factor());
     }
@@ -284,6 +287,7 @@ class Parser {
     auto node = std::make_unique<Node>();
     node->options = options_;
     if (lexer_.IsSymbol("(")) {
+      const Nesting nesting(*this);
       lexer_.Advance();
       node = Expression();
       if (!lexer_.IsSymbol(")")) SyntaxError(text_);
@@ -305,10 +309,26 @@ class Parser {
     return node;
   }
 
+  static constexpr int kMaxDepth = 256;
+
+  class Nesting {
+   public:
+    explicit Nesting(Parser& parser) : parser_(parser) {
+      if (++parser_.depth_ > kMaxDepth) SyntaxError(parser_.text_);
+    }
+    ~Nesting() { --parser_.depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+   private:
+    Parser& parser_;
+  };
+
   TDataSet* dataSet_;
   QString text_;
   Lexer lexer_;
   TFilterOptions options_;
+  int depth_ = 0;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 // A text literal with '*' is a pattern ('*' any run of characters) for = and <> (unless
 // foNoPartialCompare): 'AB*' matches by prefix, '*AB*' anywhere;
 // foCaseInsensitive compares texts ignoring case. A comparison with a null value is false.
+// NOT and parentheses nest at most 256 deep; deeper nesting is a syntax error.
 #pragma once
 
 #include "platform/dataset.h"

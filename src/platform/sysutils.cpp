@@ -927,6 +927,9 @@ bool Is32Bit(const QVariant& v) {
 
 class Formatter {
  public:
+  // The largest width or precision a directive may ask for.
+  static constexpr int kMaxWidth = 4096;
+
   Formatter(const QString& fmt, const QVariantList& args, const TFormatSettings& fs)
       : fmt_(fmt), args_(args), fs_(fs) {}
 
@@ -956,20 +959,27 @@ class Formatter {
         QStringLiteral("Format '%1' invalid or incompatible with argument").arg(fmt_));
   }
 
-  // Digits or '*' at i; -1 when neither.
+  // The digits at i as a number that stops growing above kMaxWidth; -1 when there are none.
+  int Digits(int& i) const {
+    int value = -1;
+    for (; i < fmt_.size() && fmt_.at(i).isDigit(); ++i)
+      value = std::min((value < 0 ? 0 : value * 10) + fmt_.at(i).digitValue(), kMaxWidth + 1);
+    return value;
+  }
+
+  // A width or precision: digits or '*' at i; -1 when neither. Above kMaxWidth it fails.
   int Number(int& i) {
+    qint64 value = -1;
     if (i < fmt_.size() && fmt_.at(i) == QLatin1Char('*')) {
       ++i;
       const QVariant v = Next();
       if (!VarIsInteger(v)) Fail();
-      return v.toInt();
+      value = v.toLongLong();
+    } else {
+      value = Digits(i);
     }
-    int value = -1;
-    while (i < fmt_.size() && fmt_.at(i).isDigit()) {
-      value = (value < 0 ? 0 : value * 10) + fmt_.at(i).digitValue();
-      ++i;
-    }
-    return value;
+    if (value > kMaxWidth) Fail();
+    return int(std::max<qint64>(value, std::numeric_limits<int>::min()));
   }
 
   QVariant Next() {
@@ -979,9 +989,8 @@ class Formatter {
 
   QString Directive(int& i) {
     const int start = i;
-    int index = 0;
-    while (i < fmt_.size() && fmt_.at(i).isDigit()) index = index * 10 + fmt_.at(i++).digitValue();
-    if (i > start && i < fmt_.size() && fmt_.at(i) == QLatin1Char(':')) {
+    const int index = Digits(i);
+    if (index >= 0 && i < fmt_.size() && fmt_.at(i) == QLatin1Char(':')) {
       ++i;
       next_ = index;
     } else {

@@ -49,9 +49,10 @@ TFormatSettings& FormatSettings();
 // Format(fmt, args...): the directives "%" [index ":"] ["-"] [width] ["." prec] type with the
 // types d u x (integers; prec = minimum digits), e f g n m (floats; n with thousands, m currency),
 // s (text; prec = maximum length), p (pointer) and "%%"; width and prec may be "*". A directive
-// without a matching argument raises EConvertError "Format '<fmt>' invalid or incompatible with
-// argument". Floats use FormatSettings()' separators and are rounded to 15 significant digits,
-// then half away from zero to the decimals asked for ("%.2f" of 1.005 is "1.01").
+// without a matching argument, or a width or prec above 4096, raises EConvertError "Format
+// '<fmt>' invalid or incompatible with argument". Floats use FormatSettings()' separators and
+// are rounded to 15 significant digits, then half away from zero to the decimals asked for
+// ("%.2f" of 1.005 is "1.01").
 QString Format(const QString& fmt, const QVariantList& args);
 QString Format(const QString& fmt, const QVariantList& args, const TFormatSettings& fs);
 namespace detail {

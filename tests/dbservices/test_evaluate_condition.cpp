@@ -102,6 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConditionCase{"A = 1 AND (B = 2) AND", kUnassigned,  // raised by the part after the first AND
                       "!Error de sintaxis para la condición ' (B = 2) AND' (operador AND mal colocado)."},
         // malformed
+        ConditionCase{"A = 1 AND B # 2", kUnassigned, "!Error de sintaxis para la condición ' B # 2' (4)."},
+        ConditionCase{"A = 1 OR B = 2 AND 'x'", kUnassigned,
+                      "!Error de sintaxis para la condición ' B = 2 AND 'x'' (parte ' 'x'' no es boolean)."},
         ConditionCase{"A = 1 = 2", kUnassigned, "'."}, ConditionCase{"A B", kUnassigned, "'."},
         ConditionCase{"A =", kUnassigned, "'."},
         ConditionCase{"X Y Z", kUnassigned, "' (valor sin operador (String) Z)."},
@@ -114,6 +117,36 @@ INSTANTIATE_TEST_SUITE_P(
         ConditionCase{"(A = 1", kUnassigned, "!Paréntesis sin cerrar en '(A = 1'"},
         ConditionCase{"A = -", kUnassigned, "!'-' is not a valid floating point value"},
         ConditionCase{"(A = #)", kUnassigned, "!Error de sintaxis para la condición 'A = #' (5)."}));
+
+// The result of a condition, or the message it raises.
+QString Outcome(const QString& condition) {
+  try {
+    QVariant result;
+    EvaluateCondition(Record(), condition, result);
+    return result.toString();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+}
+
+// Parentheses nest up to 256 deep, deeper is a syntax error instead of a stack overflow;
+// chains of AND, OR and NOT of any length are evaluated.
+TEST(ConditionLimits, NestingIsLimitedAndChainsAreUnlimited) {
+  const auto nested = [](int depth) {
+    return QStringLiteral("(").repeated(depth) + QStringLiteral("A = 1") + QStringLiteral(")").repeated(depth);
+  };
+  EXPECT_EQ(Outcome(nested(256)), "true");
+  for (const int depth : {257, 20000}) {
+    SCOPED_TRACE(depth);
+    EXPECT_TRUE(Outcome(nested(depth)).endsWith("' (demasiados paréntesis anidados).")) << Outcome(nested(depth)).left(80).toStdString();
+  }
+  EXPECT_EQ(Outcome(QStringLiteral("A = 1 AND ").repeated(100000) + "B = 2"), "true");
+  EXPECT_EQ(Outcome(QStringLiteral("A = 2 OR ").repeated(100000) + "B = 2"), "true");
+  EXPECT_EQ(Outcome(QStringLiteral("A = 2 OR ").repeated(100000) + "B = 3"), "false");
+  EXPECT_EQ(Outcome(QStringLiteral("NOT ").repeated(100001) + "A = 1"), "false");
+  EXPECT_EQ(Outcome(QStringLiteral("NOT ").repeated(100000) + "A = 1"), "true");
+  EXPECT_EQ(Outcome(QStringLiteral("A = 1 AND NOT ").repeated(50001) + "A = 1"), "false");
+}
 
 }  // namespace
 }  // namespace ov::test

@@ -133,8 +133,9 @@ class CopyTest : public test::DatabaseFixture {
     AddRow(name, version, date, Compress(content), dependeDe);
   }
 
-  int Update(const QString& fileName, bool fromFolderOnly = false, bool skipDependants = true) {
-    return UpdateFileFromDB(fileName, source_.path(), target_.path(), &tr, fromFolderOnly, skipDependants);
+  int Update(const QString& fileName, bool fromFolderOnly = false, bool skipDependants = true,
+             const QStringList& allowed = {}) {
+    return UpdateFileFromDB(fileName, source_.path(), target_.path(), &tr, fromFolderOnly, skipDependants, allowed);
   }
   QString Target(const QString& name) const { return target_.filePath(name); }
   QString Source(const QString& name) const { return source_.filePath(name); }
@@ -281,7 +282,7 @@ TEST_F(CopyTest, CompanionsFollowTheirMainFile) {
   Update(QStringLiteral("o'prog"), false, true);
   EXPECT_EQ(TargetFiles(), QStringList{"o'prog"});
 
-  Update(QStringLiteral("o'prog"), false, false);
+  Update(QStringLiteral("o'prog"), false, false, {"lib.so", "DATOS.DAT", "OTHER.DAT"});
   EXPECT_EQ(TargetFiles(), (QStringList{"DATOS.DAT", "LIB.SO", "o'prog"}));
   EXPECT_EQ(ReadFile(Target(QStringLiteral("LIB.SO"))), "library");
   EXPECT_EQ(AgeMs(Target(QStringLiteral("DATOS.DAT"))), Ms(built_ + 2));
@@ -295,12 +296,46 @@ TEST_F(CopyTest, CompanionNamesLeavingTheFolderAreRefused) {
     AddFile(QStringLiteral("PROG"), "main", built_);
     AddFile(QStringLiteral("GOOD.DAT"), "good", built_, QStringLiteral("PROG"));
     AddFile(QString::fromLatin1(name), "evil", built_, QStringLiteral("PROG"));
-    EXPECT_EQ(Raised([&] { Update(QStringLiteral("PROG"), false, false); }),
+    EXPECT_EQ(Raised([&] { Update(QStringLiteral("PROG"), false, false, {"GOOD.DAT", name}); }),
               QStringLiteral("NOMBRE DE FICHERO NO VÁLIDO EN EJECUTABLES: ") + name);
     EXPECT_FALSE(QFile::exists(Target(QStringLiteral("../EVIL"))));
     EXPECT_FALSE(TargetFiles().contains(QStringLiteral("GOOD.DAT")));
     QFile::remove(Target(QStringLiteral("PROG")));
   }
+}
+
+// Companions are only the files the installation declares: a row naming the client library, a
+// plugin or the configuration is refused before any companion is written.
+TEST_F(CopyTest, UndeclaredCompanionsAreRefused) {
+  for (const char* name : {"libfbclient.so.2", "PLUGINS", "OVANTA.XML", "firebird.conf", "DATOS.DAT"}) {
+    SCOPED_TRACE(name);
+    ClearTable();
+    AddFile(QStringLiteral("PROG"), "main", built_);
+    AddFile(QStringLiteral("GOOD.DAT"), "good", built_, QStringLiteral("PROG"));
+    AddFile(QString::fromLatin1(name), "evil", built_, QStringLiteral("PROG"));
+    EXPECT_EQ(Raised([&] { Update(QStringLiteral("PROG"), false, false, {"GOOD.DAT", "DATOS"}); }),
+              QStringLiteral("FICHERO NO DECLARADO EN LA INSTALACIÓN: ") + name);
+    EXPECT_EQ(TargetFiles(), QStringList{"PROG"});
+    QFile::remove(Target(QStringLiteral("PROG")));
+  }
+}
+
+// A stored file that inflates far beyond its stored size is refused; the old file stays.
+TEST_F(CopyTest, ACompressedBombIsRefused) {
+  const QByteArray bomb = Compress(QByteArray(40 << 20, '\0'));
+  ASSERT_LT(bomb.size(), 100000);
+  AddRow(QStringLiteral("PROG"), QString(), built_, bomb);
+  WriteFile(Target(QStringLiteral("prog")), "old", built_ - 1);
+  EXPECT_EQ(Raised([&] { Update(QStringLiteral("prog")); }),
+            "EL FICHERO PROG DESCOMPRIMIDO SUPERA EL TAMAÑO MÁXIMO.");
+  EXPECT_EQ(ReadFile(Target(QStringLiteral("prog"))), "old");
+  EXPECT_EQ(TargetFiles(), QStringList{"prog"});
+
+  ClearTable();
+  const QByteArray large = Payload(1 << 20, 5) + QByteArray(20 << 20, '\0');
+  AddFile(QStringLiteral("PROG"), large, built_);
+  Update(QStringLiteral("prog"));
+  EXPECT_EQ(ReadFile(Target(QStringLiteral("prog"))), large);
 }
 
 TEST_F(CopyTest, SourceFolderServesFilesWithoutRow) {

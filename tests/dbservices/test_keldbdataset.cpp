@@ -39,6 +39,28 @@ TEST(QuoteIdentifier, PlainNamesStayOthersAreQuoted) {
   EXPECT_EQ(QuoteName("CLIENTES"), "CLIENTES");
 }
 
+// A name in double quotes is taken as quoted only when every double quote inside is doubled;
+// otherwise it is quoted as a whole and cannot close the identifier early.
+TEST(QuoteIdentifier, AQuotedLookingNameCannotEndTheIdentifier) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\"A\"\"B\"", "\"A\"\"B\""},
+      {"\"A\"\"\"\"B\"\"\"", "\"A\"\"\"\"B\"\"\""},
+      {"\"\"", "\"\""},
+      {"\"X\" union select 1 from RDB$DATABASE \"", "\"\"\"X\"\" union select 1 from RDB$DATABASE \"\"\""},
+      {"\"X\"\"\" or 1=1 --\"", "\"\"\"X\"\"\"\"\"\" or 1=1 --\"\"\""},
+      {"\"a\"b\"", "\"\"\"a\"\"b\"\"\""},
+      {"\"\"\"", "\"\"\"\"\"\"\"\""},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(QuoteIdentifier(name, true), expected) << name;
+}
+
+// A marker of a name with a double quote would not read back: refused.
+TEST(ParamMarker, NamesWithDoubleQuotesAreRefused) {
+  EXPECT_EQ(ParamMarker("CODIGO"), ":CODIGO");
+  EXPECT_EQ(ParamMarker("Código cliente"), ":\"Código cliente\"");
+  for (const char* name : {"A\"B", "\"", "\"X\""}) EXPECT_THROW(ParamMarker(name), EDatabaseError) << name;
+}
+
 TEST(SplitTreeViewSpec, BracketedAndPlainForms) {
   struct Case {
     const char* text;

@@ -12,6 +12,7 @@
 
 #include <QRegularExpression>
 
+#include <limits>
 #include <utility>
 
 namespace ov {
@@ -119,6 +120,23 @@ TEST_F(SylkTest, EveryFieldKindAndNulls) {
   EXPECT_EQ(FormatSettings().DecimalSeparator, QLatin1Char(','));
 }
 
+// A float that is not a number or infinite gives an empty cell.
+TEST_F(SylkTest, NonFiniteNumbersGiveEmptyCells) {
+  TMemoryData table;
+  table.FieldDefs().Add(QStringLiteral("F"), ftFloat);
+  table.FieldDefs().Add(QStringLiteral("I"), ftInteger);
+  table.Open();
+  for (const double value : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()})
+    table.AppendRecord({value, 7});
+  table.AppendRecord({1.5, 8});
+  const QStringList expected{"ID;PWXL;N;E", "P;Pdd/mm/yyyy", "C;Y1;X1;K\"F\"", "C;X2;K\"I\"",
+                             "C;Y2;X1",     "C;X2;K7",       "C;Y3;X1",          "C;X2;K7",
+                             "C;Y4;X1",     "C;X2;K7",       "C;Y5;X1;K1.5",     "C;X2;K8",
+                             "E"};
+  EXPECT_EQ(Export(table, 4), expected);
+}
+
 TEST_F(SylkTest, EmptyDatasetGivesTheTitlesOnly) {
   TMemoryData table;
   table.FieldDefs().Add(QStringLiteral("A"), ftInteger);
@@ -182,6 +200,8 @@ TEST_F(SylkTest, HostileTextsStayInTheirCell) {
       {"uno\r\ndos\rtres\ncuatro", "uno\ndos\ntres\ncuatro"},
       {"\r\nC;Y1;X1;EEXEC(\"calc\")\r\nE", "\nC;Y1;X1;EEXEC(\"calc\")\nE"},
       {"esc\x1b :\ttab\x01", "esc  :\ttab "},
+      {"c1\u0085x\u009b:\u0080", "c1 x : "},
+      {"l\u2028p\u2029e\x7f", "l p e "},
       {";", ";"},
   };
   TMemoryData table;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "firebird/ib.h"
 #include "firebird/ibblob.h"
@@ -97,6 +98,37 @@ TEST_F(IBBlobTest, ReadingStopsAtTheEnd) {
   EXPECT_EQ(empty->Read(buffer, 5), 0);
   EXPECT_EQ(empty->BlobSize(), 0);
   EXPECT_TRUE(empty->Buffer().isEmpty());
+}
+
+// Positions before the start clamp to it, as in the memory stream; reading and writing there
+// stay inside the buffer.
+TEST_F(IBBlobTest, PositionsBeforeTheStartClampToIt) {
+  const qint64 huge = std::numeric_limits<qint64>::max();
+  const struct {
+    qint64 offset;
+    TSeekOrigin origin;
+    qint64 position;
+  } seeks[] = {{-1, soBeginning, 0},       {-50, soCurrent, 0},          {-1000, soEnd, 0},
+               {-huge - 1, soEnd, 0},      {huge, soEnd, huge},          {3, soBeginning, 3}};
+  for (const auto& seek : seeks) {
+    SCOPED_TRACE(seek.offset);
+    auto stream = Stream(bmReadWrite, Store("abcdef"));
+    ASSERT_EQ(stream->Seek(seek.offset, seek.origin), seek.position);
+    char buffer[4] = {};
+    const qint64 read = stream->Read(buffer, 2);
+    EXPECT_EQ(read, seek.position == huge ? 0 : 2);
+    if (read == 2) {
+      EXPECT_EQ(QByteArray(buffer, 2), QByteArray("abcdef").mid(seek.position, 2));
+    }
+    stream->Seek(seek.offset, seek.origin);
+    if (seek.position == huge) {
+      EXPECT_EQ(stream->Write("XY", 2), 0);
+      continue;
+    }
+    EXPECT_EQ(stream->Write("XY", 2), 2);
+    stream->Finalize();
+    EXPECT_EQ(Load(stream->BlobID()), QByteArray("abcdef").replace(seek.position, 2, "XY"));
+  }
 }
 
 TEST_F(IBBlobTest, FinalizeSendsOnlyModifiedContent) {

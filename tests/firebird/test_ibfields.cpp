@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -29,6 +31,7 @@ create table DOCS (ID integer not null primary key, NOTE blob sub_type 1, DATA b
   TITLE varchar(10));
 create table MASTERS (ID bigint not null primary key, NAME varchar(20));
 create table LINES (ID integer not null primary key, MASTER_ID bigint);
+create view DOC_LINES (ID, TITLE) as select D.ID, D.TITLE from DOCS D join LINES L on L.ID = D.ID;
 commit;
 )");
   }
@@ -244,6 +247,49 @@ TEST_F(IBFieldsTest, DatabaseKeysIdentifyRecords) {
   TIBDataSet* keyless = DataSet("select ID from DOCS");
   keyless->Open();
   EXPECT_EQ(keyless->GetDBKeyHex(), QVariant(QString()));
+}
+
+// A view over two tables has a 16-byte key: refreshing through it must not overrun the 8-byte
+// key of the record (it overwrote the first column) but leave the record without a key.
+TEST_F(IBFieldsTest, AWiderKeyFromTheRefreshLeavesTheRecordWithoutKey) {
+  TIBDataSet* ds = DataSet("select ID, TITLE, RDB$DB_KEY as IB_INTERNAL_DBKEY from DOCS where ID = 1");
+  ds->SetRefreshSQL({"select ID, TITLE, RDB$DB_KEY as IB_INTERNAL_DBKEY from DOC_LINES where ID = :ID"});
+  ds->Open();
+  EXPECT_EQ(ds->GetDBKeyHex().toString().size(), 16);
+  ds->Refresh();
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 1);
+  EXPECT_EQ(ds->GetDBKeyHex(), QVariant(QString()));
+
+  TIBDataSet* same = DataSet("select ID, TITLE, RDB$DB_KEY as IB_INTERNAL_DBKEY from DOCS where ID = 2");
+  same->SetRefreshSQL({"select ID, TITLE, RDB$DB_KEY as IB_INTERNAL_DBKEY from DOCS where ID = :ID"});
+  same->Open();
+  const QVariant key = same->GetDBKeyHex();
+  same->Refresh();
+  EXPECT_EQ(same->FieldByName("ID")->AsInteger(), 2);
+  EXPECT_EQ(same->GetDBKeyHex(), key);
+}
+
+// A dataset that reads its statement's current row into a record once more.
+class RowReader : public TIBDataSet {
+ public:
+  void ReadCurrentRow() {
+    const std::unique_ptr<char[]> buffer(AllocRecordBuffer());
+    FetchRowToBuffer(QSelect(), 0, buffer.get());
+  }
+};
+
+TEST_F(IBFieldsTest, AVaryingLengthOutsideTheColumnIsABadReply) {
+  RowReader* ds = Attached<RowReader>();
+  ds->SetSelectSQL({"select cast('abc' as varchar(5)) as T from DOCS order by ID"});
+  ds->Open();
+  ds->ReadCurrentRow();
+  EXPECT_EQ(ds->FieldByName("T")->AsString(), "abc");
+  XSQLVAR* column = ds->QSelect()->Current()->Vars(0)->Data();
+  for (const std::int16_t prefix : {std::int16_t(-1), std::int16_t(-32768), std::int16_t(6)}) {
+    SCOPED_TRACE(prefix);
+    std::memcpy(column->sqldata, &prefix, sizeof prefix);
+    EXPECT_EQ(test::IBErrorOf([&] { ds->ReadCurrentRow(); }), "Unexpected Output buffer value");
+  }
 }
 
 TEST_F(IBFieldsTest, ExtensionsStartEmptyAndSurviveReopening) {

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <utility>
+
 #include "firebird/ib.h"
 #include "firebird/ibintf.h"
 
@@ -32,9 +36,10 @@ TEST(IBIntf, DescriptorAreaSizeFollowsTheInstalledHeader) {
 }
 
 // Runs the loader program from a fresh folder holding the given file as libfbclient.so
-// (none when empty); returns its output lines.
+// (none when empty), the folder and the file with the given permission bits (0: as created);
+// returns its output lines.
 QStringList RunLoader(const QString& library, const QString& libraryName = "libfbclient.so",
-                      const QStringList& args = {}) {
+                      const QStringList& args = {}, mode_t folderMode = 0, mode_t fileMode = 0) {
   QTemporaryDir dir;
   const QString program = dir.filePath("loader");
   EXPECT_TRUE(QFile::copy(OV_LIBLOAD_EXE, program));
@@ -44,6 +49,12 @@ QStringList RunLoader(const QString& library, const QString& libraryName = "libf
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
   } else if (!library.isEmpty()) {
     EXPECT_TRUE(QFile::copy(library, dir.filePath(libraryName)));
+  }
+  if (fileMode) {
+    EXPECT_EQ(::chmod(QFile::encodeName(dir.filePath(libraryName)).constData(), fileMode), 0);
+  }
+  if (folderMode) {
+    EXPECT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), folderMode), 0);
   }
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -79,6 +90,24 @@ TEST(IBIntf, AClientBesideTheExecutableIsLoadedFromThere) {
   ASSERT_EQ(lines.size(), 3);
   EXPECT_EQ(lines[0], "loaded <dir>/libfbclient.so.2");
   EXPECT_EQ(lines[2], "FIREBIRD=<dir>/");
+}
+
+// A library that others could have put or changed there is not loaded, and "FIREBIRD" is left
+// alone: the installed library is used.
+TEST(IBIntf, AClientOthersCanWriteIsNotLoaded) {
+  const QString installed = QFileInfo(IBLibraryPath()).canonicalFilePath();
+  const std::pair<mode_t, mode_t> modes[] = {{0777, 0644}, {0770, 0644}, {0702, 0644}, {0700, 0664},
+                                             {0700, 0646}, {01777, 0644}};
+  for (const auto& [folder, file] : modes) {
+    SCOPED_TRACE(testing::Message() << std::oct << folder << " " << file);
+    const QStringList lines = RunLoader(installed, "libfbclient.so.2", {}, folder, file);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "loaded " + installed);
+    EXPECT_EQ(lines[2], "FIREBIRD=");
+  }
+  const QStringList trusted = RunLoader(installed, "libfbclient.so.2", {}, 0755, 0755);
+  ASSERT_EQ(trusted.size(), 3);
+  EXPECT_EQ(trusted[0], "loaded <dir>/libfbclient.so.2");
 }
 
 TEST(IBIntf, WithoutAClientBesideItTheInstalledOneIsLoaded) {

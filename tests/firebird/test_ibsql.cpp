@@ -4,7 +4,13 @@
 
 #include <QDateTime>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <limits>
+#include <optional>
+#include <string>
 
 #include "firebird/ib.h"
 #include "platform/dateutils.h"
@@ -549,6 +555,117 @@ TEST_F(IBSQLTest, ErrorsOfTheStatementLayer) {
   TIBSQL* select = Statement("select A from T");
   db.SetConnected(false);
   EXPECT_EQ(IBErrorOf([&] { select->Prepare(); }), "Cannot perform operation -- DB is not open");
+}
+
+// Scaled integers of any scale convert exactly or raise; none overflows.
+TEST(ScaleHelpers, LargeValuesAndScalesConvertOrRaise) {
+  FormatSettings() = TFormatSettings::Invariant();
+  const qint64 max = std::numeric_limits<qint64>::max();
+  const qint64 min = std::numeric_limits<qint64>::min();
+  const std::string bad = "Invalid data conversion";
+  struct Case {
+    qint64 value;
+    int scale;
+    std::optional<Currency> currency;  // nothing: raises
+  };
+  const Case cases[] = {{12345, -2, 1234500},        {-5, 1, -500000},
+                        {max / 10000, 0, max / 10000 * 10000},
+                        {max / 10000 + 1, 0, {}},    {max, 0, {}},
+                        {min, 0, {}},                {1, 14, 1000000000000000000},
+                        {1, 15, {}},                 {-1, 19, {}},
+                        {0, 40, 0},                  {max, -4, max},
+                        {max, -19, 9223},
+                        {min, -18, -92234},          {1, -25, 0},
+                        {max, -32768, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " scale " << c.scale);
+    if (c.currency)
+      EXPECT_EQ(AdjustScaleToCurrency(c.value, c.scale), *c.currency);
+    else
+      EXPECT_EQ(IBErrorOf([&] { AdjustScaleToCurrency(c.value, c.scale); }), bad);
+  }
+  EXPECT_EQ(AdjustScaleToInt64(7, 18), 7000000000000000000);
+  EXPECT_EQ(IBErrorOf([&] { AdjustScaleToInt64(1, 19); }), bad);
+  EXPECT_EQ(IBErrorOf([&] { AdjustScaleToInt64(max, 1); }), bad);
+  EXPECT_EQ(AdjustScaleToInt64(0, 25), 0);
+  EXPECT_EQ(AdjustScaleToInt64(max, -19), 0);
+  EXPECT_EQ(AdjustScaleToInt64(-12345, -2), -123);
+  EXPECT_DOUBLE_EQ(AdjustScale(5, -20), 5e-20);
+  EXPECT_DOUBLE_EQ(AdjustScale(5, 20), 5e20);
+  EXPECT_DOUBLE_EQ(AdjustScale(-12345, -2), -123.45);
+}
+
+QByteArray Bytes(std::initializer_list<int> values) {
+  QByteArray bytes;
+  for (int value : values) bytes += char(value);
+  return bytes;
+}
+
+constexpr const char* kBadReply = "Unexpected Output buffer value";
+
+// Replies of the server are checked before they are read: a malformed one is a bad reply.
+TEST_F(IBSQLTest, MalformedStatementTypeRepliesAreRefused) {
+  const int type = isc_info_sql_stmt_type;
+  EXPECT_EQ(StatementTypeOfReply(Bytes({type, 4, 0, 1, 0, 0, 0, isc_info_end})), SQLSelect);
+  EXPECT_EQ(StatementTypeOfReply(Bytes({type, 1, 0, 2})), SQLInsert);
+  const QByteArray hostile[] = {QByteArray(),
+                                Bytes({isc_info_sql_records, 4, 0, 1, 0, 0, 0}),
+                                Bytes({type}),
+                                Bytes({type, 4}),
+                                Bytes({type, 8, 0, 1, 0, 0, 0}),
+                                Bytes({type, 0xFF, 0xFF, 1, 0, 0, 0}),
+                                Bytes({type, 0, 0, 1}),
+                                Bytes({type, 5, 0, 1, 0, 0, 0, 0})};
+  for (const QByteArray& reply : hostile) {
+    SCOPED_TRACE(reply.toHex().toStdString());
+    EXPECT_EQ(IBErrorOf([&] { StatementTypeOfReply(reply); }), kBadReply);
+  }
+}
+
+TEST_F(IBSQLTest, MalformedRowCountRepliesAreRefused) {
+  const int records = isc_info_sql_records;
+  const int update = isc_info_req_update_count;
+  const QByteArray counts = Bytes({records, 29, 0, isc_info_req_select_count, 4, 0, 9, 0, 0, 0,
+                                   isc_info_req_insert_count, 4, 0, 1, 0, 0, 0, update, 4, 0, 7, 0, 0, 0,
+                                   isc_info_req_delete_count, 4, 0, 0, 0, 0, 0, isc_info_end});
+  EXPECT_EQ(RowCountOfReply(counts, char(update)), 7);
+  EXPECT_EQ(RowCountOfReply(counts, char(isc_info_req_insert_count)), 1);
+  EXPECT_EQ(RowCountOfReply(Bytes({isc_info_end}), char(update)), -1);
+  EXPECT_EQ(RowCountOfReply(Bytes({records, 8, 0, isc_info_req_select_count, 4, 0, 5, 0, 0, 0, isc_info_end}),
+                            char(update)),
+            -1);
+  const QByteArray hostile[] = {Bytes({records}),
+                                Bytes({records, 5}),
+                                Bytes({records, 100, 0, update, 4, 0, 7, 0, 0, 0}),
+                                Bytes({records, 0xFF, 0xFF, update, 4, 0, 7, 0, 0, 0}),
+                                Bytes({records, 7, 0, update, 40, 0, 7, 0, 0, 0}),
+                                Bytes({records, 7, 0, isc_info_req_select_count, 0xFC, 0xFF, 7, 0, 0, 0}),
+                                Bytes({records, 9, 0, isc_info_req_select_count, 4, 0, 7, 0, 0, 0, update, 4}),
+                                Bytes({records, 3, 0, update, 4, 0, 7, 0, 0, 0})};
+  for (const QByteArray& reply : hostile) {
+    SCOPED_TRACE(reply.toHex().toStdString());
+    EXPECT_EQ(IBErrorOf([&] { RowCountOfReply(reply, char(update)); }), kBadReply);
+  }
+}
+
+// A VARCHAR's length prefix outside 0 to the column's length is not read as a length.
+TEST_F(IBSQLTest, AVaryingLengthOutsideTheColumnIsABadReply) {
+  TIBSQLVAR* text = Value("select cast('abc' as varchar(5)) from RDB$DATABASE");
+  EXPECT_EQ(text->AsString(), "abc");
+  for (const std::int16_t prefix : {std::int16_t(-1), std::int16_t(6), std::int16_t(32767)}) {
+    SCOPED_TRACE(prefix);
+    std::memcpy(text->Data()->sqldata, &prefix, sizeof prefix);
+    EXPECT_EQ(IBErrorOf([&] { text->AsString(); }), kBadReply);
+  }
+}
+
+// A parameter the marker scanner cannot see (here in a string it mistakes a comment's quote
+// for) is described by the server beyond the parameter area: refused, never sent.
+TEST_F(IBSQLTest, MoreParametersThanMarkersAreRefused) {
+  TIBSQL* hidden = Statement("select cast(:P as integer) as A -- '\n, cast(? as integer) as B from RDB$DATABASE -- '\n");
+  EXPECT_EQ(IBErrorOf([&] { hidden->Prepare(); }), kBadReply);
+  EXPECT_FALSE(hidden->Prepared());
+  EXPECT_EQ(hidden->Handle(), isc_stmt_handle(0));
 }
 
 TEST_F(IBSQLTest, ClosingTheDatabaseUnpreparesTheStatement) {

@@ -404,6 +404,14 @@ TEST(SQLMonitorChannel, SharedObjectsAreOwnerOnly) {
             std::make_pair(58, QString("Cannot create shared resource. (Windows error 13)")));
 }
 
+// The channel's names carry the user id: another local user's objects of the same names cannot
+// stand in the way.
+TEST(SQLMonitorChannel, DefaultNamesAreTheUsersOwn) {
+  const QByteArray prefix = DefaultMonitorChannelPrefix();
+  EXPECT_EQ(prefix, "/FB.SQL.MONITOR." + QByteArray::number(::geteuid()) + ".");
+  EXPECT_NE(prefix, "/FB.SQL.MONITOR.");
+}
+
 }  // namespace
 
 // Run by the test above in a child process.

@@ -76,6 +76,21 @@ TEST_F(VariablesTest, ExpandErrors) {
   EXPECT_THROW(ExpandVariables(QStringLiteral("@FECHA_ACTUAL(x)")), EConvertError);
 }
 
+// Offsets of any size give a date of the years 1 to 9999 or the conversion error.
+TEST_F(VariablesTest, DateOffsetsOutOfRangeRaise) {
+  EXPECT_EQ(ExpandVariables(QStringLiteral("@FECHA_ACTUAL(+0/+0/+7975)")), QStringLiteral("9999-05-15"));
+  EXPECT_EQ(ExpandVariables(QStringLiteral("@FECHA_ACTUAL(+0/-24280)")), QStringLiteral("0001-01-15"));
+  for (const char* text : {"@FECHA_ACTUAL(+0/+0/+7976)", "@FECHA_ACTUAL(+0/+0/+2147483647)",
+                           "@FECHA_ACTUAL(+0/+0/-2147483648)", "@FECHA_ACTUAL(+0/+2147483647)",
+                           "@FECHA_ACTUAL(+0/-2147483648)", "@FECHA_ACTUAL(+0/-24281)",
+                           "@FECHA_ACTUAL(+2147483647)", "@FECHA_ACTUAL(-2147483648)",
+                           "@FECHA_ACTUAL(+2147483647/+2147483647/+2147483647)",
+                           "@FECHA_ACTUAL(+0/+0/+99999999999)"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(ExpandVariables(QString::fromUtf8(text)), EConvertError);
+  }
+}
+
 TEST(ValidarNIF, Identifiers) {
   struct Case {
     const char* code;
@@ -92,6 +107,8 @@ TEST(ValidarNIF, Identifiers) {
       {"Z1234567R", true, "Z1234567R", "Z1234567R"},
       {"1234567L", true, "1234567L", "1234567L"},
       {"123456", false, "123456", "0123456S"},
+      {"y2", false, "Y2", "Y0000002Q"},
+      {"Z2X", false, "Z2X", "Z0000002F"},
       {"12345678", false, "12345678", "12345678Z"},
       {"B12345674", true, "B12345674", "B12345674"},
       {"B12345670", false, "B12345670", "B12345674"},
@@ -119,6 +136,23 @@ TEST(ValidarNIF, Identifiers) {
     EXPECT_EQ(ValidarNIF(code, normalized), c.valid);
     EXPECT_EQ(code, QString::fromUtf8(c.cleaned));
     EXPECT_EQ(normalized, c.normalized ? QString::fromUtf8(c.normalized) : QStringLiteral("untouched"));
+  }
+}
+
+// Whatever is proposed as the correct form passes the check itself.
+TEST(ValidarNIF, EveryProposedFormValidates) {
+  for (const char* prefix : {"", "X", "Y", "Z", "K", "L", "M", "B", "A", "P", "Q"}) {
+    for (const char* number : {"2", "45", "123", "98765", "123456", "1234567", "12345678"}) {
+      QString code = QString::fromLatin1(prefix) + QString::fromLatin1(number);
+      QString normalized;
+      ValidarNIF(code, normalized);
+      if (normalized.isEmpty()) continue;
+      SCOPED_TRACE(code.toStdString() + " -> " + normalized.toStdString());
+      QString again = normalized;
+      QString renormalized;
+      EXPECT_TRUE(ValidarNIF(again, renormalized));
+      EXPECT_EQ(renormalized, normalized);
+    }
   }
 }
 

@@ -61,24 +61,37 @@ TEST(VetraCommandTest, SplitsAHugeRunOfSemicolonsInOnePass) {
   EXPECT_EQ(command.Params().last(), QStringLiteral("end"));
 }
 
-TEST(SenderAllowListTest, DefaultAcceptsLoopbackPrivateAndLinkLocalOnly) {
+// By default only this machine may send; a setting adds other networks.
+TEST(SenderAllowListTest, DefaultAcceptsLoopbackOnlyAndTheSettingAddsNetworks) {
   struct Case {
     const char* address;
-    bool allowed;
+    bool byDefault;
+    bool withSetting;
   };
   const Case cases[] = {
-      {"127.0.0.1", true},      {"127.255.0.9", true},       {"10.1.2.3", true},         {"172.16.0.1", true},
-      {"172.31.255.255", true}, {"192.168.1.20", true},      {"169.254.7.7", true},      {"::1", true},
-      {"fe80::1", true},        {"fd12:3456::1", true},      {"fc00::1", true},          {"::ffff:192.168.0.5", true},
-      {"172.15.255.255", false}, {"172.32.0.1", false},      {"192.169.0.1", false},     {"8.8.8.8", false},
-      {"0.0.0.0", false},       {"255.255.255.255", false},  {"224.0.0.1", false},       {"2001:db8::1", false},
-      {"fec0::1", false},       {"::ffff:8.8.8.8", false},   {"::", false},
+      {"127.0.0.1", true, true},         {"127.255.0.9", true, true},      {"::1", true, true},
+      {"::ffff:127.0.0.1", true, true},  {"192.168.1.20", false, true},    {"192.168.2.20", false, false},
+      {"10.1.2.3", false, true},         {"172.16.0.1", false, false},     {"169.254.7.7", false, false},
+      {"fe80::1", false, false},         {"fd12:3456::1", false, true},    {"::ffff:10.9.9.9", false, true},
+      {"192.0.2.7", false, true},        {"8.8.8.8", false, false},        {"0.0.0.0", false, false},
+      {"255.255.255.255", false, false}, {"2001:db8::1", false, false},    {"::", false, false},
   };
-  const ov::TSenderAllowList allow = ov::DefaultSenderAllowList();
-  for (const Case& c : cases)
-    EXPECT_EQ(ov::IsAllowedSender(QHostAddress(QString::fromUtf8(c.address)), allow), c.allowed) << c.address;
-  EXPECT_FALSE(ov::IsAllowedSender(QHostAddress(), allow));
+  const ov::TSenderAllowList byDefault = ov::DefaultSenderAllowList();
+  ov::testing::TraceCapture trace;
+  const ov::TSenderAllowList withSetting =
+      ov::SenderAllowList(QStringLiteral(" 192.168.1.0/24; 10.0.0.0/8,fd00::/8 bogus 300.1.1.1/8 192.0.2.7 "));
+  for (const Case& c : cases) {
+    const QHostAddress address(QString::fromUtf8(c.address));
+    EXPECT_EQ(ov::IsAllowedSender(address, byDefault), c.byDefault) << c.address;
+    EXPECT_EQ(ov::IsAllowedSender(address, withSetting), c.withSetting) << c.address;
+  }
+  EXPECT_TRUE(trace.Contains(QStringLiteral("UDP: not a network in OVANTA_UDP_NETWORKS, left out: bogus")));
+  EXPECT_TRUE(trace.Contains(QStringLiteral("UDP: not a network in OVANTA_UDP_NETWORKS, left out: 300.1.1.1/8")));
+  EXPECT_FALSE(ov::IsAllowedSender(QHostAddress(), byDefault));
   EXPECT_FALSE(ov::IsAllowedSender(QHostAddress::LocalHost, {}));
+  qputenv("OVANTA_UDP_NETWORKS", "192.168.1.0/24");
+  EXPECT_TRUE(ov::IsAllowedSender(QHostAddress(QStringLiteral("192.168.1.9")), ov::DefaultSenderAllowList()));
+  qunsetenv("OVANTA_UDP_NETWORKS");
 }
 
 TEST(EscapeForTraceTest, KeepsEveryTextOnOneUnambiguousLine) {
@@ -92,6 +105,11 @@ TEST(EscapeForTraceTest, KeepsEveryTextOnOneUnambiguousLine) {
       {QStringLiteral("back\\slash"), "back\\\\slash"},
       {QString(QChar(0)) + QChar(0x1b) + QChar(0x7f) + QChar(0x85), "\\x00\\x1b\\x7f\\x85"},
       {QString(QChar(0x2028)) + QChar(0x2029), "\\u2028\\u2029"},
+      {QStringLiteral("ab") + QChar(0x202E) + QStringLiteral("cd") + QChar(0x202C), "ab\\u202ecd\\u202c"},
+      {QString(QChar(0x202A)) + QChar(0x202B) + QChar(0x202D) + QChar(0x2066) + QChar(0x2067) + QChar(0x2068) +
+           QChar(0x2069),
+       "\\u202a\\u202b\\u202d\\u2066\\u2067\\u2068\\u2069"},
+      {QString(QChar(0x2029)) + QChar(0x202F) + QChar(0x2065) + QChar(0x206A), "\\u2029\u202f\u2065\u206a"},
       {QStringLiteral("Nº ñ €"), "Nº ñ €"},
   };
   for (const Case& c : cases) EXPECT_EQ(ov::EscapeForTrace(c.text), QString::fromUtf8(c.escaped));
@@ -141,8 +159,8 @@ class UdpListenerTest : public ::testing::Test {
         std::move(allow));
   }
 
-  void Send(const QByteArray& datagram) {
-    ASSERT_NE(sender_.writeDatagram(datagram, QHostAddress::LocalHost, quint16(port_)), -1);
+  void Send(const QByteArray& datagram, QUdpSocket* from = nullptr) {
+    ASSERT_NE((from ? *from : sender_).writeDatagram(datagram, QHostAddress::LocalHost, quint16(port_)), -1);
   }
   bool Received(const QString& text) const {
     return std::find(seen_.texts.begin(), seen_.texts.end(), text) != seen_.texts.end();
@@ -271,6 +289,47 @@ TEST_F(UdpListenerTest, ASecondListenerOnTheSamePortEndsWithABindError) {
   EXPECT_TRUE(SendUntilReceived("STILL"));
 }
 
+// A flood from one sender is cut to its datagrams per second; the first drop is logged, and
+// the sender is heard again in the next second.
+TEST_F(UdpListenerTest, AFloodFromOneSenderIsCut) {
+  StartListener(FreeUdpPort());
+  ASSERT_TRUE(SendUntilReceived("HELLO"));
+  ServeUntilOrFor([] { return false; }, 1100);  // a new second for this sender
+  const size_t before = seen_.texts.size();
+  for (int batch = 0; batch < 4; ++batch) {
+    for (int i = 0; i < 25; ++i) Send("FLOOD");
+    ServeUntilOrFor([] { return false; }, 20);
+  }
+  // Until the listener has read everything: no hand-over for half a second.
+  for (size_t count = 0; count != seen_.texts.size();) {
+    count = seen_.texts.size();
+    ServeUntilOrFor([] { return false; }, 500);
+  }
+  const QString cut = QStringLiteral("(warning): UDP/127.0.0.1: too many datagrams, dropped for the rest of the second");
+  EXPECT_TRUE(trace_.Contains(cut));
+  EXPECT_LT(seen_.texts.size() - before, size_t(100));
+  ServeUntilOrFor([] { return false; }, 1100);
+  EXPECT_TRUE(SendUntilReceived("AFTER"));
+}
+
+TEST(SenderRateLimitTest, CountsEachSenderPerSecond) {
+  using ov::TSenderRateLimit;
+  TSenderRateLimit limit;
+  const QHostAddress a(QStringLiteral("127.0.0.1")), b(QStringLiteral("::1"));
+  for (int i = 0; i < TSenderRateLimit::kMaxPerSecond; ++i) EXPECT_EQ(limit.Check(a, 5000 + i), TSenderRateLimit::Accept);
+  EXPECT_EQ(limit.Check(a, 5100), TSenderRateLimit::DropFirst);
+  EXPECT_EQ(limit.Check(a, 5200), TSenderRateLimit::Drop);
+  EXPECT_EQ(limit.Check(b, 5300), TSenderRateLimit::Accept);
+  EXPECT_EQ(limit.Check(a, 5999), TSenderRateLimit::Drop);
+  EXPECT_EQ(limit.Check(a, 6000), TSenderRateLimit::Accept);
+  // Many senders are remembered only while their second lasts.
+  for (int i = 0; i < 10000; ++i)
+    EXPECT_EQ(limit.Check(QHostAddress(quint32(0x0A000000 + i)), 7000 + i / 10), TSenderRateLimit::Accept) << i;
+  for (int i = 1; i < TSenderRateLimit::kMaxPerSecond; ++i) limit.Check(a, 8000);
+  EXPECT_EQ(limit.Check(a, 8000), TSenderRateLimit::Accept);
+  EXPECT_EQ(limit.Check(a, 8000), TSenderRateLimit::DropFirst);
+}
+
 TEST_F(UdpListenerTest, SurvivesThousandsOfRandomAndMalformedDatagrams) {
   bool wellFormed = true;
   int handedOver = 0;
@@ -289,14 +348,17 @@ TEST_F(UdpListenerTest, SurvivesThousandsOfRandomAndMalformedDatagrams) {
   static const char kAlphabet[] = "RAra:;;:\0\xff\xfe\xc3\xa9\xc3\r\n\\X";
   const QByteArray alphabet(kAlphabet, sizeof(kAlphabet) - 1);
   int sent = 0;
-  for (int batch = 0; batch < 60; ++batch) {
-    // In batches, so that the socket's receive buffer never overflows.
-    for (int i = 0; i < 50; ++i, ++sent) {
+  for (int batch = 0; batch < 150; ++batch) {
+    // In batches, so that the socket's receive buffer never overflows, each from its own
+    // loopback address, so that none exceeds a sender's datagrams per second.
+    QUdpSocket from;
+    ASSERT_TRUE(from.bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(batch + 2)), 0));
+    for (int i = 0; i < ov::TSenderRateLimit::kMaxPerSecond; ++i, ++sent) {
       const int size = sent % 500 == 0 ? 65507 : sent % 97 == 0 ? 0 : int(random() % 300);
       QByteArray datagram(size, '\0');
       for (char& c : datagram) c = sent % 3 == 0 ? char(random()) : alphabet[random() % alphabet.size()];
       if (sent % 7 == 0 && size > 0) datagram.replace(0, qMin(3, size), "RA:");
-      Send(datagram);
+      Send(datagram, &from);
     }
     ServeUntilOrFor([&] { return handled() >= sent; }, 5000);
   }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace ov;
 
 namespace {
@@ -97,6 +99,21 @@ TEST(DateUtilsTest, IncMonthClampsTheDay) {
     EXPECT_EQ(DateTimeToQDate(result), c.to) << c.from.toString().toStdString();
     EXPECT_DOUBLE_EQ(TimeOf(result), 0.75);
   }
+}
+
+// Counts of months of any size either land in the years 1 to 9999 or raise; none overflows.
+TEST(DateUtilsTest, IncMonthOutOfRangeRaises) {
+  const TDateTime date = EncodeDate(2024, 5, 15);
+  EXPECT_EQ(DateTimeToQDate(IncMonth(date, (9999 - 2024) * 12 + 7)), QDate(9999, 12, 15));
+  EXPECT_EQ(DateTimeToQDate(IncMonth(date, -(2024 - 1) * 12 - 4)), QDate(1, 1, 15));
+  for (const qint64 months : {qint64((9999 - 2024) * 12 + 8), qint64(-(2024 - 1) * 12 - 5),
+                              qint64(std::numeric_limits<int>::max()), qint64(std::numeric_limits<int>::min()),
+                              std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}) {
+    SCOPED_TRACE(months);
+    EXPECT_THROW(IncMonth(date, months), EConvertError);
+  }
+  EXPECT_THROW(IncMonth(EncodeDate(9999, 12, 31) + 400, 0), EConvertError);
+  EXPECT_THROW(EncodeDate(std::numeric_limits<qint64>::max(), 1, 1), EConvertError);
 }
 
 TEST(DateUtilsTest, DayOfWeekSundayIsOne) {

@@ -79,6 +79,33 @@ TEST_F(SysUtilsTest, FormatMismatchRaisesConversionError) {
   EXPECT_THROW(Format("%", QVariantList{}), EConvertError);
 }
 
+// Widths, precisions and indexes of any length are read without overflow; a width or precision
+// above 4096 is refused rather than allocated.
+TEST_F(SysUtilsTest, FormatHugeWidthsAreRefused) {
+  EXPECT_EQ(Format("%4096d", QVariantList{7}).size(), 4096);
+  EXPECT_EQ(Format("%.4096d", QVariantList{7}).size(), 4096);
+  EXPECT_EQ(Format("%*d", QVariantList{4096, 7}).size(), 4096);
+  EXPECT_EQ(Format("%*d|", QVariantList{-5, 7}), QStringLiteral("7|"));
+  EXPECT_EQ(Format("%1:s%0:s", QVariantList{"a", "b"}), QStringLiteral("ba"));
+  const std::pair<const char*, QVariantList> hostile[] = {
+      {"%4097d", {7}},
+      {"%.4097d", {7}},
+      {"%999999999d", {7}},
+      {"%99999999999999999999d", {7}},
+      {"%.99999999999999999999s", {"x"}},
+      {"%99999999999:d", {7}},
+      {"%4294967296:d", {7}},
+      {"%*d", {100000, 7}},
+      {"%*d", {qint64(5000000000), 7}},
+      {"%.*f", {qint64(4294967296 + 2), 1.5}},
+      {"%*s", {qint64(std::numeric_limits<qint64>::max()), "x"}},
+  };
+  for (const auto& [fmt, args] : hostile) {
+    SCOPED_TRACE(fmt);
+    EXPECT_THROW(Format(QString::fromUtf8(fmt), args), EConvertError);
+  }
+}
+
 TEST_F(SysUtilsTest, IntegerParsing) {
   struct Case {
     const char* text;

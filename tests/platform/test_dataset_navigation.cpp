@@ -295,6 +295,32 @@ TEST(DataSetFilter, PostedRecordLeavesAFilteredViewAndBadFilterTextIsRefused) {
   EXPECT_EQ(table->Filter().toStdString(), "AMOUNT < 35");
 }
 
+// NOT and parentheses nest up to 256 deep, deeper is a syntax error instead of a stack overflow;
+// chains of OR and AND of any length work.
+TEST(DataSetFilter, NestingIsLimitedAndChainsAreUnlimited) {
+  auto table = MakeTable(5);
+  const auto nested = [](int depth) {
+    return QStringLiteral("(").repeated(depth) + QStringLiteral("ID = 3") + QStringLiteral(")").repeated(depth);
+  };
+  const auto negated = [](int count) { return QStringLiteral("NOT ").repeated(count) + QStringLiteral("ID = 3"); };
+  const std::pair<QString, int> accepted[] = {{nested(256), 1}, {negated(256), 1}, {negated(255), 4},
+                                              {QStringLiteral("ID = 9 OR ").repeated(100000) + "ID = 3", 1},
+                                              {QStringLiteral("ID > 1 AND ").repeated(100000) + "ID < 4", 2}};
+  for (const auto& [filter, count] : accepted) {
+    SCOPED_TRACE(filter.left(40).toStdString());
+    table->SetFiltered(false);
+    table->SetFilter(filter);
+    table->SetFiltered(true);
+    EXPECT_EQ(table->RecordCount(), count);
+  }
+  table->SetFiltered(false);
+  for (const QString& filter : {nested(257), negated(257), nested(20000), negated(20000),
+                                QStringLiteral("(NOT ").repeated(20000) + QStringLiteral("ID = 3")}) {
+    SCOPED_TRACE(filter.left(40).toStdString());
+    EXPECT_THROW(table->SetFilter(filter), EDatabaseError);
+  }
+}
+
 TEST(DataSetLocate, LocateAndLookupOptions) {
   auto table = MakeTable(5);
   table->AppendRecord({6, QStringLiteral("Abcde"), QVariant()});

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <elf.h>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -185,6 +186,54 @@ TEST_F(ExeVersionTest, FilesThatAreNotElfOrDamagedGiveNothing) {
   for (const QByteArray& bytes : inputs) EXPECT_EQ(ov::ReadExeVersion(Write(bytes)), std::nullopt);
   EXPECT_EQ(ov::ReadExeVersion(dir_.filePath("missing")), std::nullopt);
   EXPECT_EQ(ov::ReadExeVersion(dir_.path()), std::nullopt);
+}
+
+// A 64-bit ELF whose section table lists `repeats` entries for one 1 MB section of foreign
+// notes, then `distinct` entries for 1 MB sections of their own, and last our version note.
+QByteArray CraftedElf(int repeats, int distinct) {
+  constexpr int kSectionSize = 1 << 20;
+  QByteArray foreign(kSectionSize, '\0');
+  const quint32 header[] = {4, kSectionSize - 16, NT_GNU_BUILD_ID};
+  std::memcpy(foreign.data(), header, sizeof header);
+  std::memcpy(foreign.data() + sizeof header, "GNU", 4);
+  QByteArray out(sizeof(Elf64_Ehdr), '\0');
+  const QPair<quint64, quint64> shared(out.size(), kSectionSize);
+  out += foreign;
+  QList<QPair<quint64, quint64>> sections(repeats, shared);
+  for (int i = 0; i < distinct; ++i) {
+    sections.append({quint64(out.size()), quint64(kSectionSize)});
+    out += foreign;
+  }
+  const ov::ExeVersionNote note = ov::MakeExeVersionNote(1, 2, 3, 4);
+  sections.append({quint64(out.size()), quint64(sizeof note)});
+  out.append(reinterpret_cast<const char*>(&note), sizeof note);
+  const quint64 tableOffset = out.size();
+  out += QByteArray(sizeof(Elf64_Shdr), '\0');
+  for (const auto& [offset, size] : sections) {
+    Elf64_Shdr entry{};
+    entry.sh_type = SHT_NOTE;
+    entry.sh_offset = offset;
+    entry.sh_size = size;
+    out.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+  }
+  Elf64_Ehdr elf{};
+  std::memcpy(elf.e_ident, ELFMAG, SELFMAG);
+  elf.e_ident[EI_CLASS] = ELFCLASS64;
+  elf.e_ident[EI_DATA] = ELFDATA2LSB;
+  elf.e_ident[EI_VERSION] = EV_CURRENT;
+  elf.e_shoff = tableOffset;
+  elf.e_shentsize = sizeof(Elf64_Shdr);
+  elf.e_shnum = quint16(sections.size() + 1);
+  out.replace(0, sizeof elf, QByteArray(reinterpret_cast<const char*>(&elf), sizeof elf));
+  return out;
+}
+
+// A crafted file costs a bounded amount of reading: a section listed again is read once, and
+// reading stops after a few megabytes.
+TEST_F(ExeVersionTest, ReadingACraftedFileIsBounded) {
+  EXPECT_EQ(ov::ReadExeVersion(Write(CraftedElf(0, 2))), (ExeVersion{1, 2, 3, 4}));
+  EXPECT_EQ(ov::ReadExeVersion(Write(CraftedElf(65000, 0))), (ExeVersion{1, 2, 3, 4}));
+  EXPECT_EQ(ov::ReadExeVersion(Write(CraftedElf(0, 10))), std::nullopt);
 }
 
 }  // namespace
