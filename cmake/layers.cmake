@@ -45,5 +45,6 @@ function(ov_add_test_suite folder)
   add_test(NAME ${folder} COMMAND ${target} --gtest_brief=1)
   set_tests_properties(${folder} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OV_DB_DIR=${PROJECT_SOURCE_DIR}/db"
+    FIXTURES_REQUIRED machine_firebird
     TIMEOUT 900)
 endfunction()

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "firebirdserver.h"
+
 namespace ov::test {
 
 struct TestDatabaseOptions {
@@ -21,10 +23,10 @@ class TestDatabase {
   ~TestDatabase();
 
   QString Path() const { return path_; }
-  // "localhost:/path" in server mode, the plain path otherwise.
+  // "localhost/<port>:/path" in server mode, the plain path otherwise.
   QString ConnectionString() const;
   // Path of the database on loopback, whatever mode it was created in.
-  QString ServerConnectionString() const { return "localhost:" + path_; }
+  QString ServerConnectionString() const { return FirebirdServer::Host() + ":" + path_; }
   bool Server() const { return server_; }
   QString User() const { return "SYSDBA"; }
   QString Password() const;

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "firebirdserver.h"
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // With the run's server named, the embedded engine works in its root from the start.
+  if (!qEnvironmentVariableIsEmpty("OV_FB_ROOT")) ov::test::FirebirdServer::Ensure();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
