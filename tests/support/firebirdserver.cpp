@@ -50,7 +50,9 @@ QString ReadRootFile(const QString& name) {
 void Stop() {
   if (server.pid <= 0) return;
   kill(server.pid, SIGTERM);
-  waitpid(server.pid, nullptr, 0);
+  // A server that does not stop within ten seconds is killed.
+  for (int i = 0; i < 200 && waitpid(server.pid, nullptr, WNOHANG) == 0; ++i) usleep(50000);
+  if (kill(server.pid, SIGKILL) == 0) waitpid(server.pid, nullptr, 0);
   server.pid = -1;
   std::error_code ignored;
   std::filesystem::remove_all(server.root.toStdString(), ignored);
