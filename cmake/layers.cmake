@@ -53,5 +53,6 @@ function(ov_add_test_suite folder)
   add_test(NAME ${folder} COMMAND ${target} --gtest_brief=1)
   set_tests_properties(${folder} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OV_DB_DIR=${PROJECT_SOURCE_DIR}/db;OV_TEST_ARTIFACTS=${PROJECT_BINARY_DIR}/test-artifacts"
+    FIXTURES_REQUIRED machine_firebird
     TIMEOUT 900)
 endfunction()

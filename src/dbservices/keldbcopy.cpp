@@ -9,6 +9,7 @@
 #include "platform/dateutils.h"
 #include "platform/exceptions.h"
 #include "platform/fileutils.h"
+#include "platform/guards.h"
 #include "platform/sysutils.h"
 
 #include <QFile>
@@ -48,33 +49,6 @@ QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 [[noreturn]] void CannotWrite(const QString& path, const QString& reason) {
   throw Exception(QStringLiteral("NO SE PUEDE ESCRIBIR EL FICHERO ") + path + QStringLiteral(": ") + reason);
 }
-
-// Starts an inactive transaction for the routine and ends it again; leaves an active one alone.
-class TransactionScope {
- public:
-  explicit TransactionScope(TIBTransaction& transaction)
-      : transaction_(transaction), started_(!transaction.Active()) {
-    if (started_) transaction_.StartTransaction();
-  }
-  ~TransactionScope() {
-    if (!started_ || !transaction_.Active()) return;
-    try {
-      transaction_.Rollback();
-    } catch (const std::exception& e) {
-      Log(tlError, QStringLiteral("UpdateFileFromDB: ") + QString::fromUtf8(e.what()));
-    }
-  }
-  TransactionScope(const TransactionScope&) = delete;
-  TransactionScope& operator=(const TransactionScope&) = delete;
-
-  void End() {
-    if (started_) transaction_.Commit();
-  }
-
- private:
-  TIBTransaction& transaction_;
-  bool started_;
-};
 
 // A select on EJECUTABLES with the file name as its parameter NOMBRE, executed.
 std::unique_ptr<TIBSQL> SelectByName(TIBTransaction& transaction, const QString& sql, const QString& name) {
@@ -383,7 +357,7 @@ int UpdateFileFromDB(const QString& FileName, const QString& SourceFolder, const
   const QString target = IncludeTrailingPathDelimiter(TargetFolder) + fileNameOnly;
   const LocalFile local = ReadLocal(target);
 
-  TransactionScope scope(*Transaction);
+  TTransactionGuard<TIBTransaction> transaction(Transaction);
   Trace(QStringLiteral("Abrir la tabla EJECUTABLES..."));
   bool tableExists = true;
   std::optional<StoredFile> row = OpenEjecutables(*Transaction, name, tableExists);
@@ -403,7 +377,7 @@ int UpdateFileFromDB(const QString& FileName, const QString& SourceFolder, const
   }
   const QStringList companions =
       !SkipDependants && tableExists ? Companions(*Transaction, name, AllowedCompanions) : QStringList();
-  scope.End();
+  transaction.Commit();
 
   for (const QString& companion : companions) {
     UpdateFileFromDB(companion, SourceFolder, TargetFolder, Transaction, FromFolderOnly, true);

@@ -4,9 +4,9 @@
 #include "firebird/ibcustomdataset.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
+#include "platform/guards.h"
 #include "platform/variants.h"
 
-#include <QScopeGuard>
 
 namespace ov {
 
@@ -131,18 +131,19 @@ QString GetRecordCaption(TIBCustomDataSet* DataSet) {
 
 void ReopenDataSet(TDataSet* DataSet, bool KeepRecord) {
   if (!DataSet || !DataSet->Active()) return;
-  DataSet->DisableControls();
-  auto enable = qScopeGuard([DataSet] { DataSet->EnableControls(); });
+  TControlsGuard controls(DataSet);
   RecordKey key;
   if (KeepRecord && HasRecords(DataSet)) key = CurrentRecordKey(DataSet);
   DataSet->Close();
   DataSet->Open();
-  if (key.names.isEmpty()) return;
-  try {
-    DataSet->Locate(key.names, key.values, TLocateOptions());
-  } catch (const std::exception&) {
-    // The cursor stays where opening put it.
+  if (!key.names.isEmpty()) {
+    try {
+      DataSet->Locate(key.names, key.values, TLocateOptions());
+    } catch (const std::exception&) {
+      // The cursor stays where opening put it.
+    }
   }
+  controls.Enable();
 }
 
 void SplitTreeViewSpec(const QString& Text, QString& First, QString& Second, bool& PlainForm) {

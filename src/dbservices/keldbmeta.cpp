@@ -7,6 +7,7 @@
 
 #include "dbservices/ibcache.h"
 #include "dbservices/keldbdataset.h"
+#include "firebird/ib.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
@@ -190,6 +191,7 @@ bool IsPKField(const TField* Field) {
   const QString table = GetTableName(dataSet);
   if (table.isEmpty() || Field->FieldName().isEmpty()) return false;
   TIBTransaction* transaction = dataSet->Transaction();
+  if (!transaction) IBError(ibceTransactionNotAssigned);
   TIBDatabase* database = transaction->DefaultDatabase();
   const bool wasActive = CreateIBObjects({}, {}, {}, {}, database, transaction, true, true, false);
   bool found = false;

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -12,7 +13,7 @@ namespace ov {
 
 namespace {
 
-const std::array<const char*, ibceCannotTransliterate + 1> kClientMessages = {
+const std::array<const char*, ibceNegativeGeneratorIncrement + 1> kClientMessages = {
     "Unknown error",
     "Firebird library not found in the path. Please install Firebird to use this functionality",
     "InterBase Install DLL ibinstall.dll not found in the path. Please install InterBase 6 to use this "
@@ -135,6 +136,7 @@ const std::array<const char*, ibceCannotTransliterate + 1> kClientMessages = {
     "Field %s is too small to receive the data",
     "Parameter value of %s is too long (%d bytes, at most 255)",
     "Character \"%s\" (U+%.4x) cannot be represented in the character set %s",
+    "A Generator Increment cannot be negative",
 };
 
 // Library texts are UTF-8 when valid, else taken as Latin-1.
@@ -148,8 +150,26 @@ QString LibraryText(const char* text) {
 
 EIBError::EIBError(int sqlCode, const QString& message) : EIBError(sqlCode, 0, message) {}
 
-EIBError::EIBError(int sqlCode, int ibErrorCode, const QString& message)
-    : EDatabaseError(message), sqlCode_(sqlCode), ibErrorCode_(ibErrorCode) {}
+EIBError::EIBError(int sqlCode, int ibErrorCode, const QString& message, const QList<int>& errorCodes)
+    : EDatabaseError(message), sqlCode_(sqlCode), ibErrorCode_(ibErrorCode), errorCodes_(errorCodes) {}
+
+TIBErrorCategory EIBError::Category() const {
+  if (dynamic_cast<const EIBClientError*>(this)) return TIBErrorCategory::Usage;
+  const auto any = [this](std::initializer_list<ISC_STATUS> codes) {
+    for (const int code : errorCodes_)
+      if (std::find(codes.begin(), codes.end(), code) != codes.end()) return true;
+    return false;
+  };
+  if (any({isc_network_error, isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection,
+           isc_att_shutdown, isc_shutdown}))
+    return whileCommitting_ ? TIBErrorCategory::OutcomeUnknown : TIBErrorCategory::ConnectionLost;
+  if (any({isc_lock_conflict, isc_deadlock, isc_update_conflict, isc_lock_timeout}))
+    return TIBErrorCategory::LockConflict;
+  if (any({isc_unique_key_violation, isc_no_dup})) return TIBErrorCategory::UniqueViolation;
+  if (any({isc_foreign_key})) return TIBErrorCategory::ForeignKeyViolation;
+  if (any({isc_check_constraint, isc_not_valid})) return TIBErrorCategory::CheckViolation;
+  return TIBErrorCategory::Other;
+}
 
 QString IBClientErrorMessage(TIBClientError code) { return QString::fromLatin1(kClientMessages.at(code)); }
 
@@ -163,8 +183,31 @@ ISC_STATUS* StatusVector() {
   return vector;
 }
 
-void IBDataBaseError() {
+namespace {
+
+// Calls fn(tag, value) for every code (error or number) of a status vector, in order.
+template <typename Fn>
+void ForEachStatusCode(const ISC_STATUS* status, Fn&& fn) {
+  int i = 0;
+  while (i + 1 < ISC_STATUS_LENGTH && status[i] != isc_arg_end) {
+    const ISC_STATUS tag = status[i];
+    if (tag == isc_arg_cstring) {
+      i += 3;
+      continue;
+    }
+    if (tag == isc_arg_gds || tag == isc_arg_number) fn(tag, status[i + 1]);
+    i += 2;
+  }
+}
+
+}  // namespace
+
+void IBDataBaseError(bool whileCommitting) {
   const ISC_STATUS* status = StatusVector();
+  QList<int> codes;
+  ForEachStatusCode(status, [&codes](ISC_STATUS tag, ISC_STATUS code) {
+    if (tag == isc_arg_gds) codes.append(int(code));
+  });
   const int ibErrorCode = static_cast<int>(status[1]);
   const int sqlCode = IBClient.isc_sqlcode(status);
   QString message;
@@ -175,25 +218,17 @@ void IBDataBaseError() {
     message += LibraryText(buffer);
   }
   if (message.endsWith(QLatin1Char('.'))) message.chop(1);
-  throw EIBInterBaseError(sqlCode, ibErrorCode, message);
+  EIBInterBaseError error(sqlCode, ibErrorCode, message, codes);
+  if (whileCommitting) error.SetWhileCommitting();
+  throw error;
 }
 
 bool CheckStatusVector(std::initializer_list<ISC_STATUS> codes) {
-  const ISC_STATUS* status = StatusVector();
-  int i = 0;
-  while (i + 1 < ISC_STATUS_LENGTH && status[i] != isc_arg_end) {
-    const ISC_STATUS tag = status[i];
-    if (tag == isc_arg_cstring) {
-      i += 3;
-      continue;
-    }
-    if (tag == isc_arg_gds || tag == isc_arg_number) {
-      for (ISC_STATUS code : codes)
-        if (status[i + 1] == code) return true;
-    }
-    i += 2;
-  }
-  return false;
+  bool found = false;
+  ForEachStatusCode(StatusVector(), [&](ISC_STATUS, ISC_STATUS code) {
+    found = found || std::find(codes.begin(), codes.end(), code) != codes.end();
+  });
+  return found;
 }
 
 void IBAlloc(QByteArray& buffer, int oldSize, int newSize) {

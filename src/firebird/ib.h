@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFlags>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -15,18 +16,40 @@
 
 namespace ov {
 
+// What kind of failure an error is, for the forms that explain it to the user.
+enum class TIBErrorCategory {
+  Other,
+  ConnectionLost,       // the network or the server went away
+  LockConflict,         // another transaction holds the record (also deadlocks and update conflicts)
+  UniqueViolation,      // a unique or primary key
+  ForeignKeyViolation,
+  CheckViolation,       // a check constraint or a column's validation
+  OutcomeUnknown,       // the connection was lost while committing: the work may or may not be stored
+  Usage,                // the program used the layer wrongly (every client error)
+};
+
 // Base of the layer's errors: SQLCode is the server's SQL code or the client error code,
-// IBErrorCode the first GDS code of the status vector (0 for client errors).
+// IBErrorCode the first GDS code of the status vector (0 for client errors), ErrorCodes every GDS
+// code of it in order; StatementText the SQL of the statement that failed, where one ran.
 class EIBError : public EDatabaseError {
  public:
   EIBError(int sqlCode, const QString& message);
-  EIBError(int sqlCode, int ibErrorCode, const QString& message);
+  EIBError(int sqlCode, int ibErrorCode, const QString& message, const QList<int>& errorCodes = {});
   int SQLCode() const { return sqlCode_; }
   int IBErrorCode() const { return ibErrorCode_; }
+  const QList<int>& ErrorCodes() const { return errorCodes_; }
+  const QString& StatementText() const { return statementText_; }
+  void SetStatementText(const QString& text) { statementText_ = text; }
+  // Marks an error met while committing.
+  void SetWhileCommitting() { whileCommitting_ = true; }
+  TIBErrorCategory Category() const;
 
  private:
   int sqlCode_;
   int ibErrorCode_;
+  QList<int> errorCodes_;
+  QString statementText_;
+  bool whileCommitting_ = false;
 };
 
 // An error the server or the client library reported in the status vector.
@@ -70,15 +93,17 @@ enum TIBClientError : int {
   ibceNoOptionsSet, ibceNoDestinationDirectory, ibceNoSourceDirectory, ibceNoUninstallFile,
   ibceOptionNeedsClient, ibceOptionNeedsServer, ibceInvalidOption, ibceInvalidOnErrorResult,
   ibceInvalidOnStatusResult, ibceDPBConstantUnknownEx, ibceTPBConstantUnknownEx, ibceSV5APIError,
-  ibceThreadFailed, ibceFieldSizeError, ibceParamValueTooLong, ibceCannotTransliterate
+  ibceThreadFailed, ibceFieldSizeError, ibceParamValueTooLong, ibceCannotTransliterate,
+  ibceNegativeGeneratorIncrement
 };
 
 // The message of a client error code, with its format placeholders.
 QString IBClientErrorMessage(TIBClientError code);
 // Raises EIBClientError with the code's message formatted with the arguments.
 [[noreturn]] void IBError(TIBClientError code, const QVariantList& args = {});
-// Raises EIBInterBaseError with the calling thread's status vector's texts and codes.
-[[noreturn]] void IBDataBaseError();
+// Raises EIBInterBaseError with the calling thread's status vector's texts and codes; an error
+// of a commit says so (whileCommitting).
+[[noreturn]] void IBDataBaseError(bool whileCommitting = false);
 // The calling thread's status vector (ISC_STATUS_LENGTH entries).
 ISC_STATUS* StatusVector();
 // True when the calling thread's status vector holds one of the codes (as error or number).

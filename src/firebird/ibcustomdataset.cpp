@@ -14,6 +14,7 @@
 #include "firebird/ibintf.h"
 #include "platform/apphooks.h"
 #include "platform/dateutils.h"
+#include "platform/guards.h"
 
 namespace ov {
 
@@ -112,6 +113,11 @@ std::size_t TRecordCache::Write(std::size_t offset, TOrigin origin, const char* 
 
 // ---------------------------------------------------------------------------------------------
 // Generator
+
+void TIBGenerator::SetIncrement(int value) {
+  if (value < 0) IBError(ibceNegativeGeneratorIncrement);
+  increment_ = value;
+}
 
 qint64 TIBGenerator::GetNextValue(TIBDatabase* database, TIBTransaction* transaction) const {
   TIBSQL statement;
@@ -214,6 +220,13 @@ void TIBCustomDataSet::SetCachedUpdates(bool value) {
   cachedUpdates_ = value;
 }
 
+void TIBCustomDataSet::SetUpdateObject(TIBDataSetUpdateObject* value) {
+  if (value == updateObject_) return;
+  if (updateObject_ && updateObject_->GetDataSet() == this) updateObject_->SetDataSet(nullptr);
+  updateObject_ = value;
+  if (value && value->GetDataSet() != this) value->SetDataSet(this);
+}
+
 void TIBCustomDataSet::SetUpdateRecordTypes(TIBUpdateRecordTypes value) {
   updateRecordTypes_ = value;
   if (Active()) First();
@@ -301,30 +314,25 @@ void TIBCustomDataSet::CheckDatasetClosed() const {
   if (open_) IBError(ibceDatasetOpen);
 }
 
-// Ends a transaction the dataset started for one step, also when the step fails.
-class TIBCustomDataSet::TransactionScope {
- public:
-  explicit TransactionScope(TIBCustomDataSet& dataSet) : dataSet_(dataSet) {
-    dataSet_.ActivateConnection();
-    started_ = dataSet_.ActivateTransaction();
-  }
-  ~TransactionScope() noexcept(false) {
-    if (!started_) return;
-    if (std::uncaught_exceptions() > uncaught_) {
-      try {
-        dataSet_.DeactivateTransaction();
-      } catch (...) {
-      }
-    } else {
-      dataSet_.DeactivateTransaction();
-    }
-  }
+TIBCustomDataSet::TransactionScope::TransactionScope(TIBCustomDataSet& dataSet) : dataSet_(dataSet) {
+  dataSet_.ActivateConnection();
+  started_ = dataSet_.ActivateTransaction();
+}
 
- private:
-  TIBCustomDataSet& dataSet_;
-  bool started_ = false;
-  int uncaught_ = std::uncaught_exceptions();
-};
+TIBCustomDataSet::TransactionScope::~TransactionScope() {
+  Undo("rolling back the dataset's transaction", [this] {
+    if (!started_) return;
+    dataSet_.didActivate_ = false;
+    TIBTransaction* transaction = dataSet_.Transaction();
+    if (transaction->Active() && !dataSet_.OtherDataSetOpen(transaction)) transaction->Rollback();
+  });
+}
+
+void TIBCustomDataSet::TransactionScope::End() {
+  if (Done()) return;
+  if (started_) dataSet_.DeactivateTransaction();
+  MarkDone();
+}
 
 void TIBCustomDataSet::InternalPrepare() {
   if (prepared_) return;
@@ -342,6 +350,7 @@ void TIBCustomDataSet::InternalPrepare() {
   }
   prepared_ = true;
   InternalInitFieldDefs();
+  scope.End();
 }
 
 void TIBCustomDataSet::InternalUnprepare() {
@@ -366,8 +375,9 @@ void TIBCustomDataSet::InternalExecute() {
   TransactionScope scope(*this);
   if (qSelect_->SQL()->Text().isEmpty()) IBError(ibceEmptyQuery);
   if (!prepared_) InternalPrepare();
-  if (qSelect_->SQLType() == SQLSelect) IBError(ibceIsASelectStatement);
+  if (HasCursor(qSelect_->SQLType())) IBError(ibceIsASelectStatement);
   qSelect_->ExecQuery();
+  scope.End();
 }
 
 void TIBCustomDataSet::DoBeforeDatabaseDisconnect(TIBBase* sender) {
@@ -506,6 +516,10 @@ void TIBCustomDataSet::ReadColumn(TIBSQLVAR* var, char* buffer, TColumnDescripto
       column.DataSize = 8;
       Store<std::int32_t>(value, std::int32_t(Load<ISC_TIME>(x.sqldata) / 10));
       break;
+    case SQL_BOOLEAN:
+      column.DataSize = 2;
+      Store<std::int16_t>(value, x.sqldata[0] != 0);
+      break;
     default:
       source = x.sqldata;
       break;
@@ -577,7 +591,7 @@ void TIBCustomDataSet::InternalOpen() {
   ActivateTransaction();
   if (qSelect_->SQL()->Text().isEmpty()) IBError(ibceEmptyQuery);
   if (!prepared_) InternalPrepare();
-  if (qSelect_->SQLType() != SQLSelect) {
+  if (!HasCursor(qSelect_->SQLType())) {
     qSelect_->ExecQuery();
     return;
   }
@@ -670,17 +684,24 @@ TGetResult TIBCustomDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool
   const TDataSetState saved = SetTempState(dsFilter);
   TGetResult result;
   bool accepted = false;
-  do {
-    result = GetRecordUnfiltered(buffer, mode);
-    if (result != grOK) break;
-    filterBuffer_ = buffer;
-    accepted = true;
-    try {
-      OnFilterRecord(this, accepted);
-    } catch (...) {
-    }
-    if (!accepted && mode == gmCurrent) mode = gmPrior;
-  } while (!accepted);
+  try {
+    do {
+      result = GetRecordUnfiltered(buffer, mode);
+      if (result != grOK) break;
+      filterBuffer_ = buffer;
+      accepted = true;
+      try {
+        OnFilterRecord(this, accepted);
+      } catch (...) {
+      }
+      if (!accepted && mode == gmCurrent) mode = gmPrior;
+    } while (!accepted);
+  } catch (...) {
+    // A fetch error: back to the caller's state, never left filtering on a stale buffer.
+    filterBuffer_ = nullptr;
+    RestoreState(saved);
+    throw;
+  }
   RestoreState(saved);
   return result;
 }
@@ -840,40 +861,28 @@ int TIBCustomDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) c
 // ---------------------------------------------------------------------------------------------
 // Locate and lookup
 
-// Restores the remembered bookmark unless disarmed, and re-enables the controls.
-class TIBCustomDataSet::PositionGuard {
- public:
-  explicit PositionGuard(TIBCustomDataSet& dataSet) : dataSet_(dataSet), bookmark_(dataSet.GetBookmark()) {
-    dataSet_.DisableControls();
-  }
-  ~PositionGuard() {
-    try {
-      if (restore_) dataSet_.GotoBookmark(bookmark_);
-    } catch (...) {
-    }
-    dataSet_.EnableControls();
-  }
-  void Keep() { restore_ = false; }
-
- private:
-  TIBCustomDataSet& dataSet_;
-  TBookmark bookmark_;
-  bool restore_ = true;
-};
-
 bool TIBCustomDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {
-  PositionGuard guard(*this);
+  TControlsGuard controls(this);
+  TPositionGuard position(this);
   First();
   const bool found = InternalLocate(keyFields, keyValues, options);
-  if (found) guard.Keep();
+  if (found)
+    position.Keep();
+  else
+    position.Restore();
+  controls.Enable();
   return found;
 }
 
 QVariant TIBCustomDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) {
-  PositionGuard guard(*this);
+  TControlsGuard controls(this);
+  TPositionGuard position(this);
   First();
-  if (!InternalLocate(keyFields, keyValues, 0)) return QVariant();
-  return resultFields.isEmpty() ? QVariant() : ResultValues(resultFields);
+  QVariant result;
+  if (InternalLocate(keyFields, keyValues, 0) && !resultFields.isEmpty()) result = ResultValues(resultFields);
+  position.Restore();
+  controls.Enable();
+  return result;
 }
 
 bool TIBCustomDataSet::InternalLocate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {
@@ -966,6 +975,7 @@ TFieldTypeInfo FieldTypeOf(const XSQLVAR& x) {
     case SQL_TIMESTAMP: return {ftDateTime, 0, 0};
     case SQL_TYPE_TIME: return {ftTime, 0, 0};
     case SQL_TYPE_DATE: return {ftDate, 0, 0};
+    case SQL_BOOLEAN: return {ftBoolean, 0, 0};
     case SQL_BLOB: return {x.sqlsubtype == 1 ? ftMemo : ftBlob, 8, 0};
     case SQL_ARRAY: return {ftUnknown, 8, 0};
     default: return {ftUnknown, 0, 0};
@@ -981,15 +991,11 @@ void TIBCustomDataSet::InternalInitFieldDefs() {
   }
   needsRefresh_ = false;
   TIBTransaction* internal = Database()->InternalTransaction();
-  if (!internal->Active()) internal->StartTransaction();
-  struct Finish {
-    TIBTransaction* transaction;
+  TTransactionGuard<TIBTransaction> transaction(internal);
+  struct EndUpdate {
     TFieldDefs& defs;
-    ~Finish() noexcept(false) {
-      defs.EndUpdate();
-      if (transaction->Active()) transaction->Commit();
-    }
-  } finish{internal, FieldDefs()};
+    ~EndUpdate() { defs.EndUpdate(); }
+  } endUpdate{FieldDefs()};
   TIBSQL query(this);
   query.SetDatabase(Database());
   query.SetTransaction(internal);
@@ -1024,7 +1030,8 @@ void TIBCustomDataSet::InternalInitFieldDefs() {
     } else {
       needsRefresh_ = true;
     }
-  }
+  }  query.Close();
+  transaction.Commit();
 }
 
 TFieldClass TIBCustomDataSet::GetFieldClass(TFieldType type) const {
@@ -1071,8 +1078,17 @@ int TIBCustomDataSet::MappedColumn(const TField* field) const {
   return no >= 1 && no <= int(mappedFieldPosition_.size()) ? mappedFieldPosition_[std::size_t(no - 1)] : 0;
 }
 
-void TIBCustomDataSet::WriteFieldValue(TField* field, const void* buffer) {
+char* TIBCustomDataSet::RequireRecordBuffer() const {
   char* record = ActiveRecordBuffer();
+  if (!record) {
+    CheckNotEmpty();
+    IBError(ibceNotEditing);
+  }
+  return record;
+}
+
+void TIBCustomDataSet::WriteFieldValue(TField* field, const void* buffer) {
+  char* record = RequireRecordBuffer();
   if (field->FieldNo() < 0) {
     char* value = record + calcFieldsOffset_ + field->Offset();
     value[0] = buffer != nullptr;
@@ -1364,6 +1380,9 @@ void TIBCustomDataSet::SetColumnParam(TIBSQLVAR* param, const char* source, cons
     case SQL_TYPE_TIME:
       param->SetAsTime(double(Load<std::int32_t>(data)) / MSecsPerDay);
       break;
+    case SQL_BOOLEAN:
+      param->SetAsBoolean(Load<std::int16_t>(data) != 0);
+      break;
     case SQL_BLOB:
     case SQL_ARRAY:
     case SQL_QUAD:
@@ -1506,7 +1525,7 @@ void TIBCustomDataSet::RevertCachedRecord(int recordNumber) {
 
 void TIBCustomDataSet::RevertRecord() {
   if (!cachedUpdates_ || !updatesPending_) return;
-  const int recordNumber = RecordHeader(ActiveRecordBuffer())->RecordNumber;
+  const int recordNumber = RecordHeader(RequireRecordBuffer())->RecordNumber;
   RevertCachedRecord(recordNumber);
   // An un-inserted record has left the window already (RevertCachedRecord resynchronised it).
   char* buffer = ActiveRecordBuffer();
@@ -1517,7 +1536,7 @@ void TIBCustomDataSet::RevertRecord() {
 void TIBCustomDataSet::CancelUpdates() {
   if (State() == dsEdit || State() == dsInsert) Post();
   if (!cachedUpdates_ || !updatesPending_) return;
-  DisableControls();
+  TControlsGuard controls(this);
   const TIBUpdateRecordTypes types = updateRecordTypes_;
   SetUpdateRecordTypes({cusModified, cusInserted, cusDeleted});
   First();
@@ -1532,7 +1551,7 @@ void TIBCustomDataSet::CancelUpdates() {
   SetUpdateRecordTypes(types);
   First();
   updatesPending_ = false;
-  EnableControls();
+  controls.Enable();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1565,16 +1584,13 @@ void TIBCustomDataSet::SetDataSource(TDataSource* value) {
 }
 
 void TIBCustomDataSet::ReopenForMaster() {
-  DisableControls();
-  struct Enable {
-    TIBCustomDataSet* dataSet;
-    ~Enable() { dataSet->EnableControls(); }
-  } enable{this};
+  TControlsGuard controls(this);
   TDataSet* master = DataSource() ? DataSource()->DataSet() : nullptr;
   if (master && master->Active() && master->State() != dsSetKey) {
     Close();
     Open();
   }
+  controls.Enable();
 }
 
 void TIBCustomDataSet::SetParamsFromMaster() {
@@ -1594,8 +1610,8 @@ void TIBCustomDataSet::SetParamsFromMaster() {
     switch (field->DataType()) {
       case ftString: param->SetAsString(field->AsString()); break;
       case ftSmallint:
-      case ftWord:
-      case ftBoolean: param->SetAsShort(qint16(field->AsInteger())); break;
+      case ftWord: param->SetAsShort(qint16(field->AsInteger())); break;
+      case ftBoolean: param->SetAsBoolean(field->AsBoolean()); break;
       case ftInteger: param->SetAsLong(field->AsInteger()); break;
       case ftLargeint: param->SetAsInt64(field->AsLargeInt()); break;
       case ftFloat:

@@ -18,6 +18,7 @@
 #include "firebird/ibheader.h"
 #include "firebird/ibsql.h"
 #include "platform/dataset.h"
+#include "platform/guards.h"
 
 namespace ov {
 
@@ -186,7 +187,8 @@ class TIBGenerator : public QObject {
   const QString& Field() const { return field_; }
   void SetField(const QString& value) { field_ = value; }
   int Increment() const { return increment_; }
-  void SetIncrement(int value) { increment_ = value; }
+  // Raises "A Generator Increment cannot be negative" for a value below 0.
+  void SetIncrement(int value);
   TIBGeneratorApplyOnEvent ApplyOnEvent() const { return applyOnEvent_; }
   void SetApplyOnEvent(TIBGeneratorApplyOnEvent value) { applyOnEvent_ = value; }
 
@@ -245,7 +247,9 @@ class TIBCustomDataSet : public TDataSet {
   void SetParamCheck(bool value) { paramCheck_ = value; }
   TIBGenerator* GeneratorField() const { return generatorField_.get(); }
   TIBDataSetUpdateObject* UpdateObject() const { return updateObject_; }
-  void SetUpdateObject(TIBDataSetUpdateObject* value) { updateObject_ = value; }
+  // Links both ways: the object's dataset becomes this one; the object this dataset had before
+  // is unlinked from it.
+  void SetUpdateObject(TIBDataSetUpdateObject* value);
   bool UpdatesPending() const { return updatesPending_; }
   TIBUpdateRecordTypes UpdateRecordTypes() const { return updateRecordTypes_; }
   void SetUpdateRecordTypes(TIBUpdateRecordTypes value);
@@ -323,6 +327,8 @@ class TIBCustomDataSet : public TDataSet {
 
   // The record the field access works on in the current state; null when there is none.
   char* ActiveRecordBuffer() const;
+  // The active record buffer; raises when there is none (closed, or empty in browse).
+  char* RequireRecordBuffer() const;
   // Size of one record buffer.
   std::size_t RecordBufferSize() const { return recordBufferSize_; }
 
@@ -413,6 +419,19 @@ class TIBCustomDataSet : public TDataSet {
 
   virtual bool InternalLocate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options);
 
+  // A transaction the dataset starts for one step (connecting first). End() ends it as the
+  // dataset ends its transactions; when the step (or that end) fails it is rolled back instead.
+  class TransactionScope : public TScopeGuard {
+   public:
+    explicit TransactionScope(TIBCustomDataSet& dataSet);
+    ~TransactionScope();
+    void End();
+
+   private:
+    TIBCustomDataSet& dataSet_;
+    bool started_ = false;
+  };
+
  private:
   TGetResult GetRecordUnfiltered(char* buffer, TGetMode mode);
   TGetResult GetCurrentUnfiltered(char* buffer);
@@ -433,8 +452,6 @@ class TIBCustomDataSet : public TDataSet {
   bool UpdateObjectHasSQL(TUpdateKind kind) const;
   bool CachedEditAllowed() const;
   bool OtherDataSetOpen(TIBTransaction* transaction) const;
-  class TransactionScope;
-  class PositionGuard;
   void DoBeforeDatabaseDisconnect(TIBBase* sender);
   void DoBeforeTransactionEnd(TIBBase* sender);
 

@@ -639,7 +639,7 @@ void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
       EndTransaction(action, force);
       break;
     case TACommitRetaining:
-      CheckCall(IBClient.isc_commit_retaining(StatusVector(), &handle_), true);
+      if (CheckCall(IBClient.isc_commit_retaining(StatusVector(), &handle_), false) > 0) IBDataBaseError(true);
       break;
     case TARollbackRetaining:
       CheckCall(IBClient.isc_rollback_retaining(StatusVector(), &handle_), true);
@@ -655,10 +655,10 @@ void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
       action == TARollback ? CheckCall(IBClient.isc_rollback_transaction(StatusVector(), &handle_), false)
                            : CheckCall(IBClient.isc_commit_transaction(StatusVector(), &handle_), false);
   if (result > 0) {
-    if (!force) IBDataBaseError();
+    if (!force) IBDataBaseError(action == TACommit);
     if (action == TACommit) {
       try {
-        IBDataBaseError();
+        IBDataBaseError(true);
       } catch (...) {
         commitError = std::current_exception();
       }

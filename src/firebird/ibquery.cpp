@@ -92,29 +92,12 @@ void TIBQuery::InternalOpen() {
 void TIBQuery::ExecSQL() {
   CheckInactive();
   if (sql_->Count() == 0) IBError(ibceEmptySQLStatement);
-  ActivateConnection();
-  const bool started = ActivateTransaction();
-  // Ends a transaction this call started, also when the statement fails.
-  struct EndStarted {
-    TIBQuery* query;
-    bool started;
-    int uncaught = std::uncaught_exceptions();
-    ~EndStarted() noexcept(false) {
-      if (!started) return;
-      if (std::uncaught_exceptions() == uncaught) {
-        query->DeactivateTransaction();
-        return;
-      }
-      try {
-        query->DeactivateTransaction();
-      } catch (...) {
-      }
-    }
-  } end{this, started};
+  TransactionScope scope(*this);
   SetPrepared(true);
   if (DataSource()) SetParamsFromCursor();
   if (params_->Count() > 0) CopyParamsToStatement();
   InternalExecute();
+  scope.End();
 }
 
 void TIBQuery::SetParamsFromCursor() {
@@ -151,8 +134,8 @@ void TIBQuery::CopyParamsToStatement() {
       case ftBlob:
       case ftMemo: var->SetAsString(param->AsString()); break;
       case ftSmallint:
-      case ftWord:
-      case ftBoolean: var->SetAsShort(qint16(param->AsInteger())); break;
+      case ftWord: var->SetAsShort(qint16(param->AsInteger())); break;
+      case ftBoolean: var->SetAsBoolean(param->AsBoolean()); break;
       case ftInteger: var->SetAsLong(param->AsInteger()); break;
       // A BIGINT value (a master's BIGINT key) goes as it is.
       case ftLargeint: var->SetAsInt64(param->AsLargeInt()); break;

@@ -181,7 +181,7 @@ void TIBSQLVAR::AllocateBuffers() {
       break;
     case SQL_TEXT: case SQL_DOUBLE: case SQL_FLOAT: case SQL_LONG: case SQL_SHORT: case SQL_TIMESTAMP:
     case SQL_BLOB: case SQL_D_FLOAT: case SQL_ARRAY: case SQL_QUAD: case SQL_TYPE_TIME: case SQL_TYPE_DATE:
-    case SQL_INT64:
+    case SQL_INT64: case SQL_BOOLEAN: case SQL_NULL:
       size = data_->sqllen == 0 ? 1 : data_->sqllen;
       break;
     default:
@@ -300,6 +300,7 @@ QString TIBSQLVAR::AsString() const {
     case SQL_TYPE_TIME: return FormatDateTime(QStringLiteral("tt"), AsDateTime());
     case SQL_BLOB: return DecodeBlobText(ReadBlobBytes());
     case SQL_ARRAY: return QStringLiteral("(Array)");
+    case SQL_BOOLEAN: return AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
     default: ConversionError();
   }
 }
@@ -386,6 +387,13 @@ Currency TIBSQLVAR::AsCurrency() const {
   ConversionError();
 }
 
+bool TIBSQLVAR::AsBoolean() const {
+  if (IsNull()) return false;
+  if (SQLType() == SQL_BOOLEAN) return data_->sqldata[0] != 0;
+  if (IsInteger(SQLType())) return StoredInteger() != 0;
+  ConversionError();
+}
+
 TDateTime TIBSQLVAR::AsDateTime() const {
   if (IsNull()) return 0;
   const int type = SQLType();
@@ -439,6 +447,7 @@ QVariant TIBSQLVAR::AsVariant() const {
   }
   if (IsFloat(type)) return AsDouble();
   if (IsDateTime(type)) return DateTimeToQDateTime(AsDateTime());
+  if (type == SQL_BOOLEAN) return AsBoolean();
   if (type == SQL_BLOB) return QStringLiteral("(Blob)");
   if (type == SQL_ARRAY) return QStringLiteral("(Array)");
   ConversionError();
@@ -512,6 +521,11 @@ void TIBSQLVAR::SetAsTime(TDateTime value) {
   WriteValue(SQL_TYPE_TIME, data_->sqlscale, AddMilliseconds(time, msec));
 }
 
+void TIBSQLVAR::SetAsBoolean(bool value) {
+  if (SQLType() != SQL_BOOLEAN) return SetAsLong(value ? 1 : 0);
+  WriteValue(SQL_BOOLEAN, 0, FB_BOOLEAN(value ? 1 : 0));
+}
+
 void TIBSQLVAR::SetAsQuad(const ISC_QUAD& value) {
   ClearNullForWrite();
   for (TIBSQLVAR* var : Group()) {
@@ -575,7 +589,7 @@ void TIBSQLVAR::SetAsRawString(const QByteArray& value) { WriteText(QString::fro
 void TIBSQLVAR::SetAsVariant(const QVariant& value) {
   if (!value.isValid() || value.isNull()) return SetIsNull(true);
   switch (value.metaType().id()) {
-    case QMetaType::Bool: return SetAsLong(value.toBool() ? 1 : 0);
+    case QMetaType::Bool: return SetAsBoolean(value.toBool());
     case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar: case QMetaType::Short:
     case QMetaType::UShort: case QMetaType::Int:
       return SetAsLong(value.toInt());
@@ -739,6 +753,8 @@ void TIBSQLDA::GenerateName(int index) {
 // ---------------------------------------------------------------------------------------------
 // TIBSQL
 
+bool HasCursor(TIBSQLTypes type) { return type == SQLSelect || type == SQLSelectForUpdate; }
+
 namespace {
 
 bool IsIdentifierChar(QChar c) {
@@ -749,8 +765,6 @@ bool IsIdentifierChar(QChar c) {
 [[noreturn]] void ParseError(TIBClientError detail) {
   IBError(ibceSQLParseError, {IBClientErrorMessage(detail)});
 }
-
-bool HasCursor(TIBSQLTypes type) { return type == SQLSelect || type == SQLSelectForUpdate; }
 
 std::exception_ptr CurrentServerError() {
   try {
@@ -946,6 +960,10 @@ void TIBSQL::TransactionEnding() {
   if (open_) Close();
 }
 
+void TIBSQL::NoteStatement(EIBError& error) const {
+  if (error.StatementText().isEmpty()) error.SetStatementText(SQLLines().join(QLatin1Char('\n')));
+}
+
 ISC_STATUS TIBSQL::Call(ISC_STATUS result, bool raise) {
   if (Transaction()) return Transaction()->CheckCall(result, raise);
   if (raise && result > 0) IBDataBaseError();
@@ -972,7 +990,7 @@ void TIBSQL::PreprocessSQL() {
   for (int k = 0; k < names.size(); ++k) params_->AddName(names[k], k);
 }
 
-void TIBSQL::Prepare() {
+void TIBSQL::Prepare() try {
   CheckClosed();
   base_->RequireDatabase();
   base_->RequireTransaction();
@@ -1005,6 +1023,9 @@ void TIBSQL::Prepare() {
     }
     throw;
   }
+} catch (EIBError& e) {
+  NoteStatement(e);
+  throw;
 }
 
 QByteArray TIBSQL::SQLInfo(char item, int replySize) {
@@ -1059,7 +1080,7 @@ void TIBSQL::DescribeColumns() {
   current_->Initialize();
 }
 
-void TIBSQL::ExecQuery() {
+void TIBSQL::ExecQuery() try {
   CheckClosed();
   if (!prepared_) Prepare();
   CheckValidStatement();
@@ -1079,6 +1100,9 @@ void TIBSQL::ExecQuery() {
     Call(IBClient.isc_dsql_execute(StatusVector(), TRHandle(), &handle_, Dialect(), InputArea()), true);
   }
   if (!IsDesigning()) TraceStatement(tfQExecute);
+} catch (EIBError& e) {
+  NoteStatement(e);
+  throw;
 }
 
 // A failing procedure call is tried once more prepared in dialect 1; when that fails too, the
@@ -1103,7 +1127,7 @@ void TIBSQL::ExecuteProcedure() {
   std::rethrow_exception(first);
 }
 
-TIBSQLDA* TIBSQL::Next() {
+TIBSQLDA* TIBSQL::Next() try {
   if (eof_) return nullptr;
   CheckOpen();
   const ISC_STATUS result =
@@ -1125,6 +1149,9 @@ TIBSQLDA* TIBSQL::Next() {
   }
   if (!IsDesigning()) TraceStatement(tfQFetch);
   return row;
+} catch (EIBError& e) {
+  NoteStatement(e);
+  throw;
 }
 
 void TIBSQL::Close() {

@@ -69,7 +69,7 @@ class TIBSQLVAR {
   // conversion". Scaled integers read exactly as currency for scales -1 to -4, as double below.
   // AsString: CHAR without its trailing blanks, VARCHAR as stored, numbers in FormatSettings()'
   // general form, TIMESTAMP as "c", DATE as "ddddd" (dialect 3), TIME as "tt", a blob's whole
-  // content, "(Array)" for arrays; text and text blobs converted from the connection's
+  // content, "(Array)" for arrays, "True" or "False" for BOOLEAN; text and text blobs converted from the connection's
   // character set when the statement's IBTransliterate is set (else read as UTF-8).
   QString AsString() const;
   // Text or blob content as the database holds it, without character-set conversion.
@@ -80,8 +80,11 @@ class TIBSQLVAR {
   double AsDouble() const;
   Currency AsCurrency() const;
   TDateTime AsDateTime() const;
+  // BOOLEAN, or an integer other than 0.
+  bool AsBoolean() const;
   // Null, QString, int (SMALLINT and INTEGER of scale 0), double (floats and scaled integers),
-  // QDateTime (local), "(Blob)", "(Array)"; a BIGINT of scale 0 raises "Invalid data conversion".
+  // QDateTime (local), bool (BOOLEAN), "(Blob)", "(Array)"; a BIGINT of scale 0 raises
+  // "Invalid data conversion".
   QVariant AsVariant() const;
   ISC_QUAD AsQuad() const;
   // The data buffer (no type check).
@@ -109,7 +112,10 @@ class TIBSQLVAR {
   void SetAsDateTime(TDateTime value);
   void SetAsDate(TDateTime value);
   void SetAsTime(TDateTime value);
-  // By kind: null or invalid -> null; bool -> 1/0; 8- to 32-bit signed, 8- and 16-bit unsigned
+  // BOOLEAN on a variable of that type, 1 or 0 on any other (the server converts no number to
+  // BOOLEAN nor BOOLEAN to a number).
+  void SetAsBoolean(bool value);
+  // By kind: null or invalid -> null; bool -> SetAsBoolean; 8- to 32-bit signed, 8- and 16-bit unsigned
   // -> SetAsLong; 64-bit and 32-bit unsigned -> SetAsInt64 (an unsigned value above the 64-bit
   // range raises "Invalid data conversion"); float, double -> SetAsDouble; QDateTime, QDate,
   // QTime -> SetAsDateTime; QString -> SetAsString; QByteArray -> SetAsRawString;
@@ -233,6 +239,9 @@ enum TIBSQLTypes : std::uint8_t {
   SQLSetGenerator
 };
 
+// SELECT, also FOR UPDATE: the statements that open a cursor.
+bool HasCursor(TIBSQLTypes type);
+
 // Feeds parameter sets to TIBSQL::BatchInput.
 class TIBBatchInput {
  public:
@@ -346,6 +355,8 @@ class TIBSQL : public TComponent {
 
   // The transaction's call check (raising the server error when asked and result > 0).
   ISC_STATUS Call(ISC_STATUS result, bool raise);
+  // Gives a layer error the statement's text when it has none yet.
+  void NoteStatement(EIBError& error) const;
   void CheckClosed() const;
   void CheckOpen() const;
   void CheckValidStatement() const;

@@ -4,6 +4,7 @@
 
 #include "firebird/ib.h"
 #include "firebird/ibutils.h"
+#include "platform/guards.h"
 
 namespace ov {
 
@@ -141,23 +142,17 @@ QString TIBTable::QuotedFieldList(const QString& names) const {
 QString TIBTable::CatalogueName() const { return FormatIdentifierValue(Dialect(), Quoted(tableName_)); }
 
 void TIBTable::ReadCatalogue(const QString& sql, const std::function<void(TIBSQL&)>& row) {
-  TIBTransaction* transaction = Database()->InternalTransaction();
-  if (!transaction->Active()) transaction->StartTransaction();
-  struct Commit {
-    TIBTransaction* transaction;
-    ~Commit() noexcept(false) {
-      if (transaction->Active()) transaction->Commit();
-    }
-  } commit{transaction};
+  TTransactionGuard<TIBTransaction> transaction(Database()->InternalTransaction());
   TIBSQL query(this);
   query.SetDatabase(Database());
-  query.SetTransaction(transaction);
+  query.SetTransaction(Database()->InternalTransaction());
   query.SetSQL(sql);
   query.Prepare();
   query.Params()->ByName(QStringLiteral("NAME"))->SetAsString(CatalogueName());
   query.ExecQuery();
   for (; !query.Eof(); query.Next()) row(query);
   query.Close();
+  transaction.Commit();
 }
 
 void TIBTable::InitFieldDefs() {
@@ -438,11 +433,7 @@ TIBDBKey TIBTable::CurrentDBKey() const {
 
 bool TIBTable::GotoDBKey(const TIBDBKey& key) {
   CheckActive();
-  DisableControls();
-  struct Enable {
-    TIBTable* table;
-    ~Enable() { table->EnableControls(); }
-  } enable{this};
+  TControlsGuard controls(this);
   First();
   while (!Eof() && CurrentDBKey() != key) Next();
   const bool found = !Eof();
@@ -451,20 +442,18 @@ bool TIBTable::GotoDBKey(const TIBDBKey& key) {
   } else {
     First();
   }
+  controls.Enable();
   return found;
 }
 
 void TIBTable::ReopenCursor() {
   if (!Active()) return;
-  DisableControls();
-  struct Enable {
-    TIBTable* table;
-    ~Enable() { table->EnableControls(); }
-  } enable{this};
+  TControlsGuard controls(this);
   SetState(dsInactive);
   CloseCursor();
   OpenCursor(false);
   SetState(dsBrowse);
+  controls.Enable();
 }
 
 void TIBTable::ReopenKeepingRecord() {

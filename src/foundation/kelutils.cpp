@@ -576,6 +576,7 @@ QString StrToHexDump(const QByteArray& Text, int LineWidth) {
 }
 
 QString VarToDebugStr(const QVariant& V, bool NoTypeTag) {
+  if (!V.isValid()) return QStringLiteral("<unassigned>");
   if (V.isNull()) return QStringLiteral("<null>");
   switch (V.typeId()) {
     case QMetaType::QVariantList:

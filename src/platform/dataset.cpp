@@ -2,6 +2,7 @@
 
 #include "platform/apphooks.h"
 #include "platform/dateutils.h"
+#include "platform/guards.h"
 #include "platform/sysutils.h"
 #include "platform/variants.h"
 
@@ -50,18 +51,6 @@ void DatabaseError(const QString& message, const ComponentCore* component) {
   }
   throw EDatabaseError(message);
 }
-
-// Disables the controls for a scope.
-class TDataSet::ControlsGuard {
- public:
-  explicit ControlsGuard(TDataSet* dataSet) : dataSet_(dataSet) { dataSet_->DisableControls(); }
-  ~ControlsGuard() { dataSet_->EnableControls(); }
-  ControlsGuard(const ControlsGuard&) = delete;
-  ControlsGuard& operator=(const ControlsGuard&) = delete;
-
- private:
-  TDataSet* dataSet_;
-};
 
 TDataSet::TDataSet(ComponentCore* owner) : TComponent(owner), fields_(this), fieldDefs_(this) {}
 
@@ -170,6 +159,11 @@ void TDataSet::RestoreState(TDataSetState state) {
 
 void TDataSet::CheckActive() const {
   if (!Active()) DatabaseError(QString::fromLatin1(kDataSetClosed), this);
+}
+
+void TDataSet::CheckNotEmpty() const {
+  CheckActive();
+  if (IsEmpty()) DatabaseError(QString::fromLatin1(kDataSetEmpty), this);
 }
 
 void TDataSet::CheckInactive() const {
@@ -1036,10 +1030,14 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues,
   CheckBrowseMode();
   const QList<TField*> fields = GetFieldList(keyFields);
   const QVariantList keys = KeyValueList(keyValues, fields.size());
-  ControlsGuard guard(this);
-  const TBookmark mark = GetBookmark();
+  TControlsGuard controls(this);
+  TPositionGuard position(this);
   const bool found = InternalLocate(fields, keys, options);
-  if (!found && !mark.isEmpty()) GotoBookmark(mark);
+  if (found)
+    position.Keep();
+  else
+    position.Restore();
+  controls.Enable();
   return found;
 }
 
@@ -1048,16 +1046,12 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues,
   CheckBrowseMode();
   const QList<TField*> fields = GetFieldList(keyFields);
   const QVariantList keys = KeyValueList(keyValues, fields.size());
-  ControlsGuard guard(this);
-  const TBookmark mark = GetBookmark();
+  TControlsGuard controls(this);
+  TPositionGuard position(this);
   QVariant result;
-  try {
-    if (InternalLocate(fields, keys, 0)) result = ResultValues(resultFields);
-  } catch (...) {
-    if (!mark.isEmpty()) GotoBookmark(mark);
-    throw;
-  }
-  if (!mark.isEmpty()) GotoBookmark(mark);
+  if (InternalLocate(fields, keys, 0)) result = ResultValues(resultFields);
+  position.Restore();
+  controls.Enable();
   return result;
 }
 

@@ -176,6 +176,8 @@ class TDataSet : public TComponent {
   bool CanModify() const { return GetCanModify(); }
   void CheckActive() const;
   void CheckInactive() const;
+  // Raises unless the dataset is open and has records.
+  void CheckNotEmpty() const;
   virtual TUpdateStatus UpdateStatus() const { return usUnmodified; }
 
   // Bookmarks.
@@ -364,7 +366,6 @@ class TDataSet : public TComponent {
   }
 
  private:
-  class ControlsGuard;
   bool EventsSuppressed() const { return disableCount_ > 0 || tempStateCount_ > 0; }
   void SetBufListSize(int count);
   void UpdateBufferCount();

@@ -1,6 +1,7 @@
 #include "platform/memdataset.h"
 
 #include "platform/filterexpr.h"
+#include "platform/guards.h"
 #include "platform/sysutils.h"
 
 #include <algorithm>
@@ -571,9 +572,9 @@ int TMemoryData::LoadFromDataSet(TDataSet* source, int count) {
     if (TField* from = source->FindField(field->FieldName())) pairs.append(qMakePair(from, field));
   }
   int copied = 0;
-  source->DisableControls();
-  DisableControls();
-  const TBookmark mark = source->GetBookmark();
+  TControlsGuard sourceControls(source);
+  TControlsGuard controls(this);
+  TPositionGuard sourcePosition(source);
   try {
     source->First();
     while (!source->Eof() && (count <= 0 || copied < count)) {
@@ -585,13 +586,11 @@ int TMemoryData::LoadFromDataSet(TDataSet* source, int count) {
     }
   } catch (...) {
     if (State() == dsInsert) Cancel();
-    source->EnableControls();
-    EnableControls();
     throw;
   }
-  if (!mark.isEmpty() && source->BookmarkValid(mark)) source->GotoBookmark(mark);
-  source->EnableControls();
-  EnableControls();
+  sourcePosition.Restore();
+  sourceControls.Enable();
+  controls.Enable();
   return copied;
 }
 

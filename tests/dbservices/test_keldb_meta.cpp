@@ -164,6 +164,14 @@ TEST_F(KelDBMeta, PrimaryKeyFieldsFromTheCatalogue) {
   field.SetFieldName("N");
   field.SetDataSet(&loose);
   EXPECT_FALSE(IsPKField(&field));
+
+  // With a table name but no transaction: an error, not a crash.
+  TIBQuery unbound;
+  unbound.SetSQL({"select N from A_TABLA"});
+  TIntegerField key(&unbound);
+  key.SetFieldName("N");
+  key.SetDataSet(&unbound);
+  EXPECT_EQ(ErrorOf([&] { IsPKField(&key); }), "Transaction not assigned");
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST_F(KelDBServerInfo, SecurityDatabasesOfTheServer) {
   const ServerFacts f = AskServer(Name(), database_->User(), database_->Password());
   QString root = f.location;
   if (root.endsWith('/')) root.chop(1);
-  EXPECT_EQ(securityDB, "localhost/gds_db:" + root + "/security3.fdb");
+  EXPECT_EQ(securityDB, test::FirebirdServer::Host() + ":" + root + "/security3.fdb");
   EXPECT_EQ(vetraSecDB, "");  // no vetrasec.fdb in the root folder
   EXPECT_FALSE(changed);
 }
@@ -179,7 +179,7 @@ TEST_F(KelDBServerInfo, ProgramsSecurityDatabaseNamedByTheService) {
   bool changed = true;
   ASSERT_TRUE(GetSecurityDB(Name(), kOtherUser, "keldb-pw", securityDB, vetraSecDB, changed, true));
   EXPECT_EQ(securityDB, "");
-  EXPECT_EQ(vetraSecDB, "localhost/gds_db:" + database_->Path());
+  EXPECT_EQ(vetraSecDB, test::FirebirdServer::Host() + ":" + database_->Path());
   EXPECT_FALSE(changed);
 
   SecurityService missing("/no/existe.fdb;");

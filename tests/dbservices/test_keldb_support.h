@@ -11,6 +11,7 @@
 #include "dbservices/keldbutils.h"
 #include "platform/exceptions.h"
 #include "../firebird/fbtestfixture.h"
+#include "errorof.h"
 
 namespace ov::test {
 
@@ -53,15 +54,5 @@ class KelDBObjectsSuite : public KelDBSuite {
  private:
   bool readWrite_;
 };
-
-// The message of the Exception that fn raises; empty when it raises none.
-inline QString ErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return QString();
-}
 
 }  // namespace ov::test

@@ -19,7 +19,7 @@ template <typename Service>
 void AttachToServer(Service& service) {
   FirebirdServer::Ensure();
   service.SetProtocol(TProtocol::TCP);
-  service.SetServerName("localhost");
+  service.SetServerName(FirebirdServer::Host());
   service.Params().Assign(SysdbaParams());
   service.SetLoginPrompt(false);
   service.Attach();
@@ -100,7 +100,7 @@ TEST(IBServices, VersionAndConfigurationFromTheServer) {
   EXPECT_EQ(service.VersionInfo().ServiceVersion, 2);
   service.FetchConfigParams();
   const TConfigParams& config = service.ConfigParams();
-  EXPECT_TRUE(config.RootPath.contains("firebird")) << qPrintable(config.RootPath);
+  EXPECT_EQ(config.RootPath, FirebirdServer::Root() + "/");
   EXPECT_FALSE(config.LockPath.isEmpty());
   EXPECT_FALSE(config.MessagePath.isEmpty());
   EXPECT_TRUE(config.UserDatabasePath.endsWith("security3.fdb")) << qPrintable(config.UserDatabasePath);

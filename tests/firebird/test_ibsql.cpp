@@ -551,7 +551,6 @@ TEST_F(IBSQLTest, ErrorsOfTheStatementLayer) {
   EXPECT_TRUE(server.startsWith("Dynamic SQL Error\r\nSQL error code = -206\r\nColumn unknown\r\nX"))
       << qPrintable(server);
   EXPECT_EQ(IBErrorOf([&] { Statement("select A from T")->CheckValidStatement(); }), "Invalid statement handle");
-  EXPECT_EQ(IBErrorOf([&] { Statement("select true from RDB$DATABASE")->Prepare(); }), "Unknown SQL Data type (32764)");
   TIBSQL* select = Statement("select A from T");
   db.SetConnected(false);
   EXPECT_EQ(IBErrorOf([&] { select->Prepare(); }), "Cannot perform operation -- DB is not open");

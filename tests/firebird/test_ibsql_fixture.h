@@ -18,18 +18,9 @@
 #include "platform/fields.h"
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
+#include "errorof.h"
 
 namespace ov::test {
-
-// The message of the Exception that f raises; "(no error)" when it raises none.
-inline QString ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return QStringLiteral("(no error)");
-}
 
 // The message of the client or server error that f raises; "(no error)" when it raises none.
 inline std::string IBErrorOf(const std::function<void()>& f) {

@@ -249,8 +249,9 @@ TEST_F(VarToDebugStrTest, Dumps) {
     QString result;
   };
   const Case cases[] = {
-      {QVariant(), false, QStringLiteral("<null>")},
+      {QVariant(), false, QStringLiteral("<unassigned>")},
       {QVariant::fromValue(nullptr), false, QStringLiteral("<null>")},
+      {QVariant(QMetaType(QMetaType::Int)), false, QStringLiteral("<null>")},
       {QVariant(42), false, QStringLiteral("42")},
       {QVariant(qint64(-1234567890123)), false, QStringLiteral("-1234567890123")},
       {QVariant(quint32(4000000000u)), false, QStringLiteral("4000000000")},

@@ -3,6 +3,7 @@
 #include "platform/apphooks.h"
 #include "platform/exceptions.h"
 #include "platform/threads.h"
+#include "testscopes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,8 @@ namespace {
 
 class AppHooksTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    AppHooks() = TAppHooks();
-    SetScreenCursor(crDefault);
-  }
+  void TearDown() override { SetScreenCursor(crDefault); }
+  ov::test::AppHooksScope hooks_;
 };
 
 TEST_F(AppHooksTest, BusyCursorOnlyFromTheDefaultCursor) {

@@ -1,6 +1,6 @@
 // Format, number conversions and text routines.
 #include "test_core_print.h"
-#include "test_scopes.h"
+#include "testscopes.h"
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
 
@@ -22,7 +22,7 @@ TFormatSettings Spanish() {
 
 class SysUtilsTest : public ::testing::Test {
  protected:
-  ov::testing::FormatSettingsScope settings_{TFormatSettings::Invariant()};
+  ov::test::FormatSettingsScope settings_{TFormatSettings::Invariant()};
 };
 
 TEST_F(SysUtilsTest, FormatDirectives) {

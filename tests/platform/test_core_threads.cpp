@@ -1,6 +1,6 @@
 // Threads, the hand-over to the main thread and the critical section.
 #include "test_core_print.h"
-#include "test_scopes.h"
+#include "testscopes.h"
 #include "platform/apphooks.h"
 #include "platform/exceptions.h"
 #include "platform/threads.h"
@@ -133,7 +133,7 @@ TEST(ThreadsTest, FreeOnTerminateRunsOnTerminateThenDeletes) {
 
 TEST(ThreadsTest, QueueRunsWithoutWaitingAndReportsErrors) {
   QStringList shown;
-  ov::testing::AppHooksScope hooks;
+  ov::test::AppHooksScope hooks;
   AppHooks().HandleException = [&](const std::exception_ptr& e) { shown << ExceptionMessage(e); };
   std::atomic<bool> queued{false};
   TFnThread t([&](TFnThread*) {

@@ -1,6 +1,6 @@
 // Variant conversions and their error, distinct from the text conversion error.
 #include "test_core_print.h"
-#include "test_scopes.h"
+#include "testscopes.h"
 #include "platform/exceptions.h"
 #include "platform/variants.h"
 
@@ -18,7 +18,7 @@ TFormatSettings CommaDecimals() {
 
 class VariantsTest : public ::testing::Test {
  protected:
-  ov::testing::FormatSettingsScope settings_{CommaDecimals()};
+  ov::test::FormatSettingsScope settings_{CommaDecimals()};
 };
 
 TEST_F(VariantsTest, NullAndText) {

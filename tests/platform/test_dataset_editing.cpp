@@ -1,6 +1,6 @@
 // Editing sequences and their events, error events, states, data links and master-detail.
 #include "test_dataset_support.h"
-#include "test_scopes.h"
+#include "testscopes.h"
 
 #include "platform/apphooks.h"
 
@@ -235,7 +235,7 @@ TEST(DataSetState, ActiveSetWhileLoadingOpensWhenLoadingEnds) {
   EXPECT_TRUE(table.Active());
 
   QString handled;
-  AppHooksScope hooks;
+  test::AppHooksScope hooks;
   AppHooks().HandleException = [&handled](const std::exception_ptr& error) {
     handled = ExceptionMessage(error);
   };

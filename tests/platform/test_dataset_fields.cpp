@@ -1,7 +1,7 @@
 // Field classes and their buffer formats, calculated and lookup fields, blobs, definitions,
 // index definitions and parameters.
 #include "test_dataset_support.h"
-#include "test_scopes.h"
+#include "testscopes.h"
 
 #include "platform/dateutils.h"
 
@@ -31,7 +31,7 @@ class FieldTypesTest : public ::testing::Test {
     table.Append();
   }
   TField* F(const char* name) { return table.FieldByName(QString::fromLatin1(name)); }
-  FormatSettingsScope settings_{TFormatSettings::Invariant()};
+  test::FormatSettingsScope settings_{TFormatSettings::Invariant()};
   TMemoryData table;
 };
 

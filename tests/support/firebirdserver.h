@@ -1,5 +1,7 @@
 #pragma once
-// The Firebird server on loopback, for tests that connect through "localhost:path".
+// The tests' own Firebird server on loopback (scripts/fbserver): a private root with a free port and
+// a random SYSDBA password. The run's server when $OV_FB_ROOT names one (scripts/test starts it);
+// otherwise this process starts one as its child at the first need and stops it at exit.
 
 #include <QString>
 
@@ -7,13 +9,17 @@ namespace ov::test {
 
 class FirebirdServer {
  public:
-  // Makes sure a server listens on 127.0.0.1:3050 through scripts/fbserver, which starts fbguard
-  // as the firebird user when none runs (setting the SYSDBA password first). Throws std::runtime_error.
+  // Makes sure the server listens, and points this process's embedded engine (and the tools it
+  // starts) at the server's root: call it before the first use of the client library. Throws
+  // std::runtime_error.
   static void Ensure();
-  // SYSDBA password: $OV_FB_PASSWORD, or "masterkey" for tests.
+  static int Port();
+  // SYSDBA's password on this server.
   static QString Password();
-  // Stops the server at exit only if this process started it and no other test process uses it.
-  static void StopIfStarted();
+  // "localhost/<port>": the host part of connection strings and the service manager's server name.
+  static QString Host();
+  // The server's root folder (configuration, security database, lock and log folders).
+  static QString Root();
 };
 
 }  // namespace ov::test

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "firebirdserver.h"
+
 namespace ov::test {
 
 // What a test database holds.
@@ -25,10 +27,10 @@ class TestDatabase {
   ~TestDatabase();
 
   QString Path() const { return path_; }
-  // "localhost:/path" in server mode, the plain path otherwise.
+  // "localhost/<port>:/path" in server mode, the plain path otherwise.
   QString ConnectionString() const;
   // Path of the database on loopback, whatever mode it was created in.
-  QString ServerConnectionString() const { return "localhost:" + path_; }
+  QString ServerConnectionString() const { return FirebirdServer::Host() + ":" + path_; }
   bool Server() const { return server_; }
   QString User() const { return "SYSDBA"; }
   QString Password() const;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "firebirdserver.h"
+
 namespace {
 
 // Detaches every attachment the tests left open and stops the client library's threads while
@@ -25,6 +27,8 @@ void ShutDownFirebird() {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // With the run's server named, the embedded engine works in its root from the start.
+  if (!qEnvironmentVariableIsEmpty("OV_FB_ROOT")) ov::test::FirebirdServer::Ensure();
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   ShutDownFirebird();

@@ -5,7 +5,7 @@
 #include "platform/apphooks.h"
 #include "platform/sysutils.h"
 
-namespace ov::testing {
+namespace ov::test {
 
 // The format settings.
 class FormatSettingsScope {
@@ -33,4 +33,4 @@ class AppHooksScope {
   TAppHooks saved_;
 };
 
-}  // namespace ov::testing
+}  // namespace ov::test

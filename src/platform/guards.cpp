@@ -1,0 +1,18 @@
+#include "platform/guards.h"
+
+#include <QtGlobal>
+
+#include <exception>
+
+#include "platform/exceptions.h"
+
+namespace ov {
+
+void LogGuardFailure(const char* what) noexcept {
+  try {
+    qWarning("%s failed: %s", what, qPrintable(ExceptionMessage(std::current_exception())));
+  } catch (...) {
+  }
+}
+
+}  // namespace ov

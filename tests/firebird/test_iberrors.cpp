@@ -1,0 +1,159 @@
+// The details of the layer's errors: every code of the status vector, the statement that failed
+// and the category the forms explain to the user; and two property checks of the dataset.
+#include <gtest/gtest.h>
+
+#include "firebird/ib.h"
+#include "firebird/ibcustomdataset.h"
+#include "firebird/ibsql.h"
+#include "test_ibsql_fixture.h"
+
+namespace ov {
+namespace {
+
+using test::ErrorOf;
+
+class IBErrorsTest : public test::IBSQLFixture {
+ protected:
+  static void SetUpTestSuite() {
+    CreateDatabase("iberrors", R"(
+create table PARENTS (ID integer not null primary key);
+create table CHILDREN (ID integer not null primary key, PARENT integer references PARENTS (ID),
+  QTY integer check (QTY > 0));
+insert into PARENTS values (1);
+insert into CHILDREN values (1, 1, 5);
+commit;
+)");
+  }
+  // The error that running sql on the fixture's transaction raises.
+  EIBError Failure(const QString& sql, TIBTransaction* transaction = nullptr) {
+    TIBSQL* statement = Statement(sql);
+    if (transaction) statement->SetTransaction(transaction);
+    try {
+      statement->ExecQuery();
+    } catch (const EIBError& e) {
+      return e;
+    }
+    ADD_FAILURE() << "no error from " << sql.toStdString();
+    return EIBError(0, QString());
+  }
+};
+
+TEST_F(IBErrorsTest, CategoriesOfServerErrors) {
+  struct Case {
+    const char* sql;
+    TIBErrorCategory category;
+  } cases[] = {
+      {"insert into PARENTS values (1)", TIBErrorCategory::UniqueViolation},
+      {"insert into CHILDREN values (2, 9, 1)", TIBErrorCategory::ForeignKeyViolation},
+      {"insert into CHILDREN values (3, 1, 0)", TIBErrorCategory::CheckViolation},
+      {"insert into CHILDREN values (null, 1, 1)", TIBErrorCategory::CheckViolation},
+      {"select * from NO_SUCH_TABLE", TIBErrorCategory::Other},
+  };
+  for (const Case& c : cases) {
+    const EIBError e = Failure(c.sql);
+    EXPECT_EQ(e.Category(), c.category) << c.sql << ": " << e.what();
+    ASSERT_FALSE(e.ErrorCodes().isEmpty()) << c.sql;
+    EXPECT_EQ(e.ErrorCodes().first(), e.IBErrorCode()) << c.sql;
+    EXPECT_EQ(e.StatementText(), c.sql);
+  }
+}
+
+TEST_F(IBErrorsTest, EveryCodeOfTheStatusVectorIsKept) {
+  const EIBError e = Failure("insert into PARENTS values (1)");
+  EXPECT_GE(e.ErrorCodes().size(), 2) << e.what();
+  EXPECT_TRUE(e.ErrorCodes().contains(int(isc_unique_key_violation)));
+}
+
+TEST_F(IBErrorsTest, LockConflictWithAnotherTransaction) {
+  Execute("update PARENTS set ID = ID where ID = 1");
+  TIBTransaction other;
+  other.SetDefaultDatabase(&db);
+  other.Params().Assign({"nowait", "concurrency"});
+  other.StartTransaction();
+  const EIBError e = Failure("update PARENTS set ID = ID where ID = 1", &other);
+  EXPECT_EQ(e.Category(), TIBErrorCategory::LockConflict) << e.what();
+  other.Rollback();
+}
+
+TEST_F(IBErrorsTest, LostConnectionAndCommitsOfUnknownOutcome) {
+  TIBDatabase victim;
+  test::SetLogin(victim, *database_);
+  victim.SetConnected(true);
+  TIBTransaction work;
+  work.SetDefaultDatabase(&victim);
+  work.StartTransaction();
+  TIBSQL id;
+  id.SetDatabase(&victim);
+  id.SetTransaction(&work);
+  id.SetSQL("select current_connection from rdb$database");
+  id.ExecQuery();
+  const int attachment = id.Fields(0)->AsLong();
+  id.Close();
+  Execute("delete from mon$attachments where mon$attachment_id = " + QString::number(attachment));
+  tr.Commit();
+
+  try {
+    work.Commit();
+    ADD_FAILURE() << "the commit of a lost connection succeeded";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Category(), TIBErrorCategory::OutcomeUnknown) << e.what();
+  }
+  try {
+    if (!work.Active()) work.StartTransaction();
+    id.ExecQuery();
+    ADD_FAILURE() << "a statement on a lost connection ran";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Category(), TIBErrorCategory::ConnectionLost) << e.what();
+  }
+  try {
+    victim.SetConnected(false);
+  } catch (const EIBError&) {
+  }
+}
+
+TEST_F(IBErrorsTest, ClientErrorsAreUsage) {
+  TIBSQL statement;
+  try {
+    statement.ExecQuery();
+    ADD_FAILURE();
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Category(), TIBErrorCategory::Usage);
+    EXPECT_TRUE(e.ErrorCodes().isEmpty());
+  }
+}
+
+TEST_F(IBErrorsTest, GeneratorIncrementCannotBeNegative) {
+  TIBDataSet ds;
+  ds.GeneratorField()->SetIncrement(5);
+  EXPECT_EQ(ErrorOf([&] { ds.GeneratorField()->SetIncrement(-1); }), "A Generator Increment cannot be negative");
+  EXPECT_EQ(ds.GeneratorField()->Increment(), 5);
+  ds.GeneratorField()->SetIncrement(0);
+  EXPECT_EQ(ds.GeneratorField()->Increment(), 0);
+}
+
+// An update object that only keeps its dataset.
+class KeptUpdateObject : public TIBDataSetUpdateObject {
+ public:
+  TDataSet* GetDataSet() const override { return dataSet_; }
+  void SetDataSet(TDataSet* dataSet) override { dataSet_ = dataSet; }
+  void Apply(TUpdateKind, const char*) override {}
+  QStringList GetSQL(TUpdateKind) const override { return {}; }
+
+ private:
+  TDataSet* dataSet_ = nullptr;
+};
+
+TEST_F(IBErrorsTest, UpdateObjectIsLinkedBothWays) {
+  TIBDataSet ds;
+  KeptUpdateObject first, second;
+  ds.SetUpdateObject(&first);
+  EXPECT_EQ(first.GetDataSet(), &ds);
+  ds.SetUpdateObject(&second);
+  EXPECT_EQ(first.GetDataSet(), nullptr);
+  EXPECT_EQ(second.GetDataSet(), &ds);
+  ds.SetUpdateObject(nullptr);
+  EXPECT_EQ(second.GetDataSet(), nullptr);
+}
+
+}  // namespace
+}  // namespace ov
