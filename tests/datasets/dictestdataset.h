@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include "../firebird/fbtestfixture.h"
-#include "../platform/test_scopes.h"
+#include "testscopes.h"
 #include "datasets/keldiccionario.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibquery.h"
@@ -112,7 +112,7 @@ class MessageRecorder {
   bool oneOkButton = true;
 
  private:
-  ov::testing::AppHooksScope scope_;
+  ov::test::AppHooksScope scope_;
 };
 
 }  // namespace ov::test

@@ -19,7 +19,7 @@ struct ExternalDictionary {
     query.SetSQL({"select * from DIC_EXTERNO where TABLA = :P_TABLA"});
     AppHooks().MainForm = [this] { return &form; };
   }
-  ov::testing::AppHooksScope hooks;
+  ov::test::AppHooksScope hooks;
   TIBQuery query;
   TFakeMainForm form{&query};
 };

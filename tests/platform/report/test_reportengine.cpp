@@ -1,11 +1,12 @@
 // Preparing: each design over a small table gives its band sequence per page.
-#include "../test_scopes.h"
+#include "testscopes.h"
 #include "report_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace ov;
 using namespace ov::testing;
+using namespace ov::test;
 
 namespace {
 

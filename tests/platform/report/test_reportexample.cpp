@@ -1,6 +1,6 @@
 // The example design over a few pages of data: the same pages prepared, in the PDF, on a
 // printer and in a picture of the first page.
-#include "../test_scopes.h"
+#include "testscopes.h"
 #include "fake_printers.h"
 #include "guitestsupport.h"
 #include "platform/report/reportexport.h"
@@ -17,6 +17,7 @@
 
 using namespace ov;
 using namespace ov::testing;
+using namespace ov::test;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Exports of a small prepared report with hostile values, compared with expected files; PDF
 // read back with pdftotext; a failed export leaves the previous file.
-#include "../test_scopes.h"
+#include "testscopes.h"
 #include "platform/report/reportexport.h"
 #include "report_support.h"
 
@@ -16,6 +16,7 @@
 
 using namespace ov;
 using namespace ov::testing;
+using namespace ov::test;
 
 namespace {
 

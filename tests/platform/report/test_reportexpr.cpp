@@ -1,5 +1,5 @@
 // Expressions of report texts, evaluated by preparing a one-text report over a small table.
-#include "../test_scopes.h"
+#include "testscopes.h"
 #include "platform/dateutils.h"
 #include "report_support.h"
 
@@ -7,6 +7,7 @@
 
 using namespace ov;
 using namespace ov::testing;
+using namespace ov::test;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The preview's page view: zoom modes, pages, find with its highlight; a prepared report saved
 // and loaded again renders the same pages.
-#include "../test_scopes.h"
+#include "testscopes.h"
 #include "guitestsupport.h"
 #include "platform/apphooks.h"
 #include "platform/report/reportpreview.h"
@@ -20,6 +20,7 @@
 
 using namespace ov;
 using namespace ov::testing;
+using namespace ov::test;
 
 namespace {
 
