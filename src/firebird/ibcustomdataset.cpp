@@ -1653,16 +1653,23 @@ QVariant TIBCustomDataSet::GetDBKeyHex() const {
 
 TIBStringField::TIBStringField(ComponentCore* owner) : TStringField(owner) {}
 
+// On a buffered dataset the record holds the connection's bytes, one per character; any other
+// dataset (a memory table) keeps the string field's own UTF-8 text.
+int TIBStringField::GetDataSize() const {
+  return qobject_cast<TIBCustomDataSet*>(DataSet()) ? Size() + 1 : TStringField::GetDataSize();
+}
+
 bool TIBStringField::GetValue(QString& value) const {
+  auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet());
+  if (!dataSet) return TStringField::GetValue(value);
   QVarLengthArray<char, 256> scratch(Size() + 1);
   scratch[0] = 0;
   if (!GetData(scratch.data())) return false;
   const qsizetype length = qsizetype(qstrlen(scratch.data()));
   if (Transliterate() && length > 0) DataSet()->Translate(scratch.data(), scratch.data(), false);
   const QByteArray bytes = QByteArray::fromRawData(scratch.data(), length);
-  auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet());
-  value = dataSet && dataSet->IBTransliterate() && dataSet->Database() ? dataSet->Database()->TextFromDatabase(bytes)
-                                                                       : QString::fromUtf8(bytes);
+  value = dataSet->IBTransliterate() && dataSet->Database() ? dataSet->Database()->TextFromDatabase(bytes)
+                                                            : QString::fromUtf8(bytes);
   return true;
 }
 

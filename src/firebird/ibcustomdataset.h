@@ -133,6 +133,7 @@ class TIBStringField : public TStringField {
   void SetAsString(const QString& value) override;
 
  protected:
+  int GetDataSize() const override;
   void CheckTypeSize(int) const override {}
 };
 

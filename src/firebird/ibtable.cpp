@@ -319,6 +319,7 @@ void TIBTable::InternalOpen() {
     GenerateSelectSQL();
     if (!readOnly_) GenerateUpdateStatements();
     statementsStale_ = false;
+    StatementsGenerated();
   }
   CopyMasterValuesToParams();
   TIBCustomDataSet::InternalOpen();

@@ -95,6 +95,8 @@ class TIBTable : public TIBCustomDataSet {
   void RefreshCurrentRow() override;
 
  protected:
+  // Runs in an open that generated the statements, before the select runs.
+  virtual void StatementsGenerated() {}
   void InternalOpen() override;
   void InternalClose() override;
   void InternalRefresh() override;

@@ -15,11 +15,18 @@ namespace ov {
 
 namespace {
 
-// Cuts UTF-8 bytes to at most max bytes without splitting a character.
-QByteArray CutUtf8(const QByteArray& bytes, int max) {
-  if (bytes.size() <= max) return bytes;
-  int end = max;
-  while (end > 0 && (uchar(bytes[end]) & 0xC0) == 0x80) --end;
+// Cuts UTF-8 text to at most maxChars characters and maxBytes bytes, at a whole character.
+QByteArray CutUtf8(const QByteArray& bytes, int maxChars, int maxBytes) {
+  if (bytes.size() <= maxChars && bytes.size() <= maxBytes) return bytes;
+  qsizetype end = 0;
+  int characters = 0;
+  for (qsizetype i = 0; i <= bytes.size(); ++i) {
+    if (i < bytes.size() && (uchar(bytes[i]) & 0xC0) == 0x80) continue;
+    if (i > maxBytes) break;
+    end = i;
+    if (i == bytes.size() || characters == maxChars) break;
+    ++characters;
+  }
   return bytes.left(end);
 }
 
@@ -400,7 +407,7 @@ TStringField::TStringField(ComponentCore* owner) : TField(owner) {
   SetSize(20);
 }
 
-int TStringField::GetDataSize() const { return Size() + 1; }
+int TStringField::GetDataSize() const { return Size() * kMaxUtf8Bytes + 1; }
 
 bool TStringField::GetValue(QString& value) const {
   QByteArray buffer(DataSize(), '\0');
@@ -425,7 +432,7 @@ QVariant TStringField::GetAsVariant() const {
 }
 
 void TStringField::SetAsString(const QString& value) {
-  const QByteArray text = CutUtf8(value.toUtf8(), Size());
+  const QByteArray text = CutUtf8(value.toUtf8(), Size(), DataSize() - 1);
   QByteArray buffer(DataSize(), '\0');
   memcpy(buffer.data(), text.constData(), size_t(text.size()));
   if (Transliterate() && buffer[0] != '\0') {

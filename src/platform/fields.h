@@ -2,7 +2,8 @@
 //
 // A field reads and writes its value through its dataset (GetFieldData / SetFieldData) in the
 // field's buffer format (the "native" format of the record buffers):
-//   string, fixed char, guid  bytes of the UTF-8 text, zero-terminated (Size + 1 bytes)
+//   string, fixed char, guid  bytes of the UTF-8 text of at most Size characters,
+//                             zero-terminated (4 x Size + 1 bytes)
 //   wide string               UTF-16 code units, zero-terminated ((Size + 1) * 2 bytes)
 //   smallint, word, boolean   16-bit integer (boolean: 0 or 1)
 //   integer, autoinc          32-bit integer
@@ -289,6 +290,9 @@ class TField : public TComponent {
   const void* validateBuffer_ = nullptr;
   bool validating_ = false;
 };
+
+// Bytes one character takes in UTF-8 at most.
+inline constexpr int kMaxUtf8Bytes = 4;
 
 class TStringField : public TField {
   Q_OBJECT

@@ -15,8 +15,8 @@ bool IsExtraType(TFieldType type) { return IsBlobType(type) || type == ftVariant
 // Slot size of a definition without a field object (the field classes' data sizes).
 int DefaultDataSize(const TFieldDef& def) {
   switch (def.DataType()) {
-    case ftString: case ftFixedChar: return def.Size() + 1;
-    case ftGuid: return 39;
+    case ftString: case ftFixedChar: return def.Size() * kMaxUtf8Bytes + 1;
+    case ftGuid: return 38 * kMaxUtf8Bytes + 1;
     case ftWideString: case ftFixedWideChar: return (def.Size() + 1) * 2;
     case ftSmallint: case ftWord: case ftBoolean: return 2;
     case ftInteger: case ftAutoInc: case ftDate: case ftTime: return 4;

@@ -45,7 +45,7 @@ TEST_F(FieldTypesTest, ValuesRoundTripThroughTheRecordBuffer) {
     const char* text;
   };
   const Case cases[] = {
-      {"S", QStringLiteral("añob"), QStringLiteral("año"), "año"},  // 4 bytes, ñ not split
+      {"S", QStringLiteral("añobc"), QStringLiteral("añob"), "añob"},  // 4 characters, ñ one of them
       {"W", QStringLiteral("abcdef"), QStringLiteral("abcd"), "abcd"},
       {"SI", -32768, -32768, "-32768"},
       {"I", 2147483647, 2147483647, "2147483647"},

@@ -1,0 +1,276 @@
+#include "datasets/kelibdataset.h"
+
+#include "datasets/sqlclauses.h"
+#include "dbservices/ibcache.h"
+#include "dbservices/keldbdataset.h"
+#include "dbservices/keldbparse.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibsql.h"
+#include "foundation/trace.h"
+#include "platform/exceptions.h"
+
+namespace ov {
+
+namespace {
+
+// Sets a flag for the life of the scope and puts the former value back, also on failure.
+class FlagScope {
+ public:
+  FlagScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+  ~FlagScope() { flag_ = saved_; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+  bool saved_;
+};
+
+// Whether the protection holds for the current record: a condition that fails or gives no
+// Boolean protects the field.
+bool Protegido(const TIBCustomDataSet* dataSet, const QString& condicion) {
+  try {
+    QVariant result;
+    EvaluateCondition(dataSet, condicion, result);
+    return result.typeId() == QMetaType::Bool ? result.toBool() : true;
+  } catch (const Exception& e) {
+    SafeLog(tlError, QStringLiteral("Error al proteger un campo: ") + e.Message());
+  } catch (const std::exception& e) {
+    SafeLog(tlError, QStringLiteral("Error al proteger un campo: ") + QString::fromUtf8(e.what()));
+  }
+  return true;
+}
+
+}  // namespace
+
+void AplicarEtiquetas(TIBCustomDataSet* DataSet, bool& ComprobarEtiqueta) {
+  if (!DataSet->Dictionary() || !ComprobarEtiqueta || DataSet->Eof()) return;
+  ComprobarEtiqueta = false;
+  for (TField* field : DataSet->Fields().List()) {
+    const TCampo* campo = CampoDiccionario(DataSet, field->FieldName());
+    if (!campo || campo->CampoEtiqueta().isEmpty()) continue;
+    const TField* etiqueta = DataSet->FindField(campo->CampoEtiqueta());
+    if (!etiqueta) continue;
+    QString texto;
+    try {
+      texto = etiqueta->AsString();
+    } catch (const Exception&) {
+      texto.clear();
+    }
+    if (!texto.isEmpty()) field->SetDisplayLabel(texto);
+  }
+}
+
+QString FiltroPorDefecto(const TIBCustomDataSet* DataSet, const QString& FieldName) {
+  const TCampo* campo = CampoDiccionario(DataSet, FieldName);
+  return campo ? campo->FiltroPorDefecto() : QString();
+}
+
+void LiberaDiccionario(TIBCustomDataSet* DataSet) {
+  TDicInterno* dictionary = DataSet->Dictionary();
+  DataSet->SetDictionary(nullptr);
+  delete dictionary;
+}
+
+// ---- TKelDicDataSet ----
+
+TKelDicDataSet::~TKelDicDataSet() { LiberaDiccionario(self_); }
+
+QString TKelDicDataSet::GetFiltroPorDefecto(const QString& FieldName) const {
+  return FiltroPorDefecto(self_, FieldName);
+}
+
+void TKelDicDataSet::ActivateHoldingCommit(const std::function<void()>& inherited) {
+  FlagScope hold(delayCommit_, true);
+  inherited();
+}
+
+void TKelDicDataSet::CommitRetaining() {
+  TIBTransaction* transaction = self_->Transaction();
+  if (transaction && transaction->Active()) transaction->CommitRetaining();
+}
+
+void TKelDicDataSet::CommitUnlessDelayed() {
+  if (!delayCommit_) CommitRetaining();
+}
+
+void TKelDicDataSet::ReadDictionary() {
+  if (diccionarioLeido_ && !recargaDic_) return;
+  SetNombreGenerador(QStringLiteral("-"));
+  LeeDiccionario(self_);
+  diccionarioLeido_ = true;
+}
+
+void TKelDicDataSet::ApplyDictionary() {
+  AplicarDiccionario(self_);
+  OrdenarCampos(self_);
+}
+
+void TKelDicDataSet::EvaluateProtections(bool skipReadOnly) {
+  for (const TProteccion& proteccion : Protecciones()) {
+    TField* field = proteccion.Campo;
+    if (!field || !CampoDiccionario(self_, field->FieldName())) continue;
+    if (skipReadOnly && field->ReadOnly()) continue;
+    field->SetReadOnly(Protegido(self_, proteccion.Condicion));
+  }
+}
+
+void TKelDicDataSet::OpenedStep(const std::function<void()>& inherited) {
+  EvaluateProtections(true);
+  inherited();
+  AplicarEtiquetas(self_, comprobarEtiqueta_);
+}
+
+void TKelDicDataSet::ScrolledStep(const std::function<void()>& inherited) {
+  CommitUnlessDelayed();
+  EvaluateProtections(false);
+  inherited();
+}
+
+void TKelDicDataSet::NumberingStep() { PrepararCampoIncValor(self_); }
+
+void TKelDicDataSet::NewRecordStep() {
+  InicValoresDefecto(self_);
+  if (claveAuto_ && !postSoloAlCambiar_) self_->Post();
+}
+
+bool TKelDicDataSet::PostRecord(const std::function<void()>& inherited) {
+  // A post caused by a field that needs no re-reading skips it for this post only.
+  bool skipRefresh = false;
+  if (const TCampo* campo = campoCausante_.isEmpty() ? nullptr : CampoDiccionario(self_, campoCausante_)) {
+    skipRefresh = !campo->Refrescar() && self_->NeedsRefresh();
+  }
+  campoCausante_.clear();
+  const bool inserting = self_->State() == dsInsert;
+  if (inserting && OnInicRegistro) OnInicRegistro(self_);
+  {
+    struct RefreshScope {
+      TIBCustomDataSet* dataSet;
+      bool active;
+      ~RefreshScope() {
+        if (active) dataSet->SetNeedsRefresh(true);
+      }
+    } refresh{self_, skipRefresh};
+    if (skipRefresh) self_->SetNeedsRefresh(false);
+    inherited();
+  }
+  if (commitOnPost_) CommitRetaining();
+  return inserting;
+}
+
+// ---- TKelIBDataSet ----
+
+TKelIBDataSet::TKelIBDataSet(ComponentCore* owner) : TIBDataSet(owner), TKelDicDataSet(this) {
+  static const bool registered = (RegisterKelEvents<TKelIBDataSet>(), true);
+  (void)registered;
+}
+
+TKelIBDataSet::~TKelIBDataSet() { Close(); }
+
+void TKelIBDataSet::SetCondicionCampo(const QString& value) {
+  StoreCondicionCampo(value);
+  TKelIBDataSet::DoAfterOpen();
+}
+
+void TKelIBDataSet::GuardarParametros() {
+  parametrosGuardados_.clear();
+  TIBSQLDA* params = Params();
+  for (int i = 0; i < params->Count(); ++i) {
+    const TIBSQLVAR* param = params->Vars(i);
+    parametrosGuardados_.append(param->IsNull() ? QVariant() : param->AsVariant());
+  }
+}
+
+void TKelIBDataSet::RestaurarParametros() {
+  TIBSQLDA* params = Params();
+  for (int i = 0; i < parametrosGuardados_.size() && i < params->Count(); ++i) {
+    const QVariant& value = parametrosGuardados_[i];
+    if (value.isNull()) {
+      params->Vars(i)->SetIsNull(true);
+    } else {
+      params->Vars(i)->SetAsVariant(value);
+    }
+  }
+}
+
+void TKelIBDataSet::SetActive(bool active) {
+  ActivateHoldingCommit([this, active] { TIBDataSet::SetActive(active); });
+}
+
+void TKelIBDataSet::InternalOpen() {
+  if (!defectosLeidos_) {
+    LeeValoresDefecto(this);
+    defectosLeidos_ = true;
+  }
+  TIBDataSet::InternalOpen();
+  ReadDictionary();
+  if (!ordenLeido_) {
+    ordenOriginal_ = OrderByText(SelectSQL().join(QLatin1Char('\n')));
+    ordenLeido_ = true;
+  }
+  ApplyDictionary();
+}
+
+void TKelIBDataSet::InternalClose() {
+  Protecciones().clear();
+  TIBDataSet::InternalClose();
+}
+
+void TKelIBDataSet::DoAfterOpen() {
+  OpenedStep([this] { TIBDataSet::DoAfterOpen(); });
+}
+
+void TKelIBDataSet::DoAfterScroll() {
+  ScrolledStep([this] { TIBDataSet::DoAfterScroll(); });
+}
+
+// A refresh is a move: AfterRefresh never fires.
+void TKelIBDataSet::DoAfterRefresh() { TKelIBDataSet::DoAfterScroll(); }
+
+void TKelIBDataSet::DoBeforeInsert() {
+  TIBDataSet::DoBeforeInsert();
+  NumberingStep();
+}
+
+void TKelIBDataSet::DoOnNewRecord() {
+  TIBDataSet::DoOnNewRecord();
+  NewRecordStep();
+}
+
+void TKelIBDataSet::DoAfterInsert() {
+  CommitUnlessDelayed();
+  TIBDataSet::DoAfterInsert();
+}
+
+void TKelIBDataSet::DoAfterDelete() {
+  CommitUnlessDelayed();
+  TIBDataSet::DoAfterDelete();
+}
+
+void TKelIBDataSet::DoAfterPost() {
+  TIBDataSet::DoAfterPost();
+  SetInsercionManual(false);
+}
+
+void TKelIBDataSet::DoAfterCancel() {
+  TIBDataSet::DoAfterCancel();
+  SetInsercionManual(false);
+}
+
+void TKelIBDataSet::DoAfterClose() {
+  TIBDataSet::DoAfterClose();
+  SetInsercionManual(false);
+}
+
+// A new line is posted, then the dataset reopens on it so that it stands in its numbered place.
+void TKelIBDataSet::Post() {
+  const bool inserted = PostRecord([this] { TIBDataSet::Post(); });
+  if (inserted && !CampoInc().isEmpty() && !IncGenerador()) ReopenDataSet(this, true);
+}
+
+TFieldClass TKelIBDataSet::GetFieldClass(TFieldType type) const {
+  const TFieldClass fieldClass = ov::GetFieldClass(type);
+  return fieldClass ? fieldClass : TIBDataSet::GetFieldClass(type);
+}
+
+}  // namespace ov

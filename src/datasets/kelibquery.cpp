@@ -1,0 +1,62 @@
+#include "datasets/kelibquery.h"
+
+#include "datasets/kelibdataset.h"
+#include "datasets/sqlclauses.h"
+#include "firebird/ibdatabase.h"
+
+namespace ov {
+
+TKelIBQuery::TKelIBQuery(ComponentCore* owner) : TIBQuery(owner) {}
+
+TKelIBQuery::~TKelIBQuery() {
+  Close();
+  LiberaDiccionario(this);
+}
+
+QString TKelIBQuery::GetFiltroPorDefecto(const QString& FieldName) const { return FiltroPorDefecto(this, FieldName); }
+
+void TKelIBQuery::SetCondicionCampo(const QString& value) {
+  condicionCampo_ = value;
+  TKelIBQuery::DoAfterOpen();
+}
+
+void TKelIBQuery::WriteTableName(const QString& value) {
+  if (value == tableName_) return;
+  tableName_ = value;
+  tableNameFijado_ = true;
+}
+
+void TKelIBQuery::InternalOpen() {
+  if (!Prepared()) Prepare();
+  if (!diccionarioLeido_) {
+    LeeDiccionario(this);
+    diccionarioLeido_ = true;
+  }
+  TIBQuery::InternalOpen();
+  if (!ordenLeido_) {
+    ordenOriginal_ = OrderByText(SQL()->Text());
+    ordenLeido_ = true;
+  }
+  AplicarDiccionario(this);
+  OrdenarCampos(this);
+}
+
+void TKelIBQuery::DoAfterOpen() {
+  TIBQuery::DoAfterOpen();
+  if (commitAlAbrir_ && Transaction() && Transaction()->Active()) Transaction()->CommitRetaining();
+  AplicarEtiquetas(this, comprobarEtiqueta_);
+}
+
+// A new statement is described anew at the next open; a name not fixed is forgotten.
+void TKelIBQuery::QueryChanged(TStringList* sender) {
+  TIBQuery::QueryChanged(sender);
+  if (!tableNameFijado_) tableName_.clear();
+  diccionarioLeido_ = false;
+}
+
+TFieldClass TKelIBQuery::GetFieldClass(TFieldType type) const {
+  const TFieldClass fieldClass = ov::GetFieldClass(type);
+  return fieldClass ? fieldClass : TIBQuery::GetFieldClass(type);
+}
+
+}  // namespace ov

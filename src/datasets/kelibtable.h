@@ -1,0 +1,94 @@
+#pragma once
+// The dictionary-aware table: a table whose statements are generated from its name, with the
+// dictionary, numbering, protection and commit behaviour of TKelIBDataSet. It can be restricted
+// to the rows whose given columns hold given values (new rows take them; those columns are
+// hidden) and can order descending on chosen index fields.
+
+#include <QString>
+#include <QVariantList>
+
+#include "datasets/kelibdataset.h"
+#include "firebird/ibtable.h"
+
+namespace ov {
+
+class TKelIBTable : public TIBTable, public TKelDicDataSet {
+  Q_OBJECT
+  Q_PROPERTY(bool GranTabla READ GranTabla WRITE SetGranTabla)
+  Q_PROPERTY(bool InsercionManual READ InsercionManual WRITE SetInsercionManual)
+  Q_PROPERTY(QString CondicionCampo READ CondicionCampo WRITE SetCondicionCampo)
+  Q_PROPERTY(QString Titulo READ Titulo WRITE SetTitulo)
+  Q_PROPERTY(bool DelayCommit READ DelayCommit WRITE SetDelayCommit)
+  Q_PROPERTY(bool DelayPost READ DelayPost WRITE SetDelayPost)
+  Q_PROPERTY(bool PostSoloAlCambiar READ PostSoloAlCambiar WRITE SetPostSoloAlCambiar)
+  Q_PROPERTY(QString CampoCausante READ CampoCausante WRITE SetCampoCausante)
+  Q_PROPERTY(bool ClaveAuto READ ClaveAuto WRITE SetClaveAuto)
+  Q_PROPERTY(QString CampoInc READ CampoInc WRITE SetCampoInc)
+  Q_PROPERTY(QString CampoIncValor READ CampoIncValor WRITE SetCampoIncValor)
+  Q_PROPERTY(bool RecargaDic READ RecargaDic WRITE SetRecargaDic)
+  Q_PROPERTY(bool CommitOnPost READ CommitOnPost WRITE SetCommitOnPost)
+  Q_PROPERTY(bool PProtegerNoNulo READ PProtegerNoNulo WRITE SetPProtegerNoNulo)
+  Q_PROPERTY(bool ComprobarEtiqueta READ ComprobarEtiqueta WRITE SetComprobarEtiqueta)
+  Q_PROPERTY(QString ExcluirCampos READ ExcluirCampos WRITE SetExcluirCampos)
+  Q_PROPERTY(QString ExcluirValores READ ExcluirValores WRITE SetExcluirValores)
+  Q_PROPERTY(int NroExcluir READ NroExcluir WRITE SetNroExcluir)
+  Q_PROPERTY(QString DescFieldNames READ DescFieldNames WRITE SetDescFieldNames)
+
+ public:
+  explicit TKelIBTable(ComponentCore* owner = nullptr);
+  ~TKelIBTable() override;
+
+  // Stores the condition and runs the after-open step again.
+  virtual void SetCondicionCampo(const QString& value);
+
+  // The ";"-separated columns whose values are fixed for this table.
+  const QString& ExcluirCampos() const { return excluirCampos_; }
+  void SetExcluirCampos(const QString& value) { excluirCampos_ = value; }
+  // One value per name of ExcluirCampos, in the same place; a null value stands for NULL.
+  const QVariantList& ValoresExcluidos() const { return valoresExcluidos_; }
+  void SetValoresExcluidos(const QVariantList& values) { valoresExcluidos_ = values; }
+  // The values as one text, joined and split at ";".
+  QString ExcluirValores() const;
+  void SetExcluirValores(const QString& value);
+  int NroExcluir() const { return nroExcluir_; }
+  void SetNroExcluir(int value) { nroExcluir_ = value; }
+  // The index fields (";"-separated) ordered descending; an open table is ordered again at once.
+  const QString& DescFieldNames() const { return descFieldNames_; }
+  virtual void SetDescFieldNames(const QString& value);
+
+  virtual bool CampoExcluido(const QString& FieldName) const;
+  // The value fixed for the column; null when the column is not restricted.
+  QVariant ValorExcluido(const QString& FieldName) const;
+
+  void SetActive(bool active) override;
+  void Post() override;
+
+ protected:
+  void DoAfterDelete() override;
+  void DoAfterInsert() override;
+  void DoAfterOpen() override;
+  void DoAfterScroll() override;
+  void DoAfterRefresh() override;
+  void DoBeforeInsert() override;
+  void DoOnNewRecord() override;
+  TFieldClass GetFieldClass(TFieldType type) const override;
+  void InternalClose() override;
+  void InternalOpen() override;
+  void StatementsGenerated() override;
+
+ private:
+  QStringList NombresExcluidos() const;
+  // The restriction, the descending order and the insert statement, written into the
+  // generated statements.
+  void Restringir(QString& select) const;
+  void OrdenarDescendente(QString& select) const;
+  void GenerarInsert();
+  void AsignarValoresExcluidos();
+
+  QString excluirCampos_;
+  QVariantList valoresExcluidos_;
+  int nroExcluir_ = 0;
+  QString descFieldNames_;
+};
+
+}  // namespace ov

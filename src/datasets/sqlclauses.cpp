@@ -1,0 +1,104 @@
+#include "datasets/sqlclauses.h"
+
+#include <QList>
+
+namespace ov {
+
+namespace {
+
+bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+bool StartsComment(QStringView sql, qsizetype i) {
+  if (i + 1 >= sql.size()) return false;
+  return (sql[i] == u'-' && sql[i + 1] == u'-') || (sql[i] == u'/' && sql[i + 1] == u'*');
+}
+
+// The position after the comment starting at i.
+qsizetype SkipComment(QStringView sql, qsizetype i) {
+  if (sql[i] == u'-') {
+    const qsizetype end = sql.indexOf(u'\n', i);
+    return end < 0 ? sql.size() : end + 1;
+  }
+  const qsizetype end = sql.indexOf(u"*/", i + 2);
+  return end < 0 ? sql.size() : end + 2;
+}
+
+// The position after the literal or quoted name starting at i (its quote doubled inside).
+qsizetype SkipQuoted(QStringView sql, qsizetype i) {
+  const QChar quote = sql[i];
+  qsizetype j = i + 1;
+  while (j < sql.size()) {
+    if (sql[j] != quote) {
+      ++j;
+    } else if (j + 1 < sql.size() && sql[j + 1] == quote) {
+      j += 2;
+    } else {
+      return j + 1;
+    }
+  }
+  return j;
+}
+
+qsizetype SkipBlanks(QStringView sql, qsizetype i) {
+  while (i < sql.size()) {
+    if (sql[i].isSpace()) {
+      ++i;
+    } else if (StartsComment(sql, i)) {
+      i = SkipComment(sql, i);
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+// The end of the keywords when they stand at i, else -1.
+qsizetype MatchKeywords(QStringView sql, qsizetype i, const QList<QStringView>& words) {
+  for (qsizetype k = 0; k < words.size(); ++k) {
+    if (k > 0) {
+      const qsizetype next = SkipBlanks(sql, i);
+      if (next == i) return -1;
+      i = next;
+    }
+    const QStringView word = words[k];
+    if (sql.mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0) return -1;
+    i += word.size();
+    if (i < sql.size() && IsWordChar(sql[i])) return -1;
+  }
+  return i;
+}
+
+}  // namespace
+
+TSqlClause FindClause(QStringView sql, QStringView keywords) {
+  const QList<QStringView> words = keywords.split(u' ', Qt::SkipEmptyParts);
+  if (words.isEmpty()) return {};
+  int depth = 0;
+  qsizetype i = 0;
+  while (i < sql.size()) {
+    const QChar c = sql[i];
+    if (c == u'\'' || c == u'"') {
+      i = SkipQuoted(sql, i);
+    } else if (StartsComment(sql, i)) {
+      i = SkipComment(sql, i);
+    } else if (IsWordChar(c)) {
+      if (depth == 0) {
+        const qsizetype end = MatchKeywords(sql, i, words);
+        if (end >= 0) return {i, end};
+      }
+      while (i < sql.size() && IsWordChar(sql[i])) ++i;
+    } else {
+      if (c == u'(') ++depth;
+      if (c == u')' && depth > 0) --depth;
+      ++i;
+    }
+  }
+  return {};
+}
+
+QString OrderByText(const QString& sql) {
+  const TSqlClause clause = FindClause(sql, u"ORDER BY");
+  return clause.Found() ? sql.mid(clause.End).trimmed() : QString();
+}
+
+}  // namespace ov

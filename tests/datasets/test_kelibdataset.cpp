@@ -1,0 +1,219 @@
+// The dictionary-driven dataset on a real database: commit policy, numbering of new records,
+// protection conditions, label fields and the statement's ordering.
+
+#include "keldatasetsuite.h"
+
+#include "datasets/kelibdataset.h"
+
+namespace ov::test {
+namespace {
+
+class KelIBDataSetTest : public KelDataSetSuite {
+ protected:
+  std::unique_ptr<TKelIBDataSet> Notas(int group, const QString& order = QStringLiteral(" order by ID")) {
+    auto ds = std::make_unique<TKelIBDataSet>();
+    ds->SetDatabase(&db);
+    ds->SetTransaction(&tr);
+    const QString columns = QStringLiteral("GRUPO, ID, TEXTO, CANTIDAD, ACTIVO, BLOQUEO");
+    ds->SetSelectSQL({"select " + columns + " from NOTAS where GRUPO = " + QString::number(group) + order});
+    ds->SetInsertSQL({"insert into NOTAS (" + columns +
+                      ") values (:GRUPO, :ID, :TEXTO, :CANTIDAD, :ACTIVO, :BLOQUEO)"});
+    ds->SetModifySQL({"update NOTAS set TEXTO = :TEXTO, CANTIDAD = :CANTIDAD where GRUPO = :OLD_GRUPO and ID = :OLD_ID"});
+    ds->SetDeleteSQL({"delete from NOTAS where GRUPO = :OLD_GRUPO and ID = :OLD_ID"});
+    ds->SetRefreshSQL({"select " + columns + " from NOTAS where GRUPO = :GRUPO and ID = :ID"});
+    return ds;
+  }
+
+  // LINEAS of one document, numbered by LINEA; new lines belong to the document.
+  std::unique_ptr<TKelIBDataSet> Lineas(int doc, const std::vector<int>& lines) {
+    for (int line : lines) Exec(QStringLiteral("insert into LINEAS (DOC, LINEA) values (%1, %2)").arg(doc).arg(line));
+    tr.CommitRetaining();
+    auto ds = std::make_unique<TKelIBDataSet>();
+    ds->SetDatabase(&db);
+    ds->SetTransaction(&tr);
+    ds->SetSelectSQL({"select DOC, LINEA, TEXTO, CANTIDAD from LINEAS where DOC = " + QString::number(doc) +
+                      " order by LINEA"});
+    ds->SetInsertSQL({"insert into LINEAS (DOC, LINEA, TEXTO, CANTIDAD) values (:DOC, :LINEA, :TEXTO, :CANTIDAD)"});
+    ds->SetModifySQL({"update LINEAS set TEXTO = :TEXTO where DOC = :OLD_DOC and LINEA = :OLD_LINEA"});
+    ds->SetRefreshSQL({"select DOC, LINEA, TEXTO, CANTIDAD from LINEAS where DOC = :DOC and LINEA = :LINEA"});
+    ds->OnNewRecord = [doc](TDataSet* d) { d->FieldByName("DOC")->SetAsInteger(doc); };
+    return ds;
+  }
+};
+
+// ---- Commit policy, seen from a second attachment ----
+
+struct CommitCase {
+  const char* name;
+  bool delayCommit;
+  bool commitOnPost;
+  std::function<void(TKelIBDataSet&)> action;
+  bool commits;
+};
+
+class KelIBDataSetCommits : public KelIBDataSetTest, public ::testing::WithParamInterface<CommitCase> {};
+
+TEST_P(KelIBDataSetCommits, CommitsByItsPolicy) {
+  const CommitCase& c = GetParam();
+  auto ds = Notas(NewGroup(3));
+  ds->SetDelayCommit(c.delayCommit);
+  ds->SetCommitOnPost(c.commitOnPost);
+  ds->Open();
+  EXPECT_EQ(Commits([&] { c.action(*ds); }), c.commits);
+  EXPECT_EQ(ds->DelayCommit(), c.delayCommit) << "the activation gives the setting back";
+}
+
+const std::function<void(TKelIBDataSet&)> kEdit = [](TKelIBDataSet& ds) {
+  ds.Edit();
+  ds.FieldByName("CANTIDAD")->SetAsFloat(5);
+  ds.Post();
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, KelIBDataSetCommits,
+    ::testing::Values(
+        CommitCase{"CloseAndOpen", false, true, [](TKelIBDataSet& ds) { ds.Close(); ds.Open(); }, false},
+        CommitCase{"Scroll", false, true, [](TKelIBDataSet& ds) { ds.Next(); }, true},
+        CommitCase{"ScrollDelayed", true, true, [](TKelIBDataSet& ds) { ds.Next(); }, false},
+        CommitCase{"Refresh", false, true, [](TKelIBDataSet& ds) { ds.Refresh(); }, true},
+        CommitCase{"RefreshDelayed", true, true, [](TKelIBDataSet& ds) { ds.Refresh(); }, false},
+        CommitCase{"Post", true, true, kEdit, true},
+        CommitCase{"PostWithoutCommitOnPost", true, false, kEdit, false},
+        CommitCase{"Insert", false, false, [](TKelIBDataSet& ds) { ds.Insert(); }, true},
+        CommitCase{"InsertDelayed", true, false, [](TKelIBDataSet& ds) { ds.Insert(); }, false},
+        CommitCase{"Delete", false, false, [](TKelIBDataSet& ds) { ds.Delete(); }, true},
+        CommitCase{"DeleteDelayed", true, false, [](TKelIBDataSet& ds) { ds.Delete(); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KelIBDataSetTest, RefreshFiresAfterScrollNotAfterRefresh) {
+  auto ds = Notas(NewGroup(2));
+  QStringList events;
+  ds->AfterScroll = [&](TDataSet*) { events << "scroll"; };
+  ds->AfterRefresh = [&](TDataSet*) { events << "refresh"; };
+  ds->Open();
+  events.clear();
+  ds->Refresh();
+  EXPECT_EQ(events, QStringList{"scroll"});
+}
+
+TEST_F(KelIBDataSetTest, CondicionCampoOnAnOpenDataSetFiresAfterOpenAgain) {
+  auto ds = Notas(NewGroup(1));
+  int opened = 0;
+  ds->AfterOpen = [&](TDataSet*) { ++opened; };
+  ds->Open();
+  ds->SetCondicionCampo(QStringLiteral("X"));
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(ds->CondicionCampo(), "X");
+}
+
+// ---- Protection conditions, evaluated on every move ----
+
+TEST_F(KelIBDataSetTest, ProtectionConditionsFollowTheCurrentRecordAndFailClosed) {
+  auto ds = Notas(NewGroup(2));
+  ds->Open();
+  struct Row {
+    const char* activo;
+    bool bloqueo;
+  };
+  for (const Row& row : {Row{"S", true}, Row{"N", false}}) {
+    EXPECT_EQ(ds->FieldByName("ACTIVO")->AsString(), row.activo);
+    EXPECT_EQ(ds->FieldByName("BLOQUEO")->ReadOnly(), row.bloqueo) << row.activo;
+    EXPECT_TRUE(ds->FieldByName("TEXTO")->ReadOnly()) << "a condition with a syntax error protects";
+    EXPECT_TRUE(ds->FieldByName("CANTIDAD")->ReadOnly()) << "a condition without a Boolean protects";
+    EXPECT_FALSE(ds->FieldByName("ID")->ReadOnly());
+    ds->Next();
+  }
+}
+
+// ---- Inserting ----
+
+TEST_F(KelIBDataSetTest, ALineWithoutGeneratorIsPostedAtOnceAndReopenedOnIt) {
+  auto ds = Lineas(1, {10000, 20000});
+  ds->Open();
+  EXPECT_EQ(ds->CampoInc(), "LINEA");
+  EXPECT_TRUE(ds->ClaveAuto());
+  ds->Last();
+  ds->Insert();
+  EXPECT_EQ(ds->State(), dsBrowse) << "posted inside the insert";
+  EXPECT_EQ(ds->CampoIncValor(), "30000");
+  EXPECT_EQ(ds->FieldByName("LINEA")->AsInteger(), 30000);
+  EXPECT_EQ(ds->RecordCount(), 3);
+  ds->Prior();
+  EXPECT_EQ(ds->FieldByName("LINEA")->AsInteger(), 20000) << "the reopened dataset stands in line order";
+}
+
+struct ManualCase {
+  const char* name;
+  std::function<void(TKelIBDataSet&)> finish;
+  int line;
+};
+
+class KelIBDataSetManual : public KelIBDataSetTest, public ::testing::WithParamInterface<ManualCase> {};
+
+TEST_P(KelIBDataSetManual, TakesTheMidpointOnceAndClearsTheSwitch) {
+  static int doc = 100;
+  auto ds = Lineas(++doc, {10000, 20000});
+  ds->SetPostSoloAlCambiar(true);
+  ds->Open();
+  ds->Last();
+  ds->SetInsercionManual(true);
+  ds->Insert();
+  EXPECT_EQ(ds->State(), dsInsert) << "PostSoloAlCambiar leaves the record in insert";
+  EXPECT_EQ(ds->FieldByName("LINEA")->AsInteger(), 15000);
+  EXPECT_FALSE(ds->FieldByName("CANTIDAD")->IsNull());
+  EXPECT_EQ(ds->FieldByName("CANTIDAD")->AsFloat(), 0.0);
+  EXPECT_TRUE(ds->InsercionManual());
+  GetParam().finish(*ds);
+  EXPECT_FALSE(ds->InsercionManual());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, KelIBDataSetManual,
+                         ::testing::Values(ManualCase{"Post", [](TKelIBDataSet& ds) { ds.Post(); }, 15000},
+                                           ManualCase{"Cancel", [](TKelIBDataSet& ds) { ds.Cancel(); }, 0},
+                                           ManualCase{"Close", [](TKelIBDataSet& ds) { ds.Close(); }, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KelIBDataSetTest, AGeneratedKeyComesFromItsGenerator) {
+  Exec(QStringLiteral("set generator GEN_CLAVES to 41"));
+  tr.CommitRetaining();
+  TKelIBDataSet ds;
+  ds.SetDatabase(&db);
+  ds.SetTransaction(&tr);
+  ds.SetSelectSQL({"select ID, NOMBRE from CLAVES"});
+  ds.SetInsertSQL({"insert into CLAVES (ID, NOMBRE) values (:ID, :NOMBRE)"});
+  ds.SetRefreshSQL({"select ID, NOMBRE from CLAVES where ID = :ID"});
+  ds.Open();
+  EXPECT_TRUE(ds.IncGenerador());
+  ds.Insert();
+  EXPECT_EQ(ds.State(), dsBrowse);
+  EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 42);
+}
+
+// ---- Labels and ordering ----
+
+TEST_F(KelIBDataSetTest, LabelFieldsNameTheirFields) {
+  TKelIBDataSet ds;
+  ds.SetDatabase(&db);
+  ds.SetTransaction(&tr);
+  ds.SetSelectSQL({"select ID, VALOR, TITULO from ETIQUETADA"});
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName("VALOR")->DisplayLabel(), QString::fromUtf8("Título del valor"));
+  EXPECT_FALSE(ds.ComprobarEtiqueta()) << "used once";
+}
+
+TEST_F(KelIBDataSetTest, OrdenOriginalIsTheFirstStatementsOrdering) {
+  const int group = NewGroup(1);
+  auto ordered = Notas(group, QStringLiteral("\norder by ID desc"));
+  ordered->Open();
+  EXPECT_EQ(ordered->OrdenOriginal(), "ID desc");
+  ordered->Close();
+  ordered->SetSelectSQL({"select * from NOTAS order by TEXTO"});
+  ordered->Open();
+  EXPECT_EQ(ordered->OrdenOriginal(), "ID desc") << "taken once in the dataset's life";
+  auto plain = Notas(group, QString());
+  plain->Open();
+  EXPECT_EQ(plain->OrdenOriginal(), "");
+}
+
+}  // namespace
+}  // namespace ov::test
