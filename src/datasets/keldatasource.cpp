@@ -242,7 +242,7 @@ void TKelDataSource::AddFiltro(const QString& NombreCampo, const QString& Filtro
     filtros_.AddData(NombreCampo + u'=' + Filtro, IgnorarMayus ? 1 : 0);
     filtrosInternos_.Add(interno + u'=' + Filtro);
   }
-  if (!DesdeGemelo) AplicarOBorrar();
+  if (!DesdeGemelo && DataSet()) AplicarOBorrar();
 }
 
 void TKelDataSource::BorrarFiltros(bool DesdeGemelo) {
@@ -258,11 +258,14 @@ QString TKelDataSource::GetFiltro(const QString& NombreCampo) const {
 }
 
 void TKelDataSource::AplicarOBorrar() {
+  const bool activo = DataSet()->Active();
   try {
     AplicarFiltros();
   } catch (const std::exception& error) {
     Avisar(kFiltroIncorrecto, error);
     BorrarFiltros(false);
+    // Open again without filters when the failed application left it closed.
+    if (activo && DataSet() && !DataSet()->Active()) DataSet()->Open();
   }
 }
 
@@ -390,7 +393,7 @@ void TKelDataSource::AplicarSentencia(const QString& Condicion) {
   const QString& ordenActual = query ? query->OrdenActual() : dataSet->OrdenActual();
   if (!ordenActual.isEmpty()) {
     lineas << ordenActual;
-  } else if (!orden.isEmpty()) {
+  } else if (!orden.isEmpty() && !sinOrden_) {
     lineas << orden;
   }
   if (query) {
@@ -547,6 +550,9 @@ void TKelDataSource::AplicarOrden() {
     } else {
       kel->SetOrdenActual(clausula);
     }
+    // Without an ordering of its own, the statement loses the one applied before.
+    sinOrden_ = clausula.isEmpty();
+    const auto fin = qScopeGuard([this] { sinOrden_ = false; });
     AplicarFiltros();
     return;
   }

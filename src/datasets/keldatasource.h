@@ -91,6 +91,7 @@ class TKelDataSource : public TDataSource {
   QPointer<TDataSet> dataSetDefectos_;
   QPointer<TKelDataSource> gemelo_;
   QString indiceAnterior_;
+  bool sinOrden_ = false;
   bool autoPost_ = false;
 };
 
