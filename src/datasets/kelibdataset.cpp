@@ -72,12 +72,56 @@ void LiberaDiccionario(TIBCustomDataSet* DataSet) {
   delete dictionary;
 }
 
+void CopyDataSetEvents(TIBCustomDataSet& To, const TIBCustomDataSet& From) {
+  for (TDataSetNotifyEvent TDataSet::*event :
+       {&TDataSet::BeforeOpen, &TDataSet::AfterOpen, &TDataSet::BeforeClose, &TDataSet::AfterClose,
+        &TDataSet::BeforeInsert, &TDataSet::AfterInsert, &TDataSet::BeforeEdit, &TDataSet::AfterEdit,
+        &TDataSet::BeforePost, &TDataSet::AfterPost, &TDataSet::BeforeCancel, &TDataSet::AfterCancel,
+        &TDataSet::BeforeDelete, &TDataSet::AfterDelete, &TDataSet::BeforeScroll, &TDataSet::AfterScroll,
+        &TDataSet::BeforeRefresh, &TDataSet::AfterRefresh, &TDataSet::OnCalcFields, &TDataSet::OnNewRecord}) {
+    To.*event = From.*event;
+  }
+  To.OnPostError = From.OnPostError;
+  To.OnEditError = From.OnEditError;
+  To.OnDeleteError = From.OnDeleteError;
+  To.OnFilterRecord = From.OnFilterRecord;
+  for (TIBLinkEvent TIBCustomDataSet::*event :
+       {&TIBCustomDataSet::BeforeDatabaseDisconnect, &TIBCustomDataSet::AfterDatabaseDisconnect,
+        &TIBCustomDataSet::DatabaseFree, &TIBCustomDataSet::BeforeTransactionEnd,
+        &TIBCustomDataSet::AfterTransactionEnd, &TIBCustomDataSet::TransactionFree}) {
+    To.*event = From.*event;
+  }
+}
+
+void AssignError(const QObject* Source, const QObject* Dest) {
+  const QString source = Source ? QString::fromLatin1(Source->metaObject()->className()) : QStringLiteral("nil");
+  throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2.")
+                          .arg(source.section(QStringLiteral("::"), -1),
+                               QString::fromLatin1(Dest->metaObject()->className()).section(QStringLiteral("::"), -1)));
+}
+
 // ---- TKelDicDataSet ----
 
 TKelDicDataSet::~TKelDicDataSet() { LiberaDiccionario(self_); }
 
 QString TKelDicDataSet::GetFiltroPorDefecto(const QString& FieldName) const {
   return FiltroPorDefecto(self_, FieldName);
+}
+
+void TKelDicDataSet::CopyDicSettings(const TKelDicDataSet& source) {
+  OnSiguiente = source.OnSiguiente;
+  OnAnterior = source.OnAnterior;
+  OnInicRegistro = source.OnInicRegistro;
+  granTabla_ = source.granTabla_;
+  insercionManual_ = source.insercionManual_;
+  titulo_ = source.titulo_;
+  delayCommit_ = source.delayCommit_;
+  delayPost_ = source.delayPost_;
+  postSoloAlCambiar_ = source.postSoloAlCambiar_;
+  claveAuto_ = source.claveAuto_;
+  campoInc_ = source.campoInc_;
+  recargaDic_ = source.recargaDic_;
+  commitOnPost_ = source.commitOnPost_;
 }
 
 void TKelDicDataSet::ActivateHoldingCommit(const std::function<void()>& inherited) {
@@ -170,6 +214,30 @@ TKelIBDataSet::~TKelIBDataSet() { Close(); }
 void TKelIBDataSet::SetCondicionCampo(const QString& value) {
   StoreCondicionCampo(value);
   TKelIBDataSet::DoAfterOpen();
+}
+
+void TKelIBDataSet::Assign(QObject* Source) {
+  auto* source = qobject_cast<TIBDataSet*>(Source);
+  if (!source) AssignError(Source, this);
+  SetForcedRefresh(source->ForcedRefresh());
+  SetAutoCalcFields(source->AutoCalcFields());
+  CopyDataSetEvents(*this, *source);
+  SetBufferChunks(source->BufferChunks());
+  SetCachedUpdates(source->CachedUpdates());
+  SetDeleteSQL(source->DeleteSQL());
+  SetInsertSQL(source->InsertSQL());
+  SetRefreshSQL(source->RefreshSQL());
+  SetSelectSQL(source->SelectSQL());
+  SetModifySQL(source->ModifySQL());
+  SetParamCheck(source->ParamCheck());
+  SetUniDirectional(source->UniDirectional());
+  SetFiltered(source->Filtered());
+  if (auto* kel = qobject_cast<TKelIBDataSet*>(source)) {
+    CopyDicSettings(*kel);
+    WriteTableName(kel->ReadTableName());
+    SetOrdenActual(kel->OrdenActual());
+    SetCondicionCampo(kel->CondicionCampo());
+  }
 }
 
 void TKelIBDataSet::GuardarParametros() {

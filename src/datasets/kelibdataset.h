@@ -16,6 +16,24 @@
 
 namespace ov {
 
+// The published settings of TKelDicDataSet, declared by each leaf class.
+#define OV_KEL_DIC_PROPERTIES                                                                      \
+  Q_PROPERTY(bool GranTabla READ GranTabla WRITE SetGranTabla)                                     \
+  Q_PROPERTY(bool InsercionManual READ InsercionManual WRITE SetInsercionManual)                   \
+  Q_PROPERTY(QString CondicionCampo READ CondicionCampo WRITE SetCondicionCampo)                   \
+  Q_PROPERTY(QString Titulo READ Titulo WRITE SetTitulo)                                           \
+  Q_PROPERTY(bool DelayCommit READ DelayCommit WRITE SetDelayCommit)                               \
+  Q_PROPERTY(bool DelayPost READ DelayPost WRITE SetDelayPost)                                     \
+  Q_PROPERTY(bool PostSoloAlCambiar READ PostSoloAlCambiar WRITE SetPostSoloAlCambiar)             \
+  Q_PROPERTY(QString CampoCausante READ CampoCausante WRITE SetCampoCausante)                      \
+  Q_PROPERTY(bool ClaveAuto READ ClaveAuto WRITE SetClaveAuto)                                     \
+  Q_PROPERTY(QString CampoInc READ CampoInc WRITE SetCampoInc)                                     \
+  Q_PROPERTY(QString CampoIncValor READ CampoIncValor WRITE SetCampoIncValor)                      \
+  Q_PROPERTY(bool RecargaDic READ RecargaDic WRITE SetRecargaDic)                                  \
+  Q_PROPERTY(bool CommitOnPost READ CommitOnPost WRITE SetCommitOnPost)                            \
+  Q_PROPERTY(bool PProtegerNoNulo READ PProtegerNoNulo WRITE SetPProtegerNoNulo)                   \
+  Q_PROPERTY(bool ComprobarEtiqueta READ ComprobarEtiqueta WRITE SetComprobarEtiqueta)
+
 // The settings, steps and commit policy shared by TKelIBDataSet and TKelIBTable; the leaf
 // classes publish the settings and call the steps from their overrides.
 class TKelDicDataSet : public TDicDataSetState {
@@ -70,6 +88,9 @@ class TKelDicDataSet : public TDicDataSetState {
   TKelDicDataSet& operator=(const TKelDicDataSet&) = delete;
 
   void StoreCondicionCampo(const QString& value) { condicionCampo_ = value; }
+  // The settings Assign copies from another dataset of the kind (not CondicionCampo, whose
+  // writer the leaf class runs).
+  void CopyDicSettings(const TKelDicDataSet& source);
   // The activation with DelayCommit held, so that neither opening nor closing commits.
   void ActivateHoldingCommit(const std::function<void()>& inherited);
   // Commit-retaining on the dataset's transaction when it is active; unless DelayCommit for
@@ -134,26 +155,17 @@ void AplicarEtiquetas(TIBCustomDataSet* DataSet, bool& ComprobarEtiqueta);
 QString FiltroPorDefecto(const TIBCustomDataSet* DataSet, const QString& FieldName);
 // Frees the dictionary read for a dataset of this subsystem, which owns it.
 void LiberaDiccionario(TIBCustomDataSet* DataSet);
+// Assign's share of the buffered datasets: every dataset event, the database and transaction
+// events and the filter-record event.
+void CopyDataSetEvents(TIBCustomDataSet& To, const TIBCustomDataSet& From);
+// The conversion error of an assignment from a source of a class that cannot be assigned.
+[[noreturn]] void AssignError(const QObject* Source, const QObject* Dest);
 
 class TKelIBDataSet : public TIBDataSet, public TKelDicDataSet {
   Q_OBJECT
-  Q_PROPERTY(bool GranTabla READ GranTabla WRITE SetGranTabla)
-  Q_PROPERTY(bool InsercionManual READ InsercionManual WRITE SetInsercionManual)
-  Q_PROPERTY(QString CondicionCampo READ CondicionCampo WRITE SetCondicionCampo)
+  OV_KEL_DIC_PROPERTIES
   Q_PROPERTY(QString TableName READ ReadTableName WRITE WriteTableName)
-  Q_PROPERTY(QString Titulo READ Titulo WRITE SetTitulo)
-  Q_PROPERTY(bool DelayCommit READ DelayCommit WRITE SetDelayCommit)
-  Q_PROPERTY(bool DelayPost READ DelayPost WRITE SetDelayPost)
-  Q_PROPERTY(bool PostSoloAlCambiar READ PostSoloAlCambiar WRITE SetPostSoloAlCambiar)
-  Q_PROPERTY(QString CampoCausante READ CampoCausante WRITE SetCampoCausante)
-  Q_PROPERTY(bool ClaveAuto READ ClaveAuto WRITE SetClaveAuto)
-  Q_PROPERTY(QString CampoInc READ CampoInc WRITE SetCampoInc)
-  Q_PROPERTY(QString CampoIncValor READ CampoIncValor WRITE SetCampoIncValor)
   Q_PROPERTY(bool IncGenerador READ IncGenerador WRITE SetIncGenerador)
-  Q_PROPERTY(bool RecargaDic READ RecargaDic WRITE SetRecargaDic)
-  Q_PROPERTY(bool CommitOnPost READ CommitOnPost WRITE SetCommitOnPost)
-  Q_PROPERTY(bool PProtegerNoNulo READ PProtegerNoNulo WRITE SetPProtegerNoNulo)
-  Q_PROPERTY(bool ComprobarEtiqueta READ ComprobarEtiqueta WRITE SetComprobarEtiqueta)
 
  public:
   explicit TKelIBDataSet(ComponentCore* owner = nullptr);
@@ -173,6 +185,10 @@ class TKelIBDataSet : public TIBDataSet, public TKelDicDataSet {
   void GuardarParametros();
   void RestaurarParametros();
   const QVariantList& ParametrosGuardados() const { return parametrosGuardados_; }
+
+  // Copies the statements and settings of a TIBDataSet (and the dictionary-driven settings of a
+  // TKelIBDataSet); any other source raises the conversion error.
+  void Assign(QObject* Source);
 
   void SetActive(bool active) override;
   void Post() override;

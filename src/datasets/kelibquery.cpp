@@ -26,6 +26,28 @@ void TKelIBQuery::WriteTableName(const QString& value) {
   tableNameFijado_ = true;
 }
 
+void TKelIBQuery::Assign(QObject* Source) {
+  auto* source = qobject_cast<TIBQuery*>(Source);
+  if (!source) AssignError(Source, this);
+  SetBufferChunks(source->BufferChunks());
+  SetCachedUpdates(source->CachedUpdates());
+  SetParamCheck(source->ParamCheck());
+  SetSQL(source->SQLLines());
+  Params().Clear();
+  Params().Assign(source->Params());
+  SetUniDirectional(source->UniDirectional());
+  SetUpdateObject(source->UpdateObject());
+  SetFiltered(source->Filtered());
+  CopyDataSetEvents(*this, *source);
+  if (auto* kel = qobject_cast<TKelIBQuery*>(source)) {
+    condicionCampo_ = kel->condicionCampo_;
+    WriteTableName(kel->tableName_);
+    titulo_ = kel->titulo_;
+    commitAlAbrir_ = kel->commitAlAbrir_;
+    ordenActual_ = kel->ordenActual_;
+  }
+}
+
 void TKelIBQuery::InternalOpen() {
   if (!Prepared()) Prepare();
   if (!diccionarioLeido_) {

@@ -45,6 +45,10 @@ class TKelIBQuery : public TIBQuery, public TDicDataSetState {
 
   // The dictionary's default filter of the field; empty without one.
   virtual QString GetFiltroPorDefecto(const QString& FieldName) const;
+  // Copies the statement, parameters and settings of a TIBQuery (and the dictionary-driven
+  // settings of a TKelIBQuery); any other source raises the conversion error.
+  void Assign(QObject* Source);
+
   void QueryChanged(TStringList* sender) override;
 
  protected:

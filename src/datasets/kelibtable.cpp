@@ -30,6 +30,29 @@ void TKelIBTable::SetCondicionCampo(const QString& value) {
   TKelIBTable::DoAfterOpen();
 }
 
+void TKelIBTable::Assign(QObject* Source) {
+  auto* source = qobject_cast<TIBTable*>(Source);
+  if (!source) AssignError(Source, this);
+  SetForcedRefresh(source->ForcedRefresh());
+  SetAutoCalcFields(source->AutoCalcFields());
+  CopyDataSetEvents(*this, *source);
+  SetTableName(source->TableName());
+  SetBufferChunks(source->BufferChunks());
+  SetCachedUpdates(source->CachedUpdates());
+  SetFilter(source->Filter());
+  SetFiltered(source->Filtered());
+  SetReadOnly(source->ReadOnly());
+  SetUniDirectional(source->UniDirectional());
+  if (auto* kel = qobject_cast<TKelIBTable*>(source)) {
+    CopyDicSettings(*kel);
+    SetCondicionCampo(kel->CondicionCampo());
+    excluirCampos_ = kel->excluirCampos_;
+    valoresExcluidos_ = kel->valoresExcluidos_;
+    nroExcluir_ = kel->nroExcluir_;
+    SetDescFieldNames(kel->descFieldNames_);
+  }
+}
+
 QStringList TKelIBTable::NombresExcluidos() const {
   return excluirCampos_.split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }

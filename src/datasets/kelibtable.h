@@ -14,21 +14,7 @@ namespace ov {
 
 class TKelIBTable : public TIBTable, public TKelDicDataSet {
   Q_OBJECT
-  Q_PROPERTY(bool GranTabla READ GranTabla WRITE SetGranTabla)
-  Q_PROPERTY(bool InsercionManual READ InsercionManual WRITE SetInsercionManual)
-  Q_PROPERTY(QString CondicionCampo READ CondicionCampo WRITE SetCondicionCampo)
-  Q_PROPERTY(QString Titulo READ Titulo WRITE SetTitulo)
-  Q_PROPERTY(bool DelayCommit READ DelayCommit WRITE SetDelayCommit)
-  Q_PROPERTY(bool DelayPost READ DelayPost WRITE SetDelayPost)
-  Q_PROPERTY(bool PostSoloAlCambiar READ PostSoloAlCambiar WRITE SetPostSoloAlCambiar)
-  Q_PROPERTY(QString CampoCausante READ CampoCausante WRITE SetCampoCausante)
-  Q_PROPERTY(bool ClaveAuto READ ClaveAuto WRITE SetClaveAuto)
-  Q_PROPERTY(QString CampoInc READ CampoInc WRITE SetCampoInc)
-  Q_PROPERTY(QString CampoIncValor READ CampoIncValor WRITE SetCampoIncValor)
-  Q_PROPERTY(bool RecargaDic READ RecargaDic WRITE SetRecargaDic)
-  Q_PROPERTY(bool CommitOnPost READ CommitOnPost WRITE SetCommitOnPost)
-  Q_PROPERTY(bool PProtegerNoNulo READ PProtegerNoNulo WRITE SetPProtegerNoNulo)
-  Q_PROPERTY(bool ComprobarEtiqueta READ ComprobarEtiqueta WRITE SetComprobarEtiqueta)
+  OV_KEL_DIC_PROPERTIES
   Q_PROPERTY(QString ExcluirCampos READ ExcluirCampos WRITE SetExcluirCampos)
   Q_PROPERTY(QString ExcluirValores READ ExcluirValores WRITE SetExcluirValores)
   Q_PROPERTY(int NroExcluir READ NroExcluir WRITE SetNroExcluir)
@@ -59,6 +45,10 @@ class TKelIBTable : public TIBTable, public TKelDicDataSet {
   virtual bool CampoExcluido(const QString& FieldName) const;
   // The value fixed for the column; null when the column is not restricted.
   QVariant ValorExcluido(const QString& FieldName) const;
+
+  // Copies the settings of a TIBTable (and the dictionary-driven ones and the restriction of a
+  // TKelIBTable); any other source raises the conversion error.
+  void Assign(QObject* Source);
 
   void SetActive(bool active) override;
   void Post() override;

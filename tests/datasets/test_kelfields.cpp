@@ -186,10 +186,10 @@ TEST_F(KelFields, TextWithoutADatabaseIsCutAtAWholeCharacter) {
   shortText->SetSize(3);
   table.Open();
   table.Append();
-  shortText->SetText(QString::fromUtf8("añb"));
-  EXPECT_EQ(shortText->AsString(), QString::fromUtf8("añ"));
-  shortText->SetText(QString::fromUtf8("abñ"));
-  EXPECT_EQ(shortText->AsString(), QString::fromUtf8("ab"));
+  shortText->SetText(QString::fromUtf8("añbc"));
+  EXPECT_EQ(shortText->AsString(), QString::fromUtf8("añb"));
+  shortText->SetText(QString::fromUtf8("abñd"));
+  EXPECT_EQ(shortText->AsString(), QString::fromUtf8("abñ"));
 }
 
 TEST_F(KelFields, PropertiesAndEventsByNameAndCopied) {

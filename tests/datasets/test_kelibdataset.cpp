@@ -3,7 +3,9 @@
 
 #include "keldatasetsuite.h"
 
+#include "../dbservices/test_trace_support.h"
 #include "datasets/kelibdataset.h"
+#include "platform/exceptions.h"
 
 namespace ov::test {
 namespace {
@@ -110,6 +112,7 @@ TEST_F(KelIBDataSetTest, CondicionCampoOnAnOpenDataSetFiresAfterOpenAgain) {
 
 TEST_F(KelIBDataSetTest, ProtectionConditionsFollowTheCurrentRecordAndFailClosed) {
   auto ds = Notas(NewGroup(2));
+  TraceFile trace;
   ds->Open();
   struct Row {
     const char* activo;
@@ -123,6 +126,12 @@ TEST_F(KelIBDataSetTest, ProtectionConditionsFollowTheCurrentRecordAndFailClosed
     EXPECT_FALSE(ds->FieldByName("ID")->ReadOnly());
     ds->Next();
   }
+  // The failing condition is logged at each evaluation: one line per move.
+  const auto logged = [&] { return trace.Text().count("Error al proteger un campo: "); };
+  const qsizetype before = logged();
+  EXPECT_GT(before, 0);
+  ds->Prior();
+  EXPECT_EQ(logged(), before + 1);
 }
 
 // ---- Inserting ----
@@ -213,6 +222,69 @@ TEST_F(KelIBDataSetTest, OrdenOriginalIsTheFirstStatementsOrdering) {
   auto plain = Notas(group, QString());
   plain->Open();
   EXPECT_EQ(plain->OrdenOriginal(), "");
+}
+
+TEST_F(KelIBDataSetTest, APostCausedByAFieldWithoutRefreshSkipsTheReReadForThatPostOnly) {
+  auto ds = Notas(NewGroup(1));
+  ds->Open();
+  ds->SetNeedsRefresh(true);
+  bool duringPost = true;
+  ds->AfterPost = [&](TDataSet*) { duringPost = ds->NeedsRefresh(); };
+  ds->Edit();
+  ds->SetCampoCausante(QStringLiteral("ID"));
+  ds->Post();
+  EXPECT_FALSE(duringPost);
+  EXPECT_TRUE(ds->NeedsRefresh()) << "later posts re-read the row again";
+  EXPECT_TRUE(ds->CampoCausante().isEmpty());
+}
+
+TEST_F(KelIBDataSetTest, SavedParametersComeBackWithTheirValuesAndTypes) {
+  TKelIBDataSet ds;
+  ds.SetDatabase(&db);
+  ds.SetTransaction(&tr);
+  ds.SetSelectSQL({"select GRUPO, ID from NOTAS where GRUPO = :G and CANTIDAD >= :C and TEXTO = :T"});
+  ds.Params()->ByName("G")->SetAsLong(3);
+  ds.Params()->ByName("C")->SetAsDouble(2.5);
+  ds.Params()->ByName("T")->SetIsNull(true);
+  ds.GuardarParametros();
+  ds.Params()->ByName("G")->SetAsLong(9);
+  ds.Params()->ByName("C")->SetAsDouble(0);
+  ds.Params()->ByName("T")->SetAsString(QStringLiteral("x"));
+  ds.RestaurarParametros();
+  EXPECT_EQ(ds.Params()->ByName("G")->AsLong(), 3);
+  EXPECT_EQ(ds.Params()->ByName("C")->AsDouble(), 2.5);
+  EXPECT_TRUE(ds.Params()->ByName("T")->IsNull());
+}
+
+TEST_F(KelIBDataSetTest, AssignCopiesStatementsAndSettingsAndRefusesOtherSources) {
+  auto source = Notas(1);
+  source->SetTitulo(QStringLiteral("Notas"));
+  source->SetDelayCommit(true);
+  source->SetCampoInc(QStringLiteral("ID"));
+  source->SetIncGenerador(true);
+  source->WriteTableName(QStringLiteral("NOTAS"));
+  source->SetOrdenActual(QStringLiteral("order by TEXTO"));
+  source->SetCondicionCampo(QStringLiteral("GRUPO"));
+  int scrolled = 0;
+  source->AfterScroll = [&](TDataSet*) { ++scrolled; };
+
+  TKelIBDataSet copy;
+  copy.Assign(source.get());
+  EXPECT_EQ(copy.SelectSQL(), source->SelectSQL());
+  EXPECT_EQ(copy.ModifySQL(), source->ModifySQL());
+  EXPECT_EQ(copy.Titulo(), "Notas");
+  EXPECT_TRUE(copy.DelayCommit());
+  EXPECT_EQ(copy.CampoInc(), "ID");
+  EXPECT_FALSE(copy.IncGenerador()) << "not copied";
+  EXPECT_EQ(copy.ReadTableName(), "NOTAS");
+  EXPECT_EQ(copy.OrdenActual(), "order by TEXTO");
+  EXPECT_EQ(copy.CondicionCampo(), "GRUPO");
+  ASSERT_TRUE(copy.AfterScroll);
+  copy.AfterScroll(&copy);
+  EXPECT_EQ(scrolled, 1);
+
+  TIBQuery other;
+  EXPECT_THROW(copy.Assign(&other), EConvertError);
 }
 
 }  // namespace

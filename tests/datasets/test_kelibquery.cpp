@@ -4,6 +4,7 @@
 
 #include "datasets/kelfields.h"
 #include "datasets/kelibquery.h"
+#include "platform/exceptions.h"
 
 namespace ov::test {
 namespace {
@@ -80,6 +81,24 @@ TEST_F(KelIBQueryTest, LabelFieldsNameTheirFields) {
   auto query = Query(QStringLiteral("select ID, VALOR, TITULO from ETIQUETADA"));
   query->Open();
   EXPECT_EQ(query->FieldByName("VALOR")->DisplayLabel(), QString::fromUtf8("Título del valor"));
+}
+
+TEST_F(KelIBQueryTest, AssignCopiesStatementParametersAndSettingsAndRefusesOtherSources) {
+  auto source = Query(QStringLiteral("select NRO_PEDIDO from PEDIDOS where NRO_PEDIDO = :N"));
+  source->ParamByName("N")->SetValue(7);
+  source->WriteTableName(QStringLiteral("PEDIDOS"));
+  source->SetCommitAlAbrir(false);
+  source->SetOrdenActual(QStringLiteral("order by NRO_PEDIDO"));
+  TKelIBQuery copy;
+  copy.Assign(source.get());
+  EXPECT_EQ(copy.SQLLines(), source->SQLLines());
+  EXPECT_EQ(copy.ParamByName("N")->Value(), QVariant(7));
+  EXPECT_EQ(copy.ReadTableName(), "PEDIDOS");
+  EXPECT_TRUE(copy.TableNameFijado());
+  EXPECT_FALSE(copy.CommitAlAbrir());
+  EXPECT_EQ(copy.OrdenActual(), "order by NRO_PEDIDO");
+  TIBDataSet other;
+  EXPECT_THROW(copy.Assign(&other), EConvertError);
 }
 
 }  // namespace

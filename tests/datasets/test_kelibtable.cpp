@@ -5,6 +5,8 @@
 
 #include "datasets/kelfields.h"
 #include "datasets/kelibtable.h"
+#include "firebird/ibquery.h"
+#include "platform/exceptions.h"
 
 namespace ov::test {
 namespace {
@@ -137,6 +139,25 @@ TEST_F(KelIBTableTest, ManualInsertionServesOneInsert) {
   EXPECT_FALSE(table->InsercionManual());
   table->Insert();
   EXPECT_EQ(table->FieldByName("LINEA")->AsInteger(), 25000);
+}
+
+TEST_F(KelIBTableTest, AssignCopiesTheRestrictionAndRefusesOtherSources) {
+  auto source = Table(QStringLiteral("RESTRINGIDA"));
+  source->SetExcluirCampos(QStringLiteral("COD_CLIENTE;NRO"));
+  source->SetValoresExcluidos({"a;b", QVariant()});
+  source->SetNroExcluir(2);
+  source->SetDescFieldNames(QStringLiteral("NRO"));
+  source->SetClaveAuto(true);
+  TKelIBTable copy;
+  copy.Assign(source.get());
+  EXPECT_EQ(copy.TableName(), "RESTRINGIDA");
+  EXPECT_EQ(copy.ExcluirCampos(), "COD_CLIENTE;NRO");
+  EXPECT_EQ(copy.ValoresExcluidos(), QVariantList({"a;b", QVariant()}));
+  EXPECT_EQ(copy.NroExcluir(), 2);
+  EXPECT_EQ(copy.DescFieldNames(), "NRO");
+  EXPECT_TRUE(copy.ClaveAuto());
+  TIBQuery other;
+  EXPECT_THROW(copy.Assign(&other), EConvertError);
 }
 
 }  // namespace
