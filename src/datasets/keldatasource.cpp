@@ -370,7 +370,7 @@ void TKelDataSource::AplicarTabla(const QString& Condicion) {
     tabla->Close();
     tabla->SetFiltered(false);
     tabla->SetFilterText(Condicion);
-    tabla->SetFiltered(true);
+    tabla->SetFiltered(!Condicion.isEmpty());
   } catch (...) {
     if (abierta) tabla->Open();
     throw;
