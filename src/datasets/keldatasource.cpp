@@ -190,6 +190,37 @@ TSqlClause BloqueFiltros(const QString& Sentencia) {
   }
 }
 
+// The statement's own condition between parentheses when it has an OR of its own, so that the
+// filters' AND applies to all of it: "(" + the marker after WHERE, ")" at its end. Answers where
+// the condition now ends.
+const QString kParentesis = QStringLiteral("(/*filtros*/");
+
+qsizetype PonerParentesis(QString& Sentencia, qsizetype Fin) {
+  const TSqlClause where = FindClause(Sentencia, u"WHERE");
+  if (!where.Found() || where.End > Fin) return Fin;
+  qsizetype inicio = where.End;
+  while (inicio < Fin && Sentencia[inicio].isSpace()) ++inicio;
+  qsizetype fin = Fin;
+  while (fin > inicio && Sentencia[fin - 1].isSpace()) --fin;
+  if (!FindClause(QStringView(Sentencia).mid(inicio, fin - inicio), u"OR").Found()) return Fin;
+  Sentencia.insert(fin, QLatin1Char(')'));
+  Sentencia.insert(inicio, kParentesis);
+  return Fin + kParentesis.size() + 1;
+}
+
+// Takes out the parentheses PonerParentesis wrote, whose ")" stands before the blanks before Fin.
+void QuitarParentesis(QString& Sentencia, qsizetype Fin) {
+  const TSqlClause where = FindClause(Sentencia, u"WHERE");
+  if (!where.Found() || where.End > Fin) return;
+  qsizetype inicio = where.End;
+  while (inicio < Fin && Sentencia[inicio].isSpace()) ++inicio;
+  qsizetype cierre = Fin;
+  while (cierre > inicio && Sentencia[cierre - 1].isSpace()) --cierre;
+  if (!Sentencia.mid(inicio).startsWith(kParentesis) || cierre == 0 || Sentencia[cierre - 1] != u')') return;
+  Sentencia.remove(cierre - 1, 1);
+  Sentencia.remove(inicio, kParentesis.size());
+}
+
 qsizetype InicioClausula(const QString& Sentencia, QStringView Palabras) {
   const TSqlClause clausula = FindClause(Sentencia, Palabras);
   return clausula.Found() ? clausula.Start : Sentencia.size();
@@ -337,10 +368,14 @@ QString TKelDataSource::Condicion() const {
 QString TKelDataSource::ReemplazarWhere(const QString& Sentencia, const QString& Condicion) {
   QString sentencia = Sentencia;
   const TSqlClause bloque = BloqueFiltros(sentencia);
-  if (bloque.Found()) sentencia.remove(bloque.Start, bloque.End - bloque.Start);
+  if (bloque.Found()) {
+    sentencia.remove(bloque.Start, bloque.End - bloque.Start);
+    QuitarParentesis(sentencia, bloque.Start);
+  }
   if (Condicion.isEmpty()) return sentencia;
   const bool hayWhere = FindClause(sentencia, u"WHERE").Found();
-  const qsizetype fin = qMin(InicioClausula(sentencia, u"GROUP BY"), InicioClausula(sentencia, u"ORDER BY"));
+  qsizetype fin = qMin(InicioClausula(sentencia, u"GROUP BY"), InicioClausula(sentencia, u"ORDER BY"));
+  if (hayWhere) fin = PonerParentesis(sentencia, fin);
   return sentencia.left(fin) + (hayWhere ? QStringLiteral(" AND ((") : QStringLiteral(" WHERE ((")) + Condicion +
          QStringLiteral(")) ") + sentencia.mid(fin);
 }

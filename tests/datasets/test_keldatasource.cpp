@@ -155,12 +155,14 @@ void CheckHostiles(TKelDataSource& source, TDataSet& ds, const char* kind) {
 }
 
 TEST_F(KelDataSourceTest, HostileFiltersOnAQuery) {
-  auto query = Query(QStringLiteral("select ID, GRUPO, NOMBRE, IMPORTE, FECHA, CODIGO from FILTRADA where GRUPO = 1"));
+  // The restriction's own OR stays apart from the filter's AND.
+  const QString sql = QStringLiteral("select ID, GRUPO, NOMBRE, IMPORTE, FECHA, CODIGO from FILTRADA where GRUPO = 1 or GRUPO = 3");
+  auto query = Query(sql);
   TKelDataSource source;
   source.SetDataSet(query.get());
   query->Open();
   CheckHostiles(source, *query, "query");
-  EXPECT_EQ(S(Statement(*query).trimmed()), "select ID, GRUPO, NOMBRE, IMPORTE, FECHA, CODIGO from FILTRADA where GRUPO = 1");
+  EXPECT_EQ(S(Statement(*query).trimmed()), S(sql));
 }
 
 TEST_F(KelDataSourceTest, HostileFiltersOnADataSetWithAMasterParameter) {

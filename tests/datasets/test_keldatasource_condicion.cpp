@@ -170,6 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "SELECT A, ROW_NUMBER() OVER (PARTITION BY B ORDER BY C) FROM T WHERE A > 0 AND (((NOMBRE LIKE 'A%'))) "},
         WhereCase{"SELECT * FROM T WHERE A IN (SELECT B FROM U WHERE C = '(((') AND D = 1",
                   "SELECT * FROM T WHERE A IN (SELECT B FROM U WHERE C = '(((') AND D = 1 AND (((NOMBRE LIKE 'A%'))) "},
+        WhereCase{"SELECT * FROM T WHERE A = 1 OR B IN (1, 2)\nORDER BY A",
+                  "SELECT * FROM T WHERE (/*filtros*/A = 1 OR B IN (1, 2))\n AND (((NOMBRE LIKE 'A%'))) ORDER BY A"},
+        WhereCase{"SELECT * FROM T WHERE (A = 1 OR B = 2) AND C = 3", "SELECT * FROM T WHERE (A = 1 OR B = 2) AND C = 3 AND (((NOMBRE LIKE 'A%'))) "},
         WhereCase{"select *\nfrom T\nwhere A = 1\ngroup by A\norder by A",
                   "select *\nfrom T\nwhere A = 1\n AND (((NOMBRE LIKE 'A%'))) group by A\norder by A"}));
 
