@@ -243,6 +243,19 @@ TEST_F(KelDataSourceTest, CaseAndAccentsIgnoredThroughACast) {
   EXPECT_EQ(Ids(*query), (QSet<int>{2}));
 }
 
+TEST_F(KelDataSourceTest, AnEuroSignIgnoringCaseIsAnIncorrectFilter) {
+  auto query = Query(QStringLiteral("select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 1"));
+  TKelDataSource source;
+  source.SetDataSet(query.get());
+  query->Open();
+  MessageRecorder shown;
+  source.AddFiltro("NOMBRE", QString::fromUtf8("?5€"), true);
+  EXPECT_EQ(shown.messages, QStringList{"Filtro incorrecto"});
+  EXPECT_TRUE(shown.oneOkButton);
+  EXPECT_TRUE(source.Filtros().IsEmpty());
+  EXPECT_EQ(Ids(*query), (QSet<int>{1, 2, 3, 4, 5, 6}));
+}
+
 TEST_F(KelDataSourceTest, JoinedAndAliasedColumnsAreAddressedByTheirSource) {
   auto query = Query(QStringLiteral(
       "select F.ID, F.GRUPO, F.NOMBRE as TITULO, D.NOTA from FILTRADA F join FILTRADA_DET D on D.REF = F.ID"));
@@ -333,6 +346,26 @@ TEST_F(KelDataSourceTest, AMemoryTableGetsTheFilterTextsUnexpanded) {
 }
 
 // Ordering
+
+TEST_F(KelDataSourceTest, OrderingAMemoryTable) {
+  TKelMemoryTable memory;
+  memory.FieldDefs().Add("NOMBRE", ftString, 20);
+  memory.FieldDefs().Add("N", ftInteger);
+  memory.Open();
+  for (const auto& [nombre, n] : {std::pair{"b", 1}, std::pair{"A", 2}, std::pair{"b", 3}}) {
+    memory.Append();
+    memory.FieldByName("NOMBRE")->SetAsString(nombre);
+    memory.FieldByName("N")->SetAsInteger(n);
+    memory.Post();
+  }
+  TKelDataSource source;
+  source.SetDataSet(&memory);
+  source.CambiarOrden("NOMBRE", true);
+  source.CambiarOrden("N", false);
+  QList<int> order;
+  for (memory.First(); !memory.Eof(); memory.Next()) order << memory.FieldByName("N")->AsInteger();
+  EXPECT_EQ(order, (QList<int>{2, 3, 1}));
+}
 
 TEST_F(KelDataSourceTest, OrderingAQuery) {
   auto query = Query(QStringLiteral("select ID, GRUPO, NOMBRE, FECHA from FILTRADA where GRUPO = 1 order by ID"));
