@@ -4,6 +4,7 @@
 #include "platform/threads.h"
 
 #include <QCoreApplication>
+#include <QVariant>
 #include <QtDebug>
 
 #include <atomic>
@@ -119,6 +120,12 @@ QObject* MainForm() {
 QObject* ActiveControl() {
   const TAppHooks& hooks = AppHooks();
   return hooks.ActiveControl ? hooks.ActiveControl() : nullptr;
+}
+
+QString ControlField(QObject* control) {
+  const TAppHooks& hooks = AppHooks();
+  if (hooks.ControlField) return hooks.ControlField(control);
+  return control ? control->property("DataField").toString() : QString();
 }
 
 void ProcessMessages() {

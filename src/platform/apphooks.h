@@ -49,6 +49,8 @@ struct TAppHooks {
   std::function<bool()> IsCtrlPressed;
   std::function<QObject*()> ActiveForm;
   std::function<QObject*()> ActiveControl;
+  // The name of the field a data control edits (a grid: its selected field); empty for none.
+  std::function<QString(QObject* control)> ControlField;
   std::function<QObject*()> MainForm;
   std::function<void()> ProcessMessages;
   std::function<QString()> GetTitle;
@@ -107,6 +109,8 @@ bool IsCtrlPressed();
 // Default: null.
 QObject* ActiveForm();
 QObject* ActiveControl();
+// Default: the control's published DataField; empty for a null control or one without it.
+QString ControlField(QObject* control);
 // The application's main form. Default: null.
 QObject* MainForm();
 // Default: QCoreApplication::processEvents().

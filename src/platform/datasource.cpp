@@ -66,8 +66,16 @@ void TDataSource::SetState(TDataSetState state) {
   state_ = state;
   NotifyDataLinks(deUpdateState, 0);
   if (IsDestroying()) return;
+  StateChanged();
+  if (prior == dsInactive) DataChanged(nullptr);
+}
+
+void TDataSource::StateChanged() {
   if (OnStateChange) OnStateChange(this);
-  if (prior == dsInactive && OnDataChange) OnDataChange(this, nullptr);
+}
+
+void TDataSource::DataChanged(TField* field) {
+  if (OnDataChange) OnDataChange(this, field);
 }
 
 void TDataSource::UpdateState() {
@@ -84,11 +92,8 @@ void TDataSource::DataEvent(TDataEvent event, intptr_t info) {
   NotifyDataLinks(event, info);
   if (event == deFieldChange || event == deRecordChange || event == deDataSetChange ||
       event == deDataSetScroll || event == deLayoutChange) {
-    if (OnDataChange) {
-      OnDataChange(this, event == deFieldChange || event == deRecordChange
-                             ? reinterpret_cast<TField*>(info)
-                             : nullptr);
-    }
+    DataChanged(event == deFieldChange || event == deRecordChange ? reinterpret_cast<TField*>(info)
+                                                                   : nullptr);
   } else if (event == deUpdateRecord && OnUpdateData) {
     OnUpdateData(this);
   }

@@ -78,6 +78,11 @@ class TDataSource : public TComponent {
 
   void Notification(ComponentCore* component, TOperation operation) override;
 
+ protected:
+  // The steps behind the events: a descendant's own handling runs whatever handler is assigned.
+  virtual void StateChanged();
+  virtual void DataChanged(TField* field);
+
  private:
   friend class TDataSet;
   friend class TDataLink;

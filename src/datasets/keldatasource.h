@@ -1,0 +1,98 @@
+#pragma once
+// The data source of the grids and edits: one filter text per field, written in a small filter
+// language and turned into a condition of the dataset's own statement; the ordering chosen in a
+// grid; the automatic post of a field when the user leaves it.
+
+#include <QPointer>
+#include <QString>
+
+#include "platform/datasource.h"
+#include "platform/stringlist.h"
+
+namespace ov {
+
+class TField;
+
+// How a filter compares its column.
+enum class TClaseFiltro { Texto, Numero, Fecha };
+
+// What the condition of one filter needs of its column.
+struct TColumnaFiltro {
+  // The column as written in the condition (a name, or a cast comparing without case and accents).
+  QString Expresion;
+  TClaseFiltro Clase = TClaseFiltro::Texto;
+  // A statement of the server: two apostrophes test for null and dates go to ISO form.
+  bool Servidor = true;
+};
+
+// The condition of an expanded filter text on a column. User text stands only inside quoted
+// literals (apostrophes doubled) or as a checked number; anything else raises "Filtro incorrecto".
+QString ConstruirCondicion(const TColumnaFiltro& Columna, const QString& Texto);
+
+class TKelDataSource : public TDataSource {
+  Q_OBJECT
+  Q_PROPERTY(bool AutoPost READ AutoPost WRITE SetAutoPost)
+
+ public:
+  explicit TKelDataSource(ComponentCore* owner = nullptr);
+  ~TKelDataSource() override;
+
+  // Sets, replaces or (with a text expanding to nothing) removes the field's filter and, unless
+  // DesdeGemelo, applies every filter; a failure shows "Filtro incorrecto" and removes them all.
+  void AddFiltro(const QString& NombreCampo, const QString& Filtro, bool IgnorarMayus = false,
+                 bool DesdeGemelo = false);
+  void BorrarFiltros(bool DesdeGemelo = false);
+  // Applies the current filters to the dataset; failures propagate.
+  void AplicarFiltros();
+  QString GetFiltro(const QString& NombreCampo) const;
+  // Lines field "=" filter text, in the order the filters were first added.
+  const TStringList& Filtros() const { return filtros_; }
+
+  TKelDataSource* DataSourceGemelo() const { return gemelo_; }
+  virtual void SetDataSourceGemelo(TKelDataSource* Value);
+  void CopiarFiltros(TKelDataSource* Origen);
+
+  // The name under which the field's column is addressed in the dataset's statement.
+  QString NombreInterno(const QString& NombreCampo) const;
+  // The condition of filter number i.
+  QString ConstruirFiltro(int i) const;
+  // The statement with the filters' block replaced by Condicion (taken out when empty).
+  static QString ReemplazarWhere(const QString& Sentencia, const QString& Condicion);
+
+  // Adds the field to the ordering, or takes it out when there, and applies the ordering.
+  void CambiarOrden(const QString& NombreCampo, bool Ascendente);
+  void BorrarOrden();
+  void AplicarOrden();
+
+  // Posts the field's dataset when the user leaves a changed field; a duplicate key raises a
+  // readable message.
+  static void AutoPostCampo(TField* Field);
+
+  bool AutoPost() const { return autoPost_; }
+  void SetAutoPost(bool value) { autoPost_ = value; }
+
+ protected:
+  void StateChanged() override;
+
+ private:
+  // The condition of every filter, each between parentheses, joined by AND.
+  QString Condicion() const;
+  void AplicarSentencia(const QString& Condicion);
+  void AplicarTabla(const QString& Condicion);
+  void AplicarOtro(const QString& Condicion);
+  void ValoresPorDefecto();
+  // Applies the filters; a failure shows "Filtro incorrecto" and removes them all.
+  void AplicarOBorrar();
+  void TomarFiltrosPorDefecto();
+
+  TStringList filtros_;
+  TStringList filtrosInternos_;
+  TStringList orden_;
+  QPointer<TDataSet> dataSetDefectos_;
+  QPointer<TKelDataSource> gemelo_;
+  QString indiceAnterior_;
+  bool sinOrden_ = false;
+  bool autoPost_ = false;
+};
+
+}  // namespace ov
