@@ -34,7 +34,7 @@ class KelDataSourceTest : public DictionarySuite {
     settings.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
     return settings;
   }
-  ov::testing::FormatSettingsScope settings_{Fechas()};
+  ov::test::FormatSettingsScope settings_{Fechas()};
 
   static void SetUpTestSuite() {
     CreateDatabase(QStringLiteral("keldatasource"), FixtureSQL() + QStringLiteral(R"(
@@ -462,7 +462,7 @@ class FakeControl : public QObject {
 TEST_F(KelDataSourceTest, AutoPostCampo) {
   TComponent form;
   FakeControl control;
-  ov::testing::AppHooksScope hooks;
+  ov::test::AppHooksScope hooks;
   AppHooks().ActiveForm = [&] { return &form; };
   AppHooks().ActiveControl = [&] { return &control; };
   TKelIBDataSet ds(&form);

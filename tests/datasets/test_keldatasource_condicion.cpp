@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-#include "../platform/test_scopes.h"
+#include "testscopes.h"
 #include "datasets/keldatasource.h"
 #include "datasets/sqlclauses.h"
 #include "platform/exceptions.h"
@@ -37,7 +37,7 @@ TFormatSettings Fechas() {
 }
 
 class ConstruirCondicionTest : public ::testing::TestWithParam<CondicionCase> {
-  ov::testing::FormatSettingsScope settings_{Fechas()};
+  ov::test::FormatSettingsScope settings_{Fechas()};
 };
 
 TEST_P(ConstruirCondicionTest, BuildsTheCondition) {
