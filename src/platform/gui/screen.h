@@ -38,7 +38,7 @@ class TScreen : public TComponent {
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor);
 
-  // The work area of the primary screen, and the rectangle of the monitor holding a point.
+  // The whole desktop (every monitor), and the work area of the monitor holding a point.
   QRect DesktopRect() const;
   QRect MonitorRectAt(const QPoint& point) const;
   // Tests fix the rectangles: the desktop and the monitors; an empty list restores the real ones.

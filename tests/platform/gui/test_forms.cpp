@@ -176,6 +176,21 @@ TEST_F(FormsTest, PropertiesAndEventsByName) {
   EXPECT_FALSE(IsPublishedEvent(&plain, QStringLiteral("OnClick")));
 }
 
+TEST_F(FormsTest, OwnerAndQtParentNeverFreeAControlTwice) {
+  std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+  auto* panel = Place<TTestPanel>(nullptr, form.get(), 0, 0, 100, 100);  // no owner
+  auto* inside = Place<TTestEdit>(form.get(), panel, 0, 0, 50, 20, QStringLiteral("Inside"));
+  auto* other = Place<TTestEdit>(form.get(), panel, 0, 30, 50, 20, QStringLiteral("Other"));
+  EXPECT_EQ(form->ComponentCount(), 2);
+  delete other;  // by hand: it leaves its owner and its Qt parent
+  EXPECT_EQ(form->ComponentCount(), 1);
+  EXPECT_EQ(panel->findChildren<QLineEdit*>().size(), 1);
+  delete panel;  // Qt frees the child, which leaves its owner's list on the way
+  EXPECT_EQ(form->FindComponent(QStringLiteral("Inside")), nullptr);
+  EXPECT_EQ(form->ComponentCount(), 0);
+  (void)inside;
+}
+
 // ---- close ----------------------------------------------------------------------------------
 
 TEST_F(FormsTest, CloseActions) {
