@@ -104,11 +104,11 @@ TEST(TimerTest, CoalescesBurstsInRealTime) {
   for (int i = 0; i < 3; ++i) {  // each move postpones the work
     timer.SetEnabled(false);
     timer.SetEnabled(true);
-    Wait(100);
+    Wait(50);
   }
   EXPECT_EQ(fired, 0);
   EXPECT_TRUE(Wait(2000, [&] { return fired == 1; }));
-  EXPECT_GE(clock.elapsed(), 500);
+  EXPECT_GE(clock.elapsed(), 400);
   Wait(400);
   EXPECT_EQ(fired, 1);
 }

@@ -295,7 +295,7 @@ bool TEditButton::event(QEvent* event) {
     case QEvent::ParentChange:
     case QEvent::EnabledChange:
       UpdateButton();
-      if (event->type() == QEvent::EnabledChange) button_->setEnabled(isEnabled());
+      if (button_ && event->type() == QEvent::EnabledChange) button_->setEnabled(isEnabled());
       break;
     default:
       break;

@@ -203,6 +203,30 @@ TEST(DialogsTest, MessageBoxesHaveSpanishButtons) {
   EXPECT_EQ(ButtonText(mbYesToAll), QStringLiteral("Sí a todo"));
 }
 
+TEST(DialogsTest, AnUnscriptedDialogFailsTheTestAndAnswersAsACancel) {
+  TModalResult answer = mrNone;
+  QString value = QStringLiteral("antes");
+  bool accepted = true;
+  const QStringList failures = testing::CaptureFailures([&] {
+    ScriptedDialogs::Scope dialogs;
+    answer = MessageDlg(QStringLiteral("¿Eliminar registro?"), mtConfirmation, mbYesNo);
+    accepted = InputQuery(QStringLiteral("Usuario"), QStringLiteral("Nombre:"), value);
+  });
+  EXPECT_EQ(answer, mrCancel);
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(value, QStringLiteral("antes"));
+  ASSERT_EQ(failures.size(), 2);
+  EXPECT_TRUE(failures[0].contains(QStringLiteral("unscripted message dialog: ¿Eliminar registro?")));
+  EXPECT_TRUE(failures[1].contains(QStringLiteral("unscripted input dialog: Nombre:")));
+
+  const QStringList unused = testing::CaptureFailures([] {
+    ScriptedDialogs::Scope dialogs;
+    dialogs->color.push_back([](TColor&) { return true; });
+  });
+  ASSERT_EQ(unused.size(), 1);
+  EXPECT_TRUE(unused[0].contains(QStringLiteral("left unused")));
+}
+
 TEST(DialogsTest, LowerLayersReachTheProviderThroughTheHooks) {
   ScriptedDialogs::Scope dialogs;
   dialogs->message.push_back([](const QString& caption, const QString& text, TMsgDlgType, TMsgDlgButtons) {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -288,6 +289,40 @@ TEST(StdControlsTest, ToolBarButtonsShowTheImageListsOwnIcons) {
   EXPECT_EQ(ok->toolTip(), QStringLiteral("Aceptar"));
   QTest::mouseClick(find, Qt::LeftButton);
   EXPECT_EQ(clicks, 1);
+}
+
+TEST(StdControlsTest, ImagePlacementAndScrollBoxClient) {
+  auto form = NewForm();
+  auto* image = Put<TImage>(form.get(), form.get(), QRect(0, 0, 100, 50));
+  TPicture picture;
+  QImage source(40, 20, QImage::Format_RGB32);
+  source.fill(Qt::red);
+  picture.SetImage(source);
+  image->SetPicture(picture);
+  struct Case { bool stretch, center, proportional; QRect dest; } cases[] = {
+      {false, false, false, QRect(0, 0, 40, 20)},
+      {false, true, false, QRect(30, 15, 40, 20)},
+      {true, false, false, QRect(0, 0, 100, 50)},
+      {true, false, true, QRect(0, 0, 100, 50)},
+      {true, true, true, QRect(0, 0, 100, 50)},
+  };
+  for (const Case& c : cases) {
+    image->SetStretch(c.stretch);
+    image->SetCenter(c.center);
+    image->SetProportional(c.proportional);
+    EXPECT_EQ(image->DestRect(), c.dest) << c.stretch << c.center << c.proportional;
+  }
+  image->SetBounds(0, 0, 60, 60);
+  EXPECT_EQ(image->DestRect(), QRect(0, 15, 60, 30));  // proportional and centred
+
+  auto* box = Put<TScrollBox>(form.get(), form.get(), QRect(0, 0, 200, 100));
+  auto* far = Put<TPanel>(form.get(), box->Client(), QRect(10, 300, 50, 40));
+  box->UpdateClient();
+  ASSERT_TRUE(testing::ShowAndActivate(form.get()));
+  EXPECT_EQ(box->Client()->height(), 340);
+  EXPECT_TRUE(box->verticalScrollBar()->isVisible());
+  box->ensureWidgetVisible(far);
+  EXPECT_TRUE(far->visibleRegion().isEmpty() == false);
 }
 
 TEST(StdControlsTest, ControlsScreenshot) {
