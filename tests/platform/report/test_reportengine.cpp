@@ -56,7 +56,9 @@ TEST_P(ReportEngine, BandSequence) {
   form.Load(Design(c.bands.c_str()));
   ASSERT_TRUE(form.report->Prepare());
   EXPECT_EQ(BandSequence(form.report->PreparedReport()), c.sequence);
-  if (c.texts) EXPECT_EQ(AllTexts(form.report->PreparedReport()), c.texts);
+  if (c.texts) {
+    EXPECT_EQ(AllTexts(form.report->PreparedReport()), c.texts);
+  }
 }
 
 const std::string kGroups =

@@ -104,6 +104,22 @@ TEST_F(ReportExport, PdfHoldsTheTextsAndTheTitle) {
       << about.toStdString();
 }
 
+// Each page of the PDF has its own size and orientation.
+TEST_F(ReportExport, PdfPagesKeepTheirSizes) {
+  TPreparedReport report = Prepared();
+  report.pages.push_back(report.pages.front());
+  report.pages.back().size = QSizeF(210, 148);
+  const QString name = dir_.filePath(QStringLiteral("sizes.pdf"));
+  ExportReport(report, efPdf, name);
+  const QString info = ProgramOutput(
+      QStringLiteral("pdfinfo"),
+      {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), name});
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +420 x 595"))))
+      << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +595 x 420"))))
+      << info.toStdString();
+}
+
 // A file size limit makes the write fail half-way: the export raises and the previous file stays.
 TEST_F(ReportExport, AFailedExportLeavesThePreviousFile) {
   const QString name = dir_.filePath(QStringLiteral("report.html"));
