@@ -3,6 +3,7 @@
 
 #include "keldatasetsuite.h"
 
+#include "../dbservices/test_trace_support.h"
 #include "datasets/kelibdataset.h"
 #include "platform/exceptions.h"
 
@@ -111,6 +112,7 @@ TEST_F(KelIBDataSetTest, CondicionCampoOnAnOpenDataSetFiresAfterOpenAgain) {
 
 TEST_F(KelIBDataSetTest, ProtectionConditionsFollowTheCurrentRecordAndFailClosed) {
   auto ds = Notas(NewGroup(2));
+  TraceFile trace;
   ds->Open();
   struct Row {
     const char* activo;
@@ -124,6 +126,12 @@ TEST_F(KelIBDataSetTest, ProtectionConditionsFollowTheCurrentRecordAndFailClosed
     EXPECT_FALSE(ds->FieldByName("ID")->ReadOnly());
     ds->Next();
   }
+  // The failing condition is logged at each evaluation: one line per move.
+  const auto logged = [&] { return trace.Text().count("Error al proteger un campo: "); };
+  const qsizetype before = logged();
+  EXPECT_GT(before, 0);
+  ds->Prior();
+  EXPECT_EQ(logged(), before + 1);
 }
 
 // ---- Inserting ----

@@ -90,7 +90,9 @@ TEST_F(MemoryTableSource, FieldsWithoutDictionaryFoldTheirTypes) {
   ASSERT_EQ(mem.FieldCount(), int(std::size(expected)));
   for (const auto& e : expected) {
     EXPECT_EQ(Field(e.name)->DataType(), e.type) << e.name;
-    if (e.type == ftString) EXPECT_EQ(Field(e.name)->Size(), e.size) << e.name;
+    if (e.type == ftString) {
+      EXPECT_EQ(Field(e.name)->Size(), e.size) << e.name;
+    }
   }
   EXPECT_EQ(Field("X")->DisplayLabel(), "Hasta");
   mem.Open();
