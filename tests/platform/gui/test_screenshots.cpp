@@ -72,10 +72,10 @@ TEST(ScreenshotTest, ModalForm) {
   label->move(20, 24);
   auto* yes = Place<TTestButton>(form.get(), form.get(), 60, 84, 90, 30);
   yes->setText(QStringLiteral("Sí"));
-  yes->ModalResult = mrYes;
+  yes->SetModalResult(mrYes);
   auto* no = Place<TTestButton>(form.get(), form.get(), 170, 84, 90, 30);
   no->setText(QStringLiteral("No"));
-  no->ModalResult = mrNo;
+  no->SetModalResult(mrNo);
   testing::ModalDriver::Instance().Next([&](QWidget& window) {
     CheckPicture(testing::SaveScreenshot(&window, QStringLiteral("modal-form")), window);
     QTest::mouseClick(no, Qt::LeftButton);
