@@ -1,0 +1,44 @@
+// The data grid: a dataset's records on the grid base, reading only the rows on screen. A title
+// row with the fields' labels and an indicator column frame the data cells.
+#pragma once
+
+#include "platform/gui/gridbase.h"
+
+namespace ov {
+
+class TDataSetModel;
+class TDataSource;
+class TDBGridCells;
+class TField;
+
+class TDBGrid : public TCustomGrid {
+  Q_OBJECT
+  Q_CLASSINFO("ovAncestors", "TCustomDBGrid;TCustomGrid;TCustomControl;TWinControl;TControl;TComponent")
+
+ public:
+  explicit TDBGrid(ComponentCore* owner, QWidget* parent = nullptr);
+  ~TDBGrid() override;
+
+  TDataSource* DataSource() const;
+  void SetDataSource(TDataSource* source);
+  // The fields of the data columns: the dataset's visible fields in field order.
+  int FieldCount() const;
+  TField* Fields(int index) const;
+  // The data rows that fit in the client area.
+  int VisibleRowCount() const;
+
+ protected:
+  void DrawCell(int col, int row, const QRect& rect, TGridDrawState state) override;
+  void Resize() override;
+
+ private:
+  // Columns sized for their fields, after the columns were read again.
+  void SizeColumns();
+  // The current cell on the dataset's active record.
+  void FollowActiveRecord();
+
+  TDataSetModel* data_;
+  TDBGridCells* cells_;
+};
+
+}  // namespace ov

@@ -1,0 +1,86 @@
+// The data grid over a small memory table: default columns, the window of rows it reads, the
+// current cell on the active record.
+#include "guitestsupport.h"
+#include "platform/datasource.h"
+#include "platform/dbgui/dbgrid.h"
+#include "platform/gui/forms.h"
+#include "platform/memdataset.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ov {
+namespace {
+
+struct GridFixture {
+  GridFixture() : form(CreateDesigned<TForm>(nullptr)) {
+    table.FieldDefs().Add(QStringLiteral("CODIGO"), ftInteger);
+    table.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 20);
+    table.FieldDefs().Add(QStringLiteral("NOTA"), ftString, 10);
+    table.FieldDefs().Add(QStringLiteral("IMPORTE"), ftFloat);
+    table.Open();
+    const QStringList names = {"Peña", "Ibáñez", "Muñoz", "Güell", "Castaño", "Núñez", "Ortiz",
+                               "Pérez", "Quirós", "Ruiz"};
+    for (int i = 0; i < names.size(); ++i) table.AppendRecord({i + 1, names[i], "x", (i + 1) * 1.5});
+    table.FieldByName("NOMBRE")->SetDisplayLabel(QStringLiteral("Razón social"));
+    table.FieldByName("NOTA")->SetVisible(false);
+    table.First();
+    source.SetDataSet(&table);
+    form->SetBounds(0, 0, 420, 170);
+    grid = new TDBGrid(form.get(), form.get());
+    grid->SetBounds(10, 10, 400, 150);
+    grid->SetDataSource(&source);
+  }
+  QStringList Row(int row) const {
+    QStringList texts;
+    for (int col = 1; col < grid->ColCount(); ++col) texts << grid->model()->index(row, col).data().toString();
+    return texts;
+  }
+  TMemoryData table;
+  TDataSource source;
+  std::unique_ptr<TForm> form;
+  TDBGrid* grid;
+};
+
+TEST(DBGridTest, ShowsTheVisibleFieldsOverTheRowsThatFit) {
+  GridFixture f;
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  ASSERT_EQ(f.grid->FieldCount(), 3);
+  EXPECT_EQ(f.Row(0), QStringList({"CODIGO", "Razón social", "IMPORTE"}));
+  EXPECT_EQ(f.Row(1), QStringList({"1", "Peña", "1.5"}));
+  // Only the rows that fit are in the grid: not the whole table.
+  const int visible = f.grid->VisibleRowCount();
+  ASSERT_LT(visible, 10);
+  EXPECT_EQ(f.grid->RowCount(), visible + 1);
+  EXPECT_EQ(QPoint(f.grid->Col(), f.grid->Row()), QPoint(1, 1));
+
+  struct Case {
+    const char* name;
+    int moveBy;
+    int code;
+  };
+  const Case cases[] = {{"next", 1, 2}, {"past the window", visible, visible + 2}, {"back", -2, visible}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.table.MoveBy(c.moveBy);
+    EXPECT_EQ(f.grid->model()->index(f.grid->Row(), 1).data().toInt(), c.code);
+    EXPECT_EQ(f.table.FieldByName("CODIGO")->AsInteger(), c.code);
+  }
+  f.table.Close();
+  EXPECT_EQ(f.grid->RowCount(), 1);
+  EXPECT_EQ(f.grid->FieldCount(), 0);
+}
+
+TEST(DBGridTest, Screenshot) {
+  GridFixture f;
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  f.table.MoveBy(2);
+  const QImage shot = testing::SaveScreenshot(f.form.get(), QStringLiteral("grid"));
+  // The current cell is highlighted.
+  const QRect cell = f.grid->CellRect(1, f.grid->Row()).translated(f.grid->viewport()->mapTo(f.form.get(), QPoint()));
+  EXPECT_EQ(shot.pixelColor(cell.left() + 1, cell.center().y()), f.grid->palette().color(QPalette::Highlight));
+}
+
+}  // namespace
+}  // namespace ov
