@@ -2,6 +2,7 @@
 
 #include "platform/datasetmodel.h"
 #include "platform/fields.h"
+#include "platform/gui/keyboard.h"
 
 #include <QAbstractTableModel>
 #include <QPainter>
@@ -55,6 +56,7 @@ constexpr int kIndicatorWidth = 12;
 TDBGrid::TDBGrid(ComponentCore* owner, QWidget* parent)
     : TCustomGrid(owner, parent), data_(new TDataSetModel(this)), cells_(new TDBGridCells(data_)) {
   SetGridModel(cells_);
+  connect(cells_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { colBeforeReset_ = Col(); });
   connect(cells_, &QAbstractItemModel::modelReset, this, [this] {
     SizeColumns();
     FollowActiveRecord();
@@ -99,8 +101,47 @@ void TDBGrid::SizeColumns() {
 }
 
 void TDBGrid::FollowActiveRecord() {
-  if (data_->rowCount() == 0) return;
-  MoveTo(std::max(Col(), FixedCols()), FixedRows() + data_->Link().ActiveRecord());
+  if (data_->rowCount() == 0 || data_->columnCount() == 0) return;
+  const int col = Col() >= 0 ? Col() : colBeforeReset_;
+  MoveTo(std::clamp(col, FixedCols(), ColCount() - 1), FixedRows() + data_->Link().ActiveRecord());
+}
+
+void TDBGrid::KeyDown(int& key, TShiftState shift) {
+  if (MoveByKey(key, shift)) {
+    key = 0;
+    return;
+  }
+  TCustomGrid::KeyDown(key, shift);
+}
+
+bool TDBGrid::MoveByKey(int key, TShiftState shift) {
+  TDataSet* dataSet = data_->Link().Active() ? data_->Link().DataSet() : nullptr;
+  if (!dataSet) return false;
+  const bool ctrl = shift & ssCtrl;
+  switch (key) {
+    case vk::Up:
+      dataSet->Prior();
+      return true;
+    case vk::Down:
+      dataSet->Next();
+      return true;
+    case vk::Prior:
+      dataSet->MoveBy(-VisibleRowCount());
+      return true;
+    case vk::Next:
+      dataSet->MoveBy(VisibleRowCount());
+      return true;
+    case vk::Home:
+      if (ctrl) dataSet->First();
+      else SetCol(FixedCols());
+      return true;
+    case vk::End:
+      if (ctrl) dataSet->Last();
+      else SetCol(ColCount() - 1);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void TDBGrid::DrawCell(int col, int row, const QRect& rect, TGridDrawState state) {

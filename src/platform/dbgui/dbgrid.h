@@ -30,15 +30,21 @@ class TDBGrid : public TCustomGrid {
  protected:
   void DrawCell(int col, int row, const QRect& rect, TGridDrawState state) override;
   void Resize() override;
+  // The grid's own keys: Up, Down, PgUp, PgDn, Ctrl+Home and Ctrl+End move the dataset; Home and
+  // End go to the first and last column.
+  void KeyDown(int& key, TShiftState shift) override;
 
  private:
   // Columns sized for their fields, after the columns were read again.
   void SizeColumns();
   // The current cell on the dataset's active record.
   void FollowActiveRecord();
+  // Runs a moving key; false for the others.
+  bool MoveByKey(int key, TShiftState shift);
 
   TDataSetModel* data_;
   TDBGridCells* cells_;
+  int colBeforeReset_ = -1;  // a reset of the cells loses the current column
 };
 
 }  // namespace ov

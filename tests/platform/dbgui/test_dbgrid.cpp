@@ -67,9 +67,40 @@ TEST(DBGridTest, ShowsTheVisibleFieldsOverTheRowsThatFit) {
     EXPECT_EQ(f.grid->model()->index(f.grid->Row(), 1).data().toInt(), c.code);
     EXPECT_EQ(f.table.FieldByName("CODIGO")->AsInteger(), c.code);
   }
+  // Every field hidden: rows without data columns.
+  for (const char* name : {"CODIGO", "NOMBRE", "IMPORTE"}) f.table.FieldByName(name)->SetVisible(false);
+  EXPECT_EQ(f.grid->ColCount(), 1);
   f.table.Close();
   EXPECT_EQ(f.grid->RowCount(), 1);
   EXPECT_EQ(f.grid->FieldCount(), 0);
+}
+
+TEST(DBGridTest, MovingKeysMoveTheDatasetAndTheCurrentCell) {
+  GridFixture f;
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  f.grid->setFocus();
+  const int page = f.grid->VisibleRowCount();
+  ASSERT_EQ(page, 6);
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int recNo;
+    int col;
+  };
+  const Case cases[] = {
+      {Qt::Key_Down, Qt::NoModifier, 2, 1},        {Qt::Key_PageDown, Qt::NoModifier, 8, 1},
+      {Qt::Key_PageDown, Qt::NoModifier, 10, 1},   {Qt::Key_Up, Qt::NoModifier, 9, 1},
+      {Qt::Key_PageUp, Qt::NoModifier, 3, 1},      {Qt::Key_End, Qt::NoModifier, 3, 3},
+      {Qt::Key_End, Qt::ControlModifier, 10, 3},   {Qt::Key_Home, Qt::NoModifier, 10, 1},
+      {Qt::Key_Home, Qt::ControlModifier, 1, 1},   {Qt::Key_Up, Qt::NoModifier, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+    testing::KeyTo(f.form.get(), c.key, c.modifiers);
+    EXPECT_EQ(f.table.RecNo(), c.recNo);
+    EXPECT_EQ(f.grid->Col(), c.col);
+    EXPECT_EQ(f.grid->model()->index(f.grid->Row(), 1).data().toInt(), c.recNo);
+  }
 }
 
 TEST(DBGridTest, Screenshot) {
