@@ -144,6 +144,16 @@ bool TDBGrid::MoveByKey(int key, TShiftState shift) {
   }
 }
 
+void TDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  const QModelIndex at = indexAt(QPoint(x, y));
+  if (button == mbLeft && at.isValid() && at.row() >= FixedRows() && data_->Link().Active()) {
+    data_->Link().DataSet()->MoveBy(at.row() - FixedRows() - data_->Link().ActiveRecord());
+  }
+  // The view moved its current cell on its own (a title click lands on the first row).
+  FollowActiveRecord();
+  TCustomGrid::MouseDown(button, shift, x, y);
+}
+
 void TDBGrid::DrawCell(int col, int row, const QRect& rect, TGridDrawState state) {
   TCustomGrid::DrawCell(col, row, rect, state);
   if (col != 0 || row < FixedRows() || row - FixedRows() != data_->Link().ActiveRecord()) return;

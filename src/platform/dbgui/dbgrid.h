@@ -33,6 +33,8 @@ class TDBGrid : public TCustomGrid {
   // The grid's own keys: Up, Down, PgUp, PgDn, Ctrl+Home and Ctrl+End move the dataset; Home and
   // End go to the first and last column.
   void KeyDown(int& key, TShiftState shift) override;
+  // A click on a data cell moves the dataset to its record.
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
 
  private:
   // Columns sized for their fields, after the columns were read again.

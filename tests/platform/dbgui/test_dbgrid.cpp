@@ -6,6 +6,8 @@
 #include "platform/gui/forms.h"
 #include "platform/memdataset.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -100,6 +102,33 @@ TEST(DBGridTest, MovingKeysMoveTheDatasetAndTheCurrentCell) {
     EXPECT_EQ(f.table.RecNo(), c.recNo);
     EXPECT_EQ(f.grid->Col(), c.col);
     EXPECT_EQ(f.grid->model()->index(f.grid->Row(), 1).data().toInt(), c.recNo);
+  }
+}
+
+TEST(DBGridTest, AClickOnADataCellMovesTheDatasetThere) {
+  GridFixture f;
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  f.table.MoveBy(1);
+  struct Case {
+    const char* name;
+    int col, row;
+    int recNo;
+    QPoint current;
+  };
+  const Case cases[] = {
+      {"a data cell", 2, 4, 4, {2, 4}},
+      {"a title", 3, 0, 4, {3, 4}},
+      // The grid base puts a click on a fixed column on the first data column.
+      {"the indicator", 0, 6, 6, {1, 6}},
+      {"below the rows", 3, 20, 6, {1, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect cell = f.grid->CellRect(c.col, std::min(c.row, f.grid->RowCount() - 1));
+    const QPoint at = c.row < f.grid->RowCount() ? cell.center() : QPoint(cell.center().x(), f.grid->viewport()->height() - 1);
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(f.table.RecNo(), c.recNo);
+    EXPECT_EQ(QPoint(f.grid->Col(), f.grid->Row()), c.current);
   }
 }
 
