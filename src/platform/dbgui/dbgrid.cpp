@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QPainter>
 #include <QPolygon>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -152,6 +153,12 @@ void TDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   // The view moved its current cell on its own (a title click lands on the first row).
   FollowActiveRecord();
   TCustomGrid::MouseDown(button, shift, x, y);
+}
+
+void TDBGrid::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  const int notches = event->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
+  if (notches != 0 && data_->Link().Active()) Guarded([&] { data_->Link().DataSet()->MoveBy(-notches); });
 }
 
 void TDBGrid::DrawCell(int col, int row, const QRect& rect, TGridDrawState state) {

@@ -35,6 +35,8 @@ class TDBGrid : public TCustomGrid {
   void KeyDown(int& key, TShiftState shift) override;
   // A click on a data cell moves the dataset to its record.
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  // The wheel moves the dataset a record a notch.
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   // Columns sized for their fields, after the columns were read again.

@@ -125,11 +125,36 @@ TEST(DBGridTest, AClickOnADataCellMovesTheDatasetThere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QRect cell = f.grid->CellRect(c.col, std::min(c.row, f.grid->RowCount() - 1));
-    const QPoint at = c.row < f.grid->RowCount() ? cell.center() : QPoint(cell.center().x(), f.grid->viewport()->height() - 1);
+    const QPoint at = c.row < f.grid->RowCount() ? cell.center()
+                                                 : QPoint(cell.center().x(), f.grid->viewport()->height() - 1);
     QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(f.table.RecNo(), c.recNo);
     EXPECT_EQ(QPoint(f.grid->Col(), f.grid->Row()), c.current);
   }
+}
+
+TEST(DBGridTest, TheWheelMovesTheDatasetAndATallerGridShowsMoreRows) {
+  GridFixture f;
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  const auto wheel = [&](int notches) {
+    const QPointF at = f.grid->CellRect(1, 1).center();
+    QWheelEvent event(at, f.grid->viewport()->mapToGlobal(at), {}, {0, notches * 120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(f.grid->viewport(), &event);
+  };
+  wheel(-3);
+  EXPECT_EQ(f.table.RecNo(), 4);
+  wheel(1);
+  EXPECT_EQ(f.table.RecNo(), 3);
+  EXPECT_EQ(f.grid->model()->index(f.grid->Row(), 1).data().toInt(), 3);
+
+  EXPECT_EQ(f.grid->RowCount(), 7);
+  f.form->SetBounds(0, 0, 420, 300);
+  f.grid->SetBounds(10, 10, 400, 250);
+  EXPECT_EQ(f.grid->VisibleRowCount(), 11);
+  EXPECT_EQ(f.grid->RowCount(), 11);  // the titles and all ten records
+  EXPECT_EQ(f.grid->model()->index(1, 1).data().toInt(), 1);
+  EXPECT_EQ(f.grid->model()->index(f.grid->Row(), 1).data().toInt(), 3);
 }
 
 TEST(DBGridTest, Screenshot) {
