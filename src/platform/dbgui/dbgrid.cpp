@@ -2,6 +2,7 @@
 
 #include "platform/datasetmodel.h"
 #include "platform/fields.h"
+#include "platform/gui/clipboard.h"
 #include "platform/gui/keyboard.h"
 
 #include <QAbstractTableModel>
@@ -108,6 +109,11 @@ void TDBGrid::FollowActiveRecord() {
 }
 
 void TDBGrid::KeyDown(int& key, TShiftState shift) {
+  if (key == 'C' && shift == ssCtrl && Row() >= FixedRows()) {
+    Clipboard().SetAsText(CellText(Col(), Row()));
+    key = 0;
+    return;
+  }
   if (MoveByKey(key, shift)) {
     key = 0;
     return;

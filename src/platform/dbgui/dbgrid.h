@@ -31,7 +31,7 @@ class TDBGrid : public TCustomGrid {
   void DrawCell(int col, int row, const QRect& rect, TGridDrawState state) override;
   void Resize() override;
   // The grid's own keys: Up, Down, PgUp, PgDn, Ctrl+Home and Ctrl+End move the dataset; Home and
-  // End go to the first and last column.
+  // End go to the first and last column; Ctrl+C copies the current cell's text.
   void KeyDown(int& key, TShiftState shift) override;
   // A click on a data cell moves the dataset to its record.
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;

@@ -6,6 +6,8 @@
 #include "platform/gui/forms.h"
 #include "platform/memdataset.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -155,6 +157,17 @@ TEST(DBGridTest, TheWheelMovesTheDatasetAndATallerGridShowsMoreRows) {
   EXPECT_EQ(f.grid->RowCount(), 11);  // the titles and all ten records
   EXPECT_EQ(f.grid->model()->index(1, 1).data().toInt(), 1);
   EXPECT_EQ(f.grid->model()->index(f.grid->Row(), 1).data().toInt(), 3);
+}
+
+TEST(DBGridTest, CtrlCCopiesTheCurrentCell) {
+  GridFixture f;
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  f.grid->setFocus();
+  f.table.MoveBy(2);
+  f.grid->SetCol(2);
+  QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
+  testing::KeyTo(f.form.get(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Muñoz"));
 }
 
 TEST(DBGridTest, Screenshot) {
