@@ -1,0 +1,184 @@
+// The data grid over a small memory table: default columns, the window of rows it reads, the
+// current cell on the active record.
+#include "guitestsupport.h"
+#include "platform/datasource.h"
+#include "platform/dbgui/dbgrid.h"
+#include "platform/gui/forms.h"
+#include "platform/memdataset.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ov {
+namespace {
+
+struct GridFixture {
+  GridFixture() : form(CreateDesigned<TForm>(nullptr)) {
+    table.FieldDefs().Add(QStringLiteral("CODIGO"), ftInteger);
+    table.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 20);
+    table.FieldDefs().Add(QStringLiteral("NOTA"), ftString, 10);
+    table.FieldDefs().Add(QStringLiteral("IMPORTE"), ftFloat);
+    table.Open();
+    const QStringList names = {"Peña", "Ibáñez", "Muñoz", "Güell", "Castaño", "Núñez", "Ortiz",
+                               "Pérez", "Quirós", "Ruiz"};
+    for (int i = 0; i < names.size(); ++i) table.AppendRecord({i + 1, names[i], "x", (i + 1) * 1.5});
+    table.FieldByName("NOMBRE")->SetDisplayLabel(QStringLiteral("Razón social"));
+    table.FieldByName("NOTA")->SetVisible(false);
+    table.First();
+    source.SetDataSet(&table);
+    form->SetBounds(0, 0, 420, 170);
+    grid = new TDBGrid(form.get(), form.get());
+    grid->SetBounds(10, 10, 400, 150);
+    grid->SetDataSource(&source);
+  }
+  QStringList Row(int row) const {
+    QStringList texts;
+    for (int col = 1; col < grid->ColCount(); ++col) texts << grid->model()->index(row, col).data().toString();
+    return texts;
+  }
+  TMemoryData table;
+  TDataSource source;
+  std::unique_ptr<TForm> form;
+  TDBGrid* grid;
+};
+
+TEST(DBGridTest, ShowsTheVisibleFieldsOverTheRowsThatFit) {
+  GridFixture f;
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  ASSERT_EQ(f.grid->FieldCount(), 3);
+  EXPECT_EQ(f.Row(0), QStringList({"CODIGO", "Razón social", "IMPORTE"}));
+  EXPECT_EQ(f.Row(1), QStringList({"1", "Peña", "1.5"}));
+  // Only the rows that fit are in the grid: not the whole table.
+  const int visible = f.grid->VisibleRowCount();
+  ASSERT_LT(visible, 10);
+  EXPECT_EQ(f.grid->RowCount(), visible + 1);
+  EXPECT_EQ(QPoint(f.grid->Col(), f.grid->Row()), QPoint(1, 1));
+
+  struct Case {
+    const char* name;
+    int moveBy;
+    int code;
+  };
+  const Case cases[] = {{"next", 1, 2}, {"past the window", visible, visible + 2}, {"back", -2, visible}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.table.MoveBy(c.moveBy);
+    EXPECT_EQ(f.grid->model()->index(f.grid->Row(), 1).data().toInt(), c.code);
+    EXPECT_EQ(f.table.FieldByName("CODIGO")->AsInteger(), c.code);
+  }
+  // Every field hidden: rows without data columns.
+  for (const char* name : {"CODIGO", "NOMBRE", "IMPORTE"}) f.table.FieldByName(name)->SetVisible(false);
+  EXPECT_EQ(f.grid->ColCount(), 1);
+  f.table.Close();
+  EXPECT_EQ(f.grid->RowCount(), 1);
+  EXPECT_EQ(f.grid->FieldCount(), 0);
+}
+
+TEST(DBGridTest, MovingKeysMoveTheDatasetAndTheCurrentCell) {
+  GridFixture f;
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  f.grid->setFocus();
+  const int page = f.grid->VisibleRowCount();
+  ASSERT_EQ(page, 6);
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int recNo;
+    int col;
+  };
+  const Case cases[] = {
+      {Qt::Key_Down, Qt::NoModifier, 2, 1},        {Qt::Key_PageDown, Qt::NoModifier, 8, 1},
+      {Qt::Key_PageDown, Qt::NoModifier, 10, 1},   {Qt::Key_Up, Qt::NoModifier, 9, 1},
+      {Qt::Key_PageUp, Qt::NoModifier, 3, 1},      {Qt::Key_End, Qt::NoModifier, 3, 3},
+      {Qt::Key_End, Qt::ControlModifier, 10, 3},   {Qt::Key_Home, Qt::NoModifier, 10, 1},
+      {Qt::Key_Home, Qt::ControlModifier, 1, 1},   {Qt::Key_Up, Qt::NoModifier, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+    testing::KeyTo(f.form.get(), c.key, c.modifiers);
+    EXPECT_EQ(f.table.RecNo(), c.recNo);
+    EXPECT_EQ(f.grid->Col(), c.col);
+    EXPECT_EQ(f.grid->model()->index(f.grid->Row(), 1).data().toInt(), c.recNo);
+  }
+}
+
+TEST(DBGridTest, AClickOnADataCellMovesTheDatasetThere) {
+  GridFixture f;
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  f.table.MoveBy(1);
+  struct Case {
+    const char* name;
+    int col, row;
+    int recNo;
+    QPoint current;
+  };
+  const Case cases[] = {
+      {"a data cell", 2, 4, 4, {2, 4}},
+      {"a title", 3, 0, 4, {3, 4}},
+      // The grid base puts a click on a fixed column on the first data column.
+      {"the indicator", 0, 6, 6, {1, 6}},
+      {"below the rows", 3, 20, 6, {1, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect cell = f.grid->CellRect(c.col, std::min(c.row, f.grid->RowCount() - 1));
+    const QPoint at = c.row < f.grid->RowCount() ? cell.center()
+                                                 : QPoint(cell.center().x(), f.grid->viewport()->height() - 1);
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(f.table.RecNo(), c.recNo);
+    EXPECT_EQ(QPoint(f.grid->Col(), f.grid->Row()), c.current);
+  }
+}
+
+TEST(DBGridTest, TheWheelMovesTheDatasetAndATallerGridShowsMoreRows) {
+  GridFixture f;
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  const auto wheel = [&](int notches) {
+    const QPointF at = f.grid->CellRect(1, 1).center();
+    QWheelEvent event(at, f.grid->viewport()->mapToGlobal(at), {}, {0, notches * 120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(f.grid->viewport(), &event);
+  };
+  wheel(-3);
+  EXPECT_EQ(f.table.RecNo(), 4);
+  wheel(1);
+  EXPECT_EQ(f.table.RecNo(), 3);
+  EXPECT_EQ(f.grid->model()->index(f.grid->Row(), 1).data().toInt(), 3);
+
+  EXPECT_EQ(f.grid->RowCount(), 7);
+  f.form->SetBounds(0, 0, 420, 300);
+  f.grid->SetBounds(10, 10, 400, 250);
+  EXPECT_EQ(f.grid->VisibleRowCount(), 11);
+  EXPECT_EQ(f.grid->RowCount(), 11);  // the titles and all ten records
+  EXPECT_EQ(f.grid->model()->index(1, 1).data().toInt(), 1);
+  EXPECT_EQ(f.grid->model()->index(f.grid->Row(), 1).data().toInt(), 3);
+}
+
+TEST(DBGridTest, CtrlCCopiesTheCurrentCell) {
+  GridFixture f;
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  f.grid->setFocus();
+  f.table.MoveBy(2);
+  f.grid->SetCol(2);
+  QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
+  testing::KeyTo(f.form.get(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Muñoz"));
+}
+
+TEST(DBGridTest, Screenshot) {
+  GridFixture f;
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  f.table.MoveBy(2);
+  const QImage shot = testing::SaveScreenshot(f.form.get(), QStringLiteral("grid"));
+  // The current cell is highlighted.
+  const QRect cell = f.grid->CellRect(1, f.grid->Row()).translated(f.grid->viewport()->mapTo(f.form.get(), QPoint()));
+  EXPECT_EQ(shot.pixelColor(cell.left() + 1, cell.center().y()), f.grid->palette().color(QPalette::Highlight));
+}
+
+}  // namespace
+}  // namespace ov
