@@ -9,9 +9,12 @@
 #include "foundation/trace.h"
 #include "foundation/vetraudplistener.h"
 #include "framework/unitdmprincipal.h"
+#include "framework/unitkelformbase.h"
 #include "platform/apphooks.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/screen.h"
 
 namespace ov {
 
@@ -198,7 +201,16 @@ void TDM::SetConectado(bool Valor) {
   kelDB_->Close();
 }
 
-bool TDM::UsadoPorForms() const { return false; }
+bool TDM::UsadoPorForms() const {
+  TScreen* screen = Screen();
+  TForm* main = Application() ? Application()->MainForm() : nullptr;
+  for (int i = 0; screen && i < screen->FormCount(); ++i) {
+    auto* form = qobject_cast<TKelFormBase*>(screen->Forms(i));
+    // The main form follows the current connection: it never keeps the previous one open.
+    if (form && form != main && form->DataModule() == this) return true;
+  }
+  return false;
+}
 
 void TDM::MostrarAviso(QObject*, const QString&, const QString&, const QHostAddress&) {}
 

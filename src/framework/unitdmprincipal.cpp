@@ -1,11 +1,21 @@
 #include "framework/unitdmprincipal.h"
 
 #include "framework/unitdm.h"
+#include "framework/unitformbase.h"
+#include "platform/gui/guiapplication.h"
 #include "platform/exceptions.h"
 
 #include <QHostInfo>
 
 namespace ov {
+
+namespace {
+
+TFormBase* MainFormBase() {
+  return Application() ? qobject_cast<TFormBase*>(Application()->MainForm()) : nullptr;
+}
+
+}  // namespace
 
 TDMPrincipal::TDMPrincipal(ComponentCore* owner) : TDataModule(owner) {
   ClaseConexion = [](TDMPrincipal* owner) { return CreateDesigned<TDM>(owner); };
@@ -23,6 +33,7 @@ void TDMPrincipal::AfterConstruction() {
   UsuarioSO = qEnvironmentVariable("USER");
   AbrirConexiones();
   if (conexiones_.Count() > 0) SetConexionActual(0);
+  if (TFormBase* main = MainFormBase()) main->SetDMPrincipal(this);
   TDataModule::AfterConstruction();
 }
 
@@ -61,6 +72,7 @@ void TDMPrincipal::SetConexionActual(int Indice) {
     anterior->SetConectado(false);
   indiceActual_ = Indice;
   nueva->SetConectado(true);
+  if (TFormBase* main = MainFormBase()) main->SetDataModule(nueva);
 }
 
 }  // namespace ov

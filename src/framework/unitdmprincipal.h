@@ -51,7 +51,8 @@ class TDMPrincipal : public TDataModule {
   // The data module of the line IndiceActual; null out of range.
   virtual TDM* GetConexionActual() const;
   // Makes the connection of that line current: the previous one is disconnected (unless an open
-  // form uses it), the new one connected. Nothing for an index out of range.
+  // form uses it), the new one connected, and the main form bound to it. Nothing for an index
+  // out of range.
   virtual void SetConexionActual(int Indice);
 
  protected:
