@@ -4,6 +4,7 @@
 #include "framework/unitformbase.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/exceptions.h"
+#include "platform/gui/actions.h"
 
 #include <QHostInfo>
 
@@ -25,6 +26,22 @@ TDMPrincipal::~TDMPrincipal() {
   for (int i = 0; i < conexiones_.Count(); ++i) delete conexiones_.Objects(i);
   conexiones_.Clear();
   BeforeDestruction();
+}
+
+void TDMPrincipal::CreateComponents() {
+  TDataModule::CreateComponents();
+  kelActions_ = new TActionList(this);
+  kelActions_->SetName("KelActions");
+}
+
+TAction* TDMPrincipal::Accion(const QString& Nombre) const {
+  return qobject_cast<TAction*>(ObjectOf(FindComponent(Nombre)));
+}
+
+bool TDMPrincipal::EjecutarAccion(TAction* Accion) {
+  Handled = false;
+  Accion->Execute();
+  return Handled;
 }
 
 void TDMPrincipal::AfterConstruction() {

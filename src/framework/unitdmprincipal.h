@@ -9,6 +9,8 @@
 
 namespace ov {
 
+class TAction;
+class TActionList;
 class TDM;
 class TDMPrincipal;
 
@@ -39,6 +41,15 @@ class TDMPrincipal : public TDataModule {
   // The company's mail server (not kept in the configuration).
   QString ServidorSMTP;
   TClaseConexion ClaseConexion;
+  // Set by an action that did something; EjecutarAccion clears it before and answers it after.
+  bool Handled = false;
+
+  // The shared actions (owned by this module, listed in KelActions).
+  TActionList* KelActions() const { return kelActions_; }
+  // The shared action of that name; null when there is none.
+  TAction* Accion(const QString& Nombre) const;
+  // Runs the action; answers whether it did something.
+  virtual bool EjecutarAccion(TAction* Accion);
 
   // One line per connection: the connection string, "=" and the company's short name, with the
   // connection's data module (owned) as the line's object.
@@ -56,6 +67,7 @@ class TDMPrincipal : public TDataModule {
   virtual void SetConexionActual(int Indice);
 
  protected:
+  void CreateComponents() override;
   void AfterConstruction() override;
   // Reads the configuration values (the XML configuration file).
   virtual void ReadConfig() {}
@@ -64,6 +76,7 @@ class TDMPrincipal : public TDataModule {
   void AbrirConexiones();
   TDM* ConexionEn(int index) const;
 
+  TActionList* kelActions_ = nullptr;
   TStringList conexiones_;
   int indiceActual_ = -1;
 };

@@ -28,6 +28,11 @@ class TFormBase : public TKelFormBase {
   // Stores the data module; raises unless it is a TDM, else binds IBT and the datasets on IBT
   // to its database.
   void SetDataModule(QObject* Value) override;
+  // Decides for one key whether the form may act on it (ProcesarForm, copied to ProcesarMenuBD)
+  // from the kind of the data control in use: edit boxes, memos, grids and trees keep their
+  // own navigation keys.
+  virtual void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm,
+                             bool& ProcesarMenuBD, bool& AnularTecla);
 
  protected:
   void CreateComponents() override;
@@ -35,8 +40,14 @@ class TFormBase : public TKelFormBase {
   // The create event: binds the form to its data module (a form other than the main form
   // needs one) and centres it on the screen.
   virtual void FormCreate(QObject* Sender);
+  // Every key of the form before the focused control: the shared actions with its shortcut
+  // (forms without a main menu), then the fixed keys. A key handled here never reaches the control.
+  void FormKeyDown(QObject* Sender, int& Key, TShiftState Shift);
 
  private:
+  bool TeclaFija(ControlCore* Control, int& Key, TShiftState Shift);
+  bool Ejecutar(const QString& Accion);
+
   TIBTransaction* ibt_ = nullptr;
   TDMPrincipal* dmPrincipal_ = nullptr;
 };

@@ -229,4 +229,13 @@ TEST_F(TDMTest, TheSameConnectionStringOpensOnce) {
   EXPECT_EQ(FilasConexion(), 1);
 }
 
+TEST_F(TDMTest, NoConnectionConfigured) {
+  Configurar(";");
+  auto principal = CrearPrincipal();
+  EXPECT_EQ(principal->IndiceActual(), -1);
+  EXPECT_EQ(principal->GetConexionActual(), nullptr);
+  EXPECT_EQ(ErrorOf([&] { principal->GetConnectionStr(); }),
+            "TDMPrincipal.GetConnectionStr error interno: Index fuera del rango (-1).");
+}
+
 }  // namespace ov::test
