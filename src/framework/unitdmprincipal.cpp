@@ -3,6 +3,7 @@
 #include "framework/unitdm.h"
 #include "framework/unitformbase.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/gui/screen.h"
 #include "platform/exceptions.h"
 #include "platform/gui/actions.h"
 
@@ -36,6 +37,12 @@ void TDMPrincipal::CreateComponents() {
 
 TAction* TDMPrincipal::Accion(const QString& Nombre) const {
   return qobject_cast<TAction*>(ObjectOf(FindComponent(Nombre)));
+}
+
+void TDMPrincipal::NotificarForms(bool Flag, int Dato) {
+  TScreen* screen = Screen();
+  for (int i = 0; screen && i < screen->FormCount(); ++i)
+    if (auto* form = qobject_cast<TFormBase*>(screen->Forms(i))) form->Notificacion(Flag, Dato);
 }
 
 bool TDMPrincipal::EjecutarAccion(TAction* Accion) {

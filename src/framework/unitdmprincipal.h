@@ -48,6 +48,8 @@ class TDMPrincipal : public TDataModule {
   TActionList* KelActions() const { return kelActions_; }
   // The shared action of that name; null when there is none.
   TAction* Accion(const QString& Nombre) const;
+  // Notificacion(Flag, Dato) on every open framework form, in the screen's order.
+  virtual void NotificarForms(bool Flag, int Dato);
   // Runs the action; answers whether it did something.
   virtual bool EjecutarAccion(TAction* Accion);
 

@@ -74,6 +74,7 @@ class TFormPrueba : public TFormBase {
     Tabla->Open();
   }
   void FormAbierto() override { vida << "FormAbierto"; }
+  void Notificacion(bool flag, int dato) override { vida << QStringLiteral("Notificacion %1 %2").arg(flag).arg(dato); }
   void DoClose(TCloseAction& action) override {
     vida << "DoClose";
     TFormBase::DoClose(action);
@@ -324,6 +325,17 @@ TEST_F(FormBaseTest, Messages) {
   ASSERT_TRUE(ProcessPosted());
   EXPECT_EQ(form->Tabla->State(), dsBrowse);
   EXPECT_EQ(form->Tabla->RecordCount(), 1);
+  delete form;
+}
+
+TEST_F(FormBaseTest, Notifications) {
+  QPointer<TFormPrueba> form = Hijo(principal_);
+  ASSERT_TRUE(ProcessPosted());
+  vida.clear();
+  PostMessage(form, WM_FORM_NOTIFICACION, 1, 42);
+  ASSERT_TRUE(ProcessPosted());
+  dm_->NotificarForms(false, 7);
+  EXPECT_EQ(vida, QStringList({"Notificacion 1 42", "Notificacion 0 7"}));
   delete form;
 }
 
