@@ -16,6 +16,7 @@
 namespace ov {
 
 void TVetraCommand::Clear() {
+  sender_.clear();
   text_.clear();
   name_.clear();
   params_.clear();
@@ -177,6 +178,7 @@ void TVetraUDPListener::HandleDatagram(const QByteArray& Data, const QHostAddres
   try {
     command_.Clear();
     command_.Parse(QString::fromUtf8(Data));
+    command_.SetSender(Sender);
     if (command_.Name() == QLatin1String("RA") && command_.Params().size() != 2)
       throw Exception(QStringLiteral("Recibido ") + command_.Text() + QStringLiteral(" - Nº de parámetros erróneo."));
     if (onCommand_) {

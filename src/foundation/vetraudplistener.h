@@ -32,9 +32,13 @@ class TVetraCommand {
   const QString& Text() const { return text_; }
   const QString& Name() const { return name_; }
   const QStringList& Params() const { return params_; }
+  // The address the datagram came from.
+  const QHostAddress& Sender() const { return sender_; }
+  void SetSender(const QHostAddress& Sender) { sender_ = Sender; }
 
  private:
   TVetraUDPListener* owner_;
+  QHostAddress sender_;
   QString text_;
   QString name_;
   QStringList params_;

@@ -156,11 +156,12 @@ TModalResult TForm::ShowModal() {
       CloseModal();
       if (modalResult_ != mrNone) break;
     }
-    endModal();
+    // Hidden while still modal: DoHide knows how the form was shown.
     Hide();
-  } catch (...) {
     endModal();
+  } catch (...) {
     if (self) Hide();
+    endModal();
     throw;
   }
   return modalResult_;

@@ -1,0 +1,236 @@
+#include "framework/unitdm.h"
+
+#include "dbservices/keldb.h"
+#include "dbservices/keldbsettings.h"
+#include "dbservices/keldbutils.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
+#include "foundation/kelfileutils.h"
+#include "foundation/trace.h"
+#include "foundation/vetraudplistener.h"
+#include "framework/unitdmprincipal.h"
+#include "framework/unitkelformbase.h"
+#include "platform/apphooks.h"
+#include "platform/exceptions.h"
+#include "platform/fields.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/screen.h"
+
+namespace ov {
+
+namespace {
+
+constexpr int kUDP = 17;
+
+const char* const kBorrarConexion = "delete from TPV_DATOS_CONEXION where ID_CONEXION = CURRENT_CONNECTION ";
+
+void SetTransactionParams(TIBTransaction* transaction, const QString& access) {
+  transaction->Params().Assign(QStringList{access, "read_committed", "rec_version", "nowait"});
+}
+
+// Runs a statement without result on the query and commits its transaction.
+void EjecutarYConfirmar(TIBQuery* query, const QString& sql, const std::function<void(TIBQuery*)>& bind = {}) {
+  query->SQL()->SetText(sql);
+  if (bind) {
+    query->Prepare();
+    bind(query);
+  }
+  query->ExecSQL();
+  query->Transaction()->Commit();
+}
+
+}  // namespace
+
+TDM::TDM(ComponentCore* owner) : TDataModule(owner) {}
+
+TDM::~TDM() {
+  DataModuleDestroy();
+  BeforeDestruction();
+}
+
+void TDM::CreateComponents() {
+  TDataModule::CreateComponents();
+  ibDBProd_ = new TIBDatabase(this);
+  ibDBProd_->SetName("IBDBProd");
+  ibTrProdRO_ = new TIBTransaction(this);
+  ibTrProdRO_->SetName("IBTrProdRO");
+  SetTransactionParams(ibTrProdRO_, "read");
+  ibTrProdRO_->SetDefaultDatabase(ibDBProd_);
+  ibTrProdRW_ = new TIBTransaction(this);
+  ibTrProdRW_->SetName("IBTrProdRW");
+  SetTransactionParams(ibTrProdRW_, "write");
+  ibTrProdRW_->SetDefaultDatabase(ibDBProd_);
+  ibDBProd_->SetLoginPrompt(false);
+  ibDBProd_->SetDefaultTransaction(ibTrProdRO_);
+}
+
+void TDM::AfterConstruction() {
+  DataModuleCreate();
+  TDataModule::AfterConstruction();
+}
+
+void TDM::DataModuleCreate() {
+  CheckOwner();
+  codAplicacion_ = dmPrincipal_->CodAplicacion;
+  connectionStr_ = dmPrincipal_->GetConnectionStr();
+  userName_ = dmPrincipal_->Usuario;
+  roleName_ = dmPrincipal_->Grupo;
+  userPwd_ = dmPrincipal_->Clave;
+  SetDatabaseParams();
+  kelDB_ = TKelDB::CreateFromConnection(ibDBProd_, ibTrProdRO_, ibTrProdRW_);
+  StartListener();
+  ReadCodAplicacion();
+  Registrar();
+  ReadEmpresa();
+  SetSimulacion(dmPrincipal_->ModoPruebas ? 3 : 1);
+  kelDB_->DefaultROQuery()->Transaction()->Commit();
+  excelPath_ = GetExcelPath(ibTrProdRW_);
+}
+
+void TDM::CheckOwner() {
+  QObject* owner = ObjectOf(Owner());
+  if (!qobject_cast<TDataModule*>(owner))
+    throw Exception("TDM.DataModuleCreate error interno: No se ha asignado FDMPrincipal.");
+  dmPrincipal_ = qobject_cast<TDMPrincipal*>(owner);
+  if (!dmPrincipal_) throw Exception("TDM.DataModuleCreate error interno: El owner no es de tipo TDMPrincipal.");
+}
+
+void TDM::SetDatabaseParams() {
+  ibDBProd_->SetDatabaseName(connectionStr_);
+  TStringList& params = ibDBProd_->Params();
+  params.SetValues("user_name", userName_);
+  params.SetValues("sql_role_name", roleName_);
+  params.SetValues("password", userPwd_);
+  params.SetValues("lc_ctype", "WIN1252");
+}
+
+void TDM::StartListener() {
+  TIBQuery* query = kelDB_->DefaultROQuery();
+  query->SQL()->SetText("select S_PUERTO from UT_GET_PUERTOS_ESCUCHA");
+  query->Open();
+  bool libre = false;
+  // The first row is the installation's central service: never a candidate.
+  if (!query->Eof()) query->Next();
+  for (; !query->Eof() && !libre; query->Next()) {
+    puerto_ = query->FieldByName("S_PUERTO")->AsInteger();
+    libre = IsFreePort(puerto_, kUDP);
+  }
+  query->Close();
+  if (!libre) {
+    puerto_ = -1;
+    return;
+  }
+  listener_ = new TVetraUDPListener(
+      puerto_, [this](TVetraUDPListener*) { ListenerDestroyed(); }, [this] { ListenerCommand(); });
+}
+
+void TDM::ReadCodAplicacion() {
+  TIBQuery* query = kelDB_->DefaultROQuery();
+  if (codAplicacion_.isEmpty()) {
+    query->SQL()->SetText("select first 1 CODIGO from Z_APLICACION order by CODIGO");
+  } else {
+    query->SQL()->SetText("select CODIGO from Z_APLICACION where CODIGO = :CODIGO");
+    query->Prepare();
+    query->ParamByName("CODIGO")->SetAsString(codAplicacion_);
+  }
+  query->Open();
+  const bool found = !query->Eof();
+  if (found) codAplicacion_ = query->FieldByName("CODIGO")->AsString();
+  query->Close();
+  if (!found)
+    throw Exception(QStringLiteral(
+        "No existe ningún código de aplicación para Ovanta en la base de datos (Z_APLICACION)."));
+}
+
+void TDM::Registrar() {
+  QVariant out;
+  ExecuteProcedure(ibTrProdRW_, "Z_SET_CONEXION",
+                   QVariantList{codAplicacion_, QVariant(), puerto_, dmPrincipal_->HostName,
+                                dmPrincipal_->UsuarioSO, QVariant()},
+                   true, out);
+  idConexion_ = out.toList().value(0).toInt();
+  // A new registration row holds the schema's default, not the value written before.
+  simulacion_ = 0;
+}
+
+void TDM::ReadEmpresa() {
+  TIBQuery* query = kelDB_->DefaultROQuery();
+  query->SQL()->SetText(
+      "select a.NOMBRE, a.NOMBRE_CORTO, a.CIF_NIF, a.TELEFONO, a.CORREO_E, b.SERVIDOR_SMTP, b.SERVIDOR_SINC_TPV "
+      "from EMPRESA a join EMPRESA_COMUNICACION b on a.CODIGO = b.CODIGO ");
+  query->Open();
+  if (!query->Eof()) {
+    const QString smtp = query->FieldByName("SERVIDOR_SMTP")->AsString();
+    if (!smtp.isEmpty()) dmPrincipal_->ServidorSMTP = smtp;
+    nombre_ = query->FieldByName("NOMBRE")->AsString();
+    nombreCorto_ = query->FieldByName("NOMBRE_CORTO")->AsString();
+    cifNif_ = query->FieldByName("CIF_NIF")->AsString();
+    telefono_ = query->FieldByName("TELEFONO")->AsString();
+    correoE_ = query->FieldByName("CORREO_E")->AsString();
+    if (dmPrincipal_->EmailFrom.isEmpty()) dmPrincipal_->EmailFrom = correoE_;
+  }
+  query->Close();
+}
+
+void TDM::SetSimulacion(int Valor) {
+  if (Valor == simulacion_) return;
+  simulacion_ = Valor;
+  EjecutarYConfirmar(kelDB_->DefaultRWQuery(),
+                     "update TPV_DATOS_CONEXION set SIMULACION = :SIMULACION where ID_CONEXION = CURRENT_CONNECTION ",
+                     [Valor](TIBQuery* query) { query->ParamByName("SIMULACION")->SetAsInteger(Valor); });
+}
+
+void TDM::SetExcelPath(const QString& Ruta) {
+  if (Ruta == excelPath_) return;
+  excelPath_ = Ruta;
+  RegSetValue(RegScopeWorkstation, "RUZOVIVIVIR\\OPCIONES\\EXPORT", "EXCEL_PATH", Ruta, ibTrProdRW_);
+}
+
+bool TDM::GetConectado() const { return kelDB_ && kelDB_->IsConnected(); }
+
+void TDM::SetConectado(bool Valor) {
+  if (Valor == GetConectado()) return;
+  if (Valor) {
+    kelDB_->Open();
+    Registrar();
+    SetSimulacion(dmPrincipal_->ModoPruebas ? 3 : 1);
+    return;
+  }
+  if (UsadoPorForms()) return;
+  EjecutarYConfirmar(kelDB_->DefaultRWQuery(), kBorrarConexion);
+  kelDB_->Close();
+}
+
+bool TDM::UsadoPorForms() const {
+  TScreen* screen = Screen();
+  TForm* main = Application() ? Application()->MainForm() : nullptr;
+  for (int i = 0; screen && i < screen->FormCount(); ++i) {
+    auto* form = qobject_cast<TKelFormBase*>(screen->Forms(i));
+    // The main form follows the current connection: it never keeps the previous one open.
+    if (form && form != main && form->DataModule() == this) return true;
+  }
+  return false;
+}
+
+void TDM::MostrarAviso(QObject*, const QString&, const QString&, const QHostAddress&) {}
+
+void TDM::ListenerCommand() {
+  if (!listener_) return;
+  const TVetraCommand& command = listener_->Command();
+  if (command.Text().isEmpty()) return;
+  if (command.Name() == QLatin1String("RA") && command.Params().size() >= 2) return;
+  MostrarAviso(this, nombreCorto_, command.Text(), command.Sender());
+}
+
+void TDM::ListenerDestroyed() { listener_ = nullptr; }
+
+void TDM::DataModuleDestroy() {
+  TVetraUDPListener::Stop(listener_);
+  if (!kelDB_) return;
+  GuardedCall([this] {
+    if (kelDB_->IsConnected()) EjecutarYConfirmar(kelDB_->DefaultRWQuery(), kBorrarConexion);
+  });
+  GuardedCall([this] { kelDB_.reset(); });
+}
+
+}  // namespace ov

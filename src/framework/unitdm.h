@@ -1,0 +1,97 @@
+// The data module of one database connection: opens the database, registers the connection,
+// reads the company and listens for the commands of sibling programs on a UDP port.
+#pragma once
+
+#include "platform/datamodule.h"
+
+#include <QHostAddress>
+
+#include <memory>
+
+namespace ov {
+
+class TDMPrincipal;
+class TIBDatabase;
+class TIBTransaction;
+class TKelDB;
+class TVetraUDPListener;
+
+class TDM : public TDataModule {
+  Q_OBJECT
+  OV_COMPONENT_PROPERTIES
+
+ public:
+  // Members only: CreateDesigned runs the creation (the owner must be the TDMPrincipal).
+  explicit TDM(ComponentCore* owner = nullptr);
+  // Stops the listener (waiting for its thread), deletes the connection's registration row when
+  // connected and releases the connection object. Errors are logged, never thrown.
+  ~TDM() override;
+
+  TIBDatabase* IBDBProd() const { return ibDBProd_; }
+  TIBTransaction* IBTrProdRO() const { return ibTrProdRO_; }
+  TIBTransaction* IBTrProdRW() const { return ibTrProdRW_; }
+  TKelDB* KelDB() const { return kelDB_.get(); }
+  TDMPrincipal* DMPrincipal() const { return dmPrincipal_; }
+  TVetraUDPListener* Listener() const { return listener_; }
+
+  int Puerto() const { return puerto_; }
+  QString CodAplicacion() const { return codAplicacion_; }
+  QString ConnectionStr() const { return connectionStr_; }
+  QString UserName() const { return userName_; }
+  QString RoleName() const { return roleName_; }
+  int IdConexion() const { return idConexion_; }
+  QString Nombre() const { return nombre_; }
+  QString NombreCorto() const { return nombreCorto_; }
+  QString CifNif() const { return cifNif_; }
+  QString Telefono() const { return telefono_; }
+  QString CorreoE() const { return correoE_; }
+  int Simulacion() const { return simulacion_; }
+  QString ExcelPath() const { return excelPath_; }
+
+  // Writes the connection's SIMULACION (nothing when it holds that value already).
+  virtual void SetSimulacion(int Valor);
+  // Changes and stores the workstation's spreadsheet program.
+  virtual void SetExcelPath(const QString& Ruta);
+  // Connects and registers again, or unregisters and disconnects (unless a form other than the
+  // main form still works with this module).
+  virtual void SetConectado(bool Valor);
+  virtual bool GetConectado() const;
+  bool Conectado() const { return GetConectado(); }
+  // A text received from another program, with the address it came from; nothing here.
+  virtual void MostrarAviso(QObject* Sender, const QString& Remitente, const QString& Mensaje,
+                            const QHostAddress& Direccion);
+
+ protected:
+  void CreateComponents() override;
+  void AfterConstruction() override;
+  // The creation steps; descendants call the base first.
+  virtual void DataModuleCreate();
+  // The listener's hand-over (main thread) and its end notification.
+  void ListenerCommand();
+  void ListenerDestroyed();
+
+ private:
+  void CheckOwner();
+  void SetDatabaseParams();
+  void StartListener();
+  void ReadCodAplicacion();
+  void Registrar();
+  void ReadEmpresa();
+  bool UsadoPorForms() const;
+  void DataModuleDestroy();
+
+  TIBDatabase* ibDBProd_ = nullptr;
+  TIBTransaction* ibTrProdRO_ = nullptr;
+  TIBTransaction* ibTrProdRW_ = nullptr;
+  std::unique_ptr<TKelDB> kelDB_;
+  TDMPrincipal* dmPrincipal_ = nullptr;
+  TVetraUDPListener* listener_ = nullptr;
+  int puerto_ = -1;
+  QString codAplicacion_, connectionStr_, userName_, roleName_, userPwd_;
+  int idConexion_ = -1;
+  QString nombre_, nombreCorto_, cifNif_, telefono_, correoE_;
+  int simulacion_ = 0;
+  QString excelPath_;
+};
+
+}  // namespace ov

@@ -1,0 +1,220 @@
+#include "framework/unitformbase.h"
+
+#include "firebird/ibcustomdataset.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibsql.h"
+#include "framework/unitdm.h"
+#include "framework/unitdmprincipal.h"
+#include "platform/classregistry.h"
+#include "platform/gui/actions.h"
+#include "platform/dataset.h"
+#include "platform/exceptions.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/screen.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <cmath>
+
+namespace ov {
+
+TFormBase::TFormBase(ComponentCore* owner) : TKelFormBase(owner) {
+  if (auto* main = Application() ? qobject_cast<TFormBase*>(Application()->MainForm()) : nullptr)
+    dmPrincipal_ = main->DMPrincipal();
+}
+
+void TFormBase::CreateComponents() {
+  TKelFormBase::CreateComponents();
+  SetKeyPreview(true);
+  OnCreate = [this](QObject* sender) { FormCreate(sender); };
+  OnKeyDown = [this](QObject* sender, int& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
+  ibt_ = new TIBTransaction(this);
+  ibt_->SetName("IBT");
+  ibt_->Params().Assign(QStringList{"write", "read_committed", "rec_version", "nowait"});
+  SetIBTransaction(ibt_);
+}
+
+TDM* TFormBase::GetDM() const { return qobject_cast<TDM*>(DataModule()); }
+
+void TFormBase::FormCreate(QObject*) {
+  if (GetDM()) {
+    SetDataModule(DataModule());
+  } else if (Application() && Application()->MainForm() && Application()->MainForm() != this) {
+    throw Exception("TFormBase.FormCreate error interno: No se ha asignado el DataModule.");
+  }
+  if (TScreen* screen = Screen()) {
+    const QRect desktop = screen->DesktopRect();
+    SetTop(int(std::nearbyint((desktop.height() - Height()) / 2.0)));
+    SetLeft(int(std::nearbyint((desktop.width() - Width()) / 2.0)));
+  }
+}
+
+void TFormBase::SetDataModule(QObject* Value) {
+  TKelFormBase::SetDataModule(Value);
+  TDM* dm = GetDM();
+  if (!dm) throw Exception("TFormBase.SetDataModule error interno: El DataModule no es de tipo TDM (o es nulo).");
+  TIBDatabase* database = dm->IBDBProd();
+  ibt_->SetDefaultDatabase(database);
+  for (int i = 0; i < ComponentCount(); ++i) {
+    QObject* object = ObjectOf(Components(i));
+    if (auto* dataSet = qobject_cast<TIBCustomDataSet*>(object); dataSet && dataSet->Transaction() == ibt_)
+      dataSet->SetDatabase(database);
+    else if (auto* sql = qobject_cast<TIBSQL*>(object); sql && sql->Transaction() == ibt_)
+      sql->SetDatabase(database);
+  }
+}
+
+void TFormBase::Notificacion(bool, int) {}
+
+// ---- keyboard ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr TShiftState kShiftKeys = ssShift | ssCtrl | ssAlt;
+constexpr int kF2 = vk::F1 + 1;
+
+bool IsNavigationKey(int key) {
+  switch (key) {
+    case vk::Back: case vk::Tab: case vk::Return: case vk::Prior: case vk::Next: case vk::End:
+    case vk::Home: case vk::Left: case vk::Up: case vk::Right: case vk::Down: case vk::Insert:
+    case vk::Delete:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsMemo(const QWidget* widget) {
+  return qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTextEdit*>(widget);
+}
+
+// Selection start, selection length and text length of an edit box; false for other widgets.
+bool EditSelection(QWidget* widget, int& start, int& length, int& textLength) {
+  if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+    length = int(line->selectedText().size());
+    textLength = int(line->text().size());
+    return true;
+  }
+  QTextCursor cursor;
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) cursor = plain->textCursor();
+  else if (auto* rich = qobject_cast<QTextEdit*>(widget)) cursor = rich->textCursor();
+  else return false;
+  start = cursor.selectionStart();
+  length = cursor.selectionEnd() - cursor.selectionStart();
+  textLength = cursor.document()->characterCount() - 1;
+  return true;
+}
+
+// Whether the form keeps its hands off the key for this kind of control.
+bool TeclaDelControl(QWidget* widget, int key, TShiftState shift) {
+  const TShiftState s = shift & kShiftKeys;
+  const bool plain = s == 0 || s == ssShift || s == (ssShift | ssCtrl);
+  if (InheritsFrom(widget, "TKelDBEdit") || InheritsFrom(widget, "TKelDBMemo"))
+    return plain && (IsNavigationKey(key) || key == kF2);
+  if (InheritsFrom(widget, "TKelDBGrid"))
+    return (plain && IsNavigationKey(key)) || (s == ssCtrl && key == vk::Return);
+  if (IsMemo(widget)) return plain && IsNavigationKey(key);
+  if (InheritsFrom(widget, "TKelDBTreeView"))
+    return s == 0 && IsNavigationKey(key) && key != vk::Back && key != vk::Insert && key != vk::Delete;
+  return false;
+}
+
+// A cell editor of a tree: a control owned by a tree view.
+bool IsCellEditorOfTree(ControlCore* control) {
+  auto* core = dynamic_cast<ComponentCore*>(control);
+  QObject* owner = core ? ObjectOf(core->Owner()) : nullptr;
+  return owner && InheritsFrom(owner, "TCustomTreeView");
+}
+
+}  // namespace
+
+void TFormBase::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm,
+                              bool& ProcesarMenuBD, bool&) {
+  QWidget* widget = Control ? Control->Widget() : nullptr;
+  if (widget) {
+    int start = 0, length = 0, textLength = 0;
+    if (TeclaDelControl(widget, Key, Shift)) ProcesarForm = false;
+    else if (Key == vk::Left && EditSelection(widget, start, length, textLength))
+      ProcesarForm = length >= textLength && start == 0;
+    else if (Key == vk::Right && EditSelection(widget, start, length, textLength))
+      ProcesarForm = length >= textLength && start >= textLength;
+  }
+  ProcesarMenuBD = ProcesarForm;
+}
+
+bool TFormBase::Ejecutar(const QString& Accion) {
+  TAction* action = dmPrincipal_ ? dmPrincipal_->Accion(Accion) : nullptr;
+  return action && dmPrincipal_->EjecutarAccion(action);
+}
+
+bool TFormBase::TeclaFija(ControlCore* Control, int& Key, TShiftState Shift) {
+  const TShiftState s = Shift & kShiftKeys;
+  switch (Key) {
+    case vk::Return:
+      if (s == ssCtrl) return Ejecutar("DBOjear");
+      if (s == 0 && Control && !InheritsFrom(Control->Widget(), "TButtonControl") && !IsCellEditorOfTree(Control))
+        Key = vk::Tab;
+      return false;
+    case vk::Escape:
+      return Ejecutar("DBEscape");
+    case vk::Prior:
+      if (s & ssCtrl) return Ejecutar("NavCtrlPgUp");
+      return s == 0 && Ejecutar("DBAnterior");
+    case vk::Next:
+      if (s & ssCtrl) return Ejecutar("NavCtrlPgDown");
+      return s == 0 && Ejecutar("DBSiguiente");
+    case vk::Left:
+      return Ejecutar("NavIzquierda");
+    case vk::Up:
+      return Ejecutar("NavArriba");
+    case vk::Right:
+      return Ejecutar("NavDerecha");
+    case vk::Down:
+      return Ejecutar("NavAbajo");
+    default:
+      return false;
+  }
+}
+
+void TFormBase::FormKeyDown(QObject*, int& Key, TShiftState Shift) {
+  ControlCore* control = ActiveControl();
+  bool handled = false, procesarForm = true, procesarMenuBD = true, anularTecla = false;
+  try {
+    ProcesarTecla(control, Key, Shift, procesarForm, procesarMenuBD, anularTecla);
+    if (procesarForm && !Menu() && dmPrincipal_) {
+      const TShortCut pressed = ShortCut(Key, Shift & kShiftKeys);
+      TActionList* actions = dmPrincipal_->KelActions();
+      for (int i = 0; i < actions->ActionCount() && !handled; ++i) {
+        if (actions->Actions(i)->ShortCut() == pressed) {
+          handled = dmPrincipal_->EjecutarAccion(actions->Actions(i));
+          break;
+        }
+      }
+    }
+    if (!handled && procesarForm) handled = TeclaFija(control, Key, Shift);
+  } catch (...) {
+    Key = 0;
+    throw;
+  }
+  if (handled || anularTecla) Key = 0;
+}
+
+void TFormBase::HandleMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_FORM_NOTIFICACION:
+      Notificacion(Message.WParam.Int() != 0, int(Message.LParam.Int()));
+      break;
+    case WM_POST_DATASET:
+      if (auto* dataSet = qobject_cast<TDataSet*>(Message.LParam.Object());
+          dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert))
+        dataSet->Post();
+      break;
+    default:
+      TKelFormBase::HandleMessage(Message);
+  }
+}
+
+}  // namespace ov

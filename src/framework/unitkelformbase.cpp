@@ -1,0 +1,270 @@
+#include "framework/unitkelformbase.h"
+
+#include "firebird/ibdatabase.h"
+#include "foundation/kelutils.h"
+#include "foundation/trace.h"
+#include "platform/apphooks.h"
+#include "platform/classregistry.h"
+#include "platform/dataset.h"
+#include "platform/datasource.h"
+#include "platform/exceptions.h"
+#include "platform/gui/guiapplication.h"
+
+#include <memory>
+
+namespace ov {
+
+namespace {
+
+TKelFormBase* MainKelForm() {
+  return Application() ? qobject_cast<TKelFormBase*>(Application()->MainForm()) : nullptr;
+}
+
+// The form shown modally, or with no border: its children are shown modally by it.
+bool MuestraModal(const TForm* form) { return form->IsModal() || form->BorderStyle() == bsNone; }
+
+}  // namespace
+
+TKelFormBase::TKelFormBase(ComponentCore* owner) : TForm(owner) {
+  if (auto* ownerForm = qobject_cast<TKelFormBase*>(ObjectOf(owner))) dataModule_ = ownerForm->DataModule();
+  else if (TKelFormBase* main = MainKelForm()) dataModule_ = main->DataModule();
+}
+
+TKelFormBase::~TKelFormBase() {
+  GuardedCall([this] { PostDatasets(); });
+  if (autoCommit_) GuardedCall([this] { EndTransaction(); });
+  BeforeDestruction();
+}
+
+void TKelFormBase::ParsearCode(const QString& Value) {
+  if (Value == code_) return;
+  code_ = Value;
+  StrToParamList(Value, &parametros_);
+}
+
+void TKelFormBase::SetCode(const QString& Value) { ParsearCode(Value); }
+
+void TKelFormBase::SetId(int Value) { id_ = Value; }
+
+bool TKelFormBase::EndDatasets(bool post) {
+  bool any = false;
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* source = qobject_cast<TDataSource*>(ObjectOf(Components(i)));
+    TDataSet* dataSet = source ? source->DataSet() : nullptr;
+    if (!dataSet || (dataSet->State() != dsEdit && dataSet->State() != dsInsert)) continue;
+    if (post) dataSet->Post();
+    else dataSet->Cancel();
+    any = true;
+  }
+  return any;
+}
+
+bool TKelFormBase::PostDatasets() { return EndDatasets(true); }
+bool TKelFormBase::CancelDatasets() { return EndDatasets(false); }
+
+QObject* TKelFormBase::GetDataSourceActivo() const {
+  ControlCore* control = ActiveControl();
+  QObject* object = control ? control->Widget() : nullptr;
+  if (!object || !IsPublishedProp(object, "DataSource")) return nullptr;
+  return GetPropValue(object, "DataSource").value<QObject*>();
+}
+
+TDataSet* TKelFormBase::GetDataSetActivo() const {
+  auto* source = qobject_cast<TDataSource*>(GetDataSourceActivo());
+  return source ? source->DataSet() : nullptr;
+}
+
+TDataSet* TKelFormBase::GetCab() const {
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* dataSet = qobject_cast<TDataSet*>(ObjectOf(Components(i)));
+    if (dataSet && Components(i)->Name().toUpper() == QLatin1String("CAB")) return dataSet;
+  }
+  return nullptr;
+}
+
+void TKelFormBase::AccionDiferida(TMessage&) {}
+void TKelFormBase::FormAbierto() {}
+void TKelFormBase::DataControlExit(QObject*) {}
+
+void TKelFormBase::SetEscala(double NuevaEscala) {
+  if (NuevaEscala <= 0 || NuevaEscala == escala_) return;
+  escala_ = NuevaEscala;
+}
+
+void TKelFormBase::SetIBTransaction(TIBTransaction* Value) {
+  if (Value == ibTransaction_) return;
+  if (!IsLoading()) {
+    for (int i = 0; i < ComponentCount(); ++i) {
+      QObject* object = ObjectOf(Components(i));
+      if (object && IsPublishedProp(object, "Transaction") &&
+          GetPropValue(object, "Transaction").value<QObject*>() == ibTransaction_)
+        SetPropValue(object, "Transaction", QVariant::fromValue(Value));
+    }
+  }
+  ibTransaction_ = Value;
+}
+
+void TKelFormBase::SetDataModule(QObject* Value) {
+  if (Value != dataModule_) dataModule_ = Value;
+}
+
+void TKelFormBase::DoAbrirDatasets() {}
+void TKelFormBase::DoAbrirDataset(TDataSet*) {}
+
+void TKelFormBase::PonerTitulo() {
+  if (OnPonerTitulo) OnPonerTitulo(this);
+}
+
+void TKelFormBase::Aceptar(QObject*) {
+  PostDatasets();
+  if (ibTransaction_ && ibTransaction_->Active() && autoCommit_) ibTransaction_->Commit();
+  SetModalResult(mrOk);
+  if (!IsModal()) Close();
+}
+
+void TKelFormBase::Cancelar(QObject*) {
+  if (CancelDatasets()) return;
+  if (ibTransaction_ && ibTransaction_->Active() && autoCommit_) ibTransaction_->Rollback();
+  SetModalResult(mrCancel);
+  if (!IsModal()) Close();
+}
+
+void TKelFormBase::Loaded() {
+  TForm::Loaded();
+  auto* ownerForm = qobject_cast<TForm*>(ObjectOf(Owner()));
+  if (ownerForm && MuestraModal(ownerForm)) {
+    esMDIChild_ = false;
+    if (FormStyle() == fsMDIChild) SetFormStyle(fsNormal);
+    SetDesignVisible(false);
+  } else if (FormStyle() != fsMDIChild && esMDIChild_) {
+    SetFormStyle(fsMDIChild);
+    SetBorderStyle(bsSizeable);
+  }
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* control = dynamic_cast<ControlCore*>(Components(i));
+    if (control && !control->OnExit && IsPublishedProp(control->Widget(), "DataSource"))
+      control->OnExit = [this](QObject* sender) { DataControlExit(sender); };
+  }
+  if (TKelFormBase* main = MainKelForm(); main && main != this) SetEscala(main->Escala());
+}
+
+void TKelFormBase::StartTransactionIfConnected() {
+  if (!ibTransaction_ || ibTransaction_->Active()) return;
+  TIBDatabase* database = ibTransaction_->DefaultDatabase();
+  if (database && database->Connected()) ibTransaction_->SetActive(true);
+}
+
+void TKelFormBase::EndTransaction() {
+  if (ibTransaction_) ibTransaction_->SetActive(false);
+}
+
+void TKelFormBase::AfterConstruction() {
+  TForm::AfterConstruction();
+  if (abrirDatasets_) {
+    TCursorScope cursor(crHourGlass);
+    try {
+      StartTransactionIfConnected();
+      bool continuarAbrir = true;
+      if (OnAbrirDatasets) OnAbrirDatasets(this, continuarAbrir);
+      if (continuarAbrir) DoAbrirDatasets();
+      PonerTitulo();
+    } catch (...) {
+      PostMessage(this, WM_CERRAR_FORM);
+      throw;
+    }
+  }
+  PostMessage(this, WM_FORM_ABIERTO);
+}
+
+void TKelFormBase::DoShow() {
+  StartTransactionIfConnected();
+  TForm::DoShow();
+}
+
+void TKelFormBase::DoHide() {
+  if (IsModal()) {
+    PostDatasets();
+    if (ibTransaction_ && ibTransaction_->Active() && autoCommit_) EndTransaction();
+    if (ModalResult() == mrNone) SetModalResult(mrCancel);
+  }
+  TForm::DoHide();
+}
+
+void TKelFormBase::DoClose(TCloseAction& Action) {
+  Log(tlTrace, "Closing form " + Name() + " [" + ClassName() + "]");
+  Action = caFree;
+  TForm::DoClose(Action);
+  if (Action == caNone) return;
+  try {
+    PostDatasets();
+  } catch (...) {
+    Action = caNone;
+    throw;
+  }
+  if (autoCommit_) EndTransaction();
+  if (TForm* llamador = FormLlamador()) {
+    llamador->SetEnabled(true);
+    llamador->Show();
+    formLlamador_ = nullptr;
+  }
+  if (OnBeforeClose) OnBeforeClose(this);
+}
+
+void TKelFormBase::HandleMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_ACCION_DIFERIDA:
+      AccionDiferida(Message);
+      break;
+    case WM_CERRAR_FORM:
+      Close();
+      break;
+    case WM_FORM_ABIERTO:
+      FormAbierto();
+      break;
+    default:
+      TForm::HandleMessage(Message);
+  }
+}
+
+QString GetCadenaClases(const TForm* Form) {
+  QString text = Form->Name();
+  for (const QString& name : ClassNameChain(Form)) {
+    text += ";[" + name + "]";
+    if (name == QLatin1String("TForm")) break;
+  }
+  return text;
+}
+
+namespace {
+
+TForm* CrearHijo(TForm* Creador, const QMetaObject* Clase, int Id, const QString& Codigo, bool bloquear) {
+  const bool desdePrincipal = Application() && Creador == Application()->MainForm();
+  ComponentCore* owner = desdePrincipal ? static_cast<ComponentCore*>(Application()) : Creador;
+  std::unique_ptr<TForm> form(qobject_cast<TForm*>(CreateComponent(ClassNameOf(Clase), owner)));
+  if (!form) throw Exception("CrearFormHijo error interno: " + ClassNameOf(Clase) + " no es un formulario.");
+  if (auto* kel = qobject_cast<TKelFormBase*>(form.get())) {
+    if (Id != 0) kel->SetId(Id);
+    if (!Codigo.isEmpty()) kel->SetCode(Codigo);
+    kel->SetFormLlamador(Creador);
+  }
+  // A modal creator (or one without border) shows the new form itself; MDI children show
+  // themselves (here as normal windows).
+  const bool mdi = form->FormStyle() == fsMDIChild;
+  if (mdi || (!Creador->IsModal() && (Creador->BorderStyle() != bsNone || form->BorderStyle() == bsNone))) {
+    form->Show();
+    if (bloquear) Creador->SetEnabled(false);
+  }
+  return form.release();
+}
+
+}  // namespace
+
+TForm* CrearFormHijo(TForm* Creador, const QMetaObject* Clase, int Id, const QString& Codigo) {
+  return CrearHijo(Creador, Clase, Id, Codigo, false);
+}
+
+TForm* CrearFormHijoBloqueando(TForm* Creador, const QMetaObject* Clase, int Id, const QString& Codigo) {
+  return CrearHijo(Creador, Clase, Id, Codigo, true);
+}
+
+}  // namespace ov

@@ -1,0 +1,81 @@
+#include "frameworktest.h"
+
+#include "dbservices/keldb.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
+#include "platform/fields.h"
+
+#include <QUdpSocket>
+
+namespace ov::test {
+
+void DemoSuite::SetUpTestSuite() {
+  database_ = TestDatabase::Create("framework", {.contents = DatabaseContents::Demo}).release();
+}
+
+void DemoSuite::TearDownTestSuite() {
+  delete database_;
+  database_ = nullptr;
+}
+
+void DemoSuite::TearDown() { TestDMPrincipal::Configure = nullptr; }
+
+void DemoSuite::Configurar(const QString& conexion, const QString& cod, bool modoPruebas) {
+  const QString con = conexion.isNull() ? database_->ConnectionString() : conexion;
+  TestDMPrincipal::Configure = [con, cod, modoPruebas](TDMPrincipal& dm) {
+    dm.Conexion = con;
+    dm.Usuario = database_->User();
+    dm.Clave = database_->Password();
+    dm.CodAplicacion = cod;
+    dm.ModoPruebas = modoPruebas;
+  };
+}
+
+std::unique_ptr<TDMPrincipal> DemoSuite::CrearPrincipal(const TClaseConexion& clase) {
+  auto made = std::make_unique<TestDMPrincipal>(nullptr);
+  if (clase) made->ClaseConexion = clase;
+  return std::unique_ptr<TDMPrincipal>(PhasedFactory::Run(std::move(made)));
+}
+
+namespace {
+
+std::unique_ptr<TKelDB> Conectar(const TestDatabase& db) {
+  return std::make_unique<TKelDB>(db.Path(), db.User(), QString(), db.Password());
+}
+
+}  // namespace
+
+void DemoSuite::Exec(const QStringList& sql) {
+  auto kelDB = Conectar(*database_);
+  TIBQuery* query = kelDB->DefaultRWQuery();
+  for (const QString& statement : sql) {
+    query->SQL()->SetText(statement);
+    query->ExecSQL();
+  }
+  query->Transaction()->Commit();
+}
+
+QVariant DemoSuite::Scalar(const QString& sql) {
+  auto kelDB = Conectar(*database_);
+  TIBQuery* query = kelDB->DefaultROQuery();
+  query->SQL()->SetText(sql);
+  query->Open();
+  const QVariant value = query->Eof() ? QVariant() : query->Fields().Fields(0)->AsVariant();
+  query->Close();
+  return value;
+}
+
+void DemoSuite::SetPuertos(const QList<int>& ports) {
+  QStringList sql{"delete from UT_PUERTO_ESCUCHA"};
+  for (int i = 0; i < ports.size(); ++i)
+    sql << QStringLiteral("insert into UT_PUERTO_ESCUCHA (NRO_ORDEN, PUERTO) values (%1, %2)").arg(i + 1).arg(ports[i]);
+  Exec(sql);
+}
+
+int DemoSuite::PuertoLibre() {
+  QUdpSocket socket;
+  socket.bind(QHostAddress::AnyIPv4, 0);
+  return socket.localPort();
+}
+
+}  // namespace ov::test

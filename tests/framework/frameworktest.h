@@ -1,0 +1,54 @@
+// Helpers of the framework suites: the demo database of the suite, a main data module whose
+// configuration the test gives, and reads of the registration rows from a connection of its own.
+#pragma once
+
+#include "framework/unitdm.h"
+#include "framework/unitdmprincipal.h"
+#include "testdatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace ov::test {
+
+// The main data module with the configuration set by the test instead of the file.
+class TestDMPrincipal : public TDMPrincipal {
+ public:
+  using TDMPrincipal::TDMPrincipal;
+  static inline std::function<void(TDMPrincipal&)> Configure;
+
+ protected:
+  void ReadConfig() override {
+    if (Configure) Configure(*this);
+  }
+};
+
+// A suite on its own copy of the demo database.
+class DemoSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void TearDown() override;
+
+ public:
+  // Configures the next main data modules for the suite database (and the given connection
+  // strings, the suite's one when none); cod is the application code.
+  static void Configurar(const QString& conexion = QString(), const QString& cod = QStringLiteral("TABLET"),
+                         bool modoPruebas = false);
+  static std::unique_ptr<TDMPrincipal> CrearPrincipal(const TClaseConexion& clase = {});
+
+  // Runs statements on the suite database from a connection of its own, committed.
+  static void Exec(const QStringList& sql);
+  // The first column of the first row of a query (null when no row), from a connection of its own.
+  static QVariant Scalar(const QString& sql);
+  // The listening ports of the database (UT_PUERTO_ESCUCHA), in order.
+  static void SetPuertos(const QList<int>& ports);
+  // A UDP port nobody listens on now.
+  static int PuertoLibre();
+
+  static inline TestDatabase* database_ = nullptr;
+};
+
+}  // namespace ov::test

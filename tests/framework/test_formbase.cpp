@@ -1,0 +1,369 @@
+// The form bases on the demo database: the class chain, the life cycle and its messages, the
+// form's transaction at accept, cancel, hide and close, child forms, and the disconnect veto.
+#include "frameworktest.h"
+#include "guitestsupport.h"
+
+#include "firebird/ibdatabase.h"
+#include "firebird/ibsql.h"
+#include "framework/unitformbase.h"
+#include "platform/classregistry.h"
+#include "platform/datasource.h"
+#include "platform/exceptions.h"
+#include "platform/fields.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/memdataset.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace ov::test {
+
+using namespace ov::testing;
+
+namespace {
+
+QStringList vida;
+bool fallaAlAbrir = false;
+bool fallaAlGuardar = false;
+
+class TFormPrincipalPrueba : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+};
+
+// A connected form with a memory table behind a data source; records its life.
+class TFormPrueba : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+  ~TFormPrueba() override { vida << "Destroy"; }
+
+  TMemoryData* Tabla = nullptr;
+
+  void SetCode(const QString& value) override {
+    vida << "SetCode " + value;
+    TFormBase::SetCode(value);
+  }
+
+ protected:
+  void CreateComponents() override {
+    TFormBase::CreateComponents();
+    Tabla = new TMemoryData(this);
+    Tabla->SetName("Tabla");
+    Tabla->FieldDefs().Add("NOMBRE", ftString, 20);
+    Tabla->BeforePost = [](TDataSet*) {
+      if (fallaAlGuardar) throw Exception("No se puede guardar");
+    };
+    auto* fuente = new TDataSource(this);
+    fuente->SetName("Fuente");
+    fuente->SetDataSet(Tabla);
+    OnPonerTitulo = [](QObject*) { vida << "PonerTitulo"; };
+  }
+  void Loaded() override {
+    TFormBase::Loaded();
+    vida << "Loaded";
+  }
+  void FormCreate(QObject* sender) override {
+    TFormBase::FormCreate(sender);
+    vida << "FormCreate";
+  }
+  void DoAbrirDatasets() override {
+    vida << "DoAbrirDatasets";
+    if (fallaAlAbrir) throw Exception("No se puede abrir");
+    Tabla->Open();
+  }
+  void FormAbierto() override { vida << "FormAbierto"; }
+  void Notificacion(bool flag, int dato) override { vida << QStringLiteral("Notificacion %1 %2").arg(flag).arg(dato); }
+  void DoClose(TCloseAction& action) override {
+    vida << "DoClose";
+    TFormBase::DoClose(action);
+  }
+};
+
+class TFormSinDM : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+};
+
+QString ErrorOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return QString();
+}
+
+class FormBaseTest : public DemoSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DemoSuite::SetUpTestSuite();
+    RegisterFormClass<TFormPrueba>();
+    RegisterFormClass<TFormSinDM>();
+    principal_ = Application()->CreateForm<TFormPrincipalPrueba>();
+    Configurar();
+    dm_ = CrearPrincipal().release();
+    TestDMPrincipal::Configure = nullptr;
+  }
+  static void TearDownTestSuite() {
+    delete principal_;
+    delete dm_;
+    DemoSuite::TearDownTestSuite();
+  }
+  void SetUp() override {
+    vida.clear();
+    fallaAlAbrir = fallaAlGuardar = false;
+  }
+  void TearDown() override {
+    ASSERT_TRUE(ProcessPosted());
+    DemoSuite::TearDown();
+  }
+
+  static TFormPrueba* Hijo(TForm* creador, int id = 0, const QString& code = QString()) {
+    return qobject_cast<TFormPrueba*>(CrearFormHijo(creador, &TFormPrueba::staticMetaObject, id, code));
+  }
+  // Writes the company's telephone in the form's transaction.
+  static void Escribir(TFormBase* form, const QString& telefono) {
+    TIBSQL sql;
+    sql.SetDatabase(form->IBT()->DefaultDatabase());
+    sql.SetTransaction(form->IBT());
+    sql.SQL()->SetText("update EMPRESA set TELEFONO = '" + telefono + "'");
+    sql.ExecQuery();
+  }
+  static QString Telefono() { return Scalar("select TELEFONO from EMPRESA").toString(); }
+
+  static inline TFormPrincipalPrueba* principal_ = nullptr;
+  static inline TDMPrincipal* dm_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FormBaseTest, MainFormFollowsTheCurrentConnection) {
+  EXPECT_EQ(principal_->DataModule(), dm_->GetConexionActual());
+  EXPECT_EQ(principal_->DMPrincipal(), dm_);
+  EXPECT_EQ(principal_->IBT()->DefaultDatabase(), dm_->GetConexionActual()->IBDBProd());
+}
+
+TEST_F(FormBaseTest, ClassChain) {
+  QPointer<TFormPrueba> form = Hijo(principal_);
+  form->SetName("FormPruebaCLIENTES");
+  EXPECT_EQ(GetCadenaClases(form), "FormPruebaCLIENTES;[TFormPrueba];[TFormBase];[TKelFormBase];[TForm]");
+  delete form;
+}
+
+TEST_F(FormBaseTest, LifeCycleOrder) {
+  QPointer<TFormPrueba> form = Hijo(principal_, 7, "NOMBRE_TABLA=CLIENTES");
+  vida << "creada";
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(form->Owner(), Application());  // created from the main form
+  EXPECT_EQ(form->Id(), 7);
+  EXPECT_TRUE(form->IBT()->Active());
+  EXPECT_TRUE(form->Tabla->Active());
+  EXPECT_EQ(form->DMPrincipal(), dm_);
+  PostMessage(form, WM_CERRAR_FORM);
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_TRUE(form.isNull());
+  EXPECT_EQ(vida, QStringList({"Loaded", "FormCreate", "DoAbrirDatasets", "PonerTitulo", "SetCode NOMBRE_TABLA=CLIENTES",
+                               "creada", "FormAbierto", "DoClose", "Destroy"}));
+}
+
+TEST_F(FormBaseTest, AFailedOpeningDestroysTheFormWithoutOpenedMessage) {
+  fallaAlAbrir = true;
+  EXPECT_EQ(ErrorOf([] { Hijo(principal_); }), "No se puede abrir");
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(vida, QStringList({"Loaded", "FormCreate", "DoAbrirDatasets", "Destroy"}));
+}
+
+TEST_F(FormBaseTest, WithoutOpeningTheTransactionStartsWhenShown) {
+  auto* form = CreateDesigned<TFormPrueba>(principal_);
+  EXPECT_TRUE(form->IBT()->Active());
+  form->IBT()->Rollback();
+  form->SetAbrirDatasets(false);
+  form->Show();
+  EXPECT_TRUE(form->IBT()->Active());
+  delete form;
+}
+
+TEST_F(FormBaseTest, FormsOtherThanTheMainFormNeedADataModule) {
+  TDataModule otro;
+  auto* dueno = CreateDesigned<TFormPrueba>(principal_);
+  dueno->TKelFormBase::SetDataModule(&otro);
+  EXPECT_EQ(ErrorOf([&] { CreateDesigned<TFormSinDM>(dueno); }),
+            "TFormBase.FormCreate error interno: No se ha asignado el DataModule.");
+  EXPECT_EQ(ErrorOf([&] { dueno->SetDataModule(&otro); }),
+            "TFormBase.SetDataModule error interno: El DataModule no es de tipo TDM (o es nulo).");
+  EXPECT_EQ(dueno->DataModule(), &otro);
+  delete dueno;
+}
+
+TEST_F(FormBaseTest, TransactionAtAcceptCancelHideAndClose) {
+  const QString original = Telefono();
+  struct Case {
+    const char* name;
+    std::function<void(TFormPrueba*)> fin;
+    bool committed;
+  };
+  const Case cases[] = {
+      {"Aceptar", [](TFormPrueba* f) { f->Aceptar(nullptr); }, true},
+      {"Cancelar", [](TFormPrueba* f) { f->Cancelar(nullptr); }, false},
+      {"Close", [](TFormPrueba* f) { f->Close(); }, false},
+      {"WM_CERRAR_FORM", [](TFormPrueba* f) { PostMessage(f, WM_CERRAR_FORM); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPointer<TFormPrueba> form = Hijo(principal_);
+    Escribir(form, "600 000 000");
+    c.fin(form);
+    ASSERT_TRUE(ProcessPosted());
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(Telefono(), c.committed ? "600 000 000" : original);
+    Exec({"update EMPRESA set TELEFONO = '" + original + "'"});
+  }
+}
+
+TEST_F(FormBaseTest, ModalForm) {
+  const QString original = Telefono();
+  struct Case {
+    const char* name;
+    std::function<void(TFormPrueba&)> step;
+    TModalResult result;
+    bool committed;
+  };
+  const Case cases[] = {
+      {"Aceptar", [](TFormPrueba& f) { f.Aceptar(nullptr); }, mrOk, true},
+      {"Cancelar", [](TFormPrueba& f) { f.Cancelar(nullptr); }, mrCancel, false},
+      {"window close", [](TFormPrueba& f) { f.Close(); }, mrCancel, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPointer<TFormPrueba> form = Hijo(principal_);
+    form->Hide();
+    Escribir(form, "600 000 001");
+    ModalDriver::Instance().NextForm<TFormPrueba>(c.step);
+    EXPECT_EQ(form->ShowModal(), c.result);
+    ASSERT_TRUE(ProcessPosted());
+    EXPECT_TRUE(form.isNull());  // a closed form is released
+    EXPECT_EQ(Telefono(), c.committed ? "600 000 001" : original);
+    Exec({"update EMPRESA set TELEFONO = '" + original + "'"});
+  }
+}
+
+TEST_F(FormBaseTest, AFailedPostKeepsTheFormOpenWithTheEdit) {
+  QPointer<TFormPrueba> form = Hijo(principal_);
+  form->Hide();
+  fallaAlGuardar = true;
+  ModalDriver::Instance().NextForm<TFormPrueba>([&](TFormPrueba& f) {
+    f.Tabla->Append();
+    f.Tabla->FieldByName("NOMBRE")->SetAsString("Ana");
+    EXPECT_EQ(ErrorOf([&] { f.Aceptar(nullptr); }), "No se puede guardar");
+    EXPECT_EQ(f.ModalResult(), mrNone);
+    f.Close();  // the post fails again at close: the form stays
+    QTimer::singleShot(0, &f, [&f] {
+      EXPECT_TRUE(f.isVisible());
+      EXPECT_EQ(f.Tabla->State(), dsInsert);
+      EXPECT_EQ(f.Tabla->FieldByName("NOMBRE")->AsString(), "Ana");
+      fallaAlGuardar = false;
+      f.Aceptar(nullptr);
+    });
+  });
+  EXPECT_EQ(form->ShowModal(), mrOk);
+  ASSERT_TRUE(ProcessPosted());
+  const auto reports = TakeExceptionReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message, "No se puede guardar");
+}
+
+TEST_F(FormBaseTest, CancelDropsPendingEditsFirst) {
+  QPointer<TFormPrueba> form = Hijo(principal_);
+  form->Tabla->Append();
+  form->Cancelar(nullptr);
+  EXPECT_EQ(form->Tabla->State(), dsBrowse);
+  ASSERT_TRUE(ProcessPosted());
+  ASSERT_FALSE(form.isNull());
+  form->Cancelar(nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(FormBaseTest, ChildForms) {
+  QPointer<TFormPrueba> creador = Hijo(principal_);
+  // From a shown form: owned by it, shown; blocking keeps the creator disabled until it closes.
+  QPointer<TFormPrueba> hijo = qobject_cast<TFormPrueba*>(
+      CrearFormHijoBloqueando(creador, &TFormPrueba::staticMetaObject, 0, QString()));
+  EXPECT_EQ(hijo->Owner(), creador.data());
+  EXPECT_EQ(hijo->FormLlamador(), creador.data());
+  EXPECT_TRUE(hijo->isVisible());
+  EXPECT_FALSE(creador->isEnabled());
+  creador->Hide();
+  hijo->Close();
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_TRUE(hijo.isNull());
+  EXPECT_TRUE(creador->isEnabled());
+  EXPECT_TRUE(creador->isVisible());
+  // From a modal form: not shown, the creator shows it.
+  creador->Hide();
+  ModalDriver::Instance().NextForm<TFormPrueba>([&](TFormPrueba& f) {
+    hijo = Hijo(&f);
+    EXPECT_FALSE(hijo->isVisible());
+    f.Cancelar(nullptr);
+  });
+  creador->ShowModal();
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_TRUE(creador.isNull());
+  EXPECT_TRUE(hijo.isNull());  // freed with its owner
+}
+
+TEST_F(FormBaseTest, Messages) {
+  QPointer<TFormPrueba> form = Hijo(principal_);
+  form->Tabla->Append();
+  form->Tabla->FieldByName("NOMBRE")->SetAsString("Eva");
+  PostMessage(principal_, WM_POST_DATASET, TMessageParam(), form->Tabla);  // not editing there: nothing
+  PostMessage(form, WM_POST_DATASET, TMessageParam(), form->Tabla);
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(form->Tabla->State(), dsBrowse);
+  EXPECT_EQ(form->Tabla->RecordCount(), 1);
+  delete form;
+}
+
+TEST_F(FormBaseTest, Notifications) {
+  QPointer<TFormPrueba> form = Hijo(principal_);
+  ASSERT_TRUE(ProcessPosted());
+  vida.clear();
+  PostMessage(form, WM_FORM_NOTIFICACION, 1, 42);
+  ASSERT_TRUE(ProcessPosted());
+  dm_->NotificarForms(false, 7);
+  EXPECT_EQ(vida, QStringList({"Notificacion 1 42", "Notificacion 0 7"}));
+  delete form;
+}
+
+TEST_F(FormBaseTest, DisconnectIsVetoedByAnOpenForm) {
+  TDM* dm = dm_->GetConexionActual();
+  QPointer<TFormPrueba> form = Hijo(principal_);
+  dm->SetConectado(false);
+  EXPECT_TRUE(dm->Conectado());
+  delete form;
+  // The main form alone does not keep the connection.
+  dm->SetConectado(false);
+  EXPECT_FALSE(dm->Conectado());
+  dm->SetConectado(true);
+  EXPECT_TRUE(dm->Conectado());
+}
+
+TEST_F(FormBaseTest, ParameterString) {
+  QPointer<TFormPrueba> form = Hijo(principal_, 0, "A=1; SQL=\"select 1 from X where B = 'a;b'\";;B;");
+  EXPECT_EQ(form->Parametros().Values("SQL"), "select 1 from X where B = 'a;b'");
+  EXPECT_EQ(form->Parametros().Values("a"), "1");
+  EXPECT_EQ(form->Parametros().Count(), 3);
+  vida.clear();
+  form->SetCode("");
+  EXPECT_EQ(form->Parametros().Count(), 3);
+  EXPECT_EQ(form->Code(), "");
+  delete form;
+}
+
+}  // namespace ov::test
+
+#include "test_formbase.moc"

@@ -1,0 +1,241 @@
+// The per-connection data module on the demo database: creation order and failures, the port
+// table, registration and its row at disconnection and destruction, the UDP commands.
+#include "frameworktest.h"
+
+#include "dbservices/keldb.h"
+#include "firebird/ibdatabase.h"
+#include "foundation/vetraudplistener.h"
+#include "platform/exceptions.h"
+#include "platform/threads.h"
+
+#include <QElapsedTimer>
+#include <QUdpSocket>
+
+namespace ov::test {
+
+namespace {
+
+struct Aviso {
+  QString remitente, mensaje;
+  QHostAddress direccion;
+};
+
+// Records the texts received from other programs.
+class TAvisosDM : public TDM {
+ public:
+  using TDM::TDM;
+  static inline std::vector<Aviso> avisos;
+
+  void MostrarAviso(QObject* sender, const QString& remitente, const QString& mensaje,
+                    const QHostAddress& direccion) override {
+    EXPECT_EQ(sender, this);
+    avisos.push_back({remitente, mensaje, direccion});
+  }
+};
+
+TDM* CrearAvisosDM(TDMPrincipal* owner) { return CreateDesigned<TAvisosDM>(owner); }
+
+QString ErrorOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return QString();
+}
+
+int FilasConexion() { return DemoSuite::Scalar("select count(*) from TPV_DATOS_CONEXION").toInt(); }
+
+void Enviar(int port, const QByteArray& text) {
+  QUdpSocket socket;
+  socket.writeDatagram(text, QHostAddress::LocalHost, quint16(port));
+}
+
+// Serves the listener's hand-overs until n texts arrived or two seconds passed.
+bool EsperarAvisos(size_t n) {
+  return ServeHandOversUntil([n] { return TAvisosDM::avisos.size() >= n; }, 2000);
+}
+
+class TDMTest : public DemoSuite {
+ protected:
+  void SetUp() override {
+    TAvisosDM::avisos.clear();
+    SetPuertos({PuertoLibre(), PuertoLibre()});
+    Configurar();
+  }
+};
+
+}  // namespace
+
+TEST_F(TDMTest, CreationRegistersTheConnectionAndReadsTheCompany) {
+  qputenv("HostName", "PUESTO-7");
+  auto principal = CrearPrincipal();
+  qunsetenv("HostName");
+  TDM* dm = principal->GetConexionActual();
+  ASSERT_NE(dm, nullptr);
+  EXPECT_TRUE(dm->Conectado());
+  EXPECT_EQ(dm->CodAplicacion(), "TABLET");
+  EXPECT_EQ(dm->Nombre(), "Empresa Demostración Mantenimiento S.L.");
+  EXPECT_EQ(dm->NombreCorto(), "DEMO MANT");
+  EXPECT_EQ(dm->CifNif(), "B12345674");
+  EXPECT_EQ(dm->Telefono(), "925 000 111");
+  EXPECT_EQ(dm->CorreoE(), "administracion@empresa-demo.example");
+  EXPECT_EQ(principal->ServidorSMTP, "smtp.empresa-demo.example");
+  EXPECT_EQ(principal->EmailFrom, "administracion@empresa-demo.example");
+  EXPECT_EQ(principal->Conexiones().Strings(0), database_->ConnectionString() + "=DEMO MANT");
+  EXPECT_EQ(dm->Simulacion(), 1);
+  EXPECT_EQ(dm->IBDBProd()->Params().Values("lc_ctype"), "WIN1252");
+  EXPECT_EQ(dm->IBDBProd()->Params().IndexOfName("sql_role_name"), -1);
+  const QString fila = QStringLiteral(
+      "select COD_APLICACION || '|' || PUERTO || '|' || ESTACION || '|' || coalesce(USUARIO_SO, '') || '|' || "
+      "SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1").arg(dm->IdConexion());
+  EXPECT_EQ(Scalar(fila).toString(), QStringLiteral("TABLET|%1|PUESTO-7|%2|1").arg(dm->Puerto()).arg(principal->UsuarioSO));
+  EXPECT_GT(dm->IdConexion(), 0);
+  principal.reset();
+  EXPECT_EQ(FilasConexion(), 0);
+}
+
+TEST_F(TDMTest, TestModeMarksTheConnectionAsSimulated) {
+  Configurar(QString(), "TABLET", true);
+  auto principal = CrearPrincipal();
+  TDM* dm = principal->GetConexionActual();
+  EXPECT_EQ(dm->Simulacion(), 3);
+  EXPECT_EQ(Scalar(QStringLiteral("select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1")
+                       .arg(dm->IdConexion())).toInt(), 3);
+  // The value already held writes nothing.
+  Exec({QStringLiteral("update TPV_DATOS_CONEXION set SIMULACION = 7 where ID_CONEXION = %1").arg(dm->IdConexion())});
+  dm->SetSimulacion(3);
+  EXPECT_EQ(Scalar(QStringLiteral("select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1")
+                       .arg(dm->IdConexion())).toInt(), 7);
+}
+
+TEST_F(TDMTest, OwnerMustBeTheMainDataModule) {
+  EXPECT_EQ(ErrorOf([] { CreateDesigned<TDM>(nullptr); }),
+            "TDM.DataModuleCreate error interno: No se ha asignado FDMPrincipal.");
+  TComponent notAModule;
+  EXPECT_EQ(ErrorOf([&] { CreateDesigned<TDM>(&notAModule); }),
+            "TDM.DataModuleCreate error interno: No se ha asignado FDMPrincipal.");
+  TDataModule other;
+  EXPECT_EQ(ErrorOf([&] { CreateDesigned<TDM>(&other); }),
+            "TDM.DataModuleCreate error interno: El owner no es de tipo TDMPrincipal.");
+  EXPECT_EQ(other.ComponentCount(), 0);
+}
+
+TEST_F(TDMTest, ApplicationCode) {
+  Configurar(QString(), QString());
+  {
+    auto principal = CrearPrincipal();
+    EXPECT_EQ(principal->GetConexionActual()->CodAplicacion(), "OVANTA");  // the first by CODIGO
+  }
+  Configurar(QString(), "NADA");
+  EXPECT_EQ(ErrorOf([] { CrearPrincipal(); }),
+            "No existe ningún código de aplicación para Ovanta en la base de datos (Z_APLICACION).");
+  // A database without applications.
+  auto vacia = TestDatabase::Create("framework_sin_aplicacion");
+  vacia->Isql("delete from Z_APLICACION; commit;");
+  Configurar(vacia->ConnectionString(), QString());
+  EXPECT_EQ(ErrorOf([] { CrearPrincipal(); }),
+            "No existe ningún código de aplicación para Ovanta en la base de datos (Z_APLICACION).");
+  EXPECT_EQ(FilasConexion(), 0);
+}
+
+TEST_F(TDMTest, ListeningPort) {
+  QUdpSocket busy[2];
+  for (QUdpSocket& socket : busy) ASSERT_TRUE(socket.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+  const int ocupado = busy[0].localPort(), ocupado2 = busy[1].localPort();
+  const int libre = PuertoLibre();
+  struct Case {
+    const char* name;
+    QList<int> ports;
+    int expected;
+  };
+  const Case cases[] = {
+      {"no row", {}, -1},
+      {"a single row", {libre}, -1},
+      {"the rows after the first busy", {libre, ocupado, ocupado2}, -1},
+      {"the first free after the first row", {ocupado, ocupado2, libre}, libre},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetPuertos(c.ports);
+    auto principal = CrearPrincipal();
+    TDM* dm = principal->GetConexionActual();
+    EXPECT_EQ(dm->Puerto(), c.expected);
+    EXPECT_EQ(dm->Listener() != nullptr, c.expected != -1);
+    EXPECT_EQ(Scalar(QStringLiteral("select PUERTO from TPV_DATOS_CONEXION where ID_CONEXION = %1")
+                         .arg(dm->IdConexion())).toInt(), c.expected);
+  }
+}
+
+TEST_F(TDMTest, CommandsFromOtherPrograms) {
+  auto principal = CrearPrincipal(CrearAvisosDM);
+  TDM* dm = principal->GetConexionActual();
+  ASSERT_NE(dm->Listener(), nullptr);
+  Enviar(dm->Puerto(), "RA:TPV_TICKETS;12");
+  Enviar(dm->Puerto(), "Aviso:Llega el camión; a las 5");
+  ASSERT_TRUE(EsperarAvisos(1));
+  ASSERT_EQ(TAvisosDM::avisos.size(), 1u);
+  EXPECT_EQ(TAvisosDM::avisos[0].remitente, "DEMO MANT");
+  EXPECT_EQ(TAvisosDM::avisos[0].mensaje, "Aviso:Llega el camión; a las 5");
+  EXPECT_EQ(TAvisosDM::avisos[0].direccion, QHostAddress(QHostAddress::LocalHost));
+}
+
+TEST_F(TDMTest, ADatagramDuringDestructionIsNotDispatched) {
+  auto principal = CrearPrincipal(CrearAvisosDM);
+  TDM* dm = principal->GetConexionActual();
+  ASSERT_NE(dm->Listener(), nullptr);
+  Enviar(dm->Puerto(), "HOLA");
+  QElapsedTimer timer;
+  timer.start();
+  principal.reset();
+  EXPECT_LT(timer.elapsed(), 1500);
+  CheckSynchronize(100);
+  EXPECT_TRUE(TAvisosDM::avisos.empty());
+  EXPECT_EQ(FilasConexion(), 0);
+}
+
+TEST_F(TDMTest, DisconnectAndConnectAgain) {
+  Configurar(QString(), "TABLET", true);
+  auto principal = CrearPrincipal();
+  TDM* dm = principal->GetConexionActual();
+  const int first = dm->IdConexion();
+  dm->SetConectado(false);
+  EXPECT_FALSE(dm->Conectado());
+  EXPECT_EQ(FilasConexion(), 0);
+  dm->SetConectado(true);
+  EXPECT_TRUE(dm->Conectado());
+  EXPECT_NE(dm->IdConexion(), first);
+  // The new registration row is marked for test mode again.
+  EXPECT_EQ(Scalar(QStringLiteral("select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1")
+                       .arg(dm->IdConexion())).toInt(), 3);
+  EXPECT_EQ(FilasConexion(), 1);
+}
+
+TEST_F(TDMTest, FailedCreationLeavesNoRegistration) {
+  // The company is read after the registration: its query fails on a renamed column.
+  Exec({"alter table EMPRESA_COMUNICACION alter column SERVIDOR_SINC_TPV to SERVIDOR_SINC"});
+  const QString error = ErrorOf([] { CrearPrincipal(CrearAvisosDM); });
+  Exec({"alter table EMPRESA_COMUNICACION alter column SERVIDOR_SINC to SERVIDOR_SINC_TPV"});
+  EXPECT_TRUE(error.contains("SERVIDOR_SINC_TPV")) << error.toStdString();
+  EXPECT_EQ(FilasConexion(), 0);
+}
+
+TEST_F(TDMTest, TheSameConnectionStringOpensOnce) {
+  const QString con = database_->ConnectionString();
+  Configurar(con + ";;" + con);
+  auto principal = CrearPrincipal();
+  EXPECT_EQ(principal->Conexiones().Count(), 1);
+  EXPECT_EQ(principal->IndiceActual(), 0);
+  EXPECT_EQ(FilasConexion(), 1);
+}
+
+TEST_F(TDMTest, NoConnectionConfigured) {
+  Configurar(";");
+  auto principal = CrearPrincipal();
+  EXPECT_EQ(principal->IndiceActual(), -1);
+  EXPECT_EQ(principal->GetConexionActual(), nullptr);
+  EXPECT_EQ(ErrorOf([&] { principal->GetConnectionStr(); }),
+            "TDMPrincipal.GetConnectionStr error interno: Index fuera del rango (-1).");
+}
+
+}  // namespace ov::test
