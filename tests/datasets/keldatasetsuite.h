@@ -10,7 +10,9 @@ namespace ov::test {
 
 class KelDataSetSuite : public DictionarySuite {
  protected:
-  static void SetUpTestSuite() { CreateDatabase(QStringLiteral("keldatasets"), FixtureSQL() + ExtraSQL()); }
+  static void SetUpTestSuite() {
+    CreateDatabase(QStringLiteral("keldatasets"), FixtureSQL() + ExtraSQL(), {.contents = DatabaseContents::Schema});
+  }
 
   static QString ExtraSQL() {
     return QStringLiteral(R"(

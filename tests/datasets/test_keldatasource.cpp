@@ -58,7 +58,8 @@ create table CODIGOS (CODIGO COD_CORTO not null primary key, NOMBRE NOMBRE);
 insert into CODIGOS values ('7', 'siete');
 insert into Z_DIC_TABLAS (NOMBRE, DESCRIPCION) values ('CODIGOS', 'Codigos');
 commit;
-)"));
+)"),
+                   {.contents = DatabaseContents::Schema});
   }
 
   std::unique_ptr<TKelIBQuery> Query(const QString& sql) {

@@ -16,7 +16,8 @@ class MemoryTableSource : public DictionarySuite {
     CreateDatabase(QStringLiteral("memtable"),
                    FixtureSQL() +
                        "update Z_DIC_CAMPOS set OJEAR_TABLA = 'CABECERA', SOLO_LECTURA = 'S' "
-                       "where NOMBRE_TABLA = 'PEDIDOS' and NOMBRE_CAMPO = 'COD';\ncommit;\n");
+                       "where NOMBRE_TABLA = 'PEDIDOS' and NOMBRE_CAMPO = 'COD';\ncommit;\n",
+                   {.contents = DatabaseContents::Schema});
   }
 
   TField* Field(const char* name) { return mem.FieldByName(QString::fromLatin1(name)); }
