@@ -75,7 +75,7 @@ class TSplitter : public TGraphicControl {
 class TScrollBox : public StdControl<QScrollArea> {
   Q_OBJECT
   Q_CLASSINFO("ovAncestors", "TScrollingWinControl;TWinControl;TControl;TComponent")
-  OV_COMPONENT_PROPERTIES
+  OV_CONTROL_PROPERTIES
 
  public:
   explicit TScrollBox(ComponentCore* owner, QWidget* parent = nullptr);

@@ -32,7 +32,7 @@ using TDrawCellEvent =
 class TCustomGrid : public ControlHost<QTableView> {
   Q_OBJECT
   Q_CLASSINFO("ovAncestors", "TCustomGrid;TCustomControl;TWinControl;TControl;TComponent")
-  OV_COMPONENT_PROPERTIES
+  OV_CONTROL_PROPERTIES
 
  public:
   explicit TCustomGrid(ComponentCore* owner, QWidget* parent = nullptr);

@@ -34,7 +34,7 @@ class StdControl : public ControlHost<W> {
 };
 
 #define OV_STD_CONTROL_PROPERTIES                                 \
-  OV_COMPONENT_PROPERTIES                                         \
+  OV_CONTROL_PROPERTIES                                           \
   Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)       \
   Q_PROPERTY(int Color READ Color WRITE SetColor)
 
@@ -104,7 +104,7 @@ class TLabel : public StdControl<QLabel> {
 class TEdit : public StdControl<QLineEdit> {
   Q_OBJECT
   Q_CLASSINFO("ovAncestors", "TCustomEdit;TWinControl;TControl;TComponent")
-  OV_COMPONENT_PROPERTIES
+  OV_CONTROL_PROPERTIES
   Q_PROPERTY(QString Text READ Text WRITE SetText)
   Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
   Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
@@ -244,7 +244,7 @@ class TMemoLines {
 class TMemo : public StdControl<QPlainTextEdit> {
   Q_OBJECT
   Q_CLASSINFO("ovAncestors", "TCustomMemo;TCustomEdit;TWinControl;TControl;TComponent")
-  OV_COMPONENT_PROPERTIES
+  OV_CONTROL_PROPERTIES
   Q_PROPERTY(QString Text READ Text WRITE SetText)
   Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
   Q_PROPERTY(bool WantTabs READ WantTabs WRITE SetWantTabs)

@@ -93,7 +93,7 @@ using TTreeDropEvent =
 class TTreeView : public ControlHost<QTreeWidget> {
   Q_OBJECT
   Q_CLASSINFO("ovAncestors", "TCustomTreeView;TWinControl;TControl;TComponent")
-  OV_COMPONENT_PROPERTIES
+  OV_CONTROL_PROPERTIES
   Q_PROPERTY(bool MultiSelect READ MultiSelect WRITE SetMultiSelect)
   Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
 
