@@ -3,187 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 namespace ov::testing {
 namespace {
 
-// The IDs of the rows a link sees, read the way a grid paints them.
-QList<int> LinkRows(RecordingLink& link, TDataSet& table) {
-  QList<int> ids;
-  const int active = link.ActiveRecord();
-  for (int row = 0; row < link.RecordCount(); ++row) {
-    link.SetActiveRecord(row);
-    ids << Id(table);
-  }
-  link.SetActiveRecord(active);
-  return ids;
-}
-
-class WindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    table = MakeTable(10);
-    source.SetDataSet(table.get());
-    link.SetDataSource(&source);
-    link.SetBufferCount(3);
-    table->First();
+// The memory table keeps the contract every dataset class keeps, and edits in place: an
+// inserted record lands in front of the current one.
+struct MemoryDataFactory {
+  static constexpr bool kEditsInPlace = true;
+  TDataSet& Open(int rows) {
+    table = MakeTable(rows);
+    return *table;
   }
   std::unique_ptr<TMemoryData> table;
-  TDataSource source;
-  RecordingLink link;
 };
-
-TEST_F(WindowTest, NextAndPriorWalkEveryRecordAndKeepTheWindowConsecutive) {
-  for (int id = 1; id <= 10; ++id) {
-    ASSERT_EQ(Id(*table), id);
-    EXPECT_EQ(table->RecNo(), id);
-    const QList<int> rows = LinkRows(link, *table);
-    ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[link.ActiveRecord()], id);
-    for (int i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i], rows[i - 1] + 1);
-    EXPECT_FALSE(table->Eof());
-    table->Next();
-  }
-  EXPECT_TRUE(table->Eof());
-  EXPECT_EQ(Id(*table), 10);
-  for (int id = 10; id >= 1; --id) {
-    ASSERT_EQ(Id(*table), id);
-    EXPECT_EQ(LinkRows(link, *table)[link.ActiveRecord()], id);
-    table->Prior();
-  }
-  EXPECT_TRUE(table->Bof());
-  EXPECT_EQ(Id(*table), 1);
-}
-
-TEST_F(WindowTest, ScrollingPastTheWindowEdgeReportsTheDistanceToTheLink) {
-  table->Next();
-  table->Next();
-  link.log.clear();
-  table->Next();  // the window shifts by one record
-  EXPECT_EQ(Joined(link.log), "check,scrolled 1");
-  EXPECT_EQ(link.ActiveRecord(), 2);
-  link.log.clear();
-  table->Prior();  // inside the window: no shift
-  EXPECT_EQ(Joined(link.log), "check,scrolled 0");
-  EXPECT_EQ(link.ActiveRecord(), 1);
-}
-
-TEST_F(WindowTest, MoveByLastFirstAndRecNo) {
-  struct Step {
-    const char* name;
-    std::function<void(TMemoryData&)> action;
-    int id;
-    bool bof, eof;
-  };
-  const Step steps[] = {
-      {"MoveBy 5", [](TMemoryData& t) { t.MoveBy(5); }, 6, false, false},
-      {"MoveBy -3", [](TMemoryData& t) { t.MoveBy(-3); }, 3, false, false},
-      {"MoveBy 100", [](TMemoryData& t) { t.MoveBy(100); }, 10, false, true},
-      {"First", [](TMemoryData& t) { t.First(); }, 1, true, false},
-      {"Last", [](TMemoryData& t) { t.Last(); }, 10, false, true},
-      {"RecNo 4", [](TMemoryData& t) { t.SetRecNo(4); }, 4, false, false},
-      {"MoveBy -100", [](TMemoryData& t) { t.MoveBy(-100); }, 1, true, false},
-  };
-  for (const Step& step : steps) {
-    step.action(*table);
-    EXPECT_EQ(Id(*table), step.id) << step.name;
-    EXPECT_EQ(table->RecNo(), step.id) << step.name;
-    EXPECT_EQ(table->Bof(), step.bof) << step.name;
-    EXPECT_EQ(table->Eof(), step.eof) << step.name;
-    EXPECT_EQ(LinkRows(link, *table)[link.ActiveRecord()], step.id) << step.name;
-  }
-}
-
-TEST_F(WindowTest, GrowingTheLinkWindowFetchesMoreRows) {
-  table->MoveBy(4);
-  link.SetBufferCount(6);
-  const QList<int> rows = LinkRows(link, *table);
-  EXPECT_EQ(rows.size(), 6);
-  EXPECT_EQ(rows[link.ActiveRecord()], 5);
-  link.SetBufferCount(2);
-  EXPECT_EQ(LinkRows(link, *table)[link.ActiveRecord()], 5);
-}
-
-// Random navigation and editing against a plain list of IDs: the current record, the record
-// number, the count and every row a grid link sees must match the list after each step.
-TEST_F(WindowTest, RandomStepsKeepWindowCursorAndBookmarksInStep) {
-  link.SetBufferCount(4);
-  QList<int> model;
-  for (int id = 1; id <= 10; ++id) model << id;
-  int current = 0;
-  int nextId = 100;
-  std::mt19937 random(12345);
-  auto pick = [&random](int n) { return int(random() % unsigned(n)); };
-  QList<QPair<TBookmark, int>> marks;
-  for (int step = 0; step < 600; ++step) {
-    const int action = pick(11);
-    const int n = int(model.size());
-    switch (action) {
-      case 0: table->Next(); current = std::min(current + 1, std::max(n - 1, 0)); break;
-      case 1: table->Prior(); current = std::max(current - 1, 0); break;
-      case 2: {
-        const int by = pick(9) - 4;
-        table->MoveBy(by);
-        current = std::clamp(current + by, 0, std::max(n - 1, 0));
-        break;
-      }
-      case 3: table->First(); current = 0; break;
-      case 4: table->Last(); current = std::max(n - 1, 0); break;
-      case 5:
-        table->InsertRecord({nextId, QStringLiteral("i"), 0.0});
-        model.insert(n == 0 ? 0 : current, nextId++);
-        break;
-      case 6:
-        table->AppendRecord({nextId, QStringLiteral("a"), 0.0});
-        model.append(nextId++);
-        current = int(model.size()) - 1;
-        break;
-      case 7:
-        if (n > 2) {
-          table->Delete();
-          model.removeAt(current);
-          current = std::min(current, int(model.size()) - 1);
-        }
-        break;
-      case 8:
-        if (n > 0) {
-          const int target = pick(n);
-          ASSERT_TRUE(table->Locate(QStringLiteral("ID"), model[target], 0));
-          current = target;
-          marks << qMakePair(table->Bookmark(), model[target]);
-        }
-        break;
-      case 9:
-        if (!marks.isEmpty()) {
-          const auto mark = marks[pick(int(marks.size()))];
-          if (model.contains(mark.second)) {
-            table->GotoBookmark(mark.first);
-            current = int(model.indexOf(mark.second));
-          } else {
-            EXPECT_FALSE(table->BookmarkValid(mark.first));
-          }
-        }
-        break;
-      default:
-        if (n > 0) {
-          const int recNo = pick(n) + 1;
-          table->SetRecNo(recNo);
-          current = recNo - 1;
-        }
-        break;
-    }
-    ASSERT_EQ(table->RecordCount(), model.size()) << "step " << step;
-    if (model.isEmpty()) continue;
-    ASSERT_EQ(Id(*table), model[current]) << "step " << step << " action " << action;
-    ASSERT_EQ(table->RecNo(), current + 1) << "step " << step;
-    const QList<int> rows = LinkRows(link, *table);
-    const int first = current - link.ActiveRecord();
-    ASSERT_GE(first, 0) << "step " << step;
-    ASSERT_EQ(rows, model.mid(first, rows.size())) << "step " << step;
-    ASSERT_EQ(rows.size(), std::min(4, int(model.size()))) << "step " << step;
-  }
-}
 
 TEST(DataSetEmpty, EmptyDataSetIsAtBothEnds) {
   auto table = MakeTable(0);
@@ -384,3 +216,7 @@ TEST(DataSetSort, SortOnFieldsOrdersByEachFieldAndDirection) {
 
 }  // namespace
 }  // namespace ov::testing
+
+namespace ov::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(MemoryData, DataSetContract, ov::testing::MemoryDataFactory);
+}  // namespace ov::test

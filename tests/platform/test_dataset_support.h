@@ -2,12 +2,10 @@
 // hears.
 #pragma once
 
+#include "datasetcontract.h"
 #include "platform/memdataset.h"
 
-#include <QStringList>
-
 #include <memory>
-#include <string>
 
 namespace ov::testing {
 
@@ -26,28 +24,8 @@ inline std::unique_ptr<TMemoryData> MakeTable(int rows) {
   return table;
 }
 
-inline int Id(const TDataSet& table) { return table.FieldByName(QStringLiteral("ID"))->AsInteger(); }
-
-inline std::string Joined(const QStringList& list) {
-  return list.join(QLatin1Char(',')).toStdString();
-}
-
-// A link that writes each notification into its log.
-class RecordingLink : public TDataLink {
- public:
-  QStringList log;
-
- protected:
-  void ActiveChanged() override { log << QStringLiteral("active %1").arg(Active()); }
-  void DataSetChanged() override { log << QStringLiteral("changed"); }
-  void DataSetScrolled(int distance) override { log << QStringLiteral("scrolled %1").arg(distance); }
-  void EditingChanged() override { log << QStringLiteral("editing %1").arg(Editing()); }
-  void LayoutChanged() override { log << QStringLiteral("layout"); }
-  void RecordChanged(TField* field) override {
-    log << QStringLiteral("record %1").arg(field ? field->FieldName() : QStringLiteral("-"));
-  }
-  void UpdateData() override { log << QStringLiteral("update"); }
-  void CheckBrowseMode() override { log << QStringLiteral("check"); }
-};
+using test::Id;
+using test::Joined;
+using test::RecordingLink;
 
 }  // namespace ov::testing
