@@ -1104,7 +1104,7 @@ void TIBCustomDataSet::WriteFieldValue(TField* field, const void* buffer) {
     }
   }
   if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
-    DataEvent(deFieldChange, reinterpret_cast<intptr_t>(field));
+    DataEvent(deFieldChange, field);
 }
 
 void TIBCustomDataSet::StoreColumnValue(TField* field, char* record, TColumnDescriptor& column, const char* value) {
@@ -1530,7 +1530,7 @@ void TIBCustomDataSet::RevertRecord() {
   // An un-inserted record has left the window already (RevertCachedRecord resynchronised it).
   char* buffer = ActiveRecordBuffer();
   if (buffer && RecordHeader(buffer)->RecordNumber == recordNumber) ReadCachedRecord(recordNumber, buffer, false);
-  DataEvent(deRecordChange, 0);
+  DataEvent(deRecordChange);
 }
 
 void TIBCustomDataSet::CancelUpdates() {

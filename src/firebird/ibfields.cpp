@@ -67,7 +67,7 @@ qint64 TIBDSBlobStream::Write(const void* buffer, qint64 count) {
   dataSet->RecordModified(true);
   field_->SetModified(true);
   const qint64 written = blobStream_->Write(buffer, count);
-  dataSet->DataEvent(deFieldChange, reinterpret_cast<intptr_t>(field_));
+  dataSet->DataEvent(deFieldChange, field_);
   return written;
 }
 

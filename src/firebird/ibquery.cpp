@@ -51,7 +51,7 @@ void TIBQuery::QueryChanged(TStringList* sender) {
     } else {
       parsedText_ = sql_->Text();
     }
-    DataEvent(dePropertyChange, 0);
+    DataEvent(dePropertyChange);
   }
   SetSelectSQL(sql_->ToQStringList());
 }

@@ -334,7 +334,7 @@ void TIBTable::InternalClose() {
   TIBCustomDataSet::InternalClose();
 }
 
-void TIBTable::DataEvent(TDataEvent event, intptr_t info) {
+void TIBTable::DataEvent(TDataEvent event, TDataEventInfo info) {
   if (event == dePropertyChange) {
     indexDefs_.SetUpdated(false);
     statementsStale_ = true;

@@ -87,7 +87,7 @@ class TIBTable : public TIBCustomDataSet {
 
   void InitFieldDefs() override;
   void UpdateIndexDefs() override;
-  void DataEvent(TDataEvent event, intptr_t info = 0) override;
+  void DataEvent(TDataEvent event, TDataEventInfo info = {}) override;
   void SetFiltered(bool value) override;
   void SetFilterOptions(TFilterOptions options) override;
   void SetFilterText(const QString& text) override;

@@ -368,9 +368,9 @@ void TDataSet::UpdateCalcFields() {
 
 // ---- Events to the data sources ----
 
-void TDataSet::DataEvent(TDataEvent event, intptr_t info) {
+void TDataSet::DataEvent(TDataEvent event, TDataEventInfo info) {
   if (event == deFieldChange) {
-    auto* field = reinterpret_cast<TField*>(info);
+    TField* field = info.Field();
     if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) SetModified(true);
     UpdateCalcFields();
     field->Change();

@@ -232,7 +232,7 @@ class TDataSet : public TComponent {
   // Record numbers are stable (RecNo can be set without fetching).
   virtual bool IsSequenced() const { return true; }
   // Sends a notification to the data sources (and handles it here first).
-  virtual void DataEvent(TDataEvent event, intptr_t info = 0);
+  virtual void DataEvent(TDataEvent event, TDataEventInfo info = {});
 
   // Events.
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;

@@ -64,7 +64,7 @@ void TDataSource::SetState(TDataSetState state) {
   if (state_ == state) return;
   const TDataSetState prior = state_;
   state_ = state;
-  NotifyDataLinks(deUpdateState, 0);
+  NotifyDataLinks(deUpdateState, {});
   if (IsDestroying()) return;
   StateChanged();
   if (prior == dsInactive) DataChanged(nullptr);
@@ -83,7 +83,7 @@ void TDataSource::UpdateState() {
   SetState(active ? dataSet_->State() : dsInactive);
 }
 
-void TDataSource::DataEvent(TDataEvent event, intptr_t info) {
+void TDataSource::DataEvent(TDataEvent event, TDataEventInfo info) {
   if (event == deUpdateState) {
     UpdateState();
     return;
@@ -92,14 +92,13 @@ void TDataSource::DataEvent(TDataEvent event, intptr_t info) {
   NotifyDataLinks(event, info);
   if (event == deFieldChange || event == deRecordChange || event == deDataSetChange ||
       event == deDataSetScroll || event == deLayoutChange) {
-    DataChanged(event == deFieldChange || event == deRecordChange ? reinterpret_cast<TField*>(info)
-                                                                   : nullptr);
+    DataChanged(info.Field());
   } else if (event == deUpdateRecord && OnUpdateData) {
     OnUpdateData(this);
   }
 }
 
-void TDataSource::NotifyDataLinks(TDataEvent event, intptr_t info) {
+void TDataSource::NotifyDataLinks(TDataEvent event, TDataEventInfo info) {
   const QList<TDataLink*> links = links_;
   for (TDataLink* link : links) {
     if (links_.contains(link)) link->DataEvent(event, info);
@@ -236,7 +235,7 @@ void TDataLink::UpdateRange(int scroll) {
   firstRecord_ = std::max(0, first);
 }
 
-void TDataLink::DataEvent(TDataEvent event, intptr_t info) {
+void TDataLink::DataEvent(TDataEvent event, TDataEventInfo info) {
   if (event == deUpdateState) {
     UpdateState();
     return;
@@ -245,13 +244,13 @@ void TDataLink::DataEvent(TDataEvent event, intptr_t info) {
   switch (event) {
     case deFieldChange:
     case deRecordChange:
-      if (!updating_) RecordChanged(reinterpret_cast<TField*>(info));
+      if (!updating_) RecordChanged(info.Field());
       break;
     case deDataSetChange:
     case deDataSetScroll:
     case deLayoutChange: {
       const int oldFirst = firstRecord_;
-      int scroll = event == deDataSetScroll ? int(info) : 0;
+      const int scroll = info.Distance();
       if (dataSource_->State() != dsSetKey) UpdateRange(scroll);
       if (event == deDataSetChange) {
         DataSetChanged();
@@ -269,7 +268,7 @@ void TDataLink::DataEvent(TDataEvent event, intptr_t info) {
       CheckBrowseMode();
       break;
     case deFocusControl:
-      FocusControl(reinterpret_cast<TField**>(info));
+      FocusControl(info.Focus());
       break;
     default:
       break;

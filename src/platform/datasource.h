@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <variant>
 
 namespace ov {
 
@@ -19,20 +20,43 @@ class TDataSource;
 // Notifications a dataset sends to its data sources and links.
 enum TDataEvent {
   deFieldChange,       // info: the field
-  deRecordChange,      // info: the field or null
+  deRecordChange,      // info: the field or nothing
   deDataSetChange,
-  deDataSetScroll,     // info: buffer shift of the window
+  deDataSetScroll,     // info: buffer shift of the window (a distance)
   deLayoutChange,
   deUpdateRecord,
   deUpdateState,
   deCheckBrowseMode,
   dePropertyChange,
   deFieldListChange,
-  deFocusControl,      // info: a TField** that a link may clear when it took the focus
+  deFocusControl,      // info: the focus request, whose field a link clears when it took the focus
   deParentScroll,
   deConnectChange,
   deReconcileError,
   deDisabledStateChange,
+};
+
+// What an event carries along: a field, a distance, a focus request or nothing. Asking for
+// what it does not hold answers null or 0.
+class TDataEventInfo {
+ public:
+  TDataEventInfo() = default;
+  TDataEventInfo(TField* field) : value_(field) {}
+  TDataEventInfo(int distance) : value_(distance) {}
+  TDataEventInfo(TField** focus) : value_(focus) {}
+
+  TField* Field() const { return Get<TField*>(nullptr); }
+  int Distance() const { return Get<int>(0); }
+  TField** Focus() const { return Get<TField**>(nullptr); }
+
+ private:
+  template <typename T>
+  T Get(T none) const {
+    const T* held = std::get_if<T>(&value_);
+    return held ? *held : none;
+  }
+
+  std::variant<std::monostate, TField*, int, TField**> value_;
 };
 
 enum TDataSetState {
@@ -87,10 +111,10 @@ class TDataSource : public TComponent {
   friend class TDataSet;
   friend class TDataLink;
   // From the dataset.
-  void DataEvent(TDataEvent event, intptr_t info);
+  void DataEvent(TDataEvent event, TDataEventInfo info);
   void AddDataLink(TDataLink* link);
   void RemoveDataLink(TDataLink* link);
-  void NotifyDataLinks(TDataEvent event, intptr_t info);
+  void NotifyDataLinks(TDataEvent event, TDataEventInfo info);
   void SetState(TDataSetState state);
   void UpdateState();
 
@@ -156,7 +180,7 @@ class TDataLink {
   int FirstRecord() const { return firstRecord_; }
 
  private:
-  void DataEvent(TDataEvent event, intptr_t info);
+  void DataEvent(TDataEvent event, TDataEventInfo info);
   void UpdateState();
   void SetActive(bool active);
   void SetEditing(bool editing);

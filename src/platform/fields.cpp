@@ -229,7 +229,7 @@ void TField::Change() {
 void TField::FocusControl() {
   if (!dataSet_) return;
   TField* field = this;
-  dataSet_->DataEvent(deFocusControl, reinterpret_cast<intptr_t>(&field));
+  dataSet_->DataEvent(deFocusControl, &field);
 }
 
 bool TField::CanModify() const {

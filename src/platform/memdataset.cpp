@@ -101,7 +101,7 @@ class TMemoryData::BlobStream : public TStream {
     if (!slot_) return;
     *slot_ = data_.isEmpty() ? QVariant() : QVariant(data_);
     field_->SetModified(true);
-    dataSet_->DataEvent(deFieldChange, reinterpret_cast<intptr_t>(field_));
+    dataSet_->DataEvent(deFieldChange, field_);
   }
 
   TMemoryData* dataSet_;
@@ -435,7 +435,7 @@ void TMemoryData::SetFieldData(TField* field, const void* buffer) {
     DatabaseError(QStringLiteral("Field '%1' not found").arg(field->FieldName()), this);
   }
   if (state != dsCalcFields && state != dsFilter && state != dsNewValue) {
-    DataEvent(deFieldChange, reinterpret_cast<intptr_t>(field));
+    DataEvent(deFieldChange, field);
   }
 }
 

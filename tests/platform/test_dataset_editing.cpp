@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace ov::testing {
 namespace {
 
@@ -317,6 +320,63 @@ TEST(DataSetLinks, LinkHearsWhatAGridNeeds) {
     step.action();
     EXPECT_EQ(Joined(link.log), step.heard) << step.name;
   }
+}
+
+// A table that keeps every event it sends with what the event carries (a focus request only
+// lives during the event: its field is kept instead).
+class EventTable : public TMemoryData {
+ public:
+  struct Heard {
+    TDataEvent event;
+    TDataEventInfo info;
+    TField* focus;
+  };
+  QList<Heard> heard;
+  void DataEvent(TDataEvent event, TDataEventInfo info) override {
+    heard.append({event, info, info.Focus() ? *info.Focus() : nullptr});
+    TMemoryData::DataEvent(event, info);
+  }
+};
+
+TEST(DataSetLinks, EventsCarryTheirFieldDistanceOrFocusRequest) {
+  auto table = MakeTable<EventTable>(10);
+  TDataSource source;
+  source.SetDataSet(table.get());
+  RecordingLink link;
+  link.SetDataSource(&source);
+  link.SetBufferCount(3);
+  TField* sourceField = nullptr;
+  source.OnDataChange = [&](QObject*, TField* field) { sourceField = field; };
+  TField* name = table->FieldByName(QStringLiteral("NAME"));
+  struct Case {
+    const char* name;
+    std::function<void()> action;
+    TDataEvent event;  // the last event of this kind is checked
+    TField* field;
+    int distance;  // the shift of the buffers: they move back when the window moves forward
+    TField* focus;
+  };
+  const Case cases[] = {
+      {"field change", [&] { table->Edit(); name->SetAsString(QStringLiteral("x")); },
+       deFieldChange, name, 0, nullptr},
+      {"scroll forward", [&] { table->Cancel(); table->First(); table->MoveBy(3); }, deDataSetScroll,
+       nullptr, -1, nullptr},
+      {"scroll back", [&] { table->Last(); table->MoveBy(-3); }, deDataSetScroll, nullptr, 1, nullptr},
+      {"focus", [&] { name->FocusControl(); }, deFocusControl, nullptr, 0, name},
+  };
+  for (const Case& c : cases) {
+    table->heard.clear();
+    sourceField = name;
+    c.action();
+    const auto last = std::find_if(table->heard.rbegin(), table->heard.rend(),
+                                   [&](const EventTable::Heard& heard) { return heard.event == c.event; });
+    ASSERT_NE(last, table->heard.rend()) << c.name;
+    EXPECT_EQ(last->info.Field(), c.field) << c.name;
+    EXPECT_EQ(last->info.Distance(), c.distance) << c.name;
+    EXPECT_EQ(last->focus, c.focus) << c.name;
+    if (c.event != deFocusControl) EXPECT_EQ(sourceField, c.field) << c.name;
+  }
+  EXPECT_EQ(link.log.last(), QStringLiteral("scrolled -1"));
 }
 
 TEST(DataSetLinks, FieldDataLinkFollowsItsField) {

@@ -11,8 +11,9 @@ namespace ov::testing {
 
 // ID integer (required), NAME string(20), AMOUNT float; rows ID = 1..rows, NAME = "N<ID>",
 // AMOUNT = ID * 10; positioned on the first record.
-inline std::unique_ptr<TMemoryData> MakeTable(int rows) {
-  auto table = std::make_unique<TMemoryData>();
+template <typename Table = TMemoryData>
+std::unique_ptr<Table> MakeTable(int rows) {
+  auto table = std::make_unique<Table>();
   table->FieldDefs().Add(QStringLiteral("ID"), ftInteger, 0, true);
   table->FieldDefs().Add(QStringLiteral("NAME"), ftString, 20);
   table->FieldDefs().Add(QStringLiteral("AMOUNT"), ftFloat);
