@@ -355,6 +355,8 @@ TEST_F(SQLMonitor, EventsOfAStatementInAnotherProcess) {
     environment.insert("OV_MONITOR_TITLE", childTitle);
     environment.insert("OV_MONITOR_FLAGS", flags);
     environment.insert("OV_MONITOR_CHANNEL", QString::fromLatin1(TestChannelPrefix()));
+    // Under the sanitizer build the leak checker's tracer cannot stop the child's engine threads.
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
