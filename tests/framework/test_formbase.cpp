@@ -1,5 +1,6 @@
 // The form bases on the demo database: the class chain, the life cycle and its messages, the
 // form's transaction at accept, cancel, hide and close, child forms, and the disconnect veto.
+#include "errorof.h"
 #include "frameworktest.h"
 #include "guitestsupport.h"
 
@@ -87,14 +88,7 @@ class TFormSinDM : public TFormBase {
   using TFormBase::TFormBase;
 };
 
-QString ErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return QString();
-}
+using ov::test::ErrorOf;
 
 class FormBaseTest : public DemoSuite {
  protected:

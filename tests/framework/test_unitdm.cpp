@@ -1,5 +1,6 @@
 // The per-connection data module on the demo database: creation order and failures, the port
 // table, registration and its row at disconnection and destruction, the UDP commands.
+#include "errorof.h"
 #include "frameworktest.h"
 
 #include "dbservices/keldb.h"
@@ -35,14 +36,7 @@ class TAvisosDM : public TDM {
 
 TDM* CrearAvisosDM(TDMPrincipal* owner) { return CreateDesigned<TAvisosDM>(owner); }
 
-QString ErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return QString();
-}
+using ov::test::ErrorOf;
 
 int FilasConexion() { return DemoSuite::Scalar("select count(*) from TPV_DATOS_CONEXION").toInt(); }
 
