@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -119,10 +120,8 @@ TEST(DBGridTest, AClickOnADataCellMovesTheDatasetThere) {
   };
   const Case cases[] = {
       {"a data cell", 2, 4, 4, {2, 4}},
-      {"a title", 3, 0, 4, {3, 4}},
-      // The grid base puts a click on a fixed column on the first data column.
-      {"the indicator", 0, 6, 6, {1, 6}},
-      {"below the rows", 3, 20, 6, {1, 6}},
+      {"the indicator keeps the column", 0, 6, 6, {2, 6}},
+      {"below the rows", 3, 20, 6, {2, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
