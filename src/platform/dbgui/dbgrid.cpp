@@ -269,7 +269,12 @@ void TDBGrid::ApplyDbOptions() {
     SetFixedCols(indicator);
     cells_->SetFrame(titles, indicator);
   }
+  const bool editorWasKept = TCustomGrid::Options() & goAlwaysShowEditor;
   TCustomGrid::SetOptions(options);
+  if (editorWasKept && !(options & goAlwaysShowEditor) && EditorMode()) {
+    UpdateData();
+    HideEditor();
+  }
   SetAutoFillColumns(dbOptions_ & dgAutoSizeColumns);
   viewport()->update();
 }
