@@ -4,8 +4,11 @@
 // vertical scroll bar is the grid's own and follows the dataset, not the rows on screen.
 #pragma once
 
+#include "platform/dbgui/dbgridextras.h"
 #include "platform/gui/gridbase.h"
 #include "platform/gui/stringgrid.h"
+
+#include <QHash>
 
 #include <QByteArray>
 #include <QList>
@@ -14,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class QLineEdit;
 class QScrollBar;
 
 namespace ov {
@@ -205,6 +209,16 @@ class TDBGrid : public TCustomGrid {
   // The editor for a column's style (TStringCellEditor, TCompositeCellEditor, ...); the grid
   // keeps one of each for its life.
   virtual TCellEditor* EditorByStyle(TColumnButtonStyle style);
+  // Sorts on the field through the data source's or dataset's sort hook (a memory table sorts
+  // itself); false when nothing can sort. The title shows the order.
+  bool SortByField(TField* field, bool descending);
+  // The keys of the extras (find, columns, filter, sort ...).
+  QList<TGridKeyStroke>& KeyStrokes() { return keyStrokes_; }
+  // A row of edits above the data: the records whose values begin with what is typed there.
+  bool QuickFilterVisible() const { return quickFilter_ != nullptr; }
+  void SetQuickFilterVisible(bool visible);
+  // The quick filter's edit of a column (null while hidden).
+  QLineEdit* QuickFilterEdit(int dataCol) const;
 
   TGetCellPropsEvent OnGetCellProps;
   TPrepareCanvasEvent OnPrepareCanvas;
@@ -283,6 +297,8 @@ class TDBGrid : public TCustomGrid {
   void DrawFixedCell(int col, int row, const QRect& rect);
   void DrawDataCell(int col, int row, const QRect& rect, TGridDrawState state);
   void ColumnChanged();
+  void PlaceQuickFilter();
+  void ApplyQuickFilter();
   QWidget* EditorWidget(TCellEditor* editor) const;
 
   TDataSetModel* data_;
@@ -297,6 +313,9 @@ class TDBGrid : public TCustomGrid {
   bool editModified_ = false;
   QString editText_;
   int colBeforeReset_ = -1;  // a reset of the cells loses the current column
+  QList<TGridKeyStroke> keyStrokes_ = DefaultGridKeyStrokes();
+  QWidget* quickFilter_ = nullptr;
+  QHash<QString, QString> quickTexts_;  // by field name
   QString sortFieldName_;  // the column the last title click sorted on
   bool sortDescending_ = false;
 };
