@@ -908,8 +908,6 @@ void TDBGrid::wheelEvent(QWheelEvent* event) {
 
 // ---- hooks --------------------------------------------------------------------------------------
 
-void TDBGrid::DoEnter() { TCustomGrid::DoEnter(); }
-
 void TDBGrid::DoExit() {
   TDataSet* dataSet = DataSet();
   // A new record left untouched is dropped on leaving the grid.

@@ -232,7 +232,7 @@ class TDBGrid : public TCustomGrid {
   // here. KeyPress sees every typed character, in the editor too.
   void KeyDown(int& key, TShiftState shift) override;
   void KeyPress(QChar& key) override;
-  void DoEnter() override;
+  // A new record left untouched is dropped on leaving the grid (dgCancelOnExit).
   void DoExit() override;
   // Before the current cell moves to (col, row) by a click or a key; raising stops the move.
   virtual void BeforeMoveSelection(int col, int row);
