@@ -212,5 +212,26 @@ TEST(DBGridEditorsTest, ADoubleClickInAnEditorRaisesTheGridsOnDblClick) {
   EXPECT_EQ(senders, QStringList({"ov::TStringCellEditor", "ov::TDateCellEditor"}));
 }
 
+TEST(DBGridEditorsTest, TheEditorsButtonRunsTheGridsEditButtonClick) {
+  EditorFixture f;
+  TDBGrid* grid = f.MakeGrid(DefaultDBGridOptions | dgAlwaysShowEditor);
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  grid->setFocus();
+  int clicks = 0;
+  grid->OnEditButtonClick = [&](QObject* sender) {
+    EXPECT_EQ(sender, grid);
+    ++clicks;
+  };
+  for (TColumnButtonStyle style : {cbsEllipsis, cbsButton}) {
+    grid->Columns()[1]->SetButtonStyle(style);
+    grid->SetSelectedIndex(1);
+    auto* button = grid->Editor()->findChild<QPushButton*>();
+    if (!button) button = qobject_cast<QPushButton*>(grid->Editor());
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  EXPECT_EQ(clicks, 2);
+}
+
 }  // namespace
 }  // namespace ov
