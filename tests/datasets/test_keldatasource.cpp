@@ -213,6 +213,45 @@ TEST_F(KelDataSourceTest, FiltersKeepTheirPlaceAndTheStatementItsOrder) {
   EXPECT_EQ(S(Statement(*query)), "select ID, GRUPO, NOMBRE, IMPORTE from FILTRADA where GRUPO = 1\norder by ID desc\n");
 }
 
+TEST_F(KelDataSourceTest, AStatementsOwnConditionInThreeParenthesesKeepsRestricting) {
+  for (const QString& restriccion : {QStringLiteral("(((GRUPO = 1)))"), QStringLiteral("(((GRUPO = 1) AND (ID > 0)))"),
+                                     QStringLiteral("(((GRUPO = 1) OR GRUPO = 3) AND ID > 0)")}) {
+    const QString sql = QStringLiteral("select ID, GRUPO, NOMBRE from FILTRADA where ") + restriccion;
+    auto query = Query(sql);
+    TKelDataSource source;
+    source.SetDataSet(query.get());
+    query->Open();
+    source.AddFiltro("NOMBRE", "O");
+    EXPECT_EQ(Ids(*query), (QSet<int>{2})) << S(Statement(*query));
+    source.AddFiltro("NOMBRE", "?B");
+    EXPECT_EQ(Ids(*query), (QSet<int>{1, 2})) << S(Statement(*query));
+    source.BorrarFiltros();
+    EXPECT_EQ(Ids(*query), (QSet<int>{1, 2, 3, 4, 5, 6})) << S(Statement(*query));
+    EXPECT_EQ(S(Statement(*query).trimmed()), S(sql));
+    source.AddFiltro("NOMBRE", "ABC");
+    EXPECT_EQ(Ids(*query), (QSet<int>{1})) << S(Statement(*query));
+  }
+}
+
+TEST_F(KelDataSourceTest, FiltersGoIntoAStatementWrittenAnewAndOnceIntoADataSetSharedByTwins) {
+  auto query = Query(QStringLiteral("select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 1"));
+  TKelDataSource a, b;
+  a.SetDataSet(query.get());
+  b.SetDataSet(query.get());
+  query->Open();
+  a.SetDataSourceGemelo(&b);
+  a.AddFiltro("NOMBRE", "O");
+  b.AddFiltro("NOMBRE", "A");
+  EXPECT_EQ(Ids(*query), (QSet<int>{1}));
+  EXPECT_EQ(Statement(*query).count(QStringLiteral("(((")), 1) << S(Statement(*query));
+  query->Close();
+  query->SetSQL({"select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 2"});
+  a.AplicarFiltros();
+  EXPECT_EQ(Ids(*query), (QSet<int>{7}));
+  b.BorrarFiltros();
+  EXPECT_EQ(S(Statement(*query).trimmed()), "select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 2");
+}
+
 TEST_F(KelDataSourceTest, AFilterWhoseVariablesExpandToNothingStaysStoredButOutOfTheCondition) {
   auto query = Query(QStringLiteral("select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 1"));
   TKelDataSource source;
