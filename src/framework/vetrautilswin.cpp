@@ -1,5 +1,10 @@
 #include "framework/vetrautilswin.h"
 
+#include "dbservices/ibcache.h"
+#include "firebird/ibcustomdataset.h"
+#include "framework/keldbedit.h"
+#include "platform/datasource.h"
+#include "platform/exceptions.h"
 #include "platform/classregistry.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/pagecontrol.h"
@@ -279,6 +284,85 @@ TPosicionCampo CalcularPosicion(QWidget* Contenedor, int AnchoLabel, int AnchoCa
   r.AltoNecesario = std::max(r.AltoNecesario, r.Y + Alto + HuecoY);
   r.AnchoNecesario = std::max(r.AnchoNecesario, r.X + AnchoCampo + HuecoX);
   return r;
+}
+
+namespace {
+
+constexpr int kAnchoLabel = 123;
+constexpr int kAnchoLabelCreado = 120;
+
+bool EsMemo(const TField* field) {
+  return field && (field->DataType() == ftMemo || field->DataType() == ftWideMemo || field->DataType() == ftFmtMemo);
+}
+
+// The page or panel where a field goes: in a page control, the page of the field's group (a memo
+// gets one of its own), made when missing.
+QWidget* GetInsWinCtl(QWidget* contenedor, const TField* field, QString grupo) {
+  if (qobject_cast<TTabSheet*>(contenedor) || InheritsFrom(contenedor, "TCustomPanel")) return contenedor;
+  auto* pages = qobject_cast<TPageControl*>(contenedor);
+  if (!pages)
+    throw Exception(QStringLiteral("No se puede usar controles de tipo ") + ClassNameChain(contenedor).value(0) +
+                    QStringLiteral(" en la función GetInsWinCtl"));
+  if (grupo.isEmpty() && EsMemo(field)) grupo = field->DisplayLabel().isEmpty() ? field->FieldName() : field->DisplayLabel();
+  ComponentCore* owner = pages->Owner();
+  if (!grupo.isEmpty()) {
+    for (int i = 0; i < pages->PageCount(); ++i)
+      if (pages->Pages(i)->Caption() == grupo) return pages->Pages(i);
+    return pages->AddPage(owner, grupo);
+  }
+  if (pages->PageCount() > 0) return pages->Pages(0);
+  TTabSheet* page = pages->AddPage(owner, QStringLiteral("General"));
+  page->SetTabVisible(false);
+  return page;
+}
+
+// The font size of the container or of its nearest parent that has one (0: none).
+int TamanoFuente(QWidget* contenedor) {
+  for (QWidget* w = contenedor; w; w = w->parentWidget())
+    if (dynamic_cast<ControlCore*>(w)) return WidgetFont(w).Size();
+  return 0;
+}
+
+}  // namespace
+
+QSize CrearCamposFromDataset(TDataSource* DataSource, QWidget* Contenedor, int AltoMax) {
+  TDataSet* dataSet = DataSource ? DataSource->DataSet() : nullptr;
+  if (!dataSet || !dataSet->Active())
+    throw Exception(QStringLiteral(
+        "Solo se puede crear los campos de introducida desde un dataset abierto (VetraUtilsWin.CrearCamposFromDataset)"));
+  const auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet);
+  const TDicInterno* dic = ib ? ib->Dictionary() : nullptr;
+  auto* core = dynamic_cast<ComponentCore*>(Contenedor);
+  ComponentCore* owner = core ? core->Owner() : nullptr;
+  const int fuente = TamanoFuente(Contenedor);
+  QSize extra(0, 0);
+  for (int i = 0; i < dataSet->FieldCount(); ++i) {
+    TField* field = dataSet->Fields().Fields(i);
+    if (!field->Visible()) continue;
+    const TCampo* campo = dic ? dic->FindCampo(field->FieldName()) : nullptr;
+    QWidget* page = GetInsWinCtl(Contenedor, field, campo ? campo->NombreGrupo() : QString());
+    int ancho = fuente > 0 ? fuente * 15 : 120;
+    const int alto = fuente > 0 ? fuente + 12 : 20;
+    if (campo && campo->Anchura() > 0) ancho = campo->Anchura();
+    const TPosicionCampo p = CalcularPosicion(page, kAnchoLabel, ancho, alto, -1, AltoMax, 6, 4);
+    auto* edit = new TKelDBEdit(owner, page);
+    edit->SetDataSource(DataSource);
+    edit->SetDataField(field->FieldName());
+    edit->SetColumna(p.Columna);
+    edit->SetBounds(p.X, p.Y, ancho, alto);
+    const QRect client = dynamic_cast<ControlCore*>(page)->ClientRect();
+    extra = extra.expandedTo(QSize(p.AnchoNecesario - client.width(), p.AltoNecesario - client.height()));
+    edit->SetVisible(true);
+    auto* label = new TKelLabel(owner, page);
+    label->SetWidth(kAnchoLabelCreado);
+    label->SetKelDBEdit(edit);
+    label->SetDBEditCaption(QStringLiteral("FieldName"));
+    TFont font = label->Font();
+    font.SetSize(8);
+    label->SetFont(font);
+    label->SetVisible(true);
+  }
+  return extra;
 }
 
 TForm* BuscarFormPorClase(const QMetaObject* Clase) {

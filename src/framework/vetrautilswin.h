@@ -14,6 +14,7 @@ namespace ov {
 
 class ComponentCore;
 class ControlCore;
+class TDataSource;
 class TForm;
 
 // Focus the nearest focus candidate below, above, to the right or to the left (in the same
@@ -41,6 +42,10 @@ struct TPosicionCampo {
 // places the field in that column.
 TPosicionCampo CalcularPosicion(QWidget* Contenedor, int AnchoLabel, int AnchoCampo, int Alto, int Columna,
                                 int AltoMax, int HuecoX, int HuecoY);
+
+// Edits with their labels for every visible field of the open dataset, in the container or in
+// its pages; answers the width and height the container lacks.
+QSize CrearCamposFromDataset(TDataSource* DataSource, QWidget* Contenedor, int AltoMax);
 
 // The open form of exactly that class (null when none).
 TForm* BuscarFormPorClase(const QMetaObject* Clase);

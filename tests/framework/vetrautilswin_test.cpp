@@ -2,7 +2,12 @@
 // generated fields.
 #include "guitestsupport.h"
 
+#include "framework/keldbedit.h"
 #include "framework/vetrautilswin.h"
+#include "platform/datasource.h"
+#include "platform/exceptions.h"
+#include "platform/gui/pagecontrol.h"
+#include "platform/memdataset.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
@@ -10,6 +15,8 @@
 #include <QApplication>
 
 #include <gtest/gtest.h>
+
+#include "errorof.h"
 
 #include <memory>
 
@@ -165,6 +172,83 @@ TEST(CalcularPosicionTest, WrapsIntoTheNextFreeColumn) {
   for (int i = 0; i < 9; ++i) expected << QPoint(129, 4 + 24 * i);
   expected << QPoint(387, 4) << QPoint(387, 28) << QPoint(387, 52);
   EXPECT_EQ(places, expected);
+}
+
+// A form with a container of font size 8 and a memory table of string fields.
+struct CamposFixture {
+  CamposFixture() : form(CreateDesigned<TForm>(nullptr)) {
+    form->SetBounds(0, 0, 700, 300);
+    panel = new TPanel(form.get(), form.get());
+    panel->SetAlign(alClient);
+    TFont font = panel->Font();
+    font.SetSize(8);
+    panel->SetFont(font);
+    source.SetDataSet(&table);
+  }
+  template <typename T>
+  QList<T*> Controls(QWidget* parent) const {
+    QList<T*> result;
+    for (QObject* child : parent->children())
+      if (auto* c = qobject_cast<T*>(child)) result << c;
+    return result;
+  }
+  TMemoryData table;
+  TDataSource source;
+  std::unique_ptr<TForm> form;
+  TPanel* panel;
+};
+
+TEST(CrearCamposTest, LaysOutAnEditAndALabelPerVisibleField) {
+  CamposFixture f;
+  for (int i = 1; i <= 13; ++i) f.table.FieldDefs().Add(QStringLiteral("CAMPO%1").arg(i), ftString, 10);
+  f.table.Open();
+  f.table.FieldByName("CAMPO13")->SetVisible(false);
+  f.table.FieldByName("CAMPO1")->SetDisplayLabel(QStringLiteral("Razón social"));
+  const QSize extra = CrearCamposFromDataset(&f.source, f.panel, 240);
+
+  const QList<TKelDBEdit*> edits = f.Controls<TKelDBEdit>(f.panel);
+  ASSERT_EQ(edits.size(), 12);
+  QList<QRect> places;
+  for (TKelDBEdit* edit : edits) places << QRect(edit->Left(), edit->Top(), edit->Width(), edit->Height());
+  QList<QRect> expected;
+  for (int i = 0; i < 9; ++i) expected << QRect(129, 4 + 24 * i, 120, 20);
+  for (int i = 0; i < 3; ++i) expected << QRect(387, 4 + 24 * i, 120, 20);
+  EXPECT_EQ(places, expected);
+  EXPECT_EQ(edits[9]->DataField(), "CAMPO10");
+  EXPECT_EQ(edits[0]->Owner(), f.form.get());
+
+  const QList<TKelLabel*> labels = f.Controls<TKelLabel>(f.panel);
+  ASSERT_EQ(labels.size(), 12);
+  EXPECT_EQ(labels[0]->KelDBEdit(), edits[0]);
+  EXPECT_EQ(QPoint(labels[0]->Left(), labels[0]->Top()), QPoint(6, 10));
+  EXPECT_EQ(labels[0]->Width(), 120);
+  EXPECT_EQ(labels[0]->Font().Size(), 8);
+  EXPECT_TRUE(labels[0]->Caption().startsWith("Razón social.  ."));
+  // The container is 700 x 300 before it is shown: nothing lacks.
+  EXPECT_EQ(extra, QSize(0, 0));
+}
+
+TEST(CrearCamposTest, PagesAndErrors) {
+  CamposFixture f;
+  f.table.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 10);
+  EXPECT_EQ(ErrorOf([&] { CrearCamposFromDataset(&f.source, f.panel, 240); }),
+            "Solo se puede crear los campos de introducida desde un dataset abierto "
+            "(VetraUtilsWin.CrearCamposFromDataset)");
+  f.table.Open();
+  auto* pages = new TPageControl(f.form.get(), f.panel);
+  pages->SetBounds(0, 0, 100, 50);
+  const QSize extra = CrearCamposFromDataset(&f.source, pages, 240);
+  ASSERT_EQ(pages->PageCount(), 1);
+  EXPECT_EQ(pages->Pages(0)->Caption(), "General");
+  EXPECT_FALSE(pages->Pages(0)->TabVisible());
+  EXPECT_EQ(f.Controls<TKelDBEdit>(pages->Pages(0)).size(), 1);
+  // The field ends at 129 + 120 + 6 and 4 + 20 + 4: the small page lacks the difference.
+  const QRect client = pages->Pages(0)->ClientRect();
+  EXPECT_EQ(extra, QSize(255 - client.width(), std::max(0, 28 - client.height())));
+
+  auto* edit = new TEdit(f.form.get(), f.panel);
+  EXPECT_EQ(ErrorOf([&] { CrearCamposFromDataset(&f.source, edit, 240); }),
+            "No se puede usar controles de tipo TEdit en la función GetInsWinCtl");
 }
 
 TEST(NombreUnicoTest, TheSmallestFreeNumber) {
