@@ -3,7 +3,14 @@
 // the labels that follow it.
 #include "guitestsupport.h"
 
+#include "frameworktest.h"
+
+#include "datasets/kelibtable.h"
+#include "dbservices/keldb.h"
+#include "firebird/ibdatabase.h"
 #include "framework/keldbedit.h"
+#include "framework/vetrautilswin.h"
+#include "platform/gui/extctrls.h"
 #include "framework/unitkelformbase.h"
 #include "platform/classregistry.h"
 #include "platform/datasource.h"
@@ -347,6 +354,92 @@ TEST_F(KelDBEditTest, LabelsFollowTheEdit) {
   EXPECT_EQ(label->Caption(), QStringLiteral("Uno\r\nDos.  .  .  .  .  .  .  .  .  .  .  .  .  .  ."));
   delete label;
   EXPECT_EQ(nombre_->KelLabels().Count(), 0);
+}
+
+// On the demo database: captions from the dictionary, a key violation as the user reads it, and
+// an edit form generated for a master table.
+class KelDBEditBaseTest : public DemoSuite {
+ protected:
+  void SetUp() override {
+    kelDB_ = std::make_unique<TKelDB>(database_->Path(), database_->User(), QString(), database_->Password());
+    tabla_ = std::make_unique<TKelIBTable>();
+    tabla_->SetDatabase(kelDB_->Connection());
+    tabla_->SetTransaction(kelDB_->RWTransaction());
+    tabla_->SetTableName(QStringLiteral("OV_ACTIVO"));
+    fuente_.SetDataSet(tabla_.get());
+    form_.reset(CreateDesigned<TForm>(nullptr));
+    form_->SetBounds(0, 0, 420, 110);
+  }
+  void TearDown() override {
+    form_.reset();
+    tabla_.reset();
+    kelDB_.reset();
+    DemoSuite::TearDown();
+  }
+
+  std::unique_ptr<TKelDB> kelDB_;
+  std::unique_ptr<TKelIBTable> tabla_;
+  TDataSource fuente_;
+  std::unique_ptr<TForm> form_;
+};
+
+TEST_F(KelDBEditBaseTest, CaptionsFromTheDictionary) {
+  Exec({"update Z_DIC_CAMPOS set DESCRIPCION = 'Etiqueta=Nombre del activo' || ascii_char(10) || 'Texto libre' "
+        "where NOMBRE_TABLA = 'OV_ACTIVO' and NOMBRE_CAMPO = 'NOMBRE'"});
+  tabla_->Open();
+  auto* edit = new TKelDBEdit(form_.get(), form_.get());
+  edit->LabelCaptions().Add(QStringLiteral("DESC3"));
+  edit->SetDataSource(&fuente_);
+  edit->SetDataField(QStringLiteral("NOMBRE"));
+  EXPECT_EQ(edit->LabelCaptions().Values("Etiqueta"), "Nombre del activo");
+  EXPECT_EQ(edit->LabelCaptions().Values("DESC2"), "Texto libre");
+  EXPECT_EQ(edit->LabelCaptions().Values("FieldName"), "Nombre");
+  EXPECT_TRUE(edit->LabelCaptions().IndexOf("DESC3=") >= 0);
+  auto* label = new TKelLabel(form_.get(), form_.get());
+  label->SetKelDBEdit(edit);
+  label->SetDBEditCaption(QStringLiteral("Etiqueta"));
+  EXPECT_EQ(label->Caption(), QStringLiteral("Nombre del activo.  .  .  .  .  .  .  .  .  .  .  .  .  .  ."));
+}
+
+TEST_F(KelDBEditBaseTest, AKeyViolationNamesTheFieldAndTheValue) {
+  tabla_->Open();
+  const QString primero = tabla_->FieldByName("CODIGO")->AsString();
+  tabla_->Next();
+  auto* codigo = new TKelDBEdit(form_.get(), form_.get());
+  codigo->SetBounds(130, 10, 120, 20);
+  codigo->SetDataSource(&fuente_);
+  codigo->SetDataField(QStringLiteral("CODIGO"));
+  auto* otro = new TEdit(form_.get(), form_.get());
+  otro->SetBounds(130, 40, 120, 20);
+  ASSERT_TRUE(ShowAndActivate(form_.get()));
+  codigo->SetFocus();
+  codigo->selectAll();
+  KeysTo(form_.get(), primero);
+  otro->SetFocus();
+  ProcessPosted();
+  const auto reports = TakeExceptionReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message,
+            QStringLiteral("Clave no válida\rProbablemente CODIGO: ") + primero + QStringLiteral(" ya exista"));
+  EXPECT_EQ(QApplication::focusWidget(), codigo);
+  EXPECT_EQ(codigo->text(), primero);
+  EXPECT_EQ(tabla_->State(), dsEdit);
+  tabla_->Cancel();
+}
+
+TEST_F(KelDBEditBaseTest, AnEditFormForAMasterTable) {
+  tabla_->Open();
+  auto* panel = new TPanel(form_.get(), form_.get());
+  panel->SetAlign(alClient);
+  CrearCamposFromDataset(&fuente_, panel, 240);
+  QStringList captions;
+  for (QObject* child : panel->children())
+    if (auto* label = qobject_cast<TKelLabel*>(child)) captions << label->Caption().section(u'.', 0, 0);
+  EXPECT_EQ(captions, QStringList({"Código", "Nombre", "Centro de actividad"}));
+  ASSERT_TRUE(ShowAndActivate(form_.get()));
+  const QImage picture = SaveScreenshot(form_.get(), QStringLiteral("campos_ov_activo"));
+  EXPECT_EQ(picture.size(), form_->size());
+  EXPECT_TRUE(HasSeveralColours(picture));
 }
 
 TEST(LeftDeColumnaTest, ColumnsOfDesignedEdits) {
