@@ -743,6 +743,29 @@ void TFormCabLinDet::FormAbierto() {
   if (dataSet->RecordCount() > 1) AbrirLista();
 }
 
+void TFormCabLinDet::FormPonerTitulo(QObject* Sender) {
+  TFormChild::FormPonerTitulo(Sender);
+  const QString corto = GetDM() ? GetDM()->NombreCorto() : QString();
+  const QString prefijo = corto.isEmpty() ? QString() : "[" + corto + "] ";
+  std::vector<TDataSet*> cabeceras;
+  GetDatasetsNivel(0, cabeceras);
+  for (TDataSet* dataSet : cabeceras) {
+    auto* buffered = qobject_cast<TIBCustomDataSet*>(dataSet);
+    if (!buffered) continue;
+    const QString titulo = GetRecordCaption(buffered);
+    if (!titulo.isEmpty()) {
+      SetCaption(prefijo + titulo);
+      return;
+    }
+    break;
+  }
+  if (!Caption().startsWith(prefijo)) SetCaption(prefijo + Caption());
+}
+
+void TFormCabLinDet::DataControlExit(QObject* Sender) {
+  if (TField* campo = CampoDeControl(Sender)) TKelDataSource::AutoPostCampo(campo);
+}
+
 void TFormCabLinDet::Aceptar(QObject* Sender) {
   if (GetDetalleVisible()) {
     TDataSet* dataSet = GridLista->DataSource() ? GridLista->DataSource()->DataSet() : nullptr;

@@ -89,6 +89,9 @@ class TFormCabLinDet : public TFormChild {
   void DoAbrirDatasets() override;
   void DoAbrirDataset(TDataSet* DataSet) override;
   void FormAbierto() override;
+  void FormPonerTitulo(QObject* Sender) override;
+  // Posts the record of the field the control edits when the user leaves it.
+  void DataControlExit(QObject* Sender) override;
   void Aceptar(QObject* Sender) override;
   void Cancelar(QObject* Sender) override;
   void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm, bool& ProcesarMenuBD,

@@ -61,6 +61,13 @@ TIBCustomDataSet* DataSetDeRejilla(TDBGrid* grid) {
 
 }  // namespace
 
+TField* CampoDeControl(QObject* Control) {
+  if (!Control || !IsPublishedProp(Control, "DataSource") || !IsPublishedProp(Control, "DataField")) return nullptr;
+  auto* source = qobject_cast<TDataSource*>(GetPropValue(Control, "DataSource").value<QObject*>());
+  if (!source || !source->DataSet()) return nullptr;
+  return source->DataSet()->FindField(GetPropValue(Control, "DataField").toString());
+}
+
 TFormChild::TFormChild(ComponentCore* owner) : TFormBase(owner) {}
 
 TFormChild::~TFormChild() {
@@ -184,13 +191,7 @@ void TFormChild::FormPonerTitulo(QObject*) {
   QString texto;
   TForm* activa = Screen() ? Screen()->ActiveForm() : nullptr;
   ControlCore* control = activa ? activa->ActiveControl() : nullptr;
-  QObject* widget = control ? control->Widget() : nullptr;
-  TField* campo = nullptr;
-  if (widget && IsPublishedProp(widget, "DataSource") && IsPublishedProp(widget, "DataField")) {
-    auto* source = qobject_cast<TDataSource*>(GetPropValue(widget, "DataSource").value<QObject*>());
-    if (source && source->DataSet())
-      campo = source->DataSet()->FindField(GetPropValue(widget, "DataField").toString());
-  }
+  TField* campo = control ? CampoDeControl(control->Widget()) : nullptr;
   if (campo) {
     texto = campo->DisplayLabel() + ": ";
     if (campo->IsNull()) {

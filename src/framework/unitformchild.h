@@ -10,12 +10,16 @@ namespace ov {
 
 class TBitBtn;
 class TDataSet;
+class TField;
 class TDBGrid;
 class TKelDBTreeView;
 class TMainMenu;
 class TMenuItem;
 class TPanel;
 class TStatusBar;
+
+// The field a data control edits (its DataSource and DataField); null for other controls.
+TField* CampoDeControl(QObject* Control);
 
 class TFormChild : public TFormBase {
   Q_OBJECT
@@ -55,7 +59,7 @@ class TFormChild : public TFormBase {
   // Toggles "Árbol de categorías" and stores the choice (in a transaction of its own).
   void Arboldecategorias1Click(QObject* Sender);
   // The status bar's text: the focused field's label and value.
-  void FormPonerTitulo(QObject* Sender);
+  virtual void FormPonerTitulo(QObject* Sender);
 
  protected:
   void CreateComponents() override;

@@ -11,6 +11,7 @@
 #include "datasets/keldatasource.h"
 #include "datasets/kelibquery.h"
 #include "firebird/ibdatabase.h"
+#include "framework/unitdm.h"
 #include "framework/unitformcablindet.h"
 #include "platform/classregistry.h"
 #include "platform/dbgui/dbgrid.h"
@@ -196,6 +197,27 @@ TEST_F(FormCabLinDetTest, ATableWithSeveralRowsOpensInTheListView) {
   EXPECT_TRUE(form_->GetDetalleVisible());
   form_->GridListaDblClick(form_->GridLista);
   EXPECT_FALSE(form_->GetDetalleVisible());
+}
+
+TEST_F(FormCabLinDetTest, ANewLineTakesItsHeadersKeyAndTheCaptionNamesTheHeader) {
+  ASSERT_NE(Abrir("FORM=ALBARANES"), nullptr);
+  TDataSet* cabecera = DataSet("CABECERA");
+  cabecera->Last();
+  form_->Temporizador(0)->FireNow();
+  TDataSet* lineas = DataSet("LINEAS");
+  ASSERT_TRUE(lineas->Active());
+  const int antes = lineas->RecordCount();
+  lineas->Last();
+  lineas->Insert();
+  if (lineas->State() == dsInsert) lineas->Post();
+  EXPECT_EQ(lineas->FieldByName("NRO_ALBARAN")->AsInteger(), cabecera->FieldByName("NRO_ALBARAN")->AsInteger());
+  EXPECT_EQ(lineas->RecordCount(), antes + 1);
+  form_->PonerTitulo();
+  EXPECT_TRUE(form_->Caption().startsWith("[" + dm_->GetConexionActual()->NombreCorto() + "] "))
+      << form_->Caption().toStdString();
+  EXPECT_TRUE(form_->Caption().contains(cabecera->FieldByName("NRO_ALBARAN")->AsString()))
+      << form_->Caption().toStdString();
+  form_->IBT()->Rollback();
 }
 
 TEST_F(FormCabLinDetTest, DeliveryNoteScreenshot) {
