@@ -6,10 +6,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace ov {
 
 class TDataSet;
 class TDMPrincipal;
+class TForm;
+
+// Fills the main data module's KelActions with the shared actions: name, category, caption,
+// hint, shortcut and handler. A handler acts on the active form, its focused data control, the
+// control's data source (published DataSource) and field, and sets the module's Handled when it
+// did something.
+void CrearKelActions(TDMPrincipal* DMPrincipal);
+
+// The report form's printing routine (print or preview), registered by the report form so that
+// the shared actions reach it without depending on it.
+using TImprimirInforme = std::function<void(TForm* Form, bool Preliminar)>;
+void RegistrarImprimirInforme(TImprimirInforme Imprimir);
 
 // A file name made from a title: accented Spanish letters folded, other non-ASCII characters
 // dropped, path separators, reserved and control characters replaced by "_"; a name that would

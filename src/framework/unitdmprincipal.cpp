@@ -1,5 +1,6 @@
 #include "framework/unitdmprincipal.h"
 
+#include "framework/kelactions.h"
 #include "framework/unitdm.h"
 #include "framework/unitformbase.h"
 #include "platform/gui/guiapplication.h"
@@ -33,6 +34,7 @@ void TDMPrincipal::CreateComponents() {
   TDataModule::CreateComponents();
   kelActions_ = new TActionList(this);
   kelActions_->SetName("KelActions");
+  CrearKelActions(this);
 }
 
 TAction* TDMPrincipal::Accion(const QString& Nombre) const {
