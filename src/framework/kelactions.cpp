@@ -83,9 +83,8 @@ struct Activo {
     control = core ? core->Widget() : nullptr;
     if (control && IsCellEditor(control))
       if (ControlCore* dueno = ControlOf(control->parentWidget())) control = dueno->Widget();
-    if (control && IsPublishedProp(control, QStringLiteral("DataSource")))
-      fuente = qobject_cast<TDataSource*>(GetPropValue(control, QStringLiteral("DataSource")).value<QObject*>());
-    if (TDataSet* dataSet = DataSet()) campo = dataSet->FindField(ControlField(control));
+    fuente = FuenteDeControl(control);
+    if (DataSet()) campo = CampoDeControl(control);
   }
   // The data source's dataset when it is active (the data source is usable).
   TDataSet* DataSet() const {
@@ -292,6 +291,17 @@ std::vector<Definicion> Definiciones() {
 }
 
 }  // namespace
+
+TDataSource* FuenteDeControl(QObject* Control) {
+  if (!Control || !IsPublishedProp(Control, QStringLiteral("DataSource"))) return nullptr;
+  return qobject_cast<TDataSource*>(GetPropValue(Control, QStringLiteral("DataSource")).value<QObject*>());
+}
+
+TField* CampoDeControl(QObject* Control) {
+  TDataSource* fuente = FuenteDeControl(Control);
+  TDataSet* dataSet = fuente ? fuente->DataSet() : nullptr;
+  return dataSet ? dataSet->FindField(ControlField(Control)) : nullptr;
+}
 
 void RegistrarImprimirInforme(TImprimirInforme Imprimir) { ImprimirInforme() = std::move(Imprimir); }
 
