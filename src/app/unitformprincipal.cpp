@@ -175,7 +175,8 @@ void TFormPrincipal::CreateComponents() {
   for (const Boton& b : botones) {
     auto* boton = new TToolButton(this, toolBar1_);
     boton->SetName(QLatin1String(b.nombre));
-    boton->SetLeft(left++);
+    boton->SetLeft(left);
+    left += 40;
     if (!b.caption[0]) {
       boton->SetStyle(tbsSeparator);
       continue;
