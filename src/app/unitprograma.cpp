@@ -2,6 +2,7 @@
 
 #include "app/unitdmprincipalov.h"
 #include "app/unitformprincipal.h"
+#include "app/unitformprueba4.h"
 #include "app/unitinitapp.h"
 #include "foundation/trace.h"
 #include "platform/exceptions.h"
@@ -19,6 +20,7 @@ namespace ov {
 
 void RegistrarClasesOvanta() {
   RegisterFormClass<TFormPrincipal>();
+  RegisterFormClass<TFormPrueba4>();
 }
 
 int EjecutarPrograma(TInitApp& Init) {
