@@ -1,5 +1,7 @@
 #include "app/unitformprincipal.h"
 
+#include "datasets/keldatasource.h"
+#include "datasets/kelfields.h"
 #include "dbservices/keldb.h"
 #include "foundation/kelfileutils.h"
 #include "framework/unitdm.h"
@@ -41,8 +43,18 @@ constexpr FormDeEntrada kFormsDeEntradas[] = {
     {"Prueba1", "TFormPrueba4", ""},
 };
 
-const FormDeEntrada* BuscarEntrada(const QString& nombre) {
-  for (const FormDeEntrada& f : kFormsDeEntradas)
+// The record form of each looked-up table.
+constexpr FormDeEntrada kFichas[] = {
+    {"OV_CENTRO_ACTIVIDAD", "TFormCentroActividad", ""},
+    {"OV_ACTIVO", "TFormActivo", ""},
+    {"OV_FORM_PLANTILLA_CAB", "TFormFormPlantilla", ""},
+    {"CAB_ALBARAN_VENTA", "TFormAlbaranVenta", ""},
+};
+
+// The row of a table by its first column (exact comparison); null when none.
+template <std::size_t N>
+const FormDeEntrada* Buscar(const FormDeEntrada (&tabla)[N], const QString& nombre) {
+  for (const FormDeEntrada& f : tabla)
     if (nombre == QLatin1String(f.entrada)) return &f;
   return nullptr;
 }
@@ -275,7 +287,7 @@ void TFormPrincipal::AddMensaje(const QString&) {
 void TFormPrincipal::MenuClick(QObject* Sender) {
   auto* item = qobject_cast<TMenuItem*>(Sender);
   if (!item) return;
-  const FormDeEntrada* entrada = BuscarEntrada(item->Name());
+  const FormDeEntrada* entrada = Buscar(kFormsDeEntradas, item->Name());
   auto* propietario = qobject_cast<TKelFormBase*>(ObjectOf(item->Owner()));
   DataModuleScope scope(*this, propietario && propietario != this ? propietario->DataModule() : nullptr);
   if (!entrada) return;
@@ -285,7 +297,34 @@ void TFormPrincipal::MenuClick(QObject* Sender) {
   if (auto* kel = qobject_cast<TKelFormBase*>(form)) kel->SetFormLlamador(nullptr);
 }
 
-bool TFormPrincipal::AbrirFicha(TForm*, TField*) { return false; }
+QList<QPair<QString, QString>> FiltrosFicha(const QString& OjearExcluir, const QStringList& Valores) {
+  QList<QPair<QString, QString>> filtros;
+  const QStringList nombres = OjearExcluir.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  for (int k = 0; k < nombres.size(); ++k)
+    if (k < Valores.size() && !Valores[k].isEmpty()) filtros.append({nombres[k], QLatin1Char('=') + Valores[k]});
+  return filtros;
+}
+
+bool TFormPrincipal::AbrirFicha(TForm*, TField* Campo) {
+  TKelFieldSettings* ojear = dynamic_cast<TKelIBStringField*>(Campo);
+  if (!ojear) ojear = dynamic_cast<TKelIntegerField*>(Campo);
+  if (!ojear) return false;
+  QStringList valores;
+  for (const QString& nombre : ojear->OjearDatos().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    TField* dato = Campo->DataSet() ? Campo->DataSet()->FindField(nombre) : nullptr;
+    valores << (dato ? dato->AsString() : QString());
+  }
+  const FormDeEntrada* ficha = Buscar(kFichas, ojear->OjearTabla());
+  if (!ficha) return false;
+  auto* form = qobject_cast<TKelFormBase*>(CrearFormHijo(this, FindClass(QLatin1String(ficha->clase)), 0, QString()));
+  TDataSet* cab = form && InheritsFrom(form, QStringLiteral("TFormCabLinDet")) ? form->GetCab() : nullptr;
+  auto* dsCab = form ? qobject_cast<TKelDataSource*>(ObjectOf(form->FindComponent(QStringLiteral("DSCab")))) : nullptr;
+  if (!cab || !cab->Active() || !dsCab) return false;
+  for (const auto& [nombre, filtro] : FiltrosFicha(ojear->OjearExcluir(), valores))
+    if (cab->FindField(nombre)) dsCab->AddFiltro(nombre, filtro, false, false);
+  dsCab->AddFiltro(ojear->OjearCampo(), Campo->AsString(), false, false);
+  return false;
+}
 
 void TFormPrincipal::HandleMessage(TMessage& Message) {
   switch (Message.Msg) {

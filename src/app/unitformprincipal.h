@@ -14,6 +14,11 @@ class TMenuItem;
 class TStatusBar;
 class TToolBar;
 
+// The filters that the record form's header gets from a lookup field: for each name of
+// OjearExcluir at position k whose value k (of the fields named in OjearDatos) exists and is not
+// empty, the name and "=" + the value.
+QList<QPair<QString, QString>> FiltrosFicha(const QString& OjearExcluir, const QStringList& Valores);
+
 class TFormPrincipal : public TFormBase {
   Q_OBJECT
   OV_COMPONENT_PROPERTIES

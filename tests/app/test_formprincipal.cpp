@@ -161,3 +161,17 @@ TEST_F(FormPrincipalTest, ScreenshotMainForm) {
 
 }  // namespace
 }  // namespace ov::test
+
+namespace ov::test {
+namespace {
+
+TEST(FiltrosFicha, AnEmptyValueSkipsItsFilterOnly) {
+  using Filtros = QList<QPair<QString, QString>>;
+  EXPECT_EQ(FiltrosFicha("A;B;C", {"1", "", "3"}), (Filtros{{"A", "=1"}, {"C", "=3"}}));
+  EXPECT_EQ(FiltrosFicha("A;;B", {"1", "2"}), (Filtros{{"A", "=1"}, {"B", "=2"}}));
+  EXPECT_EQ(FiltrosFicha("A;B", {"1"}), (Filtros{{"A", "=1"}}));
+  EXPECT_EQ(FiltrosFicha("", {"1"}), Filtros{});
+}
+
+}  // namespace
+}  // namespace ov::test
