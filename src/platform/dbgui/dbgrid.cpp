@@ -3,6 +3,7 @@
 #include "platform/apphooks.h"
 #include "platform/datasetmodel.h"
 #include "platform/dbgui/dbgrideditors.h"
+#include "platform/dbgui/dbgridextras.h"
 #include "platform/fields.h"
 #include "platform/guards.h"
 #include "platform/gui/clipboard.h"
@@ -308,11 +309,7 @@ int TDBGrid::VisibleRowCount() const {
 }
 
 TCellEditor* TDBGrid::InplaceEditor() const {
-  if (!EditorMode()) return nullptr;
-  for (const auto& editor : editors_) {
-    if (editor->Widget() == Editor()) return editor.get();
-  }
-  return dynamic_cast<TCellEditor*>(Editor());
+  return EditorMode() ? dynamic_cast<TCellEditor*>(Editor()) : nullptr;
 }
 
 QWidget* TDBGrid::EditorWidget(TCellEditor* editor) const { return editor ? editor->Widget() : nullptr; }
@@ -774,7 +771,8 @@ void TDBGrid::KeyPress(QChar& key) {
   // A character typed on the grid starts editing the cell with it.
   if (key < QLatin1Char(' ') || !CanEditData()) return;
   ShowEditor();
-  auto* line = qobject_cast<QLineEdit*>(EditorMode() ? Editor()->focusProxy() ? Editor()->focusProxy() : Editor() : nullptr);
+  QWidget* editor = EditorMode() ? Editor() : nullptr;
+  auto* line = editor ? qobject_cast<QLineEdit*>(editor->focusProxy() ? editor->focusProxy() : editor) : nullptr;
   if (!line || line->isReadOnly()) return;
   line->setText(QString(key));
   SetEditText(Col(), Row(), line->text());

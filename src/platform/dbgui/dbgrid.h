@@ -4,7 +4,6 @@
 // vertical scroll bar is the grid's own and follows the dataset, not the rows on screen.
 #pragma once
 
-#include "platform/dbgui/dbgridextras.h"
 #include "platform/gui/gridbase.h"
 #include "platform/gui/stringgrid.h"
 
@@ -156,6 +155,23 @@ class TGridSortHook {
   virtual ~TGridSortHook() = default;
   virtual void SortByField(TField* field, bool descending) = 0;
 };
+
+// The grid's extras (run by dbgridextras) and their keys.
+enum TGridCommand {
+  gcFind, gcColumns, gcFilter, gcSort, gcQuickFilterShow, gcQuickFilterHide, gcSelectAll,
+  gcDeselect, gcInvertSelection, gcOptimizeWidths, gcCopyCell,
+};
+
+struct TGridKeyStroke {
+  TGridCommand Command;
+  TShortCut ShortCut;
+  bool Enabled = true;
+};
+
+// Ctrl+F find, Ctrl+W columns, Ctrl+T filter, Ctrl+S sort, Ctrl+Q and Shift+Ctrl+Q the quick
+// filter shown and hidden, Ctrl+A select all, Shift+Ctrl+A deselect, Ctrl+I invert, Shift+Ctrl+W
+// optimal widths, Ctrl+C copy the cell.
+QList<TGridKeyStroke> DefaultGridKeyStrokes();
 
 using TGetCellPropsEvent =
     std::function<void(QObject* sender, TField* field, TFont& font, TColor& background)>;

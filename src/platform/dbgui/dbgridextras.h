@@ -3,10 +3,8 @@
 // run them.
 #pragma once
 
+#include "platform/dbgui/dbgrid.h"
 #include "platform/gui/forms.h"
-#include "platform/gui/keyboard.h"
-
-#include <QList>
 
 class QComboBox;
 
@@ -14,25 +12,8 @@ namespace ov {
 
 class TButton;
 class TCheckBox;
-class TDBGrid;
 class TEdit;
-class TField;
 
-enum TGridCommand {
-  gcFind, gcColumns, gcFilter, gcSort, gcQuickFilterShow, gcQuickFilterHide, gcSelectAll,
-  gcDeselect, gcInvertSelection, gcOptimizeWidths, gcCopyCell,
-};
-
-struct TGridKeyStroke {
-  TGridCommand Command;
-  TShortCut ShortCut;
-  bool Enabled = true;
-};
-
-// Ctrl+F find, Ctrl+W columns, Ctrl+T filter, Ctrl+S sort, Ctrl+Q and Shift+Ctrl+Q the quick
-// filter shown and hidden, Ctrl+A select all, Shift+Ctrl+A deselect, Ctrl+I invert, Shift+Ctrl+W
-// optimal widths, Ctrl+C copy the cell.
-QList<TGridKeyStroke> DefaultGridKeyStrokes();
 // Runs a command on the grid (the forms modally).
 void RunGridCommand(TDBGrid* grid, TGridCommand command);
 
