@@ -175,6 +175,9 @@ TEST_F(KelOjearTest, AnOptionsTextBecomesItsListOfParts) {
   TKelDataSource* source = nullptr;
   ASSERT_TRUE(estado->Ojear(ds, source));
   EXPECT_EQ(Column(*ds, "Opciones"), (QStringList{"uno", "dos's", "x')) or 1=1 --", "tres"}));
+  source->AddFiltro("Opciones", "?s");
+  EXPECT_EQ(Column(*ds, "Opciones"), (QStringList{"dos's", "tres"})) << "a filter on the aliased column";
+  source->BorrarFiltros();
   auto* query = estado->OjearQuery();
   EXPECT_EQ(query->Titulo(), "Estados");
   EXPECT_EQ(query->Name(), "OJ_OPCIONES");
