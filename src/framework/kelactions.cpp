@@ -77,14 +77,13 @@ struct Activo {
   TDataSource* fuente = nullptr;
   TField* campo = nullptr;
 
-  explicit Activo(TDMPrincipal& principal) : dm(principal) {
-    form = Screen() ? Screen()->ActiveForm() : nullptr;
-    ControlCore* core = form ? form->ActiveControl() : nullptr;
+  explicit Activo(TDMPrincipal& principal)
+      : dm(principal),
+        form(principal.GetActiveForm()),
+        fuente(qobject_cast<TDataSource*>(principal.GetDataSourceActivo())),
+        campo(principal.GetCampoActivo()) {
+    ControlCore* core = principal.GetControlDatosActivo();
     control = core ? core->Widget() : nullptr;
-    if (control && IsCellEditor(control))
-      if (ControlCore* dueno = ControlOf(control->parentWidget())) control = dueno->Widget();
-    fuente = FuenteDeControl(control);
-    if (DataSet()) campo = CampoDeControl(control);
   }
   // The data source's dataset when it is active (the data source is usable).
   TDataSet* DataSet() const {
@@ -291,17 +290,6 @@ std::vector<Definicion> Definiciones() {
 }
 
 }  // namespace
-
-TDataSource* FuenteDeControl(QObject* Control) {
-  if (!Control || !IsPublishedProp(Control, QStringLiteral("DataSource"))) return nullptr;
-  return qobject_cast<TDataSource*>(GetPropValue(Control, QStringLiteral("DataSource")).value<QObject*>());
-}
-
-TField* CampoDeControl(QObject* Control) {
-  TDataSource* fuente = FuenteDeControl(Control);
-  TDataSet* dataSet = fuente ? fuente->DataSet() : nullptr;
-  return dataSet ? dataSet->FindField(ControlField(Control)) : nullptr;
-}
 
 void RegistrarImprimirInforme(TImprimirInforme Imprimir) { ImprimirInforme() = std::move(Imprimir); }
 

@@ -8,20 +8,11 @@
 
 #include <functional>
 
-class QObject;
-
 namespace ov {
 
 class TDataSet;
-class TDataSource;
 class TDMPrincipal;
-class TField;
 class TForm;
-
-// The data source a control publishes (DataSource), and the field it edits (DataField, or the
-// selected field of a grid); null when it has none.
-TDataSource* FuenteDeControl(QObject* Control);
-TField* CampoDeControl(QObject* Control);
 
 // Fills the main data module's KelActions with the shared actions: name, category, caption,
 // hint, shortcut and handler. A handler acts on the active form, its focused data control, the
