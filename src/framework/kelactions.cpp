@@ -7,6 +7,8 @@
 #include "foundation/kelutils.h"
 #include "foundation/trace.h"
 #include "datasets/keldatasource.h"
+#include "datasets/kelfields.h"
+#include "framework/unitdlgfiltro.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformbase.h"
 #include "platform/apphooks.h"
@@ -174,6 +176,25 @@ void Imprimir(TDMPrincipal& dm, bool preliminar) {
   }
 }
 
+// The filter of the control's field, typed in the filter dialog: a code field or a filter that
+// ignores case is upper-cased; "Mostrar todo" removes every filter.
+void Filtrar(TDMPrincipal& dm) {
+  ConFuente(dm, [&dm](Activo& a, TKelDataSource& fuente) {
+    if (!a.campo) return;
+    const QString nombre = a.campo->FieldName();
+    QString filtro = fuente.GetFiltro(nombre);
+    const int respuesta = EditarFiltro(a.DataSet(), nombre, filtro, dm.IgnorarMayusMinus);
+    if (respuesta == mrOk) {
+      auto* texto = qobject_cast<TKelIBStringField*>(a.campo);
+      if ((texto && texto->Codigo()) || dm.IgnorarMayusMinus) filtro = filtro.toUpper();
+      fuente.AddFiltro(nombre, filtro, dm.IgnorarMayusMinus, false);
+    } else if (respuesta == mrYes) {
+      fuente.BorrarFiltros();
+    }
+    a.Hecho();
+  });
+}
+
 [[noreturn]] void NoSoportada() {
   throw Exception(QStringLiteral("Función TDMPrincipal.DBImportarExcelExecuteno no soportada."));
 }
@@ -201,7 +222,7 @@ std::vector<Definicion> Definiciones() {
       {"DBAnterior", "DBEdit", "Anterior", "Ir al registro anterior", "", sinFuente(&TDataSet::Prior)},
       {"DBSiguiente", "DBEdit", "Siguiente", "Ir al siguiente registro", "", sinFuente(&TDataSet::Next)},
       {"DBUltimo", "DBEdit", "Ultimo", "Ir al último registro", "", sinFuente(&TDataSet::Last)},
-      {"DBFiltrar", "DBEdit", "Filtrar", "Filtrar", "F7", {}},
+      {"DBFiltrar", "DBEdit", "Filtrar", "Filtrar", "F7", [](TDMPrincipal& dm, QObject*) { Filtrar(dm); }},
       {"DBMostrarTodo", "DBEdit", "Mostrar todo", "Restablecer filtros", "Shift+Ctrl+F7",
        [](TDMPrincipal& dm, QObject*) {
          ConFuente(dm, [](Activo& a, TKelDataSource& f) {

@@ -8,7 +8,10 @@
 #include "datasets/keldatasource.h"
 #include "datasets/kelibdataset.h"
 #include "firebird/ibdatabase.h"
+#include "foundation/kelutils.h"
 #include "framework/kelactions.h"
+#include "framework/unitdlgfiltro.h"
+#include "platform/memdataset.h"
 #include "framework/unitformbase.h"
 #include "platform/apphooks.h"
 #include "platform/fields.h"
@@ -182,6 +185,60 @@ TEST_F(KelActionsFormTest, ShowAllAndOrderWorkOnTheFieldOfTheControl) {
   const QString primero = form_->Query->FieldByName("CODIGO")->AsString();
   form_->Query->Last();
   EXPECT_GT(primero, form_->Query->FieldByName("CODIGO")->AsString());
+}
+
+TEST_F(KelActionsFormTest, F7FiltersTheFieldAndMostrarTodoRemovesTheFilters) {
+  form_->Query->Last();
+  const QString ultimo = form_->Query->FieldByName("CODIGO")->AsString();
+  ModalDriver::Instance().NextForm<TDlgFiltro>([&](TDlgFiltro& dlg) {
+    EXPECT_EQ(dlg.Caption(), "Filtro");
+    EXPECT_EQ(dlg.Etiqueta(), "Código");  // the field's label from the dictionary
+    dlg.EdtFiltro->SetText(ultimo);
+    dlg.BtnAceptar->Click();
+  });
+  KeyTo(form_, Qt::Key_F7);
+  EXPECT_EQ(form_->DS->GetFiltro("CODIGO"), ultimo);
+  EXPECT_EQ(Filas(), 1);
+  ASSERT_TRUE(ShowAndActivate(form_));
+  form_->SetActiveControl(form_->Codigo);
+  ModalDriver::Instance().NextForm<TDlgFiltro>([&](TDlgFiltro& dlg) {
+    EXPECT_EQ(dlg.Filtro(), ultimo);
+    dlg.KelBitBtn1->Click();
+  });
+  KeyTo(form_, Qt::Key_F7);
+  EXPECT_TRUE(form_->DS->Filtros().IsEmpty());
+  EXPECT_GT(Filas(), 1);
+}
+
+TEST_F(KelActionsFormTest, TheCaseChoiceIsOfferedForTextOnly) {
+  SetVariable("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS", "S");
+  SetVariable("FILTROS_IGNORAR_MAYUS_MINUS", "N");
+  int altoTexto = 0;
+  ModalDriver::Instance().NextForm<TDlgFiltro>([&](TDlgFiltro& dlg) {
+    EXPECT_TRUE(dlg.CBIgnorar->Visible());
+    altoTexto = dlg.Height();
+    dlg.CBIgnorar->SetChecked(true);
+    dlg.EdtFiltro->SetText("abc");
+    dlg.BtnCancelar->Click();
+  });
+  QString filtro;
+  bool ignorar = false;
+  EXPECT_EQ(EditarFiltro(form_->Query, "CODIGO", filtro, ignorar), mrCancel);
+  EXPECT_EQ(filtro, "abc");  // handed back also when cancelled
+  EXPECT_TRUE(ignorar);
+  EXPECT_EQ(GetVariable("FILTROS_IGNORAR_MAYUS_MINUS"), "S");
+
+  TMemoryData numeros;
+  numeros.FieldDefs().Add("N", ftInteger);
+  numeros.Open();
+  ModalDriver::Instance().NextForm<TDlgFiltro>([&](TDlgFiltro& dlg) {
+    EXPECT_FALSE(dlg.CBIgnorar->Visible());
+    EXPECT_EQ(dlg.Height(), altoTexto - 24);
+    dlg.BtnAceptar->Click();
+  });
+  EXPECT_EQ(EditarFiltro(&numeros, "N", filtro, ignorar), mrOk);
+  EXPECT_FALSE(ignorar);
+  EXPECT_EQ(EditarFiltro(&numeros, "NO_EXISTE", filtro, ignorar), 0);
 }
 
 TEST_F(KelActionsFormTest, TotalsCountTheRecords) {
