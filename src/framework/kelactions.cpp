@@ -9,6 +9,7 @@
 #include "datasets/keldatasource.h"
 #include "datasets/kelfields.h"
 #include "framework/unitdlgfiltro.h"
+#include "framework/unitdlgzoom.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformbase.h"
 #include "platform/apphooks.h"
@@ -270,7 +271,14 @@ std::vector<Definicion> Definiciones() {
       {"DBImportarExcel", "DBEdit", "Importar de hoja de cálculo", "Importar desde hoja de cálculo", "",
        [](TDMPrincipal&, QObject*) { NoSoportada(); }},
       {"DBInformacionFiltro", "DBEdit", "Informacion filtro", "Información filtro", "Ctrl+F7", {}},
-      {"DBInfoRegistro", "DBEdit", "Info. registro", "Información del registro", "Ctrl+F8", {}},
+      {"DBInfoRegistro", "DBEdit", "Info. registro", "Información del registro", "Ctrl+F8",
+       [](TDMPrincipal& dm, QObject*) {
+         Activo a(dm);
+         if (TDataSet* dataSet = a.DataSet()) {
+           MostrarZoom(dataSet);
+           a.Hecho();
+         }
+       }},
       {"DBTotales", "DBEdit", "Totales", "Totales", "",
        [](TDMPrincipal& dm, QObject*) {
          Activo a(dm);

@@ -7,10 +7,12 @@
 
 #include "datasets/keldatasource.h"
 #include "datasets/kelibdataset.h"
+#include "datasets/kelmemorytable.h"
 #include "firebird/ibdatabase.h"
 #include "foundation/kelutils.h"
 #include "framework/kelactions.h"
 #include "framework/unitdlgfiltro.h"
+#include "framework/unitdlgzoom.h"
 #include "platform/memdataset.h"
 #include "framework/unitformbase.h"
 #include "platform/apphooks.h"
@@ -239,6 +241,21 @@ TEST_F(KelActionsFormTest, TheCaseChoiceIsOfferedForTextOnly) {
   EXPECT_EQ(EditarFiltro(&numeros, "N", filtro, ignorar), mrOk);
   EXPECT_FALSE(ignorar);
   EXPECT_EQ(EditarFiltro(&numeros, "NO_EXISTE", filtro, ignorar), 0);
+}
+
+TEST_F(KelActionsFormTest, CtrlF8ShowsTheRecordLastFieldFirst) {
+  form_->Query->First();
+  const QString codigo = form_->Query->FieldByName("CODIGO")->AsString();
+  ModalDriver::Instance().NextForm<TDlgZoom>([&](TDlgZoom& dlg) {
+    EXPECT_EQ(dlg.Caption(), "Zoom - OV_RECURSO_ESTADO");
+    QStringList filas;
+    for (dlg.Lista->First(); !dlg.Lista->Eof(); dlg.Lista->Next())
+      filas << dlg.Lista->FieldByName("NomInt")->AsString() + "=" + dlg.Lista->FieldByName("ContCampo")->AsString();
+    EXPECT_EQ(filas.join(" ").toStdString(),
+              ("NOMBRE=" + form_->Query->FieldByName("NOMBRE")->AsString() + " CODIGO=" + codigo).toStdString());
+    dlg.BtnAceptar->Click();
+  });
+  KeyTo(form_, Qt::Key_F8, Qt::ControlModifier);
 }
 
 TEST_F(KelActionsFormTest, TotalsCountTheRecords) {
