@@ -8,6 +8,7 @@
 #include "foundation/trace.h"
 #include "datasets/keldatasource.h"
 #include "datasets/kelfields.h"
+#include "framework/unitdlgexportresultado.h"
 #include "framework/unitdlgfiltro.h"
 #include "framework/unitdlgzoom.h"
 #include "framework/unitdmprincipal.h"
@@ -22,6 +23,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/screen.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
 #include "platform/streams.h"
@@ -196,6 +198,27 @@ void Filtrar(TDMPrincipal& dm) {
   });
 }
 
+// The data of the control written as a spreadsheet file in the export folder, then the result.
+void ExportarExcel(TDMPrincipal& dm) {
+  Activo a(dm);
+  TDataSet* dataSet = a.DataSet();
+  if (!dataSet) return;
+  const QString fichero =
+      NombreFicheroExportar(dataSet, dm.CarpetaExport, a.form ? a.form->Caption() : QString()) + QStringLiteral(".slk");
+  int filas = 0;
+  {
+    TBusyCursor reloj;
+    filas = ExportarSYLK(*dataSet, fichero);
+  }
+  if (auto* form = qobject_cast<TFormBase*>(a.form)) {
+    auto* dlg = qobject_cast<TDlgExportResultado*>(
+        CrearFormHijoBloqueando(form, &TDlgExportResultado::staticMetaObject, 0, QString()));
+    dlg->Fichero = fichero;
+    dlg->LblMsg->SetCaption(QString::number(filas) + QStringLiteral(" registros exportados al fichero ") + fichero);
+  }
+  a.Hecho();
+}
+
 [[noreturn]] void NoSoportada() {
   throw Exception(QStringLiteral("Función TDMPrincipal.DBImportarExcelExecuteno no soportada."));
 }
@@ -267,7 +290,8 @@ std::vector<Definicion> Definiciones() {
            Formulario(dm, &TKelFormBase::Cancelar, sender);
          }
        }},
-      {"DBExportarExcel", "DBEdit", "Exportar a hoja de cálculo", "Exportar a hoja de cálculo", "", {}},
+      {"DBExportarExcel", "DBEdit", "Exportar a hoja de cálculo", "Exportar a hoja de cálculo", "",
+       [](TDMPrincipal& dm, QObject*) { ExportarExcel(dm); }},
       {"DBImportarExcel", "DBEdit", "Importar de hoja de cálculo", "Importar desde hoja de cálculo", "",
        [](TDMPrincipal&, QObject*) { NoSoportada(); }},
       {"DBInformacionFiltro", "DBEdit", "Informacion filtro", "Información filtro", "Ctrl+F7", {}},
@@ -323,6 +347,7 @@ std::vector<Definicion> Definiciones() {
 void RegistrarImprimirInforme(TImprimirInforme Imprimir) { ImprimirInforme() = std::move(Imprimir); }
 
 void CrearKelActions(TDMPrincipal* DMPrincipal) {
+  RegisterFormClass<TDlgExportResultado>();
   TActionList* lista = DMPrincipal->KelActions();
   for (Definicion& d : Definiciones()) {
     auto* accion = new TAction(DMPrincipal);

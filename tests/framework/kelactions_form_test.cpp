@@ -11,7 +11,10 @@
 #include "firebird/ibdatabase.h"
 #include "foundation/kelutils.h"
 #include "framework/kelactions.h"
+#include "framework/unitdlgexportresultado.h"
 #include "framework/unitdlgfiltro.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/screen.h"
 #include "framework/unitdlgzoom.h"
 #include "platform/memdataset.h"
 #include "framework/unitformbase.h"
@@ -20,6 +23,10 @@
 #include "platform/gui/actions.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/stdctrls.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace ov::test {
 
@@ -256,6 +263,53 @@ TEST_F(KelActionsFormTest, CtrlF8ShowsTheRecordLastFieldFirst) {
     dlg.BtnAceptar->Click();
   });
   KeyTo(form_, Qt::Key_F8, Qt::ControlModifier);
+}
+
+// The folder chooser answers a given folder; the other dialogs are not expected.
+class CarpetaElegida : public DialogProvider {
+ public:
+  explicit CarpetaElegida(QString carpeta) : carpeta_(std::move(carpeta)) {}
+  TModalResult Message(const QString&, const QString&, TMsgDlgType, TMsgDlgButtons) override { return mrCancel; }
+  bool Input(const QString&, const QString&, QString&) override { return false; }
+  bool File(TFileRequest&) override { return false; }
+  bool Folder(const QString&, QString& folder) override {
+    folder = carpeta_;
+    return true;
+  }
+  bool Color(TColor&) override { return false; }
+  bool Date(TDateRequest&) override { return false; }
+
+ private:
+  QString carpeta_;
+};
+
+TEST_F(KelActionsFormTest, ExportingWritesTheFileAndOffersToMoveIt) {
+  QTemporaryDir exportar, otra;
+  principal_->CarpetaExport = exportar.path();
+  EXPECT_TRUE(principal_->EjecutarAccion(principal_->Accion("DBExportarExcel")));
+  TDlgExportResultado* dlg = nullptr;
+  for (int i = 0; i < Screen()->FormCount(); ++i)
+    if (auto* d = qobject_cast<TDlgExportResultado*>(Screen()->Forms(i))) dlg = d;
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_FALSE(form_->isEnabled());
+  EXPECT_EQ(QFileInfo(dlg->Fichero).path(), exportar.path());
+  EXPECT_TRUE(QFile::exists(dlg->Fichero));
+  EXPECT_EQ(dlg->LblMsg->Caption(), QStringLiteral("%1 registros exportados al fichero %2").arg(Filas()).arg(dlg->Fichero));
+
+  EXPECT_EQ(ErrorOf([&] { dlg->BtnAbrirClick(dlg->BtnAbrir); }),
+            "No se puede averiguar el acceso al programa de hoja de cálculo");
+  const QString nombre = QFileInfo(dlg->Fichero).fileName();
+  auto anterior = SetDialogProvider(std::make_unique<CarpetaElegida>(otra.path()));
+  dlg->BtnCambiar->Click();
+  SetDialogProvider(std::move(anterior));
+  EXPECT_EQ(dlg->Fichero, QDir(otra.path()).filePath(nombre));
+  EXPECT_TRUE(QFile::exists(dlg->Fichero));
+  EXPECT_FALSE(QFile::exists(QDir(exportar.path()).filePath(nombre)));
+  EXPECT_TRUE(dlg->LblMsg->Caption().endsWith(dlg->Fichero));
+  EXPECT_EQ(principal_->CarpetaExport, otra.path());
+  dlg->Cerrar();
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_TRUE(form_->isEnabled());
 }
 
 TEST_F(KelActionsFormTest, TotalsCountTheRecords) {
