@@ -13,6 +13,7 @@
 #include "framework/unitdlgzoom.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformbase.h"
+#include "framework/vetrautilswin.h"
 #include "platform/apphooks.h"
 #include "platform/classregistry.h"
 #include "platform/dataset.h"
@@ -29,6 +30,7 @@
 #include "platform/streams.h"
 #include "platform/sysutils.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +122,23 @@ void CambiarPagina(TDMPrincipal& dm, bool siguiente) {
   if (!paginas) return;
   paginas->SelectNextPage(siguiente);
   a.Hecho();
+}
+
+// A focus move from the windowed control in use; handled when there was somewhere to go.
+void MoverFoco(TDMPrincipal& dm, bool (*mover)(ControlCore*)) {
+  ControlCore* control = dm.GetControlDatosActivo();
+  if (control && mover(control)) dm.Handled = true;
+}
+
+void Intro(TDMPrincipal& dm) {
+  ControlCore* control = dm.GetControlDatosActivo();
+  if (!control) return;
+  if (auto* boton = qobject_cast<QAbstractButton*>(control->Widget()); boton && InheritsFrom(boton, "TButtonControl")) {
+    control->Click();
+    dm.Handled = true;
+    return;
+  }
+  if (MoverFocoSiguiente(control)) dm.Handled = true;
 }
 
 void Insertar(TDMPrincipal& dm) {
@@ -333,11 +352,11 @@ std::vector<Definicion> Definiciones() {
        [](TDMPrincipal& dm, QObject*) { CambiarPagina(dm, true); }},
       {"NavCtrlPgUp", "Navigation", "Pestaña anterior", "Pestaña anterior", "",
        [](TDMPrincipal& dm, QObject*) { CambiarPagina(dm, false); }},
-      {"NavAbajo", "Navigation", "Abajo", "Abajo", "", {}},
-      {"NavArriba", "Navigation", "Arriba", "Arriba", "", {}},
-      {"NavIzquierda", "Navigation", "Izquierda", "Izquierda", "", {}},
-      {"NavDerecha", "Navigation", "Derecha", "Derecha", "", {}},
-      {"NavIntro", "Navigation", "Intro", "", "", {}},
+      {"NavAbajo", "Navigation", "Abajo", "Abajo", "", [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoAbajo); }},
+      {"NavArriba", "Navigation", "Arriba", "Arriba", "", [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoArriba); }},
+      {"NavIzquierda", "Navigation", "Izquierda", "Izquierda", "", [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoIzquierda); }},
+      {"NavDerecha", "Navigation", "Derecha", "Derecha", "", [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoDerecha); }},
+      {"NavIntro", "Navigation", "Intro", "", "", [](TDMPrincipal& dm, QObject*) { Intro(dm); }},
       {"DBCopiarAnterior", "DBEdit", "Copiar anterior", "", "F8", {}},
   };
 }
