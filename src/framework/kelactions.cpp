@@ -10,6 +10,7 @@
 #include "datasets/kelfields.h"
 #include "framework/unitdlgexportresultado.h"
 #include "framework/unitdlgfiltro.h"
+#include "framework/unitdlgfiltros.h"
 #include "framework/unitdlgzoom.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformbase.h"
@@ -313,7 +314,13 @@ std::vector<Definicion> Definiciones() {
        [](TDMPrincipal& dm, QObject*) { ExportarExcel(dm); }},
       {"DBImportarExcel", "DBEdit", "Importar de hoja de cálculo", "Importar desde hoja de cálculo", "",
        [](TDMPrincipal&, QObject*) { NoSoportada(); }},
-      {"DBInformacionFiltro", "DBEdit", "Informacion filtro", "Información filtro", "Ctrl+F7", {}},
+      {"DBInformacionFiltro", "DBEdit", "Informacion filtro", "Información filtro", "Ctrl+F7",
+       [](TDMPrincipal& dm, QObject*) {
+         ConFuente(dm, [](Activo& a, TKelDataSource& f) {
+           EditarFiltros(&f);
+           a.Hecho();
+         });
+       }},
       {"DBInfoRegistro", "DBEdit", "Info. registro", "Información del registro", "Ctrl+F8",
        [](TDMPrincipal& dm, QObject*) {
          Activo a(dm);

@@ -13,6 +13,8 @@
 #include "framework/kelactions.h"
 #include "framework/unitdlgexportresultado.h"
 #include "framework/unitdlgfiltro.h"
+#include "framework/unitdlgfiltros.h"
+#include "platform/gui/stringgrid.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/screen.h"
 #include "framework/unitdlgzoom.h"
@@ -217,6 +219,31 @@ TEST_F(KelActionsFormTest, F7FiltersTheFieldAndMostrarTodoRemovesTheFilters) {
   KeyTo(form_, Qt::Key_F7);
   EXPECT_TRUE(form_->DS->Filtros().IsEmpty());
   EXPECT_GT(Filas(), 1);
+}
+
+TEST_F(KelActionsFormTest, CtrlF7ListsTheFiltersToEditThem) {
+  form_->Query->Last();
+  const QString ultimo = form_->Query->FieldByName("CODIGO")->AsString();
+  const QString nombre = form_->Query->FieldByName("NOMBRE")->AsString();
+  form_->DS->AddFiltro("CODIGO", ultimo);
+  ModalDriver::Instance().NextForm<TDlgFiltros>([&](TDlgFiltros& dlg) {
+    EXPECT_EQ(dlg.Caption(), "Filtros");
+    EXPECT_EQ(dlg.Lista->Cells(0, 0), "Campo");
+    EXPECT_EQ(dlg.Lista->Cells(1, 0), "Filtro");
+    EXPECT_EQ(dlg.Lista->Cells(0, 1), "Código");
+    EXPECT_EQ(dlg.Lista->Cells(1, 1), ultimo);
+    EXPECT_EQ(dlg.Lista->Columns(0).PickList, QStringList({"Código", form_->Query->FieldByName("NOMBRE")->DisplayLabel()}));
+    // Clearing the field clears its filter; a second row filters the name.
+    dlg.Lista->SetCells(0, 1, QString());
+    dlg.ListaSetEditText(dlg.Lista, 0, 1, QString());
+    EXPECT_EQ(dlg.Lista->Cells(1, 1), "");
+    dlg.Lista->SetCells(0, 2, form_->Query->FieldByName("NOMBRE")->DisplayLabel());
+    dlg.Lista->SetCells(1, 2, nombre);
+    dlg.BtnAceptar->Click();
+  });
+  KeyTo(form_, Qt::Key_F7, Qt::ControlModifier);
+  EXPECT_EQ(form_->DS->Filtros().ToQStringList(), QStringList{"NOMBRE=" + nombre});
+  EXPECT_EQ(Filas(), 1);
 }
 
 TEST_F(KelActionsFormTest, TheCaseChoiceIsOfferedForTextOnly) {
