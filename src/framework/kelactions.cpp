@@ -370,6 +370,13 @@ std::vector<Definicion> Definiciones() {
 
 }  // namespace
 
+TField* CampoDeControl(QObject* Control) {
+  if (!Control || !IsPublishedProp(Control, QStringLiteral("DataSource"))) return nullptr;
+  auto* fuente = qobject_cast<TDataSource*>(GetPropValue(Control, QStringLiteral("DataSource")).value<QObject*>());
+  TDataSet* dataSet = fuente ? fuente->DataSet() : nullptr;
+  return dataSet ? dataSet->FindField(ControlField(Control)) : nullptr;
+}
+
 void RegistrarImprimirInforme(TImprimirInforme Imprimir) { ImprimirInforme() = std::move(Imprimir); }
 
 void CrearKelActions(TDMPrincipal* DMPrincipal) {

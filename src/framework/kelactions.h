@@ -8,11 +8,18 @@
 
 #include <functional>
 
+class QObject;
+
 namespace ov {
 
 class TDataSet;
 class TDMPrincipal;
+class TField;
 class TForm;
+
+// The field a data control edits: its published DataSource's dataset and its field (DataField,
+// or the selected field of a grid); null when it has none.
+TField* CampoDeControl(QObject* Control);
 
 // Fills the main data module's KelActions with the shared actions: name, category, caption,
 // hint, shortcut and handler. A handler acts on the active form, its focused data control, the

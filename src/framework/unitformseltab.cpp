@@ -1,7 +1,7 @@
 #include "framework/unitformseltab.h"
 
 #include "datasets/kelfields.h"
-#include "framework/unitformchild.h"
+#include "framework/kelactions.h"
 #include "platform/dataset.h"
 
 namespace ov {
