@@ -14,6 +14,7 @@
 #include "framework/unitdlgzoom.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformbase.h"
+#include "framework/unitformcablindet.h"
 #include "framework/vetrautilswin.h"
 #include "platform/apphooks.h"
 #include "platform/classregistry.h"
@@ -32,6 +33,7 @@
 #include "platform/sysutils.h"
 
 #include <QAbstractButton>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -142,10 +144,18 @@ void Intro(TDMPrincipal& dm) {
   if (MoverFocoSiguiente(control)) dm.Handled = true;
 }
 
+// Copy, paste or cut on a focused memo.
+void EnMemo(TDMPrincipal& dm, void (QPlainTextEdit::*accion)()) {
+  ControlCore* control = dm.GetControlDatosActivo();
+  if (auto* memo = control ? qobject_cast<QPlainTextEdit*>(control->Widget()) : nullptr) {
+    (memo->*accion)();
+    dm.Handled = true;
+  }
+}
+
 void Insertar(TDMPrincipal& dm) {
   Activo a(dm);
-  if (auto* form = qobject_cast<TForm*>(a.form); form && InheritsFrom(form, "TFormCabLinDet"))
-    SetPropIfPublished(form, QStringLiteral("DetalleVisible"), false);
+  if (auto* cabLinDet = qobject_cast<TFormCabLinDet*>(a.form)) cabLinDet->SetDetalleVisible(false);
   if (a.control && InheritsFrom(a.control, "TKelDBGrid") && a.SoloLectura()) return;
   TDataSet* dataSet = a.DataSet();
   if (!dataSet || !a.campo) return;
@@ -274,7 +284,13 @@ std::vector<Definicion> Definiciones() {
            a.Hecho();
          });
        }},
-      {"DBLista", "DBEdit", "Lista", "Lista", "F5", {}},
+      {"DBLista", "DBEdit", "Lista", "Lista", "F5",
+       [](TDMPrincipal& dm, QObject*) {
+         if (auto* cabLinDet = qobject_cast<TFormCabLinDet*>(dm.GetActiveForm())) {
+           cabLinDet->SetDetalleVisible(!cabLinDet->GetDetalleVisible());
+           dm.Handled = true;
+         }
+       }},
       {"DBOjear", "DBEdit", "Ojear", "Ojear", "F6", {}},
       {"DBOjearFiltrar", "DBEdit", "Ojear y filtrar", "Ojear y filtrar", "", {}},
       {"DBOrdenarASC", "DBEdit", "Ordenar asc.", "Ordenar asc.", "Shift+F8",
@@ -344,9 +360,9 @@ std::vector<Definicion> Definiciones() {
          if (Application()) Application()->Terminate();
          dm.Handled = true;
        }},
-      {"Copiar", "General", "Copiar", "Copiar", "Ctrl+C", {}},
-      {"Pegar", "General", "Pegar", "Pegar", "Ctrl+V", {}},
-      {"Cortar", "General", "Cortar", "Cortar", "Ctrl+X", {}},
+      {"Copiar", "General", "Copiar", "Copiar", "Ctrl+C", [](TDMPrincipal& dm, QObject*) { EnMemo(dm, &QPlainTextEdit::copy); }},
+      {"Pegar", "General", "Pegar", "Pegar", "Ctrl+V", [](TDMPrincipal& dm, QObject*) { EnMemo(dm, &QPlainTextEdit::paste); }},
+      {"Cortar", "General", "Cortar", "Cortar", "Ctrl+X", [](TDMPrincipal& dm, QObject*) { EnMemo(dm, &QPlainTextEdit::cut); }},
       {"Aceptar", "General", "&Aceptar", "Aceptar", "",
        [](TDMPrincipal& dm, QObject* sender) { Formulario(dm, &TKelFormBase::Aceptar, sender); }},
       {"Cancelar", "General", "&Cancelar", "Cancelar", "",

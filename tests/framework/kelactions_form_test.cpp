@@ -26,7 +26,9 @@
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/stdctrls.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -57,6 +59,7 @@ class TFormAcciones : public TFormBase {
   TKelDataSource* DS = nullptr;
   TPageControl* Paginas = nullptr;
   TEditDatos *Codigo = nullptr, *Nombre = nullptr;
+  TMemo* Memo = nullptr;
 
  protected:
   void CreateComponents() override {
@@ -75,6 +78,9 @@ class TFormAcciones : public TFormBase {
     Paginas->setGeometry(0, 0, 300, 200);
     Codigo = Edit("EdtCodigo", "CODIGO", Pagina("Uno"));
     Nombre = Edit("EdtNombre", "NOMBRE", Pagina("Dos"));
+    Memo = new TMemo(this, this);
+    Memo->SetName("Memo");
+    Memo->setGeometry(0, 210, 300, 60);
   }
   void DoAbrirDatasets() override { Query->Open(); }
 
@@ -354,6 +360,17 @@ TEST_F(KelActionsFormTest, CtrlPgDnMovesToTheNextPage) {
   EXPECT_EQ(form_->Paginas->ActivePageIndex(), 0);
   EXPECT_TRUE(principal_->EjecutarAccion(principal_->Accion("NavCtrlPgDown")));
   EXPECT_EQ(form_->Paginas->ActivePageIndex(), 1);
+}
+
+TEST_F(KelActionsFormTest, CopyCutAndPasteInAMemo) {
+  form_->SetActiveControl(form_->Memo);
+  form_->Memo->setPlainText("uno dos");
+  form_->Memo->selectAll();
+  KeyTo(form_, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(form_->Memo->toPlainText(), "");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "uno dos");
+  KeyTo(form_, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(form_->Memo->toPlainText(), "uno dos");
 }
 
 TEST_F(KelActionsFormTest, ImportingASpreadsheetIsNotSupported) {
