@@ -7,8 +7,15 @@
 #include "foundation/kelutils.h"
 #include "foundation/trace.h"
 #include "datasets/keldatasource.h"
+#include "datasets/kelfields.h"
+#include "framework/unitdlgexportresultado.h"
+#include "framework/unitdlgfiltro.h"
+#include "framework/unitdlgfiltros.h"
+#include "framework/unitdlgzoom.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformbase.h"
+#include "framework/unitformcablindet.h"
+#include "framework/vetrautilswin.h"
 #include "platform/apphooks.h"
 #include "platform/classregistry.h"
 #include "platform/dataset.h"
@@ -19,11 +26,14 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/screen.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
 #include "platform/streams.h"
 #include "platform/sysutils.h"
 
+#include <QAbstractButton>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -77,14 +87,13 @@ struct Activo {
   TDataSource* fuente = nullptr;
   TField* campo = nullptr;
 
-  explicit Activo(TDMPrincipal& principal) : dm(principal) {
-    form = Screen() ? Screen()->ActiveForm() : nullptr;
-    ControlCore* core = form ? form->ActiveControl() : nullptr;
+  explicit Activo(TDMPrincipal& principal)
+      : dm(principal),
+        form(principal.GetActiveForm()),
+        fuente(qobject_cast<TDataSource*>(principal.GetDataSourceActivo())),
+        campo(principal.GetCampoActivo()) {
+    ControlCore* core = principal.GetControlDatosActivo();
     control = core ? core->Widget() : nullptr;
-    if (control && IsCellEditor(control))
-      if (ControlCore* dueno = ControlOf(control->parentWidget())) control = dueno->Widget();
-    fuente = FuenteDeControl(control);
-    if (DataSet()) campo = CampoDeControl(control);
   }
   // The data source's dataset when it is active (the data source is usable).
   TDataSet* DataSet() const {
@@ -118,10 +127,35 @@ void CambiarPagina(TDMPrincipal& dm, bool siguiente) {
   a.Hecho();
 }
 
+// A focus move from the windowed control in use; handled when there was somewhere to go.
+void MoverFoco(TDMPrincipal& dm, bool (*mover)(ControlCore*)) {
+  ControlCore* control = dm.GetControlDatosActivo();
+  if (control && mover(control)) dm.Handled = true;
+}
+
+void Intro(TDMPrincipal& dm) {
+  ControlCore* control = dm.GetControlDatosActivo();
+  if (!control) return;
+  if (auto* boton = qobject_cast<QAbstractButton*>(control->Widget()); boton && InheritsFrom(boton, "TButtonControl")) {
+    control->Click();
+    dm.Handled = true;
+    return;
+  }
+  if (MoverFocoSiguiente(control)) dm.Handled = true;
+}
+
+// Copy, paste or cut on a focused memo.
+void EnMemo(TDMPrincipal& dm, void (QPlainTextEdit::*accion)()) {
+  ControlCore* control = dm.GetControlDatosActivo();
+  if (auto* memo = control ? qobject_cast<QPlainTextEdit*>(control->Widget()) : nullptr) {
+    (memo->*accion)();
+    dm.Handled = true;
+  }
+}
+
 void Insertar(TDMPrincipal& dm) {
   Activo a(dm);
-  if (auto* form = qobject_cast<TForm*>(a.form); form && InheritsFrom(form, "TFormCabLinDet"))
-    SetPropIfPublished(form, QStringLiteral("DetalleVisible"), false);
+  if (auto* cabLinDet = qobject_cast<TFormCabLinDet*>(a.form)) cabLinDet->SetDetalleVisible(false);
   if (a.control && InheritsFrom(a.control, "TKelDBGrid") && a.SoloLectura()) return;
   TDataSet* dataSet = a.DataSet();
   if (!dataSet || !a.campo) return;
@@ -175,6 +209,46 @@ void Imprimir(TDMPrincipal& dm, bool preliminar) {
   }
 }
 
+// The filter of the control's field, typed in the filter dialog: a code field or a filter that
+// ignores case is upper-cased; "Mostrar todo" removes every filter.
+void Filtrar(TDMPrincipal& dm) {
+  ConFuente(dm, [&dm](Activo& a, TKelDataSource& fuente) {
+    if (!a.campo) return;
+    const QString nombre = a.campo->FieldName();
+    QString filtro = fuente.GetFiltro(nombre);
+    const int respuesta = EditarFiltro(a.DataSet(), nombre, filtro, dm.IgnorarMayusMinus);
+    if (respuesta == mrOk) {
+      auto* texto = qobject_cast<TKelIBStringField*>(a.campo);
+      if ((texto && texto->Codigo()) || dm.IgnorarMayusMinus) filtro = filtro.toUpper();
+      fuente.AddFiltro(nombre, filtro, dm.IgnorarMayusMinus, false);
+    } else if (respuesta == mrYes) {
+      fuente.BorrarFiltros();
+    }
+    a.Hecho();
+  });
+}
+
+// The data of the control written as a spreadsheet file in the export folder, then the result.
+void ExportarExcel(TDMPrincipal& dm) {
+  Activo a(dm);
+  TDataSet* dataSet = a.DataSet();
+  if (!dataSet) return;
+  const QString fichero =
+      NombreFicheroExportar(dataSet, dm.CarpetaExport, a.form ? a.form->Caption() : QString()) + QStringLiteral(".slk");
+  int filas = 0;
+  {
+    TBusyCursor reloj;
+    filas = ExportarSYLK(*dataSet, fichero);
+  }
+  if (auto* form = qobject_cast<TFormBase*>(a.form)) {
+    auto* dlg = qobject_cast<TDlgExportResultado*>(
+        CrearFormHijoBloqueando(form, &TDlgExportResultado::staticMetaObject, 0, QString()));
+    dlg->Fichero = fichero;
+    dlg->LblMsg->SetCaption(QString::number(filas) + QStringLiteral(" registros exportados al fichero ") + fichero);
+  }
+  a.Hecho();
+}
+
 [[noreturn]] void NoSoportada() {
   throw Exception(QStringLiteral("Función TDMPrincipal.DBImportarExcelExecuteno no soportada."));
 }
@@ -202,7 +276,7 @@ std::vector<Definicion> Definiciones() {
       {"DBAnterior", "DBEdit", "Anterior", "Ir al registro anterior", "", sinFuente(&TDataSet::Prior)},
       {"DBSiguiente", "DBEdit", "Siguiente", "Ir al siguiente registro", "", sinFuente(&TDataSet::Next)},
       {"DBUltimo", "DBEdit", "Ultimo", "Ir al último registro", "", sinFuente(&TDataSet::Last)},
-      {"DBFiltrar", "DBEdit", "Filtrar", "Filtrar", "F7", {}},
+      {"DBFiltrar", "DBEdit", "Filtrar", "Filtrar", "F7", [](TDMPrincipal& dm, QObject*) { Filtrar(dm); }},
       {"DBMostrarTodo", "DBEdit", "Mostrar todo", "Restablecer filtros", "Shift+Ctrl+F7",
        [](TDMPrincipal& dm, QObject*) {
          ConFuente(dm, [](Activo& a, TKelDataSource& f) {
@@ -210,7 +284,13 @@ std::vector<Definicion> Definiciones() {
            a.Hecho();
          });
        }},
-      {"DBLista", "DBEdit", "Lista", "Lista", "F5", {}},
+      {"DBLista", "DBEdit", "Lista", "Lista", "F5",
+       [](TDMPrincipal& dm, QObject*) {
+         if (auto* cabLinDet = qobject_cast<TFormCabLinDet*>(dm.GetActiveForm())) {
+           cabLinDet->SetDetalleVisible(!cabLinDet->GetDetalleVisible());
+           dm.Handled = true;
+         }
+       }},
       {"DBOjear", "DBEdit", "Ojear", "Ojear", "F6", {}},
       {"DBOjearFiltrar", "DBEdit", "Ojear y filtrar", "Ojear y filtrar", "", {}},
       {"DBOrdenarASC", "DBEdit", "Ordenar asc.", "Ordenar asc.", "Shift+F8",
@@ -246,11 +326,25 @@ std::vector<Definicion> Definiciones() {
            Formulario(dm, &TKelFormBase::Cancelar, sender);
          }
        }},
-      {"DBExportarExcel", "DBEdit", "Exportar a hoja de cálculo", "Exportar a hoja de cálculo", "", {}},
+      {"DBExportarExcel", "DBEdit", "Exportar a hoja de cálculo", "Exportar a hoja de cálculo", "",
+       [](TDMPrincipal& dm, QObject*) { ExportarExcel(dm); }},
       {"DBImportarExcel", "DBEdit", "Importar de hoja de cálculo", "Importar desde hoja de cálculo", "",
        [](TDMPrincipal&, QObject*) { NoSoportada(); }},
-      {"DBInformacionFiltro", "DBEdit", "Informacion filtro", "Información filtro", "Ctrl+F7", {}},
-      {"DBInfoRegistro", "DBEdit", "Info. registro", "Información del registro", "Ctrl+F8", {}},
+      {"DBInformacionFiltro", "DBEdit", "Informacion filtro", "Información filtro", "Ctrl+F7",
+       [](TDMPrincipal& dm, QObject*) {
+         ConFuente(dm, [](Activo& a, TKelDataSource& f) {
+           EditarFiltros(&f);
+           a.Hecho();
+         });
+       }},
+      {"DBInfoRegistro", "DBEdit", "Info. registro", "Información del registro", "Ctrl+F8",
+       [](TDMPrincipal& dm, QObject*) {
+         Activo a(dm);
+         if (TDataSet* dataSet = a.DataSet()) {
+           MostrarZoom(dataSet);
+           a.Hecho();
+         }
+       }},
       {"DBTotales", "DBEdit", "Totales", "Totales", "",
        [](TDMPrincipal& dm, QObject*) {
          Activo a(dm);
@@ -266,9 +360,9 @@ std::vector<Definicion> Definiciones() {
          if (Application()) Application()->Terminate();
          dm.Handled = true;
        }},
-      {"Copiar", "General", "Copiar", "Copiar", "Ctrl+C", {}},
-      {"Pegar", "General", "Pegar", "Pegar", "Ctrl+V", {}},
-      {"Cortar", "General", "Cortar", "Cortar", "Ctrl+X", {}},
+      {"Copiar", "General", "Copiar", "Copiar", "Ctrl+C", [](TDMPrincipal& dm, QObject*) { EnMemo(dm, &QPlainTextEdit::copy); }},
+      {"Pegar", "General", "Pegar", "Pegar", "Ctrl+V", [](TDMPrincipal& dm, QObject*) { EnMemo(dm, &QPlainTextEdit::paste); }},
+      {"Cortar", "General", "Cortar", "Cortar", "Ctrl+X", [](TDMPrincipal& dm, QObject*) { EnMemo(dm, &QPlainTextEdit::cut); }},
       {"Aceptar", "General", "&Aceptar", "Aceptar", "",
        [](TDMPrincipal& dm, QObject* sender) { Formulario(dm, &TKelFormBase::Aceptar, sender); }},
       {"Cancelar", "General", "&Cancelar", "Cancelar", "",
@@ -281,24 +375,20 @@ std::vector<Definicion> Definiciones() {
        [](TDMPrincipal& dm, QObject*) { CambiarPagina(dm, true); }},
       {"NavCtrlPgUp", "Navigation", "Pestaña anterior", "Pestaña anterior", "",
        [](TDMPrincipal& dm, QObject*) { CambiarPagina(dm, false); }},
-      {"NavAbajo", "Navigation", "Abajo", "Abajo", "", {}},
-      {"NavArriba", "Navigation", "Arriba", "Arriba", "", {}},
-      {"NavIzquierda", "Navigation", "Izquierda", "Izquierda", "", {}},
-      {"NavDerecha", "Navigation", "Derecha", "Derecha", "", {}},
-      {"NavIntro", "Navigation", "Intro", "", "", {}},
+      {"NavAbajo", "Navigation", "Abajo", "Abajo", "", [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoAbajo); }},
+      {"NavArriba", "Navigation", "Arriba", "Arriba", "", [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoArriba); }},
+      {"NavIzquierda", "Navigation", "Izquierda", "Izquierda", "", [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoIzquierda); }},
+      {"NavDerecha", "Navigation", "Derecha", "Derecha", "", [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoDerecha); }},
+      {"NavIntro", "Navigation", "Intro", "", "", [](TDMPrincipal& dm, QObject*) { Intro(dm); }},
       {"DBCopiarAnterior", "DBEdit", "Copiar anterior", "", "F8", {}},
   };
 }
 
 }  // namespace
 
-TDataSource* FuenteDeControl(QObject* Control) {
-  if (!Control || !IsPublishedProp(Control, QStringLiteral("DataSource"))) return nullptr;
-  return qobject_cast<TDataSource*>(GetPropValue(Control, QStringLiteral("DataSource")).value<QObject*>());
-}
-
 TField* CampoDeControl(QObject* Control) {
-  TDataSource* fuente = FuenteDeControl(Control);
+  if (!Control || !IsPublishedProp(Control, QStringLiteral("DataSource"))) return nullptr;
+  auto* fuente = qobject_cast<TDataSource*>(GetPropValue(Control, QStringLiteral("DataSource")).value<QObject*>());
   TDataSet* dataSet = fuente ? fuente->DataSet() : nullptr;
   return dataSet ? dataSet->FindField(ControlField(Control)) : nullptr;
 }
@@ -306,6 +396,7 @@ TField* CampoDeControl(QObject* Control) {
 void RegistrarImprimirInforme(TImprimirInforme Imprimir) { ImprimirInforme() = std::move(Imprimir); }
 
 void CrearKelActions(TDMPrincipal* DMPrincipal) {
+  RegisterFormClass<TDlgExportResultado>();
   TActionList* lista = DMPrincipal->KelActions();
   for (Definicion& d : Definiciones()) {
     auto* accion = new TAction(DMPrincipal);

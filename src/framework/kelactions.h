@@ -13,14 +13,12 @@ class QObject;
 namespace ov {
 
 class TDataSet;
-class TDataSource;
 class TDMPrincipal;
 class TField;
 class TForm;
 
-// The data source a control publishes (DataSource), and the field it edits (DataField, or the
-// selected field of a grid); null when it has none.
-TDataSource* FuenteDeControl(QObject* Control);
+// The field a data control edits: its published DataSource's dataset and its field (DataField,
+// or the selected field of a grid); null when it has none.
 TField* CampoDeControl(QObject* Control);
 
 // Fills the main data module's KelActions with the shared actions: name, category, caption,

@@ -8,6 +8,7 @@
 #include "platform/classregistry.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/menus.h"
 #include "platform/sysutils.h"
@@ -526,5 +527,13 @@ void TKelAppMenus::MenuClick(QObject* Sender) {
 }
 
 bool EsMenuDinamico(const QObject* Entry) { return Entry && Entry->property(kMenuDinamico).toBool(); }
+
+std::function<void(QObject* Sender)> EventoClick(QObject* Component) {
+  if (auto* entrada = qobject_cast<TMenuItem*>(Component)) return entrada->OnClick;
+  if (auto* control = dynamic_cast<ControlCore*>(Component)) return control->OnClick;
+  if (Component && IsPublishedEvent(Component, QStringLiteral("OnClick")))
+    return GetNotifyEvent(Component, QStringLiteral("OnClick"));
+  return {};
+}
 
 }  // namespace ov

@@ -204,5 +204,8 @@ class TKelAppMenus : public QObject {
 
 // True for a menu entry created from a database definition (not designed into its form).
 bool EsMenuDinamico(const QObject* Entry);
+// The click handler of a component (a menu entry, a control, or a published OnClick); empty when
+// it has none assigned.
+std::function<void(QObject* Sender)> EventoClick(QObject* Component);
 
 }  // namespace ov

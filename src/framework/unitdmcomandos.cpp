@@ -11,25 +11,24 @@
 #include "foundation/trace.h"
 #include "framework/kelappmenus.h"
 #include "framework/unitdm.h"
+#include "framework/unitdmprincipal.h"
 #include "framework/unitkelformbase.h"
 #include "platform/classregistry.h"
 #include "platform/fields.h"
-#include "platform/gui/controls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/screen.h"
 
 #include <QCoreApplication>
 
-#include <optional>
-
 namespace ov {
 
 namespace {
 
-std::optional<QString>& VersionFijada() {
-  static std::optional<QString> version;
-  return version;
+// The version of the running program: the start-up object's, else the program file's.
+QString VersionPrograma() {
+  if (const TInitAppBase* inicio = TInitAppBase::Instancia()) return inicio->AppVersion;
+  return GetFileVersion(QCoreApplication::applicationFilePath());
 }
 
 // Shows the new form modally when its creator cannot leave it beside itself.
@@ -50,15 +49,6 @@ QObject* BuscarComponente(TForm* form, const QString& nombre) {
   for (int i = 0; i < form->ComponentCount(); ++i)
     if (form->Components(i)->Name().toUpper() == buscado) return ObjectOf(form->Components(i));
   return nullptr;
-}
-
-// The click handler of a component, when it publishes one and it is assigned.
-TNotifyEvent ClickDe(QObject* componente) {
-  if (auto* entrada = qobject_cast<TMenuItem*>(componente)) return entrada->OnClick;
-  if (auto* control = dynamic_cast<ControlCore*>(componente)) return control->OnClick;
-  if (componente && IsPublishedEvent(componente, QStringLiteral("OnClick")))
-    return GetNotifyEvent(componente, QStringLiteral("OnClick"));
-  return {};
 }
 
 QString Literal(const QString& texto) { return QLatin1Char('\'') + QString(texto).replace('\'', "''") + QLatin1Char('\''); }
@@ -204,13 +194,6 @@ void Protocolo::BorrarOtros(const QString& perteneceA, const QStringList& codigo
 
 }  // namespace
 
-QString VersionPrograma() {
-  if (VersionFijada()) return *VersionFijada();
-  return GetFileVersion(QCoreApplication::applicationFilePath());
-}
-
-void SetVersionPrograma(const QString& Version) { VersionFijada() = Version; }
-
 QString NombreBaseForm(const TForm* Form) { return StripNumericSuffix(Form->Name(), QStringLiteral("_")); }
 
 void TDM::EjecutarComando(QObject* Sender, const QString& Comando) {
@@ -229,7 +212,7 @@ void TDM::EjecutarComando(QObject* Sender, const QString& Comando) {
   if (!comando.Comp().isEmpty()) {
     TForm* destino = BuscarForm(comando.Form());
     QObject* componente = destino ? BuscarComponente(destino, comando.Comp()) : nullptr;
-    if (const TNotifyEvent click = ClickDe(componente)) click(componente);
+    if (const TNotifyEvent click = EventoClick(componente)) click(componente);
     return;
   }
   const QString nombreClase = Menus() ? Menus()->ClasesForm().Values(comando.Form()) : QString();
@@ -251,8 +234,10 @@ void TDM::ProtocolizarFormulario(TForm* Form) {
   try {
     const QString version = VersionPrograma();
     QVariant guardada;
-    RegGetValue(0, clave, QStringLiteral("VersionComponentes"), guardada, IBTrProdRW());
-    if (guardada.toString() == version) return;
+    // Recorded once per version; a program without version records every time.
+    if (RegGetValue(0, clave, QStringLiteral("VersionComponentes"), guardada, IBTrProdRW()) && !version.isEmpty() &&
+        guardada.toString() == version)
+      return;
 
     TIBQuery* ro = KelDB()->DefaultROQuery();
     QString condicion = QStringLiteral("CODIGO = 'FORMULARIO' ");

@@ -1,5 +1,5 @@
-// The connection's side of the database menus: the program version that forms are recorded
-// for (TDM::ProtocolizarFormulario), and the base name and code of a form.
+// The connection's side of the database menus: the base name under which a form is recorded
+// (TDM::ProtocolizarFormulario) and found by the commands (TDM::EjecutarComando).
 #pragma once
 
 #include <QString>
@@ -7,10 +7,6 @@
 namespace ov {
 
 class TForm;
-
-// The version of the running program (its file version unless set).
-QString VersionPrograma();
-void SetVersionPrograma(const QString& Version);
 
 // The form's name without a numeric suffix ("FormCabLinDet_2" -> "FormCabLinDet"), so that
 // numbered copies of a form share one record.

@@ -3,6 +3,7 @@
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
+#include "framework/kelappmenus.h"
 #include "framework/unitdm.h"
 #include "framework/unitdmprincipal.h"
 #include "platform/classregistry.h"
@@ -39,7 +40,10 @@ void TFormBase::CreateComponents() {
 TDM* TFormBase::GetDM() const { return qobject_cast<TDM*>(DataModule()); }
 
 void TFormBase::FormCreate(QObject*) {
-  if (GetDM()) {
+  formMenu_ = nullptr;
+  if (TDM* dm = GetDM()) {
+    dm->ProtocolizarFormulario(this);
+    if (dm->Menus()) formMenu_ = dm->Menus()->AplicarMenus(this);
     SetDataModule(DataModule());
   } else if (NecesitaDataModule() && Application() && Application()->MainForm() &&
              Application()->MainForm() != this) {
@@ -180,13 +184,27 @@ bool TFormBase::TeclaFija(ControlCore* Control, int& Key, TShiftState Shift) {
   }
 }
 
+// The component of the database menu that carries the shortcut: a button that publishes Down is
+// toggled, and the click handler runs (the key is then handled).
+bool TFormBase::PulsarMenuBD(TShortCut ShortCut, bool DelControl) {
+  QObject* componente = formMenu_ ? formMenu_->GetControlByShortCut(ShortCut, DelControl) : nullptr;
+  if (!componente) return false;
+  if (IsPublishedProp(componente, QStringLiteral("Down")))
+    SetPropValue(componente, QStringLiteral("Down"), !GetPropValue(componente, QStringLiteral("Down")).toBool());
+  const TNotifyEvent click = EventoClick(componente);
+  if (click) click(componente);
+  return bool(click);
+}
+
 void TFormBase::FormKeyDown(QObject*, int& Key, TShiftState Shift) {
   ControlCore* control = ActiveControl();
   bool handled = false, procesarForm = true, procesarMenuBD = true, anularTecla = false;
   try {
     ProcesarTecla(control, Key, Shift, procesarForm, procesarMenuBD, anularTecla);
-    if (procesarForm && !Menu() && dmPrincipal_) {
-      const TShortCut pressed = ShortCut(Key, Shift & kShiftKeys);
+    const TShortCut pressed = ShortCut(Key, Shift & kShiftKeys);
+    if (procesarForm) handled = PulsarMenuBD(pressed, true);
+    if (!handled && procesarMenuBD) handled = PulsarMenuBD(pressed, false);
+    if (!handled && procesarForm && !Menu() && dmPrincipal_) {
       TActionList* actions = dmPrincipal_->KelActions();
       for (int i = 0; i < actions->ActionCount() && !handled; ++i) {
         if (actions->Actions(i)->ShortCut() == pressed) {

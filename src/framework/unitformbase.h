@@ -7,6 +7,7 @@
 namespace ov {
 
 class TDM;
+class TKelFormMenu;
 class TDMPrincipal;
 
 class TFormBase : public TKelFormBase {
@@ -20,6 +21,9 @@ class TFormBase : public TKelFormBase {
   // The form's transaction component ("write", "read_committed", "rec_version", "nowait").
   TIBTransaction* IBT() const { return ibt_; }
   TDMPrincipal* DMPrincipal() const { return dmPrincipal_; }
+  // The merged database menu of the form (kept by its connection's menus); null without one.
+  TKelFormMenu* FormMenu() const { return formMenu_; }
+  void SetFormMenu(TKelFormMenu* Menu) { formMenu_ = Menu; }
   void SetDMPrincipal(TDMPrincipal* dm) { dmPrincipal_ = dm; }
 
   // The data module when it is a TDM, else null.
@@ -48,10 +52,12 @@ class TFormBase : public TKelFormBase {
 
  private:
   bool TeclaFija(ControlCore* Control, int& Key, TShiftState Shift);
+  bool PulsarMenuBD(TShortCut ShortCut, bool DelControl);
   bool Ejecutar(const QString& Accion);
 
   TIBTransaction* ibt_ = nullptr;
   TDMPrincipal* dmPrincipal_ = nullptr;
+  TKelFormMenu* formMenu_ = nullptr;
 };
 
 // A memo, plain or data-aware: Enter there is a line break.

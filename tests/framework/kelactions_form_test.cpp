@@ -7,14 +7,30 @@
 
 #include "datasets/keldatasource.h"
 #include "datasets/kelibdataset.h"
+#include "datasets/kelmemorytable.h"
 #include "firebird/ibdatabase.h"
+#include "foundation/kelutils.h"
 #include "framework/kelactions.h"
+#include "framework/unitdlgexportresultado.h"
+#include "framework/unitdlgfiltro.h"
+#include "framework/unitdlgfiltros.h"
+#include "platform/gui/stringgrid.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/screen.h"
+#include "framework/unitdlgzoom.h"
+#include "platform/memdataset.h"
 #include "framework/unitformbase.h"
 #include "platform/apphooks.h"
 #include "platform/fields.h"
 #include "platform/gui/actions.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/stdctrls.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace ov::test {
 
@@ -43,6 +59,7 @@ class TFormAcciones : public TFormBase {
   TKelDataSource* DS = nullptr;
   TPageControl* Paginas = nullptr;
   TEditDatos *Codigo = nullptr, *Nombre = nullptr;
+  TMemo* Memo = nullptr;
 
  protected:
   void CreateComponents() override {
@@ -61,6 +78,9 @@ class TFormAcciones : public TFormBase {
     Paginas->setGeometry(0, 0, 300, 200);
     Codigo = Edit("EdtCodigo", "CODIGO", Pagina("Uno"));
     Nombre = Edit("EdtNombre", "NOMBRE", Pagina("Dos"));
+    Memo = new TMemo(this, this);
+    Memo->SetName("Memo");
+    Memo->setGeometry(0, 210, 300, 60);
   }
   void DoAbrirDatasets() override { Query->Open(); }
 
@@ -184,6 +204,147 @@ TEST_F(KelActionsFormTest, ShowAllAndOrderWorkOnTheFieldOfTheControl) {
   EXPECT_GT(primero, form_->Query->FieldByName("CODIGO")->AsString());
 }
 
+TEST_F(KelActionsFormTest, F7FiltersTheFieldAndMostrarTodoRemovesTheFilters) {
+  form_->Query->Last();
+  const QString ultimo = form_->Query->FieldByName("CODIGO")->AsString();
+  ModalDriver::Instance().NextForm<TDlgFiltro>([&](TDlgFiltro& dlg) {
+    EXPECT_EQ(dlg.Caption(), "Filtro");
+    EXPECT_EQ(dlg.Etiqueta(), "Código");  // the field's label from the dictionary
+    dlg.EdtFiltro->SetText(ultimo);
+    dlg.BtnAceptar->Click();
+  });
+  KeyTo(form_, Qt::Key_F7);
+  EXPECT_EQ(form_->DS->GetFiltro("CODIGO"), ultimo);
+  EXPECT_EQ(Filas(), 1);
+  ASSERT_TRUE(ShowAndActivate(form_));
+  form_->SetActiveControl(form_->Codigo);
+  ModalDriver::Instance().NextForm<TDlgFiltro>([&](TDlgFiltro& dlg) {
+    EXPECT_EQ(dlg.Filtro(), ultimo);
+    dlg.KelBitBtn1->Click();
+  });
+  KeyTo(form_, Qt::Key_F7);
+  EXPECT_TRUE(form_->DS->Filtros().IsEmpty());
+  EXPECT_GT(Filas(), 1);
+}
+
+TEST_F(KelActionsFormTest, CtrlF7ListsTheFiltersToEditThem) {
+  form_->Query->Last();
+  const QString ultimo = form_->Query->FieldByName("CODIGO")->AsString();
+  const QString nombre = form_->Query->FieldByName("NOMBRE")->AsString();
+  form_->DS->AddFiltro("CODIGO", ultimo);
+  ModalDriver::Instance().NextForm<TDlgFiltros>([&](TDlgFiltros& dlg) {
+    EXPECT_EQ(dlg.Caption(), "Filtros");
+    EXPECT_EQ(dlg.Lista->Cells(0, 0), "Campo");
+    EXPECT_EQ(dlg.Lista->Cells(1, 0), "Filtro");
+    EXPECT_EQ(dlg.Lista->Cells(0, 1), "Código");
+    EXPECT_EQ(dlg.Lista->Cells(1, 1), ultimo);
+    EXPECT_EQ(dlg.Lista->Columns(0).PickList, QStringList({"Código", form_->Query->FieldByName("NOMBRE")->DisplayLabel()}));
+    // Clearing the field clears its filter; a second row filters the name.
+    dlg.Lista->SetCells(0, 1, QString());
+    dlg.ListaSetEditText(dlg.Lista, 0, 1, QString());
+    EXPECT_EQ(dlg.Lista->Cells(1, 1), "");
+    dlg.Lista->SetCells(0, 2, form_->Query->FieldByName("NOMBRE")->DisplayLabel());
+    dlg.Lista->SetCells(1, 2, nombre);
+    dlg.BtnAceptar->Click();
+  });
+  KeyTo(form_, Qt::Key_F7, Qt::ControlModifier);
+  EXPECT_EQ(form_->DS->Filtros().ToQStringList(), QStringList{"NOMBRE=" + nombre});
+  EXPECT_EQ(Filas(), 1);
+}
+
+TEST_F(KelActionsFormTest, TheCaseChoiceIsOfferedForTextOnly) {
+  SetVariable("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS", "S");
+  SetVariable("FILTROS_IGNORAR_MAYUS_MINUS", "N");
+  int altoTexto = 0;
+  ModalDriver::Instance().NextForm<TDlgFiltro>([&](TDlgFiltro& dlg) {
+    EXPECT_TRUE(dlg.CBIgnorar->Visible());
+    altoTexto = dlg.Height();
+    dlg.CBIgnorar->SetChecked(true);
+    dlg.EdtFiltro->SetText("abc");
+    dlg.BtnCancelar->Click();
+  });
+  QString filtro;
+  bool ignorar = false;
+  EXPECT_EQ(EditarFiltro(form_->Query, "CODIGO", filtro, ignorar), mrCancel);
+  EXPECT_EQ(filtro, "abc");  // handed back also when cancelled
+  EXPECT_TRUE(ignorar);
+  EXPECT_EQ(GetVariable("FILTROS_IGNORAR_MAYUS_MINUS"), "S");
+
+  TMemoryData numeros;
+  numeros.FieldDefs().Add("N", ftInteger);
+  numeros.Open();
+  ModalDriver::Instance().NextForm<TDlgFiltro>([&](TDlgFiltro& dlg) {
+    EXPECT_FALSE(dlg.CBIgnorar->Visible());
+    EXPECT_EQ(dlg.Height(), altoTexto - 24);
+    dlg.BtnAceptar->Click();
+  });
+  EXPECT_EQ(EditarFiltro(&numeros, "N", filtro, ignorar), mrOk);
+  EXPECT_FALSE(ignorar);
+  EXPECT_EQ(EditarFiltro(&numeros, "NO_EXISTE", filtro, ignorar), 0);
+}
+
+TEST_F(KelActionsFormTest, CtrlF8ShowsTheRecordLastFieldFirst) {
+  form_->Query->First();
+  const QString codigo = form_->Query->FieldByName("CODIGO")->AsString();
+  ModalDriver::Instance().NextForm<TDlgZoom>([&](TDlgZoom& dlg) {
+    EXPECT_EQ(dlg.Caption(), "Zoom - OV_RECURSO_ESTADO");
+    QStringList filas;
+    for (dlg.Lista->First(); !dlg.Lista->Eof(); dlg.Lista->Next())
+      filas << dlg.Lista->FieldByName("NomInt")->AsString() + "=" + dlg.Lista->FieldByName("ContCampo")->AsString();
+    EXPECT_EQ(filas.join(" ").toStdString(),
+              ("NOMBRE=" + form_->Query->FieldByName("NOMBRE")->AsString() + " CODIGO=" + codigo).toStdString());
+    dlg.BtnAceptar->Click();
+  });
+  KeyTo(form_, Qt::Key_F8, Qt::ControlModifier);
+}
+
+// The folder chooser answers a given folder; the other dialogs are not expected.
+class CarpetaElegida : public DialogProvider {
+ public:
+  explicit CarpetaElegida(QString carpeta) : carpeta_(std::move(carpeta)) {}
+  TModalResult Message(const QString&, const QString&, TMsgDlgType, TMsgDlgButtons) override { return mrCancel; }
+  bool Input(const QString&, const QString&, QString&) override { return false; }
+  bool File(TFileRequest&) override { return false; }
+  bool Folder(const QString&, QString& folder) override {
+    folder = carpeta_;
+    return true;
+  }
+  bool Color(TColor&) override { return false; }
+  bool Date(TDateRequest&) override { return false; }
+
+ private:
+  QString carpeta_;
+};
+
+TEST_F(KelActionsFormTest, ExportingWritesTheFileAndOffersToMoveIt) {
+  QTemporaryDir exportar, otra;
+  principal_->CarpetaExport = exportar.path();
+  EXPECT_TRUE(principal_->EjecutarAccion(principal_->Accion("DBExportarExcel")));
+  TDlgExportResultado* dlg = nullptr;
+  for (int i = 0; i < Screen()->FormCount(); ++i)
+    if (auto* d = qobject_cast<TDlgExportResultado*>(Screen()->Forms(i))) dlg = d;
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_FALSE(form_->isEnabled());
+  EXPECT_EQ(QFileInfo(dlg->Fichero).path(), exportar.path());
+  EXPECT_TRUE(QFile::exists(dlg->Fichero));
+  EXPECT_EQ(dlg->LblMsg->Caption(), QStringLiteral("%1 registros exportados al fichero %2").arg(Filas()).arg(dlg->Fichero));
+
+  EXPECT_EQ(ErrorOf([&] { dlg->BtnAbrirClick(dlg->BtnAbrir); }),
+            "No se puede averiguar el acceso al programa de hoja de cálculo");
+  const QString nombre = QFileInfo(dlg->Fichero).fileName();
+  auto anterior = SetDialogProvider(std::make_unique<CarpetaElegida>(otra.path()));
+  dlg->BtnCambiar->Click();
+  SetDialogProvider(std::move(anterior));
+  EXPECT_EQ(dlg->Fichero, QDir(otra.path()).filePath(nombre));
+  EXPECT_TRUE(QFile::exists(dlg->Fichero));
+  EXPECT_FALSE(QFile::exists(QDir(exportar.path()).filePath(nombre)));
+  EXPECT_TRUE(dlg->LblMsg->Caption().endsWith(dlg->Fichero));
+  EXPECT_EQ(principal_->CarpetaExport, otra.path());
+  dlg->Cerrar();
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_TRUE(form_->isEnabled());
+}
+
 TEST_F(KelActionsFormTest, TotalsCountTheRecords) {
   Responder(mrOk);
   form_->Query->Next();
@@ -199,6 +360,17 @@ TEST_F(KelActionsFormTest, CtrlPgDnMovesToTheNextPage) {
   EXPECT_EQ(form_->Paginas->ActivePageIndex(), 0);
   EXPECT_TRUE(principal_->EjecutarAccion(principal_->Accion("NavCtrlPgDown")));
   EXPECT_EQ(form_->Paginas->ActivePageIndex(), 1);
+}
+
+TEST_F(KelActionsFormTest, CopyCutAndPasteInAMemo) {
+  form_->SetActiveControl(form_->Memo);
+  form_->Memo->setPlainText("uno dos");
+  form_->Memo->selectAll();
+  KeyTo(form_, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(form_->Memo->toPlainText(), "");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "uno dos");
+  KeyTo(form_, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(form_->Memo->toPlainText(), "uno dos");
 }
 
 TEST_F(KelActionsFormTest, ImportingASpreadsheetIsNotSupported) {

@@ -5,8 +5,8 @@
 #include "guitestsupport.h"
 
 #include "framework/kelappmenus.h"
-#include "framework/unitdmcomandos.h"
-#include "framework/unitkelformbase.h"
+#include "framework/unitdmprincipal.h"
+#include "framework/unitformbase.h"
 #include "platform/classregistry.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
@@ -78,10 +78,33 @@ class TFormConUnNombreDeClaseMuchoMasLargoDeLoQueCabeEnLaColumnaDeSuTabla : publ
   using TKelFormBase::TKelFormBase;
 };
 
+// A connected form with a button whose shortcut comes from the database.
+class TFormTeclasMenu : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+  TButton* Boton = nullptr;
+  int clics = 0;
+
+ protected:
+  void CreateComponents() override {
+    TFormBase::CreateComponents();
+    SetName("FormTeclasMenu");
+    Boton = new TButton(this, this);
+    Boton->SetName("BtnTecla");
+    Boton->SetCaption("Tecla");
+    Boton->OnClick = [this](QObject*) { ++clics; };
+  }
+};
+
 class ComandosTest : public DemoSuite {
  protected:
   static void SetUpTestSuite() {
     DemoSuite::SetUpTestSuite();
+    RegisterFormClass<TFormTeclasMenu>();
+    Exec({"insert into Z_FORM (COD_APLICACION, CODIGO, ES_FIJO) values ('OVANTA', 'FORMTECLASMENU', 'N')",
+          "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, ES_FIJO, VISIBLE, SHORTCUT) values "
+          "('OVANTA', 'FORMTECLASMENU', 'BTNTECLA', 'S', 'S', 'F9')"});
     RegisterFormClass<TFormLlamador>();
     RegisterFormClass<TFormConUnNombreDeClaseMuchoMasLargoDeLoQueCabeEnLaColumnaDeSuTabla>();
     RegistrarSiFalta<TFormConsulta>();
@@ -174,6 +197,18 @@ TEST_F(ComandosTest, NothingWithoutACallingFrameworkForm) {
   EXPECT_EQ(Screen()->FormCount(), Application()->MainForm() ? 2 : 1);
 }
 
+TEST_F(ComandosTest, ACreatedFormIsRecordedAndItsDatabaseShortcutsWork) {
+  auto* form = CreateDesigned<TFormTeclasMenu>(llamador_);
+  ASSERT_NE(form->FormMenu(), nullptr);
+  EXPECT_EQ(form->Boton->Caption(), "Tecla (F9)");
+  EXPECT_EQ(Scalar("select NOMBRE_CLASE from Z_FORM where CODIGO = 'FORMTECLASMENU'").toString().toStdString(),
+            "TFormTeclasMenu");
+  ASSERT_TRUE(ShowAndActivate(form));
+  KeyTo(form, Qt::Key_F9);
+  EXPECT_EQ(form->clics, 1);
+  delete form;
+}
+
 TEST_F(ComandosTest, RecordingAFormWritesItsRowsOncePerVersion) {
   Exec({"insert into Z_FORM (COD_APLICACION, CODIGO, ES_FIJO) values ('OVANTA', 'FORMREGISTRO', 'N')",
         "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, ES_FIJO) values ('OVANTA', 'FORMREGISTRO', 'VIEJO', 'S')",
@@ -188,7 +223,8 @@ TEST_F(ComandosTest, RecordingAFormWritesItsRowsOncePerVersion) {
         // An entry without name is found by its caption; its stored code holds an apostrophe.
         "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A, COD_FORM_COMP_TIPO, ES_FIJO, "
         "ETIQUETA) values ('OVANTA', 'FORMREGISTRO', 'L''ENTRADA', 'USUARIOS1', 'ITEM', 'S', 'Sin nombre')"});
-  SetVersionPrograma("1.2.3.4");
+  TInitAppBase inicio;
+  inicio.AppVersion = "1.2.3.4";
   auto* form = CreateDesigned<TFormLlamador>(nullptr);
   form->SetName("FormRegistro");
   // The entry created from the definition of the database is not recorded.
@@ -218,13 +254,13 @@ TEST_F(ComandosTest, RecordingAFormWritesItsRowsOncePerVersion) {
   Exec({"update Z_FORM_COMPONENT set ETIQUETA = 'Cambiada' where COD_FORM = 'FORMREGISTRO' and CODIGO = 'BTNCLIC'"});
   dm_->ProtocolizarFormulario(form);
   EXPECT_EQ(Filas("COD_FORM = 'FORMREGISTRO' and ETIQUETA = 'Cambiada'"), 1);
-  SetVersionPrograma("1.2.3.5");
+  inicio.AppVersion = "1.2.3.5";
   dm_->ProtocolizarFormulario(form);
   EXPECT_EQ(Filas("COD_FORM = 'FORMREGISTRO' and ETIQUETA = 'Cambiada'"), 0);
   delete form;
 
   // A numbered copy is recorded under the same code.
-  SetVersionPrograma("1.2.3.6");
+  inicio.AppVersion = "1.2.3.6";
   auto* copia = CreateDesigned<TFormLlamador>(nullptr);
   copia->SetName("FormRegistro_2");
   dm_->ProtocolizarFormulario(copia);
@@ -233,7 +269,8 @@ TEST_F(ComandosTest, RecordingAFormWritesItsRowsOncePerVersion) {
 }
 
 TEST_F(ComandosTest, ALongClassNameIsRecordedWithoutClass) {
-  SetVersionPrograma("9");
+  TInitAppBase inicio;
+  inicio.AppVersion = "9";
   auto* form = CreateDesigned<TFormConUnNombreDeClaseMuchoMasLargoDeLoQueCabeEnLaColumnaDeSuTabla>(nullptr);
   form->SetName("FormLarga");
   dm_->ProtocolizarFormulario(form);

@@ -2,6 +2,7 @@
 #include "datasets/kelfields.h"
 #include "framework/unitformseltab.h"
 #include "platform/fields.h"
+#include "platform/memdataset.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,52 @@ TEST(CampoTieneOjear, Decisions) {
   };
   for (const Caso& caso : casos) EXPECT_EQ(CampoTieneOjear(caso.hacer().get()), caso.tiene) << caso.nombre;
   EXPECT_FALSE(CampoTieneOjear(nullptr));
+}
+
+}  // namespace
+
+}  // namespace ov::test
+
+namespace ov::test {
+
+namespace {
+
+// A tree: A (1) > B (2) > C (3), and D (4) at the root; E (5) and F (6) are each other's parent.
+std::unique_ptr<TMemoryData> Arbol() {
+  auto arbol = std::make_unique<TMemoryData>();
+  arbol->FieldDefs().Add("ID", ftInteger);
+  arbol->FieldDefs().Add("PADRE", ftInteger);
+  arbol->FieldDefs().Add("NOMBRE", ftString, 10);
+  arbol->Open();
+  for (auto [id, padre, nombre] : std::vector<std::tuple<int, int, const char*>>{
+           {1, 0, "A"}, {2, 1, "B"}, {3, 2, "C"}, {4, 0, "D"}, {5, 6, "E"}, {6, 5, "F"}, {7, 2, "C"}}) {
+    arbol->Append();
+    arbol->FieldByName("ID")->SetAsInteger(id);
+    if (padre) arbol->FieldByName("PADRE")->SetAsInteger(padre);
+    arbol->FieldByName("NOMBRE")->SetAsString(nombre);
+    arbol->Post();
+  }
+  return arbol;
+}
+
+TEST(LocalizarValor, PathsAndPlainValues) {
+  auto arbol = Arbol();
+  EXPECT_TRUE(LocalizarValor(*arbol, "A/B/C", "/", "PADRE", "ID", "NOMBRE"));
+  EXPECT_EQ(arbol->FieldByName("ID")->AsInteger(), 3);
+  EXPECT_FALSE(LocalizarValor(*arbol, "A/X/C", "/", "PADRE", "ID", "NOMBRE"));
+  EXPECT_FALSE(LocalizarValor(*arbol, "B/C", "/", "PADRE", "ID", "NOMBRE"));  // B is no root
+  EXPECT_TRUE(LocalizarValor(*arbol, "D", "", "", "", "NOMBRE"));
+  EXPECT_EQ(arbol->FieldByName("ID")->AsInteger(), 4);
+  EXPECT_FALSE(LocalizarValor(*arbol, "d", "", "", "", "NOMBRE"));  // exact: letter case counts
+}
+
+TEST(RutaDeFila, FromTheRootDownAndSafeFromCycles) {
+  auto arbol = Arbol();
+  ASSERT_TRUE(arbol->Locate("ID", 3, 0));
+  EXPECT_EQ(RutaDeFila(*arbol, "NOMBRE", "/", "PADRE", "ID").toStdString(), "A/B/C");
+  EXPECT_EQ(arbol->FieldByName("ID")->AsInteger(), 3);
+  ASSERT_TRUE(arbol->Locate("ID", 5, 0));
+  EXPECT_EQ(RutaDeFila(*arbol, "NOMBRE", "/", "PADRE", "ID").toStdString(), "F/E");
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+#include "framework/unitdlgfiltros.h"
+
+#include "datasets/keldatasource.h"
+#include "framework/vetrautilswin.h"
+#include "platform/dataset.h"
+#include "platform/fields.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/stringgrid.h"
+
+#include <QPointer>
+
+namespace ov {
+
+void TDlgFiltros::CreateComponents() {
+  TDlgBase::CreateComponents();
+  Nombrar("DlgFiltros");
+  Ocultar(PanelTop);
+  Ocultar(PanelLeft);
+  Ocultar(PanelRight);
+  Lista = new TStringGrid(this, PanelCenter);
+  Lista->SetName("Lista");
+  Lista->SetAlign(alClient);
+  Lista->SetColCount(2);
+  Lista->SetRowCount(10);
+  Lista->SetFixedCols(0);
+  Lista->SetDefaultRowHeight(17);
+  Lista->SetColWidths(0, 222);
+  Lista->SetColWidths(1, 223);
+  Lista->SetOptions(Lista->Options() | goEditing | goAlwaysShowEditor);
+  Lista->OnSetEditText = [this](QObject* sender, int col, int row, const QString& value) {
+    ListaSetEditText(sender, col, row, value);
+  };
+}
+
+void TDlgFiltros::ListaSetEditText(QObject*, int ACol, int ARow, const QString& Value) {
+  if (ACol == 0 && Value.isEmpty()) Lista->SetCells(1, ARow, QString());
+}
+
+void EditarFiltros(TDataSource* DataSource) {
+  auto* fuente = qobject_cast<TKelDataSource*>(DataSource);
+  TDataSet* dataSet = fuente ? fuente->DataSet() : nullptr;
+  if (!dataSet) return;
+  QPointer<TDlgFiltros> dlg = CreateDesigned<TDlgFiltros>(GetFormPropietario(fuente));
+  struct Liberar {
+    QPointer<TDlgFiltros>& dlg;
+    ~Liberar() { delete dlg.data(); }
+  } liberar{dlg};
+  dlg->SetCaption(QStringLiteral("Filtros"));
+  TStringGrid* lista = dlg->Lista;
+  QStringList nombres, etiquetas;
+  for (int i = 0; i < dataSet->Fields().Count(); ++i) {
+    nombres << dataSet->Fields().Fields(i)->FieldName();
+    etiquetas << dataSet->Fields().Fields(i)->DisplayLabel();
+  }
+  lista->Columns(0).ButtonStyle = cbsPickList;
+  lista->Columns(0).PickList = etiquetas;
+  lista->SetCells(0, 0, QStringLiteral("Campo"));
+  lista->SetCells(1, 0, QStringLiteral("Filtro"));
+  const TStringList& filtros = fuente->Filtros();
+  for (int i = 0; i < filtros.Count() && i + 1 < lista->RowCount(); ++i) {
+    const qsizetype campo = nombres.indexOf(filtros.Names(i));
+    lista->SetCells(0, i + 1, campo >= 0 ? etiquetas[campo] : filtros.Names(i));
+    lista->SetCells(1, i + 1, filtros.ValueFromIndex(i));
+  }
+  if (dlg->ShowModal() != mrOk) return;
+  fuente->BorrarFiltros();
+  for (int fila = 1; fila < lista->RowCount(); ++fila) {
+    const qsizetype campo = etiquetas.indexOf(lista->Cells(0, fila));
+    if (!lista->Cells(0, fila).isEmpty() && campo >= 0) fuente->AddFiltro(nombres[campo], lista->Cells(1, fila), false);
+  }
+}
+
+}  // namespace ov
