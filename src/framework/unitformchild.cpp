@@ -238,8 +238,9 @@ TKelDBTreeView* TFormChild::CrearArbolCategorias(TDBGrid* Rejilla) {
   try {
     TIBCustomDataSet* dataSet = DataSetDeRejilla(Rejilla);
     QString keyField, refField, labelField;
-    bool plainForm = true, keyVisible = true;
-    if (!dataSet || !GetTreeViewFields(dataSet, keyField, refField, labelField, plainForm, keyVisible)) return nullptr;
+    bool conRejilla = true, unirIdYEtiqueta = true;
+    if (!dataSet || !GetTreeViewFields(dataSet, keyField, refField, labelField, conRejilla, unirIdYEtiqueta))
+      return nullptr;
     QWidget* parent = Rejilla->parentWidget();
     if (!qobject_cast<TPanel*>(parent) && !qobject_cast<TTabSheet*>(parent)) return nullptr;
     for (QObject* child : parent->children()) {
@@ -253,7 +254,7 @@ TKelDBTreeView* TFormChild::CrearArbolCategorias(TDBGrid* Rejilla) {
       tree->SetWidth(std::max(10, tree->Width()));
     }
     tree->SetVisible(true);
-    tree->SetJoinIdAndLabel(!plainForm);
+    tree->SetJoinIdAndLabel(unirIdYEtiqueta);
     tree->SetReadOnly(Rejilla->property("ReadOnly").toBool());
     if (!splitter) {
       splitter = new TSplitter(Rejilla->Owner(), parent);
@@ -291,9 +292,9 @@ TKelDBTreeView* TFormChild::CrearArbolCategorias(TDBGrid* Rejilla) {
     }
     tree->SetLabelFieldName(labelField);
     tree->SetDataSource(Rejilla->DataSource());
-    Rejilla->SetVisible(keyVisible);
-    splitter->SetVisible(keyVisible);
-    if (!keyVisible) tree->SetAlign(alClient);
+    Rejilla->SetVisible(conRejilla);
+    splitter->SetVisible(conRejilla);
+    tree->SetAlign(conRejilla ? alLeft : alClient);
     hecho = true;
   } catch (const std::exception& e) {
     ShowMessage(e.what());
