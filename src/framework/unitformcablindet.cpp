@@ -699,6 +699,7 @@ bool TFormCabLinDet::AbrirLista() {
   PanelLista->SetVisible(true);
   GridLista->SetDataSource(source);
   if (GridLista->isVisible()) GridLista->setFocus();
+  InicializarRejilla(GridLista);
   return respuesta;
 }
 

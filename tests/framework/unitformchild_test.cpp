@@ -17,6 +17,7 @@
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/timers.h"
 
 #include <QPointer>
 
@@ -166,6 +167,48 @@ TEST_F(FormChildTest, TheCategoryTreeSettingDoesNotCommitTheFormsEdits) {
   ASSERT_TRUE(RegGetValue(1, form_->ClaveRegistro(), "MostrarArbolCategorias", valor, &lectura));
   EXPECT_EQ(valor.toString(), antes ? "N" : "S");
   EXPECT_EQ(form_->ClaveRegistro(), dm_->CodAplicacion + "\\Formularios\\" + form_->Name());
+  RegDeleteValue(1, form_->ClaveRegistro(), "MostrarArbolCategorias", &lectura);
+}
+
+TEST_F(FormChildTest, TheFilterPanelSelectsExactlyTheRowsOfTheChosenClassification) {
+  Exec({"insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('A,B', 'Con coma')",
+        "insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('A', 'Solo A')",
+        "insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('B', 'Solo B')",
+        "insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('X..Y', 'Rango')",
+        "insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('@V|?', 'Variable')",
+        "insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('X', 'Solo X')",
+        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('T1', 'Uno', 'A,B')",
+        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('T2', 'Dos', 'A')",
+        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('T3', 'Tres', 'B')",
+        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('T4', 'Cuatro', 'X..Y')",
+        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('T5', 'Cinco', '@V|?')",
+        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('T6', 'Seis', 'X')"});
+  ASSERT_NE(Abrir("NOMBRE_TABLA=OV_ACTIVO"), nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  ASSERT_TRUE(form_->GetDetalleVisible());
+  EXPECT_TRUE(form_->Opciones1->Visible());
+  EXPECT_TRUE(form_->Arboldecategorias1->Checked());
+  auto* panel = form_->findChild<TPanel*>("PanelFiltroGridLista");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->Visible());
+  auto* grid = form_->findChild<TDBGrid*>("GridFiltroGridLista");
+  ASSERT_NE(grid, nullptr);
+  TDataSet* centros = grid->DataSource()->DataSet();
+  auto* timer = qobject_cast<TTimer*>(centros->TagObject());
+  ASSERT_NE(timer, nullptr);
+  TDataSet* activos = form_->ListaDatasets()[0];
+  const struct {
+    const char* centro;
+    QStringList activos;
+  } casos[] = {{"A,B", {"T1"}}, {"A", {"T2"}}, {"X..Y", {"T4"}}, {"@V|?", {"T5"}}};
+  for (const auto& c : casos) {
+    ASSERT_TRUE(centros->Locate("CODIGO", QString::fromUtf8(c.centro), {})) << c.centro;
+    EXPECT_TRUE(timer->Enabled()) << "each move restarts the timer";
+    timer->FireNow();
+    QStringList vistos;
+    for (activos->First(); !activos->Eof(); activos->Next()) vistos << activos->FieldByName("CODIGO")->AsString();
+    EXPECT_EQ(vistos, c.activos) << c.centro;
+  }
 }
 
 }  // namespace ov::test
