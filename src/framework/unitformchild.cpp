@@ -94,13 +94,6 @@ struct TransaccionPropia {
 
 }  // namespace
 
-TField* CampoDeControl(QObject* Control) {
-  if (!Control || !IsPublishedProp(Control, "DataSource") || !IsPublishedProp(Control, "DataField")) return nullptr;
-  auto* source = qobject_cast<TDataSource*>(GetPropValue(Control, "DataSource").value<QObject*>());
-  if (!source || !source->DataSet()) return nullptr;
-  return source->DataSet()->FindField(GetPropValue(Control, "DataField").toString());
-}
-
 TFormChild::TFormChild(ComponentCore* owner) : TFormBase(owner) {}
 
 TFormChild::~TFormChild() {
@@ -222,9 +215,7 @@ void TFormChild::GuardarControlActivo(QObject*) {
 
 void TFormChild::FormPonerTitulo(QObject*) {
   QString texto;
-  TForm* activa = Screen() ? Screen()->ActiveForm() : nullptr;
-  ControlCore* control = activa ? activa->ActiveControl() : nullptr;
-  TField* campo = control ? CampoDeControl(control->Widget()) : nullptr;
+  TField* campo = DMPrincipal() ? DMPrincipal()->GetCampoActivo() : nullptr;
   if (campo) {
     texto = campo->DisplayLabel() + ": ";
     if (campo->IsNull()) {

@@ -10,7 +10,6 @@ namespace ov {
 
 class TBitBtn;
 class TDataSet;
-class TField;
 class TDBGrid;
 class TKelDBTreeView;
 class TMainMenu;
@@ -18,9 +17,6 @@ class TMenuItem;
 class TPanel;
 class TStatusBar;
 class TTimer;
-
-// The field a data control edits (its DataSource and DataField); null for other controls.
-TField* CampoDeControl(QObject* Control);
 
 class TFormChild : public TFormBase {
   Q_OBJECT

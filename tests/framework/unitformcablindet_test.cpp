@@ -41,7 +41,7 @@ class FormCabLinDetTest : public DemoSuite {
     RegisterFormClass<TFormCabLinDet>();
     Exec({"insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
           "COD_FORM_TABLA_TIPO, NIVEL) values ('ALBARANES', 'CABECERA', null, 'CAB_ALBARAN_VENTA', 'N', 'CAB', "
-          "'REJILLA', 0)",
+          "'FORMULARIO', 0)",
           "insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
           "COD_FORM_TABLA_TIPO, NIVEL) values ('ALBARANES', 'LINEAS', 'select * from LIN_ALBARAN_VENTA where "
           "NRO_ALBARAN = :NRO_ALBARAN order by NRO_LINEA', 'LIN_ALBARAN_VENTA', 'N', 'LIN', 'REJILLA', 1)",
@@ -228,6 +228,9 @@ TEST_F(FormCabLinDetTest, DeliveryNoteScreenshot) {
   if (TTimer* lineas = form_->Temporizador(1)) lineas->FireNow();
   EXPECT_TRUE(DataSet("LINEAS")->Active());
   EXPECT_TRUE(DataSet("PRODUCTO")->Active());
+  // The header of CAB_ALBARAN_VENTA has over a hundred columns: the form widens to show them;
+  // the picture shows the first ones.
+  EXPECT_GT(form_->Width(), 1000);
   form_->SetWidth(1000);
   form_->SetHeight(640);
   ShowAndActivate(form_);
