@@ -48,6 +48,7 @@ class TFormCabLinDet : public TFormChild {
   Q_OBJECT
   OV_COMPONENT_PROPERTIES
   Q_PROPERTY(bool AutoRefreshDatasets READ AutoRefreshDatasets WRITE SetAutoRefreshDatasets)
+  Q_PROPERTY(bool DetalleVisible READ GetDetalleVisible WRITE SetDetalleVisible)
 
  public:
   explicit TFormCabLinDet(ComponentCore* owner = nullptr);

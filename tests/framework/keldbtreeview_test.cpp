@@ -10,6 +10,7 @@
 #include "firebird/ibsql.h"
 #include "framework/keldbtreeview.h"
 #include "platform/datasource.h"
+#include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
 
 #include <memory>
@@ -278,6 +279,32 @@ TEST_F(KelDBTreeViewTest, InsertingNodesMakesRecords) {
   EXPECT_TRUE(Filas("select CODIGO, NOMBRE from ARBOL_COD where GRUPO = " + QString::number(grupo) + " order by 1")
                   .contains("A|B|D:Nombre de D"));
   EXPECT_EQ(tree->Selected()->Text(), "D - Nombre de D");
+}
+
+TEST_F(KelDBTreeViewTest, AMultiSelectGridAndTheTreeShareTheirSelection) {
+  Referencias({{1, 0, "Uno"}, {2, 1, "Dos"}, {3, 0, "Tres"}});
+  TDBGrid grid(nullptr);
+  grid.SetDataSource(source.get());
+  grid.SetOptions(grid.Options() | dgMultiSelect);
+  tree->SetRejilla(&grid);
+  EXPECT_TRUE(tree->MultiSelect());
+  tree->FindNode(1)->SetSelected(true);
+  tree->FindNode(3)->SetSelected(true);
+  ASSERT_EQ(grid.SelectedRows().Count(), 2);
+  QStringList nombres;
+  for (int i = 0; i < grid.SelectedRows().Count(); ++i) {
+    ds->GotoBookmark(grid.SelectedRows().Items(i));
+    nombres << ds->FieldByName("NOMBRE")->AsString();
+  }
+  nombres.sort();
+  EXPECT_EQ(nombres, QStringList({"Tres", "Uno"}));
+  grid.SelectedRows().Clear();
+  ds->Locate("ID", 2, {});
+  grid.SelectedRows().SetCurrentRowSelected(true);
+  tree->SincronizarSeleccion();
+  ASSERT_EQ(tree->SelectionCount(), 1);
+  EXPECT_EQ(tree->Selections(0)->Text(), "Dos");
+  EXPECT_EQ(grid.SelectedRows().Count(), 1) << "the grid keeps its own choice";
 }
 
 // ---- moving ----
