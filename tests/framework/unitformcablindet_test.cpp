@@ -220,6 +220,55 @@ TEST_F(FormCabLinDetTest, ANewLineTakesItsHeadersKeyAndTheCaptionNamesTheHeader)
   form_->IBT()->Rollback();
 }
 
+TEST_F(FormCabLinDetTest, LevelsZonesAndFormTypesDefault) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  const struct {
+    int zona, tipo, nivel;
+    int zonaEsperada, tipoEsperado, nivelEsperado;
+  } casos[] = {{-1, -1, -1, 0, 1, 0}, {-1, -1, 1, 1, 0, 1}, {-1, -1, 2, 2, 0, 2},
+               {-1, -1, 3, 0, 1, 3},  {2, 1, 0, 2, 1, 0},   {5, 7, 1, 1, 0, 1}};
+  for (const auto& c : casos) {
+    TDataSet* ds = form_->CrearDataset("select CODIGO from ALMACEN", QString(), QString(), true, c.zona, c.tipo, c.nivel);
+    EXPECT_EQ(ds->property("Zone").toInt(), c.zonaEsperada) << c.zona << " " << c.nivel;
+    EXPECT_EQ(ds->Tag(), c.tipoEsperado) << c.tipo << " " << c.nivel;
+    EXPECT_EQ(ds->property("Level").toInt(), c.nivelEsperado) << c.nivel;
+  }
+  EXPECT_EQ(form_->ListaDatasets()[1]->Name(), "DSet1");
+  EXPECT_EQ(form_->ListaDatasets()[2]->Name(), "DSet2");
+  EXPECT_EQ(form_->ListaDataSources()[2]->Name(), "DSDSet2");
+  EXPECT_EQ(form_->CrearDataset(QString(), QString(), QString(), false, 0, 0, 0), nullptr);
+}
+
+TEST_F(FormCabLinDetTest, ParametersComeFromTheLevelsAboveOrANamedDataset) {
+  ASSERT_NE(Abrir("FORM=ALBARANES"), nullptr);
+  TDataSet* cabecera = DataSet("CABECERA");
+  cabecera->Last();
+  const QVariant nro = cabecera->FieldByName("NRO_ALBARAN")->AsVariant();
+  EXPECT_EQ(form_->ValorParametro("NRO_ALBARAN", 1), nro);
+  EXPECT_EQ(form_->ValorParametro("\"NRO_ALBARAN\"", 2), nro);
+  EXPECT_TRUE(form_->ValorParametro("NRO_ALBARAN", 0).isNull()) << "only levels above count";
+  EXPECT_EQ(form_->ValorParametro("cabecera.RAZON_SOCIAL", 0), cabecera->FieldByName("RAZON_SOCIAL")->AsVariant());
+  EXPECT_TRUE(form_->ValorParametro("CABECERA.NO_EXISTE", 1).isNull());
+  EXPECT_TRUE(form_->ValorParametro("NO_EXISTE", 3).isNull());
+}
+
+TEST_F(FormCabLinDetTest, CancelOpensTheListAndCancelInTheListClosesThroughAccept) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  form_->SetDetalleVisible(false);
+  TDataSet* ds = form_->ListaDatasets()[0];
+  ds->Edit();
+  form_->Cancelar(form_);
+  EXPECT_EQ(ds->State(), dsBrowse) << "an edit is cancelled first";
+  EXPECT_FALSE(form_->GetDetalleVisible());
+  form_->Cancelar(form_);
+  EXPECT_TRUE(form_->GetDetalleVisible()) << "then the list opens";
+  form_->Cancelar(form_);
+  EXPECT_EQ(form_->ModalResult(), mrOk) << "and from the list the form closes through accept";
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_TRUE(form_.isNull());
+}
+
 TEST_F(FormCabLinDetTest, DeliveryNoteScreenshot) {
   ASSERT_NE(Abrir("FORM=ALBARANES"), nullptr);
   ASSERT_TRUE(ProcessPosted());
