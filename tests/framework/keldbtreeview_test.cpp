@@ -307,6 +307,41 @@ TEST_F(KelDBTreeViewTest, AMultiSelectGridAndTheTreeShareTheirSelection) {
   EXPECT_EQ(grid.SelectedRows().Count(), 1) << "the grid keeps its own choice";
 }
 
+TEST_F(KelDBTreeViewTest, KeysMoveAmongSiblingsAndCancelAnEdit) {
+  Referencias({{1, 0, "Uno"}, {2, 1, "Dos"}, {3, 1, "Tres"}, {4, 1, "Cuatro"}});
+  Seleccionar(3);
+  tree->setFocus();
+  KeyTo(tree.get(), Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(tree->Selected()->Text(), "Cuatro");
+  EXPECT_EQ(ds->FieldByName("NOMBRE")->AsString(), "Cuatro");
+  KeyTo(tree.get(), Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(tree->Selected()->Text(), "Dos");
+  ds->Edit();
+  KeyTo(tree.get(), Qt::Key_Escape);
+  EXPECT_EQ(ds->State(), dsBrowse);
+}
+
+TEST_F(KelDBTreeViewTest, LoadingWhileEditingLeavesTheTreeEmptyUntilTheNextLoad) {
+  Referencias({{1, 0, "Uno"}});
+  ds->Edit();
+  tree->LoadTree();
+  EXPECT_EQ(tree->Items().Count(), 0);
+  ds->Cancel();
+  tree->LoadTree();
+  EXPECT_EQ(Arbol(), "Uno");
+}
+
+TEST_F(KelDBTreeViewTest, ANewLineTakesANumberBeforeTheNodeThatFollowsItsPlace) {
+  Lineas({{10000, 0}, {20000, 10000}, {30000, 0}});
+  Seleccionar(10000);
+  ASSERT_TRUE(tree->InsertNode(-2, 0, QString(), QVariant(), true));
+  tree->EditingEnd(tree->Selected(), "Nueva", false);
+  EXPECT_EQ(Filas("select NRO_LINEA, coalesce(NRO_PADRE, 0), NOMBRE from ARBOL_LIN where NRO_DOC = " +
+                  QString::number(grupo) + " order by 1"),
+            QStringList({"10000:0:L10000", "20000:10000:L20000", "25000:10000:Nueva", "30000:0:L30000"}));
+  EXPECT_EQ(Arbol(), "L10000(L20000,Nueva),L30000");
+}
+
 // ---- moving ----
 
 struct MoverCodigoCase {
