@@ -1,5 +1,7 @@
 #include "framework/kelactions.h"
 
+#include "framework/keldbtreeview.h"
+
 #include "dbservices/ibcache.h"
 #include "dbservices/keldbmeta.h"
 #include "dbservices/keldbsylk.h"
@@ -7,6 +9,7 @@
 #include "foundation/kelutils.h"
 #include "foundation/trace.h"
 #include "datasets/keldatasource.h"
+#include "framework/keldbtreeview.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformbase.h"
 #include "platform/apphooks.h"
@@ -118,8 +121,18 @@ void CambiarPagina(TDMPrincipal& dm, bool siguiente) {
   a.Hecho();
 }
 
+// A new node beside (or under) the selected node of a data tree view.
+bool InsertarNodo(const Activo& a, bool hijo) {
+  auto* tree = qobject_cast<TKelDBTreeView*>(a.control);
+  if (!tree) return false;
+  tree->InsertNode(-2, 0, QString(), QVariant(), hijo);
+  a.Hecho();
+  return true;
+}
+
 void Insertar(TDMPrincipal& dm) {
   Activo a(dm);
+  if (InsertarNodo(a, false)) return;
   if (auto* form = qobject_cast<TForm*>(a.form); form && InheritsFrom(form, "TFormCabLinDet"))
     SetPropIfPublished(form, QStringLiteral("DetalleVisible"), false);
   if (a.control && InheritsFrom(a.control, "TKelDBGrid") && a.SoloLectura()) return;
@@ -196,7 +209,8 @@ std::vector<Definicion> Definiciones() {
   };
   return {
       {"DBInsertar", "DBEdit", "Insertar", "", "F3", [](TDMPrincipal& dm, QObject*) { Insertar(dm); }},
-      {"DBInsertarHijo", "DBEdit", "Insertar hijo", "", "Shift+F3", {}},
+      {"DBInsertarHijo", "DBEdit", "Insertar hijo", "", "Shift+F3",
+       [](TDMPrincipal& dm, QObject*) { InsertarNodo(Activo(dm), true); }},
       {"DBBorrar", "DBEdit", "Borrar", "", "F4", [](TDMPrincipal& dm, QObject*) { Borrar(dm); }},
       {"DBPrimero", "DBEdit", "Primero", "Ir al primer registro", "", sinFuente(&TDataSet::First)},
       {"DBAnterior", "DBEdit", "Anterior", "Ir al registro anterior", "", sinFuente(&TDataSet::Prior)},
@@ -210,7 +224,15 @@ std::vector<Definicion> Definiciones() {
            a.Hecho();
          });
        }},
-      {"DBLista", "DBEdit", "Lista", "Lista", "F5", {}},
+      {"DBLista", "DBEdit", "Lista", "Lista", "F5",
+       [](TDMPrincipal& dm, QObject*) {
+         // A header/lines form shows or hides its list view.
+         Activo a(dm);
+         if (!a.form || !IsPublishedProp(a.form, QStringLiteral("DetalleVisible"))) return;
+         SetPropValue(a.form, QStringLiteral("DetalleVisible"),
+                      !GetPropValue(a.form, QStringLiteral("DetalleVisible")).toBool());
+         a.Hecho();
+       }},
       {"DBOjear", "DBEdit", "Ojear", "Ojear", "F6", {}},
       {"DBOjearFiltrar", "DBEdit", "Ojear y filtrar", "Ojear y filtrar", "", {}},
       {"DBOrdenarASC", "DBEdit", "Ordenar asc.", "Ordenar asc.", "Shift+F8",

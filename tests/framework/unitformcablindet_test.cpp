@@ -269,6 +269,17 @@ TEST_F(FormCabLinDetTest, CancelOpensTheListAndCancelInTheListClosesThroughAccep
   EXPECT_TRUE(form_.isNull());
 }
 
+TEST_F(FormCabLinDetTest, TheListActionShowsAndHidesTheListView) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  ShowAndActivate(form_);
+  const bool antes = form_->GetDetalleVisible();
+  EXPECT_TRUE(dm_->EjecutarAccion(dm_->Accion("DBLista")));
+  EXPECT_NE(form_->GetDetalleVisible(), antes);
+  EXPECT_TRUE(dm_->EjecutarAccion(dm_->Accion("DBLista")));
+  EXPECT_EQ(form_->GetDetalleVisible(), antes);
+}
+
 TEST_F(FormCabLinDetTest, DeliveryNoteScreenshot) {
   ASSERT_NE(Abrir("FORM=ALBARANES"), nullptr);
   ASSERT_TRUE(ProcessPosted());

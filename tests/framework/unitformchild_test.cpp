@@ -148,6 +148,28 @@ TEST_F(FormChildTest, ATreeShapedTableGetsItsCategoryTreeBesideTheGrid) {
   EXPECT_TRUE(form_->Nuevohijo1->Visible());
 }
 
+TEST_F(FormChildTest, InsertChildOnTheCategoryTreeMakesARecordUnderTheSelectedNode) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=OV_GRUPO_ESTAD_DIC_DATO;TIPO_FORM=REJILLA"), nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  form_->SetDetalleVisible(false);
+  auto* tree = form_->findChild<TKelDBTreeView*>();
+  ASSERT_NE(tree, nullptr);
+  ShowAndActivate(form_);
+  tree->SetFocus();
+  tree->SetSelected(tree->FindNode("PREV"));
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_TRUE(dm_->EjecutarAccion(dm_->Accion("DBInsertarHijo")));
+  TTreeNode* nuevo = tree->Selected();
+  ASSERT_NE(nuevo, nullptr);
+  EXPECT_EQ(nuevo->Text(), "Cambiar");
+  EXPECT_EQ(nuevo->Parent(), tree->FindNode("PREV"));
+  tree->EditingEnd(nuevo, "REV - Revisión anual", false);
+  form_->IBT()->CommitRetaining();
+  EXPECT_EQ(Scalar("select COD_PADRE || ':' || NOMBRE from OV_GRUPO_ESTAD_DIC_DATO where CODIGO = 'REV'").toString(),
+            QStringLiteral("PREV:Revisión anual"));
+  EXPECT_EQ(tree->Selected()->Text(), QStringLiteral("REV - Revisión anual"));
+}
+
 TEST_F(FormChildTest, TheCategoryTreeSettingDoesNotCommitTheFormsEdits) {
   ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
   const QString telefono = Scalar("select TELEFONO from EMPRESA").toString();
