@@ -13,6 +13,7 @@
 #include "firebird/ibsql.h"
 #include "foundation/trace.h"
 #include "framework/kelactions.h"
+#include "framework/kelappmenus.h"
 #include "framework/unitdm.h"
 #include "framework/vetrautilswin.h"
 #include "platform/apphooks.h"
@@ -100,7 +101,8 @@ TDBGrid* Rejilla(ComponentCore* owner, QWidget* parent, const QString& name, TDa
 
 constexpr int kAlturaCab = 216;
 
-TFormCabLinDet::TFormCabLinDet(ComponentCore* owner) : TFormChild(owner) {}
+TFormCabLinDet::TFormCabLinDet(ComponentCore* owner)
+    : TFormChild(owner), comando_(std::make_unique<TKelComando>(GetDM() ? GetDM()->Menus() : nullptr)) {}
 
 TFormCabLinDet::~TFormCabLinDet() { LimpiarListas(); }
 
@@ -156,7 +158,6 @@ void TFormCabLinDet::CreateComponents() {
   GridLista->OnDblClick = [this](QObject* sender) { GridListaDblClick(sender); };
 }
 
-QString TFormCabLinDet::Comando(const QString& Clave) const { return Parametros().Values(Clave); }
 
 void TFormCabLinDet::LimpiarListas() {
   for (TTimer* timer : listaTemporizadores_) delete timer;
@@ -166,31 +167,33 @@ void TFormCabLinDet::LimpiarListas() {
   listaDataSources_.clear();
   listaDatasets_.clear();
   ejecutados_.clear();
+  comando_->Clear();
 }
 
 void TFormCabLinDet::ParsearCode(const QString& Value) {
   LimpiarListas();
   TFormChild::ParsearCode(Value);
+  comando_ = std::make_unique<TKelComando>(GetDM() ? GetDM()->Menus() : nullptr, Value);
 }
 
 void TFormCabLinDet::SetCode(const QString& Value) {
   TFormChild::SetCode(Value);
-  const QString form = Comando(QStringLiteral("FORM"));
+  const QString form = comando_->Form();
   TCursorScope cursor(crHourGlass);
   if (!form.isEmpty()) {
     CargarFormTabla(form);
     DoAbrirDatasets();
     return;
   }
-  const QString sql = Comando(QStringLiteral("SQL"));
-  const QString tabla = Comando(QStringLiteral("NOMBRE_TABLA"));
+  const QString sql = comando_->SQL();
+  const QString tabla = comando_->NombreTabla();
   if (sql.isEmpty() && tabla.isEmpty()) return;
+  const TStringList& pares = comando_->Parametros();
   bool ok = false;
-  int nivel = Comando(QStringLiteral("NIVEL")).toInt(&ok);
+  int nivel = pares.Values(QStringLiteral("NIVEL")).toInt(&ok);
   if (!ok) nivel = -1;
-  CrearDataset(sql, tabla, tabla, Comando(QStringLiteral("SOLO_LECTURA")) == QLatin1String("S"),
-               ZonaDeNombre(Comando(QStringLiteral("ZONA"))), TipoFormDeNombre(Comando(QStringLiteral("TIPO_FORM"))),
-               nivel);
+  CrearDataset(sql, tabla, tabla, comando_->SoloLectura(), ZonaDeNombre(pares.Values(QStringLiteral("ZONA"))),
+               TipoFormDeNombre(pares.Values(QStringLiteral("TIPO_FORM"))), nivel);
   DoAbrirDatasets();
 }
 
@@ -501,7 +504,7 @@ void TFormCabLinDet::ReabrirManteniendo(TDataSet* DataSet) {
   } catch (const std::exception&) {
     // The dataset stays on its first row.
   }
-  if (Comando(QStringLiteral("MOSTRAR_TODO")) == QLatin1String("S"))
+  if (comando_->MostrarTodo())
     for (int i = 0; i < DataSet->FieldCount(); ++i) DataSet->Fields().Fields(i)->SetVisible(true);
 }
 

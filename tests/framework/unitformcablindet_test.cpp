@@ -49,7 +49,7 @@ class FormCabLinDetTest : public DemoSuite {
           "COD_FORM_TABLA_TIPO, NIVEL) values ('ALBARANES', 'PRODUCTO', 'select * from PRODUCTO where CODIGO = "
           ":COD_PRODUCTO', 'PRODUCTO', 'S', 'DET', 'REJILLA', 2)"});
     principal_ = Application()->CreateForm<TFormPrincipalCLD>();
-    Configurar();
+    Configurar(QString(), QStringLiteral("OVANTA"));
     dm_ = CrearPrincipal().release();
     TestDMPrincipal::Configure = nullptr;
   }
@@ -128,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GenericoCase{"ReadOnly", "NOMBRE_TABLA=ALMACEN;SOLO_LECTURA=S", "ALMACEN", true, 0, 1},
                       GenericoCase{"View", "NOMBRE_TABLA=VW_INF_ACTIVOS_CENTRO", "VW_INF_ACTIVOS_CENTRO", true, 0, 1},
                       GenericoCase{"Procedure", "NOMBRE_TABLA=OV_INF_ALBARANES", "OV_INF_ALBARANES", true, 0, 1},
+                      GenericoCase{"StoredCommand", "ID_COMANDO=5", "ALMACEN", false, 0, 1},
                       GenericoCase{"Statement", "SQL=\"select CODIGO, NOMBRE from ALMACEN\";NIVEL=1", "DSet1", true,
                                    1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
