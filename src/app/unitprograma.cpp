@@ -5,6 +5,7 @@
 #include "app/unitformprueba4.h"
 #include "app/unitinitapp.h"
 #include "foundation/trace.h"
+#include "framework/unitformcablindet.h"
 #include "platform/exceptions.h"
 #include "platform/fileutils.h"
 #include "platform/gui/guiapplication.h"
@@ -21,6 +22,7 @@ namespace ov {
 void RegistrarClasesOvanta() {
   RegisterFormClass<TFormPrincipal>();
   RegisterFormClass<TFormPrueba4>();
+  RegisterFormClass<TFormCabLinDet>();
 }
 
 int EjecutarPrograma(TInitApp& Init) {

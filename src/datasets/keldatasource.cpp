@@ -288,6 +288,26 @@ void TKelDataSource::AddFiltro(const QString& NombreCampo, const QString& Filtro
   if (!DesdeGemelo && DataSet()) AplicarOBorrar();
 }
 
+namespace {
+// The mark of a filter given as an exact value (its data; 1 marks an insensitive one).
+constexpr qint64 kValorExacto = 2;
+}  // namespace
+
+void TKelDataSource::AddFiltroValor(const QString& NombreCampo, const QString& Valor) {
+  for (TKelDataSource* fuente : {this, gemelo_.data()}) {
+    if (!fuente) continue;
+    const int i = fuente->filtros_.IndexOfName(NombreCampo);
+    if (i >= 0) {
+      fuente->filtros_.Delete(i);
+      fuente->filtrosInternos_.Delete(i);
+    }
+    if (Valor.isEmpty()) continue;
+    fuente->filtros_.AddData(NombreCampo + u'=' + Valor, kValorExacto);
+    fuente->filtrosInternos_.Add(fuente->NombreInterno(NombreCampo) + u'=' + Valor);
+  }
+  if (DataSet()) AplicarOBorrar();
+}
+
 void TKelDataSource::BorrarFiltros(bool DesdeGemelo) {
   if (gemelo_ && !DesdeGemelo) gemelo_->BorrarFiltros(true);
   filtros_.Clear();
@@ -358,12 +378,19 @@ QString TKelDataSource::ConstruirFiltro(int i) const {
   TColumnaFiltro filtro;
   filtro.Servidor = qobject_cast<TIBCustomDataSet*>(DataSet()) != nullptr;
   filtro.Clase = ClaseDeCampo(campo);
+  const bool exacto = filtros_.Data(i) == kValorExacto;
   if (!filtro.Servidor) {
     filtro.Expresion = u'[' + columna + u']';
-  } else if (filtros_.Data(i) && campo && !EsCodigo(campo)) {
+  } else if (filtros_.Data(i) && !exacto && campo && !EsCodigo(campo)) {
     filtro.Expresion = ExpresionSinMayusculas(columna, campo);
   } else {
     filtro.Expresion = columna;
+  }
+  if (exacto) {
+    const QString valor = filtros_.ValueFromIndex(i);
+    if (filtro.Clase == TClaseFiltro::Numero) return filtro.Expresion + u'=' + Numero(valor);
+    const bool fecha = filtro.Servidor && filtro.Clase == TClaseFiltro::Fecha;
+    return filtro.Expresion + u'=' + (fecha ? ConvertQuotedDates(Literal(valor), true) : Literal(valor));
   }
   return ConstruirCondicion(filtro, ExpandVariables(filtros_.ValueFromIndex(i)));
 }

@@ -41,6 +41,9 @@ class TKelDataSource : public TDataSource {
   // DesdeGemelo, applies every filter; a failure shows "Filtro incorrecto" and removes them all.
   void AddFiltro(const QString& NombreCampo, const QString& Filtro, bool IgnorarMayus = false,
                  bool DesdeGemelo = false);
+  // Sets the field's filter to exactly Valor: compared as a literal, never read as filter
+  // language (a classification value may hold ",", "..", "@", "|" or "?"). Applies like AddFiltro.
+  void AddFiltroValor(const QString& NombreCampo, const QString& Valor);
   void BorrarFiltros(bool DesdeGemelo = false);
   // Applies the current filters to the dataset; failures propagate.
   void AplicarFiltros();

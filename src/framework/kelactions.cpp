@@ -1,5 +1,7 @@
 #include "framework/kelactions.h"
 
+#include "framework/keldbtreeview.h"
+
 #include "dbservices/ibcache.h"
 #include "dbservices/keldbmeta.h"
 #include "dbservices/keldbsylk.h"
@@ -12,6 +14,7 @@
 #include "framework/unitdlgfiltro.h"
 #include "framework/unitdlgfiltros.h"
 #include "framework/unitdlgzoom.h"
+#include "framework/keldbtreeview.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformbase.h"
 #include "framework/unitformcablindet.h"
@@ -153,8 +156,18 @@ void EnMemo(TDMPrincipal& dm, void (QPlainTextEdit::*accion)()) {
   }
 }
 
+// A new node beside (or under) the selected node of a data tree view.
+bool InsertarNodo(const Activo& a, bool hijo) {
+  auto* tree = qobject_cast<TKelDBTreeView*>(a.control);
+  if (!tree) return false;
+  tree->InsertNode(-2, 0, QString(), QVariant(), hijo);
+  a.Hecho();
+  return true;
+}
+
 void Insertar(TDMPrincipal& dm) {
   Activo a(dm);
+  if (InsertarNodo(a, false)) return;
   if (auto* cabLinDet = qobject_cast<TFormCabLinDet*>(a.form)) cabLinDet->SetDetalleVisible(false);
   if (a.control && InheritsFrom(a.control, "TKelDBGrid") && a.SoloLectura()) return;
   TDataSet* dataSet = a.DataSet();
@@ -270,7 +283,8 @@ std::vector<Definicion> Definiciones() {
   };
   return {
       {"DBInsertar", "DBEdit", "Insertar", "", "F3", [](TDMPrincipal& dm, QObject*) { Insertar(dm); }},
-      {"DBInsertarHijo", "DBEdit", "Insertar hijo", "", "Shift+F3", {}},
+      {"DBInsertarHijo", "DBEdit", "Insertar hijo", "", "Shift+F3",
+       [](TDMPrincipal& dm, QObject*) { InsertarNodo(Activo(dm), true); }},
       {"DBBorrar", "DBEdit", "Borrar", "", "F4", [](TDMPrincipal& dm, QObject*) { Borrar(dm); }},
       {"DBPrimero", "DBEdit", "Primero", "Ir al primer registro", "", sinFuente(&TDataSet::First)},
       {"DBAnterior", "DBEdit", "Anterior", "Ir al registro anterior", "", sinFuente(&TDataSet::Prior)},

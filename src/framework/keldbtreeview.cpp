@@ -8,6 +8,7 @@
 #include "foundation/kelhashtable.h"
 #include "foundation/trace.h"
 #include "framework/unitkelformbase.h"
+#include "framework/vetrautilswin.h"
 #include "platform/classregistry.h"
 #include "platform/dbgui/dbgrid.h"
 #include "platform/exceptions.h"
@@ -90,6 +91,7 @@ TKelDBTreeView::TKelDBTreeView(ComponentCore* owner, QWidget* parent)
   connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* now) {
     Guarded([&] { NodeSelected(static_cast<TTreeNode*>(now)); });
   });
+  connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { Guarded([this] { DoSelectionChanged(); }); });
 }
 
 TKelDBTreeView::~TKelDBTreeView() {
@@ -123,7 +125,79 @@ void TKelDBTreeView::SetDefaultValues(TIBFBDefaultValues* values) {
 
 TDBGrid* TKelDBTreeView::Rejilla() const { return qobject_cast<TDBGrid*>(rejilla_.data()); }
 
-void TKelDBTreeView::SetRejilla(TDBGrid* grid) { rejilla_ = grid; }
+void TKelDBTreeView::SetRejilla(TDBGrid* grid) {
+  rejilla_ = grid;
+  if (RejillaMultiple()) SincronizarSeleccion();
+}
+
+bool TKelDBTreeView::RejillaMultiple() const {
+  const TDBGrid* grid = Rejilla();
+  return grid && (grid->Options() & dgMultiSelect);
+}
+
+namespace {
+
+// The first four bytes of a bookmark read as an integer, for the trace.
+qint32 BookmarkNumber(const TBookmark& bookmark) {
+  qint32 number = 0;
+  memcpy(&number, bookmark.constData(), std::min<size_t>(sizeof number, size_t(bookmark.size())));
+  return number;
+}
+
+}  // namespace
+
+void TKelDBTreeView::SincronizarSeleccion() {
+  TDBGrid* grid = Rejilla();
+  if (!grid) return;
+  if (!MultiSelect()) SetMultiSelect(true);
+  TBookmarkList& rows = grid->SelectedRows();
+  TDataSet* dataSet = DataSet();
+  for (int i = 0; i < rows.Count(); ++i) {
+    if (dataSet && dataSet->BookmarkValid(rows.Items(i)))
+      Log(tlTrace, QStringLiteral("DBGrid.SelectedRows[%1]: %2").arg(i).arg(BookmarkNumber(rows.Items(i))));
+    else
+      Log(tlTrace, QStringLiteral("Bookmark %1 no es válido.").arg(i));
+  }
+  const int seleccionados = SelectionCount();
+  if (rows.Count() == 0 && seleccionados == 0) return;
+  if (rows.Count() == 1 && seleccionados == 1) {
+    const TKelDBTVNodeData* data = NodeData(Selections(0));
+    if (data && data->Bookmark == rows.Items(0)) return;
+  }
+  Busy busy(this);
+  ClearSelection();
+  int index = 0;
+  for (QTreeWidgetItemIterator it(this); *it; ++it, ++index) {
+    auto* node = static_cast<TTreeNode*>(*it);
+    const TKelDBTVNodeData* data = NodeData(node);
+    if (!data) continue;
+    Log(tlTrace, QStringLiteral("TV node %1: %2").arg(index).arg(BookmarkNumber(data->Bookmark)));
+    if (!data->Bookmark.isEmpty() && rows.Contains(data->Bookmark)) {
+      node->SetSelected(true);
+      Log(tlTrace, QStringLiteral("SELECCIONADO"));
+    }
+  }
+}
+
+void TKelDBTreeView::DoSelectionChanged() {
+  if (ocupado_ || !RejillaMultiple()) return;
+  Busy busy(this);
+  TBookmarkList& rows = Rejilla()->SelectedRows();
+  rows.Clear();
+  TDataSet* dataSet = DataSet();
+  if (!link_.Active() || !dataSet) return;
+  ControlsOff controls(dataSet);
+  const TBookmark actual = dataSet->Bookmark();
+  auto volver = qScopeGuard([&] {
+    if (dataSet->BookmarkValid(actual)) dataSet->GotoBookmark(actual);
+  });
+  for (int i = 0; i < SelectionCount(); ++i) {
+    const TKelDBTVNodeData* data = NodeData(Selections(i));
+    if (!data || data->Bookmark.isEmpty() || !dataSet->BookmarkValid(data->Bookmark)) continue;
+    dataSet->GotoBookmark(data->Bookmark);
+    rows.SetCurrentRowSelected(true);
+  }
+}
 
 TKelDBTVNodeData* TKelDBTreeView::NodeData(const TTreeNode* node) {
   return node ? qobject_cast<TKelDBTVNodeData*>(node->Data().value<QObject*>()) : nullptr;
@@ -713,7 +787,10 @@ void TKelDBTreeView::KeyDown(int& key, TShiftState shift) {
     key = 0;
   } else if (s == ssCtrl && (key == vk::Up || key == vk::Down || key == vk::Left || key == vk::Right)) {
     PostDataSet();
-    focusNextPrevChild(key == vk::Down || key == vk::Right);
+    if (key == vk::Down) MoverFocoAbajo(this);
+    else if (key == vk::Up) MoverFocoArriba(this);
+    else if (key == vk::Right) MoverFocoDerecha(this);
+    else MoverFocoIzquierda(this);
     key = 0;
   }
   if (key != 0) TTreeView::KeyDown(key, shift);

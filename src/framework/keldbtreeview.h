@@ -97,7 +97,10 @@ class TKelDBTreeView : public TTreeView {
   TIBFBDefaultValues* DefaultValues() const { return defaultValues_.get(); }
   virtual void SetDefaultValues(TIBFBDefaultValues* values);
   TDBGrid* Rejilla() const;
+  // Links the grid; a multi-select grid and the tree then share their selection.
   virtual void SetRejilla(TDBGrid* grid);
+  // The grid's selected rows become the tree's selection.
+  virtual void SincronizarSeleccion();
   bool Ocupado() const { return ocupado_; }
 
   // Builds the tree from the dataset's records (nothing while busy or without the field names).
@@ -147,6 +150,9 @@ class TKelDBTreeView : public TTreeView {
   void RecordChanged(TField* field);
   void Scrolled();
   void NodeSelected(TTreeNode* node);
+  // The tree's selection becomes the grid's selected rows.
+  void DoSelectionChanged();
+  bool RejillaMultiple() const;
   void CustomDraw(TTreeNode* node, TCustomDrawState state, bool& defaultDraw);
   void CaptionEdited(TTreeNode* node, const QString& text);
   TBookmark InsertRecord(QVariant& key, const QVariant& parentKey, const QString& label);

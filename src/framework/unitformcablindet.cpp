@@ -13,7 +13,9 @@
 #include "firebird/ibsql.h"
 #include "foundation/trace.h"
 #include "framework/kelactions.h"
+#include "framework/kelappmenus.h"
 #include "framework/unitdm.h"
+#include "framework/vetrautilswin.h"
 #include "platform/apphooks.h"
 #include "platform/classregistry.h"
 #include "platform/dbgui/dbgrid.h"
@@ -99,7 +101,8 @@ TDBGrid* Rejilla(ComponentCore* owner, QWidget* parent, const QString& name, TDa
 
 constexpr int kAlturaCab = 216;
 
-TFormCabLinDet::TFormCabLinDet(ComponentCore* owner) : TFormChild(owner) {}
+TFormCabLinDet::TFormCabLinDet(ComponentCore* owner)
+    : TFormChild(owner), comando_(std::make_unique<TKelComando>(GetDM() ? GetDM()->Menus() : nullptr)) {}
 
 TFormCabLinDet::~TFormCabLinDet() { LimpiarListas(); }
 
@@ -155,7 +158,6 @@ void TFormCabLinDet::CreateComponents() {
   GridLista->OnDblClick = [this](QObject* sender) { GridListaDblClick(sender); };
 }
 
-QString TFormCabLinDet::Comando(const QString& Clave) const { return Parametros().Values(Clave); }
 
 void TFormCabLinDet::LimpiarListas() {
   for (TTimer* timer : listaTemporizadores_) delete timer;
@@ -165,31 +167,33 @@ void TFormCabLinDet::LimpiarListas() {
   listaDataSources_.clear();
   listaDatasets_.clear();
   ejecutados_.clear();
+  comando_->Clear();
 }
 
 void TFormCabLinDet::ParsearCode(const QString& Value) {
   LimpiarListas();
   TFormChild::ParsearCode(Value);
+  comando_ = std::make_unique<TKelComando>(GetDM() ? GetDM()->Menus() : nullptr, Value);
 }
 
 void TFormCabLinDet::SetCode(const QString& Value) {
   TFormChild::SetCode(Value);
-  const QString form = Comando(QStringLiteral("FORM"));
+  const QString form = comando_->Form();
   TCursorScope cursor(crHourGlass);
   if (!form.isEmpty()) {
     CargarFormTabla(form);
     DoAbrirDatasets();
     return;
   }
-  const QString sql = Comando(QStringLiteral("SQL"));
-  const QString tabla = Comando(QStringLiteral("NOMBRE_TABLA"));
+  const QString sql = comando_->SQL();
+  const QString tabla = comando_->NombreTabla();
   if (sql.isEmpty() && tabla.isEmpty()) return;
+  const TStringList& pares = comando_->Parametros();
   bool ok = false;
-  int nivel = Comando(QStringLiteral("NIVEL")).toInt(&ok);
+  int nivel = pares.Values(QStringLiteral("NIVEL")).toInt(&ok);
   if (!ok) nivel = -1;
-  CrearDataset(sql, tabla, tabla, Comando(QStringLiteral("SOLO_LECTURA")) == QLatin1String("S"),
-               ZonaDeNombre(Comando(QStringLiteral("ZONA"))), TipoFormDeNombre(Comando(QStringLiteral("TIPO_FORM"))),
-               nivel);
+  CrearDataset(sql, tabla, tabla, comando_->SoloLectura(), ZonaDeNombre(pares.Values(QStringLiteral("ZONA"))),
+               TipoFormDeNombre(pares.Values(QStringLiteral("TIPO_FORM"))), nivel);
   DoAbrirDatasets();
 }
 
@@ -406,18 +410,19 @@ int TFormCabLinDet::GetDatasetsNivel(int Nivel, std::vector<TDataSet*>& Lista) c
 
 namespace {
 
-// The data source a control shows: a grid's, or the one it publishes.
-TDataSource* FuenteDe(QObject* control) {
-  if (auto* grid = qobject_cast<TDBGrid*>(control)) return grid->DataSource();
-  if (!IsPublishedProp(control, "DataSource")) return nullptr;
-  return qobject_cast<TDataSource*>(GetPropValue(control, "DataSource").value<QObject*>());
+// Whether the container holds data edits (a record form), not only grids.
+bool ContieneEdits(QWidget* Contenedor) {
+  for (QObject* hijo : Contenedor->findChildren<QWidget*>())
+    if (InheritsFrom(hijo, QStringLiteral("TKelDBEdit"))) return true;
+  return false;
 }
 
 }  // namespace
 
 bool TFormCabLinDet::ContieneDatos(QWidget* Contenedor) const {
   for (QObject* child : Contenedor->children()) {
-    if (TDataSource* source = FuenteDe(child)) {
+    auto* grid = qobject_cast<TDBGrid*>(child);
+    if (TDataSource* source = grid ? grid->DataSource() : FuenteDeControl(child)) {
       TDataSet* dataSet = source->DataSet();
       if (dataSet && (TieneSQL(dataSet) || !qobject_cast<TIBCustomDataSet*>(dataSet))) return true;
     }
@@ -499,7 +504,7 @@ void TFormCabLinDet::ReabrirManteniendo(TDataSet* DataSet) {
   } catch (const std::exception&) {
     // The dataset stays on its first row.
   }
-  if (Comando(QStringLiteral("MOSTRAR_TODO")) == QLatin1String("S"))
+  if (comando_->MostrarTodo())
     for (int i = 0; i < DataSet->FieldCount(); ++i) DataSet->Fields().Fields(i)->SetVisible(true);
 }
 
@@ -631,9 +636,17 @@ void TFormCabLinDet::SetAutoRefreshDatasets(bool Value) {
 
 // ---- controls and the frame -------------------------------------------------------------------
 
-void TFormCabLinDet::CrearCamposFromDS(TDataSource* DataSource, QWidget* Contenedor, bool, int& AnchoExtra,
+void TFormCabLinDet::CrearCamposFromDS(TDataSource* DataSource, QWidget* Contenedor, bool EnRejilla, int& AnchoExtra,
                                        int& AltoExtra) {
   AnchoExtra = AltoExtra = 0;
+  // Controls made after the first layout (a level opened by its timer) lay the frame out again.
+  interfazPendiente_ = true;
+  if (!EnRejilla) {
+    const QSize extra = CrearCamposFromDataset(DataSource, Contenedor, 240);
+    AnchoExtra = std::max(0, extra.width());
+    AltoExtra = std::max(0, extra.height());
+    return;
+  }
   auto* pc = qobject_cast<TPageControl*>(Contenedor);
   QWidget* pagina = pc && pc->ActivePage() ? static_cast<QWidget*>(pc->ActivePage()) : Contenedor;
   // The page's designed grid serves the first dataset of the zone.
@@ -644,8 +657,6 @@ void TFormCabLinDet::CrearCamposFromDS(TDataSource* DataSource, QWidget* Contene
   if (!grid) grid = Rejilla(this, pagina, "Grid" + DataSource->Name(), DataSource);
   else grid->SetDataSource(DataSource);
   grid->SetVisible(true);
-  // Controls made after the first layout (a level opened by its timer) lay the frame out again.
-  interfazPendiente_ = true;
 }
 
 void TFormCabLinDet::InicializarInterfaz() {
@@ -665,14 +676,24 @@ void TFormCabLinDet::InicializarInterfaz() {
   }
   if (alturaOriginal_ == 0) alturaOriginal_ = Height();
   if (PanelCab->Visible() && PanelLin->Visible() && !ContieneDatos(PanelCab)) PanelCab->SetVisible(false);
-  if (!PanelCab->Visible()) return;
-  if (!PanelLin->Visible()) {
-    PanelCab->SetAlign(alClient);
-    return;
+  if (PanelCab->Visible()) {
+    // The header's edits decide its height; a header shown as a grid keeps the designed one.
+    PanelCab->SetAlign(alTop);
+    const QSize necesario = ContieneEdits(PanelCab) ? CalcularTamano(PCCab->ActivePage(), true) : QSize();
+    const int alto = necesario.height() > 0 ? necesario.height() + PCCab->Height() - PCCab->ActivePage()->Height() + 6
+                                            : kAlturaCab;
+    if (necesario.width() > 0 && PanelCab->Width() < necesario.width() + 6)
+      SetWidth(Width() + necesario.width() + 6 - PanelCab->Width());
+    if (PanelLin->Visible()) {
+      PanelCab->SetHeight(alto);
+    } else {
+      PanelCab->SetAlign(alClient);
+      if (necesario.height() > 0 && WindowState() != wsMaximized) SetHeight(Height() + alto - PanelCab->Height());
+    }
+    EnfocarPrimerControl(PCCab);
+  } else if (PanelDet->Visible()) {
+    EnfocarPrimerControl(PCDet);
   }
-  // The header keeps its designed height above the lines.
-  PanelCab->SetAlign(alTop);
-  PanelCab->SetHeight(kAlturaCab);
 }
 
 bool TFormCabLinDet::GetDetalleVisible() const { return PanelLista->Visible(); }
@@ -700,6 +721,7 @@ bool TFormCabLinDet::AbrirLista() {
   PanelLista->SetVisible(true);
   GridLista->SetDataSource(source);
   if (GridLista->isVisible()) GridLista->setFocus();
+  InicializarRejilla(GridLista);
   return respuesta;
 }
 

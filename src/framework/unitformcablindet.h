@@ -19,6 +19,7 @@ namespace ov {
 class TDataSource;
 class TDBGrid;
 class TKelDataSource;
+class TKelComando;
 class TKelIBDataSet;
 class TPageControl;
 class TSplitter;
@@ -48,6 +49,7 @@ class TFormCabLinDet : public TFormChild {
   Q_OBJECT
   OV_COMPONENT_PROPERTIES
   Q_PROPERTY(bool AutoRefreshDatasets READ AutoRefreshDatasets WRITE SetAutoRefreshDatasets)
+  Q_PROPERTY(bool DetalleVisible READ GetDetalleVisible WRITE SetDetalleVisible)
 
  public:
   explicit TFormCabLinDet(ComponentCore* owner = nullptr);
@@ -81,8 +83,8 @@ class TFormCabLinDet : public TFormChild {
   bool ListaPermitida() const { return listaPermitida_; }
   void SetListaPermitida(bool Value) { listaPermitida_ = Value; }
   bool ListaInicial() const { return listaInicial_; }
-  // The parameter string's value of a key (empty when missing).
-  QString Comando(const QString& Clave) const;
+  // The parsed parameter string (a stored command it names filled in).
+  const TKelComando& Comando() const { return *comando_; }
 
   void SetCode(const QString& Value) override;
   void ParsearCode(const QString& Value) override;
@@ -149,6 +151,7 @@ class TFormCabLinDet : public TFormChild {
   void TomarEventos(TDataSet* DataSet);
   TDataSet* BuscarMaestro(int Nivel, const QString& Tabla) const;
 
+  std::unique_ptr<TKelComando> comando_;
   std::vector<TDataSet*> listaDatasets_;
   std::vector<TKelDataSource*> listaDataSources_;
   std::vector<TTimer*> listaTemporizadores_;

@@ -1,13 +1,14 @@
 #include "framework/unitformchild.h"
 
+#include "datasets/keldatasource.h"
 #include "datasets/kelibtable.h"
+#include "dbservices/ibcache.h"
 #include "dbservices/ibfbdefaultvalues.h"
 #include "dbservices/keldbsettings.h"
 #include "dbservices/keldbutils.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "foundation/kelutils.h"
-#include "framework/kelactions.h"
 #include "framework/keldbtreeview.h"
 #include "framework/unitdmprincipal.h"
 #include "platform/apphooks.h"
@@ -22,6 +23,9 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/screen.h"
+#include "platform/timers.h"
+
+#include <QScopeGuard>
 
 namespace ov {
 
@@ -59,6 +63,34 @@ TIBCustomDataSet* DataSetDeRejilla(TDBGrid* grid) {
   auto* dataSet = source ? qobject_cast<TIBCustomDataSet*>(source->DataSet()) : nullptr;
   return dataSet && dataSet->Active() ? dataSet : nullptr;
 }
+
+// The dataset's classifying field: the dictionary's CampoFiltrar when the dataset has it.
+TField* CampoClasificador(TDataSet* dataSet) {
+  auto* buffered = qobject_cast<TIBCustomDataSet*>(dataSet);
+  const TDicInterno* dic = DicInternoOf(buffered);
+  if (!dic || dic->CampoFiltrar().isEmpty()) return nullptr;
+  return dataSet->FindField(dic->CampoFiltrar());
+}
+
+QString Propiedad(const QObject* object, const char* name) {
+  return object && IsPublishedProp(object, name) ? GetPropValue(object, name).toString() : QString();
+}
+
+QStringList Palabras(const QString& texto) {
+  const TCharSet delims{';'};
+  QStringList palabras;
+  for (int i = 1; i <= CountWords(texto, delims, false); ++i) palabras << ExtractWordN(texto, i, delims, false);
+  return palabras;
+}
+
+// A transaction of its own on the form's database: settings never commit the form's edits.
+struct TransaccionPropia {
+  explicit TransaccionPropia(TIBTransaction* de) {
+    tr.SetDefaultDatabase(de->DefaultDatabase());
+    tr.Params().Assign(QStringList{"write", "read_committed", "rec_version", "nowait"});
+  }
+  TIBTransaction tr{nullptr};
+};
 
 }  // namespace
 
@@ -183,9 +215,7 @@ void TFormChild::GuardarControlActivo(QObject*) {
 
 void TFormChild::FormPonerTitulo(QObject*) {
   QString texto;
-  TForm* activa = Screen() ? Screen()->ActiveForm() : nullptr;
-  ControlCore* control = activa ? activa->ActiveControl() : nullptr;
-  TField* campo = control ? CampoDeControl(control->Widget()) : nullptr;
+  TField* campo = DMPrincipal() ? DMPrincipal()->GetCampoActivo() : nullptr;
   if (campo) {
     texto = campo->DisplayLabel() + ": ";
     if (campo->IsNull()) {
@@ -209,11 +239,132 @@ QString TFormChild::ClaveRegistro() const {
 
 void TFormChild::Arboldecategorias1Click(QObject*) {
   Arboldecategorias1->SetChecked(!Arboldecategorias1->Checked());
-  // A transaction of its own: the form's pending edits are not committed with the setting.
-  TIBTransaction propia(nullptr);
-  propia.SetDefaultDatabase(IBT()->DefaultDatabase());
-  propia.Params().Assign(QStringList{"write", "read_committed", "rec_version", "nowait"});
-  RegSetValue(1, ClaveRegistro(), kMostrarArbol, Arboldecategorias1->Checked() ? "S" : "N", &propia);
+  TransaccionPropia propia(IBT());
+  RegSetValue(1, ClaveRegistro(), kMostrarArbol, Arboldecategorias1->Checked() ? "S" : "N", &propia.tr);
+}
+
+void TFormChild::InicializarRejilla(TDBGrid* Rejilla) {
+  if (filtrando_) return;
+  filtrando_ = true;
+  auto fin = qScopeGuard([this] { filtrando_ = false; });
+  TIBCustomDataSet* dataSet = DataSetDeRejilla(Rejilla);
+  if (!dataSet) return;
+  TField* clasificador = CampoClasificador(dataSet);
+  const QString tabla = Propiedad(clasificador, "OjearTabla");
+  bool mostrar = !tabla.isEmpty();
+  if (mostrar && !Opciones1->Visible()) {
+    Opciones1->SetVisible(true);
+    Archivo1N2->SetVisible(true);
+    TransaccionPropia propia(IBT());
+    QVariant valor;
+    const bool guardado = RegGetValue(1, ClaveRegistro(), kMostrarArbol, valor, &propia.tr);
+    Arboldecategorias1->SetChecked(!guardado || valor.toString() == QLatin1String("S"));
+  }
+  mostrar = mostrar && Arboldecategorias1->Checked();
+  QWidget* parent = Rejilla->parentWidget();
+  const QString nombrePanel = QStringLiteral("PanelFiltro") + Rejilla->Name();
+  const QString nombreSplitter = QStringLiteral("SplitterFiltro") + Rejilla->Name();
+  TPanel* panel = nullptr;
+  TSplitter* splitter = nullptr;
+  if (qobject_cast<TPanel*>(parent) || qobject_cast<TTabSheet*>(parent)) {
+    panel = parent->findChild<TPanel*>(nombrePanel, Qt::FindDirectChildrenOnly);
+    splitter = parent->findChild<TSplitter*>(nombreSplitter, Qt::FindDirectChildrenOnly);
+  }
+  if (!mostrar) {
+    if (panel) panel->SetVisible(false);
+    if (splitter) splitter->SetVisible(false);
+    return;
+  }
+  TDBGrid* filtroGrid = nullptr;
+  if (panel) {
+    filtroGrid = panel->findChild<TDBGrid*>(QStringLiteral("GridFiltro") + Rejilla->Name());
+  } else {
+    panel = new TPanel(Rejilla->Owner(), parent);
+    panel->SetName(nombrePanel);
+    panel->SetAlign(alTop);
+    panel->SetBevelOuter(bvNone);
+    panel->SetCaption(QString());
+    panel->SetHeight(std::max(10, panel->Height()));
+    filtroGrid = new TDBGrid(Rejilla->Owner(), panel);
+    filtroGrid->SetName(QStringLiteral("GridFiltro") + Rejilla->Name());
+    filtroGrid->SetAlign(alClient);
+    auto* timer = new TTimer(Rejilla->Owner());
+    timer->SetEnabled(false);
+    timer->SetInterval(300);
+    timer->OnTimer = [this, timer](QObject*) { AplicarFiltroArbol(timer); };
+    auto* filtro = new TKelIBTable(Rejilla->DataSource());
+    filtro->SetDatabase(IBT()->DefaultDatabase());
+    filtro->SetTransaction(IBT());
+    filtro->SetTableName(tabla);
+    filtro->Open();
+    filtro->AfterScroll = [this](TDataSet* d) { ReiniciarTemporizador(d); };
+    filtro->SetTagObject(timer);
+    auto* fuente = new TKelDataSource(Rejilla->DataSource());
+    fuente->SetDataSet(filtro);
+    filtroGrid->SetDataSource(fuente);
+    if (TKelDBTreeView* tree = CrearArbolCategorias(filtroGrid)) tree->SetReadOnly(true);
+  }
+  TDataSet* filtro = filtroGrid && filtroGrid->DataSource() ? filtroGrid->DataSource()->DataSet() : nullptr;
+  if (filtro && filtro->Active()) {
+    // The filter grid stands on the classification of the grid's current record.
+    const QStringList claves = Palabras(Propiedad(clasificador, "OjearExcluir")) << Propiedad(clasificador, "OjearCampo");
+    const QStringList datos = Palabras(Propiedad(clasificador, "OjearDatos"));
+    QVariantList valores;
+    bool distinto = false;
+    for (int i = 0; i < claves.size(); ++i) {
+      const TField* origen = i < datos.size() ? dataSet->FindField(datos[i]) : clasificador;
+      const TField* destino = filtro->FindField(claves[i]);
+      valores << (origen ? origen->AsVariant() : QVariant());
+      if (destino && destino->AsVariant() != valores.last()) distinto = true;
+    }
+    if (distinto && claves.size() == valores.size()) {
+      const QVariant buscar = valores.size() == 1 ? valores[0] : QVariant(valores);
+      filtro->Locate(claves.join(u';'), buscar, {});
+    }
+  }
+  if (!splitter) {
+    splitter = new TSplitter(Rejilla->Owner(), parent);
+    splitter->SetName(nombreSplitter);
+    splitter->SetAlign(alTop);
+    splitter->SetHeight(6);
+    splitter->SetTop(panel->Top() + panel->Height());
+  }
+  panel->SetVisible(true);
+  splitter->SetVisible(true);
+}
+
+void TFormChild::ReiniciarTemporizador(TDataSet* DataSet) {
+  auto* timer = qobject_cast<TTimer*>(DataSet->TagObject());
+  if (!timer || filtrando_) return;
+  timer->SetTagObject(DataSet);
+  timer->SetEnabled(false);
+  timer->SetEnabled(true);
+}
+
+void TFormChild::AplicarFiltroArbol(TTimer* Timer) {
+  Timer->SetEnabled(false);
+  auto* filtro = qobject_cast<TDataSet*>(Timer->TagObject());
+  if (!filtro) return;
+  filtro->SetTagObject(nullptr);
+  Timer->SetTagObject(nullptr);
+  auto restaurar = qScopeGuard([filtro, Timer] { filtro->SetTagObject(Timer); });
+  auto* fuente = qobject_cast<TKelDataSource*>(ObjectOf(filtro->Owner()));
+  TField* clasificador = fuente ? CampoClasificador(fuente->DataSet()) : nullptr;
+  if (!clasificador) return;
+  // Applying a filter reopens the dataset, which makes its fields anew.
+  const QString nombre = clasificador->FieldName();
+  const QString campoClave = Propiedad(clasificador, "OjearCampo");
+  const QStringList datos = Palabras(Propiedad(clasificador, "OjearDatos"));
+  const QStringList excluir = Palabras(Propiedad(clasificador, "OjearExcluir"));
+  if (datos.size() != excluir.size()) return;
+  filtrando_ = true;
+  auto fin = qScopeGuard([this] { filtrando_ = false; });
+  // The classification values select exactly their own rows, whatever characters they hold.
+  fuente->BorrarFiltros();
+  for (int i = 0; i < datos.size(); ++i)
+    fuente->AddFiltroValor(datos[i], filtro->FieldByName(excluir[i])->AsString());
+  const TField* clave = filtro->FindField(campoClave);
+  if (clave && !clave->IsNull() && !clave->AsString().isEmpty()) fuente->AddFiltroValor(nombre, clave->AsString());
 }
 
 void TFormChild::DoAbrirDataset(TDataSet* DataSet) {
@@ -232,8 +383,9 @@ TKelDBTreeView* TFormChild::CrearArbolCategorias(TDBGrid* Rejilla) {
   try {
     TIBCustomDataSet* dataSet = DataSetDeRejilla(Rejilla);
     QString keyField, refField, labelField;
-    bool plainForm = true, keyVisible = true;
-    if (!dataSet || !GetTreeViewFields(dataSet, keyField, refField, labelField, plainForm, keyVisible)) return nullptr;
+    bool conRejilla = true, unirIdYEtiqueta = true;
+    if (!dataSet || !GetTreeViewFields(dataSet, keyField, refField, labelField, conRejilla, unirIdYEtiqueta))
+      return nullptr;
     QWidget* parent = Rejilla->parentWidget();
     if (!qobject_cast<TPanel*>(parent) && !qobject_cast<TTabSheet*>(parent)) return nullptr;
     for (QObject* child : parent->children()) {
@@ -247,7 +399,7 @@ TKelDBTreeView* TFormChild::CrearArbolCategorias(TDBGrid* Rejilla) {
       tree->SetWidth(std::max(10, tree->Width()));
     }
     tree->SetVisible(true);
-    tree->SetJoinIdAndLabel(!plainForm);
+    tree->SetJoinIdAndLabel(unirIdYEtiqueta);
     tree->SetReadOnly(Rejilla->property("ReadOnly").toBool());
     if (!splitter) {
       splitter = new TSplitter(Rejilla->Owner(), parent);
@@ -285,9 +437,9 @@ TKelDBTreeView* TFormChild::CrearArbolCategorias(TDBGrid* Rejilla) {
     }
     tree->SetLabelFieldName(labelField);
     tree->SetDataSource(Rejilla->DataSource());
-    Rejilla->SetVisible(keyVisible);
-    splitter->SetVisible(keyVisible);
-    if (!keyVisible) tree->SetAlign(alClient);
+    Rejilla->SetVisible(conRejilla);
+    splitter->SetVisible(conRejilla);
+    tree->SetAlign(conRejilla ? alLeft : alClient);
     hecho = true;
   } catch (const std::exception& e) {
     ShowMessage(e.what());

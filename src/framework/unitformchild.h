@@ -10,13 +10,13 @@ namespace ov {
 
 class TBitBtn;
 class TDataSet;
-class TField;
 class TDBGrid;
 class TKelDBTreeView;
 class TMainMenu;
 class TMenuItem;
 class TPanel;
 class TStatusBar;
+class TTimer;
 
 class TFormChild : public TFormBase {
   Q_OBJECT
@@ -48,6 +48,8 @@ class TFormChild : public TFormBase {
 
   // The category tree beside the grid, made or reused; null when the table is not tree-shaped.
   virtual TKelDBTreeView* CrearArbolCategorias(TDBGrid* Rejilla);
+  // Builds, re-synchronises or hides the filter panel above the grid.
+  virtual void InicializarRejilla(TDBGrid* Rejilla);
   virtual void GuardarControlActivo(QObject* Sender);
   void DoAbrirDataset(TDataSet* DataSet) override;
 
@@ -55,6 +57,10 @@ class TFormChild : public TFormBase {
   QString ClaveRegistro() const;
   // Toggles "Árbol de categorías" and stores the choice (in a transaction of its own).
   void Arboldecategorias1Click(QObject* Sender);
+  // The filter panel's choice as filters of the grid's data source.
+  void AplicarFiltroArbol(TTimer* Timer);
+  // True while the filter panel is built or its choice applied.
+  bool Filtrando() const { return filtrando_; }
   // The status bar's text: the focused field's label and value.
   virtual void FormPonerTitulo(QObject* Sender);
 
@@ -63,9 +69,11 @@ class TFormChild : public TFormBase {
   void FormCreate(QObject* Sender) override;
 
  private:
+  void ReiniciarTemporizador(TDataSet* DataSet);
   TMenuItem* Item(TMenuItem* menu, const QString& name, const QString& caption, const QString& shortCut,
                   const QString& accion = QString());
   QPointer<QWidget> ultimoControl_;
+  bool filtrando_ = false;
 };
 
 }  // namespace ov

@@ -10,6 +10,7 @@
 #include "firebird/ibsql.h"
 #include "framework/keldbtreeview.h"
 #include "platform/datasource.h"
+#include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
 
 #include <memory>
@@ -278,6 +279,67 @@ TEST_F(KelDBTreeViewTest, InsertingNodesMakesRecords) {
   EXPECT_TRUE(Filas("select CODIGO, NOMBRE from ARBOL_COD where GRUPO = " + QString::number(grupo) + " order by 1")
                   .contains("A|B|D:Nombre de D"));
   EXPECT_EQ(tree->Selected()->Text(), "D - Nombre de D");
+}
+
+TEST_F(KelDBTreeViewTest, AMultiSelectGridAndTheTreeShareTheirSelection) {
+  Referencias({{1, 0, "Uno"}, {2, 1, "Dos"}, {3, 0, "Tres"}});
+  TDBGrid grid(nullptr);
+  grid.SetDataSource(source.get());
+  grid.SetOptions(grid.Options() | dgMultiSelect);
+  tree->SetRejilla(&grid);
+  EXPECT_TRUE(tree->MultiSelect());
+  tree->FindNode(1)->SetSelected(true);
+  tree->FindNode(3)->SetSelected(true);
+  ASSERT_EQ(grid.SelectedRows().Count(), 2);
+  QStringList nombres;
+  for (int i = 0; i < grid.SelectedRows().Count(); ++i) {
+    ds->GotoBookmark(grid.SelectedRows().Items(i));
+    nombres << ds->FieldByName("NOMBRE")->AsString();
+  }
+  nombres.sort();
+  EXPECT_EQ(nombres, QStringList({"Tres", "Uno"}));
+  grid.SelectedRows().Clear();
+  ds->Locate("ID", 2, {});
+  grid.SelectedRows().SetCurrentRowSelected(true);
+  tree->SincronizarSeleccion();
+  ASSERT_EQ(tree->SelectionCount(), 1);
+  EXPECT_EQ(tree->Selections(0)->Text(), "Dos");
+  EXPECT_EQ(grid.SelectedRows().Count(), 1) << "the grid keeps its own choice";
+}
+
+TEST_F(KelDBTreeViewTest, KeysMoveAmongSiblingsAndCancelAnEdit) {
+  Referencias({{1, 0, "Uno"}, {2, 1, "Dos"}, {3, 1, "Tres"}, {4, 1, "Cuatro"}});
+  Seleccionar(3);
+  tree->setFocus();
+  KeyTo(tree.get(), Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(tree->Selected()->Text(), "Cuatro");
+  EXPECT_EQ(ds->FieldByName("NOMBRE")->AsString(), "Cuatro");
+  KeyTo(tree.get(), Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(tree->Selected()->Text(), "Dos");
+  ds->Edit();
+  KeyTo(tree.get(), Qt::Key_Escape);
+  EXPECT_EQ(ds->State(), dsBrowse);
+}
+
+TEST_F(KelDBTreeViewTest, LoadingWhileEditingLeavesTheTreeEmptyUntilTheNextLoad) {
+  Referencias({{1, 0, "Uno"}});
+  ds->Edit();
+  tree->LoadTree();
+  EXPECT_EQ(tree->Items().Count(), 0);
+  ds->Cancel();
+  tree->LoadTree();
+  EXPECT_EQ(Arbol(), "Uno");
+}
+
+TEST_F(KelDBTreeViewTest, ANewLineTakesANumberBeforeTheNodeThatFollowsItsPlace) {
+  Lineas({{10000, 0}, {20000, 10000}, {30000, 0}});
+  Seleccionar(10000);
+  ASSERT_TRUE(tree->InsertNode(-2, 0, QString(), QVariant(), true));
+  tree->EditingEnd(tree->Selected(), "Nueva", false);
+  EXPECT_EQ(Filas("select NRO_LINEA, coalesce(NRO_PADRE, 0), NOMBRE from ARBOL_LIN where NRO_DOC = " +
+                  QString::number(grupo) + " order by 1"),
+            QStringList({"10000:0:L10000", "20000:10000:L20000", "25000:10000:Nueva", "30000:0:L30000"}));
+  EXPECT_EQ(Arbol(), "L10000(L20000,Nueva),L30000");
 }
 
 // ---- moving ----

@@ -41,7 +41,7 @@ class FormCabLinDetTest : public DemoSuite {
     RegisterFormClass<TFormCabLinDet>();
     Exec({"insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
           "COD_FORM_TABLA_TIPO, NIVEL) values ('ALBARANES', 'CABECERA', null, 'CAB_ALBARAN_VENTA', 'N', 'CAB', "
-          "'REJILLA', 0)",
+          "'FORMULARIO', 0)",
           "insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
           "COD_FORM_TABLA_TIPO, NIVEL) values ('ALBARANES', 'LINEAS', 'select * from LIN_ALBARAN_VENTA where "
           "NRO_ALBARAN = :NRO_ALBARAN order by NRO_LINEA', 'LIN_ALBARAN_VENTA', 'N', 'LIN', 'REJILLA', 1)",
@@ -49,7 +49,7 @@ class FormCabLinDetTest : public DemoSuite {
           "COD_FORM_TABLA_TIPO, NIVEL) values ('ALBARANES', 'PRODUCTO', 'select * from PRODUCTO where CODIGO = "
           ":COD_PRODUCTO', 'PRODUCTO', 'S', 'DET', 'REJILLA', 2)"});
     principal_ = Application()->CreateForm<TFormPrincipalCLD>();
-    Configurar();
+    Configurar(QString(), QStringLiteral("OVANTA"));
     dm_ = CrearPrincipal().release();
     TestDMPrincipal::Configure = nullptr;
   }
@@ -128,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GenericoCase{"ReadOnly", "NOMBRE_TABLA=ALMACEN;SOLO_LECTURA=S", "ALMACEN", true, 0, 1},
                       GenericoCase{"View", "NOMBRE_TABLA=VW_INF_ACTIVOS_CENTRO", "VW_INF_ACTIVOS_CENTRO", true, 0, 1},
                       GenericoCase{"Procedure", "NOMBRE_TABLA=OV_INF_ALBARANES", "OV_INF_ALBARANES", true, 0, 1},
+                      GenericoCase{"StoredCommand", "ID_COMANDO=5", "ALMACEN", false, 0, 1},
                       GenericoCase{"Statement", "SQL=\"select CODIGO, NOMBRE from ALMACEN\";NIVEL=1", "DSet1", true,
                                    1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -220,6 +221,66 @@ TEST_F(FormCabLinDetTest, ANewLineTakesItsHeadersKeyAndTheCaptionNamesTheHeader)
   form_->IBT()->Rollback();
 }
 
+TEST_F(FormCabLinDetTest, LevelsZonesAndFormTypesDefault) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  const struct {
+    int zona, tipo, nivel;
+    int zonaEsperada, tipoEsperado, nivelEsperado;
+  } casos[] = {{-1, -1, -1, 0, 1, 0}, {-1, -1, 1, 1, 0, 1}, {-1, -1, 2, 2, 0, 2},
+               {-1, -1, 3, 0, 1, 3},  {2, 1, 0, 2, 1, 0},   {5, 7, 1, 1, 0, 1}};
+  for (const auto& c : casos) {
+    TDataSet* ds = form_->CrearDataset("select CODIGO from ALMACEN", QString(), QString(), true, c.zona, c.tipo, c.nivel);
+    EXPECT_EQ(ds->property("Zone").toInt(), c.zonaEsperada) << c.zona << " " << c.nivel;
+    EXPECT_EQ(ds->Tag(), c.tipoEsperado) << c.tipo << " " << c.nivel;
+    EXPECT_EQ(ds->property("Level").toInt(), c.nivelEsperado) << c.nivel;
+  }
+  EXPECT_EQ(form_->ListaDatasets()[1]->Name(), "DSet1");
+  EXPECT_EQ(form_->ListaDatasets()[2]->Name(), "DSet2");
+  EXPECT_EQ(form_->ListaDataSources()[2]->Name(), "DSDSet2");
+  EXPECT_EQ(form_->CrearDataset(QString(), QString(), QString(), false, 0, 0, 0), nullptr);
+}
+
+TEST_F(FormCabLinDetTest, ParametersComeFromTheLevelsAboveOrANamedDataset) {
+  ASSERT_NE(Abrir("FORM=ALBARANES"), nullptr);
+  TDataSet* cabecera = DataSet("CABECERA");
+  cabecera->Last();
+  const QVariant nro = cabecera->FieldByName("NRO_ALBARAN")->AsVariant();
+  EXPECT_EQ(form_->ValorParametro("NRO_ALBARAN", 1), nro);
+  EXPECT_EQ(form_->ValorParametro("\"NRO_ALBARAN\"", 2), nro);
+  EXPECT_TRUE(form_->ValorParametro("NRO_ALBARAN", 0).isNull()) << "only levels above count";
+  EXPECT_EQ(form_->ValorParametro("cabecera.RAZON_SOCIAL", 0), cabecera->FieldByName("RAZON_SOCIAL")->AsVariant());
+  EXPECT_TRUE(form_->ValorParametro("CABECERA.NO_EXISTE", 1).isNull());
+  EXPECT_TRUE(form_->ValorParametro("NO_EXISTE", 3).isNull());
+}
+
+TEST_F(FormCabLinDetTest, CancelOpensTheListAndCancelInTheListClosesThroughAccept) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  form_->SetDetalleVisible(false);
+  TDataSet* ds = form_->ListaDatasets()[0];
+  ds->Edit();
+  form_->Cancelar(form_);
+  EXPECT_EQ(ds->State(), dsBrowse) << "an edit is cancelled first";
+  EXPECT_FALSE(form_->GetDetalleVisible());
+  form_->Cancelar(form_);
+  EXPECT_TRUE(form_->GetDetalleVisible()) << "then the list opens";
+  form_->Cancelar(form_);
+  EXPECT_EQ(form_->ModalResult(), mrOk) << "and from the list the form closes through accept";
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_TRUE(form_.isNull());
+}
+
+TEST_F(FormCabLinDetTest, TheListActionShowsAndHidesTheListView) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  ShowAndActivate(form_);
+  const bool antes = form_->GetDetalleVisible();
+  EXPECT_TRUE(dm_->EjecutarAccion(dm_->Accion("DBLista")));
+  EXPECT_NE(form_->GetDetalleVisible(), antes);
+  EXPECT_TRUE(dm_->EjecutarAccion(dm_->Accion("DBLista")));
+  EXPECT_EQ(form_->GetDetalleVisible(), antes);
+}
+
 TEST_F(FormCabLinDetTest, DeliveryNoteScreenshot) {
   ASSERT_NE(Abrir("FORM=ALBARANES"), nullptr);
   ASSERT_TRUE(ProcessPosted());
@@ -228,6 +289,9 @@ TEST_F(FormCabLinDetTest, DeliveryNoteScreenshot) {
   if (TTimer* lineas = form_->Temporizador(1)) lineas->FireNow();
   EXPECT_TRUE(DataSet("LINEAS")->Active());
   EXPECT_TRUE(DataSet("PRODUCTO")->Active());
+  // The header of CAB_ALBARAN_VENTA has over a hundred columns: the form widens to show them;
+  // the picture shows the first ones.
+  EXPECT_GT(form_->Width(), 1000);
   form_->SetWidth(1000);
   form_->SetHeight(640);
   ShowAndActivate(form_);

@@ -1,0 +1,238 @@
+// The child form on the demo database: its frame and menu, the focused field in the status
+// bar, the category tree beside a grid of a tree-shaped table, and the "Árbol de categorías"
+// setting stored without committing the form's pending edits.
+#include "frameworktest.h"
+#include "guitestsupport.h"
+
+#include "datasets/keldatasource.h"
+#include "dbservices/keldbsettings.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibsql.h"
+#include "framework/keldbtreeview.h"
+#include "framework/unitformcablindet.h"
+#include "platform/classregistry.h"
+#include "platform/dbgui/dbgrid.h"
+#include "platform/fields.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/stdctrls.h"
+#include "platform/timers.h"
+
+#include <QPointer>
+
+namespace ov::test {
+
+using namespace ov::testing;
+
+namespace {
+
+class TFormPrincipalChild : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+};
+
+// An edit that names a field the way the data controls do.
+class TEditCampo : public TEdit {
+  Q_OBJECT
+  Q_PROPERTY(ov::TDataSource* DataSource MEMBER DataSource)
+  Q_PROPERTY(QString DataField MEMBER DataField)
+ public:
+  using TEdit::TEdit;
+  TDataSource* DataSource = nullptr;
+  QString DataField;
+};
+
+class FormChildTest : public DemoSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DemoSuite::SetUpTestSuite();
+    RegisterFormClass<TFormCabLinDet>();
+    principal_ = Application()->CreateForm<TFormPrincipalChild>();
+    Configurar();
+    dm_ = CrearPrincipal().release();
+    TestDMPrincipal::Configure = nullptr;
+  }
+  static void TearDownTestSuite() {
+    delete principal_;
+    delete dm_;
+    DemoSuite::TearDownTestSuite();
+  }
+  void TearDown() override {
+    delete form_.data();
+    ASSERT_TRUE(ProcessPosted());
+    DemoSuite::TearDown();
+  }
+
+  TFormCabLinDet* Abrir(const QString& code) {
+    form_ = qobject_cast<TFormCabLinDet*>(CrearFormHijo(principal_, &TFormCabLinDet::staticMetaObject, 0, code));
+    return form_;
+  }
+
+  static inline TFormPrincipalChild* principal_ = nullptr;
+  static inline TDMPrincipal* dm_ = nullptr;
+  QPointer<TFormCabLinDet> form_;
+};
+
+QString Arbol(TTreeNode* padre, TKelDBTreeView* view) {
+  QStringList partes;
+  const int count = padre ? padre->Count() : view->Items().TopLevelCount();
+  for (int i = 0; i < count; ++i) {
+    TTreeNode* n = padre ? padre->Items(i) : view->Items().TopLevel(i);
+    partes << n->Text() + (n->HasChildren() ? "(" + Arbol(n, view) + ")" : QString());
+  }
+  return partes.join(u',');
+}
+
+}  // namespace
+
+TEST_F(FormChildTest, FrameAndMenu) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  EXPECT_EQ(form_->BtnAceptar->Caption(), "Acep&tar");
+  EXPECT_EQ(form_->BtnCancelar->Caption(), "Cance&lar");
+  EXPECT_EQ(form_->StatusBar->PanelCount(), 3);
+  EXPECT_FALSE(form_->Registro1->Visible()) << "no entry of \"&Registro\" has a handler";
+  EXPECT_FALSE(form_->Opciones1->Visible());
+  EXPECT_EQ(form_->Arboldecategorias1->Caption(), QStringLiteral("Árbol de categorías"));
+  EXPECT_EQ(ShortCutToText(form_->Nuevohijo1->ShortCut()), "Shift+F3");
+}
+
+TEST_F(FormChildTest, TheStatusBarShowsTheFocusedFieldCutAt80Characters) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=TERCERO"), nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  form_->SetDetalleVisible(false);
+  TDataSet* ds = form_->ListaDatasets()[0];
+  auto* edit = new TEditCampo(form_, form_->PanelCab);
+  edit->DataSource = form_->ListaDataSources()[0];
+  edit->DataField = "RAZON_SOCIAL";
+  edit->SetVisible(true);
+  ShowAndActivate(form_);
+  edit->SetFocus();
+  ASSERT_TRUE(ProcessPosted());
+  const QString etiqueta = ds->FieldByName("RAZON_SOCIAL")->DisplayLabel();
+  form_->PonerTitulo();
+  EXPECT_EQ(form_->StatusBar->Panels(0).Text(), etiqueta + ": " + ds->FieldByName("RAZON_SOCIAL")->AsString());
+  ds->Edit();
+  ds->FieldByName("RAZON_SOCIAL")->SetAsString(QString(100, u'x'));
+  edit->SetFocus();
+  ASSERT_TRUE(ProcessPosted());
+  form_->PonerTitulo();
+  EXPECT_EQ(form_->StatusBar->Panels(0).Text(), (etiqueta + ": " + QString(100, u'x')).left(80) + "[...]");
+  ds->FieldByName("RAZON_SOCIAL")->Clear();
+  edit->SetFocus();
+  ASSERT_TRUE(ProcessPosted());
+  form_->PonerTitulo();
+  EXPECT_EQ(form_->StatusBar->Panels(0).Text(), etiqueta + ": <nulo>");
+  ds->Cancel();
+}
+
+TEST_F(FormChildTest, ATreeShapedTableGetsItsCategoryTreeBesideTheGrid) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=OV_GRUPO_ESTAD_DIC_DATO;TIPO_FORM=REJILLA"), nullptr);
+  auto* tree = form_->findChild<TKelDBTreeView*>();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->Name(), "TVGridDSOV_GRUPO_ESTAD_DIC_DATO");
+  EXPECT_EQ(tree->KeyFieldName(), "CODIGO");
+  EXPECT_EQ(tree->RefFieldName(), "COD_PADRE");
+  EXPECT_EQ(tree->LabelFieldName(), "NOMBRE");
+  // "[COD_PADRE]\NOMBRE": the tree takes the grid's place and joins code and name.
+  EXPECT_EQ(Arbol(nullptr, tree), "MANT - Mantenimiento(CORR - Correctivo,PREV - Preventivo),SEG - Seguridad");
+  auto* grid = form_->findChild<TDBGrid*>("GridDSOV_GRUPO_ESTAD_DIC_DATO");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_FALSE(grid->Visible());
+  tree->SetSelected(tree->FindNode("PREV"));
+  EXPECT_EQ(form_->ListaDatasets()[0]->FieldByName("CODIGO")->AsString(), "PREV");
+  // Entering the tree offers "Insertar hijo".
+  form_->Nuevohijo1->SetVisible(false);
+  tree->OnEnter(tree);
+  EXPECT_TRUE(form_->Nuevohijo1->Visible());
+}
+
+TEST_F(FormChildTest, InsertChildOnTheCategoryTreeMakesARecordUnderTheSelectedNode) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=OV_GRUPO_ESTAD_DIC_DATO;TIPO_FORM=REJILLA"), nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  form_->SetDetalleVisible(false);
+  auto* tree = form_->findChild<TKelDBTreeView*>();
+  ASSERT_NE(tree, nullptr);
+  ShowAndActivate(form_);
+  tree->SetFocus();
+  tree->SetSelected(tree->FindNode("PREV"));
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_TRUE(dm_->EjecutarAccion(dm_->Accion("DBInsertarHijo")));
+  TTreeNode* nuevo = tree->Selected();
+  ASSERT_NE(nuevo, nullptr);
+  EXPECT_EQ(nuevo->Text(), "Cambiar");
+  EXPECT_EQ(nuevo->Parent(), tree->FindNode("PREV"));
+  tree->EditingEnd(nuevo, "REV - Revisión anual", false);
+  form_->IBT()->CommitRetaining();
+  EXPECT_EQ(Scalar("select COD_PADRE || ':' || NOMBRE from OV_GRUPO_ESTAD_DIC_DATO where CODIGO = 'REV'").toString(),
+            QStringLiteral("PREV:Revisión anual"));
+  EXPECT_EQ(tree->Selected()->Text(), QStringLiteral("REV - Revisión anual"));
+}
+
+TEST_F(FormChildTest, TheCategoryTreeSettingDoesNotCommitTheFormsEdits) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  const QString telefono = Scalar("select TELEFONO from EMPRESA").toString();
+  TIBSQL sql;
+  sql.SetDatabase(form_->IBT()->DefaultDatabase());
+  sql.SetTransaction(form_->IBT());
+  sql.SQL()->SetText("update EMPRESA set TELEFONO = '999'");
+  sql.ExecQuery();
+  const bool antes = form_->Arboldecategorias1->Checked();
+  form_->Arboldecategorias1->Click();
+  EXPECT_NE(form_->Arboldecategorias1->Checked(), antes);
+  EXPECT_EQ(Scalar("select TELEFONO from EMPRESA").toString(), telefono) << "the pending edit stays pending";
+  form_->IBT()->Rollback();
+  TIBTransaction lectura(nullptr);
+  lectura.SetDefaultDatabase(form_->IBT()->DefaultDatabase());
+  QVariant valor;
+  ASSERT_TRUE(RegGetValue(1, form_->ClaveRegistro(), "MostrarArbolCategorias", valor, &lectura));
+  EXPECT_EQ(valor.toString(), antes ? "N" : "S");
+  EXPECT_EQ(form_->ClaveRegistro(), dm_->CodAplicacion + "\\Formularios\\" + form_->Name());
+  RegDeleteValue(1, form_->ClaveRegistro(), "MostrarArbolCategorias", &lectura);
+}
+
+TEST_F(FormChildTest, TheFilterPanelSelectsExactlyTheRowsOfTheChosenClassification) {
+  Exec({"insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('A,B', 'Con coma')",
+        "insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('A', 'Solo A')",
+        "insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('B', 'Solo B')",
+        "insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('X..Y', 'Rango')",
+        "insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('@V|?', 'Variable')",
+        "insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('X', 'Solo X')",
+        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('T1', 'Uno', 'A,B')",
+        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('T2', 'Dos', 'A')",
+        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('T3', 'Tres', 'B')",
+        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('T4', 'Cuatro', 'X..Y')",
+        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('T5', 'Cinco', '@V|?')",
+        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('T6', 'Seis', 'X')"});
+  ASSERT_NE(Abrir("NOMBRE_TABLA=OV_ACTIVO"), nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  ASSERT_TRUE(form_->GetDetalleVisible());
+  EXPECT_TRUE(form_->Opciones1->Visible());
+  EXPECT_TRUE(form_->Arboldecategorias1->Checked());
+  auto* panel = form_->findChild<TPanel*>("PanelFiltroGridLista");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->Visible());
+  auto* grid = form_->findChild<TDBGrid*>("GridFiltroGridLista");
+  ASSERT_NE(grid, nullptr);
+  TDataSet* centros = grid->DataSource()->DataSet();
+  auto* timer = qobject_cast<TTimer*>(centros->TagObject());
+  ASSERT_NE(timer, nullptr);
+  TDataSet* activos = form_->ListaDatasets()[0];
+  const struct {
+    const char* centro;
+    QStringList activos;
+  } casos[] = {{"A,B", {"T1"}}, {"A", {"T2"}}, {"X..Y", {"T4"}}, {"@V|?", {"T5"}}};
+  for (const auto& c : casos) {
+    ASSERT_TRUE(centros->Locate("CODIGO", QString::fromUtf8(c.centro), {})) << c.centro;
+    EXPECT_TRUE(timer->Enabled()) << "each move restarts the timer";
+    timer->FireNow();
+    QStringList vistos;
+    for (activos->First(); !activos->Eof(); activos->Next()) vistos << activos->FieldByName("CODIGO")->AsString();
+    EXPECT_EQ(vistos, c.activos) << c.centro;
+  }
+}
+
+}  // namespace ov::test
+
+#include "unitformchild_test.moc"
