@@ -400,9 +400,13 @@ std::vector<Definicion> Definiciones() {
 
 }  // namespace
 
-TField* CampoDeControl(QObject* Control) {
+TDataSource* FuenteDeControl(QObject* Control) {
   if (!Control || !IsPublishedProp(Control, QStringLiteral("DataSource"))) return nullptr;
-  auto* fuente = qobject_cast<TDataSource*>(GetPropValue(Control, QStringLiteral("DataSource")).value<QObject*>());
+  return qobject_cast<TDataSource*>(GetPropValue(Control, QStringLiteral("DataSource")).value<QObject*>());
+}
+
+TField* CampoDeControl(QObject* Control) {
+  TDataSource* fuente = FuenteDeControl(Control);
   TDataSet* dataSet = fuente ? fuente->DataSet() : nullptr;
   return dataSet ? dataSet->FindField(ControlField(Control)) : nullptr;
 }

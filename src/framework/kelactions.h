@@ -13,9 +13,13 @@ class QObject;
 namespace ov {
 
 class TDataSet;
+class TDataSource;
 class TDMPrincipal;
 class TField;
 class TForm;
+
+// The data source a data control publishes; null when it has none.
+TDataSource* FuenteDeControl(QObject* Control);
 
 // The field a data control edits: its published DataSource's dataset and its field (DataField,
 // or the selected field of a grid); null when it has none.
