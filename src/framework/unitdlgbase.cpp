@@ -77,8 +77,6 @@ void TDlgBase::BtnCancelarClick(QObject* Sender) { Cancelar(Sender); }
 
 void TDlgBase::FormClose(QObject*, TCloseAction& Action) { Action = caFree; }
 
-void TDlgBase::Nombrar(const QString& base) { SetName(Owner() ? Owner()->UniqueName(base) : base); }
-
 void TDlgBase::Ocultar(TPanel* panel) {
   panel->SetVisible(false);
   if (panel->Align() == alTop || panel->Align() == alBottom) panel->SetHeight(0);

@@ -38,8 +38,6 @@ class TDlgBase : public TFormBase {
   bool NecesitaDataModule() const override { return false; }
   // A dialog releases itself when closed.
   virtual void FormClose(QObject* Sender, TCloseAction& Action);
-  // Names the form base, or base_1, base_2 ... when its owner holds that name already.
-  void Nombrar(const QString& base);
   // Hides the panel and takes its size away (the top, left and right panels of most dialogs).
   static void Ocultar(TPanel* panel);
 };

@@ -11,6 +11,7 @@
 #include "platform/exceptions.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/screen.h"
+#include "platform/gui/xmlpropstorage.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -34,11 +35,17 @@ void TFormBase::CreateComponents() {
   ibt_->SetName("IBT");
   ibt_->Params().Assign(QStringList{"write", "read_committed", "rec_version", "nowait"});
   SetIBTransaction(ibt_);
+  xmlPropStorage_ = new TXMLPropStorage(this);
+  xmlPropStorage_->SetName("XMLPropStorage");
+  xmlPropStorage_->SetSessionProperties("WindowState;Top;Width;Height;Left");
+  xmlPropStorage_->OnRestoreProperties = [this](QObject* sender) { XMLPropStorageRestoreProperties(sender); };
 }
 
 TDM* TFormBase::GetDM() const { return qobject_cast<TDM*>(DataModule()); }
 
 void TFormBase::FormCreate(QObject*) {
+  if (TInitAppBase* initApp = TInitAppBase::Instancia()) xmlPropStorage_->SetFileName(initApp->XMLFileName);
+  xmlPropStorage_->SetRootNodePath(Name());
   if (GetDM()) {
     SetDataModule(DataModule());
   } else if (NecesitaDataModule() && Application() && Application()->MainForm() &&
@@ -68,6 +75,19 @@ void TFormBase::SetDataModule(QObject* Value) {
 }
 
 void TFormBase::Notificacion(bool, int) {}
+
+QObject* TFormBase::GetDataSourceEdicion() const {
+  ControlCore* control = ActiveControl();
+  QWidget* widget = control ? control->Widget() : nullptr;
+  if (!widget || InheritsFrom(widget, "TCustomGrid") || InheritsFrom(widget, "TKelDBTreeView") ||
+      !IsPublishedProp(widget, "DataSource"))
+    return nullptr;
+  return GetPropValue(widget, "DataSource").value<QObject*>();
+}
+
+void TFormBase::XMLPropStorageRestoreProperties(QObject*) {
+  if (WindowState() == wsMinimized) SetWindowState(wsNormal);
+}
 
 // ---- keyboard ---------------------------------------------------------------------------------
 

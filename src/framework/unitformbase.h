@@ -8,6 +8,7 @@ namespace ov {
 
 class TDM;
 class TDMPrincipal;
+class TXMLPropStorage;
 
 class TFormBase : public TKelFormBase {
   Q_OBJECT
@@ -19,9 +20,14 @@ class TFormBase : public TKelFormBase {
 
   // The form's transaction component ("write", "read_committed", "rec_version", "nowait").
   TIBTransaction* IBT() const { return ibt_; }
+  // The form's layout in the installation's XML configuration file, under the form's name.
+  TXMLPropStorage* XMLPropStorage() const { return xmlPropStorage_; }
   TDMPrincipal* DMPrincipal() const { return dmPrincipal_; }
   void SetDMPrincipal(TDMPrincipal* dm) { dmPrincipal_ = dm; }
 
+  // The data source being edited: the DataSource of the active control, unless it is a grid or
+  // a data tree view (null then, and without an active control).
+  virtual QObject* GetDataSourceEdicion() const;
   // The data module when it is a TDM, else null.
   virtual TDM* GetDM() const;
   virtual void Notificacion(bool Flag, int Dato);
@@ -45,12 +51,15 @@ class TFormBase : public TKelFormBase {
   // Every key of the form before the focused control: the shared actions with its shortcut
   // (forms without a main menu), then the fixed keys. A key handled here never reaches the control.
   void FormKeyDown(QObject* Sender, int& Key, TShiftState Shift);
+  // After the layout was restored: a form never opens minimised.
+  void XMLPropStorageRestoreProperties(QObject* Sender);
 
  private:
   bool TeclaFija(ControlCore* Control, int& Key, TShiftState Shift);
   bool Ejecutar(const QString& Accion);
 
   TIBTransaction* ibt_ = nullptr;
+  TXMLPropStorage* xmlPropStorage_ = nullptr;
   TDMPrincipal* dmPrincipal_ = nullptr;
 };
 

@@ -98,6 +98,9 @@ class TKelFormBase : public TForm {
   virtual void Cancelar(QObject* Sender);
 
  protected:
+  // Names the form base, or base_1, base_2 ... when its owner holds that name already (the
+  // name of a form class made more than once).
+  void Nombrar(const QString& base);
   void Loaded() override;
   void AfterConstruction() override;
   void DoClose(TCloseAction& Action) override;
