@@ -3,6 +3,7 @@
 #include "dbservices/keldb.h"
 #include "firebird/ib.h"
 #include "foundation/kelutils.h"
+#include "framework/kelactions.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "framework/unitformbase.h"
@@ -12,6 +13,7 @@
 #include "platform/exceptions.h"
 #include "platform/fileutils.h"
 #include "platform/gui/actions.h"
+#include "platform/gui/guiapplication.h"
 #include "platform/gui/screen.h"
 #include "platform/secretstore.h"
 #include "platform/xmlconfig.h"
@@ -86,6 +88,7 @@ void TDMPrincipal::CreateComponents() {
   TDataModule::CreateComponents();
   kelActions_ = new TActionList(this);
   kelActions_->SetName("KelActions");
+  CrearKelActions(this);
 }
 
 void TDMPrincipal::AfterConstruction() {
