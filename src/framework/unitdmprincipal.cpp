@@ -26,7 +26,10 @@ namespace ov {
 
 namespace {
 
-TInitAppBase* instancia = nullptr;
+QPointer<QObject>& Arranque() {
+  static QPointer<QObject> arranque;
+  return arranque;
+}
 
 TFormBase* MainFormBase() {
   return Application() ? qobject_cast<TFormBase*>(Application()->MainForm()) : nullptr;
@@ -44,15 +47,13 @@ QString SiNo(bool value) { return value ? QStringLiteral("S") : QStringLiteral("
 
 }  // namespace
 
-// ---- start-up object ----------------------------------------------------------------------------
+// ---- start-up object ---------------------------------------------------------------------------
 
-TInitAppBase::TInitAppBase() { instancia = this; }
+QObject* ObjetoArranque() { return Arranque(); }
 
-TInitAppBase::~TInitAppBase() {
-  if (instancia == this) instancia = nullptr;
-}
+void RegistrarArranque(QObject* Objeto) { Arranque() = Objeto; }
 
-TInitAppBase* TInitAppBase::Instancia() { return instancia; }
+QString DatoArranque(const char* Nombre) { return Arranque() ? Arranque()->property(Nombre).toString() : QString(); }
 
 QString ConexionPorDefecto(const QString& CarpetaPrograma) {
   return QDir::cleanPath(CarpetaPrograma + QStringLiteral("/../../demo.fdb"));
@@ -92,16 +93,16 @@ void TDMPrincipal::CreateComponents() {
 }
 
 void TDMPrincipal::AfterConstruction() {
-  InitApp = TInitAppBase::Instancia();
+  InitApp = ObjetoArranque();
   if (InitApp) {
-    AppName = InitApp->NombreApp;
-    CarpetaPrograma = InitApp->CarpetaPrograma;
-    NombrePrograma = InitApp->NombrePrograma;
-    CarpetaActual = InitApp->CarpetaActual;
-    CarpetaPersonal = InitApp->CarpetaPersonal;
-    CarpetaArranque = InitApp->CarpetaArranque;
-    TraceFileName = InitApp->TraceFileName;
-    XMLFileName = InitApp->XMLFileName;
+    AppName = DatoArranque("NombreApp");
+    CarpetaPrograma = DatoArranque("CarpetaPrograma");
+    NombrePrograma = DatoArranque("NombrePrograma");
+    CarpetaActual = DatoArranque("CarpetaActual");
+    CarpetaPersonal = DatoArranque("CarpetaPersonal");
+    CarpetaArranque = DatoArranque("CarpetaArranque");
+    TraceFileName = DatoArranque("TraceFileName");
+    XMLFileName = DatoArranque("XMLFileName");
   }
   ReadConfig();
   RestartTrace();
@@ -123,7 +124,9 @@ void TDMPrincipal::AfterConstruction() {
 }
 
 void TDMPrincipal::RestartTrace() {
-  if (NivelDebug == tlNone || !InitApp || NivelDebug == InitApp->TraceLevel || TraceFileName.isEmpty()) return;
+  if (NivelDebug == tlNone || !InitApp || NivelDebug == TTraceLevel(InitApp->property("TraceLevel").toInt()) ||
+      TraceFileName.isEmpty())
+    return;
   BackupFile(TraceFileName, ".old%", 10, false);
   InitTrace(NivelDebug, TraceFileName, QString(), -1, false, false);
 }

@@ -44,7 +44,7 @@ void TFormBase::CreateComponents() {
 TDM* TFormBase::GetDM() const { return qobject_cast<TDM*>(DataModule()); }
 
 void TFormBase::FormCreate(QObject*) {
-  if (TInitAppBase* initApp = TInitAppBase::Instancia()) xmlPropStorage_->SetFileName(initApp->XMLFileName);
+  xmlPropStorage_->SetFileName(DatoArranque("XMLFileName"));
   xmlPropStorage_->SetRootNodePath(Name());
   if (GetDM()) {
     SetDataModule(DataModule());

@@ -66,30 +66,32 @@ class DMPrincipalTest : public DemoSuite {
     DemoSuite::TearDownTestSuite();
   }
   void SetUp() override {
-    arranque_.NombreApp = "Ovanta";
-    arranque_.CarpetaPersonal = IncludeTrailingDelimiter(carpeta_.path());
-    arranque_.XMLFileName = carpeta_.filePath("ovanta.xml");
-    arranque_.TraceFileName = carpeta_.filePath("ovanta.log");
+    arranque_.setProperty("NombreApp", "Ovanta");
+    arranque_.setProperty("CarpetaPersonal", carpeta_.path() + '/');
+    fichero_ = carpeta_.filePath("ovanta.xml");
+    arranque_.setProperty("XMLFileName", fichero_);
+    RegistrarArranque(&arranque_);
   }
   void TearDown() override {
+    RegistrarArranque(nullptr);
     ASSERT_TRUE(ProcessPosted());
     DemoSuite::TearDown();
   }
 
-  static QString IncludeTrailingDelimiter(const QString& path) { return path + '/'; }
   // Writes the configuration file with these sections.
   void Escribir(const QString& secciones) const {
-    QFile file(arranque_.XMLFileName);
+    QFile file(fichero_);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(("<?xml version=\"1.0\"?>\n<CONFIG>\n" + secciones + "</CONFIG>\n").toUtf8());
   }
   QString Dos() const { return database_->ConnectionString() + ";" + segunda_->ConnectionString(); }
   QString Leido(const QString& section, const QString& key) const {
-    return TXMLConfig::Open(arranque_.XMLFileName)->GetValue(section, key, "(falta)");
+    return TXMLConfig::Open(fichero_)->GetValue(section, key, "(falta)");
   }
 
   QTemporaryDir carpeta_;
-  TInitAppBase arranque_;
+  QObject arranque_;  // the start-up object's properties
+  QString fichero_;
   static inline TestDatabase* segunda_ = nullptr;
   static inline TFormPrincipalDM* principal_ = nullptr;
 };
@@ -126,7 +128,7 @@ TEST_F(DMPrincipalTest, ConfigurationFileWithSeveralConnectionsAndAnOlderPlainPa
     EXPECT_FALSE(segunda->Conectado());
   }
   // Written back complete, the password protected, the installation's keys untouched.
-  QFile file(arranque_.XMLFileName);
+  QFile file(fichero_);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_FALSE(file.readAll().contains(database_->Password().toUtf8()));
   EXPECT_TRUE(Leido("BASE_DE_DATOS", "Clave").startsWith("OVP1:"));
@@ -174,10 +176,10 @@ TEST_F(DMPrincipalTest, DefaultsAndSettingsWithoutConnections) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir carpeta;
-    arranque_.XMLFileName = carpeta.filePath("ovanta.xml");
+    fichero_ = carpeta.filePath("ovanta.xml");
     if (!c.secciones.isNull()) Escribir(c.secciones);
     TDMPrincipal dm;  // members only: no connection is opened
-    dm.XMLFileName = arranque_.XMLFileName;
+    dm.XMLFileName = fichero_;
     dm.CarpetaPrograma = "/opt/ovanta/build/src/app/";
     dm.NivelDebug = tlWarning;
     dm.ReadConfig();

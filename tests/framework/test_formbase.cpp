@@ -418,8 +418,9 @@ TEST_F(FormBaseTest, ParameterString) {
 
 TEST_F(FormBaseTest, LayoutRestoredOnFirstShowAndSavedOnClose) {
   QTemporaryDir carpeta;
-  TInitAppBase arranque;
-  arranque.XMLFileName = carpeta.filePath("ovanta.xml");
+  QObject arranque;
+  arranque.setProperty("XMLFileName", carpeta.filePath("ovanta.xml"));
+  RegistrarArranque(&arranque);
   QPointer<TFormDisposicion> form = CreateDesigned<TFormDisposicion>(principal_);
   EXPECT_EQ(form->XMLPropStorage()->RootSection(), "FormDisposicion");
   form->Show();
@@ -428,7 +429,7 @@ TEST_F(FormBaseTest, LayoutRestoredOnFirstShowAndSavedOnClose) {
   form->Close();
   ASSERT_TRUE(ProcessPosted());
   ASSERT_TRUE(form.isNull());
-  const auto config = TXMLConfig::Open(arranque.XMLFileName);
+  const auto config = TXMLConfig::Open(carpeta.filePath("ovanta.xml"));
   EXPECT_EQ(config->GetValue("FormDisposicion", "Width", ""), "320");
   EXPECT_EQ(config->GetValue("FormDisposicion", "Height", ""), "210");
 
