@@ -10,6 +10,7 @@
 #include "foundation/vetraudplistener.h"
 #include "framework/kelappmenus.h"
 #include "framework/unitdmprincipal.h"
+#include "framework/unitformbase.h"
 #include "framework/unitkelformbase.h"
 #include "platform/apphooks.h"
 #include "platform/exceptions.h"
@@ -95,7 +96,8 @@ void TDM::CrearMenus() {
   menus_ = std::make_unique<TKelAppMenus>(kelDB_.get(), codAplicacion_);
   menus_->OnComando = [this](QObject* sender, const QString& comando) { EjecutarComando(sender, comando); };
   menus_->AsignarShortCuts = true;
-  menus_->AplicarMenus(principal);
+  TKelFormMenu* menu = menus_->AplicarMenus(principal);
+  if (auto* form = qobject_cast<TFormBase*>(principal)) form->SetFormMenu(menu);
 }
 
 void TDM::CheckOwner() {

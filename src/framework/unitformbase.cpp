@@ -3,6 +3,7 @@
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
+#include "framework/kelappmenus.h"
 #include "framework/unitdm.h"
 #include "framework/unitdmprincipal.h"
 #include "platform/classregistry.h"
@@ -44,9 +45,12 @@ void TFormBase::CreateComponents() {
 TDM* TFormBase::GetDM() const { return qobject_cast<TDM*>(DataModule()); }
 
 void TFormBase::FormCreate(QObject*) {
+  formMenu_ = nullptr;
   xmlPropStorage_->SetFileName(DatoArranque("XMLFileName"));
   xmlPropStorage_->SetRootNodePath(Name());
-  if (GetDM()) {
+  if (TDM* dm = GetDM()) {
+    dm->ProtocolizarFormulario(this);
+    if (dm->Menus()) formMenu_ = dm->Menus()->AplicarMenus(this);
     SetDataModule(DataModule());
   } else if (NecesitaDataModule() && Application() && Application()->MainForm() &&
              Application()->MainForm() != this) {
@@ -200,13 +204,30 @@ bool TFormBase::TeclaFija(ControlCore* Control, int& Key, TShiftState Shift) {
   }
 }
 
+// A database menu's shortcut: the bound component's Down toggles and its click handler runs
+// (only a click counts as handling the key).
+bool TFormBase::AtajoMenu(TShortCut ShortCut, bool DelControl) {
+  QObject* component = formMenu_ ? formMenu_->GetControlByShortCut(ShortCut, DelControl) : nullptr;
+  if (!component) return false;
+  if (IsPublishedProp(component, "Down"))
+    SetPropValue(component, "Down", !GetPropValue(component, "Down").toBool());
+  TNotifyEvent click;
+  if (auto* control = dynamic_cast<ControlCore*>(component)) click = control->OnClick;
+  else if (IsPublishedEvent(component, "OnClick")) click = GetNotifyEvent(component, "OnClick");
+  if (!click) return false;
+  click(component);
+  return true;
+}
+
 void TFormBase::FormKeyDown(QObject*, int& Key, TShiftState Shift) {
   ControlCore* control = ActiveControl();
   bool handled = false, procesarForm = true, procesarMenuBD = true, anularTecla = false;
   try {
     ProcesarTecla(control, Key, Shift, procesarForm, procesarMenuBD, anularTecla);
-    if (procesarForm && !Menu() && dmPrincipal_) {
-      const TShortCut pressed = ShortCut(Key, Shift & kShiftKeys);
+    const TShortCut pressed = ShortCut(Key, Shift & kShiftKeys);
+    if (procesarForm) handled = AtajoMenu(pressed, true);
+    if (!handled && procesarMenuBD) handled = AtajoMenu(pressed, false);
+    if (!handled && procesarForm && !Menu() && dmPrincipal_) {
       TActionList* actions = dmPrincipal_->KelActions();
       for (int i = 0; i < actions->ActionCount() && !handled; ++i) {
         if (actions->Actions(i)->ShortCut() == pressed) {

@@ -8,6 +8,7 @@ namespace ov {
 
 class TDM;
 class TDMPrincipal;
+class TKelFormMenu;
 class TXMLPropStorage;
 
 class TFormBase : public TKelFormBase {
@@ -24,6 +25,10 @@ class TFormBase : public TKelFormBase {
   TXMLPropStorage* XMLPropStorage() const { return xmlPropStorage_; }
   TDMPrincipal* DMPrincipal() const { return dmPrincipal_; }
   void SetDMPrincipal(TDMPrincipal* dm) { dmPrincipal_ = dm; }
+  // The merged database menu of the form (kept by the connection's menus), for its shortcuts;
+  // null without a data module or without definitions.
+  TKelFormMenu* FormMenu() const { return formMenu_; }
+  void SetFormMenu(TKelFormMenu* menu) { formMenu_ = menu; }
 
   // The data source being edited: the DataSource of the active control, unless it is a grid or
   // a data tree view (null then, and without an active control).
@@ -48,8 +53,9 @@ class TFormBase : public TKelFormBase {
   virtual void FormCreate(QObject* Sender);
   // Whether the form needs a data module to be created (dialogs work without one).
   virtual bool NecesitaDataModule() const { return true; }
-  // Every key of the form before the focused control: the shared actions with its shortcut
-  // (forms without a main menu), then the fixed keys. A key handled here never reaches the control.
+  // Every key of the form before the focused control: the database menu's shortcuts, the shared
+  // actions with its shortcut (forms without a main menu), then the fixed keys. A key handled
+  // here never reaches the control.
   void FormKeyDown(QObject* Sender, int& Key, TShiftState Shift);
   // After the layout was restored: a form never opens minimised.
   void XMLPropStorageRestoreProperties(QObject* Sender);
@@ -57,10 +63,12 @@ class TFormBase : public TKelFormBase {
  private:
   bool TeclaFija(ControlCore* Control, int& Key, TShiftState Shift);
   bool Ejecutar(const QString& Accion);
+  bool AtajoMenu(TShortCut ShortCut, bool DelControl);
 
   TIBTransaction* ibt_ = nullptr;
   TXMLPropStorage* xmlPropStorage_ = nullptr;
   TDMPrincipal* dmPrincipal_ = nullptr;
+  TKelFormMenu* formMenu_ = nullptr;
 };
 
 // A memo, plain or data-aware: Enter there is a line break.
