@@ -138,6 +138,7 @@ void TDMPrincipal::ReadConfig() {
     PrepararCarpetaExport();
     return;
   }
+  sinConfiguracion_ = !QFileInfo::exists(XMLFileName);
   const auto config = TXMLConfig::Open(XMLFileName);
   const auto valor = [&config](const char* section, const char* key, const QString& def = QString()) {
     return config->GetValue(section, key, def);
@@ -215,9 +216,23 @@ void TDMPrincipal::AbrirConexiones() {
       continue;
     }
     indiceActual_ = conexiones_.Add(word + '=');
-    TDM* dm = ClaseConexion(this);
+    TDM* dm = CrearConexion(word);
     conexiones_.SetObjects(indiceActual_, dm);
     conexiones_.SetValueFromIndex(indiceActual_, dm->NombreCorto());
+  }
+}
+
+// On a first start without configuration file, a failed connection says where to name the
+// database (the file is written complete when the module goes).
+TDM* TDMPrincipal::CrearConexion(const QString& conexion) {
+  if (!sinConfiguracion_) return ClaseConexion(this);
+  try {
+    return ClaseConexion(this);
+  } catch (...) {
+    throw Exception(QStringLiteral("No se puede abrir la base de datos \"%1\": %2\nRevise el fichero de configuración %3: "
+                                   "la base de datos se indica en el valor Conexion de la sección BASE_DE_DATOS, "
+                                   "con Usuario y Clave.")
+                        .arg(conexion, ExceptionMessage(std::current_exception()), XMLFileName));
   }
 }
 
@@ -304,9 +319,7 @@ ControlCore* TDMPrincipal::GetControlDatosActivo() const { return GetControlActi
 
 QObject* TDMPrincipal::GetDataSourceActivo() const {
   ControlCore* control = GetControlDatosActivo();
-  QObject* object = control ? control->Widget() : nullptr;
-  if (!object || !IsPublishedProp(object, "DataSource")) return nullptr;
-  return GetPropValue(object, "DataSource").value<QObject*>();
+  return DataSourceDe(control ? control->Widget() : nullptr);
 }
 
 bool TDMPrincipal::DataSetActivo(QObject* DataSource) const {
@@ -315,10 +328,8 @@ bool TDMPrincipal::DataSetActivo(QObject* DataSource) const {
 }
 
 TField* TDMPrincipal::GetCampoActivo() const {
-  auto* source = qobject_cast<TDataSource*>(GetDataSourceActivo());
-  if (!source || !source->DataSet()) return nullptr;
-  const QString campo = ControlField(GetControlDatosActivo()->Widget());
-  return campo.isEmpty() ? nullptr : source->DataSet()->FindField(campo);
+  ControlCore* control = GetControlDatosActivo();
+  return control ? CampoDeControl(control->Widget()) : nullptr;
 }
 
 // ---- application handlers ---------------------------------------------------------------------

@@ -142,6 +142,7 @@ class TDMPrincipal : public TDataModule {
  private:
   void RestartTrace();
   void AbrirConexiones();
+  TDM* CrearConexion(const QString& conexion);
   void PrepararCarpetaExport();
   TDM* ConexionEn(int index) const;
   TDM* ConexionDe(const std::exception_ptr& error) const;
@@ -151,6 +152,7 @@ class TDMPrincipal : public TDataModule {
   int indiceActual_ = -1;
   TExceptionEvent onException_;
   bool handlersInstalled_ = false;
+  bool sinConfiguracion_ = false;
   TExceptionEvent savedException_;
   TIdleEvent savedIdle_;
 };

@@ -83,10 +83,8 @@ void TFormBase::Notificacion(bool, int) {}
 QObject* TFormBase::GetDataSourceEdicion() const {
   ControlCore* control = ActiveControl();
   QWidget* widget = control ? control->Widget() : nullptr;
-  if (!widget || InheritsFrom(widget, "TCustomGrid") || InheritsFrom(widget, "TKelDBTreeView") ||
-      !IsPublishedProp(widget, "DataSource"))
-    return nullptr;
-  return GetPropValue(widget, "DataSource").value<QObject*>();
+  if (!widget || InheritsFrom(widget, "TCustomGrid") || InheritsFrom(widget, "TKelDBTreeView")) return nullptr;
+  return DataSourceDe(widget);
 }
 
 void TFormBase::XMLPropStorageRestoreProperties(QObject*) {

@@ -67,11 +67,14 @@ bool TKelFormBase::EndDatasets(bool post) {
 bool TKelFormBase::PostDatasets() { return EndDatasets(true); }
 bool TKelFormBase::CancelDatasets() { return EndDatasets(false); }
 
+QObject* DataSourceDe(QObject* Control) {
+  if (!Control || !IsPublishedProp(Control, "DataSource")) return nullptr;
+  return GetPropValue(Control, "DataSource").value<QObject*>();
+}
+
 QObject* TKelFormBase::GetDataSourceActivo() const {
   ControlCore* control = ActiveControl();
-  QObject* object = control ? control->Widget() : nullptr;
-  if (!object || !IsPublishedProp(object, "DataSource")) return nullptr;
-  return GetPropValue(object, "DataSource").value<QObject*>();
+  return DataSourceDe(control ? control->Widget() : nullptr);
 }
 
 TDataSet* TKelFormBase::GetDataSetActivo() const {

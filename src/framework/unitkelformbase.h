@@ -125,6 +125,9 @@ class TKelFormBase : public TForm {
   double escala_ = 1.0;
 };
 
+// The object in the published DataSource property of a control; null without one.
+QObject* DataSourceDe(QObject* Control);
+
 // The form's name followed by ";[<class>]" for its class and each ancestor down to TForm.
 QString GetCadenaClases(const TForm* Form);
 

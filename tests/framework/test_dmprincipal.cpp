@@ -146,6 +146,20 @@ TEST_F(DMPrincipalTest, ConfigurationFileWithSeveralConnectionsAndAnOlderPlainPa
   EXPECT_TRUE(otra->GetConexionActual()->Conectado());
 }
 
+TEST_F(DMPrincipalTest, AFirstStartWithoutConfigurationSaysWhereToNameTheDatabase) {
+  arranque_.setProperty("CarpetaPrograma", carpeta_.filePath("build/src/app/"));
+  const QString error = ErrorOf([] { CrearPrincipal(); });
+  const QString falta = carpeta_.filePath("build/demo.fdb");
+  EXPECT_TRUE(error.startsWith("No se puede abrir la base de datos \"" + falta + "\": ")) << error.toStdString();
+  EXPECT_TRUE(error.endsWith("\nRevise el fichero de configuración " + fichero_ +
+                             ": la base de datos se indica en el valor Conexion de la sección BASE_DE_DATOS, con "
+                             "Usuario y Clave."))
+      << error.toStdString();
+  // The file is there to be filled in.
+  EXPECT_EQ(Leido("BASE_DE_DATOS", "Conexion"), falta);
+  EXPECT_EQ(Leido("BASE_DE_DATOS", "Usuario"), "");
+}
+
 TEST_F(DMPrincipalTest, DefaultsAndSettingsWithoutConnections) {
   struct Case {
     const char* name;
