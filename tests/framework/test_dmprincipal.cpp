@@ -11,9 +11,11 @@
 #include "firebird/ibquery.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitformbase.h"
+#include "platform/datasource.h"
 #include "platform/exceptions.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/memdataset.h"
 #include "platform/xmlconfig.h"
 
 #include <QDir>
@@ -43,6 +45,17 @@ class TFormSecundaria : public TFormBase {
     TFormBase::CreateComponents();
     OnCloseQuery = [this](QObject*, bool& canClose) { canClose = puedeCerrar; };
   }
+};
+
+// An edit of a field of a memory table.
+class TEditDeCampo : public TEdit {
+  Q_OBJECT
+  Q_PROPERTY(QObject* DataSource MEMBER DataSource)
+  Q_PROPERTY(QString DataField MEMBER DataField)
+ public:
+  using TEdit::TEdit;
+  QObject* DataSource = nullptr;
+  QString DataField;
 };
 
 QString Simulacion(TDM* dm) {
@@ -289,6 +302,34 @@ TEST_F(DMPrincipalTest, IdleTitlesTestModeAndTheSpreadsheetPath) {
   EXPECT_EQ(primera->ExcelPath(), "/usr/bin/localc");
   EXPECT_EQ(segunda->ExcelPath(), antes);
   primera->SetExcelPath("");
+}
+
+TEST_F(DMPrincipalTest, TheActiveFormControlDataSourceAndField) {
+  Escribir(QStringLiteral("<BASE_DE_DATOS Conexion=\"%1\" Usuario=\"%2\" Clave=\"%3\"/>\n")
+               .arg(database_->ConnectionString(), database_->User(), database_->Password()));
+  auto dm = CrearPrincipal();
+  std::unique_ptr<TFormSecundaria> form(qobject_cast<TFormSecundaria*>(
+      CrearFormHijo(principal_, &TFormSecundaria::staticMetaObject, 0, QString())));
+  auto* tabla = new TMemoryData(form.get());
+  tabla->FieldDefs().Add("NOMBRE", ftString, 20);
+  auto* fuente = new TDataSource(form.get());
+  fuente->SetDataSet(tabla);
+  auto* edit = new TEditDeCampo(form.get(), form.get());
+  edit->DataSource = fuente;
+  edit->DataField = "NOMBRE";
+  edit->show();
+  ASSERT_TRUE(ShowAndActivate(form.get()));
+  edit->SetFocus();
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(dm->GetActiveForm(), form.get());
+  EXPECT_EQ(dm->GetFormActivo(), nullptr);  // the main form holds no child windows
+  EXPECT_EQ(dm->GetControlActivo(), edit);
+  EXPECT_EQ(dm->GetDataSourceActivo(), fuente);
+  EXPECT_FALSE(dm->DataSetActivo(fuente));
+  EXPECT_EQ(dm->GetCampoActivo(), nullptr);
+  tabla->Open();
+  EXPECT_TRUE(dm->DataSetActivo(fuente));
+  EXPECT_EQ(dm->GetCampoActivo(), tabla->FieldByName("NOMBRE"));
 }
 
 }  // namespace ov::test
