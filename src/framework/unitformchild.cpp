@@ -7,6 +7,7 @@
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "foundation/kelutils.h"
+#include "framework/kelactions.h"
 #include "framework/keldbtreeview.h"
 #include "framework/unitdmprincipal.h"
 #include "platform/apphooks.h"
@@ -60,13 +61,6 @@ TIBCustomDataSet* DataSetDeRejilla(TDBGrid* grid) {
 }
 
 }  // namespace
-
-TField* CampoDeControl(QObject* Control) {
-  if (!Control || !IsPublishedProp(Control, "DataSource") || !IsPublishedProp(Control, "DataField")) return nullptr;
-  auto* source = qobject_cast<TDataSource*>(GetPropValue(Control, "DataSource").value<QObject*>());
-  if (!source || !source->DataSet()) return nullptr;
-  return source->DataSet()->FindField(GetPropValue(Control, "DataField").toString());
-}
 
 TFormChild::TFormChild(ComponentCore* owner) : TFormBase(owner) {}
 
