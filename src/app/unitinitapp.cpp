@@ -5,6 +5,7 @@
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "foundation/kelfileutils.h"
+#include "framework/unitdmprincipal.h"
 #include "platform/apphooks.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
@@ -132,6 +133,7 @@ TInitApp::TInitApp(const QString& AppName, const QString& ProgramFile, const QSt
   for (const QString& linea : lineas) SafeLog(tlTrace, linea);
   CopyConfig();
   initApp = this;
+  RegistrarArranque(this);
 }
 
 TInitApp::~TInitApp() {

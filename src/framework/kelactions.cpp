@@ -18,6 +18,7 @@
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformbase.h"
 #include "framework/unitformcablindet.h"
+#include "framework/unitkelformbase.h"
 #include "framework/vetrautilswin.h"
 #include "platform/apphooks.h"
 #include "platform/classregistry.h"
@@ -400,10 +401,7 @@ std::vector<Definicion> Definiciones() {
 
 }  // namespace
 
-TDataSource* FuenteDeControl(QObject* Control) {
-  if (!Control || !IsPublishedProp(Control, QStringLiteral("DataSource"))) return nullptr;
-  return qobject_cast<TDataSource*>(GetPropValue(Control, QStringLiteral("DataSource")).value<QObject*>());
-}
+TDataSource* FuenteDeControl(QObject* Control) { return qobject_cast<TDataSource*>(DataSourceDe(Control)); }
 
 TField* CampoDeControl(QObject* Control) {
   TDataSource* fuente = FuenteDeControl(Control);

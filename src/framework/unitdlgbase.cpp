@@ -4,32 +4,28 @@
 
 namespace ov {
 
-namespace {
-
-// A panel at its designed place in its parent (the design keeps the places of aligned
-// controls too; anchored buttons measure their distances from them).
-TPanel* Panel(TDlgBase* form, QWidget* parent, const char* name, TAlign align, int size) {
-  auto* panel = new TPanel(form, parent);
-  panel->SetName(name);
+TPanel* NuevoPanel(ComponentCore* Owner, QWidget* Parent, const QString& Name, TAlign Align, int Size) {
+  auto* panel = new TPanel(Owner, Parent);
+  panel->SetName(Name);
   panel->SetBevelOuter(bvNone);
-  const int w = parent->width(), h = parent->height();
-  switch (align) {
-    case alTop: panel->SetBounds(0, 0, w, size); break;
-    case alBottom: panel->SetBounds(0, h - size, w, size); break;
-    case alLeft: panel->SetBounds(0, 0, size, h); break;
-    case alRight: panel->SetBounds(w - size, 0, size, h); break;
+  const int w = Parent->width(), h = Parent->height();
+  switch (Align) {
+    case alTop: panel->SetBounds(0, 0, w, Size); break;
+    case alBottom: panel->SetBounds(0, h - Size, w, Size); break;
+    case alLeft: panel->SetBounds(0, 0, Size, h); break;
+    case alRight: panel->SetBounds(w - Size, 0, Size, h); break;
     default: panel->SetBounds(0, 0, w, h);
   }
-  panel->SetAlign(align);
+  panel->SetAlign(Align);
   return panel;
 }
 
-TBitBtn* Boton(TDlgBase* form, QWidget* parent, const char* name, const QString& caption, int left,
-               const char* icon) {
-  auto* button = new TBitBtn(form, parent);
-  button->SetName(name);
-  button->SetCaption(caption);
-  button->SetBounds(left, 8, 89, 31);
+TBitBtn* NuevoBoton(ComponentCore* Owner, QWidget* Parent, const QString& Name, const QString& Caption, int Left,
+                    const QString& Icono) {
+  auto* button = new TBitBtn(Owner, Parent);
+  button->SetName(Name);
+  button->SetCaption(Caption);
+  button->SetBounds(Left, 8, 89, 31);
   button->SetAnchors(akTop | akRight);
   TFont font = button->Font();
   font.SetHeight(13);
@@ -38,12 +34,10 @@ TBitBtn* Boton(TDlgBase* form, QWidget* parent, const char* name, const QString&
   button->SetTabStop(false);
   TImageList icons;
   TPicture glyph;
-  glyph.SetImage(icons.Image(icons.AddResource(icon)), gkPNG);
+  glyph.SetImage(icons.Image(icons.AddResource(Icono)), gkPNG);
   button->SetGlyph(glyph);
   return button;
 }
-
-}  // namespace
 
 void TDlgBase::CreateComponents() {
   TFormBase::CreateComponents();
@@ -54,19 +48,19 @@ void TDlgBase::CreateComponents() {
   SetPosition(poOwnerFormCenter);
   OnClose = [this](QObject* sender, TCloseAction& action) { FormClose(sender, action); };
 
-  PanelBase = Panel(this, this, "PanelBase", alClient, 0);
-  PanelTop = Panel(this, PanelBase, "PanelTop", alTop, 56);
-  PanelBottom = Panel(this, PanelBase, "PanelBottom", alBottom, 47);
-  PanelLeft = Panel(this, PanelBase, "PanelLeft", alLeft, 56);
-  PanelRight = Panel(this, PanelBase, "PanelRight", alRight, 56);
-  PanelCenter = Panel(this, PanelBase, "PanelCenter", alClient, 0);
+  PanelBase = NuevoPanel(this, this, "PanelBase", alClient, 0);
+  PanelTop = NuevoPanel(this, PanelBase, "PanelTop", alTop, 56);
+  PanelBottom = NuevoPanel(this, PanelBase, "PanelBottom", alBottom, 47);
+  PanelLeft = NuevoPanel(this, PanelBase, "PanelLeft", alLeft, 56);
+  PanelRight = NuevoPanel(this, PanelBase, "PanelRight", alRight, 56);
+  PanelCenter = NuevoPanel(this, PanelBase, "PanelCenter", alClient, 0);
   PanelCenter->setFrameStyle(QFrame::Box | QFrame::Plain);
   PanelCenter->setLineWidth(1);
   PanelCenter->Realign();
 
-  BtnCancelar = Boton(this, PanelBottom, "BtnCancelar", QStringLiteral("Cance&lar"), 352, "cancelar");
+  BtnCancelar = NuevoBoton(this, PanelBottom, "BtnCancelar", QStringLiteral("Cance&lar"), 352, "cancelar");
   BtnCancelar->OnClick = [this](QObject* sender) { BtnCancelarClick(sender); };
-  BtnAceptar = Boton(this, PanelBottom, "BtnAceptar", QStringLiteral("Acep&tar"), 248, "aceptar");
+  BtnAceptar = NuevoBoton(this, PanelBottom, "BtnAceptar", QStringLiteral("Acep&tar"), 248, "aceptar");
   BtnAceptar->SetDefault(true);
   BtnAceptar->OnClick = [this](QObject* sender) { BtnAceptarClick(sender); };
 }
@@ -77,12 +71,27 @@ void TDlgBase::BtnCancelarClick(QObject* Sender) { Cancelar(Sender); }
 
 void TDlgBase::FormClose(QObject*, TCloseAction& Action) { Action = caFree; }
 
-void TDlgBase::Nombrar(const QString& base) { SetName(Owner() ? Owner()->UniqueName(base) : base); }
+void TDlgBase::SoloCentro(int Borde) {
+  for (TPanel* panel : {PanelTop, PanelLeft, PanelRight}) {
+    panel->SetVisible(false);
+    if (panel->Align() == alTop) panel->SetHeight(0);
+    else panel->SetWidth(0);
+  }
+  PanelCenter->SetBorderWidth(Borde);
+}
 
-void TDlgBase::Ocultar(TPanel* panel) {
-  panel->SetVisible(false);
-  if (panel->Align() == alTop || panel->Align() == alBottom) panel->SetHeight(0);
-  else panel->SetWidth(0);
+TLabel* TDlgBase::NuevaEtiqueta(QWidget* Parent, int Altura) {
+  auto* label = new TLabel(this, Parent);
+  label->SetName("LblMsg");
+  label->SetAutoSize(false);
+  label->SetAlign(alClient);
+  label->SetAlignment(taCenter);
+  label->SetLayout(tlCenter);
+  label->SetWordWrap(true);
+  TFont font = label->Font();
+  font.SetHeight(Altura);
+  label->SetFont(font);
+  return label;
 }
 
 void TDlgBase::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm,

@@ -7,7 +7,17 @@
 namespace ov {
 
 class TBitBtn;
+class TLabel;
 class TPanel;
+
+// A panel without outer bevel, aligned, at its designed place in its parent (anchored controls
+// measure their distances from it); Size is the height of a top or bottom panel, the width of a
+// left or right one.
+TPanel* NuevoPanel(ComponentCore* Owner, QWidget* Parent, const QString& Name, TAlign Align, int Size);
+// An accept or cancel button: 89 x 31 at Left, 8, anchored top and right, bold 13-pixel font,
+// no tab stop, with the program's icon of that name.
+TBitBtn* NuevoBoton(ComponentCore* Owner, QWidget* Parent, const QString& Name, const QString& Caption, int Left,
+                    const QString& Icono);
 
 class TDlgBase : public TFormBase {
   Q_OBJECT
@@ -38,10 +48,12 @@ class TDlgBase : public TFormBase {
   bool NecesitaDataModule() const override { return false; }
   // A dialog releases itself when closed.
   virtual void FormClose(QObject* Sender, TCloseAction& Action);
-  // Names the form base, or base_1, base_2 ... when its owner holds that name already.
-  void Nombrar(const QString& base);
-  // Hides the panel and takes its size away (the top, left and right panels of most dialogs).
-  static void Ocultar(TPanel* panel);
+  // Hides the top, left and right panels (most dialogs use the centre only) and frames the
+  // centre's content with a border.
+  void SoloCentro(int Borde);
+  // The message label LblMsg: fills its parent, text centred both ways and word-wrapped, in a
+  // font of that height in pixels.
+  TLabel* NuevaEtiqueta(QWidget* Parent, int Altura);
 };
 
 }  // namespace ov

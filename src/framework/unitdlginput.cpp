@@ -11,9 +11,7 @@ void TDlgInput::CreateComponents() {
   Nombrar("DlgInput");
   SetCaption(QStringLiteral("Introducir datos"));
   SetWidth(459);
-  Ocultar(PanelTop);
-  Ocultar(PanelLeft);
-  Ocultar(PanelRight);
+  SoloCentro(0);
 
   MemoMsg = new TMemo(this, PanelCenter);
   MemoMsg->SetName("MemoMsg");

@@ -13,10 +13,7 @@ void TDlgMsg::CreateComponents() {
   SetCaption("Mensaje");
   SetPosition(poScreenCenter);
   OnShow = [this](QObject* sender) { KelFormBaseShow(sender); };
-  Ocultar(PanelTop);
-  Ocultar(PanelLeft);
-  Ocultar(PanelRight);
-  PanelCenter->SetBorderWidth(10);
+  SoloCentro(10);
 
   Imagen = new TImage(this, PanelCenter);
   Imagen->SetName("Imagen");
@@ -30,16 +27,7 @@ void TDlgMsg::CreateComponents() {
   SBCenter->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   SBCenter->SetAlign(alClient);
 
-  LblMsg = new TLabel(this, SBCenter->Client());
-  LblMsg->SetName("LblMsg");
-  LblMsg->SetAutoSize(false);
-  LblMsg->SetAlign(alClient);
-  LblMsg->SetAlignment(taCenter);
-  LblMsg->SetLayout(tlCenter);
-  LblMsg->SetWordWrap(true);
-  TFont font = LblMsg->Font();
-  font.SetHeight(16);
-  LblMsg->SetFont(font);
+  LblMsg = NuevaEtiqueta(SBCenter->Client(), 16);
 }
 
 void TDlgMsg::SetSoloAceptar(bool Valor) {

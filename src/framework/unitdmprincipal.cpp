@@ -26,7 +26,10 @@ namespace ov {
 
 namespace {
 
-TInitAppBase* instancia = nullptr;
+QPointer<QObject>& Arranque() {
+  static QPointer<QObject> arranque;
+  return arranque;
+}
 
 TFormBase* MainFormBase() {
   return Application() ? qobject_cast<TFormBase*>(Application()->MainForm()) : nullptr;
@@ -44,15 +47,13 @@ QString SiNo(bool value) { return value ? QStringLiteral("S") : QStringLiteral("
 
 }  // namespace
 
-// ---- start-up object ----------------------------------------------------------------------------
+// ---- start-up object ---------------------------------------------------------------------------
 
-TInitAppBase::TInitAppBase() { instancia = this; }
+QObject* ObjetoArranque() { return Arranque(); }
 
-TInitAppBase::~TInitAppBase() {
-  if (instancia == this) instancia = nullptr;
-}
+void RegistrarArranque(QObject* Objeto) { Arranque() = Objeto; }
 
-TInitAppBase* TInitAppBase::Instancia() { return instancia; }
+QString DatoArranque(const char* Nombre) { return Arranque() ? Arranque()->property(Nombre).toString() : QString(); }
 
 QString ConexionPorDefecto(const QString& CarpetaPrograma) {
   return QDir::cleanPath(CarpetaPrograma + QStringLiteral("/../../demo.fdb"));
@@ -92,16 +93,16 @@ void TDMPrincipal::CreateComponents() {
 }
 
 void TDMPrincipal::AfterConstruction() {
-  InitApp = TInitAppBase::Instancia();
+  InitApp = ObjetoArranque();
   if (InitApp) {
-    AppName = InitApp->NombreApp;
-    CarpetaPrograma = InitApp->CarpetaPrograma;
-    NombrePrograma = InitApp->NombrePrograma;
-    CarpetaActual = InitApp->CarpetaActual;
-    CarpetaPersonal = InitApp->CarpetaPersonal;
-    CarpetaArranque = InitApp->CarpetaArranque;
-    TraceFileName = InitApp->TraceFileName;
-    XMLFileName = InitApp->XMLFileName;
+    AppName = DatoArranque("NombreApp");
+    CarpetaPrograma = DatoArranque("CarpetaPrograma");
+    NombrePrograma = DatoArranque("NombrePrograma");
+    CarpetaActual = DatoArranque("CarpetaActual");
+    CarpetaPersonal = DatoArranque("CarpetaPersonal");
+    CarpetaArranque = DatoArranque("CarpetaArranque");
+    TraceFileName = DatoArranque("TraceFileName");
+    XMLFileName = DatoArranque("XMLFileName");
   }
   ReadConfig();
   RestartTrace();
@@ -123,7 +124,9 @@ void TDMPrincipal::AfterConstruction() {
 }
 
 void TDMPrincipal::RestartTrace() {
-  if (NivelDebug == tlNone || !InitApp || NivelDebug == InitApp->TraceLevel || TraceFileName.isEmpty()) return;
+  if (NivelDebug == tlNone || !InitApp || NivelDebug == TTraceLevel(InitApp->property("TraceLevel").toInt()) ||
+      TraceFileName.isEmpty())
+    return;
   BackupFile(TraceFileName, ".old%", 10, false);
   InitTrace(NivelDebug, TraceFileName, QString(), -1, false, false);
 }
@@ -135,6 +138,7 @@ void TDMPrincipal::ReadConfig() {
     PrepararCarpetaExport();
     return;
   }
+  sinConfiguracion_ = !QFileInfo::exists(XMLFileName);
   const auto config = TXMLConfig::Open(XMLFileName);
   const auto valor = [&config](const char* section, const char* key, const QString& def = QString()) {
     return config->GetValue(section, key, def);
@@ -212,9 +216,23 @@ void TDMPrincipal::AbrirConexiones() {
       continue;
     }
     indiceActual_ = conexiones_.Add(word + '=');
-    TDM* dm = ClaseConexion(this);
+    TDM* dm = CrearConexion(word);
     conexiones_.SetObjects(indiceActual_, dm);
     conexiones_.SetValueFromIndex(indiceActual_, dm->NombreCorto());
+  }
+}
+
+// On a first start without configuration file, a failed connection says where to name the
+// database (the file is written complete when the module goes).
+TDM* TDMPrincipal::CrearConexion(const QString& conexion) {
+  if (!sinConfiguracion_) return ClaseConexion(this);
+  try {
+    return ClaseConexion(this);
+  } catch (...) {
+    throw Exception(QStringLiteral("No se puede abrir la base de datos \"%1\": %2\nRevise el fichero de configuración %3: "
+                                   "la base de datos se indica en el valor Conexion de la sección BASE_DE_DATOS, "
+                                   "con Usuario y Clave.")
+                        .arg(conexion, ExceptionMessage(std::current_exception()), XMLFileName));
   }
 }
 
@@ -301,9 +319,7 @@ ControlCore* TDMPrincipal::GetControlDatosActivo() const { return GetControlActi
 
 QObject* TDMPrincipal::GetDataSourceActivo() const {
   ControlCore* control = GetControlDatosActivo();
-  QObject* object = control ? control->Widget() : nullptr;
-  if (!object || !IsPublishedProp(object, "DataSource")) return nullptr;
-  return GetPropValue(object, "DataSource").value<QObject*>();
+  return DataSourceDe(control ? control->Widget() : nullptr);
 }
 
 bool TDMPrincipal::DataSetActivo(QObject* DataSource) const {
@@ -312,10 +328,8 @@ bool TDMPrincipal::DataSetActivo(QObject* DataSource) const {
 }
 
 TField* TDMPrincipal::GetCampoActivo() const {
-  auto* source = qobject_cast<TDataSource*>(GetDataSourceActivo());
-  if (!source || !source->DataSet()) return nullptr;
-  const QString campo = ControlField(GetControlDatosActivo()->Widget());
-  return campo.isEmpty() ? nullptr : source->DataSet()->FindField(campo);
+  ControlCore* control = GetControlDatosActivo();
+  return control ? CampoDeControl(control->Widget()) : nullptr;
 }
 
 // ---- application handlers ---------------------------------------------------------------------

@@ -22,32 +22,14 @@ class TField;
 class TForm;
 class TXMLConfig;
 
-// The folders and file names the program's start-up works out. The start-up object derives from
-// it; while one lives it is the process-wide one (InitApp).
-class TInitAppBase {
- public:
-  TInitAppBase();
-  virtual ~TInitAppBase();
-  TInitAppBase(const TInitAppBase&) = delete;
-  TInitAppBase& operator=(const TInitAppBase&) = delete;
-
-  QString NombreApp;
-  QString AppVersion;
-  QString CarpetaPrograma;
-  QString NombrePrograma;
-  QString CarpetaActual;
-  QString CarpetaPersonal;
-  QString CarpetaArranque;
-  QString CarpetaConfigSys;
-  QString CarpetaConfig;
-  QString TraceFileName;
-  QString XMLFileName;
-  // The level the trace runs at.
-  TTraceLevel TraceLevel = tlNone;
-
-  // The start-up object of the process; null while none lives.
-  static TInitAppBase* Instancia();
-};
+// The start-up object of the run, which works out the installation's folders and file names;
+// they are read from it by property name (NombreApp, CarpetaPrograma, NombrePrograma,
+// CarpetaActual, CarpetaPersonal, CarpetaArranque, TraceFileName, XMLFileName, TraceLevel).
+// Null while none is registered (or after it is gone).
+QObject* ObjetoArranque();
+void RegistrarArranque(QObject* Objeto);
+// A text property of the start-up object; empty without one.
+QString DatoArranque(const char* Nombre);
 
 // The connection string used when the configuration names none: the demo database that the
 // build makes beside the program's build folder (build/demo.fdb for build/src/app/ovanta),
@@ -73,7 +55,7 @@ class TDMPrincipal : public TDataModule {
   ~TDMPrincipal() override;
 
   // The start-up object (not owned) and what is copied from it.
-  TInitAppBase* InitApp = nullptr;
+  QObject* InitApp = nullptr;
   QString AppName;
   QString CarpetaPrograma, NombrePrograma, CarpetaActual, CarpetaPersonal, CarpetaArranque;
   QString TraceFileName, XMLFileName;
@@ -160,6 +142,7 @@ class TDMPrincipal : public TDataModule {
  private:
   void RestartTrace();
   void AbrirConexiones();
+  TDM* CrearConexion(const QString& conexion);
   void PrepararCarpetaExport();
   TDM* ConexionEn(int index) const;
   TDM* ConexionDe(const std::exception_ptr& error) const;
@@ -169,6 +152,7 @@ class TDMPrincipal : public TDataModule {
   int indiceActual_ = -1;
   TExceptionEvent onException_;
   bool handlersInstalled_ = false;
+  bool sinConfiguracion_ = false;
   TExceptionEvent savedException_;
   TIdleEvent savedIdle_;
 };

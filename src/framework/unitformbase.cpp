@@ -12,6 +12,7 @@
 #include "platform/exceptions.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/screen.h"
+#include "platform/gui/xmlpropstorage.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -35,12 +36,18 @@ void TFormBase::CreateComponents() {
   ibt_->SetName("IBT");
   ibt_->Params().Assign(QStringList{"write", "read_committed", "rec_version", "nowait"});
   SetIBTransaction(ibt_);
+  xmlPropStorage_ = new TXMLPropStorage(this);
+  xmlPropStorage_->SetName("XMLPropStorage");
+  xmlPropStorage_->SetSessionProperties("WindowState;Top;Width;Height;Left");
+  xmlPropStorage_->OnRestoreProperties = [this](QObject* sender) { XMLPropStorageRestoreProperties(sender); };
 }
 
 TDM* TFormBase::GetDM() const { return qobject_cast<TDM*>(DataModule()); }
 
 void TFormBase::FormCreate(QObject*) {
   formMenu_ = nullptr;
+  xmlPropStorage_->SetFileName(DatoArranque("XMLFileName"));
+  xmlPropStorage_->SetRootNodePath(Name());
   if (TDM* dm = GetDM()) {
     dm->ProtocolizarFormulario(this);
     if (dm->Menus()) formMenu_ = dm->Menus()->AplicarMenus(this);
@@ -72,6 +79,17 @@ void TFormBase::SetDataModule(QObject* Value) {
 }
 
 void TFormBase::Notificacion(bool, int) {}
+
+QObject* TFormBase::GetDataSourceEdicion() const {
+  ControlCore* control = ActiveControl();
+  QWidget* widget = control ? control->Widget() : nullptr;
+  if (!widget || InheritsFrom(widget, "TCustomGrid") || InheritsFrom(widget, "TKelDBTreeView")) return nullptr;
+  return DataSourceDe(widget);
+}
+
+void TFormBase::XMLPropStorageRestoreProperties(QObject*) {
+  if (WindowState() == wsMinimized) SetWindowState(wsNormal);
+}
 
 // ---- keyboard ---------------------------------------------------------------------------------
 

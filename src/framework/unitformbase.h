@@ -9,6 +9,8 @@ namespace ov {
 class TDM;
 class TKelFormMenu;
 class TDMPrincipal;
+class TKelFormMenu;
+class TXMLPropStorage;
 
 class TFormBase : public TKelFormBase {
   Q_OBJECT
@@ -20,12 +22,21 @@ class TFormBase : public TKelFormBase {
 
   // The form's transaction component ("write", "read_committed", "rec_version", "nowait").
   TIBTransaction* IBT() const { return ibt_; }
+  // The form's layout in the installation's XML configuration file, under the form's name.
+  TXMLPropStorage* XMLPropStorage() const { return xmlPropStorage_; }
   TDMPrincipal* DMPrincipal() const { return dmPrincipal_; }
   // The merged database menu of the form (kept by its connection's menus); null without one.
   TKelFormMenu* FormMenu() const { return formMenu_; }
   void SetFormMenu(TKelFormMenu* Menu) { formMenu_ = Menu; }
   void SetDMPrincipal(TDMPrincipal* dm) { dmPrincipal_ = dm; }
+  // The merged database menu of the form (kept by the connection's menus), for its shortcuts;
+  // null without a data module or without definitions.
+  TKelFormMenu* FormMenu() const { return formMenu_; }
+  void SetFormMenu(TKelFormMenu* menu) { formMenu_ = menu; }
 
+  // The data source being edited: the DataSource of the active control, unless it is a grid or
+  // a data tree view (null then, and without an active control).
+  virtual QObject* GetDataSourceEdicion() const;
   // The data module when it is a TDM, else null.
   virtual TDM* GetDM() const;
   virtual void Notificacion(bool Flag, int Dato);
@@ -46,9 +57,12 @@ class TFormBase : public TKelFormBase {
   virtual void FormCreate(QObject* Sender);
   // Whether the form needs a data module to be created (dialogs work without one).
   virtual bool NecesitaDataModule() const { return true; }
-  // Every key of the form before the focused control: the shared actions with its shortcut
-  // (forms without a main menu), then the fixed keys. A key handled here never reaches the control.
+  // Every key of the form before the focused control: the database menu's shortcuts, the shared
+  // actions with its shortcut (forms without a main menu), then the fixed keys. A key handled
+  // here never reaches the control.
   void FormKeyDown(QObject* Sender, int& Key, TShiftState Shift);
+  // After the layout was restored: a form never opens minimised.
+  void XMLPropStorageRestoreProperties(QObject* Sender);
 
  private:
   bool TeclaFija(ControlCore* Control, int& Key, TShiftState Shift);
@@ -56,6 +70,7 @@ class TFormBase : public TKelFormBase {
   bool Ejecutar(const QString& Accion);
 
   TIBTransaction* ibt_ = nullptr;
+  TXMLPropStorage* xmlPropStorage_ = nullptr;
   TDMPrincipal* dmPrincipal_ = nullptr;
   TKelFormMenu* formMenu_ = nullptr;
 };

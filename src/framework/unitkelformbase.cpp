@@ -8,8 +8,11 @@
 #include "platform/dataset.h"
 #include "platform/datasource.h"
 #include "platform/exceptions.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/gridbase.h"
 #include "platform/gui/guiapplication.h"
 
+#include <cmath>
 #include <memory>
 
 namespace ov {
@@ -46,6 +49,8 @@ void TKelFormBase::SetCode(const QString& Value) { ParsearCode(Value); }
 
 void TKelFormBase::SetId(int Value) { id_ = Value; }
 
+void TKelFormBase::Nombrar(const QString& base) { SetName(Owner() ? Owner()->UniqueName(base) : base); }
+
 bool TKelFormBase::EndDatasets(bool post) {
   bool any = false;
   for (int i = 0; i < ComponentCount(); ++i) {
@@ -62,11 +67,14 @@ bool TKelFormBase::EndDatasets(bool post) {
 bool TKelFormBase::PostDatasets() { return EndDatasets(true); }
 bool TKelFormBase::CancelDatasets() { return EndDatasets(false); }
 
+QObject* DataSourceDe(QObject* Control) {
+  if (!Control || !IsPublishedProp(Control, "DataSource")) return nullptr;
+  return GetPropValue(Control, "DataSource").value<QObject*>();
+}
+
 QObject* TKelFormBase::GetDataSourceActivo() const {
   ControlCore* control = ActiveControl();
-  QObject* object = control ? control->Widget() : nullptr;
-  if (!object || !IsPublishedProp(object, "DataSource")) return nullptr;
-  return GetPropValue(object, "DataSource").value<QObject*>();
+  return DataSourceDe(control ? control->Widget() : nullptr);
 }
 
 TDataSet* TKelFormBase::GetDataSetActivo() const {
@@ -86,9 +94,43 @@ void TKelFormBase::AccionDiferida(TMessage&) {}
 void TKelFormBase::FormAbierto() {}
 void TKelFormBase::DataControlExit(QObject*) {}
 
+namespace {
+
+// A larger scale shows the captions of the tool buttons; a smaller one hides them and gives
+// the buttons the size of their pictures again.
+void EscalarBarra(TControlBar* bar, double factor) {
+  for (TToolBar* toolBar : bar->findChildren<TToolBar*>(Qt::FindDirectChildrenOnly)) {
+    if (factor > 1) {
+      toolBar->SetShowCaptions(true);
+    } else {
+      toolBar->SetShowCaptions(false);
+      const TImageList* images = toolBar->Images();
+      toolBar->SetButtonHeight(images ? images->Height() + 6 : 22);
+      toolBar->SetButtonWidth(images ? images->Width() + 7 : 23);
+    }
+    toolBar->Arrange();
+    toolBar->SetHeight(toolBar->ButtonHeight() + 4);
+  }
+  bar->Realign();
+}
+
+}  // namespace
+
 void TKelFormBase::SetEscala(double NuevaEscala) {
   if (NuevaEscala <= 0 || NuevaEscala == escala_) return;
+  TCursorScope cursor(crHourGlass);
+  const double factor = NuevaEscala / escala_;
   escala_ = NuevaEscala;
+  for (int i = 0; i < ComponentCount(); ++i) {
+    QObject* object = ObjectOf(Components(i));
+    if (auto* grid = qobject_cast<TCustomGrid*>(object)) {
+      TFont font(grid->font());
+      font.SetSize(int(std::nearbyint(font.Size() * factor)));
+      grid->setFont(font.ToQFont());
+    } else if (auto* bar = qobject_cast<TControlBar*>(object)) {
+      EscalarBarra(bar, factor);
+    }
+  }
 }
 
 void TKelFormBase::SetIBTransaction(TIBTransaction* Value) {

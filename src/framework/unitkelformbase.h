@@ -98,6 +98,9 @@ class TKelFormBase : public TForm {
   virtual void Cancelar(QObject* Sender);
 
  protected:
+  // Names the form base, or base_1, base_2 ... when its owner holds that name already (the
+  // name of a form class made more than once).
+  void Nombrar(const QString& base);
   void Loaded() override;
   void AfterConstruction() override;
   void DoClose(TCloseAction& Action) override;
@@ -121,6 +124,9 @@ class TKelFormBase : public TForm {
   QPointer<QObject> formLlamador_;
   double escala_ = 1.0;
 };
+
+// The object in the published DataSource property of a control; null without one.
+QObject* DataSourceDe(QObject* Control);
 
 // The form's name followed by ";[<class>]" for its class and each ancestor down to TForm.
 QString GetCadenaClases(const TForm* Form);

@@ -151,6 +151,8 @@ TEST_F(DlgMsgTest, EnterInTheMemoOfAnInputDialogIsALineBreak) {
   auto* dlg = CreateDesigned<TDlgInput>(principal_);
   QPointer<TDlgInput> guard(dlg);
   EXPECT_EQ(dlg->Caption(), "Introducir datos");
+  EXPECT_EQ(dlg->BtnAceptar->Caption(), "Acep&tar");
+  EXPECT_EQ(dlg->BtnCancelar->Caption(), "Cance&lar");
   ModalDriver::Instance().NextForm<TDlgInput>([](TDlgInput& d) {
     d.MemoMsg->SetFocus();
     KeyTo(&d, Qt::Key_A);

@@ -11,9 +11,11 @@
 #include "firebird/ibquery.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitformbase.h"
+#include "platform/datasource.h"
 #include "platform/exceptions.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/memdataset.h"
 #include "platform/xmlconfig.h"
 
 #include <QDir>
@@ -45,6 +47,17 @@ class TFormSecundaria : public TFormBase {
   }
 };
 
+// An edit of a field of a memory table.
+class TEditDeCampo : public TEdit {
+  Q_OBJECT
+  Q_PROPERTY(QObject* DataSource MEMBER DataSource)
+  Q_PROPERTY(QString DataField MEMBER DataField)
+ public:
+  using TEdit::TEdit;
+  QObject* DataSource = nullptr;
+  QString DataField;
+};
+
 QString Simulacion(TDM* dm) {
   return DemoSuite::Scalar(QStringLiteral("select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1")
                                .arg(dm->IdConexion()))
@@ -66,30 +79,32 @@ class DMPrincipalTest : public DemoSuite {
     DemoSuite::TearDownTestSuite();
   }
   void SetUp() override {
-    arranque_.NombreApp = "Ovanta";
-    arranque_.CarpetaPersonal = IncludeTrailingDelimiter(carpeta_.path());
-    arranque_.XMLFileName = carpeta_.filePath("ovanta.xml");
-    arranque_.TraceFileName = carpeta_.filePath("ovanta.log");
+    arranque_.setProperty("NombreApp", "Ovanta");
+    arranque_.setProperty("CarpetaPersonal", carpeta_.path() + '/');
+    fichero_ = carpeta_.filePath("ovanta.xml");
+    arranque_.setProperty("XMLFileName", fichero_);
+    RegistrarArranque(&arranque_);
   }
   void TearDown() override {
+    RegistrarArranque(nullptr);
     ASSERT_TRUE(ProcessPosted());
     DemoSuite::TearDown();
   }
 
-  static QString IncludeTrailingDelimiter(const QString& path) { return path + '/'; }
   // Writes the configuration file with these sections.
   void Escribir(const QString& secciones) const {
-    QFile file(arranque_.XMLFileName);
+    QFile file(fichero_);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(("<?xml version=\"1.0\"?>\n<CONFIG>\n" + secciones + "</CONFIG>\n").toUtf8());
   }
   QString Dos() const { return database_->ConnectionString() + ";" + segunda_->ConnectionString(); }
   QString Leido(const QString& section, const QString& key) const {
-    return TXMLConfig::Open(arranque_.XMLFileName)->GetValue(section, key, "(falta)");
+    return TXMLConfig::Open(fichero_)->GetValue(section, key, "(falta)");
   }
 
   QTemporaryDir carpeta_;
-  TInitAppBase arranque_;
+  QObject arranque_;  // the start-up object's properties
+  QString fichero_;
   static inline TestDatabase* segunda_ = nullptr;
   static inline TFormPrincipalDM* principal_ = nullptr;
 };
@@ -126,7 +141,7 @@ TEST_F(DMPrincipalTest, ConfigurationFileWithSeveralConnectionsAndAnOlderPlainPa
     EXPECT_FALSE(segunda->Conectado());
   }
   // Written back complete, the password protected, the installation's keys untouched.
-  QFile file(arranque_.XMLFileName);
+  QFile file(fichero_);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_FALSE(file.readAll().contains(database_->Password().toUtf8()));
   EXPECT_TRUE(Leido("BASE_DE_DATOS", "Clave").startsWith("OVP1:"));
@@ -142,6 +157,20 @@ TEST_F(DMPrincipalTest, ConfigurationFileWithSeveralConnectionsAndAnOlderPlainPa
   auto otra = CrearPrincipal();
   EXPECT_EQ(otra->Clave, database_->Password());
   EXPECT_TRUE(otra->GetConexionActual()->Conectado());
+}
+
+TEST_F(DMPrincipalTest, AFirstStartWithoutConfigurationSaysWhereToNameTheDatabase) {
+  arranque_.setProperty("CarpetaPrograma", carpeta_.filePath("build/src/app/"));
+  const QString error = ErrorOf([] { CrearPrincipal(); });
+  const QString falta = carpeta_.filePath("build/demo.fdb");
+  EXPECT_TRUE(error.startsWith("No se puede abrir la base de datos \"" + falta + "\": ")) << error.toStdString();
+  EXPECT_TRUE(error.endsWith("\nRevise el fichero de configuración " + fichero_ +
+                             ": la base de datos se indica en el valor Conexion de la sección BASE_DE_DATOS, con "
+                             "Usuario y Clave."))
+      << error.toStdString();
+  // The file is there to be filled in.
+  EXPECT_EQ(Leido("BASE_DE_DATOS", "Conexion"), falta);
+  EXPECT_EQ(Leido("BASE_DE_DATOS", "Usuario"), "");
 }
 
 TEST_F(DMPrincipalTest, DefaultsAndSettingsWithoutConnections) {
@@ -174,10 +203,10 @@ TEST_F(DMPrincipalTest, DefaultsAndSettingsWithoutConnections) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir carpeta;
-    arranque_.XMLFileName = carpeta.filePath("ovanta.xml");
+    fichero_ = carpeta.filePath("ovanta.xml");
     if (!c.secciones.isNull()) Escribir(c.secciones);
     TDMPrincipal dm;  // members only: no connection is opened
-    dm.XMLFileName = arranque_.XMLFileName;
+    dm.XMLFileName = fichero_;
     dm.CarpetaPrograma = "/opt/ovanta/build/src/app/";
     dm.NivelDebug = tlWarning;
     dm.ReadConfig();
@@ -273,6 +302,34 @@ TEST_F(DMPrincipalTest, IdleTitlesTestModeAndTheSpreadsheetPath) {
   EXPECT_EQ(primera->ExcelPath(), "/usr/bin/localc");
   EXPECT_EQ(segunda->ExcelPath(), antes);
   primera->SetExcelPath("");
+}
+
+TEST_F(DMPrincipalTest, TheActiveFormControlDataSourceAndField) {
+  Escribir(QStringLiteral("<BASE_DE_DATOS Conexion=\"%1\" Usuario=\"%2\" Clave=\"%3\"/>\n")
+               .arg(database_->ConnectionString(), database_->User(), database_->Password()));
+  auto dm = CrearPrincipal();
+  std::unique_ptr<TFormSecundaria> form(qobject_cast<TFormSecundaria*>(
+      CrearFormHijo(principal_, &TFormSecundaria::staticMetaObject, 0, QString())));
+  auto* tabla = new TMemoryData(form.get());
+  tabla->FieldDefs().Add("NOMBRE", ftString, 20);
+  auto* fuente = new TDataSource(form.get());
+  fuente->SetDataSet(tabla);
+  auto* edit = new TEditDeCampo(form.get(), form.get());
+  edit->DataSource = fuente;
+  edit->DataField = "NOMBRE";
+  edit->show();
+  ASSERT_TRUE(ShowAndActivate(form.get()));
+  edit->SetFocus();
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(dm->GetActiveForm(), form.get());
+  EXPECT_EQ(dm->GetFormActivo(), nullptr);  // the main form holds no child windows
+  EXPECT_EQ(dm->GetControlActivo(), edit);
+  EXPECT_EQ(dm->GetDataSourceActivo(), fuente);
+  EXPECT_FALSE(dm->DataSetActivo(fuente));
+  EXPECT_EQ(dm->GetCampoActivo(), nullptr);
+  tabla->Open();
+  EXPECT_TRUE(dm->DataSetActivo(fuente));
+  EXPECT_EQ(dm->GetCampoActivo(), tabla->FieldByName("NOMBRE"));
 }
 
 }  // namespace ov::test

@@ -12,9 +12,14 @@
 #include "platform/exceptions.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/stringgrid.h"
+#include "platform/gui/xmlpropstorage.h"
 #include "platform/memdataset.h"
+#include "platform/xmlconfig.h"
 
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace ov::test {
@@ -88,6 +93,58 @@ class TFormSinDM : public TFormBase {
   using TFormBase::TFormBase;
 };
 
+// Controls that publish the data source they work on.
+class TEditConFuente : public TEdit {
+  Q_OBJECT
+  Q_PROPERTY(QObject* DataSource MEMBER DataSource)
+ public:
+  using TEdit::TEdit;
+  QObject* DataSource = nullptr;
+};
+
+class TRejillaConFuente : public TStringGrid {
+  Q_OBJECT
+  Q_PROPERTY(QObject* DataSource MEMBER DataSource)
+ public:
+  using TStringGrid::TStringGrid;
+  QObject* DataSource = nullptr;
+};
+
+// A named form with a grid, a tool bar in a control bar and an edit on a data source.
+class TFormDisposicion : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+  TRejillaConFuente* Rejilla = nullptr;
+  TToolBar* Barra = nullptr;
+  TEditConFuente* Edit = nullptr;
+  TDataSource* Fuente = nullptr;
+
+ protected:
+  void CreateComponents() override {
+    TFormBase::CreateComponents();
+    Nombrar("FormDisposicion");
+    SetBounds(0, 0, 300, 200);
+    auto* control = new TControlBar(this, this);
+    control->SetName("ControlBar");
+    control->SetAlign(alTop);
+    Barra = new TToolBar(this, control);
+    Barra->SetName("Barra");
+    auto* boton = new TToolButton(this, Barra);
+    boton->SetName("BtnNuevo");
+    boton->SetCaption("Nuevo");
+    Rejilla = new TRejillaConFuente(this, this);
+    Rejilla->SetName("Rejilla");
+    Rejilla->SetBounds(0, 40, 200, 100);
+    Fuente = new TDataSource(this);
+    Fuente->SetName("Fuente");
+    Edit = new TEditConFuente(this, this);
+    Edit->SetName("Edit");
+    Edit->SetBounds(0, 150, 100, 24);
+    Edit->DataSource = Rejilla->DataSource = Fuente;
+  }
+};
+
 using ov::test::ErrorOf;
 
 class FormBaseTest : public DemoSuite {
@@ -96,6 +153,7 @@ class FormBaseTest : public DemoSuite {
     DemoSuite::SetUpTestSuite();
     RegisterFormClass<TFormPrueba>();
     RegisterFormClass<TFormSinDM>();
+    RegisterFormClass<TFormDisposicion>();
     principal_ = Application()->CreateForm<TFormPrincipalPrueba>();
     Configurar();
     dm_ = CrearPrincipal().release();
@@ -356,6 +414,69 @@ TEST_F(FormBaseTest, ParameterString) {
   EXPECT_EQ(form->Parametros().Count(), 3);
   EXPECT_EQ(form->Code(), "");
   delete form;
+}
+
+TEST_F(FormBaseTest, LayoutRestoredOnFirstShowAndSavedOnClose) {
+  QTemporaryDir carpeta;
+  QObject arranque;
+  arranque.setProperty("XMLFileName", carpeta.filePath("ovanta.xml"));
+  RegistrarArranque(&arranque);
+  QPointer<TFormDisposicion> form = CreateDesigned<TFormDisposicion>(principal_);
+  EXPECT_EQ(form->XMLPropStorage()->RootSection(), "FormDisposicion");
+  form->Show();
+  form->SetBounds(50, 60, 320, 210);
+  const QRect guardado = form->BoundsRect();
+  form->Close();
+  ASSERT_TRUE(ProcessPosted());
+  ASSERT_TRUE(form.isNull());
+  const auto config = TXMLConfig::Open(carpeta.filePath("ovanta.xml"));
+  EXPECT_EQ(config->GetValue("FormDisposicion", "Width", ""), "320");
+  EXPECT_EQ(config->GetValue("FormDisposicion", "Height", ""), "210");
+
+  // A layout saved minimised reopens in the normal state.
+  config->SetValue("FormDisposicion", "WindowState", QString::number(wsMinimized));
+  config->Flush();
+  form = CreateDesigned<TFormDisposicion>(principal_);
+  EXPECT_EQ(form->Width(), 300);  // the design until shown
+  form->Show();
+  EXPECT_EQ(form->BoundsRect(), guardado);
+  EXPECT_EQ(form->WindowState(), wsNormal);
+  // A second form of the class at the same time keeps its own name.
+  std::unique_ptr<TFormDisposicion> otra(CreateDesigned<TFormDisposicion>(principal_));
+  EXPECT_EQ(otra->Name(), "FormDisposicion_1");
+  delete form;
+}
+
+TEST_F(FormBaseTest, ScaleOfGridFontsAndToolBars) {
+  std::unique_ptr<TFormDisposicion> form(CreateDesigned<TFormDisposicion>(principal_));
+  const int tamano = TFont(form->Rejilla->font()).Size();
+  form->SetEscala(1.5);
+  EXPECT_EQ(TFont(form->Rejilla->font()).Size(), int(std::nearbyint(tamano * 1.5)));
+  EXPECT_TRUE(form->Barra->ShowCaptions());
+  form->SetEscala(1.0);
+  EXPECT_EQ(TFont(form->Rejilla->font()).Size(), tamano);
+  EXPECT_FALSE(form->Barra->ShowCaptions());
+  EXPECT_GT(form->Barra->ButtonHeight(), 0);
+  form->SetEscala(0);  // ignored
+  EXPECT_EQ(form->Escala(), 1.0);
+  // A new form takes the main form's scale.
+  principal_->SetEscala(2.0);
+  std::unique_ptr<TFormDisposicion> nueva(CreateDesigned<TFormDisposicion>(principal_));
+  principal_->SetEscala(1.0);
+  EXPECT_EQ(nueva->Escala(), 2.0);
+  EXPECT_EQ(TFont(nueva->Rejilla->font()).Size(), tamano * 2);
+}
+
+TEST_F(FormBaseTest, DataSourceBeingEdited) {
+  std::unique_ptr<TFormDisposicion> form(CreateDesigned<TFormDisposicion>(principal_));
+  ASSERT_TRUE(ShowAndActivate(form.get()));
+  EXPECT_EQ(form->GetDataSourceEdicion(), nullptr);  // no active control
+  form->Edit->SetFocus();
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(form->GetDataSourceEdicion(), form->Fuente);
+  form->Rejilla->SetFocus();
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(form->GetDataSourceEdicion(), nullptr);  // a grid is not where a record is edited
 }
 
 }  // namespace ov::test

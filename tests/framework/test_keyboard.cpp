@@ -4,10 +4,12 @@
 #include "frameworktest.h"
 #include "guitestsupport.h"
 
+#include "framework/kelappmenus.h"
 #include "framework/unitformbase.h"
 #include "platform/exceptions.h"
 #include "platform/gui/actions.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/gui/stdctrls.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -206,6 +208,63 @@ TEST_F(KeyboardTest, AFailingActionSwallowsTheKeyAndIsReportedOnce) {
   const auto reports = TakeExceptionReports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].message, "La acción falla");
+}
+
+TEST_F(KeyboardTest, DatabaseMenuShortcuts) {
+  int clics = 0;
+  const auto boton = [&](const char* name, int left, bool conClic) {
+    auto* b = new TSpeedButton(form_, form_);
+    b->SetName(name);
+    b->SetBounds(left, 250, 30, 24);
+    b->SetGroupIndex(left);
+    b->SetAllowAllUp(true);
+    if (conClic) b->OnClick = [&clics](QObject*) { ++clics; };
+    b->show();
+    return b;
+  };
+  TSpeedButton* filtro = boton("BtnFiltro", 10, true);
+  TSpeedButton* marca = boton("BtnMarca", 50, false);
+  TKelFormMenu menu(nullptr);
+  const auto item = [&](TShortCut atajo, bool delControl, QObject* control) {
+    TKelFormMenuItem* i = menu.Add();
+    i->ShortCut = atajo;
+    i->ShortCutDelControl = delControl;
+    i->Visible = true;
+    i->AddControl(control);
+  };
+  item(ShortCut(vk::F1 + 8, 0), true, filtro);    // F9, the button's own shortcut
+  item(ShortCut(vk::F1 + 9, 0), false, marca);    // F10, given by the database; no click handler
+  item(ShortCut(vk::Down, 0), true, filtro);
+  form_->SetFormMenu(&menu);
+  struct Case {
+    const char* name;
+    ControlCore* foco;
+    Qt::Key key;
+    int clics;
+    bool filtroDown, marcaDown;
+    const char* accion;
+  };
+  const Case cases[] = {
+      {"F9 clicks and toggles the button", form_->Edit1, Qt::Key_F9, 1, true, false, ""},
+      {"F9 again", form_->Edit1, Qt::Key_F9, 1, false, false, ""},
+      {"F10 only toggles a button without click", form_->Edit1, Qt::Key_F10, 0, false, true, ""},
+      {"Down in an edit is the menu's", form_->Edit1, Qt::Key_Down, 1, true, true, ""},
+      {"Down in a memo stays the memo's", form_->Memo, Qt::Key_Down, 0, true, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.foco->SetFocus();
+    ASSERT_TRUE(ProcessPosted());
+    ejecutadas.clear();
+    clics = 0;
+    KeyTo(form_, c.key);
+    ASSERT_TRUE(ProcessPosted());
+    EXPECT_EQ(clics, c.clics);
+    EXPECT_EQ(filtro->Down(), c.filtroDown);
+    EXPECT_EQ(marca->Down(), c.marcaDown);
+    EXPECT_EQ(ejecutadas.join(","), QString(c.accion));
+  }
+  form_->SetFormMenu(nullptr);
 }
 
 }  // namespace ov::test
