@@ -14,9 +14,7 @@ namespace ov {
 void TDlgFiltros::CreateComponents() {
   TDlgBase::CreateComponents();
   Nombrar("DlgFiltros");
-  Ocultar(PanelTop);
-  Ocultar(PanelLeft);
-  Ocultar(PanelRight);
+  SoloCentro(PanelCenter->BorderWidth());
   Lista = new TStringGrid(this, PanelCenter);
   Lista->SetName("Lista");
   Lista->SetAlign(alClient);

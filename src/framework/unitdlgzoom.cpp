@@ -30,9 +30,7 @@ void TDlgZoom::CreateComponents() {
   Nombrar("DlgZoom");
   SetCaption(QStringLiteral("Zoom"));
   SetBorderStyle(bsSizeable);
-  Ocultar(PanelTop);
-  Ocultar(PanelLeft);
-  Ocultar(PanelRight);
+  SoloCentro(PanelCenter->BorderWidth());
   Lista = new TKelMemoryTable(this);
   Lista->SetName("Lista");
   for (const Columna& c : kColumnas) Lista->FieldDefs().Add(QLatin1String(c.nombre), ftString, c.size);

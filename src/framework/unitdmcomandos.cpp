@@ -27,8 +27,8 @@ namespace {
 
 // The version of the running program: the start-up object's, else the program file's.
 QString VersionPrograma() {
-  if (const TInitAppBase* inicio = TInitAppBase::Instancia()) return inicio->AppVersion;
-  return GetFileVersion(QCoreApplication::applicationFilePath());
+  const QString version = DatoArranque("AppVersion");
+  return version.isEmpty() ? GetFileVersion(QCoreApplication::applicationFilePath()) : version;
 }
 
 // Shows the new form modally when its creator cannot leave it beside itself.

@@ -29,10 +29,6 @@ class TFormBase : public TKelFormBase {
   TKelFormMenu* FormMenu() const { return formMenu_; }
   void SetFormMenu(TKelFormMenu* Menu) { formMenu_ = Menu; }
   void SetDMPrincipal(TDMPrincipal* dm) { dmPrincipal_ = dm; }
-  // The merged database menu of the form (kept by the connection's menus), for its shortcuts;
-  // null without a data module or without definitions.
-  TKelFormMenu* FormMenu() const { return formMenu_; }
-  void SetFormMenu(TKelFormMenu* menu) { formMenu_ = menu; }
 
   // The data source being edited: the DataSource of the active control, unless it is a grid or
   // a data tree view (null then, and without an active control).

@@ -223,8 +223,9 @@ TEST_F(ComandosTest, RecordingAFormWritesItsRowsOncePerVersion) {
         // An entry without name is found by its caption; its stored code holds an apostrophe.
         "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A, COD_FORM_COMP_TIPO, ES_FIJO, "
         "ETIQUETA) values ('OVANTA', 'FORMREGISTRO', 'L''ENTRADA', 'USUARIOS1', 'ITEM', 'S', 'Sin nombre')"});
-  TInitAppBase inicio;
-  inicio.AppVersion = "1.2.3.4";
+  QObject inicio;  // the start-up object of the run, read by property name
+  inicio.setProperty("AppVersion", "1.2.3.4");
+  RegistrarArranque(&inicio);
   auto* form = CreateDesigned<TFormLlamador>(nullptr);
   form->SetName("FormRegistro");
   // The entry created from the definition of the database is not recorded.
@@ -254,13 +255,13 @@ TEST_F(ComandosTest, RecordingAFormWritesItsRowsOncePerVersion) {
   Exec({"update Z_FORM_COMPONENT set ETIQUETA = 'Cambiada' where COD_FORM = 'FORMREGISTRO' and CODIGO = 'BTNCLIC'"});
   dm_->ProtocolizarFormulario(form);
   EXPECT_EQ(Filas("COD_FORM = 'FORMREGISTRO' and ETIQUETA = 'Cambiada'"), 1);
-  inicio.AppVersion = "1.2.3.5";
+  inicio.setProperty("AppVersion", "1.2.3.5");
   dm_->ProtocolizarFormulario(form);
   EXPECT_EQ(Filas("COD_FORM = 'FORMREGISTRO' and ETIQUETA = 'Cambiada'"), 0);
   delete form;
 
   // A numbered copy is recorded under the same code.
-  inicio.AppVersion = "1.2.3.6";
+  inicio.setProperty("AppVersion", "1.2.3.6");
   auto* copia = CreateDesigned<TFormLlamador>(nullptr);
   copia->SetName("FormRegistro_2");
   dm_->ProtocolizarFormulario(copia);
@@ -269,8 +270,9 @@ TEST_F(ComandosTest, RecordingAFormWritesItsRowsOncePerVersion) {
 }
 
 TEST_F(ComandosTest, ALongClassNameIsRecordedWithoutClass) {
-  TInitAppBase inicio;
-  inicio.AppVersion = "9";
+  QObject inicio;
+  inicio.setProperty("AppVersion", "9");
+  RegistrarArranque(&inicio);
   auto* form = CreateDesigned<TFormConUnNombreDeClaseMuchoMasLargoDeLoQueCabeEnLaColumnaDeSuTabla>(nullptr);
   form->SetName("FormLarga");
   dm_->ProtocolizarFormulario(form);
