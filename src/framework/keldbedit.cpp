@@ -25,15 +25,6 @@ namespace {
 const QString kFieldName = QStringLiteral("FieldName");
 const QString kPuntos = QStringLiteral(".  .  .  .  .  .  .  .  .  .  .  .  .  .  .");
 
-bool EsTexto(const TField* field) {
-  switch (field->DataType()) {
-    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The dataset's notify event of that name, when it publishes one and it is assigned.
 TNotifyEvent EventoDelDataSet(TDataSet* dataSet, const QString& name) {
   if (!dataSet || !IsPublishedEvent(dataSet, name)) return {};
@@ -160,7 +151,7 @@ void TKelDBEdit::DataChange() {
     if (!customEditMask_) SetEditMask(field->EditMask());
     setAlignment((field->Alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
     ShowFieldText();
-    if (EsTexto(field) && MaxLength() == 0) SetMaxLength(field->Size());
+    if (EsCampoTexto(field) && MaxLength() == 0) SetMaxLength(field->Size());
   } else {
     if (!customEditMask_) SetEditMask(QString());
     setText(QString());
@@ -199,7 +190,7 @@ void TKelDBEdit::ActiveChange() {
 void TKelDBEdit::ResetMaxLength() {
   if (MaxLength() <= 0 || !DataSource() || !DataSource()->DataSet()) return;
   const TField* field = DataSource()->DataSet()->FindField(DataField());
-  if (field && EsTexto(field) && field->Size() == MaxLength()) SetMaxLength(0);
+  if (field && EsCampoTexto(field) && field->Size() == MaxLength()) SetMaxLength(0);
 }
 
 void TKelDBEdit::LabelsFromDictionary() {
@@ -607,9 +598,9 @@ int LeftDeColumna(int Columna, int Left) { return Columna >= 0 ? 137 * Columna +
 
 void EditarCampoEnCuadroTexto(TKelDBEdit* Edit) {
   TField* field = Edit ? Edit->GetField() : nullptr;
-  if (!field || !(EsTexto(field) || field->IsBlob())) return;
+  if (!field || !(EsCampoTexto(field) || field->IsBlob())) return;
   const QPoint origin = Edit->mapToGlobal(QPoint(0, 0));
-  const bool texto = EsTexto(field);
+  const bool texto = EsCampoTexto(field);
   QString text = texto ? Edit->text() : field->AsString();
   int selStart = texto ? Edit->cursorPosition() : 0;
   const QString before = text;
@@ -624,10 +615,23 @@ void EditarCampoEnCuadroTexto(TKelDBEdit* Edit) {
     Edit->DataLink()->Modified();
     return;
   }
-  if (text.isEmpty()) field->Clear();
-  else field->SetAsString(text);
-  field->SetModified(true);
-  if (auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet)) ib->RecordModified(true);
+  AsignarTextoLargo(field, text);
+}
+
+bool EsCampoTexto(const TField* Field) {
+  switch (Field->DataType()) {
+    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void AsignarTextoLargo(TField* Field, const QString& Texto) {
+  if (Texto.isEmpty()) Field->Clear();
+  else Field->SetAsString(Texto);
+  Field->SetModified(true);
+  if (auto* ib = qobject_cast<TIBCustomDataSet*>(Field->DataSet())) ib->RecordModified(true);
 }
 
 }  // namespace ov

@@ -195,6 +195,12 @@ bool EnviarFormPrincipal(int Msg, const TMessageParam& WParam, const TMessagePar
 // typed text.
 void EnviarOjear(QObject* Control, int Valor);
 
+// A fixed or variable (wide) string field.
+bool EsCampoTexto(const TField* Field);
+// A long text edited in the text box goes into a memo or blob field: cleared when empty, the
+// field and a database dataset's record marked modified.
+void AsignarTextoLargo(TField* Field, const QString& Texto);
+
 // 137 * Columna + 129 for a column of 0 or more, else Left.
 int LeftDeColumna(int Columna, int Left);
 // Edits the text of the edit's field (string, memo or blob) in the text box.

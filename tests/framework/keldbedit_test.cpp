@@ -9,6 +9,7 @@
 #include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
 #include "framework/keldbedit.h"
+#include "framework/unitkeldlgsimpletextbox.h"
 #include "framework/vetrautilswin.h"
 #include "platform/gui/extctrls.h"
 #include "framework/unitkelformbase.h"
@@ -320,6 +321,24 @@ TEST_F(KelDBEditTest, TheLookupButtonShowsWhileFocusedOnAFieldWithALookup) {
   }
   const QImage picture = SaveScreenshot(form_.get(), QStringLiteral("keldbedit"));
   EXPECT_TRUE(HasSeveralColours(picture));
+}
+
+TEST_F(KelDBEditTest, ALongTextEditedInTheTextBox) {
+  Mostrar(nombre_);
+  nombre_->setCursorPosition(4);
+  ModalDriver::Instance().NextForm<TKelDlgSimpleTextBox>([](TKelDlgSimpleTextBox& dlg) {
+    EXPECT_EQ(dlg.TextBox->textCursor().position(), 4);
+    KeysTo(&dlg, " Ruiz");
+    KeyTo(&dlg, Qt::Key_Return);
+  });
+  EditarCampoEnCuadroTexto(nombre_);
+  EXPECT_EQ(nombre_->text(), "Peña Ruiz");
+  EXPECT_EQ(nombre_->cursorPosition(), 9);
+  EXPECT_EQ(tabla_.State(), dsEdit);
+  ASSERT_TRUE(ShowAndActivate(form_.get()));  // the window manager gives the form back its activation
+  EXPECT_EQ(nombre_->text(), "Peña Ruiz");
+  codigo_->SetFocus();
+  EXPECT_EQ(Campo("NOMBRE"), "Peña Ruiz");
 }
 
 TEST_F(KelDBEditTest, TheMainFormMakesItReadOnly) {
