@@ -182,13 +182,15 @@ class ReplacementFile {
     written_.Add(data, count);
   }
 
-  // Closes, verifies and dates the new file, then renames it over the target.
-  void Replace(TDateTime date) {
+  // Closes, verifies (also with verify, when given) and dates the new file, then renames it
+  // over the target.
+  void Replace(TDateTime date, const TFileCheck& verify) {
     if (!file_.flush()) CannotWrite(temp_, file_.errorString());
     file_.close();
     if (ReadBack() != written_) {
       throw Exception(QStringLiteral("EL FICHERO ") + temp_ + QStringLiteral(" NO COINCIDE CON LO ESCRITO."));
     }
+    if (verify) verify(temp_);
     if (!FileSetDate(temp_, date)) {
       throw Exception(QStringLiteral("NO SE PUEDE PONER LA FECHA AL FICHERO ") + temp_ + QLatin1Char('.'));
     }
@@ -251,7 +253,8 @@ void Inflate(TStream& source, ReplacementFile& out, const QString& name, qint64 
   }
 }
 
-void CopyFromDB(TIBTransaction& transaction, const StoredFile& row, const QString& target, const QString& name) {
+void CopyFromDB(TIBTransaction& transaction, const StoredFile& row, const QString& target, const QString& name,
+                const TFileCheck& verify) {
   Trace(QStringLiteral("Copiar fichero de bd..."));
   if (!row.binary) DamagedPayload(name);
   ReplacementFile out(target, FileMode(target));
@@ -262,10 +265,10 @@ void CopyFromDB(TIBTransaction& transaction, const StoredFile& row, const QStrin
   blob.SetBlobID(*row.binary);
   const qint64 limit = std::min(kMaxInflatedSize, kInflationAllowance + kMaxInflationRatio * blob.Size());
   Inflate(blob, out, name, limit);
-  out.Replace(row.date);
+  out.Replace(row.date, verify);
 }
 
-void CopyFromFolder(const QString& source, const QString& target, TDateTime date) {
+void CopyFromFolder(const QString& source, const QString& target, TDateTime date, const TFileCheck& verify) {
   Trace(QStringLiteral("Copiar fichero de carpeta..."));
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) {
@@ -279,7 +282,7 @@ void CopyFromFolder(const QString& source, const QString& target, TDateTime date
   if (count < 0) {
     throw Exception(QStringLiteral("NO SE PUEDE LEER EL FICHERO ") + source + QStringLiteral(": ") + in.errorString());
   }
-  out.Replace(date);
+  out.Replace(date, verify);
 }
 
 // The file in the target folder as it is now.
@@ -349,7 +352,7 @@ void CheckCanReplace(const QString& targetFolder, const QString& target, const Q
 
 int UpdateFileFromDB(const QString& FileName, const QString& SourceFolder, const QString& TargetFolder,
                      TIBTransaction* Transaction, bool FromFolderOnly, bool SkipDependants,
-                     const QStringList& AllowedCompanions) {
+                     const QStringList& AllowedCompanions, const TFileCheck& Verify) {
   if (!Transaction) throw Exception(QStringLiteral("UpdateFileFromDB: Transaction not assigned."));
   const QString fileNameOnly = ExtractFileName(FileName);
   const QString name = fileNameOnly.toUpper();
@@ -369,9 +372,9 @@ int UpdateFileFromDB(const QString& FileName, const QString& SourceFolder, const
   if (NeedUpdate(local, source)) {
     CheckCanReplace(TargetFolder, target, name);
     if (row) {
-      CopyFromDB(*Transaction, *row, target, name);
+      CopyFromDB(*Transaction, *row, target, name, Verify);
     } else {
-      CopyFromFolder(source.folderFile, target, source.date);
+      CopyFromFolder(source.folderFile, target, source.date, Verify);
     }
     Trace(QStringLiteral("...copiado"));
   }

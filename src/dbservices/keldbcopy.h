@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace ov {
 
 class TIBTransaction;
@@ -21,9 +23,11 @@ class TIBTransaction;
 // regardless of case, is refused before any companion is written). A stored file that would
 // inflate to more than 64 times its stored size plus 16 MB (1 GB at most) is refused.
 // Transaction reads the table (on its default database); when inactive it is started and ended
-// here. Answers 0; every failure raises.
+// here. Verify, when given, checks the complete new file of FileName (not of its companions)
+// before it replaces the target and raises when it must not. Answers 0; every failure raises.
+using TFileCheck = std::function<void(const QString& FileName)>;
 int UpdateFileFromDB(const QString& FileName, const QString& SourceFolder, const QString& TargetFolder,
                      TIBTransaction* Transaction, bool FromFolderOnly, bool SkipDependants,
-                     const QStringList& AllowedCompanions = {});
+                     const QStringList& AllowedCompanions = {}, const TFileCheck& Verify = {});
 
 }  // namespace ov

@@ -264,6 +264,30 @@ TEST_F(CopyTest, DamagedPayloadLeavesTheOldFile) {
   }
 }
 
+TEST_F(CopyTest, TheCheckSeesTheWholeNewFileAndItsRefusalKeepsTheOldOne) {
+  const QByteArray content = Payload(100000, 7);
+  AddFile(QStringLiteral("PROG"), content, built_);
+  WriteFile(Target(QStringLiteral("prog")), "old");
+  QByteArray checked;
+  const TFileCheck refuse = [&](const QString& file) {
+    checked = ReadFile(file);
+    throw Exception(QStringLiteral("La firma del ejecutable no es válida."));
+  };
+  EXPECT_EQ(Raised([&] {
+              UpdateFileFromDB(QStringLiteral("prog"), source_.path(), target_.path(), &tr, false, true, {}, refuse);
+            }),
+            QStringLiteral("La firma del ejecutable no es válida."));
+  EXPECT_EQ(checked, content);
+  EXPECT_EQ(TargetFiles(), QStringList{"prog"});
+  EXPECT_EQ(ReadFile(Target(QStringLiteral("prog"))), "old");
+
+  const TFileCheck accept = [&](const QString& file) { checked = ReadFile(file); };
+  checked.clear();
+  EXPECT_EQ(UpdateFileFromDB(QStringLiteral("prog"), source_.path(), target_.path(), &tr, false, true, {}, accept), 0);
+  EXPECT_EQ(checked, content);
+  EXPECT_EQ(ReadFile(Target(QStringLiteral("prog"))), content);
+}
+
 TEST_F(CopyTest, RowsAreFoundByTheirExactUpperCaseName) {
   AddFile(QStringLiteral("prog.exe"), "lower", built_);
   AddFile(QStringLiteral("PROG.EXE "), "blank", built_);

@@ -1,0 +1,24 @@
+#include "app/unitdmov.h"
+
+#include "app/unitformprincipal.h"
+#include "platform/gui/guiapplication.h"
+
+namespace ov {
+
+bool MostrarTextoRecibido(const QString& Mensaje) { return Mensaje.indexOf(QLatin1Char(':')) != 2; }
+
+QString TextoAviso(const QString& Remitente, const QString& Mensaje, const QHostAddress& Direccion) {
+  QString banner = QStringLiteral("*** ") + Remitente + QStringLiteral(" ***");
+  if (!Direccion.isNull()) banner += QStringLiteral(" (") + Direccion.toString() + QLatin1Char(')');
+  return banner + QStringLiteral("\r\n") + Mensaje;
+}
+
+TDMOV::TDMOV(ComponentCore* owner) : TDM(owner) {}
+
+void TDMOV::MostrarAviso(QObject*, const QString& Remitente, const QString& Mensaje, const QHostAddress& Direccion) {
+  auto* principal = Application() ? qobject_cast<TFormPrincipal*>(Application()->MainForm()) : nullptr;
+  if (!principal || !MostrarTextoRecibido(Mensaje)) return;
+  principal->AddMensaje(TextoAviso(Remitente, Mensaje, Direccion));
+}
+
+}  // namespace ov

@@ -1,0 +1,340 @@
+#include "app/unitformprincipal.h"
+
+#include "datasets/keldatasource.h"
+#include "datasets/kelfields.h"
+#include "dbservices/keldb.h"
+#include "foundation/kelfileutils.h"
+#include "framework/unitdm.h"
+#include "framework/unitdmprincipal.h"
+#include "platform/classregistry.h"
+#include "platform/exceptions.h"
+#include "platform/fileutils.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/menus.h"
+
+namespace ov {
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Ovanta");
+
+// The form each entry opens: its class and parameter string.
+struct FormDeEntrada {
+  const char* entrada;
+  const char* clase;
+  const char* parametros;
+};
+
+constexpr FormDeEntrada kFormsDeEntradas[] = {
+    {"Opciones1", "TFormOpciones", ""},
+    {"Usuarios1", "TFormUsuario", ""},
+    {"GruposDeDatos1", "TFormCabLinDet", "NOMBRE_TABLA=OV_GRUPO_ESTAD_DIC_DATO;TIPO_FORM=REJILLA"},
+    {"DicDatos1", "TFormDicDatos", ""},
+    {"Plantillasdeformularios1", "TFormFormPlantilla", ""},
+    {"Centrosdeactividad1", "TFormCentroActividad", ""},
+    {"Activos1", "TFormActivo", ""},
+    {"AlbaranesDeVenta1", "TFormAlbaranVenta", ""},
+    {"Turnos1", "TFormTurno", ""},
+    {"Crearformulario1", "TFormSelPlantilla", ""},
+    {"Verformularios1", "TFormSelPlantilla", ""},
+    {"Diccionario1", "TFormDicInterno", ""},
+    {"Consultas1", "TFormConsultaSQL", ""},
+    {"Prueba1", "TFormPrueba4", ""},
+};
+
+// The record form of each looked-up table.
+constexpr FormDeEntrada kFichas[] = {
+    {"OV_CENTRO_ACTIVIDAD", "TFormCentroActividad", ""},
+    {"OV_ACTIVO", "TFormActivo", ""},
+    {"OV_FORM_PLANTILLA_CAB", "TFormFormPlantilla", ""},
+    {"CAB_ALBARAN_VENTA", "TFormAlbaranVenta", ""},
+};
+
+// The row of a table by its first column (exact comparison); null when none.
+template <std::size_t N>
+const FormDeEntrada* Buscar(const FormDeEntrada (&tabla)[N], const QString& nombre) {
+  for (const FormDeEntrada& f : tabla)
+    if (nombre == QLatin1String(f.entrada)) return &f;
+  return nullptr;
+}
+
+// Gives the main form another data module for the scope of the object.
+class DataModuleScope {
+ public:
+  DataModuleScope(TFormBase& form, QObject* otro) : form_(form), propio_(form.DataModule()) {
+    if (otro && otro != propio_) {
+      form_.SetDataModule(otro);
+      cambiado_ = true;
+    }
+  }
+  ~DataModuleScope() {
+    if (cambiado_ && propio_) GuardedCall([this] { form_.SetDataModule(propio_); });
+  }
+  DataModuleScope(const DataModuleScope&) = delete;
+  DataModuleScope& operator=(const DataModuleScope&) = delete;
+
+ private:
+  TFormBase& form_;
+  QPointer<QObject> propio_;
+  bool cambiado_ = false;
+};
+
+}  // namespace
+
+TFormPrincipal::TFormPrincipal(ComponentCore* owner) : TFormBase(owner) {}
+
+TMenuItem* TFormPrincipal::Entrada(TMenuItem* Padre, const QString& Nombre, const QString& Caption, bool AbreForm) {
+  auto* item = new TMenuItem(this);
+  item->SetName(Nombre);
+  item->SetCaption(Caption);
+  if (AbreForm) item->OnClick = [this](QObject* sender) { MenuClick(sender); };
+  Padre->Add(item);
+  return item;
+}
+
+void TFormPrincipal::CreateComponents() {
+  TFormBase::CreateComponents();
+  SetName(QStringLiteral("FormPrincipal"));
+  SetCaption(kTitulo);
+  TSizeConstraints limites;
+  limites.MinHeight = 93;
+  SetConstraints(limites);
+  SetBounds(0, 0, 760, 420);
+  OnPonerTitulo = [this](QObject* sender) { FormPonerTitulo(sender); };
+
+  i16x16_ = new TImageList(this);
+  i16x16_->SetName(QStringLiteral("I16x16"));
+  i24x24_ = new TImageList(this);
+  i24x24_->SetName(QStringLiteral("I24x24"));
+  i24x24_->SetWidth(24);
+  i24x24_->SetHeight(24);
+  for (const char* icono : {"carpeta", "nuevo", "buscar", "filtro"}) {
+    i16x16_->AddResource(QLatin1String(icono));
+    i24x24_->AddResource(QLatin1String(icono));
+  }
+
+  mainMenu_ = new TMainMenu(this);
+  mainMenu_->SetName(QStringLiteral("MainMenu"));
+  TMenuItem* raiz = mainMenu_->Items();
+  archivo1_ = Entrada(raiz, QStringLiteral("Archivo1"), QStringLiteral("&Archivo"));
+  Entrada(archivo1_, QStringLiteral("Opciones1"), QStringLiteral("&Opciones"), true);
+  Entrada(archivo1_, QStringLiteral("ArchivoN1"), QStringLiteral("-"));
+  archivoN2_ = Entrada(archivo1_, QStringLiteral("ArchivoN2"), QStringLiteral("-"));
+  archivoN2_->SetVisible(false);
+  TMenuItem* salir = Entrada(archivo1_, QStringLiteral("Salir1"), QStringLiteral("Salir"));
+  salir->SetHint(QStringLiteral("Salir"));
+
+  TMenuItem* configuracion = Entrada(raiz, QStringLiteral("Configuracion1"), QStringLiteral("&Configuración"));
+  configuracion->SetGroupIndex(4);
+  Entrada(configuracion, QStringLiteral("Usuarios1"), QStringLiteral("&Usuarios"), true)->SetImageIndex(1);
+  Entrada(configuracion, QStringLiteral("GruposDeDatos1"), QStringLiteral("&Grupos de datos"), true);
+  Entrada(configuracion, QStringLiteral("DicDatos1"), QStringLiteral("&Diccionario de datos"), true)->SetImageIndex(2);
+  Entrada(configuracion, QStringLiteral("Plantillasdeformularios1"), QStringLiteral("&Plantillas de formularios"), true)
+      ->SetImageIndex(0);
+
+  TMenuItem* fichas = Entrada(raiz, QStringLiteral("Fichas1"), QStringLiteral("&Fichas"));
+  fichas->SetGroupIndex(4);
+  Entrada(fichas, QStringLiteral("Centrosdeactividad1"), QStringLiteral("&Centros de actividad"), true);
+  Entrada(fichas, QStringLiteral("Activos1"), QStringLiteral("&Activos"), true);
+  Entrada(fichas, QStringLiteral("AlbaranesDeVenta1"), QStringLiteral("Albaranes de venta"), true)->SetVisible(false);
+  Entrada(fichas, QStringLiteral("FichasN1"), QStringLiteral("-"));
+  Entrada(fichas, QStringLiteral("Turnos1"), QStringLiteral("Turnos"), true);
+
+  TMenuItem* formularios = Entrada(raiz, QStringLiteral("Formularios1"), QStringLiteral("F&ormularios"));
+  formularios->SetGroupIndex(4);
+  Entrada(formularios, QStringLiteral("Crearformulario1"), QStringLiteral("Crear formulario"), true);
+  Entrada(formularios, QStringLiteral("Verformularios1"), QStringLiteral("Ver formularios"), true);
+
+  Entrada(raiz, QStringLiteral("Informes1"), QStringLiteral("&Informes"))->SetGroupIndex(4);
+
+  TMenuItem* herramientas = Entrada(raiz, QStringLiteral("Herramientas1"), QStringLiteral("&Herramientas"));
+  herramientas->SetGroupIndex(5);
+  Entrada(herramientas, QStringLiteral("Diccionario1"), QStringLiteral("&Diccionario"), true);
+  Entrada(herramientas, QStringLiteral("Consultas1"), QStringLiteral("&Consultas"), true)->SetImageIndex(3);
+
+  TMenuItem* ayuda = Entrada(raiz, QStringLiteral("Ayuda1"), QStringLiteral("A&yuda"));
+  ayuda->SetGroupIndex(5);
+  Entrada(ayuda, QStringLiteral("AcercaDe1"), QStringLiteral("&Acerca de"))->OnClick =
+      [this](QObject* sender) { AcercaDe1Click(sender); };
+  Entrada(ayuda, QStringLiteral("AyudaN1"), QStringLiteral("-"));
+  TMenuItem* lista = Entrada(ayuda, QStringLiteral("Listadeventanas1"), QStringLiteral("Lista de ventanas"));
+  lista->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+O")));
+  lista->OnClick = [this](QObject* sender) { Listadeventanas1Click(sender); };
+  Entrada(ayuda, QStringLiteral("Mensajes1"), QStringLiteral("Mensajes"));
+  Entrada(ayuda, QStringLiteral("Prueba1"), QStringLiteral("Prueba"), true)->SetVisible(false);
+  SetMenu(mainMenu_);
+
+  toolBar1_ = new TToolBar(this, this);
+  toolBar1_->SetName(QStringLiteral("ToolBar1"));
+  toolBar1_->SetAlign(alTop);
+  toolBar1_->SetHeight(34);
+  toolBar1_->SetButtonWidth(32);
+  toolBar1_->SetButtonHeight(32);
+  toolBar1_->SetImages(i24x24_);
+  struct Boton {
+    const char* nombre;
+    const char* caption;
+    int imagen;
+    const char* entrada;
+  };
+  const Boton botones[] = {{"ToolButton1", "&Usuarios", 1, "Usuarios1"},
+                           {"ToolButton2", "&Diccionario de datos", 2, "DicDatos1"},
+                           {"ToolButton3", "&Plantillas de formularios", 0, "Plantillasdeformularios1"},
+                           {"ToolButton4", "", -1, nullptr},
+                           {"ToolButton5", "&Consultas", 3, nullptr}};
+  int left = 0;
+  for (const Boton& b : botones) {
+    auto* boton = new TToolButton(this, toolBar1_);
+    boton->SetName(QLatin1String(b.nombre));
+    boton->SetLeft(left);
+    left += 40;
+    if (!b.caption[0]) {
+      boton->SetStyle(tbsSeparator);
+      continue;
+    }
+    boton->SetCaption(QString::fromUtf8(b.caption));
+    boton->SetHint(boton->Caption().remove(QLatin1Char('&')));
+    boton->SetImageIndex(b.imagen);
+    if (b.entrada) {
+      const QString entrada = QLatin1String(b.entrada);
+      boton->OnClick = [this, entrada](QObject*) {
+        if (auto* item = qobject_cast<TMenuItem*>(ObjectOf(FindComponent(entrada)))) item->Click();
+      };
+    }
+  }
+
+  statusBar_ = new TStatusBar(this, this);
+  statusBar_->SetName(QStringLiteral("StatusBar"));
+  statusBar_->SetAlign(alBottom);
+  for (int ancho : {100, 100, 50}) statusBar_->AddPanel().SetWidth(ancho);
+}
+
+void TFormPrincipal::FormCreate(QObject* Sender) {
+  TFormBase::FormCreate(Sender);
+  FormularioAutoArranque.clear();
+}
+
+void TFormPrincipal::FormAbierto() {
+  TFormBase::FormAbierto();
+  CrearEmpresas();
+}
+
+void TFormPrincipal::CrearEmpresas() {
+  TDMPrincipal* dm = DMPrincipal();
+  if (!dm || dm->Conexiones().Count() <= 1) return;
+  const int p = archivo1_->IndexOf(archivoN2_);
+  archivoN2_->SetVisible(true);
+  for (int i = 0; i < dm->Conexiones().Count(); ++i) {
+    auto* item = new TMenuItem(this);
+    item->SetCaption(dm->Conexiones().ValueFromIndex(i));
+    item->SetName(QStringLiteral("EMPRESA_") + QString::number(i));
+    item->SetTag(i);
+    item->SetGroupIndex(9);
+    item->SetRadioItem(true);
+    item->OnClick = [this](QObject* sender) { EmpresaClick(sender); };
+    archivo1_->Insert(p, item);
+    if (i == dm->IndiceActual()) item->SetChecked(true);
+  }
+}
+
+void TFormPrincipal::EmpresaClick(QObject* Sender) {
+  auto* item = qobject_cast<TMenuItem*>(Sender);
+  if (!item) return;
+  item->SetChecked(true);
+  if (TDMPrincipal* dm = DMPrincipal()) dm->SetConexionActual(int(item->Tag()));
+}
+
+void TFormPrincipal::FormPonerTitulo(QObject*) {
+  TDMPrincipal* dm = DMPrincipal();
+  if (!dm) return;
+  QString titulo = kTitulo;
+  if (TDM* actual = GetDM(); actual && !actual->NombreCorto().isEmpty())
+    titulo += QStringLiteral(" - ") + actual->NombreCorto();
+  if (Caption() != titulo) SetCaption(titulo);
+  if (statusBar_->Panels(0).Text() != dm->Usuario) statusBar_->Panels(0).SetText(dm->Usuario);
+  const QString modo = dm->ModoPruebas ? QStringLiteral("MODO DE PRUEBAS") : QString();
+  if (statusBar_->Panels(1).Text() != modo) statusBar_->Panels(1).SetText(modo);
+}
+
+QString TFormPrincipal::TextoAcercaDe() const {
+  QString tipo = QStringLiteral("desconocido");
+  QString version = QStringLiteral("desconocido");
+  QString aviso;
+  if (TDM* dm = GetDM(); dm && dm->KelDB()) {
+    TKelDB* db = dm->KelDB();
+    const TDBTYPE clase = db->DBType();
+    if (clase == DBTYPE_IB) tipo = QStringLiteral("Interbase");
+    if (clase == DBTYPE_FB) tipo = QStringLiteral("Firebird");
+    tipo += QStringLiteral(" (") + db->DBFullName() + QLatin1Char(')');
+    version = db->DBVersion();
+    if (!db->VetraControlIsActive()) aviso = QStringLiteral("(VetraControl NO está funcionando)");
+  }
+  return QStringLiteral("Versión: %1\r\n\r\nBase de datos: %2 versión %3\r\n%4")
+      .arg(GetFileVersion(ParamStr0()), tipo, version, aviso);
+}
+
+void TFormPrincipal::AcercaDe1Click(QObject*) { MessageDlg(TextoAcercaDe(), mtInformation, mbOK); }
+
+void TFormPrincipal::Listadeventanas1Click(QObject*) {
+  throw Exception(QStringLiteral("No se puede crear el formulario."));
+}
+
+void TFormPrincipal::AddMensaje(const QString&) {
+  throw Exception(QStringLiteral("No se puede crear el formulario."));
+}
+
+void TFormPrincipal::MenuClick(QObject* Sender) {
+  auto* item = qobject_cast<TMenuItem*>(Sender);
+  if (!item) return;
+  const FormDeEntrada* entrada = Buscar(kFormsDeEntradas, item->Name());
+  auto* propietario = qobject_cast<TKelFormBase*>(ObjectOf(item->Owner()));
+  DataModuleScope scope(*this, propietario && propietario != this ? propietario->DataModule() : nullptr);
+  if (!entrada) return;
+  TForm* form = CrearFormHijo(this, FindClass(QLatin1String(entrada->clase)), 0, QLatin1String(entrada->parametros));
+  if (item->Name() == QLatin1String("Crearformulario1")) QMetaObject::invokeMethod(form, "ModoCrear");
+  if (item->Name() == QLatin1String("Verformularios1")) QMetaObject::invokeMethod(form, "ModoLeer");
+  if (auto* kel = qobject_cast<TKelFormBase*>(form)) kel->SetFormLlamador(nullptr);
+}
+
+QList<QPair<QString, QString>> FiltrosFicha(const QString& OjearExcluir, const QStringList& Valores) {
+  QList<QPair<QString, QString>> filtros;
+  const QStringList nombres = OjearExcluir.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  for (int k = 0; k < nombres.size(); ++k)
+    if (k < Valores.size() && !Valores[k].isEmpty()) filtros.append({nombres[k], QLatin1Char('=') + Valores[k]});
+  return filtros;
+}
+
+bool TFormPrincipal::AbrirFicha(TForm*, TField* Campo) {
+  TKelFieldSettings* ojear = dynamic_cast<TKelIBStringField*>(Campo);
+  if (!ojear) ojear = dynamic_cast<TKelIntegerField*>(Campo);
+  if (!ojear) return false;
+  QStringList valores;
+  for (const QString& nombre : ojear->OjearDatos().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    TField* dato = Campo->DataSet() ? Campo->DataSet()->FindField(nombre) : nullptr;
+    valores << (dato ? dato->AsString() : QString());
+  }
+  const FormDeEntrada* ficha = Buscar(kFichas, ojear->OjearTabla());
+  if (!ficha) return false;
+  auto* form = qobject_cast<TKelFormBase*>(CrearFormHijo(this, FindClass(QLatin1String(ficha->clase)), 0, QString()));
+  TDataSet* cab = form && InheritsFrom(form, QStringLiteral("TFormCabLinDet")) ? form->GetCab() : nullptr;
+  auto* dsCab = form ? qobject_cast<TKelDataSource*>(ObjectOf(form->FindComponent(QStringLiteral("DSCab")))) : nullptr;
+  if (!cab || !cab->Active() || !dsCab) return false;
+  for (const auto& [nombre, filtro] : FiltrosFicha(ojear->OjearExcluir(), valores))
+    if (cab->FindField(nombre)) dsCab->AddFiltro(nombre, filtro, false, false);
+  dsCab->AddFiltro(ojear->OjearCampo(), Campo->AsString(), false, false);
+  return false;
+}
+
+void TFormPrincipal::HandleMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_AUTOARRANQUE:
+    case WM_SOLO_LECTURA:
+      Message.Result = 0;
+      return;
+    default:
+      TFormBase::HandleMessage(Message);
+  }
+}
+
+}  // namespace ov

@@ -1,0 +1,69 @@
+// The program's main window: the fixed menu and tool bar, the companies as radio entries, the
+// title and status bar, the about box, the messages window and the lookup requests of the
+// framework's controls.
+#pragma once
+
+#include "framework/unitformbase.h"
+
+namespace ov {
+
+class TField;
+class TImageList;
+class TMainMenu;
+class TMenuItem;
+class TStatusBar;
+class TToolBar;
+
+// The filters that the record form's header gets from a lookup field: for each name of
+// OjearExcluir at position k whose value k (of the fields named in OjearDatos) exists and is not
+// empty, the name and "=" + the value.
+QList<QPair<QString, QString>> FiltrosFicha(const QString& OjearExcluir, const QStringList& Valores);
+
+class TFormPrincipal : public TFormBase {
+  Q_OBJECT
+  OV_COMPONENT_PROPERTIES
+
+ public:
+  explicit TFormPrincipal(ComponentCore* owner = nullptr);
+
+  // The auto-start form named in the configuration (set once the form has opened).
+  QString FormularioAutoArranque;
+
+  // Shows a text in the messages window without taking the focus from the active window.
+  void AddMensaje(const QString& Texto);
+  // Opens the record form of the table that Campo looks up, filtered on Campo's value; false.
+  bool AbrirFicha(TForm* Form, TField* Campo);
+
+  void FormAbierto() override;
+  // The main form ignores the cancel action and Esc.
+  void Cancelar(QObject*) override {}
+  virtual void EmpresaClick(QObject* Sender);
+
+  void FormPonerTitulo(QObject* Sender);
+  void AcercaDe1Click(QObject* Sender);
+  void Listadeventanas1Click(QObject* Sender);
+  void MenuClick(QObject* Sender);
+
+  // The text of the about box for the current connection.
+  QString TextoAcercaDe() const;
+
+ protected:
+  void CreateComponents() override;
+  void FormCreate(QObject* Sender) override;
+  void HandleMessage(TMessage& Message) override;
+
+ private:
+  TMenuItem* Entrada(TMenuItem* Padre, const QString& Nombre, const QString& Caption,
+                     bool AbreForm = false);
+  void CrearEmpresas();
+
+  TStatusBar* statusBar_ = nullptr;
+  TToolBar* toolBar1_ = nullptr;
+  TImageList* i16x16_ = nullptr;
+  TImageList* i24x24_ = nullptr;
+  TMainMenu* mainMenu_ = nullptr;
+  TMenuItem* archivo1_ = nullptr;
+  TMenuItem* archivoN2_ = nullptr;
+};
+
+}  // namespace ov

@@ -1,0 +1,339 @@
+#include "app/unitinitapp.h"
+
+#include "dbservices/keldbcopy.h"
+#include "dbservices/keldbutils.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
+#include "foundation/kelfileutils.h"
+#include "platform/apphooks.h"
+#include "platform/exceptions.h"
+#include "platform/fields.h"
+#include "platform/fileutils.h"
+#include "platform/folders.h"
+#include "platform/procstart.h"
+#include "platform/secretstore.h"
+#include "platform/signature.h"
+#include "platform/xmlconfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace ov {
+
+namespace {
+
+TInitApp* initApp = nullptr;
+
+const QString kInstalacion = QStringLiteral("INSTALACION");
+const QString kBaseDeDatos = QStringLiteral("BASE_DE_DATOS");
+const QString kDebug = QStringLiteral("DEBUG");
+const QString kConexionPorDefecto = QStringLiteral("localhost:c:\\ibdata\\qarlis.gdb");
+
+QString ConDelimitador(const QString& folder) {
+  return folder.isEmpty() ? QString() : IncludeTrailingPathDelimiter(folder);
+}
+
+// The key that protects the password: beside the configuration file.
+QString SecretStoreKeyFile(const QString& xmlFileName) { return ChangeFileExt(xmlFileName, QStringLiteral(".key")); }
+
+QString SinExtension(const QString& name) { return ChangeFileExt(name, QString()); }
+
+// The words of a list separated by ";" (runs of ";" count as one).
+QStringList Palabras(const QString& text) { return text.split(QLatin1Char(';'), Qt::SkipEmptyParts); }
+
+// Attaches and detaches with the four values; raises the server's error.
+bool ProbarConexion(QString& Conexion, QString& Usuario, QString& Grupo, QString& Clave) {
+  TIBDatabase* db = nullptr;
+  TIBTransaction* tr = nullptr;
+  CreateIBObjects(Conexion, Usuario, Grupo, Clave, db, tr, false, false, false);
+  FreeIBObject(tr);
+  FreeIBObject(db);
+  return true;
+}
+
+QString LeerFichero(const QString& fileName) {
+  QFile file(fileName);
+  return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+}
+
+}  // namespace
+
+TArgumentos ParsearArgumentos(const QStringList& Argumentos) {
+  TArgumentos result;
+  for (const QString& argumento : Argumentos) {
+    if (argumento == QLatin1String("-d") || argumento == QLatin1String("-t")) {
+      result.TraceLevel = tlTrace;
+    } else if (argumento == QLatin1String("-r")) {
+      result.NoActualizar = true;
+    } else {
+      result.Fichero = argumento;
+    }
+  }
+  return result;
+}
+
+bool DecidirActualizar(bool DesdeCarpetaArranque, bool ExisteCopia, const QString& VersionCopia,
+                       const QString& VersionBD) {
+  if (DesdeCarpetaArranque || !ExisteCopia) return true;
+  return CompareVersions(VersionCopia, VersionBD) == -1;
+}
+
+TInitApp* InitApp() { return initApp; }
+
+TInitApp::TInitApp(const QString& AppName)
+    : TInitApp(AppName, QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1)) {}
+
+TInitApp::TInitApp(const QString& AppName, const QString& ProgramFile, const QStringList& Argumentos) {
+  Arrancar = StartProgram;
+  AbrirBaseDeDatos = ProbarConexion;
+  nombreApp_ = AppName;
+  const QString programa = ExpandFileName(ProgramFile);
+  appVersion_ = GetFileVersion(programa);
+  carpetaPrograma_ = ExtractFilePath(programa);
+  nombrePrograma_ = ExtractFileName(programa);
+  if (nombreApp_.isEmpty()) nombreApp_ = SinExtension(nombrePrograma_);
+
+  const QString carpeta = SinExtension(nombrePrograma_);
+  carpetaActual_ = ConDelimitador(QDir::currentPath());
+  carpetaPersonal_ = UserProfileFolder();
+  carpetaConfigSys_ = SystemConfigFolder(carpeta);
+  carpetaConfig_ = UserConfigFolder(carpeta);
+
+  const TArgumentos argumentos = ParsearArgumentos(Argumentos);
+  traceLevel_ = argumentos.TraceLevel;
+  noActualizar_ = argumentos.NoActualizar;
+  traceLevelParam_ = traceLevel_;
+  if (!argumentos.Fichero.isEmpty()) {
+    xmlSourceFileName_ = ExpandFileName(argumentos.Fichero);
+    xmlFileName_ = carpetaConfig_ + ExtractFileName(argumentos.Fichero);
+  } else {
+    const QString nombre = ChangeFileExt(nombrePrograma_, QStringLiteral(".xml"));
+    xmlSourceFileName_ = carpetaConfigSys_ + nombre;
+    xmlFileName_ = carpetaConfig_ + nombre;
+  }
+  traceFileName_ = ExtractFilePath(xmlFileName_) + ChangeFileExt(nombrePrograma_, QStringLiteral(".log"));
+  IniciarTrace(traceLevel_, traceLevel_ != tlNone);
+
+  const QStringList lineas = QStringList{QStringLiteral("NombreApp: ") + AppName,
+                                         QStringLiteral("AppVersion: ") + appVersion_,
+                                         QStringLiteral("CarpetaPrograma: ") + carpetaPrograma_,
+                                         QStringLiteral("NombrePrograma: ") + nombrePrograma_,
+                                         QStringLiteral("CarpetaActual: ") + carpetaActual_,
+                                         QStringLiteral("CarpetaPersonal: ") + carpetaPersonal_,
+                                         QStringLiteral("CarpetaArranque: ") + CarpetaArranque(),
+                                         QStringLiteral("CarpetaConfigSys: ") + carpetaConfigSys_,
+                                         QStringLiteral("CarpetaConfig: ") + carpetaConfig_,
+                                         QStringLiteral("TraceFileName: ") + traceFileName_,
+                                         QStringLiteral("XMLFileName: ") + xmlFileName_};
+  SafeLog(tlTrace, (QStringList{ProgramFile} + Argumentos).join(QLatin1Char(' ')));
+  for (const QString& linea : lineas) SafeLog(tlTrace, linea);
+  CopyConfig();
+  initApp = this;
+}
+
+TInitApp::~TInitApp() {
+  if (initApp == this) initApp = nullptr;
+}
+
+void TInitApp::IniciarTrace(TTraceLevel Level, bool Rotar) {
+  if (Rotar) BackupFile(traceFileName_, QStringLiteral(".old%"), 10, false);
+  InitTrace(Level, traceFileName_, QString(), -1, false, false);
+}
+
+void TInitApp::CopyConfig() {
+  if (xmlFileName_ == xmlSourceFileName_ || !FileExists(xmlSourceFileName_) || FileExists(xmlFileName_)) return;
+  CopyFile(xmlSourceFileName_, xmlFileName_, true);
+}
+
+QString TInitApp::ClavePublicaFileName() const {
+  return carpetaConfigSys_ + ChangeFileExt(nombrePrograma_, QStringLiteral(".pub"));
+}
+
+QStringList TInitApp::ArgumentosReinicio() const {
+  QStringList argumentos{QStringLiteral("-r"), xmlFileName_};
+  if (traceLevelParam_ != tlNone) argumentos << QStringLiteral("-d");
+  return argumentos;
+}
+
+void TInitApp::ReadConfig() {
+  const auto config = TXMLConfig::Open(xmlFileName_);
+  ficherosCopiar_ = config->GetValue(kInstalacion, QStringLiteral("FicherosCopiar"), QString());
+  carpetaFicheros_ = ConDelimitador(config->GetValue(kInstalacion, QStringLiteral("CarpetaFicheros"), QString()));
+  if (carpetaFicheros_.isEmpty()) carpetaFicheros_ = carpetaPrograma_;
+  conexion_ = config->GetValue(kBaseDeDatos, QStringLiteral("Conexion"), kConexionPorDefecto);
+  usuario_ = config->GetValue(kBaseDeDatos, QStringLiteral("Usuario"), QString());
+  grupo_ = config->GetValue(kBaseDeDatos, QStringLiteral("Grupo"), QString());
+  clave_ = TSecretStore(SecretStoreKeyFile(xmlFileName_))
+               .Unprotect(config->GetValue(kBaseDeDatos, QStringLiteral("Clave"), QString()));
+  desarrollando_ = config->GetValue(kDebug, QStringLiteral("Desarrollando"), QStringLiteral("N")) == QLatin1String("S");
+  const QString nivel = config->GetValue(kDebug, QStringLiteral("NivelDebug"), QStringLiteral("n/a"));
+  if (nivel != QLatin1String("n/a")) traceLevel_ = TraceLevelFromName(nivel);
+}
+
+void TInitApp::WriteConfig() {
+  const auto config = TXMLConfig::Open(xmlFileName_);
+  config->SetValue(kBaseDeDatos, QStringLiteral("Conexion"), conexion_);
+  config->SetValue(kBaseDeDatos, QStringLiteral("Usuario"), usuario_);
+  config->SetValue(kBaseDeDatos, QStringLiteral("Grupo"), grupo_);
+  config->SetValue(kBaseDeDatos, QStringLiteral("Clave"), TSecretStore(SecretStoreKeyFile(xmlFileName_)).Protect(clave_));
+  config->SetValue(kDebug, QStringLiteral("Desarrollando"), desarrollando_ ? QStringLiteral("S") : QStringLiteral("N"));
+  config->Flush();
+}
+
+bool TInitApp::CheckUpdate() {
+  ReadConfig();
+  if (traceLevel_ != tlNone && traceLevel_ != traceLevelParam_) IniciarTrace(traceLevel_, true);
+  if (desarrollando_ || noActualizar_) return false;
+
+  QStringList conexiones = conexion_.split(QLatin1Char(';'));
+  const int primera = int(std::find_if(conexiones.cbegin(), conexiones.cend(),
+                                       [](const QString& c) { return !c.isEmpty(); }) -
+                          conexiones.cbegin());
+  if (primera == conexiones.size()) conexiones << QString();
+  QString conexion = conexiones[primera];
+  if (!AbrirBaseDeDatos(conexion, usuario_, grupo_, clave_))
+    throw Exception(QStringLiteral("No se puede conectar con la base de datos"));
+  conexiones[primera] = conexion;
+  conexion_ = conexiones.join(QLatin1Char(';'));
+  WriteConfig();
+
+  TIBDatabase* db = nullptr;
+  TIBTransaction* tr = nullptr;
+  TIBQuery* query = nullptr;
+  struct Liberar {
+    TIBDatabase*& db;
+    TIBTransaction*& tr;
+    TIBQuery*& query;
+    ~Liberar() {
+      FreeIBObject(query);
+      FreeIBObject(tr);
+      FreeIBObject(db);
+    }
+  } liberar{db, tr, query};
+  CreateIBObjects(conexion, usuario_, grupo_, clave_, db, tr, query, true, true, false);
+  const bool result = ComprobarVersion(*tr);
+  if (tr->Active()) tr->Commit();
+  return result;
+}
+
+bool TInitApp::ComprobarVersion(TIBTransaction& Transaction) {
+  QString copyName = nombrePrograma_;
+  TIBQuery query;
+  query.SetDatabase(Transaction.DefaultDatabase());
+  query.SetTransaction(&Transaction);
+  query.SQL()->SetText(QStringLiteral(
+      "select a.EJEC_NOMBRE, a.EJEC_VERSION, a.EJEC_FIRMA from EJECUTABLES a left join Z_CONTROL_VERSION b "
+      "on a.DEPENDE_DE_VERSION = b.NOMBRE where upper(a.EJEC_NOMBRE) = :ejecNombre and "
+      "((a.DEPENDE_DE_VERSION is null) or (b.NOMBRE is not null)) "));
+  query.ParamByName(QStringLiteral("ejecNombre"))->SetAsString(nombrePrograma_.toUpper());
+  query.Open();
+  const bool hayFila = !query.Eof();
+  const QString versionBD = hayFila ? query.FieldByName(QStringLiteral("EJEC_VERSION"))->AsString() : QString();
+  const QString firma = hayFila ? query.FieldByName(QStringLiteral("EJEC_FIRMA"))->AsString().trimmed() : QString();
+  query.Close();
+
+  if (!hayFila || CompareVersions(appVersion_, versionBD) != -1) {
+    Log(tlTrace, QStringLiteral("Actualizar: No tenemos que hacer nada, seguimos funcionando."));
+    return false;
+  }
+  Log(tlTrace, QStringLiteral("La versión en la base de datos es más nueva que la mía."));
+  const QString clavePublica = LeerFichero(ClavePublicaFileName());
+  if (clavePublica.isEmpty() || firma.isEmpty()) {
+    Log(tlWarning, clavePublica.isEmpty()
+                       ? QStringLiteral("No se actualiza: falta la clave pública ") + ClavePublicaFileName()
+                       : QStringLiteral("No se actualiza: la versión de la base de datos no está firmada."));
+    return false;
+  }
+
+  const bool desdeArranque = CarpetaArranque().compare(carpetaPrograma_, Qt::CaseInsensitive) == 0;
+  const QString copia = CarpetaArranque() + nombrePrograma_;
+  const bool existeCopia = FileExists(copia);
+  const bool actualizar = DecidirActualizar(desdeArranque, existeCopia, GetFileVersion(copia), versionBD);
+  if (!desdeArranque && existeCopia) {
+    Log(tlTrace, actualizar ? QStringLiteral("La versión en la base de datos es más nueva que la de la carpeta de "
+                                             "arranque (") + CarpetaArranque() + QStringLiteral(").")
+                            : QStringLiteral("El ejecutable de la carpeta de arranque (") + CarpetaArranque() +
+                                  QStringLiteral(") es actual."));
+  }
+  if (actualizar) {
+    try {
+      ActualizarEjecutable(Transaction, firma, clavePublica, copyName);
+    } catch (...) {
+      const QString texto = QStringLiteral("Error al actualizar el ejecutable: ") + ExceptionMessage(std::current_exception());
+      SafeLog(tlError, texto);
+      MessageDlg(texto, mtError, mbOK);
+    }
+  }
+  return ArrancarCopia(copyName, firma, clavePublica);
+}
+
+void TInitApp::ActualizarEjecutable(TIBTransaction& Transaction, const QString& Firma, const QString& Clave,
+                                    QString& CopyName) {
+  const QString arranque = CarpetaArranque();
+  if (arranque.compare(carpetaPrograma_, Qt::CaseInsensitive) == 0) {
+    const QString viejo = SinExtension(nombrePrograma_) + QStringLiteral(".old") + ExtractFileExt(nombrePrograma_);
+    if (FileExists(arranque + viejo) && !DeleteFile(arranque + viejo))
+      throw Exception(QStringLiteral("No se puede borrar el programa ") + arranque + viejo);
+    if (!RenameFile(arranque + nombrePrograma_, arranque + viejo))
+      throw Exception(QStringLiteral("No se puede renombrar el programa ") + arranque + nombrePrograma_ +
+                      QLatin1Char('.'));
+    CopyName = viejo;
+  } else if (!DirectoryExists(ExcludeTrailingPathDelimiter(arranque))) {
+    ForceDirs(ExcludeTrailingPathDelimiter(arranque));
+  }
+  UpdateFileFromDB(nombrePrograma_, QString(), arranque, &Transaction, false, true, {},
+                   [&](const QString& fichero) {
+                     const QString error = VerifyFileSignature(fichero, Firma, Clave);
+                     if (!error.isEmpty()) throw Exception(error);
+                   });
+  CopiarFicheros();
+}
+
+void TInitApp::CopiarFicheros() {
+  for (const QString& w : Palabras(ficherosCopiar_)) {
+    const QString source = carpetaFicheros_ + w;
+    const QString target = CarpetaArranque() + w;
+    if (!FileExists(source)) continue;
+    TDateTime fechaOrigen = 0, fechaDestino = 0;
+    FileAge(source, fechaOrigen);
+    const bool existe = FileAge(target, fechaDestino);
+    if (existe && fechaOrigen <= fechaDestino) continue;
+    ForceDirs(ExtractFileDir(target));
+    if (existe) {
+      Log(tlWarning, QStringLiteral("El fichero ") + w + QStringLiteral(" ya existe en el destino. Se borra antes de copiarlo."));
+      DeleteFile(target);
+    }
+    if (QFile::copy(source, target)) {
+      FileSetDate(target, Now());
+      Log(tlInfo, QStringLiteral("Fichero copiado: ") + source + QStringLiteral("->") + target);
+    }
+  }
+}
+
+bool TInitApp::ArrancarCopia(const QString& CopyName, const QString& Firma, const QString& ClavePublica) {
+  const QString destino = CarpetaArranque() + nombrePrograma_;
+  if (!FileExists(destino) && !CopyFile(carpetaPrograma_ + CopyName, destino, true)) {
+    throw Exception(QStringLiteral("No se puede copia el programa ") + carpetaPrograma_ + CopyName +
+                    QStringLiteral(" a ") + destino + QLatin1Char('.'));
+  }
+  const QString error = VerifyFileSignature(destino, Firma, ClavePublica);
+  if (!error.isEmpty()) {
+    SafeLog(tlError, QStringLiteral("No se arranca ") + destino + QStringLiteral(": ") + error);
+    return false;
+  }
+  const QStringList argumentos = ArgumentosReinicio();
+  QString mostrado = QStringLiteral("-r \"") + xmlFileName_ + QLatin1Char('"');
+  if (argumentos.size() > 2) mostrado += QStringLiteral(" -d");
+  Log(tlTrace, QStringLiteral("Arrancando: ") + destino + QLatin1Char(' ') + mostrado);
+  const int resultado = Arrancar(destino, argumentos, CarpetaArranque());
+  if (resultado < 32) {
+    throw Exception(QStringLiteral("Error al arrancar la aplicación actualizada (") + QString::number(resultado) +
+                    QStringLiteral(")."));
+  }
+  return true;
+}
+
+}  // namespace ov

@@ -1,0 +1,177 @@
+// The main form with the application's main data module on the demo database: the company
+// entries for one and three connections, the title and status bar, the about box, the texts
+// received from other programs, and its picture for review.
+#include "apptest.h"
+#include "guitestsupport.h"
+#include "testscopes.h"
+
+#include "app/unitdmov.h"
+#include "app/unitdmprincipalov.h"
+#include "app/unitformprincipal.h"
+#include "foundation/kelfileutils.h"
+#include "platform/fileutils.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/menus.h"
+
+#include <QUdpSocket>
+
+namespace ov::test {
+namespace {
+
+using ov::testing::ProcessPosted;
+
+// The application's main data module with the configuration given by the test.
+class TestDMPrincipalOV : public TDMPrincipalOV {
+ public:
+  using TDMPrincipalOV::TDMPrincipalOV;
+  static inline QString conexion;
+  static inline bool modoPruebas = false;
+
+ protected:
+  void ReadConfig() override {
+    Conexion = conexion;
+    Usuario = DemoAppSuite::database_->User();
+    Clave = DemoAppSuite::database_->Password();
+    ModoPruebas = modoPruebas;
+  }
+};
+
+int PuertoLibre() {
+  QUdpSocket socket;
+  socket.bind(QHostAddress::AnyIPv4, 0);
+  return socket.localPort();
+}
+
+class FormPrincipalTest : public DemoAppSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DemoAppSuite::SetUpTestSuite();
+    QStringList sql{"delete from UT_PUERTO_ESCUCHA"};
+    for (int i = 1; i <= 5; ++i)
+      sql << QStringLiteral("insert into UT_PUERTO_ESCUCHA (NRO_ORDEN, PUERTO) values (%1, %2)").arg(i).arg(PuertoLibre());
+    Exec(sql);
+  }
+  void TearDown() override {
+    delete dm_;
+    delete form_;
+    ProcessPosted();
+    TestDMPrincipalOV::modoPruebas = false;
+  }
+
+  // The program's start: the main form, then the main data module on these connections.
+  void Arrancar(const QStringList& conexiones) {
+    TestDMPrincipalOV::conexion = conexiones.join(';');
+    form_ = Application()->CreateForm<TFormPrincipal>();
+    ASSERT_EQ(Application()->MainForm(), form_.data());
+    dm_ = Application()->CreateForm<TestDMPrincipalOV>();
+    ProcessPosted();
+  }
+  TMenuItem* Item(const QString& name) const { return qobject_cast<TMenuItem*>(ObjectOf(form_->FindComponent(name))); }
+  QStringList Archivo() const {
+    QStringList names;
+    TMenuItem* archivo = Item("Archivo1");
+    for (int i = 0; i < archivo->Count(); ++i)
+      if (archivo->Items(i)->Visible()) names << archivo->Items(i)->Name();
+    return names;
+  }
+  TStatusBar* Status() const { return qobject_cast<TStatusBar*>(ObjectOf(form_->FindComponent("StatusBar"))); }
+
+  QPointer<TFormPrincipal> form_;
+  QPointer<TDMPrincipal> dm_;
+};
+
+TEST_F(FormPrincipalTest, OneConnectionHasNoCompanyEntries) {
+  Arrancar({database_->Path()});
+  EXPECT_EQ(Archivo(), (QStringList{"Opciones1", "ArchivoN1", "Salir1"}));
+  EXPECT_TRUE(qobject_cast<TDMOV*>(dm_->GetConexionActual()));
+  EXPECT_EQ(form_->GetDM(), dm_->GetConexionActual());
+}
+
+TEST_F(FormPrincipalTest, ThreeConnectionsAreListedLastFirstWithTheCurrentOneChecked) {
+  const QString path = database_->Path();
+  const QString folder = ExtractFileDir(path), name = ExtractFileName(path);
+  Arrancar({path, folder + "/./" + name, folder + "//" + name});
+  EXPECT_EQ(Archivo(), (QStringList{"Opciones1", "ArchivoN1", "EMPRESA_2", "EMPRESA_1", "EMPRESA_0", "ArchivoN2",
+                                    "Salir1"}));
+  for (int i = 0; i < 3; ++i) {
+    TMenuItem* item = Item(QStringLiteral("EMPRESA_%1").arg(i));
+    EXPECT_EQ(item->Caption(), dm_->Conexiones().ValueFromIndex(i));
+    EXPECT_EQ(item->Tag(), i);
+    EXPECT_TRUE(item->RadioItem());
+    EXPECT_EQ(item->GroupIndex(), 9);
+    EXPECT_EQ(item->Checked(), i == 0);
+  }
+  Item("EMPRESA_1")->Click();
+  EXPECT_EQ(dm_->IndiceActual(), 1);
+  EXPECT_EQ(form_->GetDM(), dm_->GetConexionActual());
+  EXPECT_TRUE(Item("EMPRESA_1")->Checked());
+  EXPECT_FALSE(Item("EMPRESA_0")->Checked());
+  EXPECT_FALSE(Item("EMPRESA_2")->Checked());
+}
+
+TEST_F(FormPrincipalTest, TitleAndStatusBarFollowTheCompanyUserAndTestMode) {
+  TestDMPrincipalOV::modoPruebas = true;
+  Arrancar({database_->Path()});
+  form_->PonerTitulo();
+  EXPECT_EQ(form_->Caption(), "Ovanta - DEMO MANT");
+  EXPECT_EQ(Status()->Panels(0).Text(), database_->User());
+  EXPECT_EQ(Status()->Panels(1).Text(), "MODO DE PRUEBAS");
+  dm_->ModoPruebas = false;
+  form_->PonerTitulo();
+  EXPECT_EQ(Status()->Panels(1).Text(), "");
+}
+
+TEST_F(FormPrincipalTest, TheAboutBoxNamesTheDatabase) {
+  Arrancar({});
+  const QString version = GetFileVersion(ParamStr0());
+  EXPECT_EQ(form_->Caption(), "Ovanta");
+  EXPECT_EQ(form_->TextoAcercaDe(),
+            "Versión: " + version + "\r\n\r\nBase de datos: desconocido versión desconocido\r\n");
+  delete dm_;
+  delete form_;
+  Arrancar({database_->Path()});
+  const QString texto = form_->TextoAcercaDe();
+  EXPECT_TRUE(texto.startsWith("Versión: " + version + "\r\n\r\nBase de datos: Firebird (" + database_->Path() +
+                               ") versión "))
+      << texto.toStdString();
+}
+
+TEST(TextosRecibidos, CommandsAreNotShownOtherTextsAreFramedByTheSender) {
+  struct Case {
+    const char* mensaje;
+    bool mostrado;
+  };
+  const Case cases[] = {{"Hola", true}, {"ABC:1", true}, {"Aviso: llamar", true}, {":x", true},
+                        {"RA:1", false}, {"XY:", false}, {"AB:c:d", false}};
+  for (const Case& c : cases) EXPECT_EQ(MostrarTextoRecibido(c.mensaje), c.mostrado) << c.mensaje;
+  EXPECT_EQ(TextoAviso("DEMO MANT", "Hola", QHostAddress()), "*** DEMO MANT ***\r\nHola");
+  EXPECT_EQ(TextoAviso("", "Hola", QHostAddress()), "***  ***\r\nHola");
+  EXPECT_EQ(TextoAviso("DEMO", "Hola", QHostAddress("192.168.1.7")), "*** DEMO *** (192.168.1.7)\r\nHola");
+}
+
+TEST_F(FormPrincipalTest, ScreenshotMainForm) {
+  Arrancar({database_->Path()});
+  form_->PonerTitulo();
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+  const QImage picture = ov::testing::SaveScreenshot(form_, "formprincipal");
+  EXPECT_EQ(picture.size(), form_->grab().size());
+  EXPECT_TRUE(ov::testing::HasSeveralColours(picture));
+}
+
+}  // namespace
+}  // namespace ov::test
+
+namespace ov::test {
+namespace {
+
+TEST(FiltrosFicha, AnEmptyValueSkipsItsFilterOnly) {
+  using Filtros = QList<QPair<QString, QString>>;
+  EXPECT_EQ(FiltrosFicha("A;B;C", {"1", "", "3"}), (Filtros{{"A", "=1"}, {"C", "=3"}}));
+  EXPECT_EQ(FiltrosFicha("A;;B", {"1", "2"}), (Filtros{{"A", "=1"}, {"B", "=2"}}));
+  EXPECT_EQ(FiltrosFicha("A;B", {"1"}), (Filtros{{"A", "=1"}}));
+  EXPECT_EQ(FiltrosFicha("", {"1"}), Filtros{});
+}
+
+}  // namespace
+}  // namespace ov::test

@@ -1,0 +1,347 @@
+// The start-up object: the command line, the folders and file names, the seeding of the per-user
+// configuration, the restart arguments and the self-update against the demo database, with
+// signed and unsigned builds and an injected starter.
+#include "apptest.h"
+#include "testscopes.h"
+
+#include "app/unitinitapp.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibsql.h"
+#include "foundation/kelfileutils.h"
+#include "platform/exceptions.h"
+#include "platform/fileutils.h"
+#include "platform/signature.h"
+#include "platform/streams.h"
+#include "platform/xmlconfig.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <zlib.h>
+
+namespace ov::test {
+namespace {
+
+TEST(ParsearArgumentos, SwitchesAndTheLastFileName) {
+  struct Case {
+    QStringList args;
+    TTraceLevel trace;
+    bool noActualizar;
+    QString fichero;
+  };
+  const Case cases[] = {
+      {{}, tlNone, false, ""},
+      {{"-d"}, tlTrace, false, ""},
+      {{"-t", "-r"}, tlTrace, true, ""},
+      {{"-D"}, tlNone, false, "-D"},
+      {{"-R", "a.xml"}, tlNone, false, "a.xml"},
+      {{"a.xml", "-r", "/x/b.xml"}, tlNone, true, "/x/b.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const TArgumentos a = ParsearArgumentos(c.args);
+    EXPECT_EQ(a.TraceLevel, c.trace);
+    EXPECT_EQ(a.NoActualizar, c.noActualizar);
+    EXPECT_EQ(a.Fichero, c.fichero);
+  }
+}
+
+TEST(DecidirActualizar, TheStartFolderNeedsTheBuildOnlyWhenItsCopyIsOlder) {
+  struct Case {
+    bool desdeArranque, existeCopia;
+    const char* versionCopia;
+    bool actualizar;
+  };
+  const Case cases[] = {
+      {true, true, "3.0.0.0", true},   // running from the start folder
+      {false, false, "", true},        // no copy there
+      {false, true, "1.0.0.0", true},  // an older copy
+      {false, true, "2.0.0.0", false}, // as new
+      {false, true, "2.0.0.1", false}, // newer
+      {false, true, "", false},        // a copy without version is not comparable
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.versionCopia);
+    EXPECT_EQ(DecidirActualizar(c.desdeArranque, c.existeCopia, c.versionCopia, "2.0.0.0"), c.actualizar);
+  }
+}
+
+class InitAppTest : public ::testing::Test {
+ protected:
+  QString Ejecutable() const { return carpetas_.Instalacion() + "ovanta"; }
+  std::unique_ptr<TInitApp> Init(const QStringList& args = {}, const QString& appName = "Ovanta") {
+    return std::make_unique<TInitApp>(appName, Ejecutable(), args);
+  }
+  Carpetas carpetas_;
+};
+
+TEST_F(InitAppTest, FoldersAndFileNames) {
+  const auto init = Init();
+  EXPECT_EQ(InitApp(), init.get());
+  EXPECT_EQ(init->NombreApp(), "Ovanta");
+  EXPECT_EQ(init->CarpetaPrograma(), carpetas_.Instalacion());
+  EXPECT_EQ(init->NombrePrograma(), "ovanta");
+  EXPECT_EQ(init->CarpetaConfig(), carpetas_.Usuario());
+  EXPECT_TRUE(QDir(carpetas_.Usuario()).exists());
+  EXPECT_EQ(init->CarpetaArranque(), init->CarpetaConfig());
+  EXPECT_EQ(init->CarpetaConfigSys(), carpetas_.Sistema());
+  EXPECT_EQ(init->CarpetaActual(), IncludeTrailingPathDelimiter(QDir::currentPath()));
+  EXPECT_EQ(init->XMLFileName(), carpetas_.Usuario() + "ovanta.xml");
+  EXPECT_EQ(init->XMLSourceFileName(), carpetas_.Sistema() + "ovanta.xml");
+  EXPECT_EQ(init->TraceFileName(), carpetas_.Usuario() + "ovanta.log");
+  EXPECT_EQ(init->ClavePublicaFileName(), carpetas_.Sistema() + "ovanta.pub");
+  EXPECT_EQ(Init({}, "")->NombreApp(), "ovanta");
+}
+
+TEST_F(InitAppTest, AFileArgumentIsCopiedIntoThePerUserFolderUnderItsName) {
+  for (const QString& arg : {QString("/otra/carpeta/empresa.xml"), QString("-D")}) {
+    SCOPED_TRACE(arg.toStdString());
+    const auto init = Init({"-r", arg});
+    EXPECT_EQ(init->XMLSourceFileName(), ExpandFileName(arg));
+    EXPECT_EQ(init->XMLFileName(), carpetas_.Usuario() + ExtractFileName(arg));
+  }
+}
+
+TEST_F(InitAppTest, CopyConfigSeedsButNeverOverwrites) {
+  EscribirFichero(carpetas_.Sistema() + "ovanta.xml", "<CONFIG><A b=\"sistema\"/></CONFIG>");
+  Init();
+  EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "ovanta.xml"), "<CONFIG><A b=\"sistema\"/></CONFIG>");
+
+  EscribirFichero(carpetas_.Usuario() + "ovanta.xml", "<CONFIG><A b=\"usuario\"/></CONFIG>");
+  Init();
+  EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "ovanta.xml"), "<CONFIG><A b=\"usuario\"/></CONFIG>");
+
+  const QString dado = carpetas_.Instalacion() + "dado.xml";
+  EscribirFichero(dado, "<CONFIG/>");
+  const auto init = Init({dado});
+  EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "dado.xml"), "<CONFIG/>");
+  // The restarted instance gets the per-user file itself: nothing to copy.
+  EXPECT_EQ(Init({init->XMLFileName()})->XMLSourceFileName(), init->XMLFileName());
+}
+
+TEST_F(InitAppTest, RestartArgumentsCarryTheTraceSwitchOnlyFromTheCommandLine) {
+  EXPECT_EQ(Init()->ArgumentosReinicio(), (QStringList{"-r", carpetas_.Usuario() + "ovanta.xml"}));
+  EXPECT_EQ(Init({"-t"})->ArgumentosReinicio(), (QStringList{"-r", carpetas_.Usuario() + "ovanta.xml", "-d"}));
+  const auto init = Init({"-r"});
+  const auto config = TXMLConfig::Open(init->XMLFileName());
+  config->SetValue("DEBUG", "NivelDebug", "trace");
+  config->Flush();
+  EXPECT_FALSE(init->CheckUpdate());
+  EXPECT_EQ(init->TraceLevel(), tlTrace);
+  EXPECT_EQ(init->ArgumentosReinicio(), (QStringList{"-r", carpetas_.Usuario() + "ovanta.xml"}));
+  InitTrace(tlNone, QString(), QString(), -1, false, false);
+}
+
+QByteArray Comprimir(const QByteArray& data) {
+  uLongf size = compressBound(uLong(data.size()));
+  QByteArray out(qsizetype(size), '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+            uLong(data.size()), Z_BEST_COMPRESSION);
+  out.resize(qsizetype(size));
+  return out;
+}
+
+struct Arranque {
+  QString programa;
+  QStringList argumentos;
+  QString carpeta;
+};
+
+// The self-update on the demo database: the running program is version 1, the database holds a
+// signed build of version 2.
+class CheckUpdateTest : public DemoAppSuite {
+ protected:
+  void SetUp() override {
+    if (!Programa(Ejecutable(), "1.0.0.0") || !Programa(temp_.filePath("nueva"), "2.0.0.0"))
+      GTEST_SKIP() << "objcopy cannot stamp a test program here";
+    nueva_ = LeerFichero(temp_.filePath("nueva"));
+    QDir().mkpath(carpetas_.Usuario());
+    claves_ = GenerateSigningKeys();
+    EscribirFichero(carpetas_.Sistema() + "ovanta.pub", claves_.publicKey.toLatin1());
+    Exec({"delete from EJECUTABLES", "delete from Z_CONTROL_VERSION where NOMBRE = 'NO_EXISTE'"});
+    Guardar("2.0.0.0", SignFile(temp_.filePath("nueva"), claves_.secretKey));
+    hooks_.emplace();
+    AppHooks().MessageDlg = [this](const QString& msg, TMsgDlgType, TMsgDlgButtons, int) {
+      mensajes_ << msg;
+      return mrOk;
+    };
+  }
+  void TearDown() override { hooks_.reset(); }
+
+  QString Ejecutable() const { return carpetas_.Instalacion() + "ovanta"; }
+  QString Copia() const { return carpetas_.Usuario() + "ovanta"; }
+
+  // The program's row of EJECUTABLES holding the new build.
+  void Guardar(const QString& version, const QString& firma, const QString& dependeDeVersion = QString()) {
+    TIBDatabase db;
+    db.SetDatabaseName(database_->Path());
+    db.Params().Add("user_name=" + database_->User());
+    db.Params().Add("password=" + database_->Password());
+    db.Params().Add("lc_ctype=WIN1252");
+    db.SetLoginPrompt(false);
+    db.SetConnected(true);
+    TIBTransaction tr;
+    tr.SetDefaultDatabase(&db);
+    tr.StartTransaction();
+    TIBSQL insert;
+    insert.SetDatabase(&db);
+    insert.SetTransaction(&tr);
+    insert.SetSQL("update or insert into EJECUTABLES (EJEC_NOMBRE, EJEC_VERSION, EJEC_FECHA, EJEC_BINARY, EJEC_FIRMA, "
+                  "DEPENDE_DE_VERSION) values ('OVANTA', :V, current_timestamp, :B, :F, :D) matching (EJEC_NOMBRE)");
+    insert.ParamByName("V")->SetAsString(version);
+    TMemoryStream bytes(Comprimir(nueva_));
+    insert.ParamByName("B")->LoadFromStream(bytes);
+    if (firma.isEmpty()) insert.ParamByName("F")->Clear();
+    else insert.ParamByName("F")->SetAsString(firma);
+    if (dependeDeVersion.isEmpty()) insert.ParamByName("D")->Clear();
+    else insert.ParamByName("D")->SetAsString(dependeDeVersion);
+    insert.ExecQuery();
+    tr.Commit();
+  }
+
+  // Runs the check of a program file with a recording starter.
+  bool Check(const QString& programa, const QStringList& args = {}) {
+    TInitApp init("Ovanta", programa, args);
+    Configuracion(init.XMLFileName());
+    init.Arrancar = [this](const QString& p, const QStringList& a, const QString& c) {
+      arranques_.push_back({p, a, c});
+      return 33;
+    };
+    init.AbrirBaseDeDatos = [this, probar = init.AbrirBaseDeDatos](QString& c, QString& u, QString& g, QString& k) {
+      ++pruebas_;
+      return probar(c, u, g, k);
+    };
+    return init.CheckUpdate();
+  }
+
+  Carpetas carpetas_;
+  QTemporaryDir temp_;
+  QByteArray nueva_;
+  TSigningKeys claves_;
+  std::optional<AppHooksScope> hooks_;
+  QStringList mensajes_;
+  std::vector<Arranque> arranques_;
+  int pruebas_ = 0;
+};
+
+TEST_F(CheckUpdateTest, ANewerSignedBuildIsWrittenToTheStartFolderAndStarted) {
+  EXPECT_TRUE(Check(Ejecutable()));
+  EXPECT_EQ(LeerFichero(Copia()), nueva_);
+  EXPECT_TRUE(QFileInfo(Copia()).isExecutable());
+  ASSERT_EQ(arranques_.size(), 1u);
+  EXPECT_EQ(arranques_[0].programa, Copia());
+  EXPECT_EQ(arranques_[0].argumentos, (QStringList{"-r", carpetas_.Usuario() + "ovanta.xml"}));
+  EXPECT_EQ(arranques_[0].carpeta, carpetas_.Usuario());
+  EXPECT_TRUE(mensajes_.isEmpty());
+  EXPECT_EQ(QDir(carpetas_.Usuario()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(CheckUpdateTest, AnAsNewCopyIsVerifiedAndStartedWithoutWriting) {
+  EscribirFichero(Copia(), nueva_);
+  QFile::setPermissions(Copia(), QFile::permissions(Copia()) | QFileDevice::ExeOwner);
+  const TDateTime antes = EncodeDateTime(2020, 1, 2, 3, 4, 5, 0);
+  ASSERT_TRUE(FileSetDate(Copia(), antes));
+  EXPECT_TRUE(Check(Ejecutable(), {"-t"}));
+  TDateTime fecha = 0;
+  ASSERT_TRUE(FileAge(Copia(), fecha));
+  EXPECT_NEAR(fecha, antes, 1.0 / SecsPerDay);
+  ASSERT_EQ(arranques_.size(), 1u);
+  EXPECT_EQ(arranques_[0].argumentos, (QStringList{"-r", carpetas_.Usuario() + "ovanta.xml", "-d"}));
+  InitTrace(tlNone, QString(), QString(), -1, false, false);
+}
+
+TEST_F(CheckUpdateTest, AnAsNewCopyThatFailsItsCheckIsNotStarted) {
+  EscribirFichero(Copia(), nueva_ + "x");
+  EXPECT_FALSE(Check(Ejecutable()));
+  EXPECT_TRUE(arranques_.empty());
+}
+
+TEST_F(CheckUpdateTest, ABadSignatureDeletesTheBuildAndTheRunningProgramGoesOn) {
+  Guardar("2.0.0.0", SignFile(temp_.filePath("nueva"), GenerateSigningKeys().secretKey));
+  EXPECT_FALSE(Check(Ejecutable()));
+  EXPECT_TRUE(arranques_.empty());
+  EXPECT_NE(LeerFichero(Copia()), nueva_);
+  EXPECT_EQ(mensajes_, QStringList{"Error al actualizar el ejecutable: La firma del ejecutable no es válida."});
+  EXPECT_EQ(QDir(carpetas_.Usuario()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(CheckUpdateTest, WithoutKeyOrSignatureNothingIsUpdated) {
+  QFile::remove(carpetas_.Sistema() + "ovanta.pub");
+  EXPECT_FALSE(Check(Ejecutable()));
+  EXPECT_FALSE(QFile::exists(Copia()));
+
+  EscribirFichero(carpetas_.Sistema() + "ovanta.pub", claves_.publicKey.toLatin1());
+  Guardar("2.0.0.0", QString());
+  EXPECT_FALSE(Check(Ejecutable()));
+  EXPECT_FALSE(QFile::exists(Copia()));
+  EXPECT_TRUE(arranques_.empty());
+  EXPECT_TRUE(mensajes_.isEmpty());
+}
+
+TEST_F(CheckUpdateTest, RunningFromTheStartFolderRenamesItselfFirst) {
+  ASSERT_TRUE(Programa(Copia(), "1.0.0.0"));
+  const QByteArray vieja = LeerFichero(Copia());
+  EscribirFichero(carpetas_.Usuario() + "ovanta.old", "anterior");
+  EXPECT_TRUE(Check(Copia()));
+  EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "ovanta.old"), vieja);
+  EXPECT_EQ(LeerFichero(Copia()), nueva_);
+  ASSERT_EQ(arranques_.size(), 1u);
+  EXPECT_EQ(arranques_[0].programa, Copia());
+}
+
+TEST_F(CheckUpdateTest, BuildsThatDoNotApplyAreLeftAlone) {
+  struct Case {
+    const char* what;
+    const char* version;
+    const char* dependeDeVersion;
+    QStringList args;
+    int pruebas;
+  };
+  const Case cases[] = {
+      {"same version", "1.0.0.0", "", {}, 1},
+      {"not comparable", "1.0.a.0", "", {}, 1},
+      {"needs a missing schema revision", "2.0.0.0", "NO_EXISTE", {}, 1},
+      {"-r", "2.0.0.0", "", {"-r"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pruebas_ = 0;
+    Guardar(c.version, "firma", c.dependeDeVersion);
+    EXPECT_FALSE(Check(Ejecutable(), c.args));
+    EXPECT_EQ(pruebas_, c.pruebas);
+    EXPECT_FALSE(QFile::exists(Copia()));
+    EXPECT_TRUE(arranques_.empty());
+  }
+}
+
+TEST_F(CheckUpdateTest, ACancelledConnectionTestStopsTheStart) {
+  TInitApp init("Ovanta", Ejecutable(), {});
+  Configuracion(init.XMLFileName());
+  init.AbrirBaseDeDatos = [](QString&, QString&, QString&, QString&) { return false; };
+  try {
+    init.CheckUpdate();
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "No se puede conectar con la base de datos");
+  }
+}
+
+TEST_F(CheckUpdateTest, TheTestedConnectionReplacesTheFirstEntryAndThePasswordIsStoredProtected) {
+  TInitApp init("Ovanta", Ejecutable(), {"-t"});
+  Configuracion(init.XMLFileName(), ";;viejo;otra");
+  init.AbrirBaseDeDatos = [](QString& c, QString&, QString&, QString&) {
+    EXPECT_EQ(c, "viejo");
+    c = database_->ConnectionString();
+    return true;
+  };
+  Guardar("1.0.0.0", QString());
+  EXPECT_FALSE(init.CheckUpdate());
+  const QString xml = QString::fromUtf8(LeerFichero(init.XMLFileName()));
+  EXPECT_TRUE(xml.contains("Conexion=\";;" + database_->ConnectionString() + ";otra\"")) << xml.toStdString();
+  EXPECT_FALSE(xml.contains(database_->Password()));
+  EXPECT_EQ(init.Clave(), database_->Password());
+  InitTrace(tlNone, QString(), QString(), -1, false, false);
+}
+
+}  // namespace
+}  // namespace ov::test

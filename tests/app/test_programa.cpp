@@ -1,0 +1,87 @@
+// The program as a process: two starts at the same moment leave one running; the signing
+// command makes a key pair and a signature the update accepts.
+#include "apptest.h"
+
+#include "app/unitprograma.h"
+#include "platform/signature.h"
+#include "platform/xmlconfig.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTextStream>
+
+#include <memory>
+
+namespace ov::test {
+namespace {
+
+class ProgramaTest : public DemoAppSuite {};
+
+TEST_F(ProgramaTest, OfTwoSimultaneousStartsOneRuns) {
+  QTemporaryDir home;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_RUNTIME_DIR"}) {
+    const QString dir = home.filePath(QString::fromLatin1(name).toLower());
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(name, dir);
+  }
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  const QString config = home.filePath("xdg_data_home/ovanta/ovanta.xml");
+  QDir().mkpath(home.filePath("xdg_data_home/ovanta"));
+  Configuracion(config);
+  const auto xml = TXMLConfig::Open(config);
+  xml->SetValue("DEBUG", "Desarrollando", "S");
+  xml->Flush();
+
+  std::unique_ptr<QProcess> procesos[2];
+  for (auto& p : procesos) {
+    p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  }
+  for (auto& p : procesos) p->start(OV_OVANTA, {});
+  for (auto& p : procesos) ASSERT_TRUE(p->waitForStarted());
+  QElapsedTimer timer;
+  timer.start();
+  int terminados = 0;
+  while (timer.elapsed() < 20000 && terminados == 0) {
+    for (auto& p : procesos) p->waitForFinished(50);
+    terminados = int(procesos[0]->state() == QProcess::NotRunning) + int(procesos[1]->state() == QProcess::NotRunning);
+  }
+  ASSERT_EQ(terminados, 1);
+  // The other one stays up: it runs its loop.
+  QProcess* vivo = procesos[0]->state() == QProcess::NotRunning ? procesos[1].get() : procesos[0].get();
+  QProcess* terminado = vivo == procesos[0].get() ? procesos[1].get() : procesos[0].get();
+  EXPECT_FALSE(vivo->waitForFinished(1500));
+  EXPECT_EQ(terminado->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(terminado->exitCode(), 0);
+  vivo->kill();
+  vivo->waitForFinished();
+}
+
+TEST(FirmarEjecutable, MakesAKeyPairOnceAndSignsBuildsTheUpdateAccepts) {
+  QTemporaryDir dir;
+  const QString build = dir.filePath("ovanta");
+  EscribirFichero(build, "build");
+  QString out, err;
+  QTextStream o(&out), e(&err);
+  ASSERT_EQ(FirmarEjecutable({dir.filePath("clave"), build}, o, e), 0) << err.toStdString();
+  EXPECT_EQ(QFile::permissions(dir.filePath("clave")) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+  const QString publica = QString::fromLatin1(LeerFichero(dir.filePath("clave.pub"))).trimmed();
+  EXPECT_EQ(VerifyFileSignature(build, out.trimmed(), publica), "");
+
+  out.clear();
+  ASSERT_EQ(FirmarEjecutable({dir.filePath("clave"), build}, o, e), 0);
+  EXPECT_EQ(QString::fromLatin1(LeerFichero(dir.filePath("clave.pub"))).trimmed(), publica);
+  EscribirFichero(build, "otra");
+  EXPECT_NE(VerifyFileSignature(build, out.trimmed(), publica), "");
+
+  EXPECT_EQ(FirmarEjecutable({dir.filePath("clave")}, o, e), 2);
+  EXPECT_EQ(FirmarEjecutable({dir.filePath("clave"), dir.filePath("no-existe")}, o, e), 1);
+}
+
+}  // namespace
+}  // namespace ov::test
