@@ -3,6 +3,7 @@
 #include "dbservices/ibcache.h"
 #include "firebird/ibcustomdataset.h"
 #include "framework/keldbedit.h"
+#include "framework/keldbgrid.h"
 #include "platform/datasource.h"
 #include "platform/exceptions.h"
 #include "platform/classregistry.h"
@@ -325,7 +326,7 @@ int TamanoFuente(QWidget* contenedor) {
 
 }  // namespace
 
-QSize CrearCamposFromDataset(TDataSource* DataSource, QWidget* Contenedor, int AltoMax) {
+QSize CrearCamposFromDataset(TDataSource* DataSource, QWidget* Contenedor, bool Grid, int AltoMax) {
   TDataSet* dataSet = DataSource ? DataSource->DataSet() : nullptr;
   if (!dataSet || !dataSet->Active())
     throw Exception(QStringLiteral(
@@ -334,8 +335,21 @@ QSize CrearCamposFromDataset(TDataSource* DataSource, QWidget* Contenedor, int A
   const TDicInterno* dic = ib ? ib->Dictionary() : nullptr;
   auto* core = dynamic_cast<ComponentCore*>(Contenedor);
   ComponentCore* owner = core ? core->Owner() : nullptr;
-  const int fuente = TamanoFuente(Contenedor);
   QSize extra(0, 0);
+  if (Grid) {
+    QWidget* page = GetInsWinCtl(Contenedor, nullptr, dic ? dic->NombreGrupo() : QString());
+    TKelDBGrid* grid = page->findChild<TKelDBGrid*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!grid) {
+      grid = new TKelDBGrid(owner, page);
+      grid->SetAlign(alClient);
+      grid->SetName(NombreUnico(grid));
+      grid->SetOptions(grid->Options() | dgAlwaysShowEditor);
+      grid->SetVisible(true);
+    }
+    grid->SetDataSource(DataSource);
+    return extra;
+  }
+  const int fuente = TamanoFuente(Contenedor);
   for (int i = 0; i < dataSet->FieldCount(); ++i) {
     TField* field = dataSet->Fields().Fields(i);
     if (!field->Visible()) continue;

@@ -43,9 +43,9 @@ struct TPosicionCampo {
 TPosicionCampo CalcularPosicion(QWidget* Contenedor, int AnchoLabel, int AnchoCampo, int Alto, int Columna,
                                 int AltoMax, int HuecoX, int HuecoY);
 
-// Edits with their labels for every visible field of the open dataset, in the container or in
-// its pages; answers the width and height the container lacks.
-QSize CrearCamposFromDataset(TDataSource* DataSource, QWidget* Contenedor, int AltoMax);
+// Edits with their labels for every visible field of the open dataset (or, with Grid, one data
+// grid), in the container or in its pages; answers the width and height the container lacks.
+QSize CrearCamposFromDataset(TDataSource* DataSource, QWidget* Contenedor, bool Grid, int AltoMax);
 
 // The open form of exactly that class (null when none).
 TForm* BuscarFormPorClase(const QMetaObject* Clase);

@@ -204,7 +204,7 @@ TEST(CrearCamposTest, LaysOutAnEditAndALabelPerVisibleField) {
   f.table.Open();
   f.table.FieldByName("CAMPO13")->SetVisible(false);
   f.table.FieldByName("CAMPO1")->SetDisplayLabel(QStringLiteral("Razón social"));
-  const QSize extra = CrearCamposFromDataset(&f.source, f.panel, 240);
+  const QSize extra = CrearCamposFromDataset(&f.source, f.panel, false, 240);
 
   const QList<TKelDBEdit*> edits = f.Controls<TKelDBEdit>(f.panel);
   ASSERT_EQ(edits.size(), 12);
@@ -231,13 +231,13 @@ TEST(CrearCamposTest, LaysOutAnEditAndALabelPerVisibleField) {
 TEST(CrearCamposTest, PagesAndErrors) {
   CamposFixture f;
   f.table.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 10);
-  EXPECT_EQ(ErrorOf([&] { CrearCamposFromDataset(&f.source, f.panel, 240); }),
+  EXPECT_EQ(ErrorOf([&] { CrearCamposFromDataset(&f.source, f.panel, false, 240); }),
             "Solo se puede crear los campos de introducida desde un dataset abierto "
             "(VetraUtilsWin.CrearCamposFromDataset)");
   f.table.Open();
   auto* pages = new TPageControl(f.form.get(), f.panel);
   pages->SetBounds(0, 0, 100, 50);
-  const QSize extra = CrearCamposFromDataset(&f.source, pages, 240);
+  const QSize extra = CrearCamposFromDataset(&f.source, pages, false, 240);
   ASSERT_EQ(pages->PageCount(), 1);
   EXPECT_EQ(pages->Pages(0)->Caption(), "General");
   EXPECT_FALSE(pages->Pages(0)->TabVisible());
@@ -247,7 +247,7 @@ TEST(CrearCamposTest, PagesAndErrors) {
   EXPECT_EQ(extra, QSize(255 - client.width(), std::max(0, 28 - client.height())));
 
   auto* edit = new TEdit(f.form.get(), f.panel);
-  EXPECT_EQ(ErrorOf([&] { CrearCamposFromDataset(&f.source, edit, 240); }),
+  EXPECT_EQ(ErrorOf([&] { CrearCamposFromDataset(&f.source, edit, false, 240); }),
             "No se puede usar controles de tipo TEdit en la función GetInsWinCtl");
 }
 
