@@ -392,6 +392,28 @@ TForm* GetFormPropietario(ComponentCore* Component) {
   return nullptr;
 }
 
+ControlCore* GetControlDatos(TForm* Form) {
+  if (!Form && Screen()) Form = Screen()->ActiveForm();
+  ControlCore* control = Form ? Form->ActiveControl() : nullptr;
+  if (!control) return nullptr;
+  if (auto* pages = qobject_cast<TPageControl*>(control->Widget()); pages && pages->ActivePage())
+    control = pages->ActivePage();
+  if (EsPagina(control) || InheritsFrom(control->Widget(), "TCustomPanel")) {
+    for (ControlCore* child : Hijos(control->Widget()))
+      if (child->Align() == alClient && child->Visible()) return child;
+  }
+  return control;
+}
+
+TField* GetCampoControl(QObject* Control) {
+  if (auto* edit = qobject_cast<TKelDBEdit*>(Control)) return edit->GetField();
+  if (auto* grid = qobject_cast<TDBGrid*>(Control)) return grid->SelectedField();
+  if (!Control || !IsPublishedProp(Control, QStringLiteral("DataSource"))) return nullptr;
+  const auto* source = qobject_cast<TDataSource*>(GetPropValue(Control, QStringLiteral("DataSource")).value<QObject*>());
+  TDataSet* dataSet = source ? source->DataSet() : nullptr;
+  return dataSet ? dataSet->FindField(Control->property("DataField").toString()) : nullptr;
+}
+
 QString NombreUnico(ComponentCore* Component) {
   if (!Component || !Component->Owner()) return {};
   const QString base = Component->ClassName().mid(1);

@@ -3,6 +3,7 @@
 #include "guitestsupport.h"
 
 #include "framework/keldbedit.h"
+#include "framework/keldbgrid.h"
 #include "framework/vetrautilswin.h"
 #include "platform/datasource.h"
 #include "platform/exceptions.h"
@@ -249,6 +250,36 @@ TEST(CrearCamposTest, PagesAndErrors) {
   auto* edit = new TEdit(f.form.get(), f.panel);
   EXPECT_EQ(ErrorOf([&] { CrearCamposFromDataset(&f.source, edit, false, 240); }),
             "No se puede usar controles de tipo TEdit en la función GetInsWinCtl");
+}
+
+TEST(ControlDatosTest, TheDataControlAndItsField) {
+  CamposFixture f;
+  f.table.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 10);
+  f.table.FieldDefs().Add(QStringLiteral("NOTA"), ftString, 10);
+  f.table.Open();
+  f.table.Append();
+  f.table.Post();
+  auto* grid = new TKelDBGrid(f.form.get(), f.panel);
+  grid->SetAlign(alClient);
+  grid->SetDataSource(&f.source);
+  auto* edit = new TKelDBEdit(f.form.get(), f.form.get());
+  edit->SetDataSource(&f.source);
+  edit->SetDataField(QStringLiteral("NOTA"));
+  ASSERT_TRUE(ShowAndActivate(f.form.get()));
+  grid->SetFocus();
+  grid->SetSelectedIndex(1);
+  EXPECT_EQ(GetControlDatos(f.form.get()), grid);
+  EXPECT_EQ(GetCampoControl(grid), f.table.FieldByName("NOTA"));
+  ASSERT_TRUE(grid->EditorMode());
+  grid->Editor()->setFocus();  // the cell editor stands for its grid
+  EXPECT_EQ(GetControlDatos(nullptr), grid);
+  edit->SetFocus();
+  EXPECT_EQ(GetControlDatos(f.form.get()), edit);
+  EXPECT_EQ(GetCampoControl(edit), f.table.FieldByName("NOTA"));
+  EXPECT_EQ(GetCampoControl(f.panel), nullptr);
+  f.panel->SetFocus();
+  f.form->SetActiveControl(f.panel);
+  EXPECT_EQ(GetControlDatos(f.form.get()), grid);  // the panel's child that fills it
 }
 
 TEST(NombreUnicoTest, TheSmallestFreeNumber) {
