@@ -358,57 +358,10 @@ void TKelDBEdit::PostCampo() {
 void TKelDBEdit::KeyDown(int& key, TShiftState shift) {
   if (!Focused()) return;
   TDataSet* dataSet = DataSource() ? DataSource()->DataSet() : nullptr;
-  const int length = int(text().size());
-  switch (key) {
-    case vk::Prior:
-    case vk::Next: {
-      const bool next = key == vk::Next;
-      if (shift & ssCtrl) {
-        QWidget* parent = parentWidget();
-        if (auto* pages = qobject_cast<TPageControl*>(parent ? parent->parentWidget() : nullptr))
-          pages->SelectNextPage(next);
-        return;
-      }
-      if (TNotifyEvent event = EventoDelDataSet(dataSet, next ? "OnSiguiente" : "OnAnterior")) {
-        event(dataSet);
-        return;
-      }
-      if (dataSet) next ? dataSet->Next() : dataSet->Prior();
-      selectAll();
-      SetFocus();
-      return;
-    }
-    case vk::Down:
-      key = 0;
-      MoverFocoAbajo(this);
-      return;
-    case vk::Up:
-      key = 0;
-      MoverFocoArriba(this);
-      return;
-    case vk::Escape:
-      if (dataSet && IsEditState(dataSet->State())) dataSet->Cancel();
-      else if (auto* form = qobject_cast<TForm*>(ObjectOf(Owner()))) form->Close();
-      return;
-    case vk::Return:
-      key = 0;
-      MoverFocoSiguiente(this);
-      return;
-    case vk::Right:
-      if (SelLength() == length || cursorPosition() >= length) MoverFocoDerecha(this);
-      return;
-    case vk::Left:
-      if (SelLength() == length || SelStart() == 0) MoverFocoIzquierda(this);
-      return;
-    case vk::F1 + 2:  // F3: the form's
-      return;
-    case vk::F1 + 1:  // F2
-      if (cursorPosition() < length) setCursorPosition(length);
-      else selectAll();
-      return;
-    default:
-      break;
-  }
+  const TEstadoTexto texto{int(text().size()), SelStart(), SelLength(), cursorPosition()};
+  if (TeclaDeControlDeDatos(this, dataSet, key, shift, texto, [this] { selectAll(); },
+                            [this](int pos) { setCursorPosition(pos); }))
+    return;
   TEditButton::KeyDown(key, shift);
   const bool cortaPega = ((shift & ssCtrl) && (key == 'V' || key == 'X')) ||
                          ((shift & ssShift) && (key == vk::Insert || key == vk::Delete));
@@ -479,6 +432,62 @@ bool TKelDBEdit::CalcButtonVisible() {
 void TKelDBEdit::DoButtonClick() {
   if (OnButtonClick) OnButtonClick(this);
   else EnviarOjear(this, 0);
+}
+
+bool TeclaDeControlDeDatos(ControlCore* control, TDataSet* dataSet, int& key, TShiftState shift,
+                           const TEstadoTexto& texto, const std::function<void()>& seleccionarTodo,
+                           const std::function<void(int)>& ponerCursor) {
+  const bool todo = texto.selLength == texto.longitud;
+  switch (key) {
+    case vk::Prior:
+    case vk::Next: {
+      const bool next = key == vk::Next;
+      if (shift & ssCtrl) {
+        QWidget* parent = control->Widget()->parentWidget();
+        if (auto* pages = qobject_cast<TPageControl*>(parent ? parent->parentWidget() : nullptr))
+          pages->SelectNextPage(next);
+        return true;
+      }
+      if (TNotifyEvent event = EventoDelDataSet(dataSet, next ? "OnSiguiente" : "OnAnterior")) {
+        event(dataSet);
+        return true;
+      }
+      if (dataSet) next ? dataSet->Next() : dataSet->Prior();
+      seleccionarTodo();
+      control->SetFocus();
+      return true;
+    }
+    case vk::Down:
+      key = 0;
+      MoverFocoAbajo(control);
+      return true;
+    case vk::Up:
+      key = 0;
+      MoverFocoArriba(control);
+      return true;
+    case vk::Escape:
+      if (dataSet && IsEditState(dataSet->State())) dataSet->Cancel();
+      else if (auto* form = qobject_cast<TForm*>(ObjectOf(dynamic_cast<ComponentCore*>(control)->Owner()))) form->Close();
+      return true;
+    case vk::Return:
+      key = 0;
+      MoverFocoSiguiente(control);
+      return true;
+    case vk::Right:
+      if (todo || texto.cursor >= texto.longitud) MoverFocoDerecha(control);
+      return true;
+    case vk::Left:
+      if (todo || texto.selStart == 0) MoverFocoIzquierda(control);
+      return true;
+    case vk::F1 + 2:  // F3: the form's
+      return true;
+    case vk::F1 + 1:  // F2
+      if (texto.cursor < texto.longitud) ponerCursor(texto.longitud);
+      else seleccionarTodo();
+      return true;
+    default:
+      return false;
+  }
 }
 
 // ---- label ---------------------------------------------------------------------------------
