@@ -5,7 +5,11 @@
 #include "errorof.h"
 #include "testscopes.h"
 
+#include "datasets/kelibtable.h"
 #include "datasets/kelmemorytable.h"
+#include "dbservices/keldb.h"
+#include "firebird/ibdatabase.h"
+#include "frameworktest.h"
 #include "framework/keldbgrid.h"
 #include "framework/unitkelformbase.h"
 #include "platform/apphooks.h"
@@ -269,6 +273,47 @@ TEST_F(KelDBGridTest, RepeatsThePreviousValueAndCopiesTheDataset) {
   EXPECT_EQ(Clipboard().AsText(),
             "CODIGO\tNOMBRE\tNOTA\tROJO\t\r\n1\tPeña\ta\tS\t\r\n2\tPeña\tb\tN\t\r\n3\tMuñoz\tc\tN\t\r\n");
   EXPECT_EQ(tabla_.FieldByName("CODIGO")->AsInteger(), 3);
+}
+
+// On the demo database: a dictionary yes/no column as a check box storing "S" and "N", posted
+// when the user leaves the row.
+class KelDBGridBaseTest : public DemoSuite {};
+
+TEST_F(KelDBGridBaseTest, AYesNoColumnIsACheckBox) {
+  Exec({"create table PRUEBA_SINO (ID integer not null primary key, NOMBRE varchar(20), ACTIVO SINO)"});
+  Exec({"insert into PRUEBA_SINO values (1, 'uno', 'S')", "insert into PRUEBA_SINO values (2, 'dos', 'N')",
+        "execute procedure Z_GEN_DICCIONARIO"});
+  auto kelDB = std::make_unique<TKelDB>(database_->Path(), database_->User(), QString(), database_->Password());
+  TKelIBTable tabla;
+  tabla.SetDatabase(kelDB->Connection());
+  tabla.SetTransaction(kelDB->RWTransaction());
+  tabla.SetTableName(QStringLiteral("PRUEBA_SINO"));
+  tabla.SetIndexFieldNames(QStringLiteral("ID"));
+  TDataSource fuente;
+  fuente.SetDataSet(&tabla);
+  std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+  form->SetBounds(0, 0, 400, 150);
+  auto* grid = new TKelDBGrid(form.get(), form.get());
+  grid->SetBounds(10, 10, 380, 120);
+  grid->SetUsarCheckBox(true);
+  grid->SetDataSource(&fuente);
+  tabla.Open();
+  ASSERT_TRUE(ShowAndActivate(form.get()));
+  TColumn* activo = grid->Columns().ColumnOfField(tabla.FieldByName("ACTIVO"));
+  ASSERT_TRUE(activo);
+  EXPECT_EQ(activo->ButtonStyle(), cbsCheckboxes);
+  EXPECT_EQ(grid->Columns().ColumnOfField(tabla.FieldByName("NOMBRE"))->ButtonStyle(), cbsAuto);
+  grid->SetFocus();
+  grid->SetSelectedIndex(grid->Columns().IndexOf(activo));
+  KeyTo(form.get(), Qt::Key_Space);
+  EXPECT_EQ(tabla.FieldByName("ACTIVO")->AsString(), "N");
+  KeyTo(form.get(), Qt::Key_Down);  // leaving the row posts and commits
+  EXPECT_EQ(Scalar("select ACTIVO from PRUEBA_SINO where ID = 1").toString(), "N");
+  KeyTo(form.get(), Qt::Key_Space);
+  KeyTo(form.get(), Qt::Key_Up);
+  EXPECT_EQ(Scalar("select ACTIVO from PRUEBA_SINO where ID = 2").toString(), "S");
+  form.reset();
+  tabla.Close();
 }
 
 }  // namespace
