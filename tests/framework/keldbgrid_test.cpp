@@ -212,6 +212,19 @@ TEST_F(KelDBGridTest, EnterFollowsTheFieldsJump) {
   }
 }
 
+TEST_F(KelDBGridTest, TabSkipsColumnsOfNoWidth) {
+  Mostrar();
+  grid_->SetColWidths(grid_->GridColOf(2), 0);
+  grid_->SetSelectedIndex(1);
+  KeyTo(form_.get(), Qt::Key_Tab);
+  EXPECT_EQ(grid_->SelectedIndex(), 3);
+  KeyTo(form_.get(), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(grid_->SelectedIndex(), 1);
+  grid_->SetColWidths(grid_->GridColOf(0), 0);
+  KeyTo(form_.get(), Qt::Key_Home);  // the first column with a width
+  EXPECT_EQ(grid_->SelectedIndex(), 1);
+}
+
 TEST_F(KelDBGridTest, KeysThatLeaveOrCloseOrClear) {
   Mostrar();
   grid_->SetSelectedIndex(2);
