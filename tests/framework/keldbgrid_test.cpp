@@ -212,6 +212,21 @@ TEST_F(KelDBGridTest, EnterFollowsTheFieldsJump) {
   }
 }
 
+TEST_F(KelDBGridTest, MultiSelectKeepsTheOrderOfTheClicks) {
+  grid_->SetOptions(grid_->Options() | dgMultiSelect);
+  Mostrar();
+  for (int row : {3, 1}) {
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, Qt::ControlModifier, grid_->CellRect(1, row).center());
+  }
+  ASSERT_EQ(grid_->SelectedRows().Count(), 2);
+  QList<int> codigos;
+  for (int i = 0; i < grid_->SelectedRows().Count(); ++i) {
+    tabla_.GotoBookmark(grid_->SelectedRows().Items(i));
+    codigos << tabla_.FieldByName("CODIGO")->AsInteger();
+  }
+  EXPECT_EQ(codigos, QList<int>({3, 1}));
+}
+
 TEST_F(KelDBGridTest, TabSkipsColumnsOfNoWidth) {
   Mostrar();
   grid_->SetColWidths(grid_->GridColOf(2), 0);
