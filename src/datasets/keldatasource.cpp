@@ -165,7 +165,8 @@ bool TerminaCondicion(QStringView Resto) {
 // Whether the parentheses from Abre are a block of the filters ending at Cierre: "((", groups
 // "(...)" joined by " AND ", "))", and nothing after it in the condition.
 bool EsBloque(const QString& Sentencia, qsizetype Abre, qsizetype Cierre) {
-  if (ClosingParenthesis(Sentencia, Abre + 1) != Cierre - 1 || !TerminaCondicion(QStringView(Sentencia).mid(Cierre + 1))) {
+  if (ClosingParenthesis(Sentencia, Abre + 1) != Cierre - 1 ||
+      !TerminaCondicion(QStringView(Sentencia).mid(Cierre + 1))) {
     return false;
   }
   qsizetype grupo = Abre + 2;

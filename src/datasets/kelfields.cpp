@@ -237,7 +237,8 @@ bool TKelOjearField::Ojear(TDataSet*& DataSet, TKelDataSource*& DataSource) {
   try {
     fuente->AplicarFiltros();
   } catch (const std::exception& error) {
-    SafeLog(tlError, QStringLiteral("Ojear ") + field_->FieldName() + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+    SafeLog(tlError,
+            QStringLiteral("Ojear ") + field_->FieldName() + QStringLiteral(": ") + QString::fromUtf8(error.what()));
     fuente->BorrarFiltros();
   }
   DataSet = preparado;
@@ -435,7 +436,8 @@ void TKelOjearField::CalcularDescripcion() {
   TTransactionGuard<TIBTransaction> activa(transaction);
   descripcion_.clear();
   // Prepared once; again only when the statement or the transaction changed.
-  if (!descSentencia_ || descSentencia_->Transaction() != transaction || descSentencia_->SQL()->Text().trimmed() != sql) {
+  if (!descSentencia_ || descSentencia_->Transaction() != transaction ||
+      descSentencia_->SQL()->Text().trimmed() != sql) {
     auto sentencia = std::make_unique<TIBSQL>();
     sentencia->SetDatabase(transaction->DefaultDatabase());
     sentencia->SetTransaction(transaction);
@@ -464,8 +466,7 @@ void TKelOjearField::CalcularDescripcion() {
 
 // ---- string and memo fields ----
 
-TKelIBStringField::TKelIBStringField(ComponentCore* owner)
-    : TIBStringField(owner), TKelOjearField(this, true) {
+TKelIBStringField::TKelIBStringField(ComponentCore* owner) : TIBStringField(owner), TKelOjearField(this, true) {
   RegisterFieldEvents();
 }
 

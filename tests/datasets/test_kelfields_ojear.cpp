@@ -130,6 +130,10 @@ TEST_F(KelOjearTest, AnIntegerFieldRunsItsLinesAsAQuery) {
   EXPECT_EQ(Column(*ds, "NOMBRE"), (QStringList{"Uno", "Dos"}));
   ASSERT_TRUE(tipo->Ojear(ds, source));
   EXPECT_EQ(Column(*ds, "NOMBRE"), (QStringList{"Uno", "Dos"})) << "the filters survive the next lookup";
+  tipo->SetOjearSQL({"select 7 as TIPO from RDB$DATABASE"});
+  ASSERT_TRUE(tipo->Ojear(ds, source));
+  EXPECT_TRUE(source->Filtros().IsEmpty()) << "a filter the new statement cannot take is removed";
+  EXPECT_EQ(Column(*ds, "TIPO"), QStringList{"7"});
 }
 
 TEST_F(KelOjearTest, ParametersComeFromTheRecordTheFieldTheSimulationAndTheUser) {
@@ -170,11 +174,15 @@ TEST_F(KelOjearTest, AnOptionsTextBecomesItsListOfParts) {
   auto* estado = Field<TKelIBStringField>(*clientes, "ESTADO");
   estado->SetOjearTabla(QStringLiteral("OJ$OPCIONES"));
   estado->SetOjearTitulo(QStringLiteral("Estados"));
-  estado->SetOjearSQL({"select 'uno; dos''s' || ascii_char(10) || 'x'')) or 1=1 --;;tres' as OPCIONES_F6 from RDB$DATABASE"});
+  estado->SetOjearSQL(
+      {"select 'uno; dos''s' || ascii_char(10) || 'x'')) or 1=1 --;;tres' as OPCIONES_F6 from RDB$DATABASE"});
   TDataSet* ds = nullptr;
   TKelDataSource* source = nullptr;
   ASSERT_TRUE(estado->Ojear(ds, source));
   EXPECT_EQ(Column(*ds, "Opciones"), (QStringList{"uno", "dos's", "x')) or 1=1 --", "tres"}));
+  source->AddFiltro("Opciones", "?s");
+  EXPECT_EQ(Column(*ds, "Opciones"), (QStringList{"dos's", "tres"})) << "a filter on the aliased column";
+  source->BorrarFiltros();
   auto* query = estado->OjearQuery();
   EXPECT_EQ(query->Titulo(), "Estados");
   EXPECT_EQ(query->Name(), "OJ_OPCIONES");

@@ -3,6 +3,7 @@
 #include "platform/apphooks.h"
 #include "platform/datasetmodel.h"
 #include "platform/dbgui/dbgrideditors.h"
+#include "platform/dbgui/dbgridextras.h"
 #include "platform/fields.h"
 #include "platform/guards.h"
 #include "platform/gui/clipboard.h"
@@ -12,7 +13,9 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPolygon>
 #include <QScrollBar>
@@ -193,7 +196,10 @@ TDBGrid::TDBGrid(ComponentCore* owner, QWidget* parent)
   SetGridModel(cells_);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scrollBar_->setFocusPolicy(Qt::NoFocus);
-  setViewportMargins(0, 0, scrollBar_->sizeHint().width(), 0);
+  PlaceQuickFilter();
+  // The quick filter's edits follow the columns.
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TDBGrid::PlaceQuickFilter);
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TDBGrid::PlaceQuickFilter);
   connect(scrollBar_, &QScrollBar::actionTriggered, this,
           [this](int action) { Guarded([&] { ScrollBarMoved(action); }); });
   connect(cells_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { colBeforeReset_ = Col(); });
@@ -303,11 +309,7 @@ int TDBGrid::VisibleRowCount() const {
 }
 
 TCellEditor* TDBGrid::InplaceEditor() const {
-  if (!EditorMode()) return nullptr;
-  for (const auto& editor : editors_) {
-    if (editor->Widget() == Editor()) return editor.get();
-  }
-  return dynamic_cast<TCellEditor*>(Editor());
+  return EditorMode() ? dynamic_cast<TCellEditor*>(Editor()) : nullptr;
 }
 
 QWidget* TDBGrid::EditorWidget(TCellEditor* editor) const { return editor ? editor->Widget() : nullptr; }
@@ -336,6 +338,7 @@ void TDBGrid::SizeColumns() {
     }
     SetColWidths(GridColOf(i), width);
   }
+  PlaceQuickFilter();
 }
 
 void TDBGrid::ColumnChanged() {
@@ -359,6 +362,7 @@ void TDBGrid::Resize() {
   const QRect frame = contentsRect();
   const int width = scrollBar_->sizeHint().width();
   scrollBar_->setGeometry(frame.right() - width + 1, frame.top(), width, frame.height());
+  PlaceQuickFilter();
 }
 
 
@@ -372,6 +376,73 @@ void TDBGrid::updateGeometries() {
       UpdateScrollBar();
     });
   }
+}
+
+// ---- the quick filter ---------------------------------------------------------------------------
+
+void TDBGrid::SetQuickFilterVisible(bool visible) {
+  if (visible == QuickFilterVisible()) return;
+  if (visible) {
+    quickFilter_ = new QWidget(this);
+    quickFilter_->show();
+  } else {
+    delete quickFilter_;
+    quickFilter_ = nullptr;
+    quickTexts_.clear();
+    if (DataSet()) ApplyQuickFilter();
+  }
+  PlaceQuickFilter();
+}
+
+QLineEdit* TDBGrid::QuickFilterEdit(int dataCol) const {
+  TColumn* column = columns_.Items(dataCol);
+  if (!quickFilter_ || !column) return nullptr;
+  return quickFilter_->findChild<QLineEdit*>(column->FieldName());
+}
+
+// One edit over each column, on a strip above the data.
+void TDBGrid::PlaceQuickFilter() {
+  const int strip = quickFilter_ ? DefaultRowHeight() + 2 : 0;
+  setViewportMargins(0, strip, scrollBar_->sizeHint().width(), 0);
+  if (!quickFilter_) return;
+  const QRect frame = contentsRect();
+  quickFilter_->setGeometry(frame.left(), frame.top(), frame.width() - scrollBar_->sizeHint().width(), strip);
+  // Edits of fields no longer shown hide (hiding a shown one would take its focus away).
+  for (QLineEdit* edit : quickFilter_->findChildren<QLineEdit*>()) {
+    TField* field = DataSet() ? DataSet()->FindField(edit->objectName()) : nullptr;
+    if (!columns_.ColumnOfField(field)) edit->hide();
+  }
+  for (int i = 0; i < columns_.Count(); ++i) {
+    const QString name = columns_[i]->FieldName();
+    QLineEdit* edit = quickFilter_->findChild<QLineEdit*>(name);
+    if (!edit) {
+      edit = new QLineEdit(quickFilter_);
+      edit->setObjectName(name);
+      edit->setText(quickTexts_.value(name));
+      connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& text) {
+        quickTexts_.insert(name, text);
+        Guarded([this] { ApplyQuickFilter(); });
+      });
+    }
+    const int col = GridColOf(i);
+    edit->setGeometry(columnViewportPosition(col), 1, columnWidth(col), strip - 2);
+    edit->show();
+  }
+}
+
+void TDBGrid::ApplyQuickFilter() {
+  TDataSet* dataSet = DataSet();
+  QStringList conditions;
+  for (auto it = quickTexts_.cbegin(); it != quickTexts_.cend(); ++it) {
+    TField* field = dataSet->FindField(it.key());
+    if (field && !it.value().isEmpty()) conditions << QuickFilterCondition(field, it.value());
+  }
+  conditions.sort();  // the same text whatever the order of typing
+  dataSet->CheckBrowseMode();
+  dataSet->SetFiltered(false);
+  dataSet->SetFilterOptions(foCaseInsensitive);
+  dataSet->SetFilter(conditions.join(QStringLiteral(" and ")));
+  dataSet->SetFiltered(!conditions.isEmpty());
 }
 
 // ---- the scroll bar -----------------------------------------------------------------------------
@@ -514,15 +585,16 @@ void TDBGrid::ToggleCheckBox() {
 // ---- keys ---------------------------------------------------------------------------------------
 
 void TDBGrid::KeyDown(int& key, TShiftState shift) {
+  const TShortCut shortCut = ShortCut(key, shift);
+  for (const TGridKeyStroke& stroke : keyStrokes_) {
+    if (stroke.Enabled && stroke.ShortCut == shortCut) {
+      key = 0;
+      RunGridCommand(this, stroke.Command);
+      return;
+    }
+  }
   TDataSet* dataSet = DataSet();
   switch (key) {
-    case 'C':
-      if (shift == ssCtrl && Row() >= FixedRows() && Col() >= FixedCols()) {
-        Clipboard().SetAsText(CellText(Col(), Row()));
-        key = 0;
-        return;
-      }
-      break;
     case vk::Tab:
       if (dbOptions_ & dgTabs) TabMove(shift & ssShift);
       else TCustomGrid::focusNextPrevChild(!(shift & ssShift));
@@ -699,7 +771,8 @@ void TDBGrid::KeyPress(QChar& key) {
   // A character typed on the grid starts editing the cell with it.
   if (key < QLatin1Char(' ') || !CanEditData()) return;
   ShowEditor();
-  auto* line = qobject_cast<QLineEdit*>(EditorMode() ? Editor()->focusProxy() ? Editor()->focusProxy() : Editor() : nullptr);
+  QWidget* editor = EditorMode() ? Editor() : nullptr;
+  auto* line = editor ? qobject_cast<QLineEdit*>(editor->focusProxy() ? editor->focusProxy() : editor) : nullptr;
   if (!line || line->isReadOnly()) return;
   line->setText(QString(key));
   SetEditText(Col(), Row(), line->text());
@@ -833,8 +906,6 @@ void TDBGrid::wheelEvent(QWheelEvent* event) {
 
 // ---- hooks --------------------------------------------------------------------------------------
 
-void TDBGrid::DoEnter() { TCustomGrid::DoEnter(); }
-
 void TDBGrid::DoExit() {
   TDataSet* dataSet = DataSet();
   // A new record left untouched is dropped on leaving the grid.
@@ -857,9 +928,12 @@ void TDBGrid::CellClick(int col, int row, TMouseButton button) {
 void TDBGrid::TitleClick(TColumn* column) {
   if (OnTitleClick) OnTitleClick(column);
   TField* field = column->Field();
+  if (field) SortByField(field, sortFieldName_ == field->FieldName() && !sortDescending_);
+}
+
+bool TDBGrid::SortByField(TField* field, bool descending) {
   TDataSet* dataSet = DataSet();
-  if (!field || !dataSet) return;
-  const bool descending = sortFieldName_ == field->FieldName() && !sortDescending_;
+  if (!dataSet) return false;
   auto* hook = dynamic_cast<TGridSortHook*>(DataSource());
   if (!hook) hook = dynamic_cast<TGridSortHook*>(dataSet);
   if (hook) {
@@ -868,11 +942,12 @@ void TDBGrid::TitleClick(TColumn* column) {
     dataSet->CheckBrowseMode();
     table->SortOnFields(field->FieldName(), true, {!descending});
   } else {
-    return;
+    return false;
   }
   sortFieldName_ = field->FieldName();
   sortDescending_ = descending;
   viewport()->update();
+  return true;
 }
 
 void TDBGrid::DoEditButtonClick(int col, int row) {

@@ -7,6 +7,8 @@
 #include "platform/gui/gridbase.h"
 #include "platform/gui/stringgrid.h"
 
+#include <QHash>
+
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class QLineEdit;
 class QScrollBar;
 
 namespace ov {
@@ -153,6 +156,23 @@ class TGridSortHook {
   virtual void SortByField(TField* field, bool descending) = 0;
 };
 
+// The grid's extras (run by dbgridextras) and their keys.
+enum TGridCommand {
+  gcFind, gcColumns, gcFilter, gcSort, gcQuickFilterShow, gcQuickFilterHide, gcSelectAll,
+  gcDeselect, gcInvertSelection, gcOptimizeWidths, gcCopyCell,
+};
+
+struct TGridKeyStroke {
+  TGridCommand Command;
+  TShortCut ShortCut;
+  bool Enabled = true;
+};
+
+// Ctrl+F find, Ctrl+W columns, Ctrl+T filter, Ctrl+S sort, Ctrl+Q and Shift+Ctrl+Q the quick
+// filter shown and hidden, Ctrl+A select all, Shift+Ctrl+A deselect, Ctrl+I invert, Shift+Ctrl+W
+// optimal widths, Ctrl+C copy the cell.
+QList<TGridKeyStroke> DefaultGridKeyStrokes();
+
 using TGetCellPropsEvent =
     std::function<void(QObject* sender, TField* field, TFont& font, TColor& background)>;
 using TPrepareCanvasEvent =
@@ -205,6 +225,16 @@ class TDBGrid : public TCustomGrid {
   // The editor for a column's style (TStringCellEditor, TCompositeCellEditor, ...); the grid
   // keeps one of each for its life.
   virtual TCellEditor* EditorByStyle(TColumnButtonStyle style);
+  // Sorts on the field through the data source's or dataset's sort hook (a memory table sorts
+  // itself); false when nothing can sort. The title shows the order.
+  bool SortByField(TField* field, bool descending);
+  // The keys of the extras (find, columns, filter, sort ...).
+  QList<TGridKeyStroke>& KeyStrokes() { return keyStrokes_; }
+  // A row of edits above the data: the records whose values begin with what is typed there.
+  bool QuickFilterVisible() const { return quickFilter_ != nullptr; }
+  void SetQuickFilterVisible(bool visible);
+  // The quick filter's edit of a column (null while hidden).
+  QLineEdit* QuickFilterEdit(int dataCol) const;
 
   TGetCellPropsEvent OnGetCellProps;
   TPrepareCanvasEvent OnPrepareCanvas;
@@ -218,7 +248,7 @@ class TDBGrid : public TCustomGrid {
   // here. KeyPress sees every typed character, in the editor too.
   void KeyDown(int& key, TShiftState shift) override;
   void KeyPress(QChar& key) override;
-  void DoEnter() override;
+  // A new record left untouched is dropped on leaving the grid (dgCancelOnExit).
   void DoExit() override;
   // Before the current cell moves to (col, row) by a click or a key; raising stops the move.
   virtual void BeforeMoveSelection(int col, int row);
@@ -283,6 +313,8 @@ class TDBGrid : public TCustomGrid {
   void DrawFixedCell(int col, int row, const QRect& rect);
   void DrawDataCell(int col, int row, const QRect& rect, TGridDrawState state);
   void ColumnChanged();
+  void PlaceQuickFilter();
+  void ApplyQuickFilter();
   QWidget* EditorWidget(TCellEditor* editor) const;
 
   TDataSetModel* data_;
@@ -297,6 +329,9 @@ class TDBGrid : public TCustomGrid {
   bool editModified_ = false;
   QString editText_;
   int colBeforeReset_ = -1;  // a reset of the cells loses the current column
+  QList<TGridKeyStroke> keyStrokes_ = DefaultGridKeyStrokes();
+  QWidget* quickFilter_ = nullptr;
+  QHash<QString, QString> quickTexts_;  // by field name
   QString sortFieldName_;  // the column the last title click sorted on
   bool sortDescending_ = false;
 };

@@ -134,15 +134,5 @@ TEST(DBGridTest, CtrlCCopiesTheCurrentCell) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Muñoz"));
 }
 
-TEST(DBGridTest, Screenshot) {
-  GridFixture f;
-  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
-  f.table.MoveBy(2);
-  const QImage shot = testing::SaveScreenshot(f.form.get(), QStringLiteral("grid"));
-  // The current cell is highlighted.
-  const QRect cell = f.grid->CellRect(1, f.grid->Row()).translated(f.grid->viewport()->mapTo(f.form.get(), QPoint()));
-  EXPECT_EQ(shot.pixelColor(cell.left() + 1, cell.center().y()), f.grid->palette().color(QPalette::Highlight));
-}
-
 }  // namespace
 }  // namespace ov

@@ -212,5 +212,50 @@ TEST(DBGridEditorsTest, ADoubleClickInAnEditorRaisesTheGridsOnDblClick) {
   EXPECT_EQ(senders, QStringList({"ov::TStringCellEditor", "ov::TDateCellEditor"}));
 }
 
+// KeyPress sees the characters typed in the editor and may replace or drop them.
+class CommaGrid : public TDBGrid {
+ public:
+  using TDBGrid::TDBGrid;
+
+ protected:
+  void KeyPress(QChar& key) override {
+    if (key == QLatin1Char('.')) key = QLatin1Char(',');
+    if (key == QLatin1Char('#')) key = QChar();
+    TDBGrid::KeyPress(key);
+  }
+};
+
+TEST(DBGridEditorsTest, KeyPressReplacesAndDropsCharactersTypedInTheEditor) {
+  EditorFixture f;
+  auto* grid = f.MakeGrid<CommaGrid>(DefaultDBGridOptions | dgAlwaysShowEditor);
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  grid->setFocus();
+  grid->SetSelectedIndex(1);
+  SetEditorText(grid->Editor(), QString());
+  testing::KeysTo(f.form.get(), QStringLiteral("1.5#ñ"));
+  EXPECT_EQ(EditorText(grid->Editor()), QStringLiteral("1,5ñ"));
+}
+
+TEST(DBGridEditorsTest, TheEditorsButtonRunsTheGridsEditButtonClick) {
+  EditorFixture f;
+  TDBGrid* grid = f.MakeGrid(DefaultDBGridOptions | dgAlwaysShowEditor);
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  grid->setFocus();
+  int clicks = 0;
+  grid->OnEditButtonClick = [&](QObject* sender) {
+    EXPECT_EQ(sender, grid);
+    ++clicks;
+  };
+  for (TColumnButtonStyle style : {cbsEllipsis, cbsButton}) {
+    grid->Columns()[1]->SetButtonStyle(style);
+    grid->SetSelectedIndex(1);
+    auto* button = grid->Editor()->findChild<QPushButton*>();
+    if (!button) button = qobject_cast<QPushButton*>(grid->Editor());
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  EXPECT_EQ(clicks, 2);
+}
+
 }  // namespace
 }  // namespace ov

@@ -209,6 +209,10 @@ void ModalDriver::CheckDone() {
 // ---- screenshots ----------------------------------------------------------------------------
 
 QImage SaveScreenshot(QWidget* window, const QString& name) {
+  return SaveScreenshot(window->grab().toImage(), name);
+}
+
+QImage SaveScreenshot(const QImage& image, const QString& name) {
   QString suite = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
   for (const char* prefix : {"tests_", "platform_"})
     if (suite.startsWith(QLatin1String(prefix))) suite.remove(0, int(qstrlen(prefix)));
@@ -216,7 +220,6 @@ QImage SaveScreenshot(QWidget* window, const QString& name) {
   if (root.isEmpty()) root = QDir::current().filePath(QStringLiteral("test-artifacts"));
   const QString dir = QDir(root).filePath(suite);
   QDir().mkpath(dir);
-  const QImage image = window->grab().toImage();
   EXPECT_TRUE(image.save(QDir(dir).filePath(name + QStringLiteral(".png")), "PNG"))
       << "cannot write the screenshot " << name.toStdString();
   return image;

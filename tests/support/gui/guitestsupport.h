@@ -95,6 +95,8 @@ class ModalDriver {
 // Writes window->grab() as PNG to $OV_TEST_ARTIFACTS/<suite>/<name>.png (<suite>: the test
 // executable's name without "tests_" and "platform_"), and answers the picture.
 QImage SaveScreenshot(QWidget* window, const QString& name);
+// The same for a picture composed by the test (a window with its popup, say).
+QImage SaveScreenshot(const QImage& image, const QString& name);
 // More than one colour in the picture.
 bool HasSeveralColours(const QImage& image);
 

@@ -1,0 +1,252 @@
+#include "platform/dbgui/dbgridextras.h"
+
+#include "platform/apphooks.h"
+#include "platform/dataset.h"
+#include "platform/datasetmodel.h"
+#include "platform/dbgui/dbgrid.h"
+#include "platform/guards.h"
+#include "platform/gui/clipboard.h"
+#include "platform/gui/stdctrls.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <memory>
+
+namespace ov {
+
+QList<TGridKeyStroke> DefaultGridKeyStrokes() {
+  const auto ctrl = [](char key) { return ShortCut(key, ssCtrl); };
+  const auto shiftCtrl = [](char key) { return ShortCut(key, ssShift | ssCtrl); };
+  return {{gcFind, ctrl('F')},          {gcColumns, ctrl('W')},         {gcFilter, ctrl('T')},
+          {gcSort, ctrl('S')},          {gcQuickFilterShow, ctrl('Q')}, {gcQuickFilterHide, shiftCtrl('Q')},
+          {gcSelectAll, ctrl('A')},     {gcDeselect, shiftCtrl('A')},   {gcInvertSelection, ctrl('I')},
+          {gcOptimizeWidths, shiftCtrl('W')}, {gcCopyCell, ctrl('C')}};
+}
+
+namespace {
+
+// Runs fn over every record with the controls off; the current record stays.
+void ForEachRecord(TDataSet* dataSet, const std::function<void()>& fn) {
+  TControlsGuard controls(dataSet);
+  TPositionGuard position(dataSet);
+  for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) fn();
+  position.Restore();
+  controls.Enable();
+}
+
+void FindInColumn(TDBGrid* grid) {
+  TField* field = grid->SelectedField();
+  if (!field) return;
+  const std::unique_ptr<TGridFindForm> form(CreateDesigned<TGridFindForm>(nullptr));
+  form->SetCaption(QStringLiteral("Buscar en ") + field->DisplayLabel());
+  if (form->ShowModal() != mrOk || form->Text()->Text().isEmpty()) return;
+  TLocateOptions options = 0;
+  if (form->Partial()->Checked()) options |= loPartialKey;
+  if (!form->CaseSensitive()->Checked()) options |= loCaseInsensitive;
+  if (!field->DataSet()->Locate(field->FieldName(), form->Text()->Text(), options)) {
+    MessageDlg(QStringLiteral("No se ha encontrado \"%1\".").arg(form->Text()->Text()), mtInformation, mbOK);
+  }
+}
+
+void ChooseColumns(TDBGrid* grid) {
+  const std::unique_ptr<TGridColumnsForm> form(CreateDesigned<TGridColumnsForm>(nullptr));
+  form->SetFields(grid->DataSet()->Fields().List());
+  if (form->ShowModal() == mrOk) form->Apply();
+}
+
+void EditFilter(TDBGrid* grid) {
+  TDataSet* dataSet = grid->DataSet();
+  const std::unique_ptr<TGridFilterForm> form(CreateDesigned<TGridFilterForm>(nullptr));
+  form->Filter()->SetText(dataSet->Filtered() ? dataSet->Filter() : QString());
+  if (form->ShowModal() != mrOk) return;
+  const QString text = form->Filter()->Text().trimmed();
+  dataSet->CheckBrowseMode();
+  dataSet->SetFiltered(false);
+  dataSet->SetFilter(text);
+  dataSet->SetFiltered(!text.isEmpty());
+}
+
+void ChooseSort(TDBGrid* grid) {
+  const std::unique_ptr<TGridSortForm> form(CreateDesigned<TGridSortForm>(nullptr));
+  for (int i = 0; i < grid->Columns().Count(); ++i) {
+    form->Field()->addItem(grid->Columns()[i]->Title(), grid->Columns()[i]->FieldName());
+  }
+  form->Field()->setCurrentIndex(std::max(0, grid->SelectedIndex()));
+  if (form->ShowModal() != mrOk) return;
+  TField* field = grid->DataSet()->FindField(form->Field()->currentData().toString());
+  if (field) grid->SortByField(field, form->Descending()->Checked());
+}
+
+}  // namespace
+
+void SelectAllRows(TDBGrid* grid) {
+  TDataSet* dataSet = grid->DataSet();
+  if (!dataSet || !(grid->Options() & dgMultiSelect)) return;
+  ForEachRecord(dataSet, [grid] { grid->SelectedRows().SetCurrentRowSelected(true); });
+}
+
+void InvertSelectedRows(TDBGrid* grid) {
+  TDataSet* dataSet = grid->DataSet();
+  if (!dataSet || !(grid->Options() & dgMultiSelect)) return;
+  TBookmarkList& rows = grid->SelectedRows();
+  ForEachRecord(dataSet, [&rows] { rows.SetCurrentRowSelected(!rows.CurrentRowSelected()); });
+}
+
+void OptimizeColumnWidths(TDBGrid* grid) {
+  const QFontMetrics metrics(grid->font());
+  const int rows = grid->RowCount() - grid->FixedRows();
+  for (int i = 0; i < grid->Columns().Count(); ++i) {
+    TColumn* column = grid->Columns()[i];
+    int width = metrics.horizontalAdvance(column->Title());
+    for (int row = 0; row < rows; ++row) {
+      const QString text = grid->model()->index(row + grid->FixedRows(), grid->GridColOf(i)).data().toString();
+      width = std::max(width, metrics.horizontalAdvance(text));
+    }
+    column->SetWidth(width + 8);
+  }
+}
+
+QString QuickFilterCondition(const TField* field, const QString& text) {
+  if (text.isEmpty()) return QString();
+  QString quoted = text;
+  quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+  return QStringLiteral("[%1] = '%2*'").arg(field->FieldName(), quoted);
+}
+
+void RunGridCommand(TDBGrid* grid, TGridCommand command) {
+  TDataSet* dataSet = grid->DataSet();
+  if (!dataSet && command != gcQuickFilterHide) return;
+  switch (command) {
+    case gcFind:
+      return FindInColumn(grid);
+    case gcColumns:
+      return ChooseColumns(grid);
+    case gcFilter:
+      return EditFilter(grid);
+    case gcSort:
+      return ChooseSort(grid);
+    case gcQuickFilterShow:
+      return grid->SetQuickFilterVisible(true);
+    case gcQuickFilterHide:
+      return grid->SetQuickFilterVisible(false);
+    case gcSelectAll:
+      return SelectAllRows(grid);
+    case gcDeselect:
+      return grid->SelectedRows().Clear();
+    case gcInvertSelection:
+      return InvertSelectedRows(grid);
+    case gcOptimizeWidths:
+      return OptimizeColumnWidths(grid);
+    case gcCopyCell:
+      if (TField* field = grid->SelectedField()) Clipboard().SetAsText(field->DisplayText());
+      return;
+  }
+}
+
+// ---- the forms ----------------------------------------------------------------------------------
+
+void TGridDialog::CreateComponents() {
+  TForm::CreateComponents();
+  SetBorderStyle(bsDialog);
+  SetPosition(poScreenCenter);
+  SetKeyPreview(true);
+  SetBounds(0, 0, 340, 150);
+  ok_ = new TButton(this, this);
+  ok_->SetName(QStringLiteral("BtnAceptar"));
+  ok_->SetCaption(QStringLiteral("Aceptar"));
+  ok_->SetModalResult(mrOk);
+  ok_->SetDefault(true);
+  cancel_ = new TButton(this, this);
+  cancel_->SetName(QStringLiteral("BtnCancelar"));
+  cancel_->SetCaption(QStringLiteral("Cancelar"));
+  cancel_->SetModalResult(mrCancel);
+  cancel_->SetCancel(true);
+  for (TButton* button : {ok_, cancel_}) button->SetAnchors(akRight | akBottom);
+  ok_->SetBounds(Width() - 172, Height() - 34, 78, 25);
+  cancel_->SetBounds(Width() - 88, Height() - 34, 78, 25);
+}
+
+void TGridDialog::KeyDown(int& key, TShiftState shift) {
+  TForm::KeyDown(key, shift);
+  if (shift != 0 || (key != vk::Return && key != vk::Escape)) return;
+  SetModalResult(key == vk::Return ? mrOk : mrCancel);
+  key = 0;
+}
+
+void TGridDialog::AddLine(const QString& label, QWidget* control) {
+  if (!label.isEmpty()) {
+    auto* text = new TLabel(this, this);
+    text->SetCaption(label);
+    text->SetBounds(12, nextTop_ + 3, 96, 18);
+    control->setGeometry(112, nextTop_, Width() - 124, 24);
+  } else {
+    control->setGeometry(12, nextTop_, Width() - 24, 22);
+  }
+  nextTop_ += 28;
+  if (nextTop_ + 44 > Height()) SetHeight(nextTop_ + 44);
+}
+
+void TGridFindForm::CreateComponents() {
+  TGridDialog::CreateComponents();
+  SetCaption(QStringLiteral("Buscar"));
+  text_ = new TEdit(this, this);
+  text_->SetName(QStringLiteral("EdTexto"));
+  AddLine(QStringLiteral("Texto:"), text_);
+  partial_ = new TCheckBox(this, this);
+  partial_->SetCaption(QStringLiteral("Coincidencia parcial"));
+  partial_->SetChecked(true);
+  AddLine(QString(), partial_);
+  caseSensitive_ = new TCheckBox(this, this);
+  caseSensitive_->SetCaption(QStringLiteral("Distinguir mayúsculas y minúsculas"));
+  AddLine(QString(), caseSensitive_);
+  SetActiveControl(text_);
+}
+
+void TGridColumnsForm::CreateComponents() {
+  TGridDialog::CreateComponents();
+  SetCaption(QStringLiteral("Columnas"));
+}
+
+void TGridColumnsForm::SetFields(const QList<TField*>& fields) {
+  for (TField* field : fields) {
+    auto* box = new TCheckBox(this, this);
+    box->SetCaption(field->DisplayLabel());
+    box->SetChecked(field->Visible());
+    AddLine(QString(), box);
+    boxes_ << qMakePair(field, box);
+  }
+}
+
+TCheckBox* TGridColumnsForm::FieldBox(const QString& fieldName) const {
+  for (const auto& [field, box] : boxes_) {
+    if (field->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0) return box;
+  }
+  return nullptr;
+}
+
+void TGridColumnsForm::Apply() const {
+  for (const auto& [field, box] : boxes_) field->SetVisible(box->Checked());
+}
+
+void TGridFilterForm::CreateComponents() {
+  TGridDialog::CreateComponents();
+  SetCaption(QStringLiteral("Filtrar"));
+  filter_ = new TEdit(this, this);
+  filter_->SetName(QStringLiteral("EdFiltro"));
+  AddLine(QStringLiteral("Condición:"), filter_);
+  SetActiveControl(filter_);
+}
+
+void TGridSortForm::CreateComponents() {
+  TGridDialog::CreateComponents();
+  SetCaption(QStringLiteral("Ordenar"));
+  field_ = new QComboBox(this);
+  AddLine(QStringLiteral("Columna:"), field_);
+  descending_ = new TCheckBox(this, this);
+  descending_->SetCaption(QStringLiteral("Descendente"));
+  AddLine(QString(), descending_);
+}
+
+}  // namespace ov

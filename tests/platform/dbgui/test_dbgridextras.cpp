@@ -1,0 +1,154 @@
+// The data grid's extras, each from its key: the forms driven as a user would, and the effect
+// on the dataset, the columns, the selection or the clipboard.
+#include "../gui/scripteddialogs.h"
+#include "dbgridfixture.h"
+#include "platform/dbgui/dbgridextras.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ov {
+namespace {
+
+using testing::GridFixture;
+using testing::ModalDriver;
+
+struct ExtraCase {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  std::function<void(GridFixture&)> arm;   // the form's steps, before the key
+  std::function<void(GridFixture&)> check;
+};
+
+TEST(DBGridExtrasTest, EachKeyRunsItsExtra) {
+  const ExtraCase cases[] = {
+      {"Ctrl+F finds part of a text in the current column, any case", Qt::Key_F, Qt::ControlModifier,
+       [](GridFixture&) {
+         ModalDriver::Instance().NextForm<TGridFindForm>([](TGridFindForm& form) {
+           form.Text()->SetText(QStringLiteral("MUÑ"));
+           form.OkButton()->Click();
+         });
+       },
+       [](GridFixture& f) { EXPECT_EQ(f.Nombre(), QStringLiteral("Muñoz")); }},
+      {"Ctrl+F with case tells what it did not find", Qt::Key_F, Qt::ControlModifier,
+       [](GridFixture&) {
+         ModalDriver::Instance().NextForm<TGridFindForm>([](TGridFindForm& form) {
+           form.Text()->SetText(QStringLiteral("MUÑ"));
+           form.CaseSensitive()->SetChecked(true);
+           form.OkButton()->Click();
+         });
+       },
+       [](GridFixture& f) { EXPECT_EQ(f.table.RecNo(), 1); }},
+      {"Ctrl+S sorts descending", Qt::Key_S, Qt::ControlModifier,
+       [](GridFixture&) {
+         ModalDriver::Instance().NextForm<TGridSortForm>([](TGridSortForm& form) {
+           form.Field()->setCurrentIndex(1);
+           form.Descending()->SetChecked(true);
+           form.OkButton()->Click();
+         });
+       },
+       [](GridFixture& f) {
+         f.table.First();
+         EXPECT_EQ(f.Nombre(), QStringLiteral("Ruiz"));
+       }},
+      {"Ctrl+T filters", Qt::Key_T, Qt::ControlModifier,
+       [](GridFixture&) {
+         ModalDriver::Instance().NextForm<TGridFilterForm>([](TGridFilterForm& form) {
+           form.Filter()->SetText(QStringLiteral("IMPORTE > 10"));
+           form.OkButton()->Click();
+         });
+       },
+       [](GridFixture& f) {
+         EXPECT_EQ(f.table.RecordCount(), 4);
+         EXPECT_EQ(f.Codigo(), 7);
+       }},
+      {"Ctrl+T cancelled changes nothing", Qt::Key_T, Qt::ControlModifier,
+       [](GridFixture&) {
+         ModalDriver::Instance().NextForm<TGridFilterForm>([](TGridFilterForm& form) {
+           form.Filter()->SetText(QStringLiteral("IMPORTE > 10"));
+           form.CancelButton()->Click();
+         });
+       },
+       [](GridFixture& f) { EXPECT_EQ(f.table.RecordCount(), 10); }},
+      {"Ctrl+W hides a column and shows a hidden one", Qt::Key_W, Qt::ControlModifier,
+       [](GridFixture&) {
+         ModalDriver::Instance().NextForm<TGridColumnsForm>([](TGridColumnsForm& form) {
+           form.FieldBox("IMPORTE")->SetChecked(false);
+           form.FieldBox("NOTA")->SetChecked(true);
+           form.OkButton()->Click();
+         });
+       },
+       [](GridFixture& f) { EXPECT_EQ(f.Row(0), QStringList({"CODIGO", "Razón social", "NOTA"})); }},
+      {"Ctrl+A selects every record", Qt::Key_A, Qt::ControlModifier, nullptr,
+       [](GridFixture& f) { EXPECT_EQ(f.grid->SelectedRows().Count(), 10); }},
+      {"Ctrl+I inverts the selection", Qt::Key_I, Qt::ControlModifier,
+       [](GridFixture& f) { f.grid->SelectedRows().SetCurrentRowSelected(true); },
+       [](GridFixture& f) {
+         EXPECT_EQ(f.grid->SelectedRows().Count(), 9);
+         EXPECT_FALSE(f.grid->SelectedRows().CurrentRowSelected());
+       }},
+      {"Shift+Ctrl+A deselects", Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier,
+       [](GridFixture& f) { f.grid->SelectedRows().SetCurrentRowSelected(true); },
+       [](GridFixture& f) { EXPECT_EQ(f.grid->SelectedRows().Count(), 0); }},
+      {"Ctrl+C copies the cell", Qt::Key_C, Qt::ControlModifier,
+       [](GridFixture& f) {
+         f.table.MoveBy(2);
+         f.grid->SetSelectedIndex(1);
+       },
+       [](GridFixture&) { EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Muñoz")); }},
+      {"Shift+Ctrl+W fits the columns to their texts", Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier,
+       [](GridFixture& f) { f.grid->Columns()[1]->SetWidth(10); },
+       [](GridFixture& f) {
+         const QFontMetrics metrics(f.grid->font());
+         EXPECT_GE(f.grid->ColWidths(2), metrics.horizontalAdvance(QStringLiteral("Razón social")));
+         EXPECT_LT(f.grid->ColWidths(2), metrics.horizontalAdvance(QStringLiteral("Razón social")) + 20);
+       }},
+  };
+  for (const ExtraCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridFixture f(DefaultDBGridOptions | dgMultiSelect);
+    ASSERT_TRUE(f.Show());
+    testing::ScriptedDialogs::Scope dialogs;
+    if (QString(c.name).contains("did not find")) {
+      dialogs->message.push_back([](const QString&, const QString& text, TMsgDlgType, TMsgDlgButtons) {
+        EXPECT_EQ(text, QStringLiteral("No se ha encontrado \"MUÑ\"."));
+        return mrOk;
+      });
+    }
+    QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
+    f.grid->SetSelectedIndex(1);
+    if (c.arm) c.arm(f);
+    testing::KeyTo(f.form.get(), c.key, c.modifiers);
+    c.check(f);
+  }
+}
+
+TEST(DBGridExtrasTest, TheQuickFilterShowsTheRecordsBeginningWithWhatIsTyped) {
+  GridFixture f;
+  ASSERT_TRUE(f.Show());
+  testing::KeyTo(f.form.get(), Qt::Key_Q, Qt::ControlModifier);
+  ASSERT_TRUE(f.grid->QuickFilterVisible());
+  QLineEdit* nombre = f.grid->QuickFilterEdit(1);
+  ASSERT_NE(nombre, nullptr);
+  EXPECT_EQ(nombre->geometry().left(), f.grid->CellRect(2, 0).left());
+  nombre->setFocus();
+  testing::KeysTo(f.form.get(), QStringLiteral("p"));
+  EXPECT_EQ(f.table.RecordCount(), 2);  // Peña, Pérez
+  testing::KeysTo(f.form.get(), QStringLiteral("e'"));  // a quote is text, not syntax
+  EXPECT_EQ(f.table.RecordCount(), 0);
+  EXPECT_EQ(f.table.Filter(), QStringLiteral("[NOMBRE] = 'pe''*'"));
+  f.grid->setFocus();
+  testing::KeyTo(f.form.get(), Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_FALSE(f.grid->QuickFilterVisible());
+  EXPECT_EQ(f.table.RecordCount(), 10);
+}
+
+}  // namespace
+}  // namespace ov
