@@ -5,6 +5,7 @@
 #include "framework/keldbedit.h"
 #include "framework/keldbgrid.h"
 #include "platform/datasource.h"
+#include "platform/dbgui/dbctrls.h"
 #include "platform/exceptions.h"
 #include "platform/classregistry.h"
 #include "platform/gui/forms.h"
@@ -355,6 +356,14 @@ QSize CrearCamposFromDataset(TDataSource* DataSource, QWidget* Contenedor, bool 
     if (!field->Visible()) continue;
     const TCampo* campo = dic ? dic->FindCampo(field->FieldName()) : nullptr;
     QWidget* page = GetInsWinCtl(Contenedor, field, campo ? campo->NombreGrupo() : QString());
+    if (EsMemo(field)) {
+      auto* memo = new TDBMemo(owner, page);
+      memo->SetDataSource(DataSource);
+      memo->SetDataField(field->FieldName());
+      memo->SetAlign(alClient);
+      memo->SetVisible(true);
+      continue;
+    }
     int ancho = fuente > 0 ? fuente * 15 : 120;
     const int alto = fuente > 0 ? fuente + 12 : 20;
     if (campo && campo->Anchura() > 0) ancho = campo->Anchura();

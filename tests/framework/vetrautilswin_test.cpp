@@ -6,6 +6,7 @@
 #include "framework/keldbgrid.h"
 #include "framework/vetrautilswin.h"
 #include "platform/datasource.h"
+#include "platform/dbgui/dbctrls.h"
 #include "platform/exceptions.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/memdataset.h"
@@ -246,6 +247,20 @@ TEST(CrearCamposTest, PagesAndErrors) {
   // The field ends at 129 + 120 + 6 and 4 + 20 + 4: the small page lacks the difference.
   const QRect client = pages->Pages(0)->ClientRect();
   EXPECT_EQ(extra, QSize(255 - client.width(), std::max(0, 28 - client.height())));
+
+  // A memo gets a page of its own, captioned with its label, and fills it.
+  f.table.Close();
+  f.table.FieldDefs().Add(QStringLiteral("NOTAS"), ftMemo);
+  f.table.Open();
+  f.table.FieldByName("NOTAS")->SetDisplayLabel(QStringLiteral("Observaciones"));
+  CrearCamposFromDataset(&f.source, pages, false, 240);
+  ASSERT_EQ(pages->PageCount(), 2);
+  EXPECT_EQ(pages->Pages(1)->Caption(), "Observaciones");
+  const QList<TDBMemo*> memos = f.Controls<TDBMemo>(pages->Pages(1));
+  ASSERT_EQ(memos.size(), 1);
+  EXPECT_EQ(memos[0]->Align(), alClient);
+  EXPECT_EQ(memos[0]->DataField(), "NOTAS");
+  EXPECT_EQ(f.Controls<TKelDBEdit>(pages->Pages(1)).size(), 0);
 
   auto* edit = new TEdit(f.form.get(), f.panel);
   EXPECT_EQ(ErrorOf([&] { CrearCamposFromDataset(&f.source, edit, false, 240); }),
