@@ -25,15 +25,6 @@ namespace {
 const QString kFieldName = QStringLiteral("FieldName");
 const QString kPuntos = QStringLiteral(".  .  .  .  .  .  .  .  .  .  .  .  .  .  .");
 
-bool EsTexto(const TField* field) {
-  switch (field->DataType()) {
-    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The dataset's notify event of that name, when it publishes one and it is assigned.
 TNotifyEvent EventoDelDataSet(TDataSet* dataSet, const QString& name) {
   if (!dataSet || !IsPublishedEvent(dataSet, name)) return {};
@@ -160,7 +151,7 @@ void TKelDBEdit::DataChange() {
     if (!customEditMask_) SetEditMask(field->EditMask());
     setAlignment((field->Alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
     ShowFieldText();
-    if (EsTexto(field) && MaxLength() == 0) SetMaxLength(field->Size());
+    if (EsCampoTexto(field) && MaxLength() == 0) SetMaxLength(field->Size());
   } else {
     if (!customEditMask_) SetEditMask(QString());
     setText(QString());
@@ -199,7 +190,7 @@ void TKelDBEdit::ActiveChange() {
 void TKelDBEdit::ResetMaxLength() {
   if (MaxLength() <= 0 || !DataSource() || !DataSource()->DataSet()) return;
   const TField* field = DataSource()->DataSet()->FindField(DataField());
-  if (field && EsTexto(field) && field->Size() == MaxLength()) SetMaxLength(0);
+  if (field && EsCampoTexto(field) && field->Size() == MaxLength()) SetMaxLength(0);
 }
 
 void TKelDBEdit::LabelsFromDictionary() {
@@ -367,57 +358,10 @@ void TKelDBEdit::PostCampo() {
 void TKelDBEdit::KeyDown(int& key, TShiftState shift) {
   if (!Focused()) return;
   TDataSet* dataSet = DataSource() ? DataSource()->DataSet() : nullptr;
-  const int length = int(text().size());
-  switch (key) {
-    case vk::Prior:
-    case vk::Next: {
-      const bool next = key == vk::Next;
-      if (shift & ssCtrl) {
-        QWidget* parent = parentWidget();
-        if (auto* pages = qobject_cast<TPageControl*>(parent ? parent->parentWidget() : nullptr))
-          pages->SelectNextPage(next);
-        return;
-      }
-      if (TNotifyEvent event = EventoDelDataSet(dataSet, next ? "OnSiguiente" : "OnAnterior")) {
-        event(dataSet);
-        return;
-      }
-      if (dataSet) next ? dataSet->Next() : dataSet->Prior();
-      selectAll();
-      SetFocus();
-      return;
-    }
-    case vk::Down:
-      key = 0;
-      MoverFocoAbajo(this);
-      return;
-    case vk::Up:
-      key = 0;
-      MoverFocoArriba(this);
-      return;
-    case vk::Escape:
-      if (dataSet && IsEditState(dataSet->State())) dataSet->Cancel();
-      else if (auto* form = qobject_cast<TForm*>(ObjectOf(Owner()))) form->Close();
-      return;
-    case vk::Return:
-      key = 0;
-      MoverFocoSiguiente(this);
-      return;
-    case vk::Right:
-      if (SelLength() == length || cursorPosition() >= length) MoverFocoDerecha(this);
-      return;
-    case vk::Left:
-      if (SelLength() == length || SelStart() == 0) MoverFocoIzquierda(this);
-      return;
-    case vk::F1 + 2:  // F3: the form's
-      return;
-    case vk::F1 + 1:  // F2
-      if (cursorPosition() < length) setCursorPosition(length);
-      else selectAll();
-      return;
-    default:
-      break;
-  }
+  const TEstadoTexto texto{int(text().size()), SelStart(), SelLength(), cursorPosition()};
+  if (TeclaDeControlDeDatos(this, dataSet, key, shift, texto, [this] { selectAll(); },
+                            [this](int pos) { setCursorPosition(pos); }))
+    return;
   TEditButton::KeyDown(key, shift);
   const bool cortaPega = ((shift & ssCtrl) && (key == 'V' || key == 'X')) ||
                          ((shift & ssShift) && (key == vk::Insert || key == vk::Delete));
@@ -488,6 +432,62 @@ bool TKelDBEdit::CalcButtonVisible() {
 void TKelDBEdit::DoButtonClick() {
   if (OnButtonClick) OnButtonClick(this);
   else EnviarOjear(this, 0);
+}
+
+bool TeclaDeControlDeDatos(ControlCore* control, TDataSet* dataSet, int& key, TShiftState shift,
+                           const TEstadoTexto& texto, const std::function<void()>& seleccionarTodo,
+                           const std::function<void(int)>& ponerCursor) {
+  const bool todo = texto.selLength == texto.longitud;
+  switch (key) {
+    case vk::Prior:
+    case vk::Next: {
+      const bool next = key == vk::Next;
+      if (shift & ssCtrl) {
+        QWidget* parent = control->Widget()->parentWidget();
+        if (auto* pages = qobject_cast<TPageControl*>(parent ? parent->parentWidget() : nullptr))
+          pages->SelectNextPage(next);
+        return true;
+      }
+      if (TNotifyEvent event = EventoDelDataSet(dataSet, next ? "OnSiguiente" : "OnAnterior")) {
+        event(dataSet);
+        return true;
+      }
+      if (dataSet) next ? dataSet->Next() : dataSet->Prior();
+      seleccionarTodo();
+      control->SetFocus();
+      return true;
+    }
+    case vk::Down:
+      key = 0;
+      MoverFocoAbajo(control);
+      return true;
+    case vk::Up:
+      key = 0;
+      MoverFocoArriba(control);
+      return true;
+    case vk::Escape:
+      if (dataSet && IsEditState(dataSet->State())) dataSet->Cancel();
+      else if (auto* form = qobject_cast<TForm*>(ObjectOf(dynamic_cast<ComponentCore*>(control)->Owner()))) form->Close();
+      return true;
+    case vk::Return:
+      key = 0;
+      MoverFocoSiguiente(control);
+      return true;
+    case vk::Right:
+      if (todo || texto.cursor >= texto.longitud) MoverFocoDerecha(control);
+      return true;
+    case vk::Left:
+      if (todo || texto.selStart == 0) MoverFocoIzquierda(control);
+      return true;
+    case vk::F1 + 2:  // F3: the form's
+      return true;
+    case vk::F1 + 1:  // F2
+      if (texto.cursor < texto.longitud) ponerCursor(texto.longitud);
+      else seleccionarTodo();
+      return true;
+    default:
+      return false;
+  }
 }
 
 // ---- label ---------------------------------------------------------------------------------
@@ -607,9 +607,9 @@ int LeftDeColumna(int Columna, int Left) { return Columna >= 0 ? 137 * Columna +
 
 void EditarCampoEnCuadroTexto(TKelDBEdit* Edit) {
   TField* field = Edit ? Edit->GetField() : nullptr;
-  if (!field || !(EsTexto(field) || field->IsBlob())) return;
+  if (!field || !(EsCampoTexto(field) || field->IsBlob())) return;
   const QPoint origin = Edit->mapToGlobal(QPoint(0, 0));
-  const bool texto = EsTexto(field);
+  const bool texto = EsCampoTexto(field);
   QString text = texto ? Edit->text() : field->AsString();
   int selStart = texto ? Edit->cursorPosition() : 0;
   const QString before = text;
@@ -624,10 +624,23 @@ void EditarCampoEnCuadroTexto(TKelDBEdit* Edit) {
     Edit->DataLink()->Modified();
     return;
   }
-  if (text.isEmpty()) field->Clear();
-  else field->SetAsString(text);
-  field->SetModified(true);
-  if (auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet)) ib->RecordModified(true);
+  AsignarTextoLargo(field, text);
+}
+
+bool EsCampoTexto(const TField* Field) {
+  switch (Field->DataType()) {
+    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void AsignarTextoLargo(TField* Field, const QString& Texto) {
+  if (Texto.isEmpty()) Field->Clear();
+  else Field->SetAsString(Texto);
+  Field->SetModified(true);
+  if (auto* ib = qobject_cast<TIBCustomDataSet*>(Field->DataSet())) ib->RecordModified(true);
 }
 
 }  // namespace ov

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@ Q_MOC_INCLUDE("platform/datasource.h")
 
 namespace ov {
 
+class TDataSet;
 class TDataSource;
 class TField;
 class TFieldDataLink;
@@ -194,6 +196,23 @@ bool EnviarFormPrincipal(int Msg, const TMessageParam& WParam, const TMessagePar
 // Asks the main form for the lookup of the control's field: Valor 0 plain, 1 filtered by the
 // typed text.
 void EnviarOjear(QObject* Control, int Valor);
+
+// The text of a data control as its keys see it (in characters).
+struct TEstadoTexto {
+  int longitud = 0, selStart = 0, selLength = 0, cursor = 0;
+};
+// The framework's keys of a data control with text (the data edit and the data memo): record and
+// page moves, focus moves, Esc, F2 and F3. Answers true for those (the control's own handling of
+// the key is then skipped; a key set to 0 is discarded), false for the others.
+bool TeclaDeControlDeDatos(ControlCore* control, TDataSet* dataSet, int& key, TShiftState shift,
+                           const TEstadoTexto& texto, const std::function<void()>& seleccionarTodo,
+                           const std::function<void(int)>& ponerCursor);
+
+// A fixed or variable (wide) string field.
+bool EsCampoTexto(const TField* Field);
+// A long text edited in the text box goes into a memo or blob field: cleared when empty, the
+// field and a database dataset's record marked modified.
+void AsignarTextoLargo(TField* Field, const QString& Texto);
 
 // 137 * Columna + 129 for a column of 0 or more, else Left.
 int LeftDeColumna(int Columna, int Left);

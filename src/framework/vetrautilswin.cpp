@@ -3,7 +3,9 @@
 #include "dbservices/ibcache.h"
 #include "firebird/ibcustomdataset.h"
 #include "framework/keldbedit.h"
+#include "framework/keldbgrid.h"
 #include "platform/datasource.h"
+#include "platform/dbgui/dbctrls.h"
 #include "platform/exceptions.h"
 #include "platform/classregistry.h"
 #include "platform/gui/forms.h"
@@ -325,7 +327,7 @@ int TamanoFuente(QWidget* contenedor) {
 
 }  // namespace
 
-QSize CrearCamposFromDataset(TDataSource* DataSource, QWidget* Contenedor, int AltoMax) {
+QSize CrearCamposFromDataset(TDataSource* DataSource, QWidget* Contenedor, bool Grid, int AltoMax) {
   TDataSet* dataSet = DataSource ? DataSource->DataSet() : nullptr;
   if (!dataSet || !dataSet->Active())
     throw Exception(QStringLiteral(
@@ -334,13 +336,34 @@ QSize CrearCamposFromDataset(TDataSource* DataSource, QWidget* Contenedor, int A
   const TDicInterno* dic = ib ? ib->Dictionary() : nullptr;
   auto* core = dynamic_cast<ComponentCore*>(Contenedor);
   ComponentCore* owner = core ? core->Owner() : nullptr;
-  const int fuente = TamanoFuente(Contenedor);
   QSize extra(0, 0);
+  if (Grid) {
+    QWidget* page = GetInsWinCtl(Contenedor, nullptr, dic ? dic->NombreGrupo() : QString());
+    TKelDBGrid* grid = page->findChild<TKelDBGrid*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!grid) {
+      grid = new TKelDBGrid(owner, page);
+      grid->SetAlign(alClient);
+      grid->SetName(NombreUnico(grid));
+      grid->SetOptions(grid->Options() | dgAlwaysShowEditor);
+      grid->SetVisible(true);
+    }
+    grid->SetDataSource(DataSource);
+    return extra;
+  }
+  const int fuente = TamanoFuente(Contenedor);
   for (int i = 0; i < dataSet->FieldCount(); ++i) {
     TField* field = dataSet->Fields().Fields(i);
     if (!field->Visible()) continue;
     const TCampo* campo = dic ? dic->FindCampo(field->FieldName()) : nullptr;
     QWidget* page = GetInsWinCtl(Contenedor, field, campo ? campo->NombreGrupo() : QString());
+    if (EsMemo(field)) {
+      auto* memo = new TDBMemo(owner, page);
+      memo->SetDataSource(DataSource);
+      memo->SetDataField(field->FieldName());
+      memo->SetAlign(alClient);
+      memo->SetVisible(true);
+      continue;
+    }
     int ancho = fuente > 0 ? fuente * 15 : 120;
     const int alto = fuente > 0 ? fuente + 12 : 20;
     if (campo && campo->Anchura() > 0) ancho = campo->Anchura();
@@ -376,6 +399,28 @@ TForm* GetFormPropietario(ComponentCore* Component) {
   for (ComponentCore* c = Component; c; c = c->Owner())
     if (auto* form = qobject_cast<TForm*>(ObjectOf(c))) return form;
   return nullptr;
+}
+
+ControlCore* GetControlDatos(TForm* Form) {
+  if (!Form && Screen()) Form = Screen()->ActiveForm();
+  ControlCore* control = Form ? Form->ActiveControl() : nullptr;
+  if (!control) return nullptr;
+  if (auto* pages = qobject_cast<TPageControl*>(control->Widget()); pages && pages->ActivePage())
+    control = pages->ActivePage();
+  if (EsPagina(control) || InheritsFrom(control->Widget(), "TCustomPanel")) {
+    for (ControlCore* child : Hijos(control->Widget()))
+      if (child->Align() == alClient && child->Visible()) return child;
+  }
+  return control;
+}
+
+TField* GetCampoControl(QObject* Control) {
+  if (auto* edit = qobject_cast<TKelDBEdit*>(Control)) return edit->GetField();
+  if (auto* grid = qobject_cast<TDBGrid*>(Control)) return grid->SelectedField();
+  if (!Control || !IsPublishedProp(Control, QStringLiteral("DataSource"))) return nullptr;
+  const auto* source = qobject_cast<TDataSource*>(GetPropValue(Control, QStringLiteral("DataSource")).value<QObject*>());
+  TDataSet* dataSet = source ? source->DataSet() : nullptr;
+  return dataSet ? dataSet->FindField(Control->property("DataField").toString()) : nullptr;
 }
 
 QString NombreUnico(ComponentCore* Component) {

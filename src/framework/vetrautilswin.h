@@ -15,6 +15,7 @@ namespace ov {
 class ComponentCore;
 class ControlCore;
 class TDataSource;
+class TField;
 class TForm;
 
 // Focus the nearest focus candidate below, above, to the right or to the left (in the same
@@ -43,14 +44,20 @@ struct TPosicionCampo {
 TPosicionCampo CalcularPosicion(QWidget* Contenedor, int AnchoLabel, int AnchoCampo, int Alto, int Columna,
                                 int AltoMax, int HuecoX, int HuecoY);
 
-// Edits with their labels for every visible field of the open dataset, in the container or in
-// its pages; answers the width and height the container lacks.
-QSize CrearCamposFromDataset(TDataSource* DataSource, QWidget* Contenedor, int AltoMax);
+// Edits with their labels for every visible field of the open dataset (or, with Grid, one data
+// grid), in the container or in its pages; answers the width and height the container lacks.
+QSize CrearCamposFromDataset(TDataSource* DataSource, QWidget* Contenedor, bool Grid, int AltoMax);
 
 // The open form of exactly that class (null when none).
 TForm* BuscarFormPorClase(const QMetaObject* Clase);
 // The first form in the owner chain of a component.
 TForm* GetFormPropietario(ComponentCore* Component);
+// The data control in use on the form (the screen's active form when null): a grid for its cell
+// editor, and in a panel or page its visible child that fills it.
+ControlCore* GetControlDatos(TForm* Form);
+// The field that a data control edits: a data edit's or other data control's field, a data
+// grid's selected field; null for anything else.
+TField* GetCampoControl(QObject* Control);
 // A free name for the component among its owner's: the class name without its first letter and
 // the smallest free number from 0; empty without component or owner.
 QString NombreUnico(ComponentCore* Component);

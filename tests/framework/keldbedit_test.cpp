@@ -9,6 +9,8 @@
 #include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
 #include "framework/keldbedit.h"
+#include "framework/keldbgrid.h"
+#include "framework/unitkeldlgsimpletextbox.h"
 #include "framework/vetrautilswin.h"
 #include "platform/gui/extctrls.h"
 #include "framework/unitkelformbase.h"
@@ -322,6 +324,24 @@ TEST_F(KelDBEditTest, TheLookupButtonShowsWhileFocusedOnAFieldWithALookup) {
   EXPECT_TRUE(HasSeveralColours(picture));
 }
 
+TEST_F(KelDBEditTest, ALongTextEditedInTheTextBox) {
+  Mostrar(nombre_);
+  nombre_->setCursorPosition(4);
+  ModalDriver::Instance().NextForm<TKelDlgSimpleTextBox>([](TKelDlgSimpleTextBox& dlg) {
+    EXPECT_EQ(dlg.TextBox->textCursor().position(), 4);
+    KeysTo(&dlg, " Ruiz");
+    KeyTo(&dlg, Qt::Key_Return);
+  });
+  EditarCampoEnCuadroTexto(nombre_);
+  EXPECT_EQ(nombre_->text(), "Peña Ruiz");
+  EXPECT_EQ(nombre_->cursorPosition(), 9);
+  EXPECT_EQ(tabla_.State(), dsEdit);
+  ASSERT_TRUE(ShowAndActivate(form_.get()));  // the window manager gives the form back its activation
+  EXPECT_EQ(nombre_->text(), "Peña Ruiz");
+  codigo_->SetFocus();
+  EXPECT_EQ(Campo("NOMBRE"), "Peña Ruiz");
+}
+
 TEST_F(KelDBEditTest, TheMainFormMakesItReadOnly) {
   principal_->soloLectura = -1;
   Mostrar(nombre_);
@@ -431,7 +451,7 @@ TEST_F(KelDBEditBaseTest, AnEditFormForAMasterTable) {
   tabla_->Open();
   auto* panel = new TPanel(form_.get(), form_.get());
   panel->SetAlign(alClient);
-  CrearCamposFromDataset(&fuente_, panel, 240);
+  CrearCamposFromDataset(&fuente_, panel, false, 240);
   QStringList captions;
   for (QObject* child : panel->children())
     if (auto* label = qobject_cast<TKelLabel*>(child)) captions << label->Caption().section(u'.', 0, 0);
@@ -439,6 +459,26 @@ TEST_F(KelDBEditBaseTest, AnEditFormForAMasterTable) {
   ASSERT_TRUE(ShowAndActivate(form_.get()));
   const QImage picture = SaveScreenshot(form_.get(), QStringLiteral("campos_ov_activo"));
   EXPECT_EQ(picture.size(), form_->size());
+  EXPECT_TRUE(HasSeveralColours(picture));
+}
+
+TEST_F(KelDBEditBaseTest, AGridFormForAMasterTable) {
+  tabla_->Open();
+  auto* panel = new TPanel(form_.get(), form_.get());
+  panel->SetAlign(alClient);
+  CrearCamposFromDataset(&fuente_, panel, true, 240);
+  auto* grid = panel->findChild<TKelDBGrid*>();
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(grid->Name(), "KelDBGrid0");
+  EXPECT_EQ(grid->Owner(), form_.get());
+  EXPECT_TRUE(grid->Options() & dgAlwaysShowEditor);
+  CrearCamposFromDataset(&fuente_, panel, true, 240);  // the grid there serves again
+  EXPECT_EQ(panel->findChildren<TKelDBGrid*>().size(), 1);
+  form_->SetBounds(0, 0, 420, 160);
+  ASSERT_TRUE(ShowAndActivate(form_.get()));
+  ASSERT_EQ(grid->Columns().Count(), 3);
+  EXPECT_EQ(grid->Columns()[2]->Title(), "Centro de actividad");
+  const QImage picture = SaveScreenshot(form_.get(), QStringLiteral("rejilla_ov_activo"));
   EXPECT_TRUE(HasSeveralColours(picture));
 }
 

@@ -3,8 +3,10 @@
 #include "guitestsupport.h"
 
 #include "framework/keldbedit.h"
+#include "framework/keldbgrid.h"
 #include "framework/vetrautilswin.h"
 #include "platform/datasource.h"
+#include "platform/dbgui/dbctrls.h"
 #include "platform/exceptions.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/memdataset.h"
@@ -204,7 +206,7 @@ TEST(CrearCamposTest, LaysOutAnEditAndALabelPerVisibleField) {
   f.table.Open();
   f.table.FieldByName("CAMPO13")->SetVisible(false);
   f.table.FieldByName("CAMPO1")->SetDisplayLabel(QStringLiteral("Razón social"));
-  const QSize extra = CrearCamposFromDataset(&f.source, f.panel, 240);
+  const QSize extra = CrearCamposFromDataset(&f.source, f.panel, false, 240);
 
   const QList<TKelDBEdit*> edits = f.Controls<TKelDBEdit>(f.panel);
   ASSERT_EQ(edits.size(), 12);
@@ -231,13 +233,13 @@ TEST(CrearCamposTest, LaysOutAnEditAndALabelPerVisibleField) {
 TEST(CrearCamposTest, PagesAndErrors) {
   CamposFixture f;
   f.table.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 10);
-  EXPECT_EQ(ErrorOf([&] { CrearCamposFromDataset(&f.source, f.panel, 240); }),
+  EXPECT_EQ(ErrorOf([&] { CrearCamposFromDataset(&f.source, f.panel, false, 240); }),
             "Solo se puede crear los campos de introducida desde un dataset abierto "
             "(VetraUtilsWin.CrearCamposFromDataset)");
   f.table.Open();
   auto* pages = new TPageControl(f.form.get(), f.panel);
   pages->SetBounds(0, 0, 100, 50);
-  const QSize extra = CrearCamposFromDataset(&f.source, pages, 240);
+  const QSize extra = CrearCamposFromDataset(&f.source, pages, false, 240);
   ASSERT_EQ(pages->PageCount(), 1);
   EXPECT_EQ(pages->Pages(0)->Caption(), "General");
   EXPECT_FALSE(pages->Pages(0)->TabVisible());
@@ -246,9 +248,53 @@ TEST(CrearCamposTest, PagesAndErrors) {
   const QRect client = pages->Pages(0)->ClientRect();
   EXPECT_EQ(extra, QSize(255 - client.width(), std::max(0, 28 - client.height())));
 
+  // A memo gets a page of its own, captioned with its label, and fills it.
+  f.table.Close();
+  f.table.FieldDefs().Add(QStringLiteral("NOTAS"), ftMemo);
+  f.table.Open();
+  f.table.FieldByName("NOTAS")->SetDisplayLabel(QStringLiteral("Observaciones"));
+  CrearCamposFromDataset(&f.source, pages, false, 240);
+  ASSERT_EQ(pages->PageCount(), 2);
+  EXPECT_EQ(pages->Pages(1)->Caption(), "Observaciones");
+  const QList<TDBMemo*> memos = f.Controls<TDBMemo>(pages->Pages(1));
+  ASSERT_EQ(memos.size(), 1);
+  EXPECT_EQ(memos[0]->Align(), alClient);
+  EXPECT_EQ(memos[0]->DataField(), "NOTAS");
+  EXPECT_EQ(f.Controls<TKelDBEdit>(pages->Pages(1)).size(), 0);
+
   auto* edit = new TEdit(f.form.get(), f.panel);
-  EXPECT_EQ(ErrorOf([&] { CrearCamposFromDataset(&f.source, edit, 240); }),
+  EXPECT_EQ(ErrorOf([&] { CrearCamposFromDataset(&f.source, edit, false, 240); }),
             "No se puede usar controles de tipo TEdit en la función GetInsWinCtl");
+}
+
+TEST(ControlDatosTest, TheDataControlAndItsField) {
+  CamposFixture f;
+  f.table.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 10);
+  f.table.FieldDefs().Add(QStringLiteral("NOTA"), ftString, 10);
+  f.table.Open();
+  f.table.Append();
+  f.table.Post();
+  auto* grid = new TKelDBGrid(f.form.get(), f.panel);
+  grid->SetAlign(alClient);
+  grid->SetDataSource(&f.source);
+  auto* edit = new TKelDBEdit(f.form.get(), f.form.get());
+  edit->SetDataSource(&f.source);
+  edit->SetDataField(QStringLiteral("NOTA"));
+  ASSERT_TRUE(ShowAndActivate(f.form.get()));
+  grid->SetFocus();
+  grid->SetSelectedIndex(1);
+  EXPECT_EQ(GetControlDatos(f.form.get()), grid);
+  EXPECT_EQ(GetCampoControl(grid), f.table.FieldByName("NOTA"));
+  ASSERT_TRUE(grid->EditorMode());
+  grid->Editor()->setFocus();  // the cell editor stands for its grid
+  EXPECT_EQ(GetControlDatos(nullptr), grid);
+  edit->SetFocus();
+  EXPECT_EQ(GetControlDatos(f.form.get()), edit);
+  EXPECT_EQ(GetCampoControl(edit), f.table.FieldByName("NOTA"));
+  EXPECT_EQ(GetCampoControl(f.panel), nullptr);
+  f.panel->SetFocus();
+  f.form->SetActiveControl(f.panel);
+  EXPECT_EQ(GetControlDatos(f.form.get()), grid);  // the panel's child that fills it
 }
 
 TEST(NombreUnicoTest, TheSmallestFreeNumber) {

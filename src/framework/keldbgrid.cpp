@@ -1,0 +1,535 @@
+#include "framework/keldbgrid.h"
+
+#include "dbservices/ibcache.h"
+#include "dbservices/keldbdataset.h"
+#include "firebird/ibcustomdataset.h"
+#include "firebird/ibdatabase.h"
+#include "framework/keldbedit.h"
+#include "framework/unitkeldlgsimpletextbox.h"
+#include "framework/unitkelformbase.h"
+#include "framework/vetrautilswin.h"
+#include "platform/classregistry.h"
+#include "platform/datasource.h"
+#include "platform/exceptions.h"
+#include "platform/gui/clipboard.h"
+#include "platform/gui/screen.h"
+
+#include <QLineEdit>
+
+namespace ov {
+
+namespace {
+
+constexpr TColor kRojo = 0xCCCCFF;
+constexpr TColor kAzul = 0xFFCCCC;
+
+// The types whose values the copy of a dataset carries.
+bool SeCopia(const TField* field) {
+  switch (field->DataType()) {
+    case ftString: case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD:
+    case ftDate: case ftTime: case ftDateTime: case ftBytes: case ftVarBytes: case ftFixedChar:
+    case ftWideString: case ftLargeint:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The dataset's controls disabled, the cursor and the record kept, while it is walked.
+class Recorrido {
+ public:
+  Recorrido(TDataSet* dataSet, bool reloj) : dataSet_(dataSet), bookmark_(dataSet->GetBookmark()), reloj_(reloj) {
+    dataSet_->DisableControls();
+    if (reloj_ && Screen()) Screen()->SetCursor(crHourGlass);
+  }
+  ~Recorrido() {
+    try {
+      dataSet_->GotoBookmark(bookmark_);
+    } catch (...) {
+    }
+    dataSet_->EnableControls();
+    if (reloj_ && Screen()) Screen()->SetCursor(crDefault);
+  }
+  Recorrido(const Recorrido&) = delete;
+  Recorrido& operator=(const Recorrido&) = delete;
+
+ private:
+  TDataSet* dataSet_;
+  TBookmark bookmark_;
+  bool reloj_;
+};
+
+}  // namespace
+
+void TKelStringCellEditor::KeyDown(int& key, TShiftState shift) {
+  if ((key == vk::Home || key == vk::End) && (shift == 0 || shift == ssCtrl) && qobject_cast<TKelDBGrid*>(Grid())) {
+    GridKeyDown(key, shift);
+    return;
+  }
+  TStringCellEditor::KeyDown(key, shift);
+}
+
+TKelDBGrid::TKelDBGrid(ComponentCore* owner, QWidget* parent)
+    : TDBGrid(owner, parent),
+      buttonEditor_(std::make_unique<TKelButtonCellEditor>(this)),
+      stringEditor_(std::make_unique<TKelStringCellEditor>(this)),
+      pickListEditor_(std::make_unique<TKelPickListCellEditor>(this)),
+      compositeEditor_(std::make_unique<TKelCompositeCellEditor>(this)),
+      dateEditor_(std::make_unique<TKelRxDBGridDateEditor>(this)),
+      compositeString_(std::make_unique<TKelStringCellEditor>(this)),
+      compositeButton_(std::make_unique<TKelButtonCellEditor>(this)) {
+  buttonEditor_->setObjectName(QStringLiteral("KelButtonEditor"));
+  stringEditor_->setObjectName(QStringLiteral("KelStringEditor"));
+  pickListEditor_->setObjectName(QStringLiteral("KelPickListEditor"));
+  compositeEditor_->setObjectName(QStringLiteral("KelButtonTextEditor"));
+  dateEditor_->setObjectName(QStringLiteral("KelRxDBGridDateEditor"));
+  compositeEditor_->AddEditor(compositeString_.get(), false, true);
+  compositeEditor_->AddEditor(compositeButton_.get(), true, false);
+  for (TCellEditor* editor : std::initializer_list<TCellEditor*>{buttonEditor_.get(), stringEditor_.get(),
+                                                                  pickListEditor_.get(), compositeEditor_.get(),
+                                                                  dateEditor_.get(), compositeString_.get(),
+                                                                  compositeButton_.get()})
+    KeepEditor(editor->Widget());
+  SetOptions(Options() | dgTabs);
+}
+
+TKelDBGrid::~TKelDBGrid() {
+  compositeButton_.reset();
+  compositeString_.reset();
+}
+
+void TKelDBGrid::SetNombreCampoRojo(const QString& name) {
+  nombreCampoRojo_ = name;
+  viewport()->update();
+}
+
+void TKelDBGrid::SetNombreCampoAzul(const QString& name) {
+  nombreCampoAzul_ = name;
+  viewport()->update();
+}
+
+TField* TKelDBGrid::CampoRel() const { return qobject_cast<TField*>(campoRel_.data()); }
+
+void TKelDBGrid::SetCampoRel(TField* field) { campoRel_ = field; }
+
+TFields* TKelDBGrid::GetFields() const {
+  TDataSet* dataSet = DataSource() ? DataSource()->DataSet() : nullptr;
+  return dataSet ? &dataSet->Fields() : nullptr;
+}
+
+int TKelDBGrid::GetFieldCount() const {
+  const TFields* fields = GetFields();
+  return fields ? fields->Count() : 0;
+}
+
+// ---- columns ----
+
+void TKelDBGrid::PrepararColumnas() {
+  if (!DataSource() || !DataSource()->DataSet()) return;
+  columnasListas_ = false;
+  struct Listas {
+    bool& flag;
+    ~Listas() { flag = true; }
+  } listas{columnasListas_};
+  TFields* fields = GetFields();
+  for (int i = 0; i < GetFieldCount(); ++i) {
+    TField* field = fields->Fields(i);
+    // A column is found by its field: hidden fields have none.
+    TColumn* column = Columns().ColumnOfField(field);
+    qint64 answer = 0;
+    if (EnviarFormPrincipal(WM_TIENE_OJEAR, field, qint64(0), &answer) && answer > 0 && column) {
+      column->SetButtonStyle(cbsEllipsis);
+      if (answer > 1) ojearFiltrado_ = true;
+    }
+    const TCampo* campo = usarCheckBox_ ? GetCampoOfField(field) : nullptr;
+    if (campo && campo->Sino() && column) {
+      column->SetButtonStyle(cbsCheckboxes);
+      column->SetCheckValues(QStringLiteral("S"), QStringLiteral("N"));
+    }
+  }
+  columnasListas_ = true;
+  LayoutChanged();
+}
+
+void TKelDBGrid::LinkActive(bool active) {
+  TDBGrid::LinkActive(active);
+  if (active) PrepararColumnas();
+}
+
+void TKelDBGrid::LayoutChanged() {
+  if (columnasListas_) TDBGrid::LayoutChanged();
+}
+
+TCellEditor* TKelDBGrid::EditorByStyle(TColumnButtonStyle style) {
+  switch (style) {
+    case cbsAuto: {
+      const TField* field = SelectedField();
+      if (field && (field->DataType() == ftDate || field->DataType() == ftDateTime)) return dateEditor_.get();
+      return stringEditor_.get();
+    }
+    case cbsEllipsis:
+      return compositeEditor_.get();
+    case cbsPickList:
+      return pickListEditor_.get();
+    case cbsButton:
+      return buttonEditor_.get();
+    default:
+      return TDBGrid::EditorByStyle(style);
+  }
+}
+
+// ---- painting ----
+
+TColor TKelDBGrid::ColorDeFila() const {
+  TDataSet* dataSet = DataSet();
+  if (!dataSet) return clNone;
+  try {
+    if (const TField* rojo = nombreCampoRojo_.isEmpty() ? nullptr : dataSet->FindField(nombreCampoRojo_))
+      return rojo->AsString() == QLatin1String("S") ? kRojo : clNone;
+    if (const TField* azul = nombreCampoAzul_.isEmpty() ? nullptr : dataSet->FindField(nombreCampoAzul_))
+      return azul->AsString() == QLatin1String("S") ? kAzul : clNone;
+  } catch (...) {
+  }
+  return clNone;
+}
+
+void TKelDBGrid::PrepareCanvas(int col, int row, TGridDrawState state) {
+  TDBGrid::PrepareCanvas(col, row, state);
+  if ((state & (gdFixed | gdSelected | gdFocused)) || (nombreCampoRojo_.isEmpty() && nombreCampoAzul_.isEmpty()))
+    return;
+  const TColor color = ColorDeFila();
+  if (color != clNone) Canvas().SetBrushColor(color);
+}
+
+// ---- focus ----
+
+bool TKelDBGrid::event(QEvent* event) {
+  const bool result = TDBGrid::event(event);
+  if (event->type() == QEvent::Show && !windowCreated_) {
+    windowCreated_ = true;
+    Guarded([this] {
+      qint64 answer = 0;
+      if (EnviarFormPrincipal(WM_SOLO_LECTURA, qint64(0), qint64(0), &answer)) soloLecturaForm_ = answer < 0;
+    });
+  }
+  return result;
+}
+
+void TKelDBGrid::DoEnter() {
+  TDBGrid::DoEnter();
+  if (soloLecturaForm_) SetReadOnly(true);
+  if ((Options() & dgEditing) && !(Options() & dgAlwaysShowEditor)) {
+    SetOptions(Options() | dgAlwaysShowEditor);
+    alwaysShowEditorAnadido_ = true;
+  }
+}
+
+void TKelDBGrid::DoExit() {
+  if (alwaysShowEditorAnadido_) {
+    alwaysShowEditorAnadido_ = false;
+    SetOptions(Options() & ~dgAlwaysShowEditor);
+  }
+  TDBGrid::DoExit();
+}
+
+// ---- moving and posting ----
+
+void TKelDBGrid::BeforeMoveSelection(int col, int row) {
+  TDBGrid::BeforeMoveSelection(col, row);
+  TDataSet* dataSet = DataSet();
+  if ((col != Col() || row != Row()) && dataSet && IsEditState(dataSet->State())) PostCampo(SelectedField());
+}
+
+void TKelDBGrid::PostCampo(TField* field) {
+  if (!field || field->property("DelayPost").toBool()) return;
+  TDataSet* dataSet = field->DataSet();
+  if (!dataSet || !IsEditState(dataSet->State())) return;
+  // The value in the editor goes in first.
+  if (field == SelectedField()) UpdateData();
+  auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet);
+  if (!ib) {
+    dataSet->Post();
+    return;
+  }
+  const bool insercionManual = ib->property("InsercionManual").toBool();
+  TIBTransaction* transaction = ib->Transaction();
+  ib->Post();
+  if (transaction && transaction->Active()) transaction->CommitRetaining();
+  if (insercionManual) ReopenDataSet(ib, true);
+}
+
+bool TKelDBGrid::GetDeltaMoveNext(bool inverse, int& deltaCol, int& deltaRow) {
+  if (!TDBGrid::GetDeltaMoveNext(inverse, deltaCol, deltaRow)) return false;
+  const int step = inverse ? -1 : 1;
+  int delta = deltaCol;
+  for (int col = Col() + delta; col >= 0 && col < ColCount(); col = Col() + delta) {
+    if (col >= FixedCols() && ColWidths(col) > 0) {
+      deltaCol = delta;
+      break;
+    }
+    delta += step;
+  }
+  return true;
+}
+
+void TKelDBGrid::DoEditButtonClick(int col, int row) {
+  TColumn* column = Columns().Items(DataColOf(col));
+  if (!column || column->ButtonStyle() != cbsEllipsis) {
+    TDBGrid::DoEditButtonClick(col, row);
+    return;
+  }
+  if (col != Col() || row != Row()) MoveTo(col, row);
+  Ojear(false);
+}
+
+void TKelDBGrid::Ojear(bool filtrado) { EnviarOjear(this, filtrado ? 1 : 0); }
+
+TField* TKelDBGrid::GetCampoOjear() const {
+  TDataSet* dataSet = DataSource() ? DataSource()->DataSet() : nullptr;
+  if (!dataSet) return nullptr;
+  if (TField* rel = CampoRel(); rel && IsPublishedProp(rel, QStringLiteral("OjearCampo"))) {
+    const QString name = rel->property("OjearCampo").toString();
+    if (TField* field = name.isEmpty() ? nullptr : dataSet->FindField(name)) return field;
+  }
+  return dataSet->FieldCount() > 0 ? dataSet->Fields().Fields(0) : nullptr;
+}
+
+bool TKelDBGrid::CampoEditable() {
+  TColumn* column = SelectedColumn();
+  TField* field = column ? column->Field() : nullptr;
+  if (ReadOnly() || !DataLink().Active() || DataLink().ReadOnly() || !column || column->ReadOnly() || !field ||
+      !field->CanModify() || (field->IsBlob() && !field->OnSetText))
+    return false;
+  DataLink().Edit();
+  return DataLink().Editing();
+}
+
+bool TKelDBGrid::CaracterValido(QChar key) const {
+  const TField* field = SelectedField();
+  return DataLink().Active() && field && field->IsValidChar(key);
+}
+
+// ---- keys ----
+
+void TKelDBGrid::KeyDown(int& key, TShiftState shift) {
+  TDataSet* dataSet = DataSet();
+  const bool editando = dataSet && IsEditState(dataSet->State());
+  switch (key) {
+    case vk::Escape:
+      if (editando) {
+        TDBGrid::KeyDown(key, shift);
+      } else if (auto* form = qobject_cast<TForm*>(ObjectOf(Owner()))) {
+        key = 0;
+        form->Close();
+      }
+      return;
+    case vk::Delete:
+      if (TField* field = SelectedField()) {
+        if (field->Lookup()) field = dataSet->FindField(field->KeyFields());
+        key = 0;
+        if (!field) return;
+        if (!editando) dataSet->Edit();
+        field->Clear();
+      }
+      return;
+    case vk::Tab:
+      if (DataLink().Editing()) PostCampo(SelectedField());
+      TDBGrid::KeyDown(key, shift);
+      return;
+    case vk::Return:
+      Enter(key, shift);
+      return;
+    case vk::Down:
+    case vk::Up:
+    case vk::Right:
+    case vk::Left:
+      if (shift == ssCtrl) {
+        if (editando) PostCampo(SelectedField());
+        const int k = key;
+        key = 0;
+        if (k == vk::Down) MoverFocoAbajo(this);
+        else if (k == vk::Up) MoverFocoArriba(this);
+        else if (k == vk::Right) MoverFocoDerecha(this);
+        else MoverFocoIzquierda(this);
+        return;
+      }
+      break;
+    case vk::End:
+      if (shift == ssCtrl && dataSet && dataSet->property("GranTabla").toBool()) {
+        key = 0;
+        MessageDlg(QStringLiteral("La tabla es demasiado grande.\rUtilice filtros y AvPág en lugar de Ctrl+Fin"),
+                   mtInformation, mbOK);
+        return;
+      }
+      break;
+    case vk::Home:
+      if (shift == 0) {
+        key = 0;
+        for (int i = 0; i < Columns().Count(); ++i) {
+          if (ColWidths(GridColOf(i)) > 0) {
+            if (i != SelectedIndex()) {
+              BeforeMoveSelection(GridColOf(i), Row());
+              SetSelectedIndex(i);
+            }
+            break;
+          }
+        }
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  TDBGrid::KeyDown(key, shift);
+}
+
+void TKelDBGrid::Enter(int& key, TShiftState shift) {
+  TDataSet* dataSet = DataSet();
+  if (CampoRel() && SelectedIndex() == 0 && dataSet && dataSet->State() != dsInsert) {
+    key = 0;
+    SeleccionarFila();
+    return;
+  }
+  if (DataLink().Editing()) PostCampo(SelectedField());
+  TField* field = SelectedField();
+  if (!field || !IsPublishedProp(field, QStringLiteral("Salto"))) {
+    key = 0;
+    return;
+  }
+  const int salto = field->property("Salto").toInt();
+  if (salto > 0) {
+    key = 0;
+    const int target = std::min(SelectedIndex() + salto - 1, Columns().Count() - 1);
+    if (target != SelectedIndex()) {
+      BeforeMoveSelection(GridColOf(target), Row());
+      SetSelectedIndex(target);
+    }
+  } else if (salto == -1) {
+    key = 0;
+    const int index = SelectedIndex();
+    int down = vk::Down;
+    TDBGrid::KeyDown(down, 0);
+    SetSelectedIndex(index - 1);
+  } else {
+    key = vk::Tab;
+    TDBGrid::KeyDown(key, shift & ~ssShift);
+  }
+}
+
+void TKelDBGrid::KeyPress(QChar& key) {
+  if (key.unicode() >= 32 && !CaracterValido(key) && key == u'.') key = u',';
+  TColumn* column = SelectedColumn();
+  if (key == u' ' && column && column->ButtonStyle() == cbsEllipsis && ojearFiltrado_) {
+    QWidget* editor = EditorMode() ? Editor() : nullptr;
+    auto* line = qobject_cast<QLineEdit*>(editor && editor->focusProxy() ? editor->focusProxy() : editor);
+    if (line && (line->text().isEmpty() || line->selectedText().size() == line->text().size())) {
+      key = QChar();
+      Ojear(true);
+      return;
+    }
+  }
+  TDBGrid::KeyPress(key);
+}
+
+// ---- services ----
+
+void TKelDBGrid::SeleccionarFila() {
+  TDataSet* dataSet = DataSet();
+  TField* seleccionado = GetCampoOjear();
+  TField* rel = CampoRel();
+  if (rel && seleccionado && !rel->ReadOnly()) {
+    TField* bloqueo = dataSet->FindField(QStringLiteral("NO_F6"));
+    if (!bloqueo) bloqueo = dataSet->FindField(QStringLiteral("S_NO_F6"));
+    if (bloqueo && bloqueo->AsString() == QLatin1String("S"))
+      throw Exception(QStringLiteral(
+          "Este elemento no puede seleccionarse, pruebe con otro o consulte con el administrador de su sistema "
+          "o con el servicio técnico"));
+    if (IsEditState(dataSet->State())) PostCampo(seleccionado);
+    TDataSet* destino = rel->DataSet();
+    try {
+      destino->Edit();
+      if (!IsEditState(destino->State())) destino->Edit();
+    } catch (...) {
+    }
+    TNotifyEvent seleccionOk;
+    if (IsPublishedEvent(rel, QStringLiteral("OnSeleccionOk"))) seleccionOk = GetNotifyEvent(rel, QStringLiteral("OnSeleccionOk"));
+    if (seleccionOk) seleccionOk(rel);
+    else rel->SetValue(seleccionado->Value());
+    PostCampo(rel);
+  }
+  auto* form = qobject_cast<TForm*>(ObjectOf(Owner()));
+  if (auto* kel = qobject_cast<TKelFormBase*>(form)) kel->Aceptar(this);
+  else if (form && form->IsModal()) form->SetModalResult(mrOk);
+  else if (form) form->Close();
+}
+
+void TKelDBGrid::RepetirValorAnterior() {
+  TDataSet* dataSet = DataSet();
+  TField* field = SelectedField();
+  if (ReadOnly() || !dataSet || dataSet->IsEmpty() || !field || field->ReadOnly()) return;
+  if (dataSet->State() == dsInsert)
+    throw Exception(QStringLiteral("No se puede repetir un dato cuando se está insertando una fila."));
+  QVariant valor;
+  bool tomado = false;
+  {
+    Recorrido recorrido(dataSet, false);
+    dataSet->Prior();
+    if (!dataSet->Bof()) {
+      valor = field->Value();
+      tomado = true;
+    }
+  }
+  if (!tomado) return;
+  if (!IsEditState(dataSet->State())) dataSet->Edit();
+  field->SetValue(valor);
+}
+
+void TKelDBGrid::CopiarAlPortapapeles() {
+  TDataSet* dataSet = DataSet();
+  if (!dataSet || dataSet->State() != dsBrowse) return;
+  QList<TField*> campos;
+  for (int i = 0; i < dataSet->FieldCount(); ++i)
+    if (TField* f = dataSet->Fields().Fields(i); f->Visible() && SeCopia(f)) campos << f;
+  QString text;
+  {
+    Recorrido recorrido(dataSet, true);
+    for (TField* f : campos) text += f->DisplayName() + u'\t';
+    text += QStringLiteral("\r\n");
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
+      for (TField* f : campos) text += f->AsString() + u'\t';
+      text += QStringLiteral("\r\n");
+    }
+  }
+  Clipboard().SetAsText(text);
+}
+
+void TKelDBGrid::EditarCeldaEnCuadroTexto() {
+  TField* field = SelectedField();
+  if (!field || !(EsCampoTexto(field) || field->IsBlob())) return;
+  if (ReadOnly()) field->SetReadOnly(true);
+  QPoint origin = viewport()->mapToGlobal(QPoint(0, 0));
+  const QRect cell = CellRect(Col(), Row());
+  origin += cell.topLeft();
+  const bool texto = EsCampoTexto(field);
+  auto* line = qobject_cast<QLineEdit*>(EditorMode() && Editor()->focusProxy() ? Editor()->focusProxy()
+                                                                               : EditorMode() ? Editor() : nullptr);
+  QString text = texto && line ? line->text() : field->AsString();
+  int selStart = texto && line ? line->cursorPosition() : 0;
+  const QString before = text;
+  if (MostrarCuadroTexto(origin.x(), origin.y(), text, texto ? field->Size() : 0, selStart, ReadOnly()) != mrOk ||
+      text == before)
+    return;
+  TDataSet* dataSet = field->DataSet();
+  if (!IsEditState(dataSet->State())) dataSet->Edit();
+  if (texto) {
+    if (line) {
+      line->setText(text);
+      line->setCursorPosition(selStart);
+    }
+    field->SetAsString(text);
+    return;
+  }
+  AsignarTextoLargo(field, text);
+}
+
+}  // namespace ov

@@ -1,0 +1,137 @@
+// The data grid of every list, lines and detail view of the framework: lookup buttons and check
+// boxes from the dictionary, row colours from two marker fields, posting when the user leaves a
+// cell, the framework's keys, the choice of a row for a selection form, and the services of
+// the shared actions (previous value, copy of the dataset, a long text in the text box).
+#pragma once
+
+#include "platform/dbgui/dbgrid.h"
+#include "platform/dbgui/dbgrideditors.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace ov {
+
+class TFields;
+
+class TKelButtonCellEditor : public TButtonCellEditor {
+  Q_OBJECT
+ public:
+  using TButtonCellEditor::TButtonCellEditor;
+};
+
+class TKelPickListCellEditor : public TPickListCellEditor {
+  Q_OBJECT
+ public:
+  using TPickListCellEditor::TPickListCellEditor;
+};
+
+class TKelCompositeCellEditor : public TCompositeCellEditor {
+  Q_OBJECT
+ public:
+  using TCompositeCellEditor::TCompositeCellEditor;
+};
+
+// Home and End, alone or with Ctrl, go to the grid (Ctrl+End meets the large-table rule there).
+class TKelStringCellEditor : public TStringCellEditor {
+  Q_OBJECT
+ public:
+  using TStringCellEditor::TStringCellEditor;
+  void KeyDown(int& key, TShiftState shift) override;
+};
+
+class TKelRxDBGridDateEditor : public TDateCellEditor {
+  Q_OBJECT
+ public:
+  using TDateCellEditor::TDateCellEditor;
+};
+
+class TKelDBGrid : public TDBGrid {
+  Q_OBJECT
+  OV_COMPONENT_PROPERTIES
+  Q_PROPERTY(QString NombreCampoRojo READ NombreCampoRojo WRITE SetNombreCampoRojo)
+  Q_PROPERTY(QString NombreCampoAzul READ NombreCampoAzul WRITE SetNombreCampoAzul)
+  Q_PROPERTY(bool UsarCheckBox READ UsarCheckBox WRITE SetUsarCheckBox)
+  Q_PROPERTY(ov::TField* CampoRel READ CampoRel WRITE SetCampoRel)
+
+ public:
+  explicit TKelDBGrid(ComponentCore* owner, QWidget* parent = nullptr);
+  ~TKelDBGrid() override;
+
+  // A row whose field of this name reads "S" is light red ($CCCCFF); it alone decides when it
+  // exists. Otherwise the blue one ($FFCCCC).
+  QString NombreCampoRojo() const { return nombreCampoRojo_; }
+  void SetNombreCampoRojo(const QString& name);
+  QString NombreCampoAzul() const { return nombreCampoAzul_; }
+  void SetNombreCampoAzul(const QString& name);
+  // The dictionary's yes/no fields as check boxes storing "S" and "N".
+  bool UsarCheckBox() const { return usarCheckBox_; }
+  void SetUsarCheckBox(bool on) { usarCheckBox_ = on; }
+  // The field that receives the chosen row (selection forms).
+  TField* CampoRel() const;
+  void SetCampoRel(TField* field);
+  bool OjearFiltrado() const { return ojearFiltrado_; }
+  bool SoloLecturaForm() const { return soloLecturaForm_; }
+  TGetCellPropsEvent OnGetSelectedProps;
+
+  // Asks the main form which fields have a lookup and sets the columns' buttons.
+  virtual void PrepararColumnas();
+  // The field whose value a selection hands over: CampoRel's OjearCampo, else the first field.
+  virtual TField* GetCampoOjear() const;
+  // The selected cell can be edited now (the link is put into edit mode).
+  virtual bool CampoEditable();
+  virtual bool CaracterValido(QChar key) const;
+  // Posts the field's dataset (and commits a database dataset) unless the field delays it.
+  virtual void PostCampo(TField* field);
+  // The dataset's fields (null without a dataset) and their count.
+  virtual TFields* GetFields() const;
+  virtual int GetFieldCount() const;
+  // Asks the main form for the lookup of the selected field (filtered by the typed text).
+  virtual void Ojear(bool filtrado);
+
+  // Services of the shared actions.
+  void RepetirValorAnterior();
+  void CopiarAlPortapapeles();
+  void EditarCeldaEnCuadroTexto();
+  // The chosen row goes into CampoRel and the owner form ends the selection.
+  void SeleccionarFila();
+
+ protected:
+  bool event(QEvent* event) override;
+  void DoEnter() override;
+  void DoExit() override;
+  void KeyDown(int& key, TShiftState shift) override;
+  void KeyPress(QChar& key) override;
+  void BeforeMoveSelection(int col, int row) override;
+  void DoEditButtonClick(int col, int row) override;
+  bool GetDeltaMoveNext(bool inverse, int& deltaCol, int& deltaRow) override;
+  TCellEditor* EditorByStyle(TColumnButtonStyle style) override;
+  void LinkActive(bool active) override;
+  void LayoutChanged() override;
+  void PrepareCanvas(int col, int row, TGridDrawState state) override;
+
+ private:
+  void Enter(int& key, TShiftState shift);
+  TColor ColorDeFila() const;
+
+  QString nombreCampoRojo_;
+  QString nombreCampoAzul_;
+  bool ojearFiltrado_ = false;
+  bool usarCheckBox_ = false;
+  bool soloLecturaForm_ = false;
+  bool columnasListas_ = true;
+  QPointer<QObject> campoRel_;
+  bool alwaysShowEditorAnadido_ = false;
+  bool windowCreated_ = false;
+  std::unique_ptr<TKelButtonCellEditor> buttonEditor_;
+  std::unique_ptr<TKelStringCellEditor> stringEditor_;
+  std::unique_ptr<TKelPickListCellEditor> pickListEditor_;
+  std::unique_ptr<TKelCompositeCellEditor> compositeEditor_;
+  std::unique_ptr<TKelRxDBGridDateEditor> dateEditor_;
+  // The composite's parts, freed before it.
+  std::unique_ptr<TKelStringCellEditor> compositeString_;
+  std::unique_ptr<TKelButtonCellEditor> compositeButton_;
+};
+
+}  // namespace ov

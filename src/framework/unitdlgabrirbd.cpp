@@ -1,0 +1,116 @@
+#include "framework/unitdlgabrirbd.h"
+
+#include "datasets/kelmemorytable.h"
+#include "firebird/ibdatabase.h"
+#include "framework/keldbedit.h"
+#include "platform/apphooks.h"
+#include "platform/datasource.h"
+#include "platform/exceptions.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/stdctrls.h"
+
+#include <memory>
+
+namespace ov {
+
+namespace {
+
+struct Campo {
+  const char* nombre;
+  int tamano;
+  int ancho;
+};
+const Campo kCampos[] = {{"Connection", 254, 347}, {"Usuario", 60, 185}, {"Grupo", 60, 185}, {"Clave", 60, 185}};
+
+}  // namespace
+
+void TDlgAbrirBD::CreateComponents() {
+  TDlgInput::CreateComponents();
+  Nombrar("DlgAbrirBD");
+  SetCaption(QStringLiteral("DlgAbrirBD"));
+  SetBounds(Left(), Top(), 492, 302);
+  SetPosition(poScreenCenter);
+  OnShow = [this](QObject* sender) { KelFormBaseShow(sender); };
+  OnAbrirDatasets = nullptr;  // AbrirBaseDeDatos fills the table
+  PanelTop->SetHeight(1);
+  PanelLeft->SetWidth(1);
+  PanelRight->SetWidth(1);
+  BtnAceptar->SetModalResult(mrOk);
+  BtnCancelar->SetModalResult(mrCancel);
+  MemoMsg->SetTabStop(false);
+
+  TKelDBEdit** edits[] = {&KelDBEdit1, &KelDBEdit2, &KelDBEdit3, &KelDBEdit4};
+  int top = 8;
+  for (int i = 0; i < 4; ++i) {
+    const Campo& c = kCampos[i];
+    MTCab->FieldDefs().Add(QString::fromLatin1(c.nombre), ftString, c.tamano);
+    auto* edit = new TKelDBEdit(this, PanelCenter);
+    edit->SetName(QStringLiteral("KelDBEdit%1").arg(i + 1));
+    edit->SetBounds(129, top, c.ancho, 21);
+    edit->SetTabOrder(i);
+    edit->SetDataSource(DSCab);
+    edit->SetDataField(QString::fromLatin1(c.nombre));
+    auto* label = new TKelLabel(this, PanelCenter);
+    label->SetName(QStringLiteral("KelLabel%1").arg(i + 1));
+    label->SetKelDBEdit(edit);
+    label->SetDBEditCaption(QStringLiteral("FieldName"));
+    *edits[i] = edit;
+    top += 28;
+  }
+  KelDBEdit4->SetPasswordChar(u'*');
+}
+
+void TDlgAbrirBD::KelFormBaseShow(QObject*) { SetActiveControl(KelDBEdit1); }
+
+namespace {
+
+// Connects with the values and disconnects at once; the error's text when it fails.
+QString ProbarConexion(TIBDatabase& database, const QString& conexion, const QString& usuario, const QString& grupo,
+                       const QString& clave) {
+  try {
+    database.SetLoginPrompt(false);
+    database.SetDatabaseName(conexion);
+    database.Params().Clear();
+    database.Params().SetValues(QStringLiteral("user_name"), usuario);
+    if (!grupo.isEmpty()) database.Params().SetValues(QStringLiteral("sql_role_name"), grupo);
+    database.Params().SetValues(QStringLiteral("password"), clave);
+    database.SetConnected(true);
+    database.SetConnected(false);
+    return {};
+  } catch (...) {
+    return ExceptionMessage(std::current_exception());
+  }
+}
+
+}  // namespace
+
+bool AbrirBaseDeDatos(QString& Conexion, QString& Usuario, QString& Grupo, QString& Clave) {
+  TIBDatabase database;
+  for (;;) {
+    QString mensaje;
+    if (IsCtrlPressed()) {
+      mensaje = QStringLiteral("Se ha presionado la tecla <Ctrl>. Mostrar dialogo para meter los credenciales.");
+    } else if (!Conexion.isEmpty() && !Usuario.isEmpty() && !Clave.isEmpty()) {
+      const QString error = ProbarConexion(database, Conexion, Usuario, Grupo, Clave);
+      if (error.isNull()) return true;
+      mensaje = QStringLiteral("Error al abrir la base de datos.\r\n") + error;
+    } else {
+      mensaje = QStringLiteral("Faltan datos obligatorios para acceder a la base de datos.");
+    }
+    std::unique_ptr<TDlgAbrirBD> dlg(CreateDesigned<TDlgAbrirBD>(nullptr));
+    dlg->MemoMsg->SetText(mensaje);
+    TKelMemoryTable* tabla = dlg->MTCab;
+    tabla->Open();
+    tabla->FieldByName(QStringLiteral("Connection"))->SetDisplayLabel(QStringLiteral("Conexión"));
+    dlg->KelDBEdit1->ActualizarLabelCaptions();
+    tabla->Insert();
+    const QString* valores[] = {&Conexion, &Usuario, &Grupo, &Clave};
+    for (int i = 0; i < 4; ++i) tabla->Fields().Fields(i)->SetAsString(*valores[i]);
+    tabla->Post();
+    if (dlg->ShowModal() == mrCancel) return false;
+    QString* salida[] = {&Conexion, &Usuario, &Grupo, &Clave};
+    for (int i = 0; i < 4; ++i) *salida[i] = tabla->Fields().Fields(i)->AsString();
+  }
+}
+
+}  // namespace ov

@@ -1,0 +1,35 @@
+// The database credentials: an attach is tried with the given connection, user, role and
+// password, and the dialog lets the user correct them until it works or is cancelled.
+#pragma once
+
+#include "framework/unitdlginput.h"
+
+namespace ov {
+
+class TKelDBEdit;
+
+class TDlgAbrirBD : public TDlgInput {
+  Q_OBJECT
+  OV_COMPONENT_PROPERTIES
+
+ public:
+  using TDlgInput::TDlgInput;
+
+  TKelDBEdit* KelDBEdit1 = nullptr;  // connection
+  TKelDBEdit* KelDBEdit2 = nullptr;  // user
+  TKelDBEdit* KelDBEdit3 = nullptr;  // role
+  TKelDBEdit* KelDBEdit4 = nullptr;  // password, hidden
+
+  // The connection edit takes the focus.
+  void KelFormBaseShow(QObject* Sender);
+
+ protected:
+  void CreateComponents() override;
+};
+
+// True when the database was attached (and detached again) with the final values, which the
+// arguments receive; false when the user cancelled (the arguments hold the last attempt). The
+// dialog shows when Ctrl is held, data are missing or the attach fails.
+bool AbrirBaseDeDatos(QString& Conexion, QString& Usuario, QString& Grupo, QString& Clave);
+
+}  // namespace ov

@@ -1,0 +1,41 @@
+#include "framework/unitdlgmensajes.h"
+
+#include "platform/gui/extctrls.h"
+#include "platform/gui/screen.h"
+#include "platform/gui/stdctrls.h"
+
+namespace ov {
+
+namespace {
+constexpr int kMaxLineas = 100;
+}  // namespace
+
+void TDlgMensajes::CreateComponents() {
+  TDlgInput::CreateComponents();
+  Nombrar("DlgMensajes");
+  SetCaption(QStringLiteral("Mensajes"));
+  SetBorderStyle(bsSizeable);
+  SetHeight(131);
+  PanelBottom->SetVisible(false);
+  MemoMsg->SetAlign(alClient);
+}
+
+void TDlgMensajes::FormCreate(QObject* Sender) {
+  TDlgInput::FormCreate(Sender);
+  SetLeft(0);
+  SetHeight(130);
+  if (TScreen* screen = Screen()) SetTop(screen->DesktopRect().height() - Height() - 100);
+}
+
+void TDlgMensajes::FormClose(QObject* Sender, TCloseAction& Action) {
+  TDlgInput::FormClose(Sender, Action);
+  Action = caHide;
+}
+
+void TDlgMensajes::AddMensaje(const QString& Texto) {
+  TMemoLines& lines = MemoMsg->Lines();
+  while (lines.Count() > kMaxLineas) lines.Delete(0);
+  lines.Add(Texto);
+}
+
+}  // namespace ov

@@ -1,0 +1,350 @@
+// The framework's data grid on a shown form over a memory table: lookup buttons asked of the
+// main form, row colours from marker fields, posting when a cell is left, the Enter jump rule,
+// the keys that leave the grid, the large-table rule and the services of the shared actions.
+#include "guitestsupport.h"
+#include "errorof.h"
+#include "testscopes.h"
+
+#include "datasets/kelibtable.h"
+#include "datasets/kelmemorytable.h"
+#include "dbservices/keldb.h"
+#include "firebird/ibdatabase.h"
+#include "frameworktest.h"
+#include "framework/keldbgrid.h"
+#include "framework/unitkelformbase.h"
+#include "platform/apphooks.h"
+#include "platform/datasource.h"
+#include "platform/gui/clipboard.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/messages.h"
+#include "platform/gui/stdctrls.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ov::test {
+
+// A memory table of the dictionary's field classes that publishes GranTabla.
+class TTablaRejilla : public TKelMemoryTable {
+  Q_OBJECT
+  Q_PROPERTY(bool GranTabla MEMBER GranTabla)
+
+ public:
+  using TKelMemoryTable::TKelMemoryTable;
+  bool GranTabla = false;
+};
+
+// The main form: a lookup for the fields named in conOjear; records the lookups asked.
+class TPrincipalRejilla : public TForm {
+  Q_OBJECT
+
+ public:
+  using TForm::TForm;
+  QStringList conOjear;
+  QList<std::pair<QObject*, qint64>> ojear;
+
+ protected:
+  void HandleMessage(TMessage& message) override {
+    if (message.Msg == WM_TIENE_OJEAR) {
+      auto* field = qobject_cast<TField*>(message.WParam.Object());
+      message.Result = field && conOjear.contains(field->FieldName()) ? 1 : 0;
+    } else if (message.Msg == WM_OJEAR) {
+      ojear << std::pair{message.WParam.Object(), message.LParam.Int()};
+    } else {
+      TForm::HandleMessage(message);
+    }
+  }
+};
+
+namespace {
+
+using namespace ov::testing;
+
+class KelDBGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    principal_ = Application()->CreateForm<TPrincipalRejilla>();
+    principal_->conOjear = {"NOMBRE"};
+    tabla_.FieldDefs().Add(QStringLiteral("CODIGO"), ftInteger);
+    tabla_.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 20);
+    tabla_.FieldDefs().Add(QStringLiteral("NOTA"), ftString, 10);
+    tabla_.FieldDefs().Add(QStringLiteral("ROJO"), ftString, 1);
+    tabla_.FieldDefs().Add(QStringLiteral("AZUL"), ftString, 1);
+    tabla_.Open();
+    tabla_.AppendRecord({1, "Peña", "a", "S", "S"});
+    tabla_.AppendRecord({2, "Ibáñez", "b", "N", "S"});
+    tabla_.AppendRecord({3, "Muñoz", "c", "N", "N"});
+    tabla_.First();
+    fuente_.SetDataSet(&tabla_);
+    form_.reset(CreateDesigned<TForm>(nullptr));
+    form_->SetBounds(0, 0, 560, 200);
+    grid_ = new TKelDBGrid(form_.get(), form_.get());
+    grid_->SetBounds(10, 10, 500, 120);
+    grid_->SetDataSource(&fuente_);
+    debajo_ = new TEdit(form_.get(), form_.get());
+    debajo_->SetBounds(10, 150, 100, 20);
+  }
+  void TearDown() override {
+    form_.reset();
+    delete principal_;
+  }
+  void Mostrar() {
+    ASSERT_TRUE(ShowAndActivate(form_.get()));
+    grid_->SetFocus();
+    ProcessPosted();
+  }
+  QString Campo(const char* name) const { return tabla_.FieldByName(name)->AsString(); }
+  // The colour in the middle of a data cell.
+  QColor Color(int col, int row) {
+    const QImage image = grid_->viewport()->grab().toImage();
+    return image.pixelColor(grid_->CellRect(col, row).topLeft() + QPoint(4, 3));
+  }
+
+  TPrincipalRejilla* principal_ = nullptr;
+  TTablaRejilla tabla_;
+  TDataSource fuente_;
+  std::unique_ptr<TForm> form_;
+  TKelDBGrid* grid_ = nullptr;
+  TEdit* debajo_ = nullptr;
+};
+
+TEST_F(KelDBGridTest, ALookupColumnShowsAnEllipsisThatAsksTheMainForm) {
+  Mostrar();
+  ASSERT_EQ(grid_->Columns().Count(), 5);
+  EXPECT_EQ(grid_->Columns()[0]->ButtonStyle(), cbsAuto);
+  EXPECT_EQ(grid_->Columns()[1]->ButtonStyle(), cbsEllipsis);
+  grid_->SetSelectedIndex(1);
+  ASSERT_TRUE(grid_->EditorMode());  // entering the grid shows the editor
+  EXPECT_EQ(grid_->Editor()->objectName(), "KelButtonTextEditor");
+  TKelButtonCellEditor* button = nullptr;
+  for (auto* b : grid_->Editor()->findChildren<TKelButtonCellEditor*>()) button = b;
+  ASSERT_TRUE(button);
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_EQ(principal_->ojear.size(), 1);
+  EXPECT_EQ(principal_->ojear[0], (std::pair<QObject*, qint64>{grid_, 0}));
+
+  grid_->SetSelectedIndex(0);
+  EXPECT_EQ(grid_->Editor()->objectName(), "KelStringEditor");
+  debajo_->SetFocus();  // leaving takes back the option entering added
+  EXPECT_FALSE(grid_->Options() & dgAlwaysShowEditor);
+}
+
+TEST_F(KelDBGridTest, RowColoursFromTheMarkerFields) {
+  struct Caso {
+    const char* rojo;
+    const char* azul;
+    QColor fila1, fila2, fila3;
+  };
+  const QColor rojo(0xFF, 0xCC, 0xCC), azul(0xCC, 0xCC, 0xFF), blanco(Qt::white);
+  const Caso casos[] = {
+      {"ROJO", "AZUL", rojo, blanco, blanco},  // the red field alone decides when it exists
+      {"", "AZUL", azul, azul, blanco},
+      {"NO_EXISTE", "AZUL", azul, azul, blanco},
+      {"", "", blanco, blanco, blanco},
+  };
+  Mostrar();
+  grid_->SetSelectedIndex(2);
+  debajo_->SetFocus();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.rojo) + "/" + c.azul);
+    grid_->SetNombreCampoRojo(c.rojo);
+    grid_->SetNombreCampoAzul(c.azul);
+    EXPECT_EQ(Color(1, 1), c.fila1);
+    EXPECT_EQ(Color(1, 2), c.fila2);
+    EXPECT_EQ(Color(1, 3), c.fila3);
+  }
+  // The focused cell keeps its colour.
+  grid_->SetNombreCampoRojo("ROJO");
+  grid_->SetFocus();
+  EXPECT_NE(Color(grid_->Col(), 1), rojo);
+  const QImage picture = SaveScreenshot(form_.get(), QStringLiteral("keldbgrid"));
+  EXPECT_TRUE(HasSeveralColours(picture));
+}
+
+TEST_F(KelDBGridTest, LeavingACellPostsUnlessTheFieldDelays) {
+  Mostrar();
+  grid_->SetSelectedIndex(2);
+  KeysTo(form_.get(), "x");
+  EXPECT_EQ(tabla_.State(), dsEdit);
+  KeyTo(form_.get(), Qt::Key_Tab);
+  EXPECT_EQ(tabla_.State(), dsBrowse);
+  EXPECT_EQ(Campo("NOTA"), "ax");  // the editor shows the cell's text: typing goes after it
+
+  tabla_.FieldByName("NOTA")->setProperty("DelayPost", true);
+  grid_->SetSelectedIndex(2);
+  KeysTo(form_.get(), "y");
+  KeyTo(form_.get(), Qt::Key_Tab);
+  EXPECT_EQ(tabla_.State(), dsEdit);
+  EXPECT_EQ(Campo("NOTA"), "axy");
+  tabla_.Cancel();
+}
+
+TEST_F(KelDBGridTest, EnterFollowsTheFieldsJump) {
+  struct Caso {
+    const char* nombre;
+    int salto;
+    int desde;
+    int columna;  // selected afterwards
+    int codigo;   // current record afterwards
+  };
+  const Caso casos[] = {
+      {"1 keeps the column", 1, 1, 1, 1},
+      {"2 moves to the next one", 2, 1, 2, 1},
+      {"3 moves two", 3, 1, 3, 1},
+      {"never beyond the last", 9, 2, 4, 1},
+      {"-1: next row, one column left", -1, 2, 1, 2},
+      {"0 works as Tab", 0, 1, 2, 1},
+  };
+  Mostrar();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    tabla_.First();
+    for (int i = 0; i < tabla_.FieldCount(); ++i) tabla_.Fields().Fields(i)->setProperty("Salto", c.salto);
+    grid_->SetSelectedIndex(c.desde);
+    KeyTo(form_.get(), Qt::Key_Return);
+    EXPECT_EQ(grid_->SelectedIndex(), c.columna);
+    EXPECT_EQ(tabla_.FieldByName("CODIGO")->AsInteger(), c.codigo);
+  }
+}
+
+TEST_F(KelDBGridTest, MultiSelectKeepsTheOrderOfTheClicks) {
+  grid_->SetOptions(grid_->Options() | dgMultiSelect);
+  Mostrar();
+  for (int row : {3, 1}) {
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, Qt::ControlModifier, grid_->CellRect(1, row).center());
+  }
+  ASSERT_EQ(grid_->SelectedRows().Count(), 2);
+  QList<int> codigos;
+  for (int i = 0; i < grid_->SelectedRows().Count(); ++i) {
+    tabla_.GotoBookmark(grid_->SelectedRows().Items(i));
+    codigos << tabla_.FieldByName("CODIGO")->AsInteger();
+  }
+  EXPECT_EQ(codigos, QList<int>({3, 1}));
+}
+
+TEST_F(KelDBGridTest, TabSkipsColumnsOfNoWidth) {
+  Mostrar();
+  grid_->SetColWidths(grid_->GridColOf(2), 0);
+  grid_->SetSelectedIndex(1);
+  KeyTo(form_.get(), Qt::Key_Tab);
+  EXPECT_EQ(grid_->SelectedIndex(), 3);
+  KeyTo(form_.get(), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(grid_->SelectedIndex(), 1);
+  grid_->SetColWidths(grid_->GridColOf(0), 0);
+  KeyTo(form_.get(), Qt::Key_Home);  // the first column with a width
+  EXPECT_EQ(grid_->SelectedIndex(), 1);
+}
+
+TEST_F(KelDBGridTest, KeysThatLeaveOrCloseOrClear) {
+  Mostrar();
+  grid_->SetSelectedIndex(2);
+  KeysTo(form_.get(), "z");
+  KeyTo(form_.get(), Qt::Key_Down, Qt::ControlModifier);  // posts, then leaves downwards
+  EXPECT_EQ(QApplication::focusWidget(), debajo_);
+  EXPECT_EQ(Campo("NOTA"), "az");
+  EXPECT_EQ(tabla_.State(), dsBrowse);
+
+  grid_->SetFocus();
+  grid_->SetOptions(grid_->Options() & ~dgAlwaysShowEditor);
+  grid_->HideEditor();
+  KeyTo(form_.get(), Qt::Key_Delete);
+  EXPECT_EQ(tabla_.State(), dsEdit);
+  EXPECT_TRUE(tabla_.FieldByName("NOTA")->IsNull());
+  KeyTo(form_.get(), Qt::Key_Escape);  // cancels the edit
+  EXPECT_EQ(Campo("NOTA"), "az");
+  KeyTo(form_.get(), Qt::Key_Home);
+  EXPECT_EQ(grid_->SelectedIndex(), 0);
+  KeyTo(form_.get(), Qt::Key_Escape);  // nothing edited: closes the form
+  EXPECT_FALSE(form_->isVisible());
+}
+
+TEST_F(KelDBGridTest, CtrlEndOnALargeTableOnlyInforms) {
+  AppHooksScope scope;
+  QStringList mensajes;
+  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons buttons, int) {
+    mensajes << msg;
+    EXPECT_EQ(buttons, TMsgDlgButtons(mbOK));
+    return mrOk;
+  };
+  Mostrar();
+  tabla_.GranTabla = true;
+  KeyTo(form_.get(), Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(mensajes, QStringList{"La tabla es demasiado grande.\rUtilice filtros y AvPág en lugar de Ctrl+Fin"});
+  EXPECT_EQ(tabla_.FieldByName("CODIGO")->AsInteger(), 1);
+  tabla_.GranTabla = false;
+  KeyTo(form_.get(), Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(tabla_.FieldByName("CODIGO")->AsInteger(), 3);
+  EXPECT_EQ(mensajes.size(), 1);
+}
+
+TEST_F(KelDBGridTest, RepeatsThePreviousValueAndCopiesTheDataset) {
+  Mostrar();
+  tabla_.Next();
+  grid_->SetSelectedIndex(1);
+  grid_->RepetirValorAnterior();
+  EXPECT_EQ(Campo("NOMBRE"), "Peña");
+  EXPECT_EQ(tabla_.FieldByName("CODIGO")->AsInteger(), 2);
+  tabla_.Post();
+  tabla_.Insert();
+  EXPECT_EQ(ErrorOf([&] { grid_->RepetirValorAnterior(); }),
+            "No se puede repetir un dato cuando se está insertando una fila.");
+  tabla_.Cancel();
+
+  tabla_.FieldByName("AZUL")->SetVisible(false);
+  tabla_.Last();
+  grid_->CopiarAlPortapapeles();
+  EXPECT_EQ(Clipboard().AsText(),
+            "CODIGO\tNOMBRE\tNOTA\tROJO\t\r\n1\tPeña\ta\tS\t\r\n2\tPeña\tb\tN\t\r\n3\tMuñoz\tc\tN\t\r\n");
+  EXPECT_EQ(tabla_.FieldByName("CODIGO")->AsInteger(), 3);
+}
+
+// On the demo database: a dictionary yes/no column as a check box storing "S" and "N", posted
+// when the user leaves the row.
+class KelDBGridBaseTest : public DemoSuite {};
+
+TEST_F(KelDBGridBaseTest, AYesNoColumnIsACheckBox) {
+  Exec({"create table PRUEBA_SINO (ID integer not null primary key, NOMBRE varchar(20), ACTIVO SINO)"});
+  Exec({"insert into PRUEBA_SINO values (1, 'uno', 'S')", "insert into PRUEBA_SINO values (2, 'dos', 'N')",
+        "execute procedure Z_GEN_DICCIONARIO"});
+  auto kelDB = std::make_unique<TKelDB>(database_->Path(), database_->User(), QString(), database_->Password());
+  TKelIBTable tabla;
+  tabla.SetDatabase(kelDB->Connection());
+  tabla.SetTransaction(kelDB->RWTransaction());
+  tabla.SetTableName(QStringLiteral("PRUEBA_SINO"));
+  tabla.SetIndexFieldNames(QStringLiteral("ID"));
+  TDataSource fuente;
+  fuente.SetDataSet(&tabla);
+  std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+  form->SetBounds(0, 0, 400, 150);
+  auto* grid = new TKelDBGrid(form.get(), form.get());
+  grid->SetBounds(10, 10, 380, 120);
+  grid->SetUsarCheckBox(true);
+  grid->SetDataSource(&fuente);
+  tabla.Open();
+  ASSERT_TRUE(ShowAndActivate(form.get()));
+  TColumn* activo = grid->Columns().ColumnOfField(tabla.FieldByName("ACTIVO"));
+  ASSERT_TRUE(activo);
+  EXPECT_EQ(activo->ButtonStyle(), cbsCheckboxes);
+  EXPECT_EQ(grid->Columns().ColumnOfField(tabla.FieldByName("NOMBRE"))->ButtonStyle(), cbsAuto);
+  grid->SetFocus();
+  grid->SetSelectedIndex(grid->Columns().IndexOf(activo));
+  KeyTo(form.get(), Qt::Key_Space);
+  EXPECT_EQ(tabla.FieldByName("ACTIVO")->AsString(), "N");
+  KeyTo(form.get(), Qt::Key_Down);  // leaving the row posts and commits
+  EXPECT_EQ(Scalar("select ACTIVO from PRUEBA_SINO where ID = 1").toString(), "N");
+  KeyTo(form.get(), Qt::Key_Space);
+  KeyTo(form.get(), Qt::Key_Up);
+  EXPECT_EQ(Scalar("select ACTIVO from PRUEBA_SINO where ID = 2").toString(), "S");
+  form.reset();
+  tabla.Close();
+}
+
+}  // namespace
+}  // namespace ov::test
+
+#include "keldbgrid_test.moc"
