@@ -13,6 +13,7 @@
 #include "firebird/ibsql.h"
 #include "foundation/trace.h"
 #include "framework/kelactions.h"
+#include "framework/keldbgrid.h"
 #include "framework/kelappmenus.h"
 #include "framework/unitdm.h"
 #include "framework/vetrautilswin.h"
@@ -90,7 +91,7 @@ TPageControl* Paginas(ComponentCore* owner, TPanel* panel, const QString& name, 
 }
 
 TDBGrid* Rejilla(ComponentCore* owner, QWidget* parent, const QString& name, TDataSource* source) {
-  auto* grid = new TDBGrid(owner, parent);
+  auto* grid = new TKelDBGrid(owner, parent);
   grid->SetName(name);
   grid->SetAlign(alClient);
   grid->SetDataSource(source);
@@ -642,7 +643,7 @@ void TFormCabLinDet::CrearCamposFromDS(TDataSource* DataSource, QWidget* Contene
   // Controls made after the first layout (a level opened by its timer) lay the frame out again.
   interfazPendiente_ = true;
   if (!EnRejilla) {
-    const QSize extra = CrearCamposFromDataset(DataSource, Contenedor, 240);
+    const QSize extra = CrearCamposFromDataset(DataSource, Contenedor, false, 240);
     AnchoExtra = std::max(0, extra.width());
     AltoExtra = std::max(0, extra.height());
     return;
