@@ -124,6 +124,7 @@ void TFormPrincipal::CreateComponents() {
   archivoN2_->SetVisible(false);
   TMenuItem* salir = Entrada(archivo1_, QStringLiteral("Salir1"), QStringLiteral("Salir"));
   salir->SetHint(QStringLiteral("Salir"));
+  salir->OnClick = [this](QObject* sender) { Salir1Click(sender); };
 
   TMenuItem* configuracion = Entrada(raiz, QStringLiteral("Configuracion1"), QStringLiteral("&Configuración"));
   configuracion->SetGroupIndex(4);
@@ -182,7 +183,7 @@ void TFormPrincipal::CreateComponents() {
                            {"ToolButton2", "&Diccionario de datos", 2, "DicDatos1"},
                            {"ToolButton3", "&Plantillas de formularios", 0, "Plantillasdeformularios1"},
                            {"ToolButton4", "", -1, nullptr},
-                           {"ToolButton5", "&Consultas", 3, nullptr}};
+                           {"ToolButton5", "&Consultas", 3, "Consultas1"}};
   int left = 0;
   for (const Boton& b : botones) {
     auto* boton = new TToolButton(this, toolBar1_);
@@ -272,6 +273,12 @@ QString TFormPrincipal::TextoAcercaDe() const {
   }
   return QStringLiteral("Versión: %1\r\n\r\nBase de datos: %2 versión %3\r\n%4")
       .arg(GetFileVersion(ParamStr0()), tipo, version, aviso);
+}
+
+void TFormPrincipal::Salir1Click(QObject*) {
+  Close();
+  if (TDMPrincipal* dm = DMPrincipal(); dm && dm->Accion(QStringLiteral("Salir")))
+    dm->EjecutarAccion(dm->Accion(QStringLiteral("Salir")));
 }
 
 void TFormPrincipal::AcercaDe1Click(QObject*) { MessageDlg(TextoAcercaDe(), mtInformation, mbOK); }
