@@ -51,8 +51,14 @@ function(ov_add_test_suite folder)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE ${T_DEPS} ${T_SUPPORT} GTest::gtest GTest::gmock)
   add_test(NAME ${folder} COMMAND ${target} --gtest_brief=1)
+  set(environment "QT_QPA_PLATFORM=offscreen;OV_DB_DIR=${PROJECT_SOURCE_DIR}/db;OV_TEST_ARTIFACTS=${PROJECT_BINARY_DIR}/test-artifacts")
+  if(OV_SANITIZE)
+    # Thread-local data is not scanned: the leak checker's walk over glibc's dynamic TLS
+    # crashes on threads the Firebird client leaves behind.
+    list(APPEND environment "LSAN_OPTIONS=use_tls=0:suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
+  endif()
   set_tests_properties(${folder} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OV_DB_DIR=${PROJECT_SOURCE_DIR}/db;OV_TEST_ARTIFACTS=${PROJECT_BINARY_DIR}/test-artifacts"
+    ENVIRONMENT "${environment}"
     FIXTURES_REQUIRED machine_firebird
     TIMEOUT 900)
 endfunction()

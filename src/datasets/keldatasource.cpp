@@ -155,34 +155,45 @@ QString ExpresionSinMayusculas(const QString& Columna, const TField* Field) {
   return Columna;
 }
 
+// Whether only blanks, then GROUP BY, ORDER BY or the end of the statement follow.
+bool TerminaCondicion(QStringView Resto) {
+  qsizetype i = 0;
+  while (i < Resto.size() && Resto[i].isSpace()) ++i;
+  return i == Resto.size() || FindClause(Resto, u"GROUP BY").Start == i || FindClause(Resto, u"ORDER BY").Start == i;
+}
+
+// Whether the parentheses from Abre are a block of the filters ending at Cierre: "((", groups
+// "(...)" joined by " AND ", "))", and nothing after it in the condition.
+bool EsBloque(const QString& Sentencia, qsizetype Abre, qsizetype Cierre) {
+  if (ClosingParenthesis(Sentencia, Abre + 1) != Cierre - 1 || !TerminaCondicion(QStringView(Sentencia).mid(Cierre + 1))) {
+    return false;
+  }
+  qsizetype grupo = Abre + 2;
+  for (;;) {
+    const qsizetype fin = ClosingParenthesis(Sentencia, grupo);
+    if (fin < 0) return false;
+    if (fin == Cierre - 2) return true;
+    if (Sentencia.mid(fin + 1, 6) != u" AND (") return false;
+    grupo = fin + 6;
+  }
+}
+
 // The block of the filters in a statement: the keyword before it ("WHERE" or "AND"), from the
-// blank before the keyword to the blank after the block; not found when there is none.
+// blank before the keyword to the blank after the block; not found when there is none. A
+// condition of the statement's own that starts with "(((" is not taken for it.
 TSqlClause BloqueFiltros(const QString& Sentencia) {
   const TSqlClause where = FindClause(Sentencia, u"WHERE");
   if (!where.Found()) return {};
   TSqlClause palabra = where;
   for (;;) {
     const qsizetype abre = palabra.End + 1;
-    if (Sentencia.mid(palabra.End, 4) == u" (((") {
-      // The block ends where its first parenthesis closes; only literals and quoted names can
-      // hold a parenthesis inside it.
-      int nivel = 0;
-      for (qsizetype i = abre; i < Sentencia.size(); ++i) {
-        const QChar c = Sentencia[i];
-        if (c == u'\'' || c == u'"') {
-          i = Sentencia.indexOf(c, i + 1);
-          if (i < 0) return {};
-        } else if (c == u'(') {
-          ++nivel;
-        } else if (c == u')' && --nivel == 0) {
-          qsizetype inicio = palabra.Start;
-          if (inicio > 0 && Sentencia[inicio - 1] == u' ') --inicio;
-          qsizetype fin = i + 1;
-          if (fin < Sentencia.size() && Sentencia[fin] == u' ') ++fin;
-          return {inicio, fin};
-        }
-      }
-      return {};
+    const qsizetype cierre = Sentencia.mid(palabra.End, 4) == u" (((" ? ClosingParenthesis(Sentencia, abre) : -1;
+    if (cierre >= 0 && EsBloque(Sentencia, abre, cierre)) {
+      qsizetype inicio = palabra.Start;
+      if (inicio > 0 && Sentencia[inicio - 1] == u' ') --inicio;
+      qsizetype fin = cierre + 1;
+      if (fin < Sentencia.size() && Sentencia[fin] == u' ') ++fin;
+      return {inicio, fin};
     }
     const TSqlClause siguiente = FindClause(QStringView(Sentencia).mid(palabra.End), u"AND");
     if (!siguiente.Found()) return {};
@@ -372,7 +383,12 @@ QString TKelDataSource::ReemplazarWhere(const QString& Sentencia, const QString&
     sentencia.remove(bloque.Start, bloque.End - bloque.Start);
     QuitarParentesis(sentencia, bloque.Start);
   }
-  if (Condicion.isEmpty()) return sentencia;
+  return Empalmar(sentencia, Condicion);
+}
+
+QString TKelDataSource::Empalmar(const QString& Sentencia, const QString& Condicion) {
+  if (Condicion.isEmpty()) return Sentencia;
+  QString sentencia = Sentencia;
   const bool hayWhere = FindClause(sentencia, u"WHERE").Found();
   qsizetype fin = qMin(InicioClausula(sentencia, u"GROUP BY"), InicioClausula(sentencia, u"ORDER BY"));
   if (hayWhere) fin = PonerParentesis(sentencia, fin);
@@ -416,7 +432,11 @@ void TKelDataSource::AplicarTabla(const QString& Condicion) {
 void TKelDataSource::AplicarSentencia(const QString& Condicion) {
   auto* query = qobject_cast<TKelIBQuery*>(DataSet());
   auto* dataSet = qobject_cast<TKelIBDataSet*>(DataSet());
-  QString sentencia = query ? query->SQL()->Text() : dataSet->SelectSQL().join(u'\n');
+  TDicDataSetState& estado = query ? static_cast<TDicDataSetState&>(*query) : *dataSet;
+  const auto lineasActuales = [query, dataSet] { return query ? query->SQL()->ToQStringList() : dataSet->SelectSQL(); };
+  // The filters go into the statement as written, never into one that already holds them.
+  if (lineasActuales() != estado.SentenciaFiltrada()) estado.SetSentenciaBase(lineasActuales());
+  QString sentencia = estado.SentenciaBase().join(u'\n');
   QString orden;
   const TSqlClause clausula = FindClause(sentencia, u"ORDER BY");
   if (clausula.Found()) {
@@ -424,11 +444,11 @@ void TKelDataSource::AplicarSentencia(const QString& Condicion) {
     sentencia.truncate(clausula.Start);
   }
   while (!sentencia.isEmpty() && sentencia.back().isSpace()) sentencia.chop(1);
-  QStringList lineas = ReemplazarWhere(sentencia, Condicion).split(u'\n');
+  QStringList lineas = Empalmar(sentencia, Condicion).split(u'\n');
   const QString& ordenActual = query ? query->OrdenActual() : dataSet->OrdenActual();
   if (!ordenActual.isEmpty()) {
     lineas << ordenActual;
-  } else if (!orden.isEmpty() && !sinOrden_) {
+  } else if (!orden.isEmpty()) {
     lineas << orden;
   }
   if (query) {
@@ -437,6 +457,7 @@ void TKelDataSource::AplicarSentencia(const QString& Condicion) {
     const auto enable = qScopeGuard([query] { query->EnableControls(); });
     query->Close();
     query->SetSQL(lineas);
+    estado.SetSentenciaFiltrada(lineasActuales());
     query->Open();
     query->SetFiltered(true);
     return;
@@ -446,6 +467,7 @@ void TKelDataSource::AplicarSentencia(const QString& Condicion) {
   dataSet->DisableControls();
   const auto enable = qScopeGuard([dataSet] { dataSet->EnableControls(); });
   dataSet->SetSelectSQL(lineas);
+  estado.SetSentenciaFiltrada(lineasActuales());
   try {
     dataSet->RestaurarParametros();
     dataSet->Open();
@@ -585,9 +607,6 @@ void TKelDataSource::AplicarOrden() {
     } else {
       kel->SetOrdenActual(clausula);
     }
-    // Without an ordering of its own, the statement loses the one applied before.
-    sinOrden_ = clausula.isEmpty();
-    const auto fin = qScopeGuard([this] { sinOrden_ = false; });
     AplicarFiltros();
     return;
   }

@@ -75,6 +75,8 @@ class TKelDataSource : public TDataSource {
   void StateChanged() override;
 
  private:
+  // Condicion as the statement's last condition, before its GROUP BY or ORDER BY.
+  static QString Empalmar(const QString& Sentencia, const QString& Condicion);
   // The condition of every filter, each between parentheses, joined by AND.
   QString Condicion() const;
   void AplicarSentencia(const QString& Condicion);
@@ -91,7 +93,6 @@ class TKelDataSource : public TDataSource {
   QPointer<TDataSet> dataSetDefectos_;
   QPointer<TKelDataSource> gemelo_;
   QString indiceAnterior_;
-  bool sinOrden_ = false;
   bool autoPost_ = false;
 };
 

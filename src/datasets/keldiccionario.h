@@ -7,6 +7,7 @@
 #include "platform/fields.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -46,12 +47,20 @@ class TDicDataSetState {
   // The numbering field takes its value from a database generator.
   bool IncGenerador() const { return incGenerador_; }
   void SetIncGenerador(bool value) { incGenerador_ = value; }
+  // The select statement as written for the dataset, and as a data source last wrote it with its
+  // filters: a statement other than that one was written anew.
+  const QStringList& SentenciaBase() const { return sentenciaBase_; }
+  void SetSentenciaBase(const QStringList& value) { sentenciaBase_ = value; }
+  const QStringList& SentenciaFiltrada() const { return sentenciaFiltrada_; }
+  void SetSentenciaFiltrada(const QStringList& value) { sentenciaFiltrada_ = value; }
 
  private:
   std::vector<TRel> clavesAjenas_;
   std::vector<TProteccion> protecciones_;
   QString nombreGenerador_ = QStringLiteral("-");
   bool incGenerador_ = false;
+  QStringList sentenciaBase_;
+  QStringList sentenciaFiltrada_;
 };
 
 // The dictionary state of a dataset; null when its class keeps none.

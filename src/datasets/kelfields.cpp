@@ -1,10 +1,21 @@
 #include "datasets/kelfields.h"
 
+#include "datasets/keldatasource.h"
+#include "datasets/kelibdataset.h"
+#include "datasets/kelibquery.h"
+#include "datasets/kelibtable.h"
+#include "datasets/kelmemorytable.h"
+#include "dbservices/keldblookup.h"
+#include "dbservices/keldbmeta.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibsql.h"
 #include "foundation/kelutils.h"
+#include "foundation/trace.h"
 #include "platform/apphooks.h"
 #include "platform/classregistry.h"
 #include "platform/dataset.h"
 #include "platform/dateutils.h"
+#include "platform/guards.h"
 #include "platform/sysutils.h"
 
 #include <mutex>
@@ -136,9 +147,327 @@ QString KelTextInput(const TKelFieldSettings& Settings, const QString& Value) {
   return stored;
 }
 
+// ---- lookups ----
+
+namespace {
+
+const TCharSet kPuntoYComa{';'};
+
+// The options of a lookup statement's OPCIONES_F6 text, one per row, the text bound as a value.
+const QString kOpcionesSQL =
+    QStringLiteral("select S_SUBCADENA as \"Opciones\" from DIVIDE_CADENA_LARGA(:TEXTO_OPCIONES)");
+
+bool AdmiteOjear(const TDataSet* DataSet) {
+  return qobject_cast<const TKelIBQuery*>(DataSet) || qobject_cast<const TKelIBDataSet*>(DataSet) ||
+         qobject_cast<const TKelIBTable*>(DataSet) || qobject_cast<const TKelMemoryTable*>(DataSet);
+}
+
+// The value of a lookup statement's parameter: the record's field of that name, the field's own
+// name, the simulation switch, or what the user types.
+void ValorParametro(TParam* Param, const TField* Field) {
+  const QString& nombre = Param->Name();
+  if (const TField* campo = Field->DataSet()->FindField(nombre)) {
+    Param->SetValue(campo->Value());
+  } else if (nombre.compare(QLatin1String("NOMBRE_CAMPO"), Qt::CaseInsensitive) == 0) {
+    Param->SetAsString(Field->FieldName());
+  } else if (nombre.compare(QLatin1String("SIMULACION"), Qt::CaseInsensitive) == 0) {
+    Param->SetAsInteger(StrToIntDef(GetVariable(QStringLiteral("SIMULACION")), 1));
+  } else {
+    Param->SetAsString(InputBox(QString::fromUtf8("Introduzca parámetro"), nombre, QString()));
+  }
+}
+
+}  // namespace
+
+TKelOjearField::TKelOjearField(TField* Field, bool Textos) : field_(Field), textos_(Textos) {}
+
+TKelOjearField::~TKelOjearField() = default;
+
+TKelIBQuery* TKelOjearField::OjearQuery() {
+  if (!query_) query_ = new TKelIBQuery(field_);
+  return query_;
+}
+
+TKelIBTable* TKelOjearField::OjearTable() {
+  if (!table_) table_ = new TKelIBTable(field_);
+  return table_;
+}
+
+TKelDataSource* TKelOjearField::OjearDataSource() {
+  if (!dataSource_) dataSource_ = new TKelDataSource(field_);
+  return dataSource_;
+}
+
+TKelMemoryTable* TKelOjearField::OjearLista() const { return lista_; }
+
+TIBTransaction* TKelOjearField::GetTransaction() const {
+  TDataSet* dataSet = field_->DataSet();
+  if (auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet)) return ib->Transaction();
+  if (auto* memoria = qobject_cast<TKelMemoryTable*>(dataSet); memoria && memoria->IBTransaction()) {
+    return memoria->IBTransaction();
+  }
+  const ComponentCore* owner = field_->Owner();
+  ComponentCore* fibt = owner ? owner->FindComponent(QStringLiteral("FIBT")) : nullptr;
+  return fibt ? qobject_cast<TIBTransaction*>(fibt->Object()) : nullptr;
+}
+
+QString TKelOjearField::NombreComponente(const ComponentCore& Objeto) const {
+  QString nombre = OjearTabla();
+  for (QChar& c : nombre) {
+    if (!IsValidIdent(QStringLiteral("_") + c)) c = QLatin1Char('_');
+  }
+  if (!nombre.isEmpty() && nombre[0].isDigit()) nombre.prepend(QLatin1Char('_'));
+  if (nombre.isEmpty() || nombre.compare(Objeto.Name(), Qt::CaseInsensitive) == 0) return nombre;
+  return field_->UniqueName(nombre);
+}
+
+bool TKelOjearField::Ojear(TDataSet*& DataSet, TKelDataSource*& DataSource) {
+  if (!AdmiteOjear(field_->DataSet()) || (OjearTabla().isEmpty() && OjearSQL().isEmpty())) return false;
+  TDataSet* preparado = nullptr;
+  if (OjearSQL().isEmpty()) {
+    preparado = PrepararTabla();
+  } else if (textos_ && OjearTabla().isEmpty()) {
+    preparado = PrepararLista();
+  } else {
+    preparado = PrepararQuery();
+  }
+  if (!preparado) return false;
+  TKelDataSource* fuente = OjearDataSource();
+  fuente->SetDataSet(preparado);
+  try {
+    fuente->AplicarFiltros();
+  } catch (const std::exception& error) {
+    SafeLog(tlError, QStringLiteral("Ojear ") + field_->FieldName() + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+    fuente->BorrarFiltros();
+  }
+  DataSet = preparado;
+  DataSource = fuente;
+  return true;
+}
+
+TDataSet* TKelOjearField::PrepararQuery() {
+  TKelIBQuery* query = OjearQuery();
+  query->Close();
+  query->SetTransaction(GetTransaction());
+  query->SetSQL(OjearSQL());
+  for (int i = 0; i < query->Params().Count(); ++i) ValorParametro(query->Params()[i], field_);
+  query->Open();
+  if (const TField* opciones = query->FindField(QStringLiteral("OPCIONES_F6"))) {
+    const QString texto = query->Eof() ? QString() : opciones->AsString();
+    query->Close();
+    query->SetSQL({kOpcionesSQL});
+    query->Params().ParamByName(QStringLiteral("TEXTO_OPCIONES"))->SetAsString(texto);
+  }
+  query->SetTitulo(OjearTitulo());
+  query->SetName(NombreComponente(*query));
+  query->WriteTableName(OjearTabla());
+  if (!query->Active()) query->Open();
+  return query;
+}
+
+TDataSet* TKelOjearField::PrepararTabla() {
+  TKelIBTable* tabla = OjearTable();
+  tabla->Close();
+  tabla->SetTransaction(GetTransaction());
+  tabla->SetFiltered(false);
+  tabla->SetTableName(OjearTabla());
+  tabla->SetExcluirCampos(OjearExcluir());
+  try {
+    // The i-th restricted column of the table takes the record's value of the i-th field of
+    // OjearDatos.
+    const int columnas = CountWords(OjearExcluir(), kPuntoYComa, false);
+    QVariantList valores;
+    for (int i = 1; i <= columnas; ++i) {
+      valores << field_->DataSet()->FieldByName(ExtractWordN(OjearDatos(), i, kPuntoYComa, false))->Value();
+    }
+    tabla->SetNroExcluir(columnas);
+    tabla->SetValoresExcluidos(valores);
+    tabla->SetTitulo(QString());
+    tabla->SetName(NombreComponente(*tabla));
+    tabla->Open();
+  } catch (const std::exception& error) {
+    SafeLog(tlError, QStringLiteral("Ojear ") + field_->FieldName() + QStringLiteral(" en ") + OjearTabla() +
+                         QStringLiteral(": ") + QString::fromUtf8(error.what()));
+    return nullptr;
+  }
+  return tabla;
+}
+
+TDataSet* TKelOjearField::PrepararLista() {
+  if (lista_) {
+    lista_->Close();
+  } else {
+    lista_ = new TKelMemoryTable(field_);
+    lista_->FieldDefs().Add(QStringLiteral("CODIGO"), ftString, 1024);
+    lista_->FieldDefs().Add(QStringLiteral("DESCRIPCION"), ftString, 1024);
+  }
+  lista_->AfterPost = nullptr;
+  lista_->AfterDelete = nullptr;
+  lista_->Open();
+  TField* codigo = lista_->FieldByName(QStringLiteral("CODIGO"));
+  TField* descripcion = lista_->FieldByName(QStringLiteral("DESCRIPCION"));
+  codigo->SetDisplayLabel(QString::fromUtf8("Código"));
+  descripcion->SetDisplayLabel(QString::fromUtf8("Descripción"));
+  qsizetype anchoCodigo = 0;
+  qsizetype anchoDescripcion = 0;
+  for (const QString& linea : OjearSQL()) {
+    lista_->Append();
+    codigo->SetAsString(ExtractName(linea));
+    descripcion->SetAsString(ExtractValue(linea));
+    lista_->Post();
+    anchoCodigo = qMax(anchoCodigo, ExtractName(linea).size());
+    anchoDescripcion = qMax(anchoDescripcion, ExtractValue(linea).size());
+  }
+  const auto actualizar = [this](TDataSet* DataSet) { ActualizarOjearSQL(DataSet); };
+  lista_->AfterPost = actualizar;
+  lista_->AfterDelete = actualizar;
+  codigo->SetDisplayWidth(int(anchoCodigo));
+  descripcion->SetDisplayWidth(int(anchoDescripcion));
+  return lista_;
+}
+
+void TKelOjearField::ActualizarOjearSQL(TDataSet* DataSet) {
+  if (!lista_ || DataSet != lista_ || !OjearTabla().isEmpty() || OjearSQL().isEmpty()) return;
+  TControlsGuard controles(lista_);
+  const TBookmark marca = lista_->GetBookmark();
+  // Every row, also those a filter of the selection form hides.
+  const bool filtrada = lista_->Filtered();
+  lista_->SetFiltered(false);
+  QStringList lineas;
+  for (lista_->First(); !lista_->Eof(); lista_->Next()) {
+    const QString codigo = lista_->FieldByName(QStringLiteral("CODIGO"))->AsString();
+    const QString descripcion = lista_->FieldByName(QStringLiteral("DESCRIPCION"))->AsString();
+    lineas << (descripcion.isEmpty() ? codigo : codigo + QLatin1Char('=') + descripcion);
+  }
+  lista_->SetFiltered(filtrada);
+  try {
+    if (!marca.isEmpty() && lista_->BookmarkValid(marca)) lista_->GotoBookmark(marca);
+  } catch (const std::exception&) {
+    // The row may be filtered out now: the list stays where it is.
+  }
+  controles.Enable();
+  SetOjearSQL(lineas);
+}
+
+// Description statement
+
+void TKelOjearField::SetDescSqlValida(bool V) {
+  if (V != descSqlValida_ && (V || !OjearDescCampo().isEmpty())) descSqlValida_ = V;
+}
+
+void TKelOjearField::SetDescSqlLines(const QStringList& Lines) {
+  if (Lines == descSql_) return;
+  descSql_ = Lines;
+  DescSqlChange();
+}
+
+void TKelOjearField::DescSqlChange() { SetDescSqlValida(!descSql_.isEmpty()); }
+
+void TKelOjearField::OjearSQLChange() {
+  SetDescSqlLines({});
+  SetDescSqlValida(false);
+}
+
+void TKelOjearField::SetOjearDescSql(const QStringList& Lines) { SetDescSqlLines(Lines); }
+
+void TKelOjearField::SetOjearSQL(const QStringList& Lines) {
+  if (Lines == OjearSQL()) return;
+  TKelFieldSettings::SetOjearSQL(Lines);
+  OjearSQLChange();
+}
+
+void TKelOjearField::SetOjearTabla(const QString& Value) {
+  if (Value == OjearTabla()) return;
+  TKelFieldSettings::SetOjearTabla(Value);
+  SetDescSqlLines({});
+  SetDescSqlValida(false);
+  if (table_) table_->SetDiccionarioLeido(false);
+}
+
+void TKelOjearField::SetOjearDescCampo(const QString& Value) {
+  if (Value == OjearDescCampo()) return;
+  TKelFieldSettings::SetOjearDescCampo(Value);
+  SetDescSqlLines({});
+  SetDescSqlValida(Value.isEmpty());
+}
+
+QString TKelOjearField::TablaDescripcion() const {
+  const TDataSet* dataSet = field_->DataSet();
+  if (!textos_) return dataSet ? GetTableName(dataSet) : QString();
+  if (const auto* query = qobject_cast<const TKelIBQuery*>(dataSet)) return query->ReadTableName();
+  if (const auto* kel = qobject_cast<const TKelIBDataSet*>(dataSet)) return kel->ReadTableName();
+  return {};
+}
+
+QStringList TKelOjearField::GetOjearDescSql() {
+  const QString tabla = TablaDescripcion();
+  if (!descSqlValida_ || tabla != descTabla_) {
+    descTabla_ = tabla;
+    SetDescSqlLines({});
+    if (TIBTransaction* transaction = GetTransaction()) {
+      try {
+        const QString sql = BuildOjearDescSQL(transaction, tabla, field_->FieldName(), OjearTabla(),
+                                              OjearSQL().join(QLatin1Char('\n')), OjearDescCampo());
+        if (!sql.isEmpty()) SetDescSqlLines({sql});
+      } catch (const std::exception& error) {
+        SafeLog(tlError, QStringLiteral("OjearDescSql ") + field_->FieldName() + QStringLiteral(": ") +
+                             QString::fromUtf8(error.what()));
+      }
+      SetDescSqlValida(true);
+    }
+  }
+  return descSql_;
+}
+
+QString TKelOjearField::GetDescripcion() {
+  const QString texto = field_->AsString();
+  if (texto != ultimoValor_) {
+    ultimoValor_ = texto;
+    CalcularDescripcion();
+  }
+  return descripcion_;
+}
+
+void TKelOjearField::CalcularDescripcion() {
+  const QString sql = GetOjearDescSql().join(QLatin1Char('\n'));
+  TIBTransaction* transaction = GetTransaction();
+  if (sql.isEmpty() || !transaction) return;
+  TTransactionGuard<TIBTransaction> activa(transaction);
+  descripcion_.clear();
+  // Prepared once; again only when the statement or the transaction changed.
+  if (!descSentencia_ || descSentencia_->Transaction() != transaction || descSentencia_->SQL()->Text().trimmed() != sql) {
+    auto sentencia = std::make_unique<TIBSQL>();
+    sentencia->SetDatabase(transaction->DefaultDatabase());
+    sentencia->SetTransaction(transaction);
+    sentencia->SetSQL(sql);
+    sentencia->Prepare();
+    descSentencia_ = std::move(sentencia);
+  }
+  TIBSQL& sentencia = *descSentencia_;
+  TIBSQLDA* parametros = sentencia.Params();
+  for (int i = 0; i < parametros->Count(); ++i) {
+    TIBSQLVAR* parametro = parametros->Vars(i);
+    if (parametro->Name().compare(field_->FieldName(), Qt::CaseInsensitive) == 0) {
+      parametro->SetAsString(field_->AsString());
+    } else if (const TField* campo = field_->DataSet() ? field_->DataSet()->FindField(parametro->Name()) : nullptr) {
+      parametro->SetAsVariant(campo->Value());
+    } else {
+      activa.Commit();
+      return;
+    }
+  }
+  sentencia.ExecQuery();
+  if (!sentencia.Eof()) descripcion_ = sentencia.Fields(0)->AsString();
+  sentencia.Close();
+  activa.Commit();
+}
+
 // ---- string and memo fields ----
 
-TKelIBStringField::TKelIBStringField(ComponentCore* owner) : TIBStringField(owner) { RegisterFieldEvents(); }
+TKelIBStringField::TKelIBStringField(ComponentCore* owner)
+    : TIBStringField(owner), TKelOjearField(this, true) {
+  RegisterFieldEvents();
+}
 
 void TKelIBStringField::SetText(const QString& Value) {
   if (Value.isEmpty()) {
@@ -153,7 +482,9 @@ void TKelIBStringField::CopyFrom(TField* Source) {
   SetOjearDescSql({});  // built again when next read
 }
 
-TKelMemoField::TKelMemoField(ComponentCore* owner) : TIBMemoField(owner) { RegisterFieldEvents(); }
+TKelMemoField::TKelMemoField(ComponentCore* owner) : TIBMemoField(owner), TKelOjearField(this, true) {
+  RegisterFieldEvents();
+}
 
 void TKelMemoField::SetText(const QString& Value) {
   if (Value.isEmpty()) {
@@ -174,9 +505,14 @@ TKelFloatField::TKelFloatField(ComponentCore* owner) : TFloatField(owner) { Regi
 
 void TKelFloatField::CopyFrom(TField* Source) { CopyKelNumericField<TFloatField>(this, Source); }
 
-TKelIntegerField::TKelIntegerField(ComponentCore* owner) : TIntegerField(owner) { RegisterFieldEvents(); }
+TKelIntegerField::TKelIntegerField(ComponentCore* owner) : TIntegerField(owner), TKelOjearField(this, false) {
+  RegisterFieldEvents();
+}
 
-void TKelIntegerField::CopyFrom(TField* Source) { CopyKelNumericField<TIntegerField>(this, Source); }
+void TKelIntegerField::CopyFrom(TField* Source) {
+  CopyKelNumericField<TIntegerField>(this, Source);
+  if (auto* same = qobject_cast<TKelIntegerField*>(Source)) CopiarDescSql(*same);
+}
 
 TKelSmallIntField::TKelSmallIntField(ComponentCore* owner) : TKelIntegerField(owner) {
   SetDataType(ftSmallint);

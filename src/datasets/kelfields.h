@@ -9,9 +9,19 @@
 
 #include <QStringList>
 
+#include <QPointer>
+
 #include <functional>
+#include <memory>
 
 namespace ov {
+
+class TIBSQL;
+class TIBTransaction;
+class TKelDataSource;
+class TKelIBQuery;
+class TKelIBTable;
+class TKelMemoryTable;
 
 // Search method of a field: sets Encontrado when ABuscar was found.
 using TMetodoBusqueda = std::function<void(const QString& ABuscar, bool& Encontrado)>;
@@ -50,7 +60,7 @@ class TKelFieldSettings {
   const QString& OjearTitulo() const { return ojearTitulo_; }
   void SetOjearTitulo(const QString& value) { ojearTitulo_ = value; }
   const QStringList& OjearSQL() const { return ojearSQL_; }
-  void SetOjearSQL(const QStringList& lines) { ojearSQL_ = lines; }
+  virtual void SetOjearSQL(const QStringList& lines) { ojearSQL_ = lines; }
   const QString& OjearMultiSelDelim() const { return ojearMultiSelDelim_; }
   void SetOjearMultiSelDelim(const QString& value) { ojearMultiSelDelim_ = value; }
   const QString& OjearMultiMultiSelDelim() const { return ojearMultiMultiSelDelim_; }
@@ -65,8 +75,6 @@ class TKelFieldSettings {
   void SetOjearDatos(const QString& value) { ojearDatos_ = value; }
   const QString& OjearCampo() const { return ojearCampo_; }
   void SetOjearCampo(const QString& value) { ojearCampo_ = value; }
-  virtual QStringList GetOjearDescSql() const { return ojearDescSql_; }
-  virtual void SetOjearDescSql(const QStringList& lines) { ojearDescSql_ = lines; }
   const QString& OjearDescCampo() const { return ojearDescCampo_; }
   virtual void SetOjearDescCampo(const QString& value) { ojearDescCampo_ = value; }
   int OjearDescAnchura() const { return ojearDescAnchura_; }
@@ -108,7 +116,6 @@ class TKelFieldSettings {
   QString ojearExcluir_;
   QString ojearDatos_;
   QString ojearCampo_;
-  QStringList ojearDescSql_;
   QString ojearDescCampo_;
   int ojearDescAnchura_ = 0;
 };
@@ -147,26 +154,95 @@ class TKelFieldSettings {
   Q_PROPERTY(QString OjearMultiSelDelim READ OjearMultiSelDelim WRITE SetOjearMultiSelDelim)       \
   Q_PROPERTY(QString OjearMultiMultiSelDelim READ OjearMultiMultiSelDelim WRITE SetOjearMultiMultiSelDelim)
 
+// The lookup of a string, memo or integer field: the list of values the field may take (a query,
+// a restricted table or, for texts, an editable list of codes written in OjearSQL), shown through
+// the field's own data source, and the statement that reads the description of its value.
+class TKelOjearField : public TKelFieldSettings {
+ public:
+  ~TKelOjearField() override;
+
+  // Prepares the lookup of the field's value and hands out the dataset and the data source to
+  // show; false when the field has no lookup or its dataset is of another class. Query failures
+  // propagate; table failures are logged and answer false.
+  bool Ojear(TDataSet*& DataSet, TKelDataSource*& DataSource);
+  // The after-post and after-delete handler of the code list: writes its rows back into OjearSQL.
+  void ActualizarOjearSQL(TDataSet* DataSet);
+  // The transaction of every lookup and description: the dataset's, else the memory table's,
+  // else the component "FIBT" of the field's owner; null when there is none.
+  TIBTransaction* GetTransaction() const;
+
+  // The lookup objects, created when first used and owned by the field.
+  TKelIBQuery* OjearQuery();
+  TKelIBTable* OjearTable();
+  TKelDataSource* OjearDataSource();
+  // The code list of a text field; null before its first lookup.
+  TKelMemoryTable* OjearLista() const;
+
+  // The description statement: built from the catalogue when it is not valid or the dataset's
+  // table changed since it was built.
+  QStringList GetOjearDescSql();
+  void SetOjearDescSql(const QStringList& Lines);
+  bool DescSqlValida() const { return descSqlValida_; }
+  // Takes V when it differs, unless V is false and OjearDescCampo is empty.
+  void SetDescSqlValida(bool V);
+  void SetOjearTabla(const QString& Value) override;
+  void SetOjearDescCampo(const QString& Value) override;
+  void SetOjearSQL(const QStringList& Lines) override;
+
+ protected:
+  TKelOjearField(TField* Field, bool Textos);
+  // The description of the field's current value, computed again only when its text changed.
+  QString GetDescripcion();
+  void CopiarDescSql(const TKelOjearField& Source) { SetDescSqlLines(Source.descSql_); }
+
+ private:
+  void SetDescSqlLines(const QStringList& Lines);
+  void DescSqlChange();
+  void OjearSQLChange();
+  QString TablaDescripcion() const;
+  TDataSet* PrepararQuery();
+  TDataSet* PrepararTabla();
+  TDataSet* PrepararLista();
+  void CalcularDescripcion();
+  // A valid name, free among the field's components, for a lookup object of OjearTabla.
+  QString NombreComponente(const ComponentCore& Objeto) const;
+
+  TField* field_;
+  bool textos_;
+  QPointer<TKelIBQuery> query_;
+  QPointer<TKelIBTable> table_;
+  QPointer<TKelDataSource> dataSource_;
+  QPointer<TKelMemoryTable> lista_;
+  QStringList descSql_;
+  bool descSqlValida_ = true;
+  QString descTabla_;
+  QString ultimoValor_;
+  QString descripcion_;
+  std::unique_ptr<TIBSQL> descSentencia_;
+};
+
 // The text a string or memo field stores for typed Value under its code, yes/no and tax-identifier
 // rules (the tax-identifier messages are shown here).
 QString KelTextInput(const TKelFieldSettings& Settings, const QString& Value);
 
-class TKelIBStringField : public TIBStringField, public TKelFieldSettings {
+class TKelIBStringField : public TIBStringField, public TKelOjearField {
   Q_OBJECT
   OV_KEL_TEXT_PROPERTIES
 
  public:
   explicit TKelIBStringField(ComponentCore* owner = nullptr);
+  using TKelOjearField::GetDescripcion;
   void SetText(const QString& Value) override;
   virtual void CopyFrom(TField* Source);
 };
 
-class TKelMemoField : public TIBMemoField, public TKelFieldSettings {
+class TKelMemoField : public TIBMemoField, public TKelOjearField {
   Q_OBJECT
   OV_KEL_TEXT_PROPERTIES
 
  public:
   explicit TKelMemoField(ComponentCore* owner = nullptr);
+  using TKelOjearField::GetDescripcion;
   void SetText(const QString& Value) override;
   virtual void CopyFrom(TField* Source);
 };
@@ -180,7 +256,7 @@ class TKelFloatField : public TFloatField, public TKelFieldSettings {
   virtual void CopyFrom(TField* Source);
 };
 
-class TKelIntegerField : public TIntegerField, public TKelFieldSettings {
+class TKelIntegerField : public TIntegerField, public TKelOjearField {
   Q_OBJECT
   OV_KEL_LOOKUP_PROPERTIES
   OV_KEL_DESC_PROPERTIES

@@ -63,6 +63,8 @@ class TKelDicDataSet : public TDicDataSetState {
   // The number prepared for CampoInc by the last insert (written by the numbering rule).
   const QString& CampoIncValor() const { return campoIncValor_; }
   void SetCampoIncValor(const QString& value) { campoIncValor_ = value; }
+  // False makes the next open read the dictionary again.
+  void SetDiccionarioLeido(bool value) { diccionarioLeido_ = value; }
   bool RecargaDic() const { return recargaDic_; }
   void SetRecargaDic(bool value) { recargaDic_ = value; }
   bool CommitOnPost() const { return commitOnPost_; }

@@ -96,6 +96,25 @@ TSqlClause FindClause(QStringView sql, QStringView keywords) {
   return {};
 }
 
+qsizetype ClosingParenthesis(QStringView sql, qsizetype open) {
+  if (open < 0 || open >= sql.size() || sql[open] != u'(') return -1;
+  int depth = 0;
+  qsizetype i = open;
+  while (i < sql.size()) {
+    const QChar c = sql[i];
+    if (c == u'\'' || c == u'"') {
+      i = SkipQuoted(sql, i);
+    } else if (StartsComment(sql, i)) {
+      i = SkipComment(sql, i);
+    } else {
+      if (c == u'(') ++depth;
+      if (c == u')' && --depth == 0) return i;
+      ++i;
+    }
+  }
+  return -1;
+}
+
 QString OrderByText(const QString& sql) {
   const TSqlClause clause = FindClause(sql, u"ORDER BY");
   return clause.Found() ? sql.mid(clause.End).trimmed() : QString();

@@ -19,6 +19,10 @@ struct TSqlClause {
 // letter case, any white space or comment between them); not found when there is none.
 TSqlClause FindClause(QStringView sql, QStringView keywords);
 
+// The position of the ")" that closes the "(" at open (literals, quoted names and comments
+// skipped); -1 when no "(" stands there or it is never closed.
+qsizetype ClosingParenthesis(QStringView sql, qsizetype open);
+
 // The text after the statement's own ORDER BY, without the white space around it; empty when
 // the statement has none.
 QString OrderByText(const QString& sql);

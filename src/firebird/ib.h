@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFlags>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -30,7 +31,8 @@ enum class TIBErrorCategory {
 
 // Base of the layer's errors: SQLCode is the server's SQL code or the client error code,
 // IBErrorCode the first GDS code of the status vector (0 for client errors), ErrorCodes every GDS
-// code of it in order; StatementText the SQL of the statement that failed, where one ran.
+// code of it in order; StatementText the SQL of the statement that failed, where one ran, and
+// Database the database component it ran on (null when gone or none).
 class EIBError : public EDatabaseError {
  public:
   EIBError(int sqlCode, const QString& message);
@@ -40,6 +42,8 @@ class EIBError : public EDatabaseError {
   const QList<int>& ErrorCodes() const { return errorCodes_; }
   const QString& StatementText() const { return statementText_; }
   void SetStatementText(const QString& text) { statementText_ = text; }
+  QObject* Database() const { return database_; }
+  void SetDatabase(QObject* database) { database_ = database; }
   // Marks an error met while committing.
   void SetWhileCommitting() { whileCommitting_ = true; }
   TIBErrorCategory Category() const;
@@ -49,6 +53,7 @@ class EIBError : public EDatabaseError {
   int ibErrorCode_;
   QList<int> errorCodes_;
   QString statementText_;
+  QPointer<QObject> database_;
   bool whileCommitting_ = false;
 };
 

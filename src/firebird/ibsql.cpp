@@ -962,6 +962,7 @@ void TIBSQL::TransactionEnding() {
 
 void TIBSQL::NoteStatement(EIBError& error) const {
   if (error.StatementText().isEmpty()) error.SetStatementText(SQLLines().join(QLatin1Char('\n')));
+  if (!error.Database()) error.SetDatabase(Database());
 }
 
 ISC_STATUS TIBSQL::Call(ISC_STATUS result, bool raise) {

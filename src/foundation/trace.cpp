@@ -161,10 +161,12 @@ bool Log(TTraceLevel Level, const QString& Msg) {
   return true;
 }
 
+QString TraceLevelName(TTraceLevel Level) { return QLatin1String(kLevelNames[Level]).trimmed(); }
+
 TTraceLevel TraceLevelFromName(const QString& Name) {
   const QString name = Name.toLower();
   for (int level = tlIgnore; level <= tlNone; ++level)
-    if (QLatin1String(kLevelNames[level]).trimmed() == name) return TTraceLevel(level);
+    if (TraceLevelName(TTraceLevel(level)) == name) return TTraceLevel(level);
   return tlNone;
 }
 

@@ -32,6 +32,8 @@ bool Log(TTraceLevel Level, const QString& Msg);
 // the line is dropped. True when a line was written.
 bool SafeLog(TTraceLevel Level, const QString& Msg) noexcept;
 
+// The level's name ("ignore", "all", "trace", "info", "warning", "error", "none").
+QString TraceLevelName(TTraceLevel Level);
 // The level named Name (any letter case, no surrounding blanks); tlNone for any other text.
 TTraceLevel TraceLevelFromName(const QString& Name);
 

@@ -8,6 +8,7 @@
 #include "foundation/kelfileutils.h"
 #include "foundation/trace.h"
 #include "foundation/vetraudplistener.h"
+#include "framework/kelappmenus.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitkelformbase.h"
 #include "platform/apphooks.h"
@@ -85,6 +86,16 @@ void TDM::DataModuleCreate() {
   SetSimulacion(dmPrincipal_->ModoPruebas ? 3 : 1);
   kelDB_->DefaultROQuery()->Transaction()->Commit();
   excelPath_ = GetExcelPath(ibTrProdRW_);
+  CrearMenus();
+}
+
+void TDM::CrearMenus() {
+  TForm* principal = Application() ? Application()->MainForm() : nullptr;
+  ProtocolizarFormulario(principal);
+  menus_ = std::make_unique<TKelAppMenus>(kelDB_.get(), codAplicacion_);
+  menus_->OnComando = [this](QObject* sender, const QString& comando) { EjecutarComando(sender, comando); };
+  menus_->AsignarShortCuts = true;
+  menus_->AplicarMenus(principal);
 }
 
 void TDM::CheckOwner() {
@@ -231,6 +242,7 @@ void TDM::DataModuleDestroy() {
     if (kelDB_->IsConnected()) EjecutarYConfirmar(kelDB_->DefaultRWQuery(), kBorrarConexion);
   });
   GuardedCall([this] { kelDB_.reset(); });
+  menus_.reset();
 }
 
 }  // namespace ov

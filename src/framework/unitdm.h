@@ -11,7 +11,9 @@
 namespace ov {
 
 class TDMPrincipal;
+class TForm;
 class TIBDatabase;
+class TKelAppMenus;
 class TIBTransaction;
 class TKelDB;
 class TVetraUDPListener;
@@ -47,6 +49,15 @@ class TDM : public TDataModule {
   QString CorreoE() const { return correoE_; }
   int Simulacion() const { return simulacion_; }
   QString ExcelPath() const { return excelPath_; }
+  // The database menus and commands of this connection.
+  TKelAppMenus* Menus() const { return menus_.get(); }
+
+  // Runs a command of the database menus for the form that owns Sender (the menu entry or
+  // button): opens its report, grid or form, or clicks a component of an open form.
+  virtual void EjecutarComando(QObject* Sender, const QString& Comando);
+  // Records the form with its menus, entries and buttons in Z_FORM and Z_FORM_COMPONENT, once
+  // per program version; errors are logged, never raised.
+  void ProtocolizarFormulario(TForm* Form);
 
   // Writes the connection's SIMULACION (nothing when it holds that value already).
   virtual void SetSimulacion(int Valor);
@@ -77,6 +88,7 @@ class TDM : public TDataModule {
   void ReadCodAplicacion();
   void Registrar();
   void ReadEmpresa();
+  void CrearMenus();
   bool UsadoPorForms() const;
   void DataModuleDestroy();
 
@@ -92,6 +104,7 @@ class TDM : public TDataModule {
   QString nombre_, nombreCorto_, cifNif_, telefono_, correoE_;
   int simulacion_ = 0;
   QString excelPath_;
+  std::unique_ptr<TKelAppMenus> menus_;
 };
 
 }  // namespace ov

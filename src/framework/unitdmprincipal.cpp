@@ -1,29 +1,84 @@
 #include "framework/unitdmprincipal.h"
 
+#include "dbservices/keldb.h"
+#include "firebird/ib.h"
+#include "foundation/kelutils.h"
+#include "framework/kelactions.h"
+#include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "framework/unitformbase.h"
+#include "platform/classregistry.h"
+#include "platform/dataset.h"
+#include "platform/datasource.h"
+#include "platform/exceptions.h"
+#include "platform/fileutils.h"
+#include "platform/gui/actions.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/screen.h"
-#include "platform/exceptions.h"
-#include "platform/gui/actions.h"
+#include "platform/secretstore.h"
+#include "platform/xmlconfig.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHostInfo>
 
 namespace ov {
 
 namespace {
 
+TInitAppBase* instancia = nullptr;
+
 TFormBase* MainFormBase() {
   return Application() ? qobject_cast<TFormBase*>(Application()->MainForm()) : nullptr;
 }
 
+// The per-user key beside the configuration file: <folder>/<file name>.key.
+TSecretStore ClaveStore(const TXMLConfig& config) {
+  const QFileInfo file(config.FileName());
+  return TSecretStore(file.absoluteDir().filePath(file.completeBaseName() + QStringLiteral(".key")));
+}
+
+const char* const kSeccionBD = "BASE_DE_DATOS";
+
+QString SiNo(bool value) { return value ? QStringLiteral("S") : QStringLiteral("N"); }
+
 }  // namespace
+
+// ---- start-up object ----------------------------------------------------------------------------
+
+TInitAppBase::TInitAppBase() { instancia = this; }
+
+TInitAppBase::~TInitAppBase() {
+  if (instancia == this) instancia = nullptr;
+}
+
+TInitAppBase* TInitAppBase::Instancia() { return instancia; }
+
+QString ConexionPorDefecto(const QString& CarpetaPrograma) {
+  return QDir::cleanPath(CarpetaPrograma + QStringLiteral("/../../demo.fdb"));
+}
+
+QString LeerClave(const TXMLConfig& Config) {
+  return ClaveStore(Config).Unprotect(Config.GetValue(kSeccionBD, "Clave", QString()));
+}
+
+void EscribirClave(TXMLConfig& Config, const QString& Clave) {
+  Config.SetValue(kSeccionBD, "Clave", ClaveStore(Config).Protect(Clave));
+}
+
+// ---- main data module ---------------------------------------------------------------------------
 
 TDMPrincipal::TDMPrincipal(ComponentCore* owner) : TDataModule(owner) {
   ClaseConexion = [](TDMPrincipal* owner) { return CreateDesigned<TDM>(owner); };
 }
 
 TDMPrincipal::~TDMPrincipal() {
+  if (handlersInstalled_ && Application()) {
+    Application()->OnIdle = savedIdle_;
+    Application()->OnException = savedException_;
+  }
+  GuardedCall([this] { WriteConfig(); });
+  // Each connection module waits for its listener thread, so no pause is needed after them.
   for (int i = 0; i < conexiones_.Count(); ++i) delete conexiones_.Objects(i);
   conexiones_.Clear();
   BeforeDestruction();
@@ -33,6 +88,103 @@ void TDMPrincipal::CreateComponents() {
   TDataModule::CreateComponents();
   kelActions_ = new TActionList(this);
   kelActions_->SetName("KelActions");
+  CrearKelActions(this);
+}
+
+void TDMPrincipal::AfterConstruction() {
+  InitApp = TInitAppBase::Instancia();
+  if (InitApp) {
+    AppName = InitApp->NombreApp;
+    CarpetaPrograma = InitApp->CarpetaPrograma;
+    NombrePrograma = InitApp->NombrePrograma;
+    CarpetaActual = InitApp->CarpetaActual;
+    CarpetaPersonal = InitApp->CarpetaPersonal;
+    CarpetaArranque = InitApp->CarpetaArranque;
+    TraceFileName = InitApp->TraceFileName;
+    XMLFileName = InitApp->XMLFileName;
+  }
+  ReadConfig();
+  RestartTrace();
+  HostName = qEnvironmentVariable("HostName", QHostInfo::localHostName());
+  UsuarioSO = qEnvironmentVariable("USER");
+  AbrirConexiones();
+  if (conexiones_.Count() > 0) SetConexionActual(0);
+  SetVariable("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS", "S");
+  SetVariable("OJEAR_FILTRAR", "S");
+  if (Application()) {
+    savedIdle_ = Application()->OnIdle;
+    savedException_ = Application()->OnException;
+    handlersInstalled_ = true;
+    Application()->OnIdle = [this](QObject* sender, bool& done) { AppPropsIdle(sender, done); };
+    SetOnException(nullptr);
+  }
+  if (TFormBase* main = MainFormBase()) main->SetDMPrincipal(this);
+  TDataModule::AfterConstruction();
+}
+
+void TDMPrincipal::RestartTrace() {
+  if (NivelDebug == tlNone || !InitApp || NivelDebug == InitApp->TraceLevel || TraceFileName.isEmpty()) return;
+  BackupFile(TraceFileName, ".old%", 10, false);
+  InitTrace(NivelDebug, TraceFileName, QString(), -1, false, false);
+}
+
+void TDMPrincipal::ReadConfig() {
+  const QString conexionPorDefecto = ConexionPorDefecto(CarpetaPrograma);
+  if (XMLFileName.isEmpty()) {
+    Conexion = conexionPorDefecto;
+    PrepararCarpetaExport();
+    return;
+  }
+  const auto config = TXMLConfig::Open(XMLFileName);
+  const auto valor = [&config](const char* section, const char* key, const QString& def = QString()) {
+    return config->GetValue(section, key, def);
+  };
+  Conexion = valor(kSeccionBD, "Conexion", conexionPorDefecto);
+  Usuario = valor(kSeccionBD, "Usuario");
+  Grupo = valor(kSeccionBD, "Grupo");
+  Clave = LeerClave(*config);
+  Formulario = valor("AUTOSTART", "Formulario");
+  if (const QString nivel = valor("DEBUG", "NivelDebug", "n/a"); nivel != QLatin1String("n/a"))
+    NivelDebug = TraceLevelFromName(nivel);
+  Desarrollando = valor("DEBUG", "Desarrollando", "N") == QLatin1String("S");
+  IgnorarMayusMinus = valor("INTERFAZ", "IgnorarMayusMinus", "N") == QLatin1String("S");
+  EmailFrom = valor("EMAIL", "From");
+  ToMRU = valor("EMAIL", "ToMRU");
+  CcMRU = valor("EMAIL", "CcMRU");
+  BccMRU = valor("EMAIL", "BccMRU");
+  AsuntoMRU = valor("EMAIL", "AsuntoMRU");
+  CarpetaExport = valor("CARPETA", "Export");
+  PrepararCarpetaExport();
+}
+
+void TDMPrincipal::PrepararCarpetaExport() {
+  if (!CarpetaExport.isEmpty() || (CarpetaPersonal.isEmpty() && AppName.isEmpty())) return;
+  const QString base = CarpetaPersonal + AppName;
+  const QString export_ = IncludeTrailingPathDelimiter(base) + QStringLiteral("Export");
+  CarpetaExport = QDir().mkpath(export_) ? export_ : base;
+}
+
+void TDMPrincipal::WriteConfig() {
+  if (XMLFileName.isEmpty()) return;
+  const auto config = TXMLConfig::Open(XMLFileName);
+  const auto poner = [&config](const char* section, const char* key, const QString& value) {
+    config->SetValue(section, key, value);
+  };
+  poner(kSeccionBD, "Conexion", Conexion);
+  poner(kSeccionBD, "Usuario", Usuario);
+  poner(kSeccionBD, "Grupo", Grupo);
+  EscribirClave(*config, Clave);
+  poner("AUTOSTART", "Formulario", Formulario);
+  poner("DEBUG", "NivelDebug", TraceLevelName(NivelDebug));
+  poner("DEBUG", "Desarrollando", SiNo(Desarrollando));
+  poner("INTERFAZ", "IgnorarMayusMinus", SiNo(IgnorarMayusMinus));
+  poner("EMAIL", "From", EmailFrom);
+  poner("EMAIL", "ToMRU", ToMRU);
+  poner("EMAIL", "CcMRU", CcMRU);
+  poner("EMAIL", "BccMRU", BccMRU);
+  poner("EMAIL", "AsuntoMRU", AsuntoMRU);
+  poner("CARPETA", "Export", CarpetaExport);
+  config->Flush();
 }
 
 TAction* TDMPrincipal::Accion(const QString& Nombre) const {
@@ -49,16 +201,6 @@ bool TDMPrincipal::EjecutarAccion(TAction* Accion) {
   Handled = false;
   Accion->Execute();
   return Handled;
-}
-
-void TDMPrincipal::AfterConstruction() {
-  ReadConfig();
-  HostName = qEnvironmentVariable("HostName", QHostInfo::localHostName());
-  UsuarioSO = qEnvironmentVariable("USER");
-  AbrirConexiones();
-  if (conexiones_.Count() > 0) SetConexionActual(0);
-  if (TFormBase* main = MainFormBase()) main->SetDMPrincipal(this);
-  TDataModule::AfterConstruction();
 }
 
 void TDMPrincipal::AbrirConexiones() {
@@ -97,6 +239,128 @@ void TDMPrincipal::SetConexionActual(int Indice) {
   indiceActual_ = Indice;
   nueva->SetConectado(true);
   if (TFormBase* main = MainFormBase()) main->SetDataModule(nueva);
+}
+
+void TDMPrincipal::EnviarATodas(const QString& Ruta) {
+  for (int i = 0; i < conexiones_.Count(); ++i)
+    if (TDM* dm = ConexionEn(i); dm && dm->Conectado()) dm->SetExcelPath(Ruta);
+}
+
+namespace {
+
+// Closes every visible form but the main form (posting WM_CERRAR_FORM to the framework's
+// forms); answers whether none stays open.
+bool CerrarFormsSecundarios() {
+  TScreen* screen = Screen();
+  TForm* main = Application() ? Application()->MainForm() : nullptr;
+  for (;;) {
+    const int antes = screen ? screen->FormCount() : 0;
+    TForm* abierta = nullptr;
+    for (int i = 0; i < antes && !abierta; ++i)
+      if (TForm* form = screen->Forms(i); form->isVisible() && form != main) abierta = form;
+    if (!abierta) return true;
+    if (qobject_cast<TKelFormBase*>(abierta)) PostMessage(abierta, WM_CERRAR_FORM);
+    else abierta->Close();
+    Application()->ProcessMessages();
+    if (screen->FormCount() == antes) return false;
+  }
+}
+
+}  // namespace
+
+void TDMPrincipal::SetModoPruebas(bool Valor) {
+  if (Valor == ModoPruebas) return;
+  if (!CerrarFormsSecundarios())
+    throw Exception(QStringLiteral(
+        "Antes de cambiar el modo de prueba hay que cerrar todas las ventanas de la aplicación."));
+  for (int i = 0; i < conexiones_.Count(); ++i)
+    if (TDM* dm = ConexionEn(i); dm && dm->Conectado()) dm->SetSimulacion(Valor ? 3 : 1);
+  ModoPruebas = Valor;
+}
+
+// ---- the active form, control and data source -------------------------------------------------
+
+TForm* TDMPrincipal::GetFormActivo() const {
+  TForm* main = Application() ? Application()->MainForm() : nullptr;
+  TScreen* screen = Screen();
+  if (!main || !screen || main->FormStyle() != fsMDIForm) return nullptr;
+  // The screen lists the most recently activated form first.
+  for (int i = 0; i < screen->FormCount(); ++i)
+    if (TForm* form = screen->Forms(i); form->FormStyle() == fsMDIChild && form->isVisible()) return form;
+  return nullptr;
+}
+
+TForm* TDMPrincipal::GetActiveForm() const { return Screen() ? Screen()->ActiveForm() : nullptr; }
+
+ControlCore* TDMPrincipal::GetControlActivo() const {
+  TForm* form = GetActiveForm();
+  return form ? form->ActiveControl() : nullptr;
+}
+
+ControlCore* TDMPrincipal::GetControlDatosActivo() const { return GetControlActivo(); }
+
+QObject* TDMPrincipal::GetDataSourceActivo() const {
+  ControlCore* control = GetControlDatosActivo();
+  QObject* object = control ? control->Widget() : nullptr;
+  if (!object || !IsPublishedProp(object, "DataSource")) return nullptr;
+  return GetPropValue(object, "DataSource").value<QObject*>();
+}
+
+bool TDMPrincipal::DataSetActivo(QObject* DataSource) const {
+  auto* source = qobject_cast<TDataSource*>(DataSource);
+  return source && source->DataSet() && source->DataSet()->Active();
+}
+
+TField* TDMPrincipal::GetCampoActivo() const {
+  auto* source = qobject_cast<TDataSource*>(GetDataSourceActivo());
+  if (!source || !source->DataSet()) return nullptr;
+  const QString campo = ControlField(GetControlDatosActivo()->Widget());
+  return campo.isEmpty() ? nullptr : source->DataSet()->FindField(campo);
+}
+
+// ---- application handlers ---------------------------------------------------------------------
+
+void TDMPrincipal::AppPropsIdle(QObject*, bool&) {
+  auto* activa = qobject_cast<TKelFormBase*>(GetActiveForm());
+  if (!activa) return;
+  activa->PonerTitulo();
+  auto* main = qobject_cast<TKelFormBase*>(Application()->MainForm());
+  if (main && main != activa) main->PonerTitulo();
+}
+
+TDM* TDMPrincipal::ConexionDe(const std::exception_ptr& error) const {
+  QObject* database = nullptr;
+  try {
+    std::rethrow_exception(error);
+  } catch (const EIBError& e) {
+    database = e.Database();
+  } catch (...) {
+  }
+  for (int i = 0; database && i < conexiones_.Count(); ++i)
+    if (TDM* dm = ConexionEn(i); dm && dm->IBDBProd() == database) return dm;
+  return GetConexionActual();
+}
+
+void TDMPrincipal::AppPropsException(QObject*, const std::exception_ptr& E) {
+  QString texto = ExceptionMessage(E);
+  if (TDM* dm = ConexionDe(E); dm && dm->KelDB()) {
+    try {
+      texto = dm->KelDB()->TranslateFKViolation(texto);
+    } catch (...) {
+      SafeLog(tlError, "No se puede traducir el mensaje: " + ExceptionMessage(std::current_exception()));
+    }
+  }
+  if (ScreenCursor() == crHourGlass) SetScreenCursor(crDefault);
+  SafeLog(tlTrace, QStringLiteral("Mostrar excepción"));
+  MostrarMensaje(texto);
+  SafeLog(tlTrace, QStringLiteral("Excepción mostrada"));
+}
+
+void TDMPrincipal::SetOnException(const TExceptionEvent& Value) {
+  onException_ = Value ? Value : [this](QObject* sender, const std::exception_ptr& error) {
+    AppPropsException(sender, error);
+  };
+  if (Application()) Application()->OnException = onException_;
 }
 
 }  // namespace ov

@@ -1,18 +1,63 @@
-// The application-wide data module: the configuration values, the workstation and user of the
-// process, and the per-connection data modules with the current one.
+// The application-wide data module: the XML configuration, the workstation and user of the
+// process, the per-connection data modules with the current one, the application's idle and
+// exception handlers and the questions about the active form, control and data source.
 #pragma once
 
+#include "foundation/trace.h"
 #include "platform/datamodule.h"
+#include "platform/gui/guiapplication.h"
 #include "platform/stringlist.h"
 
 #include <functional>
 
 namespace ov {
 
+class ControlCore;
 class TAction;
 class TActionList;
+class TDataSet;
 class TDM;
 class TDMPrincipal;
+class TField;
+class TForm;
+class TXMLConfig;
+
+// The folders and file names the program's start-up works out. The start-up object derives from
+// it; while one lives it is the process-wide one (InitApp).
+class TInitAppBase {
+ public:
+  TInitAppBase();
+  virtual ~TInitAppBase();
+  TInitAppBase(const TInitAppBase&) = delete;
+  TInitAppBase& operator=(const TInitAppBase&) = delete;
+
+  QString NombreApp;
+  QString AppVersion;
+  QString CarpetaPrograma;
+  QString NombrePrograma;
+  QString CarpetaActual;
+  QString CarpetaPersonal;
+  QString CarpetaArranque;
+  QString CarpetaConfigSys;
+  QString CarpetaConfig;
+  QString TraceFileName;
+  QString XMLFileName;
+  // The level the trace runs at.
+  TTraceLevel TraceLevel = tlNone;
+
+  // The start-up object of the process; null while none lives.
+  static TInitAppBase* Instancia();
+};
+
+// The connection string used when the configuration names none: the demo database that the
+// build makes beside the program's build folder (build/demo.fdb for build/src/app/ovanta),
+// opened with the embedded engine.
+QString ConexionPorDefecto(const QString& CarpetaPrograma);
+// The database password of the configuration (BASE_DE_DATOS/Clave). It is stored protected with
+// the per-user key kept beside the configuration file; an older plain value reads as it is, and a
+// protected value that does not open (another user or machine) reads as empty.
+QString LeerClave(const TXMLConfig& Config);
+void EscribirClave(TXMLConfig& Config, const QString& Clave);
 
 // Makes the per-connection data module of one configured connection (its class).
 using TClaseConexion = std::function<TDM*(TDMPrincipal* owner)>;
@@ -23,10 +68,16 @@ class TDMPrincipal : public TDataModule {
 
  public:
   explicit TDMPrincipal(ComponentCore* owner = nullptr);
-  // Releases the connection modules in line order (each stops its listener and unregisters).
+  // Writes the configuration back and releases the connection modules in line order (each
+  // stops its listener and unregisters); the application's handlers go back to what they were.
   ~TDMPrincipal() override;
 
+  // The start-up object (not owned) and what is copied from it.
+  TInitAppBase* InitApp = nullptr;
   QString AppName;
+  QString CarpetaPrograma, NombrePrograma, CarpetaActual, CarpetaPersonal, CarpetaArranque;
+  QString TraceFileName, XMLFileName;
+
   QString CodAplicacion = QStringLiteral("TABLET");
   bool ModoPruebas = false;
   // The environment's HostName (the machine's host name when unset) and USER.
@@ -37,7 +88,13 @@ class TDMPrincipal : public TDataModule {
   QString Usuario;
   QString Grupo;
   QString Clave;
+  QString Formulario;
+  TTraceLevel NivelDebug = tlNone;
+  bool Desarrollando = false;
+  bool IgnorarMayusMinus = false;
   QString EmailFrom;
+  QString ToMRU, CcMRU, BccMRU, AsuntoMRU;
+  QString CarpetaExport;
   // The company's mail server (not kept in the configuration).
   QString ServidorSMTP;
   TClaseConexion ClaseConexion;
@@ -48,39 +105,72 @@ class TDMPrincipal : public TDataModule {
   TActionList* KelActions() const { return kelActions_; }
   // The shared action of that name; null when there is none.
   TAction* Accion(const QString& Nombre) const;
-  // Notificacion(Flag, Dato) on every open framework form, in the screen's order.
-  virtual void NotificarForms(bool Flag, int Dato);
-  // Runs the action; answers whether it did something.
-  virtual bool EjecutarAccion(TAction* Accion);
 
   // One line per connection: the connection string, "=" and the company's short name, with the
   // connection's data module (owned) as the line's object.
   const TStringList& Conexiones() const { return conexiones_; }
   int IndiceActual() const { return indiceActual_; }
 
+  // The configuration file (XMLFileName): read at creation, written back at destruction.
+  virtual void ReadConfig();
+  virtual void WriteConfig();
+  // The DataSource of the data control in use (null when there is none).
+  virtual QObject* GetDataSourceActivo() const;
+  // Whether the data source has an active dataset.
+  virtual bool DataSetActivo(QObject* DataSource) const;
+  // The main form's active child form: none, as there are no MDI children.
+  virtual TForm* GetFormActivo() const;
+  virtual TForm* GetActiveForm() const;
+  virtual ControlCore* GetControlActivo() const;
+  // The data control in use of the active form.
+  virtual ControlCore* GetControlDatosActivo() const;
   // The connection string of the line IndiceActual. Raises
   // "TDMPrincipal.GetConnectionStr error interno: Index fuera del rango (<i>)." out of range.
   virtual QString GetConnectionStr() const;
+  // Gives every connected connection the spreadsheet program's path.
+  virtual void EnviarATodas(const QString& Ruta);
+  // Switches test mode (every other window must close first).
+  virtual void SetModoPruebas(bool Valor);
   // The data module of the line IndiceActual; null out of range.
   virtual TDM* GetConexionActual() const;
   // Makes the connection of that line current: the previous one is disconnected (unless an open
   // form uses it), the new one connected, and the main form bound to it. Nothing for an index
   // out of range.
   virtual void SetConexionActual(int Indice);
+  // Notificacion(Flag, Dato) on every open framework form, in the screen's order.
+  virtual void NotificarForms(bool Flag, int Dato);
+  // Runs the action; answers whether it did something.
+  virtual bool EjecutarAccion(TAction* Accion);
+  // The field of the data control in use (null when there is none).
+  TField* GetCampoActivo() const;
+
+  // The application's idle handler: the titles of the active form and of the main form.
+  void AppPropsIdle(QObject* Sender, bool& Done);
+  // The application's exception handler: shows the message in the program's message box, a
+  // foreign-key violation translated through the connection whose statement failed.
+  void AppPropsException(QObject* Sender, const std::exception_ptr& E);
+  TExceptionEvent OnException() const { return onException_; }
+  // Installs the handler as the application's (AppPropsException when empty).
+  void SetOnException(const TExceptionEvent& Value);
 
  protected:
   void CreateComponents() override;
   void AfterConstruction() override;
-  // Reads the configuration values (the XML configuration file).
-  virtual void ReadConfig() {}
 
  private:
+  void RestartTrace();
   void AbrirConexiones();
+  void PrepararCarpetaExport();
   TDM* ConexionEn(int index) const;
+  TDM* ConexionDe(const std::exception_ptr& error) const;
 
   TActionList* kelActions_ = nullptr;
   TStringList conexiones_;
   int indiceActual_ = -1;
+  TExceptionEvent onException_;
+  bool handlersInstalled_ = false;
+  TExceptionEvent savedException_;
+  TIdleEvent savedIdle_;
 };
 
 }  // namespace ov

@@ -41,7 +41,8 @@ TDM* TFormBase::GetDM() const { return qobject_cast<TDM*>(DataModule()); }
 void TFormBase::FormCreate(QObject*) {
   if (GetDM()) {
     SetDataModule(DataModule());
-  } else if (Application() && Application()->MainForm() && Application()->MainForm() != this) {
+  } else if (NecesitaDataModule() && Application() && Application()->MainForm() &&
+             Application()->MainForm() != this) {
     throw Exception("TFormBase.FormCreate error interno: No se ha asignado el DataModule.");
   }
   if (TScreen* screen = Screen()) {
@@ -70,6 +71,10 @@ void TFormBase::Notificacion(bool, int) {}
 
 // ---- keyboard ---------------------------------------------------------------------------------
 
+bool EsMemo(const QWidget* widget) {
+  return qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTextEdit*>(widget);
+}
+
 namespace {
 
 constexpr TShiftState kShiftKeys = ssShift | ssCtrl | ssAlt;
@@ -84,10 +89,6 @@ bool IsNavigationKey(int key) {
     default:
       return false;
   }
-}
-
-bool IsMemo(const QWidget* widget) {
-  return qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTextEdit*>(widget);
 }
 
 // Selection start, selection length and text length of an edit box; false for other widgets.
@@ -116,7 +117,7 @@ bool TeclaDelControl(QWidget* widget, int key, TShiftState shift) {
     return plain && (IsNavigationKey(key) || key == kF2);
   if (InheritsFrom(widget, "TKelDBGrid"))
     return (plain && IsNavigationKey(key)) || (s == ssCtrl && key == vk::Return);
-  if (IsMemo(widget)) return plain && IsNavigationKey(key);
+  if (EsMemo(widget)) return plain && IsNavigationKey(key);
   if (InheritsFrom(widget, "TKelDBTreeView"))
     return s == 0 && IsNavigationKey(key) && key != vk::Back && key != vk::Insert && key != vk::Delete;
   return false;

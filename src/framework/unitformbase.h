@@ -40,6 +40,8 @@ class TFormBase : public TKelFormBase {
   // The create event: binds the form to its data module (a form other than the main form
   // needs one) and centres it on the screen.
   virtual void FormCreate(QObject* Sender);
+  // Whether the form needs a data module to be created (dialogs work without one).
+  virtual bool NecesitaDataModule() const { return true; }
   // Every key of the form before the focused control: the shared actions with its shortcut
   // (forms without a main menu), then the fixed keys. A key handled here never reaches the control.
   void FormKeyDown(QObject* Sender, int& Key, TShiftState Shift);
@@ -51,5 +53,8 @@ class TFormBase : public TKelFormBase {
   TIBTransaction* ibt_ = nullptr;
   TDMPrincipal* dmPrincipal_ = nullptr;
 };
+
+// A memo, plain or data-aware: Enter there is a line break.
+bool EsMemo(const QWidget* widget);
 
 }  // namespace ov

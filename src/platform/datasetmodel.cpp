@@ -46,6 +46,11 @@ int TDataSetModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(fields_.size());
 }
 
+void TDataSetModel::ReadAtRow(int row, const std::function<void()>& fn) const {
+  RowScope scope(link_, row);
+  fn();
+}
+
 QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
     return {};
@@ -103,6 +108,24 @@ void TDataSetModel::SyncRows() {
   if (rows_ > 0 && !fields_.isEmpty()) {
     emit dataChanged(index(0, 0), index(rows_ - 1, int(fields_.size()) - 1));
   }
+}
+
+void TDataSetModel::WindowLink::ActiveChanged() {
+  model_->Reset();
+  if (model_->OnActiveChanged) model_->OnActiveChanged(Active());
+}
+
+void TDataSetModel::WindowLink::LayoutChanged() {
+  model_->Reset();
+  if (model_->OnLayoutChanged) model_->OnLayoutChanged();
+}
+
+void TDataSetModel::WindowLink::EditingChanged() {
+  if (model_->OnEditingChanged) model_->OnEditingChanged();
+}
+
+void TDataSetModel::WindowLink::UpdateData() {
+  if (model_->OnUpdateData) model_->OnUpdateData();
 }
 
 void TDataSetModel::WindowLink::DataSetScrolled(int distance) {

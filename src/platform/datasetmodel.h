@@ -7,6 +7,8 @@
 #include <QAbstractTableModel>
 #include <QList>
 
+#include <functional>
+
 namespace ov {
 
 class TField;
@@ -25,11 +27,21 @@ class TDataSetModel : public QAbstractTableModel {
   TDataSource* DataSource() const { return link_.DataSource(); }
   void SetDataSource(TDataSource* source) { link_.SetDataSource(source); }
   const TDataLink& Link() const { return link_; }
+  TDataLink& Link() { return link_; }
   // The records the model wants in its window (a grid: the rows that fit).
   int BufferCount() const { return link_.BufferCount(); }
   void SetBufferCount(int count);
   // The field of a column; null outside the columns.
   TField* Field(int column) const;
+  // Runs fn with the dataset's active record pointed at a row of the window, then puts it back.
+  void ReadAtRow(int row, const std::function<void()>& fn) const;
+
+  // The link's notifications beyond the rows (a grid's hooks); each may raise.
+  std::function<void(bool active)> OnActiveChanged;
+  std::function<void()> OnLayoutChanged;
+  std::function<void()> OnEditingChanged;
+  // A pending value of the control goes into its field (before a post).
+  std::function<void()> OnUpdateData;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -44,9 +56,11 @@ class TDataSetModel : public QAbstractTableModel {
     explicit WindowLink(TDataSetModel* model) : model_(model) {}
 
    protected:
-    void ActiveChanged() override { model_->Reset(); }
-    void LayoutChanged() override { model_->Reset(); }
+    void ActiveChanged() override;
+    void LayoutChanged() override;
     void DataSetChanged() override { model_->Reset(); }
+    void EditingChanged() override;
+    void UpdateData() override;
     void DataSetScrolled(int distance) override;
     void RecordChanged(TField* field) override;
 

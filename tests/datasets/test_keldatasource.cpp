@@ -213,6 +213,45 @@ TEST_F(KelDataSourceTest, FiltersKeepTheirPlaceAndTheStatementItsOrder) {
   EXPECT_EQ(S(Statement(*query)), "select ID, GRUPO, NOMBRE, IMPORTE from FILTRADA where GRUPO = 1\norder by ID desc\n");
 }
 
+TEST_F(KelDataSourceTest, AStatementsOwnConditionInThreeParenthesesKeepsRestricting) {
+  for (const QString& restriccion : {QStringLiteral("(((GRUPO = 1)))"), QStringLiteral("(((GRUPO = 1) AND (ID > 0)))"),
+                                     QStringLiteral("(((GRUPO = 1) OR GRUPO = 3) AND ID > 0)")}) {
+    const QString sql = QStringLiteral("select ID, GRUPO, NOMBRE from FILTRADA where ") + restriccion;
+    auto query = Query(sql);
+    TKelDataSource source;
+    source.SetDataSet(query.get());
+    query->Open();
+    source.AddFiltro("NOMBRE", "O");
+    EXPECT_EQ(Ids(*query), (QSet<int>{2})) << S(Statement(*query));
+    source.AddFiltro("NOMBRE", "?B");
+    EXPECT_EQ(Ids(*query), (QSet<int>{1, 2})) << S(Statement(*query));
+    source.BorrarFiltros();
+    EXPECT_EQ(Ids(*query), (QSet<int>{1, 2, 3, 4, 5, 6})) << S(Statement(*query));
+    EXPECT_EQ(S(Statement(*query).trimmed()), S(sql));
+    source.AddFiltro("NOMBRE", "ABC");
+    EXPECT_EQ(Ids(*query), (QSet<int>{1})) << S(Statement(*query));
+  }
+}
+
+TEST_F(KelDataSourceTest, FiltersGoIntoAStatementWrittenAnewAndOnceIntoADataSetSharedByTwins) {
+  auto query = Query(QStringLiteral("select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 1"));
+  TKelDataSource a, b;
+  a.SetDataSet(query.get());
+  b.SetDataSet(query.get());
+  query->Open();
+  a.SetDataSourceGemelo(&b);
+  a.AddFiltro("NOMBRE", "O");
+  b.AddFiltro("NOMBRE", "A");
+  EXPECT_EQ(Ids(*query), (QSet<int>{1}));
+  EXPECT_EQ(Statement(*query).count(QStringLiteral("(((")), 1) << S(Statement(*query));
+  query->Close();
+  query->SetSQL({"select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 2"});
+  a.AplicarFiltros();
+  EXPECT_EQ(Ids(*query), (QSet<int>{7}));
+  b.BorrarFiltros();
+  EXPECT_EQ(S(Statement(*query).trimmed()), "select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 2");
+}
+
 TEST_F(KelDataSourceTest, AFilterWhoseVariablesExpandToNothingStaysStoredButOutOfTheCondition) {
   auto query = Query(QStringLiteral("select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 1"));
   TKelDataSource source;
@@ -368,27 +407,47 @@ TEST_F(KelDataSourceTest, OrderingAMemoryTable) {
   EXPECT_EQ(order, (QList<int>{2, 3, 1}));
 }
 
-TEST_F(KelDataSourceTest, OrderingAQuery) {
-  auto query = Query(QStringLiteral("select ID, GRUPO, NOMBRE, FECHA from FILTRADA where GRUPO = 1 order by ID"));
+// The ordering of a dataset whose statement orders by ID, and of one whose statement has no
+// order; Lineas gives a dataset's statement.
+void CheckOrdering(TDataSet& ordenado, TDataSet& libre, const std::function<QStringList(TDataSet&)>& Lineas) {
   TKelDataSource source;
-  source.SetDataSet(query.get());
-  query->Open();
+  source.SetDataSet(&ordenado);
+  ordenado.Open();
   source.CambiarOrden("NOMBRE", false);
   source.CambiarOrden("FECHA", true);
-  EXPECT_TRUE(Statement(*query).endsWith("\norder by NOMBRE DESC,FECHA\n")) << S(Statement(*query));
+  EXPECT_EQ(Lineas(ordenado).last(), "order by NOMBRE DESC,FECHA");
+  ordenado.First();
+  EXPECT_EQ(ordenado.FieldByName("ID")->AsInteger(), 3) << "the lower-case name first";
   source.CambiarOrden("nombre", true);
-  EXPECT_TRUE(Statement(*query).endsWith("\norder by FECHA\n")) << S(Statement(*query));
+  EXPECT_EQ(Lineas(ordenado).last(), "order by FECHA");
   source.AddFiltro("NOMBRE", "?B");
-  EXPECT_TRUE(Statement(*query).endsWith("\norder by FECHA\n")) << "the filters keep the ordering";
+  EXPECT_EQ(Lineas(ordenado).last(), "order by FECHA") << "the filters keep the ordering";
   source.BorrarOrden();
-  EXPECT_TRUE(Statement(*query).endsWith("\norder by ID\n")) << S(Statement(*query));
+  EXPECT_EQ(Lineas(ordenado).last(), "order by ID");
+  EXPECT_EQ(Lineas(ordenado).join(u'\n').count(QStringLiteral("order by")), 1);
 
-  auto plain = Query(QStringLiteral("select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 1"));
-  source.SetDataSet(plain.get());
-  plain->Open();
+  source.SetDataSet(&libre);
+  libre.Open();
   source.CambiarOrden("NOMBRE", true);
   source.BorrarOrden();
-  EXPECT_FALSE(Statement(*plain).contains("order by", Qt::CaseInsensitive));
+  EXPECT_FALSE(Lineas(libre).join(u'\n').contains("order by", Qt::CaseInsensitive));
+}
+
+TEST_F(KelDataSourceTest, OrderingAQuery) {
+  auto ordenada = Query(QStringLiteral("select ID, GRUPO, NOMBRE, FECHA from FILTRADA where GRUPO = 1 order by ID"));
+  auto libre = Query(QStringLiteral("select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 1"));
+  CheckOrdering(*ordenada, *libre, [](TDataSet& ds) { return static_cast<TKelIBQuery&>(ds).SQL()->ToQStringList(); });
+}
+
+TEST_F(KelDataSourceTest, OrderingADataSet) {
+  TKelIBDataSet ordenado, libre;
+  for (TKelIBDataSet* ds : {&ordenado, &libre}) {
+    ds->SetDatabase(&db);
+    ds->SetTransaction(&tr);
+  }
+  ordenado.SetSelectSQL({"select ID, GRUPO, NOMBRE, FECHA from FILTRADA where GRUPO = 1", "order by ID"});
+  libre.SetSelectSQL({"select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 1"});
+  CheckOrdering(ordenado, libre, [](TDataSet& ds) { return static_cast<TKelIBDataSet&>(ds).SelectSQL(); });
 }
 
 TEST_F(KelDataSourceTest, OrderingATableRestoresItsIndex) {

@@ -173,6 +173,16 @@ INSTANTIATE_TEST_SUITE_P(
         WhereCase{"SELECT * FROM T WHERE A = 1 OR B IN (1, 2)\nORDER BY A",
                   "SELECT * FROM T WHERE (/*filtros*/A = 1 OR B IN (1, 2))\n AND (((NOMBRE LIKE 'A%'))) ORDER BY A"},
         WhereCase{"SELECT * FROM T WHERE (A = 1 OR B = 2) AND C = 3", "SELECT * FROM T WHERE (A = 1 OR B = 2) AND C = 3 AND (((NOMBRE LIKE 'A%'))) "},
+        WhereCase{"SELECT * FROM T WHERE (((A = 1) OR B = 2) AND C = 3)",
+                  "SELECT * FROM T WHERE (((A = 1) OR B = 2) AND C = 3) AND (((NOMBRE LIKE 'A%'))) "},
+        WhereCase{"SELECT * FROM T WHERE (((A = 1) OR (B = 2))) ORDER BY A",
+                  "SELECT * FROM T WHERE (((A = 1) OR (B = 2)))  AND (((NOMBRE LIKE 'A%'))) ORDER BY A"},
+        WhereCase{"SELECT * FROM T WHERE (((A = 1))) AND B = 2",
+                  "SELECT * FROM T WHERE (((A = 1))) AND B = 2 AND (((NOMBRE LIKE 'A%'))) "},
+        WhereCase{"SELECT * FROM T WHERE (((A = 1)) OR ((B = 2)))",
+                  "SELECT * FROM T WHERE (((A = 1)) OR ((B = 2))) AND (((NOMBRE LIKE 'A%'))) "},
+        WhereCase{"SELECT * FROM T WHERE ((A = 1)) OR (((B = 2)))",
+                  "SELECT * FROM T WHERE (/*filtros*/((A = 1)) OR (((B = 2)))) AND (((NOMBRE LIKE 'A%'))) "},
         WhereCase{"select *\nfrom T\nwhere A = 1\ngroup by A\norder by A",
                   "select *\nfrom T\nwhere A = 1\n AND (((NOMBRE LIKE 'A%'))) group by A\norder by A"}));
 

@@ -61,7 +61,9 @@ TEST_F(IBSQLTypesTest, BooleanParametersWrite) {
   insert->ParamByName("ID")->SetAsLong(5);
   insert->ParamByName("ACTIVE")->SetAsVariant(false);
   insert->ExecQuery();
-  EXPECT_EQ(Value("select list(ID || ':' || ACTIVE) from FLAGS where ID > 3")->AsString(), "4:TRUE,5:FALSE");
+  EXPECT_EQ(
+      Value("select list(T) from (select ID || ':' || ACTIVE as T from FLAGS where ID > 3 order by ID)")->AsString(),
+      "4:TRUE,5:FALSE");
   TIBSQL* count = Statement("select count(*) from FLAGS where ACTIVE = :A");
   count->ParamByName("A")->SetAsBoolean(false);
   count->ExecQuery();
@@ -97,7 +99,8 @@ TEST_F(IBSQLTypesTest, DataSetReadsAndWritesBooleanFields) {
   ds->Post();
   ds->Next();
   EXPECT_TRUE(active->IsNull());
-  EXPECT_EQ(Value("select list(ID || ':' || coalesce(ACTIVE, 'null')) from FLAGS")->AsString(),
+  EXPECT_EQ(Value("select list(T) from (select ID || ':' || coalesce(ACTIVE, 'null') as T from FLAGS order by ID)")
+                ->AsString(),
             "1:FALSE,2:TRUE,3:null");
 }
 

@@ -4,6 +4,7 @@
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "platform/fields.h"
+#include "platform/gui/guiapplication.h"
 
 #include <QUdpSocket>
 
@@ -34,7 +35,11 @@ void DemoSuite::Configurar(const QString& conexion, const QString& cod, bool mod
 std::unique_ptr<TDMPrincipal> DemoSuite::CrearPrincipal(const TClaseConexion& clase) {
   auto made = std::make_unique<TestDMPrincipal>(nullptr);
   if (clase) made->ClaseConexion = clase;
-  return std::unique_ptr<TDMPrincipal>(PhasedFactory::Run(std::move(made)));
+  const TExceptionEvent recorder = Application()->OnException;
+  std::unique_ptr<TDMPrincipal> principal(PhasedFactory::Run(std::move(made)));
+  // The suites take the reports themselves instead of the message box.
+  principal->SetOnException(recorder);
+  return principal;
 }
 
 namespace {

@@ -13,15 +13,16 @@
 
 namespace ov::test {
 
-// The main data module with the configuration set by the test instead of the file.
+// The main data module with the configuration set by the test instead of the file (the file
+// when the test sets none).
 class TestDMPrincipal : public TDMPrincipal {
  public:
   using TDMPrincipal::TDMPrincipal;
   static inline std::function<void(TDMPrincipal&)> Configure;
 
- protected:
   void ReadConfig() override {
     if (Configure) Configure(*this);
+    else TDMPrincipal::ReadConfig();
   }
 };
 

@@ -95,11 +95,16 @@ class KeyboardTest : public DemoSuite {
     Configurar();
     dm_ = CrearPrincipal().release();
     TestDMPrincipal::Configure = nullptr;
+    // The test's handlers stand in for the shared actions, which lose their shortcuts.
+    for (int i = 0; i < dm_->KelActions()->ActionCount(); ++i) dm_->KelActions()->Actions(i)->SetShortCut(0);
     const auto add = [](const QString& name, TShortCut shortCut) {
-      auto* action = new TAction(dm_);
-      action->SetName(name);
+      TAction* action = dm_->Accion(name);
+      if (!action) {
+        action = new TAction(dm_);
+        action->SetName(name);
+        action->SetActionList(dm_->KelActions());
+      }
       action->SetShortCut(shortCut);
-      action->SetActionList(dm_->KelActions());
       action->OnExecute = [name](QObject*) {
         ejecutadas << name;
         if (name == "Falla") throw Exception("La acción falla");

@@ -1,52 +1,76 @@
 #include "platform/dbgui/dbgrid.h"
 
+#include "platform/apphooks.h"
 #include "platform/datasetmodel.h"
+#include "platform/dbgui/dbgrideditors.h"
 #include "platform/fields.h"
+#include "platform/guards.h"
 #include "platform/gui/clipboard.h"
+#include "platform/gui/extctrls.h"
 #include "platform/gui/keyboard.h"
+#include "platform/memdataset.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWheelEvent>
 
 #include <algorithm>
 
 namespace ov {
 
-// The grid's cells: the title row and the indicator column around the record window.
+// The grid's cells: the title row and the indicator column (each optional) around the record
+// window.
 class TDBGridCells : public QAbstractTableModel {
  public:
   explicit TDBGridCells(TDataSetModel* data) : data_(data) {
     connect(data, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(data, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
     connect(data, &QAbstractItemModel::rowsAboutToBeInserted, this,
-            [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first + 1, last + 1); });
+            [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first + titles_, last + titles_); });
     connect(data, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
     connect(data, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex&, int first, int last) { beginRemoveRows({}, first + 1, last + 1); });
+            [this](const QModelIndex&, int first, int last) { beginRemoveRows({}, first + titles_, last + titles_); });
     connect(data, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
     // The indicator column repaints with its row.
     connect(data, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-              emit dataChanged(index(topLeft.row() + 1, 0), index(bottomRight.row() + 1, columnCount() - 1));
+              emit dataChanged(index(topLeft.row() + titles_, 0),
+                               index(bottomRight.row() + titles_, columnCount() - 1));
             });
   }
 
+  int Titles() const { return titles_; }
+  int Indicator() const { return indicator_; }
+  void SetFrame(int titles, int indicator) {
+    if (titles == titles_ && indicator == indicator_) return;
+    beginResetModel();
+    titles_ = titles;
+    indicator_ = indicator;
+    endResetModel();
+  }
+
   int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : data_->rowCount() + 1;
+    return parent.isValid() ? 0 : data_->rowCount() + titles_;
   }
   int columnCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : data_->columnCount() + 1;
+    return parent.isValid() ? 0 : data_->columnCount() + indicator_;
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (index.column() == 0) return {};
-    if (index.row() == 0) return data_->headerData(index.column() - 1, Qt::Horizontal, role);
-    return data_->index(index.row() - 1, index.column() - 1).data(role);
+    if (index.column() < indicator_) return {};
+    if (index.row() < titles_) return data_->headerData(index.column() - indicator_, Qt::Horizontal, role);
+    return data_->index(index.row() - titles_, index.column() - indicator_).data(role);
   }
 
  private:
   TDataSetModel* data_;
+  int titles_ = 1;
+  int indicator_ = 1;
 };
 
 namespace {
@@ -55,21 +79,158 @@ constexpr int kIndicatorWidth = 12;
 
 }  // namespace
 
+// ---- columns ------------------------------------------------------------------------------------
+
+TColumn::TColumn(TDBGrid* grid, const QString& fieldName) : grid_(grid), fieldName_(fieldName) {}
+
+TField* TColumn::Field() const {
+  TDataSet* dataSet = grid_->DataSet();
+  return dataSet ? dataSet->FindField(fieldName_) : nullptr;
+}
+
+int TColumn::Index() const { return grid_->Columns().IndexOf(this); }
+
+void TColumn::SetButtonStyle(TColumnButtonStyle style) {
+  if (style == buttonStyle_) return;
+  buttonStyle_ = style;
+  grid_->ColumnChanged();
+}
+
+void TColumn::SetImageList(TImageList* images) {
+  imageList_ = images;
+  grid_->viewport()->update();
+}
+
+void TColumn::SetCheckValues(const QString& checked, const QString& unchecked) {
+  valueChecked_ = checked;
+  valueUnchecked_ = unchecked;
+  grid_->viewport()->update();
+}
+
+QString TColumn::Title() const {
+  if (titleSet_) return title_;
+  TField* field = Field();
+  return field ? field->DisplayLabel() : fieldName_;
+}
+
+void TColumn::SetTitle(const QString& title) {
+  title_ = title;
+  titleSet_ = true;
+  grid_->viewport()->update();
+}
+
+void TColumn::SetWidth(int width) {
+  width_ = std::max(0, width);
+  grid_->SizeColumns();
+}
+
+TColumn* TDBGridColumns::Items(int index) const {
+  return index >= 0 && index < shown_.size() ? shown_.at(index) : nullptr;
+}
+
+TColumn* TDBGridColumns::ColumnOfField(const TField* field) const {
+  for (TColumn* column : shown_) {
+    if (field && column->FieldName().compare(field->FieldName(), Qt::CaseInsensitive) == 0) return column;
+  }
+  return nullptr;
+}
+
+void TDBGridColumns::Rebuild(TDBGrid* grid, const QList<TField*>& fields) {
+  shown_.clear();
+  for (TField* field : fields) {
+    auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const std::unique_ptr<TColumn>& column) {
+      return column->FieldName().compare(field->FieldName(), Qt::CaseInsensitive) == 0;
+    });
+    if (kept == kept_.end()) {
+      kept_.push_back(std::make_unique<TColumn>(grid, field->FieldName()));
+      kept = std::prev(kept_.end());
+    }
+    shown_ << kept->get();
+  }
+}
+
+// ---- selected rows ------------------------------------------------------------------------------
+
+int TBookmarkList::Find(const TBookmark& bookmark) const { return int(items_.indexOf(bookmark)); }
+
+bool TBookmarkList::Contains(const TBookmark& bookmark) const { return !bookmark.isEmpty() && Find(bookmark) >= 0; }
+
+bool TBookmarkList::CurrentRowSelected() const {
+  TDataSet* dataSet = grid_->DataSet();
+  return dataSet && !dataSet->IsEmpty() && Contains(dataSet->GetBookmark());
+}
+
+void TBookmarkList::SetCurrentRowSelected(bool selected) {
+  TDataSet* dataSet = grid_->DataSet();
+  if (!dataSet || dataSet->IsEmpty()) return;
+  const TBookmark bookmark = dataSet->GetBookmark();
+  const int at = Find(bookmark);
+  if (selected && at < 0) items_ << bookmark;
+  if (!selected && at >= 0) items_.removeAt(at);
+  grid_->viewport()->update();
+}
+
+void TBookmarkList::Toggle(const TBookmark& bookmark) {
+  const int at = Find(bookmark);
+  if (at >= 0) items_.removeAt(at);
+  else items_ << bookmark;
+  grid_->viewport()->update();
+}
+
+void TBookmarkList::Clear() {
+  if (items_.isEmpty()) return;
+  items_.clear();
+  grid_->viewport()->update();
+}
+
+// ---- the grid -----------------------------------------------------------------------------------
+
 TDBGrid::TDBGrid(ComponentCore* owner, QWidget* parent)
-    : TCustomGrid(owner, parent), data_(new TDataSetModel(this)), cells_(new TDBGridCells(data_)) {
+    : TCustomGrid(owner, parent),
+      data_(new TDataSetModel(this)),
+      cells_(new TDBGridCells(data_)),
+      scrollBar_(new QScrollBar(Qt::Vertical, this)) {
   SetGridModel(cells_);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scrollBar_->setFocusPolicy(Qt::NoFocus);
+  setViewportMargins(0, 0, scrollBar_->sizeHint().width(), 0);
+  connect(scrollBar_, &QScrollBar::actionTriggered, this,
+          [this](int action) { Guarded([&] { ScrollBarMoved(action); }); });
   connect(cells_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { colBeforeReset_ = Col(); });
   connect(cells_, &QAbstractItemModel::modelReset, this, [this] {
+    RebuildColumns();
     SizeColumns();
     FollowActiveRecord();
   });
   connect(cells_, &QAbstractItemModel::rowsInserted, this, &TDBGrid::FollowActiveRecord);
   connect(cells_, &QAbstractItemModel::rowsRemoved, this, &TDBGrid::FollowActiveRecord);
   connect(cells_, &QAbstractItemModel::dataChanged, this, &TDBGrid::FollowActiveRecord);
-  SizeColumns();
+  data_->OnActiveChanged = [this](bool active) { LinkActive(active); };
+  data_->OnLayoutChanged = [this] { LayoutChanged(); };
+  data_->OnEditingChanged = [this] { viewport()->update(); };
+  data_->OnUpdateData = [this] { UpdateData(); };
+
+  auto* composite = new TCompositeCellEditor(this);
+  editors_.emplace_back(composite);
+  editors_.emplace_back(new TStringCellEditor(this));
+  editors_.emplace_back(new TPickListCellEditor(this));
+  editors_.emplace_back(new TButtonCellEditor(this));
+  editors_.emplace_back(new TDateCellEditor(this));
+  // The composite's parts serve only inside it.
+  auto* part = new TStringCellEditor(this);
+  auto* button = new TButtonCellEditor(this);
+  editors_.emplace_back(part);
+  editors_.emplace_back(button);
+  composite->AddEditor(part, false, true);
+  composite->AddEditor(button, true, false);
+  for (const auto& editor : editors_) KeepEditor(editor->Widget());
+  ApplyDbOptions();
 }
 
-TDBGrid::~TDBGrid() = default;
+// The composite's parts go first: the composite would free them as its children.
+TDBGrid::~TDBGrid() {
+  while (!editors_.empty()) editors_.pop_back();
+}
 
 TDataSource* TDBGrid::DataSource() const { return data_->DataSource(); }
 
@@ -78,41 +239,326 @@ void TDBGrid::SetDataSource(TDataSource* source) {
   data_->SetDataSource(source);
 }
 
+TDataLink& TDBGrid::DataLink() { return data_->Link(); }
+const TDataLink& TDBGrid::DataLink() const { return data_->Link(); }
+
+TDataSet* TDBGrid::DataSet() const { return DataLink().Active() ? DataLink().DataSet() : nullptr; }
+
+void TDBGrid::SetOptions(TDBGridOptions options) {
+  dbOptions_ = options;
+  ApplyDbOptions();
+}
+
+void TDBGrid::SetReadOnly(bool on) {
+  readOnly_ = on;
+  ApplyDbOptions();
+}
+
+void TDBGrid::ApplyDbOptions() {
+  TGridOptions options = 0;
+  if (dbOptions_ & dgColLines) options |= goVertLine | goFixedVertLine;
+  if (dbOptions_ & dgRowLines) options |= goHorzLine | goFixedHorzLine;
+  if ((dbOptions_ & dgEditing) && !readOnly_) options |= goEditing;
+  if (dbOptions_ & dgAlwaysShowEditor) options |= goAlwaysShowEditor;
+  if (dbOptions_ & dgRowSelect) options |= goRowSelect;
+  if (dbOptions_ & dgColumnResize) options |= goColSizing;
+  const int titles = dbOptions_ & dgTitles ? 1 : 0;
+  const int indicator = dbOptions_ & dgIndicator ? 1 : 0;
+  if (titles != cells_->Titles() || indicator != cells_->Indicator()) {
+    SetFixedRows(titles);
+    SetFixedCols(indicator);
+    cells_->SetFrame(titles, indicator);
+  }
+  const bool editorWasKept = TCustomGrid::Options() & goAlwaysShowEditor;
+  TCustomGrid::SetOptions(options);
+  if (editorWasKept && !(options & goAlwaysShowEditor) && EditorMode()) {
+    UpdateData();
+    HideEditor();
+  }
+  SetAutoFillColumns(dbOptions_ & dgAutoSizeColumns);
+  viewport()->update();
+}
+
 int TDBGrid::FieldCount() const { return data_->columnCount(); }
 
 TField* TDBGrid::Fields(int index) const { return data_->Field(index); }
+
+int TDBGrid::SelectedIndex() const {
+  return Col() >= FixedCols() && columns_.Count() > 0 ? DataColOf(Col()) : -1;
+}
+
+void TDBGrid::SetSelectedIndex(int index) {
+  if (index >= 0 && index < columns_.Count()) SetCol(GridColOf(index));
+}
+
+TColumn* TDBGrid::SelectedColumn() const { return columns_.Items(SelectedIndex()); }
+
+TField* TDBGrid::SelectedField() const {
+  TColumn* column = SelectedColumn();
+  return column ? column->Field() : nullptr;
+}
 
 int TDBGrid::VisibleRowCount() const {
   return std::max(1, viewport()->height() / std::max(1, DefaultRowHeight()) - FixedRows());
 }
 
-void TDBGrid::Resize() {
-  TCustomGrid::Resize();
-  data_->SetBufferCount(VisibleRowCount());
+TCellEditor* TDBGrid::InplaceEditor() const {
+  if (!EditorMode()) return nullptr;
+  for (const auto& editor : editors_) {
+    if (editor->Widget() == Editor()) return editor.get();
+  }
+  return dynamic_cast<TCellEditor*>(Editor());
+}
+
+QWidget* TDBGrid::EditorWidget(TCellEditor* editor) const { return editor ? editor->Widget() : nullptr; }
+
+bool TDBGrid::CanEditData() const {
+  TDataSet* dataSet = DataSet();
+  return (dbOptions_ & dgEditing) && !readOnly_ && dataSet && !DataLink().ReadOnly() && dataSet->CanModify();
+}
+
+void TDBGrid::RebuildColumns() {
+  QList<TField*> fields;
+  for (int i = 0; i < FieldCount(); ++i) fields << Fields(i);
+  columns_.Rebuild(this, fields);
 }
 
 void TDBGrid::SizeColumns() {
-  SetColWidths(0, kIndicatorWidth);
+  if (FixedCols() > 0) SetColWidths(0, kIndicatorWidth);
   const QFontMetrics metrics(font());
-  for (int i = 0; i < FieldCount(); ++i) {
-    TField* field = Fields(i);
-    const int width = std::max(metrics.horizontalAdvance(QLatin1Char('0')) * field->DisplayWidth(),
-                               metrics.horizontalAdvance(field->DisplayLabel()));
-    SetColWidths(i + 1, width + 4);
+  for (int i = 0; i < columns_.Count(); ++i) {
+    TColumn* column = columns_[i];
+    TField* field = column->Field();
+    int width = column->Width();
+    if (width == 0 && field) {
+      width = std::max(metrics.horizontalAdvance(QLatin1Char('0')) * field->DisplayWidth(),
+                       metrics.horizontalAdvance(column->Title())) + 4;
+    }
+    SetColWidths(GridColOf(i), width);
   }
 }
 
-void TDBGrid::FollowActiveRecord() {
-  if (data_->rowCount() == 0 || data_->columnCount() == 0) return;
-  const int col = Col() >= 0 ? Col() : colBeforeReset_;
-  MoveTo(std::clamp(col, FixedCols(), ColCount() - 1), FixedRows() + data_->Link().ActiveRecord());
+void TDBGrid::ColumnChanged() {
+  // The editor follows the column's new style.
+  const bool shown = EditorMode();
+  if (shown) HideEditor();
+  if (Editor()) TCustomGrid::DoEditorHide();
+  if (shown || ((dbOptions_ & dgAlwaysShowEditor) && CanEditData())) ShowEditor();
+  viewport()->update();
 }
 
-void TDBGrid::KeyDown(int& key, TShiftState shift) {
-  if (key == 'C' && shift == ssCtrl && Row() >= FixedRows()) {
-    Clipboard().SetAsText(CellText(Col(), Row()));
-    key = 0;
+void TDBGrid::FollowActiveRecord() {
+  UpdateScrollBar();
+  if (data_->rowCount() == 0 || data_->columnCount() == 0) return;
+  const int col = Col() >= 0 ? Col() : colBeforeReset_;
+  MoveTo(std::clamp(col, FixedCols(), ColCount() - 1), FixedRows() + DataLink().ActiveRecord());
+}
+
+void TDBGrid::Resize() {
+  TCustomGrid::Resize();
+  const QRect frame = contentsRect();
+  const int width = scrollBar_->sizeHint().width();
+  scrollBar_->setGeometry(frame.right() - width + 1, frame.top(), width, frame.height());
+}
+
+
+
+// The viewport also changes size without the grid (the horizontal scroll bar comes and goes).
+void TDBGrid::updateGeometries() {
+  TCustomGrid::updateGeometries();
+  if (data_->BufferCount() != VisibleRowCount()) {
+    Guarded([this] {
+      data_->SetBufferCount(VisibleRowCount());
+      UpdateScrollBar();
+    });
+  }
+}
+
+// ---- the scroll bar -----------------------------------------------------------------------------
+
+// Record numbers when the dataset has them; else top, middle and bottom.
+void TDBGrid::UpdateScrollBar() {
+  const QSignalBlocker blocker(scrollBar_);
+  TDataSet* dataSet = DataSet();
+  if (!dataSet || dataSet->IsEmpty()) {
+    scrollBar_->setRange(0, 0);
     return;
+  }
+  if (dataSet->IsSequenced()) {
+    scrollBar_->setRange(0, std::max(0, dataSet->RecordCount() - 1));
+    scrollBar_->setPageStep(VisibleRowCount());
+    scrollBar_->setValue(std::max(0, dataSet->RecNo() - 1));
+  } else {
+    scrollBar_->setRange(0, 2);
+    scrollBar_->setPageStep(1);
+    scrollBar_->setValue(dataSet->Bof() ? 0 : dataSet->Eof() ? 2 : 1);
+  }
+}
+
+void TDBGrid::ScrollBarMoved(int action) {
+  TDataSet* dataSet = DataSet();
+  if (!dataSet) return;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+      dataSet->Next();
+      break;
+    case QAbstractSlider::SliderSingleStepSub:
+      dataSet->Prior();
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      dataSet->MoveBy(VisibleRowCount());
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      dataSet->MoveBy(-VisibleRowCount());
+      break;
+    case QAbstractSlider::SliderToMinimum:
+      dataSet->First();
+      break;
+    case QAbstractSlider::SliderToMaximum:
+      dataSet->Last();
+      break;
+    case QAbstractSlider::SliderMove: {
+      const int position = scrollBar_->sliderPosition();
+      if (!dataSet->IsSequenced()) {
+        if (position == 0) dataSet->First();
+        if (position == 2) dataSet->Last();
+      } else if (position + 1 != dataSet->RecNo()) {
+        dataSet->CheckBrowseMode();
+        dataSet->SetRecNo(position + 1);
+        if (dataSet->RecNo() != position + 1) dataSet->MoveBy(position + 1 - dataSet->RecNo());
+      }
+      return;  // the slider stays under the mouse
+    }
+    default:
+      return;
+  }
+  UpdateScrollBar();
+  scrollBar_->setSliderPosition(scrollBar_->value());
+}
+
+// ---- editing ------------------------------------------------------------------------------------
+
+TCellEditor* TDBGrid::EditorByStyle(TColumnButtonStyle style) {
+  // editors_: composite, string, pick list, button, date (then the composite's parts).
+  switch (style) {
+    case cbsEllipsis:
+      return editors_[0].get();
+    case cbsPickList:
+      return editors_[2].get();
+    case cbsButton:
+      return editors_[3].get();
+    case cbsNone:
+    case cbsCheckboxes:
+      return nullptr;
+    case cbsAuto:
+      break;
+  }
+  TField* field = SelectedField();
+  if (field && (field->DataType() == ftDate || field->DataType() == ftDateTime)) return editors_[4].get();
+  return editors_[1].get();
+}
+
+QWidget* TDBGrid::CreateEditor(int col, int row) {
+  (void)row;
+  TColumn* column = columns_.Items(DataColOf(col));
+  TField* field = column ? column->Field() : nullptr;
+  if (!field || !CanEditData()) return nullptr;
+  TCellEditor* editor = EditorByStyle(column->ButtonStyle());
+  QWidget* widget = EditorWidget(editor);
+  if (!widget) return nullptr;
+  if (widget->parentWidget() != viewport()) widget->setParent(viewport());
+  const bool readOnly = column->ReadOnly() || field->ReadOnly();
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    combo->clear();
+    combo->addItems(column->PickList());
+  }
+  if (auto* composite = dynamic_cast<TCompositeCellEditor*>(editor)) widget = composite->ActiveEditor()->Widget();
+  if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    line->setReadOnly(readOnly);
+    line->setAlignment(field->Alignment());
+    line->setMaxLength(field->DataType() == ftString && field->Size() > 0 ? field->Size() : 32767);
+  }
+  editModified_ = false;
+  return EditorWidget(editor);
+}
+
+QString TDBGrid::GetEditText(int col, int row) const {
+  return model()->index(row, col).data(Qt::EditRole).toString();
+}
+
+void TDBGrid::SetEditText(int col, int row, const QString& value) {
+  TColumn* column = columns_.Items(DataColOf(col));
+  TField* field = column ? column->Field() : nullptr;
+  if (!field || column->ReadOnly() || field->ReadOnly() || !CanEditData()) return;
+  if (!DataLink().Edit()) return;
+  editText_ = value;
+  editModified_ = true;
+  TCustomGrid::SetEditText(col, row, value);
+}
+
+void TDBGrid::UpdateData() {
+  if (!editModified_) return;
+  TField* field = SelectedField();
+  if (field) field->SetText(editText_);
+  editModified_ = false;
+}
+
+void TDBGrid::ToggleCheckBox() {
+  TColumn* column = SelectedColumn();
+  TField* field = column ? column->Field() : nullptr;
+  if (!field || column->ReadOnly() || field->ReadOnly() || !CanEditData() || !DataLink().Edit()) return;
+  field->SetAsString(field->AsString() == column->ValueChecked() ? column->ValueUnchecked()
+                                                                 : column->ValueChecked());
+}
+
+// ---- keys ---------------------------------------------------------------------------------------
+
+void TDBGrid::KeyDown(int& key, TShiftState shift) {
+  TDataSet* dataSet = DataSet();
+  switch (key) {
+    case 'C':
+      if (shift == ssCtrl && Row() >= FixedRows() && Col() >= FixedCols()) {
+        Clipboard().SetAsText(CellText(Col(), Row()));
+        key = 0;
+        return;
+      }
+      break;
+    case vk::Tab:
+      if (dbOptions_ & dgTabs) TabMove(shift & ssShift);
+      else TCustomGrid::focusNextPrevChild(!(shift & ssShift));
+      key = 0;
+      return;
+    case vk::Escape:
+      if (dataSet && IsEditState(dataSet->State())) {
+        CancelEdit();
+        key = 0;
+        return;
+      }
+      break;
+    case vk::Insert:
+      if (dataSet && shift == 0) {
+        InsertRecord();
+        key = 0;
+        return;
+      }
+      break;
+    case vk::Delete:
+      if (dataSet && shift == ssCtrl) {
+        DeleteRecord();
+        key = 0;
+        return;
+      }
+      break;
+    case vk::Return:
+      if (EditorMode()) {
+        UpdateData();
+        if (!(dbOptions_ & dgAlwaysShowEditor)) HideEditor();
+        key = 0;
+        return;
+      }
+      break;
+    default:
+      break;
   }
   if (MoveByKey(key, shift)) {
     key = 0;
@@ -122,60 +568,451 @@ void TDBGrid::KeyDown(int& key, TShiftState shift) {
 }
 
 bool TDBGrid::MoveByKey(int key, TShiftState shift) {
-  TDataSet* dataSet = data_->Link().Active() ? data_->Link().DataSet() : nullptr;
+  TDataSet* dataSet = DataSet();
   if (!dataSet) return false;
   const bool ctrl = shift & ssCtrl;
+  const int page = VisibleRowCount();
   switch (key) {
     case vk::Up:
-      dataSet->Prior();
+      BeforeMoveSelection(Col(), Row() - 1);
+      // Leaving a new record that holds nothing drops it.
+      if (dataSet->State() == dsInsert && !dataSet->Modified()) dataSet->Cancel();
+      else dataSet->Prior();
       return true;
     case vk::Down:
-      dataSet->Next();
+      if (dataSet->State() == dsInsert && !dataSet->Modified()) return true;
+      BeforeMoveSelection(Col(), Row() + 1);
+      MoveDown();
       return true;
     case vk::Prior:
-      dataSet->MoveBy(-VisibleRowCount());
+      BeforeMoveSelection(Col(), Row() - page);
+      dataSet->MoveBy(-page);
       return true;
     case vk::Next:
-      dataSet->MoveBy(VisibleRowCount());
+      BeforeMoveSelection(Col(), Row() + page);
+      dataSet->MoveBy(page);
       return true;
     case vk::Home:
-      if (ctrl) dataSet->First();
-      else SetCol(FixedCols());
+      if (ctrl) {
+        BeforeMoveSelection(Col(), FixedRows());
+        dataSet->First();
+      } else {
+        MoveToDataCol(0);
+      }
       return true;
     case vk::End:
-      if (ctrl) dataSet->Last();
-      else SetCol(ColCount() - 1);
+      if (ctrl) {
+        BeforeMoveSelection(Col(), RowCount() - 1);
+        dataSet->Last();
+      } else {
+        MoveToDataCol(columns_.Count() - 1);
+      }
+      return true;
+    case vk::Left:
+      if (shift != 0) return false;
+      MoveToDataCol(SelectedIndex() - 1);
+      return true;
+    case vk::Right:
+      if (shift != 0) return false;
+      MoveToDataCol(SelectedIndex() + 1);
       return true;
     default:
       return false;
   }
 }
 
+void TDBGrid::MoveDown() {
+  TDataSet* dataSet = DataSet();
+  dataSet->Next();
+  if (dataSet->Eof() && CanEditData() && !(dbOptions_ & dgDisableInsert)) dataSet->Append();
+}
+
+void TDBGrid::MoveToDataCol(int dataCol) {
+  dataCol = std::clamp(dataCol, 0, columns_.Count() - 1);
+  if (dataCol == SelectedIndex() || columns_.Count() == 0) return;
+  BeforeMoveSelection(GridColOf(dataCol), Row());
+  UpdateData();
+  SetCol(GridColOf(dataCol));
+}
+
+void TDBGrid::InsertRecord() {
+  if (!CanEditData() || (dbOptions_ & dgDisableInsert)) return;
+  DataSet()->Insert();
+}
+
+void TDBGrid::DeleteRecord() {
+  TDataSet* dataSet = DataSet();
+  if (!CanEditData() || dataSet->IsEmpty()) return;
+  if ((dbOptions_ & dgConfirmDelete) &&
+      MessageDlg(QStringLiteral("¿Eliminar registro?"), mtConfirmation, mbYesNo) != mrYes) {
+    return;
+  }
+  dataSet->Delete();
+}
+
+void TDBGrid::CancelEdit() {
+  editModified_ = false;
+  if (EditorMode() && !(dbOptions_ & dgAlwaysShowEditor)) HideEditor(true);
+  DataSet()->Cancel();
+}
+
+bool TDBGrid::GetDeltaMoveNext(bool inverse, int& deltaCol, int& deltaRow) {
+  const int first = FixedCols(), last = ColCount() - 1;
+  if (last < first) return false;
+  deltaCol = deltaRow = 0;
+  if (!inverse) {
+    if (Col() < last) deltaCol = 1;
+    else deltaCol = first - Col(), deltaRow = 1;
+  } else {
+    if (Col() > first) deltaCol = -1;
+    else deltaCol = last - Col(), deltaRow = -1;
+  }
+  return true;
+}
+
+void TDBGrid::TabMove(bool inverse) {
+  TDataSet* dataSet = DataSet();
+  int deltaCol = 0, deltaRow = 0;
+  if (!dataSet || !GetDeltaMoveNext(inverse, deltaCol, deltaRow)) return;
+  // No cell before the first or after the last (unless a record can be added there).
+  const bool canAppend = CanEditData() && !(dbOptions_ & dgDisableInsert);
+  if (deltaRow < 0 && dataSet->RecNo() <= 1 && dataSet->State() != dsInsert) return;
+  if (deltaRow > 0 && dataSet->RecNo() >= dataSet->RecordCount() && !canAppend) return;
+  if (deltaRow > 0 && dataSet->State() == dsInsert && !dataSet->Modified()) return;
+  const int col = Col() + deltaCol;
+  BeforeMoveSelection(col, Row() + deltaRow);
+  UpdateData();
+  if (deltaRow > 0) MoveDown();
+  if (deltaRow < 0) dataSet->Prior();
+  SetCol(col);
+}
+
+void TDBGrid::KeyPress(QChar& key) {
+  TCustomGrid::KeyPress(key);
+  if (key.isNull() || EditorMode()) return;
+  TColumn* column = SelectedColumn();
+  if (key == QLatin1Char(' ') && column && column->ButtonStyle() == cbsCheckboxes) {
+    ToggleCheckBox();
+    key = QChar();
+    return;
+  }
+  // A character typed on the grid starts editing the cell with it.
+  if (key < QLatin1Char(' ') || !CanEditData()) return;
+  ShowEditor();
+  auto* line = qobject_cast<QLineEdit*>(EditorMode() ? Editor()->focusProxy() ? Editor()->focusProxy() : Editor() : nullptr);
+  if (!line || line->isReadOnly()) return;
+  line->setText(QString(key));
+  SetEditText(Col(), Row(), line->text());
+  key = QChar();
+}
+
+// Keys in the editor: its KeyDown first (the grid's keys come back to the grid), then KeyPress
+// on the typed text, then the editor's own handling.
+void TDBGrid::EditorKeyPress(QKeyEvent* event, bool& consumed) {
+  TCellEditor* editor = InplaceEditor();
+  if (!editor) return;
+  consumed = true;  // a raising step consumes the key
+  int key = KeyCodeOf(*event);
+  if (key != 0) {
+    editor->KeyDown(key, ShiftStateOf(*event));
+    if (key == 0) return;
+  }
+  const QString text = event->text();
+  if (text.size() == 1 && text.at(0) >= QLatin1Char(' ')) {
+    QChar c = text.at(0);
+    KeyPress(c);
+    if (c.isNull()) return;
+    if (c != text.at(0)) {
+      QKeyEvent rebuilt(QEvent::KeyPress, 0, event->modifiers(), QString(c));
+      QObject* target = QApplication::focusWidget();
+      target->removeEventFilter(this);
+      QCoreApplication::sendEvent(target, &rebuilt);
+      target->installEventFilter(this);
+      return;
+    }
+  }
+  consumed = false;
+}
+
+bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {
+  QWidget* editor = Editor();
+  const bool fromEditor = editor && watched->isWidgetType() &&
+                          (watched == editor || editor->isAncestorOf(static_cast<QWidget*>(watched)));
+  if (fromEditor) {
+    if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
+      bool consumed = false;
+      Guarded([&] { EditorKeyPress(static_cast<QKeyEvent*>(event), consumed); });
+      return consumed;
+    }
+    // Our editors hand their keys over themselves: not the grid base's way.
+    return ControlHost<QTableView>::eventFilter(watched, event);
+  }
+  return TCustomGrid::eventFilter(watched, event);
+}
+
+bool TDBGrid::focusNextPrevChild(bool next) {
+  if (dbOptions_ & dgTabs) return false;  // Tab reaches KeyDown
+  return TCustomGrid::focusNextPrevChild(next);
+}
+
+// ---- mouse --------------------------------------------------------------------------------------
+
+// The grid moves itself: the view's own press would move the current cell before the hooks run.
+void TDBGrid::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  HostMouse(event, [](QMouseEvent*) {});
+}
+
 void TDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   const QModelIndex at = indexAt(QPoint(x, y));
-  if (button == mbLeft && at.isValid() && at.row() >= FixedRows() && data_->Link().Active()) {
-    data_->Link().DataSet()->MoveBy(at.row() - FixedRows() - data_->Link().ActiveRecord());
+  if (at.isValid() && button == mbLeft) {
+    if (at.row() < FixedRows()) {
+      if (TColumn* column = columns_.Items(DataColOf(at.column()))) TitleClick(column);
+    } else {
+      ClickCell(at.column(), at.row(), shift);
+    }
   }
-  // The view moved its current cell on its own (a title click lands on the first row).
-  FollowActiveRecord();
   TCustomGrid::MouseDown(button, shift, x, y);
+}
+
+void TDBGrid::ClickCell(int col, int row, TShiftState shift) {
+  TDataSet* dataSet = DataSet();
+  if (!dataSet || columns_.Count() == 0) return;
+  const bool dataCell = col >= FixedCols();
+  const int targetCol = dataCell ? col : std::max(Col(), FixedCols());
+  const bool wasCurrent = targetCol == Col() && row == Row();
+  if (!wasCurrent) BeforeMoveSelection(targetCol, row);
+  if (targetCol != Col()) UpdateData();
+  dataSet->MoveBy(row - FixedRows() - DataLink().ActiveRecord());
+  SetCol(targetCol);
+  if (dbOptions_ & dgMultiSelect) {
+    const TBookmark bookmark = dataSet->GetBookmark();
+    if (shift & ssCtrl) selectedRows_.Toggle(bookmark);
+    else if (shift & ssShift) SelectRange(anchor_, bookmark);
+    else selectedRows_.Clear();
+    if (!(shift & ssShift)) anchor_ = bookmark;
+  }
+  if (!dataCell) return;
+  TColumn* column = SelectedColumn();
+  if (column && column->ButtonStyle() == cbsCheckboxes && !(shift & (ssCtrl | ssShift))) ToggleCheckBox();
+  CellClick(col, row, mbLeft);
+}
+
+// From the anchor to the clicked record, in that order.
+void TDBGrid::SelectRange(const TBookmark& from, const TBookmark& to) {
+  TDataSet* dataSet = DataSet();
+  if (from.isEmpty() || !dataSet->BookmarkValid(from)) {
+    if (!selectedRows_.Contains(to)) selectedRows_.Toggle(to);
+    return;
+  }
+  TControlsGuard controls(dataSet);
+  dataSet->GotoBookmark(from);
+  const int step = dataSet->RecNo() <= [&] {
+    TPositionGuard back(dataSet);
+    dataSet->GotoBookmark(to);
+    const int recNo = dataSet->RecNo();
+    back.Restore();
+    return recNo;
+  }() ? 1 : -1;
+  for (;;) {
+    const TBookmark bookmark = dataSet->GetBookmark();
+    if (!selectedRows_.Contains(bookmark)) selectedRows_.items_ << bookmark;
+    if (bookmark == to || (step > 0 ? dataSet->Eof() : dataSet->Bof())) break;
+    if (dataSet->MoveBy(step) == 0) break;
+  }
+  dataSet->GotoBookmark(to);
+  controls.Enable();
+  viewport()->update();
 }
 
 void TDBGrid::wheelEvent(QWheelEvent* event) {
   event->accept();
   const int notches = event->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
-  if (notches != 0 && data_->Link().Active()) Guarded([&] { data_->Link().DataSet()->MoveBy(-notches); });
+  if (notches != 0 && DataSet()) Guarded([&] { DataSet()->MoveBy(-notches); });
+}
+
+// ---- hooks --------------------------------------------------------------------------------------
+
+void TDBGrid::DoEnter() { TCustomGrid::DoEnter(); }
+
+void TDBGrid::DoExit() {
+  TDataSet* dataSet = DataSet();
+  // A new record left untouched is dropped on leaving the grid.
+  if ((dbOptions_ & dgCancelOnExit) && dataSet && dataSet->State() == dsInsert && !dataSet->Modified()) {
+    dataSet->Cancel();
+  }
+  TCustomGrid::DoExit();
+}
+
+void TDBGrid::BeforeMoveSelection(int col, int row) {
+  (void)col;
+  (void)row;
+}
+
+void TDBGrid::CellClick(int col, int row, TMouseButton button) {
+  (void)row;
+  if (button == mbLeft && OnCellClick) OnCellClick(columns_.Items(DataColOf(col)));
+}
+
+void TDBGrid::TitleClick(TColumn* column) {
+  if (OnTitleClick) OnTitleClick(column);
+  TField* field = column->Field();
+  TDataSet* dataSet = DataSet();
+  if (!field || !dataSet) return;
+  const bool descending = sortFieldName_ == field->FieldName() && !sortDescending_;
+  auto* hook = dynamic_cast<TGridSortHook*>(DataSource());
+  if (!hook) hook = dynamic_cast<TGridSortHook*>(dataSet);
+  if (hook) {
+    hook->SortByField(field, descending);
+  } else if (auto* table = dynamic_cast<TMemoryData*>(dataSet)) {
+    dataSet->CheckBrowseMode();
+    table->SortOnFields(field->FieldName(), true, {!descending});
+  } else {
+    return;
+  }
+  sortFieldName_ = field->FieldName();
+  sortDescending_ = descending;
+  viewport()->update();
+}
+
+void TDBGrid::DoEditButtonClick(int col, int row) {
+  (void)col;
+  (void)row;
+  if (OnEditButtonClick) OnEditButtonClick(this);
+}
+
+void TDBGrid::DoEditorHide() { TCustomGrid::DoEditorHide(); }
+
+void TDBGrid::LinkActive(bool active) {
+  if (active) return;
+  selectedRows_.items_.clear();
+  anchor_.clear();
+  sortFieldName_.clear();
+}
+
+void TDBGrid::LayoutChanged() { SizeColumns(); }
+
+// ---- painting -----------------------------------------------------------------------------------
+
+void TDBGrid::PrepareCanvas(int col, int row, TGridDrawState state) {
+  TCanvas& canvas = Canvas();
+  if (state & gdFixed) {
+    canvas.SetBrushColor(clBtnFace);
+    canvas.Font().SetColor(clBtnText);
+  } else if (state & gdSelected) {
+    canvas.SetBrushColor(clHighlight);
+    canvas.Font().SetColor(clHighlightText);
+  } else {
+    canvas.SetBrushColor(clWindow);
+    if (((dbOptions_ & dgRowHighlight) && row == Row()) || ((dbOptions_ & dgColumnHighlight) && col == Col())) {
+      canvas.SetBrushColor(clInfoBk);
+    }
+  }
+  if (OnPrepareCanvas) OnPrepareCanvas(this, DataColOf(col), columns_.Items(DataColOf(col)), state);
 }
 
 void TDBGrid::DrawCell(int col, int row, const QRect& rect, TGridDrawState state) {
-  TCustomGrid::DrawCell(col, row, rect, state);
-  if (col != 0 || row < FixedRows() || row - FixedRows() != data_->Link().ActiveRecord()) return;
-  // The current record's arrow.
-  QPainter* painter = Canvas().Painter();
+  const int dataRow = row - FixedRows();
+  if (row < FixedRows() || col < FixedCols() || dataRow >= data_->rowCount()) {
+    state |= gdFixed;
+    PrepareCanvas(col, row, state);
+    DrawFixedCell(col, row, rect);
+    if (OnDrawCell) OnDrawCell(this, col, row, rect, state);
+    return;
+  }
+  data_->ReadAtRow(dataRow, [&] {
+    TDataSet* dataSet = DataSet();
+    if (row == Row() && (dbOptions_ & dgRowSelect)) state |= gdSelected;
+    if (selectedRows_.Count() > 0 && selectedRows_.Contains(dataSet->GetBookmark())) state |= gdSelected;
+    DrawDataCell(col, row, rect, state);
+  });
+  if (OnDrawCell) OnDrawCell(this, col, row, rect, state);
+}
+
+void TDBGrid::DrawFixedCell(int col, int row, const QRect& rect) {
+  TCanvas& canvas = Canvas();
+  QPainter* painter = canvas.Painter();
+  canvas.FillRect(rect);
+  painter->setPen(palette().color(QPalette::Mid));
+  painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+  painter->drawLine(rect.topRight(), rect.bottomRight());
+  if (row < FixedRows()) {
+    TColumn* column = columns_.Items(DataColOf(col));
+    if (!column) return;
+    QRect text = rect.adjusted(2, 0, -2, 0);
+    TField* field = column->Field();
+    if (field && field->FieldName() == sortFieldName_) {
+      // The sorted column's arrow at the right.
+      const QPoint c(rect.right() - 7, rect.center().y());
+      const int dy = sortDescending_ ? 2 : -2;
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(palette().color(QPalette::WindowText));
+      painter->drawPolygon(QPolygon({c + QPoint(-4, -dy), c + QPoint(4, -dy), c + QPoint(0, dy)}));
+      text.setRight(text.right() - 12);
+    }
+    canvas.TextRect(text, column->Title(), tfVCenter);
+    return;
+  }
+  if (col != 0 || FixedCols() == 0 || row - FixedRows() != DataLink().ActiveRecord()) return;
+  // The current record: an arrow, a caret while editing, a star while inserting.
+  const TDataSet* dataSet = DataSet();
   const QPoint c = rect.center();
-  painter->setPen(Qt::NoPen);
   painter->setBrush(palette().color(QPalette::WindowText));
-  painter->drawPolygon(QPolygon({c + QPoint(-2, -4), c + QPoint(2, 0), c + QPoint(-2, 4)}));
+  if (dataSet && dataSet->State() == dsEdit) {
+    painter->setPen(palette().color(QPalette::WindowText));
+    painter->drawLine(c + QPoint(0, -5), c + QPoint(0, 5));
+    painter->drawLine(c + QPoint(-2, -5), c + QPoint(2, -5));
+    painter->drawLine(c + QPoint(-2, 5), c + QPoint(2, 5));
+  } else if (dataSet && dataSet->State() == dsInsert) {
+    canvas.TextRect(rect, QStringLiteral("*"), tfVCenter | tfCenter);
+  } else {
+    painter->setPen(Qt::NoPen);
+    painter->drawPolygon(QPolygon({c + QPoint(-2, -4), c + QPoint(2, 0), c + QPoint(-2, 4)}));
+  }
+}
+
+void TDBGrid::DrawDataCell(int col, int row, const QRect& rect, TGridDrawState state) {
+  TCanvas& canvas = Canvas();
+  PrepareCanvas(col, row, state);
+  TColumn* column = columns_.Items(DataColOf(col));
+  TField* field = column ? column->Field() : nullptr;
+  if (!(state & gdSelected) && OnGetCellProps && field) {
+    TFont font = canvas.Font();
+    TColor background = canvas.BrushColor();
+    OnGetCellProps(this, field, font, background);
+    canvas.SetFont(font);
+    canvas.SetBrushColor(background);
+  }
+  canvas.FillRect(rect);
+  if (!field) return;
+  const QString text = field->DisplayText();
+  QPainter* painter = canvas.Painter();
+  if (column->ButtonStyle() == cbsCheckboxes) {
+    QStyleOptionButton option;
+    const int side = std::min(16, rect.height() - 2);
+    option.rect = QRect(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+    option.state = QStyle::State_Enabled;
+    const QString value = field->AsString();
+    option.state |= value == column->ValueChecked()     ? QStyle::State_On
+                     : value == column->ValueUnchecked() ? QStyle::State_Off
+                                                         : QStyle::State_NoChange;
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, painter, this);
+    return;
+  }
+  if (column->ImageList() && !column->KeyList().isEmpty()) {
+    int image = int(column->KeyList().indexOf(text));
+    if (image < 0) image = column->NotInKeyListIndex();
+    if (image >= 0) {
+      const TImageList* images = column->ImageList();
+      column->ImageList()->Draw(*painter, rect.center().x() - images->Width() / 2,
+                                rect.center().y() - images->Height() / 2, image);
+      return;
+    }
+  }
+  TTextFlags flags = tfVCenter;
+  if (field->Alignment() & Qt::AlignRight) flags |= tfRight;
+  if (field->Alignment() & Qt::AlignHCenter) flags |= tfCenter;
+  canvas.TextRect(rect.adjusted(2, 0, -2, 0), text, flags);
 }
 
 }  // namespace ov

@@ -1,19 +1,168 @@
 // The data grid: a dataset's records on the grid base, reading only the rows on screen. A title
-// row with the fields' labels and an indicator column frame the data cells.
+// row and an indicator column frame the data cells; columns carry button styles, pick lists and
+// key lists; in-place editors are chosen by the column's style; rows can be multi-selected; the
+// vertical scroll bar is the grid's own and follows the dataset, not the rows on screen.
 #pragma once
 
 #include "platform/gui/gridbase.h"
+#include "platform/gui/stringgrid.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QScrollBar;
 
 namespace ov {
 
+class TCellEditor;
+class TCompositeCellEditor;
+class TDataLink;
+class TDataSet;
 class TDataSetModel;
 class TDataSource;
+class TDBGrid;
 class TDBGridCells;
 class TField;
+class TFont;
+class TImageList;
+
+using TBookmark = QByteArray;
+
+enum TDBGridOption : unsigned {
+  dgEditing = 0x1,
+  dgAlwaysShowEditor = 0x2,
+  dgTitles = 0x4,
+  dgIndicator = 0x8,
+  dgColumnResize = 0x10,
+  dgColLines = 0x20,
+  dgRowLines = 0x40,
+  dgTabs = 0x80,
+  dgRowSelect = 0x100,
+  dgAlwaysShowSelection = 0x200,
+  dgConfirmDelete = 0x400,
+  dgCancelOnExit = 0x800,
+  dgMultiSelect = 0x1000,
+  dgDisableInsert = 0x2000,     // Down past the last record and Ins add nothing
+  dgAutoSizeColumns = 0x4000,   // the columns fill the client width
+  dgRowHighlight = 0x8000,      // the current row is tinted
+  dgColumnHighlight = 0x10000,  // the current column is tinted
+};
+using TDBGridOptions = unsigned;
+constexpr TDBGridOptions DefaultDBGridOptions = dgEditing | dgTitles | dgIndicator | dgColumnResize |
+                                                dgColLines | dgRowLines | dgConfirmDelete | dgCancelOnExit;
+
+// One column: the field it shows and how it edits and paints. The grid keeps a column's settings
+// by field name while the dataset's fields come and go.
+class TColumn {
+ public:
+  TColumn(TDBGrid* grid, const QString& fieldName);
+
+  TDBGrid* Grid() const { return grid_; }
+  const QString& FieldName() const { return fieldName_; }
+  // The field of the open dataset (null while closed).
+  TField* Field() const;
+  // The column's place among the grid's columns (-1 while its field is not shown).
+  int Index() const;
+  TColumnButtonStyle ButtonStyle() const { return buttonStyle_; }
+  void SetButtonStyle(TColumnButtonStyle style);
+  QStringList& PickList() { return pickList_; }
+  // Key list: a cell whose text is KeyList[i] shows image i of ImageList; other texts show image
+  // NotInKeyListIndex, or their text when that is -1.
+  QStringList& KeyList() { return keyList_; }
+  TImageList* ImageList() const { return imageList_; }
+  void SetImageList(TImageList* images);
+  int NotInKeyListIndex() const { return notInKeyListIndex_; }
+  void SetNotInKeyListIndex(int index) { notInKeyListIndex_ = index; }
+  // What a check box column stores.
+  const QString& ValueChecked() const { return valueChecked_; }
+  const QString& ValueUnchecked() const { return valueUnchecked_; }
+  void SetCheckValues(const QString& checked, const QString& unchecked);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool on) { readOnly_ = on; }
+  // The field's display label unless set.
+  QString Title() const;
+  void SetTitle(const QString& title);
+  // The width in pixels; 0 sizes the column for its field.
+  int Width() const { return width_; }
+  void SetWidth(int width);
+
+ private:
+  friend class TDBGrid;
+  TDBGrid* grid_;
+  QString fieldName_;
+  TColumnButtonStyle buttonStyle_ = cbsAuto;
+  QStringList pickList_;
+  QStringList keyList_;
+  TImageList* imageList_ = nullptr;
+  int notInKeyListIndex_ = -1;
+  QString valueChecked_ = QStringLiteral("S");
+  QString valueUnchecked_ = QStringLiteral("N");
+  bool readOnly_ = false;
+  QString title_;
+  bool titleSet_ = false;
+  int width_ = 0;
+};
+
+// The grid's columns: one per visible field of the dataset, in field order.
+class TDBGridColumns {
+ public:
+  int Count() const { return int(shown_.size()); }
+  // Null outside 0 .. Count() - 1.
+  TColumn* Items(int index) const;
+  TColumn* operator[](int index) const { return Items(index); }
+  TColumn* ColumnOfField(const TField* field) const;
+  int IndexOf(const TColumn* column) const { return int(shown_.indexOf(const_cast<TColumn*>(column))); }
+
+ private:
+  friend class TDBGrid;
+  // The shown columns for these fields, reusing the settings kept for their names.
+  void Rebuild(TDBGrid* grid, const QList<TField*>& fields);
+  std::vector<std::unique_ptr<TColumn>> kept_;
+  QList<TColumn*> shown_;
+};
+
+// The multi-selected rows as bookmarks, in the order they were selected.
+class TBookmarkList {
+ public:
+  explicit TBookmarkList(TDBGrid* grid) : grid_(grid) {}
+  int Count() const { return int(items_.size()); }
+  const TBookmark& Items(int index) const { return items_.at(index); }
+  bool Contains(const TBookmark& bookmark) const;
+  // The dataset's current record is selected.
+  bool CurrentRowSelected() const;
+  void SetCurrentRowSelected(bool selected);
+  void Clear();
+
+ private:
+  friend class TDBGrid;
+  void Toggle(const TBookmark& bookmark);
+  int Find(const TBookmark& bookmark) const;
+  TDBGrid* grid_;
+  QList<TBookmark> items_;
+};
+
+// The data source or dataset that sorts itself when the user clicks a title (the framework's
+// data source over its ordering). A memory table sorts without it.
+class TGridSortHook {
+ public:
+  virtual ~TGridSortHook() = default;
+  virtual void SortByField(TField* field, bool descending) = 0;
+};
+
+using TGetCellPropsEvent =
+    std::function<void(QObject* sender, TField* field, TFont& font, TColor& background)>;
+using TPrepareCanvasEvent =
+    std::function<void(QObject* sender, int dataCol, TColumn* column, TGridDrawState state)>;
+using TDBGridClickEvent = std::function<void(TColumn* column)>;
 
 class TDBGrid : public TCustomGrid {
   Q_OBJECT
   Q_CLASSINFO("ovAncestors", "TCustomDBGrid;TCustomGrid;TCustomControl;TWinControl;TControl;TComponent")
+  Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
 
  public:
   explicit TDBGrid(ComponentCore* owner, QWidget* parent = nullptr);
@@ -21,34 +170,135 @@ class TDBGrid : public TCustomGrid {
 
   TDataSource* DataSource() const;
   void SetDataSource(TDataSource* source);
+  TDataLink& DataLink();
+  const TDataLink& DataLink() const;
+  // The link's dataset while it is active, else null.
+  TDataSet* DataSet() const;
+  TDBGridOptions Options() const { return dbOptions_; }
+  void SetOptions(TDBGridOptions options);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool on);
+
+  TDBGridColumns& Columns() { return columns_; }
+  const TDBGridColumns& Columns() const { return columns_; }
   // The fields of the data columns: the dataset's visible fields in field order.
   int FieldCount() const;
   TField* Fields(int index) const;
+  // The current column among the data columns (-1 without columns), and its field.
+  int SelectedIndex() const;
+  void SetSelectedIndex(int index);
+  TColumn* SelectedColumn() const;
+  TField* SelectedField() const;
+  TBookmarkList& SelectedRows() { return selectedRows_; }
   // The data rows that fit in the client area.
   int VisibleRowCount() const;
+  // The grid column of a data column and back.
+  int GridColOf(int dataCol) const { return dataCol + FixedCols(); }
+  int DataColOf(int gridCol) const { return gridCol - FixedCols(); }
+  // The editor on the current cell while it shows, else null.
+  TCellEditor* InplaceEditor() const;
+  // Writes the shown editor's value into the field (the dataset goes into edit state).
+  void UpdateData();
+  // Editing through the grid is allowed now: editing option, not read-only, link and dataset
+  // modifiable.
+  bool CanEditData() const;
+  // The editor for a column's style (TStringCellEditor, TCompositeCellEditor, ...); the grid
+  // keeps one of each for its life.
+  virtual TCellEditor* EditorByStyle(TColumnButtonStyle style);
+
+  TGetCellPropsEvent OnGetCellProps;
+  TPrepareCanvasEvent OnPrepareCanvas;
+  TDBGridClickEvent OnCellClick;
+  TDBGridClickEvent OnTitleClick;
+  TNotifyEvent OnEditButtonClick;
 
  protected:
-  void DrawCell(int col, int row, const QRect& rect, TGridDrawState state) override;
-  void Resize() override;
-  // The grid's own keys: Up, Down, PgUp, PgDn, Ctrl+Home and Ctrl+End move the dataset; Home and
-  // End go to the first and last column; Ctrl+C copies the current cell's text.
+  // ---- hooks a descendant overrides (each may raise; a raising hook stops its step) ----
+  // Keys: moving keys, Tab under dgTabs, Enter, Esc, Ins, Ctrl+Del, Ctrl+C; an editor hands these
+  // here. KeyPress sees every typed character, in the editor too.
   void KeyDown(int& key, TShiftState shift) override;
-  // A click on a data cell moves the dataset to its record.
+  void KeyPress(QChar& key) override;
+  void DoEnter() override;
+  void DoExit() override;
+  // Before the current cell moves to (col, row) by a click or a key; raising stops the move.
+  virtual void BeforeMoveSelection(int col, int row);
+  // A click on a data cell, after the move; raises OnCellClick.
+  virtual void CellClick(int col, int row, TMouseButton button);
+  // A click on a title: OnTitleClick, then sorting on the column.
+  virtual void TitleClick(TColumn* column);
+  // The button of an ellipsis or button column was pressed; raises OnEditButtonClick.
+  virtual void DoEditButtonClick(int col, int row);
+  void DoEditorHide() override;
+  // The step of Tab (inverse: Shift+Tab): the columns and rows to move; false when there is no
+  // cell to go to.
+  virtual bool GetDeltaMoveNext(bool inverse, int& deltaCol, int& deltaRow);
+  // The link became active or inactive.
+  virtual void LinkActive(bool active);
+  // The columns were laid out again for the dataset's fields.
+  virtual void LayoutChanged();
+  // Paints a cell: PrepareCanvas, then for a data cell OnGetCellProps (not for the selected
+  // cell), fill, lines, then the key-list image, check box or text. While a data cell paints,
+  // the dataset's active record is that row's.
+  void DrawCell(int col, int row, const QRect& rect, TGridDrawState state) override;
+  // The canvas of a cell before painting: colours and font (runs OnPrepareCanvas); a
+  // descendant's row colours go here.
+  virtual void PrepareCanvas(int col, int row, TGridDrawState state);
+
+  QWidget* CreateEditor(int col, int row) override;
+  QString GetEditText(int col, int row) const override;
+  void SetEditText(int col, int row, const QString& value) override;
+  void Resize() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
-  // The wheel moves the dataset a record a notch.
+  void mousePressEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void updateGeometries() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Columns sized for their fields, after the columns were read again.
+  friend class TCellEditor;
+  friend class TColumn;
+  friend class TBookmarkList;
+  // Columns and widths after the cells were read again.
+  void RebuildColumns();
   void SizeColumns();
   // The current cell on the dataset's active record.
   void FollowActiveRecord();
   // Runs a moving key; false for the others.
   bool MoveByKey(int key, TShiftState shift);
+  // Down past the last record: a new record when allowed.
+  void MoveDown();
+  void MoveToDataCol(int dataCol);
+  void InsertRecord();
+  void DeleteRecord();
+  void CancelEdit();
+  void TabMove(bool inverse);
+  void ClickCell(int col, int row, TShiftState shift);
+  void SelectRange(const TBookmark& from, const TBookmark& to);
+  void ToggleCheckBox();
+  void EditorKeyPress(QKeyEvent* event, bool& consumed);
+  void UpdateScrollBar();
+  void ScrollBarMoved(int action);
+  void ApplyDbOptions();
+  void DrawFixedCell(int col, int row, const QRect& rect);
+  void DrawDataCell(int col, int row, const QRect& rect, TGridDrawState state);
+  void ColumnChanged();
+  QWidget* EditorWidget(TCellEditor* editor) const;
 
   TDataSetModel* data_;
   TDBGridCells* cells_;
+  QScrollBar* scrollBar_;
+  TDBGridColumns columns_;
+  TBookmarkList selectedRows_{this};
+  TBookmark anchor_;  // Shift+click selects from here
+  std::vector<std::unique_ptr<TCellEditor>> editors_;
+  TDBGridOptions dbOptions_ = DefaultDBGridOptions;
+  bool readOnly_ = false;
+  bool editModified_ = false;
+  QString editText_;
   int colBeforeReset_ = -1;  // a reset of the cells loses the current column
+  QString sortFieldName_;  // the column the last title click sorted on
+  bool sortDescending_ = false;
 };
 
 }  // namespace ov

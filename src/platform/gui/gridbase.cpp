@@ -1,5 +1,6 @@
 #include "platform/gui/gridbase.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -12,15 +13,29 @@
 
 namespace ov {
 
+namespace {
+
+// The widget that holds an editor's text: a combo box, or a line edit (itself or its focus proxy).
+QWidget* TextWidget(const QWidget* editor) {
+  if (qobject_cast<const QComboBox*>(editor) || qobject_cast<const QLineEdit*>(editor)) {
+    return const_cast<QWidget*>(editor);
+  }
+  return editor && editor->focusProxy() ? TextWidget(editor->focusProxy()) : nullptr;
+}
+
+}  // namespace
+
 QString EditorText(const QWidget* editor) {
-  if (auto* line = qobject_cast<const QLineEdit*>(editor)) return line->text();
-  if (auto* combo = qobject_cast<const QComboBox*>(editor)) return combo->currentText();
+  QWidget* holder = TextWidget(editor);
+  if (auto* line = qobject_cast<const QLineEdit*>(holder)) return line->text();
+  if (auto* combo = qobject_cast<const QComboBox*>(holder)) return combo->currentText();
   return QString();
 }
 
 void SetEditorText(QWidget* editor, const QString& text) {
-  if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setText(text);
-  if (auto* combo = qobject_cast<QComboBox*>(editor)) combo->setCurrentText(text);
+  QWidget* holder = TextWidget(editor);
+  if (auto* line = qobject_cast<QLineEdit*>(holder)) line->setText(text);
+  if (auto* combo = qobject_cast<QComboBox*>(holder)) combo->setCurrentText(text);
 }
 
 namespace {
@@ -149,6 +164,8 @@ void TCustomGrid::currentChanged(const QModelIndex& current, const QModelIndex& 
 
 QWidget* TCustomGrid::CreateEditor(int, int) { return new QLineEdit(viewport()); }
 
+void TCustomGrid::KeepEditor(QWidget* editor) { editor->setProperty("ovKeptEditor", true); }
+
 QString TCustomGrid::GetEditText(int col, int row) const { return CellText(col, row); }
 
 void TCustomGrid::SetEditText(int col, int row, const QString& value) {
@@ -166,6 +183,7 @@ void TCustomGrid::ShowEditor() {
   if (!editor_ || editorCol_ != col || editorRow_ != row) {
     FreeEditor();
     QWidget* editor = CreateEditor(col, row);
+    if (!editor) return;  // a cell without an editor
     editor_ = editor;
     editorCol_ = col;
     editorRow_ = row;
@@ -178,9 +196,13 @@ void TCustomGrid::ShowEditor() {
       if (loadingEditor_ || !editor_) return;
       Guarded([this] { SetEditText(editorCol_, editorRow_, EditorText(editor_)); });
     };
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) connect(line, &QLineEdit::textEdited, this, changed);
-    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-      connect(combo, &QComboBox::currentTextChanged, this, changed);
+    QWidget* holder = TextWidget(editor);
+    if (auto* line = qobject_cast<QLineEdit*>(holder)) {
+      editorConnections_ << connect(line, &QLineEdit::textEdited, this, changed);
+      if (line != editor) line->installEventFilter(this);  // it has the keys
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(holder)) {
+      editorConnections_ << connect(combo, &QComboBox::currentTextChanged, this, changed);
       if (combo->lineEdit()) combo->lineEdit()->installEventFilter(this);  // it has the keys
     }
     editor->setProperty("ovStartText", EditorText(editor));
@@ -205,12 +227,30 @@ void TCustomGrid::HideEditor(bool cancel) {
 
 void TCustomGrid::FreeEditor() {
   if (QWidget* editor = editor_) {
+    Guarded([this] { DoEditorHide(); });
     editor_ = nullptr;
-    if (editor->hasFocus()) setFocus();  // not to the next widget of the chain
+    for (const QMetaObject::Connection& connection : editorConnections_) disconnect(connection);
+    editorConnections_.clear();
     editor->hide();
-    editor->deleteLater();
+    editor->removeEventFilter(this);
+    if (QWidget* holder = TextWidget(editor)) holder->removeEventFilter(this);
+    if (auto* combo = qobject_cast<QComboBox*>(TextWidget(editor)); combo && combo->lineEdit()) {
+      combo->lineEdit()->removeEventFilter(this);
+    }
+    if (!editor->property("ovKeptEditor").toBool()) editor->deleteLater();
   }
   editorCol_ = editorRow_ = -1;
+}
+
+void TCustomGrid::DoEditorHide() {
+  if (!editor_) return;
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && (focus == editor_ || editor_->isAncestorOf(focus))) {
+    hidingEditor_ = true;  // the grid keeps the focus: not the next widget of the chain
+    setFocus();
+    hidingEditor_ = false;
+  }
+  editor_->hide();
 }
 
 void TCustomGrid::PlaceEditor() {
@@ -229,7 +269,7 @@ bool TCustomGrid::focusNextPrevChild(bool next) {
 
 void TCustomGrid::focusInEvent(QFocusEvent* event) {
   ControlHost<QTableView>::focusInEvent(event);
-  if (EditorMode()) editor_->setFocus();
+  if (EditorMode() && !hidingEditor_) editor_->setFocus();
 }
 
 void TCustomGrid::showEvent(QShowEvent* event) {

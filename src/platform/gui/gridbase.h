@@ -81,8 +81,13 @@ class TCustomGrid : public ControlHost<QTableView> {
  protected:
   // The model of the cells (owned by the grid).
   void SetGridModel(QAbstractItemModel* model);
-  // The editor for a cell (a viewport child; the grid frees it); default: a line edit.
+  // The editor for a cell (a viewport child; the grid frees it unless it was kept); null for a
+  // cell that edits without one; default: a line edit.
   virtual QWidget* CreateEditor(int col, int row);
+  // An editor that lives as long as its maker: hiding it does not free it.
+  static void KeepEditor(QWidget* editor);
+  // Hides the editor (the focus goes back to the grid when the editor had it).
+  virtual void DoEditorHide();
   virtual QString GetEditText(int col, int row) const;
   // The editor's text changed: the data (the base runs OnSetEditText).
   virtual void SetEditText(int col, int row, const QString& value);
@@ -110,13 +115,16 @@ class TCustomGrid : public ControlHost<QTableView> {
   bool autoFill_ = false;
   std::vector<int> designWidths_;
   QPointer<QWidget> editor_;
+  QList<QMetaObject::Connection> editorConnections_;
   int editorCol_ = -1, editorRow_ = -1;
   bool loadingEditor_ = false;
+  bool hidingEditor_ = false;
   bool moving_ = false;
   TCanvas canvas_;
 };
 
-// The text of an editor made by CreateEditor (a line edit or a combo box), and setting it.
+// The text of an editor made by CreateEditor (a line edit or a combo box, or a widget whose focus
+// proxy is one), and setting it.
 QString EditorText(const QWidget* editor);
 void SetEditorText(QWidget* editor, const QString& text);
 

@@ -243,11 +243,7 @@ TEditButton::TEditButton(ComponentCore* owner, QWidget* parent)
     : TMaskEdit(owner, parent), button_(new QToolButton(parent)) {
   button_->setText(QStringLiteral("..."));
   button_->setFocusPolicy(Qt::NoFocus);
-  connect(button_, &QToolButton::clicked, this, [this] {
-    Guarded([this] {
-      if (OnButtonClick) OnButtonClick(this);
-    });
-  });
+  connect(button_, &QToolButton::clicked, this, [this] { Guarded([this] { DoButtonClick(); }); });
   UpdateButton();
 }
 
@@ -276,9 +272,18 @@ void TEditButton::UpdateButton() {
   if (!button_) return;
   if (button_->parentWidget() != parentWidget()) button_->setParent(parentWidget());
   button_->setGeometry(x() + width(), y(), buttonWidth_, height());
-  const bool shown = !isHidden() && (!onlyWhenFocused_ || hasFocus());
+  const bool shown = CalcButtonVisible();
   button_->setVisible(shown && parentWidget());
+  button_->setEnabled(CalcButtonEnabled());
   if (shown) button_->raise();
+}
+
+bool TEditButton::CalcButtonVisible() { return !isHidden() && (!onlyWhenFocused_ || hasFocus()); }
+
+bool TEditButton::CalcButtonEnabled() { return isEnabled(); }
+
+void TEditButton::DoButtonClick() {
+  if (OnButtonClick) OnButtonClick(this);
 }
 
 void TEditButton::setVisible(bool visible) {
@@ -295,7 +300,6 @@ bool TEditButton::event(QEvent* event) {
     case QEvent::ParentChange:
     case QEvent::EnabledChange:
       UpdateButton();
-      if (button_ && event->type() == QEvent::EnabledChange) button_->setEnabled(isEnabled());
       break;
     default:
       break;

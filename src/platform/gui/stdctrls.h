@@ -205,6 +205,12 @@ class TEditButton : public TMaskEdit {
  protected:
   bool event(QEvent* event) override;
   void Resize() override;
+  // Whether the button shows (by default: the edit shown and, with ButtonOnlyWhenFocused,
+  // focused) and whether it is enabled (the edit's enabled state).
+  virtual bool CalcButtonVisible();
+  virtual bool CalcButtonEnabled();
+  // A click of the button: OnButtonClick.
+  virtual void DoButtonClick();
 
  private:
   QPointer<QToolButton> button_;

@@ -9,7 +9,9 @@ namespace ov {
 
 class TStringCellsModel;
 
-enum TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone, cbsPickList };
+// How a column edits: by the field (automatic), with a "..." button, not at all, from a pick
+// list, as a check box, or as a button.
+enum TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone, cbsPickList, cbsCheckboxes, cbsButton };
 
 struct TGridColumn {
   TColumnButtonStyle ButtonStyle = cbsAuto;

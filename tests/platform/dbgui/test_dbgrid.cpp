@@ -1,10 +1,6 @@
 // The data grid over a small memory table: default columns, the window of rows it reads, the
 // current cell on the active record.
-#include "guitestsupport.h"
-#include "platform/datasource.h"
-#include "platform/dbgui/dbgrid.h"
-#include "platform/gui/forms.h"
-#include "platform/memdataset.h"
+#include "dbgridfixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,40 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace ov {
 namespace {
 
-struct GridFixture {
-  GridFixture() : form(CreateDesigned<TForm>(nullptr)) {
-    table.FieldDefs().Add(QStringLiteral("CODIGO"), ftInteger);
-    table.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 20);
-    table.FieldDefs().Add(QStringLiteral("NOTA"), ftString, 10);
-    table.FieldDefs().Add(QStringLiteral("IMPORTE"), ftFloat);
-    table.Open();
-    const QStringList names = {"Peña", "Ibáñez", "Muñoz", "Güell", "Castaño", "Núñez", "Ortiz",
-                               "Pérez", "Quirós", "Ruiz"};
-    for (int i = 0; i < names.size(); ++i) table.AppendRecord({i + 1, names[i], "x", (i + 1) * 1.5});
-    table.FieldByName("NOMBRE")->SetDisplayLabel(QStringLiteral("Razón social"));
-    table.FieldByName("NOTA")->SetVisible(false);
-    table.First();
-    source.SetDataSet(&table);
-    form->SetBounds(0, 0, 420, 170);
-    grid = new TDBGrid(form.get(), form.get());
-    grid->SetBounds(10, 10, 400, 150);
-    grid->SetDataSource(&source);
-  }
-  QStringList Row(int row) const {
-    QStringList texts;
-    for (int col = 1; col < grid->ColCount(); ++col) texts << grid->model()->index(row, col).data().toString();
-    return texts;
-  }
-  TMemoryData table;
-  TDataSource source;
-  std::unique_ptr<TForm> form;
-  TDBGrid* grid;
-};
+using testing::GridFixture;
 
 TEST(DBGridTest, ShowsTheVisibleFieldsOverTheRowsThatFit) {
   GridFixture f;
@@ -119,10 +85,8 @@ TEST(DBGridTest, AClickOnADataCellMovesTheDatasetThere) {
   };
   const Case cases[] = {
       {"a data cell", 2, 4, 4, {2, 4}},
-      {"a title", 3, 0, 4, {3, 4}},
-      // The grid base puts a click on a fixed column on the first data column.
-      {"the indicator", 0, 6, 6, {1, 6}},
-      {"below the rows", 3, 20, 6, {1, 6}},
+      {"the indicator keeps the column", 0, 6, 6, {2, 6}},
+      {"below the rows", 3, 20, 6, {2, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,386 @@
+#include "framework/kelactions.h"
+
+#include "dbservices/ibcache.h"
+#include "dbservices/keldbmeta.h"
+#include "dbservices/keldbsylk.h"
+#include "firebird/ibcustomdataset.h"
+#include "foundation/kelutils.h"
+#include "foundation/trace.h"
+#include "datasets/keldatasource.h"
+#include "framework/unitdmprincipal.h"
+#include "framework/unitformbase.h"
+#include "platform/apphooks.h"
+#include "platform/classregistry.h"
+#include "platform/dataset.h"
+#include "platform/datasource.h"
+#include "platform/gui/actions.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/messages.h"
+#include "platform/gui/pagecontrol.h"
+#include "platform/gui/screen.h"
+#include "platform/exceptions.h"
+#include "platform/fields.h"
+#include "platform/streams.h"
+#include "platform/sysutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace ov {
+
+namespace {
+
+const char* const kDatosExportados = "Datos exportados";
+
+// Writes the bytes to the file through a temporary file that replaces it once complete.
+bool GuardarEntero(const QString& fichero, const QByteArray& datos) {
+  QSaveFile salida(fichero);
+  return salida.open(QIODevice::WriteOnly) && salida.write(datos) == datos.size() && salida.commit();
+}
+
+bool EsTotalizable(TFieldType tipo) { return tipo == ftFloat || tipo == ftCurrency || tipo == ftBCD || tipo == ftFMTBcd; }
+
+// Remembers the position and disables the controls for a walk over the records.
+class Recorrido {
+ public:
+  explicit Recorrido(TDataSet& dataSet) : dataSet_(dataSet), marca_(dataSet.GetBookmark()) { dataSet_.DisableControls(); }
+  ~Recorrido() {
+    try {
+      if (!marca_.isEmpty() && dataSet_.BookmarkValid(marca_)) dataSet_.GotoBookmark(marca_);
+    } catch (const std::exception& e) {
+      SafeLog(tlWarning, QStringLiteral("No se puede volver al registro: ") + QString::fromUtf8(e.what()));
+    }
+    dataSet_.EnableControls();
+  }
+  Recorrido(const Recorrido&) = delete;
+  Recorrido& operator=(const Recorrido&) = delete;
+
+ private:
+  TDataSet& dataSet_;
+  TBookmark marca_;
+};
+
+TImprimirInforme& ImprimirInforme() {
+  static TImprimirInforme imprimir;
+  return imprimir;
+}
+
+// What the shared actions work on: the active form, its focused data control, the control's
+// data source and field.
+struct Activo {
+  TDMPrincipal& dm;
+  TForm* form = nullptr;
+  QWidget* control = nullptr;
+  TDataSource* fuente = nullptr;
+  TField* campo = nullptr;
+
+  explicit Activo(TDMPrincipal& principal) : dm(principal) {
+    form = Screen() ? Screen()->ActiveForm() : nullptr;
+    ControlCore* core = form ? form->ActiveControl() : nullptr;
+    control = core ? core->Widget() : nullptr;
+    if (control && IsCellEditor(control))
+      if (ControlCore* dueno = ControlOf(control->parentWidget())) control = dueno->Widget();
+    fuente = FuenteDeControl(control);
+    if (DataSet()) campo = CampoDeControl(control);
+  }
+  // The data source's dataset when it is active (the data source is usable).
+  TDataSet* DataSet() const {
+    TDataSet* dataSet = fuente ? fuente->DataSet() : nullptr;
+    return dataSet && dataSet->Active() ? dataSet : nullptr;
+  }
+  TKelDataSource* KelFuente() const { return DataSet() ? qobject_cast<TKelDataSource*>(fuente) : nullptr; }
+  bool SoloLectura() const {
+    return control && IsPublishedProp(control, QStringLiteral("ReadOnly")) &&
+           GetPropValue(control, QStringLiteral("ReadOnly")).toBool();
+  }
+  void Hecho() const { dm.Handled = true; }
+};
+
+bool Editando(const TDataSet* dataSet) { return dataSet->State() == dsEdit || dataSet->State() == dsInsert; }
+
+void Navegar(TDMPrincipal& dm, void (TDataSet::*mover)()) {
+  Activo a(dm);
+  if (TDataSet* dataSet = a.DataSet()) {
+    (dataSet->*mover)();
+    a.Hecho();
+  }
+}
+
+void CambiarPagina(TDMPrincipal& dm, bool siguiente) {
+  Activo a(dm);
+  QWidget* pagina = a.control ? a.control->parentWidget() : nullptr;
+  auto* paginas = pagina ? qobject_cast<TPageControl*>(pagina->parentWidget()) : nullptr;
+  if (!paginas) return;
+  paginas->SelectNextPage(siguiente);
+  a.Hecho();
+}
+
+void Insertar(TDMPrincipal& dm) {
+  Activo a(dm);
+  if (auto* form = qobject_cast<TForm*>(a.form); form && InheritsFrom(form, "TFormCabLinDet"))
+    SetPropIfPublished(form, QStringLiteral("DetalleVisible"), false);
+  if (a.control && InheritsFrom(a.control, "TKelDBGrid") && a.SoloLectura()) return;
+  TDataSet* dataSet = a.DataSet();
+  if (!dataSet || !a.campo) return;
+  SetPropIfPublished(dataSet, QStringLiteral("InsercionManual"), true);
+  if (Editando(dataSet)) TKelDataSource::AutoPostCampo(a.campo);
+  auto* kelFuente = qobject_cast<TKelDataSource*>(a.fuente);
+  const bool autoPost = kelFuente && kelFuente->AutoPost();
+  if (kelFuente) kelFuente->SetAutoPost(false);
+  try {
+    dataSet->Insert();
+  } catch (...) {
+    if (kelFuente) kelFuente->SetAutoPost(autoPost);
+    throw;
+  }
+  if (kelFuente) kelFuente->SetAutoPost(autoPost);
+  if (IsPublishedProp(dataSet, QStringLiteral("ClaveAuto")) && GetPropValue(dataSet, QStringLiteral("ClaveAuto")).toBool() &&
+      Editando(dataSet))
+    dataSet->Post();
+  a.Hecho();
+}
+
+void Borrar(TDMPrincipal& dm) {
+  Activo a(dm);
+  TDataSet* dataSet = a.DataSet();
+  if (!dataSet || (a.control && InheritsFrom(a.control, "TCustomDBGrid") && a.SoloLectura())) return;
+  if (MessageDlg(QStringLiteral("¿Eliminar registro?"), mtConfirmation, mbYesNo) == mrYes) {
+    dataSet->Delete();
+    if (a.control && a.control->isVisible()) a.control->setFocus();
+  }
+  a.Hecho();
+}
+
+void ConFuente(TDMPrincipal& dm, const std::function<void(Activo&, TKelDataSource&)>& accion) {
+  Activo a(dm);
+  if (TKelDataSource* fuente = a.KelFuente()) accion(a, *fuente);
+}
+
+void Formulario(TDMPrincipal& dm, void (TKelFormBase::*accion)(QObject*), QObject* sender) {
+  Activo a(dm);
+  if (auto* form = qobject_cast<TFormBase*>(a.form)) {
+    (form->*accion)(sender);
+    a.Hecho();
+  }
+}
+
+void Imprimir(TDMPrincipal& dm, bool preliminar) {
+  Activo a(dm);
+  if (a.form && InheritsFrom(a.form, "TFormConsulta") && ImprimirInforme()) {
+    ImprimirInforme()(a.form, preliminar);
+    a.Hecho();
+  }
+}
+
+[[noreturn]] void NoSoportada() {
+  throw Exception(QStringLiteral("Función TDMPrincipal.DBImportarExcelExecuteno no soportada."));
+}
+
+using TManejador = std::function<void(TDMPrincipal& dm, QObject* sender)>;
+
+struct Definicion {
+  const char* nombre;
+  const char* categoria;
+  const char* caption;
+  const char* hint;
+  const char* atajo;
+  TManejador manejador;
+};
+
+std::vector<Definicion> Definiciones() {
+  const auto sinFuente = [](void (TDataSet::*mover)()) {
+    return [mover](TDMPrincipal& dm, QObject*) { Navegar(dm, mover); };
+  };
+  return {
+      {"DBInsertar", "DBEdit", "Insertar", "", "F3", [](TDMPrincipal& dm, QObject*) { Insertar(dm); }},
+      {"DBInsertarHijo", "DBEdit", "Insertar hijo", "", "Shift+F3", {}},
+      {"DBBorrar", "DBEdit", "Borrar", "", "F4", [](TDMPrincipal& dm, QObject*) { Borrar(dm); }},
+      {"DBPrimero", "DBEdit", "Primero", "Ir al primer registro", "", sinFuente(&TDataSet::First)},
+      {"DBAnterior", "DBEdit", "Anterior", "Ir al registro anterior", "", sinFuente(&TDataSet::Prior)},
+      {"DBSiguiente", "DBEdit", "Siguiente", "Ir al siguiente registro", "", sinFuente(&TDataSet::Next)},
+      {"DBUltimo", "DBEdit", "Ultimo", "Ir al último registro", "", sinFuente(&TDataSet::Last)},
+      {"DBFiltrar", "DBEdit", "Filtrar", "Filtrar", "F7", {}},
+      {"DBMostrarTodo", "DBEdit", "Mostrar todo", "Restablecer filtros", "Shift+Ctrl+F7",
+       [](TDMPrincipal& dm, QObject*) {
+         ConFuente(dm, [](Activo& a, TKelDataSource& f) {
+           f.BorrarFiltros();
+           a.Hecho();
+         });
+       }},
+      {"DBLista", "DBEdit", "Lista", "Lista", "F5", {}},
+      {"DBOjear", "DBEdit", "Ojear", "Ojear", "F6", {}},
+      {"DBOjearFiltrar", "DBEdit", "Ojear y filtrar", "Ojear y filtrar", "", {}},
+      {"DBOrdenarASC", "DBEdit", "Ordenar asc.", "Ordenar asc.", "Shift+F8",
+       [](TDMPrincipal& dm, QObject*) {
+         ConFuente(dm, [](Activo& a, TKelDataSource& f) {
+           if (!a.campo) return;
+           f.CambiarOrden(a.campo->FieldName(), true);
+           a.Hecho();
+         });
+       }},
+      {"DBOrdenarDESC", "DBEdit", "Ordenar desc.", "Ordenar desc.", "Shift+Ctrl+F8",
+       [](TDMPrincipal& dm, QObject*) {
+         ConFuente(dm, [](Activo& a, TKelDataSource& f) {
+           if (!a.campo) return;
+           f.CambiarOrden(a.campo->FieldName(), false);
+           a.Hecho();
+         });
+       }},
+      {"DBOrdenarCLEAR", "DBEdit", "Restablecer orden", "Restablecer orden", "",
+       [](TDMPrincipal& dm, QObject*) {
+         ConFuente(dm, [](Activo& a, TKelDataSource& f) {
+           f.BorrarOrden();
+           a.Hecho();
+         });
+       }},
+      {"DBEscape", "DBEdit", "Cancelar", "Cancelar edición", "",
+       [](TDMPrincipal& dm, QObject* sender) {
+         Activo a(dm);
+         if (TDataSet* dataSet = a.DataSet(); dataSet && Editando(dataSet)) {
+           dataSet->Cancel();
+           a.Hecho();
+         } else {
+           Formulario(dm, &TKelFormBase::Cancelar, sender);
+         }
+       }},
+      {"DBExportarExcel", "DBEdit", "Exportar a hoja de cálculo", "Exportar a hoja de cálculo", "", {}},
+      {"DBImportarExcel", "DBEdit", "Importar de hoja de cálculo", "Importar desde hoja de cálculo", "",
+       [](TDMPrincipal&, QObject*) { NoSoportada(); }},
+      {"DBInformacionFiltro", "DBEdit", "Informacion filtro", "Información filtro", "Ctrl+F7", {}},
+      {"DBInfoRegistro", "DBEdit", "Info. registro", "Información del registro", "Ctrl+F8", {}},
+      {"DBTotales", "DBEdit", "Totales", "Totales", "",
+       [](TDMPrincipal& dm, QObject*) {
+         Activo a(dm);
+         if (TDataSet* dataSet = a.DataSet()) MessageDlg(Totales(*dataSet).join(QLatin1Char('\n')), mtInformation, mbOK);
+       }},
+      {"DBFicha", "DBEdit", "Ficha", "Ficha", "Shift+F6",
+       [](TDMPrincipal& dm, QObject*) {
+         PostMessage(Application() ? Application()->MainForm() : nullptr, WM_ABRIR_FICHA);
+         dm.Handled = true;
+       }},
+      {"Salir", "General", "Salir", "Salir", "",
+       [](TDMPrincipal& dm, QObject*) {
+         if (Application()) Application()->Terminate();
+         dm.Handled = true;
+       }},
+      {"Copiar", "General", "Copiar", "Copiar", "Ctrl+C", {}},
+      {"Pegar", "General", "Pegar", "Pegar", "Ctrl+V", {}},
+      {"Cortar", "General", "Cortar", "Cortar", "Ctrl+X", {}},
+      {"Aceptar", "General", "&Aceptar", "Aceptar", "",
+       [](TDMPrincipal& dm, QObject* sender) { Formulario(dm, &TKelFormBase::Aceptar, sender); }},
+      {"Cancelar", "General", "&Cancelar", "Cancelar", "",
+       [](TDMPrincipal& dm, QObject* sender) { Formulario(dm, &TKelFormBase::Cancelar, sender); }},
+      {"Imprimir", "General", "&Imprimir", "Imprimir", "", [](TDMPrincipal& dm, QObject*) { Imprimir(dm, false); }},
+      {"Preliminar", "General", "&Preliminar", "Preliminar", "", [](TDMPrincipal& dm, QObject*) { Imprimir(dm, true); }},
+      {"Importar", "General", "Importar", "Importar", "", {}},
+      {"Exportar", "General", "Exportar", "Exportar", "", {}},
+      {"NavCtrlPgDown", "Navigation", "Siguiente pestaña", "Siguiente pestaña", "",
+       [](TDMPrincipal& dm, QObject*) { CambiarPagina(dm, true); }},
+      {"NavCtrlPgUp", "Navigation", "Pestaña anterior", "Pestaña anterior", "",
+       [](TDMPrincipal& dm, QObject*) { CambiarPagina(dm, false); }},
+      {"NavAbajo", "Navigation", "Abajo", "Abajo", "", {}},
+      {"NavArriba", "Navigation", "Arriba", "Arriba", "", {}},
+      {"NavIzquierda", "Navigation", "Izquierda", "Izquierda", "", {}},
+      {"NavDerecha", "Navigation", "Derecha", "Derecha", "", {}},
+      {"NavIntro", "Navigation", "Intro", "", "", {}},
+      {"DBCopiarAnterior", "DBEdit", "Copiar anterior", "", "F8", {}},
+  };
+}
+
+}  // namespace
+
+TDataSource* FuenteDeControl(QObject* Control) {
+  if (!Control || !IsPublishedProp(Control, QStringLiteral("DataSource"))) return nullptr;
+  return qobject_cast<TDataSource*>(GetPropValue(Control, QStringLiteral("DataSource")).value<QObject*>());
+}
+
+TField* CampoDeControl(QObject* Control) {
+  TDataSource* fuente = FuenteDeControl(Control);
+  TDataSet* dataSet = fuente ? fuente->DataSet() : nullptr;
+  return dataSet ? dataSet->FindField(ControlField(Control)) : nullptr;
+}
+
+void RegistrarImprimirInforme(TImprimirInforme Imprimir) { ImprimirInforme() = std::move(Imprimir); }
+
+void CrearKelActions(TDMPrincipal* DMPrincipal) {
+  TActionList* lista = DMPrincipal->KelActions();
+  for (Definicion& d : Definiciones()) {
+    auto* accion = new TAction(DMPrincipal);
+    accion->SetName(QString::fromLatin1(d.nombre));
+    accion->SetCategory(QString::fromLatin1(d.categoria));
+    accion->SetCaption(QString::fromUtf8(d.caption));
+    accion->SetHint(QString::fromUtf8(d.hint));
+    accion->SetShortCut(TextToShortCut(QString::fromLatin1(d.atajo)));
+    accion->SetActionList(lista);
+    if (d.manejador)
+      accion->OnExecute = [DMPrincipal, manejador = std::move(d.manejador)](QObject* sender) { manejador(*DMPrincipal, sender); };
+  }
+}
+
+QString NombreFicheroSeguro(const QString& Titulo) {
+  QString nombre = StringToASCII(Titulo, QString(), true);
+  for (QChar& c : nombre)
+    if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c)) c = QLatin1Char('_');
+  nombre = nombre.trimmed();
+  const bool soloPuntos = std::all_of(nombre.begin(), nombre.end(), [](QChar c) { return c == QLatin1Char('.'); });
+  return soloPuntos ? QString::fromLatin1(kDatosExportados) : nombre;
+}
+
+QString NombreFicheroExportar(TDataSet* DataSet, const QString& Carpeta, const QString& TituloForm) {
+  QString titulo;
+  if (auto* ib = qobject_cast<TIBCustomDataSet*>(DataSet); ib && ib->Dictionary()) titulo = ib->Dictionary()->Titulo();
+  if (titulo.isEmpty() && DataSet) titulo = GetTableName(DataSet);
+  if (titulo.isEmpty()) titulo = TituloForm;
+  return QDir(Carpeta).filePath(NombreFicheroSeguro(titulo.isEmpty() ? QString::fromLatin1(kDatosExportados) : titulo));
+}
+
+int ExportarSYLK(TDataSet& DataSet, const QString& Fichero) {
+  TMemoryStream datos;
+  int filas = 0;
+  {
+    Recorrido recorrido(DataSet);
+    filas = ExportToSYLK(DataSet, datos);
+  }
+  if (!GuardarEntero(Fichero, datos.Bytes()))
+    throw Exception(QStringLiteral("No se puede escribir el fichero ") + Fichero);
+  return filas;
+}
+
+QString MoverFichero(const QString& Fichero, const QString& Carpeta) {
+  const QFileInfo origen(Fichero);
+  const QString destino = QDir(Carpeta).filePath(origen.fileName());
+  if (QFileInfo(Carpeta).canonicalFilePath() == origen.canonicalPath()) return Fichero;
+  QFile entrada(Fichero);
+  if (!entrada.open(QIODevice::ReadOnly) || !GuardarEntero(destino, entrada.readAll()))
+    throw Exception(QStringLiteral("No se puede mover el fichero ") + origen.fileName() + QStringLiteral(" a la carpeta ") +
+                    Carpeta);
+  entrada.close();
+  if (!QFile::remove(Fichero)) SafeLog(tlWarning, QStringLiteral("No se puede borrar el fichero movido ") + Fichero);
+  return destino;
+}
+
+QStringList Totales(TDataSet& DataSet) {
+  std::vector<TField*> campos;
+  for (int i = 0; i < DataSet.Fields().Count(); ++i)
+    if (EsTotalizable(DataSet.Fields().Fields(i)->DataType())) campos.push_back(DataSet.Fields().Fields(i));
+  std::vector<double> totales(campos.size(), 0.0);
+  int registros = 0;
+  {
+    Recorrido recorrido(DataSet);
+    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+      ++registros;
+      for (size_t i = 0; i < campos.size(); ++i)
+        if (!campos[i]->IsNull()) totales[i] += campos[i]->AsFloat();
+    }
+  }
+  QStringList lineas;
+  for (size_t i = 0; i < campos.size(); ++i)
+    lineas << campos[i]->DisplayName() + QStringLiteral(" = ") + FloatToStr(RoundDecimals(4, totales[i]));
+  lineas << QStringLiteral("Nº de registros = ") + QString::number(registros);
+  return lineas;
+}
+
+}  // namespace ov

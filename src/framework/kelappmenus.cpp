@@ -1,0 +1,530 @@
+#include "framework/kelappmenus.h"
+
+#include "dbservices/keldb.h"
+#include "firebird/ibquery.h"
+#include "foundation/kelutils.h"
+#include "foundation/trace.h"
+#include "framework/unitkelformbase.h"
+#include "platform/classregistry.h"
+#include "platform/exceptions.h"
+#include "platform/fields.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
+#include "platform/sysutils.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <QWidget>
+
+namespace ov {
+
+namespace {
+
+const char* const kSqlComandos =
+    "select a.ID, a.COD_APLICACION, a.COD_FORM, a.COD_FORM_COMPONENT, a.COMANDO_CRUDO, a.NOMBRE_TABLA, a.SQL, "
+    "a.SOLO_LECTURA, a.MOSTRAR_TODO, b.ES_INFORME, b.ES_CABLINDET from Z_COMANDO a join Z_CONEXION c on "
+    "((a.COD_APLICACION = c.COD_APLICACION) or (a.COD_APLICACION is null)) and c.ID_CONEXION = CURRENT_CONNECTION "
+    "left join Z_FORM_TIPO b on a.COD_FORM_TIPO = b.CODIGO order by a.ID ";
+const char* const kSqlMenus = "select * from Z_GET_MENUS(null) ";
+const char* const kMenuDinamico = "ovMenuDinamico";
+constexpr int kMaxProfundidad = 20;
+
+// A value as it must be written so that the parameter string reads it back unchanged: in
+// double quotes when it holds a separator, a quote or an equals sign (reading splits at the last
+// one and trims around it), or blanks that reading would trim.
+QString ValorEscrito(const QString& valor) {
+  const bool comillas = std::any_of(valor.begin(), valor.end(), [](QChar c) {
+    return c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('=');
+  }) || Trim(valor) != valor;
+  return comillas ? QLatin1Char('"') + valor + QLatin1Char('"') : valor;
+}
+
+QString LineaEscrita(const QString& linea) {
+  const qsizetype eq = linea.indexOf(QLatin1Char('='));
+  if (eq < 0) return linea;
+  return linea.left(eq + 1) + ValorEscrito(linea.mid(eq + 1));
+}
+
+bool ContieneLinea(const TStringList& lista, const QString& linea) {
+  for (const QString& otra : lista)
+    if (otra.compare(linea, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+QString Texto(TIBQuery* query, const char* campo) { return query->FieldByName(QLatin1String(campo))->AsString(); }
+
+// Main and popup menus, button controls and speed buttons: what menus and shortcuts hang on.
+bool EsComponenteDeMenu(const QObject* object) {
+  return qobject_cast<const TMenu*>(object) || InheritsFrom(object, "TButtonControl") ||
+         InheritsFrom(object, "TSpeedButton") || InheritsFrom(object, "TKelSpeedButton");
+}
+
+// A control counts as visible when it and its parents are; anything else always does.
+bool ComponenteVisible(const QObject* object) {
+  for (auto* widget = qobject_cast<const QWidget*>(object); widget; widget = widget->parentWidget())
+    if (widget->isHidden()) return false;
+  return true;
+}
+
+// The entries of a menu or the sub-entries of an entry; null for anything else.
+TMenuItem* EntradasDe(QObject* padre) {
+  if (auto* menu = qobject_cast<TMenu*>(padre)) return menu->Items();
+  return qobject_cast<TMenuItem*>(padre);
+}
+
+// Depth first, the first entry whose upper-cased name is the code.
+TMenuItem* BuscarPorNombre(TMenuItem* entradas, const QString& codigo) {
+  for (int i = 0; i < entradas->Count(); ++i) {
+    TMenuItem* entrada = entradas->Items(i);
+    if (entrada->Name().toUpper() == codigo) return entrada;
+    if (TMenuItem* hallada = BuscarPorNombre(entrada, codigo)) return hallada;
+  }
+  return nullptr;
+}
+
+QString SinAmpersand(QString texto) { return texto.remove(QLatin1Char('&')); }
+
+TMenuItem* BuscarPorEtiqueta(TMenuItem* entradas, const QString& etiqueta) {
+  const QString buscada = SinAmpersand(etiqueta);
+  for (int i = 0; i < entradas->Count(); ++i)
+    if (SinAmpersand(entradas->Items(i)->Caption()) == buscada) return entradas->Items(i);
+  return nullptr;
+}
+
+bool CalcularVisible(TKelFormMenuItem* item, int profundidad) {
+  if (profundidad > kMaxProfundidad)
+    throw Exception(QStringLiteral("Posiblemente hay un búcle en la definición de los menús"));
+  if (!item->Visible) return false;
+  bool hijoVisible = false;
+  for (int i = 0; i < item->GetHijosCount(); ++i)
+    if (CalcularVisible(item->GetHijos(i), profundidad + 1)) hijoVisible = true;
+  item->Visible = hijoVisible || item->EsFijo || item->Comando;
+  return item->Visible;
+}
+
+}  // namespace
+
+// ---- TKelComando ------------------------------------------------------------------------------
+
+TKelComando::TKelComando(TKelAppMenus* Menus) : menus_(Menus) {}
+
+TKelComando::TKelComando(TKelAppMenus* Menus, const QString& Texto) : menus_(Menus) { Parsear(Texto); }
+
+TKelComando::~TKelComando() = default;
+
+void TKelComando::Clear() {
+  idComando_ = -1;
+  app_.clear();
+  form_.clear();
+  comp_.clear();
+  nombreTabla_.clear();
+  sql_.clear();
+  parametros_.Clear();
+  formTipo_ = 0;
+  soloLectura_ = mostrarTodo_ = false;
+}
+
+void TKelComando::Assign(const TKelComando& Source) {
+  if (&Source == this) return;
+  idComando_ = Source.idComando_;
+  app_ = Source.app_;
+  form_ = Source.form_;
+  comp_ = Source.comp_;
+  parametros_.Assign(Source.parametros_);
+  formTipo_ = Source.formTipo_;
+  nombreTabla_ = Source.nombreTabla_;
+  sql_ = Source.sql_;
+  soloLectura_ = Source.soloLectura_;
+  mostrarTodo_ = Source.mostrarTodo_;
+}
+
+void TKelComando::Parsear(const QString& Texto) {
+  QString texto = Texto;
+  QString indicador;
+  if (texto.indexOf(QLatin1Char(':')) == 1) {
+    indicador = texto.left(2).toUpper();
+    if (indicador != QLatin1String("T:") && indicador != QLatin1String("G:"))
+      throw Exception(QStringLiteral("Indicador ") + indicador + QStringLiteral(" no soportado"));
+    texto = texto.mid(2);
+    // After an indicator a first item without "=" names the table.
+    if (!texto.section(QLatin1Char(';'), 0, 0).contains(QLatin1Char('='))) texto.prepend(QStringLiteral("NOMBRE_TABLA="));
+  }
+  TStringList pares;
+  StrToParamList(texto, &pares);
+
+  bool ok = false;
+  const int id = pares.Values(QStringLiteral("ID_COMANDO")).toInt(&ok);
+  if (const TKelComando* guardado = ok && menus_ ? menus_->GetComando(id) : nullptr) Assign(*guardado);
+  if (indicador == QLatin1String("G:")) formTipo_ = 1;
+  else if (indicador == QLatin1String("T:")) formTipo_ = 2;
+
+  for (const QString& par : pares) {
+    const qsizetype eq = par.indexOf(QLatin1Char('='));
+    const QString nombre = eq < 0 ? par : par.left(eq);
+    const QString valor = eq < 0 ? QString() : par.mid(eq + 1);
+    if (nombre == QLatin1String("ID_COMANDO")) continue;
+    if (nombre == QLatin1String("APP")) app_ = valor;
+    else if (nombre == QLatin1String("FORM")) form_ = valor;
+    else if (nombre == QLatin1String("COMP")) comp_ = valor;
+    else if (nombre == QLatin1String("NOMBRE_TABLA")) nombreTabla_ = valor;
+    else if (nombre == QLatin1String("SQL")) sql_ = valor;
+    else if (nombre == QLatin1String("SOLO_LECTURA")) soloLectura_ = valor == QLatin1String("S");
+    else if (nombre == QLatin1String("MOSTRAR_TODO")) mostrarTodo_ = valor == QLatin1String("S");
+    else if (nombre == QLatin1String("FORM_TIPO")) {
+      const int tipo = valor.toInt(&ok);
+      if (ok) formTipo_ = quint8(tipo & 0xFF);
+    } else {
+      parametros_.Add(par);
+    }
+  }
+}
+
+QString TKelComando::ToString(bool ConIndicador) const {
+  const TKelComando* base = menus_ && idComando_ >= 0 ? menus_->GetComando(idComando_) : nullptr;
+  if (base == this) return QStringLiteral("ID_COMANDO=") + QString::number(idComando_);
+
+  QString texto;
+  const auto anadir = [&texto](const QString& parte) {
+    if (!texto.isEmpty()) texto += QLatin1Char(';');
+    texto += parte;
+  };
+  const auto anadirValor = [&](const char* nombre, const QString& valor, const QString& valorBase) {
+    if (!valor.isEmpty() && (!base || valorBase != valor))
+      anadir(QLatin1String(nombre) + QLatin1Char('=') + ValorEscrito(valor));
+  };
+  if (base) anadir(QStringLiteral("ID_COMANDO=") + QString::number(idComando_));
+  anadirValor("APP", app_, base ? base->app_ : QString());
+  anadirValor("FORM", form_, base ? base->form_ : QString());
+  anadirValor("COMP", comp_, base ? base->comp_ : QString());
+  if (formTipo_ != 0 && (!base || base->formTipo_ != formTipo_)) {
+    if (!ConIndicador) anadir(QStringLiteral("FORM_TIPO=") + QString::number(formTipo_));
+    else if (formTipo_ == 1) texto.prepend(QStringLiteral("G:"));
+    else if (formTipo_ == 2) texto.prepend(QStringLiteral("T:"));
+  }
+  anadirValor("NOMBRE_TABLA", nombreTabla_, base ? base->nombreTabla_ : QString());
+  if (soloLectura_ && (!base || !base->soloLectura_)) anadir(QStringLiteral("SOLO_LECTURA=S"));
+  if (mostrarTodo_ && (!base || !base->mostrarTodo_)) anadir(QStringLiteral("MOSTRAR_TODO=S"));
+  for (const QString& linea : parametros_)
+    if (!base || !ContieneLinea(base->parametros_, linea)) anadir(LineaEscrita(linea));
+  anadirValor("SQL", sql_, base ? base->sql_ : QString());
+  return texto;
+}
+
+// ---- TKelFormMenuItem -------------------------------------------------------------------------
+
+void TKelFormMenuItem::Assign(const TKelFormMenuItem& Source) {
+  if (&Source == this) return;
+  Codigo = Source.Codigo;
+  Tipo = Source.Tipo;
+  PerteneceA = Source.PerteneceA;
+  Raiz = Source.Raiz;
+  Orden = Source.Orden;
+  Etiqueta = Source.Etiqueta;
+  IdComando = Source.IdComando;
+  Comando = Source.Comando;
+  EsFijo = Source.EsFijo;
+  Visible = Source.Visible;
+  if (Source.ShortCut != 0) {
+    ShortCut = Source.ShortCut;
+    ShortCutDelControl = Source.ShortCutDelControl;
+  }
+  controls_ = Source.controls_;
+}
+
+TKelFormMenuItem* TKelFormMenuItem::GetHijos(int Index) const {
+  if (Index < 0 || Index >= GetHijosCount())
+    throw Exception(QStringLiteral("GetHijos index fuera del rango (%1)").arg(Index));
+  return hijos_[size_t(Index)];
+}
+
+void TKelFormMenuItem::AddHijo(TKelFormMenuItem* Item) {
+  auto pos = std::find_if(hijos_.begin(), hijos_.end(), [Item](const TKelFormMenuItem* h) { return h->Orden > Item->Orden; });
+  hijos_.insert(pos, Item);
+}
+
+QObject* TKelFormMenuItem::GetControls(int Index) const {
+  if (Index < 0 || Index >= GetControlsCount())
+    throw Exception(QStringLiteral("GetControls index fuera del rango (%1)").arg(Index));
+  return controls_[size_t(Index)];
+}
+
+// ---- TKelFormMenu -----------------------------------------------------------------------------
+
+TKelFormMenu::TKelFormMenu(TKelAppMenus* Menus) : menus_(Menus) {}
+
+TKelFormMenu::~TKelFormMenu() = default;
+
+TKelFormMenuItem* TKelFormMenu::Items(int Index) const {
+  return Index >= 0 && Index < Count() ? items_[size_t(Index)].get() : nullptr;
+}
+
+void TKelFormMenu::SetItems(int Index, const TKelFormMenuItem& Item) {
+  if (TKelFormMenuItem* item = Items(Index)) item->Assign(Item);
+}
+
+TKelFormMenuItem* TKelFormMenu::Add() { return items_.emplace_back(std::make_unique<TKelFormMenuItem>()).get(); }
+
+TKelFormMenuItem* TKelFormMenu::GetItemByCode(const QString& Codigo) const {
+  const QString codigo = Codigo.toUpper();
+  for (const auto& item : items_)
+    if (item->Codigo == codigo) return item.get();
+  return nullptr;
+}
+
+void TKelFormMenu::SetItemByCode(const QString& Codigo, const TKelFormMenuItem& Item) {
+  if (Item.Codigo != Codigo)
+    throw Exception(QStringLiteral("Error interno en SetItemByCode: No coincide el código dado (") + Codigo +
+                    QStringLiteral(") con el código del elemento (") + Item.Codigo + QStringLiteral(")"));
+  TKelFormMenuItem* item = GetItemByCode(Codigo);
+  (item ? item : Add())->Assign(Item);
+}
+
+void TKelFormMenu::Combinar(const TKelFormMenu& Otro) {
+  for (const auto& otro : Otro.items_) {
+    const bool existe =
+        std::any_of(items_.begin(), items_.end(), [&otro](const auto& item) { return item->Codigo == otro->Codigo; });
+    if (!existe) Add()->Assign(*otro);
+  }
+  shortCuts_.clear();
+  shortCutsBuilt_ = false;
+}
+
+void TKelFormMenu::EnlazarArbol() {
+  for (const auto& item : items_) {
+    if (item->PerteneceA.isEmpty()) continue;
+    for (const auto& padre : items_) {
+      if (padre->Codigo != item->PerteneceA) continue;
+      padre->AddHijo(item.get());
+      if (!padre->Visible) item->Visible = false;
+      break;
+    }
+  }
+  for (const auto& item : items_)
+    if (item->PerteneceA.isEmpty()) CalcularVisible(item.get(), 0);
+}
+
+void TKelFormMenu::Assign(const TKelFormMenu& Source) {
+  if (&Source == this) return;
+  menus_ = Source.menus_;
+  shortCuts_.clear();
+  shortCutsBuilt_ = false;
+  items_.clear();
+  for (const auto& item : Source.items_) Add()->Assign(*item);
+}
+
+QObject* TKelFormMenu::GetControlByShortCut(TShortCut ShortCut, bool DelControl) {
+  if (!shortCutsBuilt_) {
+    for (const auto& item : items_)
+      if (item->ShortCut != 0 && item->GetControlsCount() > 0) shortCuts_.push_back(item.get());
+    shortCutsBuilt_ = true;
+  }
+  QObject* resultado = nullptr;
+  for (TKelFormMenuItem* item : shortCuts_) {
+    if (item->ShortCut != ShortCut || item->ShortCutDelControl != DelControl) continue;
+    for (int i = 0; i < item->GetControlsCount(); ++i) {
+      QObject* control = item->GetControls(i);
+      if (control && ComponenteVisible(control)) {
+        resultado = control;
+        break;
+      }
+    }
+  }
+  return resultado;
+}
+
+// ---- TKelAppMenus -----------------------------------------------------------------------------
+
+TKelAppMenus::TKelAppMenus(TKelDB* DB, const QString&) {
+  TIBQuery* query = DB->GetFreeROQuery();
+  try {
+    LeerComandos(query);
+    LeerMenus(query);
+  } catch (...) {
+    query->Close();
+    DB->FreeROQuery(query);
+    throw;
+  }
+  DB->FreeROQuery(query);
+}
+
+TKelAppMenus::~TKelAppMenus() = default;
+
+void TKelAppMenus::LeerComandos(TIBQuery* query) {
+  query->SQL()->SetText(QLatin1String(kSqlComandos));
+  query->Open();
+  for (; !query->Eof(); query->Next()) {
+    auto comando = std::make_unique<TKelComando>(this);
+    comando->idComando_ = query->FieldByName("ID")->AsInteger();
+    comando->app_ = Texto(query, "COD_APLICACION");
+    comando->form_ = Texto(query, "COD_FORM");
+    comando->comp_ = Texto(query, "COD_FORM_COMPONENT");
+    StrToParamList(Texto(query, "COMANDO_CRUDO"), &comando->parametros_);
+    if (Texto(query, "ES_INFORME") == QLatin1String("S")) comando->formTipo_ = 1;
+    else if (Texto(query, "ES_CABLINDET") == QLatin1String("S")) comando->formTipo_ = 2;
+    comando->nombreTabla_ = Texto(query, "NOMBRE_TABLA");
+    comando->sql_ = Texto(query, "SQL");
+    comando->soloLectura_ = Texto(query, "SOLO_LECTURA") == QLatin1String("S");
+    comando->mostrarTodo_ = Texto(query, "MOSTRAR_TODO") == QLatin1String("S");
+    const int id = comando->idComando_;
+    comandos_[id] = std::move(comando);
+  }
+  query->Close();
+}
+
+void TKelAppMenus::LeerMenus(TIBQuery* query) {
+  query->SQL()->SetText(QLatin1String(kSqlMenus));
+  query->Open();
+  QString codigoActual;
+  TKelFormMenu* menuActual = nullptr;
+  for (; !query->Eof(); query->Next()) {
+    const QString codForm = Texto(query, "S_COD_FORM");
+    if (codForm != codigoActual) {
+      codigoActual = codForm.toUpper();
+      clasesForm_.Add(codigoActual + QLatin1Char('=') + Texto(query, "S_NOMBRE_CLASE"));
+      menuActual = GetFormMenu(codigoActual);
+      if (!menuActual)
+        menuActual = (formMenus_[codigoActual] = std::make_unique<TKelFormMenu>(this)).get();
+    }
+    if (!menuActual) continue;
+    const QString codigo = Texto(query, "S_COD_FORM_COMP");
+    TKelFormMenuItem* item = menuActual->GetItemByCode(codigo);
+    if (!item) item = menuActual->Add();
+    item->Codigo = codigo.toUpper();
+    item->Tipo = Texto(query, "S_COD_FORM_COMP_TIPO").toUpper();
+    item->PerteneceA = Texto(query, "S_PERTENECE_A").toUpper();
+    item->Raiz = Texto(query, "S_RAIZ").toUpper();
+    item->Orden = qint16(query->FieldByName("S_ORDEN")->AsInteger());
+    item->Etiqueta = Texto(query, "S_ETIQUETA");
+    // A null command means none: no entry runs a command it was not given.
+    TField* idComando = query->FieldByName("S_ID_COMANDO");
+    item->IdComando = idComando->IsNull() ? -1 : idComando->AsInteger();
+    item->Comando = idComando->IsNull() ? nullptr : GetComando(item->IdComando);
+    item->EsFijo = Texto(query, "S_ES_FIJO") == QLatin1String("S");
+    item->Visible = Texto(query, "S_VISIBLE") == QLatin1String("S");
+    const QString atajo = Texto(query, "S_SHORTCUT");
+    if (atajo.isEmpty()) continue;
+    if (const TShortCut shortCut = TextToShortCut(atajo)) {
+      item->ShortCut = shortCut;
+      item->ShortCutDelControl = false;
+    } else {
+      Log(tlWarning, QStringLiteral("Atajo de teclado desconocido \"%1\" en el menú %2 de %3.").arg(atajo, item->Codigo, codigoActual));
+    }
+  }
+  query->Close();
+}
+
+TKelFormMenu* TKelAppMenus::GetFormMenu(const QString& Codigo) const {
+  const auto it = formMenus_.find(Codigo.toUpper());
+  return it == formMenus_.end() ? nullptr : it->second.get();
+}
+
+TKelFormMenu* TKelAppMenus::GetMenuCombinado(const QString& Nombre) const {
+  const auto it = menusCombinados_.find(Nombre.toUpper());
+  return it == menusCombinados_.end() ? nullptr : it->second.get();
+}
+
+TKelComando* TKelAppMenus::GetComando(int Id) const {
+  const auto it = comandos_.find(Id);
+  return it == comandos_.end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<TKelFormMenu> TKelAppMenus::CombinarMenus(const QString& Cadena) {
+  std::unique_ptr<TKelFormMenu> resultado;
+  const TCharSet separador{';'};
+  for (int i = 1; i <= CountWords(Cadena, separador, false); ++i) {
+    const TKelFormMenu* menu = GetFormMenu(ExtractWordN(Cadena, i, separador, false));
+    if (!menu) continue;
+    if (!resultado) {
+      resultado = std::make_unique<TKelFormMenu>(this);
+      resultado->Assign(*menu);
+    } else {
+      resultado->Combinar(*menu);
+    }
+  }
+  if (resultado) resultado->EnlazarArbol();
+  return resultado;
+}
+
+TKelFormMenu* TKelAppMenus::AplicarMenus(TForm* Form) {
+  if (!Form || Form->Name().isEmpty()) return nullptr;
+  const QString nombre = Form->Name().toUpper();
+  TKelFormMenu* menu = GetMenuCombinado(nombre);
+  if (menu) {
+    for (int i = 0; i < menu->Count(); ++i) menu->Items(i)->ClearControls();
+  } else {
+    menu = (menusCombinados_[nombre] = CombinarMenus(GetCadenaClases(Form))).get();
+  }
+  if (!menu) return nullptr;
+
+  QHash<QString, QObject*> indice;
+  for (int i = 0; i < Form->ComponentCount(); ++i) {
+    QObject* componente = ObjectOf(Form->Components(i));
+    if (componente && EsComponenteDeMenu(componente)) indice.insert(Form->Components(i)->Name().toUpper(), componente);
+  }
+  for (int i = 0; i < menu->Count(); ++i) {
+    TKelFormMenuItem* item = menu->Items(i);
+    if (!item->PerteneceA.isEmpty() || !item->Visible || !item->EsFijo) continue;
+    QObject* control = indice.value(item->Codigo);
+    if (!control) continue;
+    AsignarShortCut(item, control);
+    for (int h = 0; h < item->GetHijosCount(); ++h) AnadirItem(Form, control, item->GetHijos(h));
+  }
+  return menu;
+}
+
+void TKelAppMenus::AnadirItem(TForm* Form, QObject* Padre, TKelFormMenuItem* Item) {
+  TMenuItem* entradas = EntradasDe(Padre);
+  if (!entradas || !Item->Visible) return;
+  TMenuItem* entrada = Item->EsFijo ? BuscarPorNombre(entradas, Item->Codigo) : nullptr;
+  if (!entrada) entrada = BuscarPorEtiqueta(entradas, Item->Etiqueta);
+  if (!entrada && !Item->EsFijo) {
+    auto nueva = std::make_unique<TMenuItem>(Form);
+    nueva->SetName(Item->Codigo);
+    nueva->SetCaption(Item->Etiqueta);
+    nueva->setProperty(kMenuDinamico, true);
+    QPointer<TKelAppMenus> self(this);
+    nueva->OnClick = [self](QObject* sender) {
+      if (self) self->MenuClick(sender);
+    };
+    entrada = nueva.release();
+    entradas->Add(entrada);
+  }
+  if (!entrada) return;
+  AsignarShortCut(Item, entrada);
+  for (int h = 0; h < Item->GetHijosCount(); ++h) AnadirItem(Form, entrada, Item->GetHijos(h));
+}
+
+void TKelAppMenus::AsignarShortCut(TKelFormMenuItem* Item, QObject* Control) {
+  if (!AsignarShortCuts) return;
+  const bool conShortCut = IsPublishedProp(Control, QStringLiteral("ShortCut"));
+  if (Item->ShortCut == 0 && conShortCut) Item->ShortCut = GetPropValue(Control, QStringLiteral("ShortCut")).toInt();
+  if (Item->ShortCut == 0) return;
+  if (conShortCut) {
+    SetPropValue(Control, QStringLiteral("ShortCut"), Item->ShortCut);
+  } else if (const QString texto = ShortCutToText(Item->ShortCut);
+             !texto.isEmpty() && IsPublishedProp(Control, QStringLiteral("Caption"))) {
+    // Once, however many connections apply their menus to the same control.
+    const QString sufijo = QStringLiteral(" (") + texto + QLatin1Char(')');
+    const QString caption = GetPropValue(Control, QStringLiteral("Caption")).toString();
+    if (!caption.endsWith(sufijo)) SetPropValue(Control, QStringLiteral("Caption"), caption + sufijo);
+  }
+  Item->AddControl(Control);
+}
+
+void TKelAppMenus::MenuClick(QObject* Sender) {
+  auto* entrada = qobject_cast<TMenuItem*>(Sender);
+  if (!entrada) {
+    Log(tlTrace, QStringLiteral("Tipo del objeto: ") + ClassNameOf(Sender));
+    return;
+  }
+  auto* form = qobject_cast<TForm*>(ObjectOf(entrada->Owner()));
+  if (!form || entrada->Name().isEmpty()) return;
+  const TKelFormMenu* menu = GetMenuCombinado(form->Name());
+  const TKelFormMenuItem* item = menu ? menu->GetItemByCode(entrada->Name()) : nullptr;
+  if (item && item->Comando && OnComando) OnComando(entrada, item->Comando->Texto());
+}
+
+bool EsMenuDinamico(const QObject* Entry) { return Entry && Entry->property(kMenuDinamico).toBool(); }
+
+}  // namespace ov

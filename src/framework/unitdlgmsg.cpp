@@ -1,0 +1,115 @@
+#include "framework/unitdlgmsg.h"
+
+#include "platform/gui/extctrls.h"
+#include "platform/gui/screen.h"
+
+#include <QStyle>
+
+namespace ov {
+
+void TDlgMsg::CreateComponents() {
+  TDlgBase::CreateComponents();
+  Nombrar("DlgMsg");
+  SetCaption("Mensaje");
+  SetPosition(poScreenCenter);
+  OnShow = [this](QObject* sender) { KelFormBaseShow(sender); };
+  Ocultar(PanelTop);
+  Ocultar(PanelLeft);
+  Ocultar(PanelRight);
+  PanelCenter->SetBorderWidth(10);
+
+  Imagen = new TImage(this, PanelCenter);
+  Imagen->SetName("Imagen");
+  Imagen->SetAlign(alLeft);
+  Imagen->SetWidth(0);
+  Imagen->SetCenter(true);
+
+  SBCenter = new TScrollBox(this, PanelCenter);
+  SBCenter->SetName("SBCenter");
+  SBCenter->setFrameShape(QFrame::NoFrame);
+  SBCenter->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  SBCenter->SetAlign(alClient);
+
+  LblMsg = new TLabel(this, SBCenter->Client());
+  LblMsg->SetName("LblMsg");
+  LblMsg->SetAutoSize(false);
+  LblMsg->SetAlign(alClient);
+  LblMsg->SetAlignment(taCenter);
+  LblMsg->SetLayout(tlCenter);
+  LblMsg->SetWordWrap(true);
+  TFont font = LblMsg->Font();
+  font.SetHeight(16);
+  LblMsg->SetFont(font);
+}
+
+void TDlgMsg::SetSoloAceptar(bool Valor) {
+  if (Valor == soloAceptar_) return;
+  soloAceptar_ = Valor;
+  BtnCancelar->SetVisible(!Valor);
+}
+
+void TDlgMsg::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm,
+                            bool& ProcesarMenuBD, bool& AnularTecla) {
+  TDlgBase::ProcesarTecla(Control, Key, Shift, ProcesarForm, ProcesarMenuBD, AnularTecla);
+  // Shift only gives the upper case letter.
+  if (AnularTecla || (Shift & (ssCtrl | ssAlt)) != 0) return;
+  TBitBtn* boton = Key == 'N' ? BtnCancelar : Key == 'S' ? BtnAceptar : nullptr;
+  if (!boton) return;
+  AnularTecla = true;
+  ProcesarForm = ProcesarMenuBD = false;
+  boton->Click();
+}
+
+void TDlgMsg::KelFormBaseShow(QObject*) {
+  const QString mensaje = LblMsg->Caption();
+  if (mensaje.isEmpty()) return;
+  Realign();
+  PanelBase->Realign();
+  PanelCenter->Realign();
+  const TCanvas canvas(LblMsg->Font());
+  const auto altura = [&](int ancho) { return canvas.TextHeight(mensaje, ancho, tfWordBreak | tfCenter); };
+  int ancho = SBCenter->Width();
+  const int visible = SBCenter->Height();
+  int necesaria = altura(ancho);
+  if (necesaria > visible) {  // the vertical scroll bar takes its width from the label
+    ancho -= SBCenter->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, SBCenter);
+    necesaria = altura(ancho);
+  }
+  if (necesaria <= visible) {
+    LblMsg->SetAlign(alClient);
+    SBCenter->Client()->resize(ancho, visible);
+    return;
+  }
+  LblMsg->SetAlign(alTop);
+  SBCenter->Client()->resize(ancho, necesaria + 6);
+  LblMsg->SetHeight(necesaria + 6);
+}
+
+namespace {
+
+TModalResult MostrarDlgMsg(const QString& mensaje, bool soloAceptar, const std::function<void(TDlgMsg&)>& preparar) {
+  TScreen* screen = Screen();
+  QPointer<TDlgMsg> dlg = CreateDesigned<TDlgMsg>(screen ? screen->ActiveForm() : nullptr);
+  struct Liberar {
+    QPointer<TDlgMsg>& dlg;
+    ~Liberar() { delete dlg.data(); }
+  } liberar{dlg};
+  dlg->LblMsg->SetCaption(mensaje);
+  dlg->SetSoloAceptar(soloAceptar);
+  if (preparar) preparar(*dlg);
+  return dlg->ShowModal();
+}
+
+}  // namespace
+
+bool PreguntaSiNo(const QString& Mensaje) {
+  return MostrarDlgMsg(Mensaje, false, [](TDlgMsg& dlg) {
+           dlg.BtnCancelar->SetVisible(true);
+           dlg.BtnCancelar->SetCaption("No");
+           dlg.BtnAceptar->SetCaption("Si");
+         }) == mrOk;
+}
+
+void MostrarMensaje(const QString& Mensaje) { MostrarDlgMsg(Mensaje, true, {}); }
+
+}  // namespace ov

@@ -1,0 +1,45 @@
+// The program's message box, and the routines that show it: a yes/no question and a message.
+#pragma once
+
+#include "framework/unitdlgbase.h"
+
+namespace ov {
+
+class TImage;
+class TLabel;
+class TScrollBox;
+
+class TDlgMsg : public TDlgBase {
+  Q_OBJECT
+  OV_COMPONENT_PROPERTIES
+
+ public:
+  using TDlgBase::TDlgBase;
+
+  TImage* Imagen = nullptr;
+  TScrollBox* SBCenter = nullptr;
+  TLabel* LblMsg = nullptr;
+
+  // Only the accept button is offered (the cancel button hidden).
+  bool SoloAceptar() const { return soloAceptar_; }
+  virtual void SetSoloAceptar(bool Valor);
+  // The dialog keys, then N (cancel) and S (accept) in either case.
+  void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm,
+                     bool& ProcesarMenuBD, bool& AnularTecla) override;
+
+ protected:
+  void CreateComponents() override;
+  // A message higher than the label gets the height it needs, so that it scrolls instead of
+  // being cut.
+  void KelFormBaseShow(QObject* Sender);
+
+ private:
+  bool soloAceptar_ = false;
+};
+
+// Asks a yes/no question in a modal message box; true for yes (accept, S, Enter).
+bool PreguntaSiNo(const QString& Mensaje);
+// Shows a message in a modal message box with only the accept button.
+void MostrarMensaje(const QString& Mensaje);
+
+}  // namespace ov

@@ -1,0 +1,304 @@
+// TDM: running the commands of the database menus and recording forms with their components.
+#include "framework/unitdmcomandos.h"
+
+#include "dbservices/keldb.h"
+#include "dbservices/keldbsettings.h"
+#include "dbservices/keldbutils.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
+#include "foundation/kelfileutils.h"
+#include "foundation/kelutils.h"
+#include "foundation/trace.h"
+#include "framework/kelappmenus.h"
+#include "framework/unitdm.h"
+#include "framework/unitkelformbase.h"
+#include "platform/classregistry.h"
+#include "platform/fields.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/screen.h"
+
+#include <QCoreApplication>
+
+#include <optional>
+
+namespace ov {
+
+namespace {
+
+std::optional<QString>& VersionFijada() {
+  static std::optional<QString> version;
+  return version;
+}
+
+// Shows the new form modally when its creator cannot leave it beside itself.
+void MostrarComoElCreador(TKelFormBase* creador, TForm* form) {
+  if (form && (creador->IsModal() || creador->BorderStyle() == bsNone)) form->ShowModal();
+}
+
+// The first form of the screen whose base name, upper-cased, is the code (exact comparison).
+TForm* BuscarForm(const QString& codigo) {
+  TScreen* screen = Screen();
+  for (int i = 0; screen && i < screen->FormCount(); ++i)
+    if (NombreBaseForm(screen->Forms(i)).toUpper() == codigo) return screen->Forms(i);
+  return nullptr;
+}
+
+QObject* BuscarComponente(TForm* form, const QString& nombre) {
+  const QString buscado = nombre.toUpper();
+  for (int i = 0; i < form->ComponentCount(); ++i)
+    if (form->Components(i)->Name().toUpper() == buscado) return ObjectOf(form->Components(i));
+  return nullptr;
+}
+
+// The click handler of a component, when it publishes one and it is assigned.
+TNotifyEvent ClickDe(QObject* componente) {
+  if (auto* entrada = qobject_cast<TMenuItem*>(componente)) return entrada->OnClick;
+  if (auto* control = dynamic_cast<ControlCore*>(componente)) return control->OnClick;
+  if (componente && IsPublishedEvent(componente, QStringLiteral("OnClick")))
+    return GetNotifyEvent(componente, QStringLiteral("OnClick"));
+  return {};
+}
+
+QString Literal(const QString& texto) { return QLatin1Char('\'') + QString(texto).replace('\'', "''") + QLatin1Char('\''); }
+
+void Asignar(TIBQuery* query, const QString& nombre, const QString& valor) {
+  if (valor.isEmpty()) query->ParamByName(nombre)->Clear();
+  else query->ParamByName(nombre)->SetAsString(valor);
+}
+
+// Runs a statement with its parameters; answers the first row's fields by name (none without a row).
+struct Consulta {
+  TIBQuery* query;
+  Consulta(TIBQuery* q, const QString& sql) : query(q) {
+    query->Close();
+    query->SQL()->SetText(sql);
+    query->Prepare();
+  }
+  Consulta& Con(const QString& nombre, const QString& valor) {
+    Asignar(query, nombre, valor);
+    return *this;
+  }
+};
+
+QString PrimerValor(TIBQuery* query) {
+  query->Open();
+  const QString valor = query->Eof() ? QString() : query->Fields().Fields(0)->AsString();
+  query->Close();
+  return valor;
+}
+
+QString CodigoTipo(TIBQuery* query, const QString& tabla, const QString& condicion) {
+  return PrimerValor(Consulta(query, QStringLiteral("select CODIGO from ") + tabla + QStringLiteral(" where ") + condicion).query);
+}
+
+enum class Clase { Menu, Popup, Entrada, Boton, Otra };
+
+Clase ClaseDe(const QObject* componente) {
+  if (qobject_cast<const TMainMenu*>(componente)) return Clase::Menu;
+  if (qobject_cast<const TPopupMenu*>(componente)) return Clase::Popup;
+  if (qobject_cast<const TMenuItem*>(componente)) return Clase::Entrada;
+  if (InheritsFrom(componente, "TButtonControl") || InheritsFrom(componente, "TSpeedButton") ||
+      InheritsFrom(componente, "TKelSpeedButton"))
+    return Clase::Boton;
+  return Clase::Otra;
+}
+
+// Records the components of one form on the connection's queries.
+class Protocolo {
+ public:
+  Protocolo(TKelDB* db, const QString& aplicacion, const QString& codForm)
+      : ro_(db->DefaultROQuery()), rw_(db->DefaultRWQuery()), aplicacion_(aplicacion), codForm_(codForm) {}
+
+  // Records the component (the form itself when null) and its children; answers its code.
+  QString Componente(const QString& perteneceA, QObject* componente);
+  // Removes the fixed rows under the parent (top level when empty) that are not in the list.
+  void BorrarOtros(const QString& perteneceA, const QStringList& codigos);
+
+ private:
+  TIBQuery* ro_;
+  TIBQuery* rw_;
+  QString aplicacion_, codForm_;
+};
+
+QString Protocolo::Componente(const QString& perteneceA, QObject* componente) {
+  QString nombre, etiqueta, condicion;
+  const Clase clase = componente ? ClaseDe(componente) : Clase::Otra;
+  if (!componente) {
+    nombre = QStringLiteral("SYS_FORMABRIR");
+  } else {
+    nombre = CoreOf(componente)->Name();
+    switch (clase) {
+      case Clase::Menu: condicion = QStringLiteral("ES_MAIN_MENU = 'S' "); break;
+      case Clase::Popup: condicion = QStringLiteral("ES_POPUP_MENU = 'S' "); break;
+      case Clase::Entrada:
+        condicion = QStringLiteral("ES_MENU_ITEM = 'S' ");
+        etiqueta = static_cast<TMenuItem*>(componente)->Caption();
+        if (EsMenuDinamico(componente)) {
+          Log(tlTrace, QStringLiteral("No protocolizamos el menú ") + nombre + "(" + etiqueta + QStringLiteral(") porque es dinámico."));
+          return QString();
+        }
+        break;
+      default:
+        condicion = QStringLiteral("ES_BOTON = 'S' ");
+        if (IsPublishedProp(componente, QStringLiteral("Caption")))
+          etiqueta = GetPropValue(componente, QStringLiteral("Caption")).toString();
+    }
+  }
+  const QString tipo = condicion.isEmpty() ? QString() : CodigoTipo(ro_, QStringLiteral("Z_FORM_COMPONENT_TIPO"), condicion);
+  nombre = nombre.trimmed();
+  QString codigo = nombre.toUpper();
+  QString descripcion = nombre == QLatin1String("SYS_FORMABRIR") ? QStringLiteral("ABRIR") : nombre;
+
+  Consulta existente = codigo.isEmpty()
+      ? Consulta(ro_, QStringLiteral("select * from Z_FORM_COMPONENT where COD_APLICACION = :COD_APLICACION and COD_FORM = "
+                                     ":COD_FORM and ETIQUETA = :ETIQUETA and PERTENECE_A = :PERTENECE_A and "
+                                     "COD_FORM_COMP_TIPO = :COD_FORM_COMP_TIPO "))
+            .Con("ETIQUETA", etiqueta).Con("PERTENECE_A", perteneceA).Con("COD_FORM_COMP_TIPO", tipo)
+      : Consulta(ro_, QStringLiteral("select * from Z_FORM_COMPONENT where COD_APLICACION = :COD_APLICACION and COD_FORM = "
+                                     ":COD_FORM and CODIGO = :CODIGO "))
+            .Con("CODIGO", codigo);
+  existente.Con("COD_APLICACION", aplicacion_).Con("COD_FORM", codForm_);
+  ro_->Open();
+  bool cambiado = ro_->Eof();
+  if (!cambiado) {
+    const auto campo = [this](const char* n) { return ro_->FieldByName(QLatin1String(n))->AsString(); };
+    cambiado = campo("DESCRIPCION") != descripcion || campo("PERTENECE_A") != perteneceA ||
+               campo("COD_FORM_COMP_TIPO") != tipo || campo("ETIQUETA") != etiqueta || campo("ES_FIJO") != QLatin1String("S");
+    // A description stored by the users is never replaced.
+    codigo = campo("CODIGO");
+    descripcion = campo("DESCRIPCION");
+  }
+  ro_->Close();
+  if (!codigo.isEmpty() && cambiado) {
+    Consulta(rw_, QStringLiteral("update or insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, DESCRIPCION, "
+                                 "PERTENECE_A, COD_FORM_COMP_TIPO, ES_FIJO, ETIQUETA ) values ( :COD_APLICACION, :COD_FORM, "
+                                 ":CODIGO, :DESCRIPCION, :PERTENECE_A, :COD_FORM_COMP_TIPO, 'S', :ETIQUETA) "))
+        .Con("COD_APLICACION", aplicacion_).Con("COD_FORM", codForm_).Con("CODIGO", codigo).Con("DESCRIPCION", descripcion)
+        .Con("PERTENECE_A", perteneceA).Con("COD_FORM_COMP_TIPO", tipo).Con("ETIQUETA", etiqueta)
+        .query->ExecSQL();
+  }
+
+  TMenuItem* entradas = clase == Clase::Menu || clase == Clase::Popup ? static_cast<TMenu*>(componente)->Items()
+                        : clase == Clase::Entrada ? static_cast<TMenuItem*>(componente) : nullptr;
+  if (entradas && entradas->Count() > 0) {
+    QStringList hijos;
+    for (int i = 0; i < entradas->Count(); ++i) hijos << Componente(codigo, entradas->Items(i));
+    BorrarOtros(codigo, hijos);
+  }
+  return codigo;
+}
+
+void Protocolo::BorrarOtros(const QString& perteneceA, const QStringList& codigos) {
+  QStringList literales;
+  for (const QString& codigo : codigos) literales << Literal(codigo);
+  const QString padre = perteneceA.isEmpty() ? QStringLiteral("PERTENECE_A is null") : QStringLiteral("PERTENECE_A = :PERTENECE_A");
+  Consulta borrar(rw_, QStringLiteral("delete from Z_FORM_COMPONENT where COD_APLICACION = :COD_APLICACION and COD_FORM = "
+                                      ":COD_FORM and %1 and ES_FIJO = 'S' and CODIGO not in (%2) ")
+                           .arg(padre, literales.join(", ")));
+  borrar.Con("COD_APLICACION", aplicacion_).Con("COD_FORM", codForm_);
+  if (!perteneceA.isEmpty()) borrar.Con("PERTENECE_A", perteneceA);
+  rw_->ExecSQL();
+}
+
+}  // namespace
+
+QString VersionPrograma() {
+  if (VersionFijada()) return *VersionFijada();
+  return GetFileVersion(QCoreApplication::applicationFilePath());
+}
+
+void SetVersionPrograma(const QString& Version) { VersionFijada() = Version; }
+
+QString NombreBaseForm(const TForm* Form) { return StripNumericSuffix(Form->Name(), QStringLiteral("_")); }
+
+void TDM::EjecutarComando(QObject* Sender, const QString& Comando) {
+  ComponentCore* core = CoreOf(Sender);
+  auto* creador = core ? qobject_cast<TKelFormBase*>(ObjectOf(core->Owner())) : nullptr;
+  if (!creador || Comando.isEmpty()) return;
+  TKelComando comando(Menus(), Comando);
+
+  if (comando.Form().isEmpty()) {
+    QString clase = QStringLiteral("TFormCabLinDet");
+    if (comando.FormTipo() == 1) clase = QStringLiteral("TFormConsulta");
+    else if (comando.FormTipo() == 2) comando.Parametros().SetValues(QStringLiteral("TIPO_FORM"), QStringLiteral("REJILLA"));
+    MostrarComoElCreador(creador, CrearFormHijo(creador, FindClass(clase), 0, comando.Texto()));
+    return;
+  }
+  if (!comando.Comp().isEmpty()) {
+    TForm* destino = BuscarForm(comando.Form());
+    QObject* componente = destino ? BuscarComponente(destino, comando.Comp()) : nullptr;
+    if (const TNotifyEvent click = ClickDe(componente)) click(componente);
+    return;
+  }
+  const QString nombreClase = Menus() ? Menus()->ClasesForm().Values(comando.Form()) : QString();
+  if (nombreClase.isEmpty()) return;
+  const QMetaObject* clase = FindClass(nombreClase);
+  // A generic header/lines form builds itself from the form definition of the code.
+  const QString codigo = ClassNameChain(clase).contains(QLatin1String("TFormCabLinDet"))
+                             ? QStringLiteral("FORM=") + comando.Form()
+                             : QString();
+  MostrarComoElCreador(creador, CrearFormHijo(creador, clase, 0, codigo));
+}
+
+void TDM::ProtocolizarFormulario(TForm* Form) {
+  if (!Form) return;
+  const QString base = NombreBaseForm(Form);
+  const QString codForm = base.toUpper();
+  const QString nombreClase = ClassNameOf(Form);
+  const QString clave = CodAplicacion() + QStringLiteral("\\Formularios\\") + base;
+  try {
+    const QString version = VersionPrograma();
+    QVariant guardada;
+    RegGetValue(0, clave, QStringLiteral("VersionComponentes"), guardada, IBTrProdRW());
+    if (guardada.toString() == version) return;
+
+    TIBQuery* ro = KelDB()->DefaultROQuery();
+    QString condicion = QStringLiteral("CODIGO = 'FORMULARIO' ");
+    if (Application() && Form == Application()->MainForm()) condicion = QStringLiteral("ES_PRINCIPAL = 'S' ");
+    else if (InheritsFrom(Form, "TFormConsulta")) condicion = QStringLiteral("ES_INFORME = 'S' ");
+    else if (InheritsFrom(Form, "TFormCabLinDet")) condicion = QStringLiteral("ES_CABLINDET = 'S' ");
+    else if (InheritsFrom(Form, "TDlgBase")) condicion = QStringLiteral("CODIGO = 'DIALOGO' ");
+    const QString tipo = CodigoTipo(ro, QStringLiteral("Z_FORM_TIPO"), condicion);
+
+    Consulta(ro, QStringLiteral("select * from Z_FORM where COD_APLICACION = :COD_APLICACION and CODIGO = :CODIGO "))
+        .Con("COD_APLICACION", CodAplicacion()).Con("CODIGO", codForm);
+    ro->Open();
+    const auto campo = [ro](const char* n) { return ro->FieldByName(QLatin1String(n))->AsString(); };
+    const bool cambiado = ro->Eof() || campo("DESCRIPCION") != base || campo("COD_FORM_TIPO") != tipo ||
+                          campo("NOMBRE_CLASE") != nombreClase || campo("ES_FIJO") != QLatin1String("S");
+    ro->Close();
+    if (cambiado) {
+      Consulta(KelDB()->DefaultRWQuery(),
+               QStringLiteral("update or insert into Z_FORM (COD_APLICACION, CODIGO, DESCRIPCION, COD_FORM_TIPO, ES_FIJO, "
+                              "NOMBRE_CLASE ) values ( :COD_APLICACION, :CODIGO, :DESCRIPCION, :COD_FORM_TIPO, 'S', "
+                              ":NOMBRE_CLASE) "))
+          .Con("COD_APLICACION", CodAplicacion()).Con("CODIGO", codForm).Con("DESCRIPCION", base)
+          .Con("COD_FORM_TIPO", tipo).Con("NOMBRE_CLASE", nombreClase.size() > 60 ? QString() : nombreClase)
+          .query->ExecSQL();
+    }
+
+    Protocolo protocolo(KelDB(), CodAplicacion(), codForm);
+    QStringList codigos;
+    const auto anadir = [&codigos](const QString& codigo) {
+      if (!codigo.isEmpty()) codigos << codigo;
+    };
+    anadir(protocolo.Componente(QString(), nullptr));
+    for (int i = 0; i < Form->ComponentCount(); ++i) {
+      QObject* componente = ObjectOf(Form->Components(i));
+      const Clase clase = ClaseDe(componente);
+      if (clase != Clase::Otra && clase != Clase::Entrada) anadir(protocolo.Componente(QString(), componente));
+    }
+    if (!codigos.isEmpty()) protocolo.BorrarOtros(QString(), codigos);
+    QVariant salida;
+    ExecuteProcedure(IBTrProdRW(), QStringLiteral("Z_FORM_COMP_ARREGLAR"), QVariantList{CodAplicacion(), codForm}, true, salida);
+    RegSetValue(0, clave, QStringLiteral("VersionComponentes"), version, IBTrProdRW());
+    IBTrProdRW()->Commit();
+  } catch (const std::exception& e) {
+    SafeLog(tlError, QStringLiteral("Exception en ProtocolizarFormulario(") + base + QStringLiteral("): ") +
+                         QString::fromUtf8(e.what()));
+  }
+}
+
+}  // namespace ov

@@ -1,0 +1,794 @@
+#include "framework/unitformcablindet.h"
+
+#include "datasets/keldatasource.h"
+#include "datasets/keldiccionario.h"
+#include "datasets/kelibdataset.h"
+#include "datasets/kelibquery.h"
+#include "datasets/kelmemorytable.h"
+#include "dbservices/ibcache.h"
+#include "dbservices/ibfbtable.h"
+#include "dbservices/keldb.h"
+#include "dbservices/keldbutils.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibsql.h"
+#include "foundation/trace.h"
+#include "framework/unitdm.h"
+#include "platform/apphooks.h"
+#include "platform/classregistry.h"
+#include "platform/dbgui/dbgrid.h"
+#include "platform/exceptions.h"
+#include "platform/fields.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/pagecontrol.h"
+#include "platform/params.h"
+#include "platform/timers.h"
+
+#include <QScopeGuard>
+
+namespace ov {
+
+// ---- names and statements ---------------------------------------------------------------------
+
+int ZonaDeNombre(const QString& Nombre) {
+  static const QStringList zonas{"CAB", "LIN", "DET"};
+  return int(zonas.indexOf(Nombre));
+}
+
+int TipoFormDeNombre(const QString& Nombre) {
+  static const QStringList tipos{"REJILLA", "FORMULARIO"};
+  return int(tipos.indexOf(Nombre));
+}
+
+bool EsSelect(const QString& SQL) {
+  auto blanco = [](QChar c) { return c.unicode() <= 32; };
+  QString texto = SQL.left(7);
+  qsizetype inicio = 0, fin = texto.size();
+  while (inicio < fin && blanco(texto[inicio])) ++inicio;
+  while (fin > inicio && blanco(texto[fin - 1])) --fin;
+  return texto.mid(inicio, fin - inicio).toUpper() == QLatin1String("SELECT");
+}
+
+QString SentenciaDe(const TDataSet* DataSet) {
+  if (auto* query = qobject_cast<const TIBQuery*>(DataSet)) return query->SQL()->Text();
+  if (auto* dataSet = qobject_cast<const TIBDataSet*>(DataSet)) return dataSet->SelectSQL().join(u'\n');
+  return {};
+}
+
+bool EsSelect(const TDataSet* DataSet) { return EsSelect(SentenciaDe(DataSet)); }
+
+bool TieneSQL(const TDataSet* DataSet) {
+  if (qobject_cast<const TKelMemoryTable*>(DataSet)) return true;
+  return !SentenciaDe(DataSet).trimmed().isEmpty();
+}
+
+// ---- the form ---------------------------------------------------------------------------------
+
+namespace {
+
+TPanel* Panel(ComponentCore* owner, QWidget* parent, const QString& name, TAlign align, int size) {
+  auto* panel = new TPanel(owner, parent);
+  panel->SetName(name);
+  panel->SetCaption(QString());
+  panel->SetBevelOuter(bvNone);
+  panel->SetAlign(align);
+  if (align == alTop || align == alBottom) panel->SetHeight(size);
+  return panel;
+}
+
+// A page control filling the panel with one page "General".
+TPageControl* Paginas(ComponentCore* owner, TPanel* panel, const QString& name, const QString& page, bool tab) {
+  auto* pc = new TPageControl(owner, panel);
+  pc->SetName(name);
+  pc->SetAlign(alClient);
+  TTabSheet* sheet = pc->AddPage(owner, QStringLiteral("General"));
+  sheet->SetName(page);
+  sheet->SetTabVisible(tab);
+  return pc;
+}
+
+TDBGrid* Rejilla(ComponentCore* owner, QWidget* parent, const QString& name, TDataSource* source) {
+  auto* grid = new TDBGrid(owner, parent);
+  grid->SetName(name);
+  grid->SetAlign(alClient);
+  grid->SetDataSource(source);
+  return grid;
+}
+
+}  // namespace
+
+constexpr int kAlturaCab = 216;
+
+TFormCabLinDet::TFormCabLinDet(ComponentCore* owner) : TFormChild(owner) {}
+
+TFormCabLinDet::~TFormCabLinDet() { LimpiarListas(); }
+
+void TFormCabLinDet::CreateComponents() {
+  TFormChild::CreateComponents();
+  SetWidth(769);
+  SetHeight(474);
+  PanelTop->SetVisible(false);
+  PanelLeft->SetVisible(false);
+  PanelRight->SetVisible(false);
+  PanelCenter->setFrameShape(QFrame::NoFrame);
+  auto dataSet = [this](const QString& name, int level, TKelIBDataSet*& ds, TKelDataSource*& source) {
+    ds = new TKelIBDataSet(this);
+    ds->SetName(name);
+    ds->SetLevel(level);
+    ds->SetTransaction(IBT());
+    source = new TKelDataSource(this);
+    source->SetName("DS" + name);
+    source->SetDataSet(ds);
+  };
+  dataSet(QStringLiteral("Cab"), 0, Cab, DSCab);
+  dataSet(QStringLiteral("Lin"), 1, Lin, DSLin);
+  dataSet(QStringLiteral("Det"), 2, Det, DSDet);
+  PanelCab = Panel(this, PanelCenter, QStringLiteral("PanelCab"), alTop, kAlturaCab);
+  PCCab = Paginas(this, PanelCab, QStringLiteral("PCCab"), QStringLiteral("TSCabGeneral"), true);
+  PCCab->SetMultiLine(true);
+  PanelDet = Panel(this, PanelCenter, QStringLiteral("PanelDet"), alBottom, 150);
+  PanelDet->SetVisible(false);
+  PCDet = Paginas(this, PanelDet, QStringLiteral("PCDet"), QStringLiteral("TSDetGeneral"), false);
+  GridDetGeneral = Rejilla(this, PCDet->Pages(0), QStringLiteral("GridDetGeneral"), DSDet);
+  SplitterDet = new TSplitter(this, PanelCenter);
+  SplitterDet->SetName(QStringLiteral("SplitterDet"));
+  SplitterDet->SetAlign(alBottom);
+  SplitterDet->SetHeight(8);
+  SplitterDet->SetVisible(false);
+  PanelLin = Panel(this, PanelCenter, QStringLiteral("PanelLin"), alClient, 0);
+  PanelLin->SetVisible(false);
+  PCLin = Paginas(this, PanelLin, QStringLiteral("PCLin"), QStringLiteral("TSLinGeneral"), false);
+  GridLinGeneral = Rejilla(this, PCLin->Pages(0), QStringLiteral("GridLinGeneral"), DSLin);
+  for (TPageControl* pc : {PCCab, PCLin, PCDet})
+    pc->OnChange = [](QObject* sender) {
+      if (auto* page = qobject_cast<TPageControl*>(sender); page && page->ActivePage())
+        for (QObject* child : page->ActivePage()->children())
+          if (auto* w = qobject_cast<QWidget*>(child); w && w->focusPolicy() != Qt::NoFocus) {
+            w->setFocus();
+            break;
+          }
+    };
+  PanelLista = Panel(this, PanelBase, QStringLiteral("PanelLista"), alBottom, 200);
+  PanelLista->SetVisible(false);
+  PCLista = Paginas(this, PanelLista, QStringLiteral("PCLista"), QStringLiteral("TSLista"), false);
+  GridLista = Rejilla(this, PCLista->Pages(0), QStringLiteral("GridLista"), nullptr);
+  GridLista->OnDblClick = [this](QObject* sender) { GridListaDblClick(sender); };
+}
+
+QString TFormCabLinDet::Comando(const QString& Clave) const { return Parametros().Values(Clave); }
+
+void TFormCabLinDet::LimpiarListas() {
+  for (TTimer* timer : listaTemporizadores_) delete timer;
+  for (TKelDataSource* source : listaDataSources_) delete source;
+  for (TDataSet* dataSet : listaDatasets_) delete dataSet;
+  listaTemporizadores_.clear();
+  listaDataSources_.clear();
+  listaDatasets_.clear();
+  ejecutados_.clear();
+}
+
+void TFormCabLinDet::ParsearCode(const QString& Value) {
+  LimpiarListas();
+  TFormChild::ParsearCode(Value);
+}
+
+void TFormCabLinDet::SetCode(const QString& Value) {
+  TFormChild::SetCode(Value);
+  const QString form = Comando(QStringLiteral("FORM"));
+  TCursorScope cursor(crHourGlass);
+  if (!form.isEmpty()) {
+    CargarFormTabla(form);
+    DoAbrirDatasets();
+    return;
+  }
+  const QString sql = Comando(QStringLiteral("SQL"));
+  const QString tabla = Comando(QStringLiteral("NOMBRE_TABLA"));
+  if (sql.isEmpty() && tabla.isEmpty()) return;
+  bool ok = false;
+  int nivel = Comando(QStringLiteral("NIVEL")).toInt(&ok);
+  if (!ok) nivel = -1;
+  CrearDataset(sql, tabla, tabla, Comando(QStringLiteral("SOLO_LECTURA")) == QLatin1String("S"),
+               ZonaDeNombre(Comando(QStringLiteral("ZONA"))), TipoFormDeNombre(Comando(QStringLiteral("TIPO_FORM"))),
+               nivel);
+  DoAbrirDatasets();
+}
+
+void TFormCabLinDet::CargarFormTabla(const QString& CodForm) {
+  TIBSQL consulta;
+  consulta.SetDatabase(IBT()->DefaultDatabase());
+  consulta.SetTransaction(IBT());
+  if (!IBT()->Active()) IBT()->StartTransaction();
+  // By level and code: the datasets are made in a stable order.
+  consulta.SetSQL(QStringLiteral("select * from Z_FORM_TABLA where COD_FORM = :COD_FORM order by NIVEL, CODIGO"));
+  consulta.ParamByName(QStringLiteral("COD_FORM"))->SetAsVariant(CodForm);
+  consulta.ExecQuery();
+  for (; !consulta.Eof(); consulta.Next()) {
+    auto texto = [&](const char* columna) { return consulta.FieldByName(columna)->AsVariant().toString(); };
+    CrearDataset(texto("SQL"), texto("NOMBRE_TABLA"), texto("CODIGO"), texto("SOLO_LECTURA") == QLatin1String("S"),
+                 ZonaDeNombre(texto("COD_FORM_POSICION")), TipoFormDeNombre(texto("COD_FORM_TABLA_TIPO")),
+                 texto("NIVEL").toInt(), texto("SQL_INSERT"), texto("SQL_DELETE"), texto("SQL_UPDATE"),
+                 texto("SQL_REFRESH"));
+  }
+  consulta.Close();
+}
+
+bool TFormCabLinDet::EsVista(const QString& Tabla) const {
+  TIBSQL consulta;
+  consulta.SetDatabase(IBT()->DefaultDatabase());
+  consulta.SetTransaction(IBT());
+  consulta.SetSQL(QStringLiteral(
+      "select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :NOMBRE and RDB$VIEW_BLR is not null"));
+  consulta.ParamByName(QStringLiteral("NOMBRE"))->SetAsVariant(Tabla);
+  consulta.ExecQuery();
+  const bool vista = !consulta.Eof();
+  consulta.Close();
+  return vista;
+}
+
+TDataSet* TFormCabLinDet::CrearDataset(const QString& SQL, const QString& TableName, const QString& Name,
+                                       bool SoloLectura, int Zona, int TipoForm, int Nivel, const QString& InsertSQL,
+                                       const QString& DeleteSQL, const QString& ModifySQL, const QString& RefreshSQL) {
+  if (SQL.isEmpty() && TableName.isEmpty()) return nullptr;
+  QString nombre = Name;
+  for (int i = 1; nombre.isEmpty(); ++i) {
+    const QString candidato = QStringLiteral("DSet%1").arg(i);
+    if (!FindComponent(candidato)) nombre = candidato;
+  }
+  QString tabla = TableName;
+  QString sentencia = SQL;
+  bool soloLectura = SoloLectura || tabla.isEmpty();
+  if (EsSelect(sentencia) && tabla.isEmpty()) {
+    TKelIBQuery temporal;
+    temporal.SetDatabase(IBT()->DefaultDatabase());
+    temporal.SetTransaction(IBT());
+    temporal.SQL()->SetText(sentencia);
+    LeeDicInterno(&temporal, false);
+    tabla = GetTableName(&temporal);
+  }
+  std::unique_ptr<TIBFBTable> meta;
+  if (!tabla.isEmpty()) {
+    meta = std::make_unique<TIBFBTable>(IBT()->DefaultDatabase(), tabla);
+    if (meta->Kind() != 1 || EsVista(tabla)) soloLectura = true;
+    if (sentencia.isEmpty()) {
+      QStringList claves;
+      for (int i = 0; i < meta->PKFieldCount(); ++i) claves << QuoteName(meta->GetPKField(i));
+      sentencia = meta->GenSelectSQL();
+      if (!claves.isEmpty()) sentencia += " order by " + claves.join(QStringLiteral(", "));
+    }
+  }
+  TDataSet* dataSet = nullptr;
+  TKelIBDataSet* editable = nullptr;
+  if (soloLectura) {
+    auto* query = new TKelIBQuery(this);
+    query->SQL()->SetText(sentencia);
+    query->WriteTableName(tabla);
+    dataSet = query;
+  } else {
+    editable = new TKelIBDataSet(this);
+    editable->SetSelectSQL({sentencia});
+    editable->WriteTableName(tabla);
+    dataSet = editable;
+  }
+  auto* buffered = static_cast<TIBCustomDataSet*>(dataSet);
+  dataSet->SetName(nombre);
+  buffered->SetDatabase(IBT()->DefaultDatabase());
+  buffered->SetTransaction(IBT());
+  LeeDicInterno(buffered, false);
+  TomarEventos(dataSet);
+  buffered->SetLevel(Nivel < 0 ? 0 : Nivel);
+  const int nivel = buffered->Level();
+  buffered->SetZone(Zona >= 0 && Zona <= 2 ? Zona : nivel == 1 ? 1 : nivel == 2 ? 2 : 0);
+  dataSet->SetTag(TipoForm == 0 || TipoForm == 1 ? TipoForm : buffered->Zone() == 0 ? 1 : 0);
+  if (editable && meta) {
+    TStringList columnas;
+    if (const TDicInterno* dic = DicInternoOf(editable))
+      for (int i = 0; i < dic->SelectedFieldCount(); ++i) columnas.Add(dic->GetSelectedField(i)->FieldName);
+    const TStringList* solo = columnas.Count() ? &columnas : nullptr;
+    editable->SetInsertSQL({InsertSQL.isEmpty() ? meta->GetInsertSQL() : InsertSQL});
+    editable->SetModifySQL({ModifySQL.isEmpty() ? meta->GetModifySQL(solo) : ModifySQL});
+    editable->SetDeleteSQL({DeleteSQL.isEmpty() ? meta->GetDeleteSQL() : DeleteSQL});
+    editable->SetRefreshSQL({RefreshSQL.isEmpty() ? meta->GetRefreshSQL(solo) : RefreshSQL});
+  }
+  listaDatasets_.push_back(dataSet);
+  auto* source = new TKelDataSource(this);
+  source->SetName("DS" + nombre);
+  if (EsSelect(sentencia)) source->SetDataSet(dataSet);
+  source->SetTag(-1);
+  listaDataSources_.push_back(source);
+  if (listaDatasets_.size() != listaDataSources_.size())
+    throw Exception("Error interno en UnitFormCabLinDet.CrearDataset");
+  return dataSet;
+}
+
+// ---- saved events and the form's dataset handlers ---------------------------------------------
+
+void TFormCabLinDet::Loaded() {
+  TFormChild::Loaded();
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* dataSet = qobject_cast<TDataSet*>(ObjectOf(Components(i)));
+    if (!dataSet || (!qobject_cast<TIBCustomDataSet*>(dataSet) && !qobject_cast<TKelMemoryTable*>(dataSet))) continue;
+    GuardarEventos(dataSet);
+    if (auto* kel = qobject_cast<TKelIBDataSet*>(dataSet))
+      kel->OnInicRegistro = [this](QObject* sender) { DataSetIR(sender); };
+  }
+}
+
+void TFormCabLinDet::GuardarEventos(TDataSet* DataSet) {
+  TDSetSavedEvents* entrada = nullptr;
+  for (const auto& e : eventosGuardados_)
+    if (e->DataSet == DataSet) entrada = e.get();
+  if (!entrada) entrada = eventosGuardados_.emplace_back(std::make_unique<TDSetSavedEvents>()).get();
+  entrada->DataSet = DataSet;
+  entrada->AfterDelete = DataSet->AfterDelete;
+  entrada->AfterInsert = DataSet->AfterInsert;
+  entrada->BeforePost = DataSet->BeforePost;
+  entrada->AfterScroll = DataSet->AfterScroll;
+  entrada->AfterOpen = DataSet->AfterOpen;
+  if (auto* kel = qobject_cast<TKelIBDataSet*>(DataSet)) entrada->OnInicRegistro = kel->OnInicRegistro;
+}
+
+bool TFormCabLinDet::LlamarEventoGuardado(TDataSet* DataSet, const char* Codigo) {
+  for (const auto& e : eventosGuardados_) {
+    if (e->DataSet != DataSet) continue;
+    const QByteArray c(Codigo);
+    const std::function<void(TDataSet*)>* handler = c == "AD"   ? &e->AfterDelete
+                                                    : c == "AI" ? &e->AfterInsert
+                                                    : c == "BP" ? &e->BeforePost
+                                                    : c == "AS" ? &e->AfterScroll
+                                                    : c == "AO" ? &e->AfterOpen
+                                                                : nullptr;
+    if (handler && *handler) {
+      (*handler)(DataSet);
+      return true;
+    }
+    if (c == "IR" && e->OnInicRegistro) {
+      e->OnInicRegistro(DataSet);
+      return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+void TFormCabLinDet::TomarEventos(TDataSet* DataSet) {
+  DataSet->AfterDelete = [this](TDataSet* d) { DataSetAD(d); };
+  DataSet->AfterInsert = [this](TDataSet* d) { DataSetAI(d); };
+  DataSet->BeforePost = [this](TDataSet* d) { DataSetBP(d); };
+  DataSet->AfterScroll = [this](TDataSet* d) { DataSetAS(d); };
+  DataSet->AfterOpen = [this](TDataSet* d) { DataSetAO(d); };
+  if (auto* kel = qobject_cast<TKelIBDataSet*>(DataSet)) kel->OnInicRegistro = [this](QObject* s) { DataSetIR(s); };
+}
+
+void TFormCabLinDet::DataSetAD(TDataSet* DataSet) {
+  LlamarEventoGuardado(DataSet, "AD");
+  DataSetScrolled(DataSet);
+}
+
+void TFormCabLinDet::DataSetAI(TDataSet* DataSet) {
+  LlamarEventoGuardado(DataSet, "AI");
+  if (GetDetalleVisible() && GridLista->DataSource() && GridLista->DataSource()->DataSet() == DataSet)
+    CerrarLista(false);
+}
+
+void TFormCabLinDet::DataSetBP(TDataSet* DataSet) {
+  LlamarEventoGuardado(DataSet, "BP");
+  if (DataSet->State() == dsInsert) DataSetScrolled(DataSet);
+}
+
+void TFormCabLinDet::DataSetAS(TDataSet* DataSet) {
+  LlamarEventoGuardado(DataSet, "AS");
+  DataSetScrolled(DataSet);
+}
+
+void TFormCabLinDet::DataSetAO(TDataSet* DataSet) { LlamarEventoGuardado(DataSet, "AO"); }
+
+void TFormCabLinDet::DataSetIR(QObject* Sender) {
+  auto* dataSet = qobject_cast<TKelIBDataSet*>(Sender);
+  if (dataSet && !LlamarEventoGuardado(dataSet, "IR")) InicClavesMaestro(dataSet);
+}
+
+// ---- levels -----------------------------------------------------------------------------------
+
+int TFormCabLinDet::GetNivel(const TDataSet* DataSet) const {
+  if (auto* buffered = qobject_cast<const TIBCustomDataSet*>(DataSet)) return buffered->Level();
+  if (auto* memory = qobject_cast<const TKelMemoryTable*>(DataSet)) return memory->Level();
+  return -1;
+}
+
+int TFormCabLinDet::GetDatasetsNivel(int Nivel, std::vector<TDataSet*>& Lista) const {
+  Lista.clear();
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* dataSet = qobject_cast<TDataSet*>(ObjectOf(Components(i)));
+    if (dataSet && TieneSQL(dataSet) && (Nivel == -1 || GetNivel(dataSet) == Nivel)) Lista.push_back(dataSet);
+  }
+  return int(Lista.size());
+}
+
+namespace {
+
+// The data source a control shows: a grid's, or the one it publishes.
+TDataSource* FuenteDe(QObject* control) {
+  if (auto* grid = qobject_cast<TDBGrid*>(control)) return grid->DataSource();
+  if (!IsPublishedProp(control, "DataSource")) return nullptr;
+  return qobject_cast<TDataSource*>(GetPropValue(control, "DataSource").value<QObject*>());
+}
+
+}  // namespace
+
+bool TFormCabLinDet::ContieneDatos(QWidget* Contenedor) const {
+  for (QObject* child : Contenedor->children()) {
+    if (TDataSource* source = FuenteDe(child)) {
+      TDataSet* dataSet = source->DataSet();
+      if (dataSet && (TieneSQL(dataSet) || !qobject_cast<TIBCustomDataSet*>(dataSet))) return true;
+    }
+    if (auto* w = qobject_cast<QWidget*>(child); w && ContieneDatos(w)) return true;
+  }
+  return false;
+}
+
+void TFormCabLinDet::DoAbrirDatasets() {
+  interfazPendiente_ = true;
+  maxNivel_ = 100;
+  if (PanelCab->Visible()) {
+    if (AbrirDatasetsNivel(0) == 0) AbrirDatasetsNivel(1);
+  } else {
+    AbrirDatasetsNivel(1);
+  }
+}
+
+TPageControl* TFormCabLinDet::ContenedorDeZona(int Zona) const {
+  return Zona == 1 ? PCLin : Zona == 2 ? PCDet : PCCab;
+}
+
+int TFormCabLinDet::AbrirDatasetsNivel(int Nivel) {
+  TCursorScope cursor(crHourGlass);
+  std::vector<TDataSet*> lista;
+  GetDatasetsNivel(Nivel, lista);
+  for (TDataSet* dataSet : lista) {
+    bool continuar = true;
+    if (OnAbrirDataset) OnAbrirDataset(dataSet, continuar);
+    if (continuar) DoAbrirDataset(dataSet);
+  }
+  for (TDataSet* dataSet : lista) {
+    const auto it = std::find(listaDatasets_.begin(), listaDatasets_.end(), dataSet);
+    if (it == listaDatasets_.end()) continue;
+    TKelDataSource* source = listaDataSources_[size_t(it - listaDatasets_.begin())];
+    if (source->Tag() != -1 || source->DataSet() != dataSet) continue;
+    source->SetTag(0);
+    auto* buffered = qobject_cast<TIBCustomDataSet*>(dataSet);
+    TPageControl* contenedor = ContenedorDeZona(buffered ? buffered->Zone() : 0);
+    int anchoExtra = 0, altoExtra = 0;
+    CrearCamposFromDS(source, contenedor, dataSet->Tag() == 0, anchoExtra, altoExtra);
+    if (anchoExtra != 0 || (altoExtra != 0 && contenedor == PCCab)) {
+      SetWidth(Width() + anchoExtra);
+      SetHeight(Height() + altoExtra);
+      PanelCab->SetHeight(PanelCab->Height() + altoExtra);
+    }
+    TFormChild::DoAbrirDataset(dataSet);
+  }
+  if (!lista.empty()) InicializarInterfaz();
+  else maxNivel_ = Nivel;
+  return int(lista.size());
+}
+
+void TFormCabLinDet::EjecutarSentencia(TDataSet* DataSet) {
+  // A statement without rows runs once for the form, not again on every move above it.
+  if (!ejecutados_.insert(DataSet).second) return;
+  auto* query = static_cast<TIBQuery*>(DataSet);
+  AsignarParametros(DataSet);
+  query->ExecSQL();
+  const QString texto = QStringLiteral("¡Instrucción ejecutada!\r\n(") + query->SQL()->Text().trimmed() + ")" +
+                        "\r\n" + QStringLiteral("¿Quiere guardar los cambios?");
+  if (MessageDlg(texto, mtConfirmation, mbYes | mbNo) == mrYes) {
+    query->Transaction()->CommitRetaining();
+    Close();
+  } else {
+    query->Transaction()->RollbackRetaining();
+  }
+}
+
+void TFormCabLinDet::ReabrirManteniendo(TDataSet* DataSet) {
+  DataSet->DisableControls();
+  auto enable = qScopeGuard([DataSet] { DataSet->EnableControls(); });
+  const TBookmark bookmark = DataSet->Active() && !DataSet->IsEmpty() ? DataSet->Bookmark() : TBookmark();
+  DataSet->Close();
+  AsignarParametros(DataSet);
+  DataSet->Open();
+  try {
+    if (!bookmark.isEmpty() && DataSet->BookmarkValid(bookmark)) DataSet->GotoBookmark(bookmark);
+  } catch (const std::exception&) {
+    // The dataset stays on its first row.
+  }
+  if (Comando(QStringLiteral("MOSTRAR_TODO")) == QLatin1String("S"))
+    for (int i = 0; i < DataSet->FieldCount(); ++i) DataSet->Fields().Fields(i)->SetVisible(true);
+}
+
+void TFormCabLinDet::DoAbrirDataset(TDataSet* DataSet) {
+  if (TieneSQL(DataSet)) {
+    if (qobject_cast<TIBQuery*>(DataSet) && !EsSelect(DataSet)) {
+      EjecutarSentencia(DataSet);
+    } else {
+      ReabrirManteniendo(DataSet);
+      IniciarSinc(DataSet);
+    }
+  }
+  TFormChild::DoAbrirDataset(DataSet);
+}
+
+void TFormCabLinDet::AsignarParametros(TDataSet* DataSet) {
+  const int nivel = GetNivel(DataSet);
+  if (auto* query = qobject_cast<TIBQuery*>(DataSet)) {
+    query->Prepare();
+    for (int i = 0; i < query->Params().Count(); ++i) {
+      TParam* param = query->Params().Items(i);
+      const QVariant valor = ValorParametro(param->Name(), nivel);
+      if (valor.isNull() || valor.toString().isEmpty()) param->Clear();
+      else param->SetValue(valor);
+    }
+  } else if (auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet)) {
+    dataSet->Prepare();
+    TIBSQLDA* params = dataSet->Params();
+    for (int i = 0; params && i < params->Count(); ++i) {
+      TIBSQLVAR* param = params->Vars(i);
+      const QVariant valor = ValorParametro(param->Name(), nivel);
+      if (valor.isNull() || valor.toString().isEmpty()) param->Clear();
+      else param->SetAsVariant(valor);
+    }
+  }
+}
+
+QVariant TFormCabLinDet::ValorParametro(const QString& Nombre, int Nivel) const {
+  QString nombre = Nombre;
+  if (nombre.startsWith(u'"')) nombre = nombre.mid(1, nombre.size() - 2);
+  const qsizetype punto = nombre.indexOf(u'.');
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* dataSet = qobject_cast<TDataSet*>(ObjectOf(Components(i)));
+    if (!dataSet) continue;
+    if (punto < 0) {
+      const int nivel = GetNivel(dataSet);
+      TField* campo = dataSet->Active() && nivel >= 0 && nivel < Nivel ? dataSet->FindField(nombre) : nullptr;
+      if (campo) return campo->IsNull() ? QVariant() : campo->AsVariant();
+    } else if (Components(i)->Name().toUpper() == nombre.left(punto).toUpper()) {
+      TField* campo = dataSet->Active() ? dataSet->FindField(nombre.mid(punto + 1)) : nullptr;
+      return campo && !campo->IsNull() ? campo->AsVariant() : QVariant();
+    }
+  }
+  return {};
+}
+
+TDataSet* TFormCabLinDet::BuscarMaestro(int Nivel, const QString& Tabla) const {
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* dataSet = qobject_cast<TDataSet*>(ObjectOf(Components(i)));
+    if (dataSet && dataSet->Active() && GetNivel(dataSet) == Nivel &&
+        GetTableName(dataSet).compare(Tabla, Qt::CaseInsensitive) == 0)
+      return dataSet;
+  }
+  return nullptr;
+}
+
+void TFormCabLinDet::InicClavesMaestro(TDataSet* DataSet) {
+  auto* dataSet = qobject_cast<TKelIBDataSet*>(DataSet);
+  if (!dataSet) return;
+  const std::vector<TRel>& claves = dataSet->ClavesAjenas();
+  const QStringList& pk = dataSet->PrimaryKeyFields();
+  for (size_t i = 0; i < claves.size();) {
+    size_t fin = i;
+    while (fin < claves.size() && claves[fin].IndexName == claves[i].IndexName) ++fin;
+    bool valido = !claves[i].IndexName.isEmpty() && !claves[i].RefTableName.isEmpty();
+    for (size_t j = i; valido && j < fin; ++j) valido = pk.contains(claves[j].FieldName);
+    TDataSet* maestro = valido ? BuscarMaestro(dataSet->Level() - 1, claves[i].RefTableName) : nullptr;
+    if (maestro) {
+      for (size_t j = i; j < fin; ++j) {
+        TField* campo = dataSet->FindField(claves[j].FieldName);
+        TField* origen = maestro->FindField(claves[j].RefFieldName);
+        if (campo && origen && campo->IsNull()) campo->SetValue(origen->AsVariant());
+      }
+      return;
+    }
+    i = fin;
+  }
+}
+
+// ---- synchronisation --------------------------------------------------------------------------
+
+void TFormCabLinDet::DataSetScrolled(TDataSet* DataSet) {
+  if (autoRefreshDatasets_) IniciarSinc(DataSet);
+}
+
+TTimer* TFormCabLinDet::Temporizador(int Nivel) const {
+  return Nivel >= 0 && size_t(Nivel) < listaTemporizadores_.size() ? listaTemporizadores_[size_t(Nivel)] : nullptr;
+}
+
+void TFormCabLinDet::IniciarSinc(TDataSet* DataSet) {
+  const int nivel = GetNivel(DataSet);
+  if (GetDetalleVisible() || nivel < 0 || nivel + 1 >= maxNivel_) return;
+  while (listaTemporizadores_.size() <= size_t(nivel)) {
+    auto* timer = new TTimer(nullptr);
+    timer->SetEnabled(false);
+    timer->SetInterval(300);
+    timer->SetTag(qint64(listaTemporizadores_.size()));
+    timer->OnTimer = [this, timer](QObject*) { TimSincTimer(timer); };
+    listaTemporizadores_.push_back(timer);
+  }
+  // A running timer keeps running: a burst of moves opens the next level once.
+  listaTemporizadores_[size_t(nivel)]->SetEnabled(true);
+}
+
+void TFormCabLinDet::TimSincTimer(TTimer* Timer) {
+  Timer->SetEnabled(false);
+  AbrirDatasetsNivel(int(Timer->Tag()) + 1);
+}
+
+void TFormCabLinDet::SetAutoRefreshDatasets(bool Value) {
+  if (Value == autoRefreshDatasets_) return;
+  autoRefreshDatasets_ = Value;
+  if (!Value) return;
+  std::vector<TDataSet*> cabeceras;
+  GetDatasetsNivel(0, cabeceras);
+  for (TDataSet* dataSet : cabeceras)
+    if (dataSet->Active()) DataSetScrolled(dataSet);
+}
+
+// ---- controls and the frame -------------------------------------------------------------------
+
+void TFormCabLinDet::CrearCamposFromDS(TDataSource* DataSource, QWidget* Contenedor, bool, int& AnchoExtra,
+                                       int& AltoExtra) {
+  AnchoExtra = AltoExtra = 0;
+  auto* pc = qobject_cast<TPageControl*>(Contenedor);
+  QWidget* pagina = pc && pc->ActivePage() ? static_cast<QWidget*>(pc->ActivePage()) : Contenedor;
+  // The page's designed grid serves the first dataset of the zone.
+  TDBGrid* grid = nullptr;
+  for (QObject* child : pagina->children())
+    if (auto* g = qobject_cast<TDBGrid*>(child); g && (!g->DataSource() || !TieneSQL(g->DataSource()->DataSet())))
+      grid = g;
+  if (!grid) grid = Rejilla(this, pagina, "Grid" + DataSource->Name(), DataSource);
+  else grid->SetDataSource(DataSource);
+  grid->SetVisible(true);
+  // Controls made after the first layout (a level opened by its timer) lay the frame out again.
+  interfazPendiente_ = true;
+}
+
+void TFormCabLinDet::InicializarInterfaz() {
+  if (!interfazPendiente_) return;
+  interfazPendiente_ = false;
+  Log(tlTrace, QStringLiteral("TFormCabLinDet.InicializarInterfaz %1 (L/T/W/H): %2/%3/%4/%5")
+                   .arg(Name())
+                   .arg(Left())
+                   .arg(Top())
+                   .arg(Width())
+                   .arg(Height()));
+  if (!PanelLin->Visible() && ContieneDatos(PanelLin)) PanelLin->SetVisible(true);
+  if (!PanelDet->Visible() && ContieneDatos(PanelDet)) {
+    PanelDet->SetVisible(true);
+    SplitterDet->SetVisible(true);
+    PanelDet->SetHeight(std::max(1, PanelDet->Height()));
+  }
+  if (alturaOriginal_ == 0) alturaOriginal_ = Height();
+  if (PanelCab->Visible() && PanelLin->Visible() && !ContieneDatos(PanelCab)) PanelCab->SetVisible(false);
+  if (!PanelCab->Visible()) return;
+  if (!PanelLin->Visible()) {
+    PanelCab->SetAlign(alClient);
+    return;
+  }
+  // The header keeps its designed height above the lines.
+  PanelCab->SetAlign(alTop);
+  PanelCab->SetHeight(kAlturaCab);
+}
+
+bool TFormCabLinDet::GetDetalleVisible() const { return PanelLista->Visible(); }
+
+void TFormCabLinDet::SetDetalleVisible(bool Value) {
+  if (Value == GetDetalleVisible()) return;
+  if (Value) AbrirLista();
+  else CerrarLista(false);
+}
+
+bool TFormCabLinDet::AbrirLista() {
+  bool respuesta = listaPermitida_;
+  if (!respuesta || GetDetalleVisible()) return respuesta;
+  auto* source = qobject_cast<TDataSource*>(GetDataSourceActivo());
+  if (!source) source = DataSourceDe(nullptr);
+  if (!source || !source->DataSet()) return respuesta;
+  listaInicial_ = false;
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* grid = qobject_cast<TDBGrid*>(ObjectOf(Components(i)));
+    if (grid && grid != GridLista && InheritsFrom(grid, QStringLiteral("TKelDBGrid")) && grid->DataSource() == source)
+      return false;
+  }
+  PanelCenter->SetVisible(false);
+  PanelLista->SetAlign(alClient);
+  PanelLista->SetVisible(true);
+  GridLista->SetDataSource(source);
+  if (GridLista->isVisible()) GridLista->setFocus();
+  return respuesta;
+}
+
+void TFormCabLinDet::CerrarLista(bool Aceptar) {
+  TDataSet* dataSet = GridLista->DataSource() ? GridLista->DataSource()->DataSet() : nullptr;
+  PanelLista->SetVisible(false);
+  PanelCenter->SetVisible(true);
+  if (Aceptar) {
+    this->Aceptar(this);
+    return;
+  }
+  if (dataSet) IniciarSinc(dataSet);
+}
+
+void TFormCabLinDet::GridListaDblClick(QObject*) {
+  TDataSet* dataSet = GridLista->DataSource() ? GridLista->DataSource()->DataSet() : nullptr;
+  CerrarLista(!dataSet || dataSet->IsEmpty());
+}
+
+// The editing data source when no control has the focus: one of a level-0 dataset.
+TDataSource* TFormCabLinDet::DataSourceDe(const TDataSet*) const {
+  std::vector<TDataSet*> cabeceras;
+  GetDatasetsNivel(0, cabeceras);
+  for (TDataSet* dataSet : cabeceras)
+    for (int i = 0; i < ComponentCount(); ++i)
+      if (auto* source = qobject_cast<TDataSource*>(ObjectOf(Components(i))); source && source->DataSet() == dataSet)
+        return source;
+  return nullptr;
+}
+
+void TFormCabLinDet::FormAbierto() {
+  TFormChild::FormAbierto();
+  TDataSource* source = DataSourceDe(nullptr);
+  TDataSet* dataSet = source ? source->DataSet() : nullptr;
+  if (!listaInicial_ || !listaPermitida_ || !dataSet || !dataSet->Active()) return;
+  {
+    auto scroll = std::exchange(dataSet->AfterScroll, nullptr);
+    auto restore = qScopeGuard([&] { dataSet->AfterScroll = scroll; });
+    dataSet->Next();
+    dataSet->Prior();
+  }
+  if (dataSet->RecordCount() > 1) AbrirLista();
+}
+
+void TFormCabLinDet::FormPonerTitulo(QObject* Sender) {
+  TFormChild::FormPonerTitulo(Sender);
+  const QString corto = GetDM() ? GetDM()->NombreCorto() : QString();
+  const QString prefijo = corto.isEmpty() ? QString() : "[" + corto + "] ";
+  std::vector<TDataSet*> cabeceras;
+  GetDatasetsNivel(0, cabeceras);
+  for (TDataSet* dataSet : cabeceras) {
+    auto* buffered = qobject_cast<TIBCustomDataSet*>(dataSet);
+    if (!buffered) continue;
+    const QString titulo = GetRecordCaption(buffered);
+    if (!titulo.isEmpty()) {
+      SetCaption(prefijo + titulo);
+      return;
+    }
+    break;
+  }
+  if (!Caption().startsWith(prefijo)) SetCaption(prefijo + Caption());
+}
+
+void TFormCabLinDet::DataControlExit(QObject* Sender) {
+  if (TField* campo = CampoDeControl(Sender)) TKelDataSource::AutoPostCampo(campo);
+}
+
+void TFormCabLinDet::Aceptar(QObject* Sender) {
+  if (GetDetalleVisible()) {
+    TDataSet* dataSet = GridLista->DataSource() ? GridLista->DataSource()->DataSet() : nullptr;
+    if (dataSet && !dataSet->IsEmpty()) CerrarLista(false);
+    return;
+  }
+  if (!AbrirLista()) TFormChild::Aceptar(Sender);
+}
+
+void TFormCabLinDet::Cancelar(QObject* Sender) {
+  if (CancelDatasets()) return;
+  if (!GetDetalleVisible() && AbrirLista()) return;
+  TFormChild::Aceptar(Sender);
+}
+
+void TFormCabLinDet::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm,
+                                   bool& ProcesarMenuBD, bool& AnularTecla) {
+  if (!GetDetalleVisible() && (Key == vk::Prior || Key == vk::Next) && (Shift & (ssShift | ssCtrl | ssAlt)) == 0) {
+    ProcesarForm = false;
+    AnularTecla = true;
+    ProcesarMenuBD = true;
+  }
+  if (!AnularTecla) TFormChild::ProcesarTecla(Control, Key, Shift, ProcesarForm, ProcesarMenuBD, AnularTecla);
+}
+
+}  // namespace ov

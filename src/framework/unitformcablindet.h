@@ -1,0 +1,166 @@
+// The generic data form: from a parameter string it builds one dataset for a table, view,
+// procedure or statement, or one per row of a form definition (Z_FORM_TABLA), with their data
+// sources and controls in three zones (header, lines, detail). Datasets are arranged in levels:
+// each level opens with parameters from the current rows above and follows them, one timer per
+// level. A list view shows the editing data source in a grid in place of the record view.
+#pragma once
+
+#include "framework/unitformchild.h"
+
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace ov {
+
+class TDataSource;
+class TDBGrid;
+class TKelDataSource;
+class TKelIBDataSet;
+class TPageControl;
+class TSplitter;
+class TTabSheet;
+class TTimer;
+
+// "CAB", "LIN", "DET" give 0, 1, 2; anything else -1.
+int ZonaDeNombre(const QString& Nombre);
+// "REJILLA" gives 0 (grid), "FORMULARIO" 1 (record form); anything else -1.
+int TipoFormDeNombre(const QString& Nombre);
+// Whether the statement's first seven characters, trimmed and upper-cased, are "SELECT".
+bool EsSelect(const QString& SQL);
+bool EsSelect(const TDataSet* DataSet);
+// The statement of a dataset of the database kind; empty for others.
+QString SentenciaDe(const TDataSet* DataSet);
+// A query or dataset of the database kind with a statement, or a memory table.
+bool TieneSQL(const TDataSet* DataSet);
+
+// The handlers a dataset of the form's design had before the form took its events over.
+struct TDSetSavedEvents {
+  TDataSet* DataSet = nullptr;
+  std::function<void(TDataSet*)> AfterDelete, AfterInsert, BeforePost, AfterScroll, AfterOpen;
+  TNotifyEvent OnInicRegistro;
+};
+
+class TFormCabLinDet : public TFormChild {
+  Q_OBJECT
+  OV_COMPONENT_PROPERTIES
+  Q_PROPERTY(bool AutoRefreshDatasets READ AutoRefreshDatasets WRITE SetAutoRefreshDatasets)
+
+ public:
+  explicit TFormCabLinDet(ComponentCore* owner = nullptr);
+  ~TFormCabLinDet() override;
+
+  TPanel* PanelCab = nullptr;
+  TPanel* PanelLin = nullptr;
+  TPanel* PanelDet = nullptr;
+  TPanel* PanelLista = nullptr;
+  TSplitter* SplitterDet = nullptr;
+  TPageControl* PCCab = nullptr;
+  TPageControl* PCLin = nullptr;
+  TPageControl* PCDet = nullptr;
+  TPageControl* PCLista = nullptr;
+  TDBGrid* GridLinGeneral = nullptr;
+  TDBGrid* GridDetGeneral = nullptr;
+  TDBGrid* GridLista = nullptr;
+  TKelIBDataSet* Cab = nullptr;
+  TKelIBDataSet* Lin = nullptr;
+  TKelIBDataSet* Det = nullptr;
+  TKelDataSource* DSCab = nullptr;
+  TKelDataSource* DSLin = nullptr;
+  TKelDataSource* DSDet = nullptr;
+
+  // The datasets made by CrearDataset and their data sources (same index), in creation order.
+  const std::vector<TDataSet*>& ListaDatasets() const { return listaDatasets_; }
+  const std::vector<TKelDataSource*>& ListaDataSources() const { return listaDataSources_; }
+  int MaxNivel() const { return maxNivel_; }
+  bool AutoRefreshDatasets() const { return autoRefreshDatasets_; }
+  void SetAutoRefreshDatasets(bool Value);
+  bool ListaPermitida() const { return listaPermitida_; }
+  void SetListaPermitida(bool Value) { listaPermitida_ = Value; }
+  bool ListaInicial() const { return listaInicial_; }
+  // The parameter string's value of a key (empty when missing).
+  QString Comando(const QString& Clave) const;
+
+  void SetCode(const QString& Value) override;
+  void ParsearCode(const QString& Value) override;
+  void DoAbrirDatasets() override;
+  void DoAbrirDataset(TDataSet* DataSet) override;
+  void FormAbierto() override;
+  void FormPonerTitulo(QObject* Sender) override;
+  // Posts the record of the field the control edits when the user leaves it.
+  void DataControlExit(QObject* Sender) override;
+  void Aceptar(QObject* Sender) override;
+  void Cancelar(QObject* Sender) override;
+  void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm, bool& ProcesarMenuBD,
+                     bool& AnularTecla) override;
+
+  virtual void IniciarSinc(TDataSet* DataSet);
+  virtual bool ContieneDatos(QWidget* Contenedor) const;
+  virtual void InicializarInterfaz();
+  virtual int GetNivel(const TDataSet* DataSet) const;
+  virtual int AbrirDatasetsNivel(int Nivel);
+  virtual int GetDatasetsNivel(int Nivel, std::vector<TDataSet*>& Lista) const;
+  virtual TDataSet* CrearDataset(const QString& SQL, const QString& TableName, const QString& Name, bool SoloLectura,
+                                 int Zona, int TipoForm, int Nivel, const QString& InsertSQL = QString(),
+                                 const QString& DeleteSQL = QString(), const QString& ModifySQL = QString(),
+                                 const QString& RefreshSQL = QString());
+  virtual void CargarFormTabla(const QString& CodForm);
+  virtual void AsignarParametros(TDataSet* DataSet);
+  virtual void InicClavesMaestro(TDataSet* DataSet);
+  virtual void LimpiarListas();
+  virtual void SetDetalleVisible(bool Value);
+  virtual bool GetDetalleVisible() const;
+  virtual void CrearCamposFromDS(TDataSource* DataSource, QWidget* Contenedor, bool EnRejilla, int& AnchoExtra,
+                                 int& AltoExtra);
+  virtual void DataSetAD(TDataSet* DataSet);
+  virtual void DataSetAI(TDataSet* DataSet);
+  virtual void DataSetAS(TDataSet* DataSet);
+  virtual void DataSetAO(TDataSet* DataSet);
+  virtual void DataSetIR(QObject* Sender);
+  virtual void DataSetBP(TDataSet* DataSet);
+
+  // The value of a statement parameter for a dataset of level Nivel: a field of the levels
+  // above, or "DATASET.FIELD"; null when none gives one.
+  QVariant ValorParametro(const QString& Nombre, int Nivel) const;
+  void DataSetScrolled(TDataSet* DataSet);
+  void TimSincTimer(TTimer* Timer);
+  // Shows the editing data source in the list grid; false when it cannot.
+  bool AbrirLista();
+  void CerrarLista(bool Aceptar);
+  void GridListaDblClick(QObject* Sender);
+  // The synchronisation timer of a level (null before its first move).
+  TTimer* Temporizador(int Nivel) const;
+
+ protected:
+  void CreateComponents() override;
+  void Loaded() override;
+
+ private:
+  TDataSource* DataSourceDe(const TDataSet* DataSet) const;
+  TPageControl* ContenedorDeZona(int Zona) const;
+  bool EsVista(const QString& Tabla) const;
+  void EjecutarSentencia(TDataSet* DataSet);
+  void ReabrirManteniendo(TDataSet* DataSet);
+  void GuardarEventos(TDataSet* DataSet);
+  bool LlamarEventoGuardado(TDataSet* DataSet, const char* Codigo);
+  void TomarEventos(TDataSet* DataSet);
+  TDataSet* BuscarMaestro(int Nivel, const QString& Tabla) const;
+
+  std::vector<TDataSet*> listaDatasets_;
+  std::vector<TKelDataSource*> listaDataSources_;
+  std::vector<TTimer*> listaTemporizadores_;
+  std::vector<std::unique_ptr<TDSetSavedEvents>> eventosGuardados_;
+  // Statements without rows already run for the current parameter string.
+  std::set<const TDataSet*> ejecutados_;
+  int maxNivel_ = 100;
+  bool autoRefreshDatasets_ = true;
+  bool interfazPendiente_ = false;
+  int alturaOriginal_ = 0;
+  bool listaPermitida_ = true;
+  bool listaInicial_ = true;
+};
+
+}  // namespace ov

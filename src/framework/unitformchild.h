@@ -1,0 +1,74 @@
+// The base of the data forms: a fixed frame (five panels, accept and cancel buttons, a status
+// bar showing the focused field), a main menu bound to the shared actions, and two aids for a
+// grid whose table is classified: a filter panel with the classification table above it and a
+// category tree beside it when the table is tree-shaped.
+#pragma once
+
+#include "framework/unitformbase.h"
+
+namespace ov {
+
+class TBitBtn;
+class TDataSet;
+class TField;
+class TDBGrid;
+class TKelDBTreeView;
+class TMainMenu;
+class TMenuItem;
+class TPanel;
+class TStatusBar;
+
+// The field a data control edits (its DataSource and DataField); null for other controls.
+TField* CampoDeControl(QObject* Control);
+
+class TFormChild : public TFormBase {
+  Q_OBJECT
+  OV_COMPONENT_PROPERTIES
+
+ public:
+  explicit TFormChild(ComponentCore* owner = nullptr);
+  ~TFormChild() override;
+
+  TPanel* PanelBase = nullptr;
+  TPanel* PanelTop = nullptr;
+  TPanel* PanelLeft = nullptr;
+  TPanel* PanelCenter = nullptr;
+  TPanel* PanelRight = nullptr;
+  TPanel* PanelBottom = nullptr;
+  TBitBtn* BtnAceptar = nullptr;
+  TBitBtn* BtnCancelar = nullptr;
+  TStatusBar* StatusBar = nullptr;
+  TMainMenu* ChildMenu = nullptr;
+  TMenuItem* Nuevohijo1 = nullptr;
+  TMenuItem* Opciones1 = nullptr;
+  TMenuItem* Archivo1N2 = nullptr;
+  TMenuItem* Arboldecategorias1 = nullptr;
+  TMenuItem* Registro1 = nullptr;
+  TMenuItem* Calcular1 = nullptr;
+  TMenuItem* Confirmar1 = nullptr;
+
+  QWidget* UltimoControl() const { return ultimoControl_; }
+
+  // The category tree beside the grid, made or reused; null when the table is not tree-shaped.
+  virtual TKelDBTreeView* CrearArbolCategorias(TDBGrid* Rejilla);
+  virtual void GuardarControlActivo(QObject* Sender);
+  void DoAbrirDataset(TDataSet* DataSet) override;
+
+  // The key under which the form's settings are stored.
+  QString ClaveRegistro() const;
+  // Toggles "Árbol de categorías" and stores the choice (in a transaction of its own).
+  void Arboldecategorias1Click(QObject* Sender);
+  // The status bar's text: the focused field's label and value.
+  virtual void FormPonerTitulo(QObject* Sender);
+
+ protected:
+  void CreateComponents() override;
+  void FormCreate(QObject* Sender) override;
+
+ private:
+  TMenuItem* Item(TMenuItem* menu, const QString& name, const QString& caption, const QString& shortCut,
+                  const QString& accion = QString());
+  QPointer<QWidget> ultimoControl_;
+};
+
+}  // namespace ov

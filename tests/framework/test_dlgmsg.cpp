@@ -1,0 +1,187 @@
+// The framework's dialogs without any connection: the message box's keys and buttons, its
+// texts, a long message that scrolls, the input dialog's Enter, and a picture for review.
+#include "guitestsupport.h"
+
+#include "datasets/kelmemorytable.h"
+#include "framework/unitdlginput.h"
+#include "framework/unitdlgmsg.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/screen.h"
+
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace ov::test {
+
+using namespace ov::testing;
+
+namespace {
+
+class TFormSinConexion : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+};
+
+class DlgMsgTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { principal_ = Application()->CreateForm<TFormSinConexion>(); }
+  static void TearDownTestSuite() { delete principal_; }
+  void TearDown() override { ASSERT_TRUE(ProcessPosted()); }
+
+  // Presses the key (with the modifiers) in the open message box.
+  static ModalDriver::Step Tecla(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    return [key, mods](QWidget& window) { KeyTo(&window, key, mods); };
+  }
+
+  static inline TFormSinConexion* principal_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DlgMsgTest, QuestionKeys) {
+  struct Case {
+    const char* name;
+    ModalDriver::Step step;
+    bool answer;
+  };
+  const Case cases[] = {
+      {"S", Tecla(Qt::Key_S, Qt::ShiftModifier), true},
+      {"s", Tecla(Qt::Key_S), true},
+      {"N", Tecla(Qt::Key_N, Qt::ShiftModifier), false},
+      {"n", Tecla(Qt::Key_N), false},
+      {"Esc", Tecla(Qt::Key_Escape), false},
+      {"Enter", Tecla(Qt::Key_Return), true},
+      {"Enter on the cancel button",
+       [](QWidget& window) {
+         auto& dlg = static_cast<TDlgMsg&>(window);
+         dlg.BtnCancelar->SetFocus();
+         KeyTo(&window, Qt::Key_Return);
+       },
+       false},
+      {"Ctrl+S is no answer",
+       [](QWidget& window) {
+         KeyTo(&window, Qt::Key_S, Qt::ControlModifier);
+         EXPECT_TRUE(window.isVisible());
+         KeyTo(&window, Qt::Key_Escape);
+       },
+       false},
+      {"the Si button", [](QWidget& window) { static_cast<TDlgMsg&>(window).BtnAceptar->click(); }, true},
+      {"the No button", [](QWidget& window) { static_cast<TDlgMsg&>(window).BtnCancelar->click(); }, false},
+      {"window close", [](QWidget& window) { window.close(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModalDriver::Instance().Next(c.step);
+    EXPECT_EQ(PreguntaSiNo(QStringLiteral("¿Borrar el registro?")), c.answer);
+    ASSERT_TRUE(ProcessPosted());
+  }
+}
+
+TEST_F(DlgMsgTest, TextsOfTheQuestionAndTheMessage) {
+  QPointer<TDlgMsg> visto;
+  ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    visto = &dlg;
+    EXPECT_EQ(dlg.Caption(), "Mensaje");
+    EXPECT_EQ(dlg.LblMsg->Caption(), "¿Continuar con la operación?");
+    EXPECT_EQ(dlg.BtnAceptar->Caption(), "Si");
+    EXPECT_EQ(dlg.BtnCancelar->Caption(), "No");
+    EXPECT_TRUE(dlg.BtnCancelar->isVisible());
+    EXPECT_FALSE(dlg.SoloAceptar());
+    dlg.BtnAceptar->click();
+  });
+  EXPECT_TRUE(PreguntaSiNo(QStringLiteral("¿Continuar con la operación?")));
+  EXPECT_TRUE(visto.isNull());  // released at once
+
+  ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) {
+    EXPECT_EQ(dlg.LblMsg->Caption(), "Operación terminada");
+    EXPECT_EQ(dlg.BtnAceptar->Caption(), "Acep&tar");
+    EXPECT_FALSE(dlg.BtnCancelar->isVisible());
+    EXPECT_TRUE(dlg.SoloAceptar());
+    KeyTo(&dlg, Qt::Key_N);  // no cancel button to answer no: the N still ends the dialog
+  });
+  MostrarMensaje(QStringLiteral("Operación terminada"));
+}
+
+TEST_F(DlgMsgTest, ABoxShownWithoutAnActiveFormIsCentredOnTheScreen) {
+  ASSERT_EQ(Screen()->ActiveForm(), nullptr);
+  ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) {
+    EXPECT_EQ(dlg.Owner(), nullptr);
+    const QRect screen = Screen()->MonitorRectAt(QPoint(0, 0));
+    EXPECT_NEAR(dlg.frameGeometry().center().x(), screen.center().x(), 2);
+    EXPECT_NEAR(dlg.frameGeometry().center().y(), screen.center().y(), 2);
+    dlg.BtnAceptar->click();
+  });
+  MostrarMensaje("Hola");
+}
+
+TEST_F(DlgMsgTest, ALongMessageScrollsInsteadOfBeingCut) {
+  QStringList lineas;
+  for (int i = 1; i <= 40; ++i) lineas << QStringLiteral("Línea %1 del informe de errores de la importación").arg(i);
+  const QString mensaje = lineas.join('\n');
+  ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    ASSERT_TRUE(ProcessPosted());
+    const TCanvas canvas(dlg.LblMsg->Font());
+    EXPECT_GE(dlg.LblMsg->Height(), canvas.TextHeight(mensaje, dlg.LblMsg->Width(), tfWordBreak | tfCenter));
+    EXPECT_TRUE(dlg.SBCenter->verticalScrollBar()->isVisible());
+    EXPECT_GT(dlg.SBCenter->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(dlg.SBCenter->horizontalScrollBar()->isVisible());
+    SaveScreenshot(&dlg, "mensaje-largo");
+    dlg.BtnAceptar->click();
+  });
+  MostrarMensaje(mensaje);
+}
+
+TEST_F(DlgMsgTest, Screenshot) {
+  ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) {
+    ASSERT_TRUE(ProcessPosted());
+    const QImage picture = SaveScreenshot(&dlg, "pregunta-si-no");
+    EXPECT_EQ(picture.size(), dlg.size());
+    EXPECT_TRUE(HasSeveralColours(picture));
+    dlg.BtnCancelar->click();
+  });
+  EXPECT_FALSE(PreguntaSiNo(QStringLiteral(
+      "¿Desea guardar los cambios del albarán número 1234 antes de cerrar la ventana? Si contesta que no, "
+      "se perderán las modificaciones.")));
+}
+
+TEST_F(DlgMsgTest, EnterInTheMemoOfAnInputDialogIsALineBreak) {
+  auto* dlg = CreateDesigned<TDlgInput>(principal_);
+  QPointer<TDlgInput> guard(dlg);
+  EXPECT_EQ(dlg->Caption(), "Introducir datos");
+  ModalDriver::Instance().NextForm<TDlgInput>([](TDlgInput& d) {
+    d.MemoMsg->SetFocus();
+    KeyTo(&d, Qt::Key_A);
+    KeyTo(&d, Qt::Key_Return);
+    KeyTo(&d, Qt::Key_B);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.MemoMsg->Text(), "a\nb");
+    d.BtnAceptar->SetFocus();  // anywhere else Enter accepts
+    KeyTo(&d, Qt::Key_Return);
+  });
+  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  delete guard.data();
+}
+
+TEST_F(DlgMsgTest, TheInputTableOpensWhenItHasFields) {
+  class TDlgConCampos : public TDlgInput {
+   public:
+    using TDlgInput::TDlgInput;
+
+   protected:
+    void CreateComponents() override {
+      TDlgInput::CreateComponents();
+      MTCab->FieldDefs().Add("VALOR", ftString, 20);
+    }
+  };
+  std::unique_ptr<TDlgInput> sinCampos(CreateDesigned<TDlgInput>(principal_));
+  EXPECT_FALSE(sinCampos->MTCab->Active());
+  std::unique_ptr<TDlgInput> conCampos(CreateDesigned<TDlgConCampos>(principal_));
+  EXPECT_TRUE(conCampos->MTCab->Active());
+}
+
+}  // namespace ov::test
+
+#include "test_dlgmsg.moc"

@@ -1,0 +1,280 @@
+// The main data module on two demo databases: the configuration file read and written back
+// (several connections, the password protected, an older plain password), the window titles at
+// idle time, the exception handler with its foreign-key translation, test mode and the
+// spreadsheet path of every connection.
+#include "errorof.h"
+#include "frameworktest.h"
+#include "guitestsupport.h"
+
+#include "dbservices/keldb.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
+#include "framework/unitdlgmsg.h"
+#include "framework/unitformbase.h"
+#include "platform/exceptions.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/stdctrls.h"
+#include "platform/xmlconfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace ov::test {
+
+using namespace ov::testing;
+
+namespace {
+
+class TFormPrincipalDM : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+};
+
+class TFormSecundaria : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+  bool puedeCerrar = true;
+
+ protected:
+  void CreateComponents() override {
+    TFormBase::CreateComponents();
+    OnCloseQuery = [this](QObject*, bool& canClose) { canClose = puedeCerrar; };
+  }
+};
+
+QString Simulacion(TDM* dm) {
+  return DemoSuite::Scalar(QStringLiteral("select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1")
+                               .arg(dm->IdConexion()))
+      .toString();
+}
+
+class DMPrincipalTest : public DemoSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DemoSuite::SetUpTestSuite();
+    segunda_ = TestDatabase::Create("framework_segunda", {.contents = DatabaseContents::Demo}).release();
+    segunda_->Isql("update Z_DIC_TABLAS set DESCRIPCION = 'Empresas de la segunda' where NOMBRE = 'EMPRESA'; commit;");
+    RegisterFormClass<TFormSecundaria>();
+    principal_ = Application()->CreateForm<TFormPrincipalDM>();
+  }
+  static void TearDownTestSuite() {
+    delete principal_;
+    delete segunda_;
+    DemoSuite::TearDownTestSuite();
+  }
+  void SetUp() override {
+    arranque_.NombreApp = "Ovanta";
+    arranque_.CarpetaPersonal = IncludeTrailingDelimiter(carpeta_.path());
+    arranque_.XMLFileName = carpeta_.filePath("ovanta.xml");
+    arranque_.TraceFileName = carpeta_.filePath("ovanta.log");
+  }
+  void TearDown() override {
+    ASSERT_TRUE(ProcessPosted());
+    DemoSuite::TearDown();
+  }
+
+  static QString IncludeTrailingDelimiter(const QString& path) { return path + '/'; }
+  // Writes the configuration file with these sections.
+  void Escribir(const QString& secciones) const {
+    QFile file(arranque_.XMLFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("<?xml version=\"1.0\"?>\n<CONFIG>\n" + secciones + "</CONFIG>\n").toUtf8());
+  }
+  QString Dos() const { return database_->ConnectionString() + ";" + segunda_->ConnectionString(); }
+  QString Leido(const QString& section, const QString& key) const {
+    return TXMLConfig::Open(arranque_.XMLFileName)->GetValue(section, key, "(falta)");
+  }
+
+  QTemporaryDir carpeta_;
+  TInitAppBase arranque_;
+  static inline TestDatabase* segunda_ = nullptr;
+  static inline TFormPrincipalDM* principal_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DMPrincipalTest, ConfigurationFileWithSeveralConnectionsAndAnOlderPlainPassword) {
+  Escribir(QStringLiteral("<BASE_DE_DATOS Conexion=\"%1\" Usuario=\"%2\" Clave=\"%3\"/>\n"
+                          "<DEBUG Desarrollando=\"s\"/>\n<INTERFAZ IgnorarMayusMinus=\"S\"/>\n"
+                          "<EMAIL From=\"compras@empresa.example\" AsuntoMRU=\"Pedido\"/>\n"
+                          "<INSTALACION FicherosCopiar=\"libextra.so\"/>\n")
+               .arg(Dos(), database_->User(), database_->Password()));
+  {
+    auto dm = CrearPrincipal();
+    EXPECT_EQ(dm->InitApp, &arranque_);
+    EXPECT_EQ(dm->Clave, database_->Password());
+    EXPECT_EQ(dm->Usuario, database_->User());
+    EXPECT_FALSE(dm->Desarrollando);  // only "S"
+    EXPECT_TRUE(dm->IgnorarMayusMinus);
+    EXPECT_EQ(dm->EmailFrom, "compras@empresa.example");
+    EXPECT_EQ(dm->AsuntoMRU, "Pedido");
+    EXPECT_EQ(dm->CarpetaExport, carpeta_.filePath("Ovanta/Export"));
+    EXPECT_TRUE(QDir(dm->CarpetaExport).exists());
+    // Both connections were opened and registered; the first is current and the main form is
+    // bound to it; the last one is closed again while no form uses it.
+    ASSERT_EQ(dm->Conexiones().Count(), 2);
+    EXPECT_EQ(dm->IndiceActual(), 0);
+    auto* primera = qobject_cast<TDM*>(dm->Conexiones().Objects(0));
+    auto* segunda = qobject_cast<TDM*>(dm->Conexiones().Objects(1));
+    EXPECT_EQ(dm->GetConexionActual(), primera);
+    EXPECT_EQ(principal_->DataModule(), primera);
+    EXPECT_EQ(principal_->DMPrincipal(), dm.get());
+    EXPECT_TRUE(primera->Conectado());
+    EXPECT_FALSE(segunda->Conectado());
+  }
+  // Written back complete, the password protected, the installation's keys untouched.
+  QFile file(arranque_.XMLFileName);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(file.readAll().contains(database_->Password().toUtf8()));
+  EXPECT_TRUE(Leido("BASE_DE_DATOS", "Clave").startsWith("OVP1:"));
+  EXPECT_EQ(Leido("BASE_DE_DATOS", "Conexion"), Dos());
+  EXPECT_EQ(Leido("DEBUG", "NivelDebug"), "none");
+  EXPECT_EQ(Leido("DEBUG", "Desarrollando"), "N");
+  EXPECT_EQ(Leido("INTERFAZ", "IgnorarMayusMinus"), "S");
+  EXPECT_EQ(Leido("AUTOSTART", "Formulario"), "");
+  EXPECT_EQ(Leido("CARPETA", "Export"), carpeta_.filePath("Ovanta/Export"));
+  EXPECT_EQ(Leido("INSTALACION", "FicherosCopiar"), "libextra.so");
+  EXPECT_EQ(Leido("INSTALACION", "CarpetaFicheros"), "(falta)");
+  // The protected password opens the connections at the next start.
+  auto otra = CrearPrincipal();
+  EXPECT_EQ(otra->Clave, database_->Password());
+  EXPECT_TRUE(otra->GetConexionActual()->Conectado());
+}
+
+TEST_F(DMPrincipalTest, DefaultsAndSettingsWithoutConnections) {
+  struct Case {
+    const char* name;
+    QString secciones;
+    std::function<void(TDMPrincipal&)> check;
+  };
+  const Case cases[] = {
+      {"a missing file", QString(),
+       [](TDMPrincipal& dm) {
+         EXPECT_EQ(dm.Conexion, "/opt/ovanta/build/demo.fdb");
+         EXPECT_EQ(dm.NivelDebug, tlWarning);  // "n/a" keeps the level
+         EXPECT_EQ(dm.Clave, "");
+         EXPECT_FALSE(dm.Desarrollando);
+       }},
+      {"a level name", "<DEBUG NivelDebug=\"TRACE\" Desarrollando=\"S\"/>",
+       [](TDMPrincipal& dm) {
+         EXPECT_EQ(dm.NivelDebug, tlTrace);
+         EXPECT_TRUE(dm.Desarrollando);
+       }},
+      {"an unknown level", "<DEBUG NivelDebug=\"mucho\"/>",
+       [](TDMPrincipal& dm) { EXPECT_EQ(dm.NivelDebug, tlNone); }},
+      {"a password protected on another machine", "<BASE_DE_DATOS Clave=\"OVP1:c2luIGxsYXZl\" Conexion=\"\"/>",
+       [](TDMPrincipal& dm) {
+         EXPECT_EQ(dm.Clave, "");
+         EXPECT_EQ(dm.Conexion, "");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir carpeta;
+    arranque_.XMLFileName = carpeta.filePath("ovanta.xml");
+    if (!c.secciones.isNull()) Escribir(c.secciones);
+    TDMPrincipal dm;  // members only: no connection is opened
+    dm.XMLFileName = arranque_.XMLFileName;
+    dm.CarpetaPrograma = "/opt/ovanta/build/src/app/";
+    dm.NivelDebug = tlWarning;
+    dm.ReadConfig();
+    c.check(dm);
+    dm.WriteConfig();
+    EXPECT_EQ(Leido("DEBUG", "NivelDebug"), TraceLevelName(dm.NivelDebug));
+    EXPECT_EQ(Leido("EMAIL", "BccMRU"), "");
+  }
+}
+
+TEST_F(DMPrincipalTest, ExceptionsAreShownTranslatedThroughTheirOwnConnection) {
+  Escribir(QStringLiteral("<BASE_DE_DATOS Conexion=\"%1\" Usuario=\"%2\" Clave=\"%3\"/>\n")
+               .arg(Dos(), database_->User(), database_->Password()));
+  auto dm = CrearPrincipal();
+  auto* segunda = qobject_cast<TDM*>(dm->Conexiones().Objects(1));
+  segunda->SetConectado(true);
+  ASSERT_EQ(dm->IndiceActual(), 0);
+  // A foreign-key violation on the second connection while the first is current.
+  std::exception_ptr violacion;
+  TIBQuery* query = segunda->KelDB()->DefaultRWQuery();
+  try {
+    query->SQL()->SetText("insert into EMPRESA_COMUNICACION (CODIGO) values ('NO-EXISTE')");
+    query->ExecSQL();
+  } catch (...) {
+    violacion = std::current_exception();
+  }
+  query->Transaction()->Rollback();
+  ASSERT_TRUE(violacion);
+  struct Case {
+    const char* name;
+    std::exception_ptr error;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"foreign key", violacion, QStringLiteral("No existe el código en la tabla 'Empresas de la segunda'")},
+      {"any other", std::make_exception_ptr(Exception(QStringLiteral("No se encontró el albarán"))),
+       QStringLiteral("No se encontró el albarán")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetScreenCursor(crHourGlass);
+    ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+      EXPECT_EQ(dlg.LblMsg->Caption(), c.shown);
+      EXPECT_EQ(ScreenCursor(), crDefault);
+      dlg.BtnAceptar->click();
+    });
+    dm->AppPropsException(nullptr, c.error);
+  }
+  // The handler is the application's while the module lives, and goes with it.
+  const TExceptionEvent recorder = dm->OnException();
+  dm->SetOnException(nullptr);
+  ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) {
+    EXPECT_EQ(dlg.LblMsg->Caption(), "Falla al pulsar");
+    dlg.BtnAceptar->click();
+  });
+  Guard(principal_, [] { throw Exception(QStringLiteral("Falla al pulsar")); });
+  ASSERT_TRUE(ProcessPosted());
+  dm->SetOnException(recorder);
+}
+
+TEST_F(DMPrincipalTest, IdleTitlesTestModeAndTheSpreadsheetPath) {
+  Escribir(QStringLiteral("<BASE_DE_DATOS Conexion=\"%1\" Usuario=\"%2\" Clave=\"%3\"/>\n")
+               .arg(Dos(), database_->User(), database_->Password()));
+  auto dm = CrearPrincipal();
+  TDM* primera = dm->GetConexionActual();
+  // Titles: the active form's and the main form's.
+  QStringList titulos;
+  principal_->OnPonerTitulo = [&](QObject*) { titulos << "principal"; };
+  QPointer<TFormSecundaria> form = qobject_cast<TFormSecundaria*>(
+      CrearFormHijo(principal_, &TFormSecundaria::staticMetaObject, 0, QString()));
+  form->OnPonerTitulo = [&](QObject*) { titulos << "secundaria"; };
+  ASSERT_TRUE(ShowAndActivate(form));
+  RunIdle();
+  EXPECT_EQ(titulos, QStringList({"secundaria", "principal"}));
+  principal_->OnPonerTitulo = nullptr;
+
+  // Test mode waits for the other windows to close.
+  form->puedeCerrar = false;
+  EXPECT_EQ(ErrorOf([&] { dm->SetModoPruebas(true); }),
+            "Antes de cambiar el modo de prueba hay que cerrar todas las ventanas de la aplicación.");
+  EXPECT_FALSE(dm->ModoPruebas);
+  EXPECT_EQ(Simulacion(primera), "1");
+  form->puedeCerrar = true;
+  dm->SetModoPruebas(true);
+  EXPECT_TRUE(form.isNull());
+  EXPECT_TRUE(dm->ModoPruebas);
+  EXPECT_EQ(Simulacion(primera), "3");
+
+  // The spreadsheet path goes to the connected connections only.
+  auto* segunda = qobject_cast<TDM*>(dm->Conexiones().Objects(1));
+  const QString antes = segunda->ExcelPath();
+  dm->EnviarATodas("/usr/bin/localc");
+  EXPECT_EQ(primera->ExcelPath(), "/usr/bin/localc");
+  EXPECT_EQ(segunda->ExcelPath(), antes);
+  primera->SetExcelPath("");
+}
+
+}  // namespace ov::test
+
+#include "test_dmprincipal.moc"

@@ -1,0 +1,249 @@
+// Commands of the database menus run by the connection (reports, grids, forms by code, clicks on
+// open forms) and forms recorded in Z_FORM and Z_FORM_COMPONENT, on the demo database.
+#include "errorof.h"
+#include "frameworktest.h"
+#include "guitestsupport.h"
+
+#include "framework/kelappmenus.h"
+#include "framework/unitdmcomandos.h"
+#include "framework/unitkelformbase.h"
+#include "platform/classregistry.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/screen.h"
+#include "platform/gui/stdctrls.h"
+
+#include <QPointer>
+
+namespace ov::test {
+
+using namespace ov::testing;
+
+namespace {
+
+// Stand-ins of the report form and of the generic header/lines form while they are not built.
+class TFormConsulta : public TKelFormBase {
+  Q_OBJECT
+ public:
+  using TKelFormBase::TKelFormBase;
+};
+
+class TFormCabLinDet : public TKelFormBase {
+  Q_OBJECT
+ public:
+  using TKelFormBase::TKelFormBase;
+};
+
+template <typename T>
+void RegistrarSiFalta() {
+  if (!GetClass(ClassNameOf(&T::staticMetaObject))) RegisterFormClass<T>();
+}
+
+// The calling form: a menu entry and a button of the database menus live on it; a second copy
+// serves as the target of clicks.
+class TFormLlamador : public TKelFormBase {
+  Q_OBJECT
+ public:
+  using TKelFormBase::TKelFormBase;
+  TMainMenu* Menu = nullptr;
+  TMenuItem* Entrada = nullptr;
+  TMenuItem* SinNombre = nullptr;
+  TButton* Boton = nullptr;
+  QStringList clics;
+
+ protected:
+  void CreateComponents() override {
+    TKelFormBase::CreateComponents();
+    Menu = new TMainMenu(this);
+    Menu->SetName("MenuPrueba");
+    SetMenu(Menu);
+    Entrada = new TMenuItem(this);
+    Entrada->SetName("Usuarios1");
+    Entrada->SetCaption("&Usuarios");
+    Entrada->OnClick = [this](QObject*) { clics << "Usuarios1"; };
+    Menu->Items()->Add(Entrada);
+    SinNombre = new TMenuItem(this);
+    SinNombre->SetCaption("Sin nombre");
+    Entrada->Add(SinNombre);
+    Boton = new TButton(this, this);
+    Boton->SetName("BtnClic");
+    Boton->SetCaption("Clic");
+    Boton->OnClick = [this](QObject*) { clics << "BtnClic"; };
+  }
+};
+
+class TFormConUnNombreDeClaseMuchoMasLargoDeLoQueCabeEnLaColumnaDeSuTabla : public TKelFormBase {
+  Q_OBJECT
+ public:
+  using TKelFormBase::TKelFormBase;
+};
+
+class ComandosTest : public DemoSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DemoSuite::SetUpTestSuite();
+    RegisterFormClass<TFormLlamador>();
+    RegisterFormClass<TFormConUnNombreDeClaseMuchoMasLargoDeLoQueCabeEnLaColumnaDeSuTabla>();
+    RegistrarSiFalta<TFormConsulta>();
+    RegistrarSiFalta<TFormCabLinDet>();
+    Configurar(QString(), "OVANTA");
+    principal_ = CrearPrincipal().release();
+    TestDMPrincipal::Configure = nullptr;
+    dm_ = principal_->GetConexionActual();
+  }
+  static void TearDownTestSuite() {
+    delete principal_;
+    DemoSuite::TearDownTestSuite();
+  }
+  void SetUp() override {
+    llamador_ = CreateDesigned<TFormLlamador>(nullptr);
+    llamador_->SetName("FormLlamador");
+    llamador_->SetDataModule(dm_);
+    ASSERT_TRUE(ShowAndActivate(llamador_));
+  }
+  void TearDown() override {
+    TScreen* screen = Screen();
+    for (int i = screen->FormCount() - 1; i >= 0; --i)
+      if (screen->Forms(i) != Application()->MainForm()) delete screen->Forms(i);
+    ASSERT_TRUE(ProcessPosted());
+    DemoSuite::TearDown();
+  }
+
+  // The forms opened by the command, with their class chain's first framework class and code.
+  QStringList Ejecutar(const QString& comando) {
+    QList<QPointer<TForm>> antes;
+    for (int i = 0; i < Screen()->FormCount(); ++i) antes << Screen()->Forms(i);
+    dm_->EjecutarComando(llamador_->Boton, comando);
+    QStringList abiertos;
+    for (int i = 0; i < Screen()->FormCount(); ++i) {
+      auto* form = qobject_cast<TKelFormBase*>(Screen()->Forms(i));
+      if (!form || antes.contains(QPointer<TForm>(form))) continue;
+      const QStringList cadena = ClassNameChain(form);
+      const QString clase = cadena.contains("TFormConsulta") ? "TFormConsulta" : cadena.contains("TFormCabLinDet") ? "TFormCabLinDet" : cadena.first();
+      abiertos << clase + " " + form->Code();
+    }
+    return abiertos;
+  }
+
+  static int Filas(const QString& where) {
+    return Scalar("select count(*) from Z_FORM_COMPONENT where COD_APLICACION = 'OVANTA' and " + where).toInt();
+  }
+
+  static inline TDMPrincipal* principal_ = nullptr;
+  static inline TDM* dm_ = nullptr;
+  TFormLlamador* llamador_ = nullptr;
+};
+
+TEST_F(ComandosTest, ACommandOpensItsReportGridOrForm) {
+  struct Caso {
+    const char* comando;
+    QStringList abiertos;
+  } casos[] = {
+      {"ID_COMANDO=1", {"TFormConsulta ID_COMANDO=1"}},
+      {"ID_COMANDO=14", {"TFormCabLinDet ID_COMANDO=14;TIPO_FORM=REJILLA"}},
+      {"T:CLIENTES", {"TFormCabLinDet FORM_TIPO=2;NOMBRE_TABLA=CLIENTES;TIPO_FORM=REJILLA"}},
+      {"NOMBRE_TABLA=ALMACEN", {"TFormCabLinDet NOMBRE_TABLA=ALMACEN"}},
+      // A form definition opens with its code, whatever the letter case of the command.
+      {"ID_COMANDO=18", {"TFormCabLinDet FORM=FORM_RECURSOS"}},
+      {"FORM=form_recursos", {"TFormCabLinDet FORM=form_recursos"}},
+      {"FORM=NO_EXISTE", {}},
+      {"FORM=FORMLLAMADOR;COMP=NoExiste", {}},
+  };
+  for (const Caso& caso : casos) EXPECT_EQ(Ejecutar(caso.comando).join(" | ").toStdString(), caso.abiertos.join(" | ").toStdString()) << caso.comando;
+}
+
+TEST_F(ComandosTest, AFormCodeWhoseClassIsNotRegisteredIsAnError) {
+  EXPECT_EQ(ErrorOf([this] { Ejecutar("ID_COMANDO=15"); }), "Class \"TFormConsultaSQL\" not found");
+  EXPECT_EQ(ErrorOf([this] { Ejecutar("X:ALGO"); }), "Indicador X: no soportado");
+}
+
+TEST_F(ComandosTest, ACommandClicksAComponentOfAnOpenForm) {
+  auto* destino = CreateDesigned<TFormLlamador>(nullptr);
+  destino->SetName("FormPrincipal_2");  // a numbered copy answers to the base name
+  Ejecutar("ID_COMANDO=16");            // FORMPRINCIPAL, USUARIOS1: a menu entry
+  Ejecutar("FORM=FORMPRINCIPAL;COMP=btnclic");
+  Ejecutar("FORM=FormPrincipal;COMP=BtnClic");  // the form code must be upper case
+  EXPECT_EQ(destino->clics.join(" ").toStdString(), "Usuarios1 BtnClic");
+  EXPECT_TRUE(llamador_->clics.isEmpty());
+}
+
+TEST_F(ComandosTest, NothingWithoutACallingFrameworkForm) {
+  TButton suelto(nullptr);
+  dm_->EjecutarComando(&suelto, "ID_COMANDO=1");
+  dm_->EjecutarComando(llamador_->Boton, "");
+  EXPECT_EQ(Screen()->FormCount(), Application()->MainForm() ? 2 : 1);
+}
+
+TEST_F(ComandosTest, RecordingAFormWritesItsRowsOncePerVersion) {
+  Exec({"insert into Z_FORM (COD_APLICACION, CODIGO, ES_FIJO) values ('OVANTA', 'FORMREGISTRO', 'N')",
+        "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, ES_FIJO) values ('OVANTA', 'FORMREGISTRO', 'VIEJO', 'S')",
+        "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A, ES_FIJO) values ('OVANTA', "
+        "'FORMREGISTRO', 'VIEJO2', 'USUARIOS1', 'S')",
+        "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, ES_FIJO) values ('OVANTA', 'FORMREGISTRO', "
+        "'MENUPRUEBA', 'S')",
+        "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A, ES_FIJO) values ('OVANTA', "
+        "'FORMREGISTRO', 'USUARIOS1', 'MENUPRUEBA', 'S')",
+        "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A, ES_FIJO, ETIQUETA, ID_COMANDO) "
+        "values ('OVANTA', 'FORMREGISTRO', 'DEFINIDO', 'USUARIOS1', 'N', 'Definido', 3)",
+        // An entry without name is found by its caption; its stored code holds an apostrophe.
+        "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A, COD_FORM_COMP_TIPO, ES_FIJO, "
+        "ETIQUETA) values ('OVANTA', 'FORMREGISTRO', 'L''ENTRADA', 'USUARIOS1', 'ITEM', 'S', 'Sin nombre')"});
+  SetVersionPrograma("1.2.3.4");
+  auto* form = CreateDesigned<TFormLlamador>(nullptr);
+  form->SetName("FormRegistro");
+  // The entry created from the definition of the database is not recorded.
+  TKelAppMenus menus(dm_->KelDB(), "OVANTA");
+  ASSERT_NE(menus.AplicarMenus(form), nullptr);
+  ASSERT_EQ(form->Entrada->Count(), 2);
+
+  dm_->ProtocolizarFormulario(form);
+  EXPECT_EQ(Scalar("select DESCRIPCION || '|' || COD_FORM_TIPO || '|' || ES_FIJO || '|' || NOMBRE_CLASE from Z_FORM "
+                   "where COD_APLICACION = 'OVANTA' and CODIGO = 'FORMREGISTRO'")
+                .toString(),
+            "FormRegistro|FORMULARIO|S|TFormLlamador");
+  const QString filas =
+      "select list(CODIGO || ':' || coalesce(PERTENECE_A, '-') || ':' || coalesce(COD_FORM_COMP_TIPO, '-') || ':' || "
+      "coalesce(ETIQUETA, '-') || ':' || coalesce(DESCRIPCION, '-'), ' ') from (select * from Z_FORM_COMPONENT where COD_APLICACION "
+      "= 'OVANTA' and COD_FORM = 'FORMREGISTRO' and ES_FIJO = 'S' order by CODIGO)";
+  EXPECT_EQ(Scalar(filas).toString().toStdString(),
+            "BTNCLIC:-:BOTON:Clic:BtnClic L'ENTRADA:USUARIOS1:ITEM:Sin nombre:- MENUPRUEBA:-:MENU:-:- "
+            "SYS_FORMABRIR:-:-:-:ABRIR USUARIOS1:MENUPRUEBA:ITEM:&Usuarios:-");  // stored descriptions stay
+  EXPECT_EQ(Filas("COD_FORM = 'FORMREGISTRO' and CODIGO = 'DEFINIDO'"), 1);
+  EXPECT_EQ(Scalar("select ORDEN from Z_FORM_COMPONENT where COD_APLICACION = 'OVANTA' and COD_FORM = 'FORMREGISTRO' "
+                   "and CODIGO = 'BTNCLIC'")
+                .toInt(),
+            0);
+
+  // The same version again touches nothing; a new one records again.
+  Exec({"update Z_FORM_COMPONENT set ETIQUETA = 'Cambiada' where COD_FORM = 'FORMREGISTRO' and CODIGO = 'BTNCLIC'"});
+  dm_->ProtocolizarFormulario(form);
+  EXPECT_EQ(Filas("COD_FORM = 'FORMREGISTRO' and ETIQUETA = 'Cambiada'"), 1);
+  SetVersionPrograma("1.2.3.5");
+  dm_->ProtocolizarFormulario(form);
+  EXPECT_EQ(Filas("COD_FORM = 'FORMREGISTRO' and ETIQUETA = 'Cambiada'"), 0);
+  delete form;
+
+  // A numbered copy is recorded under the same code.
+  SetVersionPrograma("1.2.3.6");
+  auto* copia = CreateDesigned<TFormLlamador>(nullptr);
+  copia->SetName("FormRegistro_2");
+  dm_->ProtocolizarFormulario(copia);
+  EXPECT_EQ(Scalar("select count(*) from Z_FORM where CODIGO starting with 'FORMREGISTRO'").toInt(), 1);
+  delete copia;
+}
+
+TEST_F(ComandosTest, ALongClassNameIsRecordedWithoutClass) {
+  SetVersionPrograma("9");
+  auto* form = CreateDesigned<TFormConUnNombreDeClaseMuchoMasLargoDeLoQueCabeEnLaColumnaDeSuTabla>(nullptr);
+  form->SetName("FormLarga");
+  dm_->ProtocolizarFormulario(form);
+  EXPECT_EQ(Scalar("select coalesce(NOMBRE_CLASE, 'null') from Z_FORM where CODIGO = 'FORMLARGA'").toString().toStdString(),
+            "null");
+  delete form;
+}
+
+}  // namespace
+
+}  // namespace ov::test
+
+#include "unitdmcomandos_test.moc"

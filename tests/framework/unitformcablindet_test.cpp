@@ -1,0 +1,240 @@
+// The generic header/lines/detail form on the demo database: statements told apart, zones and
+// form types by name, generic forms for a table, a view, a procedure, a statement and a form
+// definition, the levels following the header through their timer, statements without rows,
+// the list view, and a screenshot of a delivery-note form with header, lines and detail.
+#include "errorof.h"
+#include "frameworktest.h"
+#include "guitestsupport.h"
+#include "testscopes.h"
+
+#include "datasets/kelibdataset.h"
+#include "datasets/keldatasource.h"
+#include "datasets/kelibquery.h"
+#include "firebird/ibdatabase.h"
+#include "framework/unitdm.h"
+#include "framework/unitformcablindet.h"
+#include "platform/classregistry.h"
+#include "platform/dbgui/dbgrid.h"
+#include "platform/fields.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/timers.h"
+
+#include <QPointer>
+
+namespace ov::test {
+
+using namespace ov::testing;
+
+namespace {
+
+class TFormPrincipalCLD : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+};
+
+class FormCabLinDetTest : public DemoSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DemoSuite::SetUpTestSuite();
+    RegisterFormClass<TFormCabLinDet>();
+    Exec({"insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
+          "COD_FORM_TABLA_TIPO, NIVEL) values ('ALBARANES', 'CABECERA', null, 'CAB_ALBARAN_VENTA', 'N', 'CAB', "
+          "'REJILLA', 0)",
+          "insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
+          "COD_FORM_TABLA_TIPO, NIVEL) values ('ALBARANES', 'LINEAS', 'select * from LIN_ALBARAN_VENTA where "
+          "NRO_ALBARAN = :NRO_ALBARAN order by NRO_LINEA', 'LIN_ALBARAN_VENTA', 'N', 'LIN', 'REJILLA', 1)",
+          "insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
+          "COD_FORM_TABLA_TIPO, NIVEL) values ('ALBARANES', 'PRODUCTO', 'select * from PRODUCTO where CODIGO = "
+          ":COD_PRODUCTO', 'PRODUCTO', 'S', 'DET', 'REJILLA', 2)"});
+    principal_ = Application()->CreateForm<TFormPrincipalCLD>();
+    Configurar();
+    dm_ = CrearPrincipal().release();
+    TestDMPrincipal::Configure = nullptr;
+  }
+  static void TearDownTestSuite() {
+    delete principal_;
+    delete dm_;
+    DemoSuite::TearDownTestSuite();
+  }
+  void TearDown() override {
+    delete form_.data();
+    ASSERT_TRUE(ProcessPosted());
+    DemoSuite::TearDown();
+  }
+
+  TFormCabLinDet* Abrir(const QString& code) {
+    form_ = qobject_cast<TFormCabLinDet*>(CrearFormHijo(principal_, &TFormCabLinDet::staticMetaObject, 0, code));
+    return form_;
+  }
+  TDataSet* DataSet(const QString& name) const { return qobject_cast<TDataSet*>(ObjectOf(form_->FindComponent(name))); }
+
+  static inline TFormPrincipalCLD* principal_ = nullptr;
+  static inline TDMPrincipal* dm_ = nullptr;
+  QPointer<TFormCabLinDet> form_;
+};
+
+}  // namespace
+
+TEST(FormCabLinDetNames, EsSelect) {
+  const struct {
+    const char* sql;
+    bool select;
+  } casos[] = {{"select * from ALMACEN", true}, {" select * from ALMACEN", true}, {"  select * from ALMACEN", false},
+               {"SELECT*from ALMACEN", false},  {"select\tCODIGO from X", true},  {"select\nCODIGO from X", true},
+               {"Select", true},                {"with X as (select 1 from RDB$DATABASE) select * from X", false},
+               {"execute procedure Z_GEN_DICCIONARIO", false}, {"", false}};
+  for (const auto& c : casos) EXPECT_EQ(EsSelect(QString::fromUtf8(c.sql)), c.select) << c.sql;
+}
+
+TEST(FormCabLinDetNames, ZonesAndFormTypes) {
+  EXPECT_EQ(ZonaDeNombre("CAB"), 0);
+  EXPECT_EQ(ZonaDeNombre("LIN"), 1);
+  EXPECT_EQ(ZonaDeNombre("DET"), 2);
+  EXPECT_EQ(ZonaDeNombre("cab"), -1);
+  EXPECT_EQ(TipoFormDeNombre("REJILLA"), 0);
+  EXPECT_EQ(TipoFormDeNombre("FORMULARIO"), 1);
+  EXPECT_EQ(TipoFormDeNombre(""), -1);
+}
+
+struct GenericoCase {
+  const char* name;
+  const char* code;
+  const char* dataset;
+  bool soloLectura;
+  int zona, tipo;
+};
+
+class FormCabLinDetGenerico : public FormCabLinDetTest, public ::testing::WithParamInterface<GenericoCase> {};
+
+TEST_P(FormCabLinDetGenerico, OpensOneDataset) {
+  const GenericoCase& c = GetParam();
+  ASSERT_NE(Abrir(QString::fromUtf8(c.code)), nullptr);
+  ASSERT_EQ(form_->ListaDatasets().size(), 1u);
+  TDataSet* ds = form_->ListaDatasets()[0];
+  EXPECT_EQ(ds->Name(), c.dataset);
+  EXPECT_TRUE(ds->Active());
+  EXPECT_EQ(qobject_cast<TKelIBQuery*>(ds) != nullptr, c.soloLectura);
+  EXPECT_EQ(ds->property("Zone").toInt(), c.zona);
+  EXPECT_EQ(ds->Tag(), c.tipo);
+  EXPECT_EQ(form_->ListaDataSources()[0]->Name(), QString("DS") + c.dataset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Demo, FormCabLinDetGenerico,
+    ::testing::Values(GenericoCase{"Table", "NOMBRE_TABLA=ALMACEN", "ALMACEN", false, 0, 1},
+                      GenericoCase{"TableAsGrid", "NOMBRE_TABLA=ALMACEN;TIPO_FORM=REJILLA", "ALMACEN", false, 0, 0},
+                      GenericoCase{"ReadOnly", "NOMBRE_TABLA=ALMACEN;SOLO_LECTURA=S", "ALMACEN", true, 0, 1},
+                      GenericoCase{"View", "NOMBRE_TABLA=VW_INF_ACTIVOS_CENTRO", "VW_INF_ACTIVOS_CENTRO", true, 0, 1},
+                      GenericoCase{"Procedure", "NOMBRE_TABLA=OV_INF_ALBARANES", "OV_INF_ALBARANES", true, 0, 1},
+                      GenericoCase{"Statement", "SQL=\"select CODIGO, NOMBRE from ALMACEN\";NIVEL=1", "DSet1", true,
+                                   1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormCabLinDetTest, AFormDefinitionOpensItsLevelsInOrderAndTheLinesFollowTheHeader) {
+  ASSERT_NE(Abrir("FORM=FORM_RECURSOS"), nullptr);
+  TDataSet* estados = DataSet("ESTADOS");
+  TDataSet* recursos = DataSet("RECURSOS");
+  ASSERT_TRUE(estados && recursos);
+  EXPECT_TRUE(estados->Active());
+  EXPECT_FALSE(recursos->Active()) << "level 1 waits for the header's timer";
+  TTimer* timer = form_->Temporizador(0);
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->Enabled());
+  timer->FireNow();
+  ASSERT_TRUE(recursos->Active());
+  auto estadosDe = [&] {
+    QStringList vistos;
+    for (recursos->First(); !recursos->Eof(); recursos->Next()) vistos << recursos->FieldByName("COD_ESTADO")->AsString();
+    vistos.removeDuplicates();
+    return vistos;
+  };
+  EXPECT_EQ(estadosDe(), QStringList{estados->FieldByName("CODIGO")->AsString()});
+  // Five quick moves arm the timer once; the lines follow the row reached.
+  for (int i = 0; i < 5 && !estados->Eof(); ++i) estados->Next();
+  EXPECT_TRUE(timer->Enabled());
+  const QString codigo = estados->FieldByName("CODIGO")->AsString();
+  timer->FireNow();
+  EXPECT_FALSE(timer->Enabled());
+  const QStringList vistos = estadosDe();
+  EXPECT_TRUE(vistos.isEmpty() || vistos == QStringList{codigo});
+  // Without automatic refresh the lines stay.
+  form_->SetAutoRefreshDatasets(false);
+  estados->First();
+  EXPECT_FALSE(timer->Enabled());
+}
+
+TEST_F(FormCabLinDetTest, AStatementWithoutRowsRunsOnceAndAsks) {
+  int preguntas = 0;
+  AppHooksScope hooks;
+  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons, int) {
+    ++preguntas;
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("¡Instrucción ejecutada!\r\n(update ALMACEN")));
+    EXPECT_TRUE(msg.endsWith(QStringLiteral("\r\n¿Quiere guardar los cambios?")));
+    return mrNo;
+  };
+  const QString antes = Scalar("select NOMBRE from ALMACEN where CODIGO = 'ALM01'").toString();
+  ASSERT_NE(Abrir("SQL=\"update ALMACEN set NOMBRE = 'X' where CODIGO = 'ALM01'\""), nullptr);
+  EXPECT_EQ(preguntas, 1);
+  form_->AbrirDatasetsNivel(0);
+  EXPECT_EQ(preguntas, 1) << "not run again";
+  form_->IBT()->Commit();
+  EXPECT_EQ(Scalar("select NOMBRE from ALMACEN where CODIGO = 'ALM01'").toString(), antes) << "No undid it";
+}
+
+TEST_F(FormCabLinDetTest, ATableWithSeveralRowsOpensInTheListView) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_TRUE(form_->GetDetalleVisible());
+  TDataSet* ds = form_->ListaDatasets()[0];
+  ds->Next();
+  const QString elegido = ds->FieldByName("CODIGO")->AsString();
+  form_->Aceptar(form_);
+  EXPECT_FALSE(form_->GetDetalleVisible()) << "accept in the list picks the row";
+  EXPECT_EQ(ds->FieldByName("CODIGO")->AsString(), elegido);
+  form_->SetDetalleVisible(true);
+  EXPECT_TRUE(form_->GetDetalleVisible());
+  form_->GridListaDblClick(form_->GridLista);
+  EXPECT_FALSE(form_->GetDetalleVisible());
+}
+
+TEST_F(FormCabLinDetTest, ANewLineTakesItsHeadersKeyAndTheCaptionNamesTheHeader) {
+  ASSERT_NE(Abrir("FORM=ALBARANES"), nullptr);
+  TDataSet* cabecera = DataSet("CABECERA");
+  cabecera->Last();
+  form_->Temporizador(0)->FireNow();
+  TDataSet* lineas = DataSet("LINEAS");
+  ASSERT_TRUE(lineas->Active());
+  const int antes = lineas->RecordCount();
+  lineas->Last();
+  lineas->Insert();
+  if (lineas->State() == dsInsert) lineas->Post();
+  EXPECT_EQ(lineas->FieldByName("NRO_ALBARAN")->AsInteger(), cabecera->FieldByName("NRO_ALBARAN")->AsInteger());
+  EXPECT_EQ(lineas->RecordCount(), antes + 1);
+  form_->PonerTitulo();
+  EXPECT_TRUE(form_->Caption().startsWith("[" + dm_->GetConexionActual()->NombreCorto() + "] "))
+      << form_->Caption().toStdString();
+  EXPECT_TRUE(form_->Caption().contains(cabecera->FieldByName("NRO_ALBARAN")->AsString()))
+      << form_->Caption().toStdString();
+  form_->IBT()->Rollback();
+}
+
+TEST_F(FormCabLinDetTest, DeliveryNoteScreenshot) {
+  ASSERT_NE(Abrir("FORM=ALBARANES"), nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  form_->SetDetalleVisible(false);
+  form_->Temporizador(0)->FireNow();
+  if (TTimer* lineas = form_->Temporizador(1)) lineas->FireNow();
+  EXPECT_TRUE(DataSet("LINEAS")->Active());
+  EXPECT_TRUE(DataSet("PRODUCTO")->Active());
+  form_->SetWidth(1000);
+  form_->SetHeight(640);
+  ShowAndActivate(form_);
+  const QImage image = SaveScreenshot(form_, QStringLiteral("albaran"));
+  EXPECT_TRUE(HasSeveralColours(image));
+}
+
+}  // namespace ov::test
+
+#include "unitformcablindet_test.moc"

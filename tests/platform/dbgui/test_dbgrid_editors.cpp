@@ -1,0 +1,216 @@
+// The data grid's in-place editors: chosen by the column's style and the field's type, their
+// keys, their values reaching the fields, and check boxes storing "S" and "N".
+#include "guitestsupport.h"
+#include "platform/datasource.h"
+#include "platform/dbgui/dbgrid.h"
+#include "platform/dbgui/dbgrideditors.h"
+#include "platform/gui/forms.h"
+#include "platform/memdataset.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ov {
+namespace {
+
+// CODIGO, NOMBRE, FECHA (a date) and ACTIVO ("S" or "N"), three records.
+struct EditorFixture {
+  EditorFixture() : form(CreateDesigned<TForm>(nullptr)) {
+    table.FieldDefs().Add(QStringLiteral("CODIGO"), ftInteger);
+    table.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 20);
+    table.FieldDefs().Add(QStringLiteral("FECHA"), ftDate);
+    table.FieldDefs().Add(QStringLiteral("ACTIVO"), ftString, 1);
+    table.Open();
+    table.AppendRecord({1, "Peña", QDate(2024, 3, 1), "S"});
+    table.AppendRecord({2, "Ibáñez", QDate(2024, 5, 9), "N"});
+    table.AppendRecord({3, "Muñoz", QVariant(), QVariant()});
+    table.First();
+    source.SetDataSet(&table);
+    form->SetBounds(0, 0, 420, 170);
+  }
+  template <typename Grid = TDBGrid>
+  Grid* MakeGrid(TDBGridOptions options = DefaultDBGridOptions) {
+    auto* grid = new Grid(form.get(), form.get());
+    grid->SetBounds(10, 10, 400, 150);
+    grid->SetOptions(options);
+    grid->SetDataSource(&source);
+    return grid;
+  }
+  TMemoryData table;
+  TDataSource source;
+  std::unique_ptr<TForm> form;
+};
+
+TEST(DBGridEditorsTest, TheColumnStyleAndTheFieldTypeChooseTheEditor) {
+  EditorFixture f;
+  TDBGrid* grid = f.MakeGrid(DefaultDBGridOptions | dgAlwaysShowEditor);
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  grid->setFocus();
+  struct Case {
+    const char* name;
+    int column;
+    TColumnButtonStyle style;
+    const char* editorClass;  // empty: no editor
+  };
+  const Case cases[] = {
+      {"automatic on a string", 1, cbsAuto, "ov::TStringCellEditor"},
+      {"automatic on a date", 2, cbsAuto, "ov::TDateCellEditor"},
+      {"ellipsis", 1, cbsEllipsis, "ov::TCompositeCellEditor"},
+      {"pick list", 3, cbsPickList, "ov::TPickListCellEditor"},
+      {"button", 1, cbsButton, "ov::TButtonCellEditor"},
+      {"check box", 3, cbsCheckboxes, ""},
+      {"none", 0, cbsNone, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid->Columns()[c.column]->SetButtonStyle(c.style);
+    grid->SetSelectedIndex(c.column);
+    QWidget* editor = grid->EditorMode() ? grid->Editor() : nullptr;
+    EXPECT_EQ(QString(editor ? editor->metaObject()->className() : ""), QString(c.editorClass));
+    if (editor) {
+      EXPECT_EQ(editor->geometry(), grid->CellRect(grid->Col(), grid->Row()));
+      EXPECT_TRUE(editor->isAncestorOf(QApplication::focusWidget()) || editor->hasFocus());
+    }
+  }
+}
+
+TEST(DBGridEditorsTest, AlwaysShowEditorSwitchesAtRunTime) {
+  EditorFixture f;
+  TDBGrid* grid = f.MakeGrid();
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  grid->setFocus();
+  EXPECT_FALSE(grid->EditorMode());
+  grid->SetOptions(grid->Options() | dgAlwaysShowEditor);
+  EXPECT_TRUE(grid->EditorMode());
+  testing::KeyTo(f.form.get(), Qt::Key_Down);
+  EXPECT_TRUE(grid->EditorMode());  // on the next row too
+  EXPECT_EQ(EditorText(grid->Editor()), QStringLiteral("2"));
+  grid->SetOptions(grid->Options() & ~dgAlwaysShowEditor);
+  EXPECT_FALSE(grid->EditorMode());
+  grid->SetReadOnly(true);
+  grid->SetOptions(grid->Options() | dgAlwaysShowEditor);
+  EXPECT_FALSE(grid->EditorMode());  // nothing to edit in a read-only grid
+}
+
+// A descendant's string editor that hands Home and End (alone or with Ctrl) to the grid.
+class HomeEndEditor : public TStringCellEditor {
+ public:
+  using TStringCellEditor::TStringCellEditor;
+  void KeyDown(int& key, TShiftState shift) override {
+    if ((key == vk::Home || key == vk::End) && (shift == 0 || shift == ssCtrl)) return GridKeyDown(key, shift);
+    TStringCellEditor::KeyDown(key, shift);
+  }
+};
+
+class HomeEndGrid : public TDBGrid {
+ public:
+  explicit HomeEndGrid(ComponentCore* owner, QWidget* parent) : TDBGrid(owner, parent), editor_(this) {}
+  TCellEditor* EditorByStyle(TColumnButtonStyle style) override {
+    return style == cbsAuto && SelectedIndex() != 2 ? &editor_ : TDBGrid::EditorByStyle(style);
+  }
+
+ private:
+  HomeEndEditor editor_;
+};
+
+TEST(DBGridEditorsTest, ADescendantEditorHandsHomeAndEndToTheGrid) {
+  EditorFixture f;
+  auto* grid = f.MakeGrid<HomeEndGrid>(DefaultDBGridOptions | dgAlwaysShowEditor);
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  grid->setFocus();
+  ASSERT_STREQ(grid->Editor()->metaObject()->className(), "ov::TStringCellEditor");
+  testing::KeyTo(f.form.get(), Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(f.table.RecNo(), 3);
+  testing::KeyTo(f.form.get(), Qt::Key_End);
+  EXPECT_EQ(grid->SelectedIndex(), 3);
+  testing::KeyTo(f.form.get(), Qt::Key_Home);
+  EXPECT_EQ(grid->SelectedIndex(), 0);
+  testing::KeyTo(f.form.get(), Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(f.table.RecNo(), 1);
+}
+
+TEST(DBGridEditorsTest, TheEditorsValueReachesTheFieldThroughUpdateData) {
+  EditorFixture f;
+  TDBGrid* grid = f.MakeGrid(DefaultDBGridOptions | dgAlwaysShowEditor);
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  grid->setFocus();
+  grid->SetSelectedIndex(1);
+  testing::KeyTo(f.form.get(), Qt::Key_End);  // the caret to the end of "Peña"
+  testing::KeysTo(f.form.get(), QStringLiteral(" Ñúñez"));
+  EXPECT_EQ(f.table.State(), dsEdit);
+  EXPECT_EQ(f.table.FieldByName("NOMBRE")->AsString(), QStringLiteral("Peña"));  // not yet
+  grid->UpdateData();
+  EXPECT_EQ(f.table.FieldByName("NOMBRE")->AsString(), QStringLiteral("Peña Ñúñez"));
+  // A post asks the grid for its pending value.
+  SetEditorText(grid->Editor(), QString());
+  testing::KeysTo(f.form.get(), QStringLiteral("Ruiz"));
+  f.table.Post();
+  EXPECT_EQ(f.table.FieldByName("NOMBRE")->AsString(), QStringLiteral("Ruiz"));
+  // A pick list's choice.
+  grid->Columns()[1]->SetButtonStyle(cbsPickList);
+  grid->Columns()[1]->PickList() = QStringList({"Alba", "Bravo"});
+  grid->SetSelectedIndex(0);
+  grid->SetSelectedIndex(1);
+  auto* combo = qobject_cast<QComboBox*>(grid->Editor());
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 2);
+  combo->setCurrentIndex(1);
+  testing::KeyTo(f.form.get(), Qt::Key_Down);
+  f.table.First();
+  EXPECT_EQ(f.table.FieldByName("NOMBRE")->AsString(), QStringLiteral("Bravo"));
+}
+
+TEST(DBGridEditorsTest, ACheckBoxColumnStoresSAndN) {
+  EditorFixture f;
+  TDBGrid* grid = f.MakeGrid();
+  grid->Columns()[3]->SetButtonStyle(cbsCheckboxes);
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  grid->setFocus();
+  const auto click = [&](int row) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(4, row).center());
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    int recNo;
+    QString activo;
+  };
+  const Case cases[] = {
+      {"a click unticks", [&] { click(1); }, 1, "N"},
+      {"Space ticks", [&] { testing::KeyTo(f.form.get(), Qt::Key_Space); }, 1, "S"},
+      {"an empty value ticks", [&] { click(3); }, 3, "S"},
+      {"a click on another row ticks that row", [&] { click(2); }, 2, "S"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    EXPECT_EQ(f.table.RecNo(), c.recNo);
+    EXPECT_EQ(f.table.FieldByName("ACTIVO")->AsString(), c.activo);
+  }
+  f.table.First();
+  EXPECT_EQ(f.table.FieldByName("ACTIVO")->AsString(), QStringLiteral("S"));  // posted by the move
+  grid->SetReadOnly(true);
+  click(1);
+  EXPECT_EQ(f.table.FieldByName("ACTIVO")->AsString(), QStringLiteral("S"));
+}
+
+TEST(DBGridEditorsTest, ADoubleClickInAnEditorRaisesTheGridsOnDblClick) {
+  EditorFixture f;
+  TDBGrid* grid = f.MakeGrid(DefaultDBGridOptions | dgAlwaysShowEditor);
+  grid->Columns()[2]->SetButtonStyle(cbsAuto);
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  grid->setFocus();
+  QStringList senders;
+  grid->OnDblClick = [&](QObject* sender) { senders << sender->metaObject()->className(); };
+  for (int column : {1, 2}) {
+    grid->SetSelectedIndex(column);
+    QTest::mouseDClick(grid->Editor(), Qt::LeftButton, {}, QPoint(5, 5));
+  }
+  EXPECT_EQ(senders, QStringList({"ov::TStringCellEditor", "ov::TDateCellEditor"}));
+}
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,128 @@
+// The data grid's mouse: clicks run the hooks in order, select rows and sort on a title.
+#include "dbgridfixture.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace ov {
+namespace {
+
+using testing::GridFixture;
+
+// Records the hooks a click runs.
+class RecordingGrid : public TDBGrid {
+ public:
+  using TDBGrid::TDBGrid;
+  QStringList calls;
+
+ protected:
+  void BeforeMoveSelection(int col, int row) override {
+    calls << QStringLiteral("before %1,%2 at %3").arg(col).arg(row).arg(DataSet()->RecNo());
+    TDBGrid::BeforeMoveSelection(col, row);
+  }
+  void CellClick(int col, int row, TMouseButton button) override {
+    calls << QStringLiteral("click %1,%2 at %3").arg(col).arg(row).arg(DataSet()->RecNo());
+    TDBGrid::CellClick(col, row, button);
+  }
+};
+
+void ClickCell(TDBGrid* grid, int col, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, grid->CellRect(col, row).center());
+}
+
+TEST(DBGridMouseTest, AClickRunsTheHooksAroundTheMove) {
+  GridFixture f;
+  auto* grid = new RecordingGrid(f.form.get(), f.form.get());
+  grid->SetBounds(10, 10, 400, 150);
+  grid->SetDataSource(&f.source);
+  f.grid->hide();
+  ASSERT_TRUE(f.Show());
+  QStringList columns;
+  grid->OnCellClick = [&](TColumn* column) { columns << column->FieldName(); };
+  struct Case {
+    const char* name;
+    int col, row;
+    QStringList calls;
+    int recNo, selectedIndex;
+  };
+  const Case cases[] = {
+      {"another row and column", 2, 3, {"before 2,3 at 1", "click 2,3 at 3"}, 3, 1},
+      {"the current cell", 2, 3, {"click 2,3 at 3"}, 3, 1},
+      {"the indicator", 0, 5, {"before 2,5 at 3"}, 5, 1},
+      {"a title", 3, 0, {}, 5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid->calls.clear();
+    ClickCell(grid, c.col, c.row);
+    EXPECT_EQ(grid->calls, c.calls);
+    EXPECT_EQ(f.table.RecNo(), c.recNo);
+    EXPECT_EQ(grid->SelectedIndex(), c.selectedIndex);
+  }
+  EXPECT_EQ(columns, QStringList({"NOMBRE", "NOMBRE"}));
+}
+
+TEST(DBGridMouseTest, CtrlAndShiftClicksKeepTheSelectionOrder) {
+  GridFixture f(DefaultDBGridOptions | dgMultiSelect);
+  ASSERT_TRUE(f.Show());
+  const auto selected = [&] {
+    QList<int> codes;
+    const TBookmark back = f.table.GetBookmark();
+    for (int i = 0; i < f.grid->SelectedRows().Count(); ++i) {
+      f.table.GotoBookmark(f.grid->SelectedRows().Items(i));
+      codes << f.Codigo();
+    }
+    f.table.GotoBookmark(back);
+    return codes;
+  };
+  // Reading the selection moves the window: rows are found by their code.
+  const auto rowOf = [&](int code) {
+    for (int row = 1; row < f.grid->RowCount(); ++row) {
+      if (f.grid->model()->index(row, 1).data().toInt() == code) return row;
+    }
+    return -1;
+  };
+  struct Case {
+    const char* name;
+    int code;
+    Qt::KeyboardModifiers modifiers;
+    QList<int> selected;
+  };
+  const Case cases[] = {
+      {"Ctrl+click", 4, Qt::ControlModifier, {4}},
+      {"Ctrl+click above", 2, Qt::ControlModifier, {4, 2}},
+      {"Shift+click from the last Ctrl+click", 5, Qt::ShiftModifier, {4, 2, 3, 5}},
+      {"Ctrl+click again deselects", 4, Qt::ControlModifier, {2, 3, 5}},
+      {"a plain click clears", 5, Qt::NoModifier, {}},
+      {"Shift+click upwards", 3, Qt::ShiftModifier, {5, 4, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(rowOf(c.code), 0);
+    ClickCell(f.grid, 1, rowOf(c.code), c.modifiers);
+    EXPECT_EQ(selected(), c.selected);
+    EXPECT_EQ(f.grid->SelectedRows().CurrentRowSelected(), c.selected.contains(f.Codigo()));
+  }
+  f.table.Close();
+  EXPECT_EQ(f.grid->SelectedRows().Count(), 0);
+}
+
+TEST(DBGridMouseTest, ATitleClickSortsTheMemoryTable) {
+  GridFixture f;
+  ASSERT_TRUE(f.Show());
+  f.table.MoveBy(3);  // Güell
+  QStringList titles;
+  f.grid->OnTitleClick = [&](TColumn* column) { titles << column->Title(); };
+  const QPoint nombre = f.grid->CellRect(2, 0).center();
+  QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, nombre);
+  EXPECT_EQ(f.Row(1)[1], QStringLiteral("Castaño"));
+  EXPECT_EQ(f.Nombre(), QStringLiteral("Güell"));  // the record stays current
+  QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, nombre);
+  f.table.First();
+  EXPECT_EQ(f.Nombre(), QStringLiteral("Ruiz"));
+  EXPECT_EQ(titles, QStringList({"Razón social", "Razón social"}));
+}
+
+}  // namespace
+}  // namespace ov
