@@ -3,8 +3,8 @@
 #pragma once
 
 #include "foundation/trace.h"
+#include "framework/unitdmprincipal.h"
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -35,42 +35,15 @@ TArgumentos ParsearArgumentos(const QStringList& Argumentos);
 bool DecidirActualizar(bool DesdeCarpetaArranque, bool ExisteCopia, const QString& VersionCopia,
                        const QString& VersionBD);
 
-class TInitApp : public QObject {
-  Q_OBJECT
-  Q_PROPERTY(QString NombreApp READ NombreApp)
-  Q_PROPERTY(QString AppVersion READ AppVersion)
-  Q_PROPERTY(QString CarpetaPrograma READ CarpetaPrograma)
-  Q_PROPERTY(QString NombrePrograma READ NombrePrograma)
-  Q_PROPERTY(QString CarpetaActual READ CarpetaActual)
-  Q_PROPERTY(QString CarpetaPersonal READ CarpetaPersonal)
-  Q_PROPERTY(QString CarpetaArranque READ CarpetaArranque)
-  Q_PROPERTY(QString CarpetaConfigSys READ CarpetaConfigSys)
-  Q_PROPERTY(QString CarpetaConfig READ CarpetaConfig)
-  Q_PROPERTY(QString TraceFileName READ TraceFileName)
-  Q_PROPERTY(QString XMLFileName READ XMLFileName)
-  Q_PROPERTY(int TraceLevel READ TraceLevelValue)
-
+// The start-up object: lives for the whole run (it is then TInitAppBase::Instancia()).
+class TInitApp : public TInitAppBase {
  public:
   // The running program with the process's arguments.
   explicit TInitApp(const QString& AppName);
   // ProgramFile: the program file as started; Argumentos: its arguments without the program.
   TInitApp(const QString& AppName, const QString& ProgramFile, const QStringList& Argumentos);
-  ~TInitApp() override;
 
-  QString NombreApp() const { return nombreApp_; }
-  QString AppVersion() const { return appVersion_; }
-  QString CarpetaPrograma() const { return carpetaPrograma_; }
-  QString NombrePrograma() const { return nombrePrograma_; }
-  QString CarpetaActual() const { return carpetaActual_; }
-  QString CarpetaPersonal() const { return carpetaPersonal_; }
-  QString CarpetaArranque() const { return carpetaConfig_; }
-  QString CarpetaConfigSys() const { return carpetaConfigSys_; }
-  QString CarpetaConfig() const { return carpetaConfig_; }
-  QString TraceFileName() const { return traceFileName_; }
-  QString XMLFileName() const { return xmlFileName_; }
   QString XMLSourceFileName() const { return xmlSourceFileName_; }
-  TTraceLevel TraceLevel() const { return traceLevel_; }
-  int TraceLevelValue() const { return traceLevel_; }
   bool Desarrollando() const { return desarrollando_; }
   QString Conexion() const { return conexion_; }
   QString Usuario() const { return usuario_; }
@@ -101,16 +74,12 @@ class TInitApp : public QObject {
   void CopiarFicheros();
   bool ArrancarCopia(const QString& CopyName, const QString& Firma, const QString& ClavePublica);
 
-  QString nombreApp_, appVersion_, carpetaPrograma_, nombrePrograma_, carpetaActual_, carpetaPersonal_,
-      carpetaConfigSys_, carpetaConfig_, traceFileName_, xmlFileName_, xmlSourceFileName_;
-  TTraceLevel traceLevel_ = tlNone;
+  QString xmlSourceFileName_;
   TTraceLevel traceLevelParam_ = tlNone;
   bool noActualizar_ = false;
   bool desarrollando_ = false;
   QString conexion_, usuario_, grupo_, clave_, ficherosCopiar_, carpetaFicheros_;
 };
 
-// The start-up object of the run (null when there is none).
-TInitApp* InitApp();
 
 }  // namespace ov

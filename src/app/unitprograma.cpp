@@ -24,7 +24,7 @@ void RegistrarClasesOvanta() {
 }
 
 int EjecutarPrograma(TInitApp& Init) {
-  TSingleInstance instancia(Init.NombreApp());
+  TSingleInstance instancia(Init.NombreApp);
   if (instancia.AnotherInstanceRuns()) {
     Log(tlTrace, QStringLiteral("Ya estamos funcionando, cerrar."));
     return 0;

@@ -61,13 +61,6 @@ TIBCustomDataSet* DataSetDeRejilla(TDBGrid* grid) {
 
 }  // namespace
 
-TField* CampoDeControl(QObject* Control) {
-  if (!Control || !IsPublishedProp(Control, "DataSource") || !IsPublishedProp(Control, "DataField")) return nullptr;
-  auto* source = qobject_cast<TDataSource*>(GetPropValue(Control, "DataSource").value<QObject*>());
-  if (!source || !source->DataSet()) return nullptr;
-  return source->DataSet()->FindField(GetPropValue(Control, "DataField").toString());
-}
-
 TFormChild::TFormChild(ComponentCore* owner) : TFormBase(owner) {}
 
 TFormChild::~TFormChild() {
