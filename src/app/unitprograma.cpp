@@ -1,6 +1,7 @@
 #include "app/unitprograma.h"
 
 #include "app/unitdmprincipalov.h"
+#include "app/unitformopciones.h"
 #include "app/unitformprincipal.h"
 #include "app/unitformprueba4.h"
 #include "app/unitinitapp.h"
@@ -21,6 +22,7 @@ namespace ov {
 void RegistrarClasesOvanta() {
   RegisterFormClass<TFormPrincipal>();
   RegisterFormClass<TFormPrueba4>();
+  RegisterFormClass<TFormOpciones>();
 }
 
 int EjecutarPrograma(TInitApp& Init) {

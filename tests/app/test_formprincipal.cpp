@@ -7,8 +7,13 @@
 
 #include "app/unitdmov.h"
 #include "app/unitdmprincipalov.h"
+#include "app/unitformopciones.h"
 #include "app/unitformprincipal.h"
 #include "app/unitinitapp.h"
+#include "app/unitprograma.h"
+#include "datasets/kelmemorytable.h"
+#include "framework/keldbedit.h"
+#include "platform/gui/screen.h"
 #include "foundation/kelfileutils.h"
 #include "platform/fileutils.h"
 #include "platform/gui/extctrls.h"
@@ -207,6 +212,34 @@ TEST_F(FormPrincipalTest, ScreenshotProgram) {
     action->menu()->hide();
   }
   // Released before the folders go: the data module writes the configuration back.
+  delete dm_;
+  delete form_;
+}
+
+}  // namespace
+}  // namespace ov::test
+
+namespace ov::test {
+namespace {
+
+TEST_F(FormPrincipalTest, OptionsShowThePerUserConfigurationFile) {
+  RegistrarClasesOvanta();
+  Carpetas carpetas;
+  const QString dado = carpetas.Instalacion() + "empresa.xml";
+  EscribirFichero(dado, "<CONFIG/>");
+  TInitApp init("Ovanta", carpetas.Instalacion() + "ovanta", {dado});
+  Arrancar({database_->Path()});
+  Item("Opciones1")->Click();
+  ProcessPosted();
+  auto* opciones = qobject_cast<TFormOpciones*>(Screen()->ActiveForm());
+  ASSERT_TRUE(opciones);
+  EXPECT_EQ(opciones->FormLlamador(), nullptr);
+  EXPECT_TRUE(opciones->Caption().endsWith("Opciones")) << opciones->Caption().toStdString();
+  EXPECT_EQ(opciones->MTCab->FieldByName("FICHERO_CONFIG")->AsString(), carpetas.Usuario() + "empresa.xml");
+  EXPECT_EQ(opciones->KelDBEdit1->text(), carpetas.Usuario() + "empresa.xml");
+  EXPECT_EQ(opciones->MTCab->FieldByName("FICHERO_CONFIG")->DisplayLabel(), "Fichero de config.");
+  EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(opciones, "opciones")));
+  delete opciones;
   delete dm_;
   delete form_;
 }
