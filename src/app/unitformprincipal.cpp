@@ -6,6 +6,8 @@
 #include "foundation/kelfileutils.h"
 #include "framework/unitdm.h"
 #include "framework/unitdmprincipal.h"
+#include "framework/unitformseltab.h"
+#include "platform/gui/actions.h"
 #include "platform/classregistry.h"
 #include "platform/exceptions.h"
 #include "platform/fileutils.h"
@@ -334,7 +336,25 @@ bool TFormPrincipal::AbrirFicha(TForm*, TField* Campo) {
 }
 
 void TFormPrincipal::HandleMessage(TMessage& Message) {
+  TDMPrincipal* dm = DMPrincipal();
   switch (Message.Msg) {
+    case WM_OJEAR:
+      if (dm) {
+        const QString accion = Message.LParam.Int() != 0 ? QStringLiteral("DBOjearFiltrar") : QStringLiteral("DBOjear");
+        if (TAction* a = dm->Accion(accion)) dm->EjecutarAccion(a);
+      }
+      Message.Result = 1;
+      return;
+    case WM_TIENE_OJEAR:
+      Message.Result = CampoTieneOjear(Message.WParam.Object()) ? 1 : 0;
+      return;
+    case WM_ABRIR_FICHA:
+      if (dm) {
+        TField* campo = dm->GetCampoActivo();
+        auto* form = qobject_cast<TFormBase*>(dm->GetActiveForm());
+        if (form && campo) AbrirFicha(form, campo);
+      }
+      return;
     case WM_AUTOARRANQUE:
     case WM_SOLO_LECTURA:
       Message.Result = 0;

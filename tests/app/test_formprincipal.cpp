@@ -11,6 +11,7 @@
 #include "app/unitformprincipal.h"
 #include "app/unitinitapp.h"
 #include "app/unitprograma.h"
+#include "datasets/kelfields.h"
 #include "datasets/kelmemorytable.h"
 #include "framework/keldbedit.h"
 #include "platform/gui/screen.h"
@@ -242,6 +243,27 @@ TEST_F(FormPrincipalTest, OptionsShowThePerUserConfigurationFile) {
   delete opciones;
   delete dm_;
   delete form_;
+}
+
+}  // namespace
+}  // namespace ov::test
+
+namespace ov::test {
+namespace {
+
+TEST_F(FormPrincipalTest, LookupQueriesAreAnsweredForTheFieldsThatHaveOne) {
+  Arrancar({database_->Path()});
+  TKelMemoryTable tabla;
+  tabla.FieldDefs().Add("CODIGO", ftString, 10);
+  tabla.FieldDefs().Add("NOMBRE", ftString, 10);
+  tabla.Open();
+  auto* codigo = dynamic_cast<TKelFieldSettings*>(tabla.FieldByName("CODIGO"));
+  ASSERT_TRUE(codigo);
+  codigo->SetOjearTabla("OV_ACTIVO");
+  EXPECT_EQ(SendMessage(form_, WM_TIENE_OJEAR, tabla.FieldByName("CODIGO")), 1);
+  EXPECT_EQ(SendMessage(form_, WM_TIENE_OJEAR, tabla.FieldByName("NOMBRE")), 0);
+  EXPECT_EQ(SendMessage(form_, WM_SOLO_LECTURA, tabla.FieldByName("CODIGO")), 0);
+  EXPECT_EQ(SendMessage(form_, WM_AUTOARRANQUE), 0);
 }
 
 }  // namespace
