@@ -5,6 +5,10 @@
 
 #include "framework/unitformbase.h"
 
+#include <QDateTime>
+
+#include <functional>
+
 namespace ov {
 
 class TField;
@@ -19,6 +23,10 @@ class TToolBar;
 // empty, the name and "=" + the value.
 QList<QPair<QString, QString>> FiltrosFicha(const QString& OjearExcluir, const QStringList& Valores);
 
+// Whether the messages window may pop up now: at most once per second (Ultima invalid: never
+// shown yet).
+bool VentanaMensajesEmerge(const QDateTime& Ultima, const QDateTime& Ahora);
+
 class TFormPrincipal : public TFormBase {
   Q_OBJECT
   OV_COMPONENT_PROPERTIES
@@ -28,6 +36,8 @@ class TFormPrincipal : public TFormBase {
 
   // The auto-start form named in the configuration (set once the form has opened).
   QString FormularioAutoArranque;
+  // The clock that spaces the messages window's pop-ups (tests replace it).
+  static inline std::function<QDateTime()> Reloj = [] { return QDateTime::currentDateTimeUtc(); };
 
   // Shows a text in the messages window without taking the focus from the active window.
   void AddMensaje(const QString& Texto);
@@ -66,6 +76,7 @@ class TFormPrincipal : public TFormBase {
   TMainMenu* mainMenu_ = nullptr;
   TMenuItem* archivo1_ = nullptr;
   TMenuItem* archivoN2_ = nullptr;
+  QDateTime ultimoMensaje_;
 };
 
 }  // namespace ov
