@@ -12,6 +12,7 @@
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
 #include "foundation/trace.h"
+#include "framework/kelactions.h"
 #include "framework/unitdm.h"
 #include "platform/apphooks.h"
 #include "platform/classregistry.h"

@@ -7,6 +7,7 @@
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "foundation/kelutils.h"
+#include "framework/kelactions.h"
 #include "framework/keldbtreeview.h"
 #include "framework/unitdmprincipal.h"
 #include "platform/apphooks.h"

@@ -18,9 +18,6 @@ class TMenuItem;
 class TPanel;
 class TStatusBar;
 
-// The field a data control edits (its DataSource and DataField); null for other controls.
-TField* CampoDeControl(QObject* Control);
-
 class TFormChild : public TFormBase {
   Q_OBJECT
   OV_COMPONENT_PROPERTIES

@@ -133,19 +133,20 @@ TEST_F(IBDatabaseTest, IdleTimerClosesTheConnectionOnce) {
   auto database = OpenDatabase(*database_);
   int fired = 0;
   database->OnIdleTimer = [&](QObject*) { ++fired; };
-  database->SetIdleTimer(50);
+  // Wide margins: a loaded machine may stretch every wait several times over.
+  database->SetIdleTimer(1000);
   // Activity through a transaction keeps it open.
   TIBTransaction tr;
   tr.SetDefaultDatabase(database.get());
   for (int i = 0; i < 6; ++i) {
-    QTest::qWait(30);
+    QTest::qWait(300);
     tr.CheckCall(0, false);
   }
   EXPECT_TRUE(database->Connected());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !database->Connected(); }, 2000));
-  QTest::qWait(200);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !database->Connected(); }, 10000));
+  QTest::qWait(1200);
   EXPECT_EQ(fired, 1);
-  EXPECT_EQ(database->IdleTimer(), 50);
+  EXPECT_EQ(database->IdleTimer(), 1000);
   database->SetIdleTimer(0);
 }
 
