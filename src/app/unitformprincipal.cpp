@@ -306,10 +306,6 @@ void TFormPrincipal::MenuClick(QObject* Sender) {
   if (auto* kel = qobject_cast<TKelFormBase*>(form)) kel->SetFormLlamador(nullptr);
 }
 
-bool VentanaMensajesEmerge(const QDateTime& Ultima, const QDateTime& Ahora) {
-  return !Ultima.isValid() || Ultima.msecsTo(Ahora) >= 1000;
-}
-
 QList<QPair<QString, QString>> FiltrosFicha(const QString& OjearExcluir, const QStringList& Valores) {
   QList<QPair<QString, QString>> filtros;
   const QStringList nombres = OjearExcluir.split(QLatin1Char(';'), Qt::SkipEmptyParts);

@@ -5,10 +5,6 @@
 
 #include "framework/unitformbase.h"
 
-#include <QDateTime>
-
-#include <functional>
-
 namespace ov {
 
 class TField;
@@ -23,10 +19,6 @@ class TToolBar;
 // empty, the name and "=" + the value.
 QList<QPair<QString, QString>> FiltrosFicha(const QString& OjearExcluir, const QStringList& Valores);
 
-// Whether the messages window may pop up now: at most once per second (Ultima invalid: never
-// shown yet).
-bool VentanaMensajesEmerge(const QDateTime& Ultima, const QDateTime& Ahora);
-
 class TFormPrincipal : public TFormBase {
   Q_OBJECT
   OV_COMPONENT_PROPERTIES
@@ -36,8 +28,6 @@ class TFormPrincipal : public TFormBase {
 
   // The auto-start form named in the configuration (set once the form has opened).
   QString FormularioAutoArranque;
-  // The clock that spaces the messages window's pop-ups (tests replace it).
-  static inline std::function<QDateTime()> Reloj = [] { return QDateTime::currentDateTimeUtc(); };
 
   // Shows a text in the messages window without taking the focus from the active window.
   void AddMensaje(const QString& Texto);
@@ -76,7 +66,6 @@ class TFormPrincipal : public TFormBase {
   TMainMenu* mainMenu_ = nullptr;
   TMenuItem* archivo1_ = nullptr;
   TMenuItem* archivoN2_ = nullptr;
-  QDateTime ultimoMensaje_;
 };
 
 }  // namespace ov

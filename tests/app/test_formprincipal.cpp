@@ -268,20 +268,3 @@ TEST_F(FormPrincipalTest, LookupQueriesAreAnsweredForTheFieldsThatHaveOne) {
 
 }  // namespace
 }  // namespace ov::test
-
-namespace ov::test {
-namespace {
-
-TEST(VentanaMensajesEmerge, AtMostOncePerSecond) {
-  const QDateTime t0 = QDateTime::fromMSecsSinceEpoch(1000000, Qt::UTC);
-  struct Case {
-    QDateTime ultima;
-    qint64 despues;
-    bool emerge;
-  };
-  const Case cases[] = {{QDateTime(), 0, true}, {t0, 0, false}, {t0, 999, false}, {t0, 1000, true}, {t0, 5000, true}};
-  for (const Case& c : cases) EXPECT_EQ(VentanaMensajesEmerge(c.ultima, t0.addMSecs(c.despues)), c.emerge) << c.despues;
-}
-
-}  // namespace
-}  // namespace ov::test
