@@ -348,3 +348,38 @@ TEST_F(CheckUpdateTest, TheTestedConnectionReplacesTheFirstEntryAndThePasswordIs
 
 }  // namespace
 }  // namespace ov::test
+
+namespace ov::test {
+namespace {
+
+TEST_F(CheckUpdateTest, CompanionFilesAreCopiedWhenNewer) {
+  const QString origen = carpetas_.Instalacion() + "datos/";
+  QDir().mkpath(origen);
+  const TDateTime viejo = EncodeDateTime(2020, 1, 1, 0, 0, 0, 0), nuevo = EncodeDateTime(2024, 1, 1, 0, 0, 0, 0);
+  EscribirFichero(origen + "a.txt", "a nuevo");
+  ASSERT_TRUE(FileSetDate(origen + "a.txt", nuevo));
+  EscribirFichero(carpetas_.Usuario() + "a.txt", "a viejo");
+  ASSERT_TRUE(FileSetDate(carpetas_.Usuario() + "a.txt", viejo));
+  EscribirFichero(origen + "b.txt", "b origen");
+  ASSERT_TRUE(FileSetDate(origen + "b.txt", viejo));
+  EscribirFichero(carpetas_.Usuario() + "b.txt", "b destino");
+  ASSERT_TRUE(FileSetDate(carpetas_.Usuario() + "b.txt", viejo));
+  QDir().mkpath(origen + "sub");
+  EscribirFichero(origen + "sub/d.txt", "d");
+
+  TInitApp init("Ovanta", Ejecutable(), {});
+  Configuracion(init.XMLFileName);
+  const auto config = TXMLConfig::Open(init.XMLFileName);
+  config->SetValue("INSTALACION", "FicherosCopiar", "a.txt;;b.txt;c.txt;sub/d.txt");
+  config->SetValue("INSTALACION", "CarpetaFicheros", origen);
+  config->Flush();
+  init.Arrancar = [](const QString&, const QStringList&, const QString&) { return 33; };
+  EXPECT_TRUE(init.CheckUpdate());
+  EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "a.txt"), "a nuevo");
+  EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "b.txt"), "b destino");
+  EXPECT_FALSE(QFile::exists(carpetas_.Usuario() + "c.txt"));
+  EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "sub/d.txt"), "d");
+}
+
+}  // namespace
+}  // namespace ov::test
