@@ -6,6 +6,8 @@
 #include "foundation/kelfileutils.h"
 #include "framework/unitdm.h"
 #include "framework/unitdmprincipal.h"
+#include "framework/unitformseltab.h"
+#include "platform/gui/actions.h"
 #include "platform/classregistry.h"
 #include "platform/exceptions.h"
 #include "platform/fileutils.h"
@@ -124,6 +126,7 @@ void TFormPrincipal::CreateComponents() {
   archivoN2_->SetVisible(false);
   TMenuItem* salir = Entrada(archivo1_, QStringLiteral("Salir1"), QStringLiteral("Salir"));
   salir->SetHint(QStringLiteral("Salir"));
+  salir->OnClick = [this](QObject* sender) { Salir1Click(sender); };
 
   TMenuItem* configuracion = Entrada(raiz, QStringLiteral("Configuracion1"), QStringLiteral("&Configuración"));
   configuracion->SetGroupIndex(4);
@@ -182,7 +185,7 @@ void TFormPrincipal::CreateComponents() {
                            {"ToolButton2", "&Diccionario de datos", 2, "DicDatos1"},
                            {"ToolButton3", "&Plantillas de formularios", 0, "Plantillasdeformularios1"},
                            {"ToolButton4", "", -1, nullptr},
-                           {"ToolButton5", "&Consultas", 3, nullptr}};
+                           {"ToolButton5", "&Consultas", 3, "Consultas1"}};
   int left = 0;
   for (const Boton& b : botones) {
     auto* boton = new TToolButton(this, toolBar1_);
@@ -274,6 +277,12 @@ QString TFormPrincipal::TextoAcercaDe() const {
       .arg(GetFileVersion(ParamStr0()), tipo, version, aviso);
 }
 
+void TFormPrincipal::Salir1Click(QObject*) {
+  Close();
+  if (TDMPrincipal* dm = DMPrincipal(); dm && dm->Accion(QStringLiteral("Salir")))
+    dm->EjecutarAccion(dm->Accion(QStringLiteral("Salir")));
+}
+
 void TFormPrincipal::AcercaDe1Click(QObject*) { MessageDlg(TextoAcercaDe(), mtInformation, mbOK); }
 
 void TFormPrincipal::Listadeventanas1Click(QObject*) {
@@ -327,7 +336,25 @@ bool TFormPrincipal::AbrirFicha(TForm*, TField* Campo) {
 }
 
 void TFormPrincipal::HandleMessage(TMessage& Message) {
+  TDMPrincipal* dm = DMPrincipal();
   switch (Message.Msg) {
+    case WM_OJEAR:
+      if (dm) {
+        const QString accion = Message.LParam.Int() != 0 ? QStringLiteral("DBOjearFiltrar") : QStringLiteral("DBOjear");
+        if (TAction* a = dm->Accion(accion)) dm->EjecutarAccion(a);
+      }
+      Message.Result = 1;
+      return;
+    case WM_TIENE_OJEAR:
+      Message.Result = CampoTieneOjear(Message.WParam.Object()) ? 1 : 0;
+      return;
+    case WM_ABRIR_FICHA:
+      if (dm) {
+        TField* campo = dm->GetCampoActivo();
+        auto* form = qobject_cast<TFormBase*>(dm->GetActiveForm());
+        if (form && campo) AbrirFicha(form, campo);
+      }
+      return;
     case WM_AUTOARRANQUE:
     case WM_SOLO_LECTURA:
       Message.Result = 0;

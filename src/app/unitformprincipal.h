@@ -40,6 +40,8 @@ class TFormPrincipal : public TFormBase {
   virtual void EmpresaClick(QObject* Sender);
 
   void FormPonerTitulo(QObject* Sender);
+  // Closes the main form (its layout is saved) and ends the program through the shared action.
+  void Salir1Click(QObject* Sender);
   void AcercaDe1Click(QObject* Sender);
   void Listadeventanas1Click(QObject* Sender);
   void MenuClick(QObject* Sender);

@@ -5,14 +5,13 @@
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "foundation/kelfileutils.h"
+#include "framework/unitdlgmsg.h"
 #include "framework/unitdmprincipal.h"
-#include "platform/apphooks.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
 #include "platform/fileutils.h"
 #include "platform/folders.h"
 #include "platform/procstart.h"
-#include "platform/secretstore.h"
 #include "platform/signature.h"
 #include "platform/xmlconfig.h"
 
@@ -26,19 +25,13 @@ namespace ov {
 
 namespace {
 
-TInitApp* initApp = nullptr;
-
 const QString kInstalacion = QStringLiteral("INSTALACION");
 const QString kBaseDeDatos = QStringLiteral("BASE_DE_DATOS");
 const QString kDebug = QStringLiteral("DEBUG");
-const QString kConexionPorDefecto = QStringLiteral("localhost:c:\\ibdata\\qarlis.gdb");
 
 QString ConDelimitador(const QString& folder) {
   return folder.isEmpty() ? QString() : IncludeTrailingPathDelimiter(folder);
 }
-
-// The key that protects the password: beside the configuration file.
-QString SecretStoreKeyFile(const QString& xmlFileName) { return ChangeFileExt(xmlFileName, QStringLiteral(".key")); }
 
 QString SinExtension(const QString& name) { return ChangeFileExt(name, QString()); }
 
@@ -82,112 +75,101 @@ bool DecidirActualizar(bool DesdeCarpetaArranque, bool ExisteCopia, const QStrin
   return CompareVersions(VersionCopia, VersionBD) == -1;
 }
 
-TInitApp* InitApp() { return initApp; }
-
 TInitApp::TInitApp(const QString& AppName)
     : TInitApp(AppName, QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1)) {}
 
 TInitApp::TInitApp(const QString& AppName, const QString& ProgramFile, const QStringList& Argumentos) {
   Arrancar = StartProgram;
   AbrirBaseDeDatos = ProbarConexion;
-  nombreApp_ = AppName;
+  NombreApp = AppName;
   const QString programa = ExpandFileName(ProgramFile);
-  appVersion_ = GetFileVersion(programa);
-  carpetaPrograma_ = ExtractFilePath(programa);
-  nombrePrograma_ = ExtractFileName(programa);
-  if (nombreApp_.isEmpty()) nombreApp_ = SinExtension(nombrePrograma_);
+  AppVersion = GetFileVersion(programa);
+  CarpetaPrograma = ExtractFilePath(programa);
+  NombrePrograma = ExtractFileName(programa);
+  if (NombreApp.isEmpty()) NombreApp = SinExtension(NombrePrograma);
 
-  const QString carpeta = SinExtension(nombrePrograma_);
-  carpetaActual_ = ConDelimitador(QDir::currentPath());
-  carpetaPersonal_ = UserProfileFolder();
-  carpetaConfigSys_ = SystemConfigFolder(carpeta);
-  carpetaConfig_ = UserConfigFolder(carpeta);
+  const QString carpeta = SinExtension(NombrePrograma);
+  CarpetaActual = ConDelimitador(QDir::currentPath());
+  CarpetaPersonal = UserProfileFolder();
+  CarpetaConfigSys = SystemConfigFolder(carpeta);
+  CarpetaConfig = UserConfigFolder(carpeta);
+  CarpetaArranque = CarpetaConfig;
 
   const TArgumentos argumentos = ParsearArgumentos(Argumentos);
-  traceLevel_ = argumentos.TraceLevel;
+  TraceLevel = argumentos.TraceLevel;
   noActualizar_ = argumentos.NoActualizar;
-  traceLevelParam_ = traceLevel_;
+  traceLevelParam_ = TraceLevel;
   if (!argumentos.Fichero.isEmpty()) {
     xmlSourceFileName_ = ExpandFileName(argumentos.Fichero);
-    xmlFileName_ = carpetaConfig_ + ExtractFileName(argumentos.Fichero);
+    XMLFileName = CarpetaConfig + ExtractFileName(argumentos.Fichero);
   } else {
-    const QString nombre = ChangeFileExt(nombrePrograma_, QStringLiteral(".xml"));
-    xmlSourceFileName_ = carpetaConfigSys_ + nombre;
-    xmlFileName_ = carpetaConfig_ + nombre;
+    const QString nombre = ChangeFileExt(NombrePrograma, QStringLiteral(".xml"));
+    xmlSourceFileName_ = CarpetaConfigSys + nombre;
+    XMLFileName = CarpetaConfig + nombre;
   }
-  traceFileName_ = ExtractFilePath(xmlFileName_) + ChangeFileExt(nombrePrograma_, QStringLiteral(".log"));
-  IniciarTrace(traceLevel_, traceLevel_ != tlNone);
+  TraceFileName = ExtractFilePath(XMLFileName) + ChangeFileExt(NombrePrograma, QStringLiteral(".log"));
+  IniciarTrace(TraceLevel, TraceLevel != tlNone);
 
-  const QStringList lineas = QStringList{QStringLiteral("NombreApp: ") + AppName,
-                                         QStringLiteral("AppVersion: ") + appVersion_,
-                                         QStringLiteral("CarpetaPrograma: ") + carpetaPrograma_,
-                                         QStringLiteral("NombrePrograma: ") + nombrePrograma_,
-                                         QStringLiteral("CarpetaActual: ") + carpetaActual_,
-                                         QStringLiteral("CarpetaPersonal: ") + carpetaPersonal_,
-                                         QStringLiteral("CarpetaArranque: ") + CarpetaArranque(),
-                                         QStringLiteral("CarpetaConfigSys: ") + carpetaConfigSys_,
-                                         QStringLiteral("CarpetaConfig: ") + carpetaConfig_,
-                                         QStringLiteral("TraceFileName: ") + traceFileName_,
-                                         QStringLiteral("XMLFileName: ") + xmlFileName_};
   SafeLog(tlTrace, (QStringList{ProgramFile} + Argumentos).join(QLatin1Char(' ')));
-  for (const QString& linea : lineas) SafeLog(tlTrace, linea);
+  const std::pair<const char*, const QString*> miembros[] = {
+      {"AppVersion: ", &AppVersion},           {"CarpetaPrograma: ", &CarpetaPrograma},
+      {"NombrePrograma: ", &NombrePrograma},   {"CarpetaActual: ", &CarpetaActual},
+      {"CarpetaPersonal: ", &CarpetaPersonal}, {"CarpetaArranque: ", &CarpetaArranque},
+      {"CarpetaConfigSys: ", &CarpetaConfigSys}, {"CarpetaConfig: ", &CarpetaConfig},
+      {"TraceFileName: ", &TraceFileName},     {"XMLFileName: ", &XMLFileName}};
+  SafeLog(tlTrace, QStringLiteral("NombreApp: ") + AppName);
+  for (const auto& [etiqueta, valor] : miembros) SafeLog(tlTrace, QLatin1String(etiqueta) + *valor);
   CopyConfig();
-  initApp = this;
   RegistrarArranque(this);
 }
 
-TInitApp::~TInitApp() {
-  if (initApp == this) initApp = nullptr;
-}
-
 void TInitApp::IniciarTrace(TTraceLevel Level, bool Rotar) {
-  if (Rotar) BackupFile(traceFileName_, QStringLiteral(".old%"), 10, false);
-  InitTrace(Level, traceFileName_, QString(), -1, false, false);
+  if (Rotar) BackupFile(TraceFileName, QStringLiteral(".old%"), 10, false);
+  InitTrace(Level, TraceFileName, QString(), -1, false, false);
 }
 
 void TInitApp::CopyConfig() {
-  if (xmlFileName_ == xmlSourceFileName_ || !FileExists(xmlSourceFileName_) || FileExists(xmlFileName_)) return;
-  CopyFile(xmlSourceFileName_, xmlFileName_, true);
+  if (XMLFileName == xmlSourceFileName_ || !FileExists(xmlSourceFileName_) || FileExists(XMLFileName)) return;
+  CopyFile(xmlSourceFileName_, XMLFileName, true);
 }
 
 QString TInitApp::ClavePublicaFileName() const {
-  return carpetaConfigSys_ + ChangeFileExt(nombrePrograma_, QStringLiteral(".pub"));
+  return CarpetaConfigSys + ChangeFileExt(NombrePrograma, QStringLiteral(".pub"));
 }
 
 QStringList TInitApp::ArgumentosReinicio() const {
-  QStringList argumentos{QStringLiteral("-r"), xmlFileName_};
+  QStringList argumentos{QStringLiteral("-r"), XMLFileName};
   if (traceLevelParam_ != tlNone) argumentos << QStringLiteral("-d");
   return argumentos;
 }
 
 void TInitApp::ReadConfig() {
-  const auto config = TXMLConfig::Open(xmlFileName_);
+  const auto config = TXMLConfig::Open(XMLFileName);
   ficherosCopiar_ = config->GetValue(kInstalacion, QStringLiteral("FicherosCopiar"), QString());
   carpetaFicheros_ = ConDelimitador(config->GetValue(kInstalacion, QStringLiteral("CarpetaFicheros"), QString()));
-  if (carpetaFicheros_.isEmpty()) carpetaFicheros_ = carpetaPrograma_;
-  conexion_ = config->GetValue(kBaseDeDatos, QStringLiteral("Conexion"), kConexionPorDefecto);
+  if (carpetaFicheros_.isEmpty()) carpetaFicheros_ = CarpetaPrograma;
+  conexion_ = config->GetValue(kBaseDeDatos, QStringLiteral("Conexion"), ConexionPorDefecto(CarpetaPrograma));
   usuario_ = config->GetValue(kBaseDeDatos, QStringLiteral("Usuario"), QString());
   grupo_ = config->GetValue(kBaseDeDatos, QStringLiteral("Grupo"), QString());
-  clave_ = TSecretStore(SecretStoreKeyFile(xmlFileName_))
-               .Unprotect(config->GetValue(kBaseDeDatos, QStringLiteral("Clave"), QString()));
+  clave_ = LeerClave(*config);
   desarrollando_ = config->GetValue(kDebug, QStringLiteral("Desarrollando"), QStringLiteral("N")) == QLatin1String("S");
   const QString nivel = config->GetValue(kDebug, QStringLiteral("NivelDebug"), QStringLiteral("n/a"));
-  if (nivel != QLatin1String("n/a")) traceLevel_ = TraceLevelFromName(nivel);
+  if (nivel != QLatin1String("n/a")) TraceLevel = TraceLevelFromName(nivel);
 }
 
 void TInitApp::WriteConfig() {
-  const auto config = TXMLConfig::Open(xmlFileName_);
+  const auto config = TXMLConfig::Open(XMLFileName);
   config->SetValue(kBaseDeDatos, QStringLiteral("Conexion"), conexion_);
   config->SetValue(kBaseDeDatos, QStringLiteral("Usuario"), usuario_);
   config->SetValue(kBaseDeDatos, QStringLiteral("Grupo"), grupo_);
-  config->SetValue(kBaseDeDatos, QStringLiteral("Clave"), TSecretStore(SecretStoreKeyFile(xmlFileName_)).Protect(clave_));
+  EscribirClave(*config, clave_);
   config->SetValue(kDebug, QStringLiteral("Desarrollando"), desarrollando_ ? QStringLiteral("S") : QStringLiteral("N"));
   config->Flush();
 }
 
 bool TInitApp::CheckUpdate() {
   ReadConfig();
-  if (traceLevel_ != tlNone && traceLevel_ != traceLevelParam_) IniciarTrace(traceLevel_, true);
+  if (TraceLevel != tlNone && TraceLevel != traceLevelParam_) IniciarTrace(TraceLevel, true);
   if (desarrollando_ || noActualizar_) return false;
 
   QStringList conexiones = conexion_.split(QLatin1Char(';'));
@@ -222,7 +204,7 @@ bool TInitApp::CheckUpdate() {
 }
 
 bool TInitApp::ComprobarVersion(TIBTransaction& Transaction) {
-  QString copyName = nombrePrograma_;
+  QString copyName = NombrePrograma;
   TIBQuery query;
   query.SetDatabase(Transaction.DefaultDatabase());
   query.SetTransaction(&Transaction);
@@ -230,14 +212,14 @@ bool TInitApp::ComprobarVersion(TIBTransaction& Transaction) {
       "select a.EJEC_NOMBRE, a.EJEC_VERSION, a.EJEC_FIRMA from EJECUTABLES a left join Z_CONTROL_VERSION b "
       "on a.DEPENDE_DE_VERSION = b.NOMBRE where upper(a.EJEC_NOMBRE) = :ejecNombre and "
       "((a.DEPENDE_DE_VERSION is null) or (b.NOMBRE is not null)) "));
-  query.ParamByName(QStringLiteral("ejecNombre"))->SetAsString(nombrePrograma_.toUpper());
+  query.ParamByName(QStringLiteral("ejecNombre"))->SetAsString(NombrePrograma.toUpper());
   query.Open();
   const bool hayFila = !query.Eof();
   const QString versionBD = hayFila ? query.FieldByName(QStringLiteral("EJEC_VERSION"))->AsString() : QString();
   const QString firma = hayFila ? query.FieldByName(QStringLiteral("EJEC_FIRMA"))->AsString().trimmed() : QString();
   query.Close();
 
-  if (!hayFila || CompareVersions(appVersion_, versionBD) != -1) {
+  if (!hayFila || CompareVersions(AppVersion, versionBD) != -1) {
     Log(tlTrace, QStringLiteral("Actualizar: No tenemos que hacer nada, seguimos funcionando."));
     return false;
   }
@@ -250,14 +232,14 @@ bool TInitApp::ComprobarVersion(TIBTransaction& Transaction) {
     return false;
   }
 
-  const bool desdeArranque = CarpetaArranque().compare(carpetaPrograma_, Qt::CaseInsensitive) == 0;
-  const QString copia = CarpetaArranque() + nombrePrograma_;
+  const bool desdeArranque = CarpetaArranque.compare(CarpetaPrograma, Qt::CaseInsensitive) == 0;
+  const QString copia = CarpetaArranque + NombrePrograma;
   const bool existeCopia = FileExists(copia);
   const bool actualizar = DecidirActualizar(desdeArranque, existeCopia, GetFileVersion(copia), versionBD);
   if (!desdeArranque && existeCopia) {
     Log(tlTrace, actualizar ? QStringLiteral("La versión en la base de datos es más nueva que la de la carpeta de "
-                                             "arranque (") + CarpetaArranque() + QStringLiteral(").")
-                            : QStringLiteral("El ejecutable de la carpeta de arranque (") + CarpetaArranque() +
+                                             "arranque (") + CarpetaArranque + QStringLiteral(").")
+                            : QStringLiteral("El ejecutable de la carpeta de arranque (") + CarpetaArranque +
                                   QStringLiteral(") es actual."));
   }
   if (actualizar) {
@@ -266,7 +248,7 @@ bool TInitApp::ComprobarVersion(TIBTransaction& Transaction) {
     } catch (...) {
       const QString texto = QStringLiteral("Error al actualizar el ejecutable: ") + ExceptionMessage(std::current_exception());
       SafeLog(tlError, texto);
-      MessageDlg(texto, mtError, mbOK);
+      MostrarMensaje(texto);
     }
   }
   return ArrancarCopia(copyName, firma, clavePublica);
@@ -274,19 +256,19 @@ bool TInitApp::ComprobarVersion(TIBTransaction& Transaction) {
 
 void TInitApp::ActualizarEjecutable(TIBTransaction& Transaction, const QString& Firma, const QString& Clave,
                                     QString& CopyName) {
-  const QString arranque = CarpetaArranque();
-  if (arranque.compare(carpetaPrograma_, Qt::CaseInsensitive) == 0) {
-    const QString viejo = SinExtension(nombrePrograma_) + QStringLiteral(".old") + ExtractFileExt(nombrePrograma_);
+  const QString arranque = CarpetaArranque;
+  if (arranque.compare(CarpetaPrograma, Qt::CaseInsensitive) == 0) {
+    const QString viejo = SinExtension(NombrePrograma) + QStringLiteral(".old") + ExtractFileExt(NombrePrograma);
     if (FileExists(arranque + viejo) && !DeleteFile(arranque + viejo))
       throw Exception(QStringLiteral("No se puede borrar el programa ") + arranque + viejo);
-    if (!RenameFile(arranque + nombrePrograma_, arranque + viejo))
-      throw Exception(QStringLiteral("No se puede renombrar el programa ") + arranque + nombrePrograma_ +
+    if (!RenameFile(arranque + NombrePrograma, arranque + viejo))
+      throw Exception(QStringLiteral("No se puede renombrar el programa ") + arranque + NombrePrograma +
                       QLatin1Char('.'));
     CopyName = viejo;
   } else if (!DirectoryExists(ExcludeTrailingPathDelimiter(arranque))) {
     ForceDirs(ExcludeTrailingPathDelimiter(arranque));
   }
-  UpdateFileFromDB(nombrePrograma_, QString(), arranque, &Transaction, false, true, {},
+  UpdateFileFromDB(NombrePrograma, QString(), arranque, &Transaction, false, true, {},
                    [&](const QString& fichero) {
                      const QString error = VerifyFileSignature(fichero, Firma, Clave);
                      if (!error.isEmpty()) throw Exception(error);
@@ -297,7 +279,7 @@ void TInitApp::ActualizarEjecutable(TIBTransaction& Transaction, const QString& 
 void TInitApp::CopiarFicheros() {
   for (const QString& w : Palabras(ficherosCopiar_)) {
     const QString source = carpetaFicheros_ + w;
-    const QString target = CarpetaArranque() + w;
+    const QString target = CarpetaArranque + w;
     if (!FileExists(source)) continue;
     TDateTime fechaOrigen = 0, fechaDestino = 0;
     FileAge(source, fechaOrigen);
@@ -316,9 +298,9 @@ void TInitApp::CopiarFicheros() {
 }
 
 bool TInitApp::ArrancarCopia(const QString& CopyName, const QString& Firma, const QString& ClavePublica) {
-  const QString destino = CarpetaArranque() + nombrePrograma_;
-  if (!FileExists(destino) && !CopyFile(carpetaPrograma_ + CopyName, destino, true)) {
-    throw Exception(QStringLiteral("No se puede copia el programa ") + carpetaPrograma_ + CopyName +
+  const QString destino = CarpetaArranque + NombrePrograma;
+  if (!FileExists(destino) && !CopyFile(CarpetaPrograma + CopyName, destino, true)) {
+    throw Exception(QStringLiteral("No se puede copia el programa ") + CarpetaPrograma + CopyName +
                     QStringLiteral(" a ") + destino + QLatin1Char('.'));
   }
   const QString error = VerifyFileSignature(destino, Firma, ClavePublica);
@@ -327,10 +309,10 @@ bool TInitApp::ArrancarCopia(const QString& CopyName, const QString& Firma, cons
     return false;
   }
   const QStringList argumentos = ArgumentosReinicio();
-  QString mostrado = QStringLiteral("-r \"") + xmlFileName_ + QLatin1Char('"');
+  QString mostrado = QStringLiteral("-r \"") + XMLFileName + QLatin1Char('"');
   if (argumentos.size() > 2) mostrado += QStringLiteral(" -d");
   Log(tlTrace, QStringLiteral("Arrancando: ") + destino + QLatin1Char(' ') + mostrado);
-  const int resultado = Arrancar(destino, argumentos, CarpetaArranque());
+  const int resultado = Arrancar(destino, argumentos, CarpetaArranque);
   if (resultado < 32) {
     throw Exception(QStringLiteral("Error al arrancar la aplicación actualizada (") + QString::number(resultado) +
                     QStringLiteral(")."));

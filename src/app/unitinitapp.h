@@ -35,19 +35,21 @@ TArgumentos ParsearArgumentos(const QStringList& Argumentos);
 bool DecidirActualizar(bool DesdeCarpetaArranque, bool ExisteCopia, const QString& VersionCopia,
                        const QString& VersionBD);
 
+// The start-up object: lives for the whole run. It registers itself with the framework, which
+// reads its folders and file names by property name.
 class TInitApp : public QObject {
   Q_OBJECT
-  Q_PROPERTY(QString NombreApp READ NombreApp)
-  Q_PROPERTY(QString AppVersion READ AppVersion)
-  Q_PROPERTY(QString CarpetaPrograma READ CarpetaPrograma)
-  Q_PROPERTY(QString NombrePrograma READ NombrePrograma)
-  Q_PROPERTY(QString CarpetaActual READ CarpetaActual)
-  Q_PROPERTY(QString CarpetaPersonal READ CarpetaPersonal)
-  Q_PROPERTY(QString CarpetaArranque READ CarpetaArranque)
-  Q_PROPERTY(QString CarpetaConfigSys READ CarpetaConfigSys)
-  Q_PROPERTY(QString CarpetaConfig READ CarpetaConfig)
-  Q_PROPERTY(QString TraceFileName READ TraceFileName)
-  Q_PROPERTY(QString XMLFileName READ XMLFileName)
+  Q_PROPERTY(QString NombreApp MEMBER NombreApp)
+  Q_PROPERTY(QString AppVersion MEMBER AppVersion)
+  Q_PROPERTY(QString CarpetaPrograma MEMBER CarpetaPrograma)
+  Q_PROPERTY(QString NombrePrograma MEMBER NombrePrograma)
+  Q_PROPERTY(QString CarpetaActual MEMBER CarpetaActual)
+  Q_PROPERTY(QString CarpetaPersonal MEMBER CarpetaPersonal)
+  Q_PROPERTY(QString CarpetaArranque MEMBER CarpetaArranque)
+  Q_PROPERTY(QString CarpetaConfigSys MEMBER CarpetaConfigSys)
+  Q_PROPERTY(QString CarpetaConfig MEMBER CarpetaConfig)
+  Q_PROPERTY(QString TraceFileName MEMBER TraceFileName)
+  Q_PROPERTY(QString XMLFileName MEMBER XMLFileName)
   Q_PROPERTY(int TraceLevel READ TraceLevelValue)
 
  public:
@@ -55,22 +57,23 @@ class TInitApp : public QObject {
   explicit TInitApp(const QString& AppName);
   // ProgramFile: the program file as started; Argumentos: its arguments without the program.
   TInitApp(const QString& AppName, const QString& ProgramFile, const QStringList& Argumentos);
-  ~TInitApp() override;
 
-  QString NombreApp() const { return nombreApp_; }
-  QString AppVersion() const { return appVersion_; }
-  QString CarpetaPrograma() const { return carpetaPrograma_; }
-  QString NombrePrograma() const { return nombrePrograma_; }
-  QString CarpetaActual() const { return carpetaActual_; }
-  QString CarpetaPersonal() const { return carpetaPersonal_; }
-  QString CarpetaArranque() const { return carpetaConfig_; }
-  QString CarpetaConfigSys() const { return carpetaConfigSys_; }
-  QString CarpetaConfig() const { return carpetaConfig_; }
-  QString TraceFileName() const { return traceFileName_; }
-  QString XMLFileName() const { return xmlFileName_; }
+  QString NombreApp;
+  QString AppVersion;
+  QString CarpetaPrograma;
+  QString NombrePrograma;
+  QString CarpetaActual;
+  QString CarpetaPersonal;
+  QString CarpetaArranque;
+  QString CarpetaConfigSys;
+  QString CarpetaConfig;
+  QString TraceFileName;
+  QString XMLFileName;
+  // The level the trace runs at.
+  TTraceLevel TraceLevel = tlNone;
+  int TraceLevelValue() const { return TraceLevel; }
+
   QString XMLSourceFileName() const { return xmlSourceFileName_; }
-  TTraceLevel TraceLevel() const { return traceLevel_; }
-  int TraceLevelValue() const { return traceLevel_; }
   bool Desarrollando() const { return desarrollando_; }
   QString Conexion() const { return conexion_; }
   QString Usuario() const { return usuario_; }
@@ -101,16 +104,12 @@ class TInitApp : public QObject {
   void CopiarFicheros();
   bool ArrancarCopia(const QString& CopyName, const QString& Firma, const QString& ClavePublica);
 
-  QString nombreApp_, appVersion_, carpetaPrograma_, nombrePrograma_, carpetaActual_, carpetaPersonal_,
-      carpetaConfigSys_, carpetaConfig_, traceFileName_, xmlFileName_, xmlSourceFileName_;
-  TTraceLevel traceLevel_ = tlNone;
+  QString xmlSourceFileName_;
   TTraceLevel traceLevelParam_ = tlNone;
   bool noActualizar_ = false;
   bool desarrollando_ = false;
   QString conexion_, usuario_, grupo_, clave_, ficherosCopiar_, carpetaFicheros_;
 };
 
-// The start-up object of the run (null when there is none).
-TInitApp* InitApp();
 
 }  // namespace ov

@@ -1,6 +1,7 @@
 #include "app/unitprograma.h"
 
 #include "app/unitdmprincipalov.h"
+#include "app/unitformopciones.h"
 #include "app/unitformprincipal.h"
 #include "app/unitformprueba4.h"
 #include "app/unitinitapp.h"
@@ -23,10 +24,11 @@ void RegistrarClasesOvanta() {
   RegisterFormClass<TFormPrincipal>();
   RegisterFormClass<TFormPrueba4>();
   RegisterFormClass<TFormCabLinDet>();
+  RegisterFormClass<TFormOpciones>();
 }
 
 int EjecutarPrograma(TInitApp& Init) {
-  TSingleInstance instancia(Init.NombreApp());
+  TSingleInstance instancia(Init.NombreApp);
   if (instancia.AnotherInstanceRuns()) {
     Log(tlTrace, QStringLiteral("Ya estamos funcionando, cerrar."));
     return 0;

@@ -7,13 +7,22 @@
 
 #include "app/unitdmov.h"
 #include "app/unitdmprincipalov.h"
+#include "app/unitformopciones.h"
 #include "app/unitformprincipal.h"
+#include "app/unitinitapp.h"
+#include "app/unitprograma.h"
+#include "datasets/kelfields.h"
+#include "datasets/kelmemorytable.h"
+#include "framework/keldbedit.h"
+#include "platform/gui/screen.h"
 #include "foundation/kelfileutils.h"
 #include "platform/fileutils.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QUdpSocket>
 
 namespace ov::test {
@@ -171,6 +180,90 @@ TEST(FiltrosFicha, AnEmptyValueSkipsItsFilterOnly) {
   EXPECT_EQ(FiltrosFicha("A;;B", {"1", "2"}), (Filtros{{"A", "=1"}, {"B", "=2"}}));
   EXPECT_EQ(FiltrosFicha("A;B", {"1"}), (Filtros{{"A", "=1"}}));
   EXPECT_EQ(FiltrosFicha("", {"1"}), Filtros{});
+}
+
+}  // namespace
+}  // namespace ov::test
+
+namespace ov::test {
+namespace {
+
+// The program's own start on the demo database: the start-up object with its configuration
+// file, the main form and the main data module; the pictures of the main form and of its menus.
+TEST_F(FormPrincipalTest, ScreenshotProgram) {
+  Carpetas carpetas;
+  TInitApp init("Ovanta", carpetas.Instalacion() + "ovanta", {});
+  Configuracion(init.XMLFileName);
+  form_ = Application()->CreateForm<TFormPrincipal>();
+  dm_ = Application()->CreateForm<TDMPrincipalOV>();
+  ProcessPosted();
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+  ov::testing::RunIdle();
+  EXPECT_EQ(form_->Caption(), "Ovanta - DEMO MANT");
+  EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(form_, "programa")));
+  // The demo database's entries under the fixed menus.
+  for (const char* entrada : {"MNUINFACTIVOS", "MNUFICRECURSOS", "MNUCFGMENUS", "MNUHERUSUARIOS"})
+    EXPECT_TRUE(form_->FindComponent(entrada)) << entrada;
+  for (QAction* action : form_->MenuBar()->actions()) {
+    const QString nombre = action->text().remove('&');
+    if (!action->menu() || !QStringList{"Configuración", "Fichas", "Informes", "Herramientas"}.contains(nombre)) continue;
+    action->menu()->popup(form_->mapToGlobal(QPoint(0, 0)));
+    ProcessPosted();
+    EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(action->menu(), "menu-" + nombre.toLower())));
+    action->menu()->hide();
+  }
+  // Released before the folders go: the data module writes the configuration back.
+  delete dm_;
+  delete form_;
+}
+
+}  // namespace
+}  // namespace ov::test
+
+namespace ov::test {
+namespace {
+
+TEST_F(FormPrincipalTest, OptionsShowThePerUserConfigurationFile) {
+  RegistrarClasesOvanta();
+  Carpetas carpetas;
+  const QString dado = carpetas.Instalacion() + "empresa.xml";
+  EscribirFichero(dado, "<CONFIG/>");
+  TInitApp init("Ovanta", carpetas.Instalacion() + "ovanta", {dado});
+  Arrancar({database_->Path()});
+  Item("Opciones1")->Click();
+  ProcessPosted();
+  auto* opciones = qobject_cast<TFormOpciones*>(Screen()->ActiveForm());
+  ASSERT_TRUE(opciones);
+  EXPECT_EQ(opciones->FormLlamador(), nullptr);
+  EXPECT_TRUE(opciones->Caption().endsWith("Opciones")) << opciones->Caption().toStdString();
+  EXPECT_EQ(opciones->MTCab->FieldByName("FICHERO_CONFIG")->AsString(), carpetas.Usuario() + "empresa.xml");
+  EXPECT_EQ(opciones->KelDBEdit1->text(), carpetas.Usuario() + "empresa.xml");
+  EXPECT_EQ(opciones->MTCab->FieldByName("FICHERO_CONFIG")->DisplayLabel(), "Fichero de config.");
+  EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(opciones, "opciones")));
+  delete opciones;
+  delete dm_;
+  delete form_;
+}
+
+}  // namespace
+}  // namespace ov::test
+
+namespace ov::test {
+namespace {
+
+TEST_F(FormPrincipalTest, LookupQueriesAreAnsweredForTheFieldsThatHaveOne) {
+  Arrancar({database_->Path()});
+  TKelMemoryTable tabla;
+  tabla.FieldDefs().Add("CODIGO", ftString, 10);
+  tabla.FieldDefs().Add("NOMBRE", ftString, 10);
+  tabla.Open();
+  auto* codigo = dynamic_cast<TKelFieldSettings*>(tabla.FieldByName("CODIGO"));
+  ASSERT_TRUE(codigo);
+  codigo->SetOjearTabla("OV_ACTIVO");
+  EXPECT_EQ(SendMessage(form_, WM_TIENE_OJEAR, tabla.FieldByName("CODIGO")), 1);
+  EXPECT_EQ(SendMessage(form_, WM_TIENE_OJEAR, tabla.FieldByName("NOMBRE")), 0);
+  EXPECT_EQ(SendMessage(form_, WM_SOLO_LECTURA, tabla.FieldByName("CODIGO")), 0);
+  EXPECT_EQ(SendMessage(form_, WM_AUTOARRANQUE), 0);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // configuration, the restart arguments and the self-update against the demo database, with
 // signed and unsigned builds and an injected starter.
 #include "apptest.h"
-#include "testscopes.h"
+#include "guitestsupport.h"
 
 #include "app/unitinitapp.h"
+#include "framework/unitdmprincipal.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
+#include "framework/unitdlgmsg.h"
+#include "platform/gui/stdctrls.h"
 #include "foundation/kelfileutils.h"
 #include "platform/exceptions.h"
 #include "platform/fileutils.h"
@@ -77,20 +80,20 @@ class InitAppTest : public ::testing::Test {
 
 TEST_F(InitAppTest, FoldersAndFileNames) {
   const auto init = Init();
-  EXPECT_EQ(InitApp(), init.get());
-  EXPECT_EQ(init->NombreApp(), "Ovanta");
-  EXPECT_EQ(init->CarpetaPrograma(), carpetas_.Instalacion());
-  EXPECT_EQ(init->NombrePrograma(), "ovanta");
-  EXPECT_EQ(init->CarpetaConfig(), carpetas_.Usuario());
+  EXPECT_EQ(ObjetoArranque(), init.get());
+  EXPECT_EQ(init->NombreApp, "Ovanta");
+  EXPECT_EQ(init->CarpetaPrograma, carpetas_.Instalacion());
+  EXPECT_EQ(init->NombrePrograma, "ovanta");
+  EXPECT_EQ(init->CarpetaConfig, carpetas_.Usuario());
   EXPECT_TRUE(QDir(carpetas_.Usuario()).exists());
-  EXPECT_EQ(init->CarpetaArranque(), init->CarpetaConfig());
-  EXPECT_EQ(init->CarpetaConfigSys(), carpetas_.Sistema());
-  EXPECT_EQ(init->CarpetaActual(), IncludeTrailingPathDelimiter(QDir::currentPath()));
-  EXPECT_EQ(init->XMLFileName(), carpetas_.Usuario() + "ovanta.xml");
+  EXPECT_EQ(init->CarpetaArranque, init->CarpetaConfig);
+  EXPECT_EQ(init->CarpetaConfigSys, carpetas_.Sistema());
+  EXPECT_EQ(init->CarpetaActual, IncludeTrailingPathDelimiter(QDir::currentPath()));
+  EXPECT_EQ(init->XMLFileName, carpetas_.Usuario() + "ovanta.xml");
   EXPECT_EQ(init->XMLSourceFileName(), carpetas_.Sistema() + "ovanta.xml");
-  EXPECT_EQ(init->TraceFileName(), carpetas_.Usuario() + "ovanta.log");
+  EXPECT_EQ(init->TraceFileName, carpetas_.Usuario() + "ovanta.log");
   EXPECT_EQ(init->ClavePublicaFileName(), carpetas_.Sistema() + "ovanta.pub");
-  EXPECT_EQ(Init({}, "")->NombreApp(), "ovanta");
+  EXPECT_EQ(Init({}, "")->NombreApp, "ovanta");
 }
 
 TEST_F(InitAppTest, AFileArgumentIsCopiedIntoThePerUserFolderUnderItsName) {
@@ -98,7 +101,7 @@ TEST_F(InitAppTest, AFileArgumentIsCopiedIntoThePerUserFolderUnderItsName) {
     SCOPED_TRACE(arg.toStdString());
     const auto init = Init({"-r", arg});
     EXPECT_EQ(init->XMLSourceFileName(), ExpandFileName(arg));
-    EXPECT_EQ(init->XMLFileName(), carpetas_.Usuario() + ExtractFileName(arg));
+    EXPECT_EQ(init->XMLFileName, carpetas_.Usuario() + ExtractFileName(arg));
   }
 }
 
@@ -116,18 +119,18 @@ TEST_F(InitAppTest, CopyConfigSeedsButNeverOverwrites) {
   const auto init = Init({dado});
   EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "dado.xml"), "<CONFIG/>");
   // The restarted instance gets the per-user file itself: nothing to copy.
-  EXPECT_EQ(Init({init->XMLFileName()})->XMLSourceFileName(), init->XMLFileName());
+  EXPECT_EQ(Init({init->XMLFileName})->XMLSourceFileName(), init->XMLFileName);
 }
 
 TEST_F(InitAppTest, RestartArgumentsCarryTheTraceSwitchOnlyFromTheCommandLine) {
   EXPECT_EQ(Init()->ArgumentosReinicio(), (QStringList{"-r", carpetas_.Usuario() + "ovanta.xml"}));
   EXPECT_EQ(Init({"-t"})->ArgumentosReinicio(), (QStringList{"-r", carpetas_.Usuario() + "ovanta.xml", "-d"}));
   const auto init = Init({"-r"});
-  const auto config = TXMLConfig::Open(init->XMLFileName());
+  const auto config = TXMLConfig::Open(init->XMLFileName);
   config->SetValue("DEBUG", "NivelDebug", "trace");
   config->Flush();
   EXPECT_FALSE(init->CheckUpdate());
-  EXPECT_EQ(init->TraceLevel(), tlTrace);
+  EXPECT_EQ(init->TraceLevel, tlTrace);
   EXPECT_EQ(init->ArgumentosReinicio(), (QStringList{"-r", carpetas_.Usuario() + "ovanta.xml"}));
   InitTrace(tlNone, QString(), QString(), -1, false, false);
 }
@@ -160,13 +163,14 @@ class CheckUpdateTest : public DemoAppSuite {
     EscribirFichero(carpetas_.Sistema() + "ovanta.pub", claves_.publicKey.toLatin1());
     Exec({"delete from EJECUTABLES", "delete from Z_CONTROL_VERSION where NOMBRE = 'NO_EXISTE'"});
     Guardar("2.0.0.0", SignFile(temp_.filePath("nueva"), claves_.secretKey));
-    hooks_.emplace();
-    AppHooks().MessageDlg = [this](const QString& msg, TMsgDlgType, TMsgDlgButtons, int) {
-      mensajes_ << msg;
-      return mrOk;
-    };
   }
-  void TearDown() override { hooks_.reset(); }
+  // The next message box: its text is recorded and it is accepted.
+  void EsperarMensaje() {
+    ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([this](TDlgMsg& dlg) {
+      mensajes_ << dlg.LblMsg->Caption();
+      dlg.SetModalResult(mrOk);
+    });
+  }
 
   QString Ejecutable() const { return carpetas_.Instalacion() + "ovanta"; }
   QString Copia() const { return carpetas_.Usuario() + "ovanta"; }
@@ -202,7 +206,7 @@ class CheckUpdateTest : public DemoAppSuite {
   // Runs the check of a program file with a recording starter.
   bool Check(const QString& programa, const QStringList& args = {}) {
     TInitApp init("Ovanta", programa, args);
-    Configuracion(init.XMLFileName());
+    Configuracion(init.XMLFileName);
     init.Arrancar = [this](const QString& p, const QStringList& a, const QString& c) {
       arranques_.push_back({p, a, c});
       return 33;
@@ -218,7 +222,6 @@ class CheckUpdateTest : public DemoAppSuite {
   QTemporaryDir temp_;
   QByteArray nueva_;
   TSigningKeys claves_;
-  std::optional<AppHooksScope> hooks_;
   QStringList mensajes_;
   std::vector<Arranque> arranques_;
   int pruebas_ = 0;
@@ -258,6 +261,7 @@ TEST_F(CheckUpdateTest, AnAsNewCopyThatFailsItsCheckIsNotStarted) {
 
 TEST_F(CheckUpdateTest, ABadSignatureDeletesTheBuildAndTheRunningProgramGoesOn) {
   Guardar("2.0.0.0", SignFile(temp_.filePath("nueva"), GenerateSigningKeys().secretKey));
+  EsperarMensaje();
   EXPECT_FALSE(Check(Ejecutable()));
   EXPECT_TRUE(arranques_.empty());
   EXPECT_NE(LeerFichero(Copia()), nueva_);
@@ -316,7 +320,7 @@ TEST_F(CheckUpdateTest, BuildsThatDoNotApplyAreLeftAlone) {
 
 TEST_F(CheckUpdateTest, ACancelledConnectionTestStopsTheStart) {
   TInitApp init("Ovanta", Ejecutable(), {});
-  Configuracion(init.XMLFileName());
+  Configuracion(init.XMLFileName);
   init.AbrirBaseDeDatos = [](QString&, QString&, QString&, QString&) { return false; };
   try {
     init.CheckUpdate();
@@ -328,7 +332,7 @@ TEST_F(CheckUpdateTest, ACancelledConnectionTestStopsTheStart) {
 
 TEST_F(CheckUpdateTest, TheTestedConnectionReplacesTheFirstEntryAndThePasswordIsStoredProtected) {
   TInitApp init("Ovanta", Ejecutable(), {"-t"});
-  Configuracion(init.XMLFileName(), ";;viejo;otra");
+  Configuracion(init.XMLFileName, ";;viejo;otra");
   init.AbrirBaseDeDatos = [](QString& c, QString&, QString&, QString&) {
     EXPECT_EQ(c, "viejo");
     c = database_->ConnectionString();
@@ -336,11 +340,46 @@ TEST_F(CheckUpdateTest, TheTestedConnectionReplacesTheFirstEntryAndThePasswordIs
   };
   Guardar("1.0.0.0", QString());
   EXPECT_FALSE(init.CheckUpdate());
-  const QString xml = QString::fromUtf8(LeerFichero(init.XMLFileName()));
+  const QString xml = QString::fromUtf8(LeerFichero(init.XMLFileName));
   EXPECT_TRUE(xml.contains("Conexion=\";;" + database_->ConnectionString() + ";otra\"")) << xml.toStdString();
   EXPECT_FALSE(xml.contains(database_->Password()));
   EXPECT_EQ(init.Clave(), database_->Password());
   InitTrace(tlNone, QString(), QString(), -1, false, false);
+}
+
+}  // namespace
+}  // namespace ov::test
+
+namespace ov::test {
+namespace {
+
+TEST_F(CheckUpdateTest, CompanionFilesAreCopiedWhenNewer) {
+  const QString origen = carpetas_.Instalacion() + "datos/";
+  QDir().mkpath(origen);
+  const TDateTime viejo = EncodeDateTime(2020, 1, 1, 0, 0, 0, 0), nuevo = EncodeDateTime(2024, 1, 1, 0, 0, 0, 0);
+  EscribirFichero(origen + "a.txt", "a nuevo");
+  ASSERT_TRUE(FileSetDate(origen + "a.txt", nuevo));
+  EscribirFichero(carpetas_.Usuario() + "a.txt", "a viejo");
+  ASSERT_TRUE(FileSetDate(carpetas_.Usuario() + "a.txt", viejo));
+  EscribirFichero(origen + "b.txt", "b origen");
+  ASSERT_TRUE(FileSetDate(origen + "b.txt", viejo));
+  EscribirFichero(carpetas_.Usuario() + "b.txt", "b destino");
+  ASSERT_TRUE(FileSetDate(carpetas_.Usuario() + "b.txt", viejo));
+  QDir().mkpath(origen + "sub");
+  EscribirFichero(origen + "sub/d.txt", "d");
+
+  TInitApp init("Ovanta", Ejecutable(), {});
+  Configuracion(init.XMLFileName);
+  const auto config = TXMLConfig::Open(init.XMLFileName);
+  config->SetValue("INSTALACION", "FicherosCopiar", "a.txt;;b.txt;c.txt;sub/d.txt");
+  config->SetValue("INSTALACION", "CarpetaFicheros", origen);
+  config->Flush();
+  init.Arrancar = [](const QString&, const QStringList&, const QString&) { return 33; };
+  EXPECT_TRUE(init.CheckUpdate());
+  EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "a.txt"), "a nuevo");
+  EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "b.txt"), "b destino");
+  EXPECT_FALSE(QFile::exists(carpetas_.Usuario() + "c.txt"));
+  EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "sub/d.txt"), "d");
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#include "app/unitformopciones.h"
+
+#include "datasets/keldatasource.h"
+#include "datasets/kelmemorytable.h"
+#include "framework/keldbedit.h"
+#include "framework/unitdmprincipal.h"
+#include "platform/fields.h"
+#include "platform/gui/pagecontrol.h"
+
+namespace ov {
+
+namespace {
+
+const QString kFicheroConfig = QStringLiteral("FICHERO_CONFIG");
+
+}  // namespace
+
+TFormOpciones::TFormOpciones(ComponentCore* owner) : TFormCabLinDet(owner) {}
+
+void TFormOpciones::CreateComponents() {
+  TFormCabLinDet::CreateComponents();
+  SetName(QStringLiteral("FormOpciones"));
+  SetCaption(QStringLiteral("Opciones"));
+  OnAbrirDataset = [this](TDataSet* dataSet, bool& continuar) { FormAbrirDataset(dataSet, continuar); };
+
+  MTCab = new TKelMemoryTable(this);
+  MTCab->SetName(QStringLiteral("MTCab"));
+  MTCab->SetIBTransaction(IBT());
+  MTCab->SetLevel(0);
+  MTCab->FieldDefs().Add(kFicheroConfig, ftString, 128);
+  DSCab->SetDataSet(MTCab);
+
+  auto* pagina = qobject_cast<QWidget*>(ObjectOf(FindComponent(QStringLiteral("TSCabGeneral"))));
+  KelDBEdit1 = new TKelDBEdit(this, pagina);
+  KelDBEdit1->SetName(QStringLiteral("KelDBEdit1"));
+  KelDBEdit1->SetBounds(130, 8, 240, 21);
+  KelDBEdit1->SetReadOnly(true);
+  KelDBEdit1->SetDataSource(DSCab);
+  KelDBEdit1->SetDataField(kFicheroConfig);
+  KelLabel1 = new TKelLabel(this, pagina);
+  KelLabel1->SetName(QStringLiteral("KelLabel1"));
+}
+
+void TFormOpciones::FormAbrirDataset(TDataSet* DataSet, bool& ContinuarAbrir) {
+  if (DataSet != MTCab) return;
+  MTCab->Open();
+  TField* campo = MTCab->FieldByName(kFicheroConfig);
+  campo->SetDisplayLabel(QStringLiteral("Fichero de config."));
+  campo->SetDisplayWidth(128);
+  KelDBEdit1->SetDataField(kFicheroConfig);  // the label shows the field's
+  KelLabel1->SetDBEditCaption(QStringLiteral("FieldName"));
+  KelLabel1->SetKelDBEdit(KelDBEdit1);
+  MTCab->Insert();
+  campo->SetAsString(DatoArranque("XMLFileName"));
+  MTCab->Post();
+  ContinuarAbrir = false;
+}
+
+}  // namespace ov
