@@ -1256,19 +1256,39 @@ bool TIBCustomDataSet::ReadFieldValue(TField* field, void* buffer) {
     if (present && buffer) std::memcpy(buffer, value + 1, std::size_t(field->DataSize()));
     return present;
   }
-  const int k = MappedColumn(field);
-  if (k < 1 || k > RecordHeader(record)->ColumnCount) return false;
-  const TColumnDescriptor* column = ColumnDescriptor(record, k);
-  if (column->IsNull) return false;
+  const TColumnDescriptor* column = FieldColumn(record, field);
+  if (!column || column->IsNull) return false;
   if (!buffer) return true;
-  if (column->SQLType == SQL_TEXT || column->SQLType == SQL_VARYING) {
-    if (column->DataLength > field->Size()) IBError(ibceFieldSizeError, {field->FieldName()});
-    std::memcpy(buffer, record + column->DataOffset, std::size_t(column->DataLength));
-    static_cast<char*>(buffer)[column->DataLength] = 0;
+  if (IsTextType(column->SQLType)) {
+    const int length = TextLength(*column, field);
+    std::memcpy(buffer, record + column->DataOffset, std::size_t(length));
+    static_cast<char*>(buffer)[length] = 0;
   } else {
     std::memcpy(buffer, record + column->DataOffset, std::size_t(std::min<int>(field->DataSize(), column->DataSize)));
   }
   return true;
+}
+
+bool TIBCustomDataSet::ReadFieldText(const TField* field, QString& value) const {
+  const char* record = ActiveRecordBuffer();
+  if (!record || !IsRecordVisible(record)) return false;
+  const TColumnDescriptor* column = FieldColumn(record, field);
+  if (!column || column->IsNull) return false;
+  const QByteArray bytes = QByteArray::fromRawData(record + column->DataOffset, TextLength(*column, field));
+  value = ibTransliterate_ && Database() ? Database()->TextFromDatabase(bytes) : QString::fromUtf8(bytes);
+  return true;
+}
+
+// The descriptor of a data field's column in a record; null when the field has none.
+const TColumnDescriptor* TIBCustomDataSet::FieldColumn(const char* record, const TField* field) const {
+  const int k = MappedColumn(field);
+  return k >= 1 && k <= RecordHeader(record)->ColumnCount ? ColumnDescriptor(record, k) : nullptr;
+}
+
+// The length of a text column's value; longer than its field it is an error.
+int TIBCustomDataSet::TextLength(const TColumnDescriptor& column, const TField* field) {
+  if (column.DataLength > field->Size()) IBError(ibceFieldSizeError, {field->FieldName()});
+  return column.DataLength;
 }
 
 int TIBCustomDataSet::MappedColumn(const TField* field) const {
@@ -1882,9 +1902,19 @@ int TIBStringField::GetDataSize() const {
   return qobject_cast<TIBCustomDataSet*>(DataSet()) ? Size() + 1 : TStringField::GetDataSize();
 }
 
+TIBCustomDataSet* TIBStringField::IBDataSet() const {
+  if (DataSet() != boundDataSet_) {
+    boundDataSet_ = DataSet();
+    ibDataSet_ = qobject_cast<TIBCustomDataSet*>(DataSet());
+  }
+  return ibDataSet_;
+}
+
 bool TIBStringField::GetValue(QString& value) const {
-  auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet());
+  TIBCustomDataSet* dataSet = IBDataSet();
   if (!dataSet) return TStringField::GetValue(value);
+  // A data field reads its bytes where they are, at their stored length.
+  if (FieldNo() > 0 && !Transliterate() && !Validating()) return dataSet->ReadFieldText(this, value);
   QVarLengthArray<char, 256> scratch(Size() + 1);
   scratch[0] = 0;
   if (!GetData(scratch.data())) return false;

@@ -137,6 +137,12 @@ class TIBStringField : public TStringField {
  protected:
   int GetDataSize() const override;
   void CheckTypeSize(int) const override {}
+
+ private:
+  // The field's buffered dataset, looked up once per dataset the field belongs to.
+  TIBCustomDataSet* IBDataSet() const;
+  mutable TDataSet* boundDataSet_ = nullptr;
+  mutable TIBCustomDataSet* ibDataSet_ = nullptr;
 };
 
 enum TUpdateKind { ukModify, ukInsert, ukDelete };
@@ -332,6 +338,8 @@ class TIBCustomDataSet : public TDataSet {
   char* RequireRecordBuffer() const;
   // Size of one record buffer.
   std::size_t RecordBufferSize() const { return recordBufferSize_; }
+  // The text of a string data field straight from the active record; false when null.
+  bool ReadFieldText(const TField* field, QString& value) const;
 
   TIBLinkEvent BeforeDatabaseDisconnect;
   TIBLinkEvent AfterDatabaseDisconnect;
@@ -361,6 +369,8 @@ class TIBCustomDataSet : public TDataSet {
   bool IsRecordVisible(const char* buffer) const;
   // The 1-based select column of a data field; 0 when it has none.
   int MappedColumn(const TField* field) const;
+  const TColumnDescriptor* FieldColumn(const char* record, const TField* field) const;
+  static int TextLength(const TColumnDescriptor& column, const TField* field);
   // The blob-stream slots of a record buffer (slot i: the blob field whose Offset is i) and the
   // list that owns every blob stream of the dataset until it closes.
   TIBBlobStream** BlobSlots(char* buffer) const;
