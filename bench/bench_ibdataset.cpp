@@ -376,7 +376,7 @@ int main(int argc, char** argv) {
     }
 
     Timings timings;
-    std::size_t heapBytes = ~std::size_t(0);
+    std::size_t heapBytes = 0;  // of the first fill: later opens reuse the chunks the dataset kept
     const int rows = options.rows;
     for (int round = 1; round <= options.rounds; ++round) {
       for (const bool utc : {false, true}) {
@@ -403,7 +403,7 @@ int main(int argc, char** argv) {
         }
         const DataSetClient::Figures values = dataSet.FetchAll(DataSetClient::ReadValue);
         Expect(values.rows, rows, "TIBDataSet");
-        heapBytes = std::min(heapBytes, values.heapBytes);
+        if (heapBytes == 0) heapBytes = values.heapBytes;
         record("TIBDataSet Value", values.read);
         record("TIBDataSet close", values.close);
         const DataSetClient::Figures texts = dataSet.FetchAll(DataSetClient::ReadDisplayText);
