@@ -40,9 +40,10 @@ class TIBUpdateRecordTypes {
   std::uint8_t bits_ = 0;
 };
 
-// Record buffer. Every buffer (window buffers, model buffer, old buffer, cache slots) has one size
-// and this layout: the header, one descriptor per select column, the column data, the area of the
-// calculated fields, then one blob-stream pointer per blob field.
+// Record buffer. Every buffer (window buffers, model buffer, old buffer) has one size and this
+// layout: the header, one descriptor per select column, the column data, the area of the
+// calculated fields, then one blob-stream pointer per blob field. The caches keep rows in a
+// compact form and expand a row into this layout when it becomes a buffer.
 struct TRecordHeader {
   std::int32_t BookmarkFlag;  // TBookmarkFlag: current, before-first, after-last, inserted
   std::int16_t ColumnCount;
