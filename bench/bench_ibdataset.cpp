@@ -1,5 +1,6 @@
 // Buffered dataset against the plain client API and Qt's Firebird driver: open, fetch every row
-// and read every value of one generated table; memory of the record cache; scrolling back.
+// and read every value of one generated table, embedded and over the loopback server; memory of
+// the record cache against the rows' content; reopening; scrolling back.
 
 #include <malloc.h>
 
@@ -14,23 +15,50 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibintf.h"
+#include "firebirdserver.h"
 #include "testdatabase.h"
 
 namespace {
 
-constexpr int kRows = 500000;
-constexpr int kRounds = 3;
 const char* const kSelect = "select ID, NOMBRE, DESCRIPCION, IMPORTE, FECHA, VALOR from BENCH_ROWS";
+constexpr int kColumns = 6;
+
+struct Options {
+  int rows = 500000;
+  int rounds = 3;
+  bool server = true;
+};
+
+Options ParseOptions(const QStringList& args) {
+  Options options;
+  for (int i = 1; i < args.size(); ++i) {
+    const bool hasValue = i + 1 < args.size();
+    if (args[i] == "--rows" && hasValue) {
+      options.rows = args[++i].toInt();
+    } else if (args[i] == "--rounds" && hasValue) {
+      options.rounds = args[++i].toInt();
+    } else if (args[i] == "--no-server") {
+      options.server = false;
+    } else {
+      throw std::runtime_error("usage: bench_ibdataset [--rows N] [--rounds N] [--no-server]");
+    }
+  }
+  if (options.rows < 1 || options.rounds < 1) throw std::runtime_error("rows and rounds must be positive");
+  return options;
+}
 
 // The table, filled on the server side in one block.
-void FillTable(const ov::test::TestDatabase& db) {
+void FillTable(const ov::test::TestDatabase& db, int rows) {
   db.Isql(QString(R"(
 create table BENCH_ROWS (ID integer not null primary key, NOMBRE varchar(40), DESCRIPCION varchar(200),
   IMPORTE numeric(18,4), FECHA timestamp, VALOR double precision);
@@ -48,29 +76,42 @@ begin
 end^
 set term ;^
 commit;
-)").arg(kRows));
+)").arg(rows));
 }
 
 double Seconds(const std::function<void()>& run) {
   QElapsedTimer timer;
   timer.start();
   run();
-  return timer.nsecsElapsed() / 1e9;
+  return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// Plain client API: one XSQLDA, isc_dsql_fetch until the end; bare, or into a minimal cache.
+// TZ unset (glibc's mktime then looks at /etc/localtime for every local time) or TZ=UTC.
+void SetTimeZone(bool utc) {
+  if (utc) {
+    setenv("TZ", "UTC", 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+// Bytes the heap holds in use (arena and mapped blocks).
+std::size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// Plain client API: one XSQLDA, isc_dsql_fetch until the end, no conversion.
 class RawClient {
  public:
-  explicit RawClient(const ov::test::TestDatabase& db) {
-    ov::CheckIBLoaded();
-    const QByteArray path = db.Path().toLocal8Bit(), user = db.User().toLatin1(), password = db.Password().toLatin1();
+  RawClient(const QString& connection, const ov::test::TestDatabase& db, const char* charset) {
+    const QByteArray path = connection.toLocal8Bit(), user = db.User().toLatin1(), password = db.Password().toLatin1();
     QByteArray dpb(1, char(isc_dpb_version1));
-    auto add = [&](char item, const QByteArray& value) {
-      dpb.append(item).append(char(value.size())).append(value);
-    };
+    auto add = [&](char item, const QByteArray& value) { dpb.append(item).append(char(value.size())).append(value); };
     add(isc_dpb_user_name, user);
     add(isc_dpb_password, password);
-    add(isc_dpb_lc_ctype, "WIN1252");
+    add(isc_dpb_lc_ctype, charset);
     Check(ov::IBClient.isc_attach_database(status_, 0, path.constData(), &db_, short(dpb.size()), dpb.constData()));
   }
   ~RawClient() { ov::IBClient.isc_detach_database(status_, &db_); }
@@ -79,50 +120,29 @@ class RawClient {
     return Fetch([](const XSQLDA&) {});
   }
 
-  static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
-                                            1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-
-  // The least any record cache does on top: each row copied into a block grown by chunks of
-  // 1,000 rows, and each value made a variant (texts as strings from their bytes).
-  long FetchIntoCache() {
-    std::unique_ptr<char, decltype(&std::free)> cache(nullptr, &std::free);
-    std::size_t size = 0, used = 0;
-    return Fetch([&](const XSQLDA& sqlda) {
-      std::size_t rowSize = 0;
-      for (int i = 0; i < sqlda.sqld; ++i) rowSize += std::size_t(sqlda.sqlvar[i].sqllen) + 2;
-      if (used + rowSize > size) {
-        size += rowSize * 1000;
-        char* grown = static_cast<char*>(std::realloc(cache.get(), size));
-        if (!grown) throw std::bad_alloc();
-        cache.release();
-        cache.reset(grown);
-      }
+  // Bytes of the rows' values: VARCHARs at their length, the other columns at their size.
+  struct Sizes {
+    double message = 0;  // per row: the XSQLVAR lengths (VARCHARs with their length word)
+    double content = 0;  // all rows
+  };
+  Sizes Measure() {
+    Sizes sizes;
+    Fetch([&](const XSQLDA& sqlda) {
+      sizes.message = 0;
       for (int i = 0; i < sqlda.sqld; ++i) {
         const XSQLVAR& var = sqlda.sqlvar[i];
         const bool varying = (var.sqltype & ~1) == SQL_VARYING;
-        const std::size_t bytes = varying ? 2 + std::size_t(Load<std::uint16_t>(var.sqldata)) : std::size_t(var.sqllen);
-        const char* slot = static_cast<const char*>(std::memcpy(cache.get() + used, var.sqldata, bytes));
-        used += bytes;
-        QVariant value;
-        switch (var.sqltype & ~1) {
-          case SQL_VARYING: value = QString::fromLatin1(slot + 2, qsizetype(bytes - 2)); break;
-          case SQL_LONG: value = Load<std::int32_t>(slot); break;
-          case SQL_INT64: value = double(Load<qint64>(slot)) / kPowersOfTen[-var.sqlscale]; break;
-          case SQL_TIMESTAMP: value = Load<std::int32_t>(slot) + Load<std::uint32_t>(slot + 4) / 864e6; break;
-          default: value = Load<double>(slot); break;
-        }
+        sizes.message += var.sqllen + (varying ? 2 : 0);
+        if ((var.sqltype & 1) && *var.sqlind == -1) continue;
+        std::uint16_t length = 0;
+        if (varying) std::memcpy(&length, var.sqldata, 2);
+        sizes.content += varying ? length : var.sqllen;
       }
     });
+    return sizes;
   }
 
  private:
-  template <typename T>
-  static T Load(const char* p) {
-    T value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-  }
-
   // Runs the statement and calls onRow with each fetched row.
   template <typename OnRow>
   long Fetch(OnRow onRow) {
@@ -131,10 +151,10 @@ class RawClient {
     Check(ov::IBClient.isc_start_multiple(status_, &tr, 1, &teb));
     isc_stmt_handle stmt = 0;
     Check(ov::IBClient.isc_dsql_alloc_statement2(status_, &db_, &stmt));
-    std::vector<char> area(XSQLDA_LENGTH(6));
+    std::vector<char> area(XSQLDA_LENGTH(kColumns));
     auto* sqlda = reinterpret_cast<XSQLDA*>(area.data());
     sqlda->version = SQLDA_VERSION1;
-    sqlda->sqln = 6;
+    sqlda->sqln = kColumns;
     Check(ov::IBClient.isc_dsql_prepare(status_, &tr, &stmt, 0, kSelect, 3, sqlda));
     std::vector<std::vector<char>> data(sqlda->sqld);
     std::vector<short> nulls(sqlda->sqld);
@@ -159,128 +179,286 @@ class RawClient {
   isc_db_handle db_ = 0;
 };
 
-// Qt's own driver: a scrollable query reading every value.
-long QtFetchAll(const ov::test::TestDatabase& db) {
+// Qt's own driver: attach, a query reading every value, and the query's end (its cache freed)
+// and the detach, each timed apart.
+struct QtFigures {
+  double attach = 0;
+  double read = 0;
+  double end = 0;
   long rows = 0;
+};
+
+QtFigures QtFetchAll(const ov::test::TestDatabase& db, bool forwardOnly) {
+  QtFigures f;
   {
     QSqlDatabase qdb = QSqlDatabase::addDatabase("QIBASE", "bench");
     qdb.setDatabaseName(db.Path());
     qdb.setUserName(db.User());
     qdb.setPassword(db.Password());
     qdb.setConnectOptions("ISC_DPB_LC_CTYPE=WIN1252");
-    if (!qdb.open()) throw std::runtime_error(qdb.lastError().text().toStdString());
-    QSqlQuery query(qdb);
-    query.setForwardOnly(false);
-    if (!query.exec(kSelect)) throw std::runtime_error(query.lastError().text().toStdString());
-    while (query.next()) {
-      for (int i = 0; i < 6; ++i) query.value(i);
-      ++rows;
-    }
+    f.attach = Seconds([&] {
+      if (!qdb.open()) throw std::runtime_error(qdb.lastError().text().toStdString());
+    });
+    auto query = std::make_unique<QSqlQuery>(qdb);
+    query->setForwardOnly(forwardOnly);
+    f.read = Seconds([&] {
+      if (!query->exec(kSelect)) throw std::runtime_error(query->lastError().text().toStdString());
+      while (query->next()) {
+        for (int i = 0; i < kColumns; ++i) query->value(i);
+        ++f.rows;
+      }
+    });
+    f.end = Seconds([&] {
+      query.reset();
+      qdb.close();
+    });
   }
   QSqlDatabase::removeDatabase("bench");
-  return rows;
-}
-
-// Bytes the heap holds in use (arena and mapped blocks).
-std::size_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
-
-struct DataSetFigures {
-  double seconds = 0;        // open, fetch every row, read every value
-  std::size_t heapBytes = 0;  // heap growth while the cache filled
-  std::size_t recordSize = 0;
-  double backSeconds = 0;  // from the last record back to the first
-  long refetched = 0;      // rows the server delivered while scrolling back
-  long rows = 0;
-};
-
-DataSetFigures DataSetFetchAll(const ov::test::TestDatabase& db) {
-  ov::TIBDatabase database;
-  database.SetDatabaseName(db.Path());
-  database.Params().AddStrings(QStringList{"user_name=" + db.User(), "password=" + db.Password(), "lc_ctype=WIN1252"});
-  database.SetLoginPrompt(false);
-  database.SetConnected(true);
-  ov::TIBTransaction transaction;
-  transaction.SetDefaultDatabase(&database);
-  ov::TIBDataSet ds;
-  ds.SetDatabase(&database);
-  ds.SetTransaction(&transaction);
-  ds.SetSelectSQL({kSelect});
-
-  DataSetFigures f;
-  malloc_trim(0);
-  const std::size_t before = HeapInUse();
-  f.seconds = Seconds([&] {
-    ds.Open();
-    const QList<ov::TField*> fields = ds.Fields().List();
-    for (; !ds.Eof(); ds.Next()) {
-      for (ov::TField* field : fields) field->Value();
-      ++f.rows;
-    }
-  });
-  f.heapBytes = HeapInUse() - before;
-  f.recordSize = ds.RecordBufferSize();
-  const long fetched = ds.QSelect()->RecordCount();
-  f.backSeconds = Seconds([&] {
-    for (ds.Last(); !ds.Bof(); ds.Prior()) {
-    }
-  });
-  f.refetched = ds.QSelect()->RecordCount() - fetched;
-  ds.Close();
   return f;
 }
 
-void Expect(long rows, const char* what) {
-  if (rows != kRows) throw std::runtime_error(std::string(what) + ": wrong row count " + std::to_string(rows));
+// The buffered dataset on its own connection (attached before the timing starts).
+class DataSetClient {
+ public:
+  DataSetClient(const QString& connection, const ov::test::TestDatabase& db) {
+    database_.SetDatabaseName(connection);
+    database_.Params().AddStrings(
+        QStringList{"user_name=" + db.User(), "password=" + db.Password(), "lc_ctype=WIN1252"});
+    database_.SetLoginPrompt(false);
+    database_.SetConnected(true);
+    transaction_.SetDefaultDatabase(&database_);
+    dataSet_.SetDatabase(&database_);
+    dataSet_.SetTransaction(&transaction_);
+    dataSet_.SetSelectSQL({kSelect});
+  }
+
+  enum TReading { ReadValue, ReadDisplayText };
+  struct Figures {
+    double read = 0;             // open, fetch every row, read every field
+    double close = 0;            // closing: the cache freed
+    std::size_t heapBytes = 0;   // heap growth while the cache filled
+    long rows = 0;
+  };
+
+  Figures FetchAll(TReading reading) {
+    Figures f;
+    malloc_trim(0);
+    const std::size_t before = HeapInUse();
+    f.read = Seconds([&] {
+      dataSet_.Open();
+      f.rows = ReadEveryRow(reading);
+    });
+    f.heapBytes = HeapInUse() - before;
+    f.close = Seconds([&] { dataSet_.Close(); });
+    return f;
+  }
+
+  // Requery of the open dataset (every row read once before), then every row read again.
+  Figures Requery() {
+    Figures f;
+    dataSet_.Open();
+    ReadEveryRow(ReadValue);
+    f.read = Seconds([&] {
+      dataSet_.Requery();
+      f.rows = ReadEveryRow(ReadValue);
+    });
+    dataSet_.Close();
+    return f;
+  }
+
+  // From the last row back to the first: the time, and the rows the server delivered meanwhile.
+  std::pair<double, long> ScrollBack() {
+    dataSet_.Open();
+    dataSet_.Last();
+    const long fetched = dataSet_.QSelect()->RecordCount();
+    const double seconds = Seconds([&] {
+      for (dataSet_.Last(); !dataSet_.Bof(); dataSet_.Prior()) {
+      }
+    });
+    const long refetched = dataSet_.QSelect()->RecordCount() - fetched;
+    dataSet_.Close();
+    return {seconds, refetched};
+  }
+
+ private:
+  long ReadEveryRow(TReading reading) {
+    long rows = 0;
+    const QList<ov::TField*> fields = dataSet_.Fields().List();
+    for (; !dataSet_.Eof(); dataSet_.Next(), ++rows) {
+      for (ov::TField* field : fields) {
+        if (reading == ReadValue) {
+          field->Value();
+        } else {
+          field->DisplayText();
+        }
+      }
+    }
+    return rows;
+  }
+
+  ov::TIBDatabase database_;
+  ov::TIBTransaction transaction_;
+  ov::TIBDataSet dataSet_;
+};
+
+// Every time of every contestant, by name.
+class Timings {
+ public:
+  void Add(const std::string& name, double seconds) {
+    auto& list = times_[name];
+    if (list.empty()) order_.push_back(name);
+    list.push_back(seconds);
+  }
+  double Best(const std::string& name) const {
+    const auto& list = times_.at(name);
+    return *std::min_element(list.begin(), list.end());
+  }
+  void Print() const {
+    std::printf("\n%-44s %8s   every round\n", "best of interleaved rounds", "best s");
+    for (const std::string& name : order_) {
+      std::printf("%-44s %8.3f  ", name.c_str(), Best(name));
+      for (double t : times_.at(name)) std::printf(" %.3f", t);
+      std::printf("\n");
+    }
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> times_;
+  std::vector<std::string> order_;
+};
+
+class Goals {
+ public:
+  void Check(const char* what, double value, double goal) {
+    const bool met = value <= goal;
+    missed_ += met ? 0 : 1;
+    std::printf("%-64s %6.2f  (goal <= %.2f)  %s\n", what, value, goal, met ? "met" : "MISSED");
+  }
+  int Missed() const { return missed_; }
+
+ private:
+  int missed_ = 0;
+};
+
+void Expect(long rows, int expected, const std::string& what) {
+  if (rows != expected) throw std::runtime_error(what + ": wrong row count " + std::to_string(rows));
 }
+
+const char* TimeZoneName(bool utc) { return utc ? "TZ=UTC" : "TZ unset"; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   try {
-    std::printf("generating %d rows...\n", kRows);
-    auto db = ov::test::TestDatabase::Create("bench_ibdataset", {.scripts = {}});
-    FillTable(*db);
-
-    long rows = 0;
-    RawClient raw(*db);
-    raw.FetchAll();  // warms the page cache
-    // The best of a few rounds of each, interleaved, against the noise of a busy machine.
-    double rawTime = 1e9, cacheTime = 1e9, qtTime = 1e9;
-    DataSetFigures ds;
-    ds.seconds = 1e9;
-    for (int round = 0; round < kRounds; ++round) {
-      rawTime = std::min(rawTime, Seconds([&] { rows = raw.FetchAll(); }));
-      Expect(rows, "client API");
-      cacheTime = std::min(cacheTime, Seconds([&] { rows = raw.FetchIntoCache(); }));
-      Expect(rows, "client API into a cache");
-      qtTime = std::min(qtTime, Seconds([&] { rows = QtFetchAll(*db); }));
-      Expect(rows, "Qt driver");
-      const DataSetFigures figures = DataSetFetchAll(*db);
-      Expect(figures.rows, "TIBDataSet");
-      if (figures.seconds < ds.seconds) ds = figures;
+    const Options options = ParseOptions(app.arguments());
+    if (options.server) ov::test::FirebirdServer::Ensure();
+    ov::CheckIBLoaded();
+    std::printf("generating %d rows...\n", options.rows);
+    auto db = ov::test::TestDatabase::Create("bench_ibdataset", {.contents = ov::test::DatabaseContents::Nothing});
+    FillTable(*db, options.rows);
+    std::unique_ptr<ov::test::TestDatabase> serverDb;
+    if (options.server) {
+      serverDb = ov::test::TestDatabase::Create("bench_ibdataset_server",
+                                                {.contents = ov::test::DatabaseContents::Nothing, .server = true});
+      FillTable(*serverDb, options.rows);
     }
 
-    const double layoutBytes = double(kRows) * double(ds.recordSize);
-    std::printf("rows: %d, record buffer: %zu bytes, best of %d rounds\n", kRows, ds.recordSize, kRounds);
-    std::printf("client API loop (isc_dsql_fetch): %8.3f s\n", rawTime);
-    std::printf("same, into a cache, with values:  %8.3f s\n", cacheTime);
-    std::printf("Qt QIBASE driver (QSqlQuery):     %8.3f s\n", qtTime);
-    std::printf("TIBDataSet open+fetch+read:       %8.3f s\n", ds.seconds);
-    std::printf("ratio TIBDataSet / client API:    %8.2f  (goal <= 1.5)\n", ds.seconds / rawTime);
-    std::printf("ratio TIBDataSet / Qt driver:     %8.2f  (goal <= 0.5)\n", ds.seconds / qtTime);
-    std::printf("ratio client API into a cache / Qt driver: %.2f  (the least a cached dataset can reach)\n",
-                cacheTime / qtTime);
-    std::printf("cache memory / (rows x record):   %8.2f  (goal <= 1.2; %.1f MB for %.1f MB)\n",
-                double(ds.heapBytes) / layoutBytes, ds.heapBytes / 1048576.0, layoutBytes / 1048576.0);
-    std::printf("scrolling back over every row:    %8.3f s, rows re-read from the server: %ld (goal 0)\n",
-                ds.backSeconds, ds.refetched);
+    RawClient raw(db->Path(), *db, "WIN1252"), rawUtf8(db->Path(), *db, "UTF8");
+    const RawClient::Sizes sizes = raw.Measure();  // also warms the page cache
+    DataSetClient dataSet(db->Path(), *db);
+    std::unique_ptr<RawClient> serverRaw;
+    std::unique_ptr<DataSetClient> serverDataSet;
+    if (serverDb) {
+      serverRaw = std::make_unique<RawClient>(serverDb->ConnectionString(), *serverDb, "WIN1252");
+      serverDataSet = std::make_unique<DataSetClient>(serverDb->ConnectionString(), *serverDb);
+      serverRaw->FetchAll();
+    }
+
+    Timings timings;
+    std::size_t heapBytes = 0;  // of the first fill: later opens reuse the chunks the dataset kept
+    const int rows = options.rows;
+    for (int round = 1; round <= options.rounds; ++round) {
+      for (const bool utc : {false, true}) {
+        SetTimeZone(utc);
+        const std::string tz = std::string(", ") + TimeZoneName(utc);
+        std::printf("round %d, %s:", round, TimeZoneName(utc));
+        auto record = [&](const std::string& name, double seconds) {
+          timings.Add(name + tz, seconds);
+          std::printf(" %s %.3f;", name.c_str(), seconds);
+          std::fflush(stdout);
+        };
+        long count = 0;
+        record("raw", Seconds([&] { count = raw.FetchAll(); }));
+        Expect(count, rows, "client API");
+        record("raw UTF8", Seconds([&] { count = rawUtf8.FetchAll(); }));
+        Expect(count, rows, "client API on UTF8");
+        for (const bool forwardOnly : {true, false}) {
+          const QtFigures qt = QtFetchAll(*db, forwardOnly);
+          Expect(qt.rows, rows, "Qt driver");
+          const std::string name = forwardOnly ? "Qt forward-only" : "Qt scrollable";
+          record(name, qt.read);
+          record(name + " attach", qt.attach);
+          record(name + " end", qt.end);
+        }
+        const DataSetClient::Figures values = dataSet.FetchAll(DataSetClient::ReadValue);
+        Expect(values.rows, rows, "TIBDataSet");
+        if (heapBytes == 0) heapBytes = values.heapBytes;
+        record("TIBDataSet Value", values.read);
+        record("TIBDataSet close", values.close);
+        const DataSetClient::Figures texts = dataSet.FetchAll(DataSetClient::ReadDisplayText);
+        Expect(texts.rows, rows, "TIBDataSet DisplayText");
+        record("TIBDataSet DisplayText", texts.read);
+        const DataSetClient::Figures requery = dataSet.Requery();
+        Expect(requery.rows, rows, "TIBDataSet Requery");
+        record("TIBDataSet Requery", requery.read);
+        if (serverDb) {
+          record("server raw", Seconds([&] { count = serverRaw->FetchAll(); }));
+          Expect(count, rows, "client API over the server");
+          const DataSetClient::Figures server = serverDataSet->FetchAll(DataSetClient::ReadValue);
+          Expect(server.rows, rows, "TIBDataSet over the server");
+          record("server TIBDataSet Value", server.read);
+        }
+        std::printf("\n");
+      }
+    }
+    const auto [backSeconds, refetched] = dataSet.ScrollBack();
+
+    std::printf("\nrows: %d, %d rounds, load average at the end: ", rows, options.rounds);
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3) std::printf("%.2f %.2f %.2f", load[0], load[1], load[2]);
+    std::printf("\n");
+    timings.Print();
+    auto best = [&](const std::string& name, bool utc) { return timings.Best(name + ", " + TimeZoneName(utc)); };
+
+    const double perRow = double(heapBytes) / rows;
+    const double contentPerRow = sizes.content / rows;
+    std::printf("\nrecord cache: %.1f MB, %.1f bytes per row; message %.0f bytes per row, content %.1f bytes per row\n",
+                heapBytes / 1048576.0, perRow, sizes.message, contentPerRow);
+    std::printf("cache / message size: %.2f; cache / content: %.2f\n", perRow / sizes.message, perRow / contentPerRow);
+    std::printf("scrolling back over every row: %.3f s, rows re-read from the server: %ld\n\n", backSeconds, refetched);
+
+    Goals goals;
+    const double dataSetUtc = best("TIBDataSet Value", true);
+    goals.Check("TIBDataSet Value / raw loop (TZ=UTC)", dataSetUtc / best("raw", true), 1.5);
+    goals.Check("TIBDataSet Value / Qt forward-only (TZ=UTC)", dataSetUtc / best("Qt forward-only", true), 1.0);
+    goals.Check("TIBDataSet DisplayText / TIBDataSet Value (TZ=UTC)", best("TIBDataSet DisplayText", true) / dataSetUtc,
+                1.5);
+    goals.Check("cache / (1.3 x content + 16 bytes per row)", perRow / (1.3 * contentPerRow + 16), 1.0);
+    if (serverDb) {
+      goals.Check("server: TIBDataSet Value / raw loop (TZ=UTC)",
+                  best("server TIBDataSet Value", true) / best("server raw", true), 1.5);
+    }
+    goals.Check("TIBDataSet Requery / raw loop (TZ=UTC)", best("TIBDataSet Requery", true) / best("raw", true), 1.3);
+    goals.Check("rows re-read from the server while scrolling back", double(refetched), 0);
+    std::printf("\nfor comparison: Qt forward-only / raw UTF8 %.2f, Qt scrollable / raw UTF8 %.2f (TZ=UTC); "
+                "Qt forward-only TZ unset / TZ=UTC %.2f\n",
+                best("Qt forward-only", true) / best("raw UTF8", true),
+                best("Qt scrollable", true) / best("raw UTF8", true),
+                best("Qt forward-only", false) / best("Qt forward-only", true));
+    return goals.Missed() == 0 ? 0 : 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());
     return 1;
   }
-  return 0;
 }

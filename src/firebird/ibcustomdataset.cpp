@@ -4,10 +4,9 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <map>
-#include <new>
 
 #include "firebird/ib.h"
 #include "firebird/ibblob.h"
@@ -64,51 +63,44 @@ struct CursorCloser {
 // ---------------------------------------------------------------------------------------------
 // Record cache
 
-TRecordCache::~TRecordCache() { Free(); }
-
-void TRecordCache::Allocate(std::size_t chunkSize) {
-  Free();
-  block_ = static_cast<char*>(std::malloc(chunkSize ? chunkSize : 1));
-  if (!block_) throw std::bad_alloc();
-  chunk_ = size_ = chunkSize;
-}
-
-void TRecordCache::Free() {
-  std::free(block_);
-  block_ = nullptr;
-  chunk_ = size_ = position_ = end_ = 0;
-}
-
-std::size_t TRecordCache::Position(std::size_t offset, TOrigin origin) {
-  switch (origin) {
-    case FromStart: position_ = offset; break;
-    case FromCurrent: position_ += offset; break;
-    case FromEnd: position_ = end_ + offset; break;
+char* TRecordCache::Reserve(std::size_t size) {
+  if (current_ < chunks_.size() && used_ + size <= chunks_[current_].size) return chunks_[current_].bytes.get() + used_;
+  // The next chunk: one kept from before when it is large enough, else a new one in its place.
+  current_ = current_ < chunks_.size() ? current_ + 1 : 0;
+  used_ = 0;
+  if (current_ < chunks_.size() && chunks_[current_].size >= size) return chunks_[current_].bytes.get();
+  const std::size_t chunkSize = std::max(chunkSize_, size);
+  TChunk chunk{std::unique_ptr<char[]>(new char[chunkSize]), chunkSize};
+  if (current_ < chunks_.size()) {
+    chunks_[current_] = std::move(chunk);
+  } else {
+    current_ = chunks_.size();
+    chunks_.push_back(std::move(chunk));
   }
-  std::size_t size = size_;
-  while (position_ >= size && chunk_ > 0) size += chunk_;
-  if (size != size_) {
-    char* grown = static_cast<char*>(std::realloc(block_, size));
-    if (!grown) throw std::bad_alloc();
-    block_ = grown;
-    size_ = size;
+  return chunks_[current_].bytes.get();
+}
+
+void TRecordCache::Commit(const char* end) { used_ = std::size_t(end - chunks_[current_].bytes.get()); }
+
+void TRecordCache::SetRow(int n, char* row, std::size_t savedOffset) {
+  const auto at = std::size_t(n);
+  if (at >= rows_.size()) rows_.resize(at + 1, nullptr);
+  rows_[at] = row;
+  if (savedOffset != ~std::size_t(0) && at >= savedOffsets_.size()) savedOffsets_.resize(at + 1, ~std::size_t(0));
+  if (at < savedOffsets_.size()) savedOffsets_[at] = savedOffset;
+}
+
+void TRecordCache::Clear(std::size_t keptChunks) {
+  if (chunks_.size() > keptChunks) {
+    chunks_.resize(keptChunks);
+    rows_ = {};
+    savedOffsets_ = {};
+  } else {
+    rows_.clear();
+    savedOffsets_.clear();
   }
-  return position_;
-}
-
-std::size_t TRecordCache::Read(std::size_t offset, TOrigin origin, char* destination, std::size_t size) {
-  const std::size_t at = Position(offset, origin);
-  std::memcpy(destination, block_ + at, size);
-  position_ += size;
-  return at;
-}
-
-std::size_t TRecordCache::Write(std::size_t offset, TOrigin origin, const char* source, std::size_t size) {
-  const std::size_t at = Position(offset, origin);
-  std::memcpy(block_ + at, source, size);
-  position_ += size;
-  if (position_ > end_) end_ = position_;
-  return at;
+  current_ = chunks_.size();
+  used_ = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -415,12 +407,18 @@ TIBBlobStream** TIBCustomDataSet::BlobSlots(char* buffer) const {
 }
 
 void TIBCustomDataSet::ReadCachedRecord(int recordNumber, char* buffer, bool saved) {
-  if (uniDirectional_) recordNumber %= 2;
-  records_.Read(std::size_t(recordNumber) * recordBufferSize_, TRecordCache::FromStart, buffer, recordBufferSize_);
+  const int n = CacheIndex(recordNumber);
+  if (n < 0 || n >= records_.Count() || !records_.Row(n)) {
+    // Not in the cache (a record not placed yet): an empty record.
+    CopyRecordBuffer(modelBuffer_.get(), buffer);
+    RecordHeader(buffer)->RecordNumber = recordNumber;
+    return;
+  }
+  ExpandRow(records_, n, buffer, uniDirectional_ ? uniDirectionalRecords_[n] : recordNumber);
   if (!saved) return;
   const std::size_t savedOffset = RecordHeader(buffer)->SavedOffset;
   if (cachedUpdates_ && savedOffset != NoSavedOffset) {
-    oldValues_.Read(savedOffset, TRecordCache::FromStart, buffer, recordBufferSize_);
+    ExpandRow(oldValues_, int(savedOffset), buffer, RecordHeader(buffer)->RecordNumber);
   } else if (oldBuffer_ && RecordHeader(oldBuffer_)->RecordNumber == recordNumber) {
     CopyRecordBuffer(oldBuffer_, buffer);
   }
@@ -428,8 +426,9 @@ void TIBCustomDataSet::ReadCachedRecord(int recordNumber, char* buffer, bool sav
 
 void TIBCustomDataSet::WriteCachedRecord(int recordNumber, const char* buffer) {
   if (recordNumber < 0) return;
-  if (uniDirectional_) recordNumber %= 2;
-  records_.Write(std::size_t(recordNumber) * recordBufferSize_, TRecordCache::FromStart, buffer, recordBufferSize_);
+  const int n = CacheIndex(recordNumber);
+  StoreRecord(records_, n, buffer);
+  if (uniDirectional_) uniDirectionalRecords_[n] = RecordHeader(buffer)->RecordNumber;
 }
 
 bool TIBCustomDataSet::IsRecordVisible(const char* buffer) const {
@@ -441,18 +440,93 @@ bool TIBCustomDataSet::IsRecordVisible(const char* buffer) const {
 
 void TIBCustomDataSet::ClearBlobCache() { blobStreams_.clear(); }
 
+// ---------------------------------------------------------------------------------------------
+// Values as fetched and their record-buffer formats
+
 namespace {
 
-// A scaled integer column (scale -4 to -1, or positive) as currency: exact integer arithmetic.
-Currency ScaledToCurrency(const XSQLVAR& x) {
-  const qint64 stored = (x.sqltype & ~1) == SQL_SHORT  ? Load<std::int16_t>(x.sqldata)
-                        : (x.sqltype & ~1) == SQL_LONG ? Load<std::int32_t>(x.sqldata)
-                                                       : Load<qint64>(x.sqldata);
+// How a fetched value becomes its record-buffer format (texts aside).
+enum TDecoding : std::uint8_t {
+  dcCopy,          // the bytes as they are
+  dcShort,         // SMALLINT to a 32-bit integer
+  dcLong,          // INTEGER as a 32-bit integer
+  dcCurrency,      // scaled integer (scale -4 to -1, or positive) to currency
+  dcScaledDouble,  // scaled integer (scale below -4) to a double
+  dcFloat,         // FLOAT to a double
+  dcTimeStamp,     // to milliseconds since 0001-01-01 as a double
+  dcDate,          // to a 32-bit day number
+  dcTime,          // to 32-bit milliseconds since midnight
+  dcBoolean        // to a 16-bit 0 or 1
+};
+
+TDecoding DecodingOf(const XSQLVAR& x) {
+  switch (x.sqltype & ~1) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+      if (x.sqlscale == 0) return (x.sqltype & ~1) == SQL_SHORT ? dcShort : (x.sqltype & ~1) == SQL_LONG ? dcLong : dcCopy;
+      return x.sqlscale < -4 ? dcScaledDouble : dcCurrency;
+    case SQL_FLOAT: return dcFloat;
+    case SQL_TIMESTAMP: return dcTimeStamp;
+    case SQL_TYPE_DATE: return dcDate;
+    case SQL_TYPE_TIME: return dcTime;
+    case SQL_BOOLEAN: return dcBoolean;
+    default: return dcCopy;
+  }
+}
+
+// Bytes of a value in its record-buffer format.
+std::int16_t SlotSize(TDecoding decoding, std::int16_t fetchedSize) {
+  switch (decoding) {
+    case dcCopy: return fetchedSize;
+    case dcShort:
+    case dcLong: return 4;
+    case dcBoolean: return 2;
+    default: return 8;
+  }
+}
+
+qint64 StoredInteger(const char* value, int size) {
+  return size == 2 ? Load<std::int16_t>(value) : size == 4 ? Load<std::int32_t>(value) : Load<qint64>(value);
+}
+
+// A scaled integer as currency: exact integer arithmetic.
+Currency ScaledToCurrency(qint64 stored, int scale) {
   qint64 factor = CurrencyScale;
-  for (int scale = x.sqlscale; scale < 0; ++scale) factor /= 10;
-  for (int scale = x.sqlscale; scale > 0; --scale) factor *= 10;
+  for (; scale < 0; ++scale) factor /= 10;
+  for (; scale > 0; --scale) factor *= 10;
   return stored * factor;
 }
+
+// A fetched value (size bytes at value) into a record buffer's slot of slotSize bytes.
+void DecodeValue(TDecoding decoding, int scale, int size, const char* value, char* slot, int slotSize) {
+  if (decoding == dcCopy) {
+    std::memcpy(slot, value, std::size_t(std::min(size, slotSize)));
+    return;
+  }
+  char decoded[8] = {};
+  switch (decoding) {
+    case dcShort: Store<std::int32_t>(decoded, Load<std::int16_t>(value)); break;
+    case dcLong: Store<std::int32_t>(decoded, Load<std::int32_t>(value)); break;
+    case dcCurrency: Store<Currency>(decoded, ScaledToCurrency(StoredInteger(value, size), scale)); break;
+    case dcScaledDouble:
+      Store<double>(decoded, double(StoredInteger(value, size)) / std::pow(10.0, -scale));
+      break;
+    case dcFloat: Store<double>(decoded, Load<float>(value)); break;
+    case dcTimeStamp: {
+      const auto stamp = Load<ISC_TIMESTAMP>(value);
+      Store<double>(decoded, (double(stamp.timestamp_date) + kIscDayZero) * MSecsPerDay + stamp.timestamp_time / 10);
+      break;
+    }
+    case dcDate: Store<std::int32_t>(decoded, Load<ISC_DATE>(value) + kIscDayZero); break;
+    case dcTime: Store<std::int32_t>(decoded, std::int32_t(Load<ISC_TIME>(value) / 10)); break;
+    case dcBoolean: Store<std::int16_t>(decoded, value[0] != 0); break;
+    case dcCopy: break;
+  }
+  std::memcpy(slot, decoded, std::size_t(std::min<int>(sizeof decoded, slotSize)));
+}
+
+bool IsTextType(int sqlType) { return sqlType == SQL_TEXT || sqlType == SQL_VARYING; }
 
 }  // namespace
 
@@ -460,81 +534,28 @@ Currency ScaledToCurrency(const XSQLVAR& x) {
 // A slot keeps the size the layout gave it, whatever statement fills it.
 void TIBCustomDataSet::ReadColumn(TIBSQLVAR* var, char* buffer, TColumnDescriptor& column, bool layout) {
   const XSQLVAR& x = *var->Data();
-  const std::int16_t slotSize = column.DataSize;
   column.SQLType = std::int16_t(x.sqltype & ~1);
   column.Scale = x.sqlscale;
   column.Nullable = (x.sqltype & 1) != 0;
   column.IsNull = column.Nullable && x.sqlind && *x.sqlind == -1;
-  column.DataSize = std::int16_t(x.sqllen);
   column.DataLength = 0;
-  char value[8] = {};
-  const char* source = value;
-  switch (column.SQLType) {
-    case SQL_VARYING:
-      column.DataLength = std::int16_t(var->VaryingLength());
-      source = x.sqldata + 2;
-      break;
-    case SQL_TEXT:
-      column.DataLength = column.DataSize;
-      source = x.sqldata;
-      break;
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-      column.DataSize = 8;
-      if (x.sqlscale == 0 && column.SQLType != SQL_INT64) {
-        column.DataSize = 4;
-        Store<std::int32_t>(value, column.SQLType == SQL_SHORT ? Load<std::int16_t>(x.sqldata) : Load<std::int32_t>(x.sqldata));
-      } else if (x.sqlscale == 0) {
-        Store<qint64>(value, Load<qint64>(x.sqldata));
-      } else if (x.sqlscale < -4) {
-        Store<double>(value, var->AsDouble());
-      } else {
-        Store<Currency>(value, ScaledToCurrency(x));
-      }
-      break;
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT:
-      column.DataSize = 8;
-      source = x.sqldata;
-      break;
-    case SQL_FLOAT:
-      column.DataSize = 8;
-      Store<double>(value, Load<float>(x.sqldata));
-      break;
-    case SQL_TIMESTAMP: {
-      column.DataSize = 8;
-      const auto stamp = Load<ISC_TIMESTAMP>(x.sqldata);
-      Store<double>(value, (double(stamp.timestamp_date) + kIscDayZero) * MSecsPerDay + stamp.timestamp_time / 10);
-      break;
-    }
-    case SQL_TYPE_DATE:
-      column.DataSize = 8;
-      Store<std::int32_t>(value, Load<ISC_DATE>(x.sqldata) + kIscDayZero);
-      break;
-    case SQL_TYPE_TIME:
-      column.DataSize = 8;
-      Store<std::int32_t>(value, std::int32_t(Load<ISC_TIME>(x.sqldata) / 10));
-      break;
-    case SQL_BOOLEAN:
-      column.DataSize = 2;
-      Store<std::int16_t>(value, x.sqldata[0] != 0);
-      break;
-    default:
-      source = x.sqldata;
-      break;
-  }
+  const TDecoding decoding = DecodingOf(x);
+  const bool text = IsTextType(column.SQLType);
   if (layout) {
+    column.DataSize = text ? x.sqllen : SlotSize(decoding, x.sqllen);
     column.IsNull = true;
     column.DataOffset = std::int32_t(recordSize_);
     recordSize_ += std::size_t(column.DataSize);
     return;
   }
-  column.DataSize = slotSize;
-  column.DataLength = std::min(column.DataLength, slotSize);
-  const int bytes = column.SQLType == SQL_VARYING ? column.DataLength : column.DataSize;
-  const int available = source == value ? int(sizeof value) : x.sqllen;
-  std::memcpy(buffer + column.DataOffset, source, std::size_t(std::min(bytes, available)));
+  char* slot = buffer + column.DataOffset;
+  if (text) {
+    const int length = column.SQLType == SQL_VARYING ? var->VaryingLength() : x.sqllen;
+    column.DataLength = std::int16_t(std::min<int>(length, column.DataSize));
+    std::memcpy(slot, x.sqldata + (column.SQLType == SQL_VARYING ? 2 : 0), std::size_t(column.DataLength));
+  } else {
+    DecodeValue(decoding, x.sqlscale, x.sqllen, x.sqldata, slot, column.DataSize);
+  }
 }
 
 void TIBCustomDataSet::FetchRowToBuffer(TIBSQL* statement, int recordNumber, char* buffer) {
@@ -571,15 +592,197 @@ void TIBCustomDataSet::FetchRowToBuffer(TIBSQL* statement, int recordNumber, cha
 
 bool TIBCustomDataSet::FetchNextRow(char* buffer) {
   if (qSelect_->Eof() || !qSelect_->Next()) return false;
-  FetchRowToBuffer(qSelect_, recordCount_, buffer);
+  StoreFetchedRow(recordCount_);
+  if (buffer) ExpandRow(records_, CacheIndex(recordCount_), buffer, recordCount_);
   ++recordCount_;
   return true;
 }
 
 void TIBCustomDataSet::FetchRemainingRows() {
-  std::unique_ptr<char[]> scratch(AllocRecordBuffer());
-  while (FetchNextRow(scratch.get())) {
+  while (FetchNextRow(nullptr)) {
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compact rows of the caches
+//
+// The record buffers have one layout for every record; a cached row keeps only what varies from
+// record to record (types, sizes and offsets are the model buffer's descriptors):
+//   - one status byte: the cached status (bits 0-2), the update status (bits 3-4) and, in bit 7,
+//     whether the values are in the record-buffer formats (rows written from a buffer) or still
+//     as the server sent them (fetched rows, decoded when they become a buffer);
+//   - a null bitmap of the select columns, then the database key when the select has one;
+//   - the value of each column that is not null: texts as a 2-byte length and their bytes, any
+//     other value at its size;
+//   - rows written from a buffer end with its calculated area and blob slots.
+
+namespace {
+
+constexpr std::uint8_t kDecodedRow = 0x80;
+
+bool IsNullInRow(const char* row, int column) { return (row[1 + column / 8] >> (column % 8)) & 1; }
+
+}  // namespace
+
+struct TIBCustomDataSet::TCachedColumn {
+  TIBSQLVAR* var;         // the select's column in its fetched row
+  std::int32_t offset;    // of the slot in a record buffer
+  std::int16_t slotSize;  // bytes of the value in a record buffer
+  std::int16_t size;      // bytes of the value as fetched
+  std::int16_t scale;
+  TDecoding decoding;
+  bool text;
+  bool dbKey;
+};
+
+void TIBCustomDataSet::LayOutCachedRows() {
+  TIBSQLDA* row = qSelect_->Current();
+  cachedColumns_.clear();
+  hasDBKey_ = false;
+  std::size_t values = 0;
+  for (int i = 0; i < row->Count(); ++i) {
+    TIBSQLVAR* var = row->Vars(i);
+    const XSQLVAR& x = *var->Data();
+    const TColumnDescriptor& column = *ColumnDescriptor(modelBuffer_.get(), i + 1);
+    const TCachedColumn cached{var,        column.DataOffset, column.DataSize, x.sqllen, x.sqlscale, DecodingOf(x),
+                               IsTextType(x.sqltype & ~1), IsDBKeyColumn(x)};
+    hasDBKey_ = hasDBKey_ || cached.dbKey;
+    if (!cached.dbKey) values += cached.text ? 2 + std::size_t(cached.slotSize) : std::size_t(std::max(cached.slotSize, cached.size));
+    cachedColumns_.push_back(cached);
+  }
+  rowPrefixSize_ = 1 + (cachedColumns_.size() + 7) / 8 + (hasDBKey_ ? sizeof(TRecordHeader::DBKey) : 0);
+  largestRow_ = rowPrefixSize_ + values + (recordBufferSize_ - calcFieldsOffset_);
+  // A chunk holds BufferChunks rows at their largest, within bounds that keep small results small
+  // and large ones in chunks of a few megabytes.
+  const std::size_t chunk = std::clamp<std::size_t>(largestRow_ * std::size_t(bufferChunks_), 64 * 1024, 4 * 1024 * 1024);
+  records_.SetChunkSize(chunk);
+  oldValues_.SetChunkSize(chunk);
+  uniDirectionalRecords_[0] = uniDirectionalRecords_[1] = -1;
+}
+
+void TIBCustomDataSet::StoreFetchedRow(int recordNumber) {
+  const int n = CacheIndex(recordNumber);
+  // With UniDirectional each of the two rows has room for the largest row.
+  const bool reuse = uniDirectional_ && n < records_.Count() && records_.Row(n);
+  char* row = reuse ? records_.Row(n) : records_.Reserve(largestRow_);
+  row[0] = char(cusUnmodified | usUnmodified << 3);
+  std::memset(row + 1, 0, (cachedColumns_.size() + 7) / 8);
+  char* out = row + rowPrefixSize_;
+  for (std::size_t i = 0; i < cachedColumns_.size(); ++i) {
+    const TCachedColumn& column = cachedColumns_[i];
+    const XSQLVAR& x = *column.var->Data();
+    if (column.dbKey) {
+      std::uint8_t key[8];
+      CopyDBKey(x, x, key);
+      std::memcpy(row + rowPrefixSize_ - sizeof key, key, sizeof key);
+    } else if ((x.sqltype & 1) && x.sqlind && *x.sqlind == -1) {
+      row[1 + i / 8] = char(row[1 + i / 8] | 1 << (i % 8));
+    } else if (column.text) {
+      const bool varying = (x.sqltype & ~1) == SQL_VARYING;
+      const auto length = std::uint16_t(varying ? column.var->VaryingLength() : x.sqllen);
+      Store<std::uint16_t>(out, length);
+      std::memcpy(out + 2, x.sqldata + (varying ? 2 : 0), length);
+      out += 2 + length;
+    } else {
+      std::memcpy(out, x.sqldata, std::size_t(column.size));
+      out += column.size;
+    }
+  }
+  if (!reuse) records_.Commit(uniDirectional_ ? row + largestRow_ : out);
+  records_.SetRow(n, row, NoSavedOffset);
+  if (uniDirectional_) uniDirectionalRecords_[n] = recordNumber;
+}
+
+void TIBCustomDataSet::StoreRecord(TRecordCache& cache, int n, const char* buffer) {
+  const std::size_t tail = recordBufferSize_ - calcFieldsOffset_;
+  std::size_t size = rowPrefixSize_ + tail;
+  for (std::size_t i = 0; i < cachedColumns_.size(); ++i) {
+    const TColumnDescriptor& column = *ColumnDescriptor(buffer, int(i) + 1);
+    if (cachedColumns_[i].dbKey || column.IsNull) continue;
+    size += cachedColumns_[i].text ? 2 + std::size_t(column.DataLength) : std::size_t(cachedColumns_[i].slotSize);
+  }
+  char* stored = n < cache.Count() ? cache.Row(n) : nullptr;
+  const bool inPlace = stored && (uniDirectional_ || std::size_t(RowEnd(stored) - stored) >= size);
+  char* row = inPlace ? stored : cache.Reserve(uniDirectional_ ? largestRow_ : size);
+  const TRecordHeader* header = RecordHeader(buffer);
+  row[0] = char(header->CachedUpdateStatus | header->UpdateStatus << 3 | kDecodedRow);
+  std::memset(row + 1, 0, (cachedColumns_.size() + 7) / 8);
+  if (hasDBKey_) std::memcpy(row + rowPrefixSize_ - sizeof header->DBKey, header->DBKey, sizeof header->DBKey);
+  char* out = row + rowPrefixSize_;
+  for (std::size_t i = 0; i < cachedColumns_.size(); ++i) {
+    const TCachedColumn& cached = cachedColumns_[i];
+    const TColumnDescriptor& column = *ColumnDescriptor(buffer, int(i) + 1);
+    if (cached.dbKey) continue;
+    if (column.IsNull) {
+      row[1 + i / 8] = char(row[1 + i / 8] | 1 << (i % 8));
+    } else if (cached.text) {
+      Store<std::uint16_t>(out, std::uint16_t(column.DataLength));
+      std::memcpy(out + 2, buffer + cached.offset, std::size_t(column.DataLength));
+      out += 2 + column.DataLength;
+    } else {
+      std::memcpy(out, buffer + cached.offset, std::size_t(cached.slotSize));
+      out += cached.slotSize;
+    }
+  }
+  std::memcpy(out, buffer + calcFieldsOffset_, tail);
+  if (!inPlace) cache.Commit(row + (uniDirectional_ ? largestRow_ : size));
+  cache.SetRow(n, row, header->SavedOffset);
+}
+
+void TIBCustomDataSet::ExpandRow(const TRecordCache& cache, int n, char* buffer, int recordNumber) const {
+  const char* row = cache.Row(n);
+  const int columns = int(cachedColumns_.size());
+  std::memcpy(buffer + sizeof(TRecordHeader), modelBuffer_.get() + sizeof(TRecordHeader),
+              std::size_t(columns) * sizeof(TColumnDescriptor));
+  TRecordHeader* header = RecordHeader(buffer);
+  header->BookmarkFlag = bfCurrent;
+  header->ColumnCount = std::int16_t(columns);
+  header->RecordNumber = recordNumber;
+  header->CachedUpdateStatus = TCachedUpdateStatus(row[0] & 7);
+  header->UpdateStatus = (row[0] >> 3) & 3;
+  header->SavedOffset = cache.SavedOffset(n);
+  if (hasDBKey_) {
+    std::memcpy(header->DBKey, row + rowPrefixSize_ - sizeof header->DBKey, sizeof header->DBKey);
+  } else {
+    std::memset(header->DBKey, 0, sizeof header->DBKey);
+  }
+  const bool decoded = (row[0] & kDecodedRow) != 0;
+  const char* in = row + rowPrefixSize_;
+  for (int i = 0; i < columns; ++i) {
+    const TCachedColumn& cached = cachedColumns_[std::size_t(i)];
+    if (cached.dbKey || IsNullInRow(row, i)) continue;
+    TColumnDescriptor* column = ColumnDescriptor(buffer, i + 1);
+    column->IsNull = false;
+    char* slot = buffer + cached.offset;
+    if (cached.text) {
+      column->DataLength = std::int16_t(Load<std::uint16_t>(in));
+      std::memcpy(slot, in + 2, std::size_t(column->DataLength));
+      in += 2 + column->DataLength;
+    } else if (decoded) {
+      std::memcpy(slot, in, std::size_t(cached.slotSize));
+      in += cached.slotSize;
+    } else {
+      DecodeValue(cached.decoding, cached.scale, cached.size, in, slot, cached.slotSize);
+      in += cached.size;
+    }
+  }
+  const std::size_t tail = recordBufferSize_ - calcFieldsOffset_;
+  if (decoded) {
+    std::memcpy(buffer + calcFieldsOffset_, in, tail);
+  } else {
+    std::memset(buffer + calcFieldsOffset_, 0, tail);
+  }
+}
+
+const char* TIBCustomDataSet::RowEnd(const char* row) const {
+  const bool decoded = (row[0] & kDecodedRow) != 0;
+  const char* in = row + rowPrefixSize_;
+  for (std::size_t i = 0; i < cachedColumns_.size(); ++i) {
+    const TCachedColumn& cached = cachedColumns_[i];
+    if (cached.dbKey || IsNullInRow(row, int(i))) continue;
+    in += cached.text ? 2 + Load<std::uint16_t>(in) : decoded ? cached.slotSize : cached.size;
+  }
+  return decoded ? in + (recordBufferSize_ - calcFieldsOffset_) : in;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -610,17 +813,11 @@ void TIBCustomDataSet::InternalOpen() {
   constexpr std::size_t pointerAlign = alignof(TIBBlobStream*);
   blobSlotsOffset_ = (calcFieldsOffset_ + std::size_t(CalcFieldsSize()) + pointerAlign - 1) / pointerAlign * pointerAlign;
   recordBufferSize_ = blobSlotsOffset_ + std::size_t(BlobFieldCount()) * sizeof(TIBBlobStream*);
-  AllocateCaches();
   std::unique_ptr<char[]> model = std::make_unique<char[]>(recordBufferSize_);
   std::memcpy(model.get(), modelBuffer_.get(), RecordHeaderLength(columns));
   modelBuffer_ = std::move(model);
+  LayOutCachedRows();
   oldBuffer_ = AllocRecordBuffer();
-}
-
-void TIBCustomDataSet::AllocateCaches() {
-  const std::size_t chunk = recordBufferSize_ * std::size_t(uniDirectional_ ? 2 : bufferChunks_);
-  records_.Allocate(chunk);
-  if (cachedUpdates_ || IsLoading()) oldValues_.Allocate(chunk);
 }
 
 void TIBCustomDataSet::InternalClose() {
@@ -634,8 +831,9 @@ void TIBCustomDataSet::InternalClose() {
   recordCount_ = 0;
   deletedRecords_ = 0;
   recordSize_ = 0;
-  records_.Free();
-  oldValues_.Free();
+  // The first chunks stay for the next open.
+  records_.Clear(2);
+  oldValues_.Clear(0);
   BindFields(false);
   if (DefaultFields()) DestroyFields();
 }
@@ -646,8 +844,8 @@ void TIBCustomDataSet::Requery() {
   currentRecord_ = -1;
   recordCount_ = 0;
   deletedRecords_ = 0;
-  records_.Reset();
-  oldValues_.Reset();
+  records_.Clear(SIZE_MAX);
+  oldValues_.Clear(SIZE_MAX);
   qSelect_->Close();
   qSelect_->ExecQuery();
   open_ = qSelect_->Open();
@@ -1058,19 +1256,39 @@ bool TIBCustomDataSet::ReadFieldValue(TField* field, void* buffer) {
     if (present && buffer) std::memcpy(buffer, value + 1, std::size_t(field->DataSize()));
     return present;
   }
-  const int k = MappedColumn(field);
-  if (k < 1 || k > RecordHeader(record)->ColumnCount) return false;
-  const TColumnDescriptor* column = ColumnDescriptor(record, k);
-  if (column->IsNull) return false;
+  const TColumnDescriptor* column = FieldColumn(record, field);
+  if (!column || column->IsNull) return false;
   if (!buffer) return true;
-  if (column->SQLType == SQL_TEXT || column->SQLType == SQL_VARYING) {
-    if (column->DataLength > field->Size()) IBError(ibceFieldSizeError, {field->FieldName()});
-    std::memcpy(buffer, record + column->DataOffset, std::size_t(column->DataLength));
-    static_cast<char*>(buffer)[column->DataLength] = 0;
+  if (IsTextType(column->SQLType)) {
+    const int length = TextLength(*column, field);
+    std::memcpy(buffer, record + column->DataOffset, std::size_t(length));
+    static_cast<char*>(buffer)[length] = 0;
   } else {
     std::memcpy(buffer, record + column->DataOffset, std::size_t(std::min<int>(field->DataSize(), column->DataSize)));
   }
   return true;
+}
+
+bool TIBCustomDataSet::ReadFieldText(const TField* field, QString& value) const {
+  const char* record = ActiveRecordBuffer();
+  if (!record || !IsRecordVisible(record)) return false;
+  const TColumnDescriptor* column = FieldColumn(record, field);
+  if (!column || column->IsNull) return false;
+  const QByteArray bytes = QByteArray::fromRawData(record + column->DataOffset, TextLength(*column, field));
+  value = ibTransliterate_ && Database() ? Database()->TextFromDatabase(bytes) : QString::fromUtf8(bytes);
+  return true;
+}
+
+// The descriptor of a data field's column in a record; null when the field has none.
+const TColumnDescriptor* TIBCustomDataSet::FieldColumn(const char* record, const TField* field) const {
+  const int k = MappedColumn(field);
+  return k >= 1 && k <= RecordHeader(record)->ColumnCount ? ColumnDescriptor(record, k) : nullptr;
+}
+
+// The length of a text column's value; longer than its field it is an error.
+int TIBCustomDataSet::TextLength(const TColumnDescriptor& column, const TField* field) {
+  if (column.DataLength > field->Size()) IBError(ibceFieldSizeError, {field->FieldName()});
+  return column.DataLength;
 }
 
 int TIBCustomDataSet::MappedColumn(const TField* field) const {
@@ -1490,11 +1708,12 @@ void TIBCustomDataSet::SaveRecordCopy(char* buffer) {
   std::fill_n(BlobSlots(scratch.get()), BlobFieldCount(), nullptr);
   TRecordHeader* header = RecordHeader(buffer);
   if (header->SavedOffset == NoSavedOffset) {
-    if (!oldValues_.Allocated()) oldValues_.Allocate(recordBufferSize_ * std::size_t(bufferChunks_));
-    header->SavedOffset = oldValues_.Write(0, TRecordCache::FromEnd, scratch.get(), recordBufferSize_);
+    const int saved = oldValues_.Count();
+    StoreRecord(oldValues_, saved, scratch.get());
+    header->SavedOffset = std::size_t(saved);
     WriteCachedRecord(header->RecordNumber, buffer);
   } else {
-    oldValues_.Write(header->SavedOffset, TRecordCache::FromStart, scratch.get(), recordBufferSize_);
+    StoreRecord(oldValues_, int(header->SavedOffset), scratch.get());
   }
 }
 
@@ -1683,9 +1902,19 @@ int TIBStringField::GetDataSize() const {
   return qobject_cast<TIBCustomDataSet*>(DataSet()) ? Size() + 1 : TStringField::GetDataSize();
 }
 
+TIBCustomDataSet* TIBStringField::IBDataSet() const {
+  if (DataSet() != boundDataSet_) {
+    boundDataSet_ = DataSet();
+    ibDataSet_ = qobject_cast<TIBCustomDataSet*>(DataSet());
+  }
+  return ibDataSet_;
+}
+
 bool TIBStringField::GetValue(QString& value) const {
-  auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet());
+  TIBCustomDataSet* dataSet = IBDataSet();
   if (!dataSet) return TStringField::GetValue(value);
+  // A data field reads its bytes where they are, at their stored length.
+  if (FieldNo() > 0 && !Transliterate() && !Validating()) return dataSet->ReadFieldText(this, value);
   QVarLengthArray<char, 256> scratch(Size() + 1);
   scratch[0] = 0;
   if (!GetData(scratch.data())) return false;

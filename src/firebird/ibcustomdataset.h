@@ -40,9 +40,10 @@ class TIBUpdateRecordTypes {
   std::uint8_t bits_ = 0;
 };
 
-// Record buffer. Every buffer (window buffers, model buffer, old buffer, cache slots) has one size
-// and this layout: the header, one descriptor per select column, the column data, the area of the
-// calculated fields, then one blob-stream pointer per blob field.
+// Record buffer. Every buffer (window buffers, model buffer, old buffer) has one size and this
+// layout: the header, one descriptor per select column, the column data, the area of the
+// calculated fields, then one blob-stream pointer per blob field. The caches keep rows in a
+// compact form and expand a row into this layout when it becomes a buffer.
 struct TRecordHeader {
   std::int32_t BookmarkFlag;  // TBookmarkFlag: current, before-first, after-last, inserted
   std::int16_t ColumnCount;
@@ -83,42 +84,43 @@ inline const TColumnDescriptor* ColumnDescriptor(const char* buffer, int j) {
   return reinterpret_cast<const TColumnDescriptor*>(buffer + sizeof(TRecordHeader)) + (j - 1);
 }
 
-// A growable contiguous block of record slots with a position and a high-water mark. It grows by
-// whole chunks, keeping its contents.
+// The record cache: rows stored one after another in chunks of memory that never move (a row
+// never straddles two chunks), and where each row starts, by its number. What a row holds is the
+// dataset's business; each row may carry the place of a saved copy of it.
 class TRecordCache {
  public:
   TRecordCache() = default;
-  ~TRecordCache();
   TRecordCache(const TRecordCache&) = delete;
   TRecordCache& operator=(const TRecordCache&) = delete;
 
-  // Allocates one chunk of the given bytes; position and end mark start at 0.
-  void Allocate(std::size_t chunkSize);
-  void Free();
-  bool Allocated() const { return block_ != nullptr; }
-  // Back to an empty cache, keeping the allocation.
-  void Reset() { position_ = end_ = 0; }
-
-  enum TOrigin { FromStart, FromCurrent, FromEnd };
-  // Moves the position (from the start, the current position or the end mark) and grows the
-  // block by chunks until the position lies inside it.
-  std::size_t Position(std::size_t offset, TOrigin origin);
-  // Copy size bytes out of or into the block at the moved position, which then advances past
-  // them; writing raises the end mark. Both answer where the bytes lie.
-  std::size_t Read(std::size_t offset, TOrigin origin, char* destination, std::size_t size);
-  std::size_t Write(std::size_t offset, TOrigin origin, const char* source, std::size_t size);
-
-  std::size_t Size() const { return size_; }
-  std::size_t End() const { return end_; }
+  // Size of the chunks allocated from now on; a larger row gets a chunk of its own size.
+  void SetChunkSize(std::size_t size) { chunkSize_ = size; }
+  // Room for size bytes after the last row stored; Commit then keeps the bytes up to end.
+  char* Reserve(std::size_t size);
+  void Commit(const char* end);
+  // Row n starts at row from now on (n may be Count(): a new row).
+  void SetRow(int n, char* row, std::size_t savedOffset);
+  int Count() const { return int(rows_.size()); }
+  const char* Row(int n) const { return rows_[std::size_t(n)]; }
+  char* Row(int n) { return rows_[std::size_t(n)]; }
+  std::size_t SavedOffset(int n) const {
+    return std::size_t(n) < savedOffsets_.size() ? savedOffsets_[std::size_t(n)] : ~std::size_t(0);
+  }
+  // Forgets every row, keeping the first keptChunks chunks for the rows to come.
+  void Clear(std::size_t keptChunks);
 
  private:
-  char* block_ = nullptr;
-  std::size_t chunk_ = 0;
-  std::size_t size_ = 0;
-  std::size_t position_ = 0;
-  std::size_t end_ = 0;
+  struct TChunk {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+  };
+  std::vector<TChunk> chunks_;
+  std::size_t chunkSize_ = 64 * 1024;
+  std::size_t current_ = 0;  // the chunk being filled (chunks_.size() when none)
+  std::size_t used_ = 0;     // bytes used in it
+  std::vector<char*> rows_;
+  std::vector<std::size_t> savedOffsets_;  // only as long as the last row that has a saved copy
 };
-
 
 class TDicInterno;
 class TIBCustomDataSet;
@@ -136,6 +138,12 @@ class TIBStringField : public TStringField {
  protected:
   int GetDataSize() const override;
   void CheckTypeSize(int) const override {}
+
+ private:
+  // The field's buffered dataset, looked up once per dataset the field belongs to.
+  TIBCustomDataSet* IBDataSet() const;
+  mutable TDataSet* boundDataSet_ = nullptr;
+  mutable TIBCustomDataSet* ibDataSet_ = nullptr;
 };
 
 enum TUpdateKind { ukModify, ukInsert, ukDelete };
@@ -331,6 +339,8 @@ class TIBCustomDataSet : public TDataSet {
   char* RequireRecordBuffer() const;
   // Size of one record buffer.
   std::size_t RecordBufferSize() const { return recordBufferSize_; }
+  // The text of a string data field straight from the active record; false when null.
+  bool ReadFieldText(const TField* field, QString& value) const;
 
   TIBLinkEvent BeforeDatabaseDisconnect;
   TIBLinkEvent AfterDatabaseDisconnect;
@@ -360,6 +370,8 @@ class TIBCustomDataSet : public TDataSet {
   bool IsRecordVisible(const char* buffer) const;
   // The 1-based select column of a data field; 0 when it has none.
   int MappedColumn(const TField* field) const;
+  const TColumnDescriptor* FieldColumn(const char* record, const TField* field) const;
+  static int TextLength(const TColumnDescriptor& column, const TField* field);
   // The blob-stream slots of a record buffer (slot i: the blob field whose Offset is i) and the
   // list that owns every blob stream of the dataset until it closes.
   TIBBlobStream** BlobSlots(char* buffer) const;
@@ -440,7 +452,14 @@ class TIBCustomDataSet : public TDataSet {
   TGetResult SkipInvisibleRecords(char* buffer, TGetMode mode);
   bool FetchNextRow(char* buffer);
   void FetchRemainingRows();
-  void AllocateCaches();
+  // The compact rows of the caches (see the .cpp).
+  struct TCachedColumn;
+  void LayOutCachedRows();
+  int CacheIndex(int recordNumber) const { return uniDirectional_ ? recordNumber % 2 : recordNumber; }
+  void StoreFetchedRow(int recordNumber);
+  void StoreRecord(TRecordCache& cache, int n, const char* buffer);
+  void ExpandRow(const TRecordCache& cache, int n, char* buffer, int recordNumber) const;
+  const char* RowEnd(const char* row) const;
   void StatementSQLChanging();
   void SetStatementSQL(TIBSQL* statement, const QStringList& lines);
   TIBSQL* CreateStatement(bool transliterate);
@@ -465,6 +484,11 @@ class TIBCustomDataSet : public TDataSet {
   int bufferChunks_ = 1000;
   TRecordCache records_;
   TRecordCache oldValues_;
+  std::vector<TCachedColumn> cachedColumns_;
+  std::size_t rowPrefixSize_ = 0;  // a row's status byte, null bitmap and database key
+  std::size_t largestRow_ = 0;
+  bool hasDBKey_ = false;
+  std::int32_t uniDirectionalRecords_[2] = {-1, -1};  // the record in each of the two rows
   char* filterBuffer_ = nullptr;
   bool cachedUpdates_ = false;
   std::size_t calcFieldsOffset_ = 0;

@@ -2,8 +2,13 @@
 
 #include "platform/exceptions.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace ov {
 
@@ -182,6 +187,96 @@ TDateTime IncDay(TDateTime dt, int days) { return dt + days; }
 
 namespace {
 
+// A date-time format parsed: literal texts, directives (a run of count letters c, or one other
+// character) and am/pm markers.
+struct DateToken {
+  enum Kind : std::uint8_t { Literal, Directive, AmPmText, AmPmLetter, AmPmSettings };
+  Kind kind = Literal;
+  QChar c;
+  int count = 1;
+  bool afterHour = false;  // an "m" run after an "h" run stands for minutes
+  QString text;            // literal text; the marker's own text for "am/pm" and "a/p"
+};
+
+struct DateFormat {
+  std::vector<DateToken> tokens;
+  bool twelveHour = false;
+};
+
+bool StartsAt(const QString& format, int i, const char* token) {
+  return format.mid(i, int(qstrlen(token))).compare(QLatin1String(token), Qt::CaseInsensitive) == 0;
+}
+
+bool HasAmPm(const QString& format) {
+  QChar quote;
+  for (int i = 0; i < format.size(); ++i) {
+    const QChar c = format.at(i);
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+    } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+      quote = c;
+    } else if (StartsAt(format, i, "am/pm") || StartsAt(format, i, "a/p") || StartsAt(format, i, "ampm")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Length of the run of the same letter (any case) at i; one for other characters.
+int RunLength(const QString& format, int i, QChar c) {
+  if (!c.isLetter()) return 1;
+  int j = i + 1;
+  while (j < format.size() && format.at(j).toLower() == c.toLower()) ++j;
+  return j - i;
+}
+
+DateFormat ParseDateFormat(const QString& format) {
+  DateFormat parsed;
+  parsed.twelveHour = HasAmPm(format);
+  auto add = [&parsed](DateToken::Kind kind, QString text) { parsed.tokens.push_back({kind, {}, 1, false, std::move(text)}); };
+  QChar last;
+  int i = 0;
+  const int n = int(format.size());
+  while (i < n) {
+    const QChar c = format.at(i);
+    const QChar l = c.toLower();
+    if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+      int j = i + 1;
+      while (j < n && format.at(j) != c) ++j;
+      add(DateToken::Literal, format.mid(i + 1, j - i - 1));
+      i = j + 1;
+    } else if (l == QLatin1Char('a')) {
+      const int length = StartsAt(format, i, "am/pm") ? 5 : StartsAt(format, i, "a/p") ? 3 : StartsAt(format, i, "ampm") ? 4 : 0;
+      if (length == 0) {
+        add(DateToken::Literal, QString(c));
+        ++i;
+        continue;
+      }
+      add(length == 5 ? DateToken::AmPmText : length == 3 ? DateToken::AmPmLetter : DateToken::AmPmSettings,
+          format.mid(i, length));
+      last = QChar();
+      i += length;
+    } else {
+      const int count = RunLength(format, i, c);
+      parsed.tokens.push_back({DateToken::Directive, c, count, last == QLatin1Char('h'), QString()});
+      if (l.isLetter()) last = l;
+      i += count;
+    }
+  }
+  return parsed;
+}
+
+// Each format is parsed once (per thread), not once per value.
+std::shared_ptr<const DateFormat> ParsedDateFormat(const QString& format) {
+  thread_local QHash<QString, std::shared_ptr<const DateFormat>> parsed;
+  const auto found = parsed.constFind(format);
+  if (found != parsed.cend()) return *found;
+  if (parsed.size() >= 256) parsed.clear();
+  auto added = std::make_shared<const DateFormat>(ParseDateFormat(format));
+  parsed.insert(format, added);
+  return added;
+}
+
 class DateFormatter {
  public:
   DateFormatter(TDateTime dt, const TFormatSettings& fs) : fs_(fs) {
@@ -193,40 +288,26 @@ class DateFormatter {
   QString Run(const QString& format, int depth = 0) {
     if (depth > 2) return QString();  // nested settings formats that refer to each other
     if (format.isEmpty()) return Run(QStringLiteral("c"), depth + 1);
+    const std::shared_ptr<const DateFormat> parsed = ParsedDateFormat(format);
+    const bool pm = hour_ >= 12;
     QString out;
-    const bool twelveHour = HasAmPm(format);
-    QChar last;
-    int i = 0;
-    const int n = format.size();
-    while (i < n) {
-      const QChar c = format.at(i);
-      const QChar l = c.toLower();
-      if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-        int j = i + 1;
-        while (j < n && format.at(j) != c) out += format.at(j++);
-        i = j + 1;
-        continue;
+    for (const DateToken& token : parsed->tokens) {
+      switch (token.kind) {
+        case DateToken::Literal: out += token.text; break;
+        case DateToken::AmPmText: out += pm ? token.text.mid(3, 2) : token.text.left(2); break;
+        case DateToken::AmPmLetter: out += pm ? token.text.at(2) : token.text.at(0); break;
+        case DateToken::AmPmSettings: out += pm ? fs_.TimePMString : fs_.TimeAMString; break;
+        case DateToken::Directive:
+          out += Directive(token.c, token.count, token.afterHour, parsed->twelveHour, depth);
+          break;
       }
-      if (l == QLatin1Char('a')) {
-        if (AmPm(format, i, out)) {
-          last = QChar();
-          continue;
-        }
-        out += c;
-        ++i;
-        continue;
-      }
-      const int count = RunLength(format, i, c);
-      out += Directive(c, count, last, twelveHour, depth);
-      if (l.isLetter()) last = l;
-      i += count;
     }
     return out;
   }
 
  private:
   // The text of one run of count letters c (or of one other character).
-  QString Directive(QChar c, int count, QChar last, bool twelveHour, int depth) {
+  QString Directive(QChar c, int count, bool afterHour, bool twelveHour, int depth) {
     switch (c.toLower().unicode()) {
       case 'c': {
         QString text = Run(fs_.ShortDateFormat, depth + 1);
@@ -236,7 +317,7 @@ class DateFormatter {
       case 'd':
         return Days(count, depth);
       case 'm':
-        return last == QLatin1Char('h') && count <= 2 ? Two(min_, count) : Months(count);
+        return afterHour && count <= 2 ? Two(min_, count) : Months(count);
       case 'y':
         return count <= 2 ? Two(year_ % 100, 2) : QString::number(year_).rightJustified(4, QLatin1Char('0'));
       case 'h': {
@@ -261,55 +342,12 @@ class DateFormatter {
     }
   }
 
-  // Length of the run of the same letter (any case) at i; one for other characters.
-  static int RunLength(const QString& format, int i, QChar c) {
-    if (!c.isLetter()) return 1;
-    int j = i + 1;
-    while (j < format.size() && format.at(j).toLower() == c.toLower()) ++j;
-    return j - i;
-  }
-
-  static bool StartsAt(const QString& format, int i, const char* token) {
-    return format.mid(i, int(qstrlen(token))).compare(QLatin1String(token), Qt::CaseInsensitive) == 0;
-  }
-
-  static bool HasAmPm(const QString& format) {
-    QChar quote;
-    for (int i = 0; i < format.size(); ++i) {
-      const QChar c = format.at(i);
-      if (!quote.isNull()) {
-        if (c == quote) quote = QChar();
-      } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-        quote = c;
-      } else if (StartsAt(format, i, "am/pm") || StartsAt(format, i, "a/p") ||
-                 StartsAt(format, i, "ampm")) {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  bool AmPm(const QString& format, int& i, QString& out) const {
-    const bool pm = hour_ >= 12;
-    if (StartsAt(format, i, "am/pm")) {
-      const QString token = format.mid(i, 5);
-      out += pm ? token.mid(3, 2) : token.left(2);
-      i += 5;
-    } else if (StartsAt(format, i, "a/p")) {
-      out += pm ? format.at(i + 2) : format.at(i);
-      i += 3;
-    } else if (StartsAt(format, i, "ampm")) {
-      out += pm ? fs_.TimePMString : fs_.TimeAMString;
-      i += 4;
-    } else {
-      return false;
-    }
-    return true;
-  }
-
   static QString Two(int value, int count) {
-    return count >= 2 ? QString::number(value).rightJustified(2, QLatin1Char('0'))
-                      : QString::number(value);
+    if (count >= 2 && value >= 0 && value < 100) {
+      const QChar digits[2] = {QChar(u'0' + value / 10), QChar(u'0' + value % 10)};
+      return QString(digits, 2);
+    }
+    return count >= 2 ? QString::number(value).rightJustified(2, QLatin1Char('0')) : QString::number(value);
   }
 
   QString Days(int count, int depth) {

@@ -215,6 +215,8 @@ class TField : public TComponent {
   void SetData(const void* buffer, bool nativeFormat = true);
   // Runs OnValidate while the field reads as the value in buffer (nullptr: null).
   void Validate(const void* buffer);
+  // Whether OnValidate is running (the field then reads as the value being validated).
+  bool Validating() const { return validating_; }
   // Runs OnChange.
   virtual void Change();
   // Moves the focus to the control that edits this field (through the data links).

@@ -5,8 +5,9 @@
 
 #include <QMetaType>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace ov {
@@ -193,7 +194,8 @@ Decimal RoundDecimal(Decimal d, int keep) {
 // Rounded to precision significant digits (from the 17 that identify the double).
 Decimal ToDecimal(double value, int precision) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.16e", value);
+  const std::to_chars_result end = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific, 16);
+  *end.ptr = '\0';
   return RoundDecimal(FromScientific(buf), std::clamp(precision, 1, 17));
 }
 
@@ -203,8 +205,8 @@ Decimal ToFixedDecimal(double value, int precision, int decimals) {
   return RoundDecimal(d, d.exponent + decimals);
 }
 
-QString DigitAt(const Decimal& d, int i) {
-  return i >= 0 && i < d.digits.size() ? QString(d.digits.at(i)) : QStringLiteral("0");
+QChar DigitAt(const Decimal& d, int i) {
+  return i >= 0 && i < d.digits.size() ? d.digits.at(i) : QLatin1Char('0');
 }
 
 QString GroupThousands(const QString& intDigits, QChar separator) {
@@ -219,11 +221,11 @@ QString GroupThousands(const QString& intDigits, QChar separator) {
 
 // Integer and fraction digits of a decimal in fixed notation with exactly decimals places.
 void FixedParts(const Decimal& d, int decimals, QString& intPart, QString& fracPart) {
-  intPart.clear();
-  for (int i = 0; i < d.exponent; ++i) intPart += DigitAt(d, i);
+  intPart.resize(std::max(d.exponent, 0));
+  for (int i = 0; i < d.exponent; ++i) intPart[i] = DigitAt(d, i);
   if (intPart.isEmpty()) intPart = QStringLiteral("0");
-  fracPart.clear();
-  for (int i = 0; i < decimals; ++i) fracPart += DigitAt(d, d.exponent + i);
+  fracPart.resize(std::max(decimals, 0));
+  for (int i = 0; i < decimals; ++i) fracPart[i] = DigitAt(d, d.exponent + i);
 }
 
 QString SpecialValue(double value) {
