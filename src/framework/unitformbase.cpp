@@ -46,6 +46,8 @@ TDM* TFormBase::GetDM() const { return qobject_cast<TDM*>(DataModule()); }
 
 void TFormBase::FormCreate(QObject*) {
   formMenu_ = nullptr;
+  // A form made without a name takes its class's (its layout and its record need one).
+  if (Name().isEmpty()) Nombrar(ClassName().mid(1));
   xmlPropStorage_->SetFileName(DatoArranque("XMLFileName"));
   xmlPropStorage_->SetRootNodePath(Name());
   if (TDM* dm = GetDM()) {

@@ -184,6 +184,16 @@ TEST_F(FormCabLinDetTest, AStatementWithoutRowsRunsOnceAndAsks) {
   EXPECT_EQ(Scalar("select NOMBRE from ALMACEN where CODIGO = 'ALM01'").toString(), antes) << "No undid it";
 }
 
+TEST_F(FormCabLinDetTest, AGenericFormIsNamedAfterItsClassAndRecorded) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  EXPECT_EQ(form_->Name(), "FormCabLinDet");
+  EXPECT_EQ(Scalar("select count(*) from Z_FORM where CODIGO = 'FORMCABLINDET'").toInt(), 1);
+  QPointer<TFormCabLinDet> primero = form_;
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  EXPECT_EQ(form_->Name(), "FormCabLinDet_1");
+  delete primero;
+}
+
 TEST_F(FormCabLinDetTest, ATableWithSeveralRowsOpensInTheListView) {
   ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
   ASSERT_TRUE(ProcessPosted());
