@@ -31,6 +31,13 @@ class TFormPrincipalSQL : public TFormBase {
   using TFormBase::TFormBase;
 };
 
+// Stand-in of the report form while it is not built: it keeps its parameter string.
+class TFormConsulta : public TKelFormBase {
+  Q_OBJECT
+ public:
+  using TKelFormBase::TKelFormBase;
+};
+
 class DMConsola : public TDMPrincipalOV {
  public:
   using TDMPrincipalOV::TDMPrincipalOV;
@@ -48,7 +55,9 @@ class FormConsultaSQLTest : public DemoAppSuite {
   static void SetUpTestSuite() {
     DemoAppSuite::SetUpTestSuite();
     Exec({"create table CONSOLA (ID integer not null primary key, NOMBRE varchar(40))",
-          "create procedure CONSOLA_VACIAR as begin delete from CONSOLA where ID > 100; end"});
+          "create procedure CONSOLA_VACIAR as begin delete from CONSOLA where ID > 100; end",
+          "create procedure CONSOLA_BORRAR (P_ID integer) as begin if (P_ID is null) then exit; end"});
+    if (!GetClass(QStringLiteral("TFormConsulta"))) RegisterFormClass<TFormConsulta>();
     RegisterFormClass<TFormCabLinDet>();
     RegisterFormClass<TFormConsultaSQL>();
     principal_ = Application()->CreateForm<TFormPrincipalSQL>();
@@ -90,6 +99,13 @@ class FormConsultaSQLTest : public DemoAppSuite {
     TFormCabLinDet* ultimo = nullptr;
     for (int i = 0; i < consola_->ComponentCount(); ++i)
       if (auto* form = qobject_cast<TFormCabLinDet*>(ObjectOf(consola_->Components(i)))) ultimo = form;
+    return ultimo;
+  }
+  // The last form the console opened, of any class.
+  TKelFormBase* Abierto() const {
+    TKelFormBase* ultimo = nullptr;
+    for (int i = 0; i < consola_->ComponentCount(); ++i)
+      if (auto* form = qobject_cast<TKelFormBase*>(ObjectOf(consola_->Components(i)))) ultimo = form;
     return ultimo;
   }
   // Rows of the result's dataset as "ID NOMBRE".
@@ -137,6 +153,28 @@ TEST_F(FormConsultaSQLTest, ATableNameWithOrWithoutPrefixOpensEveryRowInAGrid) {
     EXPECT_EQ(form->ListaDatasets().at(0)->Tag(), 0) << texto;  // a grid
     delete form;
   }
+}
+
+TEST_F(FormConsultaSQLTest, WhatHasParametersToAskForOpensTheReportForm) {
+  const struct {
+    const char* texto;
+    const char* codigo;
+  } casos[] = {
+      {"G:CONSOLA_VACIAR", "NOMBRE_TABLA=CONSOLA_VACIAR"},
+      {"g:CONSOLA", "NOMBRE_TABLA=CONSOLA"},
+      {"select ID, NOMBRE from CONSOLA\nwhere ID = :ID and NOMBRE <> 'x;y'",
+       "MOSTRAR_TODO=S;TIPO_FORM=REJILLA;SQL=\"select ID, NOMBRE from CONSOLA\nwhere ID = :ID and NOMBRE <> 'x;y'\""},
+      {"CONSOLA_BORRAR", "SQL=execute procedure CONSOLA_BORRAR :P_ID"},
+  };
+  for (const auto& c : casos) {
+    Aceptar(c.texto);
+    TKelFormBase* form = Abierto();
+    ASSERT_TRUE(form) << c.texto;
+    EXPECT_TRUE(InheritsFrom(form, "TFormConsulta")) << c.texto;
+    EXPECT_TRUE(form->Code().startsWith(c.codigo)) << c.texto << ": " << form->Code().toStdString();
+    delete form;
+  }
+  EXPECT_TRUE(preguntas_.isEmpty());
 }
 
 TEST_F(FormConsultaSQLTest, AStatementWithoutRowsRunsAfterTheConfirmationAndIsCommitted) {
