@@ -133,7 +133,7 @@ class FormConsultaSQLTest : public DemoAppSuite {
 
 TEST_F(FormConsultaSQLTest, ASelectOverSeveralLinesShowsItsRowsInAGrid) {
   EXPECT_TRUE(consola_->Caption().endsWith("Consultas SQL")) << consola_->Caption().toStdString();
-  Aceptar("SELECT\r\n  ID, NOMBRE\tfrom CONSOLA\nwhere NOMBRE <> 'a;b=c' order by ID");
+  Aceptar("SELECT\r\n  ID, \"NOMBRE\"\tfrom CONSOLA\nwhere \"NOMBRE\" <> 'a;b=c' and ID <> 0 order by ID");
   TFormCabLinDet* form = Resultado();
   ASSERT_TRUE(form);
   EXPECT_TRUE(preguntas_.isEmpty());
