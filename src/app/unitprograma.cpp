@@ -1,6 +1,7 @@
 #include "app/unitprograma.h"
 
 #include "app/unitdmprincipalov.h"
+#include "app/unitformconsultasql.h"
 #include "app/unitformopciones.h"
 #include "app/unitformprincipal.h"
 #include "app/unitformprueba4.h"
@@ -25,6 +26,7 @@ void RegistrarClasesOvanta() {
   RegisterFormClass<TFormPrueba4>();
   RegisterFormClass<TFormCabLinDet>();
   RegisterFormClass<TFormOpciones>();
+  RegisterFormClass<TFormConsultaSQL>();
 }
 
 int EjecutarPrograma(TInitApp& Init) {

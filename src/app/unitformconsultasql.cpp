@@ -1,0 +1,134 @@
+#include "app/unitformconsultasql.h"
+
+#include "datasets/kelibquery.h"
+#include "dbservices/ibfbtable.h"
+#include "firebird/ibdatabase.h"
+#include "framework/kelappmenus.h"
+#include "framework/unitdlgmsg.h"
+#include "platform/classregistry.h"
+#include "platform/exceptions.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/pagecontrol.h"
+#include "platform/gui/stdctrls.h"
+#include "platform/sysutils.h"
+
+namespace ov {
+
+namespace {
+
+// What the console does with a text: open a form on Comando (a report when Informe), or run
+// Ejecutar after asking.
+struct TInterpretacion {
+  TKelComando Comando;
+  bool Informe = false;
+  QString Ejecutar;
+  bool AbreForm() const { return !Comando.NombreTabla().isEmpty() || !Comando.SQL().isEmpty(); }
+};
+
+void Rejilla(TKelComando& Comando, const QString& Tabla, bool MostrarTodo) {
+  Comando.SetNombreTabla(Tabla);
+  Comando.Parametros().Add(QStringLiteral("TIPO_FORM=REJILLA"));
+  Comando.SetMostrarTodo(MostrarTodo);
+}
+
+// A single word: a relation opens as a grid of every row; a procedure with output columns as a
+// form, one with only input parameters as a report on its execute statement, one with neither
+// is run.
+void InterpretarNombre(TIBDatabase* Database, const QString& Nombre, TInterpretacion& Resultado) {
+  const TIBFBTable meta(Database, Nombre);
+  if (meta.Kind() == 1) {
+    Rejilla(Resultado.Comando, Nombre, true);
+  } else if (meta.Kind() == 2) {
+    Resultado.Informe = meta.ParamCount() > 0;
+    if (meta.FieldCount() > 0) {
+      Resultado.Comando.SetNombreTabla(Nombre);
+      Resultado.Comando.SetMostrarTodo(true);
+    } else if (Resultado.Informe) {
+      Resultado.Comando.SetSQL(meta.GenExecProcSQL());
+    } else {
+      Resultado.Ejecutar = meta.GenExecProcSQL();
+    }
+  } else {
+    throw Exception(QStringLiteral("No se reconoce el tipo (tabla o proc.) de ") + Nombre);
+  }
+}
+
+}  // namespace
+
+TFormConsultaSQL::TFormConsultaSQL(ComponentCore* owner) : TFormCabLinDet(owner) {}
+
+void TFormConsultaSQL::CreateComponents() {
+  TFormCabLinDet::CreateComponents();
+  SetName(QStringLiteral("FormConsultaSQL"));
+  SetCaption(QStringLiteral("Consultas SQL"));
+  PanelCab->SetHeight(288);
+  PanelCab->SetAlign(alClient);
+  MemoSql = new TMemo(this, PCCab->Pages(0));
+  MemoSql->SetName(QStringLiteral("MemoSql"));
+  MemoSql->SetText(QString());
+  MemoSql->SetAlign(alClient);
+  PanelBottom->SetVisible(true);
+  BtnAceptar->OnClick = [this](QObject* sender) { BtnAceptarClick(sender); };
+}
+
+void TFormConsultaSQL::FormCreate(QObject* Sender) {
+  TFormCabLinDet::FormCreate(Sender);
+  SetListaPermitida(false);
+}
+
+void TFormConsultaSQL::BtnAceptarClick(QObject*) {
+  const QString sql = Trim(MemoSql->Text());
+  if (sql.isEmpty()) return;
+  QString mayusculas = sql;
+  for (QChar& c : mayusculas)
+    if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
+  mayusculas = mayusculas.toUpper();
+
+  TKelIBQuery query;
+  query.SetDatabase(IBT()->DefaultDatabase());
+  query.SetTransaction(IBT());
+  TInterpretacion accion;
+  if (mayusculas.startsWith(QLatin1String("G:"))) {
+    accion.Informe = true;
+    accion.Comando.SetNombreTabla(sql.mid(2));
+  } else if (mayusculas.startsWith(QLatin1String("T:"))) {
+    Rejilla(accion.Comando, sql.mid(2), false);
+  } else if (!mayusculas.contains(u' ')) {
+    InterpretarNombre(IBT()->DefaultDatabase(), sql, accion);
+  } else {
+    const QString palabra = mayusculas.section(u' ', 0, 0);
+    if (palabra != QLatin1String("SELECT") && palabra != QLatin1String("EXECUTE")) {
+      accion.Ejecutar = sql;
+    } else {
+      query.SQL()->SetText(sql);
+      query.Prepare();
+      accion.Informe = query.Params().Count() > 0;
+      query.SQL()->Clear();
+      if (palabra == QLatin1String("SELECT") || accion.Informe) {
+        accion.Comando.SetSQL(sql);
+        accion.Comando.Parametros().Add(QStringLiteral("TIPO_FORM=REJILLA"));
+        accion.Comando.SetMostrarTodo(true);
+      } else {
+        accion.Ejecutar = sql;
+      }
+    }
+  }
+
+  if (accion.AbreForm()) {
+    const QMetaObject* clase =
+        accion.Informe ? FindClass(QStringLiteral("TFormConsulta")) : &TFormCabLinDet::staticMetaObject;
+    CrearFormHijo(this, clase, 0, accion.Comando.Texto());
+  } else if (!accion.Ejecutar.isEmpty() && PreguntaSiNo(QStringLiteral("¿Quiere ejecutar la instrucción?"))) {
+    query.SQL()->SetText(accion.Ejecutar);
+    if (!IBT()->Active()) IBT()->StartTransaction();
+    try {
+      query.ExecSQL();
+      IBT()->Commit();
+    } catch (...) {
+      if (IBT()->Active()) IBT()->Rollback();
+      throw;
+    }
+  }
+}
+
+}  // namespace ov

@@ -1,0 +1,231 @@
+// The SQL console on the demo database: a query opens its rows in a grid form, a statement that
+// returns nothing runs after the confirmation and is committed, a bad statement or name gives
+// its error with nothing committed and the text kept, and its picture with a result for review.
+#include "apptest.h"
+#include "errorof.h"
+#include "guitestsupport.h"
+
+#include "app/unitdmprincipalov.h"
+#include "app/unitformconsultasql.h"
+#include "datasets/kelibquery.h"
+#include "framework/unitformbase.h"
+#include "framework/unitdlgmsg.h"
+#include "platform/classregistry.h"
+#include "platform/dbgui/dbgrid.h"
+#include "platform/fields.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/stdctrls.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace ov::test {
+namespace {
+
+using ov::testing::ProcessPosted;
+
+class TFormPrincipalSQL : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+};
+
+// Stand-in of the report form while it is not built: it keeps its parameter string.
+class TFormConsulta : public TKelFormBase {
+  Q_OBJECT
+ public:
+  using TKelFormBase::TKelFormBase;
+};
+
+class DMConsola : public TDMPrincipalOV {
+ public:
+  using TDMPrincipalOV::TDMPrincipalOV;
+
+ protected:
+  void ReadConfig() override {
+    Conexion = DemoAppSuite::database_->Path();
+    Usuario = DemoAppSuite::database_->User();
+    Clave = DemoAppSuite::database_->Password();
+  }
+};
+
+class FormConsultaSQLTest : public DemoAppSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DemoAppSuite::SetUpTestSuite();
+    Exec({"create table CONSOLA (ID integer not null primary key, NOMBRE varchar(40))",
+          "create procedure CONSOLA_VACIAR as begin delete from CONSOLA where ID > 100; end",
+          "create procedure CONSOLA_BORRAR (P_ID integer) as begin if (P_ID is null) then exit; end"});
+    if (!GetClass(QStringLiteral("TFormConsulta"))) RegisterFormClass<TFormConsulta>();
+    RegisterFormClass<TFormCabLinDet>();
+    RegisterFormClass<TFormConsultaSQL>();
+    principal_ = Application()->CreateForm<TFormPrincipalSQL>();
+    dm_ = Application()->CreateForm<DMConsola>();
+    ProcessPosted();
+  }
+  static void TearDownTestSuite() {
+    delete dm_;
+    delete principal_;
+    ProcessPosted();
+    DemoAppSuite::TearDownTestSuite();
+  }
+  void SetUp() override {
+    Exec({"delete from CONSOLA", "insert into CONSOLA values (1, 'Uno')", "insert into CONSOLA values (2, 'Dos')",
+          "insert into CONSOLA values (3, 'Tres')", "insert into CONSOLA values (101, 'Ciento uno')"});
+    consola_ = qobject_cast<TFormConsultaSQL*>(
+        CrearFormHijo(principal_, &TFormConsultaSQL::staticMetaObject, 0, QString()));
+    ASSERT_TRUE(consola_);
+  }
+  void TearDown() override {
+    delete consola_.data();
+    ProcessPosted();
+  }
+
+  // Answers the next question and records its text.
+  void Responder(bool si) {
+    ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([this, si](TDlgMsg& dlg) {
+      preguntas_ << dlg.LblMsg->Caption();
+      (si ? dlg.BtnAceptar : dlg.BtnCancelar)->click();
+    });
+  }
+  void Aceptar(const QString& texto) {
+    consola_->MemoSql->SetText(texto);
+    consola_->BtnAceptarClick(consola_->BtnAceptar);
+    ProcessPosted();
+  }
+  // The form the console opened for its last result.
+  TFormCabLinDet* Resultado() const {
+    TFormCabLinDet* ultimo = nullptr;
+    for (int i = 0; i < consola_->ComponentCount(); ++i)
+      if (auto* form = qobject_cast<TFormCabLinDet*>(ObjectOf(consola_->Components(i)))) ultimo = form;
+    return ultimo;
+  }
+  // The last form the console opened, of any class.
+  TKelFormBase* Abierto() const {
+    TKelFormBase* ultimo = nullptr;
+    for (int i = 0; i < consola_->ComponentCount(); ++i)
+      if (auto* form = qobject_cast<TKelFormBase*>(ObjectOf(consola_->Components(i)))) ultimo = form;
+    return ultimo;
+  }
+  // Rows of the result's dataset as "ID NOMBRE".
+  static QStringList Filas(TFormCabLinDet* form) {
+    QStringList filas;
+    TDataSet* ds = form->ListaDatasets().at(0);
+    for (ds->First(); !ds->Eof(); ds->Next())
+      filas << ds->FieldByName("ID")->AsString() + " " + ds->FieldByName("NOMBRE")->AsString();
+    return filas;
+  }
+  // The table as committed, read by a form of its own.
+  QStringList Tabla() {
+    Aceptar("select ID, NOMBRE from CONSOLA order by ID");
+    TFormCabLinDet* form = Resultado();
+    const QStringList filas = form ? Filas(form) : QStringList();
+    delete form;
+    return filas;
+  }
+
+  static inline TFormPrincipalSQL* principal_ = nullptr;
+  static inline DMConsola* dm_ = nullptr;
+  QPointer<TFormConsultaSQL> consola_;
+  QStringList preguntas_;
+};
+
+TEST_F(FormConsultaSQLTest, ASelectOverSeveralLinesShowsItsRowsInAGrid) {
+  EXPECT_TRUE(consola_->Caption().endsWith("Consultas SQL")) << consola_->Caption().toStdString();
+  Aceptar("SELECT\r\n  ID, \"NOMBRE\"\tfrom CONSOLA\nwhere \"NOMBRE\" <> 'a;b=c' and ID <> 0 order by ID");
+  TFormCabLinDet* form = Resultado();
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(preguntas_.isEmpty());
+  EXPECT_EQ(Filas(form), QStringList({"1 Uno", "2 Dos", "3 Tres", "101 Ciento uno"}));
+  const QList<TDBGrid*> grids = form->findChildren<TDBGrid*>();
+  EXPECT_TRUE(std::any_of(grids.begin(), grids.end(), [form](TDBGrid* grid) {
+    return grid->isVisible() && grid->DataSource() && grid->DataSource()->DataSet() == form->ListaDatasets().at(0);
+  }));
+}
+
+TEST_F(FormConsultaSQLTest, ATableNameWithOrWithoutPrefixOpensEveryRowInAGrid) {
+  for (const char* texto : {"CONSOLA", "t:CONSOLA"}) {
+    Aceptar(texto);
+    TFormCabLinDet* form = Resultado();
+    ASSERT_TRUE(form) << texto;
+    EXPECT_EQ(Filas(form), QStringList({"1 Uno", "2 Dos", "3 Tres", "101 Ciento uno"})) << texto;
+    EXPECT_EQ(form->ListaDatasets().at(0)->Tag(), 0) << texto;  // a grid
+    delete form;
+  }
+}
+
+TEST_F(FormConsultaSQLTest, WhatHasParametersToAskForOpensTheReportForm) {
+  const struct {
+    const char* texto;
+    const char* codigo;
+  } casos[] = {
+      {"G:CONSOLA_VACIAR", "NOMBRE_TABLA=CONSOLA_VACIAR"},
+      {"g:CONSOLA", "NOMBRE_TABLA=CONSOLA"},
+      {"select ID, NOMBRE from CONSOLA\nwhere ID = :ID and NOMBRE <> 'x;y'",
+       "MOSTRAR_TODO=S;TIPO_FORM=REJILLA;SQL=\"select ID, NOMBRE from CONSOLA\nwhere ID = :ID and NOMBRE <> 'x;y'\""},
+      {"CONSOLA_BORRAR", "SQL=execute procedure CONSOLA_BORRAR :P_ID"},
+  };
+  for (const auto& c : casos) {
+    Aceptar(c.texto);
+    TKelFormBase* form = Abierto();
+    ASSERT_TRUE(form) << c.texto;
+    EXPECT_TRUE(InheritsFrom(form, "TFormConsulta")) << c.texto;
+    EXPECT_TRUE(form->Code().startsWith(c.codigo)) << c.texto << ": " << form->Code().toStdString();
+    delete form;
+  }
+  EXPECT_TRUE(preguntas_.isEmpty());
+}
+
+TEST_F(FormConsultaSQLTest, AStatementWithoutRowsRunsAfterTheConfirmationAndIsCommitted) {
+  Responder(false);
+  Aceptar("update CONSOLA set NOMBRE = 'Dos; = dos' where ID = 2");
+  EXPECT_EQ(preguntas_, QStringList({"¿Quiere ejecutar la instrucción?"}));
+  EXPECT_EQ(Resultado(), nullptr);
+  EXPECT_EQ(Tabla(), QStringList({"1 Uno", "2 Dos", "3 Tres", "101 Ciento uno"}));
+
+  Responder(true);
+  Aceptar("update CONSOLA set NOMBRE = 'Dos; = dos' where ID = 2");
+  Responder(true);
+  Aceptar("CONSOLA_VACIAR");
+  EXPECT_EQ(preguntas_.size(), 3);
+  EXPECT_EQ(Tabla(), QStringList({"1 Uno", "2 Dos; = dos", "3 Tres"}));
+}
+
+TEST_F(FormConsultaSQLTest, ErrorsReachTheCallerWithNothingCommittedAndTheTextKept) {
+  const struct {
+    const char* texto;
+    const char* error;
+    bool pregunta;
+  } casos[] = {
+      {"NO_EXISTE", "No se reconoce el tipo (tabla o proc.) de NO_EXISTE", false},
+      {"select NADA from CONSOLA", "NADA", false},
+      {"update CONSOLA set NOMBRE = 'Cambiado' where ID = 1;\ninsert into CONSOLA values (1, 'Repetido')", "Token",
+       true},
+      {"insert into CONSOLA values (1, 'Repetido')", "PRIMARY", true},
+  };
+  for (const auto& c : casos) {
+    if (c.pregunta) Responder(true);
+    consola_->MemoSql->SetText(c.texto);
+    const QString error = ErrorOf([this] { consola_->BtnAceptarClick(consola_->BtnAceptar); });
+    EXPECT_TRUE(error.contains(c.error)) << c.texto << ": " << error.toStdString();
+    EXPECT_EQ(consola_->MemoSql->Text(), c.texto);
+    EXPECT_EQ(Resultado(), nullptr) << c.texto;
+  }
+  EXPECT_EQ(Tabla(), QStringList({"1 Uno", "2 Dos", "3 Tres", "101 Ciento uno"}));
+}
+
+TEST_F(FormConsultaSQLTest, Screenshot) {
+  consola_->MemoSql->SetText("select ID, NOMBRE from CONSOLA order by ID");
+  consola_->BtnAceptar->click();
+  ProcessPosted();
+  TFormCabLinDet* form = Resultado();
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(consola_, "consultasql")));
+  EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(form, "consultasql-resultado")));
+}
+
+}  // namespace
+}  // namespace ov::test
+
+#include "test_formconsultasql.moc"
