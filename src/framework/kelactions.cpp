@@ -207,6 +207,15 @@ void ConFuente(TDMPrincipal& dm, const std::function<void(Activo&, TKelDataSourc
   if (TKelDataSource* fuente = a.KelFuente()) accion(a, *fuente);
 }
 
+// Orders the data source by the field in use, ascending or descending.
+void Ordenar(TDMPrincipal& dm, bool ascendente) {
+  ConFuente(dm, [ascendente](Activo& a, TKelDataSource& f) {
+    if (!a.campo) return;
+    f.CambiarOrden(a.campo->FieldName(), ascendente);
+    a.Hecho();
+  });
+}
+
 void Formulario(TDMPrincipal& dm, void (TKelFormBase::*accion)(QObject*), QObject* sender) {
   Activo a(dm);
   if (auto* form = qobject_cast<TFormBase*>(a.form)) {
@@ -309,21 +318,9 @@ std::vector<Definicion> Definiciones() {
       {"DBOjear", "DBEdit", "Ojear", "Ojear", "F6", {}},
       {"DBOjearFiltrar", "DBEdit", "Ojear y filtrar", "Ojear y filtrar", "", {}},
       {"DBOrdenarASC", "DBEdit", "Ordenar asc.", "Ordenar asc.", "Shift+F8",
-       [](TDMPrincipal& dm, QObject*) {
-         ConFuente(dm, [](Activo& a, TKelDataSource& f) {
-           if (!a.campo) return;
-           f.CambiarOrden(a.campo->FieldName(), true);
-           a.Hecho();
-         });
-       }},
+       [](TDMPrincipal& dm, QObject*) { Ordenar(dm, true); }},
       {"DBOrdenarDESC", "DBEdit", "Ordenar desc.", "Ordenar desc.", "Shift+Ctrl+F8",
-       [](TDMPrincipal& dm, QObject*) {
-         ConFuente(dm, [](Activo& a, TKelDataSource& f) {
-           if (!a.campo) return;
-           f.CambiarOrden(a.campo->FieldName(), false);
-           a.Hecho();
-         });
-       }},
+       [](TDMPrincipal& dm, QObject*) { Ordenar(dm, false); }},
       {"DBOrdenarCLEAR", "DBEdit", "Restablecer orden", "Restablecer orden", "",
        [](TDMPrincipal& dm, QObject*) {
          ConFuente(dm, [](Activo& a, TKelDataSource& f) {

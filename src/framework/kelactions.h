@@ -21,8 +21,9 @@ class TForm;
 // The data source a data control publishes; null when it has none.
 TDataSource* FuenteDeControl(QObject* Control);
 
-// The field a data control edits: its published DataSource's dataset and its field (DataField,
-// or the selected field of a grid); null when it has none.
+// The field bound to a data control: its published DataSource's dataset and the field that
+// ControlField names (by default its DataField; a grid has none); null when it has none.
+// GetCampoControl adds a data grid's selected field.
 TField* CampoDeControl(QObject* Control);
 
 // Fills the main data module's KelActions with the shared actions: name, category, caption,

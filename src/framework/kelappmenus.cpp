@@ -5,6 +5,7 @@
 #include "foundation/kelutils.h"
 #include "foundation/trace.h"
 #include "framework/unitkelformbase.h"
+#include "framework/vetrautilswin.h"
 #include "platform/classregistry.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
@@ -16,7 +17,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <QWidget>
 
 namespace ov {
 
@@ -59,13 +59,6 @@ QString Texto(TIBQuery* query, const char* campo) { return query->FieldByName(QL
 bool EsComponenteDeMenu(const QObject* object) {
   return qobject_cast<const TMenu*>(object) || InheritsFrom(object, "TButtonControl") ||
          InheritsFrom(object, "TSpeedButton") || InheritsFrom(object, "TKelSpeedButton");
-}
-
-// A control counts as visible when it and its parents are; anything else always does.
-bool ComponenteVisible(const QObject* object) {
-  for (auto* widget = qobject_cast<const QWidget*>(object); widget; widget = widget->parentWidget())
-    if (widget->isHidden()) return false;
-  return true;
 }
 
 // The entries of a menu or the sub-entries of an entry; null for anything else.

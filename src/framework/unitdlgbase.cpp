@@ -20,8 +20,7 @@ TPanel* NuevoPanel(ComponentCore* Owner, QWidget* Parent, const QString& Name, T
   return panel;
 }
 
-TBitBtn* NuevoBoton(ComponentCore* Owner, QWidget* Parent, const QString& Name, const QString& Caption, int Left,
-                    const QString& Icono) {
+TBitBtn* NuevoBoton(ComponentCore* Owner, QWidget* Parent, const QString& Name, const QString& Caption, int Left) {
   auto* button = new TBitBtn(Owner, Parent);
   button->SetName(Name);
   button->SetCaption(Caption);
@@ -31,6 +30,13 @@ TBitBtn* NuevoBoton(ComponentCore* Owner, QWidget* Parent, const QString& Name, 
   font.SetHeight(13);
   font.SetStyle(fsBold);
   button->SetFont(font);
+  return button;
+}
+
+namespace {
+
+// A dialog's button takes no tab stop and shows the program's icon of that name.
+TBitBtn* BotonDialogo(TBitBtn* button, const QString& Icono) {
   button->SetTabStop(false);
   TImageList icons;
   TPicture glyph;
@@ -38,6 +44,8 @@ TBitBtn* NuevoBoton(ComponentCore* Owner, QWidget* Parent, const QString& Name, 
   button->SetGlyph(glyph);
   return button;
 }
+
+}  // namespace
 
 void TDlgBase::CreateComponents() {
   TFormBase::CreateComponents();
@@ -58,9 +66,9 @@ void TDlgBase::CreateComponents() {
   PanelCenter->setLineWidth(1);
   PanelCenter->Realign();
 
-  BtnCancelar = NuevoBoton(this, PanelBottom, "BtnCancelar", QStringLiteral("Cance&lar"), 352, "cancelar");
+  BtnCancelar = BotonDialogo(NuevoBoton(this, PanelBottom, "BtnCancelar", QStringLiteral("Cance&lar"), 352), "cancelar");
   BtnCancelar->OnClick = [this](QObject* sender) { BtnCancelarClick(sender); };
-  BtnAceptar = NuevoBoton(this, PanelBottom, "BtnAceptar", QStringLiteral("Acep&tar"), 248, "aceptar");
+  BtnAceptar = BotonDialogo(NuevoBoton(this, PanelBottom, "BtnAceptar", QStringLiteral("Acep&tar"), 248), "aceptar");
   BtnAceptar->SetDefault(true);
   BtnAceptar->OnClick = [this](QObject* sender) { BtnAceptarClick(sender); };
 }

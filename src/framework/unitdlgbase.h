@@ -14,10 +14,8 @@ class TPanel;
 // measure their distances from it); Size is the height of a top or bottom panel, the width of a
 // left or right one.
 TPanel* NuevoPanel(ComponentCore* Owner, QWidget* Parent, const QString& Name, TAlign Align, int Size);
-// An accept or cancel button: 89 x 31 at Left, 8, anchored top and right, bold 13-pixel font,
-// no tab stop, with the program's icon of that name.
-TBitBtn* NuevoBoton(ComponentCore* Owner, QWidget* Parent, const QString& Name, const QString& Caption, int Left,
-                    const QString& Icono);
+// An accept or cancel button: 89 x 31 at Left, 8, anchored top and right, bold 13-pixel font.
+TBitBtn* NuevoBoton(ComponentCore* Owner, QWidget* Parent, const QString& Name, const QString& Caption, int Left);
 
 class TDlgBase : public TFormBase {
   Q_OBJECT

@@ -7,6 +7,7 @@
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "framework/unitformbase.h"
+#include "framework/vetrautilswin.h"
 #include "platform/classregistry.h"
 #include "platform/dataset.h"
 #include "platform/datasource.h"
@@ -263,28 +264,6 @@ void TDMPrincipal::EnviarATodas(const QString& Ruta) {
   for (int i = 0; i < conexiones_.Count(); ++i)
     if (TDM* dm = ConexionEn(i); dm && dm->Conectado()) dm->SetExcelPath(Ruta);
 }
-
-namespace {
-
-// Closes every visible form but the main form (posting WM_CERRAR_FORM to the framework's
-// forms); answers whether none stays open.
-bool CerrarFormsSecundarios() {
-  TScreen* screen = Screen();
-  TForm* main = Application() ? Application()->MainForm() : nullptr;
-  for (;;) {
-    const int antes = screen ? screen->FormCount() : 0;
-    TForm* abierta = nullptr;
-    for (int i = 0; i < antes && !abierta; ++i)
-      if (TForm* form = screen->Forms(i); form->isVisible() && form != main) abierta = form;
-    if (!abierta) return true;
-    if (qobject_cast<TKelFormBase*>(abierta)) PostMessage(abierta, WM_CERRAR_FORM);
-    else abierta->Close();
-    Application()->ProcessMessages();
-    if (screen->FormCount() == antes) return false;
-  }
-}
-
-}  // namespace
 
 void TDMPrincipal::SetModoPruebas(bool Valor) {
   if (Valor == ModoPruebas) return;

@@ -10,6 +10,7 @@
 #include "firebird/ibdatabase.h"
 #include "foundation/kelutils.h"
 #include "framework/keldbtreeview.h"
+#include "framework/unitdlgbase.h"
 #include "framework/unitdmprincipal.h"
 #include "platform/apphooks.h"
 #include "platform/classregistry.h"
@@ -32,30 +33,6 @@ namespace ov {
 namespace {
 
 const QString kMostrarArbol = QStringLiteral("MostrarArbolCategorias");
-
-TPanel* NuevoPanel(ComponentCore* owner, QWidget* parent, const QString& name, TAlign align, int size) {
-  auto* panel = new TPanel(owner, parent);
-  panel->SetName(name);
-  panel->SetCaption(QString());
-  panel->SetBevelOuter(bvNone);
-  panel->SetAlign(align);
-  if (align == alTop || align == alBottom) panel->SetHeight(size);
-  else if (align == alLeft || align == alRight) panel->SetWidth(size);
-  return panel;
-}
-
-TBitBtn* NuevoBoton(ComponentCore* owner, QWidget* parent, const QString& name, const QString& caption, int left) {
-  auto* boton = new TBitBtn(owner, parent);
-  boton->SetName(name);
-  boton->SetCaption(caption);
-  boton->SetBounds(left, 8, 89, 31);
-  boton->SetAnchors(akTop | akRight);
-  QFont font = boton->font();
-  font.setBold(true);
-  font.setPixelSize(13);
-  boton->setFont(font);
-  return boton;
-}
 
 // The data source of a grid with an active database dataset, or null.
 TIBCustomDataSet* DataSetDeRejilla(TDBGrid* grid) {

@@ -2,13 +2,17 @@
 
 #include "dbservices/ibcache.h"
 #include "firebird/ibcustomdataset.h"
+#include "framework/kelactions.h"
 #include "framework/keldbedit.h"
 #include "framework/keldbgrid.h"
+#include "framework/unitkelformbase.h"
 #include "platform/datasource.h"
 #include "platform/dbgui/dbctrls.h"
 #include "platform/exceptions.h"
 #include "platform/classregistry.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/messages.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
@@ -417,10 +421,29 @@ ControlCore* GetControlDatos(TForm* Form) {
 TField* GetCampoControl(QObject* Control) {
   if (auto* edit = qobject_cast<TKelDBEdit*>(Control)) return edit->GetField();
   if (auto* grid = qobject_cast<TDBGrid*>(Control)) return grid->SelectedField();
-  if (!Control || !IsPublishedProp(Control, QStringLiteral("DataSource"))) return nullptr;
-  const auto* source = qobject_cast<TDataSource*>(GetPropValue(Control, QStringLiteral("DataSource")).value<QObject*>());
-  TDataSet* dataSet = source ? source->DataSet() : nullptr;
-  return dataSet ? dataSet->FindField(Control->property("DataField").toString()) : nullptr;
+  return CampoDeControl(Control);
+}
+
+bool CerrarFormsSecundarios() {
+  TScreen* screen = Screen();
+  TForm* main = Application() ? Application()->MainForm() : nullptr;
+  for (;;) {
+    const int antes = screen ? screen->FormCount() : 0;
+    TForm* abierta = nullptr;
+    for (int i = 0; i < antes && !abierta; ++i)
+      if (TForm* form = screen->Forms(i); form->isVisible() && form != main) abierta = form;
+    if (!abierta) return true;
+    if (qobject_cast<TKelFormBase*>(abierta)) PostMessage(abierta, WM_CERRAR_FORM);
+    else abierta->Close();
+    Application()->ProcessMessages();
+    if (screen->FormCount() == antes) return false;
+  }
+}
+
+bool ComponenteVisible(const QObject* Component) {
+  for (auto* widget = qobject_cast<const QWidget*>(Component); widget; widget = widget->parentWidget())
+    if (widget->isHidden()) return false;
+  return true;
 }
 
 QString NombreUnico(ComponentCore* Component) {

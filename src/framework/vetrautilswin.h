@@ -1,6 +1,6 @@
 // Routines shared by the framework's forms, actions and data controls: focus moves by direction
 // and tab order, the first control of a container or form, the size a container needs, the
-// place of generated fields, forms by class and owner, unique component names.
+// place of generated fields, forms by class and owner, closing secondary forms, unique component names.
 #pragma once
 
 #include <QSize>
@@ -52,12 +52,17 @@ QSize CrearCamposFromDataset(TDataSource* DataSource, QWidget* Contenedor, bool 
 TForm* BuscarFormPorClase(const QMetaObject* Clase);
 // The first form in the owner chain of a component.
 TForm* GetFormPropietario(ComponentCore* Component);
+// Closes every visible form but the application's main form (posting WM_CERRAR_FORM to the
+// framework's forms); answers whether none stays open.
+bool CerrarFormsSecundarios();
 // The data control in use on the form (the screen's active form when null): a grid for its cell
 // editor, and in a panel or page its visible child that fills it.
 ControlCore* GetControlDatos(TForm* Form);
 // The field that a data control edits: a data edit's or other data control's field, a data
 // grid's selected field; null for anything else.
 TField* GetCampoControl(QObject* Control);
+// A control counts as shown when it and its parents are; anything else (or null) always does.
+bool ComponenteVisible(const QObject* Component);
 // A free name for the component among its owner's: the class name without its first letter and
 // the smallest free number from 0; empty without component or owner.
 QString NombreUnico(ComponentCore* Component);
