@@ -6,6 +6,7 @@
 #include "app/unitformprueba4.h"
 #include "app/unitinitapp.h"
 #include "foundation/trace.h"
+#include "framework/unitdlgmensajes.h"
 #include "framework/unitformcablindet.h"
 #include "platform/exceptions.h"
 #include "platform/fileutils.h"
@@ -25,6 +26,7 @@ void RegistrarClasesOvanta() {
   RegisterFormClass<TFormPrueba4>();
   RegisterFormClass<TFormCabLinDet>();
   RegisterFormClass<TFormOpciones>();
+  RegisterFormClass<TDlgMensajes>();
 }
 
 int EjecutarPrograma(TInitApp& Init) {
