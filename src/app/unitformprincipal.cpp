@@ -2,11 +2,15 @@
 
 #include "datasets/keldatasource.h"
 #include "datasets/kelfields.h"
+#include "datasets/kelmemorytable.h"
 #include "dbservices/keldb.h"
 #include "foundation/kelfileutils.h"
 #include "framework/unitdm.h"
+#include "framework/unitdlgmensajes.h"
+#include "framework/unitdlgselventana.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformseltab.h"
+#include "framework/vetrautilswin.h"
 #include "platform/gui/actions.h"
 #include "platform/classregistry.h"
 #include "platform/exceptions.h"
@@ -14,12 +18,20 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/screen.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+#include <memory>
 
 namespace ov {
 
 namespace {
 
 const QString kTitulo = QStringLiteral("Ovanta");
+// The messages window pops up at most once in this many milliseconds.
+constexpr qint64 kIntervaloAvisos = 1000;
 
 // The form each entry opens: its class and parameter string.
 struct FormDeEntrada {
@@ -84,7 +96,8 @@ class DataModuleScope {
 
 }  // namespace
 
-TFormPrincipal::TFormPrincipal(ComponentCore* owner) : TFormBase(owner) {}
+TFormPrincipal::TFormPrincipal(ComponentCore* owner)
+    : TFormBase(owner), Reloj([] { return QDateTime::currentMSecsSinceEpoch(); }) {}
 
 TMenuItem* TFormPrincipal::Entrada(TMenuItem* Padre, const QString& Nombre, const QString& Caption, bool AbreForm) {
   auto* item = new TMenuItem(this);
@@ -164,7 +177,8 @@ void TFormPrincipal::CreateComponents() {
   TMenuItem* lista = Entrada(ayuda, QStringLiteral("Listadeventanas1"), QStringLiteral("Lista de ventanas"));
   lista->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+O")));
   lista->OnClick = [this](QObject* sender) { Listadeventanas1Click(sender); };
-  Entrada(ayuda, QStringLiteral("Mensajes1"), QStringLiteral("Mensajes"));
+  Entrada(ayuda, QStringLiteral("Mensajes1"), QStringLiteral("Mensajes"))->OnClick =
+      [this](QObject* sender) { Mensajes1Click(sender); };
   Entrada(ayuda, QStringLiteral("Prueba1"), QStringLiteral("Prueba"), true)->SetVisible(false);
   SetMenu(mainMenu_);
 
@@ -286,11 +300,54 @@ void TFormPrincipal::Salir1Click(QObject*) {
 void TFormPrincipal::AcercaDe1Click(QObject*) { MessageDlg(TextoAcercaDe(), mtInformation, mbOK); }
 
 void TFormPrincipal::Listadeventanas1Click(QObject*) {
-  throw Exception(QStringLiteral("No se puede crear el formulario."));
+  std::unique_ptr<TDlgSelVentana> dlg(CreateDesigned<TDlgSelVentana>(this));
+  if (dlg->ShowModal() != mrOk || !dlg->MTCab->Active() || dlg->MTCab->IsEmpty()) return;
+  const QString nombre = dlg->MTCab->FieldByName(QStringLiteral("VENTANA_NOMBRE"))->AsString();
+  TScreen* screen = Screen();
+  for (int i = 0; screen && i < screen->FormCount(); ++i)
+    if (TForm* form = screen->Forms(i); form->Name() == nombre) {
+      form->Show();
+      form->BringToFront();
+      return;
+    }
 }
 
-void TFormPrincipal::AddMensaje(const QString&) {
-  throw Exception(QStringLiteral("No se puede crear el formulario."));
+TDlgMensajes* TFormPrincipal::VentanaMensajes() {
+  TForm* form = BuscarFormPorClase(&TDlgMensajes::staticMetaObject);
+  if (!form) form = CrearFormHijo(this, &TDlgMensajes::staticMetaObject, 0, QString());
+  auto* mensajes = qobject_cast<TDlgMensajes*>(form);
+  if (!mensajes) throw Exception(QStringLiteral("No se puede crear el formulario."));
+  return mensajes;
+}
+
+void TFormPrincipal::Mensajes1Click(QObject*) {
+  TDlgMensajes* mensajes = VentanaMensajes();
+  mensajes->Show();
+  mensajes->BringToFront();
+}
+
+void TFormPrincipal::AddMensaje(const QString& Texto) {
+  TDlgMensajes* mensajes = VentanaMensajes();
+  mensajes->AddMensaje(Texto);
+  const qint64 ahora = Reloj();
+  const qint64 espera = ultimoAviso_ + kIntervaloAvisos - ahora;
+  if (ultimoAviso_ < 0 || espera <= 0) {
+    MostrarMensajes();
+  } else if (!avisoPendiente_) {
+    // Further texts in the same second only add lines; the window pops up once when it ends.
+    avisoPendiente_ = true;
+    QTimer::singleShot(int(espera), this, [this] { MostrarMensajes(); });
+  }
+}
+
+void TFormPrincipal::MostrarMensajes() {
+  avisoPendiente_ = false;
+  ultimoAviso_ = Reloj();
+  TDMPrincipal* dm = DMPrincipal();
+  QPointer<TForm> anterior = dm ? dm->GetActiveForm() : nullptr;
+  TDlgMensajes* mensajes = VentanaMensajes();
+  mensajes->Show();
+  if (anterior && anterior != mensajes) anterior->Show();
 }
 
 void TFormPrincipal::MenuClick(QObject* Sender) {

@@ -5,8 +5,11 @@
 
 #include "framework/unitformbase.h"
 
+#include <functional>
+
 namespace ov {
 
+class TDlgMensajes;
 class TField;
 class TImageList;
 class TMainMenu;
@@ -29,8 +32,11 @@ class TFormPrincipal : public TFormBase {
   // The auto-start form named in the configuration (set once the form has opened).
   QString FormularioAutoArranque;
 
-  // Shows a text in the messages window without taking the focus from the active window.
+  // Adds a text to the messages window, which pops up without taking the focus from the active
+  // window; within a second of the last pop-up it pops up once, when that second ends.
   void AddMensaje(const QString& Texto);
+  // The clock of the pop-ups, in milliseconds.
+  std::function<qint64()> Reloj;
   // Opens the record form of the table that Campo looks up, filtered on Campo's value; false.
   bool AbrirFicha(TForm* Form, TField* Campo);
 
@@ -43,7 +49,10 @@ class TFormPrincipal : public TFormBase {
   // Closes the main form (its layout is saved) and ends the program through the shared action.
   void Salir1Click(QObject* Sender);
   void AcercaDe1Click(QObject* Sender);
+  // Brings the chosen window of the window list to the front.
   void Listadeventanas1Click(QObject* Sender);
+  // Shows the messages window.
+  void Mensajes1Click(QObject* Sender);
   void MenuClick(QObject* Sender);
 
   // The text of the about box for the current connection.
@@ -58,6 +67,9 @@ class TFormPrincipal : public TFormBase {
   TMenuItem* Entrada(TMenuItem* Padre, const QString& Nombre, const QString& Caption,
                      bool AbreForm = false);
   void CrearEmpresas();
+  // The open messages window, else a new one.
+  TDlgMensajes* VentanaMensajes();
+  void MostrarMensajes();
 
   TStatusBar* statusBar_ = nullptr;
   TToolBar* toolBar1_ = nullptr;
@@ -66,6 +78,8 @@ class TFormPrincipal : public TFormBase {
   TMainMenu* mainMenu_ = nullptr;
   TMenuItem* archivo1_ = nullptr;
   TMenuItem* archivoN2_ = nullptr;
+  qint64 ultimoAviso_ = -1;
+  bool avisoPendiente_ = false;
 };
 
 }  // namespace ov

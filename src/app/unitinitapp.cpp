@@ -5,6 +5,7 @@
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "foundation/kelfileutils.h"
+#include "framework/unitdlgabrirbd.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdmprincipal.h"
 #include "platform/exceptions.h"
@@ -38,16 +39,6 @@ QString SinExtension(const QString& name) { return ChangeFileExt(name, QString()
 // The words of a list separated by ";" (runs of ";" count as one).
 QStringList Palabras(const QString& text) { return text.split(QLatin1Char(';'), Qt::SkipEmptyParts); }
 
-// Attaches and detaches with the four values; raises the server's error.
-bool ProbarConexion(QString& Conexion, QString& Usuario, QString& Grupo, QString& Clave) {
-  TIBDatabase* db = nullptr;
-  TIBTransaction* tr = nullptr;
-  CreateIBObjects(Conexion, Usuario, Grupo, Clave, db, tr, false, false, false);
-  FreeIBObject(tr);
-  FreeIBObject(db);
-  return true;
-}
-
 QString LeerFichero(const QString& fileName) {
   QFile file(fileName);
   return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
@@ -80,7 +71,7 @@ TInitApp::TInitApp(const QString& AppName)
 
 TInitApp::TInitApp(const QString& AppName, const QString& ProgramFile, const QStringList& Argumentos) {
   Arrancar = StartProgram;
-  AbrirBaseDeDatos = ProbarConexion;
+  AbrirBaseDeDatos = ov::AbrirBaseDeDatos;
   NombreApp = AppName;
   const QString programa = ExpandFileName(ProgramFile);
   AppVersion = GetFileVersion(programa);

@@ -92,7 +92,8 @@ class TInitApp : public QObject {
   // True when a newer build has been started and this instance must end.
   bool CheckUpdate();
 
-  // How CheckUpdate starts a program (default: StartProgram) and tests the connection.
+  // How CheckUpdate starts a program (default: StartProgram) and tests the connection (default:
+  // AbrirBaseDeDatos, whose credentials dialog shows when Ctrl is held or the attach fails).
   TArrancarPrograma Arrancar;
   TAbrirBaseDeDatos AbrirBaseDeDatos;
 

@@ -7,6 +7,7 @@
 #include "app/unitformprueba4.h"
 #include "app/unitinitapp.h"
 #include "foundation/trace.h"
+#include "framework/unitdlgmensajes.h"
 #include "framework/unitformcablindet.h"
 #include "platform/exceptions.h"
 #include "platform/fileutils.h"
@@ -16,8 +17,15 @@
 #include "platform/singleinstance.h"
 
 #include <QFile>
+#include <QSocketNotifier>
 #include <QSaveFile>
 #include <QTextStream>
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ov {
 
@@ -27,6 +35,49 @@ void RegistrarClasesOvanta() {
   RegisterFormClass<TFormCabLinDet>();
   RegisterFormClass<TFormOpciones>();
   RegisterFormClass<TFormConsultaSQL>();
+  RegisterFormClass<TDlgMensajes>();
+}
+
+namespace {
+
+constexpr int kSenales[] = {SIGTERM, SIGINT};
+int pipeSenales[2] = {-1, -1};
+struct sigaction anteriores[2];
+
+void AlRecibirSenal(int) {
+  const int error = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t escritos = ::write(pipeSenales[1], &byte, 1);
+  errno = error;
+}
+
+}  // namespace
+
+TFinPorSenal::TFinPorSenal(std::function<void()> Terminar) : terminar_(std::move(Terminar)) {
+  if (::pipe2(pipeSenales, O_CLOEXEC | O_NONBLOCK) != 0)
+    throw Exception(QStringLiteral("No se puede crear el canal de señales"));
+  notifier_ = std::make_unique<QSocketNotifier>(pipeSenales[0], QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+    char bytes[16];
+    while (::read(pipeSenales[0], bytes, sizeof bytes) > 0) {
+    }
+    Log(tlTrace, QStringLiteral("Señal de terminación recibida, cerrar."));
+    terminar_();
+  });
+  struct sigaction accion {};
+  accion.sa_handler = AlRecibirSenal;
+  sigemptyset(&accion.sa_mask);
+  accion.sa_flags = SA_RESTART;
+  for (int i = 0; i < 2; ++i) sigaction(kSenales[i], &accion, &anteriores[i]);
+}
+
+TFinPorSenal::~TFinPorSenal() {
+  for (int i = 0; i < 2; ++i) sigaction(kSenales[i], &anteriores[i], nullptr);
+  notifier_.reset();
+  for (int& fd : pipeSenales) {
+    ::close(fd);
+    fd = -1;
+  }
 }
 
 int EjecutarPrograma(TInitApp& Init) {
@@ -46,6 +97,11 @@ int EjecutarPrograma(TInitApp& Init) {
   }
   Application()->CreateForm<TFormPrincipal>();
   Application()->CreateForm<TDMPrincipalOV>();
+  // A signal ends the program as Salir does: the main form closes first, so its layout is saved.
+  TFinPorSenal fin([] {
+    if (TForm* principal = Application()->MainForm()) principal->Close();
+    Application()->Terminate();
+  });
   Application()->Run();
   return 0;
 }

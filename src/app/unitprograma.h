@@ -3,6 +3,10 @@
 
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
 class QTextStream;
 
 namespace ov {
@@ -12,9 +16,24 @@ class TInitApp;
 // Registers the program's form classes by name.
 void RegistrarClasesOvanta();
 
+// While it lives, SIGTERM and SIGINT run Terminar in the event loop (through a pipe written by
+// the signal handler) instead of killing the process; the previous handlers come back after.
+// One at a time.
+class TFinPorSenal {
+ public:
+  explicit TFinPorSenal(std::function<void()> Terminar);
+  ~TFinPorSenal();
+  TFinPorSenal(const TFinPorSenal&) = delete;
+  TFinPorSenal& operator=(const TFinPorSenal&) = delete;
+
+ private:
+  std::function<void()> terminar_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
 // One instance per user: the instance lock is taken first, then the update check (which may
 // start the new build and end here), then the main form and the main data module, and the loop
-// runs. Answers the process's exit code; failures before the loop raise.
+// runs until Salir or SIGTERM/SIGINT. Answers the process's exit code; failures before the loop raise.
 int EjecutarPrograma(TInitApp& Init);
 
 // "--sign-build KEY FILE": signs FILE with the secret key in the file KEY and writes the

@@ -14,6 +14,9 @@
 #include "datasets/kelfields.h"
 #include "datasets/kelmemorytable.h"
 #include "framework/keldbedit.h"
+#include "framework/unitdlgmensajes.h"
+#include "framework/unitdlgselventana.h"
+#include "framework/vetrautilswin.h"
 #include "platform/gui/screen.h"
 #include "foundation/kelfileutils.h"
 #include "platform/fileutils.h"
@@ -22,6 +25,7 @@
 #include "platform/gui/menus.h"
 
 #include <QMenu>
+#include <QTest>
 #include <QMenuBar>
 #include <QUdpSocket>
 
@@ -56,12 +60,14 @@ class FormPrincipalTest : public DemoAppSuite {
  protected:
   static void SetUpTestSuite() {
     DemoAppSuite::SetUpTestSuite();
+    RegistrarClasesOvanta();
     QStringList sql{"delete from UT_PUERTO_ESCUCHA"};
     for (int i = 1; i <= 5; ++i)
       sql << QStringLiteral("insert into UT_PUERTO_ESCUCHA (NRO_ORDEN, PUERTO) values (%1, %2)").arg(i).arg(PuertoLibre());
     Exec(sql);
   }
   void TearDown() override {
+    delete BuscarFormPorClase(&TDlgMensajes::staticMetaObject);
     delete dm_;
     delete form_;
     ProcessPosted();
@@ -157,6 +163,66 @@ TEST(TextosRecibidos, CommandsAreNotShownOtherTextsAreFramedByTheSender) {
   EXPECT_EQ(TextoAviso("DEMO MANT", "Hola", QHostAddress()), "*** DEMO MANT ***\r\nHola");
   EXPECT_EQ(TextoAviso("", "Hola", QHostAddress()), "***  ***\r\nHola");
   EXPECT_EQ(TextoAviso("DEMO", "Hola", QHostAddress("192.168.1.7")), "*** DEMO *** (192.168.1.7)\r\nHola");
+}
+
+// The messages window of the test, with its lines.
+TDlgMensajes* Mensajes() { return qobject_cast<TDlgMensajes*>(BuscarFormPorClase(&TDlgMensajes::staticMetaObject)); }
+QStringList Lineas() { return Mensajes()->MemoMsg->Text().split("\n", Qt::SkipEmptyParts); }
+
+TEST_F(FormPrincipalTest, ReceivedTextsPopUpTheMessagesWindowAtMostOncePerSecond) {
+  Arrancar({database_->Path()});
+  qint64 ahora = 10000;
+  form_->Reloj = [&ahora] { return ahora; };
+  form_->AddMensaje("uno");
+  ASSERT_TRUE(Mensajes());
+  EXPECT_TRUE(Mensajes()->Visible());
+  Mensajes()->Close();  // closing only hides it
+  ASSERT_TRUE(Mensajes());
+  EXPECT_FALSE(Mensajes()->Visible());
+  ahora += 400;
+  form_->AddMensaje("dos");
+  form_->AddMensaje("tres");
+  EXPECT_FALSE(Mensajes()->Visible());
+  EXPECT_EQ(Lineas(), (QStringList{"uno", "dos", "tres"}));
+  ahora += 600;
+  QTRY_VERIFY_WITH_TIMEOUT(Mensajes()->Visible(), 3000);  // once, when the second ends
+  Mensajes()->Close();
+  form_->AddMensaje("cuatro");
+  EXPECT_FALSE(Mensajes()->Visible());
+  ahora += 1000;
+  form_->AddMensaje("cinco");
+  EXPECT_TRUE(Mensajes()->Visible());
+  EXPECT_EQ(Lineas().size(), 5);
+}
+
+TEST_F(FormPrincipalTest, TheMessagesEntryShowsTheMessagesWindow) {
+  Arrancar({database_->Path()});
+  Item("Mensajes1")->Click();
+  ASSERT_TRUE(Mensajes());
+  EXPECT_TRUE(Mensajes()->Visible());
+  TDlgMensajes* primera = Mensajes();
+  Mensajes()->Close();
+  Item("Mensajes1")->Click();
+  EXPECT_EQ(Mensajes(), primera);
+  EXPECT_TRUE(Mensajes()->Visible());
+}
+
+TEST_F(FormPrincipalTest, TheWindowListBringsTheChosenWindowToTheFront) {
+  Arrancar({database_->Path()});
+  std::unique_ptr<TForm> otra(CreateDesigned<TForm>(nullptr));
+  otra->SetName("VentanaElegida");
+  otra->SetCaption("Elegida");
+  ov::testing::ModalDriver::Instance().NextForm<TDlgSelVentana>([](TDlgSelVentana& d) {
+    ASSERT_TRUE(d.MTCab->Locate("VENTANA_NOMBRE", "VentanaElegida", {}));
+    d.KelDBGrid1DblClick(nullptr);
+  });
+  Item("Listadeventanas1")->Click();
+  EXPECT_TRUE(otra->Visible());
+  otra->Hide();
+  ov::testing::ModalDriver::Instance().NextForm<TDlgSelVentana>([](TDlgSelVentana& d) { ov::testing::KeyTo(&d, Qt::Key_Escape); });
+  Item("Listadeventanas1")->Click();
+  EXPECT_FALSE(otra->Visible());
+  EXPECT_FALSE(BuscarFormPorClase(&TDlgSelVentana::staticMetaObject));
 }
 
 TEST_F(FormPrincipalTest, ScreenshotMainForm) {

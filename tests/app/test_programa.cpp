@@ -10,7 +10,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QTextStream>
+
+#include <csignal>
 
 #include <memory>
 
@@ -81,6 +84,22 @@ TEST(FirmarEjecutable, MakesAKeyPairOnceAndSignsBuildsTheUpdateAccepts) {
 
   EXPECT_EQ(FirmarEjecutable({dir.filePath("clave")}, o, e), 2);
   EXPECT_EQ(FirmarEjecutable({dir.filePath("clave"), dir.filePath("no-existe")}, o, e), 1);
+}
+
+TEST(FinPorSenal, TermAndIntRunTheEndInTheLoopAndThePreviousHandlersComeBack) {
+  struct sigaction antes {};
+  sigaction(SIGTERM, nullptr, &antes);
+  int finales = 0;
+  {
+    TFinPorSenal fin([&finales] { ++finales; });
+    std::raise(SIGTERM);
+    QTRY_COMPARE_WITH_TIMEOUT(finales, 1, 3000);
+    std::raise(SIGINT);
+    QTRY_COMPARE_WITH_TIMEOUT(finales, 2, 3000);
+  }
+  struct sigaction despues {};
+  sigaction(SIGTERM, nullptr, &despues);
+  EXPECT_EQ(despues.sa_handler, antes.sa_handler);
 }
 
 }  // namespace

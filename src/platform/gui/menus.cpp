@@ -160,7 +160,8 @@ namespace {
 
 // A mirrored action: shows the item's shortcut, never fires it (the form's keys click items).
 void MirrorItem(QAction* action, TMenuItem* item) {
-  action->setText(item->Caption());
+  // A separator's caption "-" would be drawn as the separator's section title.
+  action->setText(item->IsLine() ? QString() : item->Caption());
   action->setShortcutContext(Qt::WidgetShortcut);
   if (item->IsLine()) action->setSeparator(true);
   action->setShortcut(QKeySequence(ShortCutToQtText(item->ShortCut())));

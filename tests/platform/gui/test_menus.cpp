@@ -34,7 +34,7 @@ QStringList Captions(const TMenuItem& parent) {
 QStringList Mirrored(QWidget* menu) {
   QStringList texts;
   for (QAction* action : menu->actions()) {
-    QString text = action->isSeparator() ? QStringLiteral("-") : action->text();
+    QString text = action->isSeparator() ? QStringLiteral("-") + action->text() : action->text();
     if (!action->shortcut().isEmpty()) text += QLatin1Char('\t') + action->shortcut().toString();
     if (!action->isEnabled()) text += QStringLiteral(" (off)");
     texts << text;
