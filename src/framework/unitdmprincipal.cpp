@@ -294,7 +294,7 @@ ControlCore* TDMPrincipal::GetControlActivo() const {
   return form ? form->ActiveControl() : nullptr;
 }
 
-ControlCore* TDMPrincipal::GetControlDatosActivo() const { return GetControlActivo(); }
+ControlCore* TDMPrincipal::GetControlDatosActivo() const { return GetControlDatos(GetActiveForm()); }
 
 QObject* TDMPrincipal::GetDataSourceActivo() const {
   ControlCore* control = GetControlDatosActivo();
@@ -308,7 +308,7 @@ bool TDMPrincipal::DataSetActivo(QObject* DataSource) const {
 
 TField* TDMPrincipal::GetCampoActivo() const {
   ControlCore* control = GetControlDatosActivo();
-  return control ? CampoDeControl(control->Widget()) : nullptr;
+  return control ? GetCampoControl(control->Widget()) : nullptr;
 }
 
 // ---- application handlers ---------------------------------------------------------------------

@@ -787,7 +787,7 @@ void TFormCabLinDet::FormPonerTitulo(QObject* Sender) {
 }
 
 void TFormCabLinDet::DataControlExit(QObject* Sender) {
-  if (TField* campo = CampoDeControl(Sender)) TKelDataSource::AutoPostCampo(campo);
+  if (TField* campo = GetCampoControl(Sender)) TKelDataSource::AutoPostCampo(campo);
 }
 
 void TFormCabLinDet::Aceptar(QObject* Sender) {

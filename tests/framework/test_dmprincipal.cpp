@@ -12,6 +12,9 @@
 #include "framework/unitdlgmsg.h"
 #include "framework/unitformbase.h"
 #include "platform/datasource.h"
+#include "platform/dbgui/dbgrid.h"
+
+#include <QTest>
 #include "platform/exceptions.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/stdctrls.h"
@@ -312,6 +315,7 @@ TEST_F(DMPrincipalTest, TheActiveFormControlDataSourceAndField) {
       CrearFormHijo(principal_, &TFormSecundaria::staticMetaObject, 0, QString())));
   auto* tabla = new TMemoryData(form.get());
   tabla->FieldDefs().Add("NOMBRE", ftString, 20);
+  tabla->FieldDefs().Add("CODIGO", ftString, 5);
   auto* fuente = new TDataSource(form.get());
   fuente->SetDataSet(tabla);
   auto* edit = new TEditDeCampo(form.get(), form.get());
@@ -330,6 +334,23 @@ TEST_F(DMPrincipalTest, TheActiveFormControlDataSourceAndField) {
   tabla->Open();
   EXPECT_TRUE(dm->DataSetActivo(fuente));
   EXPECT_EQ(dm->GetCampoActivo(), tabla->FieldByName("NOMBRE"));
+
+  // In a grid, the field of the selected column.
+  tabla->Append();
+  tabla->FieldByName("NOMBRE")->SetAsString("Ana");
+  tabla->Post();
+  auto* grid = new TDBGrid(form.get(), form.get());
+  grid->SetDataSource(fuente);
+  grid->show();
+  grid->SetFocus();
+  ASSERT_TRUE(ProcessPosted());
+  // The user clicks a cell of the second column.
+  const QRect celda = grid->CellRect(grid->FixedCols() + 1, grid->FixedRows());
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, celda.center());
+  ASSERT_TRUE(ProcessPosted());
+  ASSERT_EQ(grid->SelectedIndex(), 1);
+  EXPECT_EQ(dm->GetDataSourceActivo(), fuente);
+  EXPECT_EQ(dm->GetCampoActivo(), tabla->FieldByName("CODIGO"));
 }
 
 }  // namespace ov::test

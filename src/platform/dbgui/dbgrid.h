@@ -4,6 +4,7 @@
 // vertical scroll bar is the grid's own and follows the dataset, not the rows on screen.
 #pragma once
 
+#include "platform/datasource.h"
 #include "platform/gui/gridbase.h"
 #include "platform/gui/stringgrid.h"
 
@@ -183,6 +184,7 @@ class TDBGrid : public TCustomGrid {
   Q_OBJECT
   Q_CLASSINFO("ovAncestors", "TCustomDBGrid;TCustomGrid;TCustomControl;TWinControl;TControl;TComponent")
   Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+  Q_PROPERTY(ov::TDataSource* DataSource READ DataSource WRITE SetDataSource)
 
  public:
   explicit TDBGrid(ComponentCore* owner, QWidget* parent = nullptr);
