@@ -22,9 +22,6 @@ bool TieneDatosDeOjear(const TKelFieldSettings& campo) {
   return campo.OnSeleccion || !campo.OjearTabla().isEmpty() || !campo.OjearSQL().isEmpty();
 }
 
-// A form that shows its children modally itself (modal, or without border).
-bool MuestraModal(const TForm* form) { return form->IsModal() || form->BorderStyle() == bsNone; }
-
 // Shows the selection modally and frees it when its owner shows its children that way; otherwise
 // it already shows itself.
 void Mostrar(TForm* Form, TFormSelTab* sel) {

@@ -12,6 +12,7 @@
 #include "framework/unitformbase.h"
 #include "framework/unitformseltab.h"
 #include "framework/unitkelformbase.h"
+#include "platform/dbgui/dbgrid.h"
 #include "platform/gui/actions.h"
 #include "platform/gui/stdctrls.h"
 
@@ -142,6 +143,34 @@ TEST_F(FormSelTest, F6OpensTheLookupOnTheValueAndAceptarWritesTheChosenRow) {
   EXPECT_TRUE(form_->isEnabled());
   EXPECT_EQ(form_->CodEstado()->AsString(), "BAJA");
   EXPECT_EQ(form_->Query->State(), dsBrowse);  // posted by the form
+}
+
+TEST_F(FormSelTest, AMultipleChoiceMarksTheValuesAndWritesTheRowsInSelectionOrder) {
+  // A list of codes in a text without a reference: the name.
+  auto* nombre = qobject_cast<TKelIBStringField*>(form_->Query->FieldByName("NOMBRE"));
+  form_->Estado->Campo = "NOMBRE";
+  nombre->SetOjearTabla("OV_RECURSO_ESTADO");
+  nombre->SetOjearCampo("CODIGO");
+  nombre->SetOjearMultiSelDelim(";");
+  form_->Query->Edit();
+  nombre->SetAsString("PROV;ACT");
+  form_->Query->Post();
+  TFormSelTab* sel = Ojear();
+  ASSERT_NE(sel, nullptr);
+  TBookmarkList& marcadas = sel->GridSel->SelectedRows();
+  ASSERT_EQ(marcadas.Count(), 2);
+  for (const char* codigo : {"PROV", "ACT"}) {
+    ASSERT_TRUE(Filas(*sel).Locate("CODIGO", codigo, 0));
+    EXPECT_TRUE(marcadas.CurrentRowSelected()) << codigo;
+  }
+  ASSERT_TRUE(Filas(*sel).Locate("CODIGO", "PROV", 0));
+  marcadas.SetCurrentRowSelected(false);
+  ASSERT_TRUE(Filas(*sel).Locate("CODIGO", "BAJA", 0));
+  marcadas.SetCurrentRowSelected(true);
+  sel->Aceptar(nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(nombre->AsString(), "ACT;BAJA");
+  EXPECT_EQ(form_->Query->State(), dsBrowse);
 }
 
 TEST_F(FormSelTest, EnterOnTheFirstColumnAccepts) {
