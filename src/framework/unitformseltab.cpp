@@ -99,7 +99,7 @@ bool TFormSelTab::CancelDatasets() {
 }
 
 bool AbrirOjear(TForm* Form, TField* Campo, bool Filtrar) {
-  if (!Campo) return false;
+  if (!Form || !Campo) return false;
   TKelOjearField* ojear = nullptr;
   if (auto* texto = qobject_cast<TKelIBStringField*>(Campo)) ojear = texto;
   else if (auto* memo = qobject_cast<TKelMemoField*>(Campo)) ojear = memo;
