@@ -18,6 +18,7 @@
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformbase.h"
 #include "framework/unitformcablindet.h"
+#include "framework/unitformseltab.h"
 #include "framework/unitkelformbase.h"
 #include "framework/vetrautilswin.h"
 #include "platform/apphooks.h"
@@ -272,6 +273,12 @@ void ExportarExcel(TDMPrincipal& dm) {
   a.Hecho();
 }
 
+// The lookup of the focused control's field.
+void Ojear(TDMPrincipal& dm, bool filtrar) {
+  Activo a(dm);
+  if (a.campo && AbrirOjear(a.form, a.campo, filtrar)) a.Hecho();
+}
+
 [[noreturn]] void NoSoportada() {
   throw Exception(QStringLiteral("Función TDMPrincipal.DBImportarExcelExecuteno no soportada."));
 }
@@ -315,8 +322,9 @@ std::vector<Definicion> Definiciones() {
            dm.Handled = true;
          }
        }},
-      {"DBOjear", "DBEdit", "Ojear", "Ojear", "F6", {}},
-      {"DBOjearFiltrar", "DBEdit", "Ojear y filtrar", "Ojear y filtrar", "", {}},
+      {"DBOjear", "DBEdit", "Ojear", "Ojear", "F6", [](TDMPrincipal& dm, QObject*) { Ojear(dm, false); }},
+      {"DBOjearFiltrar", "DBEdit", "Ojear y filtrar", "Ojear y filtrar", "",
+       [](TDMPrincipal& dm, QObject*) { Ojear(dm, true); }},
       {"DBOrdenarASC", "DBEdit", "Ordenar asc.", "Ordenar asc.", "Shift+F8",
        [](TDMPrincipal& dm, QObject*) { Ordenar(dm, true); }},
       {"DBOrdenarDESC", "DBEdit", "Ordenar desc.", "Ordenar desc.", "Shift+Ctrl+F8",

@@ -1,6 +1,8 @@
 // Lookups ("ojear"): which fields have one, and the selection forms that show them.
 #pragma once
 
+#include "framework/unitformsel.h"
+
 #include <QString>
 
 class QObject;
@@ -8,6 +10,38 @@ class QObject;
 namespace ov {
 
 class TDataSet;
+class TDataSource;
+class TKelDBGrid;
+
+// The selection form: a grid over a data source of the caller; a lookup (with a field) or the
+// list window of a form (without one).
+class TFormSelTab : public TFormSel {
+  Q_OBJECT
+  OV_COMPONENT_PROPERTIES
+
+ public:
+  using TFormSel::TFormSel;
+
+  TKelDBGrid* GridSel = nullptr;
+
+  // Makes the form over DataSource for AOwner: when AOwner is a form shown neither modally nor
+  // without border, the new form shows itself at once and keeps AOwner disabled until it closes.
+  static TFormSelTab* CreateSel(TForm* AOwner, TDataSource* DataSource);
+  QObject* GetDataSourceActivo() const override;
+  // Cancels a pending edit of the grid's dataset (true when there was one).
+  bool CancelDatasets() override;
+
+ protected:
+  void CreateComponents() override;
+};
+
+// Opens the lookup of Campo for Form: the field's own selection event (its Tag -1 when
+// Filtrar, else 0), else a selection form over its lookup data, positioned on the field's
+// value. Answers whether the lookup was handled.
+bool AbrirOjear(TForm* Form, TField* Campo, bool Filtrar);
+// The list window of Form over its editing data source (moving in it moves the form's record);
+// null when the form has none.
+TFormSelTab* MostrarLista(TForm* Form);
 
 // Whether the field of a control (or the field itself) has a lookup: a text field with its own
 // selection event, a lookup table or statement, or a colour (size 8, named COLOR...); an integer

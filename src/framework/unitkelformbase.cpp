@@ -23,10 +23,9 @@ TKelFormBase* MainKelForm() {
   return Application() ? qobject_cast<TKelFormBase*>(Application()->MainForm()) : nullptr;
 }
 
-// The form shown modally, or with no border: its children are shown modally by it.
-bool MuestraModal(const TForm* form) { return form->IsModal() || form->BorderStyle() == bsNone; }
-
 }  // namespace
+
+bool MuestraModal(const TForm* form) { return form->IsModal() || form->BorderStyle() == bsNone; }
 
 TKelFormBase::TKelFormBase(ComponentCore* owner) : TForm(owner) {
   if (auto* ownerForm = qobject_cast<TKelFormBase*>(ObjectOf(owner))) dataModule_ = ownerForm->DataModule();

@@ -125,6 +125,9 @@ class TKelFormBase : public TForm {
   double escala_ = 1.0;
 };
 
+// The form is shown modally, or has no border: it shows its children modally itself.
+bool MuestraModal(const TForm* form);
+
 // The object in the published DataSource property of a control; null without one.
 QObject* DataSourceDe(QObject* Control);
 

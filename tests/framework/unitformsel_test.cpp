@@ -1,0 +1,264 @@
+// The lookup of a field (F6) on a connected form of the demo database: the selection form over
+// the lookup's table, the chosen row written into the field, Esc and Cancelar leaving it, rows
+// that cannot be chosen, a target that cannot be edited, and the field's own selection event.
+#include "errorof.h"
+#include "frameworktest.h"
+#include "guitestsupport.h"
+
+#include "datasets/keldatasource.h"
+#include "datasets/kelfields.h"
+#include "datasets/kelibdataset.h"
+#include "framework/keldbgrid.h"
+#include "framework/unitformbase.h"
+#include "framework/unitformseltab.h"
+#include "framework/unitkelformbase.h"
+#include "platform/dbgui/dbgrid.h"
+#include "platform/gui/actions.h"
+#include "platform/gui/stdctrls.h"
+
+#include <QApplication>
+
+namespace ov::test {
+
+using namespace ov::testing;
+
+namespace {
+
+class TEditOjear : public TEdit {
+  Q_OBJECT
+  Q_PROPERTY(QObject* DataSource READ DataSource)
+  Q_PROPERTY(QString DataField MEMBER Campo)
+ public:
+  using TEdit::TEdit;
+  QObject* DataSource() const { return Fuente; }
+  QObject* Fuente = nullptr;
+  QString Campo;
+};
+
+// A resource with an edit on its state.
+class TFormOjear : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+  TKelIBDataSet* Query = nullptr;
+  TKelDataSource* DS = nullptr;
+  TEditOjear* Estado = nullptr;
+
+  TKelIBStringField* CodEstado() const { return qobject_cast<TKelIBStringField*>(Query->FieldByName("COD_ESTADO")); }
+
+ protected:
+  void CreateComponents() override {
+    TFormBase::CreateComponents();
+    Query = new TKelIBDataSet(this);
+    Query->SetName("Query");
+    Query->SetTransaction(IBT());
+    Query->SetSelectSQL({"select CODIGO, NOMBRE, COD_ESTADO from OV_RECURSO where CODIGO = 'GRUA1'"});
+    Query->SetModifySQL({"update OV_RECURSO set COD_ESTADO = :COD_ESTADO where CODIGO = :OLD_CODIGO"});
+    DS = new TKelDataSource(this);
+    DS->SetName("DS");
+    DS->SetDataSet(Query);
+    Estado = new TEditOjear(this, this);
+    Estado->SetName("EdtEstado");
+    Estado->Fuente = DS;
+    Estado->Campo = "COD_ESTADO";
+  }
+  void DoAbrirDatasets() override { Query->Open(); }
+};
+
+class TFormDuenoSel : public TKelFormBase {
+  Q_OBJECT
+ public:
+  using TKelFormBase::TKelFormBase;
+};
+
+class FormSelTest : public DemoSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DemoSuite::SetUpTestSuite();
+    RegisterFormClass<TFormOjear>();
+    RegisterFormClass<TFormDuenoSel>();
+    Configurar();
+    principal_ = CrearPrincipal().release();
+    TestDMPrincipal::Configure = nullptr;
+  }
+  static void TearDownTestSuite() {
+    delete principal_;
+    DemoSuite::TearDownTestSuite();
+  }
+  void SetUp() override {
+    Exec({"update OV_RECURSO set COD_ESTADO = 'ACT' where CODIGO = 'GRUA1'"});
+    dueno_ = CreateDesigned<TFormDuenoSel>(nullptr);
+    dueno_->SetDataModule(principal_->GetConexionActual());
+    form_ = CreateDesigned<TFormOjear>(dueno_);
+    form_->SetDMPrincipal(principal_);
+    form_->CodEstado()->SetOjearTabla("OV_RECURSO_ESTADO");
+    form_->CodEstado()->SetOjearCampo("CODIGO");
+    ASSERT_TRUE(ShowAndActivate(form_));
+    form_->SetActiveControl(form_->Estado);
+    ASSERT_TRUE(ProcessPosted());
+  }
+  void TearDown() override {
+    delete form_;
+    delete dueno_;
+    ASSERT_TRUE(ProcessPosted());
+    DemoSuite::TearDown();
+  }
+  // The selection form the lookup opened (shown beside the disabled form).
+  TFormSelTab* Seleccion() const {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* sel = qobject_cast<TFormSelTab*>(w); sel && ObjectOf(sel->Owner()) == form_) return sel;
+    return nullptr;
+  }
+  // F6 at the state's edit; the selection it opened.
+  TFormSelTab* Ojear() {
+    KeyTo(form_, Qt::Key_F6);
+    TFormSelTab* sel = Seleccion();
+    EXPECT_NE(sel, nullptr);
+    if (sel) {
+      EXPECT_TRUE(sel->isVisible());
+      EXPECT_FALSE(form_->isEnabled());
+    }
+    return sel;
+  }
+  static TDataSet& Filas(TFormSelTab& sel) { return *sel.GridSel->DataSet(); }
+  QString EstadoGuardado() const {
+    return Scalar("select COD_ESTADO from OV_RECURSO where CODIGO = 'GRUA1'").toString();
+  }
+
+  static inline TDMPrincipal* principal_ = nullptr;
+  TFormDuenoSel* dueno_ = nullptr;
+  TFormOjear* form_ = nullptr;
+};
+
+TEST_F(FormSelTest, F6OpensTheLookupOnTheValueAndAceptarWritesTheChosenRow) {
+  TFormSelTab* sel = Ojear();
+  ASSERT_NE(sel, nullptr);
+  EXPECT_EQ(sel->Campo(), form_->CodEstado());
+  EXPECT_EQ(sel->GridSel->CampoRel(), form_->CodEstado());
+  EXPECT_EQ(Filas(*sel).FieldByName("CODIGO")->AsString(), "ACT");
+  ASSERT_TRUE(Filas(*sel).Locate("CODIGO", "BAJA", 0));
+  sel->BtnAceptar->Click();
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(Seleccion(), nullptr);
+  EXPECT_TRUE(form_->isEnabled());
+  EXPECT_EQ(form_->CodEstado()->AsString(), "BAJA");
+  EXPECT_EQ(form_->Query->State(), dsBrowse);  // posted by the form
+}
+
+TEST_F(FormSelTest, AMultipleChoiceMarksTheValuesAndWritesTheRowsInSelectionOrder) {
+  // A list of codes in a text without a reference: the name.
+  auto* nombre = qobject_cast<TKelIBStringField*>(form_->Query->FieldByName("NOMBRE"));
+  form_->Estado->Campo = "NOMBRE";
+  nombre->SetOjearTabla("OV_RECURSO_ESTADO");
+  nombre->SetOjearCampo("CODIGO");
+  nombre->SetOjearMultiSelDelim(";");
+  form_->Query->Edit();
+  nombre->SetAsString("PROV;ACT");
+  form_->Query->Post();
+  TFormSelTab* sel = Ojear();
+  ASSERT_NE(sel, nullptr);
+  TBookmarkList& marcadas = sel->GridSel->SelectedRows();
+  ASSERT_EQ(marcadas.Count(), 2);
+  for (const char* codigo : {"PROV", "ACT"}) {
+    ASSERT_TRUE(Filas(*sel).Locate("CODIGO", codigo, 0));
+    EXPECT_TRUE(marcadas.CurrentRowSelected()) << codigo;
+  }
+  ASSERT_TRUE(Filas(*sel).Locate("CODIGO", "PROV", 0));
+  marcadas.SetCurrentRowSelected(false);
+  ASSERT_TRUE(Filas(*sel).Locate("CODIGO", "BAJA", 0));
+  marcadas.SetCurrentRowSelected(true);
+  sel->Aceptar(nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(nombre->AsString(), "ACT;BAJA");
+  EXPECT_EQ(form_->Query->State(), dsBrowse);
+}
+
+TEST_F(FormSelTest, EnterOnTheFirstColumnAccepts) {
+  TFormSelTab* sel = Ojear();
+  ASSERT_NE(sel, nullptr);
+  ASSERT_TRUE(Filas(*sel).Locate("CODIGO", "PROV", 0));
+  ASSERT_TRUE(ShowAndActivate(sel));
+  sel->SetActiveControl(sel->GridSel);
+  sel->GridSel->SetSelectedIndex(0);
+  KeyTo(sel, Qt::Key_Return);
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(Seleccion(), nullptr);
+  EXPECT_EQ(form_->CodEstado()->AsString(), "PROV");
+}
+
+TEST_F(FormSelTest, CancelarAndEscLeaveTheFieldUnchanged) {
+  const struct {
+    const char* nombre;
+    std::function<void(TFormSelTab&)> salir;
+  } casos[] = {
+      {"Cancelar", [](TFormSelTab& sel) { sel.BtnCancelar->Click(); }},
+      {"Esc", [](TFormSelTab& sel) {
+         ShowAndActivate(&sel);
+         sel.SetActiveControl(sel.GridSel);
+         KeyTo(&sel, Qt::Key_Escape);
+       }},
+  };
+  for (const auto& caso : casos) {
+    TFormSelTab* sel = Ojear();
+    ASSERT_NE(sel, nullptr) << caso.nombre;
+    ASSERT_TRUE(Filas(*sel).Locate("CODIGO", "BAJA", 0));
+    caso.salir(*sel);
+    ASSERT_TRUE(ProcessPosted());
+    EXPECT_EQ(Seleccion(), nullptr) << caso.nombre;
+    EXPECT_EQ(form_->CodEstado()->AsString(), "ACT") << caso.nombre;
+    EXPECT_EQ(form_->Query->State(), dsBrowse) << caso.nombre;
+    EXPECT_TRUE(form_->isEnabled()) << caso.nombre;
+  }
+}
+
+TEST_F(FormSelTest, ARowMarkedNoF6CannotBeChosen) {
+  form_->CodEstado()->SetOjearSQL(
+      {"select CODIGO, NOMBRE, case when CODIGO = 'BAJA' then 'S' else 'N' end NO_F6 from OV_RECURSO_ESTADO"});
+  TFormSelTab* sel = Ojear();
+  ASSERT_NE(sel, nullptr);
+  ASSERT_TRUE(Filas(*sel).Locate("CODIGO", "BAJA", 0));
+  EXPECT_EQ(ErrorOf([&] { sel->Aceptar(nullptr); }),
+            "Este elemento no puede seleccionarse, pruebe con otro o consulte con el administrador de su sistema o "
+            "con el servicio técnico");
+  EXPECT_EQ(form_->CodEstado()->AsString(), "ACT");
+  EXPECT_EQ(form_->Query->State(), dsBrowse);
+  // Another row can be taken.
+  ASSERT_TRUE(Filas(*sel).Locate("CODIGO", "PROV", 0));
+  sel->Aceptar(nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(form_->CodEstado()->AsString(), "PROV");
+}
+
+TEST_F(FormSelTest, ATargetThatCannotBeEditedStopsWithOneMessage) {
+  form_->Query->Close();
+  form_->Query->SetModifySQL({});
+  form_->Query->Open();
+  form_->CodEstado()->SetOjearTabla("OV_RECURSO_ESTADO");
+  form_->CodEstado()->SetOjearCampo("CODIGO");
+  TFormSelTab* sel = Ojear();
+  ASSERT_NE(sel, nullptr);
+  ASSERT_TRUE(Filas(*sel).Locate("CODIGO", "BAJA", 0));
+  EXPECT_EQ(ErrorOf([&] { sel->Aceptar(nullptr); }).toStdString(),
+            "No se puede modificar " + form_->CodEstado()->DisplayName().toStdString() +
+                ": el valor elegido no se ha guardado");
+  EXPECT_EQ(form_->CodEstado()->AsString(), "ACT");
+  EXPECT_EQ(form_->Query->State(), dsBrowse);
+  sel->Cancelar(nullptr);
+  ASSERT_TRUE(ProcessPosted());
+}
+
+TEST_F(FormSelTest, TheFieldsOwnSelectionEventRunsInsteadOfTheLookup) {
+  QList<qint64> tags;
+  form_->CodEstado()->OnSeleccion = [&](QObject* sender) { tags << qobject_cast<TField*>(sender)->Tag(); };
+  KeyTo(form_, Qt::Key_F6);
+  EXPECT_TRUE(principal_->Accion("DBOjearFiltrar")->Execute());
+  EXPECT_EQ(tags, (QList<qint64>{0, -1}));
+  EXPECT_EQ(Seleccion(), nullptr);
+  form_->CodEstado()->OnSeleccion = nullptr;
+}
+
+}  // namespace
+
+}  // namespace ov::test
+
+#include "unitformsel_test.moc"
