@@ -3,6 +3,9 @@
 #include "app/unitprograma.h"
 #include "platform/exceptions.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/sysutils.h"
+
+#include <QLocale>
 
 #include <QTextStream>
 
@@ -16,6 +19,12 @@ int main(int argc, char** argv) {
     return ov::FirmarEjecutable(argumentos, out, err);
   }
   ov::TApplication app(argc, argv);
+  // Without a language of its own (C/POSIX) the machine gets Spanish dates and numbers.
+  if (QLocale::system().language() == QLocale::C) {
+    const QLocale espanol(QLocale::Spanish, QLocale::Spain);
+    QLocale::setDefault(espanol);
+    ov::FormatSettings() = ov::TFormatSettings::FromLocale(espanol);
+  }
   ov::RegistrarClasesOvanta();
   ov::TInitApp init(QStringLiteral("Ovanta"));
   try {
