@@ -17,6 +17,10 @@ namespace ov::test {
 QString RunIsql(const QStringList& args, const QString& sql) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
+  // isql drops the non-ASCII bytes of its input in the C locale.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("LC_ALL", "C.UTF-8");
+  p.setProcessEnvironment(environment);
   p.start("isql-fb", QStringList{"-b", "-e", "-ch", "UTF8"} + args);
   if (!p.waitForStarted(10000)) throw std::runtime_error("isql-fb cannot be started");
   p.write(sql.toUtf8());
