@@ -4,6 +4,7 @@
 
 #include "framework/unitdm.h"
 #include "framework/unitdmprincipal.h"
+#include "platform/gui/stdctrls.h"
 #include "testdatabase.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,18 @@
 #include <memory>
 
 namespace ov::test {
+
+// A data control for the tests: an edit that names its data source and field.
+class TEditDatos : public TEdit {
+  Q_OBJECT
+  Q_PROPERTY(QObject* DataSource READ DataSource)
+  Q_PROPERTY(QString DataField MEMBER Campo)
+ public:
+  using TEdit::TEdit;
+  QObject* DataSource() const { return Fuente; }
+  QObject* Fuente = nullptr;
+  QString Campo;
+};
 
 // The main data module with the configuration set by the test instead of the file (the file
 // when the test sets none).

@@ -38,18 +38,6 @@ using namespace ov::testing;
 
 namespace {
 
-// A data control: an edit that names its data source and field.
-class TEditDatos : public TEdit {
-  Q_OBJECT
-  Q_PROPERTY(QObject* DataSource READ DataSource)
-  Q_PROPERTY(QString DataField MEMBER Campo)
- public:
-  using TEdit::TEdit;
-  QObject* DataSource() const { return Fuente; }
-  QObject* Fuente = nullptr;
-  QString Campo;
-};
-
 // A form over the resource states: a query behind a data source, two edits on two tab pages.
 class TFormAcciones : public TFormBase {
   Q_OBJECT

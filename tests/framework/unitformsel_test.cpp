@@ -24,17 +24,6 @@ using namespace ov::testing;
 
 namespace {
 
-class TEditOjear : public TEdit {
-  Q_OBJECT
-  Q_PROPERTY(QObject* DataSource READ DataSource)
-  Q_PROPERTY(QString DataField MEMBER Campo)
- public:
-  using TEdit::TEdit;
-  QObject* DataSource() const { return Fuente; }
-  QObject* Fuente = nullptr;
-  QString Campo;
-};
-
 // A resource with an edit on its state.
 class TFormOjear : public TFormBase {
   Q_OBJECT
@@ -42,7 +31,7 @@ class TFormOjear : public TFormBase {
   using TFormBase::TFormBase;
   TKelIBDataSet* Query = nullptr;
   TKelDataSource* DS = nullptr;
-  TEditOjear* Estado = nullptr;
+  TEditDatos* Estado = nullptr;
 
   TKelIBStringField* CodEstado() const { return qobject_cast<TKelIBStringField*>(Query->FieldByName("COD_ESTADO")); }
 
@@ -57,7 +46,7 @@ class TFormOjear : public TFormBase {
     DS = new TKelDataSource(this);
     DS->SetName("DS");
     DS->SetDataSet(Query);
-    Estado = new TEditOjear(this, this);
+    Estado = new TEditDatos(this, this);
     Estado->SetName("EdtEstado");
     Estado->Fuente = DS;
     Estado->Campo = "COD_ESTADO";
