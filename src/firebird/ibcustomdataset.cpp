@@ -434,8 +434,11 @@ void TIBCustomDataSet::WriteCachedRecord(int recordNumber, const char* buffer) {
 bool TIBCustomDataSet::IsRecordVisible(const char* buffer) const {
   if (State() == dsOldValue) return true;
   const TRecordHeader* header = RecordHeader(buffer);
-  return updateRecordTypes_.Contains(header->CachedUpdateStatus) &&
-         !(header->CachedUpdateStatus == cusUnmodified && header->UpdateStatus == usDeleted);
+  return IsVisible(header->CachedUpdateStatus, header->UpdateStatus);
+}
+
+bool TIBCustomDataSet::IsVisible(TCachedUpdateStatus cached, int update) const {
+  return updateRecordTypes_.Contains(cached) && !(cached == cusUnmodified && update == usDeleted);
 }
 
 void TIBCustomDataSet::ClearBlobCache() { blobStreams_.clear(); }
@@ -1046,8 +1049,15 @@ void TIBCustomDataSet::InternalSetToRecord(TRecordBuffer buffer) {
   InternalGotoBookmark(&RecordHeader(buffer)->RecordNumber);
 }
 
+// A bookmark of a deleted record is no longer valid: going to it would show the deleted row.
 bool TIBCustomDataSet::BookmarkValid(const TBookmark& bookmark) const {
-  return bookmark.size() == int(sizeof(std::int32_t)) && Load<std::int32_t>(bookmark.constData()) < recordCount_;
+  if (bookmark.size() != int(sizeof(std::int32_t))) return false;
+  const std::int32_t recordNumber = Load<std::int32_t>(bookmark.constData());
+  if (recordNumber < 0 || recordNumber >= recordCount_) return false;
+  const int n = CacheIndex(recordNumber);
+  if (n >= records_.Count() || !records_.Row(n)) return true;
+  const char status = records_.Row(n)[0];
+  return IsVisible(TCachedUpdateStatus(status & 7), (status >> 3) & 3);
 }
 
 int TIBCustomDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {

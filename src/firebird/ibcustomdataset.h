@@ -368,6 +368,7 @@ class TIBCustomDataSet : public TDataSet {
   void WriteCachedRecord(int recordNumber, const char* buffer);
   void CopyRecordBuffer(const char* source, char* destination) const;
   bool IsRecordVisible(const char* buffer) const;
+  bool IsVisible(TCachedUpdateStatus cached, int update) const;
   // The 1-based select column of a data field; 0 when it has none.
   int MappedColumn(const TField* field) const;
   const TColumnDescriptor* FieldColumn(const char* record, const TField* field) const;

@@ -9,8 +9,14 @@ namespace ov::test {
 namespace {
 
 // A select over the suite's one table, filled in each test's own transaction, which rolls back.
+// Inserts, appends and deletes go to the table through the dataset's statements; an inserted
+// record goes to the end of the cache like an appended one, and a deleted one keeps its slot.
 class IBDataSetFactory {
  public:
+  static constexpr bool kEditsInPlace = true;
+  static constexpr bool kInsertsAtEnd = true;
+  static constexpr bool kDeletedKeepTheirPlace = true;
+
   static void SetUpTestSuite() {
     database_ = TestDatabase::Create("ibdatasetcontract", {.contents = DatabaseContents::Nothing}).release();
     database_->Isql("create table ITEMS (ID integer not null primary key, NAME varchar(20), AMOUNT double precision);");
@@ -37,6 +43,8 @@ class IBDataSetFactory {
     dataSet_.SetDatabase(&connection_);
     dataSet_.SetTransaction(&transaction_);
     dataSet_.SetSelectSQL({QStringLiteral("select ID, NAME, AMOUNT from ITEMS order by ID")});
+    dataSet_.SetInsertSQL({QStringLiteral("insert into ITEMS values (:ID, :NAME, :AMOUNT)")});
+    dataSet_.SetDeleteSQL({QStringLiteral("delete from ITEMS where ID = :OLD_ID")});
     dataSet_.Open();
     dataSet_.Last();  // fetches every row
     dataSet_.First();

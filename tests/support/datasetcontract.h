@@ -12,6 +12,11 @@
 //     // Optional: InsertRecord lands in front of the current record, AppendRecord at the end and
 //     // Delete removes the current record, so the walk edits too.
 //     static constexpr bool kEditsInPlace = true;
+//     // Optional, with kEditsInPlace: InsertRecord also lands at the end (a cache that keeps rows
+//     // in fetch order).
+//     static constexpr bool kInsertsAtEnd = true;
+//     // Optional: a deleted record keeps its slot in the cache, so record numbers count it.
+//     static constexpr bool kDeletedKeepTheirPlace = true;
 //   };
 //
 // A suite instantiates it with INSTANTIATE_TYPED_TEST_SUITE_P(Name, DataSetContract, Factories).
@@ -79,6 +84,14 @@ class DataSetContract : public ::testing::Test {
   }
   static constexpr bool EditsInPlace() {
     if constexpr (requires { Factory::kEditsInPlace; }) return Factory::kEditsInPlace;
+    return false;
+  }
+  static constexpr bool InsertsAtEnd() {
+    if constexpr (requires { Factory::kInsertsAtEnd; }) return Factory::kInsertsAtEnd;
+    return false;
+  }
+  static constexpr bool DeletedKeepTheirPlace() {
+    if constexpr (requires { Factory::kDeletedKeepTheirPlace; }) return Factory::kDeletedKeepTheirPlace;
     return false;
   }
 
@@ -182,9 +195,13 @@ TYPED_TEST_P(DataSetContract, RandomStepsKeepWindowCursorAndBookmarksInStep) {
   TDataSet& table = *this->table;
   RecordingLink& link = this->link;
   constexpr bool edits = TestFixture::EditsInPlace();
+  constexpr bool insertsAtEnd = TestFixture::InsertsAtEnd();
+  constexpr bool deletedKeepPlace = TestFixture::DeletedKeepTheirPlace();
   link.SetBufferCount(4);
-  QList<int> model;
+  QList<int> model;  // the visible rows in order
   for (int id = 1; id <= 10; ++id) model << id;
+  QList<int> places = model;  // what record numbers count: deleted rows too where they keep their place
+  auto recNoOf = [&places](int id) { return int(places.indexOf(id)) + 1; };
   int current = 0;
   int nextId = 100;
   std::mt19937 random(12345);
@@ -205,14 +222,20 @@ TYPED_TEST_P(DataSetContract, RandomStepsKeepWindowCursorAndBookmarksInStep) {
       case 3: table.First(); current = 0; break;
       case 4: table.Last(); current = std::max(n - 1, 0); break;
       case 5:
-        if (edits) {
+        if (edits && !insertsAtEnd) {
           table.InsertRecord({nextId, QStringLiteral("i"), 0.0});
+          places.insert(n == 0 ? int(places.size()) : recNoOf(model[current]) - 1, nextId);
           model.insert(n == 0 ? 0 : current, nextId++);
+          break;
         }
-        break;
+        [[fallthrough]];
       case 6:
         if (edits) {
-          table.AppendRecord({nextId, QStringLiteral("a"), 0.0});
+          if (action == 5)
+            table.InsertRecord({nextId, QStringLiteral("i"), 0.0});
+          else
+            table.AppendRecord({nextId, QStringLiteral("a"), 0.0});
+          places.append(nextId);
           model.append(nextId++);
           current = int(model.size()) - 1;
         }
@@ -220,6 +243,7 @@ TYPED_TEST_P(DataSetContract, RandomStepsKeepWindowCursorAndBookmarksInStep) {
       case 7:
         if (edits && n > 2) {
           table.Delete();
+          if (!deletedKeepPlace) places.removeOne(model[current]);
           model.removeAt(current);
           current = std::min(current, int(model.size()) - 1);
         }
@@ -245,16 +269,16 @@ TYPED_TEST_P(DataSetContract, RandomStepsKeepWindowCursorAndBookmarksInStep) {
         break;
       default:
         if (n > 0) {
-          const int recNo = pick(n) + 1;
-          table.SetRecNo(recNo);
-          current = recNo - 1;
+          const int target = pick(n);
+          table.SetRecNo(recNoOf(model[target]));
+          current = target;
         }
         break;
     }
     ASSERT_EQ(table.RecordCount(), model.size()) << "step " << step;
     if (model.isEmpty()) continue;
     ASSERT_EQ(Id(table), model[current]) << "step " << step << " action " << action;
-    ASSERT_EQ(table.RecNo(), current + 1) << "step " << step;
+    ASSERT_EQ(table.RecNo(), recNoOf(model[current])) << "step " << step << " action " << action;
     const QList<int> rows = LinkRows(link, table);
     const int first = current - link.ActiveRecord();
     ASSERT_GE(first, 0) << "step " << step;
