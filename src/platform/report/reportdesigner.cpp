@@ -214,8 +214,7 @@ void TReportDesignCanvas::Paint() {
   if (drag_ == dkDraw) {
     painter.setPen(QPen(Qt::blue, 1, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);
-    const QPoint end = mapFromGlobal(QCursor::pos());
-    painter.drawRect(QRect(PointAt(dragBand_, pressMM_), end).normalized());
+    painter.drawRect(QRect(PointAt(dragBand_, pressMM_), dragPixel_).normalized());
   }
 }
 
@@ -311,7 +310,6 @@ void TReportDesignCanvas::MouseDown(TMouseButton button, TShiftState shift, int 
   if (button != mbLeft) return;
   setFocus();
   const QPoint pixel(x, y);
-  pressPixel_ = pixel;
   const int band = BandAt(pixel);
   if (band < 0) {
     designer_->Select({});
@@ -322,6 +320,7 @@ void TReportDesignCanvas::MouseDown(TMouseButton button, TShiftState shift, int 
     dragBand_ = band;
     const QPointF mm = MMAt(band, pixel);
     pressMM_ = QPointF(Snap(mm.x()), Snap(mm.y()));
+    dragPixel_ = pixel;
     update();
     return;
   }
@@ -384,6 +383,7 @@ void TReportDesignCanvas::DragTo(QPoint pixel) {
     case dkNone:
       return;
     case dkDraw:
+      dragPixel_ = pixel;
       update();
       return;
     case dkBandHeight:
@@ -488,6 +488,7 @@ bool TReportDesignCanvas::DropField(QPoint pixel, const QString& dataset, const 
   const int band = BandAt(pixel);
   if (band < 0 || !BandRect(band).adjusted(0, 0, 0, 2).contains(pixel)) return false;
   const QPointF mm = MMAt(band, pixel);
+  setFocus();
   designer_->DropField(band, QPointF(Snap(qMax(0.0, mm.x())), Snap(qMax(0.0, mm.y()))), dataset,
                        field);
   return true;
@@ -1142,6 +1143,7 @@ void TReportPropertyPanel::Build(std::vector<Row> rows) {
     QWidget* editor = nullptr;
     if (row.type == Row::rtCheck) {
       auto* check = new QCheckBox(body_);
+      check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
       connect(check, &QCheckBox::clicked, this, [this, r] { Guard(designer_, [&] { Commit(r); }); });
       editor = check;
     } else if (row.type == Row::rtChoice) {

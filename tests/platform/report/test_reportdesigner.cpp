@@ -9,6 +9,7 @@
 #include "report_support.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -40,6 +41,157 @@ class ReportDesigner : public ::testing::Test {
   FormatSettingsScope settings_{SpanishSettings()};
   ReportForm form_;
 };
+
+// Mouse and key events on a shown designer.
+class Hands {
+ public:
+  explicit Hands(TReportDesignerForm& f) : f_(f) {}
+
+  void Click(const char* button) {
+    QToolButton* b = f_.Button(QString::fromUtf8(button));
+    ASSERT_TRUE(b) << button;
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  QPoint At(int band, QPointF mm) const { return f_.Canvas().PointAt(band, mm); }
+  void ClickAt(int band, QPointF mm, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(&f_.Canvas(), Qt::LeftButton, modifiers, At(band, mm));
+  }
+  void ClickPixel(QPoint pixel) { QTest::mouseClick(&f_.Canvas(), Qt::LeftButton, {}, pixel); }
+  void DragPixels(QPoint from, QPoint to) {
+    QWidget* canvas = &f_.Canvas();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QTest::mouseMove(canvas, (from + to) / 2);
+    QTest::mouseMove(canvas, to);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+  }
+  void Drag(int band, QPointF from, QPointF to) { DragPixels(At(band, from), At(band, to)); }
+  // Draws an object with a tool of the bar.
+  void Draw(const char* tool, int band, QPointF from, QPointF to) {
+    Click(tool);
+    Drag(band, from, to);
+  }
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, int times = 1) {
+    for (int i = 0; i < times; ++i) KeyTo(&f_, key, modifiers);
+  }
+  QWidget* Editor(const char* name) const {
+    QWidget* editor = f_.Properties().Editor(QString::fromLatin1(name));
+    EXPECT_TRUE(editor) << name;
+    return editor;
+  }
+  // Types the text over an edit's value and presses Enter.
+  void Type(const char* property, const QString& text) {
+    QWidget* editor = Editor(property);
+    if (!editor) return;
+    QTest::mouseClick(editor, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), editor) << property;
+    Key(Qt::Key_A, Qt::ControlModifier);
+    KeysTo(&f_, text);
+    Key(Qt::Key_Return);
+  }
+  void Check(const char* property) {
+    if (QWidget* editor = Editor(property)) QTest::mouseClick(editor, Qt::LeftButton);
+  }
+  // Chooses the index'th entry of a list with the keyboard.
+  void Choose(QWidget* combo, int index) {
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; i < index; ++i) QTest::keyClick(combo, Qt::Key_Down);
+  }
+  void Choose(const char* property, int index) {
+    if (QWidget* editor = Editor(property)) Choose(editor, index);
+  }
+  void AddBand(TReportBandKind kind) {
+    Choose(f_.findChild<QComboBox*>(QStringLiteral("TipoDeBanda")), kind);
+    Click("Añadir banda");
+  }
+  // Drags a field from the list and drops it at the point of the band.
+  void DropField(const char* field, int band, QPointF mm) {
+    QTreeWidget& list = f_.FieldList();
+    const QList<QTreeWidgetItem*> found =
+        list.findItems(QString::fromLatin1(field), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1) << field;
+    QWidget* viewport = list.viewport();
+    const QPoint from = list.visualItemRect(found[0]).center();
+    const QPoint to = viewport->mapFromGlobal(f_.Canvas().mapToGlobal(At(band, mm)));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(12, 3));
+    QTest::mouseMove(viewport, to);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+  }
+
+ private:
+  TReportDesignerForm& f_;
+};
+
+// The example design, built from an empty report with the mouse and the keyboard only.
+TEST_F(ReportDesigner, BuildsTheExampleWithMouseAndKeys) {
+  Design([&](TReportDesignerForm& f) {
+    Hands h(f);
+    h.Type("title", QStringLiteral("Activos de la compañía"));
+    h.Type("copies", QStringLiteral("1"));
+
+    h.AddBand(bkPageFooter);
+    h.AddBand(bkPageHeader);
+    h.AddBand(bkMasterData);
+    h.AddBand(bkGroupHeader);
+    h.AddBand(bkGroupFooter);
+    ASSERT_EQ(f.Design().bands.size(), 5u);
+    const int pageHeader = 0, groupHeader = 1, masterData = 2, groupFooter = 3, pageFooter = 4;
+
+    // Page header: the title centred in bold, a line under it.
+    h.ClickPixel(f.Canvas().CaptionRect(pageHeader).center());
+    h.Type("height", QStringLiteral("16"));
+    h.Draw("Texto", pageHeader, {0, 0}, {190, 8});
+    h.Type("text", QStringLiteral("[TITLE]"));
+    h.Type("fontSize", QStringLiteral("12"));
+    h.Check("bold");
+    h.Choose("align", raCenter);
+    h.Draw("Línea", pageHeader, {0, 14}, {190, 14});
+    h.Type("width", QStringLiteral("0,3"));
+
+    // Group header: the group expression; the field dropped, widened by its handle, and a
+    // literal typed before it.
+    h.ClickPixel(f.Canvas().CaptionRect(groupHeader).center());
+    h.Type("height", QStringLiteral("8"));
+    h.Type("group", QStringLiteral("frDSActivos.COD_CENTRO"));
+    h.DropField("COD_CENTRO", groupHeader, {0, 1});
+    h.Drag(groupHeader, {30, 4}, {190, 4});  // the right handle
+    QTest::mouseClick(h.Editor("text"), Qt::LeftButton);
+    h.Key(Qt::Key_Home);
+    KeysTo(&f, QStringLiteral("Centro: "));
+    h.Key(Qt::Key_Return);
+    h.Check("bold");
+
+    // Data: three fields dropped, widened with Shift+Right.
+    h.DropField("CODIGO", masterData, {0, 0});
+    h.DropField("NOMBRE", masterData, {32, 0});
+    h.Key(Qt::Key_Right, Qt::ShiftModifier, 90);
+    h.Check("wrap");
+    h.Check("stretch");
+    h.DropField("VALOR", masterData, {155, 0});
+    h.Key(Qt::Key_Right, Qt::ShiftModifier, 5);
+    h.Choose("align", raRight);
+    h.Type("format", QStringLiteral("#,##0.00"));
+
+    // Group footer: a box and the total in it.
+    h.ClickPixel(f.Canvas().CaptionRect(groupFooter).center());
+    h.Type("height", QStringLiteral("8"));
+    h.Draw("Recuadro", groupFooter, {120, 0}, {190, 7});
+    h.Type("y", QStringLiteral("0,5"));
+    h.Draw("Texto", groupFooter, {122, 1}, {188, 7});
+    h.Type("text", QStringLiteral("Total €: [SUM(frDSActivos.VALOR)]"));
+    h.Choose("align", raRight);
+    h.Type("format", QStringLiteral("#,##0.00"));
+
+    // Page footer.
+    h.ClickPixel(f.Canvas().CaptionRect(pageFooter).center());
+    h.Type("height", QStringLiteral("8"));
+    h.Draw("Texto", pageFooter, {140, 2}, {190, 7});
+    h.Type("text", QStringLiteral("Página [PAGE] de [PAGES]"));
+    h.Choose("align", raRight);
+  });
+  EXPECT_EQ(QString::fromLatin1(WriteReportDesign(form_.report->Design())),
+            QString::fromLatin1(WriteReportDesign(ReadReportDesign(ExampleDesign()))));
+}
 
 TEST_F(ReportDesigner, ClosingHandsTheEditedCopyBack) {
   const bool changed = Design([&](TReportDesignerForm& f) {
