@@ -501,7 +501,7 @@ TReportDesignerForm::~TReportDesignerForm() = default;
 void TReportDesignerForm::CreateComponents() {
   TForm::CreateComponents();
   SetCaption(QStringLiteral("Diseñador de informes"));
-  SetBounds(0, 0, 1180, 760);
+  SetBounds(0, 0, 1300, 780);
   SetPosition(poScreenCenter);
 
   auto* client = new TPanel(this, this);
@@ -615,7 +615,7 @@ void TReportDesignerForm::CreateComponents() {
   properties_->setObjectName(QStringLiteral("Propiedades"));
   propertyScroll->setWidget(properties_);
   split->setStretchFactor(1, 1);
-  split->setSizes({180, 680, 300});
+  split->setSizes({170, 810, 320});
   Refresh();
 }
 

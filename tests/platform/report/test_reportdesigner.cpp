@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace ov;
 using namespace ov::testing;
 using namespace ov::test;
@@ -204,6 +206,143 @@ TEST_F(ReportDesigner, ClosingHandsTheEditedCopyBack) {
   EXPECT_EQ(form_.report->Design().bands[0].kind, bkMasterData);
   EXPECT_EQ(form_.report->Design().bands[0].dataset, QStringLiteral("frDSActivos"));
   EXPECT_FALSE(Design([](TReportDesignerForm&) {}));
+}
+
+// The example loaded, a text selected: the picture for review.
+TEST_F(ReportDesigner, Screenshot) {
+  form_.Load(ExampleDesign());
+  Design([&](TReportDesignerForm& f) {
+    Hands h(f);
+    h.ClickAt(2, {40, 3});
+    ASSERT_EQ(f.Selection(), (TDesignSelection{2, {1}}));
+    const QImage shot = SaveScreenshot(&f, QStringLiteral("designer"));
+    EXPECT_EQ(shot.size(), f.size());
+    EXPECT_TRUE(HasSeveralColours(shot));
+  });
+}
+
+// One band of 20 mm with two texts and a line.
+const char* const kSmallDesign =
+    "<ovreport version=\"1\" title=\"Prueba\"><page size=\"A4\"/>"
+    "<band kind=\"masterData\" height=\"20\" dataset=\"frDSActivos\">"
+    "<text x=\"10\" y=\"2\" w=\"30\" h=\"6\">A</text>"
+    "<text x=\"50\" y=\"2\" w=\"30\" h=\"6\">B</text>"
+    "<line x1=\"0\" y1=\"15\" x2=\"40\" y2=\"15\" width=\"0.2\"/>"
+    "</band></ovreport>";
+
+// The bands' heights and their objects' places and sizes: "20: A 10 2 30 6, ...".
+std::string Geometry(const TReportDesign& design) {
+  QStringList bands;
+  for (const TReportBand& band : design.bands) {
+    QStringList objects;
+    for (const TReportObject& o : band.objects) {
+      const QString name = o.kind == okLine ? QStringLiteral("L") : o.text;
+      const std::array<double, 4> values =
+          o.kind == okLine ? std::array<double, 4>{o.x, o.y, o.x2, o.y2}
+                           : std::array<double, 4>{o.x, o.y, o.w, o.h};
+      QStringList numbers{name};
+      for (double v : values) numbers << QString::number(v);
+      objects << numbers.join(QLatin1Char(' '));
+    }
+    bands << QString::number(band.height) + QStringLiteral(": ") + objects.join(QStringLiteral(", "));
+  }
+  return bands.join(QStringLiteral(" | ")).toStdString();
+}
+
+// Arrows, Shift+arrows, Shift+click, drags with snapping, handles and Del on the canvas.
+TEST_F(ReportDesigner, KeysAndMouseOnTheCanvas) {
+  struct Case {
+    const char* name;
+    std::function<void(Hands&)> steps;
+    const char* geometry;
+  };
+  const Case cases[] = {
+      {"Right moves one", [](Hands& h) { h.ClickAt(0, {12, 4}); h.Key(Qt::Key_Right); },
+       "20: A 11 2 30 6, B 50 2 30 6, L 0 15 40 15"},
+      {"Left, Up, Down", [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+         h.Key(Qt::Key_Left, {}, 3);
+         h.Key(Qt::Key_Up);
+         h.Key(Qt::Key_Down, {}, 4);
+       },
+       "20: A 7 5 30 6, B 50 2 30 6, L 0 15 40 15"},
+      {"Shift+arrows resize one", [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+         h.Key(Qt::Key_Right, Qt::ShiftModifier, 2);
+         h.Key(Qt::Key_Up, Qt::ShiftModifier);
+       },
+       "20: A 10 2 32 5, B 50 2 30 6, L 0 15 40 15"},
+      {"Shift+click adds, arrows move both", [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+         h.ClickAt(0, {60, 4}, Qt::ShiftModifier);
+         h.Key(Qt::Key_Down);
+         h.Key(Qt::Key_Right, Qt::ShiftModifier);
+       },
+       "20: A 10 3 31 6, B 50 3 31 6, L 0 15 40 15"},
+      {"Shift+click again takes it out", [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+         h.ClickAt(0, {60, 4}, Qt::ShiftModifier);
+         h.ClickAt(0, {12, 4}, Qt::ShiftModifier);
+         h.Key(Qt::Key_Right);
+       },
+       "20: A 10 2 30 6, B 51 2 30 6, L 0 15 40 15"},
+      {"a click elsewhere selects only that one", [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+         h.ClickAt(0, {60, 4});
+         h.Key(Qt::Key_Left);
+       },
+       "20: A 10 2 30 6, B 49 2 30 6, L 0 15 40 15"},
+      {"drag snaps to the grid", [](Hands& h) { h.Drag(0, {12, 4}, {17.2, 6.3}); },
+       "20: A 15 4 30 6, B 50 2 30 6, L 0 15 40 15"},
+      {"drag moves the selection", [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+         h.ClickAt(0, {60, 4}, Qt::ShiftModifier);
+         h.Drag(0, {60, 4}, {65, 8});
+       },
+       "20: A 15 6 30 6, B 55 6 30 6, L 0 15 40 15"},
+      {"corner handle resizes", [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+         h.Drag(0, {40, 8}, {45.3, 10.2});
+       },
+       "20: A 10 2 35 8, B 50 2 30 6, L 0 15 40 15"},
+      {"left handle moves the left edge", [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+         h.Drag(0, {10, 5}, {4, 5});
+       },
+       "20: A 4 2 36 6, B 50 2 30 6, L 0 15 40 15"},
+      {"a line's end handle", [](Hands& h) {
+         h.ClickAt(0, {20, 15});
+         h.Drag(0, {40, 15}, {60, 18});
+       },
+       "20: A 10 2 30 6, B 50 2 30 6, L 0 15 60 18"},
+      {"arrows on a line", [](Hands& h) {
+         h.ClickAt(0, {20, 15});
+         h.Key(Qt::Key_Right);
+         h.Key(Qt::Key_Down, Qt::ShiftModifier);
+       },
+       "20: A 10 2 30 6, B 50 2 30 6, L 1 15 41 16"},
+      {"Del removes the selection", [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+         h.ClickAt(0, {20, 15}, Qt::ShiftModifier);
+         h.Key(Qt::Key_Delete);
+       },
+       "20: B 50 2 30 6"},
+      {"the band's lower edge sets its height", [](Hands& h) { h.Drag(0, {100, 20}, {100, 25.2}); },
+       "25: A 10 2 30 6, B 50 2 30 6, L 0 15 40 15"},
+      {"Del on a band removes it", [&](Hands& h) {
+         h.ClickAt(0, {100, 10});
+         h.Key(Qt::Key_Delete);
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    form_.Load(kSmallDesign);
+    Design([&](TReportDesignerForm& f) {
+      Hands h(f);
+      c.steps(h);
+      EXPECT_EQ(Geometry(f.Design()), c.geometry) << c.name;
+    });
+  }
 }
 
 }  // namespace
