@@ -10,8 +10,11 @@
 
 #include <QCheckBox>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -343,6 +346,118 @@ TEST_F(ReportDesigner, KeysAndMouseOnTheCanvas) {
       EXPECT_EQ(Geometry(f.Design()), c.geometry) << c.name;
     });
   }
+}
+
+// The designer's file dialogs answer from the test.
+class ScriptedFiles {
+ public:
+  ScriptedFiles() {
+    SaveFileDialog() = [this](const QString& caption, const QString& filter, const QString& name) {
+      asked << caption + QLatin1Char('|') + filter + QLatin1Char('|') + name;
+      return answer;
+    };
+    OpenFileDialog() = SaveFileDialog();
+  }
+  ~ScriptedFiles() {
+    SaveFileDialog() = savedSave_;
+    OpenFileDialog() = savedOpen_;
+  }
+  QString Write(const QString& name, const QByteArray& bytes) const {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  }
+
+  QTemporaryDir dir;
+  QString answer;
+  QStringList asked;
+
+ private:
+  TFileDialog savedSave_ = SaveFileDialog();
+  TFileDialog savedOpen_ = OpenFileDialog();
+};
+
+QByteArray SmallPng() {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// After each kind of command, Ctrl+Z gives the design before it and Ctrl+Y the one after it.
+TEST_F(ReportDesigner, UndoAndRedoEveryCommand) {
+  ScriptedFiles files;
+  const QString picture = files.Write(QStringLiteral("logo.png"), SmallPng());
+  const QString imported = files.Write(QStringLiteral("otro.xml"), ExampleDesign());
+  struct Case {
+    const char* name;
+    std::function<void(Hands&)> before;  // selection, not a change
+    std::function<void(Hands&)> command;
+  };
+  const Case cases[] = {
+      {"add band", {}, [](Hands& h) { h.AddBand(bkPageFooter); }},
+      {"draw text", {}, [](Hands& h) { h.Draw("Texto", 0, {5, 10}, {25, 16}); }},
+      {"draw line", {}, [](Hands& h) { h.Draw("Línea", 0, {5, 18}, {60, 18}); }},
+      {"draw box", {}, [](Hands& h) { h.Draw("Recuadro", 0, {90, 1}, {120, 9}); }},
+      {"draw picture", {}, [](Hands& h) { h.Draw("Imagen", 0, {130, 1}, {150, 19}); }},
+      {"drop field", {}, [](Hands& h) { h.DropField("VALOR", 0, {100, 10}); }},
+      {"drag", {}, [](Hands& h) { h.Drag(0, {12, 4}, {20, 9}); }},
+      {"handle", [](Hands& h) { h.ClickAt(0, {12, 4}); },
+       [](Hands& h) { h.Drag(0, {40, 8}, {48, 12}); }},
+      {"arrow", [](Hands& h) { h.ClickAt(0, {12, 4}); }, [](Hands& h) { h.Key(Qt::Key_Down); }},
+      {"Shift+arrow", [](Hands& h) { h.ClickAt(0, {12, 4}); },
+       [](Hands& h) { h.Key(Qt::Key_Left, Qt::ShiftModifier); }},
+      {"delete", [](Hands& h) { h.ClickAt(0, {12, 4}); }, [](Hands& h) { h.Key(Qt::Key_Delete); }},
+      {"property", [](Hands& h) { h.ClickAt(0, {12, 4}); },
+       [](Hands& h) { h.Type("text", QStringLiteral("[LINE]")); }},
+      {"band property", [](Hands& h) { h.ClickAt(0, {100, 10}); },
+       [](Hands& h) { h.Check("newPageAfter"); }},
+      {"report property", {}, [](Hands& h) { h.Type("title", QStringLiteral("Otro")); }},
+      {"import", {}, [](Hands& h) { h.Click("Importar diseño"); }},
+  };
+  for (const Case& c : cases) {
+    form_.Load(kSmallDesign);
+    Design([&](TReportDesignerForm& f) {
+      Hands h(f);
+      files.answer = QString::fromUtf8(c.name) == QLatin1String("import") ? imported : picture;
+      if (c.before) c.before(h);
+      const TReportDesign before = f.Design();
+      c.command(h);
+      const TReportDesign after = f.Design();
+      EXPECT_NE(after, before) << c.name;
+      h.ClickPixel(QPoint(2, f.Canvas().height() - 2));  // the canvas takes the keys
+      h.Key(Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_EQ(f.Design(), before) << c.name;
+      h.Key(Qt::Key_Y, Qt::ControlModifier);
+      EXPECT_EQ(f.Design(), after) << c.name;
+      h.Key(Qt::Key_Z, Qt::ControlModifier);
+      h.Key(Qt::Key_Z, Qt::ControlModifier);  // nothing further to undo
+      EXPECT_EQ(f.Design(), before) << c.name;
+    });
+  }
+}
+
+// The keys stay with the panel's editors: Del and Ctrl+Z edit the text, not the design.
+TEST_F(ReportDesigner, EditorsKeepTheirKeys) {
+  form_.Load(kSmallDesign);
+  Design([&](TReportDesignerForm& f) {
+    Hands h(f);
+    h.ClickAt(0, {12, 4});
+    const TReportDesign before = f.Design();
+    auto* text = static_cast<QLineEdit*>(h.Editor("text"));
+    QTest::mouseClick(text, Qt::LeftButton);
+    h.Key(Qt::Key_Home);
+    h.Key(Qt::Key_Delete);
+    EXPECT_EQ(text->text(), QString());
+    h.Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text->text(), QStringLiteral("A"));
+    EXPECT_EQ(f.Design(), before);
+  });
 }
 
 }  // namespace
