@@ -973,8 +973,12 @@ double ParseNumber(const Row& row, const QString& text) {
 
 // Refuses a text whose expressions do not parse (fields are checked when the report is
 // prepared: their datasets may not be open while designing).
-void CheckExpressions(const QString& text) {
-  const TReportText parsed(text, [](const QString&, const QString&) { return 0; });
+void CheckExpressions(const Row& row, const QString& text) {
+  try {
+    const TReportText parsed(text, [](const QString&, const QString&) { return 0; });
+  } catch (const EReportError& e) {
+    throw EReportError(QStringLiteral("«%1»: %2.").arg(row.label, e.Message()));
+  }
 }
 
 }  // namespace
@@ -1210,11 +1214,13 @@ void TReportPropertyPanel::Commit(int r) {
         break;
       }
       case Row::rtExpression:
-        CheckExpressions(text);
+        CheckExpressions(row, text);
         value = text;
         break;
       case Row::rtGroup:
-        if (!text.trimmed().isEmpty()) CheckExpressions(QLatin1Char('[') + text + QLatin1Char(']'));
+        if (!text.trimmed().isEmpty()) {
+          CheckExpressions(row, QLatin1Char('[') + text + QLatin1Char(']'));
+        }
         value = text;
         break;
       default:

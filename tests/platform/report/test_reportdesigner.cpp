@@ -9,6 +9,7 @@
 #include "report_support.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
@@ -22,6 +23,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+
+namespace ov {
+// Designs in failures as their text.
+void PrintTo(const TReportDesign& design, std::ostream* os) {
+  *os << WriteReportDesign(design).toStdString();
+}
+}  // namespace ov
 
 using namespace ov;
 using namespace ov::testing;
@@ -96,13 +104,20 @@ class Hands {
   void Check(const char* property) {
     if (QWidget* editor = Editor(property)) QTest::mouseClick(editor, Qt::LeftButton);
   }
-  // Chooses the index'th entry of a list with the keyboard.
-  void Choose(QWidget* combo, int index) {
-    QTest::keyClick(combo, Qt::Key_Home);
-    for (int i = 0; i < index; ++i) QTest::keyClick(combo, Qt::Key_Down);
+  // Opens the list with a click, walks to its index'th entry and takes it with Enter.
+  void Choose(QComboBox* combo, int index) {
+    ASSERT_TRUE(combo);
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* view = combo->view();
+    ASSERT_TRUE(view->isVisible());
+    for (int row = view->currentIndex().row(); row != index; row += row < index ? 1 : -1) {
+      QTest::keyClick(view, row < index ? Qt::Key_Down : Qt::Key_Up);
+    }
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_FALSE(view->isVisible());
   }
   void Choose(const char* property, int index) {
-    if (QWidget* editor = Editor(property)) Choose(editor, index);
+    Choose(qobject_cast<QComboBox*>(Editor(property)), index);
   }
   void AddBand(TReportBandKind kind) {
     Choose(f_.findChild<QComboBox*>(QStringLiteral("TipoDeBanda")), kind);
@@ -457,6 +472,173 @@ TEST_F(ReportDesigner, EditorsKeepTheirKeys) {
     h.Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(text->text(), QStringLiteral("A"));
     EXPECT_EQ(f.Design(), before);
+  });
+}
+
+// A group header and a data band with a text, a line and a box.
+const char* const kPanelDesign =
+    "<ovreport version=\"1\" title=\"Prueba\"><page size=\"A4\"/>"
+    "<band kind=\"groupHeader\" height=\"8\" group=\"frDSActivos.COD_CENTRO\"/>"
+    "<band kind=\"masterData\" height=\"20\" dataset=\"frDSActivos\">"
+    "<text x=\"10\" y=\"2\" w=\"30\" h=\"6\">A</text>"
+    "<line x1=\"0\" y1=\"15\" x2=\"40\" y2=\"15\" width=\"0.2\"/>"
+    "<box x=\"60\" y=\"2\" w=\"20\" h=\"10\" frame=\"0.2\"/>"
+    "</band></ovreport>";
+
+QString Num(double value) { return QString::number(value); }
+
+enum Target { tText, tLine, tBox, tGroupBand, tDataBand, tReport };
+
+void SelectTarget(Hands& h, TReportDesignerForm& f, Target target) {
+  switch (target) {
+    case tText:
+      return h.ClickAt(1, {20, 4});
+    case tLine:
+      return h.ClickAt(1, {20, 15});
+    case tBox:
+      return h.ClickAt(1, {70, 6});
+    case tGroupBand:
+      return h.ClickPixel(f.Canvas().CaptionRect(0).center());
+    case tDataBand:
+      return h.ClickAt(1, {150, 10});
+    case tReport:
+      return h.ClickPixel(QPoint(2, f.Canvas().height() - 2));
+  }
+}
+
+// Each property typed, checked or chosen in the panel reaches the model.
+TEST_F(ReportDesigner, PropertiesReachTheModel) {
+  const auto text = [](const TReportDesign& d) -> const TReportObject& {
+    return d.bands[1].objects[0];
+  };
+  const auto line = [](const TReportDesign& d) -> const TReportObject& {
+    return d.bands[1].objects[1];
+  };
+  const auto box = [](const TReportDesign& d) -> const TReportObject& {
+    return d.bands[1].objects[2];
+  };
+  enum How { Type, Check, Choose };
+  struct Case {
+    Target target;
+    const char* property;
+    How how;
+    const char* input;  // typed; the index chosen
+    std::function<QString(const TReportDesign&)> read;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {tText, "text", Type, "Código: [frDSActivos.CODIGO]", [&](auto& d) { return text(d).text; },
+       "Código: [frDSActivos.CODIGO]"},
+      {tText, "x", Type, "12,5", [&](auto& d) { return Num(text(d).x); }, "12.5"},
+      {tText, "y", Type, "3.25", [&](auto& d) { return Num(text(d).y); }, "3.3"},
+      {tText, "w", Type, "44", [&](auto& d) { return Num(text(d).w); }, "44"},
+      {tText, "h", Type, "7,1", [&](auto& d) { return Num(text(d).h); }, "7.1"},
+      {tText, "font", Type, "DejaVu Serif", [&](auto& d) { return text(d).font.family; },
+       "DejaVu Serif"},
+      {tText, "fontSize", Type, "14", [&](auto& d) { return Num(text(d).font.size); }, "14"},
+      {tText, "bold", Check, "", [&](auto& d) { return Num(text(d).font.bold); }, "1"},
+      {tText, "italic", Check, "", [&](auto& d) { return Num(text(d).font.italic); }, "1"},
+      {tText, "underline", Check, "", [&](auto& d) { return Num(text(d).font.underline); },
+       "1"},
+      {tText, "align", Choose, "2", [&](auto& d) { return Num(text(d).align); }, "2"},
+      {tText, "wrap", Check, "", [&](auto& d) { return Num(text(d).wrap); }, "1"},
+      {tText, "stretch", Check, "", [&](auto& d) { return Num(text(d).stretch); }, "1"},
+      {tText, "format", Type, "0.00", [&](auto& d) { return text(d).format; }, "0.00"},
+      {tText, "frame", Type, "0,4", [&](auto& d) { return Num(text(d).lineWidth); }, "0.4"},
+      {tLine, "x", Type, "2", [&](auto& d) { return Num(line(d).x); }, "2"},
+      {tLine, "width", Type, "1", [&](auto& d) { return Num(line(d).lineWidth); }, "1"},
+      {tLine, "y2", Type, "17", [&](auto& d) { return Num(line(d).y2); }, "17"},
+      {tBox, "h", Type, "12", [&](auto& d) { return Num(box(d).h); }, "12"},
+      {tBox, "frame", Type, "0", [&](auto& d) { return Num(box(d).lineWidth); }, "0"},
+      {tGroupBand, "height", Type, "9", [](auto& d) { return Num(d.bands[0].height); }, "9"},
+      {tGroupBand, "group", Type, "frDSActivos.CODIGO", [](auto& d) { return d.bands[0].group; },
+       "frDSActivos.CODIGO"},
+      {tGroupBand, "kind", Choose, "0", [](auto& d) { return BandKindName(d.bands[0].kind); },
+       "reportTitle"},
+      {tDataBand, "dataset", Choose, "0", [](auto& d) { return d.bands[1].dataset; }, ""},
+      {tDataBand, "newPageAfter", Check, "",
+       [](auto& d) { return Num(d.bands[1].newPageAfter); }, "1"},
+      {tReport, "title", Type, "Inventario año 2024", [](auto& d) { return d.title; },
+       "Inventario año 2024"},
+      {tReport, "copies", Type, "3", [](auto& d) { return Num(d.copies); }, "3"},
+      {tReport, "collate", Check, "", [](auto& d) { return Num(d.collate); }, "0"},
+      {tReport, "size", Choose, "4", [](auto& d) { return d.page.size; }, "Legal"},
+      {tReport, "orientation", Choose, "1", [](auto& d) { return Num(d.page.landscape); }, "1"},
+      {tReport, "left", Type, "15", [](auto& d) { return Num(d.page.left); }, "15"},
+      {tReport, "top", Type, "5", [](auto& d) { return Num(d.page.top); }, "5"},
+      {tReport, "right", Type, "12", [](auto& d) { return Num(d.page.right); }, "12"},
+      {tReport, "bottom", Type, "0", [](auto& d) { return Num(d.page.bottom); }, "0"},
+  };
+  form_.Load(kPanelDesign);
+  Design([&](TReportDesignerForm& f) {
+    Hands h(f);
+    for (const Case& c : cases) {
+      SelectTarget(h, f, c.target);
+      const TReportDesign before = f.Design();
+      switch (c.how) {
+        case Type:
+          h.Type(c.property, QString::fromUtf8(c.input));
+          break;
+        case Check:
+          h.Check(c.property);
+          break;
+        case Choose:
+          h.Choose(c.property, QByteArray(c.input).toInt());
+          break;
+      }
+      EXPECT_EQ(c.read(f.Design()), QString::fromUtf8(c.expected)) << c.property;
+      // Only that property changed.
+      TReportDesign restored = f.Design();
+      h.ClickPixel(QPoint(2, f.Canvas().height() - 2));
+      h.Key(Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_EQ(f.Design(), before) << c.property;
+      h.Key(Qt::Key_Y, Qt::ControlModifier);
+      EXPECT_EQ(f.Design(), restored) << c.property;
+    }
+  });
+}
+
+// A value that cannot be valid is refused with its message; the design stays as it was and
+// the editor shows its value again.
+TEST_F(ReportDesigner, InvalidValuesAreRefused) {
+  struct Case {
+    Target target;
+    const char* property;
+    const char* input;
+    const char* message;
+  };
+  const Case cases[] = {
+      {tText, "w", "-3", "«Ancho (mm)» no puede ser negativo."},
+      {tText, "h", "-0,1", "«Alto (mm)» no puede ser negativo."},
+      {tText, "x", "doce", "«X (mm)»: \"doce\" no es un número válido."},
+      {tText, "fontSize", "0", "«Tamaño de letra» debe ser al menos 1."},
+      {tText, "text", "Total: [SUM(frDSActivos.VALOR]",
+       "«Texto»: falta \")\" en la expresión \"SUM(frDSActivos.VALOR\"."},
+      {tText, "text", "[FOO(1)]", "«Texto»: función desconocida \"FOO\" en la expresión \"FOO(1)\"."},
+      {tLine, "width", "-1", "«Grosor (mm)» no puede ser negativo."},
+      {tBox, "frame", "x", "«Marco (mm)»: \"x\" no es un número válido."},
+      {tGroupBand, "height", "-8", "«Altura (mm)» no puede ser negativo."},
+      {tGroupBand, "group", "frDSActivos.", "«Expresión de grupo»: se esperaba un campo de frDSActivos en la expresión \"frDSActivos.\"."},
+      {tReport, "copies", "-2", "«Copias»: \"-2\" no es un número entero válido."},
+      {tReport, "left", "-5", "«Margen izquierdo (mm)» no puede ser negativo."},
+  };
+  form_.Load(kPanelDesign);
+  Design([&](TReportDesignerForm& f) {
+    Hands h(f);
+    for (const Case& c : cases) {
+      SelectTarget(h, f, c.target);
+      const TReportDesign before = f.Design();
+      auto* edit = static_cast<QLineEdit*>(h.Editor(c.property));
+      const QString shown = edit->text();
+      h.Type(c.property, QString::fromUtf8(c.input));
+      ProcessPosted();
+      const std::vector<ExceptionReport> reports = TakeExceptionReports();
+      ASSERT_EQ(reports.size(), 1u) << c.property;
+      EXPECT_EQ(reports[0].message, QString::fromUtf8(c.message));
+      EXPECT_EQ(f.Design(), before) << c.property;
+      EXPECT_EQ(edit->text(), shown) << c.property;
+      EXPECT_FALSE(f.CanUndo()) << c.property;
+    }
   });
 }
 
