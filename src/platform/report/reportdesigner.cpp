@@ -575,6 +575,7 @@ void TReportDesignerForm::CreateComponents() {
     bandKinds_->addItem(BandKindCaption(TReportBandKind(k)));
   }
   bandKinds_->setCurrentIndex(bkMasterData);
+  bandKinds_->setFocusPolicy(Qt::NoFocus);
   barLayout->addWidget(bandKinds_);
   auto* bandItem = new TMenuItem(this);
   bandItem->SetCaption(QStringLiteral("Banda"));
@@ -587,6 +588,7 @@ void TReportDesignerForm::CreateComponents() {
   zoomBox_->setToolTip(QStringLiteral("Zoom"));
   for (int z : kZooms) zoomBox_->addItem(QStringLiteral("%1 %").arg(z), z);
   zoomBox_->setCurrentIndex(2);
+  zoomBox_->setFocusPolicy(Qt::NoFocus);
   connect(zoomBox_, &QComboBox::activated, this,
           [this](int index) { Run([&] { SetZoom(kZooms[index]); }); });
   barLayout->addWidget(zoomBox_);
@@ -616,6 +618,7 @@ void TReportDesignerForm::CreateComponents() {
   propertyScroll->setWidget(properties_);
   split->setStretchFactor(1, 1);
   split->setSizes({170, 810, 320});
+  SetActiveControl(canvas_);
   Refresh();
 }
 

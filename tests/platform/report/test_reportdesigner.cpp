@@ -4,6 +4,7 @@
 #include "guitestsupport.h"
 #include "platform/apphooks.h"
 #include "platform/gui/actions.h"
+#include "platform/memdataset.h"
 #include "platform/report/reportdesigner.h"
 #include "platform/report/reportpreview.h"
 #include "report_support.h"
@@ -39,7 +40,7 @@ namespace {
 
 class ReportDesigner : public ::testing::Test {
  protected:
-  ReportDesigner() { form_.AddTable(QStringLiteral("DSActivos"), ExampleRows()); }
+  ReportDesigner() : table_(form_.AddTable(QStringLiteral("DSActivos"), ExampleRows())) {}
 
   // Opens the designer on the report, runs steps in it and closes it; answers DesignReport's.
   bool Design(const std::function<void(TReportDesignerForm&)>& steps) {
@@ -53,6 +54,7 @@ class ReportDesigner : public ::testing::Test {
 
   FormatSettingsScope settings_{SpanishSettings()};
   ReportForm form_;
+  TMemoryData& table_;
 };
 
 // Mouse and key events on a shown designer.
@@ -639,6 +641,96 @@ TEST_F(ReportDesigner, InvalidValuesAreRefused) {
       EXPECT_EQ(edit->text(), shown) << c.property;
       EXPECT_FALSE(f.CanUndo()) << c.property;
     }
+  });
+}
+
+// The report prepares the design handed back; a preview opened in the designer shows the
+// design being edited, and the report keeps its own until the designer closes.
+TEST_F(ReportDesigner, PreviewAndPreparedPagesFollowTheDesign) {
+  form_.Load(ExampleDesign());
+  ASSERT_TRUE(form_.report->Prepare());
+  const TPreparedReport original = form_.report->PreparedReport();
+  QString previewed;
+  const bool changed = Design([&](TReportDesignerForm& f) {
+    Hands h(f);
+    h.ClickAt(4, {160, 4});  // the page footer's text
+    h.Type("text", QStringLiteral("Hoja [PAGE]"));
+    ModalDriver::Instance().NextForm<TReportPreviewForm>([&](TReportPreviewForm& p) {
+      ASSERT_TRUE(ShowAndActivate(&p));
+      previewed = PageTexts(form_.report->PreparedReport().pages[0]);
+      KeyTo(&p, Qt::Key_Escape);
+    });
+    h.Click("Vista previa");
+    EXPECT_EQ(form_.report->Design(), ReadReportDesign(ExampleDesign()));
+    EXPECT_EQ(form_.report->PreparedReport(), original);
+  });
+  EXPECT_TRUE(previewed.endsWith(QStringLiteral("/Hoja 1"))) << previewed.toStdString();
+  EXPECT_TRUE(changed);
+  ASSERT_TRUE(form_.report->Prepare());
+  EXPECT_TRUE(PageTexts(form_.report->PreparedReport().pages[0]).endsWith(QStringLiteral("/Hoja 1")));
+}
+
+// Import of a design and export to a file through the file dialogs; a foreign file is refused
+// with the engine's message and changes nothing.
+TEST_F(ReportDesigner, ImportAndExport) {
+  ScriptedFiles files;
+  const QByteArray example = WriteReportDesign(ReadReportDesign(ExampleDesign()));
+  const QString source = files.Write(QStringLiteral("activos.xml"), example);
+  const QString foreign = files.Write(
+      QStringLiteral("ajeno.xml"),
+      "<?xml version=\"1.0\"?><TfrReport><Page Name=\"Page1\"/></TfrReport>");
+  const QString exported = files.dir.filePath(QStringLiteral("exportado.xml"));
+  Design([&](TReportDesignerForm& f) {
+    Hands h(f);
+    files.answer = source;
+    h.Click("Importar diseño");
+    EXPECT_EQ(f.Design(), ReadReportDesign(example));
+    files.answer = exported;
+    h.Click("Exportar diseño");
+    EXPECT_EQ(files.asked,
+              (QStringList{QStringLiteral("Importar diseño|Diseño de informe (*.xml)|"),
+                           QStringLiteral("Exportar diseño|Diseño de informe (*.xml)|"
+                                          "Activos de la compañía.xml")}));
+    QFile file(exported);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), example);
+
+    const TReportDesign before = f.Design();
+    files.answer = foreign;
+    h.Click("Importar diseño");
+    ProcessPosted();
+    const std::vector<ExceptionReport> reports = TakeExceptionReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, ForeignDesignMessage());
+    EXPECT_EQ(f.Design(), before);
+    files.answer.clear();  // cancelled
+    h.Click("Importar diseño");
+    EXPECT_EQ(f.Design(), before);
+    h.Key(Qt::Key_Z, Qt::ControlModifier);  // the import of the example is the last change
+    EXPECT_EQ(f.Design(), TReportDesign());
+  });
+}
+
+// A command that fails (the preview of a dataset that is closed) is reported once, and the
+// designer goes on working.
+TEST_F(ReportDesigner, AFailingCommandIsReportedOnce) {
+  form_.Load(ExampleDesign());
+  table_.Close();
+  Design([&](TReportDesignerForm& f) {
+    Hands h(f);
+    h.Click("Vista previa");
+    ProcessPosted();
+    const std::vector<ExceptionReport> reports = TakeExceptionReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message,
+              QStringLiteral("Error al preparar el informe: el conjunto de datos \"frDSActivos\" "
+                             "no está abierto en la expresión \"frDSActivos.COD_CENTRO\" (grupo "
+                             "de la banda 2 (groupHeader))."));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(form_.report->Design(), ReadReportDesign(ExampleDesign()));
+    h.ClickAt(2, {10, 3});
+    h.Key(Qt::Key_Delete);
+    EXPECT_EQ(f.Design().bands[2].objects.size(), 2u);
   });
 }
 
