@@ -77,6 +77,9 @@ class TReport : public TComponent {
 
   // The prepared report in the modal preview.
   void ShowPreparedReport();
+  // The modal designer on a copy of the design; closing it hands the copy back. Answers
+  // whether the design changed.
+  bool DesignReport();
   // Prints on the current printer of the catalogue: the pages of range ("1-3,5"; empty for
   // all), copies times, collated (1,2,1,2) or not (1,1,2,2).
   void PrintPreparedReport(const QString& range, int copies, bool collate);
