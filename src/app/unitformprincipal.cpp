@@ -403,7 +403,7 @@ void TFormPrincipal::HandleMessage(TMessage& Message) {
       Message.Result = 1;
       return;
     case WM_TIENE_OJEAR:
-      Message.Result = CampoTieneOjear(Message.WParam.Object()) ? 1 : 0;
+      Message.Result = RespuestaTieneOjear(Message.WParam.Object());
       return;
     case WM_ABRIR_FICHA:
       if (dm) {

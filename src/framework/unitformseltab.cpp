@@ -125,15 +125,31 @@ TFormSelTab* MostrarLista(TForm* Form) {
   return nullptr;
 }
 
-bool CampoTieneOjear(QObject* Control) {
+namespace {
+
+TField* CampoDeOjear(QObject* Control) {
   auto* campo = qobject_cast<TField*>(Control);
-  if (!campo) campo = CampoDeControl(Control);
+  return campo ? campo : CampoDeControl(Control);
+}
+
+}  // namespace
+
+bool CampoTieneOjear(QObject* Control) {
+  TField* campo = CampoDeOjear(Control);
   if (!campo) return false;
   if (auto* texto = qobject_cast<TKelIBStringField*>(campo))
     return TieneDatosDeOjear(*texto) ||
            (texto->Size() == 8 && texto->FieldName().startsWith(QLatin1String("COLOR")));
   if (auto* entero = qobject_cast<TKelIntegerField*>(campo)) return TieneDatosDeOjear(*entero);
   return campo->IsBlob() || IsDateTimeType(campo->DataType());
+}
+
+int RespuestaTieneOjear(QObject* Control) {
+  if (!CampoTieneOjear(Control)) return 0;
+  TField* campo = CampoDeOjear(Control);
+  if (auto* texto = qobject_cast<TKelIBStringField*>(campo); texto && TieneDatosDeOjear(*texto)) return 2;
+  if (auto* entero = qobject_cast<TKelIntegerField*>(campo); entero && TieneDatosDeOjear(*entero)) return 2;
+  return 1;
 }
 
 bool LocalizarValor(TDataSet& DataSet, const QString& Texto, const QString& Delimitador, const QString& CampoPadre,

@@ -47,6 +47,10 @@ TFormSelTab* MostrarLista(TForm* Form);
 // selection event, a lookup table or statement, or a colour (size 8, named COLOR...); an integer
 // field with its own event, table or statement; any blob, memo or date/time field.
 bool CampoTieneOjear(QObject* Control);
+// The main form's answer to the lookup query: 0 without a lookup, 2 for a list of rows that the
+// typed text can filter (a text or integer field with its own event, table or statement; Space
+// in an empty or wholly selected data control asks for it), 1 for the other lookups.
+int RespuestaTieneOjear(QObject* Control);
 
 // Positions the dataset on the row of Texto in OjearCampo (exact match). With a path delimiter
 // and a key field the text is a path from a root: each piece is looked for under the row found

@@ -322,11 +322,14 @@ TEST_F(FormPrincipalTest, LookupQueriesAreAnsweredForTheFieldsThatHaveOne) {
   TKelMemoryTable tabla;
   tabla.FieldDefs().Add("CODIGO", ftString, 10);
   tabla.FieldDefs().Add("NOMBRE", ftString, 10);
+  tabla.FieldDefs().Add("FECHA", ftDate);
   tabla.Open();
   auto* codigo = dynamic_cast<TKelFieldSettings*>(tabla.FieldByName("CODIGO"));
   ASSERT_TRUE(codigo);
   codigo->SetOjearTabla("OV_ACTIVO");
-  EXPECT_EQ(SendMessage(form_, WM_TIENE_OJEAR, tabla.FieldByName("CODIGO")), 1);
+  // A list of rows can be filtered by the typed text; a date's calendar cannot.
+  EXPECT_EQ(SendMessage(form_, WM_TIENE_OJEAR, tabla.FieldByName("CODIGO")), 2);
+  EXPECT_EQ(SendMessage(form_, WM_TIENE_OJEAR, tabla.FieldByName("FECHA")), 1);
   EXPECT_EQ(SendMessage(form_, WM_TIENE_OJEAR, tabla.FieldByName("NOMBRE")), 0);
   EXPECT_EQ(SendMessage(form_, WM_SOLO_LECTURA, tabla.FieldByName("CODIGO")), 0);
   EXPECT_EQ(SendMessage(form_, WM_AUTOARRANQUE), 0);
