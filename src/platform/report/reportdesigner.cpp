@@ -42,6 +42,7 @@ constexpr int kCaption = 18;      // the caption strip above each band
 constexpr int kBandGap = 4;       // between a band and the next caption
 constexpr int kHandle = 3;        // half the side of a resize handle
 constexpr int kLineReach = 3;     // how near a line a press selects it
+constexpr int kStill = 2;         // pixels a drag moves before it changes anything
 constexpr std::array<int, 5> kZooms = {50, 75, 100, 150, 200};
 const char* const kDesignFilter = "Diseño de informe (*.xml)";
 
@@ -326,6 +327,7 @@ void TReportDesignCanvas::MouseDown(TMouseButton button, TShiftState shift, int 
   }
   dragStart_ = designer_->Design();
   dragBand_ = band;
+  pressPixel_ = pixel;
   pressMM_ = MMAt(band, pixel);
   if (CaptionRect(band).contains(pixel)) {
     designer_->Select({band, {}});
@@ -379,9 +381,11 @@ void TReportDesignCanvas::DragTo(QPoint pixel) {
   const QPointF mm = MMAt(dragBand_, pixel);
   const TDesignSelection& s = designer_->Selection();
   TReportDesign design = dragStart_;
-  switch (drag_) {
+  // A press that has not moved yet changes nothing (snapping would move what is off the grid).
+  const bool still = (pixel - pressPixel_).manhattanLength() < kStill;
+  switch (still && drag_ != dkDraw ? dkNone : drag_) {
     case dkNone:
-      return;
+      break;
     case dkDraw:
       dragPixel_ = pixel;
       update();
@@ -431,9 +435,11 @@ void TReportDesignCanvas::DragTo(QPoint pixel) {
 void TReportDesignCanvas::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   TCustomControl::MouseUp(button, shift, x, y);
   if (button != mbLeft || drag_ == dkNone) return;
-  const DragKind drag = drag_;
-  drag_ = dkNone;
-  if (drag == dkDraw) {
+  const auto ended = qScopeGuard([this] {
+    drag_ = dkNone;
+    update();
+  });
+  if (drag_ == dkDraw) {
     const QPointF mm = MMAt(dragBand_, QPoint(x, y));
     QPointF end(Snap(mm.x()), Snap(mm.y()));
     const TReportObjectKind kind = designer_->Tool() == dtText    ? okText
@@ -457,6 +463,11 @@ void TReportDesignCanvas::MouseUp(TMouseButton button, TShiftState shift, int x,
 
 void TReportDesignCanvas::KeyDown(int& key, TShiftState shift) {
   TCustomControl::KeyDown(key, shift);
+  if (key == vk::Escape && designer_->Tool() != dtSelect) {
+    designer_->SetTool(dtSelect);
+    key = 0;
+    return;
+  }
   if (designer_->Selection().objects.empty()) return;
   const double step = 1;
   double dx = 0, dy = 0;
@@ -577,11 +588,17 @@ void TReportDesignerForm::CreateComponents() {
   bandKinds_->setCurrentIndex(bkMasterData);
   bandKinds_->setFocusPolicy(Qt::NoFocus);
   barLayout->addWidget(bandKinds_);
+  command(insert, QStringLiteral("Añadir banda"), 0,
+          [this] { AddBand(TReportBandKind(bandKinds_->currentIndex())); }, true);
   auto* bandItem = new TMenuItem(this);
   bandItem->SetCaption(QStringLiteral("Banda"));
   insert->Add(bandItem);
-  command(bandItem, QStringLiteral("Añadir banda"), 0,
-          [this] { AddBand(TReportBandKind(bandKinds_->currentIndex())); }, true);
+  for (int k = bkReportTitle; k <= bkPageFooter; ++k) {
+    auto* item = new TMenuItem(this);
+    item->SetCaption(BandKindCaption(TReportBandKind(k)));
+    item->OnClick = [this, k](QObject*) { AddBand(TReportBandKind(k)); };
+    bandItem->Add(item);
+  }
   barLayout->addSpacing(10);
   zoomBox_ = new QComboBox(bar);
   zoomBox_->setObjectName(QStringLiteral("Zoom"));
@@ -1117,8 +1134,10 @@ void TReportPropertyPanel::Rebuild() {
 }
 
 void TReportPropertyPanel::Build(std::vector<Row> rows) {
-  // The old editors may be in the middle of their own signal.
+  // The old editors may be in the middle of their own signal; leaving them commits nothing
+  // (their rows may name what is gone).
   if (body_) {
+    for (QWidget* editor : editors_) editor->blockSignals(true);
     body_->hide();
     body_->deleteLater();
   }

@@ -86,6 +86,7 @@ class TReportDesignCanvas : public TCustomControl {
   DragKind drag_ = dkNone;
   int dragBand_ = -1;
   int dragHandle_ = -1;
+  QPoint pressPixel_;
   QPoint dragPixel_;  // where the mouse is while drawing
   QPointF pressMM_;
   TReportDesign dragStart_;  // the design as the drag found it

@@ -121,6 +121,8 @@ class Hands {
   void Choose(const char* property, int index) {
     Choose(qobject_cast<QComboBox*>(Editor(property)), index);
   }
+  // The zoom list's entry: 50, 75, 100, 150, 200 %.
+  void Zoom(int index) { Choose(f_.findChild<QComboBox*>(QStringLiteral("Zoom")), index); }
   void AddBand(TReportBandKind kind) {
     Choose(f_.findChild<QComboBox*>(QStringLiteral("TipoDeBanda")), kind);
     Click("Añadir banda");
@@ -314,6 +316,24 @@ TEST_F(ReportDesigner, KeysAndMouseOnTheCanvas) {
        "20: A 10 2 30 6, B 49 2 30 6, L 0 15 40 15"},
       {"drag snaps to the grid", [](Hands& h) { h.Drag(0, {12, 4}, {17.2, 6.3}); },
        "20: A 15 4 30 6, B 50 2 30 6, L 0 15 40 15"},
+      {"drag at 200 %", [](Hands& h) {
+         h.Zoom(4);
+         h.Drag(0, {12, 4}, {17.2, 6.3});
+       },
+       "20: A 15 4 30 6, B 50 2 30 6, L 0 15 40 15"},
+      {"a click leaves what is off the grid in its place", [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+         h.Type("x", QStringLiteral("10,5"));
+         h.ClickAt(0, {20, 4});
+         h.ClickAt(0, {20, 20});  // the band's lower edge
+       },
+       "20: A 10.5 2 30 6, B 50 2 30 6, L 0 15 40 15"},
+      {"Esc leaves the drawing tool", [](Hands& h) {
+         h.Click("Texto");
+         h.Key(Qt::Key_Escape);
+         h.Drag(0, {100, 5}, {120, 10});
+       },
+       "20: A 10 2 30 6, B 50 2 30 6, L 0 15 40 15"},
       {"drag moves the selection", [](Hands& h) {
          h.ClickAt(0, {12, 4});
          h.ClickAt(0, {60, 4}, Qt::ShiftModifier);
@@ -457,6 +477,23 @@ TEST_F(ReportDesigner, UndoAndRedoEveryCommand) {
       EXPECT_EQ(f.Design(), before) << c.name;
     });
   }
+}
+
+// A command while an editor holds a value not yet written: the command runs on the design, and
+// the editor's value goes nowhere.
+TEST_F(ReportDesigner, CommandWhileEditing) {
+  form_.Load(kSmallDesign);
+  Design([&](TReportDesignerForm& f) {
+    Hands h(f);
+    h.ClickAt(0, {12, 4});
+    const TReportDesign before = f.Design();
+    QTest::mouseClick(h.Editor("x"), Qt::LeftButton);
+    KeysTo(&f, QStringLiteral("7"));
+    h.Click("Eliminar");
+    EXPECT_EQ(Geometry(f.Design()), "20: B 50 2 30 6, L 0 15 40 15");
+    h.Click("Deshacer");
+    EXPECT_EQ(f.Design(), before);
+  });
 }
 
 // The keys stay with the panel's editors: Del and Ctrl+Z edit the text, not the design.
