@@ -296,6 +296,7 @@ void TReportDesignCanvas::PaintBand(QPainter& painter, int b) {
     const bool selected = selection.band == b && std::binary_search(selection.objects.begin(),
                                                                     selection.objects.end(), i);
     if (!selected) continue;
+    painter.fillRect(r.adjusted(-1, -1, 1, 1), QColor(0, 90, 220, 40));
     painter.setPen(QPen(QColor(0, 90, 220), 1));
     painter.setBrush(selection.objects.size() == 1 ? QColor(0, 90, 220) : QColor(255, 255, 255));
     for (const QPointF& h : Handles(b, o)) {
@@ -338,6 +339,7 @@ void TReportDesignCanvas::MouseDown(TMouseButton button, TShiftState shift, int 
     drag_ = dkResize;
     dragHandle_ = handle;
     dragBand_ = designer_->Selection().band;
+    dragObjects_ = designer_->Selection().objects;
     return;
   }
   const QRect body = BandRect(band);
@@ -369,6 +371,7 @@ void TReportDesignCanvas::MouseDown(TMouseButton button, TShiftState shift, int 
   }
   drag_ = dkMove;
   dragHandle_ = object;  // the object the drag holds: it snaps to the grid
+  dragObjects_ = designer_->Selection().objects;
 }
 
 void TReportDesignCanvas::mouseMoveEvent(QMouseEvent* event) {
@@ -379,12 +382,12 @@ void TReportDesignCanvas::mouseMoveEvent(QMouseEvent* event) {
 
 void TReportDesignCanvas::DragTo(QPoint pixel) {
   const QPointF mm = MMAt(dragBand_, pixel);
-  const TDesignSelection& s = designer_->Selection();
   TReportDesign design = dragStart_;
   // A press that has not moved yet changes nothing (snapping would move what is off the grid).
   const bool still = (pixel - pressPixel_).manhattanLength() < kStill;
   switch (still && drag_ != dkDraw ? dkNone : drag_) {
     case dkNone:
+      if (drag_ == dkMove) designer_->selection_ = {dragBand_, dragObjects_};
       break;
     case dkDraw:
       dragPixel_ = pixel;
@@ -394,22 +397,39 @@ void TReportDesignCanvas::DragTo(QPoint pixel) {
       design.bands[dragBand_].height = qMax(0.0, Snap(mm.y()));
       break;
     case dkMove: {
+      // Over another band the objects go to it, at the same distance from the pointer.
+      const int over = BandAt(pixel);
+      const int target = over >= 0 ? over : dragBand_;
+      const QPointF at = MMAt(target, pixel);
       const TReportObject& held = dragStart_.bands[dragBand_].objects[dragHandle_];
-      const double dx = Snap(held.x + mm.x() - pressMM_.x()) - held.x;
-      const double dy = Snap(held.y + mm.y() - pressMM_.y()) - held.y;
-      for (int i : s.objects) {
-        TReportObject& o = design.bands[dragBand_].objects[i];
+      const double dx = Snap(held.x + at.x() - pressMM_.x()) - held.x;
+      const double dy = Snap(held.y + at.y() - pressMM_.y()) - held.y;
+      std::vector<TReportObject>& from = design.bands[dragBand_].objects;
+      std::vector<TReportObject> moved;
+      for (auto i = dragObjects_.rbegin(); i != dragObjects_.rend(); ++i) {
+        TReportObject o = from[*i];
         o.x = Tenths(o.x + dx);
         o.y = Tenths(o.y + dy);
-        if (o.kind == okLine) {
-          o.x2 = Tenths(o.x2 + dx);
-          o.y2 = Tenths(o.y2 + dy);
-        }
+        o.x2 = o.kind == okLine ? Tenths(o.x2 + dx) : o.x2;
+        o.y2 = o.kind == okLine ? Tenths(o.y2 + dy) : o.y2;
+        moved.insert(moved.begin(), o);
+        if (target != dragBand_) from.erase(from.begin() + *i);
       }
+      TDesignSelection selection{target, dragObjects_};
+      std::vector<TReportObject>& to = design.bands[target].objects;
+      for (size_t k = 0; k < moved.size(); ++k) {
+        if (target == dragBand_) {
+          to[dragObjects_[k]] = moved[k];
+          continue;
+        }
+        selection.objects[k] = int(to.size());
+        to.push_back(moved[k]);
+      }
+      designer_->selection_ = selection;
       break;
     }
     case dkResize: {
-      TReportObject& o = design.bands[dragBand_].objects[s.objects[0]];
+      TReportObject& o = design.bands[dragBand_].objects[dragObjects_[0]];
       const double x = Snap(mm.x()), y = Snap(mm.y());
       if (o.kind == okLine) {
         (dragHandle_ == 0 ? o.x : o.x2) = x;
@@ -506,8 +526,6 @@ bool TReportDesignCanvas::DropField(QPoint pixel, const QString& dataset, const 
 }
 
 // ---- designer ---------------------------------------------------------------------------------
-
-TReportDesignerForm::~TReportDesignerForm() = default;
 
 void TReportDesignerForm::CreateComponents() {
   TForm::CreateComponents();
@@ -623,11 +641,11 @@ void TReportDesignerForm::CreateComponents() {
   fields_->setSelectionMode(QAbstractItemView::SingleSelection);
   fields_->setToolTip(QStringLiteral("Arrastre un campo a una banda para mostrarlo"));
   fields_->viewport()->installEventFilter(this);
-  scroll_ = new QScrollArea(split);
-  scroll_->setBackgroundRole(QPalette::Dark);
-  canvas_ = new TReportDesignCanvas(this, scroll_);
+  auto* scroll = new QScrollArea(split);
+  scroll->setBackgroundRole(QPalette::Dark);
+  canvas_ = new TReportDesignCanvas(this, scroll);
   canvas_->SetName(QStringLiteral("Lienzo"));
-  scroll_->setWidget(canvas_);
+  scroll->setWidget(canvas_);
   auto* propertyScroll = new QScrollArea(split);
   propertyScroll->setWidgetResizable(true);
   properties_ = new TReportPropertyPanel(this, propertyScroll);

@@ -14,7 +14,6 @@
 #include <vector>
 
 class QComboBox;
-class QScrollArea;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
@@ -86,6 +85,7 @@ class TReportDesignCanvas : public TCustomControl {
   DragKind drag_ = dkNone;
   int dragBand_ = -1;
   int dragHandle_ = -1;
+  std::vector<int> dragObjects_;  // the selection the drag moves or resizes
   QPoint pressPixel_;
   QPoint dragPixel_;  // where the mouse is while drawing
   QPointF pressMM_;
@@ -97,7 +97,6 @@ class TReportDesignerForm : public TForm {
 
  public:
   using TForm::TForm;
-  ~TReportDesignerForm() override;
 
   // Edits a copy of the report's design (the report is not changed until the caller takes
   // Design() back).
@@ -149,14 +148,13 @@ class TReportDesignerForm : public TForm {
   void ImportDesign();
   void ExportDesign();
 
-  // The field list again from the report's datasets.
-  void RefreshFields();
-
  protected:
   void CreateComponents() override;
 
  private:
   friend class TReportDesignCanvas;
+  // The field list from the report's datasets (an open dataset lists its fields).
+  void RefreshFields();
   void Run(const std::function<void()>& command);
   // The selection cut to what exists, then the canvas and the panel shown again.
   void Refresh();
@@ -170,7 +168,6 @@ class TReportDesignerForm : public TForm {
   TDesignTool tool_ = dtSelect;
   int zoom_ = 100;
   TReportDesignCanvas* canvas_ = nullptr;
-  QScrollArea* scroll_ = nullptr;
   QTreeWidget* fields_ = nullptr;
   TReportPropertyPanel* properties_ = nullptr;
   QComboBox* bandKinds_ = nullptr;

@@ -340,6 +340,13 @@ TEST_F(ReportDesigner, KeysAndMouseOnTheCanvas) {
          h.Drag(0, {60, 4}, {65, 8});
        },
        "20: A 15 6 30 6, B 55 6 30 6, L 0 15 40 15"},
+      {"drag into another band", [](Hands& h) {
+         h.AddBand(bkPageFooter);
+         h.ClickAt(0, {12, 4});
+         h.ClickAt(0, {20, 15}, Qt::ShiftModifier);
+         h.DragPixels(h.At(0, {12, 4}), h.At(1, {14, 3}));
+       },
+       "20: B 50 2 30 6 | 10: A 12 1 30 6, L 2 14 42 14"},
       {"corner handle resizes", [](Hands& h) {
          h.ClickAt(0, {12, 4});
          h.Drag(0, {40, 8}, {45.3, 10.2});
