@@ -16,12 +16,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFormLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QSplitter>
@@ -51,6 +52,18 @@ double Tenths(double mm) { return std::round(mm * 10) / 10; }
 double Snap(double mm) { return std::round(mm); }
 
 bool IsDataBand(TReportBandKind kind) { return kind == bkMasterData || kind == bkDetailData; }
+
+// The bytes of a picture file the user chooses; empty when cancelled. A file that is not a
+// picture is refused.
+QByteArray ChoosePicture() {
+  const QString name = OpenFileDialog()(QStringLiteral("Abrir una imagen"),
+                                        QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp)"),
+                                        QString());
+  if (name.isEmpty()) return {};
+  QByteArray bytes = ReadReportFile(name);
+  if (QImage().loadFromData(bytes)) return bytes;
+  throw EReportError(QStringLiteral("El archivo \"%1\" no es una imagen.").arg(name));
+}
 
 QString ObjectCaption(TReportObjectKind kind) {
   switch (kind) {
@@ -790,16 +803,8 @@ void TReportDesignerForm::AddObject(int band, TReportObjectKind kind, const QRec
   if (kind == okBox) o.lineWidth = 0.2;
   if (kind == okText) o.text = QStringLiteral("Texto");
   if (kind == okPicture) {
-    const QString name = OpenFileDialog()(QStringLiteral("Abrir una imagen"),
-                                          QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp)"),
-                                          QString());
-    if (name.isEmpty()) return;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-      throw EReportError(
-          QStringLiteral("No se puede abrir el archivo \"%1\": %2").arg(name, file.errorString()));
-    }
-    o.picture = file.readAll();
+    o.picture = ChoosePicture();
+    if (o.picture.isEmpty()) return;
   }
   int index = 0;
   Change([&](TReportDesign& d) {
@@ -879,12 +884,7 @@ void TReportDesignerForm::ImportDesign() {
   const QString name = OpenFileDialog()(QStringLiteral("Importar diseño"),
                                         QString::fromUtf8(kDesignFilter), QString());
   if (name.isEmpty()) return;
-  QFile file(name);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw EReportError(
-        QStringLiteral("No se puede abrir el archivo \"%1\": %2").arg(name, file.errorString()));
-  }
-  const TReportDesign imported = ReadReportDesign(file.readAll());
+  const TReportDesign imported = ReadReportDesign(ReadReportFile(name));
   selection_ = {};
   Change([&](TReportDesign& d) { d = imported; });
 }
@@ -949,7 +949,7 @@ bool TReportDesignerForm::FieldListEvent(QEvent* event) {
 // ---- property panel ---------------------------------------------------------------------------
 
 struct TReportPropertyPanel::Row {
-  enum Type { rtNumber, rtText, rtExpression, rtGroup, rtCheck, rtChoice, rtInteger };
+  enum Type { rtNumber, rtText, rtExpression, rtGroup, rtCheck, rtChoice, rtInteger, rtPicture };
   QString name, label;
   Type type = rtText;
   double minimum = -1e9;  // numbers below it are refused
@@ -1131,7 +1131,9 @@ std::vector<Row> TReportPropertyPanel::Rows() const {
     rows.push_back(MemberRow("stretch", "Estirar", Row::rtCheck, object, &TReportObject::stretch));
     rows.push_back(MemberRow("format", "Formato", Row::rtText, object, &TReportObject::format));
   }
-  if (kind != okPicture) {
+  if (kind == okPicture) {
+    rows.push_back(MemberRow("picture", "Imagen", Row::rtPicture, object, &TReportObject::picture));
+  } else {
     rows.push_back(MemberRow("frame", "Marco (mm)", Row::rtNumber, object,
                              &TReportObject::lineWidth, 0));
   }
@@ -1190,6 +1192,12 @@ void TReportPropertyPanel::Build(std::vector<Row> rows) {
       check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
       connect(check, &QCheckBox::clicked, this, [this, r] { Guard(designer_, [&] { Commit(r); }); });
       editor = check;
+    } else if (row.type == Row::rtPicture) {
+      auto* button = new QPushButton(QStringLiteral("Elegir imagen…"), body_);
+      button->setFocusPolicy(Qt::NoFocus);
+      connect(button, &QPushButton::clicked, this,
+              [this, r] { Guard(designer_, [&] { Commit(r); }); });
+      editor = button;
     } else if (row.type == Row::rtChoice) {
       auto* combo = new QComboBox(body_);
       combo->addItems(row.choices);
@@ -1233,7 +1241,10 @@ void TReportPropertyPanel::Commit(int r) {
   // Whatever happens, the editors show the design afterwards.
   const auto show = qScopeGuard([this] { ShowValues(); });
   QVariant value;
-  if (auto* check = qobject_cast<QCheckBox*>(editor)) {
+  if (row.type == Row::rtPicture) {
+    value = ChoosePicture();
+    if (value.toByteArray().isEmpty()) return;
+  } else if (auto* check = qobject_cast<QCheckBox*>(editor)) {
     value = check->isChecked();
   } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     value = combo->currentIndex();

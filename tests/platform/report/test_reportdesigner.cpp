@@ -529,11 +529,12 @@ const char* const kPanelDesign =
     "<text x=\"10\" y=\"2\" w=\"30\" h=\"6\">A</text>"
     "<line x1=\"0\" y1=\"15\" x2=\"40\" y2=\"15\" width=\"0.2\"/>"
     "<box x=\"60\" y=\"2\" w=\"20\" h=\"10\" frame=\"0.2\"/>"
+    "<picture x=\"90\" y=\"2\" w=\"10\" h=\"10\"/>"
     "</band></ovreport>";
 
 QString Num(double value) { return QString::number(value); }
 
-enum Target { tText, tLine, tBox, tGroupBand, tDataBand, tReport };
+enum Target { tText, tLine, tBox, tPicture, tGroupBand, tDataBand, tReport };
 
 void SelectTarget(Hands& h, TReportDesignerForm& f, Target target) {
   switch (target) {
@@ -543,6 +544,8 @@ void SelectTarget(Hands& h, TReportDesignerForm& f, Target target) {
       return h.ClickAt(1, {20, 15});
     case tBox:
       return h.ClickAt(1, {70, 6});
+    case tPicture:
+      return h.ClickAt(1, {95, 6});
     case tGroupBand:
       return h.ClickPixel(f.Canvas().CaptionRect(0).center());
     case tDataBand:
@@ -563,7 +566,7 @@ TEST_F(ReportDesigner, PropertiesReachTheModel) {
   const auto box = [](const TReportDesign& d) -> const TReportObject& {
     return d.bands[1].objects[2];
   };
-  enum How { Type, Check, Choose };
+  enum How { Type, Check, Choose, Click };
   struct Case {
     Target target;
     const char* property;
@@ -596,6 +599,11 @@ TEST_F(ReportDesigner, PropertiesReachTheModel) {
       {tLine, "y2", Type, "17", [&](auto& d) { return Num(line(d).y2); }, "17"},
       {tBox, "h", Type, "12", [&](auto& d) { return Num(box(d).h); }, "12"},
       {tBox, "frame", Type, "0", [&](auto& d) { return Num(box(d).lineWidth); }, "0"},
+      {tPicture, "picture", Click, "",
+       [](auto& d) {
+         return QString::fromLatin1(d.bands[1].objects[3].picture == SmallPng() ? "logo" : "otra");
+       },
+       "logo"},
       {tGroupBand, "height", Type, "9", [](auto& d) { return Num(d.bands[0].height); }, "9"},
       {tGroupBand, "group", Type, "frDSActivos.CODIGO", [](auto& d) { return d.bands[0].group; },
        "frDSActivos.CODIGO"},
@@ -615,9 +623,20 @@ TEST_F(ReportDesigner, PropertiesReachTheModel) {
       {tReport, "right", Type, "12", [](auto& d) { return Num(d.page.right); }, "12"},
       {tReport, "bottom", Type, "0", [](auto& d) { return Num(d.page.bottom); }, "0"},
   };
+  ScriptedFiles files;
+  files.answer = files.Write(QStringLiteral("uno.png"), QByteArray(1, 'x'));  // not a picture
   form_.Load(kPanelDesign);
   Design([&](TReportDesignerForm& f) {
     Hands h(f);
+    SelectTarget(h, f, tPicture);
+    const TReportDesign unchanged = f.Design();
+    QTest::mouseClick(h.Editor("picture"), Qt::LeftButton);
+    ProcessPosted();
+    const std::vector<ExceptionReport> reports = TakeExceptionReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, QStringLiteral("El archivo \"%1\" no es una imagen.").arg(files.answer));
+    EXPECT_EQ(f.Design(), unchanged);
+    files.answer = files.Write(QStringLiteral("logo.png"), SmallPng());
     for (const Case& c : cases) {
       SelectTarget(h, f, c.target);
       const TReportDesign before = f.Design();
@@ -630,6 +649,9 @@ TEST_F(ReportDesigner, PropertiesReachTheModel) {
           break;
         case Choose:
           h.Choose(c.property, QByteArray(c.input).toInt());
+          break;
+        case Click:
+          QTest::mouseClick(h.Editor(c.property), Qt::LeftButton);
           break;
       }
       EXPECT_EQ(c.read(f.Design()), QString::fromUtf8(c.expected)) << c.property;
