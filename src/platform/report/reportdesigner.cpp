@@ -11,7 +11,6 @@
 #include "platform/report/reportexport.h"
 #include "platform/report/reportexpr.h"
 #include "platform/report/reportpreview.h"
-#include "platform/report/reportrender.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -79,16 +78,11 @@ QString ObjectCaption(TReportObjectKind kind) {
   return QString();
 }
 
-// The report datasets among the components of the report's owner.
+// The names of the report's datasets.
 QStringList DataSetNames(const TReport* report) {
   QStringList names;
-  const ComponentCore* owner = report ? report->Owner() : nullptr;
-  if (!owner) return names;
-  for (int i = 0; i < owner->ComponentCount(); ++i) {
-    if (auto* dataset = qobject_cast<TReportDataSet*>(ObjectOf(owner->Components(i)))) {
-      names << dataset->Name();
-    }
-  }
+  if (!report) return names;
+  for (const TReportDataSet* dataset : report->DataSets()) names << dataset->Name();
   return names;
 }
 
@@ -108,7 +102,6 @@ QString BandKindCaption(TReportBandKind kind) {
 TReportDesignCanvas::TReportDesignCanvas(TReportDesignerForm* designer, QWidget* parent)
     : TCustomControl(designer, parent), designer_(designer) {
   setFocusPolicy(Qt::StrongFocus);
-  setMouseTracking(false);
 }
 
 double TReportDesignCanvas::PixelsPerMM() const {
@@ -682,9 +675,9 @@ void TReportDesignerForm::SetReport(TReport* report) {
 
 void TReportDesignerForm::RefreshFields() {
   fields_->clear();
-  for (const QString& name : DataSetNames(report_)) {
-    auto* node = new QTreeWidgetItem(fields_, {name});
-    TReportDataSet* dataset = report_->FindDataSet(name);
+  if (!report_) return;
+  for (const TReportDataSet* dataset : report_->DataSets()) {
+    auto* node = new QTreeWidgetItem(fields_, {dataset->Name()});
     const TDataSource* source = dataset->DataSource();
     const TDataSet* data = source ? source->DataSet() : nullptr;
     // A dataset that is not open shows no fields.
