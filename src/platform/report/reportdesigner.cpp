@@ -533,6 +533,10 @@ bool TReportDesignCanvas::DropField(QPoint pixel, const QString& dataset, const 
 
 // ---- designer ---------------------------------------------------------------------------------
 
+TReportDesignerForm::TReportDesignerForm(ComponentCore* owner) : TForm(owner) {}
+
+TReportDesignerForm::~TReportDesignerForm() = default;
+
 void TReportDesignerForm::CreateComponents() {
   TForm::CreateComponents();
   SetCaption(QStringLiteral("Diseñador de informes"));
@@ -578,7 +582,14 @@ void TReportDesignerForm::CreateComponents() {
     auto* button = new QToolButton(bar);
     button->setText(caption);
     button->setFocusPolicy(Qt::NoFocus);
-    connect(button, &QToolButton::clicked, this, [this, action] { Guard(this, [&] { action->Execute(); }); });
+    // The button follows the action's state; its tip names the shortcut.
+    links_.push_back(std::make_unique<TActionLink>(action, TActionClient{[button](const TAction& a) {
+      button->setEnabled(a.Enabled());
+      const QString keys = ShortCutToText(a.ShortCut());
+      button->setToolTip(keys.isEmpty() ? a.Caption() : QStringLiteral("%1 (%2)").arg(a.Caption(), keys));
+    }}));
+    connect(button, &QToolButton::clicked, this,
+            [this, action] { Guard(this, [&] { action->Execute(); }); });
     barLayout->addWidget(button);
     buttons_.push_back(button);
   };

@@ -11,6 +11,7 @@
 #include <QRect>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -21,6 +22,7 @@ class QWidget;
 namespace ov {
 
 class TAction;
+class TActionLink;
 class TReport;
 class TReportDesignerForm;
 class TReportPropertyPanel;
@@ -96,7 +98,8 @@ class TReportDesignerForm : public TForm {
   Q_OBJECT
 
  public:
-  using TForm::TForm;
+  explicit TReportDesignerForm(ComponentCore* owner = nullptr);
+  ~TReportDesignerForm() override;
 
   // Edits a copy of the report's design (the report is not changed until the caller takes
   // Design() back).
@@ -174,6 +177,7 @@ class TReportDesignerForm : public TForm {
   QComboBox* zoomBox_ = nullptr;
   std::vector<TAction*> commands_;
   std::vector<QToolButton*> buttons_;
+  std::vector<std::unique_ptr<TActionLink>> links_;  // the buttons' links to their actions
   // A field taken from the list with the mouse: its dataset and name, and the press point.
   QString dragDataset_, dragField_;
   QPoint dragPress_;

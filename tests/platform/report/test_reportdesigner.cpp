@@ -219,7 +219,11 @@ TEST_F(ReportDesigner, BuildsTheExampleWithMouseAndKeys) {
 
 TEST_F(ReportDesigner, ClosingHandsTheEditedCopyBack) {
   const bool changed = Design([&](TReportDesignerForm& f) {
+    EXPECT_FALSE(f.Button(QStringLiteral("Deshacer"))->isEnabled());
+    EXPECT_EQ(f.Button(QStringLiteral("Deshacer"))->toolTip(), QStringLiteral("Deshacer (Ctrl+Z)"));
     QTest::mouseClick(f.Button(QStringLiteral("Añadir banda")), Qt::LeftButton);
+    EXPECT_TRUE(f.Button(QStringLiteral("Deshacer"))->isEnabled());
+    EXPECT_FALSE(f.Button(QStringLiteral("Rehacer"))->isEnabled());
     // A copy: the report is untouched while the designer is open.
     EXPECT_TRUE(form_.report->Design().bands.empty());
   });
