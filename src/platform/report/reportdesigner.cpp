@@ -37,12 +37,12 @@ namespace ov {
 
 namespace {
 
-constexpr int kGutter = 12;       // pixels left of the bands
-constexpr int kCaption = 18;      // the caption strip above each band
-constexpr int kBandGap = 4;       // between a band and the next caption
-constexpr int kHandle = 3;        // half the side of a resize handle
-constexpr int kLineReach = 3;     // how near a line a press selects it
-constexpr int kStill = 2;         // pixels a drag moves before it changes anything
+constexpr int kGutter = 12;    // pixels left of the bands
+constexpr int kCaption = 18;   // the caption strip above each band
+constexpr int kBandGap = 4;    // between a band and the next caption
+constexpr int kHandle = 3;     // half the side of a resize handle
+constexpr int kLineReach = 3;  // how near a line a press selects it
+constexpr int kStill = 2;      // pixels a drag moves before it changes anything
 constexpr std::array<int, 5> kZooms = {50, 75, 100, 150, 200};
 const char* const kDesignFilter = "Diseño de informe (*.xml)";
 
@@ -56,8 +56,7 @@ bool IsDataBand(TReportBandKind kind) { return kind == bkMasterData || kind == b
 // picture is refused.
 QByteArray ChoosePicture() {
   const QString name = OpenFileDialog()(QStringLiteral("Abrir una imagen"),
-                                        QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp)"),
-                                        QString());
+                                        QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp)"), QString());
   if (name.isEmpty()) return {};
   QByteArray bytes = ReadReportFile(name);
   if (QImage().loadFromData(bytes)) return bytes;
@@ -66,14 +65,10 @@ QByteArray ChoosePicture() {
 
 QString ObjectCaption(TReportObjectKind kind) {
   switch (kind) {
-    case okText:
-      return QStringLiteral("Texto");
-    case okLine:
-      return QStringLiteral("Línea");
-    case okBox:
-      return QStringLiteral("Recuadro");
-    case okPicture:
-      return QStringLiteral("Imagen");
+    case okText: return QStringLiteral("Texto");
+    case okLine: return QStringLiteral("Línea");
+    case okBox: return QStringLiteral("Recuadro");
+    case okPicture: return QStringLiteral("Imagen");
   }
   return QString();
 }
@@ -90,10 +85,9 @@ QStringList DataSetNames(const TReport* report) {
 
 QString BandKindCaption(TReportBandKind kind) {
   static const std::array<const char*, 12> captions = {
-      "Título del informe", "Cabecera de página",  "Cabecera de columnas",
-      "Cabecera de grupo",  "Datos maestros",      "Cabecera de detalle",
-      "Datos de detalle",   "Pie de detalle",      "Pie de grupo",
-      "Pie de datos maestros", "Resumen del informe", "Pie de página"};
+      "Título del informe", "Cabecera de página",    "Cabecera de columnas", "Cabecera de grupo",
+      "Datos maestros",     "Cabecera de detalle",   "Datos de detalle",     "Pie de detalle",
+      "Pie de grupo",       "Pie de datos maestros", "Resumen del informe",  "Pie de página"};
   return QString::fromUtf8(captions[kind]);
 }
 
@@ -104,9 +98,7 @@ TReportDesignCanvas::TReportDesignCanvas(TReportDesignerForm* designer, QWidget*
   setFocusPolicy(Qt::StrongFocus);
 }
 
-double TReportDesignCanvas::PixelsPerMM() const {
-  return logicalDpiX() / 25.4 * designer_->Zoom() / 100;
-}
+double TReportDesignCanvas::PixelsPerMM() const { return logicalDpiX() / 25.4 * designer_->Zoom() / 100; }
 
 QRect TReportDesignCanvas::CaptionRect(int band) const {
   const TReportDesign& design = designer_->Design();
@@ -158,8 +150,7 @@ QRectF TReportDesignCanvas::ObjectPixels(int band, const TReportObject& o) const
   const QPointF origin = BandRect(band).topLeft();
   const double scale = PixelsPerMM();
   if (o.kind == okLine) {
-    return QRectF(origin + QPointF(o.x, o.y) * scale, origin + QPointF(o.x2, o.y2) * scale)
-        .normalized();
+    return QRectF(origin + QPointF(o.x, o.y) * scale, origin + QPointF(o.x2, o.y2) * scale).normalized();
   }
   return {origin + QPointF(o.x, o.y) * scale, QSizeF(o.w, o.h) * scale};
 }
@@ -200,8 +191,7 @@ int TReportDesignCanvas::ObjectAt(int band, QPoint pixel) const {
     const QPointF a = ends[0], b = ends[1], p = pixel;
     const QPointF ab = b - a;
     const double length2 = QPointF::dotProduct(ab, ab);
-    const double t =
-        length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+    const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
     const QPointF nearest = a + ab * t;
     if (std::hypot(p.x() - nearest.x(), p.y() - nearest.y()) <= kLineReach) return i;
   }
@@ -270,8 +260,7 @@ void TReportDesignCanvas::PaintBand(QPainter& painter, int b) {
         const Qt::Alignment align = o.align == raCenter  ? Qt::AlignHCenter
                                     : o.align == raRight ? Qt::AlignRight
                                                          : Qt::AlignLeft;
-        painter.drawText(r, align | Qt::AlignTop | (o.wrap ? Qt::TextWordWrap : Qt::TextSingleLine),
-                         o.text);
+        painter.drawText(r, align | Qt::AlignTop | (o.wrap ? Qt::TextWordWrap : Qt::TextSingleLine), o.text);
         if (o.lineWidth > 0) {
           painter.setPen(QPen(Qt::black, qMax(1.0, o.lineWidth * scale)));
           painter.drawRect(r);
@@ -299,8 +288,8 @@ void TReportDesignCanvas::PaintBand(QPainter& painter, int b) {
         break;
       }
     }
-    const bool selected = selection.band == b && std::binary_search(selection.objects.begin(),
-                                                                    selection.objects.end(), i);
+    const bool selected =
+        selection.band == b && std::binary_search(selection.objects.begin(), selection.objects.end(), i);
     if (!selected) continue;
     painter.fillRect(r.adjusted(-1, -1, 1, 1), QColor(0, 90, 220, 40));
     painter.setPen(QPen(QColor(0, 90, 220), 1));
@@ -360,15 +349,14 @@ void TReportDesignCanvas::MouseDown(TMouseButton button, TShiftState shift, int 
     return;
   }
   TDesignSelection selection = designer_->Selection();
-  const bool selected = selection.band == band &&
-                        std::binary_search(selection.objects.begin(), selection.objects.end(), object);
+  const bool selected =
+      selection.band == band && std::binary_search(selection.objects.begin(), selection.objects.end(), object);
   if (shift & ssShift) {
     if (selection.band != band) selection = {band, {}};
     if (selected) {
       std::erase(selection.objects, object);
     } else {
-      selection.objects.insert(
-          std::upper_bound(selection.objects.begin(), selection.objects.end(), object), object);
+      selection.objects.insert(std::upper_bound(selection.objects.begin(), selection.objects.end(), object), object);
     }
     designer_->Select(selection);
     if (selected) return;
@@ -399,9 +387,7 @@ void TReportDesignCanvas::DragTo(QPoint pixel) {
       dragPixel_ = pixel;
       update();
       return;
-    case dkBandHeight:
-      design.bands[dragBand_].height = qMax(0.0, Snap(mm.y()));
-      break;
+    case dkBandHeight: design.bands[dragBand_].height = qMax(0.0, Snap(mm.y())); break;
     case dkMove: {
       // Over another band the objects go to it, at the same distance from the pointer.
       const int over = BandAt(pixel);
@@ -468,15 +454,14 @@ void TReportDesignCanvas::MouseUp(TMouseButton button, TShiftState shift, int x,
   if (drag_ == dkDraw) {
     const QPointF mm = MMAt(dragBand_, QPoint(x, y));
     QPointF end(Snap(mm.x()), Snap(mm.y()));
-    const TReportObjectKind kind = designer_->Tool() == dtText    ? okText
-                                   : designer_->Tool() == dtLine  ? okLine
-                                   : designer_->Tool() == dtBox   ? okBox
-                                                                  : okPicture;
+    const TReportObjectKind kind = designer_->Tool() == dtText   ? okText
+                                   : designer_->Tool() == dtLine ? okLine
+                                   : designer_->Tool() == dtBox  ? okBox
+                                                                 : okPicture;
     designer_->SetTool(dtSelect);
     // A click without a drag gives the object a usual size.
     if (end == pressMM_) end += kind == okLine ? QPointF(40, 0) : QPointF(40, kind == okText ? 6 : 10);
-    designer_->AddObject(dragBand_, kind,
-                         kind == okLine ? QRectF(pressMM_, end) : QRectF(pressMM_, end).normalized());
+    designer_->AddObject(dragBand_, kind, kind == okLine ? QRectF(pressMM_, end) : QRectF(pressMM_, end).normalized());
     return;
   }
   DragTo(QPoint(x, y));
@@ -498,20 +483,11 @@ void TReportDesignCanvas::KeyDown(int& key, TShiftState shift) {
   const double step = 1;
   double dx = 0, dy = 0;
   switch (key) {
-    case vk::Left:
-      dx = -step;
-      break;
-    case vk::Right:
-      dx = step;
-      break;
-    case vk::Up:
-      dy = -step;
-      break;
-    case vk::Down:
-      dy = step;
-      break;
-    default:
-      return;
+    case vk::Left: dx = -step; break;
+    case vk::Right: dx = step; break;
+    case vk::Up: dy = -step; break;
+    case vk::Down: dy = step; break;
+    default: return;
   }
   if (shift & ssShift) {
     designer_->Nudge(0, 0, dx, dy);
@@ -526,8 +502,7 @@ bool TReportDesignCanvas::DropField(QPoint pixel, const QString& dataset, const 
   if (band < 0 || !BandRect(band).adjusted(0, 0, 0, 2).contains(pixel)) return false;
   const QPointF mm = MMAt(band, pixel);
   setFocus();
-  designer_->DropField(band, QPointF(Snap(qMax(0.0, mm.x())), Snap(qMax(0.0, mm.y()))), dataset,
-                       field);
+  designer_->DropField(band, QPointF(Snap(qMax(0.0, mm.x())), Snap(qMax(0.0, mm.y()))), dataset, field);
   return true;
 }
 
@@ -568,8 +543,8 @@ void TReportDesignerForm::CreateComponents() {
   TMenuItem* edit = submenu(QStringLiteral("&Edición"));
   TMenuItem* insert = submenu(QStringLiteral("&Insertar"));
   TMenuItem* view = submenu(QStringLiteral("&Ver"));
-  auto command = [&](TMenuItem* parent, const QString& caption, TShortCut shortCut,
-                     std::function<void()> fn, bool onBar) {
+  auto command = [&](TMenuItem* parent, const QString& caption, TShortCut shortCut, std::function<void()> fn,
+                     bool onBar) {
     auto* action = new TAction(this);
     action->SetCaption(caption);
     action->SetShortCut(shortCut);
@@ -583,31 +558,38 @@ void TReportDesignerForm::CreateComponents() {
     button->setText(caption);
     button->setFocusPolicy(Qt::NoFocus);
     // The button follows the action's state; its tip names the shortcut.
-    links_.push_back(std::make_unique<TActionLink>(action, TActionClient{[button](const TAction& a) {
-      button->setEnabled(a.Enabled());
-      const QString keys = ShortCutToText(a.ShortCut());
-      button->setToolTip(keys.isEmpty() ? a.Caption() : QStringLiteral("%1 (%2)").arg(a.Caption(), keys));
-    }}));
-    connect(button, &QToolButton::clicked, this,
-            [this, action] { Guard(this, [&] { action->Execute(); }); });
+    links_.push_back(std::make_unique<TActionLink>(
+        action, TActionClient{[button](const TAction& a) {
+          button->setEnabled(a.Enabled());
+          const QString keys = ShortCutToText(a.ShortCut());
+          button->setToolTip(keys.isEmpty() ? a.Caption() : QStringLiteral("%1 (%2)").arg(a.Caption(), keys));
+        }}));
+    connect(button, &QToolButton::clicked, this, [this, action] { Guard(this, [&] { action->Execute(); }); });
     barLayout->addWidget(button);
     buttons_.push_back(button);
   };
   auto tool = [&](const QString& caption, TDesignTool t) {
-    command(insert, caption, 0, [this, t] { SetTool(tool_ == t ? dtSelect : t); }, true);
+    command(
+        insert, caption, 0, [this, t] { SetTool(tool_ == t ? dtSelect : t); }, true);
     buttons_.back()->setCheckable(true);
     buttons_.back()->setProperty("ovTool", int(t));
   };
 
-  command(file, QStringLiteral("Vista previa"), 0, [this] { Preview(); }, true);
-  command(file, QStringLiteral("Importar diseño"), 0, [this] { ImportDesign(); }, true);
-  command(file, QStringLiteral("Exportar diseño"), 0, [this] { ExportDesign(); }, true);
-  command(file, QStringLiteral("Cerrar"), 0, [this] { Close(); }, false);
+  command(
+      file, QStringLiteral("Vista previa"), 0, [this] { Preview(); }, true);
+  command(
+      file, QStringLiteral("Importar diseño"), 0, [this] { ImportDesign(); }, true);
+  command(
+      file, QStringLiteral("Exportar diseño"), 0, [this] { ExportDesign(); }, true);
+  command(
+      file, QStringLiteral("Cerrar"), 0, [this] { Close(); }, false);
   barLayout->addSpacing(10);
-  command(edit, QStringLiteral("Deshacer"), ShortCut('Z', ssCtrl), [this] { Undo(); }, true);
-  command(edit, QStringLiteral("Rehacer"), ShortCut('Y', ssCtrl), [this] { Redo(); }, true);
-  command(edit, QStringLiteral("Eliminar"), ShortCut(vk::Delete, 0), [this] { DeleteSelection(); },
-          true);
+  command(
+      edit, QStringLiteral("Deshacer"), ShortCut('Z', ssCtrl), [this] { Undo(); }, true);
+  command(
+      edit, QStringLiteral("Rehacer"), ShortCut('Y', ssCtrl), [this] { Redo(); }, true);
+  command(
+      edit, QStringLiteral("Eliminar"), ShortCut(vk::Delete, 0), [this] { DeleteSelection(); }, true);
   barLayout->addSpacing(10);
   tool(QStringLiteral("Texto"), dtText);
   tool(QStringLiteral("Línea"), dtLine);
@@ -623,8 +605,9 @@ void TReportDesignerForm::CreateComponents() {
   bandKinds_->setCurrentIndex(bkMasterData);
   bandKinds_->setFocusPolicy(Qt::NoFocus);
   barLayout->addWidget(bandKinds_);
-  command(insert, QStringLiteral("Añadir banda"), 0,
-          [this] { AddBand(TReportBandKind(bandKinds_->currentIndex())); }, true);
+  command(
+      insert, QStringLiteral("Añadir banda"), 0, [this] { AddBand(TReportBandKind(bandKinds_->currentIndex())); },
+      true);
   auto* bandItem = new TMenuItem(this);
   bandItem->SetCaption(QStringLiteral("Banda"));
   insert->Add(bandItem);
@@ -641,11 +624,11 @@ void TReportDesignerForm::CreateComponents() {
   for (int z : kZooms) zoomBox_->addItem(QStringLiteral("%1 %").arg(z), z);
   zoomBox_->setCurrentIndex(2);
   zoomBox_->setFocusPolicy(Qt::NoFocus);
-  connect(zoomBox_, &QComboBox::activated, this,
-          [this](int index) { Run([&] { SetZoom(kZooms[index]); }); });
+  connect(zoomBox_, &QComboBox::activated, this, [this](int index) { Run([&] { SetZoom(kZooms[index]); }); });
   barLayout->addWidget(zoomBox_);
   for (int z : kZooms) {
-    command(view, QStringLiteral("Zoom %1 %").arg(z), 0, [this, z] { SetZoom(z); }, false);
+    command(
+        view, QStringLiteral("Zoom %1 %").arg(z), 0, [this, z] { SetZoom(z); }, false);
   }
   barLayout->addStretch(1);
   SetMenu(menu);
@@ -819,8 +802,7 @@ void TReportDesignerForm::AddObject(int band, TReportObjectKind kind, const QRec
   Select({band, {index}});
 }
 
-void TReportDesignerForm::DropField(int band, QPointF mm, const QString& dataset,
-                                     const QString& field) {
+void TReportDesignerForm::DropField(int band, QPointF mm, const QString& dataset, const QString& field) {
   const QRectF rect(mm, QSizeF(30, qMax(1.0, qMin(6.0, design_.bands[band].height - mm.y()))));
   TReportObject o;
   o.x = Tenths(rect.x());
@@ -885,8 +867,7 @@ void TReportDesignerForm::Preview() {
 }
 
 void TReportDesignerForm::ImportDesign() {
-  const QString name = OpenFileDialog()(QStringLiteral("Importar diseño"),
-                                        QString::fromUtf8(kDesignFilter), QString());
+  const QString name = OpenFileDialog()(QStringLiteral("Importar diseño"), QString::fromUtf8(kDesignFilter), QString());
   if (name.isEmpty()) return;
   const TReportDesign imported = ReadReportDesign(ReadReportFile(name));
   selection_ = {};
@@ -894,8 +875,7 @@ void TReportDesignerForm::ImportDesign() {
 }
 
 void TReportDesignerForm::ExportDesign() {
-  const QString name = SaveFileDialog()(QStringLiteral("Exportar diseño"),
-                                        QString::fromUtf8(kDesignFilter),
+  const QString name = SaveFileDialog()(QStringLiteral("Exportar diseño"), QString::fromUtf8(kDesignFilter),
                                         design_.title + QStringLiteral(".xml"));
   if (name.isEmpty()) return;
   SaveReportFile(name, WriteReportDesign(design_));
@@ -929,8 +909,7 @@ bool TReportDesignerForm::FieldListEvent(QEvent* event) {
     }
     case QEvent::MouseMove:
       if (dragField_.isEmpty() || !(mouse->buttons() & Qt::LeftButton)) return false;
-      if (!fieldDragging_ &&
-          (pos - dragPress_).manhattanLength() >= QApplication::startDragDistance()) {
+      if (!fieldDragging_ && (pos - dragPress_).manhattanLength() >= QApplication::startDragDistance()) {
         fieldDragging_ = true;
         fields_->viewport()->setCursor(Qt::DragCopyCursor);
       }
@@ -941,12 +920,10 @@ bool TReportDesignerForm::FieldListEvent(QEvent* event) {
       fields_->viewport()->unsetCursor();
       const QString dataset = std::exchange(dragDataset_, QString());
       const QString field = std::exchange(dragField_, QString());
-      canvas_->DropField(canvas_->mapFromGlobal(fields_->viewport()->mapToGlobal(pos)), dataset,
-                         field);
+      canvas_->DropField(canvas_->mapFromGlobal(fields_->viewport()->mapToGlobal(pos)), dataset, field);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -967,15 +944,13 @@ namespace {
 using Row = TReportPropertyPanel::Row;
 
 QString ShowNumber(double value) {
-  return QString::number(value, 'g', QLocale::FloatingPointShortest).replace(QLatin1Char('.'),
-                                                                              QLatin1Char(','));
+  return QString::number(value, 'g', QLocale::FloatingPointShortest).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 // A row over a member reached through at (a generic lambda giving the object, band, page or
 // design the member belongs to).
 template <typename At, typename M>
-Row MemberRow(const char* name, const char* label, Row::Type type, At at, M member,
-              double minimum = -1e9) {
+Row MemberRow(const char* name, const char* label, Row::Type type, At at, M member, double minimum = -1e9) {
   Row row{QString::fromLatin1(name), QString::fromUtf8(label), type, minimum, {}, {}, {}};
   row.get = [at, member](const TReportDesign& d) { return QVariant::fromValue(at(d).*member); };
   row.set = [at, member](TReportDesign& d, const QVariant& v) {
@@ -985,11 +960,9 @@ Row MemberRow(const char* name, const char* label, Row::Type type, At at, M memb
   return row;
 }
 
-Row ChoiceRow(const char* name, const char* label, QStringList choices,
-              std::function<int(const TReportDesign&)> get,
+Row ChoiceRow(const char* name, const char* label, QStringList choices, std::function<int(const TReportDesign&)> get,
               std::function<void(TReportDesign&, int)> set) {
-  Row row{QString::fromLatin1(name), QString::fromUtf8(label), Row::rtChoice, 0, std::move(choices),
-          {}, {}};
+  Row row{QString::fromLatin1(name), QString::fromUtf8(label), Row::rtChoice, 0, std::move(choices), {}, {}};
   row.get = [get = std::move(get)](const TReportDesign& d) { return QVariant(get(d)); };
   row.set = [set = std::move(set)](TReportDesign& d, const QVariant& v) { set(d, v.toInt()); };
   return row;
@@ -1007,8 +980,7 @@ double ParseNumber(const Row& row, const QString& text) {
   if (value < row.minimum) {
     throw EReportError(row.minimum == 0
                            ? QStringLiteral("«%1» no puede ser negativo.").arg(row.label)
-                           : QStringLiteral("«%1» debe ser al menos %2.")
-                                 .arg(row.label, ShowNumber(row.minimum)));
+                           : QStringLiteral("«%1» debe ser al menos %2.").arg(row.label, ShowNumber(row.minimum)));
   }
   return Tenths(value);
 }
@@ -1049,27 +1021,20 @@ std::vector<Row> TReportPropertyPanel::Rows() const {
     const auto page = [](auto& d) -> auto& { return d.page; };
     rows.push_back(MemberRow("title", "Título", Row::rtText, report, &TReportDesign::title));
     rows.push_back(MemberRow("copies", "Copias", Row::rtInteger, report, &TReportDesign::copies, 0));
-    rows.push_back(MemberRow("collate", "Intercalar copias", Row::rtCheck, report,
-                             &TReportDesign::collate));
-    static const QStringList sizes = {QStringLiteral("A3"), QStringLiteral("A4"),
-                                      QStringLiteral("A5"), QStringLiteral("Letter"),
-                                      QStringLiteral("Legal")};
+    rows.push_back(MemberRow("collate", "Intercalar copias", Row::rtCheck, report, &TReportDesign::collate));
+    static const QStringList sizes = {QStringLiteral("A3"), QStringLiteral("A4"), QStringLiteral("A5"),
+                                      QStringLiteral("Letter"), QStringLiteral("Legal")};
     rows.push_back(ChoiceRow(
-        "size", "Tamaño de página", sizes,
-        [](const TReportDesign& d) { return int(sizes.indexOf(d.page.size)); },
+        "size", "Tamaño de página", sizes, [](const TReportDesign& d) { return int(sizes.indexOf(d.page.size)); },
         [](TReportDesign& d, int i) { d.page.size = sizes.value(i, d.page.size); }));
     rows.push_back(ChoiceRow(
         "orientation", "Orientación", {QStringLiteral("Vertical"), QStringLiteral("Horizontal")},
         [](const TReportDesign& d) { return d.page.landscape ? 1 : 0; },
         [](TReportDesign& d, int i) { d.page.landscape = i == 1; }));
-    rows.push_back(MemberRow("left", "Margen izquierdo (mm)", Row::rtNumber, page,
-                             &TReportPage::left, 0));
-    rows.push_back(MemberRow("top", "Margen superior (mm)", Row::rtNumber, page,
-                             &TReportPage::top, 0));
-    rows.push_back(MemberRow("right", "Margen derecho (mm)", Row::rtNumber, page,
-                             &TReportPage::right, 0));
-    rows.push_back(MemberRow("bottom", "Margen inferior (mm)", Row::rtNumber, page,
-                             &TReportPage::bottom, 0));
+    rows.push_back(MemberRow("left", "Margen izquierdo (mm)", Row::rtNumber, page, &TReportPage::left, 0));
+    rows.push_back(MemberRow("top", "Margen superior (mm)", Row::rtNumber, page, &TReportPage::top, 0));
+    rows.push_back(MemberRow("right", "Margen derecho (mm)", Row::rtNumber, page, &TReportPage::right, 0));
+    rows.push_back(MemberRow("bottom", "Margen inferior (mm)", Row::rtNumber, page, &TReportPage::bottom, 0));
     return rows;
   }
   const int b = s.band;
@@ -1090,45 +1055,38 @@ std::vector<Row> TReportPropertyPanel::Rows() const {
         [b, datasets](const TReportDesign& d) { return int(datasets.indexOf(d.bands[b].dataset)); },
         [b, datasets](TReportDesign& d, int i) { d.bands[b].dataset = datasets.value(i); }));
     if (design.bands[b].kind == bkGroupHeader) {
-      rows.push_back(MemberRow("group", "Expresión de grupo", Row::rtGroup, band,
-                               &TReportBand::group));
+      rows.push_back(MemberRow("group", "Expresión de grupo", Row::rtGroup, band, &TReportBand::group));
     }
-    rows.push_back(MemberRow("newPageAfter", "Nueva página después", Row::rtCheck, band,
-                             &TReportBand::newPageAfter));
+    rows.push_back(MemberRow("newPageAfter", "Nueva página después", Row::rtCheck, band, &TReportBand::newPageAfter));
     return rows;
   }
   if (s.objects.size() > 1) return rows;
   const int i = s.objects[0];
-  const auto object = [b, i](auto& d) -> auto& { return d.bands[b].objects[i]; };
-  const auto font = [b, i](auto& d) -> auto& { return d.bands[b].objects[i].font; };
+  const auto object = [ b, i ](auto& d) -> auto& { return d.bands[b].objects[i]; };
+  const auto font = [ b, i ](auto& d) -> auto& { return d.bands[b].objects[i].font; };
   const TReportObjectKind kind = design.bands[b].objects[i].kind;
   if (kind == okText) {
     rows.push_back(MemberRow("text", "Texto", Row::rtExpression, object, &TReportObject::text));
   }
   const bool line = kind == okLine;
-  rows.push_back(MemberRow("x", line ? "X1 (mm)" : "X (mm)", Row::rtNumber, object,
-                           &TReportObject::x, 0));
-  rows.push_back(MemberRow("y", line ? "Y1 (mm)" : "Y (mm)", Row::rtNumber, object,
-                           &TReportObject::y, 0));
+  rows.push_back(MemberRow("x", line ? "X1 (mm)" : "X (mm)", Row::rtNumber, object, &TReportObject::x, 0));
+  rows.push_back(MemberRow("y", line ? "Y1 (mm)" : "Y (mm)", Row::rtNumber, object, &TReportObject::y, 0));
   if (line) {
     rows.push_back(MemberRow("x2", "X2 (mm)", Row::rtNumber, object, &TReportObject::x2, 0));
     rows.push_back(MemberRow("y2", "Y2 (mm)", Row::rtNumber, object, &TReportObject::y2, 0));
-    rows.push_back(MemberRow("width", "Grosor (mm)", Row::rtNumber, object,
-                             &TReportObject::lineWidth, 0));
+    rows.push_back(MemberRow("width", "Grosor (mm)", Row::rtNumber, object, &TReportObject::lineWidth, 0));
     return rows;
   }
   rows.push_back(MemberRow("w", "Ancho (mm)", Row::rtNumber, object, &TReportObject::w, 0));
   rows.push_back(MemberRow("h", "Alto (mm)", Row::rtNumber, object, &TReportObject::h, 0));
   if (kind == okText) {
     rows.push_back(MemberRow("font", "Fuente", Row::rtText, font, &TReportFont::family));
-    rows.push_back(MemberRow("fontSize", "Tamaño de letra", Row::rtNumber, font, &TReportFont::size,
-                             1));
+    rows.push_back(MemberRow("fontSize", "Tamaño de letra", Row::rtNumber, font, &TReportFont::size, 1));
     rows.push_back(MemberRow("bold", "Negrita", Row::rtCheck, font, &TReportFont::bold));
     rows.push_back(MemberRow("italic", "Cursiva", Row::rtCheck, font, &TReportFont::italic));
     rows.push_back(MemberRow("underline", "Subrayado", Row::rtCheck, font, &TReportFont::underline));
     rows.push_back(ChoiceRow(
-        "align", "Alineación",
-        {QStringLiteral("Izquierda"), QStringLiteral("Centro"), QStringLiteral("Derecha")},
+        "align", "Alineación", {QStringLiteral("Izquierda"), QStringLiteral("Centro"), QStringLiteral("Derecha")},
         [b, i](const TReportDesign& d) { return int(d.bands[b].objects[i].align); },
         [b, i](TReportDesign& d, int a) { d.bands[b].objects[i].align = TReportAlign(a); }));
     rows.push_back(MemberRow("wrap", "Ajustar líneas", Row::rtCheck, object, &TReportObject::wrap));
@@ -1138,8 +1096,7 @@ std::vector<Row> TReportPropertyPanel::Rows() const {
   if (kind == okPicture) {
     rows.push_back(MemberRow("picture", "Imagen", Row::rtPicture, object, &TReportObject::picture));
   } else {
-    rows.push_back(MemberRow("frame", "Marco (mm)", Row::rtNumber, object,
-                             &TReportObject::lineWidth, 0));
+    rows.push_back(MemberRow("frame", "Marco (mm)", Row::rtNumber, object, &TReportObject::lineWidth, 0));
   }
   return rows;
 }
@@ -1199,19 +1156,16 @@ void TReportPropertyPanel::Build(std::vector<Row> rows) {
     } else if (row.type == Row::rtPicture) {
       auto* button = new QPushButton(QStringLiteral("Elegir imagen…"), body_);
       button->setFocusPolicy(Qt::NoFocus);
-      connect(button, &QPushButton::clicked, this,
-              [this, r] { Guard(designer_, [&] { Commit(r); }); });
+      connect(button, &QPushButton::clicked, this, [this, r] { Guard(designer_, [&] { Commit(r); }); });
       editor = button;
     } else if (row.type == Row::rtChoice) {
       auto* combo = new QComboBox(body_);
       combo->addItems(row.choices);
-      connect(combo, &QComboBox::activated, this,
-              [this, r] { Guard(designer_, [&] { Commit(r); }); });
+      connect(combo, &QComboBox::activated, this, [this, r] { Guard(designer_, [&] { Commit(r); }); });
       editor = combo;
     } else {
       auto* edit = new QLineEdit(body_);
-      connect(edit, &QLineEdit::editingFinished, this,
-              [this, r] { Guard(designer_, [&] { Commit(r); }); });
+      connect(edit, &QLineEdit::editingFinished, this, [this, r] { Guard(designer_, [&] { Commit(r); }); });
       editor = edit;
     }
     editor->setObjectName(row.name);
@@ -1255,15 +1209,12 @@ void TReportPropertyPanel::Commit(int r) {
   } else {
     const QString text = static_cast<QLineEdit*>(editor)->text();
     switch (row.type) {
-      case Row::rtNumber:
-        value = ParseNumber(row, text);
-        break;
+      case Row::rtNumber: value = ParseNumber(row, text); break;
       case Row::rtInteger: {
         bool ok = false;
         const int number = text.trimmed().toInt(&ok);
         if (!ok || number < row.minimum) {
-          throw EReportError(
-              QStringLiteral("«%1»: \"%2\" no es un número entero válido.").arg(row.label, text));
+          throw EReportError(QStringLiteral("«%1»: \"%2\" no es un número entero válido.").arg(row.label, text));
         }
         value = number;
         break;
@@ -1278,9 +1229,7 @@ void TReportPropertyPanel::Commit(int r) {
         }
         value = text;
         break;
-      default:
-        value = text;
-        break;
+      default: value = text; break;
     }
   }
   designer_->Change([&](TReportDesign& d) { row.set(d, value); });
