@@ -576,7 +576,7 @@ void TReportDesignerForm::CreateComponents() {
   };
 
   command(
-      file, QStringLiteral("Vista previa"), 0, [this] { Preview(); }, true);
+      file, QStringLiteral("Vista preliminar"), 0, [this] { Preview(); }, true);
   command(
       file, QStringLiteral("Importar diseño"), 0, [this] { ImportDesign(); }, true);
   command(

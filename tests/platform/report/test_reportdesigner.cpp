@@ -769,7 +769,7 @@ TEST_F(ReportDesigner, PreviewAndPreparedPagesFollowTheDesign) {
       previewed = PageTexts(form_.report->PreparedReport().pages[0]);
       KeyTo(&p, Qt::Key_Escape);
     });
-    h.Click("Vista previa");
+    h.Click("Vista preliminar");
     EXPECT_EQ(form_.report->Design(), ReadReportDesign(ExampleDesign()));
     EXPECT_EQ(form_.report->PreparedReport(), original);
   });
@@ -825,7 +825,7 @@ TEST_F(ReportDesigner, AFailingCommandIsReportedOnce) {
   table_.Close();
   Design([&](TReportDesignerForm& f) {
     Hands h(f);
-    h.Click("Vista previa");
+    h.Click("Vista preliminar");
     ProcessPosted();
     const std::vector<ExceptionReport> reports = TakeExceptionReports();
     ASSERT_EQ(reports.size(), 1u);
