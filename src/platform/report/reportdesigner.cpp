@@ -49,6 +49,21 @@ const char* const kDesignFilter = "Diseño de informe (*.xml)";
 // Millimetres kept at the format's resolution, and snapped to the 1 mm grid.
 double Tenths(double mm) { return std::round(mm * 10) / 10; }
 double Snap(double mm) { return std::round(mm); }
+// A point of a band on the grid, not left of or above the band.
+QPointF SnapInside(QPointF mm) { return {qMax(0.0, Snap(mm.x())), qMax(0.0, Snap(mm.y()))}; }
+
+// A move of the objects limited so that none goes further left or up than the band's corner
+// (what is there already stays where it is).
+QPointF KeepInside(const std::vector<TReportObject>& objects, const std::vector<int>& moved, double dx, double dy) {
+  for (int i : moved) {
+    const TReportObject& o = objects[i];
+    const double left = o.kind == okLine ? qMin(o.x, o.x2) : o.x;
+    const double top = o.kind == okLine ? qMin(o.y, o.y2) : o.y;
+    dx = qMax(dx, qMin(0.0, -left));
+    dy = qMax(dy, qMin(0.0, -top));
+  }
+  return {dx, dy};
+}
 
 bool IsDataBand(TReportBandKind kind) { return kind == bkMasterData || kind == bkDetailData; }
 
@@ -316,7 +331,7 @@ void TReportDesignCanvas::MouseDown(TMouseButton button, TShiftState shift, int 
     drag_ = dkDraw;
     dragBand_ = band;
     const QPointF mm = MMAt(band, pixel);
-    pressMM_ = QPointF(Snap(mm.x()), Snap(mm.y()));
+    pressMM_ = SnapInside(mm);
     dragPixel_ = pixel;
     update();
     return;
@@ -394,8 +409,10 @@ void TReportDesignCanvas::DragTo(QPoint pixel) {
       const int target = over >= 0 ? over : dragBand_;
       const QPointF at = MMAt(target, pixel);
       const TReportObject& held = dragStart_.bands[dragBand_].objects[dragHandle_];
-      const double dx = Snap(held.x + at.x() - pressMM_.x()) - held.x;
-      const double dy = Snap(held.y + at.y() - pressMM_.y()) - held.y;
+      const QPointF d =
+          KeepInside(dragStart_.bands[dragBand_].objects, dragObjects_, Snap(held.x + at.x() - pressMM_.x()) - held.x,
+                     Snap(held.y + at.y() - pressMM_.y()) - held.y);
+      const double dx = d.x(), dy = d.y();
       std::vector<TReportObject>& from = design.bands[dragBand_].objects;
       std::vector<TReportObject> moved;
       for (auto i = dragObjects_.rbegin(); i != dragObjects_.rend(); ++i) {
@@ -422,7 +439,7 @@ void TReportDesignCanvas::DragTo(QPoint pixel) {
     }
     case dkResize: {
       TReportObject& o = design.bands[dragBand_].objects[dragObjects_[0]];
-      const double x = Snap(mm.x()), y = Snap(mm.y());
+      const double x = SnapInside(mm).x(), y = SnapInside(mm).y();
       if (o.kind == okLine) {
         (dragHandle_ == 0 ? o.x : o.x2) = x;
         (dragHandle_ == 0 ? o.y : o.y2) = y;
@@ -453,7 +470,7 @@ void TReportDesignCanvas::MouseUp(TMouseButton button, TShiftState shift, int x,
   });
   if (drag_ == dkDraw) {
     const QPointF mm = MMAt(dragBand_, QPoint(x, y));
-    QPointF end(Snap(mm.x()), Snap(mm.y()));
+    QPointF end = SnapInside(mm);
     const TReportObjectKind kind = designer_->Tool() == dtText   ? okText
                                    : designer_->Tool() == dtLine ? okLine
                                    : designer_->Tool() == dtBox  ? okBox
@@ -500,9 +517,8 @@ void TReportDesignCanvas::KeyDown(int& key, TShiftState shift) {
 bool TReportDesignCanvas::DropField(QPoint pixel, const QString& dataset, const QString& field) {
   const int band = BandAt(pixel);
   if (band < 0 || !BandRect(band).adjusted(0, 0, 0, 2).contains(pixel)) return false;
-  const QPointF mm = MMAt(band, pixel);
   setFocus();
-  designer_->DropField(band, QPointF(Snap(qMax(0.0, mm.x())), Snap(qMax(0.0, mm.y()))), dataset, field);
+  designer_->DropField(band, SnapInside(MMAt(band, pixel)), dataset, field);
   return true;
 }
 
@@ -834,6 +850,10 @@ void TReportDesignerForm::DeleteSelection() {
 
 void TReportDesignerForm::Nudge(double dx, double dy, double dw, double dh) {
   const TDesignSelection s = selection_;
+  if (s.objects.empty()) return;
+  const QPointF move = KeepInside(design_.bands[s.band].objects, s.objects, dx, dy);
+  dx = move.x();
+  dy = move.y();
   Change([&](TReportDesign& d) {
     for (int i : s.objects) {
       TReportObject& o = d.bands[s.band].objects[i];

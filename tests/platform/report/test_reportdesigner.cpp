@@ -292,6 +292,14 @@ TEST_F(ReportDesigner, KeysAndMouseOnTheCanvas) {
          h.Key(Qt::Key_Down, {}, 4);
        },
        "20: A 7 5 30 6, B 50 2 30 6, L 0 15 40 15"},
+      {"the band's left edge stops a move",
+       [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+         h.ClickAt(0, {20, 15}, Qt::ShiftModifier);
+         h.Key(Qt::Key_Left, {}, 3);
+         h.Drag(0, {20, 15}, {5, 10});
+       },
+       "20: A 10 0 30 6, B 50 2 30 6, L 0 13 40 13"},
       {"Shift+arrows resize one",
        [](Hands& h) {
          h.ClickAt(0, {12, 4});
