@@ -11,10 +11,10 @@
 #include <QRect>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
-class QScrollArea;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
@@ -22,6 +22,7 @@ class QWidget;
 namespace ov {
 
 class TAction;
+class TActionLink;
 class TReport;
 class TReportDesignerForm;
 class TReportPropertyPanel;
@@ -86,6 +87,8 @@ class TReportDesignCanvas : public TCustomControl {
   DragKind drag_ = dkNone;
   int dragBand_ = -1;
   int dragHandle_ = -1;
+  std::vector<int> dragObjects_;  // the selection the drag moves or resizes
+  QPoint pressPixel_;
   QPoint dragPixel_;  // where the mouse is while drawing
   QPointF pressMM_;
   TReportDesign dragStart_;  // the design as the drag found it
@@ -95,7 +98,7 @@ class TReportDesignerForm : public TForm {
   Q_OBJECT
 
  public:
-  using TForm::TForm;
+  explicit TReportDesignerForm(ComponentCore* owner = nullptr);
   ~TReportDesignerForm() override;
 
   // Edits a copy of the report's design (the report is not changed until the caller takes
@@ -148,14 +151,13 @@ class TReportDesignerForm : public TForm {
   void ImportDesign();
   void ExportDesign();
 
-  // The field list again from the report's datasets.
-  void RefreshFields();
-
  protected:
   void CreateComponents() override;
 
  private:
   friend class TReportDesignCanvas;
+  // The field list from the report's datasets (an open dataset lists its fields).
+  void RefreshFields();
   void Run(const std::function<void()>& command);
   // The selection cut to what exists, then the canvas and the panel shown again.
   void Refresh();
@@ -169,13 +171,13 @@ class TReportDesignerForm : public TForm {
   TDesignTool tool_ = dtSelect;
   int zoom_ = 100;
   TReportDesignCanvas* canvas_ = nullptr;
-  QScrollArea* scroll_ = nullptr;
   QTreeWidget* fields_ = nullptr;
   TReportPropertyPanel* properties_ = nullptr;
   QComboBox* bandKinds_ = nullptr;
   QComboBox* zoomBox_ = nullptr;
   std::vector<TAction*> commands_;
   std::vector<QToolButton*> buttons_;
+  std::vector<std::unique_ptr<TActionLink>> links_;  // the buttons' links to their actions
   // A field taken from the list with the mouse: its dataset and name, and the press point.
   QString dragDataset_, dragField_;
   QPoint dragPress_;

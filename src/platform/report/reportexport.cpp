@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPdfWriter>
+#include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -204,6 +205,15 @@ QString ReportAsCsv(const TPreparedReport& report, bool headersAndFooters) {
 
 void SaveReportFile(const QString& fileName, const QByteArray& data) {
   SaveFile(fileName, [&](QSaveFile& file) { file.write(data); });
+}
+
+QByteArray ReadReportFile(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw EReportError(QStringLiteral("No se puede abrir el archivo \"%1\": %2")
+                           .arg(fileName, file.errorString()));
+  }
+  return file.readAll();
 }
 
 void ExportReport(const TPreparedReport& report, TReportExportFormat format,
