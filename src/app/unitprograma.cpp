@@ -1,6 +1,7 @@
 #include "app/unitprograma.h"
 
 #include "app/unitdmprincipalov.h"
+#include "app/unitformconsulta.h"
 #include "app/unitformconsultasql.h"
 #include "app/unitformopciones.h"
 #include "app/unitformprincipal.h"
@@ -35,6 +36,7 @@ void RegistrarClasesOvanta() {
   RegisterFormClass<TFormCabLinDet>();
   RegisterFormClass<TFormOpciones>();
   RegisterFormClass<TFormConsultaSQL>();
+  RegistrarFormConsulta();
   RegisterFormClass<TDlgMensajes>();
 }
 
