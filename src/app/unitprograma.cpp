@@ -3,6 +3,7 @@
 #include "app/unitdmprincipalov.h"
 #include "app/unitformconsulta.h"
 #include "app/unitformconsultasql.h"
+#include "app/unitformdicinterno.h"
 #include "app/unitformopciones.h"
 #include "app/unitformprincipal.h"
 #include "app/unitformprueba4.h"
@@ -37,6 +38,7 @@ void RegistrarClasesOvanta() {
   RegisterFormClass<TFormOpciones>();
   RegisterFormClass<TFormConsultaSQL>();
   RegistrarFormConsulta();
+  RegisterFormClass<TFormDicInterno>();
   RegisterFormClass<TDlgMensajes>();
 }
 
