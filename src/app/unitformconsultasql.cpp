@@ -59,7 +59,7 @@ TFormConsultaSQL::TFormConsultaSQL(ComponentCore* owner) : TFormCabLinDet(owner)
 
 void TFormConsultaSQL::CreateComponents() {
   TFormCabLinDet::CreateComponents();
-  SetName(QStringLiteral("FormConsultaSQL"));
+  Nombrar(QStringLiteral("FormConsultaSQL"));
   SetCaption(QStringLiteral("Consultas SQL"));
   PanelCab->SetHeight(288);
   PanelCab->SetAlign(alClient);

@@ -1,7 +1,9 @@
 #include "app/unitprograma.h"
 
 #include "app/unitdmprincipalov.h"
+#include "app/unitformconsulta.h"
 #include "app/unitformconsultasql.h"
+#include "app/unitformdicinterno.h"
 #include "app/unitformopciones.h"
 #include "app/unitformprincipal.h"
 #include "app/unitformprueba4.h"
@@ -35,6 +37,8 @@ void RegistrarClasesOvanta() {
   RegisterFormClass<TFormCabLinDet>();
   RegisterFormClass<TFormOpciones>();
   RegisterFormClass<TFormConsultaSQL>();
+  RegistrarFormConsulta();
+  RegisterFormClass<TFormDicInterno>();
   RegisterFormClass<TDlgMensajes>();
 }
 

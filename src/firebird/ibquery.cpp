@@ -139,7 +139,13 @@ void TIBQuery::CopyParamsToStatement() {
       case ftInteger: var->SetAsLong(param->AsInteger()); break;
       // A BIGINT value (a master's BIGINT key) goes as it is.
       case ftLargeint: var->SetAsInt64(param->AsLargeInt()); break;
-      case ftFloat: var->SetAsDouble(param->AsFloat()); break;
+      // A number for a date or time column is a TDateTime: the value of a date field.
+      case ftFloat:
+        if (var->SQLType() == SQL_TYPE_DATE) var->SetAsDate(param->AsFloat());
+        else if (var->SQLType() == SQL_TYPE_TIME) var->SetAsTime(param->AsFloat());
+        else if (var->SQLType() == SQL_TIMESTAMP) var->SetAsDateTime(param->AsFloat());
+        else var->SetAsDouble(param->AsFloat());
+        break;
       case ftCurrency:
       case ftBCD: var->SetAsCurrency(param->AsCurrency()); break;
       case ftDate: var->SetAsDate(param->AsDateTime()); break;

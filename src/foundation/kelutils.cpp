@@ -131,6 +131,14 @@ QString StripDoubleQuotes(const QString& s) {
   return s;
 }
 
+// A value in double quotes loses them, and two quotes in a row inside stand for one: so a quoted
+// value keeps every separator, equals sign and quote of its own.
+QString UnquotedValue(const QString& s) {
+  if (s.size() > 1 && s.front() == QLatin1Char('"') && s.back() == QLatin1Char('"'))
+    return s.mid(1, s.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+  return s;
+}
+
 void AddParam(TStringList& list, const QString& rawPart) {
   const QString part = Trim(rawPart);
   QString name = part;
@@ -142,7 +150,7 @@ void AddParam(TStringList& list, const QString& rawPart) {
   }
   if (!name.contains(QLatin1Char('='))) name = StripDoubleQuotes(name);
   const QString entry =
-      value.isEmpty() ? name : name + QLatin1Char('=') + StripDoubleQuotes(value);
+      value.isEmpty() ? name : name + QLatin1Char('=') + UnquotedValue(value);
   if (!entry.isEmpty()) list.Add(entry);
 }
 

@@ -32,13 +32,17 @@ const char* const kMenuDinamico = "ovMenuDinamico";
 constexpr int kMaxProfundidad = 20;
 
 // A value as it must be written so that the parameter string reads it back unchanged: in
-// double quotes when it holds a separator, a quote or an equals sign (reading splits at the last
-// one and trims around it), or blanks that reading would trim.
+// double quotes, its own quotes doubled, when it holds a separator, a quote or an equals sign
+// (reading splits at the last one and trims around it), or blanks that reading would trim.
+// Doubled quotes keep the whole value inside the quotes, so the names a statement quotes may hold
+// ";" and "=" too.
 QString ValorEscrito(const QString& valor) {
   const bool comillas = std::any_of(valor.begin(), valor.end(), [](QChar c) {
     return c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('=');
   }) || Trim(valor) != valor;
-  return comillas ? QLatin1Char('"') + valor + QLatin1Char('"') : valor;
+  if (!comillas) return valor;
+  QString doblado = valor;
+  return QLatin1Char('"') + doblado.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 QString LineaEscrita(const QString& linea) {

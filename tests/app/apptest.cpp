@@ -3,7 +3,10 @@
 #include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
+#include "guitestsupport.h"
 #include "platform/exeversion.h"
+#include "platform/fields.h"
+#include "platform/gui/guiapplication.h"
 #include "platform/xmlconfig.h"
 
 #include <QDir>
@@ -69,11 +72,31 @@ void DemoAppSuite::TearDownTestSuite() {
 void DemoAppSuite::Exec(const QStringList& sql) {
   TKelDB kelDB(database_->Path(), database_->User(), QString(), database_->Password());
   TIBQuery* query = kelDB.DefaultRWQuery();
+  // Procedure bodies keep their variables.
+  query->SetParamCheck(false);
   for (const QString& statement : sql) {
     query->SQL()->SetText(statement);
     query->ExecSQL();
   }
   query->Transaction()->Commit();
+}
+
+QStringList DemoAppSuite::Consultar(const QString& sql) {
+  TKelDB kelDB(database_->Path(), database_->User(), QString(), database_->Password());
+  TIBQuery* query = kelDB.DefaultROQuery();
+  query->SQL()->SetText(sql);
+  query->Open();
+  QStringList filas;
+  for (; !query->Eof(); query->Next()) {
+    QStringList columnas;
+    for (int i = 0; i < query->FieldCount(); ++i) {
+      TField* campo = query->Fields().Fields(i);
+      columnas << (campo->IsNull() ? QStringLiteral("<null>") : campo->AsString());
+    }
+    filas << columnas.join(QLatin1Char('|'));
+  }
+  query->Close();
+  return filas;
 }
 
 void DemoAppSuite::Configuracion(const QString& path, const QString& conexion) {
@@ -82,6 +105,28 @@ void DemoAppSuite::Configuracion(const QString& path, const QString& conexion) {
   config->SetValue("BASE_DE_DATOS", "Usuario", database_->User());
   config->SetValue("BASE_DE_DATOS", "Clave", database_->Password());
   config->Flush();
+}
+
+void TDMPrincipalPrueba::ReadConfig() {
+  Conexion = DemoAppSuite::database_->Path();
+  Usuario = DemoAppSuite::database_->User();
+  Clave = DemoAppSuite::database_->Password();
+}
+
+void DemoFormsSuite::SetUpTestSuite() {
+  DemoAppSuite::SetUpTestSuite();
+  principal_ = Application()->CreateForm<TFormPrincipalPrueba>();
+  dm_ = Application()->CreateForm<TDMPrincipalPrueba>();
+  ov::testing::ProcessPosted();
+}
+
+void DemoFormsSuite::TearDownTestSuite() {
+  delete dm_;
+  delete principal_;
+  dm_ = nullptr;
+  principal_ = nullptr;
+  ov::testing::ProcessPosted();
+  DemoAppSuite::TearDownTestSuite();
 }
 
 }  // namespace ov::test

@@ -4,6 +4,9 @@
 
 #include "testdatabase.h"
 
+#include "app/unitdmprincipalov.h"
+#include "framework/unitformbase.h"
+
 #include <QByteArray>
 #include <QTemporaryDir>
 
@@ -48,12 +51,41 @@ class DemoAppSuite : public ::testing::Test {
   static void TearDownTestSuite();
 
  public:
-  // Runs statements on the suite database, committed.
+  // Runs statements on the suite database (no parameters), committed.
   static void Exec(const QStringList& sql);
+  // The rows of a query on the suite database, their columns joined by "|" (null as "<null>").
+  static QStringList Consultar(const QString& sql);
   // Writes the configuration file of the suite database (user SYSDBA) at path.
   static void Configuracion(const QString& path, const QString& conexion = QString());
 
   static inline TestDatabase* database_ = nullptr;
+};
+
+// The main form of the program's form suites.
+class TFormPrincipalPrueba : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+};
+
+// The main data module on the suite database.
+class TDMPrincipalPrueba : public TDMPrincipalOV {
+ public:
+  using TDMPrincipalOV::TDMPrincipalOV;
+
+ protected:
+  void ReadConfig() override;
+};
+
+// A suite of forms on the demo database: a main form and the main data module with its
+// connection, made once for the suite.
+class DemoFormsSuite : public DemoAppSuite {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+
+  static inline TFormPrincipalPrueba* principal_ = nullptr;
+  static inline TDMPrincipalPrueba* dm_ = nullptr;
 };
 
 }  // namespace ov::test

@@ -5,9 +5,11 @@
 #include "errorof.h"
 #include "guitestsupport.h"
 
-#include "app/unitdmprincipalov.h"
+#include "app/unitformconsulta.h"
 #include "app/unitformconsultasql.h"
 #include "datasets/kelibquery.h"
+#include "datasets/kelmemorytable.h"
+#include "framework/kelappmenus.h"
 #include "framework/unitformbase.h"
 #include "framework/unitdlgmsg.h"
 #include "platform/classregistry.h"
@@ -25,50 +27,18 @@ namespace {
 
 using ov::testing::ProcessPosted;
 
-class TFormPrincipalSQL : public TFormBase {
-  Q_OBJECT
- public:
-  using TFormBase::TFormBase;
-};
-
-// Stand-in of the report form while it is not built: it keeps its parameter string.
-class TFormConsulta : public TKelFormBase {
-  Q_OBJECT
- public:
-  using TKelFormBase::TKelFormBase;
-};
-
-class DMConsola : public TDMPrincipalOV {
- public:
-  using TDMPrincipalOV::TDMPrincipalOV;
-
- protected:
-  void ReadConfig() override {
-    Conexion = DemoAppSuite::database_->Path();
-    Usuario = DemoAppSuite::database_->User();
-    Clave = DemoAppSuite::database_->Password();
-  }
-};
-
-class FormConsultaSQLTest : public DemoAppSuite {
+class FormConsultaSQLTest : public DemoFormsSuite {
  protected:
   static void SetUpTestSuite() {
-    DemoAppSuite::SetUpTestSuite();
+    DemoFormsSuite::SetUpTestSuite();
     Exec({"create table CONSOLA (ID integer not null primary key, NOMBRE varchar(40))",
           "create procedure CONSOLA_VACIAR as begin delete from CONSOLA where ID > 100; end",
-          "create procedure CONSOLA_BORRAR (P_ID integer) as begin if (P_ID is null) then exit; end"});
-    if (!GetClass(QStringLiteral("TFormConsulta"))) RegisterFormClass<TFormConsulta>();
+          "create procedure CONSOLA_BORRAR (P_ID integer) as begin if (P_ID is null) then exit; end",
+          "create procedure CONSOLA_DESDE (P_ID integer) returns (ID integer, NOMBRE varchar(40)) as begin "
+          "for select ID, NOMBRE from CONSOLA where ID >= :P_ID into :ID, :NOMBRE do suspend; end"});
+    RegistrarFormConsulta();
     RegisterFormClass<TFormCabLinDet>();
     RegisterFormClass<TFormConsultaSQL>();
-    principal_ = Application()->CreateForm<TFormPrincipalSQL>();
-    dm_ = Application()->CreateForm<DMConsola>();
-    ProcessPosted();
-  }
-  static void TearDownTestSuite() {
-    delete dm_;
-    delete principal_;
-    ProcessPosted();
-    DemoAppSuite::TearDownTestSuite();
   }
   void SetUp() override {
     Exec({"delete from CONSOLA", "insert into CONSOLA values (1, 'Uno')", "insert into CONSOLA values (2, 'Dos')",
@@ -125,8 +95,6 @@ class FormConsultaSQLTest : public DemoAppSuite {
     return filas;
   }
 
-  static inline TFormPrincipalSQL* principal_ = nullptr;
-  static inline DMConsola* dm_ = nullptr;
   QPointer<TFormConsultaSQL> consola_;
   QStringList preguntas_;
 };
@@ -144,6 +112,18 @@ TEST_F(FormConsultaSQLTest, ASelectOverSeveralLinesShowsItsRowsInAGrid) {
   }));
 }
 
+// Names in double quotes may hold the separators of the parameter string.
+TEST_F(FormConsultaSQLTest, QuotedNamesWithSeparatorsReachTheGridUnchanged) {
+  Aceptar("select ID as \"Clave;FORM=X\", NOMBRE as \"a=b\" from CONSOLA where ID = 2");
+  TFormCabLinDet* form = Resultado();
+  ASSERT_TRUE(form);
+  TDataSet* ds = form->ListaDatasets().at(0);
+  ASSERT_TRUE(ds->FindField("Clave;FORM=X"));
+  EXPECT_EQ(ds->FieldByName("Clave;FORM=X")->AsString(), "2");
+  EXPECT_EQ(ds->FieldByName("a=b")->AsString(), "Dos");
+  EXPECT_EQ(ds->RecordCount(), 1);
+}
+
 TEST_F(FormConsultaSQLTest, ATableNameWithOrWithoutPrefixOpensEveryRowInAGrid) {
   for (const char* texto : {"CONSOLA", "t:CONSOLA"}) {
     Aceptar(texto);
@@ -158,20 +138,24 @@ TEST_F(FormConsultaSQLTest, ATableNameWithOrWithoutPrefixOpensEveryRowInAGrid) {
 TEST_F(FormConsultaSQLTest, WhatHasParametersToAskForOpensTheReportForm) {
   const struct {
     const char* texto;
-    const char* codigo;
+    const char* tabla;
+    const char* sql;
   } casos[] = {
-      {"G:CONSOLA_VACIAR", "NOMBRE_TABLA=CONSOLA_VACIAR"},
-      {"g:CONSOLA", "NOMBRE_TABLA=CONSOLA"},
-      {"select ID, NOMBRE from CONSOLA\nwhere ID = :ID and NOMBRE <> 'x;y'",
-       "MOSTRAR_TODO=S;TIPO_FORM=REJILLA;SQL=\"select ID, NOMBRE from CONSOLA\nwhere ID = :ID and NOMBRE <> 'x;y'\""},
-      {"CONSOLA_BORRAR", "SQL=execute procedure CONSOLA_BORRAR :P_ID"},
+      {"G:CONSOLA_DESDE", "CONSOLA_DESDE", ""},
+      {"g:CONSOLA_DESDE", "CONSOLA_DESDE", ""},
+      {"select ID, NOMBRE from CONSOLA\nwhere ID = :ID and NOMBRE <> 'x;y'", "",
+       "select ID, NOMBRE from CONSOLA\nwhere ID = :ID and NOMBRE <> 'x;y'"},
+      {"CONSOLA_BORRAR", "", "execute procedure CONSOLA_BORRAR :P_ID"},
   };
   for (const auto& c : casos) {
     Aceptar(c.texto);
-    TKelFormBase* form = Abierto();
+    auto* form = qobject_cast<TFormConsulta*>(Abierto());
     ASSERT_TRUE(form) << c.texto;
-    EXPECT_TRUE(InheritsFrom(form, "TFormConsulta")) << c.texto;
-    EXPECT_TRUE(form->Code().startsWith(c.codigo)) << c.texto << ": " << form->Code().toStdString();
+    EXPECT_EQ(form->Comando().NombreTabla(), c.tabla) << c.texto;
+    EXPECT_EQ(form->Comando().SQL(), c.sql) << c.texto;
+    // The parameter waits in the header for the user.
+    ASSERT_EQ(form->TablasParametros().size(), 1u) << c.texto;
+    EXPECT_EQ(form->TablasParametros().front()->FieldCount(), 1) << c.texto;
     delete form;
   }
   EXPECT_TRUE(preguntas_.isEmpty());
@@ -227,5 +211,3 @@ TEST_F(FormConsultaSQLTest, Screenshot) {
 
 }  // namespace
 }  // namespace ov::test
-
-#include "test_formconsultasql.moc"

@@ -140,6 +140,7 @@ TEST(StrToParamList, Entries) {
       {"A=B=C", {"A=B=C"}},
       {"A=", {"A"}},
       {"A=\"\"", {"A="}},
+      {"SQL=\"select \"\"A;B\"\" from T where ID = 1\";X=2", {"SQL=select \"A;B\" from T where ID = 1", "X=2"}},
       {"\"it's\";b", {"it's", "b"}},
       {"  ;\t; x ", {"x"}},
       {";;", {}},

@@ -95,6 +95,10 @@ TEST(TKelComando, TextsReadBackAsTheSameCommand) {
   }));
   comandos.push_back(hacer([](TKelComando& c) { c.SetSQL("select * from T where A = 1"); }));
   comandos.push_back(hacer([](TKelComando& c) {
+    c.SetSQL("select \"A;B\", \"X=Y\" from \"T;FORM=OTRO\" where ID = 1 and N <> '\"'");
+    c.Parametros().Add("TITULO=\"a;b\" = \"\"");
+  }));
+  comandos.push_back(hacer([](TKelComando& c) {
     c.Parametros().Add("CONDICION=a = b");
     c.Parametros().Add("FILTRO=A;B");
     c.Parametros().Add("TITULO= con blancos ");

@@ -1,0 +1,492 @@
+#include "app/unitformconsulta.h"
+
+#include "datasets/keldatasource.h"
+#include "datasets/kelmemorytable.h"
+#include "dbservices/keldb.h"
+#include "dbservices/keldbdataset.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
+#include "framework/kelactions.h"
+#include "framework/kelappmenus.h"
+#include "framework/unitdlgmsg.h"
+#include "framework/unitdm.h"
+#include "framework/vetrautilswin.h"
+#include "platform/apphooks.h"
+#include "platform/classregistry.h"
+#include "platform/exceptions.h"
+#include "platform/fields.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/pagecontrol.h"
+#include "platform/gui/stdctrls.h"
+#include "platform/report/reportengine.h"
+#include "platform/streams.h"
+#include "platform/sysutils.h"
+
+#include <QScopeGuard>
+
+namespace ov {
+
+namespace {
+
+const QStringList kCamposSimulacion{"SIM", "P_SIM", "SIMULACION", "P_SIMULACION"};
+
+bool EsCampoSimulacion(const TField* Campo) { return kCamposSimulacion.contains(Campo->FieldName().toUpper()); }
+
+QString Parametro(const TKelFormBase* Form, const char* Nombre) {
+  return Form->Parametros().Values(QLatin1String(Nombre));
+}
+
+bool EsSi(const TKelFormBase* Form, const char* Nombre) { return Parametro(Form, Nombre) == QLatin1String("S"); }
+
+// A query of the connection on the form's transaction, released at the end of the scope; the
+// transaction is committed at the release only when the query had to start it.
+class TConsultaForm {
+ public:
+  explicit TConsultaForm(TFormBase* Form) {
+    TDM* dm = Form->GetDM();
+    if (!dm || !dm->KelDB()) throw Exception(QStringLiteral("El formulario ") + Form->Name() + " no tiene conexión.");
+    kelDB_ = dm->KelDB();
+    TIBTransaction* transaccion = Form->IBT();
+    query_ = kelDB_->GetRWQueryTr(transaccion);
+  }
+  ~TConsultaForm() { kelDB_->FreeRWQueryTr(query_); }
+  TConsultaForm(const TConsultaForm&) = delete;
+  TConsultaForm& operator=(const TConsultaForm&) = delete;
+
+  TIBQuery* operator->() const { return query_; }
+  TIBQuery* Query() const { return query_; }
+  void Abrir(const QString& SQL) {
+    query_->Close();
+    query_->SQL()->SetText(SQL);
+  }
+
+ private:
+  TKelDB* kelDB_ = nullptr;
+  TIBQuery* query_ = nullptr;
+};
+
+// The codes of the form INF______, highest first.
+QStringList CodigosInforme(TIBQuery* Query) {
+  Query->SQL()->SetText(
+      QStringLiteral("select CODIGO from VW_TPV_INFORME_FR where CODIGO like 'INF______' order by CODIGO desc "));
+  Query->Open();
+  QStringList codigos;
+  for (; !Query->Eof(); Query->Next()) codigos << Query->FieldByName(QStringLiteral("CODIGO"))->AsString();
+  Query->Close();
+  return codigos;
+}
+
+}  // namespace
+
+QString SiguienteCodigoInforme(const QStringList& Codigos) {
+  int n = 0;
+  for (const QString& codigo : Codigos) {
+    int valor = 0;
+    if (TryStrToInt(codigo.mid(3), valor)) {
+      n = valor;
+      break;
+    }
+  }
+  return QStringLiteral("INF") + QStringLiteral("%1").arg(qint64(n) + 1, 6, 10, QLatin1Char('0'));
+}
+
+QString CodigoFormConsulta(const QString& Informe, const QString& NombreTabla, const TStringList& Tablas,
+                           const TStringList& Procedimientos) {
+  QString tabla = NombreTabla;
+  const QString primera = NombreTabla.section(QLatin1Char(';'), 0, 0).toUpper();
+  if (!primera.contains(QLatin1Char('=')) && (Tablas.IndexOf(primera) >= 0 || Procedimientos.IndexOf(primera) >= 0))
+    tabla = QStringLiteral("NOMBRE_TABLA=") + NombreTabla;
+  return Informe.isEmpty() ? tabla : QStringLiteral("INFORME=") + Informe + QLatin1Char(';') + tabla;
+}
+
+// ---- the form ---------------------------------------------------------------------------------
+
+TFormConsulta::TFormConsulta(ComponentCore* owner) : TFormCabLinDet(owner) {}
+
+TFormConsulta::~TFormConsulta() { LimpiarInforme(); }
+
+void TFormConsulta::CreateComponents() {
+  TFormCabLinDet::CreateComponents();
+  Nombrar(QStringLiteral("FormConsulta"));
+  SetCaption(QStringLiteral("Informe"));
+  frReport41 = new TReport(this);
+  frReport41->SetName(QStringLiteral("frReport41"));
+  frReport41->SetDefaultCopies(0);
+  frDBDataSet41 = new TReportDataSet(this);
+  frDBDataSet41->SetName(QStringLiteral("frDBDataSet41"));
+  auto* editar = qobject_cast<TMenuItem*>(ObjectOf(FindComponent(QStringLiteral("Editar1"))));
+  NFormConsulta1 = new TMenuItem(this);
+  NFormConsulta1->SetName(QStringLiteral("NFormConsulta1"));
+  NFormConsulta1->SetCaption(QStringLiteral("-"));
+  Diseo1 = new TMenuItem(this);
+  Diseo1->SetName(QStringLiteral("Diseo1"));
+  Diseo1->SetCaption(QStringLiteral("Diseño"));
+  Diseo1->OnClick = [this](QObject* sender) { Diseo1Click(sender); };
+  if (editar) {
+    editar->Add(NFormConsulta1);
+    editar->Add(Diseo1);
+  }
+  PanelBottom->SetVisible(true);
+  BtnAceptar->OnClick = [this](QObject* sender) { BtnAceptarClick(sender); };
+}
+
+void TFormConsulta::FormCreate(QObject* Sender) {
+  TFormCabLinDet::FormCreate(Sender);
+  SetListaPermitida(false);
+}
+
+void TFormConsulta::DoShow() {
+  TFormCabLinDet::DoShow();
+  EnfocarPrimerControl(PCCab);
+}
+
+void TFormConsulta::LimpiarInforme() {
+  for (TReportDataSet* dataSet : datasetsInforme_) delete dataSet;
+  for (TKelDataSource* source : fuentesParametros_) delete source;
+  for (TKelMemoryTable* tabla : tablasParametros_) delete tabla;
+  datasetsInforme_.clear();
+  fuentesParametros_.clear();
+  tablasParametros_.clear();
+  if (frDBDataSet41) frDBDataSet41->SetDataSource(nullptr);
+  disenoCargado_ = disenoModificado_ = disenando_ = false;
+  disenoVacio_ = true;
+  codigoInforme_.clear();
+}
+
+void TFormConsulta::LimpiarListas() {
+  TFormCabLinDet::LimpiarListas();
+  LimpiarInforme();
+}
+
+void TFormConsulta::SetCodigoInforme(const QString& Valor) {
+  if (Valor.size() > kLongitudCodigo)
+    throw Exception(QStringLiteral("El código del informe no puede superar %1 carácteres (").arg(kLongitudCodigo) +
+                    Valor + ")");
+  if (Valor != codigoInforme_) codigoInforme_ = Valor;
+}
+
+void TFormConsulta::SetCode(const QString& Texto) {
+  ParsearCode(Texto);
+  TKelComando comando(GetDM() ? GetDM()->Menus() : nullptr);
+  comando.Assign(Comando());
+  if (comando.Form().isEmpty()) comando.Parametros().SetValues(QStringLiteral("NIVEL"), QStringLiteral("1"));
+  TFormCabLinDet::SetCode(comando.Texto());
+  // A code longer than the column is refused before it reaches the database.
+  SetCodigoInforme(Parametro(this, "INFORME"));
+  if (Comando().IdComando() >= 0 || !codigoInforme_.isEmpty()) BuscarOCrearInforme();
+  PonerTitulo();
+}
+
+void TFormConsulta::BuscarOCrearInforme() {
+  bool encontrado = false;
+  {
+    TConsultaForm consulta(this);
+    if (!codigoInforme_.isEmpty()) {
+      consulta.Abrir(QStringLiteral("select CODIGO from VW_TPV_INFORME_FR where CODIGO = :COD_INFORME "));
+      consulta->ParamByName(QStringLiteral("COD_INFORME"))->SetAsString(codigoInforme_);
+      consulta->Open();
+      encontrado = !consulta->Eof();
+      consulta->Close();
+    } else {
+      consulta.Abrir(QStringLiteral("select max(CODIGO) as CODIGO from VW_TPV_INFORME_FR where ID_COMANDO = :ID_COMANDO "));
+      consulta->ParamByName(QStringLiteral("ID_COMANDO"))->SetAsInteger(Comando().IdComando());
+      consulta->Open();
+      codigoInforme_ = consulta->FieldByName(QStringLiteral("CODIGO"))->AsString();
+      encontrado = !codigoInforme_.isEmpty();
+      consulta->Close();
+      if (codigoInforme_.isEmpty()) codigoInforme_ = SiguienteCodigoInforme(CodigosInforme(consulta.Query()));
+    }
+  }
+  if (!encontrado) InsertarInforme();
+}
+
+void TFormConsulta::InsertarInforme() {
+  TConsultaForm consulta(this);
+  consulta.Abrir(QStringLiteral(
+      "insert into VW_TPV_INFORME_FR (CODIGO, DESCRIPCION, ID_COMANDO) values (:CODIGO, :DESCRIPCION, :ID_COMANDO) "));
+  const int id = Comando().IdComando();
+  consulta->ParamByName(QStringLiteral("CODIGO"))->SetAsString(codigoInforme_);
+  if (id < 0) {
+    consulta->ParamByName(QStringLiteral("DESCRIPCION"))->SetAsString(QStringLiteral("Inf. FR"));
+    consulta->ParamByName(QStringLiteral("ID_COMANDO"))->Clear();
+  } else {
+    consulta->ParamByName(QStringLiteral("DESCRIPCION"))->SetAsString(QStringLiteral("Inf. FR para comando ") +
+                                                                      QString::number(id));
+    consulta->ParamByName(QStringLiteral("ID_COMANDO"))->SetAsInteger(id);
+  }
+  consulta->ExecSQL();
+  // The row stays even when the form's other work is rolled back.
+  consulta->Transaction()->CommitRetaining();
+}
+
+// ---- parameters -------------------------------------------------------------------------------
+
+TDataSet* TFormConsulta::CrearDataset(const QString& SQL, const QString& TableName, const QString& Name,
+                                      bool SoloLectura, int Zona, int TipoForm, int Nivel, const QString& InsertSQL,
+                                      const QString& DeleteSQL, const QString& ModifySQL, const QString& RefreshSQL) {
+  TDataSet* dataSet = TFormCabLinDet::CrearDataset(SQL, TableName, Name, SoloLectura, Zona, TipoForm, Nivel, InsertSQL,
+                                                   DeleteSQL, ModifySQL, RefreshSQL);
+  if (dataSet) CrearParametros(dataSet);
+  return dataSet;
+}
+
+TKelDataSource* TFormConsulta::CrearFuenteParametros(TKelMemoryTable* Tabla) {
+  auto* fuente = new TKelDataSource(this);
+  fuente->SetName(QStringLiteral("DS") + Tabla->Name());
+  fuente->SetDataSet(Tabla);
+  fuentesParametros_.push_back(fuente);
+  frDBDataSet41->SetDataSource(fuente);
+  return fuente;
+}
+
+void TFormConsulta::CrearParametros(TDataSet* DataSet) {
+  auto* buffered = qobject_cast<TIBCustomDataSet*>(DataSet);
+  if (!buffered || SentenciaDe(DataSet).trimmed().isEmpty()) return;
+  int parametros = 0;
+  if (auto* query = qobject_cast<TIBQuery*>(DataSet)) {
+    query->Prepare();
+    parametros = query->Params().Count();
+  } else {
+    buffered->Prepare();
+    parametros = buffered->Params() ? buffered->Params()->Count() : 0;
+  }
+  if (parametros == 0) return;
+
+  auto* tabla = new TKelMemoryTable(this);
+  tabla->SetIBTransaction(IBT());
+  tabla->SetLevel(0);
+  tabla->SetName(QStringLiteral("MTCab") + QString::number(tablasParametros_.size()));
+  tablasParametros_.push_back(tabla);
+  TKelDataSource* fuente = CrearFuenteParametros(tabla);
+  CreateMemoryTableFromDataSet(tabla, buffered, true);
+  tabla->Open();
+  tabla->Insert();
+  for (const QString& nombre : kCamposSimulacion) {
+    if (TField* campo = tabla->FindField(nombre)) {
+      campo->SetVisible(false);
+      campo->SetAsInteger(GetDM() ? GetDM()->Simulacion() : 0);
+      break;
+    }
+  }
+  tabla->Post();
+  const QSize extra = CrearCamposFromDataset(fuente, PCCab, false, 240);
+  if (extra.height() > 0) {
+    SetHeight(Height() + extra.height());
+    PanelCab->SetHeight(PanelCab->Height() + extra.height());
+  }
+  if (extra.width() > 0) SetWidth(Width() + extra.width());
+}
+
+void TFormConsulta::DoAbrirDatasets() {
+  std::vector<TDataSet*> cabecera, datos;
+  if (GetDatasetsNivel(0, cabecera) == 0 && GetDatasetsNivel(1, datos) > 0) {
+    LimpiarInforme();
+    for (TDataSet* dataSet : datos) CrearParametros(dataSet);
+    PanelCab->SetVisible(true);
+  }
+  TFormCabLinDet::DoAbrirDatasets();
+}
+
+void TFormConsulta::DoAbrirDataset(TDataSet* DataSet) {
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* fuente = qobject_cast<TDataSource*>(ObjectOf(Components(i)));
+    if (!fuente || fuente->DataSet() != DataSet) continue;
+    const bool existe = std::any_of(datasetsInforme_.begin(), datasetsInforme_.end(),
+                                    [fuente](TReportDataSet* fr) { return fr->DataSource() == fuente; });
+    if (!existe) {
+      auto* fr = new TReportDataSet(this);
+      fr->SetName(QStringLiteral("fr") + fuente->Name());
+      fr->SetDataSource(fuente);
+      datasetsInforme_.push_back(fr);
+    }
+    break;
+  }
+  TFormCabLinDet::DoAbrirDataset(DataSet);
+  auto* tabla = qobject_cast<TKelMemoryTable*>(DataSet);
+  if (!tabla || GetNivel(DataSet) != 0) return;
+  if (tabla->IsEmpty()) tabla->Insert();
+  else tabla->Edit();
+  bool falta = false;
+  {
+    auto post = qScopeGuard([tabla] {
+      if (tabla->State() == dsInsert || tabla->State() == dsEdit) tabla->Post();
+    });
+    for (int i = 0; i < tabla->FieldCount(); ++i) {
+      TField* campo = tabla->Fields().Fields(i);
+      const QString valor = Parametros().Values(campo->FieldName());
+      if (!valor.isEmpty()) campo->SetAsString(valor);
+      else if (EsCampoSimulacion(campo) && !campo->Visible()) campo->SetAsInteger(GetDM() ? GetDM()->Simulacion() : 0);
+      else falta = true;
+    }
+  }
+  if (!falta) PostMessage(this, WM_ACCION_DIFERIDA, 1);
+}
+
+void TFormConsulta::IniciarSinc(TDataSet* DataSet) {
+  if (GetNivel(DataSet) != 0) TFormCabLinDet::IniciarSinc(DataSet);
+}
+
+void TFormConsulta::AccionDiferida(TMessage& Message) {
+  TFormCabLinDet::AccionDiferida(Message);
+  if (Message.WParam.Int() == 1) BtnAceptar->click();
+}
+
+void TFormConsulta::BtnAceptarClick(QObject*) {
+  PostDatasets();
+  AbrirDatasetsNivel(1);
+  if (EsSi(this, "AUTO_PRELIMINAR")) ImprimirInforme(this, false);
+  else if (EsSi(this, "AUTO_IMPRIMIR")) ImprimirInforme(this, true);
+}
+
+void TFormConsulta::FormPonerTitulo(QObject* Sender) {
+  TFormCabLinDet::FormPonerTitulo(Sender);
+  const QString corto = GetDM() ? GetDM()->NombreCorto() : QString();
+  const QString prefijo = corto.isEmpty() ? QString() : "[" + corto + "] ";
+  QString titulo;
+  std::vector<TDataSet*> datos;
+  GetDatasetsNivel(1, datos);
+  for (TDataSet* dataSet : datos) {
+    if (auto* buffered = qobject_cast<TIBCustomDataSet*>(dataSet)) {
+      titulo = GetRecordCaption(buffered);
+      break;
+    }
+  }
+  if (!titulo.isEmpty()) SetCaption(prefijo + titulo);
+  else if (!Caption().startsWith(prefijo)) SetCaption(prefijo + Caption());
+}
+
+// ---- designs ----------------------------------------------------------------------------------
+
+void TFormConsulta::ComprobarCodigo() const {
+  if (codigoInforme_.isEmpty())
+    throw Exception(QStringLiteral("No se ha definido el nombre del informe para el formulario ") + Name());
+}
+
+bool TFormConsulta::LeerDiseno(QString& Plantilla) {
+  TConsultaForm consulta(this);
+  consulta.Abrir(QStringLiteral("select PLANTILLA from VW_TPV_INFORME_FR where CODIGO = :COD_INFORME "));
+  consulta->ParamByName(QStringLiteral("COD_INFORME"))->SetAsString(codigoInforme_);
+  consulta->Open();
+  const bool existe = !consulta->Eof();
+  TField* campo = consulta->FieldByName(QStringLiteral("PLANTILLA"));
+  disenoVacio_ = !existe || campo->IsNull();
+  Plantilla = existe ? campo->AsString() : QString();
+  consulta->Close();
+  return existe;
+}
+
+void TFormConsulta::CargarDiseno() {
+  ComprobarCodigo();
+  if (disenoCargado_) return;
+  TCursorScope cursor(crHourGlass);
+  QString plantilla;
+  if (!LeerDiseno(plantilla)) InsertarInforme();
+  if (!disenoVacio_) {
+    TStringStream stream(plantilla);
+    frReport41->LoadFromStream(stream);
+  }
+  disenoCargado_ = true;
+  disenoModificado_ = false;
+}
+
+void TFormConsulta::Diseo1Click(QObject*) {
+  disenando_ = true;
+  auto fin = qScopeGuard([this] { disenando_ = false; });
+  if (!disenoModificado_) CargarDiseno();
+  frReport41->DesignReport();
+  disenoModificado_ = true;
+  disenoVacio_ = false;
+}
+
+void TFormConsulta::GuardarDiseno() {
+  if (!disenoModificado_) return;
+  ComprobarCodigo();
+  TCursorScope cursor(crHourGlass);
+  QString anterior;
+  if (!LeerDiseno(anterior)) InsertarInforme();
+  TStringStream stream;
+  frReport41->SaveToStream(stream);
+  {
+    TConsultaForm consulta(this);
+    consulta.Abrir(QStringLiteral("update VW_TPV_INFORME_FR set PLANTILLA = :PLANTILLA where CODIGO = :COD_INFORME "));
+    consulta->ParamByName(QStringLiteral("PLANTILLA"))->SetAsString(stream.DataString());
+    consulta->ParamByName(QStringLiteral("COD_INFORME"))->SetAsString(codigoInforme_);
+    consulta->ExecSQL();
+    // Committed here: a failure reaches the user instead of a silent rollback at the close.
+    consulta->Transaction()->CommitRetaining();
+  }
+  disenoVacio_ = false;
+  disenoModificado_ = false;
+}
+
+bool TFormConsulta::CloseQuery() {
+  if (!TFormCabLinDet::CloseQuery()) return false;
+  if (!disenoModificado_) return true;
+  try {
+    if (PreguntaSiNo(QStringLiteral("Ha cambiado el diseño del informe, ¿lo quiere guardar?"))) GuardarDiseno();
+  } catch (...) {
+    ReportCurrentException(this);
+    return false;
+  }
+  return true;
+}
+
+// ---- opening and printing ---------------------------------------------------------------------
+
+TFormConsulta* GenFormConsulta(TForm* Owner, const QString& Informe, const QString& NombreTabla, bool Modal) {
+  auto* base = qobject_cast<TFormBase*>(Owner);
+  TDM* dm = base ? base->GetDM() : nullptr;
+  if (!dm)
+    throw Exception(QStringLiteral("unitformconsulta.GenFormConsulta error interno: No se puede averiguar el "
+                                   "datamodule."));
+  TKelDB* db = dm->KelDB();
+  const QString codigo = CodigoFormConsulta(Informe, NombreTabla, *db->TableList(), *db->ProcedureList());
+  auto* form = qobject_cast<TFormConsulta*>(CreateComponent(QStringLiteral("TFormConsulta"), Owner));
+  std::unique_ptr<TFormConsulta> propia(form);
+  form->SetCode(codigo);
+  if (!Modal) return propia.release();
+  form->ShowModal();
+  return nullptr;
+}
+
+void ImprimirInforme(TFormConsulta* Form, bool Imprimir) {
+  std::vector<TDataSet*> datos;
+  if (Form->GetDatasetsNivel(1, datos) > 0 && !datos.front()->Active()) Form->AbrirDatasetsNivel(1);
+  if (!Form->DisenoModificado()) Form->CargarDiseno();
+  if (Form->DisenoVacio()) throw Exception(QStringLiteral("No se ha definido ningún diseño para el informe actual."));
+  std::vector<TDataSet*> detenidos;
+  for (TReportDataSet* fr : Form->DatasetsInforme()) {
+    TDataSet* dataSet = fr->DataSource() ? fr->DataSource()->DataSet() : nullptr;
+    if (!dataSet || dataSet->State() != dsBrowse) continue;
+    dataSet->DisableControls();
+    detenidos.push_back(dataSet);
+    dataSet->First();
+  }
+  {
+    auto reanudar = qScopeGuard([&detenidos] {
+      for (TDataSet* dataSet : detenidos) dataSet->EnableControls();
+    });
+    TReport* informe = Form->frReport41;
+    informe->SetTitle(Form->Caption());
+    if (!informe->Prepare()) return;
+    if (!Imprimir) {
+      informe->ShowPreparedReport();
+    } else {
+      const QString impresora = Parametro(Form, "IMPRESORA");
+      if (!EsSi(Form, "AUTO_IMPRIMIR") || impresora.isEmpty() || !informe->PrintOnPrinter(impresora))
+        informe->PrintWithDialog();
+    }
+  }
+  if (EsSi(Form, "AUTO_IMPRIMIR") || EsSi(Form, "AUTO_PRELIMINAR")) Form->Aceptar(Form);
+}
+
+void RegistrarFormConsulta() {
+  RegisterFormClass<TFormConsulta>();
+  RegistrarImprimirInforme([](TForm* Form, bool Preliminar) {
+    if (auto* consulta = qobject_cast<TFormConsulta*>(Form)) ImprimirInforme(consulta, !Preliminar);
+  });
+}
+
+}  // namespace ov

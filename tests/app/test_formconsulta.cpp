@@ -1,0 +1,323 @@
+// The report form on the demo database: the next report code and the parameter string of a
+// report, the demo reports previewed and exported (text, HTML, CSV, PDF read back with
+// pdftotext), parameters taken from the parameter string or waiting for the user, report rows
+// found or made, and designs: a foreign design refused, a changed design saved at the close, a
+// failed save reported with the form and its design kept.
+#include "apptest.h"
+#include "errorof.h"
+#include "guitestsupport.h"
+
+#include "app/unitformconsulta.h"
+#include "datasets/kelmemorytable.h"
+#include "framework/kelappmenus.h"
+#include "framework/keldbedit.h"
+#include "framework/unitdlgmsg.h"
+#include "platform/classregistry.h"
+#include "platform/fields.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/pagecontrol.h"
+#include "platform/gui/stdctrls.h"
+#include "platform/report/reportdesigner.h"
+#include "platform/report/reportengine.h"
+#include "platform/report/reportexport.h"
+#include "platform/report/reportpreview.h"
+#include "platform/stringlist.h"
+#include "platform/sysutils.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace ov::test {
+namespace {
+
+using ov::testing::ModalDriver;
+using ov::testing::ProcessPosted;
+
+// The file's text with its line ends as "\n".
+QString Leer(const QString& path) { return QString::fromUtf8(LeerFichero(path)).remove('\r'); }
+
+QString TextoDelPdf(const QString& path) {
+  QProcess process;
+  process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+  process.waitForFinished();
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST(SiguienteCodigoInforme, TakesTheFirstCodeThatConverts) {
+  const struct {
+    QStringList codigos;
+    const char* siguiente;
+  } casos[] = {
+      {{}, "INF000001"},
+      {{"INF000009"}, "INF000010"},
+      {{"INFXXXXXX", "INF00000A", "INF000041", "INF000007"}, "INF000042"},
+      {{"INFABCDEF"}, "INF000001"},
+      {{"INF999999"}, "INF1000000"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(SiguienteCodigoInforme(c.codigos), c.siguiente) << c.codigos.join(',').toStdString();
+}
+
+TEST(CodigoFormConsulta, NamesATableOrProcedureAndPutsTheReportCodeInFront) {
+  TStringList tablas, procedimientos;
+  tablas.Add("ALMACEN");
+  tablas.Add("VW_INF_ACTIVOS_CENTRO");
+  procedimientos.Add("OV_INF_ALBARANES");
+  const struct {
+    const char* informe;
+    const char* tabla;
+    const char* codigo;
+  } casos[] = {
+      {"", "ALMACEN", "NOMBRE_TABLA=ALMACEN"},
+      {"INF000001", "vw_inf_activos_centro", "INFORME=INF000001;NOMBRE_TABLA=vw_inf_activos_centro"},
+      {"X", "OV_INF_ALBARANES;P_SIMULACION=1", "INFORME=X;NOMBRE_TABLA=OV_INF_ALBARANES;P_SIMULACION=1"},
+      {"", "SQL=select * from ALMACEN", "SQL=select * from ALMACEN"},
+      {"X", "NO_EXISTE;A=1", "INFORME=X;NO_EXISTE;A=1"},
+      {"", "ALMACEN=1", "ALMACEN=1"},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(CodigoFormConsulta(c.informe, c.tabla, tablas, procedimientos), c.codigo) << c.tabla;
+}
+
+class FormConsultaTest : public DemoFormsSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DemoFormsSuite::SetUpTestSuite();
+    RegistrarFormConsulta();
+    RegisterFormClass<TFormCabLinDet>();
+    // While BLOQUEO_INFORME has a row, designs cannot be written.
+    Exec({"create table BLOQUEO_INFORME (N integer)", "create exception E_INFORME_BLOQUEADO 'El informe está bloqueado'",
+          "create trigger TPV_INFORME_FR_BLOQUEO for TPV_INFORME_FR before update as begin "
+          "if (exists (select 1 from BLOQUEO_INFORME)) then exception E_INFORME_BLOQUEADO; end"});
+    formato_ = FormatSettings();
+    FormatSettings() = TFormatSettings::FromLocale(QLocale(QLocale::Spanish, QLocale::Spain));
+  }
+  static void TearDownTestSuite() {
+    FormatSettings() = formato_;
+    DemoFormsSuite::TearDownTestSuite();
+  }
+  void SetUp() override {
+    anterior_ = SaveFileDialog();
+    SaveFileDialog() = [this](const QString&, const QString&, const QString& nombre) {
+      nombres_ << nombre;
+      return ficheros_.isEmpty() ? QString() : ficheros_.takeFirst();
+    };
+  }
+  void TearDown() override {
+    SaveFileDialog() = anterior_;
+    for (const QPointer<TFormConsulta>& form : forms_) delete form.data();
+    ProcessPosted();
+  }
+
+  TFormConsulta* Abrir(const QString& codigo) {
+    auto* form = qobject_cast<TFormConsulta*>(
+        CrearFormHijo(principal_, &TFormConsulta::staticMetaObject, 0, codigo));
+    forms_ << form;
+    ProcessPosted();
+    return form;
+  }
+  // Answers the next question and records its text.
+  void Responder(bool si) {
+    ModalDriver::Instance().NextForm<TDlgMsg>([this, si](TDlgMsg& dlg) {
+      preguntas_ << dlg.LblMsg->Caption();
+      (si ? dlg.BtnAceptar : dlg.BtnCancelar)->click();
+    });
+  }
+  // The next preview: runs fn in it, then closes it.
+  void EnLaPrevia(std::function<void(TReportPreviewForm&)> fn) {
+    ModalDriver::Instance().NextForm<TReportPreviewForm>([fn](TReportPreviewForm& previa) {
+      fn(previa);
+      previa.SetModalResult(mrOk);
+    });
+  }
+  static QString Plantilla(const QString& codigo) {
+    return Consultar("select PLANTILLA from VW_TPV_INFORME_FR where CODIGO = '" + codigo + "'").value(0);
+  }
+
+  static inline TFormatSettings formato_;
+  QTemporaryDir dir_;
+  QStringList ficheros_, nombres_, preguntas_;
+  TFileDialog anterior_;
+  QList<QPointer<TFormConsulta>> forms_;
+};
+
+TEST_F(FormConsultaTest, TheAssetsReportIsPreviewedAndExported) {
+  TFormConsulta* form = Abrir("ID_COMANDO=1");
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->CodigoInforme(), "INF000001");
+  EXPECT_TRUE(form->TablasParametros().empty());
+  for (const char* extension : {"txt", "html", "csv", "pdf"}) ficheros_ << dir_.filePath(QString("activos.") + extension);
+  EnLaPrevia([](TReportPreviewForm& previa) {
+    for (int formato : {efText, efHtml, efCsv, efPdf}) previa.Panel().Export(formato);
+    EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(&previa, "informe-activos")));
+  });
+  ImprimirInforme(form, false);
+  EXPECT_EQ(nombres_.size(), 4);
+
+  const QString texto = Leer(dir_.filePath("activos.txt"));
+  for (const char* esperado : {"Centro: NAVE2 - Nave de montaje", "PUENTE1", "Puente grúa 10 t",
+                               "Activos del centro: 3", "Página 1 de 1"})
+    EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+  EXPECT_EQ(Leer(dir_.filePath("activos.csv")).split('\n', Qt::SkipEmptyParts),
+            QStringList({"CALD01;Caldera de gas", "CARR01;Carretilla elevadora eléctrica", "PUENTE1;Puente grúa 10 t",
+                         "GEN01;Grupo electrógeno 100 kVA", "COMP01;Compresor de tornillo 15 kW", "TORNO1;Torno CNC"}));
+  EXPECT_TRUE(Leer(dir_.filePath("activos.html")).contains("Carretilla elevadora eléctrica"));
+  const QString pdf = TextoDelPdf(dir_.filePath("activos.pdf"));
+  EXPECT_TRUE(pdf.contains("Centro: TALLER - Taller central")) << pdf.toStdString();
+  EXPECT_TRUE(pdf.contains("Grupo electrógeno 100 kVA")) << pdf.toStdString();
+}
+
+TEST_F(FormConsultaTest, ParametersGivenInTheParameterStringRunTheReportByItself) {
+  QPointer<TFormConsulta> form;
+  QString csv;
+  EnLaPrevia([&](TReportPreviewForm&) { csv = ReportAsCsv(form->frReport41->PreparedReport()).remove(QLatin1Char(0x0d)); });
+  form = qobject_cast<TFormConsulta*>(CrearFormHijo(
+      principal_, &TFormConsulta::staticMetaObject, 0,
+      "ID_COMANDO=2;P_FECHA_DESDE=01/03/2025;P_FECHA_HASTA=11/03/2025;AUTO_PRELIMINAR=S"));
+  ASSERT_TRUE(form);
+  ProcessPosted();
+  const QStringList filas = csv.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(filas.size(), 2) << csv.toStdString();
+  EXPECT_TRUE(filas[0].startsWith("1001;03/03/2025;")) << csv.toStdString();
+  EXPECT_TRUE(filas[1].startsWith("1002;10/03/2025;")) << csv.toStdString();
+  // Accepted after the preview: the form closed by itself.
+  EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(FormConsultaTest, MissingParametersWaitForTheUser) {
+  TFormConsulta* form = Abrir("ID_COMANDO=2;P_FECHA_DESDE=01/03/2025;AUTO_PRELIMINAR=S");
+  ASSERT_TRUE(form);
+  ASSERT_EQ(form->TablasParametros().size(), 1u);
+  TKelMemoryTable* parametros = form->TablasParametros().front();
+  EXPECT_EQ(parametros->FieldByName("P_FECHA_DESDE")->AsString(), "01/03/2025");
+  EXPECT_FALSE(parametros->FieldByName("P_SIMULACION")->Visible());
+  QStringList edits;
+  for (TKelDBEdit* edit : form->PCCab->findChildren<TKelDBEdit*>()) edits << edit->DataField();
+  edits.sort();
+  EXPECT_EQ(edits, QStringList({"P_FECHA_DESDE", "P_FECHA_HASTA"}));
+  EXPECT_TRUE(form->isVisible());
+
+  // The user gives the end date and accepts: the data follow, then the preview.
+  parametros->Edit();
+  parametros->FieldByName("P_FECHA_HASTA")->SetAsString("31/03/2025");
+  QString csv;
+  EnLaPrevia([&](TReportPreviewForm&) { csv = ReportAsCsv(form->frReport41->PreparedReport()).remove(QLatin1Char(0x0d)); });
+  QPointer<TFormConsulta> vigilado = form;
+  form->BtnAceptar->click();
+  ProcessPosted();
+  EXPECT_EQ(csv.count('\n'), 2) << csv.toStdString();  // 1003 was made in test mode
+  EXPECT_TRUE(vigilado.isNull());
+}
+
+TEST_F(FormConsultaTest, ReportRowsAreFoundOrMadeOnce) {
+  Exec({"delete from VW_TPV_INFORME_FR where CODIGO not in ('INF000001', 'INF000002')"});
+  const QString sql = "select CODIGO, DESCRIPCION, ID_COMANDO from VW_TPV_INFORME_FR order by CODIGO";
+  TFormConsulta* form = Abrir("ID_COMANDO=5");
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->CodigoInforme(), "INF000003");
+  TFormConsulta* otra = Abrir("ID_COMANDO=5");
+  ASSERT_TRUE(otra);
+  EXPECT_EQ(otra->CodigoInforme(), "INF000003");
+  Abrir("INFORME=PRUEBA;NOMBRE_TABLA=ALMACEN");
+  EXPECT_EQ(Consultar(sql), QStringList({"INF000001|Activos por centro|1", "INF000002|Albaranes entre fechas|2",
+                                         "INF000003|Inf. FR para comando 5|5", "PRUEBA|Inf. FR|<null>"}));
+
+  const QString largo = "INFORME_DE_MAS_DE_20_";
+  const QString error = ErrorOf([&] {
+    CrearFormHijo(principal_, &TFormConsulta::staticMetaObject, 0, "INFORME=" + largo + ";NOMBRE_TABLA=ALMACEN");
+  });
+  EXPECT_EQ(error, "El código del informe no puede superar 20 carácteres (" + largo + ")");
+  EXPECT_EQ(Consultar(sql).size(), 4);
+  ProcessPosted();
+}
+
+TEST_F(FormConsultaTest, WithoutADesignNothingIsPrinted) {
+  TFormConsulta* form = Abrir("INFORME=SIN_DISENO;NOMBRE_TABLA=ALMACEN");
+  EXPECT_EQ(ErrorOf([form] { ImprimirInforme(form, false); }),
+            "No se ha definido ningún diseño para el informe actual.");
+}
+
+TEST_F(FormConsultaTest, AForeignDesignIsRefusedAndKept) {
+  Exec({"update or insert into VW_TPV_INFORME_FR (CODIGO, PLANTILLA) values ('AJENO', "
+        "'object frReport: TfrReport end') matching (CODIGO)"});
+  TFormConsulta* form = Abrir("INFORME=AJENO;NOMBRE_TABLA=ALMACEN");
+  EXPECT_EQ(ErrorOf([form] { ImprimirInforme(form, false); }),
+            "El diseño del informe no está en el formato de este programa.");
+  EXPECT_EQ(ErrorOf([form] { form->Diseo1Click(nullptr); }),
+            "El diseño del informe no está en el formato de este programa.");
+  EXPECT_FALSE(form->DisenoModificado());
+  form->Close();
+  ProcessPosted();
+  EXPECT_EQ(Plantilla("AJENO"), "object frReport: TfrReport end");
+}
+
+// The designer changes the title of the delivery-note report.
+void CambiarTitulo(const QString& titulo) {
+  ModalDriver::Instance().NextForm<TReportDesignerForm>([titulo](TReportDesignerForm& disenador) {
+    disenador.Change([titulo](TReportDesign& diseno) { diseno.title = titulo; });
+    disenador.SetModalResult(mrOk);
+  });
+}
+
+TEST_F(FormConsultaTest, ADesignChangedInTheDesignerIsSavedAtTheClose) {
+  const QString original = Plantilla("INF000002");
+  TFormConsulta* form = Abrir("ID_COMANDO=2");
+  CambiarTitulo("Albaranes del mes");
+  form->Diseo1->Click();
+  EXPECT_TRUE(form->DisenoModificado());
+  EXPECT_EQ(form->frReport41->Design().title, "Albaranes del mes");
+  EXPECT_EQ(Plantilla("INF000002"), original);
+
+  QPointer<TFormConsulta> vigilado = form;
+  Responder(true);
+  form->Close();
+  ProcessPosted();
+  EXPECT_EQ(preguntas_, QStringList({"Ha cambiado el diseño del informe, ¿lo quiere guardar?"}));
+  EXPECT_TRUE(vigilado.isNull());
+  const QString guardada = Plantilla("INF000002");
+  EXPECT_TRUE(guardada.contains("title=\"Albaranes del mes\"")) << guardada.toStdString();
+  EXPECT_TRUE(guardada.contains("frDSOV_INF_ALBARANES.BASE_TOTAL"));
+
+  // Answering no keeps what is stored.
+  form = Abrir("ID_COMANDO=2");
+  CambiarTitulo("Otro título");
+  form->Diseo1->Click();
+  Responder(false);
+  form->Close();
+  ProcessPosted();
+  EXPECT_EQ(Plantilla("INF000002"), guardada);
+  Exec({"update VW_TPV_INFORME_FR set PLANTILLA = '" + QString(original).replace("'", "''") +
+        "' where CODIGO = 'INF000002'"});
+}
+
+TEST_F(FormConsultaTest, AFailedSaveIsReportedAndKeepsTheFormWithItsDesign) {
+  Exec({"insert into BLOQUEO_INFORME values (1)"});
+  const QString original = Plantilla("INF000001");
+  TFormConsulta* form = Abrir("ID_COMANDO=1");
+  CambiarTitulo("Bloqueado");
+  form->Diseo1->Click();
+  Responder(true);
+  Responder(true);  // the error's message
+  form->Close();
+  ProcessPosted();
+  ASSERT_EQ(preguntas_.size(), 2);
+  EXPECT_TRUE(preguntas_[1].contains("El informe está bloqueado")) << preguntas_[1].toStdString();
+  ASSERT_TRUE(forms_.last());
+  EXPECT_TRUE(form->DisenoModificado());
+  EXPECT_EQ(form->frReport41->Design().title, "Bloqueado");
+  EXPECT_EQ(Plantilla("INF000001"), original);
+
+  // Once the block is gone the same design is saved.
+  Exec({"delete from BLOQUEO_INFORME"});
+  Responder(true);
+  form->Close();
+  ProcessPosted();
+  EXPECT_FALSE(forms_.last());
+  EXPECT_TRUE(Plantilla("INF000001").contains("title=\"Bloqueado\""));
+  Exec({"update VW_TPV_INFORME_FR set PLANTILLA = '" + QString(original).replace("'", "''") +
+        "' where CODIGO = 'INF000001'"});
+}
+
+}  // namespace
+}  // namespace ov::test

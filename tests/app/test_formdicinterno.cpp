@@ -1,0 +1,120 @@
+// The internal dictionary editor on the demo database: a label changed in the editor shows in
+// the next dataset opened on its table and in no other table's column of the same name; a
+// deleted column row is that table's alone; the dictionary script repeats the demo's settings;
+// "Abrir" on a view and on a procedure without columns.
+#include "apptest.h"
+#include "errorof.h"
+#include "guitestsupport.h"
+
+#include "app/unitformconsulta.h"
+#include "app/unitformdicinterno.h"
+#include "datasets/kelibdataset.h"
+#include "framework/kelappmenus.h"
+#include "platform/classregistry.h"
+#include "platform/fields.h"
+#include "platform/gui/clipboard.h"
+
+#include <QPointer>
+
+namespace ov::test {
+namespace {
+
+using ov::testing::ProcessPosted;
+
+class FormDicInternoTest : public DemoFormsSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DemoFormsSuite::SetUpTestSuite();
+    Exec({"create procedure DIC_SIN_CAMPOS as begin end", "insert into Z_DIC_TABLAS (NOMBRE) values ('DIC_SIN_CAMPOS')"});
+    RegistrarFormConsulta();
+    RegisterFormClass<TFormCabLinDet>();
+    RegisterFormClass<TFormDicInterno>();
+  }
+  void SetUp() override {
+    form_ = qobject_cast<TFormDicInterno*>(CrearFormHijo(principal_, &TFormDicInterno::staticMetaObject, 0, QString()));
+    ASSERT_TRUE(form_);
+    ProcessPosted();
+  }
+  void TearDown() override {
+    delete form_.data();
+    ProcessPosted();
+  }
+  // The table's row in the header and its columns in the lines.
+  void IrA(const QString& tabla) {
+    ASSERT_TRUE(form_->Cab->Locate("NOMBRE", tabla, {}));
+    form_->AbrirDatasetsNivel(1);
+  }
+  static QStringList Etiquetas(const QString& campo) {
+    return Consultar("select NOMBRE_TABLA, ETIQUETA from Z_DIC_CAMPOS where NOMBRE_CAMPO = '" + campo +
+                     "' and NOMBRE_TABLA in ('ALMACEN', 'OV_ACTIVO') order by NOMBRE_TABLA");
+  }
+
+  QPointer<TFormDicInterno> form_;
+};
+
+TEST_F(FormDicInternoTest, ALabelChangedInTheEditorShowsInTheNextDataset) {
+  IrA("ALMACEN");
+  ASSERT_TRUE(form_->Lin->Locate("NOMBRE_CAMPO", "NOMBRE", {}));
+  form_->Lin->Edit();
+  form_->Lin->FieldByName("ETIQUETA")->SetAsString("Nombre del almacén");
+  form_->Lin->Post();
+  form_->Aceptar(form_);
+  ProcessPosted();
+  EXPECT_TRUE(form_.isNull());
+  EXPECT_EQ(Etiquetas("NOMBRE"), QStringList({"ALMACEN|Nombre del almacén", "OV_ACTIVO|Nombre"}));
+
+  auto* grid = qobject_cast<TFormCabLinDet*>(
+      CrearFormHijo(principal_, &TFormCabLinDet::staticMetaObject, 0, "NOMBRE_TABLA=ALMACEN"));
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(grid->ListaDatasets().at(0)->FieldByName("NOMBRE")->DisplayLabel(), "Nombre del almacén");
+  delete grid;
+  Exec({"update Z_DIC_CAMPOS set ETIQUETA = 'Nombre' where NOMBRE_TABLA = 'ALMACEN' and NOMBRE_CAMPO = 'NOMBRE'"});
+}
+
+TEST_F(FormDicInternoTest, DeletingAColumnRowLeavesTheSameColumnOfOtherTables) {
+  IrA("ALMACEN");
+  ASSERT_TRUE(form_->Lin->Locate("NOMBRE_CAMPO", "CODIGO", {}));
+  form_->Lin->Delete();
+  form_->IBT()->CommitRetaining();
+  EXPECT_EQ(Etiquetas("CODIGO"), QStringList({"OV_ACTIVO|Código"}));
+  Exec({"execute procedure Z_ACTU_ETIQ_CAMPO 'ALMACEN', 'CODIGO', 'Código'"});
+}
+
+TEST_F(FormDicInternoTest, TheScriptRepeatsTheDemoSettings) {
+  const QString script = form_->ScriptDiccionario();
+  for (const char* linea :
+       {"EXECUTE PROCEDURE Z_ACTU_ETIQ_TABLA 'ALMACEN', 'Almacenes';\r\n",
+        "EXECUTE PROCEDURE Z_ACTU_ETIQ_CAMPO 'OV_CENTRO_ACTIVIDAD', 'COD_ALMACEN', 'Almacén';\r\n",
+        "UPDATE Z_DIC_TABLAS set CAMPO_FILTRAR = 'COD_CENTRO_ACTIVIDAD' where NOMBRE = 'OV_ACTIVO';\r\n",
+        "UPDATE Z_DIC_CAMPOS SET AYUDA='Código del activo, por ejemplo ''COMP01''.' WHERE NOMBRE_TABLA='OV_ACTIVO' "
+        "AND NOMBRE_CAMPO='CODIGO';\r\n",
+        "UPDATE Z_DIC_CAMPOS SET OJEAR_DESC='NOMBRE' WHERE NOMBRE_TABLA='OV_RECURSO' AND NOMBRE_CAMPO='COD_ESTADO';\r\n"})
+    EXPECT_TRUE(script.contains(QString::fromUtf8(linea))) << linea;
+  EXPECT_TRUE(script.endsWith("COMMIT;\r\n"));
+  // Every line is a statement of the script's own kinds.
+  for (const QString& linea : script.split("\r\n", Qt::SkipEmptyParts))
+    EXPECT_TRUE(linea.startsWith("EXECUTE PROCEDURE Z_ACTU_ETIQ_") || linea.startsWith("UPDATE Z_DIC_") ||
+                linea == "COMMIT;")
+        << linea.toStdString();
+
+  form_->Calcular1Click(nullptr);
+  EXPECT_EQ(Clipboard().AsText(), script);
+}
+
+TEST_F(FormDicInternoTest, OpenShowsAViewReadOnlyAndRefusesAProcedureWithoutColumns) {
+  IrA("VW_INF_ACTIVOS_CENTRO");
+  form_->Confirmar1Click(nullptr);
+  TFormCabLinDet* abierto = nullptr;
+  for (int i = 0; i < form_->ComponentCount(); ++i)
+    if (auto* f = qobject_cast<TFormCabLinDet*>(ObjectOf(form_->Components(i)))) abierto = f;
+  ASSERT_TRUE(abierto);
+  EXPECT_TRUE(abierto->Comando().SoloLectura());
+  EXPECT_EQ(abierto->ListaDatasets().at(0)->RecordCount(), 6);
+
+  IrA("DIC_SIN_CAMPOS");
+  EXPECT_EQ(ErrorOf([this] { form_->Confirmar1Click(nullptr); }),
+            "El procedimiento DIC_SIN_CAMPOS no devuelve campos");
+}
+
+}  // namespace
+}  // namespace ov::test
