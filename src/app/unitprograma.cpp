@@ -2,9 +2,12 @@
 
 #include "app/unitdmprincipalov.h"
 #include "app/unitformconsultasql.h"
+#include "app/unitformform.h"
+#include "app/unitformformplantilla.h"
 #include "app/unitformopciones.h"
 #include "app/unitformprincipal.h"
 #include "app/unitformprueba4.h"
+#include "app/unitformselplantilla.h"
 #include "app/unitinitapp.h"
 #include "foundation/trace.h"
 #include "framework/unitdlgmensajes.h"
@@ -36,6 +39,9 @@ void RegistrarClasesOvanta() {
   RegisterFormClass<TFormOpciones>();
   RegisterFormClass<TFormConsultaSQL>();
   RegisterFormClass<TDlgMensajes>();
+  RegisterFormClass<TFormForm>();
+  RegisterFormClass<TFormFormPlantilla>();
+  RegisterFormClass<TFormSelPlantilla>();
 }
 
 namespace {
