@@ -232,7 +232,7 @@ TSentenciasForm SentenciasRejilla(const TFormArbol& Rejilla, const QString& Plan
 
 TFormForm::TFormForm(ComponentCore* owner) : TFormCabLinDet(owner) {}
 
-// The tree goes first, with the controls it made.
+// The tree goes first, with the controls it made: the datasets closed afterwards check nothing.
 TFormForm::~TFormForm() { arbol_.reset(); }
 
 void TFormForm::CreateComponents() {
@@ -391,10 +391,10 @@ void TFormForm::SetCode(const QString& Value) {
                                     false, 0, 1, 0, cab.Insert, cab.Delete, cab.Update, cab.Refresh);
   raiz.DataSet = cabecera;
   cabecera->BeforeClose = [this](TDataSet* d) {
-    if (!IsDestroying() && d == arbol_->DataSet) ComprobarConfirmacion();
+    if (!IsDestroying() && arbol_ && d == arbol_->DataSet) ComprobarConfirmacion();
   };
   cabecera->BeforeInsert = [this](TDataSet* d) {
-    if (d == arbol_->DataSet) ComprobarConfirmacion();
+    if (arbol_ && d == arbol_->DataSet) ComprobarConfirmacion();
   };
   cabecera->BeforeScroll = nullptr;
   cabecera->AfterPost = [this](TDataSet* d) { ValidarCampos(d); };
@@ -609,7 +609,7 @@ void TFormForm::DataSetIR(QObject* Sender) {
   }
   if (dataSet == arbol_->DataSet) {
     QVariant salida;
-    ExecuteProcedure(IBT(), QStringLiteral("OV_GEN_TABLA_DATOS_COD"), CodigoPlantilla(), true, salida);
+    ExecuteProcedure(IBT(), QStringLiteral("OV_GEN_TABLA_DATOS_COD"), QVariantList{CodigoPlantilla()}, true, salida);
     TField* nro = dataSet->FieldByName(QStringLiteral("SYS_NRO_DOC"));
     if (nro->IsNull()) nro->SetAsString(salida.toList().value(0).toString());
     dataSet->FieldByName(QStringLiteral("SYS_COD_PLANTILLA"))->SetAsString(CodigoPlantilla());
