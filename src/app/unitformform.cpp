@@ -249,7 +249,7 @@ void TFormForm::CreateComponents() {
     ctrl->SetReadOnly(soloLectura);
     auto* label = new TKelLabel(this, general);
     label->SetName(QStringLiteral("Lbl") + QLatin1String(campo));
-    label->SetWidth(kAnchoEtiqueta);
+    label->SetBounds(ctrl->Left() - kAnchoLabel, ctrl->Top() + 3, kAnchoEtiqueta, label->Height());
     label->SetKelDBEdit(ctrl);
     label->SetDBEditCaption(QStringLiteral("FieldName"));
   };

@@ -161,7 +161,7 @@ void TFormFormPlantilla::CreateComponents() {
     e->SetDataField(QLatin1String(campo));
     e->SetBounds(129, 3 + 23 * fila, ancho, 20);
     auto* label = new TKelLabel(this, general);
-    label->SetWidth(120);
+    label->SetBounds(e->Left() - 123, e->Top() + 3, 120, label->Height());
     label->SetKelDBEdit(e);
     label->SetDBEditCaption(QStringLiteral("FieldName"));
     return e;

@@ -447,6 +447,7 @@ TEST_F(FormFormTest, ANewDocumentIsNumberedFilledConfirmedReopenedAndPrinted) {
 TEST_F(FormFormTest, ValueListsWithParentsAndMultiSelectGetTheirDelimiters) {
   auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=3");
   ASSERT_TRUE(form);
+  AbrirRejillas(form);
   TDataSet* cab = form->Arbol()->DataSet;
   EXPECT_EQ(cab->RecordCount(), 1);
   TField* tipo = cab->FieldByName("TIPO_INCIDENCIA");
@@ -457,9 +458,10 @@ TEST_F(FormFormTest, ValueListsWithParentsAndMultiSelectGetTheirDelimiters) {
   EXPECT_TRUE(equipo->property("OjearSQL").toStringList().join(' ').contains(":SYS_NRO_DOC"));
   EXPECT_EQ(form->PCLin->PageCount(), 1);
   EXPECT_EQ(form->PCLin->Pages(0)->Caption(), "Repuestos");
-  AbrirRejillas(form);
   TDataSet* lin = Nodo(form, "REPUESTO")->Padre->DataSet;
-  EXPECT_EQ(lin->RecordCount(), 2);
+  QStringList repuestos;
+  for (lin->First(); !lin->Eof(); lin->Next()) repuestos << lin->FieldByName("REPUESTO")->AsString();
+  EXPECT_EQ(repuestos, QStringList({"CORREA-A42", "FILT-AC"}));
   EXPECT_FALSE(lin->FieldByName("SYS_NRO_DOC")->Visible());
   EXPECT_TRUE(cab->FieldByName("SYS_NRO_DOC")->Visible());
 }
@@ -524,6 +526,8 @@ TEST_F(FormFormTest, Screenshot) {
   auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=1");
   ASSERT_TRUE(form);
   form->Show();
+  AbrirRejillas(form);
+  EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(form, "formform-revdia-general")));
   form->PCCab->SetActivePageIndex(1);
   ProcessPosted();
   EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(form, "formform-revdia")));
