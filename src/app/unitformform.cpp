@@ -249,7 +249,10 @@ void TFormForm::CreateComponents() {
     ctrl->SetReadOnly(soloLectura);
     auto* label = new TKelLabel(this, general);
     label->SetName(QStringLiteral("Lbl") + QLatin1String(campo));
-    label->SetBounds(ctrl->Left() - kAnchoLabel, ctrl->Top() + 3, kAnchoEtiqueta, label->Height());
+    label->SetWidth(kAnchoEtiqueta);
+    label->SetOffsetX(-kAnchoLabel);
+    label->SetOffsetY(6);
+    label->SetEsLabelMio(true);
     label->SetKelDBEdit(ctrl);
     label->SetDBEditCaption(QStringLiteral("FieldName"));
   };
@@ -599,6 +602,13 @@ void TFormForm::CrearCamposFromDS(TDataSource* DataSource, QWidget* Contenedor, 
     AnchoExtra = std::max(AnchoExtra, control->Left() + control->Width() - cliente.width());
     AltoExtra = std::max(AltoExtra, control->Top() + control->Height() - cliente.height());
   }
+}
+
+void TFormForm::InicializarInterfaz() {
+  TFormCabLinDet::InicializarInterfaz();
+  constexpr int kAltoRejillas = 180;
+  if (PanelLin->Visible() && PanelLin->Height() < kAltoRejillas && WindowState() != wsMaximized)
+    SetHeight(Height() + kAltoRejillas - PanelLin->Height());
 }
 
 void TFormForm::DataSetIR(QObject* Sender) {

@@ -134,6 +134,8 @@ class TFormForm : public TFormCabLinDet {
   void CrearCamposFromDS(TDataSource* DataSource, QWidget* Contenedor, bool EnRejilla, int& AnchoExtra,
                          int& AltoExtra) override;
   void DataSetIR(QObject* Sender) override;
+  // The grids, opened after the header, get room below it.
+  void InicializarInterfaz() override;
   // Refuses with "Tiene que confirmar el documento antes de cerrarlo." a new document left
   // unconfirmed.
   virtual void ComprobarConfirmacion();

@@ -161,7 +161,10 @@ void TFormFormPlantilla::CreateComponents() {
     e->SetDataField(QLatin1String(campo));
     e->SetBounds(129, 3 + 23 * fila, ancho, 20);
     auto* label = new TKelLabel(this, general);
-    label->SetBounds(e->Left() - 123, e->Top() + 3, 120, label->Height());
+    label->SetWidth(120);
+    label->SetOffsetX(-123);
+    label->SetOffsetY(6);
+    label->SetEsLabelMio(true);
     label->SetKelDBEdit(e);
     label->SetDBEditCaption(QStringLiteral("FieldName"));
     return e;
