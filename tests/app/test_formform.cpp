@@ -27,10 +27,15 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/report/reportengine.h"
+#include "platform/report/reportexport.h"
+#include "platform/streams.h"
 #include "platform/timers.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace ov::test {
 namespace {
@@ -284,6 +289,43 @@ class FormFormTest : public DemoAppSuite {
     ProcessPosted();
   }
 
+  // The document printed through its template's print procedure into a PDF, read back as text.
+  static QString ImprimirPdf(const QString& nroDoc) {
+    TKelIBQuery query;
+    query.SetDatabase(principal_->IBT()->DefaultDatabase());
+    query.SetTransaction(principal_->IBT());
+    query.SQL()->SetText("select * from OV_IMPRES_REVDIA(" + nroDoc + ")");
+    query.Open();
+    TDataSource fuente;
+    fuente.SetDataSet(&query);
+    TReportDataSet datos(principal_);
+    datos.SetName("frDoc");
+    datos.SetDataSource(&fuente);
+    TReport informe(principal_);
+    TStringStream diseno(QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<ovreport version="1" title="Revisión diaria de equipo" copies="1" collate="true">
+  <page size="A4" orientation="portrait" left="10" top="10" right="10" bottom="10"/>
+  <band kind="reportTitle" height="20">
+    <text x="0" y="0" w="190" h="8">Documento [frDoc.SYS_NRO_DOC] de [frDoc.SYS_COD_PLANTILLA]</text>
+    <text x="0" y="9" w="190" h="8">Temperatura [frDoc.TEMPERATURA] - Estado [frDoc.ESTADO_GENERAL]</text>
+  </band>
+  <band kind="masterData" height="8" dataset="frDoc">
+    <text x="0" y="0" w="60" h="6">Hora [frDoc.HORA_MEDIDA]</text>
+    <text x="70" y="0" w="60" h="6">Contador [frDoc.LECTURA_CONTADOR]</text>
+  </band>
+</ovreport>)"));
+    informe.LoadFromStream(diseno);
+    EXPECT_TRUE(informe.Prepare());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("documento.pdf");
+    ExportReport(informe.PreparedReport(), efPdf, pdf);
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_TRUE(pdftotext.waitForFinished(20000));
+    query.Close();
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+  }
+
   static inline TFormPrincipalForm* principal_ = nullptr;
   static inline DMForm* dm_ = nullptr;
   QList<QPointer<TForm>> abiertos_;
@@ -442,6 +484,10 @@ TEST_F(FormFormTest, ANewDocumentIsNumberedFilledConfirmedReopenedAndPrinted) {
   EXPECT_EQ(Valor("select SYS_NRO_DOC, SYS_CONFIRMADO, TEMPERATURA, ESTADO_GENERAL, HORA_MEDIDA, LECTURA_CONTADOR "
                   "from OV_IMPRES_REVDIA(" + nro + ")"),
             (nro + "|S|55|Regular|08:30|12.5").toStdString());
+  const QString impreso = ImprimirPdf(nro);
+  for (const QString& texto : {"Documento " + nro + " de REVDIA", QStringLiteral("Temperatura 55"),
+                               QStringLiteral("Estado Regular"), QStringLiteral("Hora 08:30")})
+    EXPECT_TRUE(impreso.contains(texto)) << texto.toStdString() << " in " << impreso.toStdString();
 }
 
 TEST_F(FormFormTest, ValueListsWithParentsAndMultiSelectGetTheirDelimiters) {
