@@ -512,6 +512,25 @@ TEST_F(FormFormTest, ValueListsWithParentsAndMultiSelectGetTheirDelimiters) {
   EXPECT_TRUE(cab->FieldByName("SYS_NRO_DOC")->Visible());
 }
 
+TEST_F(FormFormTest, AnItemWithoutWritePrivilegeIsReadOnlyAndOneWithoutReadPrivilegeHidden) {
+  auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=1");
+  ASSERT_TRUE(form);
+  TDataSet* cab = form->Arbol()->DataSet;
+  Nodo(form, "TEMPERATURA")->Escritura = false;
+  Nodo(form, "PRESION")->Escritura = false;
+  Nodo(form, "PRESION")->Lectura = false;
+  cab->Close();
+  cab->Open();
+  const struct {
+    const char* campo;
+    bool soloLectura, visible;
+  } casos[] = {{"TEMPERATURA", true, true}, {"PRESION", false, false}, {"NIVEL_ACEITE", false, true}};
+  for (const auto& c : casos) {
+    EXPECT_EQ(cab->FieldByName(c.campo)->ReadOnly(), c.soloLectura) << c.campo;
+    EXPECT_EQ(cab->FieldByName(c.campo)->Visible(), c.visible) << c.campo;
+  }
+}
+
 TEST_F(FormFormTest, ConfirmingATemplateAppliesItsColumnsAndMakesItsPrintProcedure) {
   auto* editor = Abrir<TFormFormPlantilla>(QString());
   ASSERT_TRUE(editor && editor->Cab->Active());
