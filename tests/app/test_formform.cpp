@@ -531,6 +531,32 @@ TEST_F(FormFormTest, AnItemWithoutWritePrivilegeIsReadOnlyAndOneWithoutReadPrivi
   }
 }
 
+TEST_F(FormFormTest, TheEditorShowsTheLinesOfItsTemplateAndTheValuesOfItsLine) {
+  auto* editor = Abrir<TFormFormPlantilla>(QString());
+  ASSERT_TRUE(editor && editor->Cab->Active());
+  EXPECT_TRUE(editor->Caption().contains("Plantillas de formularios")) << editor->Caption().toStdString();
+  ASSERT_TRUE(editor->Cab->Locate("CODIGO", "REVDIA", {}));
+  // The list of templates shown first gives way to the chosen one.
+  editor->SetDetalleVisible(false);
+  for (int nivel : {0, 1}) {
+    if (TTimer* timer = editor->Temporizador(nivel)) timer->FireNow();
+    ProcessPosted();
+  }
+  QStringList lineas;
+  for (editor->Lin->First(); !editor->Lin->Eof(); editor->Lin->Next())
+    lineas << editor->Lin->FieldByName("NOMBRE")->AsString();
+  EXPECT_EQ(lineas, QStringList({"Mediciones", "Temperatura (ºC)", "Presión (bar)", "Nivel de aceite correcto", "Estado",
+                                 "Estado general", "Observaciones", "Lecturas", "Hora de la medida",
+                                 "Lectura del contador (h)"}));
+  ASSERT_TRUE(editor->Lin->Locate("COD_DIC_DATO", "ESTADO_GENERAL", {}));
+  if (TTimer* timer = editor->Temporizador(1)) timer->FireNow();
+  ProcessPosted();
+  QStringList valores;
+  for (editor->Det->First(); !editor->Det->Eof(); editor->Det->Next())
+    valores << editor->Det->FieldByName("VALOR")->AsString();
+  EXPECT_EQ(valores, QStringList({"Bueno", "Regular", "Malo"}));
+}
+
 TEST_F(FormFormTest, ConfirmingATemplateAppliesItsColumnsAndMakesItsPrintProcedure) {
   auto* editor = Abrir<TFormFormPlantilla>(QString());
   ASSERT_TRUE(editor && editor->Cab->Active());
