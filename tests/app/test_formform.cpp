@@ -628,6 +628,13 @@ TEST_F(FormFormTest, Screenshot) {
   auto* editor = Abrir<TFormFormPlantilla>(QString());
   editor->Show();
   ProcessPosted();
+  EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(editor, "formformplantilla-lista")));
+  ASSERT_TRUE(editor->Cab->Locate("CODIGO", "REVDIA", {}));
+  editor->SetDetalleVisible(false);
+  for (int nivel : {0, 1}) {
+    if (TTimer* timer = editor->Temporizador(nivel)) timer->FireNow();
+    ProcessPosted();
+  }
   EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(editor, "formformplantilla")));
   auto* sel = Abrir<TFormSelPlantilla>(QString());
   sel->Show();
