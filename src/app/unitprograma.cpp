@@ -4,9 +4,12 @@
 #include "app/unitformconsulta.h"
 #include "app/unitformconsultasql.h"
 #include "app/unitformdicinterno.h"
+#include "app/unitformform.h"
+#include "app/unitformformplantilla.h"
 #include "app/unitformopciones.h"
 #include "app/unitformprincipal.h"
 #include "app/unitformprueba4.h"
+#include "app/unitformselplantilla.h"
 #include "app/unitinitapp.h"
 #include "foundation/trace.h"
 #include "framework/unitdlgmensajes.h"
@@ -40,6 +43,9 @@ void RegistrarClasesOvanta() {
   RegistrarFormConsulta();
   RegisterFormClass<TFormDicInterno>();
   RegisterFormClass<TDlgMensajes>();
+  RegisterFormClass<TFormForm>();
+  RegisterFormClass<TFormFormPlantilla>();
+  RegisterFormClass<TFormSelPlantilla>();
 }
 
 namespace {

@@ -464,6 +464,8 @@ int TFormCabLinDet::AbrirDatasetsNivel(int Nivel) {
     auto* buffered = qobject_cast<TIBCustomDataSet*>(dataSet);
     TPageControl* contenedor = ContenedorDeZona(buffered ? buffered->Zone() : 0);
     int anchoExtra = 0, altoExtra = 0;
+    // Controls made after the first layout (a level opened by its timer) lay the frame out again.
+    interfazPendiente_ = true;
     CrearCamposFromDS(source, contenedor, dataSet->Tag() == 0, anchoExtra, altoExtra);
     if (anchoExtra != 0 || (altoExtra != 0 && contenedor == PCCab)) {
       SetWidth(Width() + anchoExtra);
@@ -640,8 +642,6 @@ void TFormCabLinDet::SetAutoRefreshDatasets(bool Value) {
 void TFormCabLinDet::CrearCamposFromDS(TDataSource* DataSource, QWidget* Contenedor, bool EnRejilla, int& AnchoExtra,
                                        int& AltoExtra) {
   AnchoExtra = AltoExtra = 0;
-  // Controls made after the first layout (a level opened by its timer) lay the frame out again.
-  interfazPendiente_ = true;
   if (!EnRejilla) {
     const QSize extra = CrearCamposFromDataset(DataSource, Contenedor, false, 240);
     AnchoExtra = std::max(0, extra.width());
