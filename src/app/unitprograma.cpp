@@ -1,10 +1,15 @@
 #include "app/unitprograma.h"
 
 #include "app/unitdmprincipalov.h"
+#include "app/unitformactivo.h"
+#include "app/unitformalbaranventa.h"
+#include "app/unitformcentroactividad.h"
 #include "app/unitformconsultasql.h"
 #include "app/unitformopciones.h"
 #include "app/unitformprincipal.h"
 #include "app/unitformprueba4.h"
+#include "app/unitformturno.h"
+#include "app/unitformusuario.h"
 #include "app/unitinitapp.h"
 #include "foundation/trace.h"
 #include "framework/unitdlgmensajes.h"
@@ -36,6 +41,11 @@ void RegistrarClasesOvanta() {
   RegisterFormClass<TFormOpciones>();
   RegisterFormClass<TFormConsultaSQL>();
   RegisterFormClass<TDlgMensajes>();
+  RegisterFormClass<TFormTurno>();
+  RegisterFormClass<TFormActivo>();
+  RegisterFormClass<TFormCentroActividad>();
+  RegisterFormClass<TFormUsuario>();
+  RegisterFormClass<TFormAlbaranVenta>();
 }
 
 namespace {
