@@ -20,6 +20,8 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace ov {
 
 // ---- the rules of the cells ----------------------------------------------------------------------
@@ -254,7 +256,9 @@ void TFormTurno::AccionDiferida(TMessage& Message) {
   GridLinGeneral->SetSelectedIndex(0);
   for (int i = 0; i < GridLinGeneral->Columns().Count(); ++i) {
     TColumn* columna = GridLinGeneral->Columns().Items(i);
-    if (EsColumnaAgenda(columna->FieldName())) columna->SetWidth(kAnchoCelda);
+    // Wide enough for its hour at the grid's font.
+    if (EsColumnaAgenda(columna->FieldName()))
+      columna->SetWidth(std::max(kAnchoCelda, GridLinGeneral->fontMetrics().horizontalAdvance(columna->Title()) + 8));
   }
 }
 
