@@ -232,6 +232,7 @@ void TFormTurno::LeerColumnas() {
 }
 
 void TFormTurno::LinAfterOpen(TDataSet*) {
+  campoColor_ = Lin->FindField(QStringLiteral("COLOR"));
   {
     TControlsGuard controles(Lin);
     for (TField* campo : Lin->Fields().List()) {
@@ -256,9 +257,11 @@ void TFormTurno::AccionDiferida(TMessage& Message) {
   GridLinGeneral->SetSelectedIndex(0);
   for (int i = 0; i < GridLinGeneral->Columns().Count(); ++i) {
     TColumn* columna = GridLinGeneral->Columns().Items(i);
-    // Wide enough for its hour at the grid's font.
-    if (EsColumnaAgenda(columna->FieldName()))
-      columna->SetWidth(std::max(kAnchoCelda, GridLinGeneral->fontMetrics().horizontalAdvance(columna->Title()) + 8));
+    if (!EsColumnaAgenda(columna->FieldName())) continue;
+    // Wide enough for its hour at the grid's font; a column keeps its width when the agenda opens
+    // again (each new width lays out every column).
+    const int ancho = std::max(kAnchoCelda, GridLinGeneral->fontMetrics().horizontalAdvance(columna->Title()) + 8);
+    if (columna->Width() != ancho) columna->SetWidth(ancho);
   }
 }
 
@@ -281,7 +284,7 @@ void TFormTurno::GridLinGeneralCellClick(TColumn* Column) {
 void TFormTurno::GridLinGeneralPrepareCanvas(QObject*, int, TColumn* Column, TGridDrawState State) {
   TField* campo = Column ? Column->Field() : nullptr;
   if ((State & gdFixed) || !campo || !EsColumnaAgenda(campo->FieldName())) return;
-  const TColoresCelda colores = ColoresDeCelda(campo->AsVariant(), Lin->FieldByName(QStringLiteral("COLOR"))->AsVariant());
+  const TColoresCelda colores = ColoresDeCelda(campo->AsVariant(), campoColor_ ? campoColor_->AsVariant() : QVariant());
   TCanvas& canvas = GridLinGeneral->Canvas();
   canvas.SetBrushColor(colores.Fondo);
   canvas.Font().SetColor(colores.Texto);

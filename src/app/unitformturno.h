@@ -9,11 +9,13 @@
 #include "platform/gui/gridbase.h"
 
 #include <QList>
+#include <QPointer>
 #include <QVariant>
 
 namespace ov {
 
 class TColumn;
+class TField;
 class TKelDBEdit;
 
 // A free and a shared agenda cell.
@@ -83,6 +85,8 @@ class TFormTurno : public TFormCabLinDet {
 
   QList<TColumnaAgenda> columnasAgenda_;
   bool recrearColumnas_ = true;
+  // The state's colour of the agenda's rows, found once per open (cells paint by the thousand).
+  QPointer<TField> campoColor_;
 };
 
 }  // namespace ov
