@@ -140,6 +140,22 @@ TEST_F(FormsFichaTest, TheDeliveryNotesOpenAsARecordFormNotFromTheirHiddenEntry)
             QString::number(form->GetCab()->RecordCount()));
 }
 
+TEST_F(FormsFichaTest, AnAssetsCentreOpensInTheCentresRecordForm) {
+  auto* activos = PorMenu<TFormActivo>("Activos1");
+  ASSERT_TRUE(activos);
+  ASSERT_TRUE(activos->Cab->Locate("CODIGO", "CARR01", 0));
+  principal_->AbrirFicha(activos, activos->Cab->FieldByName("COD_CENTRO_ACTIVIDAD"));
+  ProcessPosted();
+  QPointer<TFormCentroActividad> centros =
+      qobject_cast<TFormCentroActividad*>(BuscarFormPorClase(&TFormCentroActividad::staticMetaObject));
+  ASSERT_TRUE(centros);
+  QStringList codigos;
+  for (centros->Cab->First(); !centros->Cab->Eof(); centros->Cab->Next())
+    codigos << centros->Cab->FieldByName("CODIGO")->AsString();
+  EXPECT_EQ(codigos, QStringList{"NAVE2"});
+  delete centros.data();
+}
+
 TEST_F(FormsFichaTest, ANewDeliveryNoteLineCarriesItsNumbersAndIsWrittenAtOnce) {
   auto* form = Abrir<TFormAlbaranVenta>();
   ASSERT_TRUE(form);

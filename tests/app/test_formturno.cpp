@@ -231,6 +231,18 @@ TEST_F(FormTurnoTest, ClickingACellTogglesTheSlotAndItsPostChangesThePlan) {
   EXPECT_EQ(Periodos("MAN", 73, 168), 96) << "the rest of the plan stays";
 }
 
+TEST_F(FormTurnoTest, MovingInTheAgendaMovesTheShiftAboveIt) {
+  ASSERT_TRUE(form_->Cab->Locate("CODIGO", "MAN", 0));
+  ASSERT_TRUE(Fila("MAN"));
+  ov::testing::ShowAndActivate(form_);
+  form_->GridLinGeneral->setFocus();
+  for (Qt::Key tecla : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+    ov::testing::KeyTo(form_, tecla);
+    EXPECT_EQ(form_->Cab->FieldByName("CODIGO")->AsString(), form_->Lin->FieldByName("VALOR_CLAVE")->AsString());
+  }
+  EXPECT_NE(form_->Cab->FieldByName("CODIGO")->AsString(), "MAN");
+}
+
 TEST_F(FormTurnoTest, SpaceInTheAgendaIsAClickAndReachesNothingElse) {
   ASSERT_TRUE(Fila("PAR"));
   ov::testing::ShowAndActivate(form_);
