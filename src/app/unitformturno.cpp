@@ -4,7 +4,6 @@
 #include "datasets/keldatasource.h"
 #include "datasets/kelfields.h"
 #include "datasets/kelibdataset.h"
-#include "dbservices/ibfbtable.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
 #include "foundation/trace.h"
@@ -139,11 +138,11 @@ void TFormTurno::CreateComponents() {
   Lin->SetDeleteSQL({"delete from OV_AGENDA" + clave});
 
   QWidget* pagina = PCCab->Pages(0);
-  const char* campos[] = {"CODIGO", "NOMBRE", "ESTADO"};
-  for (int i = 0; i < 3; ++i) EditDeFicha(this, pagina, DSCab, QLatin1String(campos[i]), i);
+  EditDeFicha(this, pagina, DSCab, QStringLiteral("CODIGO"), 0);
+  EditDeFicha(this, pagina, DSCab, QStringLiteral("NOMBRE"), 1);
+  // Another state brings another colour.
+  EditDeFicha(this, pagina, DSCab, QStringLiteral("ESTADO"), 2)->OnChange = [this](QObject*) { recrearColumnas_ = true; };
   EditGranularidad = EditDeFicha(this, pagina, DSCabConexion, QStringLiteral("VISTA_GRANULARIDAD"), 3);
-  auto* estado = qobject_cast<TKelDBEdit*>(ObjectOf(FindComponent(QStringLiteral("KelDBEdit3"))));
-  estado->OnChange = [this](QObject*) { recrearColumnas_ = true; };
 
   GridLinGeneral->SetOptions((GridLinGeneral->Options() & ~dgEditing) | dgRowHighlight | dgColumnHighlight);
   GridLinGeneral->OnCellClick = [this](TColumn* column) { GridLinGeneralCellClick(column); };
