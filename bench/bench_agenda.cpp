@@ -117,7 +117,12 @@ int main(int argc, char** argv) {
   form->CabConexion->Edit();
   form->CabConexion->FieldByName(QStringLiteral("VISTA_GRANULARIDAD"))->SetAsString(QStringLiteral("5M"));
   form->CabConexion->Post();
+  QElapsedTimer primera;
+  primera.start();
   form->AbrirDatasetsNivel(1);
+  QCoreApplication::sendPostedEvents(form);
+  Pintar(form->GridLinGeneral);
+  const double primeraVez = double(primera.nsecsElapsed()) / 1e9;
   form->Lin->Last();
   std::printf("Agenda rows: %d, slot columns: %d\n", form->Lin->RecordCount(), int(form->ColumnasAgenda().size()));
 
@@ -143,6 +148,8 @@ int main(int argc, char** argv) {
   }
   const double reabrir = double(timer.nsecsElapsed()) / 1e9 / kVeces;
   std::printf("Rows opened and painted in the data grid: %.1f ms\n", rejilla * 1e3);
+  std::printf("Agenda made, opened, laid out (288 column widths) and painted the first time: %.1f ms\n",
+              primeraVez * 1e3);
   std::printf("Agenda made, opened and painted: %.1f ms (ratio %.2f)\n", agenda * 1e3, agenda / rejilla);
   std::printf("Agenda opened again and painted: %.1f ms (ratio %.2f, goal: at most 2)\n", reabrir * 1e3,
               reabrir / rejilla);

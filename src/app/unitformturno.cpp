@@ -232,12 +232,17 @@ void TFormTurno::LeerColumnas() {
 
 void TFormTurno::LinAfterOpen(TDataSet*) {
   campoColor_ = Lin->FindField(QStringLiteral("COLOR"));
+  // A slot column is 32 pixels wide, or as wide as its hour: the grid sizes it from the field's
+  // width in characters (one layout for all of them, not one per column).
+  const int digito = std::max(1, GridLinGeneral->fontMetrics().horizontalAdvance(QLatin1Char('0')));
+  const int caracteres = (kAnchoCelda - 4 + digito - 1) / digito;
   {
     TControlsGuard controles(Lin);
     for (TField* campo : Lin->Fields().List()) {
       const auto columna = std::find_if(columnasAgenda_.begin(), columnasAgenda_.end(),
                                         [campo](const TColumnaAgenda& c) { return c.Campo == campo->FieldName(); });
       if (columna != columnasAgenda_.end()) {
+        campo->SetDisplayWidth(caracteres);
         campo->SetDisplayLabel(columna->Etiqueta);
         campo->SetVisible(columna->Visible);
       } else {
@@ -254,14 +259,6 @@ void TFormTurno::AccionDiferida(TMessage& Message) {
   GridLinGeneral->setUpdatesEnabled(false);
   auto restaurar = qScopeGuard([this] { GridLinGeneral->setUpdatesEnabled(true); });
   GridLinGeneral->SetSelectedIndex(0);
-  for (int i = 0; i < GridLinGeneral->Columns().Count(); ++i) {
-    TColumn* columna = GridLinGeneral->Columns().Items(i);
-    if (!EsColumnaAgenda(columna->FieldName())) continue;
-    // Wide enough for its hour at the grid's font; a column keeps its width when the agenda opens
-    // again (each new width lays out every column).
-    const int ancho = std::max(kAnchoCelda, GridLinGeneral->fontMetrics().horizontalAdvance(columna->Title()) + 8);
-    if (columna->Width() != ancho) columna->SetWidth(ancho);
-  }
 }
 
 void TFormTurno::LinAfterScroll(TDataSet*) {

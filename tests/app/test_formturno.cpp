@@ -181,7 +181,9 @@ TEST_F(FormTurnoTest, TheShiftsAndTheirAgendaShowOnlyWhatTheUserMaySee) {
   EXPECT_EQ(visibles.last(), "C24=23:00");
   EXPECT_FALSE(form_->Lin->FieldByName("C200")->Visible());
   EXPECT_EQ(form_->GridLinGeneral->Columns().Count(), 24);
-  EXPECT_GE(form_->GridLinGeneral->Columns().Items(0)->Width(), 32);
+  const int ancho = form_->GridLinGeneral->ColWidths(form_->GridLinGeneral->GridColOf(0));
+  EXPECT_GE(ancho, 32);
+  EXPECT_GE(ancho, form_->GridLinGeneral->fontMetrics().horizontalAdvance("00:00"));
   // Partido: 09:00-13:30 and 16:00-19:30; the hour 13 is half covered.
   ASSERT_TRUE(Fila("PAR"));
   const struct {
