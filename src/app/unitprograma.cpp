@@ -1,6 +1,9 @@
 #include "app/unitprograma.h"
 
 #include "app/unitdmprincipalov.h"
+#include "app/unitformactivo.h"
+#include "app/unitformalbaranventa.h"
+#include "app/unitformcentroactividad.h"
 #include "app/unitformconsulta.h"
 #include "app/unitformconsultasql.h"
 #include "app/unitformdicinterno.h"
@@ -10,6 +13,8 @@
 #include "app/unitformprincipal.h"
 #include "app/unitformprueba4.h"
 #include "app/unitformselplantilla.h"
+#include "app/unitformturno.h"
+#include "app/unitformusuario.h"
 #include "app/unitinitapp.h"
 #include "foundation/trace.h"
 #include "framework/unitdlgmensajes.h"
@@ -46,6 +51,11 @@ void RegistrarClasesOvanta() {
   RegisterFormClass<TFormForm>();
   RegisterFormClass<TFormFormPlantilla>();
   RegisterFormClass<TFormSelPlantilla>();
+  RegisterFormClass<TFormTurno>();
+  RegisterFormClass<TFormActivo>();
+  RegisterFormClass<TFormCentroActividad>();
+  RegisterFormClass<TFormUsuario>();
+  RegisterFormClass<TFormAlbaranVenta>();
 }
 
 namespace {
