@@ -233,22 +233,9 @@ void Imprimir(TDMPrincipal& dm, bool preliminar) {
   }
 }
 
-// The filter of the control's field, typed in the filter dialog: a code field or a filter that
-// ignores case is upper-cased; "Mostrar todo" removes every filter.
 void Filtrar(TDMPrincipal& dm) {
   ConFuente(dm, [&dm](Activo& a, TKelDataSource& fuente) {
-    if (!a.campo) return;
-    const QString nombre = a.campo->FieldName();
-    QString filtro = fuente.GetFiltro(nombre);
-    const int respuesta = EditarFiltro(a.DataSet(), nombre, filtro, dm.IgnorarMayusMinus);
-    if (respuesta == mrOk) {
-      auto* texto = qobject_cast<TKelIBStringField*>(a.campo);
-      if ((texto && texto->Codigo()) || dm.IgnorarMayusMinus) filtro = filtro.toUpper();
-      fuente.AddFiltro(nombre, filtro, dm.IgnorarMayusMinus, false);
-    } else if (respuesta == mrYes) {
-      fuente.BorrarFiltros();
-    }
-    a.Hecho();
+    if (a.campo && FiltrarCampo(dm, fuente, a.campo)) a.Hecho();
   });
 }
 
@@ -317,8 +304,11 @@ std::vector<Definicion> Definiciones() {
        }},
       {"DBLista", "DBEdit", "Lista", "Lista", "F5",
        [](TDMPrincipal& dm, QObject*) {
-         if (auto* cabLinDet = qobject_cast<TFormCabLinDet*>(dm.GetActiveForm())) {
+         TForm* form = dm.GetActiveForm();
+         if (auto* cabLinDet = qobject_cast<TFormCabLinDet*>(form)) {
            cabLinDet->SetDetalleVisible(!cabLinDet->GetDetalleVisible());
+           dm.Handled = true;
+         } else if (qobject_cast<TFormBase*>(form) && MostrarLista(form)) {
            dm.Handled = true;
          }
        }},
@@ -412,6 +402,21 @@ TField* CampoDeControl(QObject* Control) {
   TDataSource* fuente = FuenteDeControl(Control);
   TDataSet* dataSet = fuente ? fuente->DataSet() : nullptr;
   return dataSet ? dataSet->FindField(ControlField(Control)) : nullptr;
+}
+
+bool FiltrarCampo(TDMPrincipal& DMPrincipal, TKelDataSource& Fuente, TField* Campo) {
+  if (!Campo || !Fuente.DataSet() || !Fuente.DataSet()->Active()) return false;
+  const QString nombre = Campo->FieldName();
+  QString filtro = Fuente.GetFiltro(nombre);
+  const int respuesta = EditarFiltro(Fuente.DataSet(), nombre, filtro, DMPrincipal.IgnorarMayusMinus);
+  if (respuesta == mrOk) {
+    auto* texto = qobject_cast<TKelIBStringField*>(Campo);
+    if ((texto && texto->Codigo()) || DMPrincipal.IgnorarMayusMinus) filtro = filtro.toUpper();
+    Fuente.AddFiltro(nombre, filtro, DMPrincipal.IgnorarMayusMinus, false);
+  } else if (respuesta == mrYes) {
+    Fuente.BorrarFiltros();
+  }
+  return true;
 }
 
 void RegistrarImprimirInforme(TImprimirInforme Imprimir) { ImprimirInforme() = std::move(Imprimir); }
