@@ -310,6 +310,24 @@ TEST_F(FormSelTest, TheSelectionShowsItsTableBesideTheButtonsUnderTheConnections
   ASSERT_TRUE(ProcessPosted());
 }
 
+TEST_F(FormSelTest, ATreeShapedTableShowsItsTreeBesideTheGrid) {
+  form_->CodEstado()->SetOjearTabla("OV_GRUPO_ESTAD_DIC_DATO");
+  TFormSelTab* sel = Ojear();
+  ASSERT_NE(sel, nullptr);
+  EXPECT_TRUE(sel->SelKelDBTV->isVisible());
+  EXPECT_EQ(sel->SelKelDBTV->DataSource(), sel->GridSel->DataSource());
+  // This table's dictionary shows the tree alone.
+  EXPECT_FALSE(sel->GridSel->isVisible());
+  EXPECT_FALSE(sel->SelSplitter->isVisible());
+  EXPECT_EQ(sel->SelKelDBTV->geometry(), sel->PanelCenter->contentsRect());
+  EXPECT_EQ(sel->findChildren<TKelDBTreeView*>().size(), 1);  // the designed tree, no other
+  EXPECT_EQ(sel->ActiveControl(), sel->SelKelDBTV);
+  ASSERT_TRUE(ShowAndActivate(sel));
+  EXPECT_TRUE(HasSeveralColours(SaveScreenshot(sel, "seleccion_arbol")));
+  sel->Cancelar(nullptr);
+  ASSERT_TRUE(ProcessPosted());
+}
+
 TEST_F(FormSelTest, TheSelectionHooksTheCallersDataSourceUntilItIsGone) {
   TDataSource* fuente = form_->DS;
   int cambios = 0, aperturas = 0;
