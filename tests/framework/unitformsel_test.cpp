@@ -208,6 +208,17 @@ TEST_F(FormSelTest, CancelarAndEscLeaveTheFieldUnchanged) {
   }
 }
 
+TEST_F(FormSelTest, ClosingTheWindowTakesTheCurrentRow) {
+  TFormSelTab* sel = Ojear();
+  ASSERT_NE(sel, nullptr);
+  ASSERT_TRUE(Filas(*sel).Locate("CODIGO", "PROV", 0));
+  sel->Close();
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(Seleccion(), nullptr);
+  EXPECT_EQ(form_->CodEstado()->AsString(), "PROV");
+  EXPECT_EQ(form_->Query->State(), dsBrowse);
+}
+
 TEST_F(FormSelTest, ARowMarkedNoF6CannotBeChosen) {
   form_->CodEstado()->SetOjearSQL(
       {"select CODIGO, NOMBRE, case when CODIGO = 'BAJA' then 'S' else 'N' end NO_F6 from OV_RECURSO_ESTADO"});
