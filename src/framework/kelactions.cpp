@@ -279,7 +279,7 @@ bool EnMemo(TDMPrincipal& dm, void (TMemo::*accion)(), void (TDBMemo::*enDatos)(
 }
 
 // The blob field of the control: a data grid's selected one, a data control's own.
-TField* CampoBlob(const Activo& a) { return a.campo && a.campo->IsBlob() ? a.campo : nullptr; }
+TBlobField* CampoBlob(const Activo& a) { return qobject_cast<TBlobField*>(a.campo); }
 
 // Puts the record into edit, runs the change and posts it.
 void EnEdicion(TDataSet* dataSet, const std::function<void()>& cambio) {
@@ -293,7 +293,7 @@ void Copiar(TDMPrincipal& dm) {
   Activo a(dm);
   auto* grid = qobject_cast<TKelDBGrid*>(a.control);
   auto* imagen = qobject_cast<TDBImage*>(a.control);
-  TField* blob = CampoBlob(a);
+  TBlobField* blob = CampoBlob(a);
   if (!a.DataSet() || !((grid && blob) || imagen)) return;
   if (blob && PreguntaSiNo(QStringLiteral("¿Copiar en formato HEX?")))
     Clipboard().SetAsText(StrToHexDump(blob->AsBytes(), 80));
@@ -346,7 +346,7 @@ void Importar(TDMPrincipal& dm) {
   auto* memo = qobject_cast<TMemo*>(a.control);
   auto* imagen = qobject_cast<TDBImage*>(a.control);
   const bool memoDatos = qobject_cast<TDBMemo*>(a.control) != nullptr;
-  TField* blob = CampoBlob(a);
+  TBlobField* blob = CampoBlob(a);
   if ((!memo && !imagen && !blob) || ((!memo || memoDatos) && !a.DataSet())) NoSoportada();
   a.Hecho();
   TOpenDialog dialogo;
@@ -361,7 +361,7 @@ void Importar(TDMPrincipal& dm) {
     } else if (imagen) {
       imagen->LoadFromFile(fichero);
     } else {
-      qobject_cast<TBlobField*>(blob)->LoadFromFile(fichero);
+      blob->LoadFromFile(fichero);
     }
   });
 }
@@ -373,7 +373,7 @@ void Exportar(TDMPrincipal& dm) {
   if (!a.control) return;
   auto* memo = qobject_cast<TMemo*>(a.control);
   auto* imagen = qobject_cast<TDBImage*>(a.control);
-  TField* blob = CampoBlob(a);
+  TBlobField* blob = CampoBlob(a);
   if ((!memo && !imagen && !blob) || !a.DataSet()) return ExportarExcel(dm);
   a.Hecho();
   TSaveDialog dialogo;
