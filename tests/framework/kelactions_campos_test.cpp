@@ -6,7 +6,9 @@
 
 #include "datasets/keldatasource.h"
 #include "datasets/kelibdataset.h"
+#include "datasets/kelfields.h"
 #include "framework/keldbgrid.h"
+#include "framework/unitformseltab.h"
 #include "errorof.h"
 #include "foundation/kelutils.h"
 #include "framework/unitdlgmsg.h"
@@ -21,6 +23,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/graphics.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -54,7 +57,7 @@ class TFormCampos : public TFormBase {
     Query->SetSelectSQL({"select * from OV_PRUEBA_OJEAR order by ID"});
     Query->SetModifySQL({"update OV_PRUEBA_OJEAR set COLOR_FONDO = :COLOR_FONDO, COLOR_ANCHO = :COLOR_ANCHO, "
                          "NOTAS = :NOTAS, CORTO = :CORTO, FECHA = :FECHA, FOTO = :FOTO, CONSULTA_SQL = :CONSULTA_SQL, "
-                         "TEXTO = :TEXTO where ID = :OLD_ID"});
+                         "TEXTO = :TEXTO, REF = :REF where ID = :OLD_ID"});
     DS = new TKelDataSource(this);
     DS->SetName("DS");
     DS->SetDataSet(Query);
@@ -125,7 +128,7 @@ class AccionesCamposTest : public DemoSuite {
     DemoSuite::SetUpTestSuite();
     Exec({"create table OV_PRUEBA_OJEAR (ID integer not null primary key, COLOR_FONDO varchar(8), "
           "COLOR_ANCHO varchar(10), NOTAS varchar(60), CORTO varchar(59), FECHA date, FOTO blob sub_type 0, "
-          "CONSULTA_SQL blob sub_type 0, TEXTO blob sub_type 1)"});
+          "CONSULTA_SQL blob sub_type 0, TEXTO blob sub_type 1, REF integer)"});
     Exec({"insert into OV_PRUEBA_OJEAR (ID) values (1)", "insert into OV_PRUEBA_OJEAR (ID) values (2)"});
     RegisterFormClass<TFormCampos>();
     RegisterFormClass<TFormDuenoCampos>();
@@ -139,7 +142,7 @@ class AccionesCamposTest : public DemoSuite {
   }
   void SetUp() override {
     Exec({"update OV_PRUEBA_OJEAR set COLOR_FONDO = null, NOTAS = null, FECHA = null, FOTO = null, "
-          "CONSULTA_SQL = null, TEXTO = null"});
+          "CONSULTA_SQL = null, TEXTO = null, REF = null"});
     auto dialogos = std::make_unique<Dialogos>();
     dialogos_ = dialogos.get();
     anterior_ = SetDialogProvider(std::move(dialogos));
@@ -277,6 +280,31 @@ TEST_F(AccionesCamposTest, TheColourDialogStartsAtTheStoredColourAndTheDateAtTod
   EXPECT_TRUE(Ojear("FECHA"));
   EXPECT_EQ(dialogos_->peticion.date, QDate::currentDate());
   EXPECT_TRUE(Campo("FECHA")->IsNull());
+}
+
+TEST_F(AccionesCamposTest, AnIntegerLookupOpensOnItsValueAndTakesTheChosenRow) {
+  auto* ref = qobject_cast<TKelIntegerField*>(Campo("REF"));
+  ASSERT_NE(ref, nullptr);
+  ref->SetOjearTabla("OV_PRUEBA_OJEAR");
+  ref->SetOjearCampo("ID");
+  form_->Query->Edit();
+  ref->SetAsInteger(2);
+  form_->Query->Post();
+  EXPECT_TRUE(Ojear("REF"));
+  TFormSelTab* sel = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* s = qobject_cast<TFormSelTab*>(w); s && s->isVisible()) sel = s;
+  ASSERT_NE(sel, nullptr);
+  EXPECT_EQ(sel->GridSel->CampoRel(), ref);
+  TDataSet& filas = *sel->GridSel->DataSet();
+  EXPECT_EQ(filas.FieldByName("ID")->AsInteger(), 2);  // on the field's value
+  EXPECT_TRUE(filas.FieldByName("ID")->Visible());
+  ASSERT_TRUE(filas.Locate("ID", 1, 0));
+  sel->BtnAceptar->Click();
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(ref->AsInteger(), 1);
+  EXPECT_EQ(form_->Query->State(), dsBrowse);
+  ref->SetOjearTabla("");
 }
 
 TEST_F(AccionesCamposTest, F8RepeatsThePreviousRowsValueInTheGrid) {
