@@ -215,6 +215,10 @@ TDBGrid::TDBGrid(ComponentCore* owner, QWidget* parent)
   data_->OnLayoutChanged = [this] { LayoutChanged(); };
   data_->OnEditingChanged = [this] { viewport()->update(); };
   data_->OnUpdateData = [this] { UpdateData(); };
+  // The current cell shows selected only while the grid has the focus (unless always).
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (!(dbOptions_ & dgAlwaysShowSelection) && HoldsFocus(old) != HoldsFocus(now)) viewport()->update();
+  });
 
   auto* composite = new TCompositeCellEditor(this);
   editors_.emplace_back(composite);
@@ -235,6 +239,7 @@ TDBGrid::TDBGrid(ComponentCore* owner, QWidget* parent)
 
 // The composite's parts go first: the composite would free them as its children.
 TDBGrid::~TDBGrid() {
+  disconnect(qApp, nullptr, this, nullptr);
   while (!editors_.empty()) editors_.pop_back();
 }
 
@@ -828,6 +833,14 @@ bool TDBGrid::focusNextPrevChild(bool next) {
   return TCustomGrid::focusNextPrevChild(next);
 }
 
+void TDBGrid::showEvent(QShowEvent* event) {
+  if (!windowCreated_) {
+    windowCreated_ = true;
+    Guarded([this] { CreateWnd(); });
+  }
+  TCustomGrid::showEvent(event);
+}
+
 // ---- mouse --------------------------------------------------------------------------------------
 
 // The grid moves itself: the view's own press would move the current cell before the hooks run.
@@ -915,6 +928,8 @@ void TDBGrid::DoExit() {
   TCustomGrid::DoExit();
 }
 
+void TDBGrid::CreateWnd() {}
+
 void TDBGrid::BeforeMoveSelection(int col, int row) {
   (void)col;
   (void)row;
@@ -997,11 +1012,19 @@ void TDBGrid::DrawCell(int col, int row, const QRect& rect, TGridDrawState state
   }
   data_->ReadAtRow(dataRow, [&] {
     TDataSet* dataSet = DataSet();
-    if (row == Row() && (dbOptions_ & dgRowSelect)) state |= gdSelected;
+    if (!(dbOptions_ & dgAlwaysShowSelection) && !HoldsFocus(QApplication::focusWidget())) {
+      state &= ~(gdSelected | gdFocused);
+    } else if (row == Row() && (dbOptions_ & dgRowSelect)) {
+      state |= gdSelected;
+    }
     if (selectedRows_.Count() > 0 && selectedRows_.Contains(dataSet->GetBookmark())) state |= gdSelected;
     DrawDataCell(col, row, rect, state);
   });
   if (OnDrawCell) OnDrawCell(this, col, row, rect, state);
+}
+
+bool TDBGrid::HoldsFocus(const QWidget* focus) const {
+  return focus && (focus == this || (Editor() && (focus == Editor() || Editor()->isAncestorOf(focus))));
 }
 
 void TDBGrid::DrawFixedCell(int col, int row, const QRect& rect) {
