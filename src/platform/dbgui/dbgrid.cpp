@@ -196,6 +196,7 @@ TDBGrid::TDBGrid(ComponentCore* owner, QWidget* parent)
   SetGridModel(cells_);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scrollBar_->setFocusPolicy(Qt::NoFocus);
+  viewport()->setMouseTracking(true);  // the resize cursor over a title's edge
   PlaceQuickFilter();
   // The quick filter's edits follow the columns.
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TDBGrid::PlaceQuickFilter);
@@ -846,7 +847,43 @@ void TDBGrid::showEvent(QShowEvent* event) {
 // The grid moves itself: the view's own press would move the current cell before the hooks run.
 void TDBGrid::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
+  const QPoint pos = event->position().toPoint();
+  const int edge = event->button() == Qt::LeftButton ? TitleEdgeAt(pos) : -1;
+  if (edge >= 0) {
+    resizingCol_ = edge;
+    resizeOrigin_ = pos.x() - columnWidth(edge);
+    return;
+  }
   HostMouse(event, [](QMouseEvent*) {});
+}
+
+void TDBGrid::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (resizingCol_ >= 0) {
+    if (TColumn* column = columns_.Items(DataColOf(resizingCol_))) {
+      Guarded([&] { column->SetWidth(std::max(4, pos.x() - resizeOrigin_)); });
+    }
+    return;
+  }
+  if (TitleEdgeAt(pos) >= 0) viewport()->setCursor(Qt::SplitHCursor);
+  else viewport()->unsetCursor();
+  TCustomGrid::mouseMoveEvent(event);
+}
+
+void TDBGrid::mouseReleaseEvent(QMouseEvent* event) {
+  if (resizingCol_ < 0) return TCustomGrid::mouseReleaseEvent(event);
+  resizingCol_ = -1;
+}
+
+int TDBGrid::TitleEdgeAt(const QPoint& pos) const {
+  constexpr int kGrip = 3;
+  if (!(dbOptions_ & dgColumnResize) || FixedRows() == 0 || pos.y() >= rowViewportPosition(0) + rowHeight(0)) {
+    return -1;
+  }
+  for (int col = FixedCols(); col < ColCount(); ++col) {
+    if (std::abs(pos.x() - (columnViewportPosition(col) + columnWidth(col))) <= kGrip) return col;
+  }
+  return -1;
 }
 
 void TDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

@@ -293,7 +293,10 @@ class TDBGrid : public TCustomGrid {
   void Resize() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void showEvent(QShowEvent* event) override;
+  // A drag on the right edge of a title resizes its column (dgColumnResize).
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   void updateGeometries() override;
@@ -318,6 +321,8 @@ class TDBGrid : public TCustomGrid {
   void CancelEdit();
   void TabMove(bool inverse);
   void ClickCell(int col, int row, TShiftState shift);
+  // The grid column whose title's right edge is at pos (-1 for none, or without dgColumnResize).
+  int TitleEdgeAt(const QPoint& pos) const;
   void SelectRange(const TBookmark& from, const TBookmark& to);
   void ToggleCheckBox();
   void EditorKeyPress(QKeyEvent* event, bool& consumed);
@@ -352,6 +357,8 @@ class TDBGrid : public TCustomGrid {
   bool sortDescending_ = false;
   TGridSearch lastSearch_;
   bool windowCreated_ = false;
+  int resizingCol_ = -1;  // the column a title drag resizes
+  int resizeOrigin_ = 0;  // the drag's x less the column's width: the width follows the mouse
 };
 
 }  // namespace ov
