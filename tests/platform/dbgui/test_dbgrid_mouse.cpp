@@ -124,5 +124,41 @@ TEST(DBGridMouseTest, ATitleClickSortsTheMemoryTable) {
   EXPECT_EQ(titles, QStringList({"Razón social", "Razón social"}));
 }
 
+// Dragging the right edge of a title resizes its column instead of clicking the title; the
+// width stays when the columns are laid out again. Without dgColumnResize the edge is the title's.
+TEST(DBGridMouseTest, DraggingATitlesEdgeResizesItsColumn) {
+  struct Case {
+    const char* name;
+    TDBGridOptions options;
+    int dx;
+    int widthChange;
+    bool titleClicked;
+  };
+  const Case cases[] = {
+      {"wider", DefaultDBGridOptions, 30, 30, false},
+      {"narrower", DefaultDBGridOptions, -20, -20, false},
+      {"without dgColumnResize", DefaultDBGridOptions & ~dgColumnResize, 30, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridFixture f(c.options);
+    ASSERT_TRUE(f.Show());
+    int titleClicks = 0;
+    f.grid->OnTitleClick = [&](TColumn*) { ++titleClicks; };
+    const int width = f.grid->ColWidths(2);
+    const QRect title = f.grid->CellRect(2, 0);
+    const QPoint edge(title.right(), title.center().y());
+    QWidget* viewport = f.grid->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(viewport, edge + QPoint(c.dx, 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, edge + QPoint(c.dx, 0));
+    EXPECT_EQ(f.grid->ColWidths(2), width + c.widthChange);
+    EXPECT_EQ(titleClicks > 0, c.titleClicked);
+    f.table.FieldByName("NOTA")->SetVisible(true);  // the columns laid out again
+    EXPECT_EQ(f.grid->Columns()[1]->FieldName(), QStringLiteral("NOMBRE"));
+    EXPECT_EQ(f.grid->ColWidths(2), width + c.widthChange);
+  }
+}
+
 }  // namespace
 }  // namespace ov
