@@ -141,7 +141,8 @@ void TFormTurno::CreateComponents() {
   EditDeFicha(this, pagina, DSCab, QStringLiteral("CODIGO"), 0);
   EditDeFicha(this, pagina, DSCab, QStringLiteral("NOMBRE"), 1);
   // Another state brings another colour.
-  EditDeFicha(this, pagina, DSCab, QStringLiteral("ESTADO"), 2)->OnChange = [this](QObject*) { recrearColumnas_ = true; };
+  TKelDBEdit* estado = EditDeFicha(this, pagina, DSCab, QStringLiteral("ESTADO"), 2);
+  estado->OnChange = [this](QObject*) { recrearColumnas_ = true; };
   EditGranularidad = EditDeFicha(this, pagina, DSCabConexion, QStringLiteral("VISTA_GRANULARIDAD"), 3);
 
   GridLinGeneral->SetOptions((GridLinGeneral->Options() & ~dgEditing) | dgRowHighlight | dgColumnHighlight);
