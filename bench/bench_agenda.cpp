@@ -102,7 +102,8 @@ double AbrirEnRejilla(TIBTransaction* transaction) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   TApplication app(argc, argv);
-  auto database = test::TestDatabase::Create(QStringLiteral("bench_agenda"), {.contents = test::DatabaseContents::Demo});
+  auto database =
+      test::TestDatabase::Create(QStringLiteral("bench_agenda"), {.contents = test::DatabaseContents::Demo});
   std::printf("Generating %d shifts...\n", kTurnos);
   database->Isql(QString::fromUtf8(kDatos).arg(kTurnos));
   TDMPrincipalBench::database = database.get();
@@ -110,8 +111,7 @@ int main(int argc, char** argv) {
   auto* principal = Application()->CreateForm<TFormPrincipalBench>();
   std::unique_ptr<TDMPrincipal> dm(PhasedFactory::Run(std::make_unique<TDMPrincipalBench>(nullptr)));
 
-  auto* form =
-      qobject_cast<TFormTurno*>(CrearFormHijo(principal, &TFormTurno::staticMetaObject, 0, QString()));
+  auto* form = qobject_cast<TFormTurno*>(CrearFormHijo(principal, &TFormTurno::staticMetaObject, 0, QString()));
   form->SetDetalleVisible(false);
   form->resize(1000, 600);
   form->CabConexion->Edit();

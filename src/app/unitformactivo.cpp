@@ -3,6 +3,7 @@
 namespace ov {
 
 TFormActivo::TFormActivo(ComponentCore* owner)
-    : TFormFicha(owner, QStringLiteral("Activos"), QStringLiteral("OV_ACTIVO"), {"CODIGO", "NOMBRE", "COD_CENTRO_ACTIVIDAD"}) {}
+    : TFormFicha(owner, QStringLiteral("Activos"), QStringLiteral("OV_ACTIVO"),
+                 {"CODIGO", "NOMBRE", "COD_CENTRO_ACTIVIDAD"}) {}
 
 }  // namespace ov

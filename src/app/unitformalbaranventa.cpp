@@ -26,7 +26,8 @@ void TFormAlbaranVenta::FormCreate(QObject* Sender) {
 }
 
 void TFormAlbaranVenta::LinInicRegistro(QObject*) {
-  Lin->FieldByName(QStringLiteral("NRO_ALBARAN"))->SetValue(Cab->FieldByName(QStringLiteral("NRO_ALBARAN"))->AsVariant());
+  Lin->FieldByName(QStringLiteral("NRO_ALBARAN"))
+      ->SetValue(Cab->FieldByName(QStringLiteral("NRO_ALBARAN"))->AsVariant());
 }
 
 }  // namespace ov

@@ -3,6 +3,7 @@
 namespace ov {
 
 TFormCentroActividad::TFormCentroActividad(ComponentCore* owner)
-    : TFormFicha(owner, QStringLiteral("Centros de actividad"), QStringLiteral("OV_CENTRO_ACTIVIDAD"), {"CODIGO", "NOMBRE", "COD_ALMACEN"}) {}
+    : TFormFicha(owner, QStringLiteral("Centros de actividad"), QStringLiteral("OV_CENTRO_ACTIVIDAD"),
+                 {"CODIGO", "NOMBRE", "COD_ALMACEN"}) {}
 
 }  // namespace ov

@@ -13,9 +13,9 @@
 #include "platform/dbgui/dbgrid.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
+#include "platform/guards.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/pagecontrol.h"
-#include "platform/guards.h"
 
 #include <QScopeGuard>
 
@@ -106,8 +106,8 @@ void TFormTurno::CreateComponents() {
   Cab->SetDelayCommit(true);
   Cab->SetSelectSQL({kSelectTurnos});
   Cab->SetInsertSQL({QStringLiteral("insert into OV_TURNO_CAB (CODIGO) values (:CODIGO)")});
-  Cab->SetModifySQL({QStringLiteral(
-      "update OV_TURNO_CAB set NOMBRE = :NOMBRE, ESTADO = :ESTADO where CODIGO = :OLD_CODIGO")});
+  Cab->SetModifySQL(
+      {QStringLiteral("update OV_TURNO_CAB set NOMBRE = :NOMBRE, ESTADO = :ESTADO where CODIGO = :OLD_CODIGO")});
   Cab->SetDeleteSQL({QStringLiteral("delete from OV_TURNO_CAB where CODIGO = :OLD_CODIGO")});
 
   CabConexion = new TKelIBDataSet(this);
@@ -141,7 +141,8 @@ void TFormTurno::CreateComponents() {
   EditDeFicha(this, pagina, DSCab, QStringLiteral("CODIGO"), 0);
   EditDeFicha(this, pagina, DSCab, QStringLiteral("NOMBRE"), 1);
   // Another state brings another colour.
-  EditDeFicha(this, pagina, DSCab, QStringLiteral("ESTADO"), 2)->OnChange = [this](QObject*) { recrearColumnas_ = true; };
+  TKelDBEdit* estado = EditDeFicha(this, pagina, DSCab, QStringLiteral("ESTADO"), 2);
+  estado->OnChange = [this](QObject*) { recrearColumnas_ = true; };
   EditGranularidad = EditDeFicha(this, pagina, DSCabConexion, QStringLiteral("VISTA_GRANULARIDAD"), 3);
 
   GridLinGeneral->SetOptions((GridLinGeneral->Options() & ~dgEditing) | dgRowHighlight | dgColumnHighlight);

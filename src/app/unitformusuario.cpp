@@ -22,8 +22,9 @@ void TFormUsuario::FormCreate(QObject* Sender) {
   SentenciasDeTabla(Lin, IBT()->DefaultDatabase(), QStringLiteral("OV_USUARIO_PRIV"),
                     QStringLiteral("COD_USUARIO = :CODIGO"));
   // Both columns are the key: the group of a row changes by its old key.
-  Lin->SetModifySQL({QStringLiteral("update OV_USUARIO_PRIV set COD_GRUPO_PRIV = :COD_GRUPO_PRIV "
-                                    "where COD_USUARIO = :OLD_COD_USUARIO and COD_GRUPO_PRIV = :OLD_COD_GRUPO_PRIV")});
+  Lin->SetModifySQL(
+      {QStringLiteral("update OV_USUARIO_PRIV set COD_GRUPO_PRIV = :COD_GRUPO_PRIV "
+                      "where COD_USUARIO = :OLD_COD_USUARIO and COD_GRUPO_PRIV = :OLD_COD_GRUPO_PRIV")});
 }
 
 }  // namespace ov

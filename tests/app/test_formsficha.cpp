@@ -101,11 +101,27 @@ struct FichaCase {
 
 TEST_F(FormsFichaTest, EachFormOpensFromItsMenuEntryOnTheDemoDataAndSavesAnEditedRow) {
   const FichaCase casos[] = {
-      {"Activos1", &TFormActivo::staticMetaObject, "Activos", {"CODIGO", "NOMBRE", "COD_CENTRO_ACTIVIDAD"}, "OV_ACTIVO", "COMP01",
+      {"Activos1",
+       &TFormActivo::staticMetaObject,
+       "Activos",
+       {"CODIGO", "NOMBRE", "COD_CENTRO_ACTIVIDAD"},
+       "OV_ACTIVO",
+       "COMP01",
        "Compresor revisado, año 2026"},
-      {"Centrosdeactividad1", &TFormCentroActividad::staticMetaObject, "Centros de actividad", {"CODIGO", "NOMBRE", "COD_ALMACEN"}, "OV_CENTRO_ACTIVIDAD",
-       "NAVE2", "Nave de montaje y señalización"},
-      {"Usuarios1", &TFormUsuario::staticMetaObject, "Usuarios", {"CODIGO", "NOMBRE"}, "USUARIO", "ANA", "Ana García Ruiz (técnica)"},
+      {"Centrosdeactividad1",
+       &TFormCentroActividad::staticMetaObject,
+       "Centros de actividad",
+       {"CODIGO", "NOMBRE", "COD_ALMACEN"},
+       "OV_CENTRO_ACTIVIDAD",
+       "NAVE2",
+       "Nave de montaje y señalización"},
+      {"Usuarios1",
+       &TFormUsuario::staticMetaObject,
+       "Usuarios",
+       {"CODIGO", "NOMBRE"},
+       "USUARIO",
+       "ANA",
+       "Ana García Ruiz (técnica)"},
   };
   for (const FichaCase& c : casos) {
     TFormCabLinDet* form = PorMenu(c.entrada, c.clase);
@@ -167,15 +183,17 @@ TEST_F(FormsFichaTest, ANewDeliveryNoteLineCarriesItsNumbersAndIsWrittenAtOnce) 
   form->Lin->Last();
   form->Lin->Append();
   EXPECT_EQ(form->Lin->State(), dsBrowse) << "posted right after its initialisation";
-  EXPECT_EQ(Filas(*database_, "select NRO_ALBARAN, NRO_LINEA from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 "
-                              "order by NRO_LINEA"),
+  EXPECT_EQ(Filas(*database_,
+                  "select NRO_ALBARAN, NRO_LINEA from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 "
+                  "order by NRO_LINEA"),
             QStringList({"1002 10000", "1002 20000", "1002 30000"}));
   EXPECT_EQ(form->Lin->FieldByName("NRO_LINEA")->AsInteger(), 30000);
   form->Lin->Edit();
   form->Lin->FieldByName("DESCRIPCION")->SetAsString(QStringLiteral("Revisión de caldera"));
   form->Lin->Post();
-  EXPECT_EQ(Filas(*database_, "select DESCRIPCION from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 and NRO_LINEA = 30000"),
-            QStringList{"Revisión de caldera"});
+  EXPECT_EQ(
+      Filas(*database_, "select DESCRIPCION from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 and NRO_LINEA = 30000"),
+      QStringList{"Revisión de caldera"});
 }
 
 TEST_F(FormsFichaTest, ChangingAUsersPrivilegeGroupTouchesOnlyThatRow) {

@@ -37,8 +37,8 @@ TEST(AgendaRules, SlotColumnsAreCFollowedByANumber) {
   const struct {
     const char* nombre;
     bool slot;
-  } casos[] = {{"C1", true},    {"C288", true}, {"C", false},     {"CX", false},         {"C12A", false},
-               {"c1", false},   {"COLOR", false}, {"VALOR_CLAVE", false}, {"", false}};
+  } casos[] = {{"C1", true},  {"C288", true},   {"C", false},           {"CX", false}, {"C12A", false},
+               {"c1", false}, {"COLOR", false}, {"VALOR_CLAVE", false}, {"", false}};
   for (const auto& c : casos) EXPECT_EQ(EsColumnaAgenda(c.nombre), c.slot) << c.nombre;
 }
 
@@ -46,10 +46,9 @@ TEST(AgendaRules, AClickMarksAFreeOrSharedCellAndClearsTheShiftsOwn) {
   const struct {
     QVariant celda;
     QVariant despues;  // null: unchanged
-  } casos[] = {{"KEL$NULO", "MAN"}, {"KEL$VARIOS", "MAN"}, {"MAN", "KEL$NULO"}, {"TAR", QVariant()},
-               {QVariant(), QVariant()}};
-  for (const auto& c : casos)
-    EXPECT_EQ(ValorTrasClic(c.celda, "MAN"), c.despues) << c.celda.toString().toStdString();
+  } casos[] = {
+      {"KEL$NULO", "MAN"}, {"KEL$VARIOS", "MAN"}, {"MAN", "KEL$NULO"}, {"TAR", QVariant()}, {QVariant(), QVariant()}};
+  for (const auto& c : casos) EXPECT_EQ(ValorTrasClic(c.celda, "MAN"), c.despues) << c.celda.toString().toStdString();
 }
 
 TEST(AgendaRules, CellColoursComeFromTheCellAndTheStateOfTheRowsShift) {
@@ -57,9 +56,14 @@ TEST(AgendaRules, CellColoursComeFromTheCellAndTheStateOfTheRowsShift) {
     QVariant celda, color;
     TColor fondo;
   } casos[] = {
-      {"KEL$NULO", "80FF80", clWhite}, {"KEL$VARIOS", "80FF80", clGray}, {"MAN", "80FF80", 0x80FF80},
-      {QVariant(), "C0C0C0", 0xC0C0C0}, {"MAN", "verde", 255},           {"MAN", QVariant(), 255},
-      {"MAN", "", 255},                 {"MAN", "1000000", 255},
+      {"KEL$NULO", "80FF80", clWhite},
+      {"KEL$VARIOS", "80FF80", clGray},
+      {"MAN", "80FF80", 0x80FF80},
+      {QVariant(), "C0C0C0", 0xC0C0C0},
+      {"MAN", "verde", 255},
+      {"MAN", QVariant(), 255},
+      {"MAN", "", 255},
+      {"MAN", "1000000", 255},
   };
   for (const auto& c : casos) {
     const TColoresCelda colores = ColoresDeCelda(c.celda, c.color);
@@ -189,8 +193,8 @@ TEST_F(FormTurnoTest, TheShiftsAndTheirAgendaShowOnlyWhatTheUserMaySee) {
   const struct {
     int slot;
     const char* celda;
-  } celdas[] = {{9, "KEL$NULO"}, {10, "PAR"}, {13, "PAR"}, {14, "KEL$VARIOS"}, {15, "KEL$NULO"},
-                {17, "PAR"},     {20, "KEL$VARIOS"}, {21, "KEL$NULO"}};
+  } celdas[] = {{9, "KEL$NULO"},  {10, "PAR"}, {13, "PAR"},        {14, "KEL$VARIOS"},
+                {15, "KEL$NULO"}, {17, "PAR"}, {20, "KEL$VARIOS"}, {21, "KEL$NULO"}};
   for (const auto& c : celdas) EXPECT_EQ(Celda(c.slot), c.celda) << c.slot;
 }
 
@@ -295,8 +299,8 @@ TEST_F(FormTurnoTest, TheDatabaseRefusesToWriteTheAgendaOfAShiftTheUserMayNotSee
   query.SetTransaction(form_->IBT());
   const auto escribir = [&](const QString& turno) {
     return ErrorOf([&] {
-      query.SQL()->SetText("update OV_AGENDA set C1 = 'KEL$NULO' where NOMBRE_TABLA = 'OV_TURNO_LIN' and VALOR_CLAVE = '" +
-                           turno + "'");
+      query.SQL()->SetText(
+          "update OV_AGENDA set C1 = 'KEL$NULO' where NOMBRE_TABLA = 'OV_TURNO_LIN' and VALOR_CLAVE = '" + turno + "'");
       query.ExecSQL();
     });
   };
@@ -312,8 +316,9 @@ TEST_F(FormTurnoTest, AnAgendaPostThatFailsOnClosingIsShownAndKeepsTheFormOpen) 
   form_->GridLinGeneralCellClick(form_->GridLinGeneral->SelectedColumn());
   ASSERT_EQ(form_->Lin->State(), dsEdit);
   // Meanwhile the afternoon shift is kept for the supervisors.
-  Exec({"insert into OV_PERMISO_CLAVE (NOMBRE_TABLA, VALOR_CLAVE, COD_GRUPO_PRIV) values ('OV_TURNO_CAB', 'TAR', "
-        "'SUPERV')"});
+  Exec(
+      {"insert into OV_PERMISO_CLAVE (NOMBRE_TABLA, VALOR_CLAVE, COD_GRUPO_PRIV) values ('OV_TURNO_CAB', 'TAR', "
+       "'SUPERV')"});
   QString mensaje;
   ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&mensaje](TDlgMsg& dlg) {
     mensaje = dlg.LblMsg->Caption();

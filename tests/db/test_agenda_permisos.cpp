@@ -12,8 +12,10 @@ TEST_F(AgendaPermisos, OnlyTheUsersWhoSeeAShiftWriteItsAgenda) {
     QString user, role, shift;
     bool allowed;
   } cases[] = {
-      {"SYSDBA", "", "NOC", true},           {"LUIS", "OVANTA_ADMIN", "NOC", true},
-      {"ANA", "OVANTA_USUARIO", "NOC", false}, {"ANA", "OVANTA_USUARIO", "TAR", true},
+      {"SYSDBA", "", "NOC", true},
+      {"LUIS", "OVANTA_ADMIN", "NOC", true},
+      {"ANA", "OVANTA_USUARIO", "NOC", false},
+      {"ANA", "OVANTA_USUARIO", "TAR", true},
   };
   const QString refused = QStringLiteral("No tiene permiso para modificar la agenda del turno ");
   for (const Case& c : cases) {
@@ -23,9 +25,8 @@ TEST_F(AgendaPermisos, OnlyTheUsersWhoSeeAShiftWriteItsAgenda) {
     const QString update = ErrorOf([&] {
       session.Exec("update OV_AGENDA set C1 = C1 where NOMBRE_TABLA = 'OV_TURNO_LIN' and VALOR_CLAVE = :T", key);
     });
-    const QString remove = ErrorOf([&] {
-      session.Exec("delete from OV_AGENDA where NOMBRE_TABLA = 'OV_TURNO_LIN' and VALOR_CLAVE = :T", key);
-    });
+    const QString remove = ErrorOf(
+        [&] { session.Exec("delete from OV_AGENDA where NOMBRE_TABLA = 'OV_TURNO_LIN' and VALOR_CLAVE = :T", key); });
     if (c.allowed) {
       EXPECT_EQ(update, QString());
       EXPECT_EQ(remove, QString());
