@@ -82,6 +82,8 @@ class TReportDesignCanvas : public TCustomControl {
   int ObjectAt(int band, QPoint pixel) const;
   void DragTo(QPoint pixel);
   void PaintBand(QPainter& painter, int band);
+  // The object's fill and frame as they print.
+  void PaintFrameOf(QPainter& painter, int band, const TReportObject& object) const;
 
   TReportDesignerForm* designer_;
   DragKind drag_ = dkNone;
