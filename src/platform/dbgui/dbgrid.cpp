@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace ov {
 
@@ -865,14 +866,35 @@ void TDBGrid::mouseMoveEvent(QMouseEvent* event) {
     }
     return;
   }
+  if (pressedTitle_ >= 0 && (dbOptions_ & dgColumnResize) &&
+      (pos - titlePressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+    movingTitle_ = true;
+  }
   if (TitleEdgeAt(pos) >= 0) viewport()->setCursor(Qt::SplitHCursor);
   else viewport()->unsetCursor();
   TCustomGrid::mouseMoveEvent(event);
 }
 
 void TDBGrid::mouseReleaseEvent(QMouseEvent* event) {
-  if (resizingCol_ < 0) return TCustomGrid::mouseReleaseEvent(event);
-  resizingCol_ = -1;
+  if (resizingCol_ >= 0) {
+    resizingCol_ = -1;
+    return;
+  }
+  if (pressedTitle_ >= 0) {
+    const int col = std::exchange(pressedTitle_, -1);
+    const bool moved = std::exchange(movingTitle_, false);
+    if (moved) Guarded([&] { MoveColumn(col, columnAt(int(event->position().x()))); });
+    else if (TColumn* column = columns_.Items(DataColOf(col))) Guarded([&] { TitleClick(column); });
+  }
+  TCustomGrid::mouseReleaseEvent(event);
+}
+
+void TDBGrid::MoveColumn(int fromCol, int toCol) {
+  TColumn* from = columns_.Items(DataColOf(fromCol));
+  TColumn* to = columns_.Items(DataColOf(toCol));
+  TField* field = from ? from->Field() : nullptr;
+  TField* place = to ? to->Field() : nullptr;
+  if (field && place && field != place) field->SetIndex(place->Index());
 }
 
 int TDBGrid::TitleEdgeAt(const QPoint& pos) const {
@@ -890,7 +912,12 @@ void TDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   const QModelIndex at = indexAt(QPoint(x, y));
   if (at.isValid() && button == mbLeft) {
     if (at.row() < FixedRows()) {
-      if (TColumn* column = columns_.Items(DataColOf(at.column()))) TitleClick(column);
+      // A click or a move: told on release.
+      if (columns_.Items(DataColOf(at.column()))) {
+        pressedTitle_ = at.column();
+        titlePressedAt_ = QPoint(x, y);
+        movingTitle_ = false;
+      }
     } else {
       ClickCell(at.column(), at.row(), shift);
     }

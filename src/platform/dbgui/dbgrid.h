@@ -293,7 +293,9 @@ class TDBGrid : public TCustomGrid {
   void Resize() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void showEvent(QShowEvent* event) override;
-  // A drag on the right edge of a title resizes its column (dgColumnResize).
+  // A drag on the right edge of a title resizes its column, a drag of a title onto another moves
+  // its column there (both under dgColumnResize); a title clicked and released in place is a
+  // title click.
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -323,6 +325,8 @@ class TDBGrid : public TCustomGrid {
   void ClickCell(int col, int row, TShiftState shift);
   // The grid column whose title's right edge is at pos (-1 for none, or without dgColumnResize).
   int TitleEdgeAt(const QPoint& pos) const;
+  // The column's field takes the place of the other column's field.
+  void MoveColumn(int fromCol, int toCol);
   void SelectRange(const TBookmark& from, const TBookmark& to);
   void ToggleCheckBox();
   void EditorKeyPress(QKeyEvent* event, bool& consumed);
@@ -359,6 +363,9 @@ class TDBGrid : public TCustomGrid {
   bool windowCreated_ = false;
   int resizingCol_ = -1;  // the column a title drag resizes
   int resizeOrigin_ = 0;  // the drag's x less the column's width: the width follows the mouse
+  int pressedTitle_ = -1;  // the column whose title is pressed
+  QPoint titlePressedAt_;
+  bool movingTitle_ = false;
 };
 
 }  // namespace ov

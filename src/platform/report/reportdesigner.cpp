@@ -11,9 +11,11 @@
 #include "platform/report/reportexport.h"
 #include "platform/report/reportexpr.h"
 #include "platform/report/reportpreview.h"
+#include "platform/report/reportrender.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QImage>
@@ -230,6 +232,14 @@ void TReportDesignCanvas::Paint() {
   }
 }
 
+void TReportDesignCanvas::PaintFrameOf(QPainter& painter, int band, const TReportObject& object) const {
+  painter.save();
+  painter.translate(BandRect(band).topLeft());
+  painter.scale(PixelsPerMM() / 10, PixelsPerMM() / 10);
+  PaintFrame(painter, object);
+  painter.restore();
+}
+
 void TReportDesignCanvas::PaintBand(QPainter& painter, int b) {
   const TReportDesign& design = designer_->Design();
   const TReportBand& band = design.bands[b];
@@ -263,6 +273,7 @@ void TReportDesignCanvas::PaintBand(QPainter& painter, int b) {
     const QRectF r = ObjectPixels(b, o);
     switch (o.kind) {
       case okText: {
+        PaintFrameOf(painter, b, o);
         painter.setPen(QPen(QColor(170, 170, 210), 1, Qt::DotLine));
         painter.drawRect(r);
         QFont font(o.font.family);
@@ -276,21 +287,13 @@ void TReportDesignCanvas::PaintBand(QPainter& painter, int b) {
                                     : o.align == raRight ? Qt::AlignRight
                                                          : Qt::AlignLeft;
         painter.drawText(r, align | Qt::AlignTop | (o.wrap ? Qt::TextWordWrap : Qt::TextSingleLine), o.text);
-        if (o.lineWidth > 0) {
-          painter.setPen(QPen(Qt::black, qMax(1.0, o.lineWidth * scale)));
-          painter.drawRect(r);
-        }
         break;
       }
       case okLine:
         painter.setPen(QPen(Qt::black, qMax(1.0, o.lineWidth * scale)));
         painter.drawLine(Handles(b, o)[0], Handles(b, o)[1]);
         break;
-      case okBox:
-        painter.setPen(QPen(Qt::black, qMax(1.0, o.lineWidth * scale)));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(r);
-        break;
+      case okBox: PaintFrameOf(painter, b, o); break;
       case okPicture: {
         QImage image;
         if (image.loadFromData(o.picture)) {
@@ -950,7 +953,7 @@ bool TReportDesignerForm::FieldListEvent(QEvent* event) {
 // ---- property panel ---------------------------------------------------------------------------
 
 struct TReportPropertyPanel::Row {
-  enum Type { rtNumber, rtText, rtExpression, rtGroup, rtCheck, rtChoice, rtInteger, rtPicture };
+  enum Type { rtNumber, rtText, rtExpression, rtGroup, rtCheck, rtChoice, rtInteger, rtPicture, rtColour };
   QString name, label;
   Type type = rtText;
   double minimum = -1e9;  // numbers below it are refused
@@ -1115,9 +1118,25 @@ std::vector<Row> TReportPropertyPanel::Rows() const {
   }
   if (kind == okPicture) {
     rows.push_back(MemberRow("picture", "Imagen", Row::rtPicture, object, &TReportObject::picture));
-  } else {
-    rows.push_back(MemberRow("frame", "Marco (mm)", Row::rtNumber, object, &TReportObject::lineWidth, 0));
+    return rows;
   }
+  rows.push_back(MemberRow("frame", "Marco (mm)", Row::rtNumber, object, &TReportObject::lineWidth, 0));
+  static const std::array<std::pair<const char*, const char*>, 4> sides = {{{"frameLeft", "Marco a la izquierda"},
+                                                                            {"frameTop", "Marco arriba"},
+                                                                            {"frameRight", "Marco a la derecha"},
+                                                                            {"frameBottom", "Marco abajo"}}};
+  for (unsigned side = 0; side < sides.size(); ++side) {
+    Row row{QString::fromLatin1(sides[side].first), QString::fromUtf8(sides[side].second), Row::rtCheck, 0, {}, {}, {}};
+    row.get = [b, i, side](const TReportDesign& d) {
+      return QVariant(bool(d.bands[b].objects[i].frameSides & (1u << side)));
+    };
+    row.set = [b, i, side](TReportDesign& d, const QVariant& v) {
+      unsigned& sides = d.bands[b].objects[i].frameSides;
+      sides = v.toBool() ? sides | (1u << side) : sides & ~(1u << side);
+    };
+    rows.push_back(std::move(row));
+  }
+  rows.push_back(MemberRow("fill", "Relleno", Row::rtColour, object, &TReportObject::fill));
   return rows;
 }
 
@@ -1242,6 +1261,12 @@ void TReportPropertyPanel::Commit(int r) {
       case Row::rtExpression:
         CheckExpressions(row, text);
         value = text;
+        break;
+      case Row::rtColour:
+        if (!text.trimmed().isEmpty() && !QColor::isValidColorName(text.trimmed())) {
+          throw EReportError(QStringLiteral("«%1»: \"%2\" no es un color válido (#rrggbb).").arg(row.label, text));
+        }
+        value = text.trimmed().isEmpty() ? QString() : QColor(text.trimmed()).name();
         break;
       case Row::rtGroup:
         if (!text.trimmed().isEmpty()) {

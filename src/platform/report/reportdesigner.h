@@ -82,6 +82,8 @@ class TReportDesignCanvas : public TCustomControl {
   int ObjectAt(int band, QPoint pixel) const;
   void DragTo(QPoint pixel);
   void PaintBand(QPainter& painter, int band);
+  // The object's fill and frame as they print.
+  void PaintFrameOf(QPainter& painter, int band, const TReportObject& object) const;
 
   TReportDesignerForm* designer_;
   DragKind drag_ = dkNone;
@@ -141,7 +143,8 @@ class TReportDesignerForm : public TForm {
   void DropField(int band, QPointF mm, const QString& dataset, const QString& field);
   // Removes the selected objects, or the selected band with its objects.
   void DeleteSelection();
-  // Moves (dx, dy) or resizes (dw, dh) the selected objects by millimetres.
+  // Moves (dx, dy) or resizes (dw, dh) the selected objects by millimetres; a move stops at
+  // the band's left and top edges.
   void Nudge(double dx, double dy, double dw, double dh);
 
   // The report prepared from the current design in the preview (the report keeps its own

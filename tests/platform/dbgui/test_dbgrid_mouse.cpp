@@ -160,5 +160,40 @@ TEST(DBGridMouseTest, DraggingATitlesEdgeResizesItsColumn) {
   }
 }
 
+// A title dragged onto another moves its column there (its field takes that field's place); a
+// title released where it was pressed, or any title without dgColumnResize, is a title click.
+TEST(DBGridMouseTest, DraggingATitleOntoAnotherMovesItsColumn) {
+  struct Case {
+    const char* name;
+    TDBGridOptions options;
+    int from, to;
+    QStringList titles;
+    int titleClicks;
+  };
+  const Case cases[] = {
+      {"onto a later title", DefaultDBGridOptions, 2, 3, {"CODIGO", "IMPORTE", "Razón social"}, 0},
+      {"onto the first title", DefaultDBGridOptions, 3, 1, {"IMPORTE", "CODIGO", "Razón social"}, 0},
+      {"released in place", DefaultDBGridOptions, 2, 2, {"CODIGO", "Razón social", "IMPORTE"}, 1},
+      {"without dgColumnResize", DefaultDBGridOptions & ~dgColumnResize, 2, 3,
+       {"CODIGO", "Razón social", "IMPORTE"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridFixture f(c.options);
+    ASSERT_TRUE(f.Show());
+    int titleClicks = 0;
+    f.grid->OnTitleClick = [&](TColumn*) { ++titleClicks; };
+    QWidget* viewport = f.grid->viewport();
+    const QPoint from = f.grid->CellRect(c.from, 0).center(), to = f.grid->CellRect(c.to, 0).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, (from + to) / 2 + QPoint(0, 1));
+    QTest::mouseMove(viewport, to);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    EXPECT_EQ(f.Row(0), c.titles);
+    EXPECT_EQ(titleClicks, c.titleClicks);
+    EXPECT_EQ(f.Nombre(), QStringLiteral("Peña"));  // the same current record
+  }
+}
+
 }  // namespace
 }  // namespace ov
