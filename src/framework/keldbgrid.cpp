@@ -61,8 +61,11 @@ class Recorrido {
 
 }  // namespace
 
+// Home, End and Ctrl+arrows belong to the framework's grid, not to the caret.
 void TKelStringCellEditor::KeyDown(int& key, TShiftState shift) {
-  if ((key == vk::Home || key == vk::End) && (shift == 0 || shift == ssCtrl) && qobject_cast<TKelDBGrid*>(Grid())) {
+  const bool homeEnd = (key == vk::Home || key == vk::End) && (shift == 0 || shift == ssCtrl);
+  const bool ctrlArrow = shift == ssCtrl && (key == vk::Left || key == vk::Right || key == vk::Up || key == vk::Down);
+  if ((homeEnd || ctrlArrow) && qobject_cast<TKelDBGrid*>(Grid())) {
     GridKeyDown(key, shift);
     return;
   }
@@ -203,16 +206,10 @@ void TKelDBGrid::PrepareCanvas(int col, int row, TGridDrawState state) {
 
 // ---- focus ----
 
-bool TKelDBGrid::event(QEvent* event) {
-  const bool result = TDBGrid::event(event);
-  if (event->type() == QEvent::Show && !windowCreated_) {
-    windowCreated_ = true;
-    Guarded([this] {
-      qint64 answer = 0;
-      if (EnviarFormPrincipal(WM_SOLO_LECTURA, qint64(0), qint64(0), &answer)) soloLecturaForm_ = answer < 0;
-    });
-  }
-  return result;
+void TKelDBGrid::CreateWnd() {
+  TDBGrid::CreateWnd();
+  qint64 answer = 0;
+  if (EnviarFormPrincipal(WM_SOLO_LECTURA, qint64(0), qint64(0), &answer)) soloLecturaForm_ = answer < 0;
 }
 
 void TKelDBGrid::DoEnter() {

@@ -98,7 +98,7 @@ class TKelDBGrid : public TDBGrid {
   void SeleccionarFila();
 
  protected:
-  bool event(QEvent* event) override;
+  void CreateWnd() override;
   void DoEnter() override;
   void DoExit() override;
   void KeyDown(int& key, TShiftState shift) override;
@@ -123,7 +123,6 @@ class TKelDBGrid : public TDBGrid {
   bool columnasListas_ = true;
   QPointer<QObject> campoRel_;
   bool alwaysShowEditorAnadido_ = false;
-  bool windowCreated_ = false;
   std::unique_ptr<TKelButtonCellEditor> buttonEditor_;
   std::unique_ptr<TKelStringCellEditor> stringEditor_;
   std::unique_ptr<TKelPickListCellEditor> pickListEditor_;

@@ -279,6 +279,18 @@ TEST_F(KelDBGridTest, TabSkipsColumnsOfNoWidth) {
   EXPECT_EQ(grid_->SelectedIndex(), 1);
 }
 
+TEST_F(KelDBGridTest, CtrlArrowInTheEditorLeavesTheGridWithTheTypedValue) {
+  auto* derecha = new TEdit(form_.get(), form_.get());
+  derecha->SetBounds(520, 10, 30, 20);
+  Mostrar();
+  grid_->SetSelectedIndex(2);
+  KeysTo(form_.get(), "q");
+  KeyTo(form_.get(), Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::focusWidget(), derecha);
+  EXPECT_EQ(Campo("NOTA"), "aq");
+  EXPECT_EQ(tabla_.State(), dsBrowse);
+}
+
 TEST_F(KelDBGridTest, KeysThatLeaveOrCloseOrClear) {
   Mostrar();
   grid_->SetSelectedIndex(2);
