@@ -266,6 +266,7 @@ TEST_F(FormConsultaTest, MissingParametersWaitForTheUser) {
   edits.sort();
   EXPECT_EQ(edits, QStringList({"P_FECHA_DESDE", "P_FECHA_HASTA"}));
   EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(form, "informe-parametros")));
 
   // The user gives the end date and accepts: the data follow, then the preview.
   parametros->Edit();
