@@ -119,7 +119,9 @@ commit;
 set term ^;
 
 /* Every component of every form of an application (null = the application of the current
-   connection), with the root of its menu tree; the rows of one form come together. */
+   connection), with the root of its menu tree; the rows of one form come together. The root is
+   found by walking up PERTENECE_A by the primary key (a missing parent or a cycle gives none): a
+   join to a recursive query would run that query again for every row. */
 create procedure Z_GET_MENUS (P_COD_APLICACION COD_CORTO)
 returns (S_COD_FORM COD_COMP, S_NOMBRE_CLASE varchar(60) character set ISO8859_1, S_COD_FORM_COMP COD_COMP,
          S_COD_FORM_COMP_TIPO COD_CORTO, S_PERTENECE_A COD_COMP, S_RAIZ COD_COMP, S_ORDEN integer,
@@ -127,24 +129,32 @@ returns (S_COD_FORM COD_COMP, S_NOMBRE_CLASE varchar(60) character set ISO8859_1
          S_VISIBLE char(1) character set ISO8859_1, S_SHORTCUT varchar(30) character set ISO8859_1)
 as
 declare variable A COD_CORTO;
+declare variable F COD_COMP;
+declare variable NODO COD_COMP;
+declare variable PADRE COD_COMP;
+declare variable N integer;
 begin
   A = coalesce(P_COD_APLICACION, (select COD_APLICACION from TPV_DATOS_CONEXION where ID_CONEXION = current_connection));
-  for with recursive R (COD_FORM, CODIGO, RAIZ) as (
-        select COD_FORM, CODIGO, CODIGO from Z_FORM_COMPONENT where COD_APLICACION = :A and PERTENECE_A is null
-        union all
-        select c.COD_FORM, c.CODIGO, R.RAIZ from Z_FORM_COMPONENT c
-        join R on c.COD_FORM = R.COD_FORM and c.PERTENECE_A = R.CODIGO
-        where c.COD_APLICACION = :A)
-      select upper(f.CODIGO), f.NOMBRE_CLASE, c.CODIGO, c.COD_FORM_COMP_TIPO, c.PERTENECE_A, R.RAIZ,
-             coalesce(c.ORDEN, 0), c.ETIQUETA, c.ID_COMANDO, c.ES_FIJO, c.VISIBLE, c.SHORTCUT
+  for select upper(f.CODIGO), f.NOMBRE_CLASE, c.CODIGO, c.COD_FORM_COMP_TIPO, c.PERTENECE_A, coalesce(c.ORDEN, 0),
+             c.ETIQUETA, c.ID_COMANDO, c.ES_FIJO, c.VISIBLE, c.SHORTCUT, c.COD_FORM
       from Z_FORM f
       join Z_FORM_COMPONENT c on c.COD_APLICACION = f.COD_APLICACION and c.COD_FORM = f.CODIGO
-      left join R on R.COD_FORM = c.COD_FORM and R.CODIGO = c.CODIGO
       where f.COD_APLICACION = :A
-      order by 1, 7, 3
-      into :S_COD_FORM, :S_NOMBRE_CLASE, :S_COD_FORM_COMP, :S_COD_FORM_COMP_TIPO, :S_PERTENECE_A, :S_RAIZ, :S_ORDEN,
-           :S_ETIQUETA, :S_ID_COMANDO, :S_ES_FIJO, :S_VISIBLE, :S_SHORTCUT
-  do suspend;
+      order by 1, 6, 3
+      into :S_COD_FORM, :S_NOMBRE_CLASE, :S_COD_FORM_COMP, :S_COD_FORM_COMP_TIPO, :S_PERTENECE_A, :S_ORDEN,
+           :S_ETIQUETA, :S_ID_COMANDO, :S_ES_FIJO, :S_VISIBLE, :S_SHORTCUT, :F
+  do begin
+    NODO = S_COD_FORM_COMP;
+    PADRE = S_PERTENECE_A;
+    N = 0;
+    while (PADRE is not null and NODO is not null and N < 1024) do begin
+      NODO = (select CODIGO from Z_FORM_COMPONENT where COD_APLICACION = :A and COD_FORM = :F and CODIGO = :PADRE);
+      PADRE = (select PERTENECE_A from Z_FORM_COMPONENT where COD_APLICACION = :A and COD_FORM = :F and CODIGO = :NODO);
+      N = N + 1;
+    end
+    S_RAIZ = iif(PADRE is null, NODO, null);
+    suspend;
+  end
 end^
 
 /* After the program recorded a form: the date of the recording, and an order on its fixed rows. */

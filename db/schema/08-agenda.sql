@@ -178,6 +178,8 @@ declare variable I integer;
 declare variable CUBIERTOS integer;
 declare variable TURNO COD_CORTO;
 declare variable CELDAS varchar(2880) character set ISO8859_1;
+declare variable PERIODOS_TURNO varchar(288) character set ISO8859_1;
+declare variable K integer;
 begin
   if (P_NOMBRE_TABLA is distinct from 'OV_TURNO_LIN') then
     exception E_OVANTA 'No hay agenda de la tabla ' || coalesce(P_NOMBRE_TABLA, '(nula)') || '.';
@@ -191,13 +193,15 @@ begin
     rdb$set_context('USER_TRANSACTION', 'OV_GENERANDO_AGENDA', 'S');
     for select CODIGO from OV_TURNO_CAB into :TURNO do
     begin
+      /* The plan read once: one character per period, '1' when the shift works it. */
+      PERIODOS_TURNO = rpad('', 288, '0');
+      for select NRO_PERIODO from OV_TURNO_LIN where COD_TURNO = :TURNO into :K do
+        PERIODOS_TURNO = overlay(PERIODOS_TURNO placing '1' from K for 1);
       CELDAS = '';
       I = 0;
       while (I < N) do
       begin
-        select count(*) from OV_TURNO_LIN
-          where COD_TURNO = :TURNO and NRO_PERIODO - 1 between mod(:I * :PERIODOS, 288) and mod(:I * :PERIODOS, 288) + :PERIODOS - 1
-          into :CUBIERTOS;
+        CUBIERTOS = char_length(replace(substring(PERIODOS_TURNO from mod(I * PERIODOS, 288) + 1 for PERIODOS), '0', ''));
         CELDAS = CELDAS || rpad(case CUBIERTOS when 0 then 'KEL$NULO' when PERIODOS then TURNO else 'KEL$VARIOS' end, 10);
         I = I + 1;
       end

@@ -19,6 +19,7 @@
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/screen.h"
+#include "platform/gui/xmlpropstorage.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -117,6 +118,9 @@ void TFormPrincipal::CreateComponents() {
   SetConstraints(limites);
   SetBounds(0, 0, 760, 420);
   OnPonerTitulo = [this](QObject* sender) { FormPonerTitulo(sender); };
+  OnClose = [this](QObject* sender, TCloseAction& action) { FormClose(sender, action); };
+  // The layout is restored once the form has opened.
+  XMLPropStorage()->SetActive(false);
 
   i16x16_ = new TImageList(this);
   i16x16_->SetName(QStringLiteral("I16x16"));
@@ -234,7 +238,21 @@ void TFormPrincipal::FormCreate(QObject* Sender) {
 
 void TFormPrincipal::FormAbierto() {
   TFormBase::FormAbierto();
+  XMLPropStorage()->SetActive(true);
+  XMLPropStorage()->Restore();
   CrearEmpresas();
+  if (TDMPrincipal* dm = DMPrincipal(); dm && !dm->Formulario.isEmpty()) {
+    FormularioAutoArranque = dm->Formulario;
+    PostMessage(this, WM_AUTOARRANQUE);
+  }
+  // The idle step puts the title of the active window only: the main form may not be it (no
+  // window manager, or another program in front).
+  PonerTitulo();
+}
+
+void TFormPrincipal::FormClose(QObject*, TCloseAction&) {
+  XMLPropStorage()->Save();
+  XMLPropStorage()->SetActive(false);
 }
 
 void TFormPrincipal::CrearEmpresas() {
@@ -403,7 +421,7 @@ void TFormPrincipal::HandleMessage(TMessage& Message) {
       Message.Result = 1;
       return;
     case WM_TIENE_OJEAR:
-      Message.Result = CampoTieneOjear(Message.WParam.Object()) ? 1 : 0;
+      Message.Result = RespuestaTieneOjear(Message.WParam.Object());
       return;
     case WM_ABRIR_FICHA:
       if (dm) {

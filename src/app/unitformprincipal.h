@@ -40,12 +40,15 @@ class TFormPrincipal : public TFormBase {
   // Opens the record form of the table that Campo looks up, filtered on Campo's value; false.
   bool AbrirFicha(TForm* Form, TField* Campo);
 
+  // Once open: the saved layout, the company entries, the auto-start form and the title.
   void FormAbierto() override;
   // The main form ignores the cancel action and Esc.
   void Cancelar(QObject*) override {}
   virtual void EmpresaClick(QObject* Sender);
 
   void FormPonerTitulo(QObject* Sender);
+  // Saves the layout and ends its storage (nothing more is saved when the window hides).
+  void FormClose(QObject* Sender, TCloseAction& Action);
   // Closes the main form (its layout is saved) and ends the program through the shared action.
   void Salir1Click(QObject* Sender);
   void AcercaDe1Click(QObject* Sender);

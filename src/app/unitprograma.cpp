@@ -1,12 +1,20 @@
 #include "app/unitprograma.h"
 
 #include "app/unitdmprincipalov.h"
+#include "app/unitformactivo.h"
+#include "app/unitformalbaranventa.h"
+#include "app/unitformcentroactividad.h"
 #include "app/unitformconsulta.h"
 #include "app/unitformconsultasql.h"
 #include "app/unitformdicinterno.h"
+#include "app/unitformform.h"
+#include "app/unitformformplantilla.h"
 #include "app/unitformopciones.h"
 #include "app/unitformprincipal.h"
 #include "app/unitformprueba4.h"
+#include "app/unitformselplantilla.h"
+#include "app/unitformturno.h"
+#include "app/unitformusuario.h"
 #include "app/unitinitapp.h"
 #include "foundation/trace.h"
 #include "framework/unitdlgmensajes.h"
@@ -40,6 +48,14 @@ void RegistrarClasesOvanta() {
   RegistrarFormConsulta();
   RegisterFormClass<TFormDicInterno>();
   RegisterFormClass<TDlgMensajes>();
+  RegisterFormClass<TFormForm>();
+  RegisterFormClass<TFormFormPlantilla>();
+  RegisterFormClass<TFormSelPlantilla>();
+  RegisterFormClass<TFormTurno>();
+  RegisterFormClass<TFormActivo>();
+  RegisterFormClass<TFormCentroActividad>();
+  RegisterFormClass<TFormUsuario>();
+  RegisterFormClass<TFormAlbaranVenta>();
 }
 
 namespace {

@@ -400,8 +400,10 @@ QString NombreTablaBase(const QString& table) {
 QString FirstCandidate(TIBTransaction* transaction, const QString& sql, const QStringList& candidates) {
   auto statement = NewStatement(transaction);
   statement->SetSQL(sql);
+  // A name longer than the catalogue's 31 characters names nothing.
   for (int i = 0; i < candidates.size(); ++i) {
-    statement->ParamByName(QStringLiteral("C%1").arg(i))->SetAsString(candidates[i]);
+    if (candidates[i].size() > 31) statement->ParamByName(QStringLiteral("C%1").arg(i))->SetIsNull(true);
+    else statement->ParamByName(QStringLiteral("C%1").arg(i))->SetAsString(candidates[i]);
   }
   statement->ExecQuery();
   QStringList found;

@@ -10,7 +10,9 @@
 #include "foundation/trace.h"
 #include "datasets/keldatasource.h"
 #include "datasets/kelfields.h"
+#include "framework/keldbgrid.h"
 #include "framework/unitdlgexportresultado.h"
+#include "framework/unitdlgmsg.h"
 #include "framework/unitdlgfiltro.h"
 #include "framework/unitdlgfiltros.h"
 #include "framework/unitdlgzoom.h"
@@ -25,7 +27,11 @@
 #include "platform/classregistry.h"
 #include "platform/dataset.h"
 #include "platform/datasource.h"
+#include "platform/dbgui/dbctrls.h"
 #include "platform/gui/actions.h"
+#include "platform/gui/clipboard.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/graphics.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/messages.h"
@@ -38,7 +44,6 @@
 #include "platform/sysutils.h"
 
 #include <QAbstractButton>
-#include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -149,15 +154,6 @@ void Intro(TDMPrincipal& dm) {
   if (MoverFocoSiguiente(control)) dm.Handled = true;
 }
 
-// Copy, paste or cut on a focused memo.
-void EnMemo(TDMPrincipal& dm, void (QPlainTextEdit::*accion)()) {
-  ControlCore* control = dm.GetControlDatosActivo();
-  if (auto* memo = control ? qobject_cast<QPlainTextEdit*>(control->Widget()) : nullptr) {
-    (memo->*accion)();
-    dm.Handled = true;
-  }
-}
-
 // A new node beside (or under) the selected node of a data tree view.
 bool InsertarNodo(const Activo& a, bool hijo) {
   auto* tree = qobject_cast<TKelDBTreeView*>(a.control);
@@ -233,22 +229,9 @@ void Imprimir(TDMPrincipal& dm, bool preliminar) {
   }
 }
 
-// The filter of the control's field, typed in the filter dialog: a code field or a filter that
-// ignores case is upper-cased; "Mostrar todo" removes every filter.
 void Filtrar(TDMPrincipal& dm) {
   ConFuente(dm, [&dm](Activo& a, TKelDataSource& fuente) {
-    if (!a.campo) return;
-    const QString nombre = a.campo->FieldName();
-    QString filtro = fuente.GetFiltro(nombre);
-    const int respuesta = EditarFiltro(a.DataSet(), nombre, filtro, dm.IgnorarMayusMinus);
-    if (respuesta == mrOk) {
-      auto* texto = qobject_cast<TKelIBStringField*>(a.campo);
-      if ((texto && texto->Codigo()) || dm.IgnorarMayusMinus) filtro = filtro.toUpper();
-      fuente.AddFiltro(nombre, filtro, dm.IgnorarMayusMinus, false);
-    } else if (respuesta == mrYes) {
-      fuente.BorrarFiltros();
-    }
-    a.Hecho();
+    if (a.campo && FiltrarCampo(dm, fuente, a.campo)) a.Hecho();
   });
 }
 
@@ -281,6 +264,132 @@ void Ojear(TDMPrincipal& dm, bool filtrar) {
 
 [[noreturn]] void NoSoportada() {
   throw Exception(QStringLiteral("Función TDMPrincipal.DBImportarExcelExecuteno no soportada."));
+}
+
+// A focused memo: its own copy, paste or cut; a data memo edits and posts its record.
+bool EnMemo(TDMPrincipal& dm, void (TMemo::*accion)(), void (TDBMemo::*enDatos)() = nullptr) {
+  ControlCore* control = dm.GetControlDatosActivo();
+  QWidget* widget = control ? control->Widget() : nullptr;
+  auto* datos = qobject_cast<TDBMemo*>(widget);
+  if (datos && enDatos) (datos->*enDatos)();
+  else if (auto* memo = qobject_cast<TMemo*>(widget)) (memo->*accion)();
+  else return false;
+  dm.Handled = true;
+  return true;
+}
+
+// The blob field of the control: a data grid's selected one, a data control's own.
+TBlobField* CampoBlob(const Activo& a) { return qobject_cast<TBlobField*>(a.campo); }
+
+// Puts the record into edit, runs the change and posts it.
+void EnEdicion(TDataSet* dataSet, const std::function<void()>& cambio) {
+  if (dataSet && !Editando(dataSet)) dataSet->Edit();
+  cambio();
+  if (dataSet) dataSet->Post();
+}
+
+void Copiar(TDMPrincipal& dm) {
+  if (EnMemo(dm, &TMemo::CopyToClipboard)) return;
+  Activo a(dm);
+  auto* grid = qobject_cast<TKelDBGrid*>(a.control);
+  auto* imagen = qobject_cast<TDBImage*>(a.control);
+  TBlobField* blob = CampoBlob(a);
+  if (!a.DataSet() || !((grid && blob) || imagen)) return;
+  if (blob && PreguntaSiNo(QStringLiteral("¿Copiar en formato HEX?")))
+    Clipboard().SetAsText(StrToHexDump(blob->AsBytes(), 80));
+  else if (grid) Clipboard().SetAsText(blob->AsString());
+  else imagen->CopyToClipboard();
+  a.Hecho();
+}
+
+void Pegar(TDMPrincipal& dm) {
+  if (EnMemo(dm, &TMemo::PasteFromClipboard, &TDBMemo::PasteFromClipboard)) return;
+  Activo a(dm);
+  auto* imagen = qobject_cast<TDBImage*>(a.control);
+  if (!imagen || !a.DataSet()) return;
+  EnEdicion(a.DataSet(), [imagen] { imagen->PasteFromClipboard(); });
+  a.Hecho();
+}
+
+// Cutting from a grid or a picture copies and removes nothing.
+void Cortar(TDMPrincipal& dm) {
+  if (EnMemo(dm, &TMemo::CutToClipboard, &TDBMemo::CutToClipboard)) return;
+  Activo a(dm);
+  if (!a.DataSet()) return;
+  if (auto* grid = qobject_cast<TKelDBGrid*>(a.control)) grid->CopiarAlPortapapeles();
+  else if (auto* imagen = qobject_cast<TDBImage*>(a.control)) EnEdicion(a.DataSet(), [imagen] { imagen->CopyToClipboard(); });
+  else return;
+  a.Hecho();
+}
+
+const char* const kFiltroTexto = "Ficheros de texto|*.txt;*.log;*.dat|Todos los ficheros|*.*";
+const char* const kFiltroImagen = "Ficheros gráficos|*.bmp;*.jpg;*.emf|Todos los ficheros|*.*";
+const char* const kFiltroBlob =
+    "Ficheros gráficos|*.bmp;*.jpg;*.emf|Ficheros de texto|*.txt;*.log;*.dat|Todos los ficheros|*.*";
+
+// The extension and filter of a picture's kind; false for none.
+bool FormatoImagen(TGraphicKind tipo, QString& extension, QString& filtro) {
+  switch (tipo) {
+    case gkBitmap: extension = ".bmp", filtro = "Mapas de bits|*.bmp"; return true;
+    case gkPNG: extension = ".png", filtro = "Imágenes PNG|*.png"; return true;
+    case gkIcon: extension = ".ico", filtro = "Iconos|*.ico"; return true;
+    case gkJPEG: extension = ".jpg", filtro = "Imágenes JPEG|*.jpg;*.jpeg"; return true;
+    case gkNone: return false;
+  }
+  return false;
+}
+
+// Loads a file into a memo, a data picture or the blob field of the control.
+void Importar(TDMPrincipal& dm) {
+  Activo a(dm);
+  if (!a.control) return;
+  auto* memo = qobject_cast<TMemo*>(a.control);
+  auto* imagen = qobject_cast<TDBImage*>(a.control);
+  const bool memoDatos = qobject_cast<TDBMemo*>(a.control) != nullptr;
+  TBlobField* blob = CampoBlob(a);
+  if ((!memo && !imagen && !blob) || ((!memo || memoDatos) && !a.DataSet())) NoSoportada();
+  a.Hecho();
+  TOpenDialog dialogo;
+  dialogo.DefaultExt = memo ? QStringLiteral(".txt") : QStringLiteral(".bmp");
+  dialogo.Filter = QString::fromUtf8(memo ? kFiltroTexto : imagen ? kFiltroImagen : kFiltroBlob);
+  if (!dialogo.Execute()) return;
+  const QString fichero = dialogo.FileName;
+  EnEdicion(a.fuente ? a.fuente->DataSet() : nullptr, [&] {
+    if (memo) {
+      TFileStream entrada(fichero, fmOpenRead);
+      memo->SetText(QString::fromUtf8(entrada.ReadAll()));
+    } else if (imagen) {
+      imagen->LoadFromFile(fichero);
+    } else {
+      blob->LoadFromFile(fichero);
+    }
+  });
+}
+
+// Saves a memo's text, a data picture or a blob field's content to a file; the spreadsheet
+// export for any other control.
+void Exportar(TDMPrincipal& dm) {
+  Activo a(dm);
+  if (!a.control) return;
+  auto* memo = qobject_cast<TMemo*>(a.control);
+  auto* imagen = qobject_cast<TDBImage*>(a.control);
+  TBlobField* blob = CampoBlob(a);
+  if ((!memo && !imagen && !blob) || !a.DataSet()) return ExportarExcel(dm);
+  a.Hecho();
+  TSaveDialog dialogo;
+  QString extension = QStringLiteral(".txt"), filtro = QString::fromUtf8(kFiltroTexto);
+  if (imagen) {
+    if (!FormatoImagen(imagen->Picture().Kind(), extension, filtro)) FormatoImagen(gkBitmap, extension, filtro);
+  } else if (!memo && !FormatoImagen(GraphicKindBySignature(blob->AsBytes().left(8)), extension, filtro)) {
+    filtro = QString::fromUtf8(kFiltroBlob);
+  }
+  dialogo.DefaultExt = extension;
+  dialogo.Filter = filtro;
+  if (!dialogo.Execute()) return;
+  // A file of that name is replaced only once the new one is complete.
+  const QString fichero = dialogo.FileName;
+  const QByteArray datos = imagen ? imagen->Picture().SaveToBytes() : memo ? memo->Text().toUtf8() : blob->AsBytes();
+  if (!GuardarEntero(fichero, datos)) throw Exception(QStringLiteral("No se puede escribir el fichero ") + fichero);
 }
 
 using TManejador = std::function<void(TDMPrincipal& dm, QObject* sender)>;
@@ -317,8 +426,11 @@ std::vector<Definicion> Definiciones() {
        }},
       {"DBLista", "DBEdit", "Lista", "Lista", "F5",
        [](TDMPrincipal& dm, QObject*) {
-         if (auto* cabLinDet = qobject_cast<TFormCabLinDet*>(dm.GetActiveForm())) {
+         TForm* form = dm.GetActiveForm();
+         if (auto* cabLinDet = qobject_cast<TFormCabLinDet*>(form)) {
            cabLinDet->SetDetalleVisible(!cabLinDet->GetDetalleVisible());
+           dm.Handled = true;
+         } else if (qobject_cast<TFormBase*>(form) && MostrarLista(form)) {
            dm.Handled = true;
          }
        }},
@@ -380,17 +492,17 @@ std::vector<Definicion> Definiciones() {
          if (Application()) Application()->Terminate();
          dm.Handled = true;
        }},
-      {"Copiar", "General", "Copiar", "Copiar", "Ctrl+C", [](TDMPrincipal& dm, QObject*) { EnMemo(dm, &QPlainTextEdit::copy); }},
-      {"Pegar", "General", "Pegar", "Pegar", "Ctrl+V", [](TDMPrincipal& dm, QObject*) { EnMemo(dm, &QPlainTextEdit::paste); }},
-      {"Cortar", "General", "Cortar", "Cortar", "Ctrl+X", [](TDMPrincipal& dm, QObject*) { EnMemo(dm, &QPlainTextEdit::cut); }},
+      {"Copiar", "General", "Copiar", "Copiar", "Ctrl+C", [](TDMPrincipal& dm, QObject*) { Copiar(dm); }},
+      {"Pegar", "General", "Pegar", "Pegar", "Ctrl+V", [](TDMPrincipal& dm, QObject*) { Pegar(dm); }},
+      {"Cortar", "General", "Cortar", "Cortar", "Ctrl+X", [](TDMPrincipal& dm, QObject*) { Cortar(dm); }},
       {"Aceptar", "General", "&Aceptar", "Aceptar", "",
        [](TDMPrincipal& dm, QObject* sender) { Formulario(dm, &TKelFormBase::Aceptar, sender); }},
       {"Cancelar", "General", "&Cancelar", "Cancelar", "",
        [](TDMPrincipal& dm, QObject* sender) { Formulario(dm, &TKelFormBase::Cancelar, sender); }},
       {"Imprimir", "General", "&Imprimir", "Imprimir", "", [](TDMPrincipal& dm, QObject*) { Imprimir(dm, false); }},
       {"Preliminar", "General", "&Preliminar", "Preliminar", "", [](TDMPrincipal& dm, QObject*) { Imprimir(dm, true); }},
-      {"Importar", "General", "Importar", "Importar", "", {}},
-      {"Exportar", "General", "Exportar", "Exportar", "", {}},
+      {"Importar", "General", "Importar", "Importar", "", [](TDMPrincipal& dm, QObject*) { Importar(dm); }},
+      {"Exportar", "General", "Exportar", "Exportar", "", [](TDMPrincipal& dm, QObject*) { Exportar(dm); }},
       {"NavCtrlPgDown", "Navigation", "Siguiente pestaña", "Siguiente pestaña", "",
        [](TDMPrincipal& dm, QObject*) { CambiarPagina(dm, true); }},
       {"NavCtrlPgUp", "Navigation", "Pestaña anterior", "Pestaña anterior", "",
@@ -400,7 +512,13 @@ std::vector<Definicion> Definiciones() {
       {"NavIzquierda", "Navigation", "Izquierda", "Izquierda", "", [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoIzquierda); }},
       {"NavDerecha", "Navigation", "Derecha", "Derecha", "", [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoDerecha); }},
       {"NavIntro", "Navigation", "Intro", "", "", [](TDMPrincipal& dm, QObject*) { Intro(dm); }},
-      {"DBCopiarAnterior", "DBEdit", "Copiar anterior", "", "F8", {}},
+      {"DBCopiarAnterior", "DBEdit", "Copiar anterior", "", "F8",
+       [](TDMPrincipal& dm, QObject*) {
+         if (auto* grid = qobject_cast<TKelDBGrid*>(Activo(dm).control)) {
+           grid->RepetirValorAnterior();
+           dm.Handled = true;
+         }
+       }},
   };
 }
 
@@ -412,6 +530,21 @@ TField* CampoDeControl(QObject* Control) {
   TDataSource* fuente = FuenteDeControl(Control);
   TDataSet* dataSet = fuente ? fuente->DataSet() : nullptr;
   return dataSet ? dataSet->FindField(ControlField(Control)) : nullptr;
+}
+
+bool FiltrarCampo(TDMPrincipal& DMPrincipal, TKelDataSource& Fuente, TField* Campo) {
+  if (!Campo || !Fuente.DataSet() || !Fuente.DataSet()->Active()) return false;
+  const QString nombre = Campo->FieldName();
+  QString filtro = Fuente.GetFiltro(nombre);
+  const int respuesta = EditarFiltro(Fuente.DataSet(), nombre, filtro, DMPrincipal.IgnorarMayusMinus);
+  if (respuesta == mrOk) {
+    auto* texto = qobject_cast<TKelIBStringField*>(Campo);
+    if ((texto && texto->Codigo()) || DMPrincipal.IgnorarMayusMinus) filtro = filtro.toUpper();
+    Fuente.AddFiltro(nombre, filtro, DMPrincipal.IgnorarMayusMinus, false);
+  } else if (respuesta == mrYes) {
+    Fuente.BorrarFiltros();
+  }
+  return true;
 }
 
 void RegistrarImprimirInforme(TImprimirInforme Imprimir) { ImprimirInforme() = std::move(Imprimir); }

@@ -17,6 +17,7 @@ class TDataSource;
 class TDMPrincipal;
 class TField;
 class TForm;
+class TKelDataSource;
 
 // The data source a data control publishes; null when it has none.
 TDataSource* FuenteDeControl(QObject* Control);
@@ -31,6 +32,11 @@ TField* CampoDeControl(QObject* Control);
 // control's data source (published DataSource) and field, and sets the module's Handled when it
 // did something.
 void CrearKelActions(TDMPrincipal* DMPrincipal);
+
+// The filter of one field of an open data source typed in the filter dialog: OK applies it
+// (upper-cased for a code field or when case is ignored), "Mostrar todo" removes every filter.
+// False when there was nothing to filter.
+bool FiltrarCampo(TDMPrincipal& DMPrincipal, TKelDataSource& Fuente, TField* Campo);
 
 // The report form's printing routine (print or preview), registered by the report form so that
 // the shared actions reach it without depending on it.

@@ -50,9 +50,14 @@ void TDlgAbrirBD::CreateComponents() {
     edit->SetTabOrder(i);
     edit->SetDataSource(DSCab);
     edit->SetDataField(QString::fromLatin1(c.nombre));
+    // The edit's own label: 123 pixels to its left, with the dot leader.
     auto* label = new TKelLabel(this, PanelCenter);
     label->SetName(QStringLiteral("KelLabel%1").arg(i + 1));
+    label->SetBounds(129 - 123, top + 6, 120, 15);
     label->SetKelDBEdit(edit);
+    label->SetEsLabelMio(true);
+    label->SetOffsetX(-123);
+    label->SetOffsetY(6);
     label->SetDBEditCaption(QStringLiteral("FieldName"));
     *edits[i] = edit;
     top += 28;

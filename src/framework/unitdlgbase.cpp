@@ -53,7 +53,9 @@ void TDlgBase::CreateComponents() {
   SetCaption("DlgBase");
   SetBounds(Left(), Top(), 453, 288);
   SetBorderStyle(bsDialog);
+  SetBorderIcons(0);
   SetPosition(poOwnerFormCenter);
+  SetWidgetColor(this, clWindow);
   OnClose = [this](QObject* sender, TCloseAction& action) { FormClose(sender, action); };
 
   PanelBase = NuevoPanel(this, this, "PanelBase", alClient, 0);
@@ -65,6 +67,8 @@ void TDlgBase::CreateComponents() {
   PanelCenter->setFrameStyle(QFrame::Box | QFrame::Plain);
   PanelCenter->setLineWidth(1);
   PanelCenter->Realign();
+  // The form's colour shows through every panel but the buttons' one.
+  for (TPanel* panel : {PanelBase, PanelTop, PanelLeft, PanelRight, PanelCenter}) panel->SetColor(clWindow);
 
   BtnCancelar = BotonDialogo(NuevoBoton(this, PanelBottom, "BtnCancelar", QStringLiteral("Cance&lar"), 352), "cancelar");
   BtnCancelar->OnClick = [this](QObject* sender) { BtnCancelarClick(sender); };

@@ -3,6 +3,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/gui/xmlpropstorage.h"
 
 namespace ov {
 
@@ -15,7 +16,10 @@ void TDlgMensajes::CreateComponents() {
   Nombrar("DlgMensajes");
   SetCaption(QStringLiteral("Mensajes"));
   SetBorderStyle(bsSizeable);
+  SetBorderIcons(biSystemMenu);
+  SetPosition(poDesigned);
   SetHeight(131);
+  XMLPropStorage()->SetSessionProperties(QStringLiteral("Height;Left;Top;Width;WindowState"));
   PanelBottom->SetVisible(false);
   MemoMsg->SetAlign(alClient);
 }
@@ -24,7 +28,12 @@ void TDlgMensajes::FormCreate(QObject* Sender) {
   TDlgInput::FormCreate(Sender);
   SetLeft(0);
   SetHeight(130);
-  if (TScreen* screen = Screen()) SetTop(screen->DesktopRect().height() - Height() - 100);
+  if (TScreen* screen = Screen()) {
+    const QRect desktop = screen->DesktopRect();
+    // Aligned to the bottom of the screen: as wide as the desktop.
+    SetWidth(desktop.width());
+    SetTop(desktop.height() - Height() - 100);
+  }
 }
 
 void TDlgMensajes::FormClose(QObject* Sender, TCloseAction& Action) {

@@ -18,7 +18,7 @@ class TDlgMensajes : public TDlgInput {
 
  protected:
   void CreateComponents() override;
-  // At the left edge, 130 high, 100 pixels above the bottom of the desktop.
+  // At the left edge, as wide as the desktop, 130 high, 100 pixels above its bottom.
   void FormCreate(QObject* Sender) override;
   void FormClose(QObject* Sender, TCloseAction& Action) override;
 };

@@ -40,6 +40,7 @@ void TFormBase::CreateComponents() {
   xmlPropStorage_->SetName("XMLPropStorage");
   xmlPropStorage_->SetSessionProperties("WindowState;Top;Width;Height;Left");
   xmlPropStorage_->OnRestoreProperties = [this](QObject* sender) { XMLPropStorageRestoreProperties(sender); };
+  xmlPropStorage_->OnSaveProperties = [this](QObject* sender) { XMLPropStorageSaveProperties(sender); };
 }
 
 TDM* TFormBase::GetDM() const { return qobject_cast<TDM*>(DataModule()); }
@@ -91,6 +92,39 @@ QObject* TFormBase::GetDataSourceEdicion() const {
 
 void TFormBase::XMLPropStorageRestoreProperties(QObject*) {
   if (WindowState() == wsMinimized) SetWindowState(wsNormal);
+}
+
+void TFormBase::XMLPropStorageSaveProperties(QObject*) {}
+
+namespace {
+
+// Makes the storage active for one read or write and puts its state back.
+class StorageActivo {
+ public:
+  explicit StorageActivo(TXMLPropStorage* storage) : storage_(storage), activo_(storage->Active()) {
+    storage_->SetActive(true);
+  }
+  ~StorageActivo() { storage_->SetActive(activo_); }
+  StorageActivo(const StorageActivo&) = delete;
+  StorageActivo& operator=(const StorageActivo&) = delete;
+
+ private:
+  TXMLPropStorage* storage_;
+  bool activo_;
+};
+
+}  // namespace
+
+int TFormBase::LeerDisposicion(const QString& Clave, int Def) const {
+  if (xmlPropStorage_->FileName().isEmpty()) return Def;
+  StorageActivo activo(xmlPropStorage_);
+  return xmlPropStorage_->ReadInteger(Clave, Def);
+}
+
+void TFormBase::GuardarDisposicion(const QString& Clave, int Valor) {
+  if (xmlPropStorage_->FileName().isEmpty()) return;
+  StorageActivo activo(xmlPropStorage_);
+  xmlPropStorage_->WriteInteger(Clave, Valor);
 }
 
 // ---- keyboard ---------------------------------------------------------------------------------

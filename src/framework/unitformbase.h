@@ -9,7 +9,6 @@ namespace ov {
 class TDM;
 class TKelFormMenu;
 class TDMPrincipal;
-class TKelFormMenu;
 class TXMLPropStorage;
 
 class TFormBase : public TKelFormBase {
@@ -57,8 +56,17 @@ class TFormBase : public TKelFormBase {
   // actions with its shortcut (forms without a main menu), then the fixed keys. A key handled
   // here never reaches the control.
   void FormKeyDown(QObject* Sender, int& Key, TShiftState Shift);
-  // After the layout was restored: a form never opens minimised.
-  void XMLPropStorageRestoreProperties(QObject* Sender);
+  // After the layout was restored: a form never opens minimised. Descendants restore the sizes
+  // of their panels, then run this step.
+  virtual void XMLPropStorageRestoreProperties(QObject* Sender);
+  // While the layout is saved: descendants store the sizes of their panels.
+  virtual void XMLPropStorageSaveProperties(QObject* Sender);
+  // An integer of the form's layout (the storage made active for the read); Def when the storage
+  // has no file or the key is missing or no integer.
+  int LeerDisposicion(const QString& Clave, int Def) const;
+  // Stores an integer in the form's layout (the storage made active for the write); nothing
+  // without a file.
+  void GuardarDisposicion(const QString& Clave, int Valor);
 
  private:
   bool TeclaFija(ControlCore* Control, int& Key, TShiftState Shift);

@@ -8,9 +8,11 @@
 #include "dbservices/ibcache.h"
 #include "dbservices/ibfbtable.h"
 #include "dbservices/keldb.h"
+#include "dbservices/keldbmeta.h"
 #include "dbservices/keldbutils.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
+#include "foundation/kelutils.h"
 #include "foundation/trace.h"
 #include "framework/kelactions.h"
 #include "framework/keldbgrid.h"
@@ -24,6 +26,7 @@
 #include "platform/fields.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/gui/xmlpropstorage.h"
 #include "platform/params.h"
 #include "platform/timers.h"
 
@@ -68,6 +71,15 @@ bool TieneSQL(const TDataSet* DataSet) {
 // ---- the form ---------------------------------------------------------------------------------
 
 namespace {
+
+// A name of a component or of a layout node made from a table's name: "$" of the system tables
+// and anything else but ASCII letters, digits and "_" become "_".
+QString Identificador(const QString& nombre) {
+  QString result = nombre;
+  for (QChar& c : result)
+    if (c.unicode() > 127 || (!c.isLetterOrNumber() && c != u'_')) c = u'_';
+  return result;
+}
 
 TPanel* Panel(ComponentCore* owner, QWidget* parent, const QString& name, TAlign align, int size) {
   auto* panel = new TPanel(owner, parent);
@@ -177,11 +189,35 @@ void TFormCabLinDet::ParsearCode(const QString& Value) {
   comando_ = std::make_unique<TKelComando>(GetDM() ? GetDM()->Menus() : nullptr, Value);
 }
 
+void TFormCabLinDet::NodoDisposicion(const QString& Nombre) {
+  const QString base = QStringLiteral("FormCabLinDet");
+  if (StripNumericSuffix(Name(), QStringLiteral("_")) != base) return;
+  XMLPropStorage()->SetRootNodePath(base + Identificador(Nombre));
+  XMLPropStorage()->Restore();
+}
+
+void TFormCabLinDet::XMLPropStorageRestoreProperties(QObject* Sender) {
+  TFormChild::XMLPropStorageRestoreProperties(Sender);
+  Log(tlTrace, QStringLiteral("TFormCabLinDet.XMLPropStorageRestoreProperties %1/%2 (L/T/W/H): %3/%4/%5/%6")
+                   .arg(Name(), XMLPropStorage()->RootSection())
+                   .arg(Left())
+                   .arg(Top())
+                   .arg(Width())
+                   .arg(Height()));
+  PanelDet->SetHeight(std::max(10, LeerDisposicion(QStringLiteral("PanelDet.Height"), PanelDet->Height())));
+}
+
+void TFormCabLinDet::XMLPropStorageSaveProperties(QObject* Sender) {
+  if (PanelDet->Visible()) GuardarDisposicion(QStringLiteral("PanelDet.Height"), std::max(10, PanelDet->Height()));
+  TFormChild::XMLPropStorageSaveProperties(Sender);
+}
+
 void TFormCabLinDet::SetCode(const QString& Value) {
   TFormChild::SetCode(Value);
   const QString form = comando_->Form();
   TCursorScope cursor(crHourGlass);
   if (!form.isEmpty()) {
+    NodoDisposicion(form);
     CargarFormTabla(form);
     DoAbrirDatasets();
     return;
@@ -189,6 +225,7 @@ void TFormCabLinDet::SetCode(const QString& Value) {
   const QString sql = comando_->SQL();
   const QString tabla = comando_->NombreTabla();
   if (sql.isEmpty() && tabla.isEmpty()) return;
+  NodoDisposicion(tabla.isEmpty() ? GetTableNameFromSQL(sql) : tabla);
   const TStringList& pares = comando_->Parametros();
   bool ok = false;
   int nivel = pares.Values(QStringLiteral("NIVEL")).toInt(&ok);
@@ -234,7 +271,7 @@ TDataSet* TFormCabLinDet::CrearDataset(const QString& SQL, const QString& TableN
                                        bool SoloLectura, int Zona, int TipoForm, int Nivel, const QString& InsertSQL,
                                        const QString& DeleteSQL, const QString& ModifySQL, const QString& RefreshSQL) {
   if (SQL.isEmpty() && TableName.isEmpty()) return nullptr;
-  QString nombre = Name;
+  QString nombre = Identificador(Name);
   for (int i = 1; nombre.isEmpty(); ++i) {
     const QString candidato = QStringLiteral("DSet%1").arg(i);
     if (!FindComponent(candidato)) nombre = candidato;
@@ -464,6 +501,8 @@ int TFormCabLinDet::AbrirDatasetsNivel(int Nivel) {
     auto* buffered = qobject_cast<TIBCustomDataSet*>(dataSet);
     TPageControl* contenedor = ContenedorDeZona(buffered ? buffered->Zone() : 0);
     int anchoExtra = 0, altoExtra = 0;
+    // Controls made after the first layout (a level opened by its timer) lay the frame out again.
+    interfazPendiente_ = true;
     CrearCamposFromDS(source, contenedor, dataSet->Tag() == 0, anchoExtra, altoExtra);
     if (anchoExtra != 0 || (altoExtra != 0 && contenedor == PCCab)) {
       SetWidth(Width() + anchoExtra);
@@ -640,8 +679,6 @@ void TFormCabLinDet::SetAutoRefreshDatasets(bool Value) {
 void TFormCabLinDet::CrearCamposFromDS(TDataSource* DataSource, QWidget* Contenedor, bool EnRejilla, int& AnchoExtra,
                                        int& AltoExtra) {
   AnchoExtra = AltoExtra = 0;
-  // Controls made after the first layout (a level opened by its timer) lay the frame out again.
-  interfazPendiente_ = true;
   if (!EnRejilla) {
     const QSize extra = CrearCamposFromDataset(DataSource, Contenedor, false, 240);
     AnchoExtra = std::max(0, extra.width());

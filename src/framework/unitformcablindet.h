@@ -139,6 +139,9 @@ class TFormCabLinDet : public TFormChild {
  protected:
   void CreateComponents() override;
   void Loaded() override;
+  // The detail panel's height, after the steps of the child form; saved before them.
+  void XMLPropStorageRestoreProperties(QObject* Sender) override;
+  void XMLPropStorageSaveProperties(QObject* Sender) override;
 
  private:
   TDataSource* DataSourceDe(const TDataSet* DataSet) const;
@@ -150,6 +153,9 @@ class TFormCabLinDet : public TFormChild {
   bool LlamarEventoGuardado(TDataSet* DataSet, const char* Codigo);
   void TomarEventos(TDataSet* DataSet);
   TDataSet* BuscarMaestro(int Nivel, const QString& Tabla) const;
+  // The generic form keeps one layout per form definition or table: the layout's node becomes
+  // "FormCabLinDet" + Nombre and the layout is read again from it.
+  void NodoDisposicion(const QString& Nombre);
 
   std::unique_ptr<TKelComando> comando_;
   std::vector<TDataSet*> listaDatasets_;

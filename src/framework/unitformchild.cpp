@@ -9,6 +9,7 @@
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "foundation/kelutils.h"
+#include "foundation/trace.h"
 #include "framework/keldbtreeview.h"
 #include "framework/unitdlgbase.h"
 #include "framework/unitdmprincipal.h"
@@ -24,6 +25,7 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/screen.h"
+#include "platform/gui/xmlpropstorage.h"
 #include "platform/timers.h"
 
 #include <QScopeGuard>
@@ -261,7 +263,7 @@ void TFormChild::InicializarRejilla(TDBGrid* Rejilla) {
     panel->SetAlign(alTop);
     panel->SetBevelOuter(bvNone);
     panel->SetCaption(QString());
-    panel->SetHeight(std::max(10, panel->Height()));
+    panel->SetHeight(AlturaPanelFiltro(panel));
     filtroGrid = new TDBGrid(Rejilla->Owner(), panel);
     filtroGrid->SetName(QStringLiteral("GridFiltro") + Rejilla->Name());
     filtroGrid->SetAlign(alClient);
@@ -308,6 +310,40 @@ void TFormChild::InicializarRejilla(TDBGrid* Rejilla) {
   }
   panel->SetVisible(true);
   splitter->SetVisible(true);
+}
+
+int TFormChild::AnchoArbol(const TKelDBTreeView* Arbol) const {
+  const int ancho = LeerDisposicion(Arbol->Name() + QStringLiteral(".Width"), Arbol->Width());
+  return ancho > 0 ? ancho : 10;
+}
+
+int TFormChild::AlturaPanelFiltro(const TPanel* Panel) const {
+  const int alto = LeerDisposicion(Panel->Name() + QStringLiteral(".Height"), Panel->Height());
+  return alto < 1 ? 10 : alto;
+}
+
+void TFormChild::XMLPropStorageRestoreProperties(QObject* Sender) {
+  Log(tlTrace, QStringLiteral("TFormChild.XMLPropStorageRestoreProperties %1/%2 (L/T/W/H): %3/%4/%5/%6")
+                   .arg(Name(), XMLPropStorage()->RootSection())
+                   .arg(Left())
+                   .arg(Top())
+                   .arg(Width())
+                   .arg(Height()));
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* arbol = qobject_cast<TKelDBTreeView*>(ObjectOf(Components(i)))) arbol->SetWidth(AnchoArbol(arbol));
+  TFormBase::XMLPropStorageRestoreProperties(Sender);
+}
+
+void TFormChild::XMLPropStorageSaveProperties(QObject* Sender) {
+  TFormBase::XMLPropStorageSaveProperties(Sender);
+  for (int i = 0; i < ComponentCount(); ++i) {
+    QObject* objeto = ObjectOf(Components(i));
+    if (auto* arbol = qobject_cast<TKelDBTreeView*>(objeto); arbol && arbol->Visible())
+      GuardarDisposicion(arbol->Name() + QStringLiteral(".Width"), arbol->Width());
+    else if (auto* panel = qobject_cast<TPanel*>(objeto);
+             panel && panel->Visible() && panel->Name().startsWith(QLatin1String("PanelFiltro")))
+      GuardarDisposicion(panel->Name() + QStringLiteral(".Height"), panel->Height());
+  }
 }
 
 void TFormChild::ReiniciarTemporizador(TDataSet* DataSet) {
@@ -373,7 +409,7 @@ TKelDBTreeView* TFormChild::CrearArbolCategorias(TDBGrid* Rejilla) {
       tree = new TKelDBTreeView(Rejilla->Owner(), parent);
       tree->SetName(QStringLiteral("TV") + Rejilla->Name());
       tree->SetAlign(alLeft);
-      tree->SetWidth(std::max(10, tree->Width()));
+      tree->SetWidth(AnchoArbol(tree));
     }
     tree->SetVisible(true);
     tree->SetJoinIdAndLabel(unirIdYEtiqueta);

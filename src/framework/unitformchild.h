@@ -67,9 +67,16 @@ class TFormChild : public TFormBase {
  protected:
   void CreateComponents() override;
   void FormCreate(QObject* Sender) override;
+  // The widths of the category trees (then the base step); saved with the heights of the
+  // filter panels.
+  void XMLPropStorageRestoreProperties(QObject* Sender) override;
+  void XMLPropStorageSaveProperties(QObject* Sender) override;
 
  private:
   void ReiniciarTemporizador(TDataSet* DataSet);
+  // A tree's width and a filter panel's height as the layout stored them.
+  int AnchoArbol(const TKelDBTreeView* Arbol) const;
+  int AlturaPanelFiltro(const TPanel* Panel) const;
   TMenuItem* Item(TMenuItem* menu, const QString& name, const QString& caption, const QString& shortCut,
                   const QString& accion = QString());
   QPointer<QWidget> ultimoControl_;

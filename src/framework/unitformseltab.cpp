@@ -2,15 +2,29 @@
 
 #include "datasets/keldatasource.h"
 #include "datasets/kelfields.h"
+#include "datasets/kelibdataset.h"
+#include "datasets/kelibquery.h"
+#include "datasets/kelibtable.h"
+#include "dbservices/keldbdataset.h"
+#include "dbservices/keldbmeta.h"
 #include "firebird/ibcustomdataset.h"
 #include "framework/kelactions.h"
+#include "framework/keldbedit.h"
 #include "framework/keldbgrid.h"
+#include "framework/keldbtreeview.h"
+#include "framework/unitdm.h"
+#include "framework/unitdmprincipal.h"
+#include "framework/vetrautilswin.h"
 #include "platform/dataset.h"
 #include "platform/datasource.h"
-#include "platform/datamodule.h"
+#include "platform/dateutils.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/extctrls.h"
+#include "platform/gui/graphics.h"
 #include "platform/gui/menus.h"
-#include "dbservices/keldbdataset.h"
+#include "platform/gui/xmlpropstorage.h"
+
+#include <QDate>
 
 #include <memory>
 
@@ -22,6 +36,8 @@ bool TieneDatosDeOjear(const TKelFieldSettings& campo) {
   return campo.OnSeleccion || !campo.OjearTabla().isEmpty() || !campo.OjearSQL().isEmpty();
 }
 
+bool EsColor(const TField& campo) { return campo.Size() == 8 && campo.FieldName().startsWith(QLatin1String("COLOR")); }
+
 // Shows the selection modally and frees it when its owner shows its children that way; otherwise
 // it already shows itself.
 void Mostrar(TForm* Form, TFormSelTab* sel) {
@@ -31,24 +47,31 @@ void Mostrar(TForm* Form, TFormSelTab* sel) {
 }
 
 // The selection of a text or integer field over its lookup data, positioned on its value.
-bool AbrirSeleccion(TForm* Form, TField* Campo, TKelOjearField& ojear) {
+bool AbrirSeleccion(TForm* Form, TField* Campo, TKelOjearField& ojear, bool Filtrar) {
   TDataSet* dataSet = nullptr;
   TKelDataSource* fuente = nullptr;
   if (!ojear.Ojear(dataSet, fuente) || !dataSet || !fuente) return false;
+  const bool entero = qobject_cast<TKelIntegerField*>(Campo) != nullptr;
+  const bool enBase = qobject_cast<TIBCustomDataSet*>(dataSet) != nullptr;
+  TField* clave = dataSet->FindField(ojear.OjearCampo());
+  if (entero && clave) {
+    if (enBase && !Campo->IsNull()) dataSet->Locate(clave->FieldName(), Campo->AsInteger(), 0);
+    clave->SetVisible(true);
+  }
   fuente->SetDataSet(dataSet);
   TFormSelTab* sel = TFormSelTab::CreateSel(Form, fuente);
   sel->GridSel->SetCampoRel(Campo);
   sel->SetCampo(Campo);
-  const bool multiple = !ojear.OjearMultiSelDelim().isEmpty();
-  const bool enBase = qobject_cast<TIBCustomDataSet*>(dataSet) != nullptr;
+  const bool multiple = !entero && !ojear.OjearMultiSelDelim().isEmpty();
   if (enBase && multiple) sel->GridSel->SetOptions(sel->GridSel->Options() | dgMultiSelect);
-  if (enBase && !Campo->IsNull() && dataSet->FindField(ojear.OjearCampo())) {
-    QString clave, padre, etiqueta;
+  sel->SetFiltrar(Filtrar);
+  if (!entero && enBase && !Campo->IsNull() && clave) {
+    QString claveArbol, padre, etiqueta;
     bool plano = false, claveVisible = false;
     if (!ojear.OjearMultiMultiSelDelim().isEmpty())
-      GetTreeViewFields(dataSet, clave, padre, etiqueta, plano, claveVisible);
+      GetTreeViewFields(dataSet, claveArbol, padre, etiqueta, plano, claveVisible);
     const auto localizar = [&](const QString& texto) {
-      return LocalizarValor(*dataSet, texto, ojear.OjearMultiMultiSelDelim(), padre, clave, ojear.OjearCampo());
+      return LocalizarValor(*dataSet, texto, ojear.OjearMultiMultiSelDelim(), padre, claveArbol, ojear.OjearCampo());
     };
     if (multiple) {
       for (const QString& pieza : Campo->AsString().split(ojear.OjearMultiSelDelim(), Qt::SkipEmptyParts))
@@ -57,26 +80,201 @@ bool AbrirSeleccion(TForm* Form, TField* Campo, TKelOjearField& ojear) {
       localizar(Campo->AsString());
     }
   }
+  if (multiple && sel->SelKelDBTV->Visible()) sel->SelKelDBTV->SincronizarSeleccion();
   Mostrar(Form, sel);
   return true;
 }
 
+// The long text of the field in the text box of the form's focused grid or data edit.
+bool EditarTextoLargo(TForm* Form) {
+  ControlCore* control = GetControlDatos(Form);
+  QWidget* widget = control ? control->Widget() : nullptr;
+  if (auto* grid = qobject_cast<TKelDBGrid*>(widget)) {
+    grid->EditarCeldaEnCuadroTexto();
+    return true;
+  }
+  if (auto* edit = qobject_cast<TKelDBEdit*>(widget)) {
+    EditarCampoEnCuadroTexto(edit);
+    return true;
+  }
+  return false;
+}
+
+// Writes a value into the field, its dataset put into edit state first when needed, and posts.
+void Guardar(TField* Campo, const std::function<void()>& escribir) {
+  TDataSet* dataSet = Campo->DataSet();
+  if (dataSet && !IsEditState(dataSet->State())) dataSet->Edit();
+  escribir();
+  if (dataSet) dataSet->Post();
+}
+
+// A colour chosen in the colour dialog, stored as eight hexadecimal digits.
+bool ElegirColor(TField* Campo) {
+  TColorDialog dialogo;
+  bool leido = false;
+  const TColor actual = TColor(Campo->AsString().toUInt(&leido, 16));
+  if (leido) dialogo.Color = actual;
+  if (dialogo.Execute())
+    Guardar(Campo, [&] { Campo->SetAsString(QString::asprintf("%.8x", unsigned(dialogo.Color))); });
+  return true;
+}
+
+// A picture file (bitmap, PNG, icon or JPEG) stored in the blob as a bitmap; other files are
+// ignored.
+bool CargarImagen(TField* Campo) {
+  TOpenDialog dialogo;
+  if (!dialogo.Execute() || GraphicKindOfFile(dialogo.FileName) == gkNone) return true;
+  TPicture imagen;
+  imagen.LoadFromFile(dialogo.FileName);
+  TPicture bitmap;
+  bitmap.SetImage(imagen.Image(), gkBitmap);
+  Guardar(Campo, [&] { Campo->SetAsBytes(bitmap.SaveToBytes()); });
+  return true;
+}
+
+// A date chosen in the popup under the form's active control (the date dialog without one),
+// starting at the field's date or today.
+bool ElegirFecha(TForm* Form, TField* Campo) {
+  ControlCore* activo = Form->ActiveControl();
+  QWidget* control = activo && activo->Widget()->parentWidget() ? activo->Widget() : nullptr;
+  QDate fecha = Campo->IsNull() ? QDate::currentDate() : DateTimeToQDate(Campo->AsDateTime());
+  const bool elegida = ChooseDate(control, QStringLiteral("Seleccionar fecha"), fecha);
+  if (elegida) Guardar(Campo, [&] { Campo->SetAsDateTime(QDateToDateTime(fecha)); });
+  if (control && control->isVisible() && control->isEnabled()) control->setFocus();
+  return true;
+}
+
+TKelOjearField* OjearDe(TField* Campo) {
+  if (auto* texto = qobject_cast<TKelIBStringField*>(Campo)) return texto;
+  if (auto* memo = qobject_cast<TKelMemoField*>(Campo)) return memo;
+  if (auto* entero = qobject_cast<TKelIntegerField*>(Campo)) return entero;
+  return nullptr;
+}
+
 }  // namespace
+
+TFormSelTab::TFormSelTab(ComponentCore* AOwner, TDataSource* DataSource) : TFormSel(AOwner), fuente_(DataSource) {}
+
+TFormSelTab::~TFormSelTab() {
+  if (dataSetEnganchado_) dataSetEnganchado_->AfterOpen = afterOpenAnterior_;
+  if (fuente_) fuente_->OnStateChange = stateChangeAnterior_;
+}
 
 void TFormSelTab::CreateComponents() {
   TFormSel::CreateComponents();
   SetCaption(QStringLiteral("Selección"));
+  PanelBottom->SetVisible(true);
+  SelKelDBTV = new TKelDBTreeView(this, PanelCenter);
+  SelKelDBTV->SetName(QStringLiteral("SelKelDBTV"));
+  SelKelDBTV->SetAlign(alLeft);
+  SelKelDBTV->SetWidth(308);
+  SelKelDBTV->SetVisible(false);
+  SelKelDBTV->SetJoinIdAndLabel(true);
+  SelKelDBTV->SetIdAndLabelSeparator(QStringLiteral(" - "));
+  SelSplitter = new TSplitter(this, PanelCenter);
+  SelSplitter->SetName(QStringLiteral("SelSplitter"));
+  SelSplitter->SetAlign(alLeft);
+  SelSplitter->SetWidth(12);
+  SelSplitter->SetLeft(308);
+  SelSplitter->SetVisible(false);
   GridSel = new TKelDBGrid(this, PanelCenter);
   GridSel->SetName(QStringLiteral("GridSel"));
   GridSel->SetAlign(alClient);
+  GridSel->SetOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
+                      dgAlwaysShowEditor | dgAlwaysShowSelection | dgConfirmDelete | dgCancelOnExit);
   GridSel->SetUsarCheckBox(false);
   GridSel->OnDblClick = [this](QObject*) { BtnAceptar->Click(); };
+  GridSel->SetDataSource(fuente_);
   GridSeleccion = GridSel;
 }
 
+void TFormSelTab::FormCreate(QObject* Sender) {
+  TFormSel::FormCreate(Sender);
+  GridSeleccion = GridSel;
+  TDataSet* dataSet = fuente_ ? fuente_->DataSet() : nullptr;
+  if (!dataSet) return;
+  // Each table keeps its own window layout.
+  if (qobject_cast<TIBCustomDataSet*>(dataSet) && XMLPropStorage())
+    XMLPropStorage()->SetRootNodePath(Name() + GetTableName(dataSet).replace(QLatin1Char('$'), QLatin1Char('_')));
+  stateChangeAnterior_ = fuente_->OnStateChange;
+  fuente_->OnStateChange = [this](QObject* sender) { DSStateChange(sender); };
+  dataSetEnganchado_ = dataSet;
+  afterOpenAnterior_ = dataSet->AfterOpen;
+  dataSet->AfterOpen = [this](TDataSet* d) { IBTabAfterOpen(d); };
+  if (dataSet->Active()) IBTabAfterOpen(dataSet);
+}
+
+void TFormSelTab::DoAbrirDatasets() {
+  TFormSel::DoAbrirDatasets();
+  if (TDataSet* dataSet = GridSel->DataSet(); dataSet && !dataSet->Active()) dataSet->Open();
+}
+
+void TFormSelTab::DoShow() {
+  TFormSel::DoShow();
+  if (SelKelDBTV->Visible()) SetActiveControl(SelKelDBTV);
+  // The filter dialog opens once the form is on the screen.
+  if (filtrar_) PostMessage(this, WM_ACCION_DIFERIDA);
+}
+
+void TFormSelTab::AccionDiferida(TMessage& Message) {
+  TFormSel::AccionDiferida(Message);
+  SetFiltrar(filtrar_);
+}
+
+void TFormSelTab::DSStateChange(QObject* Sender) {
+  TDataSet* dataSet = fuente_ ? fuente_->DataSet() : nullptr;
+  if (dataSet && dataSet->State() == dsInsert) GridSel->SetSelectedIndex(0);
+  if (stateChangeAnterior_) stateChangeAnterior_(Sender);
+}
+
+void TFormSelTab::IBTabAfterOpen(TDataSet* DataSet) {
+  CrearArbolCategorias(GridSel);
+  InicializarRejilla(GridSel);
+  if (afterOpenAnterior_) afterOpenAnterior_(DataSet);
+}
+
+TField* TFormSelTab::CampoDescripcion(TDataSet& DataSet) const {
+  if (auto* rel = GridSel->CampoRel(); rel && IsPublishedProp(rel, QStringLiteral("OjearDescCampo")))
+    if (TField* campo = DataSet.FindField(GetPropValue(rel, QStringLiteral("OjearDescCampo")).toString())) return campo;
+  for (const char* nombre : {"RAZON_SOCIAL", "NOMBRE", "DESCRIPCION", "DENOMINACION"})
+    if (TField* campo = DataSet.FindField(QString::fromLatin1(nombre))) return campo;
+  return GridSel->GetCampoOjear();
+}
+
+void TFormSelTab::SetFiltrar(bool Valor) {
+  filtrar_ = Valor;
+  if (!isVisible() || !Valor) return;
+  filtrar_ = false;
+  auto* fuente = qobject_cast<TKelDataSource*>(GridSel->DataSource());
+  TDataSet* dataSet = fuente ? fuente->DataSet() : nullptr;
+  TField* campo = dataSet ? CampoDescripcion(*dataSet) : nullptr;
+  if (!campo || !DMPrincipal()) return;
+  // The column among the visible ones.
+  int columna = campo->Index();
+  for (int i = 0; i < campo->Index(); ++i)
+    if (!dataSet->Fields().Fields(i)->Visible()) --columna;
+  GridSel->SetSelectedIndex(columna);
+  if (GridSel->CanFocus()) GridSel->SetFocus();
+  FiltrarCampo(*DMPrincipal(), *fuente, campo);
+}
+
+void TFormSelTab::FormPonerTitulo(QObject* Sender) {
+  TFormSel::FormPonerTitulo(Sender);
+  QString titulo = QStringLiteral("Selección");
+  TDataSet* dataSet = GridSel->DataSet();
+  const bool conTitulo = qobject_cast<TKelIBDataSet*>(dataSet) || qobject_cast<TKelIBQuery*>(dataSet) ||
+                         qobject_cast<TKelIBTable*>(dataSet);
+  if (conTitulo && dataSet->Active()) {
+    titulo = GetPropValue(dataSet, QStringLiteral("Titulo")).toString();
+    if (titulo.isEmpty()) titulo = dataSet->Name();
+  }
+  if (TDM* dm = GetDM(); dm && !dm->NombreCorto().isEmpty())
+    titulo = QLatin1Char('[') + dm->NombreCorto() + QStringLiteral("] ") + titulo;
+  if (Caption() != titulo) SetCaption(titulo);
+}
+
 TFormSelTab* TFormSelTab::CreateSel(TForm* AOwner, TDataSource* DataSource) {
-  auto* sel = CreateDesigned<TFormSelTab>(AOwner);
-  sel->GridSel->SetDataSource(DataSource);
+  auto* sel = PhasedFactory::Run(std::make_unique<TFormSelTab>(AOwner, DataSource));
   if (AOwner) {
     if (auto* base = qobject_cast<TFormBase*>(AOwner); base && base->DMPrincipal())
       sel->SetDMPrincipal(base->DMPrincipal());
@@ -100,40 +298,60 @@ bool TFormSelTab::CancelDatasets() {
 
 bool AbrirOjear(TForm* Form, TField* Campo, bool Filtrar) {
   if (!Form || !Campo) return false;
-  TKelOjearField* ojear = nullptr;
-  if (auto* texto = qobject_cast<TKelIBStringField*>(Campo)) ojear = texto;
-  else if (auto* memo = qobject_cast<TKelMemoField*>(Campo)) ojear = memo;
-  else if (auto* entero = qobject_cast<TKelIntegerField*>(Campo)) ojear = entero;
-  if (!ojear) return false;
-  if (ojear->OnSeleccion) {
-    Campo->SetTag(Filtrar ? -1 : 0);
-    ojear->OnSeleccion(Campo);
-    return true;
+  if (TKelOjearField* ojear = OjearDe(Campo)) {
+    if (ojear->OnSeleccion) {
+      Campo->SetTag(Filtrar ? -1 : 0);
+      ojear->OnSeleccion(Campo);
+      return true;
+    }
+    if (AbrirSeleccion(Form, Campo, *ojear, Filtrar)) return true;
+    if (qobject_cast<TKelIntegerField*>(Campo)) return false;
+    if (Campo->Size() >= 60) return EditarTextoLargo(Form);
+    return EsColor(*Campo) && ElegirColor(Campo);
   }
-  return AbrirSeleccion(Form, Campo, *ojear);
+  if (qobject_cast<TMemoField*>(Campo) || (Campo->IsBlob() && Campo->FieldName().contains(QLatin1String("SQL"))))
+    return EditarTextoLargo(Form);
+  if (Campo->IsBlob()) return CargarImagen(Campo);
+  if (IsDateTimeType(Campo->DataType())) return ElegirFecha(Form, Campo);
+  return false;
 }
 
-TFormSelTab* MostrarLista(TForm* Form) {
+bool MostrarLista(TForm* Form) {
   auto* base = qobject_cast<TFormBase*>(Form);
   auto* fuente = base ? qobject_cast<TDataSource*>(base->GetDataSourceEdicion()) : nullptr;
-  if (!fuente) return nullptr;
+  if (!fuente) return false;
   TFormSelTab* sel = TFormSelTab::CreateSel(Form, fuente);
   sel->GridSel->SetOptions(sel->GridSel->Options() | dgDisableInsert);
   if (auto* lista = qobject_cast<TMenuItem*>(ObjectOf(sel->FindComponent(QStringLiteral("Lista1"))))) lista->SetEnabled(false);
-  if (!MuestraModal(Form)) return sel;
   Mostrar(Form, sel);
-  return nullptr;
+  return true;
 }
 
-bool CampoTieneOjear(QObject* Control) {
+namespace {
+
+TField* CampoDeOjear(QObject* Control) {
   auto* campo = qobject_cast<TField*>(Control);
-  if (!campo) campo = CampoDeControl(Control);
+  return campo ? campo : CampoDeControl(Control);
+}
+
+}  // namespace
+
+bool CampoTieneOjear(QObject* Control) {
+  TField* campo = CampoDeOjear(Control);
   if (!campo) return false;
   if (auto* texto = qobject_cast<TKelIBStringField*>(campo))
     return TieneDatosDeOjear(*texto) ||
            (texto->Size() == 8 && texto->FieldName().startsWith(QLatin1String("COLOR")));
   if (auto* entero = qobject_cast<TKelIntegerField*>(campo)) return TieneDatosDeOjear(*entero);
   return campo->IsBlob() || IsDateTimeType(campo->DataType());
+}
+
+int RespuestaTieneOjear(QObject* Control) {
+  if (!CampoTieneOjear(Control)) return 0;
+  TField* campo = CampoDeOjear(Control);
+  if (auto* texto = qobject_cast<TKelIBStringField*>(campo); texto && TieneDatosDeOjear(*texto)) return 2;
+  if (auto* entero = qobject_cast<TKelIntegerField*>(campo); entero && TieneDatosDeOjear(*entero)) return 2;
+  return 1;
 }
 
 bool LocalizarValor(TDataSet& DataSet, const QString& Texto, const QString& Delimitador, const QString& CampoPadre,

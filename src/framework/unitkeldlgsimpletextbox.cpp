@@ -13,6 +13,7 @@ void TKelDlgSimpleTextBox::CreateComponents() {
   TForm::CreateComponents();
   SetCaption(QStringLiteral("Editar texto"));
   SetBorderStyle(bsNone);
+  SetBorderIcons(0);
   SetBounds(0, 0, 257, 47);
   TextBox = new TMemo(this, this);
   TextBox->SetName(QStringLiteral("TextBox"));

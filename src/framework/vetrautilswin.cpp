@@ -10,12 +10,15 @@
 #include "platform/dbgui/dbctrls.h"
 #include "platform/exceptions.h"
 #include "platform/classregistry.h"
+#include "platform/gui/clipboard.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/streams.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -454,5 +457,50 @@ QString NombreUnico(ComponentCore* Component) {
     if (!Component->Owner()->FindComponent(name)) return name;
   }
 }
+
+namespace {
+
+TMenuItem* CopiarMenuItem(const TMenuItem& Item, ComponentCore* Duenio) {
+  auto* copia = new TMenuItem(Duenio);
+  copia->SetName(Item.Name());
+  copia->SetAction(Item.Action());
+  copia->SetCaption(Item.Caption());
+  copia->OnClick = Item.OnClick;
+  copia->SetVisible(Item.Visible());
+  copia->SetEnabled(Item.Enabled());
+  copia->SetShortCut(Item.ShortCut());
+  for (int i = 0; i < Item.Count(); ++i) copia->Add(CopiarMenuItem(*Item.Items(i), Duenio));
+  return copia;
+}
+
+}  // namespace
+
+void FusionarMenu(TMenu* Destino, TMenu* Origen, int Grupo) {
+  if (!Destino || !Origen) return;
+  TMenuItem* destino = Destino->Items();
+  int i = 0;
+  while (i < destino->Count() && destino->Items(i)->GroupIndex() <= Grupo) ++i;
+  const TMenuItem* origen = Origen->Items();
+  int j = 0;
+  while (j < origen->Count() && origen->Items(j)->GroupIndex() != Grupo) ++j;
+  for (; j < origen->Count() && origen->Items(j)->GroupIndex() == Grupo; ++j)
+    destino->Insert(i++, CopiarMenuItem(*origen->Items(j), Destino));
+}
+
+TGraphicKind TipoImagenPorExtension(const QString& Fichero) { return GraphicKindOfFile(Fichero); }
+
+TGraphicKind TipoImagenPorFirma(TStream& Stream) {
+  Stream.SetPosition(0);
+  QByteArray cabecera(8, '\0');
+  cabecera.truncate(int(Stream.Read(cabecera.data(), cabecera.size())));
+  Stream.SetPosition(0);
+  return GraphicKindBySignature(cabecera);
+}
+
+std::unique_ptr<TPicture> CrearImagen(TGraphicKind Tipo) {
+  return Tipo == gkNone ? nullptr : std::make_unique<TPicture>();
+}
+
+bool PegarDesdePortapapeles(TPicture& Destino) { return Clipboard().GetPicture(Destino); }
 
 }  // namespace ov

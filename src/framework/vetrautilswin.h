@@ -1,10 +1,15 @@
 // Routines shared by the framework's forms, actions and data controls: focus moves by direction
 // and tab order, the first control of a container or form, the size a container needs, the
-// place of generated fields, forms by class and owner, closing secondary forms, unique component names.
+// place of generated fields, forms by class and owner, closing secondary forms, unique component
+// names, merging menus, and the kinds of picture of files, streams and the clipboard.
 #pragma once
+
+#include "platform/gui/graphics.h"
 
 #include <QSize>
 #include <QString>
+
+#include <memory>
 
 class QMetaObject;
 class QObject;
@@ -17,6 +22,8 @@ class ControlCore;
 class TDataSource;
 class TField;
 class TForm;
+class TMenu;
+class TStream;
 
 // Focus the nearest focus candidate below, above, to the right or to the left (in the same
 // row) of the control, among the components of its form; false when none.
@@ -66,5 +73,22 @@ bool ComponenteVisible(const QObject* Component);
 // A free name for the component among its owner's: the class name without its first letter and
 // the smallest free number from 0; empty without component or owner.
 QString NombreUnico(ComponentCore* Component);
+
+// Copies the consecutive top-level items of group Grupo of Origen (from its first one) into
+// Destino, before Destino's first top-level item of a higher group (else at the end). Each copy,
+// owned by Destino, takes the name, caption, click handler, visibility, enablement, shortcut and
+// copies of the sub-items, not the group. Nothing without both menus.
+void FusionarMenu(TMenu* Destino, TMenu* Origen, int Grupo);
+
+// The kind of picture of a file: by its extension (.BMP .PNG .ICO .JPG .JPEG), else by its first
+// bytes (an unreadable file raises).
+TGraphicKind TipoImagenPorExtension(const QString& Fichero);
+// The kind of picture by the stream's first bytes ("BM", the PNG signature, FF D8; GIF and
+// anything else gkNone); the stream is left at its start.
+TGraphicKind TipoImagenPorFirma(TStream& Stream);
+// A new empty picture of that kind; null for gkNone.
+std::unique_ptr<TPicture> CrearImagen(TGraphicKind Tipo);
+// The clipboard's picture into Destino; false (Destino unchanged) when it holds none.
+bool PegarDesdePortapapeles(TPicture& Destino);
 
 }  // namespace ov

@@ -207,6 +207,10 @@ class TDataSet : public TComponent {
                       TLocateOptions options);
   virtual QVariant Lookup(const QString& keyFields, const QVariant& keyValues,
                           const QString& resultFields);
+  // Whether the current values of the fields (as the state designates) match the keys under
+  // Locate's options.
+  static bool FieldsMatch(const QList<TField*>& fields, const QVariantList& keys,
+                          TLocateOptions options);
 
   // Controls: while disabled the data sources hear nothing; the last enable sends the state
   // change and one dataset change.
@@ -353,10 +357,6 @@ class TDataSet : public TComponent {
   int GetNextRecords();
   int GetPriorRecords();
 
-  // Helper for descendants' Locate: whether the current values of the fields (as the state
-  // designates) match the keys under the options.
-  static bool FieldsMatch(const QList<TField*>& fields, const QVariantList& keys,
-                          TLocateOptions options);
   // One value per field: a QVariantList as given, or the single value followed by nulls.
   static QVariantList KeyValueList(const QVariant& keyValues, int count);
   // The result fields' values: one value, a list for several, null for none.

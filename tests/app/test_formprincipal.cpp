@@ -23,6 +23,8 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/xmlpropstorage.h"
+#include "platform/xmlconfig.h"
 
 #include <QMenu>
 #include <QTest>
@@ -40,6 +42,7 @@ class TestDMPrincipalOV : public TDMPrincipalOV {
   using TDMPrincipalOV::TDMPrincipalOV;
   static inline QString conexion;
   static inline bool modoPruebas = false;
+  static inline QString formulario;
 
  protected:
   void ReadConfig() override {
@@ -47,6 +50,7 @@ class TestDMPrincipalOV : public TDMPrincipalOV {
     Usuario = DemoAppSuite::database_->User();
     Clave = DemoAppSuite::database_->Password();
     ModoPruebas = modoPruebas;
+    Formulario = formulario;
   }
 };
 
@@ -72,6 +76,7 @@ class FormPrincipalTest : public DemoAppSuite {
     delete form_;
     ProcessPosted();
     TestDMPrincipalOV::modoPruebas = false;
+    TestDMPrincipalOV::formulario.clear();
   }
 
   // The program's start: the main form, then the main data module on these connections.
@@ -135,6 +140,45 @@ TEST_F(FormPrincipalTest, TitleAndStatusBarFollowTheCompanyUserAndTestMode) {
   dm_->ModoPruebas = false;
   form_->PonerTitulo();
   EXPECT_EQ(Status()->Panels(1).Text(), "");
+}
+
+// No window is active here, as under a display without window manager or with another program
+// in front: the idle step leaves the main form alone, and the form puts its title once open.
+TEST_F(FormPrincipalTest, TheTitleAndTheUserShowOnceTheFormHasOpened) {
+  TestDMPrincipalOV::formulario = "FormTurno";
+  Arrancar({database_->Path()});
+  EXPECT_EQ(Screen()->ActiveForm(), nullptr);
+  EXPECT_EQ(form_->Caption(), "Ovanta - DEMO MANT");
+  EXPECT_EQ(Status()->Panels(0).Text(), database_->User());
+  EXPECT_EQ(form_->FormularioAutoArranque, "FormTurno");
+}
+
+TEST_F(FormPrincipalTest, TheLayoutIsRestoredOnceOpenAndSavedOnClose) {
+  Carpetas carpetas;
+  TInitApp init("Ovanta", carpetas.Instalacion() + "ovanta", {});
+  Arrancar({database_->Path()});
+  EXPECT_TRUE(form_->XMLPropStorage()->Active());
+  form_->SetBounds(30, 40, 700, 500);
+  ASSERT_TRUE(form_->OnClose);
+  TCloseAction accion = caFree;
+  form_->OnClose(form_, accion);
+  EXPECT_FALSE(form_->XMLPropStorage()->Active());
+  const auto config = TXMLConfig::Open(init.XMLFileName);
+  EXPECT_EQ(config->GetValue("FormPrincipal", "Width", ""), "700");
+  EXPECT_EQ(config->GetValue("FormPrincipal", "Left", ""), "30");
+  delete dm_;
+  delete form_;
+
+  // The next start shows the design until it has opened.
+  form_ = Application()->CreateForm<TFormPrincipal>();
+  EXPECT_FALSE(form_->XMLPropStorage()->Active());
+  EXPECT_EQ(form_->Width(), 760);
+  dm_ = Application()->CreateForm<TestDMPrincipalOV>();
+  ProcessPosted();
+  EXPECT_EQ(form_->BoundsRect(), QRect(30, 40, 700, 500));
+  // Released before the folders go: the data module writes the configuration back.
+  delete dm_;
+  delete form_;
 }
 
 TEST_F(FormPrincipalTest, TheAboutBoxNamesTheDatabase) {
@@ -322,11 +366,14 @@ TEST_F(FormPrincipalTest, LookupQueriesAreAnsweredForTheFieldsThatHaveOne) {
   TKelMemoryTable tabla;
   tabla.FieldDefs().Add("CODIGO", ftString, 10);
   tabla.FieldDefs().Add("NOMBRE", ftString, 10);
+  tabla.FieldDefs().Add("FECHA", ftDate);
   tabla.Open();
   auto* codigo = dynamic_cast<TKelFieldSettings*>(tabla.FieldByName("CODIGO"));
   ASSERT_TRUE(codigo);
   codigo->SetOjearTabla("OV_ACTIVO");
-  EXPECT_EQ(SendMessage(form_, WM_TIENE_OJEAR, tabla.FieldByName("CODIGO")), 1);
+  // A list of rows can be filtered by the typed text; a date's calendar cannot.
+  EXPECT_EQ(SendMessage(form_, WM_TIENE_OJEAR, tabla.FieldByName("CODIGO")), 2);
+  EXPECT_EQ(SendMessage(form_, WM_TIENE_OJEAR, tabla.FieldByName("FECHA")), 1);
   EXPECT_EQ(SendMessage(form_, WM_TIENE_OJEAR, tabla.FieldByName("NOMBRE")), 0);
   EXPECT_EQ(SendMessage(form_, WM_SOLO_LECTURA, tabla.FieldByName("CODIGO")), 0);
   EXPECT_EQ(SendMessage(form_, WM_AUTOARRANQUE), 0);

@@ -5,10 +5,29 @@
 #include "firebird/ibquery.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/xmlconfig.h"
+
+#include <QFile>
 
 #include <QUdpSocket>
 
 namespace ov::test {
+
+FicheroDisposicion::FicheroDisposicion(const QByteArray& Contenido) : fichero_(dir_.filePath("ovanta.xml")) {
+  if (!Contenido.isNull()) {
+    QFile file(fichero_);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Contenido);
+  }
+  arranque_.setProperty("XMLFileName", fichero_);
+  RegistrarArranque(&arranque_);
+}
+
+FicheroDisposicion::~FicheroDisposicion() { RegistrarArranque(nullptr); }
+
+QString FicheroDisposicion::Valor(const QString& Seccion, const QString& Clave) const {
+  return TXMLConfig::Open(fichero_)->GetValue(Seccion, Clave, QString());
+}
 
 void DemoSuite::SetUpTestSuite() {
   database_ = TestDatabase::Create("framework", {.contents = DatabaseContents::Demo}).release();

@@ -7,6 +7,8 @@
 #include "platform/gui/stdctrls.h"
 #include "testdatabase.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,6 +26,25 @@ class TEditDatos : public TEdit {
   QObject* DataSource() const { return Fuente; }
   QObject* Fuente = nullptr;
   QString Campo;
+};
+
+// The configuration file of the window layouts, in a temporary folder: the forms made while the
+// object lives store their layouts there.
+class FicheroDisposicion {
+ public:
+  // Contents, when given, are written to the file first.
+  explicit FicheroDisposicion(const QByteArray& Contenido = QByteArray());
+  ~FicheroDisposicion();
+  FicheroDisposicion(const FicheroDisposicion&) = delete;
+  FicheroDisposicion& operator=(const FicheroDisposicion&) = delete;
+  QString Fichero() const { return fichero_; }
+  // A value of the file as saved.
+  QString Valor(const QString& Seccion, const QString& Clave) const;
+
+ private:
+  QTemporaryDir dir_;
+  QString fichero_;
+  QObject arranque_;
 };
 
 // The main data module with the configuration set by the test instead of the file (the file

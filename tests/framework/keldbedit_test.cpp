@@ -324,6 +324,47 @@ TEST_F(KelDBEditTest, TheLookupButtonShowsWhileFocusedOnAFieldWithALookup) {
   EXPECT_TRUE(HasSeveralColours(picture));
 }
 
+// Space asks for the lookup filtered by the typed text when the main form answers 2 (a list of
+// rows) and the text is empty or wholly selected; otherwise it is typed.
+TEST_F(KelDBEditTest, SpaceAsksForTheFilteredLookup) {
+  const struct {
+    const char* caso;
+    int respuesta;
+    const char* texto;
+    bool todoSeleccionado;
+    bool filtrada;
+    const char* queda;
+  } casos[] = {
+      {"list, all selected", 2, "Peña", true, true, "Peña"},
+      {"list, empty", 2, "", false, true, ""},
+      {"list, caret at the end", 2, "Peña", false, false, "Peña "},
+      {"other lookup", 1, "Peña", true, false, " "},
+      {"no lookup", 0, "", false, false, " "},
+  };
+  Mostrar(codigo_);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    principal_->tieneOjear = c.respuesta;
+    tabla_.Cancel();
+    tabla_.Edit();
+    tabla_.FieldByName("NOMBRE")->SetAsString(c.texto);
+    tabla_.Post();
+    nombre_->SetFocus();
+    if (c.todoSeleccionado) nombre_->selectAll();
+    else nombre_->SetSelStart(int(nombre_->text().size()));
+    const int antes = principal_->Contar(WM_OJEAR);
+    KeyTo(form_.get(), Qt::Key_Space);
+    EXPECT_EQ(principal_->Contar(WM_OJEAR) - antes, c.filtrada ? 1 : 0);
+    if (c.filtrada) {
+      EXPECT_EQ(principal_->recibidos.last().w, nombre_);
+      EXPECT_EQ(principal_->recibidos.last().l, 1);
+      EXPECT_EQ(nombre_->SelLength(), nombre_->text().size());
+    }
+    EXPECT_EQ(nombre_->text(), c.queda);
+    codigo_->SetFocus();
+  }
+}
+
 TEST_F(KelDBEditTest, ALongTextEditedInTheTextBox) {
   Mostrar(nombre_);
   nombre_->setCursorPosition(4);

@@ -21,6 +21,10 @@
 #include "platform/gui/stdctrls.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -46,13 +50,14 @@ class TPrincipalRejilla : public TForm {
  public:
   using TForm::TForm;
   QStringList conOjear;
+  int respuesta = 1;  // the answer for those fields
   QList<std::pair<QObject*, qint64>> ojear;
 
  protected:
   void HandleMessage(TMessage& message) override {
     if (message.Msg == WM_TIENE_OJEAR) {
       auto* field = qobject_cast<TField*>(message.WParam.Object());
-      message.Result = field && conOjear.contains(field->FieldName()) ? 1 : 0;
+      message.Result = field && conOjear.contains(field->FieldName()) ? respuesta : 0;
     } else if (message.Msg == WM_OJEAR) {
       ojear << std::pair{message.WParam.Object(), message.LParam.Int()};
     } else {
@@ -132,6 +137,40 @@ TEST_F(KelDBGridTest, ALookupColumnShowsAnEllipsisThatAsksTheMainForm) {
   EXPECT_EQ(grid_->Editor()->objectName(), "KelStringEditor");
   debajo_->SetFocus();  // leaving takes back the option entering added
   EXPECT_FALSE(grid_->Options() & dgAlwaysShowEditor);
+}
+
+// Space in a lookup column asks for the filtered lookup when some column's answer was 2 and the
+// cell's text is empty or wholly selected; otherwise it is typed.
+TEST_F(KelDBGridTest, SpaceAsksForTheFilteredLookup) {
+  Mostrar();
+  grid_->SetSelectedIndex(1);
+  KeyTo(form_.get(), Qt::Key_Space);  // answer 1: typed
+  EXPECT_TRUE(principal_->ojear.isEmpty());
+  EXPECT_FALSE(grid_->OjearFiltrado());
+  tabla_.Cancel();
+
+  principal_->respuesta = 2;
+  grid_->PrepararColumnas();
+  EXPECT_TRUE(grid_->OjearFiltrado());
+  grid_->SetSelectedIndex(2);
+  grid_->SetSelectedIndex(1);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_TRUE(editor);
+  editor->selectAll();
+  KeyTo(form_.get(), Qt::Key_Space);
+  ASSERT_EQ(principal_->ojear.size(), 1);
+  EXPECT_EQ(principal_->ojear[0], (std::pair<QObject*, qint64>{grid_, 1}));
+  EXPECT_EQ(Campo("NOMBRE"), "Peña");
+  editor->end(false);
+  KeyTo(form_.get(), Qt::Key_Space);  // the caret after the text: typed
+  EXPECT_EQ(principal_->ojear.size(), 1);
+  EXPECT_EQ(editor->text(), "Peña ");
+  grid_->SetSelectedIndex(2);  // a column without lookup
+  editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_TRUE(editor);
+  editor->selectAll();
+  KeyTo(form_.get(), Qt::Key_Space);
+  EXPECT_EQ(principal_->ojear.size(), 1);
 }
 
 TEST_F(KelDBGridTest, RowColoursFromTheMarkerFields) {
@@ -263,6 +302,52 @@ TEST_F(KelDBGridTest, KeysThatLeaveOrCloseOrClear) {
   EXPECT_FALSE(form_->isVisible());
 }
 
+// Del on a lookup column clears the key field behind it; the other fields stay.
+TEST(KelDBGridLookupTest, DelOnALookupColumnClearsItsKeyField) {
+  TKelMemoryTable paises;
+  paises.FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+  paises.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 20);
+  paises.Open();
+  paises.AppendRecord({34, "España"});
+  TKelMemoryTable lineas;
+  const auto campo = [&](TField* field, const char* name) {
+    field->SetFieldName(name);
+    field->SetDataSet(&lineas);
+    return field;
+  };
+  TField* codigo = campo(new TIntegerField(&lineas), "CODIGO");
+  TField* paisId = campo(new TIntegerField(&lineas), "PAIS_ID");
+  auto* pais = new TStringField(&lineas);
+  pais->SetFieldKind(fkLookup);
+  pais->SetLookupDataSet(&paises);
+  pais->SetKeyFields(QStringLiteral("PAIS_ID"));
+  pais->SetLookupKeyFields(QStringLiteral("ID"));
+  pais->SetLookupResultField(QStringLiteral("NOMBRE"));
+  campo(pais, "PAIS");
+  lineas.Open();
+  lineas.AppendRecord({7, 34});
+  ASSERT_EQ(pais->AsString(), "España");
+  TDataSource fuente;
+  fuente.SetDataSet(&lineas);
+  std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+  form->SetBounds(0, 0, 400, 150);
+  auto* grid = new TKelDBGrid(form.get(), form.get());
+  grid->SetBounds(10, 10, 380, 120);
+  grid->SetDataSource(&fuente);
+  ASSERT_TRUE(ShowAndActivate(form.get()));
+  grid->SetFocus();
+  grid->SetSelectedIndex(2);
+  ASSERT_EQ(grid->SelectedField(), pais);
+  grid->SetOptions(grid->Options() & ~dgAlwaysShowEditor);  // the key reaches the grid, not an editor
+  grid->HideEditor();
+  KeyTo(form.get(), Qt::Key_Delete);
+  EXPECT_EQ(lineas.State(), dsEdit);
+  EXPECT_TRUE(paisId->IsNull());
+  EXPECT_EQ(pais->AsString(), "");
+  EXPECT_EQ(codigo->AsInteger(), 7);
+  form.reset();
+}
+
 TEST_F(KelDBGridTest, CtrlEndOnALargeTableOnlyInforms) {
   AppHooksScope scope;
   QStringList mensajes;
@@ -340,6 +425,81 @@ TEST_F(KelDBGridBaseTest, AYesNoColumnIsACheckBox) {
   KeyTo(form.get(), Qt::Key_Space);
   KeyTo(form.get(), Qt::Key_Up);
   EXPECT_EQ(Scalar("select ACTIVO from PRUEBA_SINO where ID = 2").toString(), "S");
+  form.reset();
+  tabla.Close();
+}
+
+// The picture of a check box as the grid's style draws it, on the cell's background.
+QImage Casilla(QWidget* grid, const QColor& fondo, QStyle::State estado, int lado) {
+  QImage image(lado, lado, QImage::Format_RGB32);
+  image.fill(fondo);
+  QPainter painter(&image);
+  QStyleOptionButton option;
+  option.rect = QRect(0, 0, lado, lado);
+  option.state = QStyle::State_Enabled | estado;
+  grid->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, grid);
+  return image;
+}
+
+// Whether the cell's picture holds the check box in that state somewhere.
+bool MuestraCasilla(QWidget* grid, const QImage& celda, QStyle::State estado) {
+  const QColor fondo = celda.pixelColor(2, 2);
+  for (int lado = 16; lado >= 8; --lado) {
+    const QImage casilla = Casilla(grid, fondo, estado, lado);
+    for (int y = 0; y + lado <= celda.height(); ++y)
+      for (int x = 0; x + lado <= celda.width(); ++x)
+        if (celda.copy(x, y, lado, lado) == casilla) return true;
+  }
+  return false;
+}
+
+// A value neither "S" nor "N" draws half-checked and is kept until the user ticks it.
+TEST_F(KelDBGridBaseTest, AValueNeitherYesNorNoDrawsHalfChecked) {
+  Exec({"create table PRUEBA_TRES (ID integer not null primary key, NOMBRE varchar(20), ACTIVO SINO)"});
+  Exec({"insert into PRUEBA_TRES values (1, 'uno', 'S')", "insert into PRUEBA_TRES values (2, 'dos', 'N')",
+        "insert into PRUEBA_TRES values (3, 'tres', null)", "execute procedure Z_GEN_DICCIONARIO"});
+  auto kelDB = std::make_unique<TKelDB>(database_->Path(), database_->User(), QString(), database_->Password());
+  TKelIBTable tabla;
+  tabla.SetDatabase(kelDB->Connection());
+  tabla.SetTransaction(kelDB->RWTransaction());
+  tabla.SetTableName(QStringLiteral("PRUEBA_TRES"));
+  tabla.SetIndexFieldNames(QStringLiteral("ID"));
+  TDataSource fuente;
+  fuente.SetDataSet(&tabla);
+  std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+  form->SetBounds(0, 0, 400, 150);
+  auto* grid = new TKelDBGrid(form.get(), form.get());
+  grid->SetBounds(10, 10, 380, 120);
+  grid->SetUsarCheckBox(true);
+  grid->SetDataSource(&fuente);
+  tabla.Open();
+  ASSERT_TRUE(ShowAndActivate(form.get()));
+  grid->SetFocus();
+  grid->SetSelectedIndex(1);  // the focus away from the check boxes
+  ProcessPosted();
+  const int col = grid->Columns().IndexOf(grid->Columns().ColumnOfField(tabla.FieldByName("ACTIVO"))) + 1;
+  const QImage vista = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const auto celda = [&](int row) { return vista.copy(grid->CellRect(col, row)); };
+  const struct {
+    int fila;
+    QStyle::State estado;
+  } casos[] = {{1, QStyle::State_On}, {2, QStyle::State_Off}, {3, QStyle::State_NoChange}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.fila);
+    EXPECT_TRUE(MuestraCasilla(grid, celda(caso.fila), caso.estado));
+  }
+  EXPECT_FALSE(MuestraCasilla(grid, celda(3), QStyle::State_Off));
+  SaveScreenshot(form.get(), QStringLiteral("keldbgrid-casillas"));
+
+  KeyTo(form.get(), Qt::Key_Down);
+  KeyTo(form.get(), Qt::Key_Down);
+  KeyTo(form.get(), Qt::Key_Up);
+  EXPECT_TRUE(Scalar("select ACTIVO from PRUEBA_TRES where ID = 3").isNull());  // nothing rewritten
+  KeyTo(form.get(), Qt::Key_Down);
+  grid->SetSelectedIndex(col - 1);
+  KeyTo(form.get(), Qt::Key_Space);
+  KeyTo(form.get(), Qt::Key_Up);
+  EXPECT_EQ(Scalar("select ACTIVO from PRUEBA_TRES where ID = 3").toString(), "S");
   form.reset();
   tabla.Close();
 }

@@ -27,12 +27,16 @@ class TPrincipalMemo : public TForm {
   int tieneOjear = 0;
   int soloLectura = 0;
   int ojear = 0;
+  qint64 filtrado = -1;  // LParam of the last lookup asked
 
  protected:
   void HandleMessage(TMessage& message) override {
     if (message.Msg == WM_TIENE_OJEAR) message.Result = tieneOjear;
     else if (message.Msg == WM_SOLO_LECTURA) message.Result = soloLectura;
-    else if (message.Msg == WM_OJEAR) ++ojear;
+    else if (message.Msg == WM_OJEAR) {
+      ++ojear;
+      filtrado = message.LParam.Int();
+    }
     else TForm::HandleMessage(message);
   }
 };
@@ -108,6 +112,32 @@ TEST_F(KelDBMemoTest, ReadOnlyByTheMainFormAndWithoutDirectInput) {
   EXPECT_EQ(memo_->Text(), "uno");
   EXPECT_FALSE(memo_->ReadOnly());
   EXPECT_TRUE(memo_->Button()->isEnabled());
+}
+
+// Space asks for the filtered lookup only on the answer 2 and an empty or wholly selected text.
+TEST_F(KelDBMemoTest, SpaceAsksForTheFilteredLookup) {
+  Mostrar();
+  principal_->tieneOjear = 2;
+  memo_->SetFocus();
+  memo_->selectAll();
+  KeyTo(form_.get(), Qt::Key_Space);
+  EXPECT_EQ(principal_->ojear, 1);
+  EXPECT_EQ(principal_->filtrado, 1);
+  EXPECT_EQ(memo_->Text(), "uno");
+  EXPECT_EQ(memo_->SelText(), "uno");
+  QTextCursor fin = memo_->textCursor();
+  fin.movePosition(QTextCursor::End);
+  memo_->setTextCursor(fin);
+  KeyTo(form_.get(), Qt::Key_Space);
+  EXPECT_EQ(principal_->ojear, 1);
+  EXPECT_EQ(memo_->Text(), "uno ");
+  abajo_->SetFocus();
+  principal_->tieneOjear = 1;
+  memo_->SetFocus();
+  memo_->selectAll();
+  KeyTo(form_.get(), Qt::Key_Space);
+  EXPECT_EQ(principal_->ojear, 1);
+  EXPECT_EQ(memo_->Text(), " ");
 }
 
 TEST_F(KelDBMemoTest, KeysMoveTheFocus) {

@@ -3,8 +3,13 @@
 #include "guitestsupport.h"
 
 #include "datasets/kelmemorytable.h"
+#include "framework/unitdlgabrirbd.h"
 #include "framework/unitdlginput.h"
+#include "framework/unitdlgmensajes.h"
 #include "framework/unitdlgmsg.h"
+#include "framework/unitdlgoutput.h"
+#include "framework/unitdlgselventana.h"
+#include "framework/unitkeldlgsimpletextbox.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/screen.h"
@@ -12,6 +17,9 @@
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace ov::test {
 
@@ -145,6 +153,53 @@ TEST_F(DlgMsgTest, Screenshot) {
   EXPECT_FALSE(PreguntaSiNo(QStringLiteral(
       "¿Desea guardar los cambios del albarán número 1234 antes de cerrar la ventana? Si contesta que no, "
       "se perderán las modificaciones.")));
+}
+
+TEST_F(DlgMsgTest, TitleBarButtonsAndWindowColour) {
+  constexpr Qt::WindowFlags kBotones = Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                       Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                       Qt::WindowContextHelpButtonHint;
+  const struct {
+    const char* clase;
+    std::function<TForm*()> crear;
+    Qt::WindowFlags botones;
+  } casos[] = {
+      {"TDlgMsg", [] { return CreateDesigned<TDlgMsg>(nullptr); }, {}},
+      {"TDlgInput", [] { return CreateDesigned<TDlgInput>(nullptr); }, {}},
+      {"TDlgOutput", [] { return CreateDesigned<TDlgOutput>(nullptr); }, {}},
+      {"TDlgSelVentana", [] { return CreateDesigned<TDlgSelVentana>(nullptr); }, {}},
+      {"TDlgAbrirBD", [] { return CreateDesigned<TDlgAbrirBD>(nullptr); }, {}},
+      {"TDlgMensajes", [] { return CreateDesigned<TDlgMensajes>(nullptr); },
+       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.clase);
+    std::unique_ptr<TForm> form(caso.crear());
+    auto* dlg = qobject_cast<TDlgBase*>(form.get());
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(dlg->BorderIcons(), caso.botones ? TBorderIcons(biSystemMenu) : TBorderIcons(0));
+    EXPECT_EQ(dlg->windowFlags() & kBotones, caso.botones);
+    EXPECT_TRUE(dlg->windowFlags() & Qt::WindowTitleHint);
+    EXPECT_EQ(dlg->palette().color(dlg->backgroundRole()), dlg->palette().color(QPalette::Base));
+    EXPECT_EQ(dlg->PanelCenter->Color(), WidgetColor(dlg));
+    EXPECT_EQ(dlg->PanelBottom->Color(), ColorToRGB(clBtnFace));
+  }
+  std::unique_ptr<TKelDlgSimpleTextBox> caja(CreateDesigned<TKelDlgSimpleTextBox>(nullptr));
+  EXPECT_EQ(caja->BorderIcons(), TBorderIcons(0));
+  EXPECT_TRUE(caja->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_FALSE(caja->windowFlags() & kBotones);
+}
+
+// The window colour shows in the centre, the button face at the bottom.
+TEST_F(DlgMsgTest, ColoursOfAShownDialog) {
+  std::unique_ptr<TDlgOutput> dlg(CreateDesigned<TDlgOutput>(nullptr));
+  ASSERT_TRUE(ShowAndActivate(dlg.get()));
+  const QImage picture = SaveScreenshot(dlg.get(), "dlg-output");
+  const QPoint centro = dlg->PanelCenter->mapTo(dlg.get(), QPoint(3, 3));
+  const QPoint abajo = dlg->PanelBottom->mapTo(dlg.get(), QPoint(3, 3));
+  EXPECT_EQ(picture.pixelColor(centro), dlg->palette().color(QPalette::Base));
+  EXPECT_EQ(picture.pixelColor(abajo), dlg->palette().color(QPalette::Button));
+  EXPECT_NE(picture.pixelColor(centro), picture.pixelColor(abajo));
 }
 
 TEST_F(DlgMsgTest, EnterInTheMemoOfAnInputDialogIsALineBreak) {

@@ -88,7 +88,22 @@ TEST_F(AbrirBDTest, MissingPasswordIsAskedFor) {
 TEST_F(AbrirBDTest, AWrongPasswordSaysWhyAndCanBeCorrected) {
   const QString buena = clave;
   clave = QStringLiteral("mala");
-  Dialogo([buena](TDlgAbrirBD& dlg) { Escribir(dlg, dlg.KelDBEdit4, buena); });
+  Dialogo([buena](TDlgAbrirBD& dlg) {
+    // Each edit's label stands 123 pixels to its left, with the field's name and a dot leader.
+    const struct {
+      const char* label;
+      TKelDBEdit* edit;
+      const char* caption;
+    } etiquetas[] = {{"KelLabel1", dlg.KelDBEdit1, "Conexión"}, {"KelLabel4", dlg.KelDBEdit4, "Clave"}};
+    for (const auto& e : etiquetas) {
+      auto* label = qobject_cast<TKelLabel*>(ObjectOf(dlg.FindComponent(e.label)));
+      ASSERT_TRUE(label);
+      EXPECT_EQ(label->Caption(), QStringLiteral("%1.  .  .  .  .  .  .  .  .  .  .  .  .  .  .").arg(e.caption));
+      EXPECT_EQ(label->BoundsRect(), QRect(e.edit->Left() - 123, e.edit->Top() + 6, 120, 15));
+    }
+    EXPECT_TRUE(HasSeveralColours(SaveScreenshot(&dlg, QStringLiteral("abrir-bd"))));
+    Escribir(dlg, dlg.KelDBEdit4, buena);
+  });
   EXPECT_TRUE(Abrir());
   ASSERT_EQ(mensajes.size(), 1);
   const QStringList lineas = mensajes[0].split(u'\n');

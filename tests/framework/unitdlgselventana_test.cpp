@@ -47,6 +47,7 @@ TEST_F(DlgSelVentanaTest, ListsTheFormsByTitleAndADoubleClickAccepts) {
   EXPECT_EQ(Lista(*dlg, "VENTANA_NOMBRE"), QStringList({"Ventana2", "Ventana1", "Ventana3"}));
   EXPECT_EQ(dlg->MTCab->FieldByName("VENTANA_NOMBRE")->Visible(), false);
   ModalDriver::Instance().NextForm<TDlgSelVentana>([](TDlgSelVentana& d) {
+    EXPECT_TRUE(HasSeveralColours(SaveScreenshot(&d, QStringLiteral("seleccionar-ventana"))));
     QTest::mouseDClick(d.KelDBGrid1->viewport(), Qt::LeftButton, {}, d.KelDBGrid1->CellRect(1, 1).center());
   });
   EXPECT_EQ(dlg->ShowModal(), mrOk);

@@ -18,6 +18,7 @@
 #include "platform/fields.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/gui/xmlpropstorage.h"
 #include "platform/timers.h"
 
 #include <QPointer>
@@ -289,6 +290,59 @@ TEST_F(FormCabLinDetTest, TheListActionShowsAndHidesTheListView) {
   EXPECT_NE(form_->GetDetalleVisible(), antes);
   EXPECT_TRUE(dm_->EjecutarAccion(dm_->Accion("DBLista")));
   EXPECT_EQ(form_->GetDetalleVisible(), antes);
+}
+
+// A system table's dataset is named with "_" for "$" (a component name is an identifier).
+TEST_F(FormCabLinDetTest, EachTableAndFormDefinitionKeepsItsOwnLayout) {
+  const struct {
+    const char* code;
+    const char* node;
+  } casos[] = {{"NOMBRE_TABLA=ALMACEN", "FormCabLinDetALMACEN"},
+               {"NOMBRE_TABLA=RDB$RELATIONS;SOLO_LECTURA=S", "FormCabLinDetRDB_RELATIONS"},
+               {"SQL=select * from ALMACEN where CODIGO <> ''", "FormCabLinDetALMACEN"},
+               {"FORM=ALBARANES", "FormCabLinDetALBARANES"}};
+  for (const auto& c : casos) {
+    ASSERT_NE(Abrir(c.code), nullptr) << c.code;
+    EXPECT_EQ(form_->XMLPropStorage()->RootSection(), c.node) << c.code;
+    ASSERT_FALSE(form_->ListaDatasets().empty()) << c.code;
+    EXPECT_TRUE(form_->ListaDatasets()[0]->Active()) << c.code;
+    // A second generic form open at the same time keeps the layout of what it shows too.
+    QPointer<TFormCabLinDet> primero = form_;
+    ASSERT_NE(Abrir(c.code), nullptr) << c.code;
+    EXPECT_EQ(form_->Name(), "FormCabLinDet_1");
+    EXPECT_EQ(form_->XMLPropStorage()->RootSection(), c.node) << c.code;
+    delete primero;
+    delete form_;
+  }
+}
+
+TEST_F(FormCabLinDetTest, TheLayoutKeepsTheDetailsHeight) {
+  FicheroDisposicion disposicion;
+  auto abrir = [this] {
+    if (!Abrir("FORM=ALBARANES") || !ProcessPosted()) return false;
+    form_->SetDetalleVisible(false);
+    form_->Temporizador(0)->FireNow();
+    if (TTimer* lineas = form_->Temporizador(1)) lineas->FireNow();
+    return ShowAndActivate(form_) && form_->PanelDet->Visible();
+  };
+  ASSERT_TRUE(abrir());
+  ASSERT_EQ(form_->SplitterDet->Neighbour(), form_->PanelDet);
+  const int alto = form_->PanelDet->Height() + 30;
+  Drag(form_->SplitterDet, QPoint(2, 2), QPoint(2, -28));
+  EXPECT_EQ(form_->PanelDet->Height(), alto);
+  const QRect ventana = form_->BoundsRect();
+  form_->Close();
+  ASSERT_TRUE(ProcessPosted());
+  ASSERT_TRUE(form_.isNull());
+  EXPECT_EQ(disposicion.Valor("FormCabLinDetALBARANES", "PanelDet.Height"), QString::number(alto));
+  ASSERT_TRUE(abrir());
+  EXPECT_EQ(form_->PanelDet->Height(), alto);
+  EXPECT_EQ(form_->BoundsRect().size(), ventana.size());
+  // A height below 10 comes back as 10.
+  form_->PanelDet->SetHeight(4);
+  form_->Close();
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(disposicion.Valor("FormCabLinDetALBARANES", "PanelDet.Height"), "10");
 }
 
 TEST_F(FormCabLinDetTest, DeliveryNoteScreenshot) {

@@ -20,6 +20,7 @@
 #include "platform/timers.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace ov::test {
 
@@ -231,6 +232,98 @@ TEST_F(FormChildTest, TheFilterPanelSelectsExactlyTheRowsOfTheChosenClassificati
     for (activos->First(); !activos->Eof(); activos->Next()) vistos << activos->FieldByName("CODIGO")->AsString();
     EXPECT_EQ(vistos, c.activos) << c.centro;
   }
+}
+
+namespace {
+
+// The splitter that resizes a control: the one beside it among its siblings.
+TSplitter* SplitterDe(ControlCore* control) {
+  for (auto* splitter : control->Widget()->parentWidget()->findChildren<TSplitter*>(Qt::FindDirectChildrenOnly))
+    if (splitter->Visible() && splitter->Neighbour() == control) return splitter;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(FormChildTest, TheLayoutKeepsTheCategoryTreesWidth) {
+  // A tree beside its grid (not in its place).
+  Exec({"update Z_DIC_TABLAS set TREE_VIEW = 'COD_PADRE\\NOMBRE' where NOMBRE = 'OV_GRUPO_ESTAD_DIC_DATO'"});
+  auto restaurar = qScopeGuard([] {
+    Exec({"update Z_DIC_TABLAS set TREE_VIEW = '[COD_PADRE]\\NOMBRE' where NOMBRE = 'OV_GRUPO_ESTAD_DIC_DATO'"});
+  });
+  FicheroDisposicion disposicion;
+  auto abrir = [this]() -> TKelDBTreeView* {
+    if (!Abrir("NOMBRE_TABLA=OV_GRUPO_ESTAD_DIC_DATO;TIPO_FORM=REJILLA") || !ProcessPosted()) return nullptr;
+    form_->SetDetalleVisible(false);
+    ShowAndActivate(form_);
+    return form_->findChild<TKelDBTreeView*>();
+  };
+  TKelDBTreeView* tree = abrir();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(form_->findChild<TDBGrid*>("GridDSOV_GRUPO_ESTAD_DIC_DATO")->Visible());
+  TSplitter* splitter = SplitterDe(tree);
+  ASSERT_NE(splitter, nullptr);
+  const int ancho = tree->Width() + 60;
+  Drag(splitter, QPoint(2, 2), QPoint(62, 2));
+  EXPECT_EQ(tree->Width(), ancho);
+  form_->Close();
+  ASSERT_TRUE(ProcessPosted());
+  ASSERT_TRUE(form_.isNull());
+  EXPECT_EQ(disposicion.Valor("FormCabLinDetOV_GRUPO_ESTAD_DIC_DATO", "TVGridDSOV_GRUPO_ESTAD_DIC_DATO.Width"),
+            QString::number(ancho));
+
+  tree = abrir();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->Width(), ancho);
+  // A stored width of 0 gives a tree 10 wide.
+  tree->SetWidth(0);
+  form_->Close();
+  ASSERT_TRUE(ProcessPosted());
+  tree = abrir();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->Width(), 10);
+}
+
+TEST_F(FormChildTest, TheLayoutKeepsTheFilterPanelsHeightAndADamagedFileGivesTheDefaults) {
+  struct Abierto {
+    TPanel* panel = nullptr;
+    TSplitter* splitter = nullptr;
+  };
+  auto abrir = [this]() -> Abierto {
+    if (!Abrir("NOMBRE_TABLA=OV_ACTIVO") || !ProcessPosted()) return {};
+    ShowAndActivate(form_);
+    auto* panel = form_->findChild<TPanel*>("PanelFiltroGridLista");
+    return {panel, panel ? SplitterDe(panel) : nullptr};
+  };
+  auto cerrar = [this] {
+    form_->Close();
+    return ProcessPosted() && form_.isNull();
+  };
+  int inicial = 0, alto = 0;
+  {
+    FicheroDisposicion disposicion;
+    Abierto abierto = abrir();
+    ASSERT_NE(abierto.panel, nullptr);
+    ASSERT_NE(abierto.splitter, nullptr);
+    EXPECT_EQ(abierto.splitter->Name(), "SplitterFiltroGridLista");
+    inicial = abierto.panel->Height();
+    alto = inicial + 20;
+    Drag(abierto.splitter, QPoint(2, 2), QPoint(2, 22));
+    EXPECT_EQ(abierto.panel->Height(), alto);
+    ASSERT_TRUE(cerrar());
+    EXPECT_EQ(disposicion.Valor("FormCabLinDetOV_ACTIVO", "PanelFiltroGridLista.Height"), QString::number(alto));
+    abierto = abrir();
+    ASSERT_NE(abierto.panel, nullptr);
+    EXPECT_EQ(abierto.panel->Height(), alto);
+    ASSERT_TRUE(cerrar());
+  }
+  // A file that is no XML reads as defaults, and the next close writes a sound one.
+  FicheroDisposicion danado("<CONFIG><FormCabLinDetOV_ACTIVO PanelFiltroGridLista.Height=\"");
+  Abierto abierto = abrir();
+  ASSERT_NE(abierto.panel, nullptr);
+  EXPECT_EQ(abierto.panel->Height(), inicial);
+  ASSERT_TRUE(cerrar());
+  EXPECT_EQ(danado.Valor("FormCabLinDetOV_ACTIVO", "PanelFiltroGridLista.Height"), QString::number(inicial));
 }
 
 }  // namespace ov::test

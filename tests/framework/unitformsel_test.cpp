@@ -8,7 +8,14 @@
 #include "datasets/keldatasource.h"
 #include "datasets/kelfields.h"
 #include "datasets/kelibdataset.h"
+#include "datasets/kelibtable.h"
 #include "framework/keldbgrid.h"
+#include "framework/keldbtreeview.h"
+#include "framework/unitdlgfiltro.h"
+#include "framework/unitdm.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/xmlpropstorage.h"
 #include "framework/unitformbase.h"
 #include "framework/unitformseltab.h"
 #include "framework/unitkelformbase.h"
@@ -43,6 +50,7 @@ class TFormOjear : public TFormBase {
     Query->SetTransaction(IBT());
     Query->SetSelectSQL({"select CODIGO, NOMBRE, COD_ESTADO from OV_RECURSO where CODIGO = 'GRUA1'"});
     Query->SetModifySQL({"update OV_RECURSO set COD_ESTADO = :COD_ESTADO where CODIGO = :OLD_CODIGO"});
+    Query->SetInsertSQL({"insert into OV_RECURSO (CODIGO) values (:CODIGO)"});
     DS = new TKelDataSource(this);
     DS->SetName("DS");
     DS->SetDataSet(Query);
@@ -200,6 +208,17 @@ TEST_F(FormSelTest, CancelarAndEscLeaveTheFieldUnchanged) {
   }
 }
 
+TEST_F(FormSelTest, ClosingTheWindowTakesTheCurrentRow) {
+  TFormSelTab* sel = Ojear();
+  ASSERT_NE(sel, nullptr);
+  ASSERT_TRUE(Filas(*sel).Locate("CODIGO", "PROV", 0));
+  sel->Close();
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(Seleccion(), nullptr);
+  EXPECT_EQ(form_->CodEstado()->AsString(), "PROV");
+  EXPECT_EQ(form_->Query->State(), dsBrowse);
+}
+
 TEST_F(FormSelTest, ARowMarkedNoF6CannotBeChosen) {
   form_->CodEstado()->SetOjearSQL(
       {"select CODIGO, NOMBRE, case when CODIGO = 'BAJA' then 'S' else 'N' end NO_F6 from OV_RECURSO_ESTADO"});
@@ -244,6 +263,127 @@ TEST_F(FormSelTest, TheFieldsOwnSelectionEventRunsInsteadOfTheLookup) {
   EXPECT_EQ(tags, (QList<qint64>{0, -1}));
   EXPECT_EQ(Seleccion(), nullptr);
   form_->CodEstado()->OnSeleccion = nullptr;
+}
+
+TEST_F(FormSelTest, TheFilteredLookupOpensTheFilterOnTheNameColumn) {
+  ModalDriver::Instance().NextForm<TDlgFiltro>([this](TDlgFiltro& dlg) {
+    EXPECT_EQ(dlg.Etiqueta().toStdString(), "Nombre");
+    // On the name's column of the grid.
+    TField* columna = Seleccion() ? Seleccion()->GridSel->SelectedField() : nullptr;
+    EXPECT_EQ(columna ? columna->FieldName() : QString(), "NOMBRE");
+    dlg.EdtFiltro->SetText("De baja");
+    dlg.BtnAceptar->Click();
+  });
+  EXPECT_TRUE(principal_->EjecutarAccion(principal_->Accion("DBOjearFiltrar")));
+  TFormSelTab* sel = Seleccion();
+  ASSERT_NE(sel, nullptr);
+  ASSERT_TRUE(ProcessPosted());  // the filter dialog opens once the form shows
+  EXPECT_FALSE(sel->Filtrar());
+  auto* fuente = qobject_cast<TKelDataSource*>(sel->GridSel->DataSource());
+  ASSERT_NE(fuente, nullptr);
+  EXPECT_EQ(fuente->GetFiltro("NOMBRE"), "De baja");
+  int filas = 0;
+  for (Filas(*sel).First(); !Filas(*sel).Eof(); Filas(*sel).Next()) ++filas;
+  EXPECT_EQ(filas, 1);
+  sel->BtnAceptar->Click();
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(form_->CodEstado()->AsString(), "BAJA");
+  fuente->BorrarFiltros();
+}
+
+TEST_F(FormSelTest, TheSelectionShowsItsTableBesideTheButtonsUnderTheConnectionsName) {
+  TFormSelTab* sel = Ojear();
+  ASSERT_NE(sel, nullptr);
+  const QString corto = form_->GetDM()->NombreCorto();
+  ASSERT_FALSE(corto.isEmpty());
+  auto* tabla = qobject_cast<TKelIBTable*>(sel->GridSel->DataSet());
+  ASSERT_NE(tabla, nullptr);
+  const QString titulo = tabla->Titulo().isEmpty() ? tabla->Name() : tabla->Titulo();
+  EXPECT_EQ(sel->Caption(), "[" + corto + "] " + titulo);
+  tabla->SetTitulo("Estados");
+  sel->PonerTitulo();
+  EXPECT_EQ(sel->Caption(), "[" + corto + "] Estados");
+  EXPECT_TRUE(sel->PanelBottom->isVisible());
+  EXPECT_TRUE(sel->BtnAceptar->isVisible());
+  EXPECT_FALSE(sel->PanelTop->isVisible());
+  EXPECT_FALSE(sel->SelKelDBTV->isVisible());  // the states are no tree
+  EXPECT_EQ(sel->GridSel->geometry(), sel->PanelCenter->contentsRect());
+  // Each table keeps its own window layout.
+  EXPECT_EQ(sel->XMLPropStorage()->RootNodePath(), sel->Name() + "OV_RECURSO_ESTADO");
+  ASSERT_TRUE(ShowAndActivate(sel));
+  EXPECT_TRUE(HasSeveralColours(SaveScreenshot(sel, "seleccion")));
+  // Over a dataset that is not open: "Selección".
+  tabla->Close();
+  sel->PonerTitulo();
+  EXPECT_EQ(sel->Caption(), "[" + corto + "] Selección");
+  tabla->Open();
+  sel->Cancelar(nullptr);
+  ASSERT_TRUE(ProcessPosted());
+}
+
+TEST_F(FormSelTest, ATreeShapedTableShowsItsTreeBesideTheGrid) {
+  form_->CodEstado()->SetOjearTabla("OV_GRUPO_ESTAD_DIC_DATO");
+  TFormSelTab* sel = Ojear();
+  ASSERT_NE(sel, nullptr);
+  EXPECT_TRUE(sel->SelKelDBTV->isVisible());
+  EXPECT_EQ(sel->SelKelDBTV->DataSource(), sel->GridSel->DataSource());
+  // This table's dictionary shows the tree alone.
+  EXPECT_FALSE(sel->GridSel->isVisible());
+  EXPECT_FALSE(sel->SelSplitter->isVisible());
+  EXPECT_EQ(sel->SelKelDBTV->geometry(), sel->PanelCenter->contentsRect());
+  EXPECT_EQ(sel->findChildren<TKelDBTreeView*>().size(), 1);  // the designed tree, no other
+  EXPECT_EQ(sel->ActiveControl(), sel->SelKelDBTV);
+  ASSERT_TRUE(ShowAndActivate(sel));
+  EXPECT_TRUE(HasSeveralColours(SaveScreenshot(sel, "seleccion_arbol")));
+  sel->Cancelar(nullptr);
+  ASSERT_TRUE(ProcessPosted());
+}
+
+TEST_F(FormSelTest, TheSelectionHooksTheCallersDataSourceUntilItIsGone) {
+  TDataSource* fuente = form_->DS;
+  int cambios = 0, aperturas = 0;
+  fuente->OnStateChange = [&](QObject*) { ++cambios; };
+  form_->Query->AfterOpen = [&](TDataSet*) { ++aperturas; };
+  auto* sel = TFormSelTab::CreateSel(form_, fuente);
+  EXPECT_EQ(aperturas, 1);  // the dataset was open: its opening handlers ran at once
+  EXPECT_FALSE(form_->isEnabled());
+  sel->SetActiveControl(sel->GridSel);
+  sel->GridSel->SetSelectedIndex(2);
+  form_->Query->Edit();
+  form_->Query->Cancel();
+  EXPECT_EQ(cambios, 2);  // the caller's handler still runs
+  form_->Query->Close();
+  form_->Query->Open();
+  EXPECT_EQ(aperturas, 2);
+  form_->Query->Insert();
+  EXPECT_EQ(sel->GridSel->SelectedIndex(), 0);  // a new row starts at the first column
+  form_->Query->Cancel();
+  delete sel;
+  ASSERT_TRUE(ProcessPosted());
+  form_->SetEnabled(true);
+  cambios = 0;
+  form_->Query->Edit();
+  form_->Query->Cancel();
+  EXPECT_EQ(cambios, 2);
+  fuente->OnStateChange = nullptr;
+  form_->Query->AfterOpen = nullptr;
+}
+
+TEST_F(FormSelTest, F5OpensTheListOfTheFormOverItsOwnRecords) {
+  ASSERT_TRUE(principal_->EjecutarAccion(principal_->Accion("DBLista")));
+  TFormSelTab* lista = Seleccion();
+  ASSERT_NE(lista, nullptr);
+  EXPECT_EQ(lista->GridSel->DataSource(), form_->DS);
+  EXPECT_EQ(lista->Campo(), nullptr);
+  EXPECT_TRUE(lista->GridSel->Options() & dgDisableInsert);
+  EXPECT_FALSE(qobject_cast<TMenuItem*>(ObjectOf(lista->FindComponent("Lista1")))->Enabled());
+  EXPECT_FALSE(form_->isEnabled());
+  lista->BtnAceptar->Click();
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(Seleccion(), nullptr);
+  EXPECT_TRUE(form_->isEnabled());
+  EXPECT_EQ(form_->CodEstado()->AsString(), "ACT");  // nothing written
+  EXPECT_EQ(form_->Query->State(), dsBrowse);
 }
 
 }  // namespace

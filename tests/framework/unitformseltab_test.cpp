@@ -53,6 +53,27 @@ TEST(CampoTieneOjear, Decisions) {
   EXPECT_FALSE(CampoTieneOjear(nullptr));
 }
 
+// The answer to the lookup query: 2 for the lookups that list rows (Space asks for them filtered).
+TEST(CampoTieneOjear, AnswerToTheLookupQuery) {
+  const struct {
+    const char* nombre;
+    std::function<std::unique_ptr<TField>()> hacer;
+    int respuesta;
+  } casos[] = {
+      {"text without lookup", [] { return Campo<TKelIBStringField>("NOMBRE", 30); }, 0},
+      {"text with table", [] { return Campo<TKelIBStringField>("COD", 10, [](auto& c) { c.SetOjearTabla("T"); }); }, 2},
+      {"text with event",
+       [] { return Campo<TKelIBStringField>("COD", 10, [](auto& c) { c.OnSeleccion = [](QObject*) {}; }); }, 2},
+      {"integer with statement",
+       [] { return Campo<TKelIntegerField>("N", 0, [](auto& c) { c.SetOjearSQL({"select N from T"}); }); }, 2},
+      {"colour", [] { return Campo<TKelIBStringField>("COLOR_FONDO", 8); }, 1},
+      {"memo", [] { return Campo<TKelMemoField>("NOTAS", 0); }, 1},
+      {"date", [] { return Campo<TDateField>("FECHA", 0); }, 1},
+  };
+  for (const auto& caso : casos) EXPECT_EQ(RespuestaTieneOjear(caso.hacer().get()), caso.respuesta) << caso.nombre;
+  EXPECT_EQ(RespuestaTieneOjear(nullptr), 0);
+}
+
 }  // namespace
 
 }  // namespace ov::test

@@ -1,5 +1,5 @@
-// Window utilities: the focus moves as tables of geometries on a shown form, and the place of
-// generated fields.
+// Window utilities: the focus moves as tables of geometries on a shown form, the place of
+// generated fields, merging menus and the kinds of picture.
 #include "guitestsupport.h"
 
 #include "framework/keldbedit.h"
@@ -8,13 +8,17 @@
 #include "platform/datasource.h"
 #include "platform/dbgui/dbctrls.h"
 #include "platform/exceptions.h"
+#include "platform/gui/clipboard.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/memdataset.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/streams.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -306,6 +310,118 @@ TEST(NombreUnicoTest, TheSmallestFreeNumber) {
   EXPECT_EQ(NombreUnico(dos), "Edit1");
   TEdit suelto(nullptr);
   EXPECT_EQ(NombreUnico(&suelto), "");
+}
+
+// The top-level items of a menu as "name:group".
+QStringList Entradas(const TMenu& menu) {
+  QStringList names;
+  for (int i = 0; i < menu.Items()->Count(); ++i)
+    names << QStringLiteral("%1:%2").arg(menu.Items()->Items(i)->Name()).arg(menu.Items()->Items(i)->GroupIndex());
+  return names;
+}
+
+TEST(FusionarMenuTest, CopiesOneGroupBeforeTheHigherGroups) {
+  TComponent principal, hijo;
+  TMainMenu origen(&principal), destino(&hijo);
+  int clicks = 0;
+  const auto entrada = [](TMenu& menu, ComponentCore* owner, const char* name, int group) {
+    auto* item = new TMenuItem(owner);
+    item->SetName(name);
+    item->SetCaption(QStringLiteral("&%1").arg(name));
+    item->SetGroupIndex(group);
+    menu.Items()->Add(item);
+    return item;
+  };
+  entrada(origen, &principal, "Archivo", 0);
+  TMenuItem* fichas = entrada(origen, &principal, "Fichas", 4);
+  auto* clientes = new TMenuItem(&principal);
+  clientes->SetName(QStringLiteral("Clientes"));
+  clientes->SetCaption(QStringLiteral("Clientes"));
+  clientes->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+K")));
+  clientes->SetEnabled(false);
+  clientes->OnClick = [&](QObject*) { ++clicks; };
+  fichas->Add(clientes);
+  entrada(origen, &principal, "Informes", 4)->SetVisible(false);
+  entrada(origen, &principal, "Ayuda", 5);
+  entrada(origen, &principal, "Otros", 4);  // not next to the first group 4 item: not copied
+  entrada(destino, &hijo, "Archivo", 0);
+  entrada(destino, &hijo, "Ver", 4);
+  entrada(destino, &hijo, "Ventana", 6);
+
+  FusionarMenu(&destino, &origen, 4);
+  EXPECT_EQ(Entradas(destino), (QStringList{"Archivo:0", "Ver:4", "Fichas:0", "Informes:0", "Ventana:6"}));
+  TMenuItem* copia = destino.Items()->Items(2);
+  EXPECT_EQ(copia->Owner(), &destino);
+  EXPECT_EQ(copia->Caption(), "&Fichas");
+  ASSERT_EQ(copia->Count(), 1);
+  TMenuItem* sub = copia->Items(0);
+  EXPECT_NE(sub, clientes);
+  EXPECT_EQ(sub->Owner(), &destino);
+  EXPECT_EQ(sub->Name(), "Clientes");
+  EXPECT_EQ(sub->ShortCut(), TextToShortCut(QStringLiteral("Ctrl+K")));
+  EXPECT_FALSE(sub->Enabled());
+  EXPECT_FALSE(destino.Items()->Items(3)->Visible());
+  sub->SetEnabled(true);
+  sub->Click();
+  EXPECT_EQ(clicks, 1);
+
+  TMainMenu vacio(&hijo);
+  FusionarMenu(&vacio, &origen, 5);  // no higher group: at the end
+  EXPECT_EQ(Entradas(vacio), QStringList{"Ayuda:0"});
+  FusionarMenu(nullptr, &origen, 4);
+  FusionarMenu(&vacio, nullptr, 4);
+  EXPECT_EQ(vacio.Items()->Count(), 1);
+}
+
+TEST(TipoImagenTest, ByExtensionThenByContent) {
+  QTemporaryDir dir;
+  const QByteArray png("\x89PNG\r\n\x1a\n0000", 12);
+  const struct {
+    const char* fichero;
+    QByteArray contenido;
+    TGraphicKind tipo;
+  } casos[] = {
+      {"a.bmp", "", gkBitmap},          {"b.Png", "", gkPNG},         {"c.ico", "", gkIcon},
+      {"d.JPG", "", gkJPEG},            {"e.jpeg", "", gkJPEG},       {"f.gif", png, gkPNG},
+      {"g.gif", "GIF89a..", gkNone},    {"h.dat", "BM......", gkBitmap}, {"i", "\xFF\xD8\xFF", gkJPEG},
+      {"j.txt", "texto", gkNone},       {"k.dat", "", gkNone},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.fichero);
+    const QString fichero = dir.filePath(caso.fichero);
+    TFileStream(fichero, fmCreate).WriteBuffer(caso.contenido);
+    EXPECT_EQ(TipoImagenPorExtension(fichero), caso.tipo);
+    TMemoryStream stream(caso.contenido);
+    stream.SetPosition(stream.Size());
+    if (caso.contenido.size() > 0) {
+      EXPECT_EQ(TipoImagenPorFirma(stream), caso.tipo);
+    }
+    EXPECT_EQ(stream.Position(), 0);
+  }
+  EXPECT_THROW(TipoImagenPorExtension(dir.filePath("falta.dat")), Exception);
+  EXPECT_NO_THROW(TipoImagenPorExtension(dir.filePath("falta.png")));
+}
+
+TEST(TipoImagenTest, NewPicturesAndThePasteFromTheClipboard) {
+  for (TGraphicKind tipo : {gkBitmap, gkPNG, gkIcon, gkJPEG}) {
+    const std::unique_ptr<TPicture> imagen = CrearImagen(tipo);
+    ASSERT_TRUE(imagen);
+    EXPECT_TRUE(imagen->Empty());
+  }
+  EXPECT_FALSE(CrearImagen(gkNone));
+
+  QImage rojo(4, 3, QImage::Format_RGB32);
+  rojo.fill(Qt::red);
+  TPicture copiada;
+  copiada.SetImage(rojo, gkPNG);
+  Clipboard().SetPicture(copiada);
+  TPicture pegada;
+  ASSERT_TRUE(PegarDesdePortapapeles(pegada));
+  EXPECT_EQ(pegada.Width(), 4);
+  EXPECT_EQ(pegada.Image().pixelColor(1, 1), QColor(Qt::red));
+  Clipboard().SetAsText(QStringLiteral("texto"));
+  EXPECT_FALSE(PegarDesdePortapapeles(pegada));
+  EXPECT_EQ(pegada.Width(), 4);  // unchanged
 }
 
 }  // namespace

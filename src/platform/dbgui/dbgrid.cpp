@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace ov {
 
@@ -196,6 +197,7 @@ TDBGrid::TDBGrid(ComponentCore* owner, QWidget* parent)
   SetGridModel(cells_);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scrollBar_->setFocusPolicy(Qt::NoFocus);
+  viewport()->setMouseTracking(true);  // the resize cursor over a title's edge
   PlaceQuickFilter();
   // The quick filter's edits follow the columns.
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TDBGrid::PlaceQuickFilter);
@@ -215,6 +217,10 @@ TDBGrid::TDBGrid(ComponentCore* owner, QWidget* parent)
   data_->OnLayoutChanged = [this] { LayoutChanged(); };
   data_->OnEditingChanged = [this] { viewport()->update(); };
   data_->OnUpdateData = [this] { UpdateData(); };
+  // The current cell shows selected only while the grid has the focus (unless always).
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (!(dbOptions_ & dgAlwaysShowSelection) && HoldsFocus(old) != HoldsFocus(now)) viewport()->update();
+  });
 
   auto* composite = new TCompositeCellEditor(this);
   editors_.emplace_back(composite);
@@ -235,6 +241,7 @@ TDBGrid::TDBGrid(ComponentCore* owner, QWidget* parent)
 
 // The composite's parts go first: the composite would free them as its children.
 TDBGrid::~TDBGrid() {
+  disconnect(qApp, nullptr, this, nullptr);
   while (!editors_.empty()) editors_.pop_back();
 }
 
@@ -828,19 +835,89 @@ bool TDBGrid::focusNextPrevChild(bool next) {
   return TCustomGrid::focusNextPrevChild(next);
 }
 
+void TDBGrid::showEvent(QShowEvent* event) {
+  if (!windowCreated_) {
+    windowCreated_ = true;
+    Guarded([this] { CreateWnd(); });
+  }
+  TCustomGrid::showEvent(event);
+}
+
 // ---- mouse --------------------------------------------------------------------------------------
 
 // The grid moves itself: the view's own press would move the current cell before the hooks run.
 void TDBGrid::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
+  const QPoint pos = event->position().toPoint();
+  const int edge = event->button() == Qt::LeftButton ? TitleEdgeAt(pos) : -1;
+  if (edge >= 0) {
+    resizingCol_ = edge;
+    resizeOrigin_ = pos.x() - columnWidth(edge);
+    return;
+  }
   HostMouse(event, [](QMouseEvent*) {});
+}
+
+void TDBGrid::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (resizingCol_ >= 0) {
+    if (TColumn* column = columns_.Items(DataColOf(resizingCol_))) {
+      Guarded([&] { column->SetWidth(std::max(4, pos.x() - resizeOrigin_)); });
+    }
+    return;
+  }
+  if (pressedTitle_ >= 0 && (dbOptions_ & dgColumnResize) &&
+      (pos - titlePressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+    movingTitle_ = true;
+  }
+  if (TitleEdgeAt(pos) >= 0) viewport()->setCursor(Qt::SplitHCursor);
+  else viewport()->unsetCursor();
+  TCustomGrid::mouseMoveEvent(event);
+}
+
+void TDBGrid::mouseReleaseEvent(QMouseEvent* event) {
+  if (resizingCol_ >= 0) {
+    resizingCol_ = -1;
+    return;
+  }
+  if (pressedTitle_ >= 0) {
+    const int col = std::exchange(pressedTitle_, -1);
+    const bool moved = std::exchange(movingTitle_, false);
+    if (moved) Guarded([&] { MoveColumn(col, columnAt(int(event->position().x()))); });
+    else if (TColumn* column = columns_.Items(DataColOf(col))) Guarded([&] { TitleClick(column); });
+  }
+  TCustomGrid::mouseReleaseEvent(event);
+}
+
+void TDBGrid::MoveColumn(int fromCol, int toCol) {
+  TColumn* from = columns_.Items(DataColOf(fromCol));
+  TColumn* to = columns_.Items(DataColOf(toCol));
+  TField* field = from ? from->Field() : nullptr;
+  TField* place = to ? to->Field() : nullptr;
+  if (field && place && field != place) field->SetIndex(place->Index());
+}
+
+int TDBGrid::TitleEdgeAt(const QPoint& pos) const {
+  constexpr int kGrip = 3;
+  if (!(dbOptions_ & dgColumnResize) || FixedRows() == 0 || pos.y() >= rowViewportPosition(0) + rowHeight(0)) {
+    return -1;
+  }
+  for (int col = FixedCols(); col < ColCount(); ++col) {
+    if (std::abs(pos.x() - (columnViewportPosition(col) + columnWidth(col))) <= kGrip) return col;
+  }
+  return -1;
 }
 
 void TDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   const QModelIndex at = indexAt(QPoint(x, y));
   if (at.isValid() && button == mbLeft) {
     if (at.row() < FixedRows()) {
-      if (TColumn* column = columns_.Items(DataColOf(at.column()))) TitleClick(column);
+      // A click or a move: told on release.
+      if (columns_.Items(DataColOf(at.column()))) {
+        pressedTitle_ = at.column();
+        titlePressedAt_ = QPoint(x, y);
+        movingTitle_ = false;
+      }
     } else {
       ClickCell(at.column(), at.row(), shift);
     }
@@ -914,6 +991,8 @@ void TDBGrid::DoExit() {
   }
   TCustomGrid::DoExit();
 }
+
+void TDBGrid::CreateWnd() {}
 
 void TDBGrid::BeforeMoveSelection(int col, int row) {
   (void)col;
@@ -997,11 +1076,19 @@ void TDBGrid::DrawCell(int col, int row, const QRect& rect, TGridDrawState state
   }
   data_->ReadAtRow(dataRow, [&] {
     TDataSet* dataSet = DataSet();
-    if (row == Row() && (dbOptions_ & dgRowSelect)) state |= gdSelected;
+    if (!(dbOptions_ & dgAlwaysShowSelection) && !HoldsFocus(QApplication::focusWidget())) {
+      state &= ~(gdSelected | gdFocused);
+    } else if (row == Row() && (dbOptions_ & dgRowSelect)) {
+      state |= gdSelected;
+    }
     if (selectedRows_.Count() > 0 && selectedRows_.Contains(dataSet->GetBookmark())) state |= gdSelected;
     DrawDataCell(col, row, rect, state);
   });
   if (OnDrawCell) OnDrawCell(this, col, row, rect, state);
+}
+
+bool TDBGrid::HoldsFocus(const QWidget* focus) const {
+  return focus && (focus == this || (Editor() && (focus == Editor() || Editor()->isAncestorOf(focus))));
 }
 
 void TDBGrid::DrawFixedCell(int col, int row, const QRect& rect) {

@@ -174,6 +174,14 @@ struct TGridKeyStroke {
 // optimal widths, Ctrl+C copy the cell.
 QList<TGridKeyStroke> DefaultGridKeyStrokes();
 
+// What the find form looked for last: "Buscar siguiente" goes on from the current record.
+struct TGridSearch {
+  QString FieldName;
+  QString Text;
+  bool Partial = true;
+  bool CaseSensitive = false;
+};
+
 using TGetCellPropsEvent =
     std::function<void(QObject* sender, TField* field, TFont& font, TColor& background)>;
 using TPrepareCanvasEvent =
@@ -237,6 +245,7 @@ class TDBGrid : public TCustomGrid {
   void SetQuickFilterVisible(bool visible);
   // The quick filter's edit of a column (null while hidden).
   QLineEdit* QuickFilterEdit(int dataCol) const;
+  TGridSearch& LastSearch() { return lastSearch_; }
 
   TGetCellPropsEvent OnGetCellProps;
   TPrepareCanvasEvent OnPrepareCanvas;
@@ -246,6 +255,8 @@ class TDBGrid : public TCustomGrid {
 
  protected:
   // ---- hooks a descendant overrides (each may raise; a raising hook stops its step) ----
+  // The grid is about to show for the first time (its window is made).
+  virtual void CreateWnd();
   // Keys: moving keys, Tab under dgTabs, Enter, Esc, Ins, Ctrl+Del, Ctrl+C; an editor hands these
   // here. KeyPress sees every typed character, in the editor too.
   void KeyDown(int& key, TShiftState shift) override;
@@ -281,7 +292,13 @@ class TDBGrid : public TCustomGrid {
   void SetEditText(int col, int row, const QString& value) override;
   void Resize() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void showEvent(QShowEvent* event) override;
+  // A drag on the right edge of a title resizes its column, a drag of a title onto another moves
+  // its column there (both under dgColumnResize); a title clicked and released in place is a
+  // title click.
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   void updateGeometries() override;
@@ -306,12 +323,18 @@ class TDBGrid : public TCustomGrid {
   void CancelEdit();
   void TabMove(bool inverse);
   void ClickCell(int col, int row, TShiftState shift);
+  // The grid column whose title's right edge is at pos (-1 for none, or without dgColumnResize).
+  int TitleEdgeAt(const QPoint& pos) const;
+  // The column's field takes the place of the other column's field.
+  void MoveColumn(int fromCol, int toCol);
   void SelectRange(const TBookmark& from, const TBookmark& to);
   void ToggleCheckBox();
   void EditorKeyPress(QKeyEvent* event, bool& consumed);
   void UpdateScrollBar();
   void ScrollBarMoved(int action);
   void ApplyDbOptions();
+  // The grid or its editor has the focus.
+  bool HoldsFocus(const QWidget* focus) const;
   void DrawFixedCell(int col, int row, const QRect& rect);
   void DrawDataCell(int col, int row, const QRect& rect, TGridDrawState state);
   void ColumnChanged();
@@ -336,6 +359,13 @@ class TDBGrid : public TCustomGrid {
   QHash<QString, QString> quickTexts_;  // by field name
   QString sortFieldName_;  // the column the last title click sorted on
   bool sortDescending_ = false;
+  TGridSearch lastSearch_;
+  bool windowCreated_ = false;
+  int resizingCol_ = -1;  // the column a title drag resizes
+  int resizeOrigin_ = 0;  // the drag's x less the column's width: the width follows the mouse
+  int pressedTitle_ = -1;  // the column whose title is pressed
+  QPoint titlePressedAt_;
+  bool movingTitle_ = false;
 };
 
 }  // namespace ov

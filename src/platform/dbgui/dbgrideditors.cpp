@@ -30,10 +30,21 @@ bool IsGridKey(int key, TShiftState shift) {
   }
 }
 
+// Left at the start of the editor's text, Right at its end, either over a text selected whole
+// (or in an editor without text): the caret can go no further, the grid moves to the next cell.
+bool LeavesText(QWidget* editor, int key, TShiftState shift) {
+  if (shift != 0 || (key != vk::Left && key != vk::Right)) return false;
+  auto* line = qobject_cast<QLineEdit*>(editor);
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) line = combo->lineEdit();
+  if (!line) return true;
+  if (line->hasSelectedText()) return line->selectedText().size() == line->text().size();
+  return key == vk::Left ? line->cursorPosition() == 0 : line->cursorPosition() == line->text().size();
+}
+
 }  // namespace
 
 void TCellEditor::KeyDown(int& key, TShiftState shift) {
-  if (IsGridKey(key, shift)) GridKeyDown(key, shift);
+  if (IsGridKey(key, shift) || LeavesText(Widget(), key, shift)) GridKeyDown(key, shift);
 }
 
 void TCellEditor::GridKeyDown(int& key, TShiftState shift) {

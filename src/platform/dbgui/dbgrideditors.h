@@ -24,7 +24,8 @@ class TCellEditor {
   TDBGrid* Grid() const { return grid_; }
   virtual QWidget* Widget() = 0;
   // A key pressed in the editor, before the editor sees it (0 discards it). The grid's keys
-  // (moving, Tab, Enter, Esc, Ins, Ctrl+Del, Ctrl+Home, Ctrl+End) go to the grid's KeyDown.
+  // (moving, Tab, Enter, Esc, Ins, Ctrl+Del, Ctrl+Home, Ctrl+End, and Left and Right where the
+  // caret can go no further) go to the grid's KeyDown.
   virtual void KeyDown(int& key, TShiftState shift);
 
  protected:

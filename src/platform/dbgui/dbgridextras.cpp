@@ -36,18 +36,59 @@ void ForEachRecord(TDataSet* dataSet, const std::function<void()>& fn) {
   controls.Enable();
 }
 
+// From the record after the current one on: the first whose field matches; the dataset stays
+// where it was when none does.
+bool LocateNext(TDataSet* dataSet, TField* field, const QString& text, TLocateOptions options) {
+  dataSet->CheckBrowseMode();
+  TControlsGuard controls(dataSet);
+  TPositionGuard position(dataSet);
+  bool found = false;
+  for (dataSet->Next(); !dataSet->Eof(); dataSet->Next()) {
+    found = TDataSet::FieldsMatch({field}, {text}, options);
+    if (found) break;
+  }
+  if (found) position.Keep();
+  else position.Restore();
+  controls.Enable();
+  return found;
+}
+
+// Runs the grid's last search from the first record, or on from the current one.
+void Search(TDBGrid* grid, bool onward) {
+  const TGridSearch& search = grid->LastSearch();
+  TDataSet* dataSet = grid->DataSet();
+  TField* field = dataSet ? dataSet->FindField(search.FieldName) : nullptr;
+  if (!field || search.Text.isEmpty()) return;
+  TLocateOptions options = 0;
+  if (search.Partial) options |= loPartialKey;
+  if (!search.CaseSensitive) options |= loCaseInsensitive;
+  const bool found = onward ? LocateNext(dataSet, field, search.Text, options)
+                            : dataSet->Locate(field->FieldName(), search.Text, options);
+  if (!found) MessageDlg(QStringLiteral("No se ha encontrado \"%1\".").arg(search.Text), mtInformation, mbOK);
+}
+
+// "Aceptar" looks from the first record and closes; "Buscar siguiente" looks on from the
+// current record and keeps the form open for the next one.
 void FindInColumn(TDBGrid* grid) {
   TField* field = grid->SelectedField();
   if (!field) return;
   const std::unique_ptr<TGridFindForm> form(CreateDesigned<TGridFindForm>(nullptr));
   form->SetCaption(QStringLiteral("Buscar en ") + field->DisplayLabel());
-  if (form->ShowModal() != mrOk || form->Text()->Text().isEmpty()) return;
-  TLocateOptions options = 0;
-  if (form->Partial()->Checked()) options |= loPartialKey;
-  if (!form->CaseSensitive()->Checked()) options |= loCaseInsensitive;
-  if (!field->DataSet()->Locate(field->FieldName(), form->Text()->Text(), options)) {
-    MessageDlg(QStringLiteral("No se ha encontrado \"%1\".").arg(form->Text()->Text()), mtInformation, mbOK);
-  }
+  TGridSearch& search = grid->LastSearch();
+  form->Text()->SetText(search.Text);
+  form->Partial()->SetChecked(search.Partial);
+  form->CaseSensitive()->SetChecked(search.CaseSensitive);
+  const QString fieldName = field->FieldName();
+  const auto take = [&] {
+    search = {fieldName, form->Text()->Text(), form->Partial()->Checked(), form->CaseSensitive()->Checked()};
+  };
+  form->FindNextButton()->OnClick = [&](QObject*) {
+    take();
+    Search(grid, true);
+  };
+  if (form->ShowModal() != mrOk) return;
+  take();
+  Search(grid, false);
 }
 
 void ChooseColumns(TDBGrid* grid) {
@@ -191,6 +232,11 @@ void TGridDialog::AddLine(const QString& label, QWidget* control) {
 void TGridFindForm::CreateComponents() {
   TGridDialog::CreateComponents();
   SetCaption(QStringLiteral("Buscar"));
+  findNext_ = new TButton(this, this);
+  findNext_->SetName(QStringLiteral("BtnBuscarSiguiente"));
+  findNext_->SetCaption(QStringLiteral("Buscar siguiente"));
+  findNext_->SetAnchors(akRight | akBottom);
+  findNext_->SetBounds(Width() - 292, Height() - 34, 112, 25);
   text_ = new TEdit(this, this);
   text_->SetName(QStringLiteral("EdTexto"));
   AddLine(QStringLiteral("Texto:"), text_);

@@ -47,12 +47,14 @@ class TGridDialog : public TForm {
   int nextTop_ = 12;
 };
 
-// Find: a text in the current column, partly or whole, with or without regard to case.
+// Find: a text in the current column, partly or whole, with or without regard to case; from the
+// first record, or on from the current one ("Buscar siguiente").
 class TGridFindForm : public TGridDialog {
   Q_OBJECT
 
  public:
   using TGridDialog::TGridDialog;
+  TButton* FindNextButton() const { return findNext_; }
   TEdit* Text() const { return text_; }
   TCheckBox* Partial() const { return partial_; }
   TCheckBox* CaseSensitive() const { return caseSensitive_; }
@@ -61,6 +63,7 @@ class TGridFindForm : public TGridDialog {
   void CreateComponents() override;
 
  private:
+  TButton* findNext_ = nullptr;
   TEdit* text_ = nullptr;
   TCheckBox* partial_ = nullptr;
   TCheckBox* caseSensitive_ = nullptr;

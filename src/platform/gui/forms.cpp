@@ -243,28 +243,46 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
   ApplyBorderStyle();
 }
 
-void TForm::ApplyBorderStyle() {
-  Qt::WindowFlags flags = Qt::Window;
-  switch (borderStyle_) {
-    case bsNone:
-      flags |= Qt::FramelessWindowHint;
-      break;
-    case bsSingle:
-      flags |= Qt::MSWindowsFixedSizeDialogHint;
-      break;
+void TForm::SetBorderIcons(TBorderIcons icons) {
+  borderIcons_ = icons;
+  ApplyBorderStyle();
+}
+
+namespace {
+
+Qt::WindowFlags WindowFlagsOf(TFormBorderStyle style, TBorderIcons buttons) {
+  if (style == bsNone) return Qt::Window | Qt::FramelessWindowHint;
+  Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  switch (style) {
     case bsDialog:
-      flags =
-          Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+      flags |= Qt::Dialog;
+      buttons &= biSystemMenu | biHelp;
       break;
     case bsToolWindow:
     case bsSizeToolWin:
-      flags = Qt::Tool;
+      flags |= Qt::Tool;
+      buttons &= biSystemMenu;
       break;
-    case bsSizeable:
+    case bsSingle:
+      flags |= Qt::Window | Qt::MSWindowsFixedSizeDialogHint;
       break;
+    default:
+      flags |= Qt::Window;
   }
+  if (buttons & biSystemMenu) {
+    flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (buttons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+    if (buttons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
+    if (buttons & biHelp) flags |= Qt::WindowContextHelpButtonHint;
+  }
+  return flags;
+}
+
+}  // namespace
+
+void TForm::ApplyBorderStyle() {
   const bool shown = isVisible();
-  setWindowFlags(flags);
+  setWindowFlags(WindowFlagsOf(borderStyle_, borderIcons_));
   if (shown) QWidget::setVisible(true);
 }
 

@@ -18,6 +18,10 @@ class TMenuItem;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+// The buttons of the title bar; minimise and maximise need the system menu, a dialog shows
+// neither and a tool window only the close button.
+enum TBorderIcon : unsigned { biSystemMenu = 0x1, biMinimize = 0x2, biMaximize = 0x4, biHelp = 0x8 };
+using TBorderIcons = unsigned;  // an or-combination of TBorderIcon
 enum TPosition {
   poDesigned,
   poDefault,
@@ -78,6 +82,8 @@ class TForm : public TWinControl, public PhasedConstruction {
 
   TFormBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TFormBorderStyle style);
+  TBorderIcons BorderIcons() const { return borderIcons_; }
+  void SetBorderIcons(TBorderIcons icons);
   TPosition Position() const { return position_; }
   void SetPosition(TPosition position) { position_ = position; }
   TWindowState WindowState() const;
@@ -144,6 +150,7 @@ class TForm : public TWinControl, public PhasedConstruction {
   bool refocusing_ = false;
   QPointer<QWidget> activeControl_;
   TFormBorderStyle borderStyle_ = bsSizeable;
+  TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
   TPosition position_ = poDesigned;
   TFormStyle formStyle_ = fsNormal;
   QPointer<QObject> menu_;

@@ -15,13 +15,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
-#include <QFile>
 #include <QFormLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QSplitter>
@@ -37,44 +39,62 @@ namespace ov {
 
 namespace {
 
-constexpr int kGutter = 12;       // pixels left of the bands
-constexpr int kCaption = 18;      // the caption strip above each band
-constexpr int kBandGap = 4;       // between a band and the next caption
-constexpr int kHandle = 3;        // half the side of a resize handle
-constexpr int kLineReach = 3;     // how near a line a press selects it
+constexpr int kGutter = 12;    // pixels left of the bands
+constexpr int kCaption = 18;   // the caption strip above each band
+constexpr int kBandGap = 4;    // between a band and the next caption
+constexpr int kHandle = 3;     // half the side of a resize handle
+constexpr int kLineReach = 3;  // how near a line a press selects it
+constexpr int kStill = 2;      // pixels a drag moves before it changes anything
 constexpr std::array<int, 5> kZooms = {50, 75, 100, 150, 200};
 const char* const kDesignFilter = "Diseño de informe (*.xml)";
 
 // Millimetres kept at the format's resolution, and snapped to the 1 mm grid.
 double Tenths(double mm) { return std::round(mm * 10) / 10; }
 double Snap(double mm) { return std::round(mm); }
+// A point of a band on the grid, not left of or above the band.
+QPointF SnapInside(QPointF mm) { return {qMax(0.0, Snap(mm.x())), qMax(0.0, Snap(mm.y()))}; }
+
+// A move of the objects limited so that none goes further left or up than the band's corner
+// (what is there already stays where it is).
+QPointF KeepInside(const std::vector<TReportObject>& objects, const std::vector<int>& moved, double dx, double dy) {
+  for (int i : moved) {
+    const TReportObject& o = objects[i];
+    const double left = o.kind == okLine ? qMin(o.x, o.x2) : o.x;
+    const double top = o.kind == okLine ? qMin(o.y, o.y2) : o.y;
+    dx = qMax(dx, qMin(0.0, -left));
+    dy = qMax(dy, qMin(0.0, -top));
+  }
+  return {dx, dy};
+}
 
 bool IsDataBand(TReportBandKind kind) { return kind == bkMasterData || kind == bkDetailData; }
 
+// The bytes of a picture file the user chooses; empty when cancelled. A file that is not a
+// picture is refused.
+QByteArray ChoosePicture() {
+  const QString name = OpenFileDialog()(QStringLiteral("Abrir una imagen"),
+                                        QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp)"), QString());
+  if (name.isEmpty()) return {};
+  QByteArray bytes = ReadReportFile(name);
+  if (QImage().loadFromData(bytes)) return bytes;
+  throw EReportError(QStringLiteral("El archivo \"%1\" no es una imagen.").arg(name));
+}
+
 QString ObjectCaption(TReportObjectKind kind) {
   switch (kind) {
-    case okText:
-      return QStringLiteral("Texto");
-    case okLine:
-      return QStringLiteral("Línea");
-    case okBox:
-      return QStringLiteral("Recuadro");
-    case okPicture:
-      return QStringLiteral("Imagen");
+    case okText: return QStringLiteral("Texto");
+    case okLine: return QStringLiteral("Línea");
+    case okBox: return QStringLiteral("Recuadro");
+    case okPicture: return QStringLiteral("Imagen");
   }
   return QString();
 }
 
-// The report datasets among the components of the report's owner.
+// The names of the report's datasets.
 QStringList DataSetNames(const TReport* report) {
   QStringList names;
-  const ComponentCore* owner = report ? report->Owner() : nullptr;
-  if (!owner) return names;
-  for (int i = 0; i < owner->ComponentCount(); ++i) {
-    if (auto* dataset = qobject_cast<TReportDataSet*>(ObjectOf(owner->Components(i)))) {
-      names << dataset->Name();
-    }
-  }
+  if (!report) return names;
+  for (const TReportDataSet* dataset : report->DataSets()) names << dataset->Name();
   return names;
 }
 
@@ -82,10 +102,9 @@ QStringList DataSetNames(const TReport* report) {
 
 QString BandKindCaption(TReportBandKind kind) {
   static const std::array<const char*, 12> captions = {
-      "Título del informe", "Cabecera de página",  "Cabecera de columnas",
-      "Cabecera de grupo",  "Datos maestros",      "Cabecera de detalle",
-      "Datos de detalle",   "Pie de detalle",      "Pie de grupo",
-      "Pie de datos maestros", "Resumen del informe", "Pie de página"};
+      "Título del informe", "Cabecera de página",    "Cabecera de columnas", "Cabecera de grupo",
+      "Datos maestros",     "Cabecera de detalle",   "Datos de detalle",     "Pie de detalle",
+      "Pie de grupo",       "Pie de datos maestros", "Resumen del informe",  "Pie de página"};
   return QString::fromUtf8(captions[kind]);
 }
 
@@ -94,12 +113,9 @@ QString BandKindCaption(TReportBandKind kind) {
 TReportDesignCanvas::TReportDesignCanvas(TReportDesignerForm* designer, QWidget* parent)
     : TCustomControl(designer, parent), designer_(designer) {
   setFocusPolicy(Qt::StrongFocus);
-  setMouseTracking(false);
 }
 
-double TReportDesignCanvas::PixelsPerMM() const {
-  return logicalDpiX() / 25.4 * designer_->Zoom() / 100;
-}
+double TReportDesignCanvas::PixelsPerMM() const { return logicalDpiX() / 25.4 * designer_->Zoom() / 100; }
 
 QRect TReportDesignCanvas::CaptionRect(int band) const {
   const TReportDesign& design = designer_->Design();
@@ -151,8 +167,7 @@ QRectF TReportDesignCanvas::ObjectPixels(int band, const TReportObject& o) const
   const QPointF origin = BandRect(band).topLeft();
   const double scale = PixelsPerMM();
   if (o.kind == okLine) {
-    return QRectF(origin + QPointF(o.x, o.y) * scale, origin + QPointF(o.x2, o.y2) * scale)
-        .normalized();
+    return QRectF(origin + QPointF(o.x, o.y) * scale, origin + QPointF(o.x2, o.y2) * scale).normalized();
   }
   return {origin + QPointF(o.x, o.y) * scale, QSizeF(o.w, o.h) * scale};
 }
@@ -193,8 +208,7 @@ int TReportDesignCanvas::ObjectAt(int band, QPoint pixel) const {
     const QPointF a = ends[0], b = ends[1], p = pixel;
     const QPointF ab = b - a;
     const double length2 = QPointF::dotProduct(ab, ab);
-    const double t =
-        length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+    const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
     const QPointF nearest = a + ab * t;
     if (std::hypot(p.x() - nearest.x(), p.y() - nearest.y()) <= kLineReach) return i;
   }
@@ -216,6 +230,14 @@ void TReportDesignCanvas::Paint() {
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRect(PointAt(dragBand_, pressMM_), dragPixel_).normalized());
   }
+}
+
+void TReportDesignCanvas::PaintFrameOf(QPainter& painter, int band, const TReportObject& object) const {
+  painter.save();
+  painter.translate(BandRect(band).topLeft());
+  painter.scale(PixelsPerMM() / 10, PixelsPerMM() / 10);
+  PaintFrame(painter, object);
+  painter.restore();
 }
 
 void TReportDesignCanvas::PaintBand(QPainter& painter, int b) {
@@ -251,6 +273,7 @@ void TReportDesignCanvas::PaintBand(QPainter& painter, int b) {
     const QRectF r = ObjectPixels(b, o);
     switch (o.kind) {
       case okText: {
+        PaintFrameOf(painter, b, o);
         painter.setPen(QPen(QColor(170, 170, 210), 1, Qt::DotLine));
         painter.drawRect(r);
         QFont font(o.font.family);
@@ -263,23 +286,14 @@ void TReportDesignCanvas::PaintBand(QPainter& painter, int b) {
         const Qt::Alignment align = o.align == raCenter  ? Qt::AlignHCenter
                                     : o.align == raRight ? Qt::AlignRight
                                                          : Qt::AlignLeft;
-        painter.drawText(r, align | Qt::AlignTop | (o.wrap ? Qt::TextWordWrap : Qt::TextSingleLine),
-                         o.text);
-        if (o.lineWidth > 0) {
-          painter.setPen(QPen(Qt::black, qMax(1.0, o.lineWidth * scale)));
-          painter.drawRect(r);
-        }
+        painter.drawText(r, align | Qt::AlignTop | (o.wrap ? Qt::TextWordWrap : Qt::TextSingleLine), o.text);
         break;
       }
       case okLine:
         painter.setPen(QPen(Qt::black, qMax(1.0, o.lineWidth * scale)));
         painter.drawLine(Handles(b, o)[0], Handles(b, o)[1]);
         break;
-      case okBox:
-        painter.setPen(QPen(Qt::black, qMax(1.0, o.lineWidth * scale)));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(r);
-        break;
+      case okBox: PaintFrameOf(painter, b, o); break;
       case okPicture: {
         QImage image;
         if (image.loadFromData(o.picture)) {
@@ -292,9 +306,10 @@ void TReportDesignCanvas::PaintBand(QPainter& painter, int b) {
         break;
       }
     }
-    const bool selected = selection.band == b && std::binary_search(selection.objects.begin(),
-                                                                    selection.objects.end(), i);
+    const bool selected =
+        selection.band == b && std::binary_search(selection.objects.begin(), selection.objects.end(), i);
     if (!selected) continue;
+    painter.fillRect(r.adjusted(-1, -1, 1, 1), QColor(0, 90, 220, 40));
     painter.setPen(QPen(QColor(0, 90, 220), 1));
     painter.setBrush(selection.objects.size() == 1 ? QColor(0, 90, 220) : QColor(255, 255, 255));
     for (const QPointF& h : Handles(b, o)) {
@@ -319,13 +334,14 @@ void TReportDesignCanvas::MouseDown(TMouseButton button, TShiftState shift, int 
     drag_ = dkDraw;
     dragBand_ = band;
     const QPointF mm = MMAt(band, pixel);
-    pressMM_ = QPointF(Snap(mm.x()), Snap(mm.y()));
+    pressMM_ = SnapInside(mm);
     dragPixel_ = pixel;
     update();
     return;
   }
   dragStart_ = designer_->Design();
   dragBand_ = band;
+  pressPixel_ = pixel;
   pressMM_ = MMAt(band, pixel);
   if (CaptionRect(band).contains(pixel)) {
     designer_->Select({band, {}});
@@ -336,6 +352,7 @@ void TReportDesignCanvas::MouseDown(TMouseButton button, TShiftState shift, int 
     drag_ = dkResize;
     dragHandle_ = handle;
     dragBand_ = designer_->Selection().band;
+    dragObjects_ = designer_->Selection().objects;
     return;
   }
   const QRect body = BandRect(band);
@@ -350,15 +367,14 @@ void TReportDesignCanvas::MouseDown(TMouseButton button, TShiftState shift, int 
     return;
   }
   TDesignSelection selection = designer_->Selection();
-  const bool selected = selection.band == band &&
-                        std::binary_search(selection.objects.begin(), selection.objects.end(), object);
+  const bool selected =
+      selection.band == band && std::binary_search(selection.objects.begin(), selection.objects.end(), object);
   if (shift & ssShift) {
     if (selection.band != band) selection = {band, {}};
     if (selected) {
       std::erase(selection.objects, object);
     } else {
-      selection.objects.insert(
-          std::upper_bound(selection.objects.begin(), selection.objects.end(), object), object);
+      selection.objects.insert(std::upper_bound(selection.objects.begin(), selection.objects.end(), object), object);
     }
     designer_->Select(selection);
     if (selected) return;
@@ -367,6 +383,7 @@ void TReportDesignCanvas::MouseDown(TMouseButton button, TShiftState shift, int 
   }
   drag_ = dkMove;
   dragHandle_ = object;  // the object the drag holds: it snaps to the grid
+  dragObjects_ = designer_->Selection().objects;
 }
 
 void TReportDesignCanvas::mouseMoveEvent(QMouseEvent* event) {
@@ -377,36 +394,55 @@ void TReportDesignCanvas::mouseMoveEvent(QMouseEvent* event) {
 
 void TReportDesignCanvas::DragTo(QPoint pixel) {
   const QPointF mm = MMAt(dragBand_, pixel);
-  const TDesignSelection& s = designer_->Selection();
   TReportDesign design = dragStart_;
-  switch (drag_) {
+  // A press that has not moved yet changes nothing (snapping would move what is off the grid).
+  const bool still = (pixel - pressPixel_).manhattanLength() < kStill;
+  switch (still && drag_ != dkDraw ? dkNone : drag_) {
     case dkNone:
-      return;
+      if (drag_ == dkMove) designer_->selection_ = {dragBand_, dragObjects_};
+      break;
     case dkDraw:
       dragPixel_ = pixel;
       update();
       return;
-    case dkBandHeight:
-      design.bands[dragBand_].height = qMax(0.0, Snap(mm.y()));
-      break;
+    case dkBandHeight: design.bands[dragBand_].height = qMax(0.0, Snap(mm.y())); break;
     case dkMove: {
+      // Over another band the objects go to it, at the same distance from the pointer.
+      const int over = BandAt(pixel);
+      const int target = over >= 0 ? over : dragBand_;
+      const QPointF at = MMAt(target, pixel);
       const TReportObject& held = dragStart_.bands[dragBand_].objects[dragHandle_];
-      const double dx = Snap(held.x + mm.x() - pressMM_.x()) - held.x;
-      const double dy = Snap(held.y + mm.y() - pressMM_.y()) - held.y;
-      for (int i : s.objects) {
-        TReportObject& o = design.bands[dragBand_].objects[i];
+      const QPointF d =
+          KeepInside(dragStart_.bands[dragBand_].objects, dragObjects_, Snap(held.x + at.x() - pressMM_.x()) - held.x,
+                     Snap(held.y + at.y() - pressMM_.y()) - held.y);
+      const double dx = d.x(), dy = d.y();
+      std::vector<TReportObject>& from = design.bands[dragBand_].objects;
+      std::vector<TReportObject> moved;
+      for (auto i = dragObjects_.rbegin(); i != dragObjects_.rend(); ++i) {
+        TReportObject o = from[*i];
         o.x = Tenths(o.x + dx);
         o.y = Tenths(o.y + dy);
-        if (o.kind == okLine) {
-          o.x2 = Tenths(o.x2 + dx);
-          o.y2 = Tenths(o.y2 + dy);
-        }
+        o.x2 = o.kind == okLine ? Tenths(o.x2 + dx) : o.x2;
+        o.y2 = o.kind == okLine ? Tenths(o.y2 + dy) : o.y2;
+        moved.insert(moved.begin(), o);
+        if (target != dragBand_) from.erase(from.begin() + *i);
       }
+      TDesignSelection selection{target, dragObjects_};
+      std::vector<TReportObject>& to = design.bands[target].objects;
+      for (size_t k = 0; k < moved.size(); ++k) {
+        if (target == dragBand_) {
+          to[dragObjects_[k]] = moved[k];
+          continue;
+        }
+        selection.objects[k] = int(to.size());
+        to.push_back(moved[k]);
+      }
+      designer_->selection_ = selection;
       break;
     }
     case dkResize: {
-      TReportObject& o = design.bands[dragBand_].objects[s.objects[0]];
-      const double x = Snap(mm.x()), y = Snap(mm.y());
+      TReportObject& o = design.bands[dragBand_].objects[dragObjects_[0]];
+      const double x = SnapInside(mm).x(), y = SnapInside(mm).y();
       if (o.kind == okLine) {
         (dragHandle_ == 0 ? o.x : o.x2) = x;
         (dragHandle_ == 0 ? o.y : o.y2) = y;
@@ -431,20 +467,21 @@ void TReportDesignCanvas::DragTo(QPoint pixel) {
 void TReportDesignCanvas::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   TCustomControl::MouseUp(button, shift, x, y);
   if (button != mbLeft || drag_ == dkNone) return;
-  const DragKind drag = drag_;
-  drag_ = dkNone;
-  if (drag == dkDraw) {
+  const auto ended = qScopeGuard([this] {
+    drag_ = dkNone;
+    update();
+  });
+  if (drag_ == dkDraw) {
     const QPointF mm = MMAt(dragBand_, QPoint(x, y));
-    QPointF end(Snap(mm.x()), Snap(mm.y()));
-    const TReportObjectKind kind = designer_->Tool() == dtText    ? okText
-                                   : designer_->Tool() == dtLine  ? okLine
-                                   : designer_->Tool() == dtBox   ? okBox
-                                                                  : okPicture;
+    QPointF end = SnapInside(mm);
+    const TReportObjectKind kind = designer_->Tool() == dtText   ? okText
+                                   : designer_->Tool() == dtLine ? okLine
+                                   : designer_->Tool() == dtBox  ? okBox
+                                                                 : okPicture;
     designer_->SetTool(dtSelect);
     // A click without a drag gives the object a usual size.
     if (end == pressMM_) end += kind == okLine ? QPointF(40, 0) : QPointF(40, kind == okText ? 6 : 10);
-    designer_->AddObject(dragBand_, kind,
-                         kind == okLine ? QRectF(pressMM_, end) : QRectF(pressMM_, end).normalized());
+    designer_->AddObject(dragBand_, kind, kind == okLine ? QRectF(pressMM_, end) : QRectF(pressMM_, end).normalized());
     return;
   }
   DragTo(QPoint(x, y));
@@ -457,24 +494,20 @@ void TReportDesignCanvas::MouseUp(TMouseButton button, TShiftState shift, int x,
 
 void TReportDesignCanvas::KeyDown(int& key, TShiftState shift) {
   TCustomControl::KeyDown(key, shift);
+  if (key == vk::Escape && designer_->Tool() != dtSelect) {
+    designer_->SetTool(dtSelect);
+    key = 0;
+    return;
+  }
   if (designer_->Selection().objects.empty()) return;
   const double step = 1;
   double dx = 0, dy = 0;
   switch (key) {
-    case vk::Left:
-      dx = -step;
-      break;
-    case vk::Right:
-      dx = step;
-      break;
-    case vk::Up:
-      dy = -step;
-      break;
-    case vk::Down:
-      dy = step;
-      break;
-    default:
-      return;
+    case vk::Left: dx = -step; break;
+    case vk::Right: dx = step; break;
+    case vk::Up: dy = -step; break;
+    case vk::Down: dy = step; break;
+    default: return;
   }
   if (shift & ssShift) {
     designer_->Nudge(0, 0, dx, dy);
@@ -487,14 +520,14 @@ void TReportDesignCanvas::KeyDown(int& key, TShiftState shift) {
 bool TReportDesignCanvas::DropField(QPoint pixel, const QString& dataset, const QString& field) {
   const int band = BandAt(pixel);
   if (band < 0 || !BandRect(band).adjusted(0, 0, 0, 2).contains(pixel)) return false;
-  const QPointF mm = MMAt(band, pixel);
   setFocus();
-  designer_->DropField(band, QPointF(Snap(qMax(0.0, mm.x())), Snap(qMax(0.0, mm.y()))), dataset,
-                       field);
+  designer_->DropField(band, SnapInside(MMAt(band, pixel)), dataset, field);
   return true;
 }
 
 // ---- designer ---------------------------------------------------------------------------------
+
+TReportDesignerForm::TReportDesignerForm(ComponentCore* owner) : TForm(owner) {}
 
 TReportDesignerForm::~TReportDesignerForm() = default;
 
@@ -529,8 +562,8 @@ void TReportDesignerForm::CreateComponents() {
   TMenuItem* edit = submenu(QStringLiteral("&Edición"));
   TMenuItem* insert = submenu(QStringLiteral("&Insertar"));
   TMenuItem* view = submenu(QStringLiteral("&Ver"));
-  auto command = [&](TMenuItem* parent, const QString& caption, TShortCut shortCut,
-                     std::function<void()> fn, bool onBar) {
+  auto command = [&](TMenuItem* parent, const QString& caption, TShortCut shortCut, std::function<void()> fn,
+                     bool onBar) {
     auto* action = new TAction(this);
     action->SetCaption(caption);
     action->SetShortCut(shortCut);
@@ -543,25 +576,39 @@ void TReportDesignerForm::CreateComponents() {
     auto* button = new QToolButton(bar);
     button->setText(caption);
     button->setFocusPolicy(Qt::NoFocus);
+    // The button follows the action's state; its tip names the shortcut.
+    links_.push_back(std::make_unique<TActionLink>(
+        action, TActionClient{[button](const TAction& a) {
+          button->setEnabled(a.Enabled());
+          const QString keys = ShortCutToText(a.ShortCut());
+          button->setToolTip(keys.isEmpty() ? a.Caption() : QStringLiteral("%1 (%2)").arg(a.Caption(), keys));
+        }}));
     connect(button, &QToolButton::clicked, this, [this, action] { Guard(this, [&] { action->Execute(); }); });
     barLayout->addWidget(button);
     buttons_.push_back(button);
   };
   auto tool = [&](const QString& caption, TDesignTool t) {
-    command(insert, caption, 0, [this, t] { SetTool(tool_ == t ? dtSelect : t); }, true);
+    command(
+        insert, caption, 0, [this, t] { SetTool(tool_ == t ? dtSelect : t); }, true);
     buttons_.back()->setCheckable(true);
     buttons_.back()->setProperty("ovTool", int(t));
   };
 
-  command(file, QStringLiteral("Vista previa"), 0, [this] { Preview(); }, true);
-  command(file, QStringLiteral("Importar diseño"), 0, [this] { ImportDesign(); }, true);
-  command(file, QStringLiteral("Exportar diseño"), 0, [this] { ExportDesign(); }, true);
-  command(file, QStringLiteral("Cerrar"), 0, [this] { Close(); }, false);
+  command(
+      file, QStringLiteral("Vista preliminar"), 0, [this] { Preview(); }, true);
+  command(
+      file, QStringLiteral("Importar diseño"), 0, [this] { ImportDesign(); }, true);
+  command(
+      file, QStringLiteral("Exportar diseño"), 0, [this] { ExportDesign(); }, true);
+  command(
+      file, QStringLiteral("Cerrar"), 0, [this] { Close(); }, false);
   barLayout->addSpacing(10);
-  command(edit, QStringLiteral("Deshacer"), ShortCut('Z', ssCtrl), [this] { Undo(); }, true);
-  command(edit, QStringLiteral("Rehacer"), ShortCut('Y', ssCtrl), [this] { Redo(); }, true);
-  command(edit, QStringLiteral("Eliminar"), ShortCut(vk::Delete, 0), [this] { DeleteSelection(); },
-          true);
+  command(
+      edit, QStringLiteral("Deshacer"), ShortCut('Z', ssCtrl), [this] { Undo(); }, true);
+  command(
+      edit, QStringLiteral("Rehacer"), ShortCut('Y', ssCtrl), [this] { Redo(); }, true);
+  command(
+      edit, QStringLiteral("Eliminar"), ShortCut(vk::Delete, 0), [this] { DeleteSelection(); }, true);
   barLayout->addSpacing(10);
   tool(QStringLiteral("Texto"), dtText);
   tool(QStringLiteral("Línea"), dtLine);
@@ -577,11 +624,18 @@ void TReportDesignerForm::CreateComponents() {
   bandKinds_->setCurrentIndex(bkMasterData);
   bandKinds_->setFocusPolicy(Qt::NoFocus);
   barLayout->addWidget(bandKinds_);
+  command(
+      insert, QStringLiteral("Añadir banda"), 0, [this] { AddBand(TReportBandKind(bandKinds_->currentIndex())); },
+      true);
   auto* bandItem = new TMenuItem(this);
   bandItem->SetCaption(QStringLiteral("Banda"));
   insert->Add(bandItem);
-  command(bandItem, QStringLiteral("Añadir banda"), 0,
-          [this] { AddBand(TReportBandKind(bandKinds_->currentIndex())); }, true);
+  for (int k = bkReportTitle; k <= bkPageFooter; ++k) {
+    auto* item = new TMenuItem(this);
+    item->SetCaption(BandKindCaption(TReportBandKind(k)));
+    item->OnClick = [this, k](QObject*) { AddBand(TReportBandKind(k)); };
+    bandItem->Add(item);
+  }
   barLayout->addSpacing(10);
   zoomBox_ = new QComboBox(bar);
   zoomBox_->setObjectName(QStringLiteral("Zoom"));
@@ -589,11 +643,11 @@ void TReportDesignerForm::CreateComponents() {
   for (int z : kZooms) zoomBox_->addItem(QStringLiteral("%1 %").arg(z), z);
   zoomBox_->setCurrentIndex(2);
   zoomBox_->setFocusPolicy(Qt::NoFocus);
-  connect(zoomBox_, &QComboBox::activated, this,
-          [this](int index) { Run([&] { SetZoom(kZooms[index]); }); });
+  connect(zoomBox_, &QComboBox::activated, this, [this](int index) { Run([&] { SetZoom(kZooms[index]); }); });
   barLayout->addWidget(zoomBox_);
   for (int z : kZooms) {
-    command(view, QStringLiteral("Zoom %1 %").arg(z), 0, [this, z] { SetZoom(z); }, false);
+    command(
+        view, QStringLiteral("Zoom %1 %").arg(z), 0, [this, z] { SetZoom(z); }, false);
   }
   barLayout->addStretch(1);
   SetMenu(menu);
@@ -606,11 +660,11 @@ void TReportDesignerForm::CreateComponents() {
   fields_->setSelectionMode(QAbstractItemView::SingleSelection);
   fields_->setToolTip(QStringLiteral("Arrastre un campo a una banda para mostrarlo"));
   fields_->viewport()->installEventFilter(this);
-  scroll_ = new QScrollArea(split);
-  scroll_->setBackgroundRole(QPalette::Dark);
-  canvas_ = new TReportDesignCanvas(this, scroll_);
+  auto* scroll = new QScrollArea(split);
+  scroll->setBackgroundRole(QPalette::Dark);
+  canvas_ = new TReportDesignCanvas(this, scroll);
   canvas_->SetName(QStringLiteral("Lienzo"));
-  scroll_->setWidget(canvas_);
+  scroll->setWidget(canvas_);
   auto* propertyScroll = new QScrollArea(split);
   propertyScroll->setWidgetResizable(true);
   properties_ = new TReportPropertyPanel(this, propertyScroll);
@@ -634,9 +688,9 @@ void TReportDesignerForm::SetReport(TReport* report) {
 
 void TReportDesignerForm::RefreshFields() {
   fields_->clear();
-  for (const QString& name : DataSetNames(report_)) {
-    auto* node = new QTreeWidgetItem(fields_, {name});
-    TReportDataSet* dataset = report_->FindDataSet(name);
+  if (!report_) return;
+  for (const TReportDataSet* dataset : report_->DataSets()) {
+    auto* node = new QTreeWidgetItem(fields_, {dataset->Name()});
     const TDataSource* source = dataset->DataSource();
     const TDataSet* data = source ? source->DataSet() : nullptr;
     // A dataset that is not open shows no fields.
@@ -755,16 +809,8 @@ void TReportDesignerForm::AddObject(int band, TReportObjectKind kind, const QRec
   if (kind == okBox) o.lineWidth = 0.2;
   if (kind == okText) o.text = QStringLiteral("Texto");
   if (kind == okPicture) {
-    const QString name = OpenFileDialog()(QStringLiteral("Abrir una imagen"),
-                                          QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp)"),
-                                          QString());
-    if (name.isEmpty()) return;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-      throw EReportError(
-          QStringLiteral("No se puede abrir el archivo \"%1\": %2").arg(name, file.errorString()));
-    }
-    o.picture = file.readAll();
+    o.picture = ChoosePicture();
+    if (o.picture.isEmpty()) return;
   }
   int index = 0;
   Change([&](TReportDesign& d) {
@@ -775,8 +821,7 @@ void TReportDesignerForm::AddObject(int band, TReportObjectKind kind, const QRec
   Select({band, {index}});
 }
 
-void TReportDesignerForm::DropField(int band, QPointF mm, const QString& dataset,
-                                     const QString& field) {
+void TReportDesignerForm::DropField(int band, QPointF mm, const QString& dataset, const QString& field) {
   const QRectF rect(mm, QSizeF(30, qMax(1.0, qMin(6.0, design_.bands[band].height - mm.y()))));
   TReportObject o;
   o.x = Tenths(rect.x());
@@ -808,6 +853,10 @@ void TReportDesignerForm::DeleteSelection() {
 
 void TReportDesignerForm::Nudge(double dx, double dy, double dw, double dh) {
   const TDesignSelection s = selection_;
+  if (s.objects.empty()) return;
+  const QPointF move = KeepInside(design_.bands[s.band].objects, s.objects, dx, dy);
+  dx = move.x();
+  dy = move.y();
   Change([&](TReportDesign& d) {
     for (int i : s.objects) {
       TReportObject& o = d.bands[s.band].objects[i];
@@ -841,22 +890,15 @@ void TReportDesignerForm::Preview() {
 }
 
 void TReportDesignerForm::ImportDesign() {
-  const QString name = OpenFileDialog()(QStringLiteral("Importar diseño"),
-                                        QString::fromUtf8(kDesignFilter), QString());
+  const QString name = OpenFileDialog()(QStringLiteral("Importar diseño"), QString::fromUtf8(kDesignFilter), QString());
   if (name.isEmpty()) return;
-  QFile file(name);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw EReportError(
-        QStringLiteral("No se puede abrir el archivo \"%1\": %2").arg(name, file.errorString()));
-  }
-  const TReportDesign imported = ReadReportDesign(file.readAll());
+  const TReportDesign imported = ReadReportDesign(ReadReportFile(name));
   selection_ = {};
   Change([&](TReportDesign& d) { d = imported; });
 }
 
 void TReportDesignerForm::ExportDesign() {
-  const QString name = SaveFileDialog()(QStringLiteral("Exportar diseño"),
-                                        QString::fromUtf8(kDesignFilter),
+  const QString name = SaveFileDialog()(QStringLiteral("Exportar diseño"), QString::fromUtf8(kDesignFilter),
                                         design_.title + QStringLiteral(".xml"));
   if (name.isEmpty()) return;
   SaveReportFile(name, WriteReportDesign(design_));
@@ -890,8 +932,7 @@ bool TReportDesignerForm::FieldListEvent(QEvent* event) {
     }
     case QEvent::MouseMove:
       if (dragField_.isEmpty() || !(mouse->buttons() & Qt::LeftButton)) return false;
-      if (!fieldDragging_ &&
-          (pos - dragPress_).manhattanLength() >= QApplication::startDragDistance()) {
+      if (!fieldDragging_ && (pos - dragPress_).manhattanLength() >= QApplication::startDragDistance()) {
         fieldDragging_ = true;
         fields_->viewport()->setCursor(Qt::DragCopyCursor);
       }
@@ -902,19 +943,17 @@ bool TReportDesignerForm::FieldListEvent(QEvent* event) {
       fields_->viewport()->unsetCursor();
       const QString dataset = std::exchange(dragDataset_, QString());
       const QString field = std::exchange(dragField_, QString());
-      canvas_->DropField(canvas_->mapFromGlobal(fields_->viewport()->mapToGlobal(pos)), dataset,
-                         field);
+      canvas_->DropField(canvas_->mapFromGlobal(fields_->viewport()->mapToGlobal(pos)), dataset, field);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
 // ---- property panel ---------------------------------------------------------------------------
 
 struct TReportPropertyPanel::Row {
-  enum Type { rtNumber, rtText, rtExpression, rtGroup, rtCheck, rtChoice, rtInteger };
+  enum Type { rtNumber, rtText, rtExpression, rtGroup, rtCheck, rtChoice, rtInteger, rtPicture, rtColour };
   QString name, label;
   Type type = rtText;
   double minimum = -1e9;  // numbers below it are refused
@@ -928,15 +967,13 @@ namespace {
 using Row = TReportPropertyPanel::Row;
 
 QString ShowNumber(double value) {
-  return QString::number(value, 'g', QLocale::FloatingPointShortest).replace(QLatin1Char('.'),
-                                                                              QLatin1Char(','));
+  return QString::number(value, 'g', QLocale::FloatingPointShortest).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 // A row over a member reached through at (a generic lambda giving the object, band, page or
 // design the member belongs to).
 template <typename At, typename M>
-Row MemberRow(const char* name, const char* label, Row::Type type, At at, M member,
-              double minimum = -1e9) {
+Row MemberRow(const char* name, const char* label, Row::Type type, At at, M member, double minimum = -1e9) {
   Row row{QString::fromLatin1(name), QString::fromUtf8(label), type, minimum, {}, {}, {}};
   row.get = [at, member](const TReportDesign& d) { return QVariant::fromValue(at(d).*member); };
   row.set = [at, member](TReportDesign& d, const QVariant& v) {
@@ -946,11 +983,9 @@ Row MemberRow(const char* name, const char* label, Row::Type type, At at, M memb
   return row;
 }
 
-Row ChoiceRow(const char* name, const char* label, QStringList choices,
-              std::function<int(const TReportDesign&)> get,
+Row ChoiceRow(const char* name, const char* label, QStringList choices, std::function<int(const TReportDesign&)> get,
               std::function<void(TReportDesign&, int)> set) {
-  Row row{QString::fromLatin1(name), QString::fromUtf8(label), Row::rtChoice, 0, std::move(choices),
-          {}, {}};
+  Row row{QString::fromLatin1(name), QString::fromUtf8(label), Row::rtChoice, 0, std::move(choices), {}, {}};
   row.get = [get = std::move(get)](const TReportDesign& d) { return QVariant(get(d)); };
   row.set = [set = std::move(set)](TReportDesign& d, const QVariant& v) { set(d, v.toInt()); };
   return row;
@@ -968,8 +1003,7 @@ double ParseNumber(const Row& row, const QString& text) {
   if (value < row.minimum) {
     throw EReportError(row.minimum == 0
                            ? QStringLiteral("«%1» no puede ser negativo.").arg(row.label)
-                           : QStringLiteral("«%1» debe ser al menos %2.")
-                                 .arg(row.label, ShowNumber(row.minimum)));
+                           : QStringLiteral("«%1» debe ser al menos %2.").arg(row.label, ShowNumber(row.minimum)));
   }
   return Tenths(value);
 }
@@ -1010,27 +1044,20 @@ std::vector<Row> TReportPropertyPanel::Rows() const {
     const auto page = [](auto& d) -> auto& { return d.page; };
     rows.push_back(MemberRow("title", "Título", Row::rtText, report, &TReportDesign::title));
     rows.push_back(MemberRow("copies", "Copias", Row::rtInteger, report, &TReportDesign::copies, 0));
-    rows.push_back(MemberRow("collate", "Intercalar copias", Row::rtCheck, report,
-                             &TReportDesign::collate));
-    static const QStringList sizes = {QStringLiteral("A3"), QStringLiteral("A4"),
-                                      QStringLiteral("A5"), QStringLiteral("Letter"),
-                                      QStringLiteral("Legal")};
+    rows.push_back(MemberRow("collate", "Intercalar copias", Row::rtCheck, report, &TReportDesign::collate));
+    static const QStringList sizes = {QStringLiteral("A3"), QStringLiteral("A4"), QStringLiteral("A5"),
+                                      QStringLiteral("Letter"), QStringLiteral("Legal")};
     rows.push_back(ChoiceRow(
-        "size", "Tamaño de página", sizes,
-        [](const TReportDesign& d) { return int(sizes.indexOf(d.page.size)); },
+        "size", "Tamaño de página", sizes, [](const TReportDesign& d) { return int(sizes.indexOf(d.page.size)); },
         [](TReportDesign& d, int i) { d.page.size = sizes.value(i, d.page.size); }));
     rows.push_back(ChoiceRow(
         "orientation", "Orientación", {QStringLiteral("Vertical"), QStringLiteral("Horizontal")},
         [](const TReportDesign& d) { return d.page.landscape ? 1 : 0; },
         [](TReportDesign& d, int i) { d.page.landscape = i == 1; }));
-    rows.push_back(MemberRow("left", "Margen izquierdo (mm)", Row::rtNumber, page,
-                             &TReportPage::left, 0));
-    rows.push_back(MemberRow("top", "Margen superior (mm)", Row::rtNumber, page,
-                             &TReportPage::top, 0));
-    rows.push_back(MemberRow("right", "Margen derecho (mm)", Row::rtNumber, page,
-                             &TReportPage::right, 0));
-    rows.push_back(MemberRow("bottom", "Margen inferior (mm)", Row::rtNumber, page,
-                             &TReportPage::bottom, 0));
+    rows.push_back(MemberRow("left", "Margen izquierdo (mm)", Row::rtNumber, page, &TReportPage::left, 0));
+    rows.push_back(MemberRow("top", "Margen superior (mm)", Row::rtNumber, page, &TReportPage::top, 0));
+    rows.push_back(MemberRow("right", "Margen derecho (mm)", Row::rtNumber, page, &TReportPage::right, 0));
+    rows.push_back(MemberRow("bottom", "Margen inferior (mm)", Row::rtNumber, page, &TReportPage::bottom, 0));
     return rows;
   }
   const int b = s.band;
@@ -1051,55 +1078,65 @@ std::vector<Row> TReportPropertyPanel::Rows() const {
         [b, datasets](const TReportDesign& d) { return int(datasets.indexOf(d.bands[b].dataset)); },
         [b, datasets](TReportDesign& d, int i) { d.bands[b].dataset = datasets.value(i); }));
     if (design.bands[b].kind == bkGroupHeader) {
-      rows.push_back(MemberRow("group", "Expresión de grupo", Row::rtGroup, band,
-                               &TReportBand::group));
+      rows.push_back(MemberRow("group", "Expresión de grupo", Row::rtGroup, band, &TReportBand::group));
     }
-    rows.push_back(MemberRow("newPageAfter", "Nueva página después", Row::rtCheck, band,
-                             &TReportBand::newPageAfter));
+    rows.push_back(MemberRow("newPageAfter", "Nueva página después", Row::rtCheck, band, &TReportBand::newPageAfter));
     return rows;
   }
   if (s.objects.size() > 1) return rows;
   const int i = s.objects[0];
-  const auto object = [b, i](auto& d) -> auto& { return d.bands[b].objects[i]; };
-  const auto font = [b, i](auto& d) -> auto& { return d.bands[b].objects[i].font; };
+  const auto object = [ b, i ](auto& d) -> auto& { return d.bands[b].objects[i]; };
+  const auto font = [ b, i ](auto& d) -> auto& { return d.bands[b].objects[i].font; };
   const TReportObjectKind kind = design.bands[b].objects[i].kind;
   if (kind == okText) {
     rows.push_back(MemberRow("text", "Texto", Row::rtExpression, object, &TReportObject::text));
   }
   const bool line = kind == okLine;
-  rows.push_back(MemberRow("x", line ? "X1 (mm)" : "X (mm)", Row::rtNumber, object,
-                           &TReportObject::x, 0));
-  rows.push_back(MemberRow("y", line ? "Y1 (mm)" : "Y (mm)", Row::rtNumber, object,
-                           &TReportObject::y, 0));
+  rows.push_back(MemberRow("x", line ? "X1 (mm)" : "X (mm)", Row::rtNumber, object, &TReportObject::x, 0));
+  rows.push_back(MemberRow("y", line ? "Y1 (mm)" : "Y (mm)", Row::rtNumber, object, &TReportObject::y, 0));
   if (line) {
     rows.push_back(MemberRow("x2", "X2 (mm)", Row::rtNumber, object, &TReportObject::x2, 0));
     rows.push_back(MemberRow("y2", "Y2 (mm)", Row::rtNumber, object, &TReportObject::y2, 0));
-    rows.push_back(MemberRow("width", "Grosor (mm)", Row::rtNumber, object,
-                             &TReportObject::lineWidth, 0));
+    rows.push_back(MemberRow("width", "Grosor (mm)", Row::rtNumber, object, &TReportObject::lineWidth, 0));
     return rows;
   }
   rows.push_back(MemberRow("w", "Ancho (mm)", Row::rtNumber, object, &TReportObject::w, 0));
   rows.push_back(MemberRow("h", "Alto (mm)", Row::rtNumber, object, &TReportObject::h, 0));
   if (kind == okText) {
     rows.push_back(MemberRow("font", "Fuente", Row::rtText, font, &TReportFont::family));
-    rows.push_back(MemberRow("fontSize", "Tamaño de letra", Row::rtNumber, font, &TReportFont::size,
-                             1));
+    rows.push_back(MemberRow("fontSize", "Tamaño de letra", Row::rtNumber, font, &TReportFont::size, 1));
     rows.push_back(MemberRow("bold", "Negrita", Row::rtCheck, font, &TReportFont::bold));
     rows.push_back(MemberRow("italic", "Cursiva", Row::rtCheck, font, &TReportFont::italic));
     rows.push_back(MemberRow("underline", "Subrayado", Row::rtCheck, font, &TReportFont::underline));
     rows.push_back(ChoiceRow(
-        "align", "Alineación",
-        {QStringLiteral("Izquierda"), QStringLiteral("Centro"), QStringLiteral("Derecha")},
+        "align", "Alineación", {QStringLiteral("Izquierda"), QStringLiteral("Centro"), QStringLiteral("Derecha")},
         [b, i](const TReportDesign& d) { return int(d.bands[b].objects[i].align); },
         [b, i](TReportDesign& d, int a) { d.bands[b].objects[i].align = TReportAlign(a); }));
     rows.push_back(MemberRow("wrap", "Ajustar líneas", Row::rtCheck, object, &TReportObject::wrap));
     rows.push_back(MemberRow("stretch", "Estirar", Row::rtCheck, object, &TReportObject::stretch));
     rows.push_back(MemberRow("format", "Formato", Row::rtText, object, &TReportObject::format));
   }
-  if (kind != okPicture) {
-    rows.push_back(MemberRow("frame", "Marco (mm)", Row::rtNumber, object,
-                             &TReportObject::lineWidth, 0));
+  if (kind == okPicture) {
+    rows.push_back(MemberRow("picture", "Imagen", Row::rtPicture, object, &TReportObject::picture));
+    return rows;
   }
+  rows.push_back(MemberRow("frame", "Marco (mm)", Row::rtNumber, object, &TReportObject::lineWidth, 0));
+  static const std::array<std::pair<const char*, const char*>, 4> sides = {{{"frameLeft", "Marco a la izquierda"},
+                                                                            {"frameTop", "Marco arriba"},
+                                                                            {"frameRight", "Marco a la derecha"},
+                                                                            {"frameBottom", "Marco abajo"}}};
+  for (unsigned side = 0; side < sides.size(); ++side) {
+    Row row{QString::fromLatin1(sides[side].first), QString::fromUtf8(sides[side].second), Row::rtCheck, 0, {}, {}, {}};
+    row.get = [b, i, side](const TReportDesign& d) {
+      return QVariant(bool(d.bands[b].objects[i].frameSides & (1u << side)));
+    };
+    row.set = [b, i, side](TReportDesign& d, const QVariant& v) {
+      unsigned& sides = d.bands[b].objects[i].frameSides;
+      sides = v.toBool() ? sides | (1u << side) : sides & ~(1u << side);
+    };
+    rows.push_back(std::move(row));
+  }
+  rows.push_back(MemberRow("fill", "Relleno", Row::rtColour, object, &TReportObject::fill));
   return rows;
 }
 
@@ -1117,8 +1154,10 @@ void TReportPropertyPanel::Rebuild() {
 }
 
 void TReportPropertyPanel::Build(std::vector<Row> rows) {
-  // The old editors may be in the middle of their own signal.
+  // The old editors may be in the middle of their own signal; leaving them commits nothing
+  // (their rows may name what is gone).
   if (body_) {
+    for (QWidget* editor : editors_) editor->blockSignals(true);
     body_->hide();
     body_->deleteLater();
   }
@@ -1153,16 +1192,19 @@ void TReportPropertyPanel::Build(std::vector<Row> rows) {
       check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
       connect(check, &QCheckBox::clicked, this, [this, r] { Guard(designer_, [&] { Commit(r); }); });
       editor = check;
+    } else if (row.type == Row::rtPicture) {
+      auto* button = new QPushButton(QStringLiteral("Elegir imagen…"), body_);
+      button->setFocusPolicy(Qt::NoFocus);
+      connect(button, &QPushButton::clicked, this, [this, r] { Guard(designer_, [&] { Commit(r); }); });
+      editor = button;
     } else if (row.type == Row::rtChoice) {
       auto* combo = new QComboBox(body_);
       combo->addItems(row.choices);
-      connect(combo, &QComboBox::activated, this,
-              [this, r] { Guard(designer_, [&] { Commit(r); }); });
+      connect(combo, &QComboBox::activated, this, [this, r] { Guard(designer_, [&] { Commit(r); }); });
       editor = combo;
     } else {
       auto* edit = new QLineEdit(body_);
-      connect(edit, &QLineEdit::editingFinished, this,
-              [this, r] { Guard(designer_, [&] { Commit(r); }); });
+      connect(edit, &QLineEdit::editingFinished, this, [this, r] { Guard(designer_, [&] { Commit(r); }); });
       editor = edit;
     }
     editor->setObjectName(row.name);
@@ -1196,22 +1238,22 @@ void TReportPropertyPanel::Commit(int r) {
   // Whatever happens, the editors show the design afterwards.
   const auto show = qScopeGuard([this] { ShowValues(); });
   QVariant value;
-  if (auto* check = qobject_cast<QCheckBox*>(editor)) {
+  if (row.type == Row::rtPicture) {
+    value = ChoosePicture();
+    if (value.toByteArray().isEmpty()) return;
+  } else if (auto* check = qobject_cast<QCheckBox*>(editor)) {
     value = check->isChecked();
   } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     value = combo->currentIndex();
   } else {
     const QString text = static_cast<QLineEdit*>(editor)->text();
     switch (row.type) {
-      case Row::rtNumber:
-        value = ParseNumber(row, text);
-        break;
+      case Row::rtNumber: value = ParseNumber(row, text); break;
       case Row::rtInteger: {
         bool ok = false;
         const int number = text.trimmed().toInt(&ok);
         if (!ok || number < row.minimum) {
-          throw EReportError(
-              QStringLiteral("«%1»: \"%2\" no es un número entero válido.").arg(row.label, text));
+          throw EReportError(QStringLiteral("«%1»: \"%2\" no es un número entero válido.").arg(row.label, text));
         }
         value = number;
         break;
@@ -1220,15 +1262,19 @@ void TReportPropertyPanel::Commit(int r) {
         CheckExpressions(row, text);
         value = text;
         break;
+      case Row::rtColour:
+        if (!text.trimmed().isEmpty() && !QColor::isValidColorName(text.trimmed())) {
+          throw EReportError(QStringLiteral("«%1»: \"%2\" no es un color válido (#rrggbb).").arg(row.label, text));
+        }
+        value = text.trimmed().isEmpty() ? QString() : QColor(text.trimmed()).name();
+        break;
       case Row::rtGroup:
         if (!text.trimmed().isEmpty()) {
           CheckExpressions(row, QLatin1Char('[') + text + QLatin1Char(']'));
         }
         value = text;
         break;
-      default:
-        value = text;
-        break;
+      default: value = text; break;
     }
   }
   designer_->Change([&](TReportDesign& d) { row.set(d, value); });

@@ -11,10 +11,10 @@
 #include <QRect>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
-class QScrollArea;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
@@ -22,6 +22,7 @@ class QWidget;
 namespace ov {
 
 class TAction;
+class TActionLink;
 class TReport;
 class TReportDesignerForm;
 class TReportPropertyPanel;
@@ -81,11 +82,15 @@ class TReportDesignCanvas : public TCustomControl {
   int ObjectAt(int band, QPoint pixel) const;
   void DragTo(QPoint pixel);
   void PaintBand(QPainter& painter, int band);
+  // The object's fill and frame as they print.
+  void PaintFrameOf(QPainter& painter, int band, const TReportObject& object) const;
 
   TReportDesignerForm* designer_;
   DragKind drag_ = dkNone;
   int dragBand_ = -1;
   int dragHandle_ = -1;
+  std::vector<int> dragObjects_;  // the selection the drag moves or resizes
+  QPoint pressPixel_;
   QPoint dragPixel_;  // where the mouse is while drawing
   QPointF pressMM_;
   TReportDesign dragStart_;  // the design as the drag found it
@@ -95,7 +100,7 @@ class TReportDesignerForm : public TForm {
   Q_OBJECT
 
  public:
-  using TForm::TForm;
+  explicit TReportDesignerForm(ComponentCore* owner = nullptr);
   ~TReportDesignerForm() override;
 
   // Edits a copy of the report's design (the report is not changed until the caller takes
@@ -138,7 +143,8 @@ class TReportDesignerForm : public TForm {
   void DropField(int band, QPointF mm, const QString& dataset, const QString& field);
   // Removes the selected objects, or the selected band with its objects.
   void DeleteSelection();
-  // Moves (dx, dy) or resizes (dw, dh) the selected objects by millimetres.
+  // Moves (dx, dy) or resizes (dw, dh) the selected objects by millimetres; a move stops at
+  // the band's left and top edges.
   void Nudge(double dx, double dy, double dw, double dh);
 
   // The report prepared from the current design in the preview (the report keeps its own
@@ -148,14 +154,13 @@ class TReportDesignerForm : public TForm {
   void ImportDesign();
   void ExportDesign();
 
-  // The field list again from the report's datasets.
-  void RefreshFields();
-
  protected:
   void CreateComponents() override;
 
  private:
   friend class TReportDesignCanvas;
+  // The field list from the report's datasets (an open dataset lists its fields).
+  void RefreshFields();
   void Run(const std::function<void()>& command);
   // The selection cut to what exists, then the canvas and the panel shown again.
   void Refresh();
@@ -169,13 +174,13 @@ class TReportDesignerForm : public TForm {
   TDesignTool tool_ = dtSelect;
   int zoom_ = 100;
   TReportDesignCanvas* canvas_ = nullptr;
-  QScrollArea* scroll_ = nullptr;
   QTreeWidget* fields_ = nullptr;
   TReportPropertyPanel* properties_ = nullptr;
   QComboBox* bandKinds_ = nullptr;
   QComboBox* zoomBox_ = nullptr;
   std::vector<TAction*> commands_;
   std::vector<QToolButton*> buttons_;
+  std::vector<std::unique_ptr<TActionLink>> links_;  // the buttons' links to their actions
   // A field taken from the list with the mouse: its dataset and name, and the press point.
   QString dragDataset_, dragField_;
   QPoint dragPress_;

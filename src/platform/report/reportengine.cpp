@@ -542,12 +542,21 @@ void TReport::SaveToStream(TStream& stream) const {
   stream.WriteBuffer(WriteReportDesign(design_));
 }
 
-TReportDataSet* TReport::FindDataSet(const QString& name) const {
+std::vector<TReportDataSet*> TReport::DataSets() const {
+  std::vector<TReportDataSet*> datasets;
   const ComponentCore* owner = Owner();
-  if (!owner || name.isEmpty()) return nullptr;
-  for (int i = 0; i < owner->ComponentCount(); ++i) {
-    auto* dataset = qobject_cast<TReportDataSet*>(ObjectOf(owner->Components(i)));
-    if (dataset && SameText(dataset->Name(), name)) return dataset;
+  for (int i = 0; owner && i < owner->ComponentCount(); ++i) {
+    if (auto* dataset = qobject_cast<TReportDataSet*>(ObjectOf(owner->Components(i)))) {
+      datasets.push_back(dataset);
+    }
+  }
+  return datasets;
+}
+
+TReportDataSet* TReport::FindDataSet(const QString& name) const {
+  if (name.isEmpty()) return nullptr;
+  for (TReportDataSet* dataset : DataSets()) {
+    if (SameText(dataset->Name(), name)) return dataset;
   }
   return nullptr;
 }

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <vector>
+
 namespace ov {
 
 class TStream;
@@ -66,7 +68,9 @@ class TReport : public TComponent {
   bool Collate() const { return design_.collate; }
   void SetCollate(bool collate) { design_.collate = collate; }
 
-  // The report dataset of that name among the owner's components (ASCII case-insensitive).
+  // The report datasets among the owner's components, in their order.
+  std::vector<TReportDataSet*> DataSets() const;
+  // The report dataset of that name among them (ASCII case-insensitive).
   TReportDataSet* FindDataSet(const QString& name) const;
 
   // Prepares the pages from the datasets; false (and no pages) for a design without bands.

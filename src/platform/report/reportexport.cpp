@@ -4,11 +4,14 @@
 #include "platform/report/reportrender.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QImageReader>
 #include <QPdfWriter>
+#include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -77,6 +80,23 @@ QString Box(const TReportObject& o) {
       .arg(Mm(o.x), Mm(o.y), Mm(o.w), Mm(o.h));
 }
 
+// The fill and the frame of a text or box as style declarations (the colour always as
+// "#rrggbb", so nothing else reaches the style).
+QString FrameStyle(const TReportObject& o) {
+  QString style;
+  if (!o.fill.isEmpty()) style += QStringLiteral(";background:%1").arg(QColor(o.fill).name());
+  if (o.lineWidth <= 0) return style;
+  if (o.frameSides == fsAll) {
+    return style + QStringLiteral(";border:%1 solid #000").arg(Mm(o.lineWidth));
+  }
+  static const std::array<const char*, 4> sides = {"left", "top", "right", "bottom"};
+  for (size_t i = 0; i < sides.size(); ++i) {
+    if (!(o.frameSides & (1u << i))) continue;
+    style += QStringLiteral(";border-%1:%2 solid #000").arg(QLatin1String(sides[i]), Mm(o.lineWidth));
+  }
+  return style;
+}
+
 QString HtmlObject(const TReportObject& o) {
   switch (o.kind) {
     case okText: {
@@ -93,7 +113,7 @@ QString HtmlObject(const TReportObject& o) {
         style += o.align == raRight ? QLatin1String(";text-align:right")
                                     : QLatin1String(";text-align:center");
       }
-      if (o.lineWidth > 0) style += QStringLiteral(";border:%1 solid #000").arg(Mm(o.lineWidth));
+      style += FrameStyle(o);
       return QStringLiteral("<span style=\"%1\">%2</span>\n")
           .arg(style, lines.join(QLatin1String("<br>")));
     }
@@ -108,9 +128,8 @@ QString HtmlObject(const TReportObject& o) {
           .arg(o.y2)
           .arg(o.lineWidth > 0 ? o.lineWidth : 0.1);
     case okBox:
-      if (o.lineWidth <= 0) return QString();
-      return QStringLiteral("<div style=\"%1;border:%2 solid #000\"></div>\n")
-          .arg(Box(o), Mm(o.lineWidth));
+      if (o.lineWidth <= 0 && o.fill.isEmpty()) return QString();
+      return QStringLiteral("<div style=\"%1%2\"></div>\n").arg(Box(o), FrameStyle(o));
     case okPicture: {
       QBuffer buffer;
       buffer.setData(o.picture);
@@ -204,6 +223,15 @@ QString ReportAsCsv(const TPreparedReport& report, bool headersAndFooters) {
 
 void SaveReportFile(const QString& fileName, const QByteArray& data) {
   SaveFile(fileName, [&](QSaveFile& file) { file.write(data); });
+}
+
+QByteArray ReadReportFile(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw EReportError(QStringLiteral("No se puede abrir el archivo \"%1\": %2")
+                           .arg(fileName, file.errorString()));
+  }
+  return file.readAll();
 }
 
 void ExportReport(const TPreparedReport& report, TReportExportFormat format,

@@ -29,5 +29,7 @@ void ExportReport(const TPreparedReport& report, TReportExportFormat format,
 
 // Writes the bytes to the file through a QSaveFile; raises EReportError when it cannot.
 void SaveReportFile(const QString& fileName, const QByteArray& data);
+// The file's bytes; raises EReportError when it cannot be read.
+QByteArray ReadReportFile(const QString& fileName);
 
 }  // namespace ov

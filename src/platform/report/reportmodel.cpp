@@ -1,8 +1,10 @@
 #include "platform/report/reportmodel.h"
 
+#include <QColor>
 #include <QLocale>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -19,6 +21,7 @@ constexpr std::array<const char*, 12> kBandKindNames = {
     "detailData",  "detailFooter", "groupFooter",  "masterFooter", "reportSummary", "pageFooter"};
 constexpr std::array<const char*, 4> kObjectNames = {"text", "line", "box", "picture"};
 constexpr std::array<const char*, 3> kAlignNames = {"left", "center", "right"};
+constexpr std::array<const char*, 4> kSideNames = {"left", "top", "right", "bottom"};  // TFrameSide
 
 struct PageSize {
   const char* name;
@@ -146,6 +149,16 @@ void WriteObject(Writer& w, const TReportObject& o, bool prepared) {
     if (!o.format.isEmpty()) w.Attribute("format", o.format);
   }
   if (o.kind != okPicture && o.lineWidth != 0) w.Attribute("frame", o.lineWidth);
+  if (o.kind == okText || o.kind == okBox) {
+    if (o.frameSides != fsAll) {
+      QStringList sides;
+      for (size_t i = 0; i < kSideNames.size(); ++i) {
+        if (o.frameSides & (1u << i)) sides << QLatin1String(kSideNames[i]);
+      }
+      w.Attribute("sides", sides.join(QLatin1Char(' ')));
+    }
+    if (!o.fill.isEmpty()) w.Attribute("fill", o.fill);
+  }
   if (prepared && o.kind == okText) {
     w.Attribute("lh", o.lineHeight);
     w.Attribute("lines", o.lines.join(QLatin1Char('\n')));
@@ -194,6 +207,26 @@ class Attributes {
   }
   bool Boolean(const char* name, bool def) {
     return Has(name) ? Choice(name, std::array<const char*, 2>{"false", "true"}, 0) == 1 : def;
+  }
+  // Words of the names separated by blanks, as bits in the names' order.
+  template <size_t N>
+  unsigned Flags(const char* name, const std::array<const char*, N>& names, unsigned def) {
+    if (!Has(name)) return def;
+    const QString text = Text(name);
+    unsigned flags = 0;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      const auto* at = std::find_if(names.begin(), names.end(),
+                                    [&](const char* n) { return word == QLatin1String(n); });
+      if (at == names.end()) BadValue(name, text);
+      flags |= 1u << (at - names.begin());
+    }
+    return flags;
+  }
+  // A colour as "#rrggbb" (or a colour name); empty for none.
+  QString Colour(const char* name) {
+    const QString text = Text(name);
+    if (!text.isEmpty() && !QColor::isValidColorName(text)) BadValue(name, text);
+    return text;
   }
   template <size_t N>
   int Choice(const char* name, const std::array<const char*, N>& names, int def) {
@@ -340,7 +373,11 @@ TReportObject ReadObject(Reader& reader, TReportObjectKind kind, bool prepared) 
       if (!lines.isEmpty()) o.lines = lines.split(QLatin1Char('\n'));
     }
   }
-  if (kind == okText || kind == okBox) o.lineWidth = a.Number("frame", 0);
+  if (kind == okText || kind == okBox) {
+    o.lineWidth = a.Number("frame", 0);
+    o.frameSides = a.Flags("sides", kSideNames, fsAll);
+    o.fill = a.Colour("fill");
+  }
   a.Finish();
   const QString content = reader.Content();
   if (kind == okText) {

@@ -49,6 +49,8 @@ enum TReportBandKind {
 QString BandKindName(TReportBandKind kind);
 
 enum TReportObjectKind { okText, okLine, okBox, okPicture };
+// The sides of a frame, an or-combination ("left top right bottom" in the format).
+enum TFrameSide : unsigned { fsLeft = 0x1, fsTop = 0x2, fsRight = 0x4, fsBottom = 0x8, fsAll = 0xf };
 enum TReportAlign { raLeft, raCenter, raRight };
 
 struct TReportFont {
@@ -67,6 +69,8 @@ struct TReportObject {
   double x = 0, y = 0, w = 0, h = 0;
   double x2 = 0, y2 = 0;
   double lineWidth = 0;  // a line's width; the frame of a text or box (0: none)
+  unsigned frameSides = fsAll;  // the sides that frame has
+  QString fill;                 // the background of a text or box ("#rrggbb"; empty: none)
   TReportFont font;
   TReportAlign align = raLeft;
   bool wrap = false;

@@ -8,7 +8,6 @@
 #include "platform/report/reportrender.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -377,12 +376,7 @@ void TReportPreviewPanel::LoadPrepared() {
   const QString name = OpenFileDialog()(QStringLiteral("Abrir un informe preparado"),
                                         QString::fromLatin1(kPreparedFilter), QString());
   if (name.isEmpty()) return;
-  QFile file(name);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw EReportError(
-        QStringLiteral("No se puede abrir el archivo \"%1\": %2").arg(name, file.errorString()));
-  }
-  Report().SetPreparedReport(ReadPreparedReport(file.readAll()));
+  Report().SetPreparedReport(ReadPreparedReport(ReadReportFile(name)));
   view_->SetReport(&Report().PreparedReport());
 }
 

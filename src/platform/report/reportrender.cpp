@@ -27,13 +27,29 @@ QPen Pen(double widthMM) {
   return pen;
 }
 
+}  // namespace
+
+void PaintFrame(QPainter& painter, const TReportObject& o) {
+  const QRectF rect = Units(o.x, o.y, o.w, o.h);
+  if (!o.fill.isEmpty()) painter.fillRect(rect, QColor(o.fill));
+  if (o.lineWidth <= 0 || !o.frameSides) return;
+  painter.setPen(Pen(o.lineWidth));
+  painter.setBrush(Qt::NoBrush);
+  if (o.frameSides == fsAll) {
+    painter.drawRect(rect);
+    return;
+  }
+  if (o.frameSides & fsLeft) painter.drawLine(rect.topLeft(), rect.bottomLeft());
+  if (o.frameSides & fsTop) painter.drawLine(rect.topLeft(), rect.topRight());
+  if (o.frameSides & fsRight) painter.drawLine(rect.topRight(), rect.bottomRight());
+  if (o.frameSides & fsBottom) painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+}
+
+namespace {
+
 void DrawText(QPainter& painter, const TReportObject& o) {
   const QRectF rect = Units(o.x, o.y, o.w, o.h);
-  if (o.lineWidth > 0) {
-    painter.setPen(Pen(o.lineWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect);
-  }
+  PaintFrame(painter, o);
   painter.save();
   painter.setClipRect(rect);
   painter.setFont(ReportFont(o.font));
@@ -60,10 +76,7 @@ void DrawObject(QPainter& painter, const TReportObject& o) {
       painter.drawLine(QPointF(o.x, o.y) * kUnitsPerMM, QPointF(o.x2, o.y2) * kUnitsPerMM);
       break;
     case okBox:
-      if (o.lineWidth <= 0) break;
-      painter.setPen(Pen(o.lineWidth));
-      painter.setBrush(Qt::NoBrush);
-      painter.drawRect(Units(o.x, o.y, o.w, o.h));
+      PaintFrame(painter, o);
       break;
     case okPicture: {
       const QImage image = QImage::fromData(o.picture);

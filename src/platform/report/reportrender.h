@@ -25,6 +25,11 @@ QFont ReportFont(const TReportFont& font);
 // Metrics on the 254 dpi reference image (one pixel is 0.1 mm) on which layout is measured.
 QFontMetricsF ReferenceMetrics(const QFont& font);
 
+struct TReportObject;
+
+// The fill and the frame of a text or box, on a painter in tenths of a millimetre.
+void PaintFrame(QPainter& painter, const TReportObject& object);
+
 // Paints the page with its top left corner at the painter's origin, at pixelsPerMM device pixels
 // per millimetre. The rectangles of highlight (millimetres) are marked.
 void RenderPage(QPainter& painter, const TPreparedPage& page, double pixelsPerMM,

@@ -134,5 +134,47 @@ TEST(DBGridTest, CtrlCCopiesTheCurrentCell) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Muñoz"));
 }
 
+// Makes itself read-only when its window is made, as a descendant that asks its main form does.
+class WindowGrid : public TDBGrid {
+ public:
+  using TDBGrid::TDBGrid;
+  int created = 0;
+
+ protected:
+  void CreateWnd() override {
+    TDBGrid::CreateWnd();
+    ++created;
+    SetReadOnly(true);
+  }
+};
+
+// CreateWnd runs once, when the grid first shows (with its form, or later by itself), before
+// anything is drawn or edited.
+TEST(DBGridTest, CreateWndRunsOnceWhenTheGridFirstShows) {
+  GridFixture f;
+  f.grid->hide();
+  auto* withForm = new WindowGrid(f.form.get(), f.form.get());
+  withForm->SetBounds(10, 10, 400, 150);
+  withForm->SetOptions(DefaultDBGridOptions | dgAlwaysShowEditor);
+  withForm->SetDataSource(&f.source);
+  EXPECT_EQ(withForm->created, 0);
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  withForm->setFocus();
+  EXPECT_EQ(withForm->created, 1);
+  EXPECT_FALSE(withForm->EditorMode());  // read-only before its editor could show
+
+  auto* later = new WindowGrid(f.form.get(), f.form.get());
+  later->SetDataSource(&f.source);
+  EXPECT_EQ(later->created, 0);
+  later->show();
+  EXPECT_EQ(later->created, 1);
+  for (QWidget* widget : {static_cast<QWidget*>(later), static_cast<QWidget*>(f.form.get())}) {
+    widget->hide();
+    widget->show();
+  }
+  EXPECT_EQ(withForm->created, 1);
+  EXPECT_EQ(later->created, 1);
+}
+
 }  // namespace
 }  // namespace ov

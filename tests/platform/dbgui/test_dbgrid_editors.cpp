@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace ov {
 namespace {
@@ -130,6 +131,72 @@ TEST(DBGridEditorsTest, ADescendantEditorHandsHomeAndEndToTheGrid) {
   EXPECT_EQ(grid->SelectedIndex(), 0);
   testing::KeyTo(f.form.get(), Qt::Key_Home, Qt::ControlModifier);
   EXPECT_EQ(f.table.RecNo(), 1);
+}
+
+// Left and Right move the caret inside the editor's text and leave the cell where it can go no
+// further. Each case starts on a column of the first record, "Peña" in NOMBRE.
+TEST(DBGridEditorsTest, LeftAndRightLeaveTheCellAtTheEndsOfTheText) {
+  struct Step {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    const char* text = nullptr;  // typed instead of the key
+  };
+  const Step f2{Qt::Key_F2}, left{Qt::Key_Left}, right{Qt::Key_Right}, home{Qt::Key_Home};
+  struct Case {
+    const char* name;
+    TDBGridOptions options;
+    TColumnButtonStyle style;  // of NOMBRE
+    int column;
+    std::vector<Step> steps;
+    int selectedIndex;
+    bool editorMode;
+    int caret;  // in the editor's text; -1: not checked
+    QString nombre = QStringLiteral("Peña");
+  };
+  constexpr TDBGridOptions kAlways = DefaultDBGridOptions | dgAlwaysShowEditor;
+  const Case cases[] = {
+      {"Right at the end goes to the next column", DefaultDBGridOptions, cbsAuto, 1, {f2, right}, 2, false, -1},
+      {"Left inside the text moves the caret", DefaultDBGridOptions, cbsAuto, 1, {f2, left}, 1, true, 3},
+      {"Left at the start goes to the previous column", DefaultDBGridOptions, cbsAuto, 1, {f2, home, left}, 0, false, -1},
+      {"Right inside the text moves the caret", DefaultDBGridOptions, cbsAuto, 1, {f2, home, right}, 1, true, 1},
+      {"Shift+Left selects", DefaultDBGridOptions, cbsAuto, 1, {f2, {Qt::Key_Left, Qt::ShiftModifier}}, 1, true, 3},
+      {"Shift+Right at the end stays", DefaultDBGridOptions, cbsAuto, 1, {f2, {Qt::Key_Right, Qt::ShiftModifier}}, 1, true, 4},
+      {"Left over the whole text selected", DefaultDBGridOptions, cbsAuto, 1, {f2, {Qt::Key_A, Qt::ControlModifier}, left}, 0, false, -1},
+      {"Right after typing takes the value along", DefaultDBGridOptions, cbsAuto, 1,
+       {f2, {Qt::Key_unknown, Qt::NoModifier, " Ruiz"}, right}, 2, false, -1, QStringLiteral("Peña Ruiz")},
+      {"the shown editor follows to the next column", kAlways, cbsAuto, 1, {right}, 2, true, -1},
+      {"Right on the last column stays", DefaultDBGridOptions, cbsAuto, 3, {f2, right}, 3, true, 1},
+      {"Left at the start of a date", DefaultDBGridOptions, cbsAuto, 2, {f2, home, left}, 1, false, -1},
+      {"Right at the end of a pick list", DefaultDBGridOptions, cbsPickList, 1, {f2, right}, 2, false, -1},
+      {"Left inside a pick list's text", DefaultDBGridOptions, cbsPickList, 1, {f2, left}, 1, true, 3},
+      {"Right inside a composite's text", kAlways, cbsEllipsis, 1, {home, right}, 1, true, 1},
+      {"Left at the start of a composite's text", kAlways, cbsEllipsis, 1, {home, left}, 0, true, -1},
+      {"a button has no text to move in", kAlways, cbsButton, 1, {left}, 0, true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorFixture f;
+    TDBGrid* grid = f.MakeGrid(c.options);
+    grid->Columns()[1]->SetButtonStyle(c.style);
+    ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+    grid->setFocus();
+    grid->SetSelectedIndex(c.column);
+    for (const Step& step : c.steps) {
+      if (step.text) testing::KeysTo(f.form.get(), QString::fromUtf8(step.text));
+      else testing::KeyTo(f.form.get(), step.key, step.modifiers);
+    }
+    EXPECT_EQ(grid->SelectedIndex(), c.selectedIndex);
+    EXPECT_EQ(grid->EditorMode(), c.editorMode);
+    if (c.caret >= 0) {
+      QWidget* focus = QApplication::focusWidget();
+      auto* line = qobject_cast<QLineEdit*>(focus);
+      if (auto* combo = qobject_cast<QComboBox*>(focus)) line = combo->lineEdit();
+      ASSERT_NE(line, nullptr);
+      EXPECT_EQ(line->cursorPosition(), c.caret);
+    }
+    EXPECT_EQ(f.table.FieldByName("NOMBRE")->AsString(), c.nombre);
+    EXPECT_EQ(f.table.RecNo(), 1);
+  }
 }
 
 TEST(DBGridEditorsTest, TheEditorsValueReachesTheFieldThroughUpdateData) {

@@ -3,14 +3,18 @@
 #include "../../firebird/fbtesthelpers.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
+#include "../gui/scripteddialogs.h"
 #include "guitestsupport.h"
 #include "platform/datasource.h"
 #include "platform/dbgui/dbgrid.h"
+#include "platform/dbgui/dbgridextras.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/stdctrls.h"
 
 #include <QScrollBar>
 
 #include <memory>
+#include <vector>
 
 namespace ov {
 namespace {
@@ -98,6 +102,48 @@ TEST_F(DBGridFirebirdTest, APostTheServerRefusesKeepsTheRowAndTheTypedValue) {
   testing::KeyTo(form_.get(), Qt::Key_Escape);
   EXPECT_EQ(items_.State(), dsBrowse);
   EXPECT_EQ(items_.FieldByName("NAME")->AsString(), QStringLiteral("Item 2"));
+}
+
+// Left at the start of the typed text takes the value to the field and moves to the previous
+// column; the row change posts it.
+TEST_F(DBGridFirebirdTest, LeftAtTheStartOfTheTextLeavesTheCellWithTheValue) {
+  testing::KeysTo(form_.get(), QStringLiteral("Añil"));
+  testing::KeyTo(form_.get(), Qt::Key_Left);
+  EXPECT_EQ(grid_->SelectedIndex(), 1);  // the caret moved
+  testing::KeyTo(form_.get(), Qt::Key_Home);
+  testing::KeyTo(form_.get(), Qt::Key_Left);
+  EXPECT_EQ(grid_->SelectedIndex(), 0);
+  EXPECT_EQ(items_.State(), dsEdit);
+  EXPECT_EQ(items_.FieldByName("NAME")->AsString(), QStringLiteral("Añil"));
+  testing::KeyTo(form_.get(), Qt::Key_Down);
+  transaction_.Commit();
+  transaction_.StartTransaction();
+  items_.Open();
+  EXPECT_EQ(items_.FieldByName("NAME")->AsString(), QStringLiteral("Añil"));
+}
+
+// "Buscar siguiente" goes on through rows the server has not sent yet, and stays on the last
+// match when there is no other.
+TEST_F(DBGridFirebirdTest, FindNextGoesOnThroughTheRowsStillOnTheServer) {
+  testing::ScriptedDialogs::Scope dialogs;
+  QStringList said;
+  dialogs->message.push_back([&](const QString&, const QString& text, TMsgDlgType, TMsgDlgButtons) {
+    said << text;
+    return mrOk;
+  });
+  std::vector<int> ids;
+  testing::ModalDriver::Instance().NextForm<TGridFindForm>([&](TGridFindForm& form) {
+    form.Text()->SetText(QStringLiteral("item 15"));
+    for (int i = 0; i < 12; ++i) {
+      form.FindNextButton()->Click();
+      ids.push_back(items_.FieldByName("ID")->AsInteger());
+    }
+    form.CancelButton()->Click();
+  });
+  testing::KeyTo(form_.get(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(ids, std::vector<int>({15, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 159}));
+  EXPECT_EQ(said, QStringList({QStringLiteral("No se ha encontrado \"item 15\".")}));
+  EXPECT_EQ(grid_->model()->index(grid_->Row(), 1).data().toInt(), 159);
 }
 
 TEST_F(DBGridFirebirdTest, TheScrollBarKnowsTheSizeOnlyOnceEveryRowCame) {

@@ -5,9 +5,11 @@
 #include "platform/dbgui/dbgrideditors.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace ov {
@@ -152,6 +154,68 @@ TEST(DBGridKeysTest, AFailedPostKeepsTheRowTheStateAndTheTypedValue) {
   EXPECT_EQ(f.table.RecNo(), 4);
   f.table.Prior();
   EXPECT_EQ(f.Nombre(), QStringLiteral("YXavier"));
+}
+
+// Posts before the current cell goes to another column, as the framework's grid does.
+class PostingGrid : public TDBGrid {
+ public:
+  using TDBGrid::TDBGrid;
+
+ protected:
+  void BeforeMoveSelection(int col, int row) override {
+    TDBGrid::BeforeMoveSelection(col, row);
+    if (col != Col() && IsEditState(DataSet()->State())) DataSet()->Post();
+  }
+};
+
+// A post that fails on a column change stops the move: the cell, the state and the typed text
+// stay, and the error is reported once.
+TEST(DBGridKeysTest, AFailedPostOnAColumnChangeKeepsTheCellAndTheTypedValue) {
+  struct Case {
+    const char* name;
+    std::function<void(GridFixture&, TDBGrid*)> leave;
+  };
+  const Case cases[] = {
+      {"Right at the end of the text", [](GridFixture& f, TDBGrid*) { testing::KeyTo(f.form.get(), Qt::Key_Right); }},
+      {"Left at its start",
+       [](GridFixture& f, TDBGrid*) {
+         testing::KeyTo(f.form.get(), Qt::Key_Home);
+         testing::KeyTo(f.form.get(), Qt::Key_Left);
+       }},
+      {"Tab", [](GridFixture& f, TDBGrid*) { testing::KeyTo(f.form.get(), Qt::Key_Tab); }},
+      {"Shift+Tab", [](GridFixture& f, TDBGrid*) { testing::KeyTo(f.form.get(), Qt::Key_Backtab, Qt::ShiftModifier); }},
+      {"a click on another column",
+       [](GridFixture&, TDBGrid* grid) {
+         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(3, grid->Row()).center());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridFixture f;
+    f.table.BeforePost = [](TDataSet* dataSet) {
+      if (dataSet->FieldByName("NOMBRE")->AsString().startsWith('X')) DatabaseError("Nombre no válido");
+    };
+    f.grid->hide();
+    auto* grid = new PostingGrid(f.form.get(), f.form.get());
+    grid->SetBounds(10, 10, 400, 150);
+    grid->SetOptions(kTabs);
+    grid->SetDataSource(&f.source);
+    ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+    grid->setFocus();
+    f.table.MoveBy(2);
+    grid->SetSelectedIndex(1);
+    testing::KeysTo(f.form.get(), QStringLiteral("Xavier"));
+    c.leave(f, grid);
+    ASSERT_TRUE(testing::ProcessPosted());
+    const auto reports = testing::TakeExceptionReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, QStringLiteral("Nombre no válido"));
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    EXPECT_EQ(f.table.RecNo(), 3);
+    EXPECT_EQ(f.table.State(), dsEdit);
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(EditorText(grid->Editor()), QStringLiteral("Xavier"));
+  }
 }
 
 }  // namespace

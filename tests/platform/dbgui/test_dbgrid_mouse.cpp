@@ -124,5 +124,76 @@ TEST(DBGridMouseTest, ATitleClickSortsTheMemoryTable) {
   EXPECT_EQ(titles, QStringList({"Razón social", "Razón social"}));
 }
 
+// Dragging the right edge of a title resizes its column instead of clicking the title; the
+// width stays when the columns are laid out again. Without dgColumnResize the edge is the title's.
+TEST(DBGridMouseTest, DraggingATitlesEdgeResizesItsColumn) {
+  struct Case {
+    const char* name;
+    TDBGridOptions options;
+    int dx;
+    int widthChange;
+    bool titleClicked;
+  };
+  const Case cases[] = {
+      {"wider", DefaultDBGridOptions, 30, 30, false},
+      {"narrower", DefaultDBGridOptions, -20, -20, false},
+      {"without dgColumnResize", DefaultDBGridOptions & ~dgColumnResize, 30, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridFixture f(c.options);
+    ASSERT_TRUE(f.Show());
+    int titleClicks = 0;
+    f.grid->OnTitleClick = [&](TColumn*) { ++titleClicks; };
+    const int width = f.grid->ColWidths(2);
+    const QRect title = f.grid->CellRect(2, 0);
+    const QPoint edge(title.right(), title.center().y());
+    QWidget* viewport = f.grid->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(viewport, edge + QPoint(c.dx, 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, edge + QPoint(c.dx, 0));
+    EXPECT_EQ(f.grid->ColWidths(2), width + c.widthChange);
+    EXPECT_EQ(titleClicks > 0, c.titleClicked);
+    f.table.FieldByName("NOTA")->SetVisible(true);  // the columns laid out again
+    EXPECT_EQ(f.grid->Columns()[1]->FieldName(), QStringLiteral("NOMBRE"));
+    EXPECT_EQ(f.grid->ColWidths(2), width + c.widthChange);
+  }
+}
+
+// A title dragged onto another moves its column there (its field takes that field's place); a
+// title released where it was pressed, or any title without dgColumnResize, is a title click.
+TEST(DBGridMouseTest, DraggingATitleOntoAnotherMovesItsColumn) {
+  struct Case {
+    const char* name;
+    TDBGridOptions options;
+    int from, to;
+    QStringList titles;
+    int titleClicks;
+  };
+  const Case cases[] = {
+      {"onto a later title", DefaultDBGridOptions, 2, 3, {"CODIGO", "IMPORTE", "Razón social"}, 0},
+      {"onto the first title", DefaultDBGridOptions, 3, 1, {"IMPORTE", "CODIGO", "Razón social"}, 0},
+      {"released in place", DefaultDBGridOptions, 2, 2, {"CODIGO", "Razón social", "IMPORTE"}, 1},
+      {"without dgColumnResize", DefaultDBGridOptions & ~dgColumnResize, 2, 3,
+       {"CODIGO", "Razón social", "IMPORTE"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridFixture f(c.options);
+    ASSERT_TRUE(f.Show());
+    int titleClicks = 0;
+    f.grid->OnTitleClick = [&](TColumn*) { ++titleClicks; };
+    QWidget* viewport = f.grid->viewport();
+    const QPoint from = f.grid->CellRect(c.from, 0).center(), to = f.grid->CellRect(c.to, 0).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, (from + to) / 2 + QPoint(0, 1));
+    QTest::mouseMove(viewport, to);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    EXPECT_EQ(f.Row(0), c.titles);
+    EXPECT_EQ(titleClicks, c.titleClicks);
+    EXPECT_EQ(f.Nombre(), QStringLiteral("Peña"));  // the same current record
+  }
+}
+
 }  // namespace
 }  // namespace ov

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace ov {
 namespace {
 
@@ -59,6 +61,7 @@ TEST(DBGridPaintTest, DrawCellRunsItsStepsInOrderAndColoursRowsReadAtTheirRecord
   ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
   f.table.MoveBy(3);  // record 4, marked, is current
   grid->SetSelectedIndex(1);
+  grid->setFocus();
   grid->steps.clear();
   const QImage shot = grid->grab().toImage();
   EXPECT_EQ(grid->steps, QStringList({"OnPrepareCanvas", "descendant", "OnGetCellProps", "OnDrawCell"}));
@@ -84,6 +87,62 @@ TEST(DBGridPaintTest, DrawCellRunsItsStepsInOrderAndColoursRowsReadAtTheirRecord
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(pixel(c.col, c.row), c.colour);
+  }
+}
+
+// The current cell (or row) is drawn selected while the grid or its editor has the focus; with
+// dgAlwaysShowSelection also without it. Multi-selected rows always show.
+TEST(DBGridPaintTest, TheSelectionShowsWithTheFocusOrAlways) {
+  enum Focus { kGrid, kEdit };
+  struct Case {
+    const char* name;
+    TDBGridOptions options;
+    Focus focus;
+    bool rowSelected;  // in SelectedRows
+    bool cellSelected;  // the current cell, NOMBRE
+    bool rowMateSelected;  // IMPORTE on the same row
+  };
+  constexpr TDBGridOptions kAlways = DefaultDBGridOptions | dgAlwaysShowSelection;
+  constexpr TDBGridOptions kRows = DefaultDBGridOptions | dgRowSelect;
+  constexpr TDBGridOptions kEditor = DefaultDBGridOptions | dgAlwaysShowEditor;
+  const Case cases[] = {
+      {"the focused grid", DefaultDBGridOptions, kGrid, false, true, false},
+      {"focus elsewhere", DefaultDBGridOptions, kEdit, false, false, false},
+      {"focus elsewhere, always shown", kAlways, kEdit, false, true, false},
+      {"the focus in the grid's editor", kEditor, kGrid, false, true, false},
+      {"the editor's grid without the focus", kEditor, kEdit, false, false, false},
+      {"a focused row", kRows, kGrid, false, true, true},
+      {"a row without the focus", kRows, kEdit, false, false, false},
+      {"a row without the focus, always shown", kRows | dgAlwaysShowSelection, kEdit, false, true, true},
+      {"a multi-selected row without the focus", DefaultDBGridOptions | dgMultiSelect, kEdit, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridFixture f(c.options);
+    ASSERT_TRUE(f.Show());
+    f.table.MoveBy(2);
+    f.grid->SetSelectedIndex(1);
+    if (c.rowSelected) f.grid->SelectedRows().SetCurrentRowSelected(true);
+    ASSERT_TRUE(testing::ProcessPosted());
+    // Painted again once the focus moved.
+    std::map<int, TGridDrawState> painted;
+    f.grid->OnDrawCell = [&](QObject*, int col, int row, const QRect&, TGridDrawState state) {
+      if (row == f.grid->Row()) painted[col] = state;
+    };
+    if (c.focus == kEdit) f.edit->setFocus();
+    else f.grid->viewport()->update();
+    ASSERT_TRUE(testing::ProcessPosted());
+    ASSERT_TRUE(painted.count(2) && painted.count(3));
+    EXPECT_EQ(bool(painted[2] & gdSelected), c.cellSelected);
+    EXPECT_EQ(bool(painted[3] & gdSelected), c.rowMateSelected);
+    const QImage shot = f.grid->grab().toImage();
+    const auto pixel = [&](int col) {
+      const QRect cell = f.grid->CellRect(col, f.grid->Row()).translated(f.grid->viewport()->pos());
+      return shot.pixelColor(cell.right() - 2, cell.top() + 3);
+    };
+    const QColor highlight = f.grid->palette().color(QPalette::Highlight);
+    if (!(c.options & dgAlwaysShowEditor)) EXPECT_EQ(pixel(2) == highlight, c.cellSelected);
+    EXPECT_EQ(pixel(3) == highlight, c.rowMateSelected);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace ov {
 namespace {
@@ -128,6 +129,87 @@ TEST(DBGridExtrasTest, EachKeyRunsItsExtra) {
     testing::KeyTo(f.form.get(), c.key, c.modifiers);
     c.check(f);
   }
+}
+
+// "Buscar siguiente" looks on from the record after the current one and keeps the form open;
+// what it does not find it says, and the record stays.
+TEST(DBGridExtrasTest, FindNextGoesOnFromTheCurrentRecord) {
+  struct Case {
+    const char* name;
+    int start;  // record number
+    const char* text;
+    bool partial, caseSensitive;
+    std::vector<int> recNos;  // after each click; 0: not found
+  };
+  const Case cases[] = {
+      {"the next match, then none", 1, "p", true, false, {8, 0}},
+      {"from a record in the middle", 3, "P", true, false, {8, 0}},
+      {"the current record is passed over", 8, "Pérez", false, false, {0}},
+      {"the whole text, from the first", 1, "Ruiz", false, false, {10}},
+      {"with case", 1, "p", true, true, {0}},
+      {"accented letters in any case", 1, "núñ", true, false, {6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridFixture f;
+    ASSERT_TRUE(f.Show());
+    f.table.MoveBy(c.start - 1);
+    f.grid->SetSelectedIndex(1);
+    testing::ScriptedDialogs::Scope dialogs;
+    QStringList said;
+    std::vector<int> recNos;
+    ModalDriver::Instance().NextForm<TGridFindForm>([&](TGridFindForm& form) {
+      form.Text()->SetText(QString::fromUtf8(c.text));
+      form.Partial()->SetChecked(c.partial);
+      form.CaseSensitive()->SetChecked(c.caseSensitive);
+      for (int expected : c.recNos) {
+        if (expected == 0) {
+          dialogs->message.push_back([&](const QString&, const QString& text, TMsgDlgType, TMsgDlgButtons) {
+            said << text;
+            return mrOk;
+          });
+        }
+        const qsizetype saidBefore = said.size();
+        form.FindNextButton()->Click();
+        recNos.push_back(said.size() > saidBefore ? 0 : f.table.RecNo());
+        EXPECT_TRUE(form.isVisible());
+      }
+      form.CancelButton()->Click();
+    });
+    const int before = f.table.RecNo();
+    testing::KeyTo(f.form.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(recNos, c.recNos);
+    if (c.recNos.back() == 0) {
+      EXPECT_EQ(said, QStringList({QStringLiteral("No se ha encontrado \"%1\".").arg(QString::fromUtf8(c.text))}));
+      EXPECT_EQ(f.table.RecNo(), c.recNos.size() > 1 ? c.recNos[c.recNos.size() - 2] : before);
+    }
+    EXPECT_EQ(f.grid->model()->index(f.grid->Row(), 1).data().toInt(), f.Codigo());
+  }
+}
+
+// The form comes back with the last search; "Aceptar" looks from the first record again.
+TEST(DBGridExtrasTest, TheFindFormKeepsTheLastSearch) {
+  GridFixture f;
+  ASSERT_TRUE(f.Show());
+  f.grid->SetSelectedIndex(1);
+  ModalDriver::Instance().NextForm<TGridFindForm>([](TGridFindForm& form) {
+    form.Text()->SetText(QStringLiteral("Pé"));
+    form.Partial()->SetChecked(true);
+    form.CaseSensitive()->SetChecked(true);
+    form.FindNextButton()->Click();
+    form.CancelButton()->Click();
+  });
+  testing::KeyTo(f.form.get(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(f.Nombre(), QStringLiteral("Pérez"));
+  ASSERT_TRUE(f.Show());  // the offscreen platform activates no window after a modal one
+  ModalDriver::Instance().NextForm<TGridFindForm>([](TGridFindForm& form) {
+    EXPECT_EQ(form.Text()->Text(), QStringLiteral("Pé"));
+    EXPECT_TRUE(form.CaseSensitive()->Checked());
+    form.Text()->SetText(QStringLiteral("P"));
+    form.OkButton()->Click();
+  });
+  testing::KeyTo(f.form.get(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(f.Nombre(), QStringLiteral("Peña"));
 }
 
 TEST(DBGridExtrasTest, TheQuickFilterShowsTheRecordsBeginningWithWhatIsTyped) {

@@ -330,6 +330,42 @@ TEST_F(FormsTest, ScreenCenteredFormOnTheTestMonitor) {
   Screen()->SetTestMonitors({});
 }
 
+TEST_F(FormsTest, TitleBarButtonsFollowTheBorderStyleAndIcons) {
+  constexpr TBorderIcons kTodos = biSystemMenu | biMinimize | biMaximize | biHelp;
+  constexpr Qt::WindowFlags kSistema = Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  constexpr Qt::WindowFlags kBotones = kSistema | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                       Qt::WindowContextHelpButtonHint;
+  const struct {
+    TFormBorderStyle estilo;
+    TBorderIcons iconos;
+    Qt::WindowType tipo;
+    Qt::WindowFlags botones;
+  } casos[] = {
+      {bsSizeable, biSystemMenu | biMinimize | biMaximize, Qt::Window,
+       kSistema | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint},
+      {bsSizeable, biSystemMenu, Qt::Window, kSistema},
+      {bsSizeable, biMinimize | biMaximize, Qt::Window, {}},  // they need the system menu
+      {bsSingle, 0, Qt::Window, {}},
+      {bsDialog, kTodos, Qt::Dialog, kSistema | Qt::WindowContextHelpButtonHint},
+      {bsDialog, 0, Qt::Dialog, {}},
+      {bsToolWindow, kTodos, Qt::Tool, kSistema},
+      {bsSizeToolWin, 0, Qt::Tool, {}},
+  };
+  std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+  EXPECT_EQ(form->BorderIcons(), biSystemMenu | biMinimize | biMaximize);
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(::testing::Message() << caso.estilo << "/" << caso.iconos);
+    form->SetBorderStyle(caso.estilo);
+    form->SetBorderIcons(caso.iconos);
+    EXPECT_EQ(form->windowType(), caso.tipo);
+    EXPECT_EQ(form->windowFlags() & kBotones, caso.botones);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowTitleHint);
+  }
+  form->SetBorderStyle(bsNone);
+  EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_FALSE(form->windowFlags() & kBotones);
+}
+
 // ---- modal ----------------------------------------------------------------------------------
 
 namespace {

@@ -33,21 +33,6 @@ std::unique_ptr<TForm> NewForm(int width = 400, int height = 240) {
   return form;
 }
 
-// Press, move and release with the left button; the screen positions are those of the start (the
-// widget itself may move under the mouse).
-void Drag(QWidget* widget, QPoint from, QPoint to) {
-  const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-  const auto send = [=](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, at, origin + at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-  };
-  send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-  send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
-  send(QEvent::MouseMove, to, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, to, Qt::NoButton);
-}
-
 TEST(StdControlsTest, SplitterDragResizesItsNeighbourAndTheClientFollows) {
   struct Case { TAlign align; int drag; int panelSize; QRect client; } cases[] = {
       {alLeft, 50, 150, QRect(155, 0, 245, 240)},
@@ -71,7 +56,7 @@ TEST(StdControlsTest, SplitterDragResizesItsNeighbourAndTheClientFollows) {
     ASSERT_EQ(splitter->Neighbour(), panel) << c.align;
     int moved = 0;
     splitter->OnMoved = [&](QObject*) { ++moved; };
-    Drag(splitter, QPoint(2, 2), vertical ? QPoint(2 + c.drag, 2) : QPoint(2, 2 + c.drag));
+    testing::Drag(splitter, QPoint(2, 2), vertical ? QPoint(2 + c.drag, 2) : QPoint(2, 2 + c.drag));
     EXPECT_EQ(vertical ? panel->Width() : panel->Height(), c.panelSize) << c.align << " " << c.drag;
     EXPECT_EQ(memo->BoundsRect(), c.client) << c.align << " " << c.drag;
     EXPECT_EQ(moved, 1);

@@ -1,6 +1,5 @@
 // The report designer shown offscreen and driven by mouse and key events: the canvas, the field
 // list, the property panel and the commands; the design it hands back to the report.
-#include "testscopes.h"
 #include "guitestsupport.h"
 #include "platform/apphooks.h"
 #include "platform/gui/actions.h"
@@ -8,11 +7,12 @@
 #include "platform/report/reportdesigner.h"
 #include "platform/report/reportpreview.h"
 #include "report_support.h"
+#include "testscopes.h"
 
-#include <QCheckBox>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -27,9 +27,7 @@
 
 namespace ov {
 // Designs in failures as their text.
-void PrintTo(const TReportDesign& design, std::ostream* os) {
-  *os << WriteReportDesign(design).toStdString();
-}
+void PrintTo(const TReportDesign& design, std::ostream* os) { *os << WriteReportDesign(design).toStdString(); }
 }  // namespace ov
 
 using namespace ov;
@@ -118,9 +116,9 @@ class Hands {
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_FALSE(view->isVisible());
   }
-  void Choose(const char* property, int index) {
-    Choose(qobject_cast<QComboBox*>(Editor(property)), index);
-  }
+  void Choose(const char* property, int index) { Choose(qobject_cast<QComboBox*>(Editor(property)), index); }
+  // The zoom list's entry: 50, 75, 100, 150, 200 %.
+  void Zoom(int index) { Choose(f_.findChild<QComboBox*>(QStringLiteral("Zoom")), index); }
   void AddBand(TReportBandKind kind) {
     Choose(f_.findChild<QComboBox*>(QStringLiteral("TipoDeBanda")), kind);
     Click("Añadir banda");
@@ -217,7 +215,11 @@ TEST_F(ReportDesigner, BuildsTheExampleWithMouseAndKeys) {
 
 TEST_F(ReportDesigner, ClosingHandsTheEditedCopyBack) {
   const bool changed = Design([&](TReportDesignerForm& f) {
+    EXPECT_FALSE(f.Button(QStringLiteral("Deshacer"))->isEnabled());
+    EXPECT_EQ(f.Button(QStringLiteral("Deshacer"))->toolTip(), QStringLiteral("Deshacer (Ctrl+Z)"));
     QTest::mouseClick(f.Button(QStringLiteral("Añadir banda")), Qt::LeftButton);
+    EXPECT_TRUE(f.Button(QStringLiteral("Deshacer"))->isEnabled());
+    EXPECT_FALSE(f.Button(QStringLiteral("Rehacer"))->isEnabled());
     // A copy: the report is untouched while the designer is open.
     EXPECT_TRUE(form_.report->Design().bands.empty());
   });
@@ -258,8 +260,7 @@ std::string Geometry(const TReportDesign& design) {
     for (const TReportObject& o : band.objects) {
       const QString name = o.kind == okLine ? QStringLiteral("L") : o.text;
       const std::array<double, 4> values =
-          o.kind == okLine ? std::array<double, 4>{o.x, o.y, o.x2, o.y2}
-                           : std::array<double, 4>{o.x, o.y, o.w, o.h};
+          o.kind == okLine ? std::array<double, 4>{o.x, o.y, o.x2, o.y2} : std::array<double, 4>{o.x, o.y, o.w, o.h};
       QStringList numbers{name};
       for (double v : values) numbers << QString::number(v);
       objects << numbers.join(QLatin1Char(' '));
@@ -277,79 +278,138 @@ TEST_F(ReportDesigner, KeysAndMouseOnTheCanvas) {
     const char* geometry;
   };
   const Case cases[] = {
-      {"Right moves one", [](Hands& h) { h.ClickAt(0, {12, 4}); h.Key(Qt::Key_Right); },
+      {"Right moves one",
+       [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+         h.Key(Qt::Key_Right);
+       },
        "20: A 11 2 30 6, B 50 2 30 6, L 0 15 40 15"},
-      {"Left, Up, Down", [](Hands& h) {
+      {"Left, Up, Down",
+       [](Hands& h) {
          h.ClickAt(0, {12, 4});
          h.Key(Qt::Key_Left, {}, 3);
          h.Key(Qt::Key_Up);
          h.Key(Qt::Key_Down, {}, 4);
        },
        "20: A 7 5 30 6, B 50 2 30 6, L 0 15 40 15"},
-      {"Shift+arrows resize one", [](Hands& h) {
+      {"the band's left edge stops a move",
+       [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+         h.ClickAt(0, {20, 15}, Qt::ShiftModifier);
+         h.Key(Qt::Key_Left, {}, 3);
+         h.Drag(0, {20, 15}, {5, 10});
+       },
+       "20: A 10 0 30 6, B 50 2 30 6, L 0 13 40 13"},
+      {"Shift+arrows resize one",
+       [](Hands& h) {
          h.ClickAt(0, {12, 4});
          h.Key(Qt::Key_Right, Qt::ShiftModifier, 2);
          h.Key(Qt::Key_Up, Qt::ShiftModifier);
        },
        "20: A 10 2 32 5, B 50 2 30 6, L 0 15 40 15"},
-      {"Shift+click adds, arrows move both", [](Hands& h) {
+      {"Shift+click adds, arrows move both",
+       [](Hands& h) {
          h.ClickAt(0, {12, 4});
          h.ClickAt(0, {60, 4}, Qt::ShiftModifier);
          h.Key(Qt::Key_Down);
          h.Key(Qt::Key_Right, Qt::ShiftModifier);
        },
        "20: A 10 3 31 6, B 50 3 31 6, L 0 15 40 15"},
-      {"Shift+click again takes it out", [](Hands& h) {
+      {"Shift+click again takes it out",
+       [](Hands& h) {
          h.ClickAt(0, {12, 4});
          h.ClickAt(0, {60, 4}, Qt::ShiftModifier);
          h.ClickAt(0, {12, 4}, Qt::ShiftModifier);
          h.Key(Qt::Key_Right);
        },
        "20: A 10 2 30 6, B 51 2 30 6, L 0 15 40 15"},
-      {"a click elsewhere selects only that one", [](Hands& h) {
+      {"a click elsewhere selects only that one",
+       [](Hands& h) {
          h.ClickAt(0, {12, 4});
          h.ClickAt(0, {60, 4});
          h.Key(Qt::Key_Left);
        },
        "20: A 10 2 30 6, B 49 2 30 6, L 0 15 40 15"},
-      {"drag snaps to the grid", [](Hands& h) { h.Drag(0, {12, 4}, {17.2, 6.3}); },
+      {"drag snaps to the grid",
+       [](Hands& h) {
+         h.Drag(0, {12, 4}, {17.2, 6.3});
+       },
        "20: A 15 4 30 6, B 50 2 30 6, L 0 15 40 15"},
-      {"drag moves the selection", [](Hands& h) {
+      {"drag at 200 %",
+       [](Hands& h) {
+         h.Zoom(4);
+         h.Drag(0, {12, 4}, {17.2, 6.3});
+       },
+       "20: A 15 4 30 6, B 50 2 30 6, L 0 15 40 15"},
+      {"a click leaves what is off the grid in its place",
+       [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+         h.Type("x", QStringLiteral("10,5"));
+         h.ClickAt(0, {20, 4});
+         h.ClickAt(0, {20, 20});  // the band's lower edge
+       },
+       "20: A 10.5 2 30 6, B 50 2 30 6, L 0 15 40 15"},
+      {"Esc leaves the drawing tool",
+       [](Hands& h) {
+         h.Click("Texto");
+         h.Key(Qt::Key_Escape);
+         h.Drag(0, {100, 5}, {120, 10});
+       },
+       "20: A 10 2 30 6, B 50 2 30 6, L 0 15 40 15"},
+      {"drag moves the selection",
+       [](Hands& h) {
          h.ClickAt(0, {12, 4});
          h.ClickAt(0, {60, 4}, Qt::ShiftModifier);
          h.Drag(0, {60, 4}, {65, 8});
        },
        "20: A 15 6 30 6, B 55 6 30 6, L 0 15 40 15"},
-      {"corner handle resizes", [](Hands& h) {
+      {"drag into another band",
+       [](Hands& h) {
+         h.AddBand(bkPageFooter);
+         h.ClickAt(0, {12, 4});
+         h.ClickAt(0, {20, 15}, Qt::ShiftModifier);
+         h.DragPixels(h.At(0, {12, 4}), h.At(1, {14, 3}));
+       },
+       "20: B 50 2 30 6 | 10: A 12 1 30 6, L 2 14 42 14"},
+      {"corner handle resizes",
+       [](Hands& h) {
          h.ClickAt(0, {12, 4});
          h.Drag(0, {40, 8}, {45.3, 10.2});
        },
        "20: A 10 2 35 8, B 50 2 30 6, L 0 15 40 15"},
-      {"left handle moves the left edge", [](Hands& h) {
+      {"left handle moves the left edge",
+       [](Hands& h) {
          h.ClickAt(0, {12, 4});
          h.Drag(0, {10, 5}, {4, 5});
        },
        "20: A 4 2 36 6, B 50 2 30 6, L 0 15 40 15"},
-      {"a line's end handle", [](Hands& h) {
+      {"a line's end handle",
+       [](Hands& h) {
          h.ClickAt(0, {20, 15});
          h.Drag(0, {40, 15}, {60, 18});
        },
        "20: A 10 2 30 6, B 50 2 30 6, L 0 15 60 18"},
-      {"arrows on a line", [](Hands& h) {
+      {"arrows on a line",
+       [](Hands& h) {
          h.ClickAt(0, {20, 15});
          h.Key(Qt::Key_Right);
          h.Key(Qt::Key_Down, Qt::ShiftModifier);
        },
        "20: A 10 2 30 6, B 50 2 30 6, L 1 15 41 16"},
-      {"Del removes the selection", [](Hands& h) {
+      {"Del removes the selection",
+       [](Hands& h) {
          h.ClickAt(0, {12, 4});
          h.ClickAt(0, {20, 15}, Qt::ShiftModifier);
          h.Key(Qt::Key_Delete);
        },
        "20: B 50 2 30 6"},
-      {"the band's lower edge sets its height", [](Hands& h) { h.Drag(0, {100, 20}, {100, 25.2}); },
+      {"the band's lower edge sets its height",
+       [](Hands& h) {
+         h.Drag(0, {100, 20}, {100, 25.2});
+       },
        "25: A 10 2 30 6, B 50 2 30 6, L 0 15 40 15"},
-      {"Del on a band removes it", [&](Hands& h) {
+      {"Del on a band removes it",
+       [&](Hands& h) {
          h.ClickAt(0, {100, 10});
          h.Key(Qt::Key_Delete);
        },
@@ -418,21 +478,67 @@ TEST_F(ReportDesigner, UndoAndRedoEveryCommand) {
   };
   const Case cases[] = {
       {"add band", {}, [](Hands& h) { h.AddBand(bkPageFooter); }},
-      {"draw text", {}, [](Hands& h) { h.Draw("Texto", 0, {5, 10}, {25, 16}); }},
-      {"draw line", {}, [](Hands& h) { h.Draw("Línea", 0, {5, 18}, {60, 18}); }},
-      {"draw box", {}, [](Hands& h) { h.Draw("Recuadro", 0, {90, 1}, {120, 9}); }},
-      {"draw picture", {}, [](Hands& h) { h.Draw("Imagen", 0, {130, 1}, {150, 19}); }},
-      {"drop field", {}, [](Hands& h) { h.DropField("VALOR", 0, {100, 10}); }},
-      {"drag", {}, [](Hands& h) { h.Drag(0, {12, 4}, {20, 9}); }},
-      {"handle", [](Hands& h) { h.ClickAt(0, {12, 4}); },
-       [](Hands& h) { h.Drag(0, {40, 8}, {48, 12}); }},
-      {"arrow", [](Hands& h) { h.ClickAt(0, {12, 4}); }, [](Hands& h) { h.Key(Qt::Key_Down); }},
-      {"Shift+arrow", [](Hands& h) { h.ClickAt(0, {12, 4}); },
+      {"draw text",
+       {},
+       [](Hands& h) {
+         h.Draw("Texto", 0, {5, 10}, {25, 16});
+       }},
+      {"draw line",
+       {},
+       [](Hands& h) {
+         h.Draw("Línea", 0, {5, 18}, {60, 18});
+       }},
+      {"draw box",
+       {},
+       [](Hands& h) {
+         h.Draw("Recuadro", 0, {90, 1}, {120, 9});
+       }},
+      {"draw picture",
+       {},
+       [](Hands& h) {
+         h.Draw("Imagen", 0, {130, 1}, {150, 19});
+       }},
+      {"drop field",
+       {},
+       [](Hands& h) {
+         h.DropField("VALOR", 0, {100, 10});
+       }},
+      {"drag",
+       {},
+       [](Hands& h) {
+         h.Drag(0, {12, 4}, {20, 9});
+       }},
+      {"handle",
+       [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+       },
+       [](Hands& h) {
+         h.Drag(0, {40, 8}, {48, 12});
+       }},
+      {"arrow",
+       [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+       },
+       [](Hands& h) { h.Key(Qt::Key_Down); }},
+      {"Shift+arrow",
+       [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+       },
        [](Hands& h) { h.Key(Qt::Key_Left, Qt::ShiftModifier); }},
-      {"delete", [](Hands& h) { h.ClickAt(0, {12, 4}); }, [](Hands& h) { h.Key(Qt::Key_Delete); }},
-      {"property", [](Hands& h) { h.ClickAt(0, {12, 4}); },
+      {"delete",
+       [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+       },
+       [](Hands& h) { h.Key(Qt::Key_Delete); }},
+      {"property",
+       [](Hands& h) {
+         h.ClickAt(0, {12, 4});
+       },
        [](Hands& h) { h.Type("text", QStringLiteral("[LINE]")); }},
-      {"band property", [](Hands& h) { h.ClickAt(0, {100, 10}); },
+      {"band property",
+       [](Hands& h) {
+         h.ClickAt(0, {100, 10});
+       },
        [](Hands& h) { h.Check("newPageAfter"); }},
       {"report property", {}, [](Hands& h) { h.Type("title", QStringLiteral("Otro")); }},
       {"import", {}, [](Hands& h) { h.Click("Importar diseño"); }},
@@ -457,6 +563,23 @@ TEST_F(ReportDesigner, UndoAndRedoEveryCommand) {
       EXPECT_EQ(f.Design(), before) << c.name;
     });
   }
+}
+
+// A command while an editor holds a value not yet written: the command runs on the design, and
+// the editor's value goes nowhere.
+TEST_F(ReportDesigner, CommandWhileEditing) {
+  form_.Load(kSmallDesign);
+  Design([&](TReportDesignerForm& f) {
+    Hands h(f);
+    h.ClickAt(0, {12, 4});
+    const TReportDesign before = f.Design();
+    QTest::mouseClick(h.Editor("x"), Qt::LeftButton);
+    KeysTo(&f, QStringLiteral("7"));
+    h.Click("Eliminar");
+    EXPECT_EQ(Geometry(f.Design()), "20: B 50 2 30 6, L 0 15 40 15");
+    h.Click("Deshacer");
+    EXPECT_EQ(f.Design(), before);
+  });
 }
 
 // The keys stay with the panel's editors: Del and Ctrl+Z edit the text, not the design.
@@ -485,41 +608,31 @@ const char* const kPanelDesign =
     "<text x=\"10\" y=\"2\" w=\"30\" h=\"6\">A</text>"
     "<line x1=\"0\" y1=\"15\" x2=\"40\" y2=\"15\" width=\"0.2\"/>"
     "<box x=\"60\" y=\"2\" w=\"20\" h=\"10\" frame=\"0.2\"/>"
+    "<picture x=\"90\" y=\"2\" w=\"10\" h=\"10\"/>"
     "</band></ovreport>";
 
 QString Num(double value) { return QString::number(value); }
 
-enum Target { tText, tLine, tBox, tGroupBand, tDataBand, tReport };
+enum Target { tText, tLine, tBox, tPicture, tGroupBand, tDataBand, tReport };
 
 void SelectTarget(Hands& h, TReportDesignerForm& f, Target target) {
   switch (target) {
-    case tText:
-      return h.ClickAt(1, {20, 4});
-    case tLine:
-      return h.ClickAt(1, {20, 15});
-    case tBox:
-      return h.ClickAt(1, {70, 6});
-    case tGroupBand:
-      return h.ClickPixel(f.Canvas().CaptionRect(0).center());
-    case tDataBand:
-      return h.ClickAt(1, {150, 10});
-    case tReport:
-      return h.ClickPixel(QPoint(2, f.Canvas().height() - 2));
+    case tText: return h.ClickAt(1, {20, 4});
+    case tLine: return h.ClickAt(1, {20, 15});
+    case tBox: return h.ClickAt(1, {70, 6});
+    case tPicture: return h.ClickAt(1, {95, 6});
+    case tGroupBand: return h.ClickPixel(f.Canvas().CaptionRect(0).center());
+    case tDataBand: return h.ClickAt(1, {150, 10});
+    case tReport: return h.ClickPixel(QPoint(2, f.Canvas().height() - 2));
   }
 }
 
 // Each property typed, checked or chosen in the panel reaches the model.
 TEST_F(ReportDesigner, PropertiesReachTheModel) {
-  const auto text = [](const TReportDesign& d) -> const TReportObject& {
-    return d.bands[1].objects[0];
-  };
-  const auto line = [](const TReportDesign& d) -> const TReportObject& {
-    return d.bands[1].objects[1];
-  };
-  const auto box = [](const TReportDesign& d) -> const TReportObject& {
-    return d.bands[1].objects[2];
-  };
-  enum How { Type, Check, Choose };
+  const auto text = [](const TReportDesign& d) -> const TReportObject& { return d.bands[1].objects[0]; };
+  const auto line = [](const TReportDesign& d) -> const TReportObject& { return d.bands[1].objects[1]; };
+  const auto box = [](const TReportDesign& d) -> const TReportObject& { return d.bands[1].objects[2]; };
+  enum How { Type, Check, Choose, Click };
   struct Case {
     Target target;
     const char* property;
@@ -535,33 +648,34 @@ TEST_F(ReportDesigner, PropertiesReachTheModel) {
       {tText, "y", Type, "3.25", [&](auto& d) { return Num(text(d).y); }, "3.3"},
       {tText, "w", Type, "44", [&](auto& d) { return Num(text(d).w); }, "44"},
       {tText, "h", Type, "7,1", [&](auto& d) { return Num(text(d).h); }, "7.1"},
-      {tText, "font", Type, "DejaVu Serif", [&](auto& d) { return text(d).font.family; },
-       "DejaVu Serif"},
+      {tText, "font", Type, "DejaVu Serif", [&](auto& d) { return text(d).font.family; }, "DejaVu Serif"},
       {tText, "fontSize", Type, "14", [&](auto& d) { return Num(text(d).font.size); }, "14"},
       {tText, "bold", Check, "", [&](auto& d) { return Num(text(d).font.bold); }, "1"},
       {tText, "italic", Check, "", [&](auto& d) { return Num(text(d).font.italic); }, "1"},
-      {tText, "underline", Check, "", [&](auto& d) { return Num(text(d).font.underline); },
-       "1"},
+      {tText, "underline", Check, "", [&](auto& d) { return Num(text(d).font.underline); }, "1"},
       {tText, "align", Choose, "2", [&](auto& d) { return Num(text(d).align); }, "2"},
       {tText, "wrap", Check, "", [&](auto& d) { return Num(text(d).wrap); }, "1"},
       {tText, "stretch", Check, "", [&](auto& d) { return Num(text(d).stretch); }, "1"},
       {tText, "format", Type, "0.00", [&](auto& d) { return text(d).format; }, "0.00"},
+      {tText, "frameBottom", Check, "", [&](auto& d) { return Num(text(d).frameSides); }, "7"},
+      {tText, "fill", Type, "silver", [&](auto& d) { return text(d).fill; }, "#c0c0c0"},
       {tText, "frame", Type, "0,4", [&](auto& d) { return Num(text(d).lineWidth); }, "0.4"},
       {tLine, "x", Type, "2", [&](auto& d) { return Num(line(d).x); }, "2"},
       {tLine, "width", Type, "1", [&](auto& d) { return Num(line(d).lineWidth); }, "1"},
       {tLine, "y2", Type, "17", [&](auto& d) { return Num(line(d).y2); }, "17"},
       {tBox, "h", Type, "12", [&](auto& d) { return Num(box(d).h); }, "12"},
       {tBox, "frame", Type, "0", [&](auto& d) { return Num(box(d).lineWidth); }, "0"},
+      {tBox, "frameLeft", Check, "", [&](auto& d) { return Num(box(d).frameSides); }, "14"},
+      {tBox, "fill", Type, "#FFFF00", [&](auto& d) { return box(d).fill; }, "#ffff00"},
+      {tPicture, "picture", Click, "",
+       [](auto& d) { return QString::fromLatin1(d.bands[1].objects[3].picture == SmallPng() ? "logo" : "otra"); },
+       "logo"},
       {tGroupBand, "height", Type, "9", [](auto& d) { return Num(d.bands[0].height); }, "9"},
-      {tGroupBand, "group", Type, "frDSActivos.CODIGO", [](auto& d) { return d.bands[0].group; },
-       "frDSActivos.CODIGO"},
-      {tGroupBand, "kind", Choose, "0", [](auto& d) { return BandKindName(d.bands[0].kind); },
-       "reportTitle"},
+      {tGroupBand, "group", Type, "frDSActivos.CODIGO", [](auto& d) { return d.bands[0].group; }, "frDSActivos.CODIGO"},
+      {tGroupBand, "kind", Choose, "0", [](auto& d) { return BandKindName(d.bands[0].kind); }, "reportTitle"},
       {tDataBand, "dataset", Choose, "0", [](auto& d) { return d.bands[1].dataset; }, ""},
-      {tDataBand, "newPageAfter", Check, "",
-       [](auto& d) { return Num(d.bands[1].newPageAfter); }, "1"},
-      {tReport, "title", Type, "Inventario año 2024", [](auto& d) { return d.title; },
-       "Inventario año 2024"},
+      {tDataBand, "newPageAfter", Check, "", [](auto& d) { return Num(d.bands[1].newPageAfter); }, "1"},
+      {tReport, "title", Type, "Inventario año 2024", [](auto& d) { return d.title; }, "Inventario año 2024"},
       {tReport, "copies", Type, "3", [](auto& d) { return Num(d.copies); }, "3"},
       {tReport, "collate", Check, "", [](auto& d) { return Num(d.collate); }, "0"},
       {tReport, "size", Choose, "4", [](auto& d) { return d.page.size; }, "Legal"},
@@ -571,22 +685,28 @@ TEST_F(ReportDesigner, PropertiesReachTheModel) {
       {tReport, "right", Type, "12", [](auto& d) { return Num(d.page.right); }, "12"},
       {tReport, "bottom", Type, "0", [](auto& d) { return Num(d.page.bottom); }, "0"},
   };
+  ScriptedFiles files;
+  files.answer = files.Write(QStringLiteral("uno.png"), QByteArray(1, 'x'));  // not a picture
   form_.Load(kPanelDesign);
   Design([&](TReportDesignerForm& f) {
     Hands h(f);
+    SelectTarget(h, f, tPicture);
+    const TReportDesign unchanged = f.Design();
+    QTest::mouseClick(h.Editor("picture"), Qt::LeftButton);
+    ProcessPosted();
+    const std::vector<ExceptionReport> reports = TakeExceptionReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, QStringLiteral("El archivo \"%1\" no es una imagen.").arg(files.answer));
+    EXPECT_EQ(f.Design(), unchanged);
+    files.answer = files.Write(QStringLiteral("logo.png"), SmallPng());
     for (const Case& c : cases) {
       SelectTarget(h, f, c.target);
       const TReportDesign before = f.Design();
       switch (c.how) {
-        case Type:
-          h.Type(c.property, QString::fromUtf8(c.input));
-          break;
-        case Check:
-          h.Check(c.property);
-          break;
-        case Choose:
-          h.Choose(c.property, QByteArray(c.input).toInt());
-          break;
+        case Type: h.Type(c.property, QString::fromUtf8(c.input)); break;
+        case Check: h.Check(c.property); break;
+        case Choose: h.Choose(c.property, QByteArray(c.input).toInt()); break;
+        case Click: QTest::mouseClick(h.Editor(c.property), Qt::LeftButton); break;
       }
       EXPECT_EQ(c.read(f.Design()), QString::fromUtf8(c.expected)) << c.property;
       // Only that property changed.
@@ -619,8 +739,10 @@ TEST_F(ReportDesigner, InvalidValuesAreRefused) {
       {tText, "text", "[FOO(1)]", "«Texto»: función desconocida \"FOO\" en la expresión \"FOO(1)\"."},
       {tLine, "width", "-1", "«Grosor (mm)» no puede ser negativo."},
       {tBox, "frame", "x", "«Marco (mm)»: \"x\" no es un número válido."},
+      {tBox, "fill", "rojizo", "«Relleno»: \"rojizo\" no es un color válido (#rrggbb)."},
       {tGroupBand, "height", "-8", "«Altura (mm)» no puede ser negativo."},
-      {tGroupBand, "group", "frDSActivos.", "«Expresión de grupo»: se esperaba un campo de frDSActivos en la expresión \"frDSActivos.\"."},
+      {tGroupBand, "group", "frDSActivos.",
+       "«Expresión de grupo»: se esperaba un campo de frDSActivos en la expresión \"frDSActivos.\"."},
       {tReport, "copies", "-2", "«Copias»: \"-2\" no es un número entero válido."},
       {tReport, "left", "-5", "«Margen izquierdo (mm)» no puede ser negativo."},
   };
@@ -660,7 +782,7 @@ TEST_F(ReportDesigner, PreviewAndPreparedPagesFollowTheDesign) {
       previewed = PageTexts(form_.report->PreparedReport().pages[0]);
       KeyTo(&p, Qt::Key_Escape);
     });
-    h.Click("Vista previa");
+    h.Click("Vista preliminar");
     EXPECT_EQ(form_.report->Design(), ReadReportDesign(ExampleDesign()));
     EXPECT_EQ(form_.report->PreparedReport(), original);
   });
@@ -676,9 +798,8 @@ TEST_F(ReportDesigner, ImportAndExport) {
   ScriptedFiles files;
   const QByteArray example = WriteReportDesign(ReadReportDesign(ExampleDesign()));
   const QString source = files.Write(QStringLiteral("activos.xml"), example);
-  const QString foreign = files.Write(
-      QStringLiteral("ajeno.xml"),
-      "<?xml version=\"1.0\"?><TfrReport><Page Name=\"Page1\"/></TfrReport>");
+  const QString foreign =
+      files.Write(QStringLiteral("ajeno.xml"), "<?xml version=\"1.0\"?><TfrReport><Page Name=\"Page1\"/></TfrReport>");
   const QString exported = files.dir.filePath(QStringLiteral("exportado.xml"));
   Design([&](TReportDesignerForm& f) {
     Hands h(f);
@@ -687,10 +808,9 @@ TEST_F(ReportDesigner, ImportAndExport) {
     EXPECT_EQ(f.Design(), ReadReportDesign(example));
     files.answer = exported;
     h.Click("Exportar diseño");
-    EXPECT_EQ(files.asked,
-              (QStringList{QStringLiteral("Importar diseño|Diseño de informe (*.xml)|"),
-                           QStringLiteral("Exportar diseño|Diseño de informe (*.xml)|"
-                                          "Activos de la compañía.xml")}));
+    EXPECT_EQ(files.asked, (QStringList{QStringLiteral("Importar diseño|Diseño de informe (*.xml)|"),
+                                        QStringLiteral("Exportar diseño|Diseño de informe (*.xml)|"
+                                                       "Activos de la compañía.xml")}));
     QFile file(exported);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), example);
@@ -718,14 +838,13 @@ TEST_F(ReportDesigner, AFailingCommandIsReportedOnce) {
   table_.Close();
   Design([&](TReportDesignerForm& f) {
     Hands h(f);
-    h.Click("Vista previa");
+    h.Click("Vista preliminar");
     ProcessPosted();
     const std::vector<ExceptionReport> reports = TakeExceptionReports();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].message,
-              QStringLiteral("Error al preparar el informe: el conjunto de datos \"frDSActivos\" "
-                             "no está abierto en la expresión \"frDSActivos.COD_CENTRO\" (grupo "
-                             "de la banda 2 (groupHeader))."));
+    EXPECT_EQ(reports[0].message, QStringLiteral("Error al preparar el informe: el conjunto de datos \"frDSActivos\" "
+                                                 "no está abierto en la expresión \"frDSActivos.COD_CENTRO\" (grupo "
+                                                 "de la banda 2 (groupHeader))."));
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(form_.report->Design(), ReadReportDesign(ExampleDesign()));
     h.ClickAt(2, {10, 3});

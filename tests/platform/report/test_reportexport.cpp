@@ -2,10 +2,12 @@
 // read back with pdftotext; a failed export leaves the previous file.
 #include "testscopes.h"
 #include "platform/report/reportexport.h"
+#include "platform/report/reportrender.h"
 #include "report_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -142,6 +144,27 @@ TEST_F(ReportExport, AFailedExportLeavesThePreviousFile) {
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(ReadFile(name), QByteArray("previous"));
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.html")});
+}
+
+// A box filled yellow and framed below only: in the picture and in the HTML.
+TEST(ReportFrames, FillAndSidesInThePictureAndTheHtml) {
+  TReportObject box;
+  box.kind = okBox;
+  box.x = 10;
+  box.y = 10;
+  box.w = 50;
+  box.h = 20;
+  box.lineWidth = 1;
+  box.frameSides = fsBottom;
+  box.fill = QStringLiteral("#ffff00");
+  const TPreparedReport report{QStringLiteral("Marcos"), {{QSizeF(100, 50), {{bkMasterData, 0, 50, {box}}}}}};
+  const QImage page = RenderPageImage(report.pages[0], 254);  // one pixel per 0.1 mm
+  EXPECT_EQ(page.pixelColor(350, 200), QColor(Qt::yellow));  // inside
+  EXPECT_EQ(page.pixelColor(350, 100), QColor(Qt::yellow));  // the top: no frame there
+  EXPECT_EQ(page.pixelColor(350, 300), QColor(Qt::black));   // the bottom
+  EXPECT_EQ(page.pixelColor(100, 200), QColor(Qt::yellow));  // the left: none
+  EXPECT_TRUE(ReportAsHtml(report).contains(
+      QStringLiteral("background:#ffff00;border-bottom:1.00mm solid #000")));
 }
 
 }  // namespace

@@ -123,6 +123,10 @@ TEST(ReportModel, UnknownNamesAndBadValuesAreErrorsNamingThem) {
        "texto inesperado \"x\""},
       {"<band kind=\"masterData\" height=\"5\"><text><b>a</b></text></band>",
        "elemento desconocido <b>"},
+      {"<band kind=\"masterData\" height=\"5\"><box sides=\"left middle\"/></band>",
+       "valor no válido \"left middle\" del atributo \"sides\" del elemento <box>"},
+      {"<band kind=\"masterData\" height=\"5\"><text fill=\"rojizo\">a</text></band>",
+       "valor no válido \"rojizo\" del atributo \"fill\" del elemento <text>"},
   };
   for (const Case& c : cases) {
     const QByteArray text = QByteArray("<ovreport version=\"1\">\n") + c.body + "\n</ovreport>";
@@ -136,6 +140,26 @@ TEST(ReportModel, UnknownNamesAndBadValuesAreErrorsNamingThem) {
       EXPECT_TRUE(e.Message().endsWith(QStringLiteral("(línea 2)."))) << e.what();
     }
   }
+}
+
+// Frames on some sides only, and fills: written when not the default, read back the same.
+TEST(ReportModel, FrameSidesAndFillRoundTrip) {
+  const QByteArray text =
+      "<ovreport version=\"1\"><band kind=\"masterData\" height=\"9\">"
+      "<text w=\"20\" h=\"5\" frame=\"0.2\" sides=\"top bottom\" fill=\"#ffff00\">a</text>"
+      "<box w=\"20\" h=\"5\" frame=\"0.3\" sides=\"\"/>"
+      "<box w=\"20\" h=\"5\" frame=\"0.3\"/>"
+      "</band></ovreport>";
+  const TReportDesign design = ReadReportDesign(text);
+  const std::vector<TReportObject>& objects = design.bands[0].objects;
+  EXPECT_EQ(objects[0].frameSides, unsigned(fsTop | fsBottom));
+  EXPECT_EQ(objects[0].fill, QStringLiteral("#ffff00"));
+  EXPECT_EQ(objects[1].frameSides, 0u);
+  EXPECT_EQ(objects[2].frameSides, unsigned(fsAll));
+  const QByteArray written = WriteReportDesign(design);
+  EXPECT_TRUE(written.contains("frame=\"0.2\" sides=\"top bottom\" fill=\"#ffff00\">a</text>")) << written.data();
+  EXPECT_TRUE(written.contains("<box x=\"0\" y=\"0\" w=\"20\" h=\"5\" frame=\"0.3\"/>")) << written.data();
+  EXPECT_EQ(ReadReportDesign(written), design);
 }
 
 TEST(ReportModel, PreparedReportRoundTrips) {

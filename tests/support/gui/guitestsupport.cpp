@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -45,6 +46,19 @@ bool ShowAndActivate(QWidget* window, QPoint pos) {
 QWidget* KeyTarget(QWidget* window) {
   QWidget* focus = QApplication::focusWidget();
   return focus && focus->window() == window->window() ? focus : window;
+}
+
+void Drag(QWidget* widget, QPoint from, QPoint to) {
+  const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+  const auto send = [=](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, origin + at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+  send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
 void KeyTo(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {

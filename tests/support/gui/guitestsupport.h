@@ -33,6 +33,9 @@ void KeyTo(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::N
 void KeysTo(QWidget* window, const QString& text);
 // The widget that receives the keys of the window.
 QWidget* KeyTarget(QWidget* window);
+// Press, move and release with the left button; the screen positions are those of the start (the
+// widget itself may move under the mouse).
+void Drag(QWidget* widget, QPoint from, QPoint to);
 
 // Sends the posted events, the deferred deletes and what is pending until nothing is left;
 // a test fails when events are still being posted after maxRounds rounds.

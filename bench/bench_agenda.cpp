@@ -1,0 +1,160 @@
+// The shifts' agenda at 5-minute slots (288 slot columns) for 50 shifts, offscreen: opening it in
+// the shifts form (the rows made again by the database, the slot columns laid out and the grid
+// painted) against opening the same rows through a plain query into the platform's data grid and
+// painting it, in the same run. Both print, with their ratio.
+#include "app/unitdmprincipalov.h"
+#include "app/unitformturno.h"
+#include "datasets/kelibdataset.h"
+#include "datasets/kelibquery.h"
+#include "firebird/ibdatabase.h"
+#include "framework/unitformbase.h"
+#include "platform/classregistry.h"
+#include "platform/datamodule.h"
+#include "platform/datasource.h"
+#include "platform/dbgui/dbgrid.h"
+#include "platform/fields.h"
+#include "platform/gui/guiapplication.h"
+#include "testdatabase.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace ov;
+
+constexpr int kTurnos = 50;
+constexpr int kVeces = 10;
+
+// 50 shifts, each working a different stretch of the day, all seen at 5-minute slots.
+const char* const kDatos = R"(
+set term ^;
+execute block as
+  declare t integer = 1;
+  declare k integer;
+begin
+  while (t <= %1) do begin
+    insert into OV_TURNO_CAB (CODIGO, NOMBRE, ESTADO) values ('B' || lpad(:t, 2, '0'), 'Turno ' || :t, 'ACT');
+    k = 1 + mod(:t * 5, 200);
+    while (k <= 1 + mod(:t * 5, 200) + 87) do begin
+      insert into OV_TURNO_LIN (COD_TURNO, NRO_PERIODO) values ('B' || lpad(:t, 2, '0'), :k);
+      k = k + 1;
+    end
+    t = t + 1;
+  end
+end^
+set term ;^
+commit;
+)";
+
+const QString kFilas = QStringLiteral(
+    "select a.*, e.COLOR from OV_AGENDA a left join OV_TURNO_CAB t on t.CODIGO = a.VALOR_CLAVE "
+    "left join OV_RECURSO_ESTADO e on e.CODIGO = t.ESTADO where a.FECHA_DESDE = '2000-01-01' "
+    "and a.NOMBRE_TABLA = 'OV_TURNO_LIN' and a.VISTA_GRANULARIDAD = '5M'");
+
+class TDMPrincipalBench : public TDMPrincipalOV {
+ public:
+  using TDMPrincipalOV::TDMPrincipalOV;
+  static inline const test::TestDatabase* database = nullptr;
+
+ protected:
+  void ReadConfig() override {
+    Conexion = database->ConnectionString();
+    Usuario = database->User();
+    Clave = database->Password();
+  }
+};
+
+class TFormPrincipalBench : public TFormBase {
+ public:
+  using TFormBase::TFormBase;
+};
+
+// A paint of the whole grid.
+void Pintar(QWidget* widget) { widget->grab(); }
+
+// Seconds per open of the rows in the data grid, with its paint.
+double AbrirEnRejilla(TIBTransaction* transaction) {
+  TKelIBQuery filas;
+  filas.SetDatabase(transaction->DefaultDatabase());
+  filas.SetTransaction(transaction);
+  filas.SQL()->SetText(kFilas);
+  TDataSource source;
+  source.SetDataSet(&filas);
+  TDBGrid grid(nullptr);
+  grid.resize(1000, 420);
+  grid.SetDataSource(&source);
+  QElapsedTimer timer;
+  timer.start();
+  for (int i = 0; i < kVeces; ++i) {
+    filas.Close();
+    filas.Open();
+    Pintar(&grid);
+  }
+  return double(timer.nsecsElapsed()) / 1e9 / kVeces;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TApplication app(argc, argv);
+  auto database =
+      test::TestDatabase::Create(QStringLiteral("bench_agenda"), {.contents = test::DatabaseContents::Demo});
+  std::printf("Generating %d shifts...\n", kTurnos);
+  database->Isql(QString::fromUtf8(kDatos).arg(kTurnos));
+  TDMPrincipalBench::database = database.get();
+  RegisterFormClass<TFormTurno>();
+  auto* principal = Application()->CreateForm<TFormPrincipalBench>();
+  std::unique_ptr<TDMPrincipal> dm(PhasedFactory::Run(std::make_unique<TDMPrincipalBench>(nullptr)));
+
+  auto* form = qobject_cast<TFormTurno*>(CrearFormHijo(principal, &TFormTurno::staticMetaObject, 0, QString()));
+  form->SetDetalleVisible(false);
+  form->resize(1000, 600);
+  form->CabConexion->Edit();
+  form->CabConexion->FieldByName(QStringLiteral("VISTA_GRANULARIDAD"))->SetAsString(QStringLiteral("5M"));
+  form->CabConexion->Post();
+  QElapsedTimer primera;
+  primera.start();
+  form->AbrirDatasetsNivel(1);
+  QCoreApplication::sendPostedEvents(form);
+  Pintar(form->GridLinGeneral);
+  const double primeraVez = double(primera.nsecsElapsed()) / 1e9;
+  form->Lin->Last();
+  std::printf("Agenda rows: %d, slot columns: %d\n", form->Lin->RecordCount(), int(form->ColumnasAgenda().size()));
+
+  const double rejilla = AbrirEnRejilla(form->IBT());
+  QElapsedTimer timer;
+  timer.start();
+  for (int i = 0; i < kVeces; ++i) {
+    // A new time scale: the rows are made again and the columns read again.
+    form->CabConexion->Edit();
+    form->CabConexion->Post();
+    form->AbrirDatasetsNivel(1);
+    QCoreApplication::sendPostedEvents(form);
+    Pintar(form->GridLinGeneral);
+  }
+  const double agenda = double(timer.nsecsElapsed()) / 1e9 / kVeces;
+  timer.restart();
+  for (int i = 0; i < kVeces; ++i) {
+    // The same rows again, without making them anew.
+    form->Lin->Close();
+    form->AbrirDatasetsNivel(1);
+    QCoreApplication::sendPostedEvents(form);
+    Pintar(form->GridLinGeneral);
+  }
+  const double reabrir = double(timer.nsecsElapsed()) / 1e9 / kVeces;
+  std::printf("Rows opened and painted in the data grid: %.1f ms\n", rejilla * 1e3);
+  std::printf("Agenda made, opened, laid out (288 column widths) and painted the first time: %.1f ms\n",
+              primeraVez * 1e3);
+  std::printf("Agenda made, opened and painted: %.1f ms (ratio %.2f)\n", agenda * 1e3, agenda / rejilla);
+  std::printf("Agenda opened again and painted: %.1f ms (ratio %.2f, goal: at most 2)\n", reabrir * 1e3,
+              reabrir / rejilla);
+  delete form;
+  dm.reset();
+  delete principal;
+  return 0;
+}

@@ -1,0 +1,70 @@
+#include "app/unitformficha.h"
+
+#include "datasets/keldatasource.h"
+#include "datasets/kelibdataset.h"
+#include "dbservices/ibfbtable.h"
+#include "dbservices/keldbdataset.h"
+#include "firebird/ibdatabase.h"
+#include "framework/keldbedit.h"
+#include "platform/gui/pagecontrol.h"
+
+namespace ov {
+
+namespace {
+
+constexpr int kAltoEdit = 21;
+constexpr int kSeparacion = 6;
+constexpr int kAnchoEdit = 240;
+constexpr int kAnchoLabel = 120;
+
+}  // namespace
+
+void SentenciasDeTabla(TKelIBDataSet* DataSet, TIBDatabase* Database, const QString& Tabla, const QString& Condicion) {
+  const TIBFBTable meta(Database, Tabla);
+  QStringList claves;
+  for (int i = 0; i < meta.PKFieldCount(); ++i) claves << QuoteName(meta.GetPKField(i));
+  QString select = meta.GenSelectSQL();
+  if (!Condicion.isEmpty()) select += " where " + Condicion;
+  if (!claves.isEmpty()) select += " order by " + claves.join(QStringLiteral(", "));
+  DataSet->SetSelectSQL({select});
+  DataSet->SetInsertSQL({meta.GetInsertSQL()});
+  DataSet->SetModifySQL({meta.GetModifySQL()});
+  DataSet->SetDeleteSQL({meta.GetDeleteSQL()});
+  DataSet->SetRefreshSQL({meta.GetRefreshSQL()});
+}
+
+TKelDBEdit* EditDeFicha(ComponentCore* Owner, QWidget* Pagina, TDataSource* Source, const QString& Campo, int Fila) {
+  auto* edit = new TKelDBEdit(Owner, Pagina);
+  edit->SetName("KelDBEdit" + QString::number(Fila + 1));
+  edit->SetDataSource(Source);
+  edit->SetDataField(Campo);
+  edit->SetColumna(0);
+  edit->SetBounds(LeftDeColumna(0, 0), kSeparacion + Fila * (kAltoEdit + kSeparacion), kAnchoEdit, kAltoEdit);
+  auto* label = new TKelLabel(Owner, Pagina);
+  label->SetName("KelLabel" + QString::number(Fila + 1));
+  label->SetKelDBEdit(edit);
+  // The edit's own label, at its left.
+  label->SetEsLabelMio(true);
+  label->SetDBEditCaption(QStringLiteral("FieldName"));
+  label->SetBounds(edit->Left() - kAnchoLabel - 3, edit->Top() + 6, kAnchoLabel, kAltoEdit - 6);
+  label->SetOffsetX(-kAnchoLabel - 3);
+  label->SetOffsetY(6);
+  return edit;
+}
+
+TFormFicha::TFormFicha(ComponentCore* owner, const QString& Caption, const QString& Tabla, const QStringList& Campos)
+    : TFormCabLinDet(owner), caption_(Caption), tabla_(Tabla), campos_(Campos) {}
+
+void TFormFicha::CreateComponents() {
+  TFormCabLinDet::CreateComponents();
+  SetCaption(caption_);
+  for (int i = 0; i < campos_.size(); ++i) EditDeFicha(this, PCCab->Pages(0), DSCab, campos_[i], i);
+  Cab->AfterScroll = [this](TDataSet* dataSet) { DataSetScrolled(dataSet); };
+}
+
+void TFormFicha::FormCreate(QObject* Sender) {
+  TFormCabLinDet::FormCreate(Sender);
+  SentenciasDeTabla(Cab, IBT()->DefaultDatabase(), tabla_);
+}
+
+}  // namespace ov

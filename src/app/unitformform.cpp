@@ -1,0 +1,706 @@
+#include "app/unitformform.h"
+
+#include "datasets/kelibdataset.h"
+#include "dbservices/ibfbtable.h"
+#include "dbservices/keldb.h"
+#include "dbservices/keldbdataset.h"
+#include "dbservices/keldbutils.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
+#include "foundation/trace.h"
+#include "framework/kelappmenus.h"
+#include "framework/keldbedit.h"
+#include "framework/keldbgrid.h"
+#include "framework/keldbmemo.h"
+#include "framework/unitdlgmsg.h"
+#include "framework/unitdm.h"
+#include "framework/vetrautilswin.h"
+#include "platform/apphooks.h"
+#include "platform/classregistry.h"
+#include "platform/dbgui/dbctrls.h"
+#include "platform/exceptions.h"
+#include "platform/fields.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/pagecontrol.h"
+#include "platform/params.h"
+#include "platform/sysutils.h"
+
+#include <QRegularExpression>
+
+namespace ov {
+
+TConsultaForm::TConsultaForm(TFormBase& form) {
+  TDM* dm = form.GetDM();
+  if (!dm || !dm->KelDB()) throw Exception(QStringLiteral("Error interno: el formulario no tiene conexión."));
+  kelDB_ = dm->KelDB();
+  TIBTransaction* transaccion = form.IBT();
+  if (!transaccion->Active()) transaccion->StartTransaction();
+  query_ = kelDB_->GetRWQueryTr(transaccion);
+}
+
+TConsultaForm::~TConsultaForm() {
+  try {
+    kelDB_->FreeRWQueryTr(query_);
+  } catch (const std::exception& e) {
+    SafeLog(tlError, QString::fromUtf8(e.what()));
+  }
+}
+
+// ---- the tree ---------------------------------------------------------------------------------
+
+TFormArbol::~TFormArbol() {
+  Hijos.clear();
+  for (QPointer<QWidget>* w : {&Control, &Etiqueta, &Rejilla, &Pagina}) delete w->data();
+}
+
+TFormArbol* TFormArbol::AnadirHijo() {
+  auto& hijo = Hijos.emplace_back(std::make_unique<TFormArbol>());
+  hijo->Padre = this;
+  return hijo.get();
+}
+
+TFormArbol* SiguienteNodo(TFormArbol* N, TFormArbol* T, bool SinRejillas) {
+  if (!N) return nullptr;
+  if (!N->Hijos.empty() && !(SinRejillas && N->EsRejilla())) return N->Hijos.front().get();
+  if (N == T) return nullptr;
+  for (TFormArbol* dejado = N; dejado->Padre; dejado = dejado->Padre) {
+    TFormArbol* padre = dejado->Padre;
+    for (size_t i = 0; i + 1 < padre->Hijos.size(); ++i)
+      if (padre->Hijos[i].get() == dejado) return padre->Hijos[i + 1].get();
+    if (padre == T) return nullptr;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The fixed columns of the header's select and of a grid's (a grid's without SYS_NRO_GRID).
+const QString kFijosCab = QStringLiteral(
+    "SYS_NRO_DOC,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,SYS_COD_CENTRO_ACTIVIDAD,SYS_NOM_CENTRO_ACTIVIDAD,"
+    "SYS_COD_RECURSO,SYS_NOM_RECURSO, SYS_CONFIRMADO,SYS_REGISTRADO");
+const QString kFijosLin = QStringLiteral(
+    "SYS_NRO_DOC,SYS_NRO_LINEA,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,SYS_COD_CENTRO_ACTIVIDAD,"
+    "SYS_NOM_CENTRO_ACTIVIDAD,SYS_COD_RECURSO,SYS_NOM_RECURSO, SYS_CONFIRMADO,SYS_REGISTRADO");
+const QString kFijosRef = QStringLiteral(
+    "SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,SYS_COD_CENTRO_ACTIVIDAD,"
+    "SYS_NOM_CENTRO_ACTIVIDAD,SYS_COD_RECURSO,SYS_NOM_RECURSO, SYS_CONFIRMADO,SYS_REGISTRADO");
+const QString kAsignarFijos = QStringLiteral(
+    "update OV_TABLA_DATOS set SYS_COD_PLANTILLA=:SYS_COD_PLANTILLA,SYS_COD_ACTIVO=:SYS_COD_ACTIVO,"
+    "SYS_COD_CENTRO_ACTIVIDAD=:SYS_COD_CENTRO_ACTIVIDAD,SYS_COD_RECURSO=:SYS_COD_RECURSO,"
+    "SYS_CONFIRMADO=:SYS_CONFIRMADO,SYS_REGISTRADO=:SYS_REGISTRADO");
+constexpr int kNumFijosCab = 10;
+constexpr int kNumFijosLin = 11;
+
+constexpr int kAnchoLabel = 123;
+constexpr int kAnchoEtiqueta = 120;
+
+// X then, when L is not empty, a comma and L.
+QString Unir(const QString& X, const QStringList& L) { return L.isEmpty() ? X : X + u',' + L.join(u','); }
+
+// The column lists of a dataset's data nodes. A column the user may not read is selected as a
+// null; one the user may not write is left out of the insert and the update.
+struct TColumnas {
+  QStringList Select, Insertar, Valores, Asignar;
+
+  explicit TColumnas(const std::vector<TFormArbol*>& seq) {
+    for (const TFormArbol* n : seq) {
+      if (!n) continue;
+      ComprobarCodigoDato(*n);
+      const QString columna = QuoteName(n->CodDicDato);
+      Select << (n->Lectura ? columna : QStringLiteral("cast(null as char(1)) as ") + columna);
+      if (!n->Lectura || !n->Escritura) continue;
+      Insertar << columna;
+      Valores << ParamMarker(n->CodDicDato);
+      Asignar << columna + u'=' + ParamMarker(n->CodDicDato);
+    }
+  }
+};
+
+// The data nodes of a part, after its fixed columns: the root's outside the grids, a grid's in
+// its whole subtree.
+void LlenarSeqList(TFormArbol& Nodo) {
+  const bool raiz = !Nodo.Padre;
+  Nodo.SeqList.assign(raiz ? kNumFijosCab : kNumFijosLin, nullptr);
+  for (TFormArbol* n = SiguienteNodo(&Nodo, &Nodo, raiz); n; n = SiguienteNodo(n, &Nodo, raiz))
+    if (n->EsDato()) Nodo.SeqList.push_back(n);
+}
+
+// Replaces the first whole parameter named Desde (with its colon), in any letter case.
+QString ReemplazarParametro(const QString& SQL, const QString& Desde, const QString& Hacia) {
+  auto identificador = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+  for (qsizetype i = SQL.indexOf(Desde, 0, Qt::CaseInsensitive); i >= 0;
+       i = SQL.indexOf(Desde, i + 1, Qt::CaseInsensitive)) {
+    const qsizetype fin = i + Desde.size();
+    if (fin < SQL.size() && identificador(SQL[fin])) continue;
+    return SQL.left(i) + Hacia + SQL.mid(fin);
+  }
+  return SQL;
+}
+
+QString Texto(TIBQuery* q, const char* campo) { return q->FieldByName(QLatin1String(campo))->AsString(); }
+int Entero(TIBQuery* q, const char* campo) { return q->FieldByName(QLatin1String(campo))->AsInteger(); }
+
+void LogControl(const QString& Paso, QWidget* Control) {
+  auto* core = dynamic_cast<ControlCore*>(Control);
+  if (!core) {
+    Log(tlTrace, Paso + QStringLiteral(" <nil>"));
+    return;
+  }
+  ComponentCore* componente = CoreOf(Control);
+  QString texto = Paso + " <" + (componente ? componente->Name() : QString()) + "/" + ClassNameChain(Control).value(0) +
+                  QStringLiteral(">: TLWH=%1/%2/%3/%4").arg(core->Top()).arg(core->Left()).arg(core->Width()).arg(
+                      core->Height());
+  if (auto* edit = qobject_cast<TKelDBEdit*>(Control)) texto += ", DataField=" + edit->DataField();
+  else if (auto* memo = qobject_cast<TDBMemo*>(Control)) texto += ", DataField=" + memo->DataField();
+  else if (auto* label = qobject_cast<TKelLabel*>(Control)) {
+    if (label->KelDBEdit()) texto += ", DBEdit=" + label->KelDBEdit()->Name();
+    texto += ", Caption=" + label->Caption();
+  } else if (auto* page = qobject_cast<TTabSheet*>(Control)) {
+    texto += ", Caption=" + page->Caption();
+  }
+  Log(tlTrace, texto);
+}
+
+bool Publica(const QObject* Objeto, const char* Propiedad) {
+  return Objeto->metaObject()->indexOfProperty(Propiedad) >= 0;
+}
+
+bool EsMemo(const TField* Campo) {
+  return Campo->DataType() == ftMemo || Campo->DataType() == ftWideMemo || Campo->DataType() == ftFmtMemo;
+}
+
+}  // namespace
+
+QString RenombrarParametros(const QString& SQL) {
+  static const struct {
+    const char* desde;
+    const char* hacia;
+  } kCambios[] = {
+      {":P_SYS_NRO_DOC", ":SYS_NRO_DOC"},     {":P_NRO_DOC", ":SYS_NRO_DOC"},     {":NRO_DOC", ":SYS_NRO_DOC"},
+      {":P_SYS_NRO_GRID", ":SYS_NRO_GRID"},   {":P_NRO_GRID", ":SYS_NRO_GRID"},   {":NRO_GRID", ":SYS_NRO_GRID"},
+      {":P_SYS_NRO_LINEA", ":SYS_NRO_LINEA"}, {":P_NRO_LINEA", ":SYS_NRO_LINEA"}, {":NRO_LINEA", ":SYS_NRO_LINEA"},
+      {":P_NOMBRE_CAMPO", ":NOMBRE_CAMPO"},
+  };
+  QString texto = SQL;
+  for (const auto& c : kCambios) texto = ReemplazarParametro(texto, QLatin1String(c.desde), QLatin1String(c.hacia));
+  return texto;
+}
+
+void ComprobarCodigoDato(const TFormArbol& Nodo) {
+  static const QRegularExpression kIdentificador(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,30}$"));
+  if (!kIdentificador.match(Nodo.CodDicDato).hasMatch())
+    throw Exception(QStringLiteral("El código de dato \"%1\" de la línea %2 (%3) no es un nombre de columna válido.")
+                        .arg(Nodo.CodDicDato, Nodo.Nombre)
+                        .arg(Nodo.NroLinea));
+}
+
+TSentenciasForm SentenciasCabecera(const TFormArbol& Raiz, const QString& Plantilla, const QString& Filtro) {
+  const TColumnas c(Raiz.SeqList);
+  const QString seleccion = Unir("select " + kFijosCab, c.Select);
+  TSentenciasForm s;
+  s.Select = seleccion + " from OV_TABLA_DATOS where SYS_COD_PLANTILLA = " + QuotedStr(Plantilla) +
+             " and SYS_NRO_GRID = -1 and SYS_NRO_LINEA = -1 " + Filtro + "order by 1 ";
+  s.Insert = "insert into OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA) values "
+             "(:SYS_NRO_DOC,-1,-1," + QuotedStr(Plantilla) + ") ";
+  s.Delete = QStringLiteral("delete from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and "
+                            "SYS_NRO_LINEA=-1 ");
+  s.Update = Unir(kAsignarFijos, c.Asignar) +
+             " where SYS_NRO_DOC=:OLD_SYS_NRO_DOC and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 ";
+  s.Refresh = seleccion + " from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 ";
+  return s;
+}
+
+TSentenciasForm SentenciasRejilla(const TFormArbol& Rejilla, const QString& Plantilla) {
+  const TColumnas c(Rejilla.SeqList);
+  const QString g = QString::number(Rejilla.NroLinea);
+  TSentenciasForm s;
+  s.Select = Unir("select " + kFijosLin, c.Select) + " from OV_TABLA_DATOS where SYS_NRO_DOC = :SYS_NRO_DOC " +
+             "and SYS_NRO_GRID = " + g + " order by SYS_NRO_LINEA ";
+  s.Insert = "insert into OV_TABLA_DATOS (" + Unir("SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA", c.Insertar) +
+             ") values (" + Unir(":SYS_NRO_DOC," + g + ",:SYS_NRO_LINEA," + QuotedStr(Plantilla), c.Valores) + ") ";
+  s.Delete = "delete from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=" + g +
+             " and SYS_NRO_LINEA=:SYS_NRO_LINEA ";
+  s.Update = Unir(kAsignarFijos, c.Asignar) + " where SYS_NRO_DOC=:OLD_SYS_NRO_DOC and SYS_NRO_GRID=" + g +
+             " and SYS_NRO_LINEA=:OLD_SYS_NRO_LINEA ";
+  s.Refresh = Unir("select " + kFijosRef, c.Select) + " from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and " +
+              "SYS_NRO_GRID=" + g + " and SYS_NRO_LINEA=:SYS_NRO_LINEA ";
+  return s;
+}
+
+// ---- the form ---------------------------------------------------------------------------------
+
+TFormForm::TFormForm(ComponentCore* owner) : TFormCabLinDet(owner) {}
+
+// The tree goes first, with the controls it made: the datasets closed afterwards check nothing.
+TFormForm::~TFormForm() { arbol_.reset(); }
+
+void TFormForm::CreateComponents() {
+  TFormCabLinDet::CreateComponents();
+  SetName(QStringLiteral("FormForm"));
+  SetCaption(QStringLiteral("Formularios"));
+  TTabSheet* general = PCCab->Pages(0);
+  general->SetTag(-1);
+  auto edit = [&](TKelDBEdit*& ctrl, const char* campo, int columna, int fila, bool soloLectura) {
+    ctrl = new TKelDBEdit(this, general);
+    ctrl->SetName(QStringLiteral("Ctrl") + QLatin1String(campo));
+    ctrl->SetDataField(QLatin1String(campo));
+    ctrl->SetBounds(129 * (columna + 1), 3 + 23 * fila, 120, 20);
+    ctrl->SetReadOnly(soloLectura);
+    auto* label = new TKelLabel(this, general);
+    label->SetName(QStringLiteral("Lbl") + QLatin1String(campo));
+    label->SetWidth(kAnchoEtiqueta);
+    label->SetOffsetX(-kAnchoLabel);
+    label->SetOffsetY(6);
+    label->SetEsLabelMio(true);
+    label->SetKelDBEdit(ctrl);
+    label->SetDBEditCaption(QStringLiteral("FieldName"));
+  };
+  auto texto = [&](TDBText*& ctrl, const char* campo, int fila) {
+    ctrl = new TDBText(this, general);
+    ctrl->SetName(QStringLiteral("Ctrl") + QLatin1String(campo));
+    ctrl->SetDataField(QLatin1String(campo));
+    ctrl->SetBounds(129 + 120 + 6, 5 + 23 * fila, 250, 18);
+  };
+  edit(CtrlSYS_NRO_DOC, "SYS_NRO_DOC", 0, 0, true);
+  edit(CtrlSYS_COD_PLANTILLA, "SYS_COD_PLANTILLA", 2, 0, true);
+  edit(CtrlSYS_COD_ACTIVO, "SYS_COD_ACTIVO", 0, 1, false);
+  edit(CtrlSYS_COD_RECURSO, "SYS_COD_RECURSO", 0, 2, false);
+  edit(CtrlSYS_COD_CENTRO_ACTIVIDAD, "SYS_COD_CENTRO_ACTIVIDAD", 0, 3, false);
+  texto(CtrlSYS_NOM_ACTIVO, "SYS_NOM_ACTIVO", 1);
+  texto(CtrlSYS_NOM_RECURSO, "SYS_NOM_RECURSO", 2);
+  texto(CtrlSYS_NOM_CENTRO_ACTIVIDAD, "SYS_NOM_CENTRO_ACTIVIDAD", 3);
+  Confirmar1->OnClick = [this](QObject* sender) { Confirmar1Click(sender); };
+  // The document's own report, not the shared print actions.
+  for (const auto& [nombre, imprimir] : {std::pair{"Preliminar1", false}, std::pair{"Imprimir1", true}}) {
+    auto* item = qobject_cast<TMenuItem*>(ObjectOf(FindComponent(QLatin1String(nombre))));
+    if (!item) continue;
+    item->setProperty("ovAccion", QVariant());
+    item->OnClick = [this, imprimir = imprimir](QObject*) { ImprimirDocumento(imprimir); };
+  }
+}
+
+QString TFormForm::CodigoPlantilla() const { return Parametros().Values(QStringLiteral("COD_FORM_PLANTILLA")); }
+
+void TFormForm::CrearArbol(TFormArbol* Padre) {
+  if (!Padre) {
+    arbol_ = std::make_unique<TFormArbol>();
+    arbol_->Nombre = QStringLiteral("General");
+    Padre = arbol_.get();
+  }
+  std::vector<TFormArbol*> nuevos;
+  {
+    TConsultaForm q(*this);
+    q->SQL()->SetText(QStringLiteral(
+        "select A.NRO_LINEA, A.COD_DIC_DATO, B.MULTISELECT, B.TIPO, PV.NOMBRE_EN_BD as PROC_VALIDAR, "
+        "PO.NOMBRE_EN_BD as PROC_OJEAR, A.NOMBRE, A.DESCRIPCION, P.S_LECTURA AS LECTURA, P.S_ESCRITURA AS ESCRITURA, "
+        "A.REJILLA_LINEAS, A.PAGINA, A.COLUMNA, A.ANCHURA, A.ALTURA from OV_FORM_PLANTILLA_LIN A "
+        "left join OV_LEER_PRIVS P on A.COD_DIC_DATO = P.S_COD_DIC_DATO "
+        "left join OV_DIC_DATO B on A.COD_DIC_DATO = B.CODIGO "
+        "left join OV_PROC PV on B.COD_PROC_VALIDAR = PV.CODIGO "
+        "left join OV_PROC PO on B.COD_PROC_OJEAR = PO.CODIGO "
+        "where A.COD_FORM_PLANTILLA = :COD_FORM_PLANTILLA and (A.PERTENECE_A = :PERTENECE_A or "
+        "((:PERTENECE_A = -1) and (A.PERTENECE_A is null))) order by 1"));
+    q->ParamByName(QStringLiteral("COD_FORM_PLANTILLA"))->SetAsString(CodigoPlantilla());
+    q->ParamByName(QStringLiteral("PERTENECE_A"))->SetAsInteger(Padre->NroLinea);
+    q->Open();
+    for (; !q->Eof(); q->Next()) {
+      TFormArbol* n = Padre->AnadirHijo();
+      n->NroLinea = Entero(q.get(), "NRO_LINEA");
+      n->CodDicDato = Texto(q.get(), "COD_DIC_DATO");
+      n->Tipo = Texto(q.get(), "TIPO");
+      n->MultiSelect = Texto(q.get(), "MULTISELECT") == QLatin1String("S");
+      n->Nombre = Texto(q.get(), "NOMBRE");
+      n->Descripcion = Texto(q.get(), "DESCRIPCION");
+      if (n->EsDato()) {
+        n->Lectura = Texto(q.get(), "LECTURA") == QLatin1String("S");
+        n->Escritura = Texto(q.get(), "ESCRITURA") == QLatin1String("S");
+        n->ProcValidar = Texto(q.get(), "PROC_VALIDAR");
+        n->ProcOjear = Texto(q.get(), "PROC_OJEAR");
+      }
+      n->RejillaLineas = Entero(q.get(), "REJILLA_LINEAS");
+      n->Columna = Entero(q.get(), "COLUMNA");
+      n->Anchura = Entero(q.get(), "ANCHURA");
+      n->Altura = Entero(q.get(), "ALTURA");
+      Log(tlTrace, QStringLiteral("CrearArbol %1(%2)->%3(%4): RejillaLineas=%5")
+                       .arg(n->Nombre)
+                       .arg(n->NroLinea)
+                       .arg(Padre->Nombre)
+                       .arg(Padre->NroLinea)
+                       .arg(n->RejillaLineas));
+      nuevos.push_back(n);
+    }
+  }
+  // Each line's children, in line order, once the query of this level is released.
+  for (TFormArbol* n : nuevos) CrearArbol(n);
+}
+
+void TFormForm::PrepararSentencias(TFormArbol& Nodo, TIBQuery* Cuenta, bool ConJerarquia) {
+  Cuenta->ParamByName(QStringLiteral("NRO_LINEA_LIN"))->SetAsInteger(Nodo.NroLinea);
+  Cuenta->Open();
+  const bool conValores = Cuenta->Fields().Fields(0)->AsInteger() > 0;
+  const bool jerarquia = !Cuenta->Fields().Fields(1)->IsNull();
+  Cuenta->Close();
+  const QString plantilla = QuotedStr(CodigoPlantilla());
+  const QString linea = QString::number(Nodo.NroLinea);
+  if (conValores) {
+    Nodo.SqlOjear = ConJerarquia ? "select NRO_LINEA, VALOR, PERTENECE_A from OV_FORM_PLANTILLA_DET where "
+                                   "COD_FORM_PLANTILLA = " + plantilla + " and NRO_LINEA_LIN = " + linea
+                                 : "select NRO_LINEA, VALOR from OV_FORM_PLANTILLA_DET where COD_FORM_PLANTILLA = " +
+                                       plantilla + " and NRO_LINEA_LIN = " + linea;
+    if (ConJerarquia && jerarquia) Nodo.DelimMultiMulti = QStringLiteral("\\");
+  }
+  TIBDatabase* db = IBT()->DefaultDatabase();
+  if (Nodo.SqlOjear.isEmpty() && !Nodo.ProcOjear.isEmpty())
+    Nodo.SqlOjear = RenombrarParametros(TIBFBTable(db, Nodo.ProcOjear).GenSelectSQL());
+  if (!Nodo.ProcValidar.isEmpty()) Nodo.SqlValidar = RenombrarParametros(TIBFBTable(db, Nodo.ProcValidar).GenSelectSQL());
+}
+
+void TFormForm::SetCode(const QString& Value) {
+  TFormCabLinDet::SetCode(Value);
+  const QString plantilla = CodigoPlantilla();
+  if (plantilla.isEmpty())
+    throw Exception(QStringLiteral("Error interno: No se ha pasado COD_FORM_PLANTILLA=... al formulario TFormForm."));
+  const bool soloInsertar = Parametros().Values(QStringLiteral("SOLO_INSERTAR")) == QLatin1String("S");
+  const QString nroDoc = Parametros().Values(QStringLiteral("NRO_DOC"));
+  if (soloInsertar || !nroDoc.isEmpty()) SetListaPermitida(false);
+  CrearArbol(nullptr);
+  if (!arbol_) throw Exception(QStringLiteral("Error en la estructura de la plantilla."));
+  TCursorScope cursor(crHourGlass);
+  TConsultaForm cuenta(*this);
+  cuenta->SQL()->SetText(QStringLiteral(
+      "select count(*), max(PERTENECE_A) from OV_FORM_PLANTILLA_DET where COD_FORM_PLANTILLA = :COD_FORM_PLANTILLA "
+      "and NRO_LINEA_LIN = :NRO_LINEA_LIN "));
+  cuenta->ParamByName(QStringLiteral("COD_FORM_PLANTILLA"))->SetAsString(plantilla);
+
+  TFormArbol& raiz = *arbol_;
+  Log(tlTrace, QStringLiteral("SetCode: Recorrer campos de cabecera."));
+  LlenarSeqList(raiz);
+  for (TFormArbol* n : raiz.SeqList)
+    if (n) {
+      Log(tlTrace, QStringLiteral("Nodo %1(%2)").arg(n->Nombre).arg(n->NroLinea));
+      PrepararSentencias(*n, cuenta.get(), true);
+    }
+  const QString filtro = soloInsertar       ? QStringLiteral("and SYS_NRO_DOC is null ")
+                         : nroDoc.isEmpty() ? QString()
+                                            : "and SYS_NRO_DOC = " + QuotedStr(nroDoc) + " ";
+  const TSentenciasForm cab = SentenciasCabecera(raiz, plantilla, filtro);
+  Log(tlTrace, "Cab. sel.: " + cab.Select);
+  Log(tlTrace, "Cab. ins.: " + cab.Insert);
+  Log(tlTrace, "Cab. del.: " + cab.Delete);
+  Log(tlTrace, "Cab. upd.: " + cab.Update);
+  Log(tlTrace, "Cab. ref.: " + cab.Refresh);
+  TDataSet* cabecera = CrearDataset(cab.Select, QStringLiteral("OV_TABLA_DATOS"), QStringLiteral("OV_TABLA_DATOS"),
+                                    false, 0, 1, 0, cab.Insert, cab.Delete, cab.Update, cab.Refresh);
+  raiz.DataSet = cabecera;
+  cabecera->BeforeClose = [this](TDataSet* d) {
+    if (!IsDestroying() && arbol_ && d == arbol_->DataSet) ComprobarConfirmacion();
+  };
+  cabecera->BeforeInsert = [this](TDataSet* d) {
+    if (arbol_ && d == arbol_->DataSet) ComprobarConfirmacion();
+  };
+  cabecera->BeforeScroll = nullptr;
+  cabecera->AfterPost = [this](TDataSet* d) { ValidarCampos(d); };
+  if (auto* kel = qobject_cast<TKelIBDataSet*>(cabecera)) kel->SetClaveAuto(true);
+
+  Log(tlTrace, QStringLiteral("Recorrer nodos para encontrar rejillas."));
+  for (TFormArbol* g = SiguienteNodo(&raiz, &raiz, true); g; g = SiguienteNodo(g, &raiz, true)) {
+    Log(tlTrace, QStringLiteral("Nodo %1(%2)").arg(g->Nombre).arg(g->NroLinea));
+    if (!g->EsRejilla()) continue;
+    Log(tlTrace, QStringLiteral("Nodo es cabecera de rejilla."));
+    LlenarSeqList(*g);
+    for (TFormArbol* n : g->SeqList)
+      if (n) {
+        Log(tlTrace, QStringLiteral("Nodo rejilla %1(%2)").arg(n->Nombre).arg(n->NroLinea));
+        PrepararSentencias(*n, cuenta.get(), false);
+      }
+    const TSentenciasForm lin = SentenciasRejilla(*g, plantilla);
+    Log(tlTrace, "Lin. sel.: " + lin.Select);
+    Log(tlTrace, "Lin. ins.: " + lin.Insert);
+    Log(tlTrace, "Lin. del.: " + lin.Delete);
+    Log(tlTrace, "Lin. upd.: " + lin.Update);
+    Log(tlTrace, "Lin. ref.: " + lin.Refresh);
+    TDataSet* rejilla = CrearDataset(lin.Select, QStringLiteral("OV_TABLA_DATOS"),
+                                     "OV_TABLA_DATOS_" + QString::number(g->NroLinea), false, 1, 0, 1, lin.Insert,
+                                     lin.Delete, lin.Update, lin.Refresh);
+    g->DataSet = rejilla;
+    rejilla->AfterPost = [this](TDataSet* d) { ValidarCampos(d); };
+    if (auto* kel = qobject_cast<TKelIBDataSet*>(rejilla)) kel->SetCampoInc(QStringLiteral("SYS_NRO_LINEA"));
+  }
+  DoAbrirDatasets();
+}
+
+TFormArbol* TFormForm::NodoDeDataSet(const TDataSet* DataSet) const {
+  if (!arbol_ || !DataSet) return nullptr;
+  TFormArbol* raiz = arbol_.get();
+  for (TFormArbol* n = raiz; n; n = SiguienteNodo(n, raiz, true))
+    if (n->DataSet == DataSet) return n;
+  return nullptr;
+}
+
+void TFormForm::DataSetAO(TDataSet* DataSet) {
+  TFormArbol* nodo = NodoDeDataSet(DataSet);
+  if (!nodo) throw Exception(QStringLiteral("Error interno (DataSetAO): No se encuentra el nodo correspondiente al dataset."));
+  if (size_t(DataSet->FieldCount()) != nodo->SeqList.size())
+    throw Exception(QStringLiteral(
+        "Error interno (DataSetAO): El número de campos del dataset no coincide con el número de nodos en SeqList"));
+  const bool cabecera = DataSet == arbol_->DataSet;
+  for (int i = 0; i < DataSet->FieldCount(); ++i) {
+    TField* campo = DataSet->Fields().Fields(i);
+    const TFormArbol* d = nodo->SeqList[size_t(i)];
+    if (!d) {
+      if (campo->FieldName().startsWith(QLatin1String("SYS_")) && !cabecera) campo->SetVisible(false);
+      continue;
+    }
+    if (!d->SqlOjear.isEmpty() && Publica(campo, "OjearTabla")) {
+      if (!d->ProcOjear.isEmpty()) {
+        campo->setProperty("OjearTabla", d->ProcOjear);
+        campo->setProperty("OjearSQL", QStringList{d->SqlOjear});
+      } else {
+        campo->setProperty("OjearTabla", QStringLiteral("OV_FORM_PLANTILLA_DET"));
+        campo->setProperty("OjearSQL", QStringList{d->SqlOjear});
+        campo->setProperty("OjearCampo", QStringLiteral("VALOR"));
+        if (d->MultiSelect && Publica(campo, "OjearMultiSelDelim")) {
+          campo->setProperty("OjearMultiSelDelim", QStringLiteral("\t\r\n"));
+          if (!d->DelimMultiMulti.isEmpty() && Publica(campo, "OjearMultiMultiSelDelim"))
+            campo->setProperty("OjearMultiMultiSelDelim", d->DelimMultiMulti);
+        }
+      }
+    }
+    campo->SetDisplayLabel(d->Nombre);
+    if (!d->Escritura) {
+      if (d->Lectura) campo->SetReadOnly(true);
+      else campo->SetVisible(false);
+    }
+  }
+}
+
+QWidget* TFormForm::GetInsWinCtl(QWidget* Contenedor, TField* Campo, TFormArbol* Grupo) {
+  if (qobject_cast<TTabSheet*>(Contenedor) || InheritsFrom(Contenedor, "TCustomPanel")) return Contenedor;
+  auto* pc = qobject_cast<TPageControl*>(Contenedor);
+  if (!pc)
+    throw Exception(QStringLiteral("No se puede usar controles de tipo ") + ClassNameChain(Contenedor).value(0) +
+                    QStringLiteral(" en la función GetInsWinCtl"));
+  QString nombre = Grupo ? Grupo->Nombre : QString();
+  const int clave = Grupo ? Grupo->NroLinea : -1;
+  if (nombre.isEmpty() && Campo && Campo->IsBlob() && !EsMemo(Campo)) nombre = Campo->DisplayLabel();
+  TTabSheet* pagina = nullptr;
+  if (!nombre.isEmpty()) {
+    pagina = pc->PageByTag(clave);
+    if (!pagina) {
+      pagina = pc->AddPage(this, nombre);
+      if (Grupo) Grupo->Pagina = pagina;
+    }
+  } else {
+    pagina = pc->PageCount() > 0 ? pc->Pages(0) : nullptr;
+    if (!pagina) {
+      pagina = pc->AddPage(this, QStringLiteral("General"));
+      if (Grupo) Grupo->Pagina = pagina;
+    }
+  }
+  if (!pagina) throw Exception(QStringLiteral("No se puede encontrar ningún contenedor para colocar el campo de introducida"));
+  pagina->SetTag(clave);
+  return pagina;
+}
+
+void TFormForm::CrearCamposFromDS(TDataSource* DataSource, QWidget* Contenedor, bool, int& AnchoExtra,
+                                  int& AltoExtra) {
+  TDataSet* dataSet = DataSource ? DataSource->DataSet() : nullptr;
+  if (!dataSet) throw Exception(QStringLiteral("Error interno (CrearCamposFromDS): ds o ds.DataSet no está asignado."));
+  TFormArbol* nodo = NodoDeDataSet(dataSet);
+  if (!nodo)
+    throw Exception(
+        QStringLiteral("Error interno (CrearCamposFromDS): No se encuentra el nodo correspondiente al dataset."));
+  AnchoExtra = AltoExtra = 0;
+  // The lines' designed page gives way to the grids' pages.
+  if (auto* pc = qobject_cast<TPageControl*>(Contenedor); pc && pc != PCCab) {
+    for (int i = pc->PageCount() - 1; i >= 0; --i) {
+      TTabSheet* page = pc->Pages(i);
+      bool generada = false;
+      for (TFormArbol* n = arbol_.get(); n && !generada; n = SiguienteNodo(n, arbol_.get(), false))
+        generada = n->Pagina == page;
+      if (generada) continue;
+      if (GridLinGeneral && page->isAncestorOf(GridLinGeneral)) GridLinGeneral = nullptr;
+      delete page;
+    }
+  }
+  if (nodo->EsRejilla()) {
+    QWidget* pagina = GetInsWinCtl(Contenedor, nullptr, nodo);
+    LogControl(QStringLiteral("Rejilla insWinCtl"), pagina);
+    TKelDBGrid* grid = pagina->findChild<TKelDBGrid*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!grid) {
+      grid = new TKelDBGrid(this, pagina);
+      grid->SetName(NombreUnico(grid));
+      grid->SetAlign(alClient);
+      grid->SetOptions(grid->Options() | dgAlwaysShowEditor);
+      grid->SetVisible(true);
+    }
+    nodo->Rejilla = grid;
+    grid->SetDataSource(DataSource);
+    return;
+  }
+  for (int i = 0; i < dataSet->FieldCount(); ++i) {
+    TField* campo = dataSet->Fields().Fields(i);
+    if (!campo->Visible()) continue;
+    const QString prefijo = "Campo " + campo->FieldName() + "...";
+    TFormArbol* n = nodo->SeqList[size_t(i)];
+    if (!n) {
+      Log(tlTrace, prefijo + "sin nodo");
+      QObject* ctrl = ObjectOf(FindComponent("Ctrl" + campo->FieldName()));
+      if (ctrl && Publica(ctrl, "DataSource")) ctrl->setProperty("DataSource", QVariant::fromValue(DataSource));
+      continue;
+    }
+    Log(tlTrace, prefijo + QStringLiteral("nodo %1(%2)").arg(n->Nombre).arg(n->NroLinea));
+    TFormArbol* grupo = n->Padre;
+    while (grupo && grupo->EsDato()) grupo = grupo->Padre;
+    QWidget* pagina = GetInsWinCtl(Contenedor, campo, grupo);
+    LogControl(QStringLiteral("Campo insWinCtl"), pagina);
+    if (campo->IsBlob() && !EsMemo(campo)) {
+      auto* imagen = new TDBImage(this, pagina);
+      imagen->SetDataSource(DataSource);
+      imagen->SetDataField(campo->FieldName());
+      imagen->SetAlign(alClient);
+      n->Control = imagen;
+      continue;
+    }
+    const bool memo = EsMemo(campo);
+    const int ancho = n->Anchura > 0 ? n->Anchura : memo ? 418 : n->Tipo == QLatin1String("SINO") ? 20 : 120;
+    const int alto = n->Altura > 0 ? n->Altura : memo ? 66 : 0;
+    const TPosicionCampo p = CalcularPosicion(pagina, kAnchoLabel, ancho, alto, n->Columna, 0, 3, 3);
+    ControlCore* control = nullptr;
+    if (memo) {
+      auto* m = new TKelDBMemo(this, pagina);
+      m->SetDataSource(DataSource);
+      m->SetDataField(campo->FieldName());
+      m->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      m->SetWordWrap(true);
+      m->SetBounds(p.X, p.Y, ancho, alto > 0 ? alto : m->Height());
+      m->SetHint(n->Descripcion);
+      auto* etiqueta = new TKelLabel(this, pagina);
+      etiqueta->SetBounds(p.X - kAnchoLabel, p.Y + 6, kAnchoEtiqueta, etiqueta->Height());
+      etiqueta->SetCaption(n->Nombre + QStringLiteral(".  .  .  .  .  .  .  .  .  .  .  .  .  .  ."));
+      n->Control = m;
+      n->Etiqueta = etiqueta;
+      control = m;
+    } else {
+      auto* e = new TKelDBEdit(this, pagina);
+      e->SetDataSource(DataSource);
+      e->SetDataField(campo->FieldName());
+      e->SetColumna(n->Columna);
+      e->SetBounds(p.X, p.Y, ancho, alto > 0 ? alto : e->Height());
+      e->SetHint(n->Descripcion);
+      auto* etiqueta = new TKelLabel(this, pagina);
+      etiqueta->SetKelDBEdit(e);
+      etiqueta->SetDBEditCaption(QStringLiteral("FieldName"));
+      n->Control = e;
+      n->Etiqueta = etiqueta;
+      control = e;
+    }
+    LogControl(QStringLiteral("Campo creado"), n->Control);
+    LogControl(QStringLiteral("Etiqueta creada"), n->Etiqueta);
+    const QRect cliente = dynamic_cast<ControlCore*>(pagina)->ClientRect();
+    AnchoExtra = std::max(AnchoExtra, control->Left() + control->Width() - cliente.width());
+    AltoExtra = std::max(AltoExtra, control->Top() + control->Height() - cliente.height());
+  }
+}
+
+void TFormForm::InicializarInterfaz() {
+  TFormCabLinDet::InicializarInterfaz();
+  constexpr int kAltoRejillas = 180;
+  if (PanelLin->Visible() && PanelLin->Height() < kAltoRejillas && WindowState() != wsMaximized)
+    SetHeight(Height() + kAltoRejillas - PanelLin->Height());
+}
+
+void TFormForm::DataSetIR(QObject* Sender) {
+  auto* dataSet = qobject_cast<TKelIBDataSet*>(Sender);
+  if (!dataSet || !arbol_) {
+    TFormCabLinDet::DataSetIR(Sender);
+    return;
+  }
+  if (dataSet == arbol_->DataSet) {
+    QVariant salida;
+    ExecuteProcedure(IBT(), QStringLiteral("OV_GEN_TABLA_DATOS_COD"), QVariantList{CodigoPlantilla()}, true, salida);
+    TField* nro = dataSet->FieldByName(QStringLiteral("SYS_NRO_DOC"));
+    if (nro->IsNull()) nro->SetAsString(salida.toList().value(0).toString());
+    dataSet->FieldByName(QStringLiteral("SYS_COD_PLANTILLA"))->SetAsString(CodigoPlantilla());
+  } else if (TDataSet* cab = arbol_->DataSet) {
+    dataSet->FieldByName(QStringLiteral("SYS_NRO_DOC"))
+        ->SetValue(cab->FieldByName(QStringLiteral("SYS_NRO_DOC"))->AsVariant());
+  }
+}
+
+void TFormForm::Confirmar1Click(QObject*) {
+  TDataSet* cab = arbol_ ? arbol_->DataSet.data() : nullptr;
+  if (!cab || !cab->Active() || cab->IsEmpty()) return;
+  TField* confirmado = cab->FieldByName(QStringLiteral("SYS_CONFIRMADO"));
+  const bool confirmar = confirmado->AsString() != QLatin1String("S");
+  if (!PreguntaSiNo(confirmar ? QStringLiteral("¿Confirmar el documento?") : QStringLiteral("¿Desconfirmar el documento?")))
+    return;
+  cab->Edit();
+  confirmado->SetAsString(confirmar ? QStringLiteral("S") : QStringLiteral("N"));
+  cab->Post();
+}
+
+void TFormForm::ComprobarConfirmacion() {
+  TDataSet* cab = arbol_ ? arbol_->DataSet.data() : nullptr;
+  if (Parametros().Values(QStringLiteral("SOLO_INSERTAR")) == QLatin1String("S") && cab && cab->Active() &&
+      !cab->IsEmpty() && cab->FieldByName(QStringLiteral("SYS_CONFIRMADO"))->AsString() == QLatin1String("N"))
+    throw Exception(QStringLiteral("Tiene que confirmar el documento antes de cerrarlo."));
+}
+
+void TFormForm::DoClose(TCloseAction& Action) {
+  try {
+    ComprobarConfirmacion();
+  } catch (...) {
+    Action = caNone;
+    throw;
+  }
+  TFormCabLinDet::DoClose(Action);
+}
+
+void TFormForm::ImprimirDocumento(bool) {
+  TDataSet* cab = arbol_ ? arbol_->DataSet.data() : nullptr;
+  if (!cab || !cab->Active() || cab->IsEmpty()) return;
+  QString codigo = cab->FieldByName(QStringLiteral("SYS_COD_PLANTILLA"))->AsString();
+  if (codigo.isEmpty()) codigo = CodigoPlantilla();
+  if (codigo.isEmpty()) throw Exception(QStringLiteral("No se puede averiguar el código de la plantilla."));
+  // The report form decides between preview and print.
+  const QMetaObject* clase = GetClass(QStringLiteral("TFormConsulta"));
+  if (!clase) throw Exception(QStringLiteral("No está disponible el formulario de informes (TFormConsulta)."));
+  TKelComando comando;
+  comando.SetNombreTabla("OV_IMPRES_" + codigo);
+  comando.Parametros().Add("INFORME=" + codigo);
+  comando.Parametros().Add("P_NRO_DOC=" + cab->FieldByName(QStringLiteral("SYS_NRO_DOC"))->AsString());
+  CrearFormHijo(this, clase, 0, comando.Texto());
+}
+
+void TFormForm::ValidarCampos(TDataSet* DataSet) {
+  // Nothing marks a node as changed yet: the validation statement is prepared and filled only.
+  TFormArbol* nodo = NodoDeDataSet(DataSet);
+  for (int i = 0; i < DataSet->FieldCount(); ++i) {
+    TFormArbol* d = nodo && size_t(i) < nodo->SeqList.size() ? nodo->SeqList[size_t(i)] : nullptr;
+    if (!d || !d->Modificado) continue;
+    d->Modificado = false;
+    if (d->SqlValidar.isEmpty()) continue;
+    TField* campo = DataSet->Fields().Fields(i);
+    Log(tlTrace, "Validar campo " + campo->FieldName() + " con: " + d->SqlValidar);
+    TConsultaForm q(*this);
+    q->SQL()->SetText(d->SqlValidar);
+    q->Prepare();
+    for (int k = 0; k < q->Params().Count(); ++k) {
+      TParam* param = q->Params().Items(k);
+      if (param->Name() == QLatin1String("NOMBRE_CAMPO")) {
+        param->SetAsString(campo->FieldName());
+        Log(tlTrace, campo->FieldName() + " -> :" + param->Name());
+      } else if (TField* origen = DataSet->FindField(param->Name())) {
+        param->SetValue(origen->AsVariant());
+        Log(tlTrace, origen->AsString() + " -> :" + param->Name());
+      } else {
+        param->Clear();
+        Log(tlTrace, "null -> :" + param->Name());
+      }
+    }
+  }
+}
+
+}  // namespace ov

@@ -1,0 +1,63 @@
+#include "app/unitformselplantilla.h"
+
+#include "app/unitformform.h"
+#include "datasets/keldatasource.h"
+#include "datasets/kelibquery.h"
+#include "framework/kelappmenus.h"
+#include "framework/keldbgrid.h"
+#include "platform/fields.h"
+#include "platform/gui/guiapplication.h"
+
+namespace ov {
+
+void TFormSelPlantilla::CreateComponents() {
+  TFormSelTab::CreateComponents();
+  SetName(QStringLiteral("FormSelPlantilla"));
+  SetCaption(QStringLiteral("Seleccionar tipo de formulario"));
+  auto query = [this](const QString& nombre, const QString& sql) {
+    auto* q = new TKelIBQuery(this);
+    q->SetName(nombre);
+    q->SQL()->SetText(sql);
+    q->SetTransaction(IBT());
+    return q;
+  };
+  IBQSelPlantilla = query(QStringLiteral("IBQSelPlantilla"),
+                          QStringLiteral("select S_COD_PLANTILLA, S_NOM_PLANTILLA, S_GRUPO_ESTAD_PLANTILLA "
+                                         "from OV_SEL_FORM_CREAR order by S_COD_PLANTILLA"));
+  IBQSelDocumento = query(
+      QStringLiteral("IBQSelDocumento"),
+      QStringLiteral("select S_NRO_DOC, S_COD_PLANTILLA, S_NOM_PLANTILLA, S_GRUPO_ESTAD, S_COD_ACTIVO, S_NOM_ACTIVO, "
+                     "S_COD_CENTRO_ACTIVIDAD, S_NOM_CENTRO_ACTIVIDAD, S_COD_RECURSO, S_NOM_RECURSO, S_CONFIRMADO, "
+                     "S_REGISTRADO from OV_SEL_FORM_LEER order by S_COD_PLANTILLA, S_NRO_DOC"));
+  DS = new TKelDataSource(this);
+  DS->SetName(QStringLiteral("DS"));
+  GridSel->SetDataSource(DS);
+}
+
+void TFormSelPlantilla::Mostrar(TKelIBQuery* Query) {
+  DS->SetDataSet(Query);
+  Query->Open();
+}
+
+void TFormSelPlantilla::ModoCrear() { Mostrar(IBQSelPlantilla); }
+
+void TFormSelPlantilla::ModoLeer() { Mostrar(IBQSelDocumento); }
+
+void TFormSelPlantilla::Aceptar(QObject* Sender) {
+  TDataSet* dataSet = DS->DataSet();
+  if (!dataSet || !dataSet->Active() || dataSet->IsEmpty()) return;
+  TKelComando comando;
+  comando.Parametros().Add("COD_FORM_PLANTILLA=" + dataSet->FieldByName(QStringLiteral("S_COD_PLANTILLA"))->AsString());
+  bool abrir = true;
+  if (dataSet == IBQSelPlantilla) {
+    comando.Parametros().Add(QStringLiteral("SOLO_INSERTAR=S"));
+  } else {
+    const QString nroDoc = dataSet->FieldByName(QStringLiteral("S_NRO_DOC"))->AsString();
+    abrir = !nroDoc.isEmpty();
+    comando.Parametros().Add("NRO_DOC=" + nroDoc);
+  }
+  if (abrir) CrearFormHijo(Application()->MainForm(), &TFormForm::staticMetaObject, 0, comando.Texto());
+  TFormSelTab::Aceptar(Sender);
+}
+
+}  // namespace ov

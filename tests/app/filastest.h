@@ -1,0 +1,31 @@
+// The rows of a query on the suite database, read from a connection of its own: one text per
+// row, its columns joined by blanks.
+#pragma once
+
+#include "dbservices/keldb.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
+#include "platform/fields.h"
+#include "testdatabase.h"
+
+#include <QStringList>
+
+namespace ov::test {
+
+inline QStringList Filas(const TestDatabase& database, const QString& sql) {
+  TKelDB kelDB(database.Path(), database.User(), QString(), database.Password());
+  TIBQuery* query = kelDB.DefaultROQuery();
+  query->SQL()->SetText(sql);
+  query->Open();
+  QStringList filas;
+  for (; !query->Eof(); query->Next()) {
+    QStringList columnas;
+    for (int i = 0; i < query->FieldCount(); ++i) columnas << query->Fields().Fields(i)->AsString();
+    filas << columnas.join(u' ');
+  }
+  query->Close();
+  query->Transaction()->Commit();
+  return filas;
+}
+
+}  // namespace ov::test

@@ -1,0 +1,649 @@
+// Documents from form templates on the demo database: the statements generated from a template's
+// tree, the statement collector of the template's confirmation, the chooser, a document made,
+// filled, saved, confirmed, reopened and printed, the template editor's confirmation with its DDL,
+// and a picture of a document form for review.
+#include "apptest.h"
+#include "errorof.h"
+#include "guitestsupport.h"
+
+#include "app/unitdmprincipalov.h"
+#include "app/unitformform.h"
+#include "app/unitformformplantilla.h"
+#include "app/unitformselplantilla.h"
+#include "app/unitprograma.h"
+#include "datasets/keldatasource.h"
+#include "datasets/kelfields.h"
+#include "datasets/kelibdataset.h"
+#include "datasets/kelibquery.h"
+#include "dbservices/keldb.h"
+#include "firebird/ibquery.h"
+#include "framework/keldbedit.h"
+#include "framework/keldbgrid.h"
+#include "framework/unitdlgmsg.h"
+#include "framework/unitformbase.h"
+#include "platform/classregistry.h"
+#include "platform/fields.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/pagecontrol.h"
+#include "platform/gui/stdctrls.h"
+#include "platform/report/reportengine.h"
+#include "platform/report/reportexport.h"
+#include "platform/streams.h"
+#include "platform/timers.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace ov::test {
+namespace {
+
+using ov::testing::ProcessPosted;
+
+// ---- tables over the pure parts ---------------------------------------------------------------
+
+TEST(RecogerMandatos, CollectsTheStatementsOfTheRowsMarkedS) {
+  using Filas = std::vector<std::pair<QString, QString>>;
+  const struct {
+    const char* caso;
+    Filas filas;
+    QStringList esperado;
+  } casos[] = {
+      {"rows other than S are skipped",
+       {{"N", "-- nueva"}, {"S", "alter table T"}, {"N", "drop table T;"}, {"S", "add A integer;"}},
+       {"alter table T\r\nadd A integer"}},
+      {"a SET TERM block is one statement, its inner semicolons kept",
+       {{"S", "SET TERM ^ ;"},
+        {"S", "create procedure P as"},
+        {"S", "begin"},
+        {"S", "  x = 1;"},
+        {"S", "end^"},
+        {"S", "set term ; ^"},
+        {"S", "grant execute on procedure P to role R;"}},
+       {"create procedure P as\r\nbegin\r\n  x = 1;\r\nend", "grant execute on procedure P to role R"}},
+      {"a semicolon before the end of a line continues the statement",
+       {{"S", "update T set A = 'x;y'"}, {"S", "  where B = 1;  "}},
+       {"update T set A = 'x;y'\r\n  where B = 1"}},
+      {"a blank row ends the statement", {{"S", "select 1"}, {"S", "  "}, {"S", "select 2;"}}, {"select 1\r\n", "select 2"}},
+      {"a trailing statement without terminator still runs", {{"S", "select 1;"}, {"S", "select 2"}}, {"select 1", "select 2"}},
+      {"blank statements are dropped", {{"S", ";"}, {"S", " "}}, {}},
+  };
+  for (const auto& c : casos) EXPECT_EQ(RecogerMandatos(c.filas), c.esperado) << c.caso;
+}
+
+TEST(RenombrarParametros, RenamesWholeParameterNamesOnce) {
+  const struct {
+    const char* sql;
+    const char* esperado;
+  } casos[] = {
+      {"select * from P(:P_SYS_NRO_DOC, :P_NOMBRE_CAMPO)", "select * from P(:SYS_NRO_DOC, :NOMBRE_CAMPO)"},
+      {"select * from P(:p_nro_doc, :Nro_Grid, :P_NRO_LINEA)", "select * from P(:SYS_NRO_DOC, :SYS_NRO_GRID, :SYS_NRO_LINEA)"},
+      {"select * from P(:NRO_LINEA_LIN, :NRO_LINEA)", "select * from P(:NRO_LINEA_LIN, :SYS_NRO_LINEA)"},
+      {"select * from P(:NRO_DOCS)", "select * from P(:NRO_DOCS)"},
+      {"select * from P(:SYS_NRO_DOC)", "select * from P(:SYS_NRO_DOC)"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(RenombrarParametros(c.sql), c.esperado) << c.sql;
+}
+
+// A template: a page with a writable, a read-only and a hidden item, and a grid with two items.
+struct Plantilla {
+  TFormArbol raiz;
+  TFormArbol* rejilla = nullptr;
+
+  static TFormArbol* Dato(TFormArbol* padre, int linea, const char* codigo, bool lectura, bool escritura) {
+    TFormArbol* n = padre->AnadirHijo();
+    n->NroLinea = linea;
+    n->CodDicDato = QLatin1String(codigo);
+    n->Nombre = QLatin1String(codigo);
+    n->Lectura = lectura;
+    n->Escritura = escritura;
+    return n;
+  }
+  Plantilla() {
+    TFormArbol* pagina = raiz.AnadirHijo();
+    pagina->NroLinea = 10;
+    raiz.SeqList.assign(10, nullptr);
+    raiz.SeqList.push_back(Dato(pagina, 20, "TEMP", true, true));
+    raiz.SeqList.push_back(Dato(pagina, 30, "PARADA", true, false));
+    raiz.SeqList.push_back(Dato(pagina, 40, "SECRETO", false, false));
+    rejilla = raiz.AnadirHijo();
+    rejilla->NroLinea = 50;
+    rejilla->RejillaLineas = 5;
+    rejilla->SeqList.assign(11, nullptr);
+    rejilla->SeqList.push_back(Dato(rejilla, 60, "HORA", true, true));
+    rejilla->SeqList.push_back(Dato(rejilla, 70, "LECTURA_OCULTA", false, false));
+  }
+};
+
+TEST(SentenciasForm, HeaderAndGridStatementsFollowThePrivileges) {
+  Plantilla p;
+  const TSentenciasForm cab = SentenciasCabecera(p.raiz, "RE'V", "and SYS_NRO_DOC = '7' ");
+  const TSentenciasForm lin = SentenciasRejilla(*p.rejilla, "RE'V");
+  const struct {
+    const char* caso;
+    QString real;
+    QString esperado;
+  } casos[] = {
+      {"header select",
+       cab.Select,
+       "select SYS_NRO_DOC,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,SYS_COD_CENTRO_ACTIVIDAD,"
+       "SYS_NOM_CENTRO_ACTIVIDAD,SYS_COD_RECURSO,SYS_NOM_RECURSO, SYS_CONFIRMADO,SYS_REGISTRADO,TEMP,PARADA,"
+       "cast(null as char(1)) as SECRETO from OV_TABLA_DATOS where SYS_COD_PLANTILLA = 'RE''V' and SYS_NRO_GRID = -1 "
+       "and SYS_NRO_LINEA = -1 and SYS_NRO_DOC = '7' order by 1 "},
+      {"header insert", cab.Insert,
+       "insert into OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA) values "
+       "(:SYS_NRO_DOC,-1,-1,'RE''V') "},
+      {"header update: only the writable item",
+       cab.Update,
+       "update OV_TABLA_DATOS set SYS_COD_PLANTILLA=:SYS_COD_PLANTILLA,SYS_COD_ACTIVO=:SYS_COD_ACTIVO,"
+       "SYS_COD_CENTRO_ACTIVIDAD=:SYS_COD_CENTRO_ACTIVIDAD,SYS_COD_RECURSO=:SYS_COD_RECURSO,"
+       "SYS_CONFIRMADO=:SYS_CONFIRMADO,SYS_REGISTRADO=:SYS_REGISTRADO,TEMP=:TEMP where SYS_NRO_DOC=:OLD_SYS_NRO_DOC "
+       "and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 "},
+      {"header delete", cab.Delete,
+       "delete from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 "},
+      {"header refresh",
+       cab.Refresh,
+       "select SYS_NRO_DOC,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,SYS_COD_CENTRO_ACTIVIDAD,"
+       "SYS_NOM_CENTRO_ACTIVIDAD,SYS_COD_RECURSO,SYS_NOM_RECURSO, SYS_CONFIRMADO,SYS_REGISTRADO,TEMP,PARADA,"
+       "cast(null as char(1)) as SECRETO from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and "
+       "SYS_NRO_LINEA=-1 "},
+      {"grid select",
+       lin.Select,
+       "select SYS_NRO_DOC,SYS_NRO_LINEA,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,SYS_COD_CENTRO_ACTIVIDAD,"
+       "SYS_NOM_CENTRO_ACTIVIDAD,SYS_COD_RECURSO,SYS_NOM_RECURSO, SYS_CONFIRMADO,SYS_REGISTRADO,HORA,"
+       "cast(null as char(1)) as LECTURA_OCULTA from OV_TABLA_DATOS where SYS_NRO_DOC = :SYS_NRO_DOC and "
+       "SYS_NRO_GRID = 50 order by SYS_NRO_LINEA "},
+      {"grid insert",
+       lin.Insert,
+       "insert into OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA,HORA) values "
+       "(:SYS_NRO_DOC,50,:SYS_NRO_LINEA,'RE''V',:HORA) "},
+      {"grid delete", lin.Delete,
+       "delete from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=50 and SYS_NRO_LINEA=:SYS_NRO_LINEA "},
+      {"grid update",
+       lin.Update,
+       "update OV_TABLA_DATOS set SYS_COD_PLANTILLA=:SYS_COD_PLANTILLA,SYS_COD_ACTIVO=:SYS_COD_ACTIVO,"
+       "SYS_COD_CENTRO_ACTIVIDAD=:SYS_COD_CENTRO_ACTIVIDAD,SYS_COD_RECURSO=:SYS_COD_RECURSO,"
+       "SYS_CONFIRMADO=:SYS_CONFIRMADO,SYS_REGISTRADO=:SYS_REGISTRADO,HORA=:HORA where SYS_NRO_DOC=:OLD_SYS_NRO_DOC "
+       "and SYS_NRO_GRID=50 and SYS_NRO_LINEA=:OLD_SYS_NRO_LINEA "},
+      {"grid refresh",
+       lin.Refresh,
+       "select SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,"
+       "SYS_COD_CENTRO_ACTIVIDAD,SYS_NOM_CENTRO_ACTIVIDAD,SYS_COD_RECURSO,SYS_NOM_RECURSO, SYS_CONFIRMADO,"
+       "SYS_REGISTRADO,HORA,cast(null as char(1)) as LECTURA_OCULTA from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC "
+       "and SYS_NRO_GRID=50 and SYS_NRO_LINEA=:SYS_NRO_LINEA "},
+  };
+  for (const auto& c : casos) EXPECT_EQ(c.real, c.esperado) << c.caso;
+}
+
+TEST(SentenciasForm, ItemCodesThatAreNoColumnNamesAreRefused) {
+  for (const char* codigo : {"A;DROP TABLE X", "1ABC", "A B", "A\"B", "_A", "A-B", "",
+                             "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "TEMP)=0--"}) {
+    Plantilla p;
+    p.raiz.SeqList.back()->CodDicDato = QString::fromUtf8(codigo);
+    const QString error = ErrorOf([&] { SentenciasCabecera(p.raiz, "REV", QString()); });
+    EXPECT_TRUE(error.contains("no es un nombre de columna válido")) << codigo << ": " << error.toStdString();
+    EXPECT_TRUE(error.contains("SECRETO")) << error.toStdString();
+  }
+  for (const char* codigo : {"A", "A1_$", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"}) {
+    Plantilla p;
+    p.raiz.SeqList.back()->CodDicDato = QLatin1String(codigo);
+    EXPECT_EQ(ErrorOf([&] { SentenciasCabecera(p.raiz, "REV", QString()); }), "(no error)") << codigo;
+  }
+}
+
+// ---- on the demo database ---------------------------------------------------------------------
+
+class TFormPrincipalForm : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+};
+
+// Stand-in of the report form while it is not built: it keeps its parameter string.
+class TFormConsulta : public TKelFormBase {
+  Q_OBJECT
+ public:
+  using TKelFormBase::TKelFormBase;
+};
+
+class DMForm : public TDMPrincipalOV {
+ public:
+  using TDMPrincipalOV::TDMPrincipalOV;
+
+ protected:
+  void ReadConfig() override {
+    Conexion = DemoAppSuite::database_->Path();
+    Usuario = DemoAppSuite::database_->User();
+    Clave = DemoAppSuite::database_->Password();
+  }
+};
+
+class FormFormTest : public DemoAppSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DemoAppSuite::SetUpTestSuite();
+    if (!GetClass(QStringLiteral("TFormConsulta"))) RegisterFormClass<TFormConsulta>();
+    RegistrarClasesOvanta();
+    principal_ = Application()->CreateForm<TFormPrincipalForm>();
+    dm_ = Application()->CreateForm<DMForm>();
+    ProcessPosted();
+  }
+  static void TearDownTestSuite() {
+    delete dm_;
+    delete principal_;
+    ProcessPosted();
+    DemoAppSuite::TearDownTestSuite();
+  }
+  void TearDown() override {
+    for (QPointer<TForm>& form : abiertos_) delete form.data();
+    ProcessPosted();
+  }
+
+  // Answers the next question and records its text.
+  void Responder(bool si) {
+    ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([this, si](TDlgMsg& dlg) {
+      preguntas_ << dlg.LblMsg->Caption();
+      (si ? dlg.BtnAceptar : dlg.BtnCancelar)->click();
+    });
+  }
+  template <class T>
+  T* Abrir(const QString& codigo, TForm* creador = nullptr) {
+    auto* form = qobject_cast<T*>(CrearFormHijo(creador ? creador : principal_, &T::staticMetaObject, 0, codigo));
+    abiertos_ << form;
+    ProcessPosted();
+    return form;
+  }
+  // The forms of a class owned by the application or the main form, newest last.
+  template <class T>
+  static QList<T*> Forms() {
+    QList<T*> forms;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = qobject_cast<T*>(w)) forms << f;
+    return forms;
+  }
+  static std::string Valor(const QString& sql) {
+    TKelDB kelDB(database_->Path(), database_->User(), QString(), database_->Password());
+    TIBQuery* query = kelDB.DefaultROQuery();
+    query->SQL()->SetText(sql);
+    query->Open();
+    QStringList valores;
+    for (; !query->Eof(); query->Next()) {
+      QStringList fila;
+      for (int i = 0; i < query->FieldCount(); ++i) fila << query->Fields().Fields(i)->AsString();
+      valores << fila.join(u'|');
+    }
+    query->Close();
+    return valores.join(u'\n').toStdString();
+  }
+  static TFormArbol* Nodo(TFormForm* form, const char* codigo) {
+    for (TFormArbol* n = form->Arbol(); n; n = SiguienteNodo(n, form->Arbol(), false))
+      if (n->CodDicDato == QLatin1String(codigo)) return n;
+    return nullptr;
+  }
+
+  // The grids open once the header's level timer fires.
+  static void AbrirRejillas(TFormForm* form) {
+    if (TTimer* timer = form->Temporizador(0)) timer->FireNow();
+    ProcessPosted();
+  }
+
+  // The document printed through its template's print procedure into a PDF, read back as text.
+  static QString ImprimirPdf(const QString& nroDoc) {
+    TKelIBQuery query;
+    query.SetDatabase(principal_->IBT()->DefaultDatabase());
+    query.SetTransaction(principal_->IBT());
+    query.SQL()->SetText("select * from OV_IMPRES_REVDIA(" + nroDoc + ")");
+    query.Open();
+    TDataSource fuente;
+    fuente.SetDataSet(&query);
+    TReportDataSet datos(principal_);
+    datos.SetName("frDoc");
+    datos.SetDataSource(&fuente);
+    TReport informe(principal_);
+    TStringStream diseno(QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<ovreport version="1" title="Revisión diaria de equipo" copies="1" collate="true">
+  <page size="A4" orientation="portrait" left="10" top="10" right="10" bottom="10"/>
+  <band kind="reportTitle" height="20">
+    <text x="0" y="0" w="190" h="8">Documento [frDoc.SYS_NRO_DOC] de [frDoc.SYS_COD_PLANTILLA]</text>
+    <text x="0" y="9" w="190" h="8">Temperatura [frDoc.TEMPERATURA] - Estado [frDoc.ESTADO_GENERAL]</text>
+  </band>
+  <band kind="masterData" height="8" dataset="frDoc">
+    <text x="0" y="0" w="60" h="6">Hora [frDoc.HORA_MEDIDA]</text>
+    <text x="70" y="0" w="60" h="6">Contador [frDoc.LECTURA_CONTADOR]</text>
+  </band>
+</ovreport>)"));
+    informe.LoadFromStream(diseno);
+    EXPECT_TRUE(informe.Prepare());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("documento.pdf");
+    ExportReport(informe.PreparedReport(), efPdf, pdf);
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_TRUE(pdftotext.waitForFinished(20000));
+    query.Close();
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+  }
+
+  static inline TFormPrincipalForm* principal_ = nullptr;
+  static inline DMForm* dm_ = nullptr;
+  QList<QPointer<TForm>> abiertos_;
+  QStringList preguntas_;
+};
+
+TEST_F(FormFormTest, WithoutTemplateCodeNothingIsGenerated) {
+  const QString error = ErrorOf([&] { Abrir<TFormForm>("SOLO_INSERTAR=S"); });
+  EXPECT_EQ(error, "Error interno: No se ha pasado COD_FORM_PLANTILLA=... al formulario TFormForm.");
+  EXPECT_TRUE(Forms<TFormForm>().isEmpty());
+}
+
+TEST_F(FormFormTest, TheChooserListsConfirmedTemplatesAndExistingDocuments) {
+  auto* sel = Abrir<TFormSelPlantilla>(QString());
+  sel->ModoCrear();
+  QStringList plantillas;
+  for (TDataSet* ds = sel->DS->DataSet(); !ds->Eof(); ds->Next()) plantillas << ds->Fields().Fields(0)->AsString();
+  EXPECT_EQ(plantillas, QStringList({"INCID", "REVDIA"}));
+  sel->ModoLeer();
+  QStringList documentos;
+  for (TDataSet* ds = sel->DS->DataSet(); !ds->Eof(); ds->Next())
+    documentos << ds->FieldByName("S_COD_PLANTILLA")->AsString() + "/" + ds->FieldByName("S_NRO_DOC")->AsString();
+  EXPECT_EQ(documentos.mid(0, 3), QStringList({"INCID/3", "REVDIA/1", "REVDIA/2"}));
+  EXPECT_EQ(sel->GridSel->DataSource(), sel->DS);
+}
+
+TEST_F(FormFormTest, AcceptingAnEmptyListOpensNothingAndKeepsTheChooser) {
+  Exec({"update OV_FORM_PLANTILLA_CAB set TRG_OFF = 'S', CONFIRMADO = 'N' where CODIGO in ('REVDIA', 'INCID')"});
+  auto* sel = Abrir<TFormSelPlantilla>(QString());
+  sel->Show();
+  sel->ModoCrear();
+  Exec({"update OV_FORM_PLANTILLA_CAB set CONFIRMADO = 'S' where CODIGO in ('REVDIA', 'INCID')",
+        "update OV_FORM_PLANTILLA_CAB set TRG_OFF = null where CODIGO in ('REVDIA', 'INCID')"});
+  EXPECT_TRUE(sel->DS->DataSet()->IsEmpty());
+  sel->BtnAceptar->click();
+  ProcessPosted();
+  EXPECT_TRUE(Forms<TFormForm>().isEmpty());
+  ASSERT_TRUE(sel);
+  EXPECT_TRUE(sel->isVisible());
+}
+
+// A new REVDIA document: made from the chooser, numbered, filled through its pages and its grid,
+// refused closing until confirmed, then reopened by number and printed.
+TEST_F(FormFormTest, ANewDocumentIsNumberedFilledConfirmedReopenedAndPrinted) {
+  const int siguiente = std::stoi(Valor("select gen_id(GEN_OV_TABLA_DATOS, 0) + 1 from RDB$DATABASE"));
+  QPointer<TFormSelPlantilla> sel = Abrir<TFormSelPlantilla>(QString());
+  sel->Show();
+  sel->ModoCrear();
+  ASSERT_TRUE(sel->DS->DataSet()->Locate("S_COD_PLANTILLA", "REVDIA", {}));
+  sel->BtnAceptar->click();
+  ProcessPosted();
+  EXPECT_FALSE(sel && sel->isVisible());
+  ASSERT_EQ(Forms<TFormForm>().size(), 1);
+  QPointer<TFormForm> form = Forms<TFormForm>().back();
+  abiertos_ << form.data();
+  EXPECT_EQ(form->Code(), "COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");
+  TDataSet* cab = form->Arbol()->DataSet;
+  ASSERT_TRUE(cab && cab->Active());
+  EXPECT_TRUE(cab->IsEmpty());
+
+  // The header: a new number, the template, the pages of the template's groups.
+  cab->Insert();
+  EXPECT_EQ(cab->State(), dsBrowse);
+  EXPECT_EQ(cab->FieldByName("SYS_NRO_DOC")->AsInteger(), siguiente);
+  EXPECT_EQ(cab->FieldByName("SYS_COD_PLANTILLA")->AsString(), "REVDIA");
+  QStringList paginas;
+  for (int i = 0; i < form->PCCab->PageCount(); ++i) paginas << form->PCCab->Pages(i)->Caption();
+  EXPECT_EQ(paginas, QStringList({"General", "Mediciones", "Estado"}));
+  TFormArbol* temperatura = Nodo(form, "TEMPERATURA");
+  ASSERT_TRUE(temperatura && temperatura->Control);
+  EXPECT_EQ(temperatura->Control->parentWidget(), form->PCCab->Pages(1));
+  EXPECT_EQ(qobject_cast<TKelDBEdit*>(temperatura->Control)->GetField(), cab->FieldByName("TEMPERATURA"));
+  EXPECT_EQ(cab->FieldByName("TEMPERATURA")->DisplayLabel(), "Temperatura (ºC)");
+  EXPECT_EQ(form->CtrlSYS_NRO_DOC->GetField(), cab->FieldByName("SYS_NRO_DOC"));
+
+  // The value list of an item and the lookup procedure of another.
+  TField* estado = cab->FieldByName("ESTADO_GENERAL");
+  EXPECT_EQ(estado->property("OjearTabla").toString(), "OV_FORM_PLANTILLA_DET");
+  EXPECT_EQ(estado->property("OjearCampo").toString(), "VALOR");
+  TDataSet* lista = nullptr;
+  TKelDataSource* fuente = nullptr;
+  ASSERT_TRUE(dynamic_cast<TKelOjearField*>(estado)->Ojear(lista, fuente));
+  QStringList valores;
+  for (lista->First(); !lista->Eof(); lista->Next()) valores << lista->FieldByName("VALOR")->AsString();
+  EXPECT_EQ(valores, QStringList({"Bueno", "Regular", "Malo"}));
+
+  // Typed into the generated edit of its page.
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  form->PCCab->SetActivePageIndex(1);
+  temperatura->Control->setFocus();
+  ov::testing::KeysTo(form, "55");
+  estado->SetAsString("Regular");
+  cab->Post();
+
+  // A grid line: the document's number and the next line number.
+  AbrirRejillas(form);
+  TFormArbol* hora = Nodo(form, "HORA_MEDIDA");
+  ASSERT_TRUE(hora);
+  TFormArbol* grid = hora->Padre;
+  ASSERT_TRUE(grid->EsRejilla() && grid->DataSet && grid->Rejilla);
+  TDataSet* lin = grid->DataSet;
+  EXPECT_EQ(grid->DataSet->Name(), "OV_TABLA_DATOS_80000");
+  EXPECT_EQ(qobject_cast<TKelDBGrid*>(grid->Rejilla)->DataSource()->DataSet(), lin);
+  lin->Append();
+  lin->FieldByName("HORA_MEDIDA")->SetAsString("08:30");
+  lin->FieldByName("LECTURA_CONTADOR")->SetAsFloat(12.5);
+  lin->Post();
+  EXPECT_EQ(lin->FieldByName("SYS_NRO_DOC")->AsInteger(), siguiente);
+
+  const QString nro = QString::number(siguiente);
+  EXPECT_EQ(Valor("select SYS_COD_PLANTILLA, TEMPERATURA, ESTADO_GENERAL, SYS_CONFIRMADO from OV_TABLA_DATOS "
+                  "where SYS_NRO_DOC = " + nro + " and SYS_NRO_GRID = -1"),
+            "REVDIA|55|Regular|N");
+  EXPECT_EQ(Valor("select SYS_NRO_GRID, SYS_NRO_LINEA > 0, HORA_MEDIDA, LECTURA_CONTADOR from OV_TABLA_DATOS "
+                  "where SYS_NRO_DOC = " + nro + " and SYS_NRO_GRID <> -1"),
+            "80000|True|08:30|12.5");
+
+  // Closing is refused until the document is confirmed.
+  EXPECT_EQ(ErrorOf([&] { form->Close(); }), "Tiene que confirmar el documento antes de cerrarlo.");
+  EXPECT_TRUE(form);
+  Responder(true);
+  form->Confirmar1Click(form->Confirmar1);
+  EXPECT_EQ(preguntas_, QStringList({"¿Confirmar el documento?"}));
+  EXPECT_EQ(Valor("select SYS_CONFIRMADO from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro + " and SYS_NRO_GRID = -1"),
+            "S");
+  form->Close();
+  ProcessPosted();
+  EXPECT_FALSE(form);
+
+  // Reopened from the list of documents: that document only.
+  sel = Abrir<TFormSelPlantilla>(QString());
+  sel->ModoLeer();
+  ASSERT_TRUE(sel->DS->DataSet()->Locate("S_NRO_DOC", siguiente, {}));
+  sel->BtnAceptar->click();
+  ProcessPosted();
+  ASSERT_EQ(Forms<TFormForm>().size(), 1);
+  form = Forms<TFormForm>().back();
+  abiertos_ << form.data();
+  EXPECT_EQ(form->Code(), "COD_FORM_PLANTILLA=REVDIA;NRO_DOC=" + nro);
+  cab = form->Arbol()->DataSet;
+  EXPECT_EQ(cab->RecordCount(), 1);
+  EXPECT_EQ(cab->FieldByName("TEMPERATURA")->AsString().toStdString(), "55");
+  EXPECT_EQ(cab->FieldByName("ESTADO_GENERAL")->AsString().toStdString(), "Regular");
+
+  // Printing opens the report of the template's print procedure for this document.
+  auto* preliminar = qobject_cast<TMenuItem*>(ObjectOf(form->FindComponent("Preliminar1")));
+  ASSERT_TRUE(preliminar);
+  preliminar->Click();
+  ProcessPosted();
+  TKelFormBase* informe = nullptr;
+  for (int i = 0; i < form->ComponentCount(); ++i)
+    if (auto* f = qobject_cast<TKelFormBase*>(ObjectOf(form->Components(i))); f && InheritsFrom(f, "TFormConsulta"))
+      informe = f;
+  ASSERT_TRUE(informe);
+  EXPECT_EQ(informe->Code(), "NOMBRE_TABLA=OV_IMPRES_REVDIA;INFORME=REVDIA;P_NRO_DOC=" + nro);
+  EXPECT_EQ(Valor("select SYS_NRO_DOC, SYS_CONFIRMADO, TEMPERATURA, ESTADO_GENERAL, HORA_MEDIDA, LECTURA_CONTADOR "
+                  "from OV_IMPRES_REVDIA(" + nro + ")"),
+            (nro + "|S|55|Regular|08:30|12.5").toStdString());
+  const QString impreso = ImprimirPdf(nro);
+  for (const QString& texto : {"Documento " + nro + " de REVDIA", QStringLiteral("Temperatura 55"),
+                               QStringLiteral("Estado Regular"), QStringLiteral("Hora 08:30")})
+    EXPECT_TRUE(impreso.contains(texto)) << texto.toStdString() << " in " << impreso.toStdString();
+}
+
+TEST_F(FormFormTest, ValueListsWithParentsAndMultiSelectGetTheirDelimiters) {
+  auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=3");
+  ASSERT_TRUE(form);
+  AbrirRejillas(form);
+  TDataSet* cab = form->Arbol()->DataSet;
+  EXPECT_EQ(cab->RecordCount(), 1);
+  TField* tipo = cab->FieldByName("TIPO_INCIDENCIA");
+  EXPECT_EQ(tipo->property("OjearMultiSelDelim").toString(), "\t\r\n");
+  EXPECT_EQ(tipo->property("OjearMultiMultiSelDelim").toString(), "\\");
+  TField* equipo = cab->FieldByName("EQUIPO_AUXILIAR");
+  EXPECT_EQ(equipo->property("OjearTabla").toString(), "OV_OJEAR_ACTIVO");
+  EXPECT_TRUE(equipo->property("OjearSQL").toStringList().join(' ').contains(":SYS_NRO_DOC"));
+  EXPECT_EQ(form->PCLin->PageCount(), 1);
+  EXPECT_EQ(form->PCLin->Pages(0)->Caption(), "Repuestos");
+  TDataSet* lin = Nodo(form, "REPUESTO")->Padre->DataSet;
+  QStringList repuestos;
+  for (lin->First(); !lin->Eof(); lin->Next()) repuestos << lin->FieldByName("REPUESTO")->AsString();
+  EXPECT_EQ(repuestos, QStringList({"CORREA-A42", "FILT-AC"}));
+  EXPECT_FALSE(lin->FieldByName("SYS_NRO_DOC")->Visible());
+  EXPECT_TRUE(cab->FieldByName("SYS_NRO_DOC")->Visible());
+}
+
+TEST_F(FormFormTest, AnItemWithoutWritePrivilegeIsReadOnlyAndOneWithoutReadPrivilegeHidden) {
+  auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=1");
+  ASSERT_TRUE(form);
+  TDataSet* cab = form->Arbol()->DataSet;
+  Nodo(form, "TEMPERATURA")->Escritura = false;
+  Nodo(form, "PRESION")->Escritura = false;
+  Nodo(form, "PRESION")->Lectura = false;
+  cab->Close();
+  cab->Open();
+  const struct {
+    const char* campo;
+    bool soloLectura, visible;
+  } casos[] = {{"TEMPERATURA", true, true}, {"PRESION", false, false}, {"NIVEL_ACEITE", false, true}};
+  for (const auto& c : casos) {
+    EXPECT_EQ(cab->FieldByName(c.campo)->ReadOnly(), c.soloLectura) << c.campo;
+    EXPECT_EQ(cab->FieldByName(c.campo)->Visible(), c.visible) << c.campo;
+  }
+}
+
+TEST_F(FormFormTest, TheEditorShowsTheLinesOfItsTemplateAndTheValuesOfItsLine) {
+  auto* editor = Abrir<TFormFormPlantilla>(QString());
+  ASSERT_TRUE(editor && editor->Cab->Active());
+  EXPECT_TRUE(editor->Caption().contains("Plantillas de formularios")) << editor->Caption().toStdString();
+  ASSERT_TRUE(editor->Cab->Locate("CODIGO", "REVDIA", {}));
+  // The list of templates shown first gives way to the chosen one.
+  editor->SetDetalleVisible(false);
+  for (int nivel : {0, 1}) {
+    if (TTimer* timer = editor->Temporizador(nivel)) timer->FireNow();
+    ProcessPosted();
+  }
+  QStringList lineas;
+  for (editor->Lin->First(); !editor->Lin->Eof(); editor->Lin->Next())
+    lineas << editor->Lin->FieldByName("NOMBRE")->AsString();
+  EXPECT_EQ(lineas, QStringList({"Mediciones", "Temperatura (ºC)", "Presión (bar)", "Nivel de aceite correcto", "Estado",
+                                 "Estado general", "Observaciones", "Lecturas", "Hora de la medida",
+                                 "Lectura del contador (h)"}));
+  ASSERT_TRUE(editor->Lin->Locate("COD_DIC_DATO", "ESTADO_GENERAL", {}));
+  if (TTimer* timer = editor->Temporizador(1)) timer->FireNow();
+  ProcessPosted();
+  QStringList valores;
+  for (editor->Det->First(); !editor->Det->Eof(); editor->Det->Next())
+    valores << editor->Det->FieldByName("VALOR")->AsString();
+  EXPECT_EQ(valores, QStringList({"Bueno", "Regular", "Malo"}));
+}
+
+TEST_F(FormFormTest, ConfirmingATemplateAppliesItsColumnsAndMakesItsPrintProcedure) {
+  auto* editor = Abrir<TFormFormPlantilla>(QString());
+  ASSERT_TRUE(editor && editor->Cab->Active());
+  ASSERT_TRUE(editor->Cab->Locate("CODIGO", "CHKSEG", {}));
+  EXPECT_EQ(ErrorOf([&] { editor->Calcular1Click(editor->Calcular1); }),
+            "Solo se puede abrir las plantillas confirmadas.");
+  EXPECT_EQ(Valor("select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'OV_TABLA_DATOS' and "
+                  "RDB$FIELD_NAME in ('EPI_CORRECTO', 'ZONA_SENALIZADA')"),
+            "0");
+  Responder(true);
+  editor->Confirmar1Click(editor->Confirmar1);
+  EXPECT_EQ(preguntas_, QStringList({"¿Confirmar la plantilla CHKSEG?"}));
+  EXPECT_EQ(Valor("select CONFIRMADO from OV_FORM_PLANTILLA_CAB where CODIGO = 'CHKSEG'"), "S");
+  EXPECT_EQ(Valor("select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'OV_TABLA_DATOS' and "
+                  "RDB$FIELD_NAME in ('EPI_CORRECTO', 'ZONA_SENALIZADA')"),
+            "2");
+  EXPECT_EQ(Valor("select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'OV_IMPRES_CHKSEG'"), "1");
+  EXPECT_EQ(Valor("select ETIQUETA from Z_DIC_CAMPOS where NOMBRE_TABLA = 'OV_TABLA_DATOS' and "
+                  "NOMBRE_CAMPO = 'ZONA_SENALIZADA'"),
+            "Zona señalizada");
+
+  // A confirmed template opens its documents; unconfirming runs no DDL.
+  editor->Calcular1Click(editor->Calcular1);
+  ProcessPosted();
+  auto* documentos = qobject_cast<TFormForm*>(ObjectOf(editor->Components(editor->ComponentCount() - 1)));
+  ASSERT_TRUE(documentos);
+  EXPECT_EQ(documentos->Code(), "COD_FORM_PLANTILLA=CHKSEG");
+  delete documentos;
+  Responder(true);
+  editor->Confirmar1Click(editor->Confirmar1);
+  EXPECT_EQ(preguntas_.last(), "¿Desconfirmar la plantilla CHKSEG?");
+  EXPECT_EQ(Valor("select CONFIRMADO from OV_FORM_PLANTILLA_CAB where CODIGO = 'CHKSEG'"), "N");
+}
+
+TEST_F(FormFormTest, ADDLErrorLeavesTheTemplateUnconfirmedAndCommitsNothing) {
+  Exec({"insert into OV_TIPO_DATO (CODIGO, NOMBRE, CAMPO_DATO) values ('RARO', 'Raro', 'NO_HAY_TAL_DOMINIO')",
+        "insert into OV_DIC_DATO (CODIGO, NOMBRE, TIPO) values ('DATO_BUENO', 'Bueno', 'TEXTO')",
+        "insert into OV_DIC_DATO (CODIGO, NOMBRE, TIPO) values ('DATO_RARO', 'Raro', 'RARO')",
+        "insert into OV_FORM_PLANTILLA_CAB (CODIGO, NOMBRE) values ('MALA', 'Plantilla mala')",
+        "insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA, COD_DIC_DATO, NOMBRE) "
+        "values ('MALA', 10000, 'DATO_BUENO', 'Bueno')",
+        "insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA, COD_DIC_DATO, NOMBRE) "
+        "values ('MALA', 20000, 'DATO_RARO', 'Raro')"});
+  auto* editor = Abrir<TFormFormPlantilla>(QString());
+  ASSERT_TRUE(editor->Cab->Locate("CODIGO", "MALA", {}));
+  Responder(true);
+  const QString error = ErrorOf([&] { editor->Confirmar1Click(editor->Confirmar1); });
+  EXPECT_TRUE(error.contains("NO_HAY_TAL_DOMINIO")) << error.toStdString();
+  EXPECT_EQ(editor->Cab->FieldByName("CONFIRMADO")->AsString(), "N");
+  EXPECT_EQ(Valor("select CONFIRMADO from OV_FORM_PLANTILLA_CAB where CODIGO = 'MALA'"), "N");
+  EXPECT_EQ(Valor("select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'OV_TABLA_DATOS' and "
+                  "RDB$FIELD_NAME = 'DATO_BUENO'"),
+            "0");
+  EXPECT_EQ(Valor("select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'OV_IMPRES_MALA'"), "0");
+}
+
+TEST_F(FormFormTest, Screenshot) {
+  auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=1");
+  ASSERT_TRUE(form);
+  form->Show();
+  AbrirRejillas(form);
+  EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(form, "formform-revdia-general")));
+  form->PCCab->SetActivePageIndex(1);
+  ProcessPosted();
+  EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(form, "formform-revdia")));
+  form->PCCab->SetActivePageIndex(2);
+  ProcessPosted();
+  EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(form, "formform-revdia-estado")));
+  auto* editor = Abrir<TFormFormPlantilla>(QString());
+  editor->Show();
+  ProcessPosted();
+  EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(editor, "formformplantilla-lista")));
+  ASSERT_TRUE(editor->Cab->Locate("CODIGO", "REVDIA", {}));
+  editor->SetDetalleVisible(false);
+  for (int nivel : {0, 1}) {
+    if (TTimer* timer = editor->Temporizador(nivel)) timer->FireNow();
+    ProcessPosted();
+  }
+  EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(editor, "formformplantilla")));
+  auto* sel = Abrir<TFormSelPlantilla>(QString());
+  sel->Show();
+  sel->ModoLeer();
+  ProcessPosted();
+  EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(sel, "formselplantilla")));
+}
+
+}  // namespace
+}  // namespace ov::test
+
+#include "test_formform.moc"

@@ -1,0 +1,231 @@
+// The master-file forms on the demo database, opened from the main form's menu: each one edits a
+// row and saves it; a delivery note takes a new line with its numbers at once; a user's
+// privilege group changes alone; and a picture of a delivery note with its lines.
+#include "apptest.h"
+#include "filastest.h"
+#include "guitestsupport.h"
+
+#include "app/unitdmprincipalov.h"
+#include "app/unitformactivo.h"
+#include "app/unitformalbaranventa.h"
+#include "app/unitformcentroactividad.h"
+#include "app/unitformprincipal.h"
+#include "app/unitformusuario.h"
+#include "app/unitprograma.h"
+#include "datasets/kelibdataset.h"
+#include "framework/keldbedit.h"
+#include "framework/vetrautilswin.h"
+#include "platform/classregistry.h"
+#include "platform/fields.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/menus.h"
+#include "platform/timers.h"
+
+#include <QPointer>
+
+namespace ov::test {
+namespace {
+
+using ov::testing::ProcessPosted;
+
+class DMFichas : public TDMPrincipalOV {
+ public:
+  using TDMPrincipalOV::TDMPrincipalOV;
+
+ protected:
+  void ReadConfig() override {
+    Conexion = DemoAppSuite::database_->Path();
+    Usuario = DemoAppSuite::database_->User();
+    Clave = DemoAppSuite::database_->Password();
+  }
+};
+
+class FormsFichaTest : public DemoAppSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DemoAppSuite::SetUpTestSuite();
+    RegistrarClasesOvanta();
+    principal_ = Application()->CreateForm<TFormPrincipal>();
+    dm_ = Application()->CreateForm<DMFichas>();
+    ProcessPosted();
+  }
+  static void TearDownTestSuite() {
+    delete dm_;
+    delete principal_;
+    ProcessPosted();
+    DemoAppSuite::TearDownTestSuite();
+  }
+  void TearDown() override {
+    delete form_.data();
+    ProcessPosted();
+  }
+
+  // Opens a form as the main form's menu entry does; the form of that class.
+  template <class T = TFormCabLinDet>
+  T* PorMenu(const QString& entrada, const QMetaObject* clase = &T::staticMetaObject) {
+    auto* item = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent(entrada)));
+    if (!item) return nullptr;
+    item->Click();
+    ProcessPosted();
+    auto* form = qobject_cast<T*>(BuscarFormPorClase(clase));
+    form_ = form;
+    return form;
+  }
+  template <class T>
+  T* Abrir() {
+    auto* form = qobject_cast<T*>(CrearFormHijo(principal_, &T::staticMetaObject, 0, QString()));
+    ProcessPosted();
+    form_ = form;
+    return form;
+  }
+  static QStringList Edits(TForm* form) {
+    QStringList campos;
+    for (TKelDBEdit* edit : form->findChildren<TKelDBEdit*>()) campos << edit->DataField();
+    return campos;
+  }
+
+  static inline TFormPrincipal* principal_ = nullptr;
+  static inline DMFichas* dm_ = nullptr;
+  QPointer<TFormCabLinDet> form_;
+};
+
+struct FichaCase {
+  const char* entrada;
+  const QMetaObject* clase;
+  const char* caption;
+  QStringList edits;
+  const char* tabla;
+  const char* clave;
+  const char* nuevo;
+};
+
+TEST_F(FormsFichaTest, EachFormOpensFromItsMenuEntryOnTheDemoDataAndSavesAnEditedRow) {
+  const FichaCase casos[] = {
+      {"Activos1",
+       &TFormActivo::staticMetaObject,
+       "Activos",
+       {"CODIGO", "NOMBRE", "COD_CENTRO_ACTIVIDAD"},
+       "OV_ACTIVO",
+       "COMP01",
+       "Compresor revisado, año 2026"},
+      {"Centrosdeactividad1",
+       &TFormCentroActividad::staticMetaObject,
+       "Centros de actividad",
+       {"CODIGO", "NOMBRE", "COD_ALMACEN"},
+       "OV_CENTRO_ACTIVIDAD",
+       "NAVE2",
+       "Nave de montaje y señalización"},
+      {"Usuarios1",
+       &TFormUsuario::staticMetaObject,
+       "Usuarios",
+       {"CODIGO", "NOMBRE"},
+       "USUARIO",
+       "ANA",
+       "Ana García Ruiz (técnica)"},
+  };
+  for (const FichaCase& c : casos) {
+    TFormCabLinDet* form = PorMenu(c.entrada, c.clase);
+    ASSERT_TRUE(form) << c.entrada;
+    EXPECT_TRUE(form->Caption().contains(QString::fromUtf8(c.caption) + " - ")) << form->Caption().toStdString();
+    EXPECT_EQ(Edits(form), c.edits) << c.entrada;
+    TDataSet* cab = form->GetCab();
+    ASSERT_TRUE(cab && cab->Active()) << c.entrada;
+    EXPECT_GT(cab->RecordCount(), 1) << c.entrada;
+    for (TKelLabel* label : form->findChildren<TKelLabel*>())
+      EXPECT_FALSE(label->Caption().isEmpty()) << c.entrada << " " << label->Name().toStdString();
+    ASSERT_TRUE(cab->Locate("CODIGO", QString::fromLatin1(c.clave), 0)) << c.entrada;
+    cab->Edit();
+    cab->FieldByName("NOMBRE")->SetAsString(QString::fromUtf8(c.nuevo));
+    cab->Post();
+    delete form;
+    EXPECT_EQ(Filas(*database_, QStringLiteral("select NOMBRE from %1 where CODIGO = '%2'").arg(c.tabla, c.clave)),
+              QStringList{QString::fromUtf8(c.nuevo)})
+        << c.entrada;
+  }
+}
+
+TEST_F(FormsFichaTest, TheDeliveryNotesOpenAsARecordFormNotFromTheirHiddenEntry) {
+  auto* entrada = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent("AlbaranesDeVenta1")));
+  ASSERT_TRUE(entrada);
+  EXPECT_FALSE(entrada->Visible());
+  EXPECT_EQ(FindClass("TFormAlbaranVenta"), &TFormAlbaranVenta::staticMetaObject);
+  auto* form = Abrir<TFormAlbaranVenta>();
+  ASSERT_TRUE(form);
+  EXPECT_EQ(Edits(form), QStringList({"NRO_ALBARAN", "FECHA_DEVENGO"}));
+  EXPECT_EQ(Filas(*database_, "select count(*) from CAB_ALBARAN_VENTA").at(0),
+            QString::number(form->GetCab()->RecordCount()));
+}
+
+TEST_F(FormsFichaTest, AnAssetsCentreOpensInTheCentresRecordForm) {
+  auto* activos = PorMenu<TFormActivo>("Activos1");
+  ASSERT_TRUE(activos);
+  ASSERT_TRUE(activos->Cab->Locate("CODIGO", "CARR01", 0));
+  principal_->AbrirFicha(activos, activos->Cab->FieldByName("COD_CENTRO_ACTIVIDAD"));
+  ProcessPosted();
+  QPointer<TFormCentroActividad> centros =
+      qobject_cast<TFormCentroActividad*>(BuscarFormPorClase(&TFormCentroActividad::staticMetaObject));
+  ASSERT_TRUE(centros);
+  QStringList codigos;
+  for (centros->Cab->First(); !centros->Cab->Eof(); centros->Cab->Next())
+    codigos << centros->Cab->FieldByName("CODIGO")->AsString();
+  EXPECT_EQ(codigos, QStringList{"NAVE2"});
+  delete centros.data();
+}
+
+TEST_F(FormsFichaTest, ANewDeliveryNoteLineCarriesItsNumbersAndIsWrittenAtOnce) {
+  auto* form = Abrir<TFormAlbaranVenta>();
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(form->Cab->Locate("NRO_ALBARAN", 1002, 0));
+  form->Temporizador(0)->FireNow();
+  ASSERT_TRUE(form->Lin->Active());
+  EXPECT_EQ(form->Lin->RecordCount(), 2);
+  // As the grid adds a line: Down past the last one.
+  form->Lin->Last();
+  form->Lin->Append();
+  EXPECT_EQ(form->Lin->State(), dsBrowse) << "posted right after its initialisation";
+  EXPECT_EQ(Filas(*database_,
+                  "select NRO_ALBARAN, NRO_LINEA from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 "
+                  "order by NRO_LINEA"),
+            QStringList({"1002 10000", "1002 20000", "1002 30000"}));
+  EXPECT_EQ(form->Lin->FieldByName("NRO_LINEA")->AsInteger(), 30000);
+  form->Lin->Edit();
+  form->Lin->FieldByName("DESCRIPCION")->SetAsString(QStringLiteral("Revisión de caldera"));
+  form->Lin->Post();
+  EXPECT_EQ(
+      Filas(*database_, "select DESCRIPCION from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 and NRO_LINEA = 30000"),
+      QStringList{"Revisión de caldera"});
+}
+
+TEST_F(FormsFichaTest, ChangingAUsersPrivilegeGroupTouchesOnlyThatRow) {
+  const QString todos = "select COD_USUARIO, COD_GRUPO_PRIV from OV_USUARIO_PRIV order by 1, 2";
+  QStringList esperado = Filas(*database_, todos);
+  auto* form = PorMenu<TFormUsuario>("Usuarios1");
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(form->Cab->Locate("CODIGO", "LUIS", 0));
+  form->Temporizador(0)->FireNow();
+  ASSERT_TRUE(form->Lin->Active());
+  EXPECT_EQ(form->Lin->RecordCount(), 2);
+  ASSERT_TRUE(form->Lin->Locate("COD_GRUPO_PRIV", "TECNICO", 0));
+  form->Lin->Edit();
+  form->Lin->FieldByName("COD_GRUPO_PRIV")->SetAsString("ADMIN");
+  form->Lin->Post();
+  esperado.replace(esperado.indexOf("LUIS TECNICO"), "LUIS ADMIN");
+  esperado.sort();
+  EXPECT_EQ(Filas(*database_, todos), esperado);
+}
+
+TEST_F(FormsFichaTest, ScreenshotDeliveryNote) {
+  auto* form = Abrir<TFormAlbaranVenta>();
+  ASSERT_TRUE(form);
+  form->SetDetalleVisible(false);
+  ASSERT_TRUE(form->Cab->Locate("NRO_ALBARAN", 1001, 0));
+  form->Temporizador(0)->FireNow();
+  ASSERT_TRUE(form->Lin->Active());
+  form->SetWidth(900);
+  form->SetHeight(480);
+  ov::testing::ShowAndActivate(form);
+  EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(form, "albaranventa")));
+}
+
+}  // namespace
+}  // namespace ov::test

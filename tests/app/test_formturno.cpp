@@ -1,0 +1,348 @@
+// The shifts and their agenda: the cell rules as tables, then the form on the demo database as
+// Ana (a technician, who does not see the night shift): the agenda of the shifts she may see, a
+// new shift with its row, cells toggled by mouse and Space and written back to the plan, the
+// time scale rebuilding the columns, a forbidden shift refused by the database, a failed post
+// keeping the form open, and a picture of the agenda.
+#include "apptest.h"
+#include "errorof.h"
+#include "filastest.h"
+#include "guitestsupport.h"
+
+#include "app/unitdmprincipalov.h"
+#include "app/unitformprincipal.h"
+#include "app/unitformturno.h"
+#include "app/unitprograma.h"
+#include "datasets/kelfields.h"
+#include "datasets/kelibdataset.h"
+#include "framework/unitdlgmsg.h"
+#include "framework/vetrautilswin.h"
+#include "platform/dbgui/dbgrid.h"
+#include "platform/fields.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/stdctrls.h"
+#include "platform/timers.h"
+
+#include <QPointer>
+#include <QTest>
+
+namespace ov::test {
+namespace {
+
+using ov::testing::ProcessPosted;
+
+// ---- the rules of the cells ----------------------------------------------------------------------
+
+TEST(AgendaRules, SlotColumnsAreCFollowedByANumber) {
+  const struct {
+    const char* nombre;
+    bool slot;
+  } casos[] = {{"C1", true},  {"C288", true},   {"C", false},           {"CX", false}, {"C12A", false},
+               {"c1", false}, {"COLOR", false}, {"VALOR_CLAVE", false}, {"", false}};
+  for (const auto& c : casos) EXPECT_EQ(EsColumnaAgenda(c.nombre), c.slot) << c.nombre;
+}
+
+TEST(AgendaRules, AClickMarksAFreeOrSharedCellAndClearsTheShiftsOwn) {
+  const struct {
+    QVariant celda;
+    QVariant despues;  // null: unchanged
+  } casos[] = {
+      {"KEL$NULO", "MAN"}, {"KEL$VARIOS", "MAN"}, {"MAN", "KEL$NULO"}, {"TAR", QVariant()}, {QVariant(), QVariant()}};
+  for (const auto& c : casos) EXPECT_EQ(ValorTrasClic(c.celda, "MAN"), c.despues) << c.celda.toString().toStdString();
+}
+
+TEST(AgendaRules, CellColoursComeFromTheCellAndTheStateOfTheRowsShift) {
+  const struct {
+    QVariant celda, color;
+    TColor fondo;
+  } casos[] = {
+      {"KEL$NULO", "80FF80", clWhite},
+      {"KEL$VARIOS", "80FF80", clGray},
+      {"MAN", "80FF80", 0x80FF80},
+      {QVariant(), "C0C0C0", 0xC0C0C0},
+      {"MAN", "verde", 255},
+      {"MAN", QVariant(), 255},
+      {"MAN", "", 255},
+      {"MAN", "1000000", 255},
+  };
+  for (const auto& c : casos) {
+    const TColoresCelda colores = ColoresDeCelda(c.celda, c.color);
+    EXPECT_EQ(colores.Fondo, c.fondo) << c.celda.toString().toStdString() << " " << c.color.toString().toStdString();
+    EXPECT_EQ(colores.Texto, c.fondo) << "the text is not seen";
+  }
+  // Red in the lowest byte.
+  EXPECT_EQ(ToQColor(ColorDeEstado("0000FF")), QColor(255, 0, 0));
+  EXPECT_EQ(ToQColor(ColorDeEstado("FF0000")), QColor(0, 0, 255));
+}
+
+TEST(AgendaRules, TimeScalesOfMoreThanADayAreRefused) {
+  EXPECT_EQ(ErrorOf([] { ComprobarGranularidad(1440); }), "(no error)");
+  EXPECT_EQ(ErrorOf([] { ComprobarGranularidad(1441); }), "No se permiten granularidades de más de un día.");
+}
+
+// ---- the form ------------------------------------------------------------------------------------
+
+class DMAna : public TDMPrincipalOV {
+ public:
+  using TDMPrincipalOV::TDMPrincipalOV;
+
+ protected:
+  void ReadConfig() override {
+    Conexion = DemoAppSuite::database_->Path();
+    Usuario = QStringLiteral("ANA");
+    Grupo = QStringLiteral("OVANTA_USUARIO");
+  }
+};
+
+class FormTurnoTest : public DemoAppSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DemoAppSuite::SetUpTestSuite();
+    RegistrarClasesOvanta();
+    principal_ = Application()->CreateForm<TFormPrincipal>();
+    dm_ = Application()->CreateForm<DMAna>();
+    ProcessPosted();
+  }
+  static void TearDownTestSuite() {
+    delete dm_;
+    delete principal_;
+    ProcessPosted();
+    DemoAppSuite::TearDownTestSuite();
+  }
+  void SetUp() override {
+    // Every test starts at the hourly scale (a posted scale stays with the connection).
+    Exec({"update TPV_DATOS_CONEXION set VISTA_GRANULARIDAD = '60M'"});
+    auto* turnos = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent("Turnos1")));
+    ASSERT_TRUE(turnos);
+    turnos->Click();
+    ProcessPosted();
+    form_ = qobject_cast<TFormTurno*>(BuscarFormPorClase(&TFormTurno::staticMetaObject));
+    ASSERT_TRUE(form_);
+    form_->SetDetalleVisible(false);
+    AbrirAgenda();
+  }
+  void TearDown() override {
+    if (form_) {
+      if (form_->Lin->Active() && form_->Lin->State() == dsEdit) form_->Lin->Cancel();
+      form_->IBT()->Rollback();
+    }
+    delete form_.data();
+    ProcessPosted();
+  }
+
+  // The agenda follows the shifts after its pause.
+  void AbrirAgenda() {
+    if (TTimer* timer = form_->Temporizador(0)) timer->FireNow();
+    ProcessPosted();
+  }
+  QStringList Codigos(TDataSet* ds, const char* campo) const {
+    QStringList codigos;
+    for (ds->First(); !ds->Eof(); ds->Next()) codigos << ds->FieldByName(campo)->AsString();
+    return codigos;
+  }
+  // The agenda's row of a shift, or false.
+  bool Fila(const QString& turno) { return form_->Lin->Locate("VALOR_CLAVE", turno, 0); }
+  QString Celda(int slot) const { return form_->Lin->FieldByName(QStringLiteral("C%1").arg(slot))->AsString(); }
+  // The plan's periods of a shift in the form's transaction.
+  int Periodos(const QString& turno, int desde, int hasta) {
+    TIBQuery query;
+    query.SetDatabase(form_->IBT()->DefaultDatabase());
+    query.SetTransaction(form_->IBT());
+    query.SQL()->SetText(QStringLiteral("select count(*) from OV_TURNO_LIN where COD_TURNO = '%1' and NRO_PERIODO "
+                                        "between %2 and %3")
+                             .arg(turno)
+                             .arg(desde)
+                             .arg(hasta));
+    query.Open();
+    const int n = query.Fields().Fields(0)->AsInteger();
+    query.Close();
+    return n;
+  }
+  void SeleccionarSlot(int slot) { form_->GridLinGeneral->SetSelectedIndex(slot - 1); }
+
+  static inline TFormPrincipal* principal_ = nullptr;
+  static inline DMAna* dm_ = nullptr;
+  QPointer<TFormTurno> form_;
+};
+
+TEST_F(FormTurnoTest, TheShiftsAndTheirAgendaShowOnlyWhatTheUserMaySee) {
+  EXPECT_TRUE(form_->Caption().contains("Turnos")) << form_->Caption().toStdString();
+  EXPECT_EQ(Codigos(form_->Cab, "CODIGO"), QStringList({"MAN", "PAR", "TAR"}));
+  ASSERT_TRUE(form_->Lin->Active());
+  QStringList filas = Codigos(form_->Lin, "VALOR_CLAVE");
+  filas.sort();
+  EXPECT_EQ(filas, QStringList({"MAN", "PAR", "TAR"})) << "the night shift is the supervisors'";
+  EXPECT_EQ(form_->CabConexion->FieldByName("VISTA_GRANULARIDAD")->AsString(), "60M");
+  ASSERT_EQ(form_->ColumnasAgenda().size(), 24);
+  EXPECT_EQ(form_->ColumnasAgenda().first().Etiqueta, "00:00");
+  EXPECT_EQ(form_->ColumnasAgenda().last().Etiqueta, "23:00");
+  // Only the slots of the layout show, under their hours, 32 pixels wide.
+  QStringList visibles;
+  for (TField* campo : form_->Lin->Fields().List())
+    if (campo->Visible()) visibles << campo->FieldName() + "=" + campo->DisplayLabel();
+  EXPECT_EQ(visibles.size(), 24);
+  EXPECT_EQ(visibles.first(), "C1=00:00");
+  EXPECT_EQ(visibles.last(), "C24=23:00");
+  EXPECT_FALSE(form_->Lin->FieldByName("C200")->Visible());
+  EXPECT_EQ(form_->GridLinGeneral->Columns().Count(), 24);
+  const int ancho = form_->GridLinGeneral->ColWidths(form_->GridLinGeneral->GridColOf(0));
+  EXPECT_GE(ancho, 32);
+  EXPECT_GE(ancho, form_->GridLinGeneral->fontMetrics().horizontalAdvance("00:00"));
+  // Partido: 09:00-13:30 and 16:00-19:30; the hour 13 is half covered.
+  ASSERT_TRUE(Fila("PAR"));
+  const struct {
+    int slot;
+    const char* celda;
+  } celdas[] = {{9, "KEL$NULO"},  {10, "PAR"}, {13, "PAR"},        {14, "KEL$VARIOS"},
+                {15, "KEL$NULO"}, {17, "PAR"}, {20, "KEL$VARIOS"}, {21, "KEL$NULO"}};
+  for (const auto& c : celdas) EXPECT_EQ(Celda(c.slot), c.celda) << c.slot;
+}
+
+TEST_F(FormTurnoTest, ANewShiftGetsItsRowInTheAgenda) {
+  form_->Cab->Insert();
+  form_->Cab->FieldByName("CODIGO")->SetAsString("GUA");
+  form_->Cab->Post();
+  form_->Cab->Edit();
+  form_->Cab->FieldByName("NOMBRE")->SetAsString("Guardia de mañana");
+  form_->Cab->FieldByName("ESTADO")->SetAsString("PROV");
+  form_->Cab->Post();
+  EXPECT_TRUE(form_->RecrearColumnas());
+  AbrirAgenda();
+  EXPECT_FALSE(form_->RecrearColumnas());
+  EXPECT_EQ(form_->Lin->FieldByName("VALOR_CLAVE")->AsString(), "GUA") << "the agenda stands on the new shift";
+  for (int slot = 1; slot <= 24; ++slot) EXPECT_EQ(Celda(slot), "KEL$NULO") << slot;
+  EXPECT_EQ(form_->Lin->FieldByName("COLOR")->AsString(), "80FFFF");
+}
+
+TEST_F(FormTurnoTest, ClickingACellTogglesTheSlotAndItsPostChangesThePlan) {
+  ASSERT_TRUE(Fila("MAN"));
+  ov::testing::ShowAndActivate(form_);
+  form_->GridLinGeneral->setFocus();
+  SeleccionarSlot(6);
+  EXPECT_EQ(Celda(6), "KEL$NULO");
+  // A real click on the cell of 05:00 in Mañana's row.
+  const int fila = form_->GridLinGeneral->Row();
+  const QRect rect = form_->GridLinGeneral->CellRect(form_->GridLinGeneral->GridColOf(5), fila);
+  QTest::mouseClick(form_->GridLinGeneral->viewport(), Qt::LeftButton, {}, rect.center());
+  EXPECT_EQ(Celda(6), "MAN");
+  EXPECT_EQ(form_->Lin->State(), dsEdit) << "posted later";
+  EXPECT_EQ(Periodos("MAN", 61, 72), 0);
+  form_->Lin->Post();
+  EXPECT_EQ(Periodos("MAN", 61, 72), 12);
+
+  form_->GridLinGeneralCellClick(form_->GridLinGeneral->SelectedColumn());
+  EXPECT_EQ(Celda(6), "KEL$NULO");
+  form_->Lin->Post();
+  EXPECT_EQ(Periodos("MAN", 61, 72), 0);
+  EXPECT_EQ(Periodos("MAN", 73, 168), 96) << "the rest of the plan stays";
+}
+
+TEST_F(FormTurnoTest, MovingInTheAgendaMovesTheShiftAboveIt) {
+  ASSERT_TRUE(form_->Cab->Locate("CODIGO", "MAN", 0));
+  ASSERT_TRUE(Fila("MAN"));
+  ov::testing::ShowAndActivate(form_);
+  form_->GridLinGeneral->setFocus();
+  for (Qt::Key tecla : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+    ov::testing::KeyTo(form_, tecla);
+    EXPECT_EQ(form_->Cab->FieldByName("CODIGO")->AsString(), form_->Lin->FieldByName("VALOR_CLAVE")->AsString());
+  }
+  EXPECT_NE(form_->Cab->FieldByName("CODIGO")->AsString(), "MAN");
+}
+
+TEST_F(FormTurnoTest, SpaceInTheAgendaIsAClickAndReachesNothingElse) {
+  ASSERT_TRUE(Fila("PAR"));
+  ov::testing::ShowAndActivate(form_);
+  form_->GridLinGeneral->setFocus();
+  SeleccionarSlot(14);
+  ASSERT_EQ(Celda(14), "KEL$VARIOS");
+  ov::testing::KeyTo(form_, Qt::Key_Space);
+  EXPECT_EQ(Celda(14), "PAR");
+  ov::testing::KeyTo(form_, Qt::Key_Space);
+  EXPECT_EQ(Celda(14), "KEL$NULO");
+  EXPECT_EQ(form_->GridLinGeneral->SelectedIndex(), 13);
+  form_->Lin->Post();
+  EXPECT_EQ(Periodos("PAR", 157, 168), 0);
+}
+
+TEST_F(FormTurnoTest, TheTimeScaleRebuildsTheColumnsWhenPostedNotWhenAnEditIsCancelled) {
+  auto* campo = dynamic_cast<TKelIBStringField*>(form_->CabConexion->FieldByName("VISTA_GRANULARIDAD"));
+  ASSERT_TRUE(campo);
+  EXPECT_EQ(campo->OjearSQL(),
+            QStringList{"select CODIGO, NOMBRE from OV_VISTA_GRANULARIDAD where MINUTOS_TOTAL <= 1440 "});
+  form_->CabConexion->Edit();
+  campo->SetAsString("30M");
+  form_->CabConexion->Post();
+  EXPECT_TRUE(form_->RecrearColumnas());
+  form_->Cab->Edit();
+  form_->Cab->Cancel();
+  EXPECT_FALSE(form_->RecrearColumnas()) << "a cancelled edit of the shift clears it";
+  form_->CabConexion->Edit();
+  form_->CabConexion->Post();
+  AbrirAgenda();
+  ASSERT_EQ(form_->ColumnasAgenda().size(), 48);
+  EXPECT_EQ(form_->ColumnasAgenda().last().Etiqueta, "23:30");
+  EXPECT_TRUE(form_->Lin->FieldByName("C48")->Visible());
+  EXPECT_EQ(form_->Lin->FieldByName("VISTA_GRANULARIDAD")->AsString(), "30M");
+
+  form_->CabConexion->Edit();
+  campo->SetAsString("SEMANA");
+  form_->CabConexion->Post();
+  EXPECT_EQ(form_->CabConexion->FieldByName("MINUTOS_TOTAL")->AsInteger(), 10080);
+  EXPECT_EQ(ErrorOf([this] { form_->AbrirDatasetsNivel(1); }), "No se permiten granularidades de más de un día.");
+  EXPECT_TRUE(form_->ColumnasAgenda().isEmpty());
+}
+
+TEST_F(FormTurnoTest, TheDatabaseRefusesToWriteTheAgendaOfAShiftTheUserMayNotSee) {
+  EXPECT_FALSE(Fila("NOC"));
+  TIBQuery query;
+  query.SetDatabase(form_->IBT()->DefaultDatabase());
+  query.SetTransaction(form_->IBT());
+  const auto escribir = [&](const QString& turno) {
+    return ErrorOf([&] {
+      query.SQL()->SetText(
+          "update OV_AGENDA set C1 = 'KEL$NULO' where NOMBRE_TABLA = 'OV_TURNO_LIN' and VALOR_CLAVE = '" + turno + "'");
+      query.ExecSQL();
+    });
+  };
+  EXPECT_TRUE(escribir("NOC").contains("No tiene permiso para modificar la agenda del turno NOC."))
+      << escribir("NOC").toStdString();
+  EXPECT_EQ(escribir("TAR"), "(no error)");
+  EXPECT_EQ(Filas(*database_, "select count(*) from OV_TURNO_LIN where COD_TURNO = 'NOC'"), QStringList{"96"});
+}
+
+TEST_F(FormTurnoTest, AnAgendaPostThatFailsOnClosingIsShownAndKeepsTheFormOpen) {
+  ASSERT_TRUE(Fila("TAR"));
+  SeleccionarSlot(1);
+  form_->GridLinGeneralCellClick(form_->GridLinGeneral->SelectedColumn());
+  ASSERT_EQ(form_->Lin->State(), dsEdit);
+  // Meanwhile the afternoon shift is kept for the supervisors.
+  Exec(
+      {"insert into OV_PERMISO_CLAVE (NOMBRE_TABLA, VALOR_CLAVE, COD_GRUPO_PRIV) values ('OV_TURNO_CAB', 'TAR', "
+       "'SUPERV')"});
+  QString mensaje;
+  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&mensaje](TDlgMsg& dlg) {
+    mensaje = dlg.LblMsg->Caption();
+    dlg.BtnAceptar->click();
+  });
+  EXPECT_FALSE(form_->CloseQuery());
+  EXPECT_TRUE(mensaje.contains("No tiene permiso para modificar la agenda del turno TAR.")) << mensaje.toStdString();
+  EXPECT_FALSE(form_->GetDetalleVisible());
+  EXPECT_TRUE(form_);
+  form_->Lin->Cancel();
+  Exec({"delete from OV_PERMISO_CLAVE where VALOR_CLAVE = 'TAR'"});
+  EXPECT_TRUE(form_->CloseQuery());
+}
+
+TEST_F(FormTurnoTest, ScreenshotAgenda) {
+  ASSERT_TRUE(form_->Cab->Locate("CODIGO", "MAN", 0));
+  ASSERT_TRUE(Fila("MAN"));
+  form_->SetWidth(1000);
+  form_->SetHeight(420);
+  ov::testing::ShowAndActivate(form_);
+  ProcessPosted();
+  const QImage imagen = ov::testing::SaveScreenshot(form_, "turnos");
+  EXPECT_TRUE(ov::testing::HasSeveralColours(imagen));
+}
+
+}  // namespace
+}  // namespace ov::test
