@@ -3,6 +3,7 @@
 // the record cache against the rows' content; reopening; scrolling back.
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -96,10 +97,15 @@ void SetTimeZone(bool utc) {
   tzset();
 }
 
-// Bytes the heap holds in use (arena and mapped blocks).
-std::size_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
+// Resident bytes of the process (the record cache maps its large chunks itself, out of the heap).
+std::size_t ResidentBytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) throw std::runtime_error("cannot read /proc/self/statm");
+  unsigned long size = 0, resident = 0;
+  const int read = std::fscanf(statm, "%lu %lu", &size, &resident);
+  std::fclose(statm);
+  if (read != 2) throw std::runtime_error("cannot read /proc/self/statm");
+  return std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE));
 }
 
 // Plain client API: one XSQLDA, isc_dsql_fetch until the end, no conversion.
@@ -236,19 +242,19 @@ class DataSetClient {
   struct Figures {
     double read = 0;             // open, fetch every row, read every field
     double close = 0;            // closing: the cache freed
-    std::size_t heapBytes = 0;   // heap growth while the cache filled
+    std::size_t residentBytes = 0;   // resident growth while the cache filled
     long rows = 0;
   };
 
   Figures FetchAll(TReading reading) {
     Figures f;
     malloc_trim(0);
-    const std::size_t before = HeapInUse();
+    const std::size_t before = ResidentBytes();
     f.read = Seconds([&] {
       dataSet_.Open();
       f.rows = ReadEveryRow(reading);
     });
-    f.heapBytes = HeapInUse() - before;
+    f.residentBytes = std::max(ResidentBytes(), before) - before;
     f.close = Seconds([&] { dataSet_.Close(); });
     return f;
   }
@@ -376,7 +382,7 @@ int main(int argc, char** argv) {
     }
 
     Timings timings;
-    std::size_t heapBytes = 0;  // of the first fill: later opens reuse the chunks the dataset kept
+    std::size_t residentBytes = 0;  // of the first fill: later opens reuse the chunks the dataset kept
     const int rows = options.rows;
     for (int round = 1; round <= options.rounds; ++round) {
       for (const bool utc : {false, true}) {
@@ -403,7 +409,7 @@ int main(int argc, char** argv) {
         }
         const DataSetClient::Figures values = dataSet.FetchAll(DataSetClient::ReadValue);
         Expect(values.rows, rows, "TIBDataSet");
-        if (heapBytes == 0) heapBytes = values.heapBytes;
+        if (residentBytes == 0) residentBytes = values.residentBytes;
         record("TIBDataSet Value", values.read);
         record("TIBDataSet close", values.close);
         const DataSetClient::Figures texts = dataSet.FetchAll(DataSetClient::ReadDisplayText);
@@ -431,10 +437,10 @@ int main(int argc, char** argv) {
     timings.Print();
     auto best = [&](const std::string& name, bool utc) { return timings.Best(name + ", " + TimeZoneName(utc)); };
 
-    const double perRow = double(heapBytes) / rows;
+    const double perRow = double(residentBytes) / rows;
     const double contentPerRow = sizes.content / rows;
     std::printf("\nrecord cache: %.1f MB, %.1f bytes per row; message %.0f bytes per row, content %.1f bytes per row\n",
-                heapBytes / 1048576.0, perRow, sizes.message, contentPerRow);
+                residentBytes / 1048576.0, perRow, sizes.message, contentPerRow);
     std::printf("cache / message size: %.2f; cache / content: %.2f\n", perRow / sizes.message, perRow / contentPerRow);
     std::printf("scrolling back over every row: %.3f s, rows re-read from the server: %ld\n\n", backSeconds, refetched);
 

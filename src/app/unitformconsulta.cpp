@@ -57,7 +57,7 @@ class TConsultaForm {
 
   TIBQuery* operator->() const { return query_; }
   TIBQuery* Query() const { return query_; }
-  void Abrir(const QString& SQL) {
+  void SetSQL(const QString& SQL) {
     query_->Close();
     query_->SQL()->SetText(SQL);
   }
@@ -184,13 +184,13 @@ void TFormConsulta::BuscarOCrearInforme() {
   {
     TConsultaForm consulta(this);
     if (!codigoInforme_.isEmpty()) {
-      consulta.Abrir(QStringLiteral("select CODIGO from VW_TPV_INFORME_FR where CODIGO = :COD_INFORME "));
+      consulta.SetSQL(QStringLiteral("select CODIGO from VW_TPV_INFORME_FR where CODIGO = :COD_INFORME "));
       consulta->ParamByName(QStringLiteral("COD_INFORME"))->SetAsString(codigoInforme_);
       consulta->Open();
       encontrado = !consulta->Eof();
       consulta->Close();
     } else {
-      consulta.Abrir(QStringLiteral("select max(CODIGO) as CODIGO from VW_TPV_INFORME_FR where ID_COMANDO = :ID_COMANDO "));
+      consulta.SetSQL(QStringLiteral("select max(CODIGO) as CODIGO from VW_TPV_INFORME_FR where ID_COMANDO = :ID_COMANDO "));
       consulta->ParamByName(QStringLiteral("ID_COMANDO"))->SetAsInteger(Comando().IdComando());
       consulta->Open();
       codigoInforme_ = consulta->FieldByName(QStringLiteral("CODIGO"))->AsString();
@@ -204,7 +204,7 @@ void TFormConsulta::BuscarOCrearInforme() {
 
 void TFormConsulta::InsertarInforme() {
   TConsultaForm consulta(this);
-  consulta.Abrir(QStringLiteral(
+  consulta.SetSQL(QStringLiteral(
       "insert into VW_TPV_INFORME_FR (CODIGO, DESCRIPCION, ID_COMANDO) values (:CODIGO, :DESCRIPCION, :ID_COMANDO) "));
   const int id = Comando().IdComando();
   consulta->ParamByName(QStringLiteral("CODIGO"))->SetAsString(codigoInforme_);
@@ -366,7 +366,7 @@ void TFormConsulta::ComprobarCodigo() const {
 
 bool TFormConsulta::LeerDiseno(QString& Plantilla) {
   TConsultaForm consulta(this);
-  consulta.Abrir(QStringLiteral("select PLANTILLA from VW_TPV_INFORME_FR where CODIGO = :COD_INFORME "));
+  consulta.SetSQL(QStringLiteral("select PLANTILLA from VW_TPV_INFORME_FR where CODIGO = :COD_INFORME "));
   consulta->ParamByName(QStringLiteral("COD_INFORME"))->SetAsString(codigoInforme_);
   consulta->Open();
   const bool existe = !consulta->Eof();
@@ -410,7 +410,7 @@ void TFormConsulta::GuardarDiseno() {
   frReport41->SaveToStream(stream);
   {
     TConsultaForm consulta(this);
-    consulta.Abrir(QStringLiteral("update VW_TPV_INFORME_FR set PLANTILLA = :PLANTILLA where CODIGO = :COD_INFORME "));
+    consulta.SetSQL(QStringLiteral("update VW_TPV_INFORME_FR set PLANTILLA = :PLANTILLA where CODIGO = :COD_INFORME "));
     consulta->ParamByName(QStringLiteral("PLANTILLA"))->SetAsString(stream.DataString());
     consulta->ParamByName(QStringLiteral("COD_INFORME"))->SetAsString(codigoInforme_);
     consulta->ExecSQL();
@@ -446,7 +446,10 @@ TFormConsulta* GenFormConsulta(TForm* Owner, const QString& Informe, const QStri
   auto* form = qobject_cast<TFormConsulta*>(CreateComponent(QStringLiteral("TFormConsulta"), Owner));
   std::unique_ptr<TFormConsulta> propia(form);
   form->SetCode(codigo);
-  if (!Modal) return propia.release();
+  if (!Modal) {
+    form->Show();
+    return propia.release();
+  }
   form->ShowModal();
   return nullptr;
 }

@@ -246,14 +246,14 @@ void Avisar(const QString& Mensaje, const std::exception& Error) {
 
 }  // namespace
 
-QString ConstruirCondicion(const TColumnaFiltro& Columna, const QString& Texto) {
-  if (Texto.isEmpty()) return {};
-  const QList<TTermino> terminos = Terminos(Reescribir(Texto));
+QString ConstruirCondicion(const TColumnaFiltro& columna, const QString& texto) {
+  if (texto.isEmpty()) return {};
+  const QList<TTermino> terminos = Terminos(Reescribir(texto));
   QString condicion;
   for (qsizetype i = 0; i < terminos.size(); ++i) {
     const TTermino& t = terminos[i];
     if (i > 0) condicion += t.Union == u'&' ? QStringLiteral(" and ") : QStringLiteral(" or ");
-    condicion += Columna.Expresion + Termino(Columna, t, i == terminos.size() - 1);
+    condicion += columna.Expresion + Termino(columna, t, i == terminos.size() - 1);
   }
   return condicion;
 }
@@ -293,17 +293,17 @@ namespace {
 constexpr qint64 kValorExacto = 2;
 }  // namespace
 
-void TKelDataSource::AddFiltroValor(const QString& NombreCampo, const QString& Valor) {
+void TKelDataSource::AddFiltroValor(const QString& nombreCampo, const QString& valor) {
   for (TKelDataSource* fuente : {this, gemelo_.data()}) {
     if (!fuente) continue;
-    const int i = fuente->filtros_.IndexOfName(NombreCampo);
+    const int i = fuente->filtros_.IndexOfName(nombreCampo);
     if (i >= 0) {
       fuente->filtros_.Delete(i);
       fuente->filtrosInternos_.Delete(i);
     }
-    if (Valor.isEmpty()) continue;
-    fuente->filtros_.AddData(NombreCampo + u'=' + Valor, kValorExacto);
-    fuente->filtrosInternos_.Add(fuente->NombreInterno(NombreCampo) + u'=' + Valor);
+    if (valor.isEmpty()) continue;
+    fuente->filtros_.AddData(nombreCampo + u'=' + valor, kValorExacto);
+    fuente->filtrosInternos_.Add(fuente->NombreInterno(nombreCampo) + u'=' + valor);
   }
   if (DataSet()) AplicarOBorrar();
 }
@@ -414,14 +414,14 @@ QString TKelDataSource::ReemplazarWhere(const QString& Sentencia, const QString&
   return Empalmar(sentencia, Condicion);
 }
 
-QString TKelDataSource::Empalmar(const QString& Sentencia, const QString& Condicion) {
-  if (Condicion.isEmpty()) return Sentencia;
-  QString sentencia = Sentencia;
-  const bool hayWhere = FindClause(sentencia, u"WHERE").Found();
-  qsizetype fin = qMin(InicioClausula(sentencia, u"GROUP BY"), InicioClausula(sentencia, u"ORDER BY"));
-  if (hayWhere) fin = PonerParentesis(sentencia, fin);
-  return sentencia.left(fin) + (hayWhere ? QStringLiteral(" AND ((") : QStringLiteral(" WHERE ((")) + Condicion +
-         QStringLiteral(")) ") + sentencia.mid(fin);
+QString TKelDataSource::Empalmar(const QString& sentencia, const QString& condicion) {
+  if (condicion.isEmpty()) return sentencia;
+  QString resultado = sentencia;
+  const bool hayWhere = FindClause(resultado, u"WHERE").Found();
+  qsizetype fin = qMin(InicioClausula(resultado, u"GROUP BY"), InicioClausula(resultado, u"ORDER BY"));
+  if (hayWhere) fin = PonerParentesis(resultado, fin);
+  return resultado.left(fin) + (hayWhere ? QStringLiteral(" AND ((") : QStringLiteral(" WHERE ((")) + condicion +
+         QStringLiteral(")) ") + resultado.mid(fin);
 }
 
 void TKelDataSource::AplicarFiltros() {
@@ -442,14 +442,14 @@ void TKelDataSource::AplicarFiltros() {
   ValoresPorDefecto();
 }
 
-void TKelDataSource::AplicarTabla(const QString& Condicion) {
+void TKelDataSource::AplicarTabla(const QString& condicion) {
   auto* tabla = qobject_cast<TKelIBTable*>(DataSet());
   const bool abierta = tabla->Active();
   try {
     tabla->Close();
     tabla->SetFiltered(false);
-    tabla->SetFilterText(Condicion);
-    tabla->SetFiltered(!Condicion.isEmpty());
+    tabla->SetFilterText(condicion);
+    tabla->SetFiltered(!condicion.isEmpty());
   } catch (...) {
     if (abierta) tabla->Open();
     throw;
@@ -457,7 +457,7 @@ void TKelDataSource::AplicarTabla(const QString& Condicion) {
   if (abierta) tabla->Open();
 }
 
-void TKelDataSource::AplicarSentencia(const QString& Condicion) {
+void TKelDataSource::AplicarSentencia(const QString& condicion) {
   auto* query = qobject_cast<TKelIBQuery*>(DataSet());
   auto* dataSet = qobject_cast<TKelIBDataSet*>(DataSet());
   TDicDataSetState& estado = query ? static_cast<TDicDataSetState&>(*query) : *dataSet;
@@ -472,7 +472,7 @@ void TKelDataSource::AplicarSentencia(const QString& Condicion) {
     sentencia.truncate(clausula.Start);
   }
   while (!sentencia.isEmpty() && sentencia.back().isSpace()) sentencia.chop(1);
-  QStringList lineas = Empalmar(sentencia, Condicion).split(u'\n');
+  QStringList lineas = Empalmar(sentencia, condicion).split(u'\n');
   const QString& ordenActual = query ? query->OrdenActual() : dataSet->OrdenActual();
   if (!ordenActual.isEmpty()) {
     lineas << ordenActual;
@@ -509,9 +509,9 @@ void TKelDataSource::AplicarSentencia(const QString& Condicion) {
   dataSet->SetFiltered(true);
 }
 
-void TKelDataSource::AplicarOtro(const QString& Condicion) {
+void TKelDataSource::AplicarOtro(const QString& condicion) {
   TDataSet* dataSet = DataSet();
-  if (Condicion.isEmpty()) return;
+  if (condicion.isEmpty()) return;
   if (auto* memoria = qobject_cast<TKelMemoryTable*>(dataSet)) {
     TStringList filtros;
     for (int i = 0; i < filtros_.Count(); ++i) {
@@ -519,7 +519,7 @@ void TKelDataSource::AplicarOtro(const QString& Condicion) {
     }
     memoria->SetFiltros(filtros);
   } else {
-    dataSet->SetFilterText(Condicion);
+    dataSet->SetFilterText(condicion);
   }
   dataSet->SetFiltered(true);
 }

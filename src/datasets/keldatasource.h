@@ -27,7 +27,7 @@ struct TColumnaFiltro {
 
 // The condition of an expanded filter text on a column. User text stands only inside quoted
 // literals (apostrophes doubled) or as a checked number; anything else raises "Filtro incorrecto".
-QString ConstruirCondicion(const TColumnaFiltro& Columna, const QString& Texto);
+QString ConstruirCondicion(const TColumnaFiltro& columna, const QString& texto);
 
 class TKelDataSource : public TDataSource {
   Q_OBJECT
@@ -41,9 +41,9 @@ class TKelDataSource : public TDataSource {
   // DesdeGemelo, applies every filter; a failure shows "Filtro incorrecto" and removes them all.
   void AddFiltro(const QString& NombreCampo, const QString& Filtro, bool IgnorarMayus = false,
                  bool DesdeGemelo = false);
-  // Sets the field's filter to exactly Valor: compared as a literal, never read as filter
+  // Sets the field's filter to exactly valor: compared as a literal, never read as filter
   // language (a classification value may hold ",", "..", "@", "|" or "?"). Applies like AddFiltro.
-  void AddFiltroValor(const QString& NombreCampo, const QString& Valor);
+  void AddFiltroValor(const QString& nombreCampo, const QString& valor);
   void BorrarFiltros(bool DesdeGemelo = false);
   // Applies the current filters to the dataset; failures propagate.
   void AplicarFiltros();
@@ -78,13 +78,13 @@ class TKelDataSource : public TDataSource {
   void StateChanged() override;
 
  private:
-  // Condicion as the statement's last condition, before its GROUP BY or ORDER BY.
-  static QString Empalmar(const QString& Sentencia, const QString& Condicion);
+  // condicion as the statement's last condition, before its GROUP BY or ORDER BY.
+  static QString Empalmar(const QString& sentencia, const QString& condicion);
   // The condition of every filter, each between parentheses, joined by AND.
   QString Condicion() const;
-  void AplicarSentencia(const QString& Condicion);
-  void AplicarTabla(const QString& Condicion);
-  void AplicarOtro(const QString& Condicion);
+  void AplicarSentencia(const QString& condicion);
+  void AplicarTabla(const QString& condicion);
+  void AplicarOtro(const QString& condicion);
   void ValoresPorDefecto();
   // Applies the filters; a failure shows "Filtro incorrecto" and removes them all.
   void AplicarOBorrar();

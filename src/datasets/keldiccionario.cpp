@@ -516,7 +516,7 @@ QHash<QString, TCampo*> EntriesByName(const TDataSet* DataSet) {
 
 }  // namespace
 
-TDicDataSetState* DicStateOf(TDataSet* DataSet) { return dynamic_cast<TDicDataSetState*>(DataSet); }
+TDicDataSetState* DicStateOf(TDataSet* dataSet) { return dynamic_cast<TDicDataSetState*>(dataSet); }
 
 void LeeDicInterno(TIBCustomDataSet* DataSet, bool TablaCompleta) {
   SafeLog(tlTrace, QStringLiteral("LeeDicInterno..."));
@@ -877,28 +877,28 @@ void InicValoresDefecto(TDataSet* DataSet) {
   }
 }
 
-void PrepararCampoIncValor(TDataSet* DataSet) {
-  const QString campoInc = PublishedText(DataSet, "CampoInc");
+void PrepararCampoIncValor(TDataSet* dataSet) {
+  const QString campoInc = PublishedText(dataSet, "CampoInc");
   if (campoInc.isEmpty()) return;
-  TField* field = DataSet->FieldByName(campoInc);
-  const auto setValor = [DataSet](const QString& value) { SetPublished(DataSet, "CampoIncValor", value); };
+  TField* field = dataSet->FieldByName(campoInc);
+  const auto setValor = [dataSet](const QString& value) { SetPublished(dataSet, "CampoIncValor", value); };
 
-  if (IsPublishedEvent(DataSet, QStringLiteral("OnGetGenerador"))) {
-    const auto handler = GetEventAs<TGetGeneradorEvent>(DataSet, QStringLiteral("OnGetGenerador"));
+  if (IsPublishedEvent(dataSet, QStringLiteral("OnGetGenerador"))) {
+    const auto handler = GetEventAs<TGetGeneradorEvent>(dataSet, QStringLiteral("OnGetGenerador"));
     if (handler) {
       int value = 0;
-      handler(DataSet, campoInc, value);
+      handler(dataSet, campoInc, value);
       setValor(IntToStr(value));
       return;
     }
   }
 
-  auto* ibDataSet = qobject_cast<TIBCustomDataSet*>(DataSet);
-  TDicDataSetState* state = DicStateOf(DataSet);
+  auto* ibDataSet = qobject_cast<TIBCustomDataSet*>(dataSet);
+  TDicDataSetState* state = DicStateOf(dataSet);
   if (ibDataSet && state) {
-    const QString base = NombreTablaBase(GetTableName(DataSet));
+    const QString base = NombreTablaBase(GetTableName(dataSet));
     TIBTransaction* transaction = ibDataSet->Transaction();
-    if (IncGeneradorOf(DataSet)) {
+    if (IncGeneradorOf(dataSet)) {
       if (state->NombreGenerador() == QLatin1String("-")) {
         state->SetNombreGenerador(FirstCandidate(
             transaction,
@@ -925,12 +925,12 @@ void PrepararCampoIncValor(TDataSet* DataSet) {
       return;
     }
   }
-  setValor(IntToStr(LineNumber(DataSet, field)));
+  setValor(IntToStr(LineNumber(dataSet, field)));
 }
 
-int NumeroLineaNuevo(bool InsercionManual, int Previo, int Actual) {
-  if (!InsercionManual) return Actual + 10000;
-  const qint64 sum = qint64(Previo) + (Actual == 0 ? 20000 : Actual);
+int NumeroLineaNuevo(bool insercionManual, int previo, int actual) {
+  if (!insercionManual) return actual + 10000;
+  const qint64 sum = qint64(previo) + (actual == 0 ? 20000 : actual);
   const qint64 half = sum >= 0 ? sum / 2 : -((-sum + 1) / 2);
   if (sum % 2 == 0) return int(half);
   return int(half % 2 == 0 ? half : half + 1);

@@ -64,7 +64,7 @@ class TDicDataSetState {
 };
 
 // The dictionary state of a dataset; null when its class keeps none.
-TDicDataSetState* DicStateOf(TDataSet* DataSet);
+TDicDataSetState* DicStateOf(TDataSet* dataSet);
 
 // Reads the dataset's internal dictionary into its Dictionary and refills its PrimaryKeyFields.
 // The dictionary is created at the first reading with the dataset as its Qt parent, so it goes
@@ -103,10 +103,10 @@ void LeeValoresDefecto(TIBCustomDataSet* DataSet);
 // Initial values of a new record (after the inherited new-record step).
 void InicValoresDefecto(TDataSet* DataSet);
 // Prepares CampoIncValor, the numbering value of the next new record (before every insert).
-void PrepararCampoIncValor(TDataSet* DataSet);
-// The line number of a new record: with InsercionManual the mean of the previous line's number
-// (Previo) and the current one's (Actual, 20000 when 0), ties to the even one; otherwise the
+void PrepararCampoIncValor(TDataSet* dataSet);
+// The line number of a new record: with insercionManual the mean of the previous line's number
+// (previo) and the current one's (actual, 20000 when 0), ties to the even one; otherwise the
 // current line's number plus 10000.
-int NumeroLineaNuevo(bool InsercionManual, int Previo, int Actual);
+int NumeroLineaNuevo(bool insercionManual, int previo, int actual);
 
 }  // namespace ov

@@ -128,15 +128,15 @@ QString Century(const QString& yy) {
 
 }  // namespace
 
-QString KelTextInput(const TKelFieldSettings& Settings, const QString& Value) {
-  QString stored = Settings.Codigo() ? UpperAscii(Value) : Value;
-  if (Settings.SiNo()) stored = IsYes(Value) ? QStringLiteral("S") : QStringLiteral("N");
-  if (Settings.EsCif() && !Value.isEmpty()) {
-    QString code = Value;
+QString KelTextInput(const TKelFieldSettings& settings, const QString& value) {
+  QString stored = settings.Codigo() ? UpperAscii(value) : value;
+  if (settings.SiNo()) stored = IsYes(value) ? QStringLiteral("S") : QStringLiteral("N");
+  if (settings.EsCif() && !value.isEmpty()) {
+    QString code = value;
     QString normalised;
     if (ValidarNIF(code, normalised)) {
       stored = normalised;
-    } else if (Settings.CorregirCif() && !normalised.isEmpty()) {
+    } else if (settings.CorregirCif() && !normalised.isEmpty()) {
       InformationMessage(QString::fromUtf8("El CIF/NIF introducido no es correcto. Se corrige."));
       stored = normalised;
     } else {
@@ -179,7 +179,7 @@ void ValorParametro(TParam* Param, const TField* Field) {
 
 }  // namespace
 
-TKelOjearField::TKelOjearField(TField* Field, bool Textos) : field_(Field), textos_(Textos) {}
+TKelOjearField::TKelOjearField(TField* field, bool textos) : field_(field), textos_(textos) {}
 
 TKelOjearField::~TKelOjearField() = default;
 
@@ -211,13 +211,13 @@ TIBTransaction* TKelOjearField::GetTransaction() const {
   return fibt ? qobject_cast<TIBTransaction*>(fibt->Object()) : nullptr;
 }
 
-QString TKelOjearField::NombreComponente(const ComponentCore& Objeto) const {
+QString TKelOjearField::NombreComponente(const ComponentCore& objeto) const {
   QString nombre = OjearTabla();
   for (QChar& c : nombre) {
     if (!IsValidIdent(QStringLiteral("_") + c)) c = QLatin1Char('_');
   }
   if (!nombre.isEmpty() && nombre[0].isDigit()) nombre.prepend(QLatin1Char('_'));
-  if (nombre.isEmpty() || nombre.compare(Objeto.Name(), Qt::CaseInsensitive) == 0) return nombre;
+  if (nombre.isEmpty() || nombre.compare(objeto.Name(), Qt::CaseInsensitive) == 0) return nombre;
   return field_->UniqueName(nombre);
 }
 
@@ -356,9 +356,9 @@ void TKelOjearField::SetDescSqlValida(bool V) {
   if (V != descSqlValida_ && (V || !OjearDescCampo().isEmpty())) descSqlValida_ = V;
 }
 
-void TKelOjearField::SetDescSqlLines(const QStringList& Lines) {
-  if (Lines == descSql_) return;
-  descSql_ = Lines;
+void TKelOjearField::SetDescSqlLines(const QStringList& lines) {
+  if (lines == descSql_) return;
+  descSql_ = lines;
   DescSqlChange();
 }
 
@@ -371,9 +371,9 @@ void TKelOjearField::OjearSQLChange() {
 
 void TKelOjearField::SetOjearDescSql(const QStringList& Lines) { SetDescSqlLines(Lines); }
 
-void TKelOjearField::SetOjearSQL(const QStringList& Lines) {
-  if (Lines == OjearSQL()) return;
-  TKelFieldSettings::SetOjearSQL(Lines);
+void TKelOjearField::SetOjearSQL(const QStringList& lines) {
+  if (lines == OjearSQL()) return;
+  TKelFieldSettings::SetOjearSQL(lines);
   OjearSQLChange();
 }
 
@@ -547,7 +547,7 @@ void TKelDateTimeField::GetText(QString& Text, bool DisplayText) const {
   if (zeroDates.contains(Text)) Text.clear();
 }
 
-TDateTime TKelDateTimeField::ParseText(const QString& Text) const { return StrToDateTime(Text, DmySettings()); }
+TDateTime TKelDateTimeField::ParseText(const QString& text) const { return StrToDateTime(text, DmySettings()); }
 
 QString TKelDateTimeField::ConvertirFecha(const QString& Fecha) const {
   TDateTime workDate = 0;
@@ -618,6 +618,6 @@ TKelDateField::TKelDateField(ComponentCore* owner) : TKelDateTimeField(owner) { 
 
 QString TKelDateField::DefaultText(TDateTime value) const { return DateToStr(value); }
 
-TDateTime TKelDateField::ParseText(const QString& Text) const { return StrToDate(Text, DmySettings()); }
+TDateTime TKelDateField::ParseText(const QString& text) const { return StrToDate(text, DmySettings()); }
 
 }  // namespace ov

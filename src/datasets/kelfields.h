@@ -85,8 +85,8 @@ class TKelFieldSettings {
   TNotifyEvent OnFicha;
   TMetodoBusqueda MetodoBusqueda;
 
-  // Every setting and event of Source.
-  void CopySettingsOf(const TKelFieldSettings& Source) { *this = Source; }
+  // Every setting and event of source.
+  void CopySettingsOf(const TKelFieldSettings& source) { *this = source; }
 
  protected:
   TKelFieldSettings() = default;
@@ -187,16 +187,16 @@ class TKelOjearField : public TKelFieldSettings {
   void SetDescSqlValida(bool V);
   void SetOjearTabla(const QString& Value) override;
   void SetOjearDescCampo(const QString& Value) override;
-  void SetOjearSQL(const QStringList& Lines) override;
+  void SetOjearSQL(const QStringList& lines) override;
 
  protected:
-  TKelOjearField(TField* Field, bool Textos);
+  TKelOjearField(TField* field, bool textos);
   // The description of the field's current value, computed again only when its text changed.
   QString GetDescripcion();
-  void CopiarDescSql(const TKelOjearField& Source) { SetDescSqlLines(Source.descSql_); }
+  void CopiarDescSql(const TKelOjearField& source) { SetDescSqlLines(source.descSql_); }
 
  private:
-  void SetDescSqlLines(const QStringList& Lines);
+  void SetDescSqlLines(const QStringList& lines);
   void DescSqlChange();
   void OjearSQLChange();
   QString TablaDescripcion() const;
@@ -205,7 +205,7 @@ class TKelOjearField : public TKelFieldSettings {
   TDataSet* PrepararLista();
   void CalcularDescripcion();
   // A valid name, free among the field's components, for a lookup object of OjearTabla.
-  QString NombreComponente(const ComponentCore& Objeto) const;
+  QString NombreComponente(const ComponentCore& objeto) const;
 
   TField* field_;
   bool textos_;
@@ -221,9 +221,9 @@ class TKelOjearField : public TKelFieldSettings {
   std::unique_ptr<TIBSQL> descSentencia_;
 };
 
-// The text a string or memo field stores for typed Value under its code, yes/no and tax-identifier
+// The text a string or memo field stores for typed value under its code, yes/no and tax-identifier
 // rules (the tax-identifier messages are shown here).
-QString KelTextInput(const TKelFieldSettings& Settings, const QString& Value);
+QString KelTextInput(const TKelFieldSettings& settings, const QString& value);
 
 class TKelIBStringField : public TIBStringField, public TKelOjearField {
   Q_OBJECT
@@ -291,7 +291,7 @@ class TKelDateTimeField : public TDateTimeField {
 
  protected:
   void GetText(QString& Text, bool DisplayText) const override;
-  TDateTime ParseText(const QString& Text) const override;
+  TDateTime ParseText(const QString& text) const override;
   // The date part of typed text completed from the work date, after the range warnings.
   QString ConvertirFecha(const QString& Fecha) const;
 
@@ -306,7 +306,7 @@ class TKelDateField : public TKelDateTimeField {
 
  protected:
   QString DefaultText(TDateTime value) const override;
-  TDateTime ParseText(const QString& Text) const override;
+  TDateTime ParseText(const QString& text) const override;
 };
 
 }  // namespace ov

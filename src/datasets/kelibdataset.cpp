@@ -43,13 +43,13 @@ bool Protegido(const TIBCustomDataSet* dataSet, const QString& condicion) {
 
 }  // namespace
 
-void AplicarEtiquetas(TIBCustomDataSet* DataSet, bool& ComprobarEtiqueta) {
-  if (!DataSet->Dictionary() || !ComprobarEtiqueta || DataSet->Eof()) return;
-  ComprobarEtiqueta = false;
-  for (TField* field : DataSet->Fields().List()) {
-    const TCampo* campo = CampoDiccionario(DataSet, field->FieldName());
+void AplicarEtiquetas(TIBCustomDataSet* dataSet, bool& comprobarEtiqueta) {
+  if (!dataSet->Dictionary() || !comprobarEtiqueta || dataSet->Eof()) return;
+  comprobarEtiqueta = false;
+  for (TField* field : dataSet->Fields().List()) {
+    const TCampo* campo = CampoDiccionario(dataSet, field->FieldName());
     if (!campo || campo->CampoEtiqueta().isEmpty()) continue;
-    const TField* etiqueta = DataSet->FindField(campo->CampoEtiqueta());
+    const TField* etiqueta = dataSet->FindField(campo->CampoEtiqueta());
     if (!etiqueta) continue;
     QString texto;
     try {
@@ -66,38 +66,38 @@ QString FiltroPorDefecto(const TIBCustomDataSet* DataSet, const QString& FieldNa
   return campo ? campo->FiltroPorDefecto() : QString();
 }
 
-void LiberaDiccionario(TIBCustomDataSet* DataSet) {
-  TDicInterno* dictionary = DataSet->Dictionary();
-  DataSet->SetDictionary(nullptr);
+void LiberaDiccionario(TIBCustomDataSet* dataSet) {
+  TDicInterno* dictionary = dataSet->Dictionary();
+  dataSet->SetDictionary(nullptr);
   delete dictionary;
 }
 
-void CopyDataSetEvents(TIBCustomDataSet& To, const TIBCustomDataSet& From) {
+void CopyDataSetEvents(TIBCustomDataSet& to, const TIBCustomDataSet& from) {
   for (TDataSetNotifyEvent TDataSet::*event :
        {&TDataSet::BeforeOpen, &TDataSet::AfterOpen, &TDataSet::BeforeClose, &TDataSet::AfterClose,
         &TDataSet::BeforeInsert, &TDataSet::AfterInsert, &TDataSet::BeforeEdit, &TDataSet::AfterEdit,
         &TDataSet::BeforePost, &TDataSet::AfterPost, &TDataSet::BeforeCancel, &TDataSet::AfterCancel,
         &TDataSet::BeforeDelete, &TDataSet::AfterDelete, &TDataSet::BeforeScroll, &TDataSet::AfterScroll,
         &TDataSet::BeforeRefresh, &TDataSet::AfterRefresh, &TDataSet::OnCalcFields, &TDataSet::OnNewRecord}) {
-    To.*event = From.*event;
+    to.*event = from.*event;
   }
-  To.OnPostError = From.OnPostError;
-  To.OnEditError = From.OnEditError;
-  To.OnDeleteError = From.OnDeleteError;
-  To.OnFilterRecord = From.OnFilterRecord;
+  to.OnPostError = from.OnPostError;
+  to.OnEditError = from.OnEditError;
+  to.OnDeleteError = from.OnDeleteError;
+  to.OnFilterRecord = from.OnFilterRecord;
   for (TIBLinkEvent TIBCustomDataSet::*event :
        {&TIBCustomDataSet::BeforeDatabaseDisconnect, &TIBCustomDataSet::AfterDatabaseDisconnect,
         &TIBCustomDataSet::DatabaseFree, &TIBCustomDataSet::BeforeTransactionEnd,
         &TIBCustomDataSet::AfterTransactionEnd, &TIBCustomDataSet::TransactionFree}) {
-    To.*event = From.*event;
+    to.*event = from.*event;
   }
 }
 
-void AssignError(const QObject* Source, const QObject* Dest) {
-  const QString source = Source ? QString::fromLatin1(Source->metaObject()->className()) : QStringLiteral("nil");
+void AssignError(const QObject* source, const QObject* dest) {
+  const QString sourceName = source ? QString::fromLatin1(source->metaObject()->className()) : QStringLiteral("nil");
   throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2.")
-                          .arg(source.section(QStringLiteral("::"), -1),
-                               QString::fromLatin1(Dest->metaObject()->className()).section(QStringLiteral("::"), -1)));
+                          .arg(sourceName.section(QStringLiteral("::"), -1),
+                               QString::fromLatin1(dest->metaObject()->className()).section(QStringLiteral("::"), -1)));
 }
 
 // ---- TKelDicDataSet ----

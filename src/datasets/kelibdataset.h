@@ -152,16 +152,16 @@ void RegisterKelEvents() {
 
 // The label fields of the dictionary: once the dataset has a current record, each field whose
 // entry names a label field takes that field's text as its label.
-void AplicarEtiquetas(TIBCustomDataSet* DataSet, bool& ComprobarEtiqueta);
+void AplicarEtiquetas(TIBCustomDataSet* dataSet, bool& comprobarEtiqueta);
 // The dictionary's default filter of the dataset's field; empty without one.
 QString FiltroPorDefecto(const TIBCustomDataSet* DataSet, const QString& FieldName);
 // Frees the dictionary read for a dataset of this subsystem, which owns it.
-void LiberaDiccionario(TIBCustomDataSet* DataSet);
+void LiberaDiccionario(TIBCustomDataSet* dataSet);
 // Assign's share of the buffered datasets: every dataset event, the database and transaction
 // events and the filter-record event.
-void CopyDataSetEvents(TIBCustomDataSet& To, const TIBCustomDataSet& From);
+void CopyDataSetEvents(TIBCustomDataSet& to, const TIBCustomDataSet& from);
 // The conversion error of an assignment from a source of a class that cannot be assigned.
-[[noreturn]] void AssignError(const QObject* Source, const QObject* Dest);
+[[noreturn]] void AssignError(const QObject* source, const QObject* dest);
 
 class TKelIBDataSet : public TIBDataSet, public TKelDicDataSet {
   Q_OBJECT

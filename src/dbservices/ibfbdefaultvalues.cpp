@@ -31,7 +31,7 @@ TIBFBDefaultValue* TIBFBDefaultValues::Items(int Index) const {
   return items_[size_t(Index)].get();
 }
 
-void TIBFBDefaultValues::SetItems(int Index, const TIBFBDefaultValue& Value) { Items(Index)->Assign(Value); }
+void TIBFBDefaultValues::SetItems(int index, const TIBFBDefaultValue& value) { Items(index)->Assign(value); }
 
 TIBFBDefaultValue* TIBFBDefaultValues::Add() {
   items_.emplace_back(new TIBFBDefaultValue(this));
@@ -39,9 +39,9 @@ TIBFBDefaultValue* TIBFBDefaultValues::Add() {
   return items_.back().get();
 }
 
-void TIBFBDefaultValues::Delete(int Index) {
-  Items(Index);
-  items_.erase(items_.begin() + Index);
+void TIBFBDefaultValues::Delete(int index) {
+  Items(index);
+  items_.erase(items_.begin() + index);
   Changed();
 }
 

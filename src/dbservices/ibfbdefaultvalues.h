@@ -57,10 +57,10 @@ class TIBFBDefaultValues : public QObject {
   int Count() const { return int(items_.size()); }
   // Raises for an index out of range.
   TIBFBDefaultValue* Items(int Index) const;
-  // Copies name and value of Value into the item at Index.
-  void SetItems(int Index, const TIBFBDefaultValue& Value);
+  // Copies name and value of value into the item at index.
+  void SetItems(int index, const TIBFBDefaultValue& value);
   TIBFBDefaultValue* Add();
-  void Delete(int Index);
+  void Delete(int index);
   void Clear();
   // Replaces the items by copies of the source's items.
   void Assign(const TIBFBDefaultValues& Source);

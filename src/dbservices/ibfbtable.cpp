@@ -364,13 +364,13 @@ void TIBFBTable::ReadInfo() {
   }
 }
 
-bool SourceHasSuspend(const QString& Source) {
-  const int length = int(Source.size());
-  auto at = [&](int i) { return i >= 0 && i < length ? Source[i] : QChar(); };
+bool SourceHasSuspend(const QString& source) {
+  const int length = int(source.size());
+  auto at = [&](int i) { return i >= 0 && i < length ? source[i] : QChar(); };
   QString word;
   bool comment = false;
   for (int i = 0; i < length; ++i) {
-    const QChar c = Source[i];
+    const QChar c = source[i];
     if (comment) {
       if (c == '/' && at(i - 1) == '*' && at(i - 2) != '/') comment = false;
     } else if (c == '/' && at(i + 1) == '*') {

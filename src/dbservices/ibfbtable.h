@@ -160,6 +160,6 @@ class TIBFBTable {
 };
 
 // Whether a procedure source, read as code, holds a SUSPEND statement outside block comments.
-bool SourceHasSuspend(const QString& Source);
+bool SourceHasSuspend(const QString& source);
 
 }  // namespace ov

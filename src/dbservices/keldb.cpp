@@ -313,9 +313,9 @@ void TKelDB::UnregisterQuery(TIBQuery* Query) {
   *rw = nullptr;
 }
 
-void TKelDB::ForgetQuery(TIBQuery* Query) {
+void TKelDB::ForgetQuery(TIBQuery* query) {
   for (std::vector<TIBQuery*>* pool : {&roQueries_, &rwQueries_})
-    std::replace(pool->begin(), pool->end(), Query, static_cast<TIBQuery*>(nullptr));
+    std::replace(pool->begin(), pool->end(), query, static_cast<TIBQuery*>(nullptr));
 }
 
 TIBQuery* TKelDB::AddQueryObj(std::vector<std::unique_ptr<TKelQueryObj>>& objs, TIBTransaction*& transaction,

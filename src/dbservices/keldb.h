@@ -138,7 +138,7 @@ class TKelDB : public QObject {
   // destroyed ("You are not allowed to free the default ro query" / "... rw query").
   void UnregisterQuery(TIBQuery* Query);
   // Forgets the query without checks (its destructor).
-  void ForgetQuery(TIBQuery* Query);
+  void ForgetQuery(TIBQuery* query);
 
   // A foreign-key violation message as "No existe el código en la tabla '<description>'";
   // any other message unchanged.

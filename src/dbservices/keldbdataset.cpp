@@ -95,13 +95,13 @@ RecordKey CurrentRecordKey(TDataSet* dataSet) {
 
 }  // namespace
 
-QString QuoteName(const QString& Name) { return IsPlain(Name, true) ? Name : Quoted(Name); }
+QString QuoteName(const QString& name) { return IsPlain(name, true) ? name : Quoted(name); }
 
 // The statement's marker scanner ends a quoted name at its first double quote.
-QString ParamMarker(const QString& Name) {
-  if (Name.contains('"'))
-    throw EDatabaseError(QStringLiteral("Nombre de parámetro no válido (contiene comillas dobles): ") + Name);
-  return ':' + QuoteName(Name);
+QString ParamMarker(const QString& name) {
+  if (name.contains('"'))
+    throw EDatabaseError(QStringLiteral("Nombre de parámetro no válido (contiene comillas dobles): ") + name);
+  return ':' + QuoteName(name);
 }
 
 QString QuoteIdentifier(const QString& Name, bool CaseSensitive) {
@@ -110,8 +110,8 @@ QString QuoteIdentifier(const QString& Name, bool CaseSensitive) {
   return IsPlain(s, CaseSensitive) ? s.toUpper() : Quoted(s);
 }
 
-TDicInterno* DicInternoOf(const TIBCustomDataSet* DataSet) {
-  return DataSet ? DataSet->Dictionary() : nullptr;
+TDicInterno* DicInternoOf(const TIBCustomDataSet* dataSet) {
+  return dataSet ? dataSet->Dictionary() : nullptr;
 }
 
 QString GetRecordCaption(TIBCustomDataSet* DataSet) {

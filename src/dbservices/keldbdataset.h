@@ -20,13 +20,13 @@ class TIBCustomDataSet;
 QString QuoteIdentifier(const QString& Name, bool CaseSensitive);
 // A name as the catalogue stores it, written for SQL: a plain upper-case name as it is, any other
 // in double quotes with embedded double quotes doubled.
-QString QuoteName(const QString& Name);
+QString QuoteName(const QString& name);
 // The parameter marker for a name: ":" and the name as QuoteName writes it. A name with a double
 // quote cannot be read back from a marker and raises EDatabaseError.
-QString ParamMarker(const QString& Name);
+QString ParamMarker(const QString& name);
 
 // The dictionary attached to the dataset; null when it has none.
-TDicInterno* DicInternoOf(const TIBCustomDataSet* DataSet);
+TDicInterno* DicInternoOf(const TIBCustomDataSet* dataSet);
 
 // "Title - keys-name (CONFIRMADO)" of the current record; empty without a dictionary.
 QString GetRecordCaption(TIBCustomDataSet* DataSet);

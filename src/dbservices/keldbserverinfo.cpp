@@ -210,11 +210,11 @@ bool GetServerInfo(const QString& DBName, const QString& UserName, const QString
   return result;
 }
 
-QString SecurityFileName(TDBTYPE DBType, int MayorVer) {
-  if (DBType == DBTYPE_IB) return MayorVer < 7 ? "isc4.gdb" : "admin.ib";
-  if (DBType == DBTYPE_FB) {
-    if (MayorVer < 2) return "security.fdb";
-    return MayorVer < 3 ? "security2.fdb" : "security3.fdb";
+QString SecurityFileName(TDBTYPE dbType, int mayorVer) {
+  if (dbType == DBTYPE_IB) return mayorVer < 7 ? "isc4.gdb" : "admin.ib";
+  if (dbType == DBTYPE_FB) {
+    if (mayorVer < 2) return "security.fdb";
+    return mayorVer < 3 ? "security2.fdb" : "security3.fdb";
   }
   return {};
 }

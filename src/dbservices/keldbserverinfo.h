@@ -32,7 +32,7 @@ void SetSecurityServicePort(int port);
 bool GetServerInfo(const QString& DBName, const QString& UserName, const QString& Password, TDBTYPE& DBType,
                    QString& Version, QString& SO, int& MayorVer, int& MinorVer, QString& Location);
 // The security file name of a server kind and major version; empty for other kinds.
-QString SecurityFileName(TDBTYPE DBType, int MayorVer);
+QString SecurityFileName(TDBTYPE dbType, int mayorVer);
 // The server's security database and the program's own one ("vetrasec.fdb" in the server's
 // root folder, else as the companion service names it), both as connection strings; each is
 // kept only when it can be attached to. False when the server cannot be asked.

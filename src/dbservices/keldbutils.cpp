@@ -49,9 +49,9 @@ bool ParseDBName(const QString& DBName, QString& Server, QString& Service, QStri
   return local;
 }
 
-QString IBAttachName(const QString& DBName) {
+QString IBAttachName(const QString& dbName) {
   QString server, service, folder, file, path;
-  if (ParseDBName(DBName, server, service, folder, file, path) && IBClientIsEmbedded()) return DBName;
+  if (ParseDBName(dbName, server, service, folder, file, path) && IBClientIsEmbedded()) return dbName;
   return server + "/" + service + ":" + path;
 }
 

@@ -24,7 +24,7 @@ bool ParseDBName(const QString& DBName, QString& Server, QString& Service, QStri
                  QString& FolderAndFile);
 // The name the client library attaches to: a local path itself while the embedded engine opens
 // local files (IBClientIsEmbedded), otherwise host + "/" + service + ":" + path.
-QString IBAttachName(const QString& DBName);
+QString IBAttachName(const QString& dbName);
 
 // Creates what is null and connects: a database for DBName (attach name as IBAttachName, the
 // credentials, connection character set always WIN1252; its default transaction becomes the

@@ -7,6 +7,11 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "firebird/ib.h"
 #include "firebird/ibblob.h"
@@ -63,14 +68,59 @@ struct CursorCloser {
 // ---------------------------------------------------------------------------------------------
 // Record cache
 
+namespace {
+
+// Chunks of a multiple of this size are mapped on its boundaries and marked for transparent huge
+// pages: filling them then takes one page fault per 2 MiB instead of one per 4 KiB.
+constexpr std::size_t kHugePageSize = std::size_t(2) << 20;
+constexpr std::size_t kLargestChunk = std::size_t(4) << 20;
+
+bool IsMappedChunk(std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  return size % kHugePageSize == 0;
+#else
+  return (void)size, false;
+#endif
+}
+
+}  // namespace
+
+void TRecordCache::TChunkFree::operator()(char* bytes) const {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (IsMappedChunk(size)) {
+    munmap(bytes, size);
+    return;
+  }
+#endif
+  delete[] bytes;
+}
+
+TRecordCache::TChunk TRecordCache::NewChunk(std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (IsMappedChunk(size)) {
+    // Mapped one huge page larger, then trimmed to the aligned part.
+    void* area = mmap(nullptr, size + kHugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) throw std::bad_alloc();
+    char* start = static_cast<char*>(area);
+    const std::size_t head = (kHugePageSize - reinterpret_cast<std::uintptr_t>(start) % kHugePageSize) % kHugePageSize;
+    if (head > 0) munmap(start, head);
+    munmap(start + head + size, kHugePageSize - head);
+    madvise(start + head, size, MADV_HUGEPAGE);
+    return {std::unique_ptr<char[], TChunkFree>(start + head, TChunkFree{size}), size};
+  }
+#endif
+  return {std::unique_ptr<char[], TChunkFree>(new char[size], TChunkFree{size}), size};
+}
+
 char* TRecordCache::Reserve(std::size_t size) {
   if (current_ < chunks_.size() && used_ + size <= chunks_[current_].size) return chunks_[current_].bytes.get() + used_;
   // The next chunk: one kept from before when it is large enough, else a new one in its place.
   current_ = current_ < chunks_.size() ? current_ + 1 : 0;
   used_ = 0;
   if (current_ < chunks_.size() && chunks_[current_].size >= size) return chunks_[current_].bytes.get();
-  const std::size_t chunkSize = std::max(chunkSize_, size);
-  TChunk chunk{std::unique_ptr<char[]>(new char[chunkSize]), chunkSize};
+  std::size_t grown = current_ == 0 ? chunkSize_ : std::min(2 * chunks_[current_ - 1].size, kLargestChunk);
+  if (grown > kHugePageSize) grown -= grown % kHugePageSize;
+  TChunk chunk = NewChunk(std::max({chunkSize_, grown, size}));
   if (current_ < chunks_.size()) {
     chunks_[current_] = std::move(chunk);
   } else {
@@ -655,9 +705,9 @@ void TIBCustomDataSet::LayOutCachedRows() {
   }
   rowPrefixSize_ = 1 + (cachedColumns_.size() + 7) / 8 + (hasDBKey_ ? sizeof(TRecordHeader::DBKey) : 0);
   largestRow_ = rowPrefixSize_ + values + (recordBufferSize_ - calcFieldsOffset_);
-  // A chunk holds BufferChunks rows at their largest, within bounds that keep small results small
-  // and large ones in chunks of a few megabytes.
-  const std::size_t chunk = std::clamp<std::size_t>(largestRow_ * std::size_t(bufferChunks_), 64 * 1024, 4 * 1024 * 1024);
+  // The first chunk holds BufferChunks rows at their largest, within bounds that keep small
+  // results small; the chunks after it grow to a few megabytes.
+  const std::size_t chunk = std::clamp<std::size_t>(largestRow_ * std::size_t(bufferChunks_), 64 * 1024, kLargestChunk);
   records_.SetChunkSize(chunk);
   oldValues_.SetChunkSize(chunk);
   uniDirectionalRecords_[0] = uniDirectionalRecords_[1] = -1;

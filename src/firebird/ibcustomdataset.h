@@ -86,14 +86,15 @@ inline const TColumnDescriptor* ColumnDescriptor(const char* buffer, int j) {
 
 // The record cache: rows stored one after another in chunks of memory that never move (a row
 // never straddles two chunks), and where each row starts, by its number. What a row holds is the
-// dataset's business; each row may carry the place of a saved copy of it.
+// dataset's business; each row may carry the place of a saved copy of it. Each new chunk is twice
+// the size of the one before up to the largest size, so that small results stay small.
 class TRecordCache {
  public:
   TRecordCache() = default;
   TRecordCache(const TRecordCache&) = delete;
   TRecordCache& operator=(const TRecordCache&) = delete;
 
-  // Size of the chunks allocated from now on; a larger row gets a chunk of its own size.
+  // Size of the first chunk allocated from now on; a larger row gets a chunk of its own size.
   void SetChunkSize(std::size_t size) { chunkSize_ = size; }
   // Room for size bytes after the last row stored; Commit then keeps the bytes up to end.
   char* Reserve(std::size_t size);
@@ -110,10 +111,15 @@ class TRecordCache {
   void Clear(std::size_t keptChunks);
 
  private:
+  struct TChunkFree {
+    std::size_t size;
+    void operator()(char* bytes) const;
+  };
   struct TChunk {
-    std::unique_ptr<char[]> bytes;
+    std::unique_ptr<char[], TChunkFree> bytes;
     std::size_t size = 0;
   };
+  static TChunk NewChunk(std::size_t size);
   std::vector<TChunk> chunks_;
   std::size_t chunkSize_ = 64 * 1024;
   std::size_t current_ = 0;  // the chunk being filled (chunks_.size() when none)

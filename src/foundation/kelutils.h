@@ -58,7 +58,8 @@ int FindMatchingBracket(const QString& Text, int StartPos, bool SkipBlanks, quin
 QString ExtractName(const QString& S);
 QString ExtractValue(const QString& S);
 // Fills List with the name=value parts of a ";"-separated parameter string; an empty Text or a
-// null List leaves List untouched.
+// null List leaves List untouched. A value in double quotes loses them, and two quotes in a row
+// inside it stand for one.
 void StrToParamList(const QString& Text, TStringList* List);
 QString ExtractWordN(const QString& Text, int N, const TCharSet& Delims, bool EmptyWords);
 QString ReplaceWordN(const QString& Text, const QString& NewWord, int N, const TCharSet& Delims,

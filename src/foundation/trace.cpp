@@ -131,9 +131,9 @@ void InitTrace(TTraceLevel Level, const QString& FileName, const QString& Backup
   s.started = false;
 }
 
-bool SafeLog(TTraceLevel Level, const QString& Msg) noexcept {
+bool SafeLog(TTraceLevel level, const QString& msg) noexcept {
   try {
-    return Log(Level, Msg);
+    return Log(level, msg);
   } catch (...) {
     return false;
   }
@@ -161,7 +161,7 @@ bool Log(TTraceLevel Level, const QString& Msg) {
   return true;
 }
 
-QString TraceLevelName(TTraceLevel Level) { return QLatin1String(kLevelNames[Level]).trimmed(); }
+QString TraceLevelName(TTraceLevel level) { return QLatin1String(kLevelNames[level]).trimmed(); }
 
 TTraceLevel TraceLevelFromName(const QString& Name) {
   const QString name = Name.toLower();

@@ -30,10 +30,10 @@ bool Log(TTraceLevel Level, const QString& Msg);
 
 // Log for callers whose work must not fail or change because of the trace: a failure to write
 // the line is dropped. True when a line was written.
-bool SafeLog(TTraceLevel Level, const QString& Msg) noexcept;
+bool SafeLog(TTraceLevel level, const QString& msg) noexcept;
 
 // The level's name ("ignore", "all", "trace", "info", "warning", "error", "none").
-QString TraceLevelName(TTraceLevel Level);
+QString TraceLevelName(TTraceLevel level);
 // The level named Name (any letter case, no surrounding blanks); tlNone for any other text.
 TTraceLevel TraceLevelFromName(const QString& Name);
 

@@ -37,10 +37,10 @@ void TVetraCommand::Parse(const QString& Text) {
   }
 }
 
-TSenderRateLimit::TVerdict TSenderRateLimit::Check(const QHostAddress& Sender, qint64 NowMs) {
-  if (windows_.size() >= kMaxSenders) Forget(NowMs);
-  TWindow& window = windows_[Sender.toString()];
-  if (window.count == 0 || NowMs - window.start >= 1000) window = {NowMs, 0};
+TSenderRateLimit::TVerdict TSenderRateLimit::Check(const QHostAddress& sender, qint64 nowMs) {
+  if (windows_.size() >= kMaxSenders) Forget(nowMs);
+  TWindow& window = windows_[sender.toString()];
+  if (window.count == 0 || nowMs - window.start >= 1000) window = {nowMs, 0};
   ++window.count;
   if (window.count <= kMaxPerSecond) return Accept;
   return window.count == kMaxPerSecond + 1 ? DropFirst : Drop;
@@ -52,12 +52,12 @@ void TSenderRateLimit::Forget(qint64 nowMs) {
   if (windows_.size() >= kMaxSenders) windows_.clear();
 }
 
-TSenderAllowList SenderAllowList(const QString& Networks) {
+TSenderAllowList SenderAllowList(const QString& networks) {
   TSenderAllowList list;
   for (const char* network : {"127.0.0.0/8", "::1/128"})
     list.append(QHostAddress::parseSubnet(QLatin1String(network)));
   static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
-  for (const QString& entry : Networks.split(separators, Qt::SkipEmptyParts)) {
+  for (const QString& entry : networks.split(separators, Qt::SkipEmptyParts)) {
     const QPair<QHostAddress, int> network = QHostAddress::parseSubnet(entry);
     if (network.first.isNull()) {
       SafeLog(tlWarning,
@@ -73,19 +73,19 @@ TSenderAllowList DefaultSenderAllowList() {
   return SenderAllowList(qEnvironmentVariable("OVANTA_UDP_NETWORKS"));
 }
 
-bool IsAllowedSender(const QHostAddress& Sender, const TSenderAllowList& AllowList) {
+bool IsAllowedSender(const QHostAddress& sender, const TSenderAllowList& allowList) {
   bool isIPv4 = false;
-  const quint32 ipv4 = Sender.toIPv4Address(&isIPv4);
-  const QHostAddress address = isIPv4 ? QHostAddress(ipv4) : Sender;
-  for (const auto& network : AllowList)
+  const quint32 ipv4 = sender.toIPv4Address(&isIPv4);
+  const QHostAddress address = isIPv4 ? QHostAddress(ipv4) : sender;
+  for (const auto& network : allowList)
     if (address.isInSubnet(network)) return true;
   return false;
 }
 
-QString EscapeForTrace(const QString& Text) {
+QString EscapeForTrace(const QString& text) {
   QString out;
-  out.reserve(Text.size());
-  for (QChar ch : Text) {
+  out.reserve(text.size());
+  for (QChar ch : text) {
     const char16_t c = ch.unicode();
     if (c == u'\\') out += QLatin1String("\\\\");
     else if (c == u'\r') out += QLatin1String("\\r");
@@ -126,10 +126,10 @@ TVetraUDPListener::~TVetraUDPListener() {
   WakeMainThread();
 }
 
-void TVetraUDPListener::Stop(TVetraUDPListener* Listener) {
-  if (!Listener) return;
-  const std::weak_ptr<int> alive = Listener->alive_;
-  Listener->Terminate();
+void TVetraUDPListener::Stop(TVetraUDPListener* listener) {
+  if (!listener) return;
+  const std::weak_ptr<int> alive = listener->alive_;
+  listener->Terminate();
   ServeHandOversUntil([&alive] { return alive.expired(); });
 }
 
@@ -162,13 +162,13 @@ void TVetraUDPListener::Execute() {
   SafeLog(tlWarning, ThreadTag() + QStringLiteral("***** Listener finished *****"));
 }
 
-void TVetraUDPListener::HandleDatagram(const QByteArray& Data, const QHostAddress& Sender) {
-  const QString prefix = QStringLiteral("UDP/") + Sender.toString() + QStringLiteral(": ");
-  if (!IsAllowedSender(Sender, allowList_)) {
+void TVetraUDPListener::HandleDatagram(const QByteArray& data, const QHostAddress& sender) {
+  const QString prefix = QStringLiteral("UDP/") + sender.toString() + QStringLiteral(": ");
+  if (!IsAllowedSender(sender, allowList_)) {
     SafeLog(tlWarning, prefix + QStringLiteral("sender outside the allowed networks, datagram dropped"));
     return;
   }
-  switch (rateLimit_.Check(Sender, QDeadlineTimer::current().deadline())) {
+  switch (rateLimit_.Check(sender, QDeadlineTimer::current().deadline())) {
     case TSenderRateLimit::Accept: break;
     case TSenderRateLimit::DropFirst:
       SafeLog(tlWarning, prefix + QStringLiteral("too many datagrams, dropped for the rest of the second"));
@@ -177,8 +177,8 @@ void TVetraUDPListener::HandleDatagram(const QByteArray& Data, const QHostAddres
   }
   try {
     command_.Clear();
-    command_.Parse(QString::fromUtf8(Data));
-    command_.SetSender(Sender);
+    command_.Parse(QString::fromUtf8(data));
+    command_.SetSender(sender);
     if (command_.Name() == QLatin1String("RA") && command_.Params().size() != 2)
       throw Exception(QStringLiteral("Recibido ") + command_.Text() + QStringLiteral(" - Nº de parámetros erróneo."));
     if (onCommand_) {

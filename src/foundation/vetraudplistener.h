@@ -34,7 +34,7 @@ class TVetraCommand {
   const QStringList& Params() const { return params_; }
   // The address the datagram came from.
   const QHostAddress& Sender() const { return sender_; }
-  void SetSender(const QHostAddress& Sender) { sender_ = Sender; }
+  void SetSender(const QHostAddress& sender) { sender_ = sender; }
 
  private:
   TVetraUDPListener* owner_;
@@ -49,16 +49,16 @@ using TSenderAllowList = QList<QPair<QHostAddress, int>>;
 // Loopback (127.0.0.0/8 and ::1) and the networks of the text: entries such as
 // "192.168.1.0/24" or a single address, separated by ";", "," or blanks. An entry that is no
 // network is logged and left out.
-TSenderAllowList SenderAllowList(const QString& Networks);
+TSenderAllowList SenderAllowList(const QString& networks);
 // SenderAllowList of the environment variable OVANTA_UDP_NETWORKS: loopback only without it.
 TSenderAllowList DefaultSenderAllowList();
 // Whether the sender lies in one of the networks (an IPv4-mapped IPv6 address counts as IPv4).
-bool IsAllowedSender(const QHostAddress& Sender, const TSenderAllowList& AllowList);
+bool IsAllowedSender(const QHostAddress& sender, const TSenderAllowList& allowList);
 
 // The text with backslashes, control characters and the bidirectional-text controls escaped
 // ("\\", "\r", "\n", "\t", "\xNN", "\uNNNN"), so that it stays on one trace line and reads
 // in its own order.
-QString EscapeForTrace(const QString& Text);
+QString EscapeForTrace(const QString& text);
 
 // Datagrams of one sender address beyond kMaxPerSecond within a second are dropped, so that a
 // flood cannot keep the main thread busy. Times are milliseconds of a monotonic clock; at most
@@ -69,7 +69,7 @@ class TSenderRateLimit {
   // Accept, or Drop; DropFirst for the first drop of a sender's second (the one to log).
   enum TVerdict { Accept, DropFirst, Drop };
 
-  TVerdict Check(const QHostAddress& Sender, qint64 NowMs);
+  TVerdict Check(const QHostAddress& sender, qint64 nowMs);
 
  private:
   static constexpr qsizetype kMaxSenders = 4096;
@@ -100,7 +100,7 @@ class TVetraUDPListener : public TThread {
 
   // Main thread: asks the listener to stop and serves hand-overs until it has been destroyed
   // (at most about one receive time-out). Commands handed over after the request are dropped.
-  static void Stop(TVetraUDPListener* Listener);
+  static void Stop(TVetraUDPListener* listener);
 
   // Receive time-out of one wait and the pause after it.
   static constexpr int kReceiveTimeoutMs = 1000;
@@ -113,7 +113,7 @@ class TVetraUDPListener : public TThread {
 
  private:
   QString ThreadTag() const;
-  void HandleDatagram(const QByteArray& Data, const QHostAddress& Sender);
+  void HandleDatagram(const QByteArray& data, const QHostAddress& sender);
 
   int port_;
   TNotifyEvent onDestroyed_;

@@ -21,6 +21,7 @@
 #include "platform/report/reportengine.h"
 #include "platform/report/reportexport.h"
 #include "platform/report/reportpreview.h"
+#include "platform/report/reportprint.h"
 #include "platform/stringlist.h"
 #include "platform/sysutils.h"
 
@@ -110,12 +111,13 @@ class FormConsultaTest : public DemoFormsSuite {
     ProcessPosted();
   }
 
+  // A form on the parameter string, after what it posted has run (null when it closed by itself).
   TFormConsulta* Abrir(const QString& codigo) {
     auto* form = qobject_cast<TFormConsulta*>(
         CrearFormHijo(principal_, &TFormConsulta::staticMetaObject, 0, codigo));
     forms_ << form;
     ProcessPosted();
-    return form;
+    return forms_.last();
   }
   // Answers the next question and records its text.
   void Responder(bool si) {
@@ -185,6 +187,73 @@ TEST_F(FormConsultaTest, ParametersGivenInTheParameterStringRunTheReportByItself
   EXPECT_TRUE(form.isNull());
 }
 
+TEST_F(FormConsultaTest, GenFormConsultaOpensAReportForItsConnection) {
+  TFormConsulta* form = GenFormConsulta(principal_, "INF000001", "VW_INF_ACTIVOS_CENTRO", false);
+  ASSERT_TRUE(form);
+  forms_ << form;
+  EXPECT_EQ(form->CodigoInforme(), "INF000001");
+  EXPECT_EQ(form->Comando().NombreTabla(), "VW_INF_ACTIVOS_CENTRO");
+  EXPECT_TRUE(form->isVisible());
+
+  QPointer<TFormConsulta> modal;
+  ModalDriver::Instance().NextForm<TFormConsulta>([&modal](TFormConsulta& f) {
+    modal = &f;
+    EXPECT_EQ(f.Comando().NombreTabla(), "OV_INF_ALBARANES");
+    f.SetModalResult(mrCancel);
+  });
+  EXPECT_EQ(GenFormConsulta(principal_, QString(), "OV_INF_ALBARANES", true), nullptr);
+  EXPECT_TRUE(modal.isNull());
+
+  EXPECT_EQ(ErrorOf([] { GenFormConsulta(nullptr, QString(), "ALMACEN", false); }),
+            "unitformconsulta.GenFormConsulta error interno: No se puede averiguar el datamodule.");
+}
+
+// Printers that record the pages each one printed.
+class ImpresorasPrueba : public PrinterCatalog {
+ public:
+  QStringList PrinterNames() const override { return {"Oficina", "Almacén"}; }
+  QString CurrentPrinter() const override { return actual; }
+  void SetCurrentPrinter(const QString& name) override { actual = name; }
+  std::unique_ptr<TPrintJob> StartJob(const QString& printer, const QString&) override {
+    struct Trabajo : TPrintJob {
+      Trabajo(QStringList& paginas, QString impresora) : paginas_(paginas), impresora_(std::move(impresora)) {}
+      void PrintPage(const TPreparedPage&) override { paginas_ << impresora_; }
+      void Finish() override {}
+      QStringList& paginas_;
+      QString impresora_;
+    };
+    return std::make_unique<Trabajo>(paginas, printer);
+  }
+  QString actual = "Oficina";
+  QStringList paginas;
+};
+
+TEST_F(FormConsultaTest, AutomaticPrintingGoesToTheNamedPrinterWithoutADialog) {
+  auto propias = std::make_unique<ImpresorasPrueba>();
+  ImpresorasPrueba* impresoras = propias.get();
+  std::unique_ptr<PrinterCatalog> anteriores = InstallPrinterCatalog(std::move(propias));
+  const TPrintDialog dialogo = PrintDialog();
+  int dialogos = 0;
+  PrintDialog() = [&dialogos](TPrintSettings&, int) {
+    ++dialogos;
+    return false;
+  };
+  const QString fechas = "ID_COMANDO=2;P_FECHA_DESDE=01/03/2025;P_FECHA_HASTA=31/03/2025;AUTO_IMPRIMIR=S;";
+  Abrir(fechas + "IMPRESORA=Almacén");
+  EXPECT_EQ(impresoras->paginas, QStringList({"Almacén"}));
+  EXPECT_EQ(impresoras->actual, "Oficina");
+  EXPECT_EQ(dialogos, 0);
+  // Printed by itself, the form closed.
+  EXPECT_TRUE(forms_.last().isNull());
+
+  // A printer that does not exist: the print dialog (cancelled here).
+  Abrir(fechas + "IMPRESORA=Otra");
+  EXPECT_EQ(dialogos, 1);
+  EXPECT_EQ(impresoras->paginas.size(), 1);
+  PrintDialog() = dialogo;
+  InstallPrinterCatalog(std::move(anteriores));
+}
+
 TEST_F(FormConsultaTest, MissingParametersWaitForTheUser) {
   TFormConsulta* form = Abrir("ID_COMANDO=2;P_FECHA_DESDE=01/03/2025;AUTO_PRELIMINAR=S");
   ASSERT_TRUE(form);
@@ -197,6 +266,7 @@ TEST_F(FormConsultaTest, MissingParametersWaitForTheUser) {
   edits.sort();
   EXPECT_EQ(edits, QStringList({"P_FECHA_DESDE", "P_FECHA_HASTA"}));
   EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(form, "informe-parametros")));
 
   // The user gives the end date and accepts: the data follow, then the preview.
   parametros->Edit();

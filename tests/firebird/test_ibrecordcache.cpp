@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <cstring>
+#include <vector>
+
 #include "firebird/ibcustomdataset.h"
 #include "test_ibsql_fixture.h"
 
@@ -177,6 +180,43 @@ TEST_F(IBRecordCacheTest, RefreshedRowsKeepTheirNewLengthInTheCache) {
   }
   ds->SetRecNo(cases[0].row + 2);
   ExpectRow(ds, cases[0].row + 1);
+}
+
+// Rows filling growing chunks up to the large ones (mapped on their own), each row filled to its
+// last byte: every row keeps its bytes and its place, and a cleared cache refills the same chunks.
+TEST(RecordCacheChunks, RowsKeepTheirBytesAndPlaceAcrossGrowingChunks) {
+  constexpr std::size_t kRowSize = 1000;
+  constexpr int kCount = 20000;  // about 19 MB
+  TRecordCache cache;
+  cache.SetChunkSize(64 * 1024);
+  auto fill = [&] {
+    for (int n = 0; n < kCount; ++n) {
+      char* row = cache.Reserve(kRowSize);
+      std::memset(row, n % 251, kRowSize);
+      cache.Commit(row + kRowSize);
+      cache.SetRow(n, row, ~std::size_t(0));
+    }
+  };
+  auto expectRows = [&] {
+    ASSERT_EQ(cache.Count(), kCount);
+    for (int n = 0; n < kCount; ++n) {
+      const char* row = cache.Row(n);
+      ASSERT_EQ(row[0], char(n % 251)) << n;
+      ASSERT_EQ(row[kRowSize - 1], char(n % 251)) << n;
+    }
+  };
+  fill();
+  expectRows();
+  std::vector<const char*> places;
+  for (int n = 0; n < kCount; ++n) places.push_back(cache.Row(n));
+  cache.Clear(SIZE_MAX);
+  EXPECT_EQ(cache.Count(), 0);
+  fill();
+  expectRows();
+  for (int n = 0; n < kCount; ++n) ASSERT_EQ(cache.Row(n), places[std::size_t(n)]) << n;
+  cache.Clear(2);
+  fill();
+  expectRows();
 }
 
 }  // namespace
