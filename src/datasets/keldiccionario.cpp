@@ -17,6 +17,7 @@
 #include "platform/classregistry.h"
 #include "platform/dataset.h"
 #include "platform/exceptions.h"
+#include "platform/guards.h"
 #include "platform/sysutils.h"
 
 #include <QHash>
@@ -445,11 +446,28 @@ QString KeyProcedureValue(TIBCustomDataSet* DataSet, const QString& procedure) {
   return IntToStr(StrToInt(outputs.isEmpty() ? QString() : outputs.first().toString()));
 }
 
-// The line number of a new record from the current and previous records.
+// Wanted when no line of the dataset has that number yet, else the number after the highest line.
+int FreeLineNumber(TDataSet* DataSet, TField* field, int wanted) {
+  TControlsGuard controls(DataSet);
+  TPositionGuard position(DataSet);
+  int last = 0;
+  bool used = false;
+  for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
+    const int number = field->AsInteger();
+    used = used || number == wanted;
+    last = std::max(last, number);
+  }
+  position.Restore();
+  controls.Enable();
+  return used ? NumeroLineaNuevo(false, 0, last) : wanted;
+}
+
+// The line number of a new record from the current and previous records. A line that is not
+// placed by hand never takes a number in use (an append from a line that is not the last).
 int LineNumber(TDataSet* DataSet, TField* field) {
   const bool manual = PublishedBool(DataSet, "InsercionManual");
   const int current = field->AsInteger();
-  if (!manual) return NumeroLineaNuevo(false, 0, current);
+  if (!manual) return FreeLineNumber(DataSet, field, NumeroLineaNuevo(false, 0, current));
   const TBookmark bookmark = DataSet->GetBookmark();
   DataSet->Prior();
   const int previous = DataSet->Bof() ? 0 : field->AsInteger();

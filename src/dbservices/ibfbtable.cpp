@@ -463,26 +463,37 @@ QString TIBFBTable::GenInsertSQL(bool UpdateOrInsert) const {
          ") values (" + values.join(", ") + ')';
 }
 
-QString TIBFBTable::GetInsertSQL() const {
-  QStringList names, values;
-  for (const QString& key : pkFields_) {
-    if (IsExcluded(key)) continue;
-    names << QuoteName(key);
-    values << ParamMarker(key);
-  }
-  if (names.isEmpty()) return {};
-  return "insert into " + QuoteName(name_) + " (" + names.join(", ") + ") values (" + values.join(", ") + ')';
-}
-
-QString TIBFBTable::GetModifySQL(const TStringList* OnlyFields) const {
-  QStringList assignments;
+// The columns a data-entry dataset writes besides the key.
+QStringList TIBFBTable::DataColumns(const TStringList* OnlyFields) const {
+  QStringList names;
   for (const auto& field : fields_) {
     const QString& name = field->Name;
     if (IsExcluded(name) || field->IsComputed() || pkFields_.IndexOf(name) >= 0 ||
         (OnlyFields && OnlyFields->IndexOf(name) < 0))
       continue;
-    assignments << kCRLF + QuoteName(name) + " = " + ParamMarker(name);
+    names << name;
   }
+  return names;
+}
+
+// The key and every column the update writes, so that a new record keeps all its values.
+QString TIBFBTable::GetInsertSQL(const TStringList* OnlyFields) const {
+  QStringList keys;
+  for (const QString& key : pkFields_) {
+    if (!IsExcluded(key)) keys << key;
+  }
+  if (keys.isEmpty()) return {};
+  QStringList names, values;
+  for (const QString& name : keys + DataColumns(OnlyFields)) {
+    names << QuoteName(name);
+    values << ParamMarker(name);
+  }
+  return "insert into " + QuoteName(name_) + " (" + names.join(", ") + ") values (" + values.join(", ") + ')';
+}
+
+QString TIBFBTable::GetModifySQL(const TStringList* OnlyFields) const {
+  QStringList assignments;
+  for (const QString& name : DataColumns(OnlyFields)) assignments << kCRLF + QuoteName(name) + " = " + ParamMarker(name);
   const QStringList conditions = KeyConditions(QStringLiteral("OLD_"));
   if (assignments.isEmpty() || conditions.isEmpty()) return {};
   return "update " + QuoteName(name_) + " set " + kCRLF + assignments.join(", ") + kCRLF + " where " +

@@ -130,9 +130,10 @@ class TIBFBTable {
   virtual QString GenUpdateOrInsertSQL() const { return GenInsertSQL(true); }
   virtual QString GenExecProcSQL() const;
   // Statements of a data-entry dataset (empty when they cannot be formed): the insert of the key
-  // columns, the update of the other columns that are not computed, the delete and the refresh
-  // by the key. OnlyFields, when given, limits the assigned or refreshed fields.
-  QString GetInsertSQL() const;
+  // and of the columns the update writes, the update of the other columns that are not computed,
+  // the delete and the refresh by the key. OnlyFields, when given, limits the written or refreshed
+  // fields.
+  QString GetInsertSQL(const TStringList* OnlyFields = nullptr) const;
   QString GetModifySQL(const TStringList* OnlyFields = nullptr) const;
   QString GetDeleteSQL() const;
   QString GetRefreshSQL(const TStringList* OnlyFields = nullptr) const;
@@ -143,6 +144,7 @@ class TIBFBTable {
   void ReadInfo();
   bool IsExcluded(const QString& name) const;
   QStringList KeyConditions(const QString& parameterPrefix) const;
+  QStringList DataColumns(const TStringList* OnlyFields) const;
 
   QString name_;
   TIBDatabase* database_;

@@ -1317,7 +1317,10 @@ bool TIBCustomDataSet::ReadFieldValue(TField* field, void* buffer) {
     return present;
   }
   const TColumnDescriptor* column = FieldColumn(record, field);
-  if (!column || column->IsNull) return false;
+  if (!column) return false;
+  // A blob with a stream in the record holds its content there, written or not yet posted.
+  TIBBlobStream* stream = field->IsBlob() ? BlobSlots(const_cast<char*>(record))[field->Offset()] : nullptr;
+  if (stream ? stream->Size() == 0 : column->IsNull) return false;
   if (!buffer) return true;
   if (IsTextType(column->SQLType)) {
     const int length = TextLength(*column, field);

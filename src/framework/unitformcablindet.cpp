@@ -326,7 +326,7 @@ TDataSet* TFormCabLinDet::CrearDataset(const QString& SQL, const QString& TableN
     if (const TDicInterno* dic = DicInternoOf(editable))
       for (int i = 0; i < dic->SelectedFieldCount(); ++i) columnas.Add(dic->GetSelectedField(i)->FieldName);
     const TStringList* solo = columnas.Count() ? &columnas : nullptr;
-    editable->SetInsertSQL({InsertSQL.isEmpty() ? meta->GetInsertSQL() : InsertSQL});
+    editable->SetInsertSQL({InsertSQL.isEmpty() ? meta->GetInsertSQL(solo) : InsertSQL});
     editable->SetModifySQL({ModifySQL.isEmpty() ? meta->GetModifySQL(solo) : ModifySQL});
     editable->SetDeleteSQL({DeleteSQL.isEmpty() ? meta->GetDeleteSQL() : DeleteSQL});
     editable->SetRefreshSQL({RefreshSQL.isEmpty() ? meta->GetRefreshSQL(solo) : RefreshSQL});

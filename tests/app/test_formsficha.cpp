@@ -144,6 +144,29 @@ TEST_F(FormsFichaTest, EachFormOpensFromItsMenuEntryOnTheDemoDataAndSavesAnEdite
   }
 }
 
+TEST_F(FormsFichaTest, ANewRecordTypedAndPostedOnceKeepsEveryValue) {
+  struct Case {
+    const char* entrada;
+    const QMetaObject* clase;
+    const char* tabla;
+  };
+  for (const Case& c : {Case{"Activos1", &TFormActivo::staticMetaObject, "OV_ACTIVO"},
+                        Case{"Centrosdeactividad1", &TFormCentroActividad::staticMetaObject, "OV_CENTRO_ACTIVIDAD"},
+                        Case{"Usuarios1", &TFormUsuario::staticMetaObject, "USUARIO"}}) {
+    TFormCabLinDet* form = PorMenu(c.entrada, c.clase);
+    ASSERT_TRUE(form) << c.entrada;
+    TDataSet* cab = form->GetCab();
+    cab->Append();
+    cab->FieldByName("CODIGO")->SetAsString(QStringLiteral("NUEVO"));
+    cab->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Alta completa, año 2026"));
+    cab->Post();
+    delete form;
+    EXPECT_EQ(Filas(*database_, QStringLiteral("select NOMBRE from %1 where CODIGO = 'NUEVO'").arg(c.tabla)),
+              QStringList{QStringLiteral("Alta completa, año 2026")})
+        << c.entrada;
+  }
+}
+
 TEST_F(FormsFichaTest, TheDeliveryNotesOpenAsARecordFormNotFromTheirHiddenEntry) {
   auto* entrada = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent("AlbaranesDeVenta1")));
   ASSERT_TRUE(entrada);

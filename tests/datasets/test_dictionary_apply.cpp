@@ -206,11 +206,16 @@ TEST_F(DictionaryApply, LineNumberOfANewRecordFromTheCurrentAndPreviousLines) {
     bool onFirst;
     bool manual;
     int expected;
+    bool append = false;
   };
   for (const Case& c : {Case{1, "10000,30000", false, false, 40000}, Case{2, "", false, false, 10000},
                         Case{3, "20000,30000", false, true, 25000}, Case{4, "10000,20000", true, true, 5000},
                         Case{5, "0", true, true, 10000}, Case{6, "null", true, true, 10000},
-                        Case{7, "1,2", false, true, 2}, Case{8, "2,3", false, true, 2}}) {
+                        Case{7, "1,2", false, true, 2}, Case{8, "2,3", false, true, 2},
+                        // not placed by hand, a number in use gives way to the one after the highest line
+                        Case{9, "10000,20000", true, false, 30000}, Case{10, "10000,20000", true, false, 30000, true},
+                        Case{11, "20000,10000", false, false, 30000, true},
+                        Case{12, "10000,30000", true, false, 20000, true}}) {
     SCOPED_TRACE(c.group);
     int order = 0;
     for (const QString& a : QString(c.rows).split(',', Qt::SkipEmptyParts)) {
@@ -222,7 +227,7 @@ TEST_F(DictionaryApply, LineNumberOfANewRecordFromTheCurrentAndPreviousLines) {
     ds->SetCampoInc("A");
     ds->SetInsercionManual(c.manual);
     if (c.onFirst) ds->First(); else ds->Last();
-    ds->Insert();
+    if (c.append) ds->Append(); else ds->Insert();
     EXPECT_EQ(ds->CampoIncValor(), QString::number(c.expected));
     EXPECT_EQ(ds->FieldByName("A")->AsInteger(), c.expected);
     ds->Cancel();

@@ -85,7 +85,9 @@ TEST_F(GeneratedStatements, TextsOfATableWithACompositeKeyAndAComputedColumn) {
             "insert into CLIENTES (COD_EMPRESA, CODIGO, NOMBRE, IMPORTE) values (:COD_EMPRESA, :CODIGO, :NOMBRE, :IMPORTE)");
   EXPECT_EQ(table.GenUpdateOrInsertSQL(), "update or insert into CLIENTES (COD_EMPRESA, CODIGO, NOMBRE, IMPORTE) "
                                           "values (:COD_EMPRESA, :CODIGO, :NOMBRE, :IMPORTE)");
-  EXPECT_EQ(table.GetInsertSQL(), "insert into CLIENTES (COD_EMPRESA, CODIGO) values (:COD_EMPRESA, :CODIGO)");
+  // a new record keeps every value the update would write
+  EXPECT_EQ(table.GetInsertSQL(), "insert into CLIENTES (COD_EMPRESA, CODIGO, NOMBRE, IMPORTE) "
+                                  "values (:COD_EMPRESA, :CODIGO, :NOMBRE, :IMPORTE)");
   EXPECT_EQ(table.GetModifySQL(), "update CLIENTES set " + CRLF + CRLF + "NOMBRE = :NOMBRE, " + CRLF +
                                       "IMPORTE = :IMPORTE" + CRLF +
                                       " where COD_EMPRESA = :OLD_COD_EMPRESA and CODIGO = :OLD_CODIGO");
@@ -103,6 +105,8 @@ TEST_F(GeneratedStatements, OnlyFieldsAndExcludedNames) {
                                            " where COD_EMPRESA = :OLD_COD_EMPRESA and CODIGO = :OLD_CODIGO");
   EXPECT_EQ(table.GetRefreshSQL(&only), "select " + CRLF + "NOMBRE" + CRLF + " from CLIENTES" + CRLF +
                                             " where COD_EMPRESA = :COD_EMPRESA and CODIGO = :CODIGO");
+  EXPECT_EQ(table.GetInsertSQL(&only),
+            "insert into CLIENTES (COD_EMPRESA, CODIGO, NOMBRE) values (:COD_EMPRESA, :CODIGO, :NOMBRE)");
   TStringList none;
   EXPECT_EQ(table.GetModifySQL(&none), "");
   EXPECT_EQ(table.GetRefreshSQL(&none), "");
@@ -113,7 +117,7 @@ TEST_F(GeneratedStatements, OnlyFieldsAndExcludedNames) {
   EXPECT_EQ(table.Excluded().Count(), 2);
   EXPECT_EQ(table.GenSelectSQL(), "select CODIGO, NOMBRE, TOTAL from CLIENTES");
   EXPECT_EQ(table.GenInsertOnlySQL(), "insert into CLIENTES (CODIGO, NOMBRE) values (:CODIGO, :NOMBRE)");
-  EXPECT_EQ(table.GetInsertSQL(), "insert into CLIENTES (CODIGO) values (:CODIGO)");
+  EXPECT_EQ(table.GetInsertSQL(), "insert into CLIENTES (CODIGO, NOMBRE) values (:CODIGO, :NOMBRE)");
   EXPECT_EQ(table.GetModifySQL(), "update CLIENTES set " + CRLF + CRLF + "NOMBRE = :NOMBRE" + CRLF +
                                       " where CODIGO = :OLD_CODIGO");
   EXPECT_EQ(table.GetDeleteSQL(), "delete from CLIENTES where CODIGO = :OLD_CODIGO");
@@ -185,9 +189,9 @@ TEST_F(GeneratedStatements, DataEntryDatasetPostsThroughTheStatements) {
   ds.Delete();
   EXPECT_EQ(Rows("select CODIGO from CLIENTES"), QStringList({"B"}));
 
-  // The key-only insert of a data-entry dataset.
-  Exec(table.GetInsertSQL(), {2, "K"});
-  EXPECT_EQ(Rows("select NOMBRE, TOTAL from CLIENTES where COD_EMPRESA = 2"), QStringList({"null|null"}));
+  // The data-entry insert writes every value of the new record at once.
+  Exec(table.GetInsertSQL(), {2, "K", "Kiko", 5});
+  EXPECT_EQ(Rows("select NOMBRE, TOTAL from CLIENTES where COD_EMPRESA = 2"), QStringList({"Kiko|10"}));
 }
 
 TEST_F(GeneratedStatements, NamesThatNeedQuotes) {
@@ -213,7 +217,8 @@ TEST_F(GeneratedStatements, NamesThatNeedQuotes) {
   // Embedded double quotes are doubled.
   TIBFBTable citas(&db, "Cita\"s");
   EXPECT_EQ(citas.GenSelectSQL(), "select ID, \"Tex\"\"to\" from \"Cita\"\"s\"");
-  Exec(citas.GetInsertSQL(), {3});
+  TStringList soloClave;
+  Exec(citas.GetInsertSQL(&soloClave), {3});
   EXPECT_EQ(Rows(citas.GenSelectSQL()), QStringList({"3|null"}));
   Exec(citas.GetDeleteSQL(), {3});
   EXPECT_TRUE(Rows(citas.GenSelectSQL()).isEmpty());

@@ -382,6 +382,42 @@ TEST_F(IBDataSetTest, BlobContentIsStoredWhenPosting) {
   EXPECT_TRUE(ds->FieldByName("DATA")->IsNull());
 }
 
+// What is written into a blob field reads back at once, before the record is posted.
+TEST_F(IBDataSetTest, BlobWrittenInEditOrInsertReadsBackBeforePosting) {
+  struct Case {
+    const char* stored;  // content of row 1 on the server, null for none
+    bool insert;
+    QByteArray written;
+  };
+  for (const Case& c : {Case{nullptr, false, "escrito"}, Case{"antes", false, "nuevo"}, Case{"antes", false, ""},
+                        Case{nullptr, true, "escrito"}, Case{nullptr, true, ""}}) {
+    SCOPED_TRACE(QString("%1 %2 %3").arg(c.stored).arg(c.insert).arg(c.written).toStdString());
+    Execute("delete from DOCS");
+    Execute(c.stored ? QString("insert into DOCS (ID, DATA) values (1, '%1')").arg(c.stored)
+                     : QString("insert into DOCS (ID, DATA) values (1, null)"));
+    TestDataSet* ds = DataSet("select ID, DATA from DOCS order by ID");
+    ds->SetInsertSQL({"insert into DOCS (ID, DATA) values (:ID, :DATA)"});
+    ds->SetModifySQL({"update DOCS set DATA = :DATA where ID = :OLD_ID"});
+    ds->Open();
+    TField* data = ds->FieldByName("DATA");
+    (void)data->AsBytes();  // the stored content is read before editing
+    if (c.insert) {
+      ds->Append();
+      ds->FieldByName("ID")->SetAsInteger(2);
+    } else {
+      ds->Edit();
+    }
+    data->SetAsBytes(c.written);
+    EXPECT_EQ(data->IsNull(), c.written.isEmpty());
+    EXPECT_EQ(data->AsBytes(), c.written);
+    EXPECT_EQ(data->Value().isNull(), c.written.isEmpty());
+    ds->Post();
+    EXPECT_EQ(data->IsNull(), c.written.isEmpty());
+    EXPECT_EQ(data->AsBytes(), c.written);
+    ds->Close();
+  }
+}
+
 TEST_F(IBDataSetTest, CancelledInsertAndEditLeaveCacheAndServerAsTheyWere) {
   TestDataSet* ds = Items();
   ds->Open();

@@ -195,6 +195,18 @@ TEST_F(FormCabLinDetTest, AGenericFormIsNamedAfterItsClassAndRecorded) {
   delete primero;
 }
 
+TEST_F(FormCabLinDetTest, ANewRecordTypedAndPostedOnceKeepsEveryValue) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  TDataSet* ds = form_->ListaDatasets()[0];
+  ds->Append();
+  ds->FieldByName("CODIGO")->SetAsString(QStringLiteral("NUEVO"));
+  ds->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Almacén nuevo"));
+  ds->Post();
+  if (form_->IBT()->Active()) form_->IBT()->CommitRetaining();
+  EXPECT_EQ(Scalar("select NOMBRE from ALMACEN where CODIGO = 'NUEVO'").toString(), QStringLiteral("Almacén nuevo"));
+  Exec({"delete from ALMACEN where CODIGO = 'NUEVO'"});
+}
+
 TEST_F(FormCabLinDetTest, ATableWithSeveralRowsOpensInTheListView) {
   ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
   ASSERT_TRUE(ProcessPosted());
