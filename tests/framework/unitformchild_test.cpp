@@ -137,9 +137,8 @@ TEST_F(FormChildTest, TheChildCarriesTheMainWindowsSharedMenus) {
   EXPECT_EQ(clics_, 1) << "the copy runs the main window's handler for the main window's entry";
 }
 
-TEST_F(FormChildTest, AGenericFormOverATableIsTitledByItsRecord) {
+TEST_F(FormChildTest, AGenericFormOverATableIsTitledByItsRecordAsItOpens) {
   ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
-  form_->FormPonerTitulo(nullptr);
   EXPECT_TRUE(form_->Caption().contains("Almacenes - ALM01")) << form_->Caption().toStdString();
 }
 
