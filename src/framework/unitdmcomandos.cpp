@@ -20,6 +20,7 @@
 #include "platform/gui/screen.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
 namespace ov {
 
@@ -95,11 +96,11 @@ Clase ClaseDe(const QObject* componente) {
   return Clase::Otra;
 }
 
-// Records the components of one form on the connection's queries.
+// Records the components of one form on the connection's queries. The form's stored rows are read
+// once and compared in memory, so that only the changed ones are written, by one prepared statement.
 class Protocolo {
  public:
-  Protocolo(TKelDB* db, const QString& aplicacion, const QString& codForm)
-      : ro_(db->DefaultROQuery()), rw_(db->DefaultRWQuery()), aplicacion_(aplicacion), codForm_(codForm) {}
+  Protocolo(TKelDB* db, const QString& aplicacion, const QString& codForm);
 
   // Records the component (the form itself when null) and its children; answers its code.
   QString Componente(const QString& perteneceA, QObject* componente);
@@ -107,10 +108,65 @@ class Protocolo {
   void BorrarOtros(const QString& perteneceA, const QStringList& codigos);
 
  private:
+  struct Fila {
+    QString descripcion, perteneceA, tipo, etiqueta;
+    bool fijo = false;
+  };
+
+  QString Tipo(const QString& condicion);
+  // The code of the stored row of a nameless component: same caption, parent and type, none empty.
+  QString PorEtiqueta(const QString& etiqueta, const QString& perteneceA, const QString& tipo) const;
+  void Guardar(const QString& codigo, const Fila& fila);
+
   TIBQuery* ro_;
   TIBQuery* rw_;
   QString aplicacion_, codForm_;
+  QHash<QString, QString> tipos_;  // type code by condition
+  QHash<QString, Fila> filas_;     // stored rows by code
+  bool guardarPreparado_ = false;
 };
+
+Protocolo::Protocolo(TKelDB* db, const QString& aplicacion, const QString& codForm)
+    : ro_(db->DefaultROQuery()), rw_(db->DefaultRWQuery()), aplicacion_(aplicacion), codForm_(codForm) {
+  Consulta(ro_, QStringLiteral("select CODIGO, DESCRIPCION, PERTENECE_A, COD_FORM_COMP_TIPO, ETIQUETA, ES_FIJO from "
+                               "Z_FORM_COMPONENT where COD_APLICACION = :COD_APLICACION and COD_FORM = :COD_FORM "))
+      .Con("COD_APLICACION", aplicacion_).Con("COD_FORM", codForm_);
+  ro_->Open();
+  const auto campo = [this](int i) { return ro_->Fields().Fields(i)->AsString(); };
+  for (; !ro_->Eof(); ro_->Next())
+    filas_.insert(campo(0), Fila{campo(1), campo(2), campo(3), campo(4), campo(5) == QLatin1String("S")});
+  ro_->Close();
+}
+
+QString Protocolo::Tipo(const QString& condicion) {
+  auto it = tipos_.constFind(condicion);
+  if (it == tipos_.constEnd()) it = tipos_.insert(condicion, CodigoTipo(ro_, QStringLiteral("Z_FORM_COMPONENT_TIPO"), condicion));
+  return *it;
+}
+
+QString Protocolo::PorEtiqueta(const QString& etiqueta, const QString& perteneceA, const QString& tipo) const {
+  if (etiqueta.isEmpty() || perteneceA.isEmpty() || tipo.isEmpty()) return QString();
+  for (auto it = filas_.constBegin(); it != filas_.constEnd(); ++it)
+    if (it->etiqueta == etiqueta && it->perteneceA == perteneceA && it->tipo == tipo) return it.key();
+  return QString();
+}
+
+void Protocolo::Guardar(const QString& codigo, const Fila& fila) {
+  if (!guardarPreparado_) {
+    Consulta(rw_, QStringLiteral("update or insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, DESCRIPCION, "
+                                 "PERTENECE_A, COD_FORM_COMP_TIPO, ES_FIJO, ETIQUETA ) values ( :COD_APLICACION, :COD_FORM, "
+                                 ":CODIGO, :DESCRIPCION, :PERTENECE_A, :COD_FORM_COMP_TIPO, 'S', :ETIQUETA) "))
+        .Con("COD_APLICACION", aplicacion_).Con("COD_FORM", codForm_);
+    guardarPreparado_ = true;
+  }
+  Asignar(rw_, QStringLiteral("CODIGO"), codigo);
+  Asignar(rw_, QStringLiteral("DESCRIPCION"), fila.descripcion);
+  Asignar(rw_, QStringLiteral("PERTENECE_A"), fila.perteneceA);
+  Asignar(rw_, QStringLiteral("COD_FORM_COMP_TIPO"), fila.tipo);
+  Asignar(rw_, QStringLiteral("ETIQUETA"), fila.etiqueta);
+  rw_->ExecSQL();
+  filas_.insert(codigo, fila);
+}
 
 QString Protocolo::Componente(const QString& perteneceA, QObject* componente) {
   QString nombre, etiqueta, condicion;
@@ -136,39 +192,19 @@ QString Protocolo::Componente(const QString& perteneceA, QObject* componente) {
           etiqueta = GetPropValue(componente, QStringLiteral("Caption")).toString();
     }
   }
-  const QString tipo = condicion.isEmpty() ? QString() : CodigoTipo(ro_, QStringLiteral("Z_FORM_COMPONENT_TIPO"), condicion);
+  const QString tipo = condicion.isEmpty() ? QString() : Tipo(condicion);
   nombre = nombre.trimmed();
-  QString codigo = nombre.toUpper();
-  QString descripcion = nombre == QLatin1String("SYS_FORMABRIR") ? QStringLiteral("ABRIR") : nombre;
-
-  Consulta existente = codigo.isEmpty()
-      ? Consulta(ro_, QStringLiteral("select * from Z_FORM_COMPONENT where COD_APLICACION = :COD_APLICACION and COD_FORM = "
-                                     ":COD_FORM and ETIQUETA = :ETIQUETA and PERTENECE_A = :PERTENECE_A and "
-                                     "COD_FORM_COMP_TIPO = :COD_FORM_COMP_TIPO "))
-            .Con("ETIQUETA", etiqueta).Con("PERTENECE_A", perteneceA).Con("COD_FORM_COMP_TIPO", tipo)
-      : Consulta(ro_, QStringLiteral("select * from Z_FORM_COMPONENT where COD_APLICACION = :COD_APLICACION and COD_FORM = "
-                                     ":COD_FORM and CODIGO = :CODIGO "))
-            .Con("CODIGO", codigo);
-  existente.Con("COD_APLICACION", aplicacion_).Con("COD_FORM", codForm_);
-  ro_->Open();
-  bool cambiado = ro_->Eof();
+  QString codigo = nombre.isEmpty() ? PorEtiqueta(etiqueta, perteneceA, tipo) : nombre.toUpper();
+  Fila fila{nombre == QLatin1String("SYS_FORMABRIR") ? QStringLiteral("ABRIR") : nombre, perteneceA, tipo, etiqueta, true};
+  const auto guardada = filas_.constFind(codigo);
+  bool cambiado = guardada == filas_.constEnd();
   if (!cambiado) {
-    const auto campo = [this](const char* n) { return ro_->FieldByName(QLatin1String(n))->AsString(); };
-    cambiado = campo("DESCRIPCION") != descripcion || campo("PERTENECE_A") != perteneceA ||
-               campo("COD_FORM_COMP_TIPO") != tipo || campo("ETIQUETA") != etiqueta || campo("ES_FIJO") != QLatin1String("S");
+    cambiado = guardada->descripcion != fila.descripcion || guardada->perteneceA != perteneceA || guardada->tipo != tipo ||
+               guardada->etiqueta != etiqueta || !guardada->fijo;
     // A description stored by the users is never replaced.
-    codigo = campo("CODIGO");
-    descripcion = campo("DESCRIPCION");
+    fila.descripcion = guardada->descripcion;
   }
-  ro_->Close();
-  if (!codigo.isEmpty() && cambiado) {
-    Consulta(rw_, QStringLiteral("update or insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, DESCRIPCION, "
-                                 "PERTENECE_A, COD_FORM_COMP_TIPO, ES_FIJO, ETIQUETA ) values ( :COD_APLICACION, :COD_FORM, "
-                                 ":CODIGO, :DESCRIPCION, :PERTENECE_A, :COD_FORM_COMP_TIPO, 'S', :ETIQUETA) "))
-        .Con("COD_APLICACION", aplicacion_).Con("COD_FORM", codForm_).Con("CODIGO", codigo).Con("DESCRIPCION", descripcion)
-        .Con("PERTENECE_A", perteneceA).Con("COD_FORM_COMP_TIPO", tipo).Con("ETIQUETA", etiqueta)
-        .query->ExecSQL();
-  }
+  if (!codigo.isEmpty() && cambiado) Guardar(codigo, fila);
 
   TMenuItem* entradas = clase == Clase::Menu || clase == Clase::Popup ? static_cast<TMenu*>(componente)->Items()
                         : clase == Clase::Entrada ? static_cast<TMenuItem*>(componente) : nullptr;
@@ -181,15 +217,18 @@ QString Protocolo::Componente(const QString& perteneceA, QObject* componente) {
 }
 
 void Protocolo::BorrarOtros(const QString& perteneceA, const QStringList& codigos) {
+  QStringList sobran;
+  for (auto it = filas_.constBegin(); it != filas_.constEnd(); ++it)
+    if (it->fijo && it->perteneceA == perteneceA && !codigos.contains(it.key())) sobran << it.key();
+  if (sobran.isEmpty()) return;
   QStringList literales;
-  for (const QString& codigo : codigos) literales << Literal(codigo);
-  const QString padre = perteneceA.isEmpty() ? QStringLiteral("PERTENECE_A is null") : QStringLiteral("PERTENECE_A = :PERTENECE_A");
-  Consulta borrar(rw_, QStringLiteral("delete from Z_FORM_COMPONENT where COD_APLICACION = :COD_APLICACION and COD_FORM = "
-                                      ":COD_FORM and %1 and ES_FIJO = 'S' and CODIGO not in (%2) ")
-                           .arg(padre, literales.join(", ")));
-  borrar.Con("COD_APLICACION", aplicacion_).Con("COD_FORM", codForm_);
-  if (!perteneceA.isEmpty()) borrar.Con("PERTENECE_A", perteneceA);
+  for (const QString& codigo : sobran) literales << Literal(codigo);
+  Consulta(rw_, QStringLiteral("delete from Z_FORM_COMPONENT where COD_APLICACION = :COD_APLICACION and COD_FORM = "
+                               ":COD_FORM and CODIGO in (%1) ").arg(literales.join(", ")))
+      .Con("COD_APLICACION", aplicacion_).Con("COD_FORM", codForm_);
   rw_->ExecSQL();
+  guardarPreparado_ = false;
+  for (const QString& codigo : sobran) filas_.remove(codigo);
 }
 
 }  // namespace

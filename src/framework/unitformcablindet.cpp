@@ -220,6 +220,7 @@ void TFormCabLinDet::SetCode(const QString& Value) {
     NodoDisposicion(form);
     CargarFormTabla(form);
     DoAbrirDatasets();
+    PonerTitulo();  // the title of construction had no dataset yet
     return;
   }
   const QString sql = comando_->SQL();
@@ -233,6 +234,7 @@ void TFormCabLinDet::SetCode(const QString& Value) {
   CrearDataset(sql, tabla, tabla, comando_->SoloLectura(), ZonaDeNombre(pares.Values(QStringLiteral("ZONA"))),
                TipoFormDeNombre(pares.Values(QStringLiteral("TIPO_FORM"))), nivel);
   DoAbrirDatasets();
+  PonerTitulo();
 }
 
 void TFormCabLinDet::CargarFormTabla(const QString& CodForm) {

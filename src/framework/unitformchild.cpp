@@ -13,6 +13,7 @@
 #include "framework/keldbtreeview.h"
 #include "framework/unitdlgbase.h"
 #include "framework/unitdmprincipal.h"
+#include "framework/vetrautilswin.h"
 #include "platform/apphooks.h"
 #include "platform/classregistry.h"
 #include "platform/datasource.h"
@@ -168,6 +169,8 @@ void TFormChild::CreateComponents() {
 void TFormChild::FormCreate(QObject* Sender) {
   TFormBase::FormCreate(Sender);
   if (TScreen* screen = Screen()) screen->OnActiveFormChange = [this](QObject* sender) { GuardarControlActivo(sender); };
+  // Every child carries the main window's shared menus (group 4).
+  if (TForm* principal = Application() ? Application()->MainForm() : nullptr) FusionarMenu(ChildMenu, principal->Menu(), 4);
   // "&Registro" shows only the entries a descendant gave a click handler.
   bool conAccion = false;
   for (int i = 0; i < Registro1->Count(); ++i) {

@@ -22,6 +22,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <climits>
 #include <cstdlib>
@@ -465,7 +466,10 @@ TMenuItem* CopiarMenuItem(const TMenuItem& Item, ComponentCore* Duenio) {
   copia->SetName(Item.Name());
   copia->SetAction(Item.Action());
   copia->SetCaption(Item.Caption());
-  copia->OnClick = Item.OnClick;
+  // The handler runs for the original entry: handlers of database menus read their entry and its form.
+  if (Item.OnClick) copia->OnClick = [original = QPointer<TMenuItem>(const_cast<TMenuItem*>(&Item))](QObject*) {
+    if (original && original->OnClick) original->OnClick(original);
+  };
   copia->SetVisible(Item.Visible());
   copia->SetEnabled(Item.Enabled());
   copia->SetShortCut(Item.ShortCut());

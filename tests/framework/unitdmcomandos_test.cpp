@@ -255,9 +255,17 @@ TEST_F(ComandosTest, RecordingAFormWritesItsRowsOncePerVersion) {
   Exec({"update Z_FORM_COMPONENT set ETIQUETA = 'Cambiada' where COD_FORM = 'FORMREGISTRO' and CODIGO = 'BTNCLIC'"});
   dm_->ProtocolizarFormulario(form);
   EXPECT_EQ(Filas("COD_FORM = 'FORMREGISTRO' and ETIQUETA = 'Cambiada'"), 1);
+  // A fixed row the form no longer has goes; the rest stay as recorded.
+  Exec({"insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A, COD_FORM_COMP_TIPO, ES_FIJO) "
+        "values ('OVANTA', 'FORMREGISTRO', 'SOBRANTE', 'MENUPRUEBA', 'ITEM', 'S')"});
   inicio.setProperty("AppVersion", "1.2.3.5");
   dm_->ProtocolizarFormulario(form);
   EXPECT_EQ(Filas("COD_FORM = 'FORMREGISTRO' and ETIQUETA = 'Cambiada'"), 0);
+  EXPECT_EQ(Filas("COD_FORM = 'FORMREGISTRO' and CODIGO = 'SOBRANTE'"), 0);
+  EXPECT_EQ(Filas("COD_FORM = 'FORMREGISTRO' and CODIGO = 'DEFINIDO'"), 1);
+  EXPECT_EQ(Scalar(filas).toString().toStdString(),
+            "BTNCLIC:-:BOTON:Clic:BtnClic L'ENTRADA:USUARIOS1:ITEM:Sin nombre:- MENUPRUEBA:-:MENU:-:- "
+            "SYS_FORMABRIR:-:-:-:ABRIR USUARIOS1:MENUPRUEBA:ITEM:&Usuarios:-");
   delete form;
 
   // A numbered copy is recorded under the same code.

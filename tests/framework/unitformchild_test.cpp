@@ -51,6 +51,7 @@ class FormChildTest : public DemoSuite {
     DemoSuite::SetUpTestSuite();
     RegisterFormClass<TFormCabLinDet>();
     principal_ = Application()->CreateForm<TFormPrincipalChild>();
+    MenuPrincipal();
     Configurar();
     dm_ = CrearPrincipal().release();
     TestDMPrincipal::Configure = nullptr;
@@ -66,6 +67,25 @@ class FormChildTest : public DemoSuite {
     DemoSuite::TearDown();
   }
 
+  // The main window's bar: "&Fichas" (group 4, with one entry) between groups 0 and 5.
+  static void MenuPrincipal() {
+    auto* menu = new TMainMenu(principal_);
+    const auto entrada = [](TMenuItem* padre, const QString& name, const QString& caption, int group) {
+      auto* item = new TMenuItem(principal_);
+      item->SetName(name);
+      item->SetCaption(caption);
+      item->SetGroupIndex(group);
+      padre->Add(item);
+      return item;
+    };
+    entrada(menu->Items(), "Archivo1", "&Archivo", 0);
+    TMenuItem* fichas = entrada(menu->Items(), "Fichas1", "&Fichas", 4);
+    TMenuItem* clientes = entrada(fichas, "Clientes1", "Clientes", 0);
+    clientes->OnClick = [clientes](QObject* sender) { clics_ += sender == clientes ? 1 : 100; };
+    entrada(menu->Items(), "Ayuda1", "A&yuda", 5);
+    principal_->SetMenu(menu);
+  }
+
   TFormCabLinDet* Abrir(const QString& code) {
     form_ = qobject_cast<TFormCabLinDet*>(CrearFormHijo(principal_, &TFormCabLinDet::staticMetaObject, 0, code));
     return form_;
@@ -73,6 +93,7 @@ class FormChildTest : public DemoSuite {
 
   static inline TFormPrincipalChild* principal_ = nullptr;
   static inline TDMPrincipal* dm_ = nullptr;
+  static inline int clics_ = 0;
   QPointer<TFormCabLinDet> form_;
 };
 
@@ -97,6 +118,28 @@ TEST_F(FormChildTest, FrameAndMenu) {
   EXPECT_FALSE(form_->Opciones1->Visible());
   EXPECT_EQ(form_->Arboldecategorias1->Caption(), QStringLiteral("Árbol de categorías"));
   EXPECT_EQ(ShortCutToText(form_->Nuevohijo1->ShortCut()), "Shift+F3");
+}
+
+TEST_F(FormChildTest, TheChildCarriesTheMainWindowsSharedMenus) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  QStringList barra;
+  TMenuItem* items = form_->ChildMenu->Items();
+  for (int i = 0; i < items->Count(); ++i) barra << items->Items(i)->Caption();
+  const int fichas = int(barra.indexOf("&Fichas"));
+  ASSERT_GE(fichas, 0) << barra.join(',').toStdString();
+  EXPECT_FALSE(barra.contains("A&yuda")) << "only group 4 is copied";
+  for (int i = 0; i < items->Count(); ++i)
+    EXPECT_EQ(i > fichas, items->Items(i)->GroupIndex() > 4) << barra.join(',').toStdString();
+  TMenuItem* copia = items->Items(fichas);
+  ASSERT_EQ(copia->Count(), 1);
+  EXPECT_EQ(copia->Items(0)->Caption(), "Clientes");
+  copia->Items(0)->Click();
+  EXPECT_EQ(clics_, 1) << "the copy runs the main window's handler for the main window's entry";
+}
+
+TEST_F(FormChildTest, AGenericFormOverATableIsTitledByItsRecordAsItOpens) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  EXPECT_TRUE(form_->Caption().contains("Almacenes - ALM01")) << form_->Caption().toStdString();
 }
 
 TEST_F(FormChildTest, TheStatusBarShowsTheFocusedFieldCutAt80Characters) {
