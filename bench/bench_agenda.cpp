@@ -1,7 +1,8 @@
 // The shifts' agenda at 5-minute slots (288 slot columns) for 50 shifts, offscreen: opening it in
 // the shifts form (the rows made again by the database, the slot columns laid out and the grid
 // painted) against opening the same rows through a plain query into the platform's data grid and
-// painting it, in the same run. Both print, with their ratio.
+// painting it, in the same run. Both print, with their ratio; then the time to set every
+// column's width one by one.
 #include "app/unitdmprincipalov.h"
 #include "app/unitformturno.h"
 #include "datasets/kelibdataset.h"
@@ -147,12 +148,18 @@ int main(int argc, char** argv) {
     Pintar(form->GridLinGeneral);
   }
   const double reabrir = double(timer.nsecsElapsed()) / 1e9 / kVeces;
+  // Every column's width set by hand, one after the other, as a user's saved layout does.
+  TDBGridColumns& columnas = form->GridLinGeneral->Columns();
+  timer.restart();
+  for (int i = 0; i < columnas.Count(); ++i) columnas[i]->SetWidth(30 + i % 5);
+  const double anchos = double(timer.nsecsElapsed()) / 1e9;
   std::printf("Rows opened and painted in the data grid: %.1f ms\n", rejilla * 1e3);
   std::printf("Agenda made, opened, laid out (288 column widths) and painted the first time: %.1f ms\n",
               primeraVez * 1e3);
   std::printf("Agenda made, opened and painted: %.1f ms (ratio %.2f)\n", agenda * 1e3, agenda / rejilla);
   std::printf("Agenda opened again and painted: %.1f ms (ratio %.2f, goal: at most 2)\n", reabrir * 1e3,
               reabrir / rejilla);
+  std::printf("Widths of the %d columns set one by one: %.1f ms\n", columnas.Count(), anchos * 1e3);
   delete form;
   dm.reset();
   delete principal;

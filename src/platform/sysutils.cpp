@@ -33,7 +33,7 @@ QString ShortDateFromLocale(const QLocale& locale, QChar& separator) {
     const QChar l = c.toLower();
     if (l == QLatin1Char('d') || l == QLatin1Char('m') || l == QLatin1Char('y')) {
       if (!order.contains(l)) order += l;
-    } else if (!sepFound && !order.isEmpty() && c != QLatin1Char('\'')) {
+    } else if (!sepFound && !order.isEmpty() && c.isPunct() && c != QLatin1Char('\'')) {
       separator = c;
       sepFound = true;
     }

@@ -10,10 +10,12 @@
 #include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
 #include "frameworktest.h"
+#include "framework/keldbedit.h"
 #include "framework/keldbgrid.h"
 #include "framework/unitkelformbase.h"
 #include "platform/apphooks.h"
 #include "platform/datasource.h"
+#include "platform/dateutils.h"
 #include "platform/gui/clipboard.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/guiapplication.h"
@@ -439,6 +441,58 @@ TEST_F(KelDBGridBaseTest, AYesNoColumnIsACheckBox) {
   EXPECT_EQ(Scalar("select ACTIVO from PRUEBA_SINO where ID = 2").toString(), "S");
   form.reset();
   tabla.Close();
+}
+
+// A delivery note's date, with Spanish settings and with those of a machine without a language
+// (whose own short date names the month): shown and edited as dd/mm/yyyy in the grid and in the
+// edit, and a typed date stored as typed.
+TEST_F(KelDBGridBaseTest, DatesShowAndEditWithTheirSeparator) {
+  auto kelDB = std::make_unique<TKelDB>(database_->Path(), database_->User(), QString(), database_->Password());
+  for (const QLocale& locale : {QLocale(QLocale::Spanish, QLocale::Spain), QLocale::c()}) {
+    SCOPED_TRACE(locale.name().toStdString());
+    FormatSettingsScope settings(TFormatSettings::FromLocale(locale));
+    TKelIBTable tabla;
+    tabla.SetDatabase(kelDB->Connection());
+    tabla.SetTransaction(kelDB->RWTransaction());
+    tabla.SetTableName(QStringLiteral("CAB_ALBARAN_VENTA"));
+    tabla.SetIndexFieldNames(QStringLiteral("NRO_ALBARAN"));
+    TDataSource fuente;
+    fuente.SetDataSet(&tabla);
+    std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+    form->SetBounds(0, 0, 500, 200);
+    auto* grid = new TKelDBGrid(form.get(), form.get());
+    grid->SetBounds(10, 10, 480, 120);
+    grid->SetDataSource(&fuente);
+    auto* edit = new TKelDBEdit(form.get(), form.get());
+    edit->SetBounds(10, 150, 120, 20);
+    edit->SetDataSource(&fuente);
+    edit->SetDataField(QStringLiteral("FECHA_DEVENGO"));
+    tabla.Open();
+    TField* fecha = tabla.FieldByName("FECHA_DEVENGO");
+    const QString guardada = FormatDateTime(QStringLiteral("dd'/'mm'/'yyyy"), fecha->AsDateTime());
+    ASSERT_TRUE(ShowAndActivate(form.get()));
+    TColumn* columna = grid->Columns().ColumnOfField(fecha);
+    ASSERT_TRUE(columna);
+    const int col = grid->GridColOf(columna->Index());
+    EXPECT_EQ(grid->model()->index(grid->Row(), col).data().toString(), guardada);
+    EXPECT_EQ(edit->text(), guardada);
+    grid->SetFocus();
+    grid->SetSelectedIndex(columna->Index());
+    KeyTo(form.get(), Qt::Key_F2);
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(EditorText(grid->Editor()), guardada);
+    edit->SetFocus();
+    EXPECT_EQ(edit->text(), guardada);
+    edit->selectAll();
+    KeysTo(form.get(), QStringLiteral("03/04/2025"));
+    SaveScreenshot(form.get(), QStringLiteral("fechas_albaran_") + locale.name());
+    grid->SetFocus();
+    EXPECT_EQ(tabla.State(), dsBrowse);
+    EXPECT_EQ(fecha->AsDateTime(), EncodeDate(2025, 4, 3));
+    EXPECT_EQ(edit->text(), QStringLiteral("03/04/2025"));
+    form.reset();
+    tabla.Close();
+  }
 }
 
 // The picture of a check box as the grid's style draws it, on the cell's background.

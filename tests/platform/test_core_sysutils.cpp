@@ -1,6 +1,7 @@
 // Format, number conversions and text routines.
 #include "test_core_print.h"
 #include "testscopes.h"
+#include "platform/dateutils.h"
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
 
@@ -306,6 +307,25 @@ TEST(FormatSettingsTest, FromLocaleTakesSeparatorsAndDateOrder) {
   EXPECT_EQ(us.LongDayNames.at(0), QStringLiteral("Sunday"));
   EXPECT_EQ(us.ShortTimeFormat, QStringLiteral("h:nn ampm"));
   EXPECT_EQ(us.LongTimeFormat, QStringLiteral("h:nn:ss ampm"));
+}
+
+// Short dates are numbers: the separator is the locale's punctuation between them, "/" where
+// the locale writes a space or the month's name (the C locale: "d MMM yyyy").
+TEST(FormatSettingsTest, ShortDatesKeepAPunctuationSeparator) {
+  struct Case {
+    QLocale locale;
+    QString text;
+  } cases[] = {
+      {QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("03/04/2025")},
+      {QLocale::c(), QStringLiteral("03/04/2025")},
+      {QLocale(QLocale::German, QLocale::Germany), QStringLiteral("03.04.2025")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString());
+    const TFormatSettings fs = TFormatSettings::FromLocale(c.locale);
+    EXPECT_EQ(DateToStr(EncodeDate(2025, 4, 3), fs), c.text);
+    EXPECT_EQ(StrToDate(c.text, fs), EncodeDate(2025, 4, 3));
+  }
 }
 
 TEST(ExceptionTest, ListIndexBounds) {

@@ -92,8 +92,6 @@ TField* TColumn::Field() const {
   return dataSet ? dataSet->FindField(fieldName_) : nullptr;
 }
 
-int TColumn::Index() const { return grid_->Columns().IndexOf(this); }
-
 void TColumn::SetButtonStyle(TColumnButtonStyle style) {
   if (style == buttonStyle_) return;
   buttonStyle_ = style;
@@ -111,9 +109,10 @@ void TColumn::SetCheckValues(const QString& checked, const QString& unchecked) {
   grid_->viewport()->update();
 }
 
-QString TColumn::Title() const {
+QString TColumn::Title() const { return TitleOf(Field()); }
+
+QString TColumn::TitleOf(const TField* field) const {
   if (titleSet_) return title_;
-  TField* field = Field();
   return field ? field->DisplayLabel() : fieldName_;
 }
 
@@ -125,7 +124,7 @@ void TColumn::SetTitle(const QString& title) {
 
 void TColumn::SetWidth(int width) {
   width_ = std::max(0, width);
-  grid_->SizeColumns();
+  if (index_ >= 0) grid_->SizeColumn(index_);
 }
 
 TColumn* TDBGridColumns::Items(int index) const {
@@ -140,6 +139,7 @@ TColumn* TDBGridColumns::ColumnOfField(const TField* field) const {
 }
 
 void TDBGridColumns::Rebuild(TDBGrid* grid, const QList<TField*>& fields) {
+  for (TColumn* column : shown_) column->index_ = -1;
   shown_.clear();
   for (TField* field : fields) {
     auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const std::unique_ptr<TColumn>& column) {
@@ -149,6 +149,7 @@ void TDBGridColumns::Rebuild(TDBGrid* grid, const QList<TField*>& fields) {
       kept_.push_back(std::make_unique<TColumn>(grid, field->FieldName()));
       kept = std::prev(kept_.end());
     }
+    (*kept)->index_ = int(shown_.size());
     shown_ << kept->get();
   }
 }
@@ -204,7 +205,9 @@ TDBGrid::TDBGrid(ComponentCore* owner, QWidget* parent)
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TDBGrid::PlaceQuickFilter);
   connect(scrollBar_, &QScrollBar::actionTriggered, this,
           [this](int action) { Guarded([&] { ScrollBarMoved(action); }); });
-  connect(cells_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { colBeforeReset_ = Col(); });
+  connect(cells_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+    if (const TColumn* column = SelectedColumn()) selectedFieldName_ = column->FieldName();
+  });
   connect(cells_, &QAbstractItemModel::modelReset, this, [this] {
     RebuildColumns();
     SizeColumns();
@@ -334,18 +337,21 @@ void TDBGrid::RebuildColumns() {
 
 void TDBGrid::SizeColumns() {
   if (FixedCols() > 0) SetColWidths(0, kIndicatorWidth);
-  const QFontMetrics metrics(font());
-  for (int i = 0; i < columns_.Count(); ++i) {
-    TColumn* column = columns_[i];
-    TField* field = column->Field();
-    int width = column->Width();
-    if (width == 0 && field) {
-      width = std::max(metrics.horizontalAdvance(QLatin1Char('0')) * field->DisplayWidth(),
-                       metrics.horizontalAdvance(column->Title())) + 4;
-    }
-    SetColWidths(GridColOf(i), width);
-  }
+  for (int i = 0; i < columns_.Count(); ++i) SizeColumn(i);
   PlaceQuickFilter();
+}
+
+// The column's field by its place, not by name: many columns size in linear time.
+void TDBGrid::SizeColumn(int dataCol) {
+  const TColumn* column = columns_[dataCol];
+  const TField* field = Fields(dataCol);
+  int width = column->Width();
+  if (width == 0 && field) {
+    const QFontMetrics metrics(font());
+    width = std::max(metrics.horizontalAdvance(QLatin1Char('0')) * field->DisplayWidth(),
+                     metrics.horizontalAdvance(column->TitleOf(field))) + 4;
+  }
+  SetColWidths(GridColOf(dataCol), width);
 }
 
 void TDBGrid::ColumnChanged() {
@@ -360,7 +366,12 @@ void TDBGrid::ColumnChanged() {
 void TDBGrid::FollowActiveRecord() {
   UpdateScrollBar();
   if (data_->rowCount() == 0 || data_->columnCount() == 0) return;
-  const int col = Col() >= 0 ? Col() : colBeforeReset_;
+  int col = Col();
+  if (col < 0) {
+    // After a reset (the dataset opened again): the column of the field the user was in.
+    const TColumn* column = DataSet() ? columns_.ColumnOfField(DataSet()->FindField(selectedFieldName_)) : nullptr;
+    col = column ? GridColOf(column->Index()) : FixedCols();
+  }
   MoveTo(std::clamp(col, FixedCols(), ColCount() - 1), FixedRows() + DataLink().ActiveRecord());
 }
 

@@ -70,7 +70,7 @@ class TColumn {
   // The field of the open dataset (null while closed).
   TField* Field() const;
   // The column's place among the grid's columns (-1 while its field is not shown).
-  int Index() const;
+  int Index() const { return index_; }
   TColumnButtonStyle ButtonStyle() const { return buttonStyle_; }
   void SetButtonStyle(TColumnButtonStyle style);
   QStringList& PickList() { return pickList_; }
@@ -96,8 +96,12 @@ class TColumn {
 
  private:
   friend class TDBGrid;
+  friend class TDBGridColumns;
+  // The title when the column shows this field.
+  QString TitleOf(const TField* field) const;
   TDBGrid* grid_;
   QString fieldName_;
+  int index_ = -1;
   TColumnButtonStyle buttonStyle_ = cbsAuto;
   QStringList pickList_;
   QStringList keyList_;
@@ -311,6 +315,8 @@ class TDBGrid : public TCustomGrid {
   // Columns and widths after the cells were read again.
   void RebuildColumns();
   void SizeColumns();
+  // The width of a data column: its own, else one for its field's display width and its title.
+  void SizeColumn(int dataCol);
   // The current cell on the dataset's active record.
   void FollowActiveRecord();
   // Runs a moving key; false for the others.
@@ -353,7 +359,7 @@ class TDBGrid : public TCustomGrid {
   bool readOnly_ = false;
   bool editModified_ = false;
   QString editText_;
-  int colBeforeReset_ = -1;  // a reset of the cells loses the current column
+  QString selectedFieldName_;  // the selected column's field: a reset of the cells loses it
   QList<TGridKeyStroke> keyStrokes_ = DefaultGridKeyStrokes();
   QWidget* quickFilter_ = nullptr;
   QHash<QString, QString> quickTexts_;  // by field name

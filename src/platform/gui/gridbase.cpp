@@ -9,7 +9,6 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <numeric>
 
 namespace ov {
 
@@ -113,23 +112,31 @@ void TCustomGrid::SetDefaultRowHeight(int height) {
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }
 
+// Filled columns always fit: no horizontal scroll bar (it would come and go with the widths).
 void TCustomGrid::SetAutoFillColumns(bool on) {
   autoFill_ = on;
+  setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
   FillColumns();
 }
 
-// The designed widths scaled to the client width; the last column takes the remainder.
+// The data columns' designed widths scaled to the client width the fixed columns leave; the last
+// column takes the remainder. Fixed columns keep their designed widths.
 void TCustomGrid::FillColumns() {
   const int count = ColCount();
-  if (!autoFill_ || count == 0) return;
-  std::vector<int> widths(size_t(count), horizontalHeader()->defaultSectionSize());
-  for (int c = 0; c < count && c < int(designWidths_.size()); ++c) widths[size_t(c)] = designWidths_[size_t(c)];
-  const int total = std::accumulate(widths.begin(), widths.end(), 0);
-  const int client = viewport()->width();
+  const int fixed = std::min(fixedCols_, count);
+  if (!autoFill_ || count == fixed) return;
+  const auto designed = [this](int c) {
+    return c < int(designWidths_.size()) ? designWidths_[size_t(c)] : horizontalHeader()->defaultSectionSize();
+  };
+  int client = viewport()->width();
+  for (int c = 0; c < fixed; ++c) client -= designed(c);
+  qint64 total = 0;
+  for (int c = fixed; c < count; ++c) total += designed(c);
   if (total <= 0 || client <= 0) return;
+  for (int c = 0; c < fixed; ++c) setColumnWidth(c, designed(c));
   int used = 0;
-  for (int c = 0; c + 1 < count; ++c) {
-    const int width = int(qint64(widths[size_t(c)]) * client / total);
+  for (int c = fixed; c + 1 < count; ++c) {
+    const int width = int(qint64(designed(c)) * client / total);
     setColumnWidth(c, width);
     used += width;
   }
@@ -281,6 +288,11 @@ void TCustomGrid::Resize() {
   FillColumns();
   PlaceEditor();
   ControlHost<QTableView>::Resize();
+}
+
+void TCustomGrid::updateGeometries() {
+  FillColumns();
+  ControlHost<QTableView>::updateGeometries();
 }
 
 void TCustomGrid::KeyDown(int& key, TShiftState shift) {

@@ -103,6 +103,8 @@ class TCustomGrid : public ControlHost<QTableView> {
   bool focusNextPrevChild(bool next) override;
   void Resize() override;
   void KeyDown(int& key, TShiftState shift) override;
+  // The viewport's size changes without the grid's too (scroll bars and margins).
+  void updateGeometries() override;
 
  private:
   void PlaceEditor();

@@ -2,7 +2,9 @@
 // current cell on the active record.
 #include "dbgridfixture.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -150,6 +152,35 @@ class WindowGrid : public TDBGrid {
 
 // CreateWnd runs once, when the grid first shows (with its form, or later by itself), before
 // anything is drawn or edited.
+// Columns filling the width: the data columns stretch or shrink, the indicator keeps its width
+// and no horizontal scroll bar shows.
+TEST(DBGridTest, AutoSizedColumnsFillTheWidthBesideTheIndicator) {
+  GridFixture f(DefaultDBGridOptions | dgAutoSizeColumns);
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  const int indicator = f.grid->ColWidths(0);
+  const auto dataWidths = [&] {
+    int sum = 0;
+    for (int col = 1; col < f.grid->ColCount(); ++col) sum += f.grid->ColWidths(col);
+    return sum;
+  };
+  struct Case {
+    const char* name;
+    int nameWidth;
+  };
+  for (const Case& c : {Case{"narrow", 20}, Case{"wide", 2000}}) {
+    SCOPED_TRACE(c.name);
+    f.grid->Columns()[1]->SetWidth(c.nameWidth);
+    QApplication::processEvents();
+    EXPECT_EQ(f.grid->ColWidths(0), indicator);
+    EXPECT_EQ(indicator + dataWidths(), f.grid->viewport()->width());
+    EXPECT_FALSE(f.grid->horizontalScrollBar()->isVisible());
+  }
+  f.grid->SetWidth(f.grid->Width() + 100);
+  QApplication::processEvents();
+  EXPECT_EQ(f.grid->ColWidths(0), indicator);
+  EXPECT_EQ(indicator + dataWidths(), f.grid->viewport()->width());
+}
+
 TEST(DBGridTest, CreateWndRunsOnceWhenTheGridFirstShows) {
   GridFixture f;
   f.grid->hide();

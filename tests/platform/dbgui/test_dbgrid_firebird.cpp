@@ -146,6 +146,19 @@ TEST_F(DBGridFirebirdTest, FindNextGoesOnThroughTheRowsStillOnTheServer) {
   EXPECT_EQ(grid_->model()->index(grid_->Row(), 1).data().toInt(), 159);
 }
 
+// A filter opens the query again: the grid stays on the column the user was in.
+TEST_F(DBGridFirebirdTest, ReopeningWithAFilterKeepsTheSelectedColumn) {
+  ASSERT_EQ(grid_->SelectedIndex(), 1);
+  items_.Close();
+  items_.SetSelectSQL({QStringLiteral("select ID, NAME from ITEMS where ID > 150 order by ID")});
+  items_.Open();
+  EXPECT_EQ(grid_->SelectedIndex(), 1);
+  EXPECT_EQ(grid_->model()->index(grid_->Row(), 1).data().toInt(), 151);
+  items_.Close();
+  items_.Open();
+  EXPECT_EQ(grid_->SelectedIndex(), 1);
+}
+
 TEST_F(DBGridFirebirdTest, TheScrollBarKnowsTheSizeOnlyOnceEveryRowCame) {
   QScrollBar* bar = grid_->findChild<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(bar, nullptr);
