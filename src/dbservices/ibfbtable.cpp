@@ -476,6 +476,16 @@ QStringList TIBFBTable::DataColumns(const TStringList* OnlyFields) const {
   return names;
 }
 
+// A column left empty in a new record still takes the column's default, as when it is not named.
+QString TIBFBTable::InsertValue(const QString& name) const {
+  const TIBFBField* field = FieldByName(name);
+  QString source = field ? field->DefaultSource.trimmed() : QString();
+  if (source.startsWith(QLatin1String("default"), Qt::CaseInsensitive)) source = source.mid(7).trimmed();
+  if (source.isEmpty()) return ParamMarker(name);
+  return "coalesce(cast(" + ParamMarker(name) + " as type of column " + QuoteName(name_) + '.' + QuoteName(name) +
+         "), " + source + ')';
+}
+
 // The key and every column the update writes, so that a new record keeps all its values.
 QString TIBFBTable::GetInsertSQL(const TStringList* OnlyFields) const {
   QStringList keys;
@@ -484,9 +494,13 @@ QString TIBFBTable::GetInsertSQL(const TStringList* OnlyFields) const {
   }
   if (keys.isEmpty()) return {};
   QStringList names, values;
-  for (const QString& name : keys + DataColumns(OnlyFields)) {
+  for (const QString& name : keys) {
     names << QuoteName(name);
     values << ParamMarker(name);
+  }
+  for (const QString& name : DataColumns(OnlyFields)) {
+    names << QuoteName(name);
+    values << InsertValue(name);
   }
   return "insert into " + QuoteName(name_) + " (" + names.join(", ") + ") values (" + values.join(", ") + ')';
 }

@@ -145,6 +145,7 @@ class TIBFBTable {
   bool IsExcluded(const QString& name) const;
   QStringList KeyConditions(const QString& parameterPrefix) const;
   QStringList DataColumns(const TStringList* OnlyFields) const;
+  QString InsertValue(const QString& name) const;
 
   QString name_;
   TIBDatabase* database_;

@@ -21,6 +21,9 @@ create table CLIENTES (
   constraint PK_CLIENTES primary key (COD_EMPRESA, CODIGO));
 create table SIN_CLAVE (A integer, B varchar(10));
 create table SOLO_CLAVE (ID integer not null primary key);
+create domain D_ESTADO as char(1) default 'N';
+create table CON_DEFECTO (ID integer not null primary key, ESTADO D_ESTADO not null,
+  NOTA varchar(40) default 'sin nota', CANTIDAD integer default 7, LIBRE varchar(10));
 create table "Mixta" ("Id" integer not null primary key, "Nombre Libre" varchar(20), COMPUTADO computed by ("Id" + 1));
 create table "Cita""s" (ID integer not null primary key, "Tex""to" varchar(20));
 commit;
@@ -122,6 +125,24 @@ TEST_F(GeneratedStatements, OnlyFieldsAndExcludedNames) {
                                       " where CODIGO = :OLD_CODIGO");
   EXPECT_EQ(table.GetDeleteSQL(), "delete from CLIENTES where CODIGO = :OLD_CODIGO");
   EXPECT_TRUE(table.GetRefreshSQL().endsWith(" where CODIGO = :CODIGO"));
+}
+
+// A new record's empty columns take their defaults (the domain's or the column's); typed values
+// are stored whole.
+TEST_F(GeneratedStatements, ANewRecordsEmptyColumnsTakeTheirDefaults) {
+  TIBFBTable table(&db, "CON_DEFECTO");
+  const QString insert = table.GetInsertSQL();
+  const QString nota40 = QString(40, QLatin1Char('x'));
+  struct Case {
+    QVariantList values;  // ID, ESTADO, NOTA, CANTIDAD, LIBRE
+    QString row;
+  } cases[] = {
+      {{1, QVariant(), QVariant(), QVariant(), QVariant()}, "1|N|sin nota|7|null"},
+      {{2, "S", nota40, 0, "libre"}, "2|S|" + nota40 + "|0|libre"},
+  };
+  for (const Case& c : cases) Exec(insert, c.values);
+  EXPECT_EQ(Rows("select ID, ESTADO, NOTA, CANTIDAD, LIBRE from CON_DEFECTO order by ID"),
+            QStringList({cases[0].row, cases[1].row}));
 }
 
 TEST_F(GeneratedStatements, TablesWithoutKeyOrWithOnlyKeyColumns) {
