@@ -834,22 +834,66 @@ bool BuscarClaveAjena(TDataSet* DataSet, const QString& FieldName, QString& Tabl
   return true;
 }
 
+namespace {
+
+// The items of a list, split at its top-level commas.
+QStringList TopLevelItems(const QString& list) {
+  QStringList items;
+  int depth = 0, from = 0;
+  for (int i = 0; i < list.size(); ++i) {
+    const QChar c = list[i];
+    if (c == QLatin1Char('(')) ++depth;
+    else if (c == QLatin1Char(')')) --depth;
+    else if (c == QLatin1Char(',') && depth == 0) {
+      items << list.mid(from, i - from);
+      from = i + 1;
+    }
+  }
+  items << list.mid(from);
+  return items;
+}
+
+}  // namespace
+
+// The default goes into the insert statement as a literal: as a new column, or where the column
+// is written already, as the value its parameter takes when the record leaves it empty.
 void AnadirValorDefecto(TDataSet* DataSet, const QString& Campo, const QString& Valor) {
   auto* ibDataSet = qobject_cast<TIBCustomDataSet*>(DataSet);
   if (!ibDataSet || IsQuery(DataSet)) return;
   const QString text = ibDataSet->InsertSQL().join(QLatin1Char('\n'));
   const int p = text.indexOf(QLatin1Char(')'));
-  if (text.isEmpty() || p < 0) return;
+  const int q = text.lastIndexOf(QLatin1Char(')'));
+  const int v = text.indexOf(QLatin1Char('('), p + 1);
+  if (text.isEmpty() || p < 0 || v < 0 || q <= v) return;
   const QString columnPart = text.left(p + 1);
   const QString column = QuoteIdentifier(Campo, false);
-  if (InsertColumns(columnPart).contains(column)) return;
-  const int q = text.indexOf(QLatin1Char(')'), p + 1);
-  if (q < 0) return;
   QString literal = Valor;
   literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-  const QString result = columnPart.left(p) + QStringLiteral(", ") + column + QStringLiteral(")") +
-                         text.mid(p + 1, q - p - 1) + QStringLiteral(", '") + literal + QStringLiteral("'") +
-                         text.mid(q);
+  literal = QLatin1Char('\'') + literal + QLatin1Char('\'');
+  const int index = int(InsertColumns(columnPart).indexOf(column));
+  QString result;
+  if (index < 0) {
+    result = columnPart.left(p) + QStringLiteral(", ") + column + QStringLiteral(")") + text.mid(p + 1, q - p - 1) +
+             QStringLiteral(", ") + literal + text.mid(q);
+  } else {
+    QStringList values = TopLevelItems(text.mid(v + 1, q - v - 1));
+    const QString& item = values.value(index);
+    const int marker = int(item.indexOf(QLatin1Char(':')));
+    if (marker < 0) return;
+    int end = marker + 1;
+    while (end < item.size() && (item[end].isLetterOrNumber() || item[end] == QLatin1Char('_') ||
+                                 item[end] == QLatin1Char('$') || item[end] == QLatin1Char('"')))
+      ++end;
+    const int into = int(text.indexOf(QLatin1String("into "), 0, Qt::CaseInsensitive));
+    const int open = int(text.indexOf(QLatin1Char('(')));
+    if (into < 0 || open < into) return;
+    const QString table = text.mid(into + 5, open - into - 5).trimmed();
+    int lead = 0;
+    while (lead < item.size() && item[lead].isSpace()) ++lead;
+    values[index] = item.left(lead) + QStringLiteral("coalesce(cast(%1 as type of column %2.%3), %4)")
+                                          .arg(item.mid(marker, end - marker), table, column, literal);
+    result = text.left(v + 1) + values.join(QLatin1Char(',')) + text.mid(q);
+  }
   ibDataSet->SetInsertSQL(result.split(QLatin1Char('\n')));
 }
 

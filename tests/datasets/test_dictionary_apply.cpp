@@ -158,7 +158,8 @@ TEST_F(DictionaryApply, DictionaryDefaultIsInsertedAsALiteral) {
   EXPECT_EQ(check.Fields(0)->AsString(), "O'BRIEN");
 }
 
-TEST(InsertDefault, ColumnAndLiteralAddedUnlessTheColumnIsListed) {
+// A listed column takes the literal when the record leaves it empty.
+TEST(InsertDefault, ColumnAndLiteralAddedOrTheListedColumnDefaulted) {
   struct Case {
     const char* sql;
     const char* column;
@@ -167,15 +168,21 @@ TEST(InsertDefault, ColumnAndLiteralAddedUnlessTheColumnIsListed) {
   };
   for (const Case& c : {
            Case{"insert into T (A, B) values (:A, :B)", "F", "1", "insert into T (A, B, F) values (:A, :B, '1')"},
-           Case{"insert into T (A, B) values (:A, :B)", "A", "1", "insert into T (A, B) values (:A, :B)"},
-           Case{"insert into T (A, B) values (:A, :B)", "B", "1", "insert into T (A, B) values (:A, :B)"},
+           Case{"insert into T (A, B) values (:A, :B)", "A", "1",
+                "insert into T (A, B) values (coalesce(cast(:A as type of column T.A), '1'), :B)"},
+           Case{"insert into T (A, B) values (:A, :B)", "B", "1",
+                "insert into T (A, B) values (:A, coalesce(cast(:B as type of column T.B), '1'))"},
+           Case{"insert into T (A, B) values (:A, coalesce(cast(:B as type of column T.B), 'N'))", "F", "1",
+                "insert into T (A, B, F) values (:A, coalesce(cast(:B as type of column T.B), 'N'), '1')"},
+           Case{"insert into T (A, B) values (:A, coalesce(cast(:B as type of column T.B), 'N'))", "B", "S",
+                "insert into T (A, B) values (:A, coalesce(cast(:B as type of column T.B), 'S'))"},
            Case{"insert into T (CODIGO) values (:CODIGO)", "COD", "x",
                 "insert into T (CODIGO, COD) values (:CODIGO, 'x')"},
            Case{"insert into T (A)\nvalues (:A)", "N", "O'BRIEN", "insert into T (A, N)\nvalues (:A, 'O''BRIEN')"},
            Case{"insert into T (A)", "N", "1", "insert into T (A)"},
            Case{"insert into T (A) values (:A)", "campo", "1", "insert into T (A, CAMPO) values (:A, '1')"},
            Case{"insert into T (A, CAMPO) values (:A, :CAMPO)", "campo", "1",
-                "insert into T (A, CAMPO) values (:A, :CAMPO)"},
+                "insert into T (A, CAMPO) values (:A, coalesce(cast(:CAMPO as type of column T.CAMPO), '1'))"},
            Case{"", "N", "1", ""},
        }) {
     SCOPED_TRACE(c.sql);
