@@ -69,8 +69,28 @@ bool LoadFromFirebirdFolder(void*& handle) {
   return false;
 }
 
+bool IsOpenFolder(const QByteArray& path) {
+  struct stat info {};
+  return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(path.constData(), W_OK | X_OK) == 0;
+}
+
+// The machine server's lock folder is open to its group only: the embedded engine of a user
+// outside that group gets a lock folder of their own, used only when it really is theirs.
+void PrepareLockFolder() {
+  const QByteArray machine("/tmp/firebird");
+  struct stat info {};
+  if (qEnvironmentVariableIsSet("FIREBIRD_LOCK") || ::lstat(machine.constData(), &info) != 0 || IsOpenFolder(machine))
+    return;
+  const QByteArray own = machine + '-' + QByteArray::number(::getuid());
+  ::mkdir(own.constData(), 0700);
+  if (::lstat(own.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return;
+  ::chmod(own.constData(), 0700);
+  qputenv("FIREBIRD_LOCK", own);
+}
+
 // The first of the search steps that finds a file decides; a failed load there is final.
 void* FindAndLoad() {
+  PrepareLockFolder();
   void* handle = nullptr;
   if (LoadBesideExecutable(handle) || LoadFromFirebirdFolder(handle)) return handle;
   handle = Open(QStringLiteral("libfbclient.so.2"));
