@@ -1,5 +1,6 @@
 #include "app/unitformform.h"
 
+#include "app/unitformconsulta.h"
 #include "datasets/kelibdataset.h"
 #include "dbservices/ibfbtable.h"
 #include "dbservices/keldb.h"
@@ -168,6 +169,16 @@ bool Publica(const QObject* Objeto, const char* Propiedad) {
 
 bool EsMemo(const TField* Campo) {
   return Campo->DataType() == ftMemo || Campo->DataType() == ftWideMemo || Campo->DataType() == ftFmtMemo;
+}
+
+// A dataset's statements in the trace.
+void TrazarSentencias(const char* Prefijo, const TSentenciasForm& Sentencias) {
+  const QString prefijo = QString::fromLatin1(Prefijo);
+  Log(tlTrace, prefijo + " sel.: " + Sentencias.Select);
+  Log(tlTrace, prefijo + " ins.: " + Sentencias.Insert);
+  Log(tlTrace, prefijo + " del.: " + Sentencias.Delete);
+  Log(tlTrace, prefijo + " upd.: " + Sentencias.Update);
+  Log(tlTrace, prefijo + " ref.: " + Sentencias.Refresh);
 }
 
 }  // namespace
@@ -385,11 +396,7 @@ void TFormForm::SetCode(const QString& Value) {
                          : nroDoc.isEmpty() ? QString()
                                             : "and SYS_NRO_DOC = " + QuotedStr(nroDoc) + " ";
   const TSentenciasForm cab = SentenciasCabecera(raiz, plantilla, filtro);
-  Log(tlTrace, "Cab. sel.: " + cab.Select);
-  Log(tlTrace, "Cab. ins.: " + cab.Insert);
-  Log(tlTrace, "Cab. del.: " + cab.Delete);
-  Log(tlTrace, "Cab. upd.: " + cab.Update);
-  Log(tlTrace, "Cab. ref.: " + cab.Refresh);
+  TrazarSentencias("Cab.", cab);
   TDataSet* cabecera = CrearDataset(cab.Select, QStringLiteral("OV_TABLA_DATOS"), QStringLiteral("OV_TABLA_DATOS"),
                                     false, 0, 1, 0, cab.Insert, cab.Delete, cab.Update, cab.Refresh);
   raiz.DataSet = cabecera;
@@ -415,11 +422,7 @@ void TFormForm::SetCode(const QString& Value) {
         PrepararSentencias(*n, cuenta.get(), false);
       }
     const TSentenciasForm lin = SentenciasRejilla(*g, plantilla);
-    Log(tlTrace, "Lin. sel.: " + lin.Select);
-    Log(tlTrace, "Lin. ins.: " + lin.Insert);
-    Log(tlTrace, "Lin. del.: " + lin.Delete);
-    Log(tlTrace, "Lin. upd.: " + lin.Update);
-    Log(tlTrace, "Lin. ref.: " + lin.Refresh);
+    TrazarSentencias("Lin.", lin);
     TDataSet* rejilla = CrearDataset(lin.Select, QStringLiteral("OV_TABLA_DATOS"),
                                      "OV_TABLA_DATOS_" + QString::number(g->NroLinea), false, 1, 0, 1, lin.Insert,
                                      lin.Delete, lin.Update, lin.Refresh);
@@ -665,13 +668,10 @@ void TFormForm::ImprimirDocumento(bool) {
   if (codigo.isEmpty()) codigo = CodigoPlantilla();
   if (codigo.isEmpty()) throw Exception(QStringLiteral("No se puede averiguar el código de la plantilla."));
   // The report form decides between preview and print.
-  const QMetaObject* clase = GetClass(QStringLiteral("TFormConsulta"));
-  if (!clase) throw Exception(QStringLiteral("No está disponible el formulario de informes (TFormConsulta)."));
-  TKelComando comando;
-  comando.SetNombreTabla("OV_IMPRES_" + codigo);
-  comando.Parametros().Add("INFORME=" + codigo);
-  comando.Parametros().Add("P_NRO_DOC=" + cab->FieldByName(QStringLiteral("SYS_NRO_DOC"))->AsString());
-  CrearFormHijo(this, clase, 0, comando.Texto());
+  GenFormConsulta(this, codigo,
+                  "NOMBRE_TABLA=OV_IMPRES_" + codigo + ";P_NRO_DOC=" +
+                      cab->FieldByName(QStringLiteral("SYS_NRO_DOC"))->AsString(),
+                  false);
 }
 
 void TFormForm::ValidarCampos(TDataSet* DataSet) {

@@ -380,8 +380,9 @@ void Exportar(TDMPrincipal& dm) {
   QString extension = QStringLiteral(".txt"), filtro = QString::fromUtf8(kFiltroTexto);
   if (imagen) {
     if (!FormatoImagen(imagen->Picture().Kind(), extension, filtro)) FormatoImagen(gkBitmap, extension, filtro);
-  } else if (!memo && !FormatoImagen(GraphicKindBySignature(blob->AsBytes().left(8)), extension, filtro)) {
-    filtro = QString::fromUtf8(kFiltroBlob);
+  } else if (!memo) {
+    TMemoryStream contenido(blob->AsBytes());
+    if (!FormatoImagen(TipoImagenPorFirma(contenido), extension, filtro)) filtro = QString::fromUtf8(kFiltroBlob);
   }
   dialogo.DefaultExt = extension;
   dialogo.Filter = filtro;

@@ -123,7 +123,7 @@ bool ElegirColor(TField* Campo) {
 // ignored.
 bool CargarImagen(TField* Campo) {
   TOpenDialog dialogo;
-  if (!dialogo.Execute() || GraphicKindOfFile(dialogo.FileName) == gkNone) return true;
+  if (!dialogo.Execute() || TipoImagenPorExtension(dialogo.FileName) == gkNone) return true;
   TPicture imagen;
   imagen.LoadFromFile(dialogo.FileName);
   TPicture bitmap;

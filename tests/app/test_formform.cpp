@@ -7,6 +7,7 @@
 #include "guitestsupport.h"
 
 #include "app/unitdmprincipalov.h"
+#include "app/unitformconsulta.h"
 #include "app/unitformform.h"
 #include "app/unitformformplantilla.h"
 #include "app/unitformselplantilla.h"
@@ -14,9 +15,9 @@
 #include "datasets/keldatasource.h"
 #include "datasets/kelfields.h"
 #include "datasets/kelibdataset.h"
-#include "datasets/kelibquery.h"
 #include "dbservices/keldb.h"
 #include "firebird/ibquery.h"
+#include "framework/kelappmenus.h"
 #include "framework/keldbedit.h"
 #include "framework/keldbgrid.h"
 #include "framework/unitdlgmsg.h"
@@ -29,7 +30,7 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/report/reportengine.h"
 #include "platform/report/reportexport.h"
-#include "platform/streams.h"
+#include "platform/report/reportpreview.h"
 #include "platform/timers.h"
 
 #include <QApplication>
@@ -201,13 +202,6 @@ class TFormPrincipalForm : public TFormBase {
   using TFormBase::TFormBase;
 };
 
-// Stand-in of the report form while it is not built: it keeps its parameter string.
-class TFormConsulta : public TKelFormBase {
-  Q_OBJECT
- public:
-  using TKelFormBase::TKelFormBase;
-};
-
 class DMForm : public TDMPrincipalOV {
  public:
   using TDMPrincipalOV::TDMPrincipalOV;
@@ -224,7 +218,6 @@ class FormFormTest : public DemoAppSuite {
  protected:
   static void SetUpTestSuite() {
     DemoAppSuite::SetUpTestSuite();
-    if (!GetClass(QStringLiteral("TFormConsulta"))) RegisterFormClass<TFormConsulta>();
     RegistrarClasesOvanta();
     principal_ = Application()->CreateForm<TFormPrincipalForm>();
     dm_ = Application()->CreateForm<DMForm>();
@@ -289,40 +282,18 @@ class FormFormTest : public DemoAppSuite {
     ProcessPosted();
   }
 
-  // The document printed through its template's print procedure into a PDF, read back as text.
-  static QString ImprimirPdf(const QString& nroDoc) {
-    TKelIBQuery query;
-    query.SetDatabase(principal_->IBT()->DefaultDatabase());
-    query.SetTransaction(principal_->IBT());
-    query.SQL()->SetText("select * from OV_IMPRES_REVDIA(" + nroDoc + ")");
-    query.Open();
-    TDataSource fuente;
-    fuente.SetDataSet(&query);
-    TReportDataSet datos(principal_);
-    datos.SetName("frDoc");
-    datos.SetDataSource(&fuente);
-    TReport informe(principal_);
-    TStringStream diseno(QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
-<ovreport version="1" title="Revisión diaria de equipo" copies="1" collate="true">
-  <page size="A4" orientation="portrait" left="10" top="10" right="10" bottom="10"/>
-  <band kind="reportTitle" height="20">
-    <text x="0" y="0" w="190" h="8">Documento [frDoc.SYS_NRO_DOC] de [frDoc.SYS_COD_PLANTILLA]</text>
-    <text x="0" y="9" w="190" h="8">Temperatura [frDoc.TEMPERATURA] - Estado [frDoc.ESTADO_GENERAL]</text>
-  </band>
-  <band kind="masterData" height="8" dataset="frDoc">
-    <text x="0" y="0" w="60" h="6">Hora [frDoc.HORA_MEDIDA]</text>
-    <text x="70" y="0" w="60" h="6">Contador [frDoc.LECTURA_CONTADOR]</text>
-  </band>
-</ovreport>)"));
-    informe.LoadFromStream(diseno);
-    EXPECT_TRUE(informe.Prepare());
+  // The report form's preview exported to a PDF, read back as text.
+  static QString PreliminarPdf(TFormConsulta* informe) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("documento.pdf");
-    ExportReport(informe.PreparedReport(), efPdf, pdf);
+    ov::testing::ModalDriver::Instance().NextForm<TReportPreviewForm>([&](TReportPreviewForm& previa) {
+      ExportReport(informe->frReport41->PreparedReport(), efPdf, pdf);
+      previa.SetModalResult(mrOk);
+    });
+    ImprimirInforme(informe, false);
     QProcess pdftotext;
     pdftotext.start("pdftotext", {"-layout", pdf, "-"});
     EXPECT_TRUE(pdftotext.waitForFinished(20000));
-    query.Close();
     return QString::fromUtf8(pdftotext.readAllStandardOutput());
   }
 
@@ -471,22 +442,37 @@ TEST_F(FormFormTest, ANewDocumentIsNumberedFilledConfirmedReopenedAndPrinted) {
   EXPECT_EQ(cab->FieldByName("ESTADO_GENERAL")->AsString().toStdString(), "Regular");
 
   // Printing opens the report of the template's print procedure for this document.
+  Exec({QStringLiteral(R"(update or insert into VW_TPV_INFORME_FR (CODIGO, PLANTILLA) values ('REVDIA',
+'<?xml version="1.0" encoding="UTF-8"?>
+<ovreport version="1" title="Revisión diaria de equipo" copies="1" collate="true">
+  <page size="A4" orientation="portrait" left="10" top="10" right="10" bottom="10"/>
+  <band kind="reportTitle" height="20">
+    <text x="0" y="0" w="190" h="8">Documento [frDSOV_IMPRES_REVDIA.SYS_NRO_DOC] de [frDSOV_IMPRES_REVDIA.SYS_COD_PLANTILLA]</text>
+    <text x="0" y="9" w="190" h="8">Temperatura [frDSOV_IMPRES_REVDIA.TEMPERATURA] - Estado [frDSOV_IMPRES_REVDIA.ESTADO_GENERAL]</text>
+  </band>
+  <band kind="masterData" height="8" dataset="frDSOV_IMPRES_REVDIA">
+    <text x="0" y="0" w="60" h="6">Hora [frDSOV_IMPRES_REVDIA.HORA_MEDIDA]</text>
+    <text x="70" y="0" w="60" h="6">Contador [frDSOV_IMPRES_REVDIA.LECTURA_CONTADOR]</text>
+  </band>
+</ovreport>') matching (CODIGO))")});
   auto* preliminar = qobject_cast<TMenuItem*>(ObjectOf(form->FindComponent("Preliminar1")));
   ASSERT_TRUE(preliminar);
   preliminar->Click();
   ProcessPosted();
-  TKelFormBase* informe = nullptr;
+  TFormConsulta* informe = nullptr;
   for (int i = 0; i < form->ComponentCount(); ++i)
-    if (auto* f = qobject_cast<TKelFormBase*>(ObjectOf(form->Components(i))); f && InheritsFrom(f, "TFormConsulta"))
-      informe = f;
+    if (auto* f = qobject_cast<TFormConsulta*>(ObjectOf(form->Components(i)))) informe = f;
   ASSERT_TRUE(informe);
-  EXPECT_EQ(informe->Code(), "NOMBRE_TABLA=OV_IMPRES_REVDIA;INFORME=REVDIA;P_NRO_DOC=" + nro);
+  EXPECT_EQ(informe->CodigoInforme(), "REVDIA");
+  EXPECT_EQ(informe->Comando().NombreTabla(), "OV_IMPRES_REVDIA");
+  EXPECT_EQ(informe->Parametros().Values("P_NRO_DOC"), nro);
   EXPECT_EQ(Valor("select SYS_NRO_DOC, SYS_CONFIRMADO, TEMPERATURA, ESTADO_GENERAL, HORA_MEDIDA, LECTURA_CONTADOR "
                   "from OV_IMPRES_REVDIA(" + nro + ")"),
             (nro + "|S|55|Regular|08:30|12.5").toStdString());
-  const QString impreso = ImprimirPdf(nro);
+  const QString impreso = PreliminarPdf(informe);
   for (const QString& texto : {"Documento " + nro + " de REVDIA", QStringLiteral("Temperatura 55"),
-                               QStringLiteral("Estado Regular"), QStringLiteral("Hora 08:30")})
+                               QStringLiteral("Estado Regular"), QStringLiteral("Hora 08:30"),
+                               QStringLiteral("Contador 12.5")})
     EXPECT_TRUE(impreso.contains(texto)) << texto.toStdString() << " in " << impreso.toStdString();
 }
 
