@@ -20,7 +20,7 @@ TBitBtn* Boton(TDlgExportResultado* dlg, const char* nombre, const QString& capt
   auto* boton = new TBitBtn(dlg, dlg->PanelBottom);
   boton->SetName(QLatin1String(nombre));
   boton->SetCaption(caption);
-  boton->setGeometry(x, 8, ancho, 31);
+  boton->SetBounds(x, 8, ancho, 31);
   QFont font = boton->font();
   font.setBold(true);
   boton->setFont(font);
@@ -33,10 +33,12 @@ void TDlgExportResultado::CreateComponents() {
   TDlgOutput::CreateComponents();
   Nombrar("DlgExportResultado");
   SetCaption(QStringLiteral("Exportar"));
-  resize(606, 390);
+  SetBounds(Left(), Top(), 606, 390);
   SetBorderStyle(bsSizeable);
   BtnCancelar->SetVisible(false);
-  BtnAceptar->move(504, 8);
+  // Placed in the design's width: the bottom panel takes it only when the dialog is shown.
+  BtnAceptar->SetAnchors(akTop | akLeft);
+  BtnAceptar->SetBounds(504, 8, BtnAceptar->Width(), BtnAceptar->Height());
   BtnEnviar = Boton(this, "BtnEnviar", QStringLiteral("&Enviar"), 16);
   BtnAbrir = Boton(this, "BtnAbrir", QStringLiteral("A&brir"), 120);
   BtnAbrir->OnClick = [this](QObject* sender) { BtnAbrirClick(sender); };

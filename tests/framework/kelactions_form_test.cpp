@@ -16,6 +16,7 @@
 #include "framework/unitdlgfiltros.h"
 #include "platform/gui/stringgrid.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/extctrls.h"
 #include "platform/gui/screen.h"
 #include "framework/unitdlgzoom.h"
 #include "platform/memdataset.h"
@@ -316,6 +317,9 @@ TEST_F(KelActionsFormTest, ExportingWritesTheFileAndOffersToMoveIt) {
   EXPECT_EQ(QFileInfo(dlg->Fichero).path(), exportar.path());
   EXPECT_TRUE(QFile::exists(dlg->Fichero));
   EXPECT_EQ(dlg->LblMsg->Caption(), QStringLiteral("%1 registros exportados al fichero %2").arg(Filas()).arg(dlg->Fichero));
+  SaveScreenshot(dlg, QStringLiteral("exportar"));
+  EXPECT_LE(dlg->BtnCambiar->geometry().right(), dlg->BtnAceptar->geometry().left());
+  EXPECT_LE(dlg->BtnAceptar->geometry().right(), dlg->PanelBottom->width());
 
   EXPECT_EQ(ErrorOf([&] { dlg->BtnAbrirClick(dlg->BtnAbrir); }),
             "No se puede averiguar el acceso al programa de hoja de cálculo");
