@@ -86,6 +86,7 @@ void TFormDicDatos::CreateComponents() {
   DSLinPriv->SetDataSet(LinPriv);
 
   PCLin->Pages(0)->SetCaption(QStringLiteral("Valores permitidos"));
+  PCLin->Pages(0)->SetTabVisible(true);
   TTabSheet* privilegios = PCLin->AddPage(this, QStringLiteral("Privilegios"));
   privilegios->SetName(QStringLiteral("TSLinPriv"));
   GridLinPriv = new TKelDBGrid(this, privilegios);

@@ -66,6 +66,7 @@ TEST_F(FormDicDatosTest, TheMainFormsEntryOpensTheEditor) {
   EXPECT_EQ(campos, QStringList({"CODIGO", "COD_PROC_OJEAR", "COD_PROC_VALIDAR", "CTRL_ESCRITURA", "CTRL_LECTURA",
                                  "GRUPO_ESTAD", "MULTISELECT", "NOMBRE", "TIPO", "VALOR_MAX", "VALOR_MIN"}));
   EXPECT_EQ(abierto->PCLin->Pages(0)->Caption(), "Valores permitidos");
+  EXPECT_TRUE(abierto->PCLin->Pages(0)->TabVisible());
   EXPECT_EQ(abierto->PCLin->Pages(1)->Caption(), "Privilegios");
   delete abierto.data();
   delete principal;
@@ -134,6 +135,7 @@ TEST_F(FormDicDatosTest, NewValuesAndPrivilegesBelongToTheItem) {
 }
 
 TEST_F(FormDicDatosTest, Screenshot) {
+  form_->SetDetalleVisible(false);
   IrA("TIPO_INCIDENCIA");
   form_->SetWidth(900);
   form_->SetHeight(480);
