@@ -17,6 +17,8 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace ov {
 
 namespace {
@@ -85,6 +87,17 @@ void TFormDicInterno::CreateComponents() {
   Calcular1->OnClick = [this](QObject* sender) { Calcular1Click(sender); };
   Confirmar1->SetCaption(QStringLiteral("Abrir"));
   Confirmar1->OnClick = [this](QObject* sender) { Confirmar1Click(sender); };
+}
+
+void TFormDicInterno::XMLPropStorageRestoreProperties(QObject* Sender) {
+  TFormCabLinDet::XMLPropStorageRestoreProperties(Sender);
+  const int alto = LeerDisposicion(QStringLiteral("PanelCab.Height"), -1);
+  PanelCab->SetHeight(std::max(10, alto == -1 ? PanelCab->Height() : alto));
+}
+
+void TFormDicInterno::XMLPropStorageSaveProperties(QObject* Sender) {
+  TFormCabLinDet::XMLPropStorageSaveProperties(Sender);
+  GuardarDisposicion(QStringLiteral("PanelCab.Height"), std::max(10, PanelCab->Height()));
 }
 
 QString TFormDicInterno::ScriptDiccionario() {
