@@ -19,13 +19,6 @@ const QString kSelectDatos = QStringLiteral(
     "d.CTRL_ESCRITURA, d.LONGITUD, d.GRUPO_ESTAD, d.COD_PROC_VALIDAR, d.COD_PROC_OJEAR, t.CAMPO_DATO "
     "from OV_DIC_DATO d left join OV_TIPO_DATO t on d.TIPO = t.CODIGO ");
 
-// "C = :OLD_C and ..." over the key columns.
-QString PorClave(const QStringList& Claves) {
-  QStringList condiciones;
-  for (const QString& clave : Claves) condiciones << clave + " = :OLD_" + clave;
-  return condiciones.join(QStringLiteral(" and "));
-}
-
 // The insert of every column, the update of the editable ones and the delete, all by the whole
 // key of the row: a row is never written through another row's key.
 void Sentencias(TKelIBDataSet* DataSet, const QString& Tabla, const QStringList& Columnas,

@@ -1,6 +1,7 @@
 #include "app/unitformdicinterno.h"
 
 #include "app/unitformconsulta.h"
+#include "app/unitformficha.h"
 #include "datasets/keldatasource.h"
 #include "datasets/kelibdataset.h"
 #include "dbservices/ibfbtable.h"
@@ -38,13 +39,6 @@ const QStringList kColumnasCampos{
     "MOSTRAR_F6",        "AYUDA",              "DATO_PERSONAL",     "CAMPO_NOT_NOT",     "NOT_NOT_VALORES",
     "FILTRO_POR_DEFECTO", "MIN_NRO_DIGITOS",   "FILTRO_DEL_SISTEMA", "OJEAR_DESC",       "CAMPO_ETIQUETA",
     "DESCRIPCION"};
-
-// "C = :OLD_C and ..." over the key columns.
-QString PorClave(const QStringList& Claves) {
-  QStringList condiciones;
-  for (const QString& clave : Claves) condiciones << clave + " = :OLD_" + clave;
-  return condiciones.join(QStringLiteral(" and "));
-}
 
 // The statements of a dictionary table edited by its key: every other column is updated.
 void Configurar(TKelIBDataSet* DataSet, const QString& Tabla, const QStringList& Columnas, const QStringList& Claves,

@@ -33,6 +33,12 @@ void SentenciasDeTabla(TKelIBDataSet* DataSet, TIBDatabase* Database, const QStr
   DataSet->SetRefreshSQL({meta.GetRefreshSQL()});
 }
 
+QString PorClave(const QStringList& Claves) {
+  QStringList condiciones;
+  for (const QString& clave : Claves) condiciones << clave + " = :OLD_" + clave;
+  return condiciones.join(QStringLiteral(" and "));
+}
+
 TKelDBEdit* EditDeFicha(ComponentCore* Owner, QWidget* Pagina, TDataSource* Source, const QString& Campo, int Fila,
                         int Columna) {
   // Column 0 numbers its edits 1, 2, ...; column c numbers them c01, c02, ...
