@@ -21,21 +21,22 @@ const QString kSelectDatos = QStringLiteral(
 
 // The insert of every column, the update of the editable ones and the delete, all by the whole
 // key of the row: a row is never written through another row's key.
-void Sentencias(TKelIBDataSet* DataSet, const QString& Tabla, const QStringList& Columnas,
-                const QStringList& Claves, const QStringList& Editables) {
+void Sentencias(TKelIBDataSet* DataSet, const QString& Tabla, const QStringList& Columnas, const QStringList& Claves,
+                const QStringList& Editables) {
   QStringList parametros, asignaciones;
   for (const QString& columna : Columnas) parametros << ":" + columna;
   for (const QString& columna : Editables) asignaciones << columna + " = :" + columna;
   DataSet->WriteTableName(Tabla);
   DataSet->SetInsertSQL({"insert into " + Tabla + " (" + Columnas.join(QStringLiteral(", ")) + ") values (" +
                          parametros.join(QStringLiteral(", ")) + ")"});
-  DataSet->SetModifySQL({"update " + Tabla + " set " + asignaciones.join(QStringLiteral(", ")) + " where " +
-                         PorClave(Claves)});
+  DataSet->SetModifySQL(
+      {"update " + Tabla + " set " + asignaciones.join(QStringLiteral(", ")) + " where " + PorClave(Claves)});
   DataSet->SetDeleteSQL({"delete from " + Tabla + " where " + PorClave(Claves)});
 }
 
 void CodigoDelDato(TDataSet* DataSet, TDataSet* Cab) {
-  DataSet->FieldByName(QStringLiteral("COD_DIC_DATO"))->SetValue(Cab->FieldByName(QStringLiteral("CODIGO"))->AsVariant());
+  DataSet->FieldByName(QStringLiteral("COD_DIC_DATO"))
+      ->SetValue(Cab->FieldByName(QStringLiteral("CODIGO"))->AsVariant());
 }
 
 }  // namespace
@@ -45,8 +46,8 @@ void TFormDicDatos::CreateComponents() {
   Nombrar(QStringLiteral("FormDicDatos"));
   SetCaption(QStringLiteral("Diccionario de datos"));
 
-  const QStringList columnasDato{"CODIGO",    "NOMBRE",         "DESCRIPCION",   "TIPO",        "VALOR_MIN",
-                                 "VALOR_MAX", "MULTISELECT",    "CTRL_LECTURA",  "CTRL_ESCRITURA", "LONGITUD",
+  const QStringList columnasDato{"CODIGO",      "NOMBRE",           "DESCRIPCION",   "TIPO",           "VALOR_MIN",
+                                 "VALOR_MAX",   "MULTISELECT",      "CTRL_LECTURA",  "CTRL_ESCRITURA", "LONGITUD",
                                  "GRUPO_ESTAD", "COD_PROC_VALIDAR", "COD_PROC_OJEAR"};
   Cab->SetSelectSQL({kSelectDatos + QStringLiteral("order by d.CODIGO")});
   Sentencias(Cab, QStringLiteral("OV_DIC_DATO"), columnasDato, {QStringLiteral("CODIGO")}, columnasDato);
@@ -93,8 +94,8 @@ void TFormDicDatos::CreateComponents() {
   for (const char* campo : {"CODIGO", "NOMBRE", "TIPO", "GRUPO_ESTAD", "MULTISELECT"})
     EditDeFicha(this, general, DSCab, QLatin1String(campo), fila++);
   fila = 0;
-  for (const char* campo : {"VALOR_MIN", "VALOR_MAX", "CTRL_LECTURA", "CTRL_ESCRITURA", "COD_PROC_VALIDAR",
-                            "COD_PROC_OJEAR"})
+  for (const char* campo :
+       {"VALOR_MIN", "VALOR_MAX", "CTRL_LECTURA", "CTRL_ESCRITURA", "COD_PROC_VALIDAR", "COD_PROC_OJEAR"})
     EditDeFicha(this, general, DSCab, QLatin1String(campo), fila++, 3);
   TTabSheet* descripcion = PCCab->AddPage(this, QStringLiteral("Descripción"));
   descripcion->SetName(QStringLiteral("TSDescripcion"));

@@ -119,7 +119,8 @@ TEST_F(FormDicDatosTest, NewValuesAndPrivilegesBelongToTheItem) {
   EXPECT_EQ(Consultar("select NRO_LINEA, VALOR, PERTENECE_A from OV_DIC_DATO_VAL_PERM "
                       "where COD_DIC_DATO = 'ESTADO_GENERAL' and NRO_LINEA > 30000"),
             QStringList({"40000|Fuera de servicio|30000"}));
-  const QString privilegios = "select COD_DIC_DATO, COD_GRUPO_PRIV, LECTURA, ESCRITURA from OV_DIC_DATO_PRIV order by 1, 2";
+  const QString privilegios =
+      "select COD_DIC_DATO, COD_GRUPO_PRIV, LECTURA, ESCRITURA from OV_DIC_DATO_PRIV order by 1, 2";
   QStringList esperado{"ESTADO_GENERAL|TECNICO|S|N", "REQUIERE_PARADA|SUPERV|S|S", "REQUIERE_PARADA|TECNICO|S|N"};
   EXPECT_EQ(Consultar(privilegios), esperado);
 
