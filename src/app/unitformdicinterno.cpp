@@ -1,6 +1,7 @@
 #include "app/unitformdicinterno.h"
 
 #include "app/unitformconsulta.h"
+#include "app/unitformficha.h"
 #include "datasets/keldatasource.h"
 #include "datasets/kelibdataset.h"
 #include "dbservices/ibfbtable.h"
@@ -16,6 +17,8 @@
 #include "platform/sysutils.h"
 
 #include <QScopeGuard>
+
+#include <algorithm>
 
 namespace ov {
 
@@ -36,13 +39,6 @@ const QStringList kColumnasCampos{
     "MOSTRAR_F6",        "AYUDA",              "DATO_PERSONAL",     "CAMPO_NOT_NOT",     "NOT_NOT_VALORES",
     "FILTRO_POR_DEFECTO", "MIN_NRO_DIGITOS",   "FILTRO_DEL_SISTEMA", "OJEAR_DESC",       "CAMPO_ETIQUETA",
     "DESCRIPCION"};
-
-// "C = :OLD_C and ..." over the key columns.
-QString PorClave(const QStringList& Claves) {
-  QStringList condiciones;
-  for (const QString& clave : Claves) condiciones << clave + " = :OLD_" + clave;
-  return condiciones.join(QStringLiteral(" and "));
-}
 
 // The statements of a dictionary table edited by its key: every other column is updated.
 void Configurar(TKelIBDataSet* DataSet, const QString& Tabla, const QStringList& Columnas, const QStringList& Claves,
@@ -85,6 +81,17 @@ void TFormDicInterno::CreateComponents() {
   Calcular1->OnClick = [this](QObject* sender) { Calcular1Click(sender); };
   Confirmar1->SetCaption(QStringLiteral("Abrir"));
   Confirmar1->OnClick = [this](QObject* sender) { Confirmar1Click(sender); };
+}
+
+void TFormDicInterno::XMLPropStorageRestoreProperties(QObject* Sender) {
+  TFormCabLinDet::XMLPropStorageRestoreProperties(Sender);
+  const int alto = LeerDisposicion(QStringLiteral("PanelCab.Height"), -1);
+  PanelCab->SetHeight(std::max(10, alto == -1 ? PanelCab->Height() : alto));
+}
+
+void TFormDicInterno::XMLPropStorageSaveProperties(QObject* Sender) {
+  TFormCabLinDet::XMLPropStorageSaveProperties(Sender);
+  GuardarDisposicion(QStringLiteral("PanelCab.Height"), std::max(10, PanelCab->Height()));
 }
 
 QString TFormDicInterno::ScriptDiccionario() {

@@ -31,6 +31,9 @@ class TFormDicInterno : public TFormCabLinDet {
 
  protected:
   void CreateComponents() override;
+  // The layout keeps the header's height too (at least 10).
+  void XMLPropStorageRestoreProperties(QObject* Sender) override;
+  void XMLPropStorageSaveProperties(QObject* Sender) override;
 };
 
 }  // namespace ov

@@ -33,15 +33,24 @@ void SentenciasDeTabla(TKelIBDataSet* DataSet, TIBDatabase* Database, const QStr
   DataSet->SetRefreshSQL({meta.GetRefreshSQL()});
 }
 
-TKelDBEdit* EditDeFicha(ComponentCore* Owner, QWidget* Pagina, TDataSource* Source, const QString& Campo, int Fila) {
+QString PorClave(const QStringList& Claves) {
+  QStringList condiciones;
+  for (const QString& clave : Claves) condiciones << clave + " = :OLD_" + clave;
+  return condiciones.join(QStringLiteral(" and "));
+}
+
+TKelDBEdit* EditDeFicha(ComponentCore* Owner, QWidget* Pagina, TDataSource* Source, const QString& Campo, int Fila,
+                        int Columna) {
+  // Column 0 numbers its edits 1, 2, ...; column c numbers them c01, c02, ...
+  const QString numero = QString::number(Columna * 100 + Fila + 1);
   auto* edit = new TKelDBEdit(Owner, Pagina);
-  edit->SetName("KelDBEdit" + QString::number(Fila + 1));
+  edit->SetName("KelDBEdit" + numero);
   edit->SetDataSource(Source);
   edit->SetDataField(Campo);
-  edit->SetColumna(0);
-  edit->SetBounds(LeftDeColumna(0, 0), kSeparacion + Fila * (kAltoEdit + kSeparacion), kAnchoEdit, kAltoEdit);
+  edit->SetColumna(Columna);
+  edit->SetBounds(LeftDeColumna(Columna, 0), kSeparacion + Fila * (kAltoEdit + kSeparacion), kAnchoEdit, kAltoEdit);
   auto* label = new TKelLabel(Owner, Pagina);
-  label->SetName("KelLabel" + QString::number(Fila + 1));
+  label->SetName("KelLabel" + numero);
   label->SetKelDBEdit(edit);
   // The edit's own label, at its left.
   label->SetEsLabelMio(true);

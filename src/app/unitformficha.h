@@ -18,9 +18,13 @@ class TKelDBEdit;
 void SentenciasDeTabla(TKelIBDataSet* DataSet, TIBDatabase* Database, const QString& Tabla,
                        const QString& Condicion = QString());
 
-// A data edit for the field in column 0 of the page, in row Fila from the top, with its label
-// taken from the field.
-TKelDBEdit* EditDeFicha(ComponentCore* Owner, QWidget* Pagina, TDataSource* Source, const QString& Campo, int Fila);
+// "C = :OLD_C and ..." over the key columns: the condition of a row's update or delete.
+QString PorClave(const QStringList& Claves);
+
+// A data edit for the field in a column of the page (0 by default), in row Fila from the top,
+// with its label taken from the field.
+TKelDBEdit* EditDeFicha(ComponentCore* Owner, QWidget* Pagina, TDataSource* Source, const QString& Campo, int Fila,
+                        int Columna = 0);
 
 class TFormFicha : public TFormCabLinDet {
   Q_OBJECT

@@ -6,6 +6,7 @@
 #include "app/unitformcentroactividad.h"
 #include "app/unitformconsulta.h"
 #include "app/unitformconsultasql.h"
+#include "app/unitformdicdatos.h"
 #include "app/unitformdicinterno.h"
 #include "app/unitformform.h"
 #include "app/unitformformplantilla.h"
@@ -47,6 +48,7 @@ void RegistrarClasesOvanta() {
   RegisterFormClass<TFormConsultaSQL>();
   RegistrarFormConsulta();
   RegisterFormClass<TFormDicInterno>();
+  RegisterFormClass<TFormDicDatos>();
   RegisterFormClass<TDlgMensajes>();
   RegisterFormClass<TFormForm>();
   RegisterFormClass<TFormFormPlantilla>();

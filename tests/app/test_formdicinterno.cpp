@@ -10,11 +10,16 @@
 #include "app/unitformdicinterno.h"
 #include "datasets/kelibdataset.h"
 #include "framework/kelappmenus.h"
+#include "framework/unitdmprincipal.h"
+#include "platform/xmlconfig.h"
 #include "platform/classregistry.h"
 #include "platform/fields.h"
 #include "platform/gui/clipboard.h"
+#include "platform/gui/extctrls.h"
 
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 namespace ov::test {
 namespace {
@@ -114,6 +119,35 @@ TEST_F(FormDicInternoTest, OpenShowsAViewReadOnlyAndRefusesAProcedureWithoutColu
   IrA("DIC_SIN_CAMPOS");
   EXPECT_EQ(ErrorOf([this] { form_->Confirmar1Click(nullptr); }),
             "El procedimiento DIC_SIN_CAMPOS no devuelve campos");
+}
+
+TEST_F(FormDicInternoTest, TheLayoutKeepsTheHeadersHeightAtLeast10) {
+  delete form_.data();
+  QTemporaryDir dir;
+  const QString fichero = dir.filePath("ovanta.xml");
+  QObject arranque;
+  arranque.setProperty("XMLFileName", fichero);
+  RegistrarArranque(&arranque);
+  auto fin = qScopeGuard([] { RegistrarArranque(nullptr); });
+  const auto abrir = [this] {
+    form_ = qobject_cast<TFormDicInterno*>(CrearFormHijo(principal_, &TFormDicInterno::staticMetaObject, 0, QString()));
+    ProcessPosted();
+    return !form_.isNull();
+  };
+  const auto cerrar = [this, &fichero] {
+    form_->Close();
+    ProcessPosted();
+    return TXMLConfig::Open(fichero)->GetValue("FormDicInterno", "PanelCab.Height", QString());
+  };
+  ASSERT_TRUE(abrir());
+  form_->PanelCab->SetHeight(150);
+  EXPECT_EQ(cerrar(), "150");
+  ASSERT_TRUE(abrir());
+  EXPECT_EQ(form_->PanelCab->Height(), 150);
+  form_->PanelCab->SetHeight(5);
+  EXPECT_EQ(cerrar(), "10");
+  ASSERT_TRUE(abrir());
+  EXPECT_EQ(form_->PanelCab->Height(), 10);
 }
 
 }  // namespace
