@@ -511,16 +511,18 @@ void TKelDBTreeView::WriteRecord(const QVariant& parentKey, const QString& label
   }
 }
 
+// The key field is looked up at each use: a dataset that posts its new lines at once reopens,
+// and its fields are made again.
 TBookmark TKelDBTreeView::InsertRecord(QVariant& key, const QVariant& parentKey, const QString& label) {
   TDataSet* dataSet = DataSet();
   if (dataSet->State() == dsEdit) dataSet->Post();
-  TField* keyField = dataSet->FieldByName(keyFieldName_);
+  auto keyField = [&] { return dataSet->FieldByName(keyFieldName_); };
   dataSet->Insert();
   try {
     // A dataset that posts its new lines at once is edited again.
     if (!IsEditState(dataSet->State())) dataSet->Edit();
-    if (key.isNull()) key = keyField->AsVariant();
-    else keyField->SetValue(key);
+    if (key.isNull()) key = keyField()->AsVariant();
+    else keyField()->SetValue(key);
     WriteRecord(parentKey, label);
     dataSet->Post();
   } catch (...) {
@@ -532,7 +534,7 @@ TBookmark TKelDBTreeView::InsertRecord(QVariant& key, const QVariant& parentKey,
     WriteRecord(parentKey, label);
     dataSet->Post();
     dataSet->Refresh();
-    key = keyField->AsVariant();
+    key = keyField()->AsVariant();
     return dataSet->Bookmark();
   } catch (...) {
     dataSet->Cancel();
