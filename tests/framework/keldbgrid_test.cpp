@@ -406,25 +406,38 @@ TEST_F(KelDBGridTest, RepeatsThePreviousValueAndCopiesTheDataset) {
 // when the user leaves the row.
 class KelDBGridBaseTest : public DemoSuite {};
 
+// A check-box grid on a form over one table of the demo database, open.
+struct CheckBoxGrid {
+  CheckBoxGrid(TestDatabase& database, const QString& tableName)
+      : kelDB(std::make_unique<TKelDB>(database.Path(), database.User(), QString(), database.Password())),
+        form(CreateDesigned<TForm>(nullptr)) {
+    tabla.SetDatabase(kelDB->Connection());
+    tabla.SetTransaction(kelDB->RWTransaction());
+    tabla.SetTableName(tableName);
+    tabla.SetIndexFieldNames(QStringLiteral("ID"));
+    fuente.SetDataSet(&tabla);
+    form->SetBounds(0, 0, 400, 150);
+    grid = new TKelDBGrid(form.get(), form.get());
+    grid->SetBounds(10, 10, 380, 120);
+    grid->SetUsarCheckBox(true);
+    grid->SetDataSource(&fuente);
+    tabla.Open();
+  }
+  std::unique_ptr<TKelDB> kelDB;
+  TKelIBTable tabla;
+  TDataSource fuente;
+  std::unique_ptr<TForm> form;
+  TKelDBGrid* grid = nullptr;
+};
+
 TEST_F(KelDBGridBaseTest, AYesNoColumnIsACheckBox) {
   Exec({"create table PRUEBA_SINO (ID integer not null primary key, NOMBRE varchar(20), ACTIVO SINO)"});
   Exec({"insert into PRUEBA_SINO values (1, 'uno', 'S')", "insert into PRUEBA_SINO values (2, 'dos', 'N')",
         "execute procedure Z_GEN_DICCIONARIO"});
-  auto kelDB = std::make_unique<TKelDB>(database_->Path(), database_->User(), QString(), database_->Password());
-  TKelIBTable tabla;
-  tabla.SetDatabase(kelDB->Connection());
-  tabla.SetTransaction(kelDB->RWTransaction());
-  tabla.SetTableName(QStringLiteral("PRUEBA_SINO"));
-  tabla.SetIndexFieldNames(QStringLiteral("ID"));
-  TDataSource fuente;
-  fuente.SetDataSet(&tabla);
-  std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
-  form->SetBounds(0, 0, 400, 150);
-  auto* grid = new TKelDBGrid(form.get(), form.get());
-  grid->SetBounds(10, 10, 380, 120);
-  grid->SetUsarCheckBox(true);
-  grid->SetDataSource(&fuente);
-  tabla.Open();
+  CheckBoxGrid shown(*database_, QStringLiteral("PRUEBA_SINO"));
+  TKelIBTable& tabla = shown.tabla;
+  TKelDBGrid* grid = shown.grid;
+  std::unique_ptr<TForm>& form = shown.form;
   ASSERT_TRUE(ShowAndActivate(form.get()));
   TColumn* activo = grid->Columns().ColumnOfField(tabla.FieldByName("ACTIVO"));
   ASSERT_TRUE(activo);
@@ -524,21 +537,10 @@ TEST_F(KelDBGridBaseTest, AValueNeitherYesNorNoDrawsHalfChecked) {
   Exec({"create table PRUEBA_TRES (ID integer not null primary key, NOMBRE varchar(20), ACTIVO SINO)"});
   Exec({"insert into PRUEBA_TRES values (1, 'uno', 'S')", "insert into PRUEBA_TRES values (2, 'dos', 'N')",
         "insert into PRUEBA_TRES values (3, 'tres', null)", "execute procedure Z_GEN_DICCIONARIO"});
-  auto kelDB = std::make_unique<TKelDB>(database_->Path(), database_->User(), QString(), database_->Password());
-  TKelIBTable tabla;
-  tabla.SetDatabase(kelDB->Connection());
-  tabla.SetTransaction(kelDB->RWTransaction());
-  tabla.SetTableName(QStringLiteral("PRUEBA_TRES"));
-  tabla.SetIndexFieldNames(QStringLiteral("ID"));
-  TDataSource fuente;
-  fuente.SetDataSet(&tabla);
-  std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
-  form->SetBounds(0, 0, 400, 150);
-  auto* grid = new TKelDBGrid(form.get(), form.get());
-  grid->SetBounds(10, 10, 380, 120);
-  grid->SetUsarCheckBox(true);
-  grid->SetDataSource(&fuente);
-  tabla.Open();
+  CheckBoxGrid shown(*database_, QStringLiteral("PRUEBA_TRES"));
+  TKelIBTable& tabla = shown.tabla;
+  TKelDBGrid* grid = shown.grid;
+  std::unique_ptr<TForm>& form = shown.form;
   ASSERT_TRUE(ShowAndActivate(form.get()));
   grid->SetFocus();
   grid->SetSelectedIndex(1);  // the focus away from the check boxes
