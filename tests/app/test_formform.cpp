@@ -196,38 +196,11 @@ TEST(SentenciasForm, ItemCodesThatAreNoColumnNamesAreRefused) {
 
 // ---- on the demo database ---------------------------------------------------------------------
 
-class TFormPrincipalForm : public TFormBase {
-  Q_OBJECT
- public:
-  using TFormBase::TFormBase;
-};
-
-class DMForm : public TDMPrincipalOV {
- public:
-  using TDMPrincipalOV::TDMPrincipalOV;
-
- protected:
-  void ReadConfig() override {
-    Conexion = DemoAppSuite::database_->Path();
-    Usuario = DemoAppSuite::database_->User();
-    Clave = DemoAppSuite::database_->Password();
-  }
-};
-
-class FormFormTest : public DemoAppSuite {
+class FormFormTest : public DemoFormsSuite {
  protected:
   static void SetUpTestSuite() {
-    DemoAppSuite::SetUpTestSuite();
     RegistrarClasesOvanta();
-    principal_ = Application()->CreateForm<TFormPrincipalForm>();
-    dm_ = Application()->CreateForm<DMForm>();
-    ProcessPosted();
-  }
-  static void TearDownTestSuite() {
-    delete dm_;
-    delete principal_;
-    ProcessPosted();
-    DemoAppSuite::TearDownTestSuite();
+    DemoFormsSuite::SetUpTestSuite();
   }
   void TearDown() override {
     for (QPointer<TForm>& form : abiertos_) delete form.data();
@@ -297,8 +270,6 @@ class FormFormTest : public DemoAppSuite {
     return QString::fromUtf8(pdftotext.readAllStandardOutput());
   }
 
-  static inline TFormPrincipalForm* principal_ = nullptr;
-  static inline DMForm* dm_ = nullptr;
   QList<QPointer<TForm>> abiertos_;
   QStringList preguntas_;
 };
@@ -631,5 +602,3 @@ TEST_F(FormFormTest, Screenshot) {
 
 }  // namespace
 }  // namespace ov::test
-
-#include "test_formform.moc"

@@ -28,25 +28,13 @@ namespace {
 
 using ov::testing::ProcessPosted;
 
-class DMFichas : public TDMPrincipalOV {
- public:
-  using TDMPrincipalOV::TDMPrincipalOV;
-
- protected:
-  void ReadConfig() override {
-    Conexion = DemoAppSuite::database_->Path();
-    Usuario = DemoAppSuite::database_->User();
-    Clave = DemoAppSuite::database_->Password();
-  }
-};
-
 class FormsFichaTest : public DemoAppSuite {
  protected:
   static void SetUpTestSuite() {
     DemoAppSuite::SetUpTestSuite();
     RegistrarClasesOvanta();
     principal_ = Application()->CreateForm<TFormPrincipal>();
-    dm_ = Application()->CreateForm<DMFichas>();
+    dm_ = Application()->CreateForm<TDMPrincipalPrueba>();
     ProcessPosted();
   }
   static void TearDownTestSuite() {
@@ -85,7 +73,7 @@ class FormsFichaTest : public DemoAppSuite {
   }
 
   static inline TFormPrincipal* principal_ = nullptr;
-  static inline DMFichas* dm_ = nullptr;
+  static inline TDMPrincipalPrueba* dm_ = nullptr;
   QPointer<TFormCabLinDet> form_;
 };
 
