@@ -56,6 +56,8 @@ function(ov_add_test_suite folder)
     # Thread-local data is not scanned: the leak checker's walk over glibc's dynamic TLS
     # crashes on threads the Firebird client leaves behind.
     list(APPEND environment "LSAN_OPTIONS=use_tls=0:suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
+    # Undefined behaviour fails the suite instead of being printed and passed over.
+    list(APPEND environment "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   endif()
   set_tests_properties(${folder} PROPERTIES
     ENVIRONMENT "${environment}"
