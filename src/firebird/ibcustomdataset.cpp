@@ -1479,7 +1479,30 @@ void TIBCustomDataSet::DoBeforeEdit() {
   const TCachedUpdateStatus status = buffer ? RecordHeader(buffer)->CachedUpdateStatus : cusUnmodified;
   if (cachedUpdates_ && (status == cusUnmodified || status == cusInserted)) SaveRecordCopy(buffer);
   CopyRecordBuffer(ActiveBuffer(), oldBuffer_);
+  DetachBlobsForEdit(ActiveBuffer());
   TDataSet::DoBeforeEdit();
+}
+
+// The edit writes into blob streams of its own, so that the old buffer (and a cached copy of the
+// record) keep the content as it was: a blob left unchanged is read again from its id, one with
+// content not yet stored is copied.
+void TIBCustomDataSet::DetachBlobsForEdit(char* buffer) {
+  if (!buffer || BlobFieldCount() == 0) return;
+  TIBBlobStream** streams = BlobSlots(buffer);
+  for (int i = 0; i < BlobFieldCount(); ++i) {
+    TIBBlobStream* old = streams[i];
+    if (!old) continue;
+    streams[i] = nullptr;
+    if (!old->Modified()) continue;
+    blobStreams_.push_back(std::make_unique<TIBBlobStream>());
+    TIBBlobStream* copy = blobStreams_.back().get();
+    copy->SetMode(bmReadWrite);
+    copy->SetDatabase(Database());
+    copy->SetTransaction(Transaction());
+    copy->LoadFromStream(*old);
+    streams[i] = copy;
+  }
+  WriteCachedRecord(RecordHeader(buffer)->RecordNumber, buffer);
 }
 
 void TIBCustomDataSet::DoBeforeInsert() {

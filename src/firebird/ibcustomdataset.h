@@ -474,6 +474,7 @@ class TIBCustomDataSet : public TDataSet {
   void ReadColumn(TIBSQLVAR* var, char* buffer, TColumnDescriptor& column, bool layout);
   void StoreColumnValue(TField* field, char* record, TColumnDescriptor& column, const char* value);
   void FinalizeBlobs(char* buffer);
+  void DetachBlobsForEdit(char* buffer);
   void LoadCachedBlob(TIBBlobStream* stream);
   bool UpdateObjectHasSQL(TUpdateKind kind) const;
   bool CachedEditAllowed() const;

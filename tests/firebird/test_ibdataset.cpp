@@ -418,6 +418,50 @@ TEST_F(IBDataSetTest, BlobWrittenInEditOrInsertReadsBackBeforePosting) {
   }
 }
 
+// Cancelling an edit gives back the blob as it was at Edit, also when it had been read (and,
+// with cached updates, changed by an earlier post) before; a later post still keeps its content.
+TEST_F(IBDataSetTest, CancelledEditGivesBackTheBlobReadBefore) {
+  struct Case {
+    bool cached;
+    const char* earlierPost;  // content posted before the cancelled edit, null for none
+  };
+  for (const Case& c : {Case{false, nullptr}, Case{false, "primero"}, Case{true, nullptr}, Case{true, "primero"}}) {
+    SCOPED_TRACE(QString("cached %1, earlier post %2").arg(c.cached).arg(c.earlierPost).toStdString());
+    Execute("delete from DOCS");
+    Execute("insert into DOCS (ID, DATA) values (1, 'antes')");
+    TestDataSet* ds = DataSet("select ID, DATA from DOCS order by ID");
+    ds->SetModifySQL({"update DOCS set DATA = :DATA where ID = :OLD_ID"});
+    ds->SetCachedUpdates(c.cached);
+    ds->Open();
+    TField* data = ds->FieldByName("DATA");
+    QByteArray expected = "antes";
+    if (c.earlierPost) {
+      ds->Edit();
+      data->SetAsBytes(c.earlierPost);
+      ds->Post();
+      expected = c.earlierPost;
+    }
+    EXPECT_EQ(data->AsBytes(), expected);
+    ds->Edit();
+    data->SetAsBytes("descartado");
+    ds->Cancel();
+    EXPECT_EQ(data->AsBytes(), expected);
+    ds->Next();
+    ds->First();
+    EXPECT_EQ(data->AsBytes(), expected);
+    ds->Edit();
+    data->SetAsBytes("final");
+    ds->Post();
+    EXPECT_EQ(data->AsBytes(), QByteArray("final"));
+    if (c.cached) {
+      ds->CancelUpdates();  // back to the row as read, the server untouched
+      EXPECT_EQ(data->AsBytes(), QByteArray("antes"));
+    }
+    EXPECT_EQ(Text("select cast(DATA as varchar(20)) from DOCS where ID = 1"), QString(c.cached ? "antes" : "final"));
+    ds->Close();
+  }
+}
+
 TEST_F(IBDataSetTest, CancelledInsertAndEditLeaveCacheAndServerAsTheyWere) {
   TestDataSet* ds = Items();
   ds->Open();
