@@ -4,6 +4,9 @@
 
 #include "framework/unitdm.h"
 #include "framework/unitdmprincipal.h"
+#include "framework/unitformbase.h"
+#include "guitestsupport.h"
+#include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
 #include "testdatabase.h"
 
@@ -84,6 +87,64 @@ class DemoSuite : public ::testing::Test {
   static int PuertoLibre();
 
   static inline TestDatabase* database_ = nullptr;
+};
+
+// Registers the form class unless a suite before did.
+template <typename T>
+void RegistrarSiFalta() {
+  if (!GetClass(ClassNameOf(&T::staticMetaObject))) RegisterFormClass<T>();
+}
+
+// An empty form on the main connection: the owner of the form a test works on.
+class TFormDuenoPrueba : public TKelFormBase {
+  Q_OBJECT
+ public:
+  using TKelFormBase::TKelFormBase;
+};
+
+// A suite with one main data module and, per test, a form of class F owned by a TFormDuenoPrueba.
+template <class F>
+class FormaConDuenoSuite : public DemoSuite {
+ protected:
+  static void SetUpTestSuite() {
+    DemoSuite::SetUpTestSuite();
+    RegistrarSiFalta<F>();
+    RegistrarSiFalta<TFormDuenoPrueba>();
+    Configurar();
+    principal_ = CrearPrincipal().release();
+    TestDMPrincipal::Configure = nullptr;
+  }
+  static void TearDownTestSuite() {
+    delete principal_;
+    principal_ = nullptr;
+    DemoSuite::TearDownTestSuite();
+  }
+  void TearDown() override {
+    delete form_;
+    form_ = nullptr;
+    delete dueno_;
+    dueno_ = nullptr;
+    ASSERT_TRUE(testing::ProcessPosted());
+    DemoSuite::TearDown();
+  }
+
+  // Makes the owner and the form, not shown yet.
+  void Crear() {
+    dueno_ = CreateDesigned<TFormDuenoPrueba>(nullptr);
+    dueno_->SetDataModule(principal_->GetConexionActual());
+    form_ = CreateDesigned<F>(dueno_);
+    form_->SetDMPrincipal(principal_);
+  }
+  // Shows the form, active at the control.
+  void Mostrar(ControlCore* activo) {
+    ASSERT_TRUE(testing::ShowAndActivate(form_));
+    form_->SetActiveControl(activo);
+    ASSERT_TRUE(testing::ProcessPosted());
+  }
+
+  static inline TDMPrincipal* principal_ = nullptr;
+  TFormDuenoPrueba* dueno_ = nullptr;
+  F* form_ = nullptr;
 };
 
 }  // namespace ov::test

@@ -80,11 +80,6 @@ class TFormCampos : public TFormBase {
   void DoAbrirDatasets() override { Query->Open(); }
 };
 
-class TFormDuenoCampos : public TKelFormBase {
-  Q_OBJECT
- public:
-  using TKelFormBase::TKelFormBase;
-};
 
 // The dialogs answer what the test sets and record what was asked.
 class Dialogos : public DialogProvider {
@@ -122,23 +117,14 @@ class Dialogos : public DialogProvider {
   TFileRequest ficheroPedido;
 };
 
-class AccionesCamposTest : public DemoSuite {
+class AccionesCamposTest : public FormaConDuenoSuite<TFormCampos> {
  protected:
   static void SetUpTestSuite() {
-    DemoSuite::SetUpTestSuite();
+    FormaConDuenoSuite::SetUpTestSuite();
     Exec({"create table OV_PRUEBA_OJEAR (ID integer not null primary key, COLOR_FONDO varchar(8), "
           "COLOR_ANCHO varchar(10), NOTAS varchar(60), CORTO varchar(59), FECHA date, FOTO blob sub_type 0, "
           "CONSULTA_SQL blob sub_type 0, TEXTO blob sub_type 1, REF integer)"});
     Exec({"insert into OV_PRUEBA_OJEAR (ID) values (1)", "insert into OV_PRUEBA_OJEAR (ID) values (2)"});
-    RegisterFormClass<TFormCampos>();
-    RegisterFormClass<TFormDuenoCampos>();
-    Configurar();
-    principal_ = CrearPrincipal().release();
-    TestDMPrincipal::Configure = nullptr;
-  }
-  static void TearDownTestSuite() {
-    delete principal_;
-    DemoSuite::TearDownTestSuite();
   }
   void SetUp() override {
     Exec({"update OV_PRUEBA_OJEAR set COLOR_FONDO = null, NOTAS = null, FECHA = null, FOTO = null, "
@@ -146,20 +132,12 @@ class AccionesCamposTest : public DemoSuite {
     auto dialogos = std::make_unique<Dialogos>();
     dialogos_ = dialogos.get();
     anterior_ = SetDialogProvider(std::move(dialogos));
-    dueno_ = CreateDesigned<TFormDuenoCampos>(nullptr);
-    dueno_->SetDataModule(principal_->GetConexionActual());
-    form_ = CreateDesigned<TFormCampos>(dueno_);
-    form_->SetDMPrincipal(principal_);
-    ASSERT_TRUE(ShowAndActivate(form_));
-    form_->SetActiveControl(form_->Grid);
-    ASSERT_TRUE(ProcessPosted());
+    Crear();
+    Mostrar(form_->Grid);
   }
   void TearDown() override {
-    delete form_;
-    delete dueno_;
+    FormaConDuenoSuite::TearDown();
     SetDialogProvider(std::move(anterior_));
-    ASSERT_TRUE(ProcessPosted());
-    DemoSuite::TearDown();
   }
   TField* Campo(const char* nombre) const { return form_->Query->FieldByName(nombre); }
   // The field's text; a date as yyyy-MM-dd.
@@ -211,9 +189,6 @@ class AccionesCamposTest : public DemoSuite {
     });
   }
 
-  static inline TDMPrincipal* principal_ = nullptr;
-  TFormDuenoCampos* dueno_ = nullptr;
-  TFormCampos* form_ = nullptr;
   Dialogos* dialogos_ = nullptr;
   std::unique_ptr<DialogProvider> anterior_;
 };

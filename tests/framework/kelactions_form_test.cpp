@@ -88,41 +88,15 @@ class TFormAcciones : public TFormBase {
   }
 };
 
-class TFormDueno : public TKelFormBase {
-  Q_OBJECT
- public:
-  using TKelFormBase::TKelFormBase;
-};
-
-class KelActionsFormTest : public DemoSuite {
+class KelActionsFormTest : public FormaConDuenoSuite<TFormAcciones> {
  protected:
-  static void SetUpTestSuite() {
-    DemoSuite::SetUpTestSuite();
-    RegisterFormClass<TFormAcciones>();
-    RegisterFormClass<TFormDueno>();
-    Configurar();
-    principal_ = CrearPrincipal().release();
-    TestDMPrincipal::Configure = nullptr;
-  }
-  static void TearDownTestSuite() {
-    delete principal_;
-    DemoSuite::TearDownTestSuite();
-  }
   void SetUp() override {
-    dueno_ = CreateDesigned<TFormDueno>(nullptr);
-    dueno_->SetDataModule(principal_->GetConexionActual());
-    form_ = CreateDesigned<TFormAcciones>(dueno_);
-    form_->SetDMPrincipal(principal_);
-    ASSERT_TRUE(ShowAndActivate(form_));
-    form_->SetActiveControl(form_->Codigo);
-    ASSERT_TRUE(ProcessPosted());
+    Crear();
+    Mostrar(form_->Codigo);
   }
   void TearDown() override {
     AppHooks().MessageDlg = nullptr;
-    delete form_;
-    delete dueno_;
-    ASSERT_TRUE(ProcessPosted());
-    DemoSuite::TearDown();
+    FormaConDuenoSuite::TearDown();
   }
   // Answers the question boxes with the given result and records their texts.
   void Responder(TModalResult respuesta) {
@@ -137,9 +111,6 @@ class KelActionsFormTest : public DemoSuite {
     return n;
   }
 
-  static inline TDMPrincipal* principal_ = nullptr;
-  TFormDueno* dueno_ = nullptr;
-  TFormAcciones* form_ = nullptr;
   QStringList mensajes_;
 };
 

@@ -34,11 +34,6 @@ class TFormCabLinDet : public TKelFormBase {
   using TKelFormBase::TKelFormBase;
 };
 
-template <typename T>
-void RegistrarSiFalta() {
-  if (!GetClass(ClassNameOf(&T::staticMetaObject))) RegisterFormClass<T>();
-}
-
 // The calling form: a menu entry and a button of the database menus live on it; a second copy
 // serves as the target of clicks.
 class TFormLlamador : public TKelFormBase {

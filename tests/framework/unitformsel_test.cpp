@@ -62,43 +62,15 @@ class TFormOjear : public TFormBase {
   void DoAbrirDatasets() override { Query->Open(); }
 };
 
-class TFormDuenoSel : public TKelFormBase {
-  Q_OBJECT
- public:
-  using TKelFormBase::TKelFormBase;
-};
 
-class FormSelTest : public DemoSuite {
+class FormSelTest : public FormaConDuenoSuite<TFormOjear> {
  protected:
-  static void SetUpTestSuite() {
-    DemoSuite::SetUpTestSuite();
-    RegisterFormClass<TFormOjear>();
-    RegisterFormClass<TFormDuenoSel>();
-    Configurar();
-    principal_ = CrearPrincipal().release();
-    TestDMPrincipal::Configure = nullptr;
-  }
-  static void TearDownTestSuite() {
-    delete principal_;
-    DemoSuite::TearDownTestSuite();
-  }
   void SetUp() override {
     Exec({"update OV_RECURSO set COD_ESTADO = 'ACT' where CODIGO = 'GRUA1'"});
-    dueno_ = CreateDesigned<TFormDuenoSel>(nullptr);
-    dueno_->SetDataModule(principal_->GetConexionActual());
-    form_ = CreateDesigned<TFormOjear>(dueno_);
-    form_->SetDMPrincipal(principal_);
+    Crear();
     form_->CodEstado()->SetOjearTabla("OV_RECURSO_ESTADO");
     form_->CodEstado()->SetOjearCampo("CODIGO");
-    ASSERT_TRUE(ShowAndActivate(form_));
-    form_->SetActiveControl(form_->Estado);
-    ASSERT_TRUE(ProcessPosted());
-  }
-  void TearDown() override {
-    delete form_;
-    delete dueno_;
-    ASSERT_TRUE(ProcessPosted());
-    DemoSuite::TearDown();
+    Mostrar(form_->Estado);
   }
   // The selection form the lookup opened (shown beside the disabled form).
   TFormSelTab* Seleccion() const {
@@ -122,9 +94,6 @@ class FormSelTest : public DemoSuite {
     return Scalar("select COD_ESTADO from OV_RECURSO where CODIGO = 'GRUA1'").toString();
   }
 
-  static inline TDMPrincipal* principal_ = nullptr;
-  TFormDuenoSel* dueno_ = nullptr;
-  TFormOjear* form_ = nullptr;
 };
 
 TEST_F(FormSelTest, F6OpensTheLookupOnTheValueAndAceptarWritesTheChosenRow) {
