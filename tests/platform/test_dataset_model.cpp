@@ -1,4 +1,5 @@
 // The windowed table model: rows are the link's window, read without moving the dataset.
+#include "countingdata.h"
 #include "platform/datasetmodel.h"
 
 #include "test_dataset_support.h"
@@ -156,29 +157,11 @@ TEST_F(DataSetModelTest, StaysConsistentUnderTheModelTester) {
   EXPECT_EQ(TesterMessages::Log().join('\n').toStdString(), "");
 }
 
-// Counts the records the dataset reads from its store.
-class CountingData : public TMemoryData {
- public:
-  int reads = 0;
-
- protected:
-  TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override {
-    ++reads;
-    return TMemoryData::GetRecord(buffer, mode, doCheck);
-  }
-};
-
 TEST(DataSetModelReads, OnlyTheRecordsBroughtIntoViewAreRead) {
   constexpr int kRows = 100000;
   constexpr int kVisible = 25;
-  CountingData data;
-  data.FieldDefs().Add(QStringLiteral("ID"), ftInteger, 0, true);
-  data.FieldDefs().Add(QStringLiteral("NAME"), ftString, 20);
-  data.Open();
-  data.DisableControls();
-  for (int i = 1; i <= kRows; ++i) data.AppendRecord({i, QStringLiteral("Año %1").arg(i)});
-  data.EnableControls();
-  data.First();
+  test::CountingData data;
+  test::FillNumbered(data, kRows, QStringLiteral("NAME"));
   TDataSource source;
   source.SetDataSet(&data);
   TDataSetModel model;

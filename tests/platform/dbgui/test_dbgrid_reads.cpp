@@ -1,5 +1,6 @@
 // The data grid over 100,000 records reads only the records it brings into view; its own scroll
 // bar follows the record number.
+#include "countingdata.h"
 #include "guitestsupport.h"
 #include "platform/datasource.h"
 #include "platform/dbgui/dbgrid.h"
@@ -16,28 +17,10 @@
 namespace ov {
 namespace {
 
-// Counts the records the dataset reads from its store.
-class CountingData : public TMemoryData {
- public:
-  int reads = 0;
-
- protected:
-  TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override {
-    ++reads;
-    return TMemoryData::GetRecord(buffer, mode, doCheck);
-  }
-};
-
 TEST(DBGridReadsTest, OpeningScrollingAndPaintingReadOnlyTheRowsInView) {
   constexpr int kRows = 100000;
-  CountingData data;
-  data.FieldDefs().Add(QStringLiteral("ID"), ftInteger, 0, true);
-  data.FieldDefs().Add(QStringLiteral("NOMBRE"), ftString, 20);
-  data.Open();
-  data.DisableControls();
-  for (int i = 1; i <= kRows; ++i) data.AppendRecord({i, QStringLiteral("Año %1").arg(i)});
-  data.EnableControls();
-  data.First();
+  test::CountingData data;
+  test::FillNumbered(data, kRows, QStringLiteral("NOMBRE"));
   TDataSource source;
   source.SetDataSet(&data);
   std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
