@@ -1,9 +1,9 @@
 // The master-file forms on the demo database, opened from the main form's menu: each one edits a
 // row and saves it; a delivery note takes a new line with its numbers at once; a user's
 // privilege group changes alone; and a picture of a delivery note with its lines.
-#include "apptest.h"
 #include "filastest.h"
 #include "guitestsupport.h"
+#include "programasuite.h"
 
 #include "app/unitdmprincipalov.h"
 #include "app/unitformactivo.h"
@@ -28,21 +28,8 @@ namespace {
 
 using ov::testing::ProcessPosted;
 
-class FormsFichaTest : public DemoAppSuite {
+class FormsFichaTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
  protected:
-  static void SetUpTestSuite() {
-    DemoAppSuite::SetUpTestSuite();
-    RegistrarClasesOvanta();
-    principal_ = Application()->CreateForm<TFormPrincipal>();
-    dm_ = Application()->CreateForm<TDMPrincipalPrueba>();
-    ProcessPosted();
-  }
-  static void TearDownTestSuite() {
-    delete dm_;
-    delete principal_;
-    ProcessPosted();
-    DemoAppSuite::TearDownTestSuite();
-  }
   void TearDown() override {
     delete form_.data();
     ProcessPosted();
@@ -72,8 +59,6 @@ class FormsFichaTest : public DemoAppSuite {
     return campos;
   }
 
-  static inline TFormPrincipal* principal_ = nullptr;
-  static inline TDMPrincipalPrueba* dm_ = nullptr;
   QPointer<TFormCabLinDet> form_;
 };
 

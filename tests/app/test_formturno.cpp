@@ -3,10 +3,10 @@
 // new shift with its row, cells toggled by mouse and Space and written back to the plan, the
 // time scale rebuilding the columns, a forbidden shift refused by the database, a failed post
 // keeping the form open, and a picture of the agenda.
-#include "apptest.h"
 #include "errorof.h"
 #include "filastest.h"
 #include "guitestsupport.h"
+#include "programasuite.h"
 
 #include "app/unitdmprincipalov.h"
 #include "app/unitformprincipal.h"
@@ -94,21 +94,8 @@ class DMAna : public TDMPrincipalOV {
   }
 };
 
-class FormTurnoTest : public DemoAppSuite {
+class FormTurnoTest : public DemoProgramaSuite<DMAna> {
  protected:
-  static void SetUpTestSuite() {
-    DemoAppSuite::SetUpTestSuite();
-    RegistrarClasesOvanta();
-    principal_ = Application()->CreateForm<TFormPrincipal>();
-    dm_ = Application()->CreateForm<DMAna>();
-    ProcessPosted();
-  }
-  static void TearDownTestSuite() {
-    delete dm_;
-    delete principal_;
-    ProcessPosted();
-    DemoAppSuite::TearDownTestSuite();
-  }
   void SetUp() override {
     // Every test starts at the hourly scale (a posted scale stays with the connection).
     Exec({"update TPV_DATOS_CONEXION set VISTA_GRANULARIDAD = '60M'"});
@@ -160,8 +147,6 @@ class FormTurnoTest : public DemoAppSuite {
   }
   void SeleccionarSlot(int slot) { form_->GridLinGeneral->SetSelectedIndex(slot - 1); }
 
-  static inline TFormPrincipal* principal_ = nullptr;
-  static inline DMAna* dm_ = nullptr;
   QPointer<TFormTurno> form_;
 };
 
