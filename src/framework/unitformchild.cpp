@@ -266,10 +266,14 @@ void TFormChild::InicializarRejilla(TDBGrid* Rejilla) {
     panel->SetAlign(alTop);
     panel->SetBevelOuter(bvNone);
     panel->SetCaption(QString());
-    panel->SetHeight(AlturaPanelFiltro(panel));
     filtroGrid = new TDBGrid(Rejilla->Owner(), panel);
     filtroGrid->SetName(QStringLiteral("GridFiltro") + Rejilla->Name());
     filtroGrid->SetAlign(alClient);
+    // Without a stored height the panel shows the titles and four rows, taking no more than half
+    // of the grid's room unless that would hide the first row.
+    const int fila = filtroGrid->DefaultRowHeight(), marco = 2 * filtroGrid->frameWidth();
+    panel->SetHeight(std::max(2 * fila + marco, std::min(5 * fila + marco, parent->height() / 2)));
+    panel->SetHeight(AlturaPanelFiltro(panel));
     auto* timer = new TTimer(Rejilla->Owner());
     timer->SetEnabled(false);
     timer->SetInterval(300);

@@ -350,8 +350,15 @@ TEST_F(FormChildTest, TheLayoutKeepsTheFilterPanelsHeightAndADamagedFileGivesThe
     ASSERT_NE(abierto.splitter, nullptr);
     EXPECT_EQ(abierto.splitter->Name(), "SplitterFiltroGridLista");
     inicial = abierto.panel->Height();
-    alto = inicial + 20;
-    Drag(abierto.splitter, QPoint(2, 2), QPoint(2, 22));
+    // With no stored height the filter grid shows its titles and a row in this small room,
+    // and leaves the other half to the grid it filters.
+    auto* grid = form_->findChild<TDBGrid*>("GridFiltroGridLista");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->rowViewportPosition(0), 0);
+    EXPECT_GE(grid->viewport()->height(), 2 * grid->DefaultRowHeight());
+    EXPECT_LE(inicial, abierto.panel->parentWidget()->height() / 2);
+    alto = inicial - 20;
+    Drag(abierto.splitter, QPoint(2, 22), QPoint(2, 2));
     EXPECT_EQ(abierto.panel->Height(), alto);
     ASSERT_TRUE(cerrar());
     EXPECT_EQ(disposicion.Valor("FormCabLinDetOV_ACTIVO", "PanelFiltroGridLista.Height"), QString::number(alto));
