@@ -54,8 +54,13 @@ class TFormOjear : public TFormBase {
     DS = new TKelDataSource(this);
     DS->SetName("DS");
     DS->SetDataSet(Query);
+    auto* codigo = new TEditDatos(this, this);  // before the state in the tab order
+    codigo->SetName("EdtCodigo");
+    codigo->Fuente = DS;
+    codigo->Campo = "CODIGO";
     Estado = new TEditDatos(this, this);
     Estado->SetName("EdtEstado");
+    Estado->SetTop(30);
     Estado->Fuente = DS;
     Estado->Campo = "COD_ESTADO";
   }
@@ -150,6 +155,9 @@ TEST_F(FormSelTest, EnterOnTheFirstColumnAccepts) {
   ASSERT_TRUE(ProcessPosted());
   EXPECT_EQ(Seleccion(), nullptr);
   EXPECT_EQ(form_->CodEstado()->AsString(), "PROV");
+  // The form takes the focus back where it was, at the state's edit.
+  EXPECT_EQ(form_->ActiveControl(), form_->Estado);
+  EXPECT_EQ(QApplication::focusWidget(), form_->Estado);
 }
 
 TEST_F(FormSelTest, CancelarAndEscLeaveTheFieldUnchanged) {

@@ -368,8 +368,9 @@ void TForm::SetActiveControl(ControlCore* control) {
 }
 
 void TForm::FocusMovedTo(QWidget* widget) {
-  // The focus moving while the form frees its controls fires nothing.
-  if (refocusing_ || IsDestroying()) return;
+  // The focus moving while the form frees its controls, or while it is disabled (the focus
+  // leaves its controls one by one), fires nothing and keeps the active control.
+  if (refocusing_ || IsDestroying() || !isEnabled()) return;
   ControlCore* control = ControlOf(widget);
   ControlCore* old = ActiveControl();
   if (!control || control == this || control == old) return;
@@ -431,6 +432,12 @@ bool TForm::event(QEvent* event) {
       break;
     case QEvent::Resize:
       LayoutMenuBar();
+      break;
+    case QEvent::EnabledChange:
+      // Enabled again: the focus goes back to the active control when the form is next active.
+      if (QWidget* active = activeControl_; active && isEnabled() && isVisible() && active->isEnabled() &&
+                                             active->isVisibleTo(this))
+        active->setFocus(Qt::OtherFocusReason);
       break;
     default:
       break;
