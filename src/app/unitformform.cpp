@@ -267,20 +267,21 @@ void TFormForm::CreateComponents() {
     label->SetKelDBEdit(ctrl);
     label->SetDBEditCaption(QStringLiteral("FieldName"));
   };
-  auto texto = [&](TDBText*& ctrl, const char* campo, int fila) {
+  // The name beside its code, clear of the code's lookup button.
+  auto texto = [&](TDBText*& ctrl, const char* campo, const TKelDBEdit* codigo) {
     ctrl = new TDBText(this, general);
     ctrl->SetName(QStringLiteral("Ctrl") + QLatin1String(campo));
     ctrl->SetDataField(QLatin1String(campo));
-    ctrl->SetBounds(129 + 120 + 6, 5 + 23 * fila, 250, 18);
+    ctrl->SetBounds(codigo->Left() + codigo->Width() + codigo->ButtonWidth() + 6, codigo->Top() + 2, 250, 18);
   };
   edit(CtrlSYS_NRO_DOC, "SYS_NRO_DOC", 0, 0, true);
   edit(CtrlSYS_COD_PLANTILLA, "SYS_COD_PLANTILLA", 2, 0, true);
   edit(CtrlSYS_COD_ACTIVO, "SYS_COD_ACTIVO", 0, 1, false);
   edit(CtrlSYS_COD_RECURSO, "SYS_COD_RECURSO", 0, 2, false);
   edit(CtrlSYS_COD_CENTRO_ACTIVIDAD, "SYS_COD_CENTRO_ACTIVIDAD", 0, 3, false);
-  texto(CtrlSYS_NOM_ACTIVO, "SYS_NOM_ACTIVO", 1);
-  texto(CtrlSYS_NOM_RECURSO, "SYS_NOM_RECURSO", 2);
-  texto(CtrlSYS_NOM_CENTRO_ACTIVIDAD, "SYS_NOM_CENTRO_ACTIVIDAD", 3);
+  texto(CtrlSYS_NOM_ACTIVO, "SYS_NOM_ACTIVO", CtrlSYS_COD_ACTIVO);
+  texto(CtrlSYS_NOM_RECURSO, "SYS_NOM_RECURSO", CtrlSYS_COD_RECURSO);
+  texto(CtrlSYS_NOM_CENTRO_ACTIVIDAD, "SYS_NOM_CENTRO_ACTIVIDAD", CtrlSYS_COD_CENTRO_ACTIVIDAD);
   Confirmar1->OnClick = [this](QObject* sender) { Confirmar1Click(sender); };
   // The document's own report, not the shared print actions.
   for (const auto& [nombre, imprimir] : {std::pair{"Preliminar1", false}, std::pair{"Imprimir1", true}}) {

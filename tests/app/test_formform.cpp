@@ -23,6 +23,7 @@
 #include "framework/unitdlgmsg.h"
 #include "framework/unitformbase.h"
 #include "platform/classregistry.h"
+#include "platform/dbgui/dbctrls.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
@@ -568,6 +569,20 @@ TEST_F(FormFormTest, ADDLErrorLeavesTheTemplateUnconfirmedAndCommitsNothing) {
                   "RDB$FIELD_NAME = 'DATO_BUENO'"),
             "0");
   EXPECT_EQ(Valor("select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'OV_IMPRES_MALA'"), "0");
+}
+
+// Each name stands beside its code, clear of the code's lookup button.
+TEST_F(FormFormTest, TheNamesStandClearOfTheCodesAndTheirButtons) {
+  auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=1");
+  ASSERT_TRUE(form);
+  const std::pair<TKelDBEdit*, TDBText*> pares[] = {{form->CtrlSYS_COD_ACTIVO, form->CtrlSYS_NOM_ACTIVO},
+                                                    {form->CtrlSYS_COD_RECURSO, form->CtrlSYS_NOM_RECURSO},
+                                                    {form->CtrlSYS_COD_CENTRO_ACTIVIDAD, form->CtrlSYS_NOM_CENTRO_ACTIVIDAD}};
+  for (const auto& [codigo, nombre] : pares) {
+    SCOPED_TRACE(codigo->Name().toStdString());
+    EXPECT_GE(nombre->Left(), codigo->Left() + codigo->Width() + codigo->ButtonWidth());
+    EXPECT_LT(std::abs(nombre->Top() - codigo->Top()), codigo->Height());
+  }
 }
 
 TEST_F(FormFormTest, Screenshot) {
