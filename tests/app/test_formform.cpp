@@ -413,20 +413,7 @@ TEST_F(FormFormTest, ANewDocumentIsNumberedFilledConfirmedReopenedAndPrinted) {
   EXPECT_EQ(cab->FieldByName("TEMPERATURA")->AsString().toStdString(), "55");
   EXPECT_EQ(cab->FieldByName("ESTADO_GENERAL")->AsString().toStdString(), "Regular");
 
-  // Printing opens the report of the template's print procedure for this document.
-  Exec({QStringLiteral(R"(update or insert into VW_TPV_INFORME_FR (CODIGO, PLANTILLA) values ('REVDIA',
-'<?xml version="1.0" encoding="UTF-8"?>
-<ovreport version="1" title="Revisión diaria de equipo" copies="1" collate="true">
-  <page size="A4" orientation="portrait" left="10" top="10" right="10" bottom="10"/>
-  <band kind="reportTitle" height="20">
-    <text x="0" y="0" w="190" h="8">Documento [frDSOV_IMPRES_REVDIA.SYS_NRO_DOC] de [frDSOV_IMPRES_REVDIA.SYS_COD_PLANTILLA]</text>
-    <text x="0" y="9" w="190" h="8">Temperatura [frDSOV_IMPRES_REVDIA.TEMPERATURA] - Estado [frDSOV_IMPRES_REVDIA.ESTADO_GENERAL]</text>
-  </band>
-  <band kind="masterData" height="8" dataset="frDSOV_IMPRES_REVDIA">
-    <text x="0" y="0" w="60" h="6">Hora [frDSOV_IMPRES_REVDIA.HORA_MEDIDA]</text>
-    <text x="70" y="0" w="60" h="6">Contador [frDSOV_IMPRES_REVDIA.LECTURA_CONTADOR]</text>
-  </band>
-</ovreport>') matching (CODIGO))")});
+  // Printing opens the report of the template's print procedure for this document (the demo's design).
   auto* preliminar = qobject_cast<TMenuItem*>(ObjectOf(form->FindComponent("Preliminar1")));
   ASSERT_TRUE(preliminar);
   preliminar->Click();
@@ -442,10 +429,39 @@ TEST_F(FormFormTest, ANewDocumentIsNumberedFilledConfirmedReopenedAndPrinted) {
                   "from OV_IMPRES_REVDIA(" + nro + ")"),
             (nro + "|S|55|Regular|08:30|12.5").toStdString());
   const QString impreso = PreliminarPdf(informe);
-  for (const QString& texto : {"Documento " + nro + " de REVDIA", QStringLiteral("Temperatura 55"),
-                               QStringLiteral("Estado Regular"), QStringLiteral("Hora 08:30"),
-                               QStringLiteral("Contador 12.5")})
+  for (const QString& texto : {"Documento nº " + nro, QStringLiteral("55"), QStringLiteral("ºC"),
+                               QStringLiteral("Regular"), QStringLiteral("08:30"), QStringLiteral("12")})
     EXPECT_TRUE(impreso.contains(texto)) << texto.toStdString() << " in " << impreso.toStdString();
+}
+
+// The demo's documents print through their template's report design.
+TEST_F(FormFormTest, TheDemoDocumentsPrintWithTheirDesigns) {
+  const struct {
+    const char* code;
+    QStringList textos;
+  } casos[] = {
+      {"COD_FORM_PLANTILLA=REVDIA;NRO_DOC=1",
+       {"Revisión diaria de equipo", "Documento nº 1", "COMP01 Compresor de tornillo 15 kW", "Sin incidencias",
+        "08:00", "12:00", "Página 1 de 1"}},
+      {"COD_FORM_PLANTILLA=INCID;NRO_DOC=3",
+       {"Parte de incidencia", "Documento nº 3", "TORNO1 Torno CNC", "Ruido en el cabezal", "CORREA-A42", "FILT-AC"}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.code);
+    auto* form = Abrir<TFormForm>(caso.code);
+    ASSERT_TRUE(form);
+    qobject_cast<TMenuItem*>(ObjectOf(form->FindComponent("Preliminar1")))->Click();
+    ProcessPosted();
+    TFormConsulta* informe = nullptr;
+    for (int i = 0; i < form->ComponentCount(); ++i)
+      if (auto* f = qobject_cast<TFormConsulta*>(ObjectOf(form->Components(i)))) informe = f;
+    ASSERT_TRUE(informe);
+    const QString impreso = PreliminarPdf(informe);
+    for (const QString& texto : caso.textos)
+      EXPECT_TRUE(impreso.contains(texto)) << texto.toStdString() << " in " << impreso.toStdString();
+    delete form;
+    ProcessPosted();
+  }
 }
 
 TEST_F(FormFormTest, ValueListsWithParentsAndMultiSelectGetTheirDelimiters) {

@@ -183,7 +183,7 @@ TEST_F(Demo, HoldsTheDemoSet) {
       {"commands", "select count(*) from Z_COMANDO", "19"},
       {"menu entries", "select count(*) from Z_FORM_COMPONENT where ES_FIJO = 'N'", "22"},
       {"reports", "select list(CODIGO, ' ') from (select CODIGO from VW_TPV_INFORME_FR order by CODIGO)",
-       "INF000001 INF000002"},
+       "INCID INF000001 INF000002 REVDIA"},
       {"dates in March 2025",
        "select count(*) from CAB_ALBARAN_VENTA where FECHA_DEVENGO not between '2025-03-01' and '2025-03-31'", "0"},
       {"note numbers", "select gen_id(GEN_CAB_ALBARAN_VENTA, 0) - max(NRO_ALBARAN) from CAB_ALBARAN_VENTA", "0"},
