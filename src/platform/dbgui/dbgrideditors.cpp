@@ -147,7 +147,8 @@ void TCompositeCellEditor::Arrange() {
   int right = width();
   for (TCellEditor* part : right_) {
     QWidget* w = part->Widget();
-    const int partWidth = std::min(std::max(w->sizeHint().width(), 16), std::max(0, right / 2));
+    // A square as high as the cell (a push button's own size hint is far wider).
+    const int partWidth = std::min(std::max(height(), 16), std::max(0, right / 2));
     right -= partWidth;
     w->setGeometry(right, 0, partWidth, height());
   }

@@ -7,6 +7,8 @@
 #include "platform/gui/forms.h"
 #include "platform/memdataset.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,11 @@ TEST(DBGridEditorsTest, TheColumnStyleAndTheFieldTypeChooseTheEditor) {
     if (editor) {
       EXPECT_EQ(editor->geometry(), grid->CellRect(grid->Col(), grid->Row()));
       EXPECT_TRUE(editor->isAncestorOf(QApplication::focusWidget()) || editor->hasFocus());
+    }
+    // The "..." of an ellipsis cell is a square button at its right edge; the text has the rest.
+    if (auto* button = editor ? editor->findChild<QPushButton*>() : nullptr; button && c.style == cbsEllipsis) {
+      EXPECT_EQ(button->geometry(), QRect(editor->width() - editor->height(), 0, editor->height(), editor->height()));
+      EXPECT_EQ(editor->findChild<QLineEdit*>()->width(), editor->width() - editor->height());
     }
   }
 }
