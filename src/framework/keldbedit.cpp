@@ -170,7 +170,10 @@ void TKelDBEdit::ShowFieldText() {
   const QString shown = editing ? field->Text() : field->DisplayText();
   // The same text again keeps the user's selection (entering edit mode shows the record anew).
   if (inputMask() != mask) setInputMask(mask);
-  if (text() != shown) setText(shown);
+  if (text() == shown) return;
+  setText(shown);
+  // Without the focus a long text shows from its start.
+  if (!hasFocus()) setCursorPosition(0);
 }
 
 void TKelDBEdit::EditingChange() { ApplyReadOnly(); }

@@ -224,6 +224,20 @@ TEST_F(KelDBEditTest, TypingEditsAndLeavingPosts) {
   EXPECT_FALSE(form_->isVisible());
 }
 
+// A text longer than the edit shows from its start while the edit has no focus: the record's
+// text, and again after a move.
+TEST_F(KelDBEditTest, ALongTextShowsItsStartWithoutTheFocus) {
+  Mostrar(codigo_);
+  tabla_.Edit();
+  tabla_.FieldByName("NOMBRE")->SetAsString(QStringLiteral("Construcciones Martí"));
+  tabla_.Post();
+  ASSERT_GT(nombre_->fontMetrics().horizontalAdvance(nombre_->text()), nombre_->width());
+  EXPECT_EQ(nombre_->cursorPosition(), 0);
+  tabla_.Next();
+  tabla_.Prior();
+  EXPECT_EQ(nombre_->cursorPosition(), 0);
+}
+
 TEST_F(KelDBEditTest, CharactersTheFieldRefuses) {
   const QChar separador = FormatSettings().DecimalSeparator;
   FormatSettings().DecimalSeparator = u',';
