@@ -88,6 +88,8 @@ class TFormConsulta : public TFormCabLinDet {
   void CreateComponents() override;
   void FormCreate(QObject* Sender) override;
   void DoShow() override;
+  // Each report keeps its own layout (their parameters differ).
+  QString BaseDisposicion() const override { return QStringLiteral("FormConsulta"); }
 
  private:
   void LimpiarInforme();

@@ -190,7 +190,7 @@ void TFormCabLinDet::ParsearCode(const QString& Value) {
 }
 
 void TFormCabLinDet::NodoDisposicion(const QString& Nombre) {
-  const QString base = QStringLiteral("FormCabLinDet");
+  const QString base = BaseDisposicion();
   if (StripNumericSuffix(Name(), QStringLiteral("_")) != base) return;
   XMLPropStorage()->SetRootNodePath(base + Identificador(Nombre));
   XMLPropStorage()->Restore();

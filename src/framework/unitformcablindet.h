@@ -100,6 +100,8 @@ class TFormCabLinDet : public TFormChild {
                      bool& AnularTecla) override;
 
   virtual void IniciarSinc(TDataSet* DataSet);
+  // The form name whose forms keep one layout per definition or table.
+  virtual QString BaseDisposicion() const { return QStringLiteral("FormCabLinDet"); }
   virtual bool ContieneDatos(QWidget* Contenedor) const;
   virtual void InicializarInterfaz();
   virtual int GetNivel(const TDataSet* DataSet) const;
@@ -154,7 +156,7 @@ class TFormCabLinDet : public TFormChild {
   void TomarEventos(TDataSet* DataSet);
   TDataSet* BuscarMaestro(int Nivel, const QString& Tabla) const;
   // The generic form keeps one layout per form definition or table: the layout's node becomes
-  // "FormCabLinDet" + Nombre and the layout is read again from it.
+  // BaseDisposicion() + Nombre and the layout is read again from it.
   void NodoDisposicion(const QString& Nombre);
 
   std::unique_ptr<TKelComando> comando_;

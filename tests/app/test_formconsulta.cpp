@@ -12,6 +12,7 @@
 #include "framework/kelappmenus.h"
 #include "framework/keldbedit.h"
 #include "framework/unitdlgmsg.h"
+#include "framework/unitdmprincipal.h"
 #include "platform/classregistry.h"
 #include "platform/fields.h"
 #include "platform/gui/menus.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace ov::test {
@@ -185,6 +187,33 @@ TEST_F(FormConsultaTest, ParametersGivenInTheParameterStringRunTheReportByItself
   EXPECT_TRUE(filas[1].startsWith("1002;10/03/2025;")) << csv.toStdString();
   // Accepted after the preview: the form closed by itself.
   EXPECT_TRUE(form.isNull());
+}
+
+// Each report keeps its own window layout: one with two parameters is not cut to the height
+// another report was closed with.
+TEST_F(FormConsultaTest, EachReportKeepsItsOwnWindowLayout) {
+  QObject arranque;
+  arranque.setProperty("XMLFileName", dir_.filePath("ovanta.xml"));
+  RegistrarArranque(&arranque);
+  const auto fin = qScopeGuard([] { RegistrarArranque(nullptr); });
+  QPointer<TFormConsulta> activos = Abrir("ID_COMANDO=1");
+  ASSERT_TRUE(activos);
+  activos->SetHeight(90);
+  activos->Close();
+  ProcessPosted();
+  ASSERT_TRUE(activos.isNull());
+
+  TFormConsulta* albaranes = Abrir("ID_COMANDO=2");
+  ASSERT_TRUE(albaranes);
+  albaranes->Show();
+  ProcessPosted();
+  TKelDBEdit* hasta = nullptr;
+  for (auto* edit : albaranes->findChildren<TKelDBEdit*>())
+    if (edit->DataField() == "P_FECHA_HASTA") hasta = edit;
+  ASSERT_TRUE(hasta);
+  const QWidget* pagina = hasta->parentWidget();
+  EXPECT_LE(hasta->geometry().bottom(), pagina->rect().bottom());
+  EXPECT_LE(pagina->mapTo(albaranes, pagina->rect().bottomLeft()).y(), albaranes->height());
 }
 
 TEST_F(FormConsultaTest, GenFormConsultaOpensAReportForItsConnection) {
