@@ -220,6 +220,17 @@ TEST_F(KelDBConnection, RealForeignKeyViolationTranslated) {
   kelDB->RWTransaction()->Rollback();
 }
 
+// Deleting a code that other rows use, or changing it, names the table that uses it.
+TEST_F(KelDBConnection, ACodeInUseNamesTheTableThatUsesIt) {
+  InsertError("insert into CLIENTES (COD) values ('USADO')");
+  InsertError("insert into FACTURAS (NUM, CLI) values (10, 'USADO')");
+  for (const char* sql : {"delete from CLIENTES where COD = 'USADO'", "update CLIENTES set COD = 'OTRO' where COD = 'USADO'"}) {
+    const QString error = InsertError(sql);
+    EXPECT_EQ(kelDB->TranslateFKViolation(error), "El código se usa en la tabla 'FACTURAS'") << error.toStdString();
+  }
+  kelDB->RWTransaction()->Rollback();
+}
+
 TEST_F(KelDBConnection, PasswordDescriptionAndReconnect) {
   kelDB->SetUserPwd("otra");
   EXPECT_EQ(kelDB->Connection()->Params().Values("password"), database_->Password());  // connected: kept
