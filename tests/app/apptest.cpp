@@ -1,4 +1,5 @@
 #include "apptest.h"
+#include "filastest.h"
 
 #include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
@@ -82,21 +83,7 @@ void DemoAppSuite::Exec(const QStringList& sql) {
 }
 
 QStringList DemoAppSuite::Consultar(const QString& sql) {
-  TKelDB kelDB(database_->Path(), database_->User(), QString(), database_->Password());
-  TIBQuery* query = kelDB.DefaultROQuery();
-  query->SQL()->SetText(sql);
-  query->Open();
-  QStringList filas;
-  for (; !query->Eof(); query->Next()) {
-    QStringList columnas;
-    for (int i = 0; i < query->FieldCount(); ++i) {
-      TField* campo = query->Fields().Fields(i);
-      columnas << (campo->IsNull() ? QStringLiteral("<null>") : campo->AsString());
-    }
-    filas << columnas.join(QLatin1Char('|'));
-  }
-  query->Close();
-  return filas;
+  return Filas(*database_, sql, u'|', QStringLiteral("<null>"));
 }
 
 void DemoAppSuite::Configuracion(const QString& path, const QString& conexion) {

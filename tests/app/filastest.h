@@ -1,5 +1,5 @@
 // The rows of a query on the suite database, read from a connection of its own: one text per
-// row, its columns joined by blanks.
+// row, its columns joined by the separator (blanks unless told), a null column as the null text.
 #pragma once
 
 #include "dbservices/keldb.h"
@@ -12,7 +12,8 @@
 
 namespace ov::test {
 
-inline QStringList Filas(const TestDatabase& database, const QString& sql) {
+inline QStringList Filas(const TestDatabase& database, const QString& sql, QChar separador = u' ',
+                         const QString& nulo = QString()) {
   TKelDB kelDB(database.Path(), database.User(), QString(), database.Password());
   TIBQuery* query = kelDB.DefaultROQuery();
   query->SQL()->SetText(sql);
@@ -20,8 +21,11 @@ inline QStringList Filas(const TestDatabase& database, const QString& sql) {
   QStringList filas;
   for (; !query->Eof(); query->Next()) {
     QStringList columnas;
-    for (int i = 0; i < query->FieldCount(); ++i) columnas << query->Fields().Fields(i)->AsString();
-    filas << columnas.join(u' ');
+    for (int i = 0; i < query->FieldCount(); ++i) {
+      const TField* campo = query->Fields().Fields(i);
+      columnas << (campo->IsNull() ? nulo : campo->AsString());
+    }
+    filas << columnas.join(separador);
   }
   query->Close();
   query->Transaction()->Commit();
