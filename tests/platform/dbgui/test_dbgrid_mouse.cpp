@@ -148,10 +148,7 @@ TEST(DBGridMouseTest, DraggingATitlesEdgeResizesItsColumn) {
     const int width = f.grid->ColWidths(2);
     const QRect title = f.grid->CellRect(2, 0);
     const QPoint edge(title.right(), title.center().y());
-    QWidget* viewport = f.grid->viewport();
-    QTest::mousePress(viewport, Qt::LeftButton, {}, edge);
-    QTest::mouseMove(viewport, edge + QPoint(c.dx, 0));
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, edge + QPoint(c.dx, 0));
+    testing::Drag(f.grid->viewport(), edge, edge + QPoint(c.dx, 0));
     EXPECT_EQ(f.grid->ColWidths(2), width + c.widthChange);
     EXPECT_EQ(titleClicks > 0, c.titleClicked);
     f.table.FieldByName("NOTA")->SetVisible(true);  // the columns laid out again
@@ -183,12 +180,7 @@ TEST(DBGridMouseTest, DraggingATitleOntoAnotherMovesItsColumn) {
     ASSERT_TRUE(f.Show());
     int titleClicks = 0;
     f.grid->OnTitleClick = [&](TColumn*) { ++titleClicks; };
-    QWidget* viewport = f.grid->viewport();
-    const QPoint from = f.grid->CellRect(c.from, 0).center(), to = f.grid->CellRect(c.to, 0).center();
-    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-    QTest::mouseMove(viewport, (from + to) / 2 + QPoint(0, 1));
-    QTest::mouseMove(viewport, to);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    testing::Drag(f.grid->viewport(), f.grid->CellRect(c.from, 0).center(), f.grid->CellRect(c.to, 0).center());
     EXPECT_EQ(f.Row(0), c.titles);
     EXPECT_EQ(titleClicks, c.titleClicks);
     EXPECT_EQ(f.Nombre(), QStringLiteral("Peña"));  // the same current record
