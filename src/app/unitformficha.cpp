@@ -15,7 +15,6 @@ namespace {
 constexpr int kAltoEdit = 21;
 constexpr int kSeparacion = 6;
 constexpr int kAnchoEdit = 240;
-constexpr int kAnchoLabel = 120;
 
 }  // namespace
 
@@ -49,15 +48,9 @@ TKelDBEdit* EditDeFicha(ComponentCore* Owner, QWidget* Pagina, TDataSource* Sour
   edit->SetDataField(Campo);
   edit->SetColumna(Columna);
   edit->SetBounds(LeftDeColumna(Columna, 0), kSeparacion + Fila * (kAltoEdit + kSeparacion), kAnchoEdit, kAltoEdit);
-  auto* label = new TKelLabel(Owner, Pagina);
+  TKelLabel* label = CrearLabelPropio(Owner, edit);
   label->SetName("KelLabel" + numero);
-  label->SetKelDBEdit(edit);
-  // The edit's own label, at its left.
-  label->SetEsLabelMio(true);
-  label->SetDBEditCaption(QStringLiteral("FieldName"));
-  label->SetBounds(edit->Left() - kAnchoLabel - 3, edit->Top() + 6, kAnchoLabel, kAltoEdit - 6);
-  label->SetOffsetX(-kAnchoLabel - 3);
-  label->SetOffsetY(6);
+  label->SetHeight(kAltoEdit - 6);
   return edit;
 }
 

@@ -258,14 +258,7 @@ void TFormForm::CreateComponents() {
     ctrl->SetDataField(QLatin1String(campo));
     ctrl->SetBounds(129 * (columna + 1), 3 + 23 * fila, 120, 20);
     ctrl->SetReadOnly(soloLectura);
-    auto* label = new TKelLabel(this, general);
-    label->SetName(QStringLiteral("Lbl") + QLatin1String(campo));
-    label->SetWidth(kAnchoEtiqueta);
-    label->SetOffsetX(-kAnchoLabel);
-    label->SetOffsetY(6);
-    label->SetEsLabelMio(true);
-    label->SetKelDBEdit(ctrl);
-    label->SetDBEditCaption(QStringLiteral("FieldName"));
+    CrearLabelPropio(this, ctrl)->SetName(QStringLiteral("Lbl") + QLatin1String(campo));
   };
   // The name beside its code, clear of the code's lookup button.
   auto texto = [&](TDBText*& ctrl, const char* campo, const TKelDBEdit* codigo) {

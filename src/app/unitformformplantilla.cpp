@@ -160,13 +160,7 @@ void TFormFormPlantilla::CreateComponents() {
     e->SetDataSource(DSCab);
     e->SetDataField(QLatin1String(campo));
     e->SetBounds(129, 3 + 23 * fila, ancho, 20);
-    auto* label = new TKelLabel(this, general);
-    label->SetWidth(120);
-    label->SetOffsetX(-123);
-    label->SetOffsetY(6);
-    label->SetEsLabelMio(true);
-    label->SetKelDBEdit(e);
-    label->SetDBEditCaption(QStringLiteral("FieldName"));
+    CrearLabelPropio(this, e);
     return e;
   };
   KelDBEdit2 = edit(QStringLiteral("KelDBEdit2"), "CODIGO", 0, 120);

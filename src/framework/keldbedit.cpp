@@ -608,6 +608,18 @@ bool TKelLabel::event(QEvent* event) {
 
 int LeftDeColumna(int Columna, int Left) { return Columna >= 0 ? 137 * Columna + 129 : Left; }
 
+TKelLabel* CrearLabelPropio(ComponentCore* Owner, TKelDBEdit* Edit) {
+  constexpr int kAncho = 120, kSeparacion = 3, kBajada = 6;
+  auto* label = new TKelLabel(Owner, Edit->parentWidget());
+  label->SetWidth(kAncho);
+  label->SetOffsetX(-kAncho - kSeparacion);
+  label->SetOffsetY(kBajada);
+  label->SetEsLabelMio(true);
+  label->SetKelDBEdit(Edit);
+  label->SetDBEditCaption(QStringLiteral("FieldName"));
+  return label;
+}
+
 void EditarCampoEnCuadroTexto(TKelDBEdit* Edit) {
   TField* field = Edit ? Edit->GetField() : nullptr;
   if (!field || !(EsCampoTexto(field) || field->IsBlob())) return;

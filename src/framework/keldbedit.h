@@ -218,5 +218,8 @@ void AsignarTextoLargo(TField* Field, const QString& Texto);
 int LeftDeColumna(int Columna, int Left);
 // Edits the text of the edit's field (string, memo or blob) in the text box.
 void EditarCampoEnCuadroTexto(TKelDBEdit* Edit);
+// The edit's own label: 120 wide, 3 to the left of the edit and 6 lower, showing the field's
+// label with its dots; made on the edit's parent.
+TKelLabel* CrearLabelPropio(ComponentCore* Owner, TKelDBEdit* Edit);
 
 }  // namespace ov

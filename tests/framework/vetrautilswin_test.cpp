@@ -92,7 +92,9 @@ TEST_F(FocoTest, MovesToTheNearestControlInADirection) {
     Crear(c.cajas);
     EXPECT_EQ(c.mover(Edit("A")), *c.esperado != 0) << c.nombre;
     EXPECT_EQ(Enfocado(), *c.esperado ? c.esperado : "A") << c.nombre;
-    if (*c.esperado) EXPECT_EQ(Edit(c.esperado)->SelText(), c.esperado) << c.nombre << ": text selected";
+    if (*c.esperado) {
+      EXPECT_EQ(Edit(c.esperado)->SelText(), c.esperado) << c.nombre << ": text selected";
+    }
   }
 }
 
