@@ -16,6 +16,7 @@
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
 #include "testdatabase.h"
+#include "benchprincipal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -56,24 +57,6 @@ const QString kFilas = QStringLiteral(
     "left join OV_RECURSO_ESTADO e on e.CODIGO = t.ESTADO where a.FECHA_DESDE = '2000-01-01' "
     "and a.NOMBRE_TABLA = 'OV_TURNO_LIN' and a.VISTA_GRANULARIDAD = '5M'");
 
-class TDMPrincipalBench : public TDMPrincipalOV {
- public:
-  using TDMPrincipalOV::TDMPrincipalOV;
-  static inline const test::TestDatabase* database = nullptr;
-
- protected:
-  void ReadConfig() override {
-    Conexion = database->ConnectionString();
-    Usuario = database->User();
-    Clave = database->Password();
-  }
-};
-
-class TFormPrincipalBench : public TFormBase {
- public:
-  using TFormBase::TFormBase;
-};
-
 // A paint of the whole grid.
 void Pintar(QWidget* widget) { widget->grab(); }
 
@@ -107,12 +90,10 @@ int main(int argc, char** argv) {
       test::TestDatabase::Create(QStringLiteral("bench_agenda"), {.contents = test::DatabaseContents::Demo});
   std::printf("Generating %d shifts...\n", kTurnos);
   database->Isql(QString::fromUtf8(kDatos).arg(kTurnos));
-  TDMPrincipalBench::database = database.get();
   RegisterFormClass<TFormTurno>();
-  auto* principal = Application()->CreateForm<TFormPrincipalBench>();
-  std::unique_ptr<TDMPrincipal> dm(PhasedFactory::Run(std::make_unique<TDMPrincipalBench>(nullptr)));
+  const bench::Principal<TDMPrincipalOV> principal(*database);
 
-  auto* form = qobject_cast<TFormTurno*>(CrearFormHijo(principal, &TFormTurno::staticMetaObject, 0, QString()));
+  auto* form = qobject_cast<TFormTurno*>(CrearFormHijo(principal.Form(), &TFormTurno::staticMetaObject, 0, QString()));
   form->SetDetalleVisible(false);
   form->resize(1000, 600);
   form->CabConexion->Edit();
@@ -161,7 +142,5 @@ int main(int argc, char** argv) {
               reabrir / rejilla);
   std::printf("Widths of the %d columns set one by one: %.1f ms\n", columnas.Count(), anchos * 1e3);
   delete form;
-  dm.reset();
-  delete principal;
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/gui/guiapplication.h"
 #include "platform/timers.h"
 #include "testdatabase.h"
+#include "benchprincipal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -67,24 +68,6 @@ insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD
 commit;
 )";
 
-class TDMPrincipalBench : public TDMPrincipal {
- public:
-  using TDMPrincipal::TDMPrincipal;
-  static inline const test::TestDatabase* database = nullptr;
-
- protected:
-  void ReadConfig() override {
-    Conexion = database->ConnectionString();
-    Usuario = database->User();
-    Clave = database->Password();
-  }
-};
-
-class TFormPrincipalBench : public TFormBase {
- public:
-  using TFormBase::TFormBase;
-};
-
 // Seconds per open of the lines of one header, with its parameter set, over kMovimientos headers.
 double AbrirLineasSolas(TIBTransaction* transaction) {
   TKelIBQuery lineas;
@@ -111,13 +94,11 @@ int main(int argc, char** argv) {
                                              {.contents = test::DatabaseContents::Demo});
   std::printf("Generating %d headers x %d lines x %d details...\n", kCabeceras, kLineas, kDetalles);
   database->Isql(QString::fromUtf8(kDatos).arg(kCabeceras).arg(kLineas).arg(kDetalles));
-  TDMPrincipalBench::database = database.get();
   RegisterFormClass<TFormCabLinDet>();
-  auto* principal = Application()->CreateForm<TFormPrincipalBench>();
-  std::unique_ptr<TDMPrincipal> dm(PhasedFactory::Run(std::make_unique<TDMPrincipalBench>(nullptr)));
+  const bench::Principal<TDMPrincipal> principal(*database);
 
   auto* form = qobject_cast<TFormCabLinDet*>(
-      CrearFormHijo(principal, &TFormCabLinDet::staticMetaObject, 0, QStringLiteral("FORM=BENCH")));
+      CrearFormHijo(principal.Form(), &TFormCabLinDet::staticMetaObject, 0, QStringLiteral("FORM=BENCH")));
   form->SetDetalleVisible(false);
   auto* cab = qobject_cast<TDataSet*>(ObjectOf(form->FindComponent(QStringLiteral("CABECERA"))));
   auto* lineas = qobject_cast<TDataSet*>(ObjectOf(form->FindComponent(QStringLiteral("LINEAS"))));
@@ -152,7 +133,5 @@ int main(int argc, char** argv) {
   std::printf("One header move with its levels following: %.3f ms\n", porMovimiento * 1e3);
   std::printf("Ratio: %.2f (goal: at most 3)\n", porMovimiento / solas);
   delete form;
-  dm.reset();
-  delete principal;
   return 0;
 }
