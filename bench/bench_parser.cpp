@@ -161,7 +161,7 @@ qint64 PrepareRound(TIBDatabase& db, TIBTransaction& tr, const QList<QByteArray>
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  auto database = test::TestDatabase::Create("bench_parser", {.scripts = {}});
+  auto database = test::TestDatabase::Create("bench_parser", {.contents = test::DatabaseContents::Nothing});
   database->Isql(kSchema);
   TIBDatabase db;
   db.SetDatabaseName(database->ConnectionString());
