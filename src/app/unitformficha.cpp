@@ -7,6 +7,7 @@
 #include "firebird/ibdatabase.h"
 #include "framework/keldbedit.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/stringlist.h"
 
 namespace ov {
 
@@ -30,6 +31,11 @@ void SentenciasDeTabla(TKelIBDataSet* DataSet, TIBDatabase* Database, const QStr
   DataSet->SetModifySQL({meta.GetModifySQL()});
   DataSet->SetDeleteSQL({meta.GetDeleteSQL()});
   DataSet->SetRefreshSQL({meta.GetRefreshSQL()});
+}
+
+QString InsercionDeTabla(TIBDatabase* Database, const QString& Tabla, const QStringList& Columnas) {
+  const TStringList columnas(Columnas);
+  return TIBFBTable(Database, Tabla).GetInsertSQL(&columnas);
 }
 
 QString PorClave(const QStringList& Claves) {

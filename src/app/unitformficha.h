@@ -13,10 +13,12 @@ class TIBDatabase;
 class TKelDBEdit;
 
 // The statements of a data-entry dataset over every column of a table: the select (with an
-// optional condition, ordered by the key), the insert of the key, the update of the other
-// columns, the delete and the refresh by the key.
+// optional condition, ordered by the key), the insert of the key and the other columns (an empty
+// one keeps its default), the update of the other columns, the delete and the refresh by the key.
 void SentenciasDeTabla(TKelIBDataSet* DataSet, TIBDatabase* Database, const QString& Tabla,
                        const QString& Condicion = QString());
+// The insert of the table's key and of the listed columns; a column left empty keeps its default.
+QString InsercionDeTabla(TIBDatabase* Database, const QString& Tabla, const QStringList& Columnas);
 
 // "C = :OLD_C and ..." over the key columns: the condition of a row's update or delete.
 QString PorClave(const QStringList& Claves);

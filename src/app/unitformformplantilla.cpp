@@ -1,5 +1,6 @@
 #include "app/unitformformplantilla.h"
 
+#include "app/unitformficha.h"
 #include "app/unitformform.h"
 #include "datasets/keldatasource.h"
 #include "datasets/kelibdataset.h"
@@ -98,7 +99,6 @@ void TFormFormPlantilla::CreateComponents() {
       "CODIGO, NOMBRE, DESCRIPCION, COD_TIPO_PAGINA, NRO_PAGINAS, GRUPO_ESTAD, REJILLA_LINEAS, FECHA_CREA, "
       "USUARIO_CREA, FECHA_MODIF, USUARIO_MODIF, TRG_OFF, CONFIRMADO, DISENO_LR from OV_FORM_PLANTILLA_CAB ");
   Cab->SetSelectSQL({"select " + columnasCab + "order by CODIGO"});
-  Cab->SetInsertSQL({QStringLiteral("insert into OV_FORM_PLANTILLA_CAB (CODIGO) values (:CODIGO)")});
   Cab->SetModifySQL({QStringLiteral(
       "update OV_FORM_PLANTILLA_CAB set NOMBRE = :NOMBRE, DESCRIPCION = :DESCRIPCION, COD_TIPO_PAGINA = "
       ":COD_TIPO_PAGINA, NRO_PAGINAS = :NRO_PAGINAS, GRUPO_ESTAD = :GRUPO_ESTAD, REJILLA_LINEAS = :REJILLA_LINEAS, "
@@ -113,8 +113,6 @@ void TFormFormPlantilla::CreateComponents() {
   Lin->WriteTableName(QStringLiteral("OV_FORM_PLANTILLA_LIN"));
   Lin->SetCampoInc(QStringLiteral("NRO_LINEA"));
   Lin->SetSelectSQL({"select " + columnasLin + "where COD_FORM_PLANTILLA = :CODIGO order by NRO_LINEA"});
-  Lin->SetInsertSQL({QStringLiteral("insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA, COD_DIC_DATO, "
-                                    "NOMBRE) values (:COD_FORM_PLANTILLA, :NRO_LINEA, :COD_DIC_DATO, :NOMBRE)")});
   Lin->SetModifySQL({QStringLiteral(
       "update OV_FORM_PLANTILLA_LIN set NRO_LINEA = :NRO_LINEA, COD_DIC_DATO = :COD_DIC_DATO, NOMBRE = :NOMBRE, "
       "DESCRIPCION = :DESCRIPCION, PERTENECE_A = :PERTENECE_A, REJILLA_LINEAS = :REJILLA_LINEAS, PAGINA = :PAGINA, "
@@ -132,8 +130,6 @@ void TFormFormPlantilla::CreateComponents() {
   Det->SetCampoInc(QStringLiteral("NRO_LINEA"));
   Det->SetSelectSQL({"select " + columnasDet +
                      "where COD_FORM_PLANTILLA = :COD_FORM_PLANTILLA and NRO_LINEA_LIN = :NRO_LINEA order by NRO_LINEA"});
-  Det->SetInsertSQL({QStringLiteral("insert into OV_FORM_PLANTILLA_DET (COD_FORM_PLANTILLA, NRO_LINEA_LIN, "
-                                    "NRO_LINEA) values (:COD_FORM_PLANTILLA, :NRO_LINEA_LIN, :NRO_LINEA)")});
   Det->SetModifySQL({QStringLiteral(
       "update OV_FORM_PLANTILLA_DET set NRO_LINEA = :NRO_LINEA, VALOR = :VALOR, PERTENECE_A = :PERTENECE_A where "
       "COD_FORM_PLANTILLA = :OLD_COD_FORM_PLANTILLA and NRO_LINEA_LIN = :OLD_NRO_LINEA_LIN and NRO_LINEA = "
@@ -178,6 +174,22 @@ void TFormFormPlantilla::CreateComponents() {
 
   Confirmar1->OnClick = [this](QObject* sender) { Confirmar1Click(sender); };
   Calcular1->OnClick = [this](QObject* sender) { Calcular1Click(sender); };
+}
+
+// The inserts carry what the updates write, so that a new row keeps what was typed into it
+// before its first post (an empty column keeps its default); they are read from the database's
+// tables, which the form reaches once it is created.
+void TFormFormPlantilla::FormCreate(QObject* Sender) {
+  TFormCabLinDet::FormCreate(Sender);
+  TIBDatabase* database = IBT()->DefaultDatabase();
+  Cab->SetInsertSQL({InsercionDeTabla(database, QStringLiteral("OV_FORM_PLANTILLA_CAB"),
+                                      {"NOMBRE", "DESCRIPCION", "COD_TIPO_PAGINA", "NRO_PAGINAS", "GRUPO_ESTAD",
+                                       "REJILLA_LINEAS", "CONFIRMADO", "DISENO_LR"})});
+  Lin->SetInsertSQL({InsercionDeTabla(database, QStringLiteral("OV_FORM_PLANTILLA_LIN"),
+                                      {"COD_DIC_DATO", "NOMBRE", "DESCRIPCION", "PERTENECE_A", "REJILLA_LINEAS",
+                                       "PAGINA", "COLUMNA", "ANCHURA", "ALTURA"})});
+  Det->SetInsertSQL(
+      {InsercionDeTabla(database, QStringLiteral("OV_FORM_PLANTILLA_DET"), {"VALOR", "PERTENECE_A"})});
 }
 
 void TFormFormPlantilla::Loaded() {

@@ -42,6 +42,7 @@ class TFormFormPlantilla : public TFormCabLinDet {
  protected:
   void CreateComponents() override;
   void Loaded() override;
+  void FormCreate(QObject* Sender) override;
 
  private:
   QStringList MandatosConfirmacion(const QString& Codigo, const QString& Nombre);

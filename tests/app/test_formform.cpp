@@ -531,6 +531,41 @@ TEST_F(FormFormTest, TheEditorShowsTheLinesOfItsTemplateAndTheValuesOfItsLine) {
   EXPECT_EQ(valores, QStringList({"Bueno", "Regular", "Malo"}));
 }
 
+// What is typed into a new template, line or allowed value before its first post is stored.
+TEST_F(FormFormTest, TheEditorStoresWhatIsTypedIntoNewRows) {
+  auto* editor = Abrir<TFormFormPlantilla>(QString());
+  ASSERT_TRUE(editor && editor->Cab->Active());
+  editor->SetDetalleVisible(false);
+  editor->Cab->Append();
+  editor->Cab->FieldByName("CODIGO")->SetAsString("NUEVA");
+  editor->Cab->FieldByName("NOMBRE")->SetAsString("Plantilla nueva");
+  editor->Cab->FieldByName("GRUPO_ESTAD")->SetAsString("PREV");
+  editor->Cab->Post();
+  for (int nivel : {0, 1}) {
+    if (TTimer* timer = editor->Temporizador(nivel)) timer->FireNow();
+    ProcessPosted();
+  }
+  ASSERT_TRUE(editor->Lin->Active());
+  editor->Lin->Append();
+  editor->Lin->FieldByName("NOMBRE")->SetAsString("Página");
+  editor->Lin->FieldByName("COLUMNA")->SetAsInteger(2);
+  editor->Lin->FieldByName("ANCHURA")->SetAsInteger(150);
+  editor->Lin->Post();
+  if (TTimer* timer = editor->Temporizador(1)) timer->FireNow();
+  ProcessPosted();
+  ASSERT_TRUE(editor->Det->Active());
+  editor->Det->Append();
+  editor->Det->FieldByName("VALOR")->SetAsString("Sí");
+  editor->Det->Post();
+  editor->IBT()->CommitRetaining();
+  // An empty column keeps its default.
+  EXPECT_EQ(Valor("select NOMBRE, GRUPO_ESTAD, CONFIRMADO from OV_FORM_PLANTILLA_CAB where CODIGO = 'NUEVA'"),
+            "Plantilla nueva|PREV|N");
+  EXPECT_EQ(Valor("select NOMBRE, COLUMNA, ANCHURA from OV_FORM_PLANTILLA_LIN where COD_FORM_PLANTILLA = 'NUEVA'"),
+            "Página|2|150");
+  EXPECT_EQ(Valor("select VALOR from OV_FORM_PLANTILLA_DET where COD_FORM_PLANTILLA = 'NUEVA'"), "Sí");
+}
+
 TEST_F(FormFormTest, ConfirmingATemplateAppliesItsColumnsAndMakesItsPrintProcedure) {
   auto* editor = Abrir<TFormFormPlantilla>(QString());
   ASSERT_TRUE(editor && editor->Cab->Active());
