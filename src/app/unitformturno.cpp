@@ -105,7 +105,9 @@ void TFormTurno::CreateComponents() {
   Cab->WriteTableName(QStringLiteral("OV_TURNO_CAB"));
   Cab->SetDelayCommit(true);
   Cab->SetSelectSQL({kSelectTurnos});
-  Cab->SetInsertSQL({QStringLiteral("insert into OV_TURNO_CAB (CODIGO) values (:CODIGO)")});
+  // A new shift keeps what was typed into it before its first post.
+  Cab->SetInsertSQL(
+      {QStringLiteral("insert into OV_TURNO_CAB (CODIGO, NOMBRE, ESTADO) values (:CODIGO, :NOMBRE, :ESTADO)")});
   Cab->SetModifySQL(
       {QStringLiteral("update OV_TURNO_CAB set NOMBRE = :NOMBRE, ESTADO = :ESTADO where CODIGO = :OLD_CODIGO")});
   Cab->SetDeleteSQL({QStringLiteral("delete from OV_TURNO_CAB where CODIGO = :OLD_CODIGO")});

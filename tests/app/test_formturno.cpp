@@ -199,6 +199,20 @@ TEST_F(FormTurnoTest, ANewShiftGetsItsRowInTheAgenda) {
   EXPECT_EQ(form_->Lin->FieldByName("COLOR")->AsString(), "80FFFF");
 }
 
+// What is typed into a new shift before its first post is stored with it.
+TEST_F(FormTurnoTest, ANewShiftKeepsWhatWasTypedBeforeItsFirstPost) {
+  form_->Cab->Insert();
+  form_->Cab->FieldByName("CODIGO")->SetAsString("VEL");
+  form_->Cab->FieldByName("NOMBRE")->SetAsString("Velada de mañana");
+  form_->Cab->FieldByName("ESTADO")->SetAsString("PROV");
+  form_->Cab->Post();
+  form_->Cab->Close();
+  form_->Cab->Open();
+  ASSERT_TRUE(form_->Cab->Locate("CODIGO", "VEL", {}));
+  EXPECT_EQ(form_->Cab->FieldByName("NOMBRE")->AsString(), "Velada de mañana");
+  EXPECT_EQ(form_->Cab->FieldByName("ESTADO")->AsString(), "PROV");
+}
+
 TEST_F(FormTurnoTest, ClickingACellTogglesTheSlotAndItsPostChangesThePlan) {
   ASSERT_TRUE(Fila("MAN"));
   ov::testing::ShowAndActivate(form_);
