@@ -150,8 +150,9 @@ void TKelDBEdit::DataChange() {
   if (TField* field = GetField()) {
     if (!customEditMask_) SetEditMask(field->EditMask());
     setAlignment((field->Alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
-    ShowFieldText();
+    // The length first: setting it puts the caret at the end of the text.
     if (EsCampoTexto(field) && MaxLength() == 0) SetMaxLength(field->Size());
+    ShowFieldText();
   } else {
     if (!customEditMask_) SetEditMask(QString());
     setText(QString());

@@ -236,6 +236,8 @@ TEST_F(KelDBEditTest, ALongTextShowsItsStartWithoutTheFocus) {
   tabla_.Next();
   tabla_.Prior();
   EXPECT_EQ(nombre_->cursorPosition(), 0);
+  // An edit bound to the field while the record holds the long text.
+  EXPECT_EQ(Crear("NOMBRE", 150, 70)->cursorPosition(), 0);
 }
 
 TEST_F(KelDBEditTest, CharactersTheFieldRefuses) {
