@@ -3,6 +3,7 @@
 #include "dbservices/keldb.h"
 #include "firebird/ib.h"
 #include "foundation/kelutils.h"
+#include "framework/errorbd.h"
 #include "framework/kelactions.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
@@ -335,14 +336,7 @@ TDM* TDMPrincipal::ConexionDe(const std::exception_ptr& error) const {
 }
 
 void TDMPrincipal::AppPropsException(QObject*, const std::exception_ptr& E) {
-  QString texto = ExceptionMessage(E);
-  if (TDM* dm = ConexionDe(E); dm && dm->KelDB()) {
-    try {
-      texto = dm->KelDB()->TranslateFKViolation(texto);
-    } catch (...) {
-      SafeLog(tlError, "No se puede traducir el mensaje: " + ExceptionMessage(std::current_exception()));
-    }
-  }
+  const QString texto = MensajeErrorBD(E, ConexionDe(E)).Texto;
   if (ScreenCursor() == crHourGlass) SetScreenCursor(crDefault);
   SafeLog(tlTrace, QStringLiteral("Mostrar excepción"));
   MostrarMensaje(texto);

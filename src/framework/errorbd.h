@@ -1,0 +1,23 @@
+// What the user reads for a failure: a Spanish sentence by the error's category, with the
+// engine's own text kept as details.
+#pragma once
+
+#include "firebird/ib.h"
+
+#include <QString>
+#include <exception>
+
+namespace ov {
+
+class TDM;
+
+struct TMensajeErrorBD {
+  QString Texto;     // the sentence shown
+  QString Detalles;  // the engine's text and codes; empty when Texto is already all there is
+  TIBErrorCategory Categoria = TIBErrorCategory::Other;
+};
+
+// The message for Error, raised on the connection of Dm (may be null).
+TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm);
+
+}  // namespace ov
