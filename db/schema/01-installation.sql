@@ -1,6 +1,21 @@
 /* The installation: builds for the self-update, schema revisions, the company, the point-of-sale
    flags, the debug log and the settings store. */
 
+create exception E_OVANTA 'Error en la base de datos de Ovanta';
+
+set term ^;
+
+/* Whether the current connection works as an administrator: SYSDBA or the role OVANTA_ADMIN (a
+   role the user was not granted is not taken at connection). */
+create function Z_ES_ADMIN returns char(1) character set ISO8859_1
+as
+begin
+  return iif(current_user = 'SYSDBA' or current_role in ('OVANTA_ADMIN', 'RDB$ADMIN'), 'S', 'N');
+end^
+
+set term ;^
+commit;
+
 /* Builds of the program and their companion files for the self-update: each file stored as one
    zlib stream; DEPENDE_DE names the main file a companion belongs to. */
 create table EJECUTABLES (
@@ -147,6 +162,33 @@ begin
   select S_USUARIO, S_ESTACION from Z_REG_PARTES(:USUARIO, :ESTACION) into :U, :E;
   delete from Z_REGISTRO where CLAVE_ROOT = :CLAVE_ROOT and USUARIO = :U and ESTACION = :E and CLAVE = :CLAVE
     and NOMBRE_VALOR = :NOMBRE_VALOR;
+end^
+
+/* Whether the current user may write a settings row: one of their own, or one of the values the
+   program keeps for everybody and that run nothing (the version of a form's recorded components,
+   the agenda scale of a workstation). The other rows of other users, workstations and the
+   installation are an administrator's. */
+create function Z_REG_PERMITIDO (CLAVE_ROOT varchar(40) character set ISO8859_1,
+                                 USUARIO varchar(63) character set ISO8859_1, ESTACION varchar(255) character set ISO8859_1,
+                                 CLAVE varchar(254) character set ISO8859_1, NOMBRE_VALOR varchar(60) character set ISO8859_1)
+returns char(1) character set ISO8859_1
+as
+begin
+  return iif(Z_ES_ADMIN() = 'S' or USUARIO = current_user
+             or CLAVE_ROOT = 'HDBKEY_ROOT' and USUARIO = '' and ESTACION = ''
+                and NOMBRE_VALOR = 'VersionComponentes' and CLAVE like '%\Formularios\%'
+             or CLAVE_ROOT = 'HDBKEY_LOCAL_MACH' and USUARIO = '' and CLAVE = 'OVANTA\TURNOS'
+                and NOMBRE_VALOR = 'VISTA_GRANULARIDAD', 'S', 'N');
+end^
+
+create trigger Z_REGISTRO_BIUD for Z_REGISTRO before insert or update or delete
+as
+begin
+  if ((inserting or updating)
+      and Z_REG_PERMITIDO(new.CLAVE_ROOT, new.USUARIO, new.ESTACION, new.CLAVE, new.NOMBRE_VALOR) = 'N'
+      or (updating or deleting)
+      and Z_REG_PERMITIDO(old.CLAVE_ROOT, old.USUARIO, old.ESTACION, old.CLAVE, old.NOMBRE_VALOR) = 'N') then
+    exception E_OVANTA 'Solo un administrador puede cambiar los ajustes de otro usuario, de un puesto o de la instalación.';
 end^
 
 set term ;^
