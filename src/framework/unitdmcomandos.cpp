@@ -52,8 +52,6 @@ QObject* BuscarComponente(TForm* form, const QString& nombre) {
   return nullptr;
 }
 
-QString Literal(const QString& texto) { return QLatin1Char('\'') + QString(texto).replace('\'', "''") + QLatin1Char('\''); }
-
 void Asignar(TIBQuery* query, const QString& nombre, const QString& valor) {
   if (valor.isEmpty()) query->ParamByName(nombre)->Clear();
   else query->ParamByName(nombre)->SetAsString(valor);
@@ -153,9 +151,8 @@ QString Protocolo::PorEtiqueta(const QString& etiqueta, const QString& pertenece
 
 void Protocolo::Guardar(const QString& codigo, const Fila& fila) {
   if (!guardarPreparado_) {
-    Consulta(rw_, QStringLiteral("update or insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, DESCRIPCION, "
-                                 "PERTENECE_A, COD_FORM_COMP_TIPO, ES_FIJO, ETIQUETA ) values ( :COD_APLICACION, :COD_FORM, "
-                                 ":CODIGO, :DESCRIPCION, :PERTENECE_A, :COD_FORM_COMP_TIPO, 'S', :ETIQUETA) "))
+    Consulta(rw_, QStringLiteral("execute procedure Z_FORM_COMP_REGISTRA :COD_APLICACION, :COD_FORM, :CODIGO, "
+                                 ":DESCRIPCION, :PERTENECE_A, :COD_FORM_COMP_TIPO, :ETIQUETA "))
         .Con("COD_APLICACION", aplicacion_).Con("COD_FORM", codForm_);
     guardarPreparado_ = true;
   }
@@ -221,12 +218,12 @@ void Protocolo::BorrarOtros(const QString& perteneceA, const QStringList& codigo
   for (auto it = filas_.constBegin(); it != filas_.constEnd(); ++it)
     if (it->fijo && it->perteneceA == perteneceA && !codigos.contains(it.key())) sobran << it.key();
   if (sobran.isEmpty()) return;
-  QStringList literales;
-  for (const QString& codigo : sobran) literales << Literal(codigo);
-  Consulta(rw_, QStringLiteral("delete from Z_FORM_COMPONENT where COD_APLICACION = :COD_APLICACION and COD_FORM = "
-                               ":COD_FORM and CODIGO in (%1) ").arg(literales.join(", ")))
+  Consulta(rw_, QStringLiteral("execute procedure Z_FORM_COMP_BORRA :COD_APLICACION, :COD_FORM, :CODIGO "))
       .Con("COD_APLICACION", aplicacion_).Con("COD_FORM", codForm_);
-  rw_->ExecSQL();
+  for (const QString& codigo : sobran) {
+    Asignar(rw_, QStringLiteral("CODIGO"), codigo);
+    rw_->ExecSQL();
+  }
   guardarPreparado_ = false;
   for (const QString& codigo : sobran) filas_.remove(codigo);
 }
@@ -295,9 +292,8 @@ void TDM::ProtocolizarFormulario(TForm* Form) {
     ro->Close();
     if (cambiado) {
       Consulta(KelDB()->DefaultRWQuery(),
-               QStringLiteral("update or insert into Z_FORM (COD_APLICACION, CODIGO, DESCRIPCION, COD_FORM_TIPO, ES_FIJO, "
-                              "NOMBRE_CLASE ) values ( :COD_APLICACION, :CODIGO, :DESCRIPCION, :COD_FORM_TIPO, 'S', "
-                              ":NOMBRE_CLASE) "))
+               QStringLiteral("execute procedure Z_FORM_REGISTRA :COD_APLICACION, :CODIGO, :DESCRIPCION, :COD_FORM_TIPO, "
+                              ":NOMBRE_CLASE "))
           .Con("COD_APLICACION", CodAplicacion()).Con("CODIGO", codForm).Con("DESCRIPCION", base)
           .Con("COD_FORM_TIPO", tipo).Con("NOMBRE_CLASE", nombreClase.size() > 60 ? QString() : nombreClase)
           .query->ExecSQL();
