@@ -3,8 +3,6 @@
    columns the confirmation of a template adds; and the procedures that build that DDL, the print
    procedure of a template and the lists of templates and documents. */
 
-create exception E_OVANTA 'Error en la base de datos de Ovanta';
-
 create table OV_GRUPO_ESTAD_DIC_DATO (
   CODIGO COD_CORTO not null,
   NOMBRE NOMBRE,
@@ -206,34 +204,40 @@ begin
   S_NRO_DOC = cast(gen_id(GEN_OV_TABLA_DATOS, 1) as integer);
 end^
 
+/* Whether the current user reads (P_ESCRITURA 'N') or writes ('S') a data item: always when its
+   control flag is off (or it is no item), else when one of the user's privilege groups may; writing
+   needs reading too. SYSDBA reads and writes everything. */
+create function OV_PRIV_DATO (P_COD_DIC_DATO COD_IDENT, P_ESCRITURA char(1) character set ISO8859_1)
+returns char(1) character set ISO8859_1
+as
+declare variable CTRL_LECTURA char(1) character set ISO8859_1;
+declare variable CTRL_ESCRITURA char(1) character set ISO8859_1;
+declare variable LECTURA char(1) character set ISO8859_1;
+begin
+  if (current_user = 'SYSDBA') then return 'S';
+  select CTRL_LECTURA, CTRL_ESCRITURA from OV_DIC_DATO where CODIGO = :P_COD_DIC_DATO
+    into :CTRL_LECTURA, :CTRL_ESCRITURA;
+  LECTURA = iif(CTRL_LECTURA is distinct from 'S' or exists (
+                  select 1 from OV_DIC_DATO_PRIV p join OV_USUARIO_PRIV u on u.COD_GRUPO_PRIV = p.COD_GRUPO_PRIV
+                  where p.COD_DIC_DATO = :P_COD_DIC_DATO and u.COD_USUARIO = current_user
+                    and (p.LECTURA = 'S' or p.ESCRITURA = 'S')), 'S', 'N');
+  if (P_ESCRITURA is distinct from 'S' or LECTURA = 'N') then return LECTURA;
+  return iif(CTRL_ESCRITURA is distinct from 'S' or exists (
+               select 1 from OV_DIC_DATO_PRIV p join OV_USUARIO_PRIV u on u.COD_GRUPO_PRIV = p.COD_GRUPO_PRIV
+               where p.COD_DIC_DATO = :P_COD_DIC_DATO and u.COD_USUARIO = current_user and p.ESCRITURA = 'S'),
+             'S', 'N');
+end^
+
 /* Whether the current user reads and writes each data item: every item has its row. */
 create procedure OV_LEER_PRIVS
 returns (S_COD_DIC_DATO COD_IDENT, S_LECTURA char(1) character set ISO8859_1,
          S_ESCRITURA char(1) character set ISO8859_1)
 as
-declare variable CTRL_LECTURA char(1) character set ISO8859_1;
-declare variable CTRL_ESCRITURA char(1) character set ISO8859_1;
 begin
-  for select CODIGO, CTRL_LECTURA, CTRL_ESCRITURA from OV_DIC_DATO
-      into :S_COD_DIC_DATO, :CTRL_LECTURA, :CTRL_ESCRITURA
-  do
+  for select CODIGO from OV_DIC_DATO into :S_COD_DIC_DATO do
   begin
-    if (current_user = 'SYSDBA') then
-    begin
-      S_LECTURA = 'S';
-      S_ESCRITURA = 'S';
-    end
-    else
-    begin
-      S_LECTURA = iif(CTRL_LECTURA is distinct from 'S' or exists (
-                        select 1 from OV_DIC_DATO_PRIV p join OV_USUARIO_PRIV u on u.COD_GRUPO_PRIV = p.COD_GRUPO_PRIV
-                        where p.COD_DIC_DATO = :S_COD_DIC_DATO and u.COD_USUARIO = current_user
-                          and (p.LECTURA = 'S' or p.ESCRITURA = 'S')), 'S', 'N');
-      S_ESCRITURA = iif(S_LECTURA = 'S' and (CTRL_ESCRITURA is distinct from 'S' or exists (
-                          select 1 from OV_DIC_DATO_PRIV p join OV_USUARIO_PRIV u on u.COD_GRUPO_PRIV = p.COD_GRUPO_PRIV
-                          where p.COD_DIC_DATO = :S_COD_DIC_DATO and u.COD_USUARIO = current_user
-                            and p.ESCRITURA = 'S')), 'S', 'N');
-    end
+    S_LECTURA = OV_PRIV_DATO(S_COD_DIC_DATO, 'N');
+    S_ESCRITURA = OV_PRIV_DATO(S_COD_DIC_DATO, 'S');
     suspend;
   end
 end^
@@ -273,9 +277,134 @@ begin
   end
 end^
 
+/* The item columns of the documents: those OV_TABLA_DATOS has, then the items of a template it does
+   not have yet (none with a null template), each with the default of its column or domain. */
+create procedure OV_COLUMNAS_DATOS (P_COD_PLANTILLA COD_CORTO)
+returns (S_COLUMNA COD_IDENT, S_DEFECTO varchar(1000) character set ISO8859_1)
+as
+declare variable DEFECTO varchar(1000) character set ISO8859_1;
+begin
+  for select trim(rf.RDB$FIELD_NAME), coalesce(rf.RDB$DEFAULT_SOURCE, f.RDB$DEFAULT_SOURCE) from RDB$RELATION_FIELDS rf
+      join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE
+      where rf.RDB$RELATION_NAME = 'OV_TABLA_DATOS' and rf.RDB$FIELD_NAME not starting with 'SYS_'
+      order by rf.RDB$FIELD_POSITION
+      into :S_COLUMNA, :DEFECTO
+  do
+  begin
+    S_DEFECTO = nullif(trim(substring(trim(DEFECTO) from 8)), '');
+    suspend;
+  end
+  if (P_COD_PLANTILLA is not null) then
+    for select i.S_COD_DIC_DATO, f.RDB$DEFAULT_SOURCE from OV_ITEMS_PLANTILLA(:P_COD_PLANTILLA) i
+        left join RDB$FIELDS f on f.RDB$FIELD_NAME = i.S_TIPO_COLUMNA
+        where not exists (select 1 from RDB$RELATION_FIELDS rf
+                          where rf.RDB$RELATION_NAME = 'OV_TABLA_DATOS' and rf.RDB$FIELD_NAME = i.S_COD_DIC_DATO)
+        into :S_COLUMNA, :DEFECTO
+    do
+    begin
+      S_DEFECTO = nullif(trim(substring(trim(DEFECTO) from 8)), '');
+      suspend;
+    end
+end^
+
+/* The statements (S_SENTENCIA, one line per row) that let the users read and write the documents by
+   their item privileges, for the columns of OV_COLUMNAS_DATOS: the view VW_OV_TABLA_DATOS, which
+   shows an item the user may not read as null; its trigger, which writes the table (an item left
+   as the view showed it keeps its stored value; a column left out of an insert takes its default);
+   and the trigger of OV_TABLA_DATOS that refuses a change of an item the user may not write
+   (inserting or deleting a row that holds it included). */
+create procedure OV_GEN_VISTA_DATOS (P_COD_PLANTILLA COD_CORTO)
+returns (S_SENTENCIA integer, S_LINEA varchar(1000) character set ISO8859_1)
+as
+declare variable C COD_IDENT;
+declare variable D varchar(1000) character set ISO8859_1;
+declare variable CLAVE varchar(200) character set ISO8859_1 =
+  'SYS_NRO_DOC = old.SYS_NRO_DOC and SYS_NRO_GRID = old.SYS_NRO_GRID and SYS_NRO_LINEA = old.SYS_NRO_LINEA;';
+begin
+  S_SENTENCIA = 1;
+  S_LINEA = 'create or alter view VW_OV_TABLA_DATOS as';
+  suspend;
+  S_LINEA = 'select d.SYS_NRO_DOC, d.SYS_NRO_GRID, d.SYS_NRO_LINEA, d.SYS_COD_PLANTILLA, d.SYS_COD_ACTIVO, d.SYS_NOM_ACTIVO,';
+  suspend;
+  S_LINEA = '  d.SYS_COD_CENTRO_ACTIVIDAD, d.SYS_NOM_CENTRO_ACTIVIDAD, d.SYS_COD_RECURSO, d.SYS_NOM_RECURSO, d.SYS_CONFIRMADO,';
+  suspend;
+  S_LINEA = '  d.SYS_REGISTRADO';
+  suspend;
+  for select S_COLUMNA from OV_COLUMNAS_DATOS(:P_COD_PLANTILLA) into :C do
+  begin
+    S_LINEA = '  , iif(OV_PRIV_DATO(''' || C || ''', ''N'') = ''S'', d.' || C || ', null) as ' || C;
+    suspend;
+  end
+  S_LINEA = 'from OV_TABLA_DATOS d';
+  suspend;
+
+  S_SENTENCIA = 2;
+  S_LINEA = 'create or alter trigger VW_OV_TABLA_DATOS_BIUD for VW_OV_TABLA_DATOS before insert or update or delete as';
+  suspend;
+  S_LINEA = 'begin';
+  suspend;
+  S_LINEA = '  if (inserting) then insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA,';
+  suspend;
+  S_LINEA = '    SYS_COD_ACTIVO, SYS_COD_CENTRO_ACTIVIDAD, SYS_COD_RECURSO, SYS_CONFIRMADO, SYS_REGISTRADO';
+  suspend;
+  for select S_COLUMNA from OV_COLUMNAS_DATOS(:P_COD_PLANTILLA) into :C do
+  begin
+    S_LINEA = '    , ' || C;
+    suspend;
+  end
+  S_LINEA = '    ) values (new.SYS_NRO_DOC, new.SYS_NRO_GRID, new.SYS_NRO_LINEA, new.SYS_COD_PLANTILLA, new.SYS_COD_ACTIVO,';
+  suspend;
+  S_LINEA = '    new.SYS_COD_CENTRO_ACTIVIDAD, new.SYS_COD_RECURSO, coalesce(new.SYS_CONFIRMADO, ''N''),';
+  suspend;
+  S_LINEA = '    coalesce(new.SYS_REGISTRADO, ''N'')';
+  suspend;
+  for select S_COLUMNA, S_DEFECTO from OV_COLUMNAS_DATOS(:P_COD_PLANTILLA) into :C, :D do
+  begin
+    S_LINEA = '    , ' || iif(D is null, 'new.' || C, 'coalesce(new.' || C || ', ' || D || ')');
+    suspend;
+  end
+  S_LINEA = '    );';
+  suspend;
+  S_LINEA = '  else if (updating) then update OV_TABLA_DATOS set SYS_NRO_DOC = new.SYS_NRO_DOC, SYS_NRO_GRID = new.SYS_NRO_GRID,';
+  suspend;
+  S_LINEA = '    SYS_NRO_LINEA = new.SYS_NRO_LINEA, SYS_COD_PLANTILLA = new.SYS_COD_PLANTILLA, SYS_COD_ACTIVO = new.SYS_COD_ACTIVO,';
+  suspend;
+  S_LINEA = '    SYS_COD_CENTRO_ACTIVIDAD = new.SYS_COD_CENTRO_ACTIVIDAD, SYS_COD_RECURSO = new.SYS_COD_RECURSO,';
+  suspend;
+  S_LINEA = '    SYS_CONFIRMADO = new.SYS_CONFIRMADO, SYS_REGISTRADO = new.SYS_REGISTRADO';
+  suspend;
+  for select S_COLUMNA from OV_COLUMNAS_DATOS(:P_COD_PLANTILLA) into :C do
+  begin
+    S_LINEA = '    , ' || C || ' = iif(new.' || C || ' is distinct from old.' || C || ', new.' || C || ', ' || C || ')';
+    suspend;
+  end
+  S_LINEA = '    where ' || CLAVE;
+  suspend;
+  S_LINEA = '  else delete from OV_TABLA_DATOS where ' || CLAVE;
+  suspend;
+  S_LINEA = 'end';
+  suspend;
+
+  S_SENTENCIA = 3;
+  S_LINEA = 'create or alter trigger OV_TABLA_DATOS_BIUD_PRIV for OV_TABLA_DATOS before insert or update or delete as';
+  suspend;
+  S_LINEA = 'begin';
+  suspend;
+  for select S_COLUMNA from OV_COLUMNAS_DATOS(:P_COD_PLANTILLA) into :C do
+  begin
+    S_LINEA = '  if (new.' || C || ' is distinct from old.' || C || ' and OV_PRIV_DATO(''' || C || ''', ''S'') = ''N'') then';
+    suspend;
+    S_LINEA = '    exception E_OVANTA ''No tiene permiso para escribir el dato ' || C || '.'';';
+    suspend;
+  end
+  S_LINEA = 'end';
+  suspend;
+end^
+
 /* The DDL that gives OV_TABLA_DATOS a column for every item of a template: an informative row per
    item (S_ORDEN 'N') and, when columns are missing, one ALTER TABLE (S_ORDEN 'S'), one line per row,
-   the last ending with ';'. Item codes that are reserved words are refused; types of existing
+   the last ending with ';', then the view and triggers of OV_GEN_VISTA_DATOS between SET TERM
+   lines. Item codes that are reserved words are refused; types of existing
    columns are never changed. */
 create procedure OV_ALTER_TABLA_DATOS (P_COD_PLANTILLA COD_CORTO)
 returns (S_ORDEN char(1) character set ISO8859_1, S_COD_DIC_DATO COD_IDENT, S_NOMBRE NOMBRE,
@@ -287,6 +416,9 @@ declare variable NUEVAS varchar(32000) character set ISO8859_1 = '';
 declare variable TAMANO integer;
 declare variable FORMATO integer;
 declare variable PRUEBA integer;
+declare variable SENTENCIA integer;
+declare variable ANTERIOR integer;
+declare variable LINEA varchar(1000) character set ISO8859_1;
 begin
   PALABRAS =
       ' ABS ACOS ALL ALTER AND AS ASC ASCII_CHAR ASCII_VAL ASIN ATAN ATAN2 AVG BETWEEN BIGINT BIN_AND ' ||
@@ -357,6 +489,25 @@ begin
       NUEVAS = substring(NUEVAS from PRUEBA + 1);
       suspend;
     end
+    /* The view and triggers of the documents again, with the new columns; each statement ends with
+       the terminator on its last line. */
+    S_MANDATO = 'SET TERM ^ ;';
+    suspend;
+    S_MANDATO = null;
+    for select S_SENTENCIA, S_LINEA from OV_GEN_VISTA_DATOS(:P_COD_PLANTILLA) into :SENTENCIA, :LINEA do
+    begin
+      if (S_MANDATO is not null) then
+      begin
+        S_MANDATO = S_MANDATO || iif(SENTENCIA <> ANTERIOR, '^', '');
+        suspend;
+      end
+      S_MANDATO = LINEA;
+      ANTERIOR = SENTENCIA;
+    end
+    S_MANDATO = S_MANDATO || '^';
+    suspend;
+    S_MANDATO = 'SET TERM ; ^';
+    suspend;
   end
 end^
 
@@ -412,9 +563,9 @@ begin
     S_MANDATO = '      , ' || iif(GRID = -1, 'h.', 'g.') || DATO;
     suspend;
   end
-  S_MANDATO = '    from OV_TABLA_DATOS h';
+  S_MANDATO = '    from VW_OV_TABLA_DATOS h';
   suspend;
-  S_MANDATO = '    left join OV_TABLA_DATOS g on g.SYS_NRO_DOC = h.SYS_NRO_DOC and g.SYS_NRO_GRID <> -1';
+  S_MANDATO = '    left join VW_OV_TABLA_DATOS g on g.SYS_NRO_DOC = h.SYS_NRO_DOC and g.SYS_NRO_GRID <> -1';
   suspend;
   S_MANDATO = '    where h.SYS_NRO_DOC = :P_NRO_DOC and h.SYS_NRO_GRID = -1 and h.SYS_NRO_LINEA = -1';
   suspend;
@@ -443,6 +594,37 @@ begin
   suspend;
 end^
 
+set term ;^
+commit;
+
+/* The view and triggers of the documents, for the columns the table has. */
+set term ^;
+
+execute block
+as
+declare variable SENTENCIA integer;
+declare variable LINEA varchar(1000) character set ISO8859_1;
+declare variable ANTERIOR integer;
+declare variable DDL varchar(32000) character set ISO8859_1 = '';
+begin
+  for select S_SENTENCIA, S_LINEA from OV_GEN_VISTA_DATOS(null) into :SENTENCIA, :LINEA do
+  begin
+    if (SENTENCIA <> ANTERIOR) then
+    begin
+      execute statement DDL;
+      DDL = '';
+    end
+    DDL = DDL || LINEA || ascii_char(10);
+    ANTERIOR = SENTENCIA;
+  end
+  execute statement DDL;
+end^
+
+set term ;^
+commit;
+
+set term ^;
+
 /* The confirmed templates, for a new document. */
 create procedure OV_SEL_FORM_CREAR
 returns (S_COD_PLANTILLA COD_CORTO, S_NOM_PLANTILLA NOMBRE, S_GRUPO_ESTAD_PLANTILLA COD_CORTO)
@@ -464,7 +646,7 @@ begin
   for select d.SYS_NRO_DOC, d.SYS_COD_PLANTILLA, p.NOMBRE, p.GRUPO_ESTAD, d.SYS_COD_ACTIVO, d.SYS_NOM_ACTIVO,
              d.SYS_COD_CENTRO_ACTIVIDAD, d.SYS_NOM_CENTRO_ACTIVIDAD, d.SYS_COD_RECURSO, d.SYS_NOM_RECURSO,
              d.SYS_CONFIRMADO, d.SYS_REGISTRADO
-      from OV_TABLA_DATOS d join OV_FORM_PLANTILLA_CAB p on p.CODIGO = d.SYS_COD_PLANTILLA
+      from VW_OV_TABLA_DATOS d join OV_FORM_PLANTILLA_CAB p on p.CODIGO = d.SYS_COD_PLANTILLA
       where d.SYS_NRO_GRID = -1 and d.SYS_NRO_LINEA = -1
       order by d.SYS_COD_PLANTILLA, d.SYS_NRO_DOC
       into :S_NRO_DOC, :S_COD_PLANTILLA, :S_NOM_PLANTILLA, :S_GRUPO_ESTAD, :S_COD_ACTIVO, :S_NOM_ACTIVO,
@@ -479,7 +661,7 @@ returns (CODIGO COD_CORTO, NOMBRE NOMBRE)
 as
 declare variable CENTRO COD_CORTO;
 begin
-  CENTRO = (select SYS_COD_CENTRO_ACTIVIDAD from OV_TABLA_DATOS
+  CENTRO = (select SYS_COD_CENTRO_ACTIVIDAD from VW_OV_TABLA_DATOS
             where SYS_NRO_DOC = :P_SYS_NRO_DOC and SYS_NRO_GRID = -1 and SYS_NRO_LINEA = -1);
   for select CODIGO, NOMBRE from OV_ACTIVO
       where :CENTRO is null or COD_CENTRO_ACTIVIDAD = :CENTRO
@@ -514,7 +696,7 @@ begin
     into :TIPO, :MINIMO, :MAXIMO;
   if (row_count = 0) then
     exception E_OVANTA 'El campo ' || coalesce(P_NOMBRE_CAMPO, '(nulo)') || ' no es un dato de los formularios.';
-  execute statement ('select cast(' || P_NOMBRE_CAMPO || ' as varchar(100)) from OV_TABLA_DATOS '
+  execute statement ('select cast(' || P_NOMBRE_CAMPO || ' as varchar(100)) from VW_OV_TABLA_DATOS '
                      || 'where SYS_NRO_DOC = :D and SYS_NRO_GRID = :G and SYS_NRO_LINEA = :L')
     (D := P_SYS_NRO_DOC, G := P_SYS_NRO_GRID, L := P_SYS_NRO_LINEA)
     into :VALOR;

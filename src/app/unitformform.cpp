@@ -76,6 +76,8 @@ TFormArbol* SiguienteNodo(TFormArbol* N, TFormArbol* T, bool SinRejillas) {
 
 namespace {
 
+// The statements read and write the documents through VW_OV_TABLA_DATOS, which applies the user's
+// item privileges; the datasets keep the table's name for the dictionary.
 // The fixed columns of the header's select and of a grid's (a grid's without SYS_NRO_GRID).
 const QString kFijosCab = QStringLiteral(
     "SYS_NRO_DOC,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,SYS_COD_CENTRO_ACTIVIDAD,SYS_NOM_CENTRO_ACTIVIDAD,"
@@ -87,7 +89,7 @@ const QString kFijosRef = QStringLiteral(
     "SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,SYS_COD_CENTRO_ACTIVIDAD,"
     "SYS_NOM_CENTRO_ACTIVIDAD,SYS_COD_RECURSO,SYS_NOM_RECURSO, SYS_CONFIRMADO,SYS_REGISTRADO");
 const QString kAsignarFijos = QStringLiteral(
-    "update OV_TABLA_DATOS set SYS_COD_PLANTILLA=:SYS_COD_PLANTILLA,SYS_COD_ACTIVO=:SYS_COD_ACTIVO,"
+    "update VW_OV_TABLA_DATOS set SYS_COD_PLANTILLA=:SYS_COD_PLANTILLA,SYS_COD_ACTIVO=:SYS_COD_ACTIVO,"
     "SYS_COD_CENTRO_ACTIVIDAD=:SYS_COD_CENTRO_ACTIVIDAD,SYS_COD_RECURSO=:SYS_COD_RECURSO,"
     "SYS_CONFIRMADO=:SYS_CONFIRMADO,SYS_REGISTRADO=:SYS_REGISTRADO");
 constexpr int kNumFijosCab = 10;
@@ -210,15 +212,15 @@ TSentenciasForm SentenciasCabecera(const TFormArbol& Raiz, const QString& Planti
   const TColumnas c(Raiz.SeqList);
   const QString seleccion = Unir("select " + kFijosCab, c.Select);
   TSentenciasForm s;
-  s.Select = seleccion + " from OV_TABLA_DATOS where SYS_COD_PLANTILLA = " + QuotedStr(Plantilla) +
+  s.Select = seleccion + " from VW_OV_TABLA_DATOS where SYS_COD_PLANTILLA = " + QuotedStr(Plantilla) +
              " and SYS_NRO_GRID = -1 and SYS_NRO_LINEA = -1 " + Filtro + "order by 1 ";
-  s.Insert = "insert into OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA) values "
+  s.Insert = "insert into VW_OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA) values "
              "(:SYS_NRO_DOC,-1,-1," + QuotedStr(Plantilla) + ") ";
-  s.Delete = QStringLiteral("delete from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and "
+  s.Delete = QStringLiteral("delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and "
                             "SYS_NRO_LINEA=-1 ");
   s.Update = Unir(kAsignarFijos, c.Asignar) +
              " where SYS_NRO_DOC=:OLD_SYS_NRO_DOC and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 ";
-  s.Refresh = seleccion + " from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 ";
+  s.Refresh = seleccion + " from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 ";
   return s;
 }
 
@@ -226,15 +228,15 @@ TSentenciasForm SentenciasRejilla(const TFormArbol& Rejilla, const QString& Plan
   const TColumnas c(Rejilla.SeqList);
   const QString g = QString::number(Rejilla.NroLinea);
   TSentenciasForm s;
-  s.Select = Unir("select " + kFijosLin, c.Select) + " from OV_TABLA_DATOS where SYS_NRO_DOC = :SYS_NRO_DOC " +
+  s.Select = Unir("select " + kFijosLin, c.Select) + " from VW_OV_TABLA_DATOS where SYS_NRO_DOC = :SYS_NRO_DOC " +
              "and SYS_NRO_GRID = " + g + " order by SYS_NRO_LINEA ";
-  s.Insert = "insert into OV_TABLA_DATOS (" + Unir("SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA", c.Insertar) +
+  s.Insert = "insert into VW_OV_TABLA_DATOS (" + Unir("SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA", c.Insertar) +
              ") values (" + Unir(":SYS_NRO_DOC," + g + ",:SYS_NRO_LINEA," + QuotedStr(Plantilla), c.Valores) + ") ";
-  s.Delete = "delete from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=" + g +
+  s.Delete = "delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=" + g +
              " and SYS_NRO_LINEA=:SYS_NRO_LINEA ";
   s.Update = Unir(kAsignarFijos, c.Asignar) + " where SYS_NRO_DOC=:OLD_SYS_NRO_DOC and SYS_NRO_GRID=" + g +
              " and SYS_NRO_LINEA=:OLD_SYS_NRO_LINEA ";
-  s.Refresh = Unir("select " + kFijosRef, c.Select) + " from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and " +
+  s.Refresh = Unir("select " + kFijosRef, c.Select) + " from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and " +
               "SYS_NRO_GRID=" + g + " and SYS_NRO_LINEA=:SYS_NRO_LINEA ";
   return s;
 }

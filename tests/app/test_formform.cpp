@@ -132,40 +132,40 @@ TEST(SentenciasForm, HeaderAndGridStatementsFollowThePrivileges) {
        cab.Select,
        "select SYS_NRO_DOC,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,SYS_COD_CENTRO_ACTIVIDAD,"
        "SYS_NOM_CENTRO_ACTIVIDAD,SYS_COD_RECURSO,SYS_NOM_RECURSO, SYS_CONFIRMADO,SYS_REGISTRADO,TEMP,PARADA,"
-       "cast(null as char(1)) as SECRETO from OV_TABLA_DATOS where SYS_COD_PLANTILLA = 'RE''V' and SYS_NRO_GRID = -1 "
+       "cast(null as char(1)) as SECRETO from VW_OV_TABLA_DATOS where SYS_COD_PLANTILLA = 'RE''V' and SYS_NRO_GRID = -1 "
        "and SYS_NRO_LINEA = -1 and SYS_NRO_DOC = '7' order by 1 "},
       {"header insert", cab.Insert,
-       "insert into OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA) values "
+       "insert into VW_OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA) values "
        "(:SYS_NRO_DOC,-1,-1,'RE''V') "},
       {"header update: only the writable item",
        cab.Update,
-       "update OV_TABLA_DATOS set SYS_COD_PLANTILLA=:SYS_COD_PLANTILLA,SYS_COD_ACTIVO=:SYS_COD_ACTIVO,"
+       "update VW_OV_TABLA_DATOS set SYS_COD_PLANTILLA=:SYS_COD_PLANTILLA,SYS_COD_ACTIVO=:SYS_COD_ACTIVO,"
        "SYS_COD_CENTRO_ACTIVIDAD=:SYS_COD_CENTRO_ACTIVIDAD,SYS_COD_RECURSO=:SYS_COD_RECURSO,"
        "SYS_CONFIRMADO=:SYS_CONFIRMADO,SYS_REGISTRADO=:SYS_REGISTRADO,TEMP=:TEMP where SYS_NRO_DOC=:OLD_SYS_NRO_DOC "
        "and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 "},
       {"header delete", cab.Delete,
-       "delete from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 "},
+       "delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 "},
       {"header refresh",
        cab.Refresh,
        "select SYS_NRO_DOC,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,SYS_COD_CENTRO_ACTIVIDAD,"
        "SYS_NOM_CENTRO_ACTIVIDAD,SYS_COD_RECURSO,SYS_NOM_RECURSO, SYS_CONFIRMADO,SYS_REGISTRADO,TEMP,PARADA,"
-       "cast(null as char(1)) as SECRETO from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and "
+       "cast(null as char(1)) as SECRETO from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and "
        "SYS_NRO_LINEA=-1 "},
       {"grid select",
        lin.Select,
        "select SYS_NRO_DOC,SYS_NRO_LINEA,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,SYS_COD_CENTRO_ACTIVIDAD,"
        "SYS_NOM_CENTRO_ACTIVIDAD,SYS_COD_RECURSO,SYS_NOM_RECURSO, SYS_CONFIRMADO,SYS_REGISTRADO,HORA,"
-       "cast(null as char(1)) as LECTURA_OCULTA from OV_TABLA_DATOS where SYS_NRO_DOC = :SYS_NRO_DOC and "
+       "cast(null as char(1)) as LECTURA_OCULTA from VW_OV_TABLA_DATOS where SYS_NRO_DOC = :SYS_NRO_DOC and "
        "SYS_NRO_GRID = 50 order by SYS_NRO_LINEA "},
       {"grid insert",
        lin.Insert,
-       "insert into OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA,HORA) values "
+       "insert into VW_OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA,HORA) values "
        "(:SYS_NRO_DOC,50,:SYS_NRO_LINEA,'RE''V',:HORA) "},
       {"grid delete", lin.Delete,
-       "delete from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=50 and SYS_NRO_LINEA=:SYS_NRO_LINEA "},
+       "delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=50 and SYS_NRO_LINEA=:SYS_NRO_LINEA "},
       {"grid update",
        lin.Update,
-       "update OV_TABLA_DATOS set SYS_COD_PLANTILLA=:SYS_COD_PLANTILLA,SYS_COD_ACTIVO=:SYS_COD_ACTIVO,"
+       "update VW_OV_TABLA_DATOS set SYS_COD_PLANTILLA=:SYS_COD_PLANTILLA,SYS_COD_ACTIVO=:SYS_COD_ACTIVO,"
        "SYS_COD_CENTRO_ACTIVIDAD=:SYS_COD_CENTRO_ACTIVIDAD,SYS_COD_RECURSO=:SYS_COD_RECURSO,"
        "SYS_CONFIRMADO=:SYS_CONFIRMADO,SYS_REGISTRADO=:SYS_REGISTRADO,HORA=:HORA where SYS_NRO_DOC=:OLD_SYS_NRO_DOC "
        "and SYS_NRO_GRID=50 and SYS_NRO_LINEA=:OLD_SYS_NRO_LINEA "},
@@ -173,7 +173,7 @@ TEST(SentenciasForm, HeaderAndGridStatementsFollowThePrivileges) {
        lin.Refresh,
        "select SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,"
        "SYS_COD_CENTRO_ACTIVIDAD,SYS_NOM_CENTRO_ACTIVIDAD,SYS_COD_RECURSO,SYS_NOM_RECURSO, SYS_CONFIRMADO,"
-       "SYS_REGISTRADO,HORA,cast(null as char(1)) as LECTURA_OCULTA from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC "
+       "SYS_REGISTRADO,HORA,cast(null as char(1)) as LECTURA_OCULTA from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC "
        "and SYS_NRO_GRID=50 and SYS_NRO_LINEA=:SYS_NRO_LINEA "},
   };
   for (const auto& c : casos) EXPECT_EQ(c.real, c.esperado) << c.caso;
@@ -392,7 +392,7 @@ TEST_F(FormFormTest, ANewDocumentIsNumberedFilledConfirmedReopenedAndPrinted) {
   Responder(true);
   form->Confirmar1Click(form->Confirmar1);
   EXPECT_EQ(preguntas_, QStringList({"¿Confirmar el documento?"}));
-  EXPECT_EQ(Valor("select SYS_CONFIRMADO from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro + " and SYS_NRO_GRID = -1"),
+  EXPECT_EQ(Valor("select SYS_CONFIRMADO from VW_OV_TABLA_DATOS where SYS_NRO_DOC = " + nro + " and SYS_NRO_GRID = -1"),
             "S");
   form->Close();
   ProcessPosted();
