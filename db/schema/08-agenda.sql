@@ -123,7 +123,8 @@ commit;
 
 set term ^;
 
-/* Cells changed in the agenda of the shifts go back to their plan (not while the agenda is made). */
+/* Cells changed in the agenda of the shifts go back to their plan. Making the agenda writes what the
+   plan holds, which changes nothing there. */
 execute block
 as
 declare variable DDL varchar(32000) character set none;
@@ -138,10 +139,22 @@ begin
     I = I + 1;
   end
   DDL = 'create trigger OV_AGENDA_AU for OV_AGENDA after update as begin '
-        || 'if (new.NOMBRE_TABLA = ''OV_TURNO_LIN'' and rdb$get_context(''USER_TRANSACTION'', ''OV_GENERANDO_AGENDA'') is null) then '
+        || 'if (new.NOMBRE_TABLA = ''OV_TURNO_LIN'') then '
         || 'execute procedure OV_AGENDA_DEVUELVE (new.VALOR_CLAVE, new.VISTA_GRANULARIDAD, '
         || NUEVAS || ', ' || ANTIGUAS || '); end';
   execute statement DDL;
+end^
+
+/* Whether the current user sees a key of a table: SYSDBA always; anybody when no privilege group
+   keeps it; else the members of those groups. */
+create function OV_VE_CLAVE (P_NOMBRE_TABLA COD_IDENT, P_VALOR_CLAVE COD_MEDIO) returns char(1) character set ISO8859_1
+as
+begin
+  return iif(current_user = 'SYSDBA'
+             or not exists (select 1 from OV_PERMISO_CLAVE where NOMBRE_TABLA = :P_NOMBRE_TABLA and VALOR_CLAVE = :P_VALOR_CLAVE)
+             or exists (select 1 from OV_PERMISO_CLAVE p join OV_USUARIO_PRIV u on u.COD_GRUPO_PRIV = p.COD_GRUPO_PRIV
+                        where p.NOMBRE_TABLA = :P_NOMBRE_TABLA and p.VALOR_CLAVE = :P_VALOR_CLAVE
+                          and u.COD_USUARIO = current_user), 'S', 'N');
 end^
 
 /* The keys of a table the current user may see. Only the tables named here are served. */
@@ -154,16 +167,12 @@ begin
     exception E_OVANTA 'No se pueden leer las claves de la tabla ' || coalesce(P_NOMBRE_TABLA, '(nula)') || '.';
   for execute statement 'select CODIGO from ' || P_NOMBRE_TABLA || ' order by CODIGO' into :S_CODIGO
   do
-    if (current_user = 'SYSDBA'
-        or not exists (select 1 from OV_PERMISO_CLAVE where NOMBRE_TABLA = :P_NOMBRE_TABLA and VALOR_CLAVE = :S_CODIGO)
-        or exists (select 1 from OV_PERMISO_CLAVE p join OV_USUARIO_PRIV u on u.COD_GRUPO_PRIV = p.COD_GRUPO_PRIV
-                   where p.NOMBRE_TABLA = :P_NOMBRE_TABLA and p.VALOR_CLAVE = :S_CODIGO
-                     and u.COD_USUARIO = current_user)) then
+    if (OV_VE_CLAVE(P_NOMBRE_TABLA, S_CODIGO) = 'S') then
       suspend;
 end^
 
 /* The columns of the agenda at a time scale: C1 to Cn with the start of each slot. Unless
-   P_SOLO_COLUMNAS is 'S', the rows of every shift are made again from their plans first (all
+   P_SOLO_COLUMNAS is 'S', the rows of every shift the user sees are made again from their plans first (all
    periods of a slot: the shift's code; none: KEL$NULO; some: KEL$VARIOS), and rows of shifts that
    are gone are deleted. Scales longer than a day repeat the day. */
 create procedure OV_GEN_AGENDA (P_FECHA_DESDE FECHA, P_NOMBRE_TABLA COD_IDENT, P_VISTA_GRANULARIDAD COD_CORTO,
@@ -190,8 +199,7 @@ begin
   PERIODOS = MINUTOS / 5;
   if (P_SOLO_COLUMNAS is distinct from 'S') then
   begin
-    rdb$set_context('USER_TRANSACTION', 'OV_GENERANDO_AGENDA', 'S');
-    for select CODIGO from OV_TURNO_CAB into :TURNO do
+    for select CODIGO from OV_TURNO_CAB where OV_VE_CLAVE('OV_TURNO_CAB', CODIGO) = 'S' into :TURNO do
     begin
       /* The plan read once: one character per period, '1' when the shift works it. */
       PERIODOS_TURNO = rpad('', 288, '0');
@@ -211,7 +219,6 @@ begin
       where a.FECHA_DESDE = :P_FECHA_DESDE and a.NOMBRE_TABLA = :P_NOMBRE_TABLA
         and a.VISTA_GRANULARIDAD = :P_VISTA_GRANULARIDAD
         and not exists (select 1 from OV_TURNO_CAB t where t.CODIGO = a.VALOR_CLAVE);
-    rdb$set_context('USER_TRANSACTION', 'OV_GENERANDO_AGENDA', null);
   end
   I = 0;
   S_VISIBLE = 'S';

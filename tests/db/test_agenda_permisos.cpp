@@ -1,5 +1,5 @@
 // The agenda of a shift kept for some privilege groups: only their members (and SYSDBA) change or
-// delete its rows; making the agenda again touches every shift for anybody.
+// delete its rows; making the agenda again remakes the rows of the shifts the user sees.
 #include "test_db_support.h"
 
 namespace ov::test {
@@ -37,7 +37,7 @@ TEST_F(AgendaPermisos, OnlyTheUsersWhoSeeAShiftWriteItsAgenda) {
   }
 }
 
-TEST_F(AgendaPermisos, MakingTheAgendaAgainTouchesEveryShiftForAnybody) {
+TEST_F(AgendaPermisos, MakingTheAgendaAgainRemakesTheShiftsTheUserSees) {
   Session session(*database_, "ANA", "OVANTA_USUARIO");
   session.Exec("delete from OV_TURNO_LIN where COD_TURNO = 'MAN' and NRO_PERIODO between 73 and 84");
   EXPECT_EQ(session.Query("select S_NOMBRE_CAMPO from OV_GEN_AGENDA('2000-01-01', 'OV_TURNO_LIN', '60M', 'N')").size(),
@@ -45,6 +45,7 @@ TEST_F(AgendaPermisos, MakingTheAgendaAgainTouchesEveryShiftForAnybody) {
   EXPECT_EQ(session.Value("select C7 || ' ' || C8 from OV_AGENDA where VISTA_GRANULARIDAD = '60M' and "
                           "NOMBRE_TABLA = 'OV_TURNO_LIN' and VALOR_CLAVE = 'MAN'"),
             "KEL$NULO MAN");
+  // The agenda of a shift she does not see stays as it was.
   EXPECT_EQ(session.Value("select C1 from OV_AGENDA where VISTA_GRANULARIDAD = '60M' and NOMBRE_TABLA = 'OV_TURNO_LIN' "
                           "and VALOR_CLAVE = 'NOC'"),
             "NOC");
