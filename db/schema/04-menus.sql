@@ -167,14 +167,15 @@ begin
 end^
 
 /* The program records its forms and their designed components through these procedures, which
-   hold the rights on Z_FORM and Z_FORM_COMPONENT: they write fixed rows only, and never a form
-   definition or a menu entry defined here, nor the command, shortcut or visibility of a row. */
+   hold the rights on Z_FORM and Z_FORM_COMPONENT. They never write the command, shortcut or
+   visibility of a row, and only for an administrator do they turn a row defined here (ES_FIJO
+   other than 'S') into a recorded one. */
 create procedure Z_FORM_REGISTRA (P_COD_APLICACION COD_CORTO, P_CODIGO COD_COMP, P_DESCRIPCION NOMBRE,
                                   P_COD_FORM_TIPO COD_CORTO, P_NOMBRE_CLASE varchar(60) character set ISO8859_1)
 as
 begin
-  if (exists (select 1 from Z_FORM where COD_APLICACION = :P_COD_APLICACION and CODIGO = :P_CODIGO
-                                        and ES_FIJO is distinct from 'S')) then
+  if (Z_ES_ADMIN() = 'N' and exists (select 1 from Z_FORM where COD_APLICACION = :P_COD_APLICACION
+                                                              and CODIGO = :P_CODIGO and ES_FIJO is distinct from 'S')) then
     exception E_OVANTA 'El formulario ' || P_CODIGO || ' es una definición: el programa no lo registra.';
   update or insert into Z_FORM (COD_APLICACION, CODIGO, DESCRIPCION, COD_FORM_TIPO, ES_FIJO, NOMBRE_CLASE)
     values (:P_COD_APLICACION, :P_CODIGO, :P_DESCRIPCION, :P_COD_FORM_TIPO, 'S', :P_NOMBRE_CLASE)
@@ -186,8 +187,9 @@ create procedure Z_FORM_COMP_REGISTRA (P_COD_APLICACION COD_CORTO, P_COD_FORM CO
                                        P_ETIQUETA NOMBRE)
 as
 begin
-  if (exists (select 1 from Z_FORM_COMPONENT where COD_APLICACION = :P_COD_APLICACION and COD_FORM = :P_COD_FORM
-                                                 and CODIGO = :P_CODIGO and ES_FIJO is distinct from 'S')) then
+  if (Z_ES_ADMIN() = 'N'
+      and exists (select 1 from Z_FORM_COMPONENT where COD_APLICACION = :P_COD_APLICACION and COD_FORM = :P_COD_FORM
+                                                   and CODIGO = :P_CODIGO and ES_FIJO is distinct from 'S')) then
     exception E_OVANTA 'La entrada ' || P_CODIGO || ' del formulario ' || P_COD_FORM || ' está definida en la base de datos: el programa no la registra.';
   update or insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, DESCRIPCION, PERTENECE_A,
                                           COD_FORM_COMP_TIPO, ES_FIJO, ETIQUETA)

@@ -312,7 +312,7 @@ end^
    shows an item the user may not read as null; its trigger, which writes the table (an item left
    as the view showed it keeps its stored value; a column left out of an insert takes its default);
    and the trigger of OV_TABLA_DATOS that refuses a change of an item the user may not write
-   (inserting or deleting a row that holds it included). */
+   (inserting or deleting a row where it holds other than its default included). */
 create procedure OV_GEN_VISTA_DATOS (P_COD_PLANTILLA COD_CORTO)
 returns (S_SENTENCIA integer, S_LINEA varchar(1000) character set ISO8859_1)
 as
@@ -390,9 +390,10 @@ begin
   suspend;
   S_LINEA = 'begin';
   suspend;
-  for select S_COLUMNA from OV_COLUMNAS_DATOS(:P_COD_PLANTILLA) into :C do
+  for select S_COLUMNA, coalesce(S_DEFECTO, 'null') from OV_COLUMNAS_DATOS(:P_COD_PLANTILLA) into :C, :D do
   begin
-    S_LINEA = '  if (new.' || C || ' is distinct from old.' || C || ' and OV_PRIV_DATO(''' || C || ''', ''S'') = ''N'') then';
+    S_LINEA = '  if (iif(deleting, ' || D || ', new.' || C || ') is distinct from iif(inserting, ' || D || ', old.' || C
+              || ') and OV_PRIV_DATO(''' || C || ''', ''S'') = ''N'') then';
     suspend;
     S_LINEA = '    exception E_OVANTA ''No tiene permiso para escribir el dato ' || C || '.'';';
     suspend;

@@ -19,7 +19,7 @@ struct Derechos {
 QMap<QString, Derechos> Matriz() {
   QFile file(QStringLiteral(OV_DB_README));
   if (!file.open(QIODevice::ReadOnly)) return {};
-  static const QRegularExpression kRow(QStringLiteral("^\\| `([A-Z0-9_<>$]+)` \\| (\\w+) \\| ([^|]+) \\| ([^|]+) \\|"));
+  static const QRegularExpression kRow(QStringLiteral("^\\| `([A-Za-z0-9_<>$]+)` \\| (\\w+) \\| ([^|]+) \\| ([^|]+) \\|"));
   QMap<QString, Derechos> rows;
   for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
     const auto m = kRow.match(line);
@@ -33,7 +33,10 @@ QString NombreEnMatriz(const QString& name) {
   return name.startsWith(QLatin1String("OV_IMPRES_")) ? QStringLiteral("OV_IMPRES_<template>") : name;
 }
 
-bool Denegado(const QString& error) { return error.contains(QLatin1String("no permission for")); }
+// A view that is not updatable refuses writes before privileges are looked at.
+bool Denegado(const QString& error) {
+  return error.contains(QLatin1String("no permission for")) || error.contains(QLatin1String("read-only view"));
+}
 
 class Privilegios : public DemoDatabase {};
 
@@ -51,7 +54,9 @@ TEST_F(Privilegios, TheMatrixNamesEveryObjectOfTheSchema) {
     const QString name = NombreEnMatriz(row[0]);
     enEsquema << name;
     EXPECT_TRUE(matriz.contains(name)) << "db/README.md does not name " << row[0].toStdString();
-    if (matriz.contains(name)) EXPECT_EQ(matriz[name].kind, row[1]) << name.toStdString();
+    if (matriz.contains(name)) {
+      EXPECT_EQ(matriz[name].kind, row[1]) << name.toStdString();
+    }
   }
   for (auto it = matriz.begin(); it != matriz.end(); ++it)
     EXPECT_TRUE(enEsquema.contains(it.key())) << "db/README.md names " << it.key().toStdString() << ", which is gone";

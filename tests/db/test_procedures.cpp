@@ -27,6 +27,8 @@ const Signature kSignatures[] = {
     {"OV_ALTER_TABLA_DATOS", true, "P_COD_PLANTILLA VARCHAR(10)",
      "S_ORDEN CHAR(1), S_COD_DIC_DATO VARCHAR(31), S_NOMBRE VARCHAR(60), S_DESCRIPCION VARCHAR(200), S_TIPO "
      "VARCHAR(10), S_FIELD_SOURCE VARCHAR(31), S_MANDATO VARCHAR(1000)"},
+    {"OV_COLUMNAS_DATOS", true, "P_COD_PLANTILLA VARCHAR(10)", "S_COLUMNA VARCHAR(31), S_DEFECTO VARCHAR(1000)"},
+    {"OV_GEN_VISTA_DATOS", true, "P_COD_PLANTILLA VARCHAR(10)", "S_SENTENCIA INTEGER, S_LINEA VARCHAR(1000)"},
     {"OV_GEN_AGENDA", true,
      "P_FECHA_DESDE DATE, P_NOMBRE_TABLA VARCHAR(31), P_VISTA_GRANULARIDAD VARCHAR(10), P_SOLO_COLUMNAS CHAR(1)",
      "S_NOMBRE_CAMPO VARCHAR(31), S_ETIQUETA VARCHAR(10), S_VISIBLE CHAR(1)"},
@@ -57,6 +59,15 @@ const Signature kSignatures[] = {
     {"Z_ACTU_ETIQ_CAMPO", false, "P_NOMBRE_TABLA VARCHAR(31), P_NOMBRE_CAMPO VARCHAR(31), P_ETIQUETA VARCHAR(60)", ""},
     {"Z_ACTU_ETIQ_TABLA", false, "P_NOMBRE_TABLA VARCHAR(31), P_DESCRIPCION VARCHAR(100)", ""},
     {"Z_FORM_COMP_ARREGLAR", false, "P_COD_APLICACION VARCHAR(10), P_COD_FORM VARCHAR(60)", ""},
+    {"Z_FORM_COMP_BORRA", false, "P_COD_APLICACION VARCHAR(10), P_COD_FORM VARCHAR(60), P_CODIGO VARCHAR(60)", ""},
+    {"Z_FORM_COMP_REGISTRA", false,
+     "P_COD_APLICACION VARCHAR(10), P_COD_FORM VARCHAR(60), P_CODIGO VARCHAR(60), P_DESCRIPCION VARCHAR(60), "
+     "P_PERTENECE_A VARCHAR(60), P_COD_FORM_COMP_TIPO VARCHAR(10), P_ETIQUETA VARCHAR(60)",
+     ""},
+    {"Z_FORM_REGISTRA", false,
+     "P_COD_APLICACION VARCHAR(10), P_CODIGO VARCHAR(60), P_DESCRIPCION VARCHAR(60), P_COD_FORM_TIPO VARCHAR(10), "
+     "P_NOMBRE_CLASE VARCHAR(60)",
+     ""},
     {"Z_GEN_DICCIONARIO", false, "", ""},
     {"Z_GET_DIC_CAMPOS_EXT", true,
      "P_NOMBRE_TABLA VARCHAR(31), P_NOMBRE_CAMPO VARCHAR(31), P_USUARIO VARCHAR(31), P_COD_APLICACION VARCHAR(10)",
@@ -458,11 +469,19 @@ TEST_F(Procedures, TemplateItemsAreCheckedBeforeTheyBecomeColumns) {
   Session session(*database_);
   const char* const alter = "select S_ORDEN, S_COD_DIC_DATO, S_MANDATO from OV_ALTER_TABLA_DATOS(:P)";
   EXPECT_EQ(session.Query(alter, {{"P", "REVDIA"}}).size(), 7);
-  EXPECT_EQ(session.Query(alter, {{"P", "CHKSEG"}}), (Rows{{"N", "EPI_CORRECTO", "-- nueva"},
-                                                           {"N", "ZONA_SENALIZADA", "-- nueva"},
-                                                           {"S", "<null>", "alter table OV_TABLA_DATOS"},
-                                                           {"S", "<null>", "add EPI_CORRECTO SINO,"},
-                                                           {"S", "<null>", "add ZONA_SENALIZADA SINO;"}}));
+  // The new columns, then the view and triggers of the documents made again with them.
+  const Rows chkseg = session.Query(alter, {{"P", "CHKSEG"}});
+  ASSERT_GT(chkseg.size(), 8);
+  EXPECT_EQ(chkseg.mid(0, 6), (Rows{{"N", "EPI_CORRECTO", "-- nueva"},
+                                    {"N", "ZONA_SENALIZADA", "-- nueva"},
+                                    {"S", "<null>", "alter table OV_TABLA_DATOS"},
+                                    {"S", "<null>", "add EPI_CORRECTO SINO,"},
+                                    {"S", "<null>", "add ZONA_SENALIZADA SINO;"},
+                                    {"S", "<null>", "SET TERM ^ ;"}}));
+  EXPECT_TRUE(chkseg.contains(Row{"S", "<null>",
+                                  ", iif(OV_PRIV_DATO('ZONA_SENALIZADA', 'N') = 'S', d.ZONA_SENALIZADA, null) as "
+                                  "ZONA_SENALIZADA"}));
+  EXPECT_EQ(chkseg.last(), (Row{"S", "<null>", "SET TERM ; ^"}));
   EXPECT_NE(ErrorOf([&] { session.Query(alter, {{"P", "NOEXISTE"}}); }), "");
   for (const QString reserved : {"SELECT", "ORDER", "POSITION"}) {
     session.Exec("insert into OV_DIC_DATO (CODIGO, TIPO) values (:C, 'TEXTO')", {{"C", reserved}});
