@@ -671,10 +671,10 @@ void TFormForm::ImprimirDocumento(bool) {
   if (codigo.isEmpty()) codigo = CodigoPlantilla();
   if (codigo.isEmpty()) throw Exception(QStringLiteral("No se puede averiguar el código de la plantilla."));
   // The report form decides between preview and print.
-  GenFormConsulta(this, codigo,
-                  "NOMBRE_TABLA=OV_IMPRES_" + codigo + ";P_NRO_DOC=" +
-                      cab->FieldByName(QStringLiteral("SYS_NRO_DOC"))->AsString(),
-                  false);
+  TKelComando informe;
+  informe.SetNombreTabla("OV_IMPRES_" + codigo);
+  informe.Parametros().Add("P_NRO_DOC=" + cab->FieldByName(QStringLiteral("SYS_NRO_DOC"))->AsString());
+  GenFormConsulta(this, codigo, informe.Texto(), false);
 }
 
 void TFormForm::ValidarCampos(TDataSet* DataSet) {

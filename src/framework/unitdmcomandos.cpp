@@ -259,10 +259,9 @@ void TDM::EjecutarComando(QObject* Sender, const QString& Comando) {
   if (nombreClase.isEmpty()) return;
   const QMetaObject* clase = FindClass(nombreClase);
   // A generic header/lines form builds itself from the form definition of the code.
-  const QString codigo = ClassNameChain(clase).contains(QLatin1String("TFormCabLinDet"))
-                             ? QStringLiteral("FORM=") + comando.Form()
-                             : QString();
-  MostrarComoElCreador(creador, CrearFormHijo(creador, clase, 0, codigo));
+  TKelComando definicion;
+  if (ClassNameChain(clase).contains(QLatin1String("TFormCabLinDet"))) definicion.SetForm(comando.Form());
+  MostrarComoElCreador(creador, CrearFormHijo(creador, clase, 0, definicion.Texto()));
 }
 
 void TDM::ProtocolizarFormulario(TForm* Form) {
