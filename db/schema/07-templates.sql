@@ -135,6 +135,7 @@ create table OV_FORM_PLANTILLA_LIN (
   ANCHURA ENTERO_CORTO default 0,
   ALTURA ENTERO_CORTO default 0,
   constraint PK_OV_FORM_PLANTILLA_LIN primary key (COD_FORM_PLANTILLA, NRO_LINEA),
+  constraint CK_OV_FORM_PLANTILLA_LIN_NRO check (NRO_LINEA >= 1 and PERTENECE_A is distinct from NRO_LINEA),
   constraint FK_OV_FORM_PLANTILLA_LIN_CAB foreign key (COD_FORM_PLANTILLA) references OV_FORM_PLANTILLA_CAB (CODIGO)
     on update cascade on delete cascade,
   constraint FK_OV_FORM_PLANTILLA_LIN_DATO foreign key (COD_DIC_DATO) references OV_DIC_DATO (CODIGO)
@@ -451,6 +452,8 @@ begin
       S_MANDATO = '-- existe';
     else
     begin
+      if (S_COD_DIC_DATO is null or S_COD_DIC_DATO not similar to '[A-Z][A-Z0-9\_]{0,30}' escape '\') then
+        exception E_OVANTA 'El código de dato ' || coalesce(S_COD_DIC_DATO, '(nulo)') || ' no es un nombre de columna válido.';
       if (position(' ' || S_COD_DIC_DATO || ' ' in PALABRAS) > 0) then
         exception E_OVANTA 'El código de dato ' || S_COD_DIC_DATO || ' es una palabra reservada.';
       begin
@@ -525,6 +528,11 @@ declare variable GRID integer;
 begin
   if (not exists (select 1 from OV_FORM_PLANTILLA_CAB where CODIGO = :P_COD_PLANTILLA)) then
     exception E_OVANTA 'No existe la plantilla ' || coalesce(P_COD_PLANTILLA, '(nula)') || '.';
+  if (P_COD_PLANTILLA not similar to '[A-Z][A-Z0-9\_]{0,9}' escape '\') then
+    exception E_OVANTA 'El código de plantilla ' || P_COD_PLANTILLA || ' no es un nombre válido.';
+  if (exists (select 1 from OV_ITEMS_PLANTILLA(:P_COD_PLANTILLA)
+              where S_COD_DIC_DATO is null or S_COD_DIC_DATO not similar to '[A-Z][A-Z0-9\_]{0,30}' escape '\')) then
+    exception E_OVANTA 'La plantilla ' || P_COD_PLANTILLA || ' tiene un código de dato que no es un nombre de columna válido.';
   NOMBRE_PROC = 'OV_IMPRES_' || P_COD_PLANTILLA;
   S_ORDEN = 'S';
   S_MANDATO = 'SET TERM ^ ;';
@@ -753,6 +761,24 @@ begin
       and exists (select 1 from OV_FORM_PLANTILLA_CAB where CODIGO = old.COD_FORM_PLANTILLA and CONFIRMADO = 'S')
       and exists (select 1 from OV_TABLA_DATOS where SYS_COD_PLANTILLA = old.COD_FORM_PLANTILLA)) then
     exception E_OVANTA 'La plantilla ' || old.COD_FORM_PLANTILLA || ' está confirmada y tiene formularios: no se pueden cambiar sus líneas.';
+end^
+
+/* A line never belongs to one of its own lines: the walk up from its parent must not meet it. */
+create trigger OV_FORM_PLANTILLA_LIN_BIU for OV_FORM_PLANTILLA_LIN before insert or update
+as
+declare variable PADRE integer;
+declare variable PASOS integer = 0;
+begin
+  PADRE = new.PERTENECE_A;
+  while (PADRE is not null and PASOS <= 10000) do
+  begin
+    if (PADRE = new.NRO_LINEA or (updating and PADRE = old.NRO_LINEA)) then
+      exception E_OVANTA 'La línea ' || new.NRO_LINEA || ' de la plantilla ' || new.COD_FORM_PLANTILLA ||
+                         ' no puede pertenecer a sí misma ni a una de sus líneas.';
+    PASOS = PASOS + 1;
+    PADRE = (select PERTENECE_A from OV_FORM_PLANTILLA_LIN
+             where COD_FORM_PLANTILLA = new.COD_FORM_PLANTILLA and NRO_LINEA = :PADRE);
+  end
 end^
 
 /* A line that gets an item with allowed values starts with the item's list. */

@@ -98,7 +98,7 @@ QString CodigoFormConsulta(const QString& Informe, const QString& NombreTabla, c
   const QString primera = NombreTabla.section(QLatin1Char(';'), 0, 0).toUpper();
   if (!primera.contains(QLatin1Char('=')) && (Tablas.IndexOf(primera) >= 0 || Procedimientos.IndexOf(primera) >= 0))
     tabla = QStringLiteral("NOMBRE_TABLA=") + NombreTabla;
-  return Informe.isEmpty() ? tabla : QStringLiteral("INFORME=") + Informe + QLatin1Char(';') + tabla;
+  return Informe.isEmpty() ? tabla : QStringLiteral("INFORME=") + ValorEscrito(Informe) + QLatin1Char(';') + tabla;
 }
 
 // ---- the form ---------------------------------------------------------------------------------

@@ -201,7 +201,9 @@ QString RenombrarParametros(const QString& SQL) {
 }
 
 void ComprobarCodigoDato(const TFormArbol& Nodo) {
-  static const QRegularExpression kIdentificador(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,30}$"));
+  // The whole text: "$" would also take a code that ends in a line feed.
+  static const QRegularExpression kIdentificador(
+      QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z][A-Za-z0-9_$]{0,30}")));
   if (!kIdentificador.match(Nodo.CodDicDato).hasMatch())
     throw Exception(QStringLiteral("El código de dato \"%1\" de la línea %2 (%3) no es un nombre de columna válido.")
                         .arg(Nodo.CodDicDato, Nodo.Nombre)
@@ -335,6 +337,13 @@ void TFormForm::CrearArbol(TFormArbol* Padre) {
                        .arg(Padre->Nombre)
                        .arg(Padre->NroLinea)
                        .arg(n->RejillaLineas));
+      for (const TFormArbol* ancestro = Padre; ancestro; ancestro = ancestro->Padre) {
+        if (ancestro->NroLinea == n->NroLinea) {
+          throw Exception(QStringLiteral("Error en la estructura de la plantilla %1: la línea %2 pertenece a sí misma o a una de sus líneas.")
+                              .arg(CodigoPlantilla())
+                              .arg(n->NroLinea));
+        }
+      }
       nuevos.push_back(n);
     }
   }
@@ -664,10 +673,10 @@ void TFormForm::ImprimirDocumento(bool) {
   if (codigo.isEmpty()) codigo = CodigoPlantilla();
   if (codigo.isEmpty()) throw Exception(QStringLiteral("No se puede averiguar el código de la plantilla."));
   // The report form decides between preview and print.
-  GenFormConsulta(this, codigo,
-                  "NOMBRE_TABLA=OV_IMPRES_" + codigo + ";P_NRO_DOC=" +
-                      cab->FieldByName(QStringLiteral("SYS_NRO_DOC"))->AsString(),
-                  false);
+  TKelComando informe;
+  informe.SetNombreTabla("OV_IMPRES_" + codigo);
+  informe.Parametros().Add("P_NRO_DOC=" + cab->FieldByName(QStringLiteral("SYS_NRO_DOC"))->AsString());
+  GenFormConsulta(this, codigo, informe.Texto(), false);
 }
 
 void TFormForm::ValidarCampos(TDataSet* DataSet) {

@@ -43,13 +43,19 @@ bool EsOperador(QChar c) { return c == u'<' || c == u'=' || c == u'>'; }
 bool EsPatron(QChar c) { return c == u'?' || c == u'¿'; }
 bool EsUnion(QChar c) { return c == u'&' || c == u'|'; }
 
+// More terms than any filter typed by hand; a longer text is refused instead of building a
+// statement the server would reject anyway.
+constexpr qsizetype kMaxTerminos = 1000;
+
 // Lists and ranges in the scanner's terms: "," is "|", "*" is "&", lo..hi is ">=lo&<=hi",
 // ..hi is "<=hi" and lo.. is ">=lo".
 QString Reescribir(QString Texto) {
   Texto.replace(QLatin1Char(','), QLatin1Char('|'));
   Texto.replace(QLatin1Char('*'), QLatin1Char('&'));
   qsizetype puntos;
+  qsizetype rangos = 0;
   while ((puntos = Texto.indexOf(QStringLiteral(".."))) >= 0) {
+    if (++rangos > kMaxTerminos) FiltroIncorrecto();
     qsizetype inicio = puntos;
     while (inicio > 0 && !EsUnion(Texto[inicio - 1])) --inicio;
     const QString lo = Texto.mid(inicio, puntos - inicio);
@@ -74,11 +80,13 @@ struct TTermino {
 };
 
 // A term: an optional prefix (a run of "<", "=", ">", or one "?" or "¿"; a leading blank is "?")
-// and its value, up to the next "&" or "|".
+// and its value, up to the next "&" or "|". A text that starts with "&" or "|" has no first term.
 QList<TTermino> Terminos(const QString& Texto) {
+  if (!Texto.isEmpty() && EsUnion(Texto[0])) FiltroIncorrecto();
   QList<TTermino> terminos;
   qsizetype i = 0;
   do {
+    if (terminos.size() == kMaxTerminos) FiltroIncorrecto();
     TTermino termino;
     if (i > 0) termino.Union = Texto[i++];
     if (i < Texto.size() && (EsPatron(Texto[i]) || Texto[i] == u' ')) {
@@ -155,41 +163,20 @@ QString ExpresionSinMayusculas(const QString& Columna, const TField* Field) {
   return Columna;
 }
 
-// Whether only blanks, then GROUP BY, ORDER BY or the end of the statement follow.
-bool TerminaCondicion(QStringView Resto) {
-  qsizetype i = 0;
-  while (i < Resto.size() && Resto[i].isSpace()) ++i;
-  return i == Resto.size() || FindClause(Resto, u"GROUP BY").Start == i || FindClause(Resto, u"ORDER BY").Start == i;
-}
+// The filters' block follows its keyword ("WHERE" or "AND") as this mark, the condition and "))":
+// a condition of the statement's own never starts with a comment of this text.
+const QString kBloque = QStringLiteral(" /*filtros*/((");
 
-// Whether the parentheses from Abre are a block of the filters ending at Cierre: "((", groups
-// "(...)" joined by " AND ", "))", and nothing after it in the condition.
-bool EsBloque(const QString& Sentencia, qsizetype Abre, qsizetype Cierre) {
-  if (ClosingParenthesis(Sentencia, Abre + 1) != Cierre - 1 ||
-      !TerminaCondicion(QStringView(Sentencia).mid(Cierre + 1))) {
-    return false;
-  }
-  qsizetype grupo = Abre + 2;
-  for (;;) {
-    const qsizetype fin = ClosingParenthesis(Sentencia, grupo);
-    if (fin < 0) return false;
-    if (fin == Cierre - 2) return true;
-    if (Sentencia.mid(fin + 1, 6) != u" AND (") return false;
-    grupo = fin + 6;
-  }
-}
-
-// The block of the filters in a statement: the keyword before it ("WHERE" or "AND"), from the
-// blank before the keyword to the blank after the block; not found when there is none. A
-// condition of the statement's own that starts with "(((" is not taken for it.
+// The block of the filters in a statement: from the blank before its keyword to the blank after
+// the block; not found when there is none.
 TSqlClause BloqueFiltros(const QString& Sentencia) {
   const TSqlClause where = FindClause(Sentencia, u"WHERE");
   if (!where.Found()) return {};
   TSqlClause palabra = where;
   for (;;) {
-    const qsizetype abre = palabra.End + 1;
-    const qsizetype cierre = Sentencia.mid(palabra.End, 4) == u" (((" ? ClosingParenthesis(Sentencia, abre) : -1;
-    if (cierre >= 0 && EsBloque(Sentencia, abre, cierre)) {
+    if (QStringView(Sentencia).mid(palabra.End).startsWith(kBloque)) {
+      const qsizetype cierre = ClosingParenthesis(Sentencia, palabra.End + kBloque.size() - 2);
+      if (cierre < 0) return {};
       qsizetype inicio = palabra.Start;
       if (inicio > 0 && Sentencia[inicio - 1] == u' ') --inicio;
       qsizetype fin = cierre + 1;
@@ -409,6 +396,11 @@ QString TKelDataSource::ReemplazarWhere(const QString& Sentencia, const QString&
   const TSqlClause bloque = BloqueFiltros(sentencia);
   if (bloque.Found()) {
     sentencia.remove(bloque.Start, bloque.End - bloque.Start);
+    // The two parts the block joined stay apart by one blank.
+    if (bloque.Start > 0 && bloque.Start < sentencia.size() && !sentencia[bloque.Start - 1].isSpace() &&
+        !sentencia[bloque.Start].isSpace()) {
+      sentencia.insert(bloque.Start, u' ');
+    }
     QuitarParentesis(sentencia, bloque.Start);
   }
   return Empalmar(sentencia, Condicion);
@@ -420,7 +412,7 @@ QString TKelDataSource::Empalmar(const QString& sentencia, const QString& condic
   const bool hayWhere = FindClause(resultado, u"WHERE").Found();
   qsizetype fin = qMin(InicioClausula(resultado, u"GROUP BY"), InicioClausula(resultado, u"ORDER BY"));
   if (hayWhere) fin = PonerParentesis(resultado, fin);
-  return resultado.left(fin) + (hayWhere ? QStringLiteral(" AND ((") : QStringLiteral(" WHERE ((")) + condicion +
+  return resultado.left(fin) + (hayWhere ? QStringLiteral(" AND") : QStringLiteral(" WHERE")) + kBloque + condicion +
          QStringLiteral(")) ") + resultado.mid(fin);
 }
 

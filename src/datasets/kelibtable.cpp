@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 
 #include "datasets/sqlclauses.h"
+#include "dbservices/ibfbtable.h"
+#include "dbservices/keldbdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibheader.h"
 #include "firebird/ibsql.h"
@@ -106,18 +108,22 @@ void TKelIBTable::OrdenarDescendente(QString& select) const {
   select = select.trimmed() + QStringLiteral(" ORDER BY ") + campos.join(QStringLiteral(", "));
 }
 
-// Only the restricted and key columns: the table's defaults apply to the rest.
+// Every column the update writes: the key and the restricted columns as the record holds them,
+// the others keeping the column's default when the new record leaves them empty.
 void TKelIBTable::GenerarInsert() {
   const int dialect = Database()->SQLDialect();
+  const TIBFBTable tabla(Database(), TableName());
   static const QRegularExpression separators(QStringLiteral("[\\s;]+"));
   const QStringList claves = PrimaryIndexFields().split(separators, Qt::SkipEmptyParts);
   QStringList columnas;
   QStringList valores;
-  for (const TField* field : Fields().List()) {
-    const QString name = field->FieldName();
-    if (!CampoExcluido(name) && !claves.contains(FormatIdentifier(dialect, name))) continue;
-    columnas.append(name);
-    valores.append(QLatin1Char(':') + name);
+  for (int i = 0; i < FieldDefs().Count(); ++i) {
+    const TFieldDef* def = FieldDefs().Items(i);
+    if (!Writes(def)) continue;
+    const QString name = def->Name();
+    const bool fija = CampoExcluido(name) || claves.contains(FormatIdentifier(dialect, name));
+    columnas.append(QuoteName(name));
+    valores.append(fija ? ParamMarker(name) : tabla.InsertValue(name));
   }
   if (columnas.isEmpty()) return;
   QInsert()->SetSQL(QStringLiteral("insert into ") + IBQuoteIdentifier(dialect, TableName()) + QStringLiteral(" (") +

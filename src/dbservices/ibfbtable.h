@@ -137,6 +137,9 @@ class TIBFBTable {
   QString GetModifySQL(const TStringList* OnlyFields = nullptr) const;
   QString GetDeleteSQL() const;
   QString GetRefreshSQL(const TStringList* OnlyFields = nullptr) const;
+  // The value an insert writes for the column: its parameter, or the column's default when the
+  // parameter is null.
+  QString InsertValue(const QString& name) const;
 
  private:
   class Reader;
@@ -145,7 +148,6 @@ class TIBFBTable {
   bool IsExcluded(const QString& name) const;
   QStringList KeyConditions(const QString& parameterPrefix) const;
   QStringList DataColumns(const TStringList* OnlyFields) const;
-  QString InsertValue(const QString& name) const;
 
   QString name_;
   TIBDatabase* database_;

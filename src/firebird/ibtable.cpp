@@ -261,6 +261,10 @@ void TIBTable::GenerateSelectSQL() {
   InternalPrepare();
 }
 
+bool TIBTable::Writes(const TFieldDef* def) {
+  return !def->InternalCalcField() && !(def->Attributes() & faReadonly) && def->DataType() != ftUnknown;
+}
+
 void TIBTable::GenerateUpdateStatements() {
   if (!IsUpdatable()) {
     readOnly_ = true;
@@ -271,7 +275,7 @@ void TIBTable::GenerateUpdateStatements() {
   QStringList fields, values, assignments, conditions;
   for (int i = 0; i < FieldDefs().Count(); ++i) {
     const TFieldDef* def = FieldDefs().Items(i);
-    if (def->InternalCalcField() || (def->Attributes() & faReadonly) || def->DataType() == ftUnknown) continue;
+    if (!Writes(def)) continue;
     const QString name = Quoted(def->Name());
     fields << name;
     values << QLatin1Char(':') + name;

@@ -104,6 +104,8 @@ class TIBTable : public TIBCustomDataSet {
   void InternalPost() override;
   void DoOnNewRecord() override;
   bool GetCanModify() const override;
+  // Whether the generated update writes the column of the definition.
+  static bool Writes(const TFieldDef* def);
 
  private:
   void SetIndex(const QString& value, bool fieldList);

@@ -31,24 +31,45 @@ const char* const kSqlMenus = "select * from Z_GET_MENUS(null) ";
 const char* const kMenuDinamico = "ovMenuDinamico";
 constexpr int kMaxProfundidad = 20;
 
-// A value as it must be written so that the parameter string reads it back unchanged: in
-// double quotes, its own quotes doubled, when it holds a separator, a quote or an equals sign
-// (reading splits at the last one and trims around it), or blanks that reading would trim.
-// Doubled quotes keep the whole value inside the quotes, so the names a statement quotes may hold
-// ";" and "=" too.
-QString ValorEscrito(const QString& valor) {
-  const bool comillas = std::any_of(valor.begin(), valor.end(), [](QChar c) {
-    return c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('=');
-  }) || Trim(valor) != valor;
-  if (!comillas) return valor;
+// Reading a parameter string splits it at ";" outside quotes, trims each pair, splits it at its
+// last "=" outside quotes, trims both sides and takes one pair of double quotes off the value (and
+// off a name without "="). What reading gives back unchanged is written unchanged; the rest goes
+// in double quotes.
+bool ConComillasOSeparador(const QString& texto) {
+  return std::any_of(texto.begin(), texto.end(), [](QChar c) {
+    return c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\'');
+  });
+}
+
+// Whether the value reads back as written after "NAME=": not empty, no quote or ";", no blank at
+// its ends nor around its last "=" (reading splits there) and something after that "=".
+bool ValorLlano(const QString& valor) {
+  if (valor.isEmpty() || Trim(valor) != valor || ConComillasOSeparador(valor)) return false;
+  const qsizetype eq = valor.lastIndexOf(QLatin1Char('='));
+  if (eq < 0) return true;
+  const QString antes = valor.left(eq);
+  const QString despues = valor.mid(eq + 1);
+  return !despues.isEmpty() && Trim(antes) == antes && Trim(despues) == despues;
+}
+
+// The value in double quotes, its own doubled: reading takes all of it back.
+QString Entrecomillado(const QString& valor) {
   QString doblado = valor;
   return QLatin1Char('"') + doblado.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+
+// A line of the parameters as written. A name that reading would change goes in double quotes,
+// and then its value too; a double quote in a name cannot be read back and is left out.
 QString LineaEscrita(const QString& linea) {
   const qsizetype eq = linea.indexOf(QLatin1Char('='));
-  if (eq < 0) return linea;
-  return linea.left(eq + 1) + ValorEscrito(linea.mid(eq + 1));
+  QString nombre = eq < 0 ? linea : linea.left(eq);
+  nombre.remove(QLatin1Char('"'));
+  const bool nombreLlano = Trim(nombre) == nombre && !ConComillasOSeparador(nombre);
+  if (eq < 0) return nombreLlano || nombre.isEmpty() ? nombre : QLatin1Char('"') + nombre + QLatin1Char('"');
+  const QString valor = linea.mid(eq + 1);
+  if (nombreLlano) return nombre + QLatin1Char('=') + ValorEscrito(valor);
+  return QLatin1Char('"') + nombre + QStringLiteral("\"=") + Entrecomillado(valor);
 }
 
 bool ContieneLinea(const TStringList& lista, const QString& linea) {
@@ -103,6 +124,8 @@ bool CalcularVisible(TKelFormMenuItem* item, int profundidad) {
 
 }  // namespace
 
+QString ValorEscrito(const QString& valor) { return ValorLlano(valor) ? valor : Entrecomillado(valor); }
+
 // ---- TKelComando ------------------------------------------------------------------------------
 
 TKelComando::TKelComando(TKelAppMenus* Menus) : menus_(Menus) {}
@@ -121,6 +144,7 @@ void TKelComando::Clear() {
   parametros_.Clear();
   formTipo_ = 0;
   soloLectura_ = mostrarTodo_ = false;
+  Olvidar();
 }
 
 void TKelComando::Assign(const TKelComando& Source) {
@@ -135,6 +159,7 @@ void TKelComando::Assign(const TKelComando& Source) {
   sql_ = Source.sql_;
   soloLectura_ = Source.soloLectura_;
   mostrarTodo_ = Source.mostrarTodo_;
+  Olvidar();
 }
 
 void TKelComando::Parsear(const QString& Texto) {
@@ -179,6 +204,12 @@ void TKelComando::Parsear(const QString& Texto) {
 }
 
 QString TKelComando::ToString(bool ConIndicador) const {
+  QString& texto = textos_[ConIndicador ? 1 : 0];
+  if (texto.isEmpty()) texto = Escribir(ConIndicador);
+  return texto;
+}
+
+QString TKelComando::Escribir(bool ConIndicador) const {
   const TKelComando* base = menus_ && idComando_ >= 0 ? menus_->GetComando(idComando_) : nullptr;
   if (base == this) return QStringLiteral("ID_COMANDO=") + QString::number(idComando_);
 
@@ -203,8 +234,10 @@ QString TKelComando::ToString(bool ConIndicador) const {
   anadirValor("NOMBRE_TABLA", nombreTabla_, base ? base->nombreTabla_ : QString());
   if (soloLectura_ && (!base || !base->soloLectura_)) anadir(QStringLiteral("SOLO_LECTURA=S"));
   if (mostrarTodo_ && (!base || !base->mostrarTodo_)) anadir(QStringLiteral("MOSTRAR_TODO=S"));
-  for (const QString& linea : parametros_)
-    if (!base || !ContieneLinea(base->parametros_, linea)) anadir(LineaEscrita(linea));
+  for (const QString& linea : parametros_) {
+    const QString escrita = LineaEscrita(linea);
+    if (!escrita.isEmpty() && (!base || !ContieneLinea(base->parametros_, linea))) anadir(escrita);
+  }
   anadirValor("SQL", sql_, base ? base->sql_ : QString());
   return texto;
 }

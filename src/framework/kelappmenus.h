@@ -22,6 +22,10 @@ class TForm;
 class TKelAppMenus;
 class TKelDB;
 
+// The value as a parameter string holds it after "NAME=": unchanged when reading gives it back
+// so, else in double quotes with its own doubled.
+QString ValorEscrito(const QString& valor);
+
 // One command: what to open (a report, a table as a grid, a header/lines form, a registered form)
 // or which component of an open form to click, with the parameters the opened form reads. Its
 // text is a parameter string ("G:" or "T:" in front for a report or a grid); a text may refer to
@@ -40,30 +44,32 @@ class TKelComando {
   TKelAppMenus* Menus() const { return menus_; }
   int IdComando() const { return idComando_; }
   QString App() const { return app_; }
-  void SetApp(const QString& Value) { app_ = Value; }
+  void SetApp(const QString& Value) { Cambiar(app_, Value); }
   QString Form() const { return form_; }
-  void SetForm(const QString& Value) { form_ = Value; }
+  void SetForm(const QString& Value) { Cambiar(form_, Value); }
   QString Comp() const { return comp_; }
-  void SetComp(const QString& Value) { comp_ = Value; }
+  void SetComp(const QString& Value) { Cambiar(comp_, Value); }
   // 0 none, 1 a report ("G:"), 2 a table shown as a grid ("T:").
   quint8 FormTipo() const { return formTipo_; }
-  void SetFormTipo(quint8 Value) { formTipo_ = Value; }
+  void SetFormTipo(quint8 Value) { Cambiar(formTipo_, Value); }
   QString NombreTabla() const { return nombreTabla_; }
-  void SetNombreTabla(const QString& Value) { nombreTabla_ = Value; }
+  void SetNombreTabla(const QString& Value) { Cambiar(nombreTabla_, Value); }
   QString SQL() const { return sql_; }
-  void SetSQL(const QString& Value) { sql_ = Value; }
+  void SetSQL(const QString& Value) { Cambiar(sql_, Value); }
   bool SoloLectura() const { return soloLectura_; }
-  void SetSoloLectura(bool Value) { soloLectura_ = Value; }
+  void SetSoloLectura(bool Value) { Cambiar(soloLectura_, Value); }
   bool MostrarTodo() const { return mostrarTodo_; }
-  void SetMostrarTodo(bool Value) { mostrarTodo_ = Value; }
-  // Every other pair of the command (NAME=VALUE or a bare NAME), in the order read.
+  void SetMostrarTodo(bool Value) { Cambiar(mostrarTodo_, Value); }
+  // Every other pair of the command (NAME=VALUE or a bare NAME), in the order read. Editing the
+  // lines keeps the text already written: edit them before the text is first asked for.
   TStringList& Parametros() { return parametros_; }
   const TStringList& Parametros() const { return parametros_; }
 
   // The command as a parameter string: "ID_COMANDO=n" for a stored command written by itself,
-  // else the id of its stored command (when Menus has it) and what differs from it. Values
-  // holding ";", quotes or outer blanks are written in double quotes, so that reading the
-  // text back gives the same command.
+  // else the id of its stored command (when Menus has it) and what differs from it. What reading
+  // would change (";", quotes, outer blanks, an empty value) is written in double quotes, the
+  // rest unchanged, so that reading the text back gives the same command. The first text
+  // written (of each form) is kept and answered until a setter changes a value, Assign or Clear.
   QString ToString(bool ConIndicador) const;
   QString Texto() const { return ToString(false); }
   QString TextoConIndicador() const { return ToString(true); }
@@ -71,6 +77,17 @@ class TKelComando {
  private:
   friend class TKelAppMenus;
   void Parsear(const QString& Texto);
+  QString Escribir(bool ConIndicador) const;
+  void Olvidar() {
+    textos_[0].clear();
+    textos_[1].clear();
+  }
+  template <typename T>
+  void Cambiar(T& campo, const T& valor) {
+    if (campo == valor) return;
+    campo = valor;
+    Olvidar();
+  }
 
   TKelAppMenus* menus_;
   int idComando_ = -1;
@@ -79,6 +96,7 @@ class TKelComando {
   quint8 formTipo_ = 0;
   QString nombreTabla_, sql_;
   bool soloLectura_ = false, mostrarTodo_ = false;
+  mutable QString textos_[2];  // the texts written, without and with indicator; empty when none
 };
 
 // One entry of a form's menu definition (a row of Z_GET_MENUS).

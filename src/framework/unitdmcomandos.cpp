@@ -102,7 +102,7 @@ class Protocolo {
 
   // Records the component (the form itself when null) and its children; answers its code.
   QString Componente(const QString& perteneceA, QObject* componente);
-  // Removes the fixed rows under the parent (top level when empty) that are not in the list.
+  // Removes the fixed rows under the parent (the top level when empty) that are not in the list.
   void BorrarOtros(const QString& perteneceA, const QStringList& codigos);
 
  private:
@@ -208,7 +208,8 @@ QString Protocolo::Componente(const QString& perteneceA, QObject* componente) {
   if (entradas && entradas->Count() > 0) {
     QStringList hijos;
     for (int i = 0; i < entradas->Count(); ++i) hijos << Componente(codigo, entradas->Items(i));
-    BorrarOtros(codigo, hijos);
+    // Without a code there is no parent to clean under: the form's top level is not this entry's.
+    if (!codigo.isEmpty()) BorrarOtros(codigo, hijos);
   }
   return codigo;
 }
@@ -255,10 +256,9 @@ void TDM::EjecutarComando(QObject* Sender, const QString& Comando) {
   if (nombreClase.isEmpty()) return;
   const QMetaObject* clase = FindClass(nombreClase);
   // A generic header/lines form builds itself from the form definition of the code.
-  const QString codigo = ClassNameChain(clase).contains(QLatin1String("TFormCabLinDet"))
-                             ? QStringLiteral("FORM=") + comando.Form()
-                             : QString();
-  MostrarComoElCreador(creador, CrearFormHijo(creador, clase, 0, codigo));
+  TKelComando definicion;
+  if (ClassNameChain(clase).contains(QLatin1String("TFormCabLinDet"))) definicion.SetForm(comando.Form());
+  MostrarComoElCreador(creador, CrearFormHijo(creador, clase, 0, definicion.Texto()));
 }
 
 void TDM::ProtocolizarFormulario(TForm* Form) {

@@ -78,6 +78,9 @@ TEST(CodigoFormConsulta, NamesATableOrProcedureAndPutsTheReportCodeInFront) {
       {"", "SQL=select * from ALMACEN", "SQL=select * from ALMACEN"},
       {"X", "NO_EXISTE;A=1", "INFORME=X;NO_EXISTE;A=1"},
       {"", "ALMACEN=1", "ALMACEN=1"},
+      // A code that would read as more pairs stays one value.
+      {"X;SQL=delete from ALMACEN", "ALMACEN", "INFORME=\"X;SQL=delete from ALMACEN\";NOMBRE_TABLA=ALMACEN"},
+      {"X\"Y", "ALMACEN", "INFORME=\"X\"\"Y\";NOMBRE_TABLA=ALMACEN"},
   };
   for (const auto& c : casos)
     EXPECT_EQ(CodigoFormConsulta(c.informe, c.tabla, tablas, procedimientos), c.codigo) << c.tabla;

@@ -75,6 +75,20 @@ TEST(RecogerMandatos, CollectsTheStatementsOfTheRowsMarkedS) {
   for (const auto& c : casos) EXPECT_EQ(RecogerMandatos(c.filas), c.esperado) << c.caso;
 }
 
+// Item codes become column names in statements: only a whole identifier passes.
+TEST(ComprobarCodigoDato, OnlyAWholeIdentifierIsAColumnName) {
+  const struct {
+    const char* codigo;
+    bool valido;
+  } casos[] = {{"TEMPERATURA", true}, {"t_2$", true}, {"X\n", false}, {"X\r\n", false}, {"\nX", false},
+               {"X Y", false},      {"X;", false},    {"1X", false},  {"", false},        {"A\"B", false}};
+  for (const auto& c : casos) {
+    TFormArbol nodo;
+    nodo.CodDicDato = QString::fromLatin1(c.codigo);
+    EXPECT_EQ(ErrorOf([&] { ComprobarCodigoDato(nodo); }) == "(no error)", c.valido) << c.codigo;
+  }
+}
+
 TEST(RenombrarParametros, RenamesWholeParameterNamesOnce) {
   const struct {
     const char* sql;
@@ -278,6 +292,24 @@ class FormFormTest : public DemoFormsSuite {
 TEST_F(FormFormTest, WithoutTemplateCodeNothingIsGenerated) {
   const QString error = ErrorOf([&] { Abrir<TFormForm>("SOLO_INSERTAR=S"); });
   EXPECT_EQ(error, "Error interno: No se ha pasado COD_FORM_PLANTILLA=... al formulario TFormForm.");
+  EXPECT_TRUE(Forms<TFormForm>().isEmpty());
+}
+
+// A tree stored before the schema refused it: a line -1 answers the root's query for its
+// children; the form stops with the template and the line instead of recursing without end.
+TEST_F(FormFormTest, ALineUnderItselfStopsTheFormNamingTheTemplateAndTheLine) {
+  Exec({"alter table OV_FORM_PLANTILLA_LIN drop constraint CK_OV_FORM_PLANTILLA_LIN_NRO",
+        "alter trigger OV_FORM_PLANTILLA_LIN_BIU inactive"});
+  Exec({"insert into OV_FORM_PLANTILLA_CAB (CODIGO, NOMBRE) values ('CICLO', 'Ciclo')",
+        "insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA, NOMBRE) values ('CICLO', -1, 'Menos uno')",
+        "insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA, NOMBRE) values ('CICLO', 1, 'Uno')"});
+  const QString error = ErrorOf([&] { Abrir<TFormForm>("COD_FORM_PLANTILLA=CICLO"); });
+  Exec({"delete from OV_FORM_PLANTILLA_CAB where CODIGO = 'CICLO'"});
+  Exec({"alter table OV_FORM_PLANTILLA_LIN add constraint CK_OV_FORM_PLANTILLA_LIN_NRO "
+        "check (NRO_LINEA >= 1 and PERTENECE_A is distinct from NRO_LINEA)",
+        "alter trigger OV_FORM_PLANTILLA_LIN_BIU active"});
+  EXPECT_EQ(error, "Error en la estructura de la plantilla CICLO: la línea -1 pertenece a sí misma o a una de sus "
+                   "líneas.");
   EXPECT_TRUE(Forms<TFormForm>().isEmpty());
 }
 

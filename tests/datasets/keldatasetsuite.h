@@ -23,7 +23,7 @@ create table LINEAS (DOC ENTERO not null, LINEA NUM_LINEA not null, TEXTO NOMBRE
 create table CLAVES (ID GEN_CLAVE not null primary key, NOMBRE NOMBRE);
 create generator GEN_CLAVES;
 create table RESTRINGIDA (COD_CLIENTE COD_CORTO not null, NRO ENTERO not null, NOMBRE NOMBRE,
-  ORDEN ENTERO, IMPORTE ENTERO, primary key (COD_CLIENTE, NRO));
+  ORDEN ENTERO default 7, IMPORTE ENTERO, primary key (COD_CLIENTE, NRO));
 create table ETIQUETADA (ID ENTERO not null primary key, VALOR NOMBRE, TITULO NOMBRE);
 insert into Z_DIC_TABLAS (NOMBRE, DESCRIPCION) values ('NOTAS', 'Notas');
 insert into Z_DIC_TABLAS (NOMBRE, DESCRIPCION) values ('LINEAS', 'Lineas');

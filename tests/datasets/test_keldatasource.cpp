@@ -201,7 +201,7 @@ TEST_F(KelDataSourceTest, FiltersKeepTheirPlaceAndTheStatementItsOrder) {
   source.AddFiltro("IMPORTE", "5..10");
   source.AddFiltro("NOMBRE", "ABC|O");
   EXPECT_EQ(S(Statement(*query)),
-            "select ID, GRUPO, NOMBRE, IMPORTE from FILTRADA where GRUPO = 1 AND (((NOMBRE LIKE 'ABC%' or NOMBRE LIKE 'O%') "
+            "select ID, GRUPO, NOMBRE, IMPORTE from FILTRADA where GRUPO = 1 AND /*filtros*/(((NOMBRE LIKE 'ABC%' or NOMBRE LIKE 'O%') "
             "AND (IMPORTE>=5 and IMPORTE<=10))) \norder by ID desc\n");
   query->First();
   EXPECT_EQ(query->FieldByName("ID")->AsInteger(), 2);

@@ -85,6 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         CondicionCase{kFecha, ">=1/2/2026&<13/12/26", "FECHA>='2026-02-01' and FECHA<'2026-12-13'"},
         CondicionCase{kFecha, "1/2/2026..13/12/2026", "FECHA>='2026-02-01' and FECHA<='2026-12-13'"},
         CondicionCase{kNombre, "=<>=A", ""}, CondicionCase{kNombre, "=>A", ""},
+        CondicionCase{kNombre, ",A", ""}, CondicionCase{kNombre, "|A", ""}, CondicionCase{kNombre, "*A", ""},
+        CondicionCase{kNombre, "&A", ""}, CondicionCase{kNombre, ",", ""}, CondicionCase{kImporte, "&", ""},
+        CondicionCase{kNombre, "..,A", "NOMBRE<='' or NOMBRE LIKE 'A%'"},
+        CondicionCase{kNombre, QString("A|").repeated(1000), ""},
+        CondicionCase{kNombre, QString("A..B&").repeated(600), ""},
+        CondicionCase{kNombre, QString("..").repeated(5000), ""},
         CondicionCase{Columna("[NOMBRE]", TClaseFiltro::Texto, false), "ABC|''", "[NOMBRE] LIKE 'ABC%' or [NOMBRE] LIKE '''''%'"},
         CondicionCase{Columna("[FECHA]", TClaseFiltro::Fecha, false), "13/12/2026", "[FECHA]='13/12/2026'"}));
 
@@ -156,35 +162,56 @@ TEST_P(ReemplazarWhereTest, SplicesReplacesAndRemovesTheBlock) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ReemplazarWhereTest,
     ::testing::Values(
-        WhereCase{"SELECT * FROM CLIENTES\n", "SELECT * FROM CLIENTES\n WHERE (((NOMBRE LIKE 'A%'))) "},
+        WhereCase{"SELECT * FROM CLIENTES\n", "SELECT * FROM CLIENTES\n WHERE /*filtros*/(((NOMBRE LIKE 'A%'))) "},
         WhereCase{"SELECT * FROM CLIENTES WHERE ACTIVO='S' ORDER BY NOMBRE",
-                  "SELECT * FROM CLIENTES WHERE ACTIVO='S'  AND (((NOMBRE LIKE 'A%'))) ORDER BY NOMBRE"},
+                  "SELECT * FROM CLIENTES WHERE ACTIVO='S'  AND /*filtros*/(((NOMBRE LIKE 'A%'))) ORDER BY NOMBRE"},
         WhereCase{"SELECT FAMILIA, COUNT(*) FROM ARTICULOS GROUP BY FAMILIA",
-                  "SELECT FAMILIA, COUNT(*) FROM ARTICULOS  WHERE (((NOMBRE LIKE 'A%'))) GROUP BY FAMILIA"},
-        WhereCase{"SELECT ORDERNO, GROUP_ID, WHERE_X FROM T", "SELECT ORDERNO, GROUP_ID, WHERE_X FROM T WHERE (((NOMBRE LIKE 'A%'))) "},
+                  "SELECT FAMILIA, COUNT(*) FROM ARTICULOS  WHERE /*filtros*/(((NOMBRE LIKE 'A%'))) GROUP BY FAMILIA"},
+        WhereCase{"SELECT ORDERNO, GROUP_ID, WHERE_X FROM T", "SELECT ORDERNO, GROUP_ID, WHERE_X FROM T WHERE /*filtros*/(((NOMBRE LIKE 'A%'))) "},
         WhereCase{"SELECT A, (SELECT MAX(X) FROM U WHERE U.A = T.A GROUP BY U.B) M FROM T ORDER BY A",
-                  "SELECT A, (SELECT MAX(X) FROM U WHERE U.A = T.A GROUP BY U.B) M FROM T  WHERE (((NOMBRE LIKE 'A%'))) ORDER BY A"},
+                  "SELECT A, (SELECT MAX(X) FROM U WHERE U.A = T.A GROUP BY U.B) M FROM T  WHERE /*filtros*/(((NOMBRE LIKE 'A%'))) ORDER BY A"},
         WhereCase{"SELECT 'WHERE (((x))) ORDER' AS W, \"GROUP\" FROM T /* WHERE */ ORDER BY W",
-                  "SELECT 'WHERE (((x))) ORDER' AS W, \"GROUP\" FROM T /* WHERE */  WHERE (((NOMBRE LIKE 'A%'))) ORDER BY W"},
+                  "SELECT 'WHERE (((x))) ORDER' AS W, \"GROUP\" FROM T /* WHERE */  WHERE /*filtros*/(((NOMBRE LIKE 'A%'))) ORDER BY W"},
         WhereCase{"SELECT A, ROW_NUMBER() OVER (PARTITION BY B ORDER BY C) FROM T WHERE A > 0",
-                  "SELECT A, ROW_NUMBER() OVER (PARTITION BY B ORDER BY C) FROM T WHERE A > 0 AND (((NOMBRE LIKE 'A%'))) "},
+                  "SELECT A, ROW_NUMBER() OVER (PARTITION BY B ORDER BY C) FROM T WHERE A > 0 AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
         WhereCase{"SELECT * FROM T WHERE A IN (SELECT B FROM U WHERE C = '(((') AND D = 1",
-                  "SELECT * FROM T WHERE A IN (SELECT B FROM U WHERE C = '(((') AND D = 1 AND (((NOMBRE LIKE 'A%'))) "},
+                  "SELECT * FROM T WHERE A IN (SELECT B FROM U WHERE C = '(((') AND D = 1 AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
         WhereCase{"SELECT * FROM T WHERE A = 1 OR B IN (1, 2)\nORDER BY A",
-                  "SELECT * FROM T WHERE (/*filtros*/A = 1 OR B IN (1, 2))\n AND (((NOMBRE LIKE 'A%'))) ORDER BY A"},
-        WhereCase{"SELECT * FROM T WHERE (A = 1 OR B = 2) AND C = 3", "SELECT * FROM T WHERE (A = 1 OR B = 2) AND C = 3 AND (((NOMBRE LIKE 'A%'))) "},
+                  "SELECT * FROM T WHERE (/*filtros*/A = 1 OR B IN (1, 2))\n AND /*filtros*/(((NOMBRE LIKE 'A%'))) ORDER BY A"},
+        WhereCase{"SELECT * FROM T WHERE (A = 1 OR B = 2) AND C = 3", "SELECT * FROM T WHERE (A = 1 OR B = 2) AND C = 3 AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
         WhereCase{"SELECT * FROM T WHERE (((A = 1) OR B = 2) AND C = 3)",
-                  "SELECT * FROM T WHERE (((A = 1) OR B = 2) AND C = 3) AND (((NOMBRE LIKE 'A%'))) "},
+                  "SELECT * FROM T WHERE (((A = 1) OR B = 2) AND C = 3) AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
         WhereCase{"SELECT * FROM T WHERE (((A = 1) OR (B = 2))) ORDER BY A",
-                  "SELECT * FROM T WHERE (((A = 1) OR (B = 2)))  AND (((NOMBRE LIKE 'A%'))) ORDER BY A"},
+                  "SELECT * FROM T WHERE (((A = 1) OR (B = 2)))  AND /*filtros*/(((NOMBRE LIKE 'A%'))) ORDER BY A"},
         WhereCase{"SELECT * FROM T WHERE (((A = 1))) AND B = 2",
-                  "SELECT * FROM T WHERE (((A = 1))) AND B = 2 AND (((NOMBRE LIKE 'A%'))) "},
+                  "SELECT * FROM T WHERE (((A = 1))) AND B = 2 AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
         WhereCase{"SELECT * FROM T WHERE (((A = 1)) OR ((B = 2)))",
-                  "SELECT * FROM T WHERE (((A = 1)) OR ((B = 2))) AND (((NOMBRE LIKE 'A%'))) "},
+                  "SELECT * FROM T WHERE (((A = 1)) OR ((B = 2))) AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
         WhereCase{"SELECT * FROM T WHERE ((A = 1)) OR (((B = 2)))",
-                  "SELECT * FROM T WHERE (/*filtros*/((A = 1)) OR (((B = 2)))) AND (((NOMBRE LIKE 'A%'))) "},
+                  "SELECT * FROM T WHERE (/*filtros*/((A = 1)) OR (((B = 2)))) AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
+        WhereCase{"SELECT * FROM CLIENTES WHERE (((ACTIVO = 'S'))) order by 1",
+                  "SELECT * FROM CLIENTES WHERE (((ACTIVO = 'S')))  AND /*filtros*/(((NOMBRE LIKE 'A%'))) order by 1"},
+        WhereCase{"SELECT * FROM CLIENTES WHERE (((ACTIVO = 'S')))",
+                  "SELECT * FROM CLIENTES WHERE (((ACTIVO = 'S'))) AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
+        WhereCase{"SELECT * FROM T WHERE /*filtros*/ A = 1", "SELECT * FROM T WHERE /*filtros*/ A = 1 AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
         WhereCase{"select *\nfrom T\nwhere A = 1\ngroup by A\norder by A",
-                  "select *\nfrom T\nwhere A = 1\n AND (((NOMBRE LIKE 'A%'))) group by A\norder by A"}));
+                  "select *\nfrom T\nwhere A = 1\n AND /*filtros*/(((NOMBRE LIKE 'A%'))) group by A\norder by A"}));
+
+// A block written by another hand, without the blanks around it: the parts it joined stay apart.
+TEST(ReemplazarWhereSinBlancos, TheBlockGoesAndOneBlankJoinsTheRest) {
+  const struct {
+    QString sentencia;
+    QString esperada;
+  } casos[] = {
+      {"SELECT * FROM T WHERE A <> '(((' AND /*filtros*/(((B = 1)))ORDER BY A", "SELECT * FROM T WHERE A <> '(((' ORDER BY A"},
+      {"SELECT * FROM T WHERE /*filtros*/(((B = 1)))ORDER BY A", "SELECT * FROM T ORDER BY A"},
+      {"SELECT * FROM T\nWHERE /*filtros*/(((B = 1))) ORDER BY A", "SELECT * FROM T\nORDER BY A"},
+      {"SELECT * FROM T WHERE /*filtros*/(((B = 1)))", "SELECT * FROM T"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(S(TKelDataSource::ReemplazarWhere(c.sentencia, QString())), S(c.esperada));
+  }
+}
 
 }  // namespace
 }  // namespace ov::test

@@ -95,16 +95,30 @@ TEST_F(KelIBTableTest, ARestrictedColumnIsHiddenReadOnlyAndGivesNewRowsItsValue)
   EXPECT_FALSE(cod->Visible());
   EXPECT_TRUE(cod->ReadOnly());
   EXPECT_EQ(cod->ValorPorDefecto(), "C009");
-  EXPECT_EQ(table->InsertSQL().join(' '), "insert into \"RESTRINGIDA\" (COD_CLIENTE,NRO) values (:COD_CLIENTE,:NRO)");
 
+  // Everything typed before the first post is inserted; a column left empty keeps its default.
   table->Insert();
   EXPECT_EQ(cod->AsString(), "C009");
   table->FieldByName("NRO")->SetAsInteger(7);
+  table->FieldByName("NOMBRE")->SetAsString("nueva");
+  table->FieldByName("IMPORTE")->SetAsInteger(12);
   table->Post();
-  Exec(QStringLiteral("update RESTRINGIDA set NOMBRE = 'nueva' where COD_CLIENTE = 'C009' and NRO = 7"));
-  table->Close();
-  table->Open();
-  EXPECT_EQ(Names(*table), QStringList{"nueva"}) << "the composite key was inserted whole";
+  table->Insert();
+  table->FieldByName("NRO")->SetAsInteger(8);
+  table->FieldByName("ORDEN")->SetAsInteger(0);
+  table->Post();
+  TIBSQL check;
+  check.SetDatabase(&db);
+  check.SetTransaction(&tr);
+  check.SetSQL(QStringLiteral("select NRO, NOMBRE, ORDEN, IMPORTE from RESTRINGIDA where COD_CLIENTE = 'C009' order by NRO"));
+  check.ExecQuery();
+  QStringList filas;
+  for (; !check.Eof(); check.Next()) {
+    QStringList fila;
+    for (int i = 0; i < 4; ++i) fila << (check.Fields(i)->IsNull() ? QStringLiteral("null") : check.Fields(i)->AsString().trimmed());
+    filas << fila.join('|');
+  }
+  EXPECT_EQ(filas, QStringList({"7|nueva|7|12", "8|null|0|null"}));
 }
 
 TEST_F(KelIBTableTest, DescFieldNamesOrdersDescendingAndAtOnceWhenOpen) {

@@ -111,5 +111,49 @@ TEST_F(TemplateConfirmation, ByOneUserWithTheRoleAndPrintedByAnother) {
   EXPECT_NE(ErrorOf([&] { ana.Exec("delete from OV_FORM_PLANTILLA_CAB where CODIGO = 'CHKSEG'"); }), "");
 }
 
+// Lines numbered below 1 or under themselves would make a template's tree endless.
+TEST_F(TemplateConfirmation, LinesBelowOneAndLinesUnderThemselvesAreRefused) {
+  Session luis(*database_, "LUIS", "OVANTA_ADMIN");
+  luis.Exec("insert into OV_FORM_PLANTILLA_CAB (CODIGO, NOMBRE) values ('ARBOL', 'Árbol')");
+  for (const char* line : {"1, null", "2, 1", "3, 2"}) {
+    luis.Exec(QString("insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA, PERTENECE_A) values ('ARBOL', ") +
+              line + ")");
+  }
+  const struct {
+    const char* sql;
+    const char* error;  // a part of the error
+  } cases[] = {
+      {"insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA) values ('ARBOL', -1)", "CK_OV_FORM_PLANTILLA_LIN_NRO"},
+      {"insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA) values ('ARBOL', 0)", "CK_OV_FORM_PLANTILLA_LIN_NRO"},
+      {"update OV_FORM_PLANTILLA_LIN set NRO_LINEA = -1 where COD_FORM_PLANTILLA = 'ARBOL' and NRO_LINEA = 3",
+       "CK_OV_FORM_PLANTILLA_LIN_NRO"},
+      {"update OV_FORM_PLANTILLA_LIN set PERTENECE_A = 2 where COD_FORM_PLANTILLA = 'ARBOL' and NRO_LINEA = 2",
+       "La línea 2 de la plantilla ARBOL no puede pertenecer a sí misma ni a una de sus líneas."},
+      {"update OV_FORM_PLANTILLA_LIN set PERTENECE_A = 3 where COD_FORM_PLANTILLA = 'ARBOL' and NRO_LINEA = 1",
+       "La línea 1 de la plantilla ARBOL no puede pertenecer a sí misma ni a una de sus líneas."},
+      {"update OV_FORM_PLANTILLA_LIN set PERTENECE_A = 3 where COD_FORM_PLANTILLA = 'ARBOL' and NRO_LINEA = 2",
+       "La línea 2 de la plantilla ARBOL no puede pertenecer a sí misma ni a una de sus líneas."},
+      {"update OV_FORM_PLANTILLA_LIN set NRO_LINEA = 4, PERTENECE_A = 3 where COD_FORM_PLANTILLA = 'ARBOL' and "
+       "NRO_LINEA = 1",
+       "no puede pertenecer a sí misma"},
+      {"insert into OV_FORM_PLANTILLA_CAB (CODIGO) values ('X' || ascii_char(10))", "CK_OV_FORM_PLANTILLA_CAB_CODIGO"},
+      {"insert into OV_DIC_DATO (CODIGO, NOMBRE, TIPO) values ('X' || ascii_char(10), 'x', 'TEXTO')",
+       "CK_OV_DIC_DATO_CODIGO"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(ErrorOf([&] { luis.Exec(c.sql); }).contains(QString::fromUtf8(c.error))) << c.sql;
+  }
+  // Moving a line under another branch is still allowed.
+  luis.Exec("insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA) values ('ARBOL', 10)");
+  EXPECT_EQ(ErrorOf([&] {
+              luis.Exec("update OV_FORM_PLANTILLA_LIN set PERTENECE_A = 10 where COD_FORM_PLANTILLA = 'ARBOL' and "
+                        "NRO_LINEA = 2");
+            }),
+            "");
+  EXPECT_EQ(luis.Query("select NRO_LINEA, PERTENECE_A from OV_FORM_PLANTILLA_LIN where COD_FORM_PLANTILLA = 'ARBOL' "
+                       "order by 1"),
+            (Rows{{"1", "<null>"}, {"2", "10"}, {"3", "2"}, {"10", "<null>"}}));
+}
+
 }  // namespace
 }  // namespace ov::test

@@ -127,6 +127,61 @@ TEST(TKelComando, TheIndicatorGoesInFrontOfEverythingWritten) {
   EXPECT_EQ(comando.TextoConIndicador(), "T:APP=A;NOMBRE_TABLA=X");
 }
 
+// Read, written, read and written again: the second text is the first, and the command read back
+// is the one read first (a double quote in a name cannot be read back: it is left out).
+TEST(TKelComando, WritingWhatWasReadIsStable) {
+  const struct {
+    const char* texto;
+    const char* escrito;
+  } casos[] = {
+      {"A'B=\"S\"", "\"A'B\"=\"\"\"S\"\"\""},
+      {"X=a=b", "X=a=b"},
+      {"X=a=b=c;Y==b", "X=a=b=c;Y==b"},
+      {"X=\"a = b\"", "X=\"a = b\""},
+      {"X=\"a= \"", "X=\"a= \""},
+      {"X=\"\"", "X=\"\""},
+      {"X=\"a=\"", "X=\"a=\""},
+      {"\"a;b\"=1;\" c \"=2;\"d'e\"", "\"a;b\"=\"1\";\" c \"=\"2\";\"d'e\""},
+      {"N=O'Brien", "N=\"O'Brien\""},
+      {"N=\"O'Brien\"", "N=\"O'Brien\""},
+      {"A'B", "\"A'B\""},
+      {"=x;=\"a b \"", "=x;=\"a b \""},
+      {"SQL=select 1 from T where A=1;FORM=F=G", "FORM=F=G;SQL=select 1 from T where A=1"},
+      {"SQL=\"select 1 from T where A = 'x;y'\"", "SQL=\"select 1 from T where A = 'x;y'\""},
+      {"\"a\"b\"=x", "ab=x"},
+      {"N\"Q=1", "NQ=1"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    const TKelComando leido(nullptr, QString::fromUtf8(c.texto));
+    const QString escrito = leido.Texto();
+    EXPECT_EQ(escrito.toStdString(), c.escrito);
+    const TKelComando releido(nullptr, escrito);
+    EXPECT_EQ(releido.Texto(), escrito);
+  }
+  for (const char* texto : {"A'B=\"S\"", "X=a=b", "X=\"\"", "\"a;b\"=1", "A'B", "N=\"O'Brien\""}) {
+    const TKelComando leido(nullptr, QString::fromUtf8(texto));
+    EXPECT_EQ(VistaDe(TKelComando(nullptr, leido.Texto())), VistaDe(leido)) << texto;
+  }
+}
+
+// The text written first is answered until a value changes; edited parameters wait for that.
+TEST(TKelComando, TheWrittenTextIsKeptUntilAValueChanges) {
+  TKelComando comando(nullptr, "NOMBRE_TABLA=T;X=1");
+  EXPECT_EQ(comando.Texto(), "NOMBRE_TABLA=T;X=1");
+  comando.Parametros().Add("Y=2");
+  EXPECT_EQ(comando.Texto(), "NOMBRE_TABLA=T;X=1");
+  comando.SetNombreTabla("T");
+  EXPECT_EQ(comando.Texto(), "NOMBRE_TABLA=T;X=1") << "an equal value changes nothing";
+  comando.SetSoloLectura(true);
+  EXPECT_EQ(comando.Texto(), "NOMBRE_TABLA=T;SOLO_LECTURA=S;X=1;Y=2");
+  comando.Parametros().Add("Z=3");
+  comando.Assign(TKelComando(nullptr, "NOMBRE_TABLA=U"));
+  EXPECT_EQ(comando.Texto(), "NOMBRE_TABLA=U");
+  comando.Clear();
+  EXPECT_EQ(comando.Texto(), "");
+}
+
 TEST(TKelComando, AssignCopiesAllButTheOwnerAndClearEmpties) {
   TKelComando origen(nullptr, "T:CLIENTES;SOLO_LECTURA=S;X=1");
   TKelComando copia;

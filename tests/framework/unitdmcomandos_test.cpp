@@ -67,6 +67,35 @@ class TFormLlamador : public TKelFormBase {
   }
 };
 
+// A menu with named, nameless, nested and repeated entries.
+class TFormMenus : public TKelFormBase {
+  Q_OBJECT
+ public:
+  using TKelFormBase::TKelFormBase;
+
+ protected:
+  void CreateComponents() override {
+    TKelFormBase::CreateComponents();
+    auto* menu = new TMainMenu(this);
+    menu->SetName("MenuMenus");
+    SetMenu(menu);
+    const auto entrada = [this](TMenuItem* padre, const char* nombre, const char* etiqueta) {
+      auto* item = new TMenuItem(this);
+      if (*nombre) item->SetName(nombre);
+      item->SetCaption(etiqueta);
+      padre->Add(item);
+      return item;
+    };
+    TMenuItem* archivo = entrada(menu->Items(), "Archivo1", "&Archivo");
+    entrada(archivo, "Abrir1", "Abrir");
+    entrada(archivo, "", "Repetida");
+    entrada(archivo, "", "Repetida");
+    TMenuItem* sinNombre = entrada(menu->Items(), "", "Sin nombre");
+    entrada(sinNombre, "Hijo1", "Hijo");
+    entrada(entrada(sinNombre, "", "Otro"), "Nieto1", "Nieto");
+  }
+};
+
 class TFormConUnNombreDeClaseMuchoMasLargoDeLoQueCabeEnLaColumnaDeSuTabla : public TKelFormBase {
   Q_OBJECT
  public:
@@ -102,6 +131,7 @@ class ComandosTest : public DemoSuite {
           "('OVANTA', 'FORMTECLASMENU', 'BTNTECLA', 'S', 'S', 'F9')"});
     RegisterFormClass<TFormLlamador>();
     RegisterFormClass<TFormConUnNombreDeClaseMuchoMasLargoDeLoQueCabeEnLaColumnaDeSuTabla>();
+    RegisterFormClass<TFormMenus>();
     RegistrarSiFalta<TFormConsulta>();
     RegistrarSiFalta<TFormCabLinDet>();
     Configurar(QString(), "OVANTA");
@@ -270,6 +300,32 @@ TEST_F(ComandosTest, RecordingAFormWritesItsRowsOncePerVersion) {
   dm_->ProtocolizarFormulario(copia);
   EXPECT_EQ(Scalar("select count(*) from Z_FORM where CODIGO starting with 'FORMREGISTRO'").toInt(), 1);
   delete copia;
+}
+
+// A nameless entry has no code: its sub-entries are recorded without parent, and the removal of
+// stale rows under it removes nothing (a null parent matches no row); the removal of the form's
+// stale top-level rows then takes them.
+TEST_F(ComandosTest, NamelessEntriesKeepTheFormsOwnRows) {
+  QObject inicio;
+  RegistrarArranque(&inicio);
+  auto* form = CreateDesigned<TFormMenus>(nullptr);
+  form->SetName("FormMenus");
+  const QString filas =
+      "select list(CODIGO || ':' || coalesce(PERTENECE_A, '-'), ' ') from (select * from Z_FORM_COMPONENT where "
+      "COD_APLICACION = 'OVANTA' and COD_FORM = 'FORMMENUS' order by CODIGO)";
+  const char* const esperadas = "ABRIR1:ARCHIVO1 ARCHIVO1:MENUMENUS MENUMENUS:- SYS_FORMABRIR:-";
+  for (const char* version : {"2.0.0.1", "2.0.0.2"}) {
+    inicio.setProperty("AppVersion", version);
+    dm_->ProtocolizarFormulario(form);
+    EXPECT_EQ(Scalar(filas).toString().toStdString(), esperadas) << version;
+  }
+  // Rows written before under the nameless entry's children go too.
+  Exec({"insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, ES_FIJO) values ('OVANTA', 'FORMMENUS', "
+        "'HIJO1', 'S')"});
+  inicio.setProperty("AppVersion", "2.0.0.3");
+  dm_->ProtocolizarFormulario(form);
+  EXPECT_EQ(Scalar(filas).toString().toStdString(), esperadas);
+  delete form;
 }
 
 TEST_F(ComandosTest, ALongClassNameIsRecordedWithoutClass) {

@@ -79,45 +79,53 @@ struct Negate : TExprNode {
   std::unique_ptr<TExprNode> operand;
 };
 
-struct Binary : TExprNode {
-  Binary(QString o, std::unique_ptr<TExprNode> l, std::unique_ptr<TExprNode> r)
-      : op(std::move(o)), left(std::move(l)), right(std::move(r)) {}
+TExprValue Apply(const QString& op, const TExprValue& a, const TExprValue& b) {
+  if (op.size() > 1 || op == QLatin1String("=") || op == QLatin1String("<") || op == QLatin1String(">")) {
+    if (a.IsNull() || b.IsNull()) return TExprValue::Boolean(false);
+    const int c = Compare(a, b);
+    if (op == QLatin1String("=")) return TExprValue::Boolean(c == 0);
+    if (op == QLatin1String("<>")) return TExprValue::Boolean(c != 0);
+    if (op == QLatin1String("<")) return TExprValue::Boolean(c < 0);
+    if (op == QLatin1String(">")) return TExprValue::Boolean(c > 0);
+    if (op == QLatin1String("<=")) return TExprValue::Boolean(c <= 0);
+    return TExprValue::Boolean(c >= 0);
+  }
+  const bool text = a.type == TExprValue::vtText || b.type == TExprValue::vtText;
+  if (op == QLatin1String("+") && text) return TExprValue::Text(a.ToText() + b.ToText());
+  if (a.IsNull() || b.IsNull()) return {};
+  if (text) throw EReportError(QStringLiteral("operación \"%1\" con un texto").arg(op));
+  const bool dateA = a.type == TExprValue::vtDateTime;
+  const bool dateB = b.type == TExprValue::vtDateTime;
+  if (op == QLatin1String("+")) {
+    const double sum = a.number + b.number;
+    return dateA != dateB ? TExprValue::DateTime(sum) : TExprValue::Number(sum);
+  }
+  if (op == QLatin1String("-")) {
+    const double difference = a.number - b.number;
+    return dateA && !dateB ? TExprValue::DateTime(difference) : TExprValue::Number(difference);
+  }
+  if (op == QLatin1String("*")) return TExprValue::Number(a.number * b.number);
+  if (b.number == 0) throw EReportError(QStringLiteral("división por cero"));
+  return TExprValue::Number(a.number / b.number);
+}
+
+// A first operand and the operations that follow it, applied from left to right in a loop: a
+// long sum is one node, never a deep tree.
+struct Chain : TExprNode {
+  struct Step {
+    QString op;
+    std::unique_ptr<TExprNode> operand;
+  };
+  explicit Chain(std::unique_ptr<TExprNode> f) : first(std::move(f)) {}
 
   TExprValue Eval(TExprContext& context) const override {
-    const TExprValue a = left->Eval(context);
-    const TExprValue b = right->Eval(context);
-    if (op.size() > 1 || op == QLatin1String("=") || op == QLatin1String("<") ||
-        op == QLatin1String(">")) {
-      if (a.IsNull() || b.IsNull()) return TExprValue::Boolean(false);
-      const int c = Compare(a, b);
-      if (op == QLatin1String("=")) return TExprValue::Boolean(c == 0);
-      if (op == QLatin1String("<>")) return TExprValue::Boolean(c != 0);
-      if (op == QLatin1String("<")) return TExprValue::Boolean(c < 0);
-      if (op == QLatin1String(">")) return TExprValue::Boolean(c > 0);
-      if (op == QLatin1String("<=")) return TExprValue::Boolean(c <= 0);
-      return TExprValue::Boolean(c >= 0);
-    }
-    const bool text = a.type == TExprValue::vtText || b.type == TExprValue::vtText;
-    if (op == QLatin1String("+") && text) return TExprValue::Text(a.ToText() + b.ToText());
-    if (a.IsNull() || b.IsNull()) return {};
-    if (text) throw EReportError(QStringLiteral("operación \"%1\" con un texto").arg(op));
-    const bool dateA = a.type == TExprValue::vtDateTime;
-    const bool dateB = b.type == TExprValue::vtDateTime;
-    if (op == QLatin1String("+")) {
-      const double sum = a.number + b.number;
-      return dateA != dateB ? TExprValue::DateTime(sum) : TExprValue::Number(sum);
-    }
-    if (op == QLatin1String("-")) {
-      const double difference = a.number - b.number;
-      return dateA && !dateB ? TExprValue::DateTime(difference) : TExprValue::Number(difference);
-    }
-    if (op == QLatin1String("*")) return TExprValue::Number(a.number * b.number);
-    if (b.number == 0) throw EReportError(QStringLiteral("división por cero"));
-    return TExprValue::Number(a.number / b.number);
+    TExprValue value = first->Eval(context);
+    for (const Step& step : steps) value = Apply(step.op, value, step.operand->Eval(context));
+    return value;
   }
 
-  QString op;
-  std::unique_ptr<TExprNode> left, right;
+  std::unique_ptr<TExprNode> first;
+  std::vector<Step> steps;
 };
 
 struct Iif : TExprNode {
@@ -222,36 +230,52 @@ class Parser {
     }
   }
 
+  // Parentheses, signs and the arguments of functions nest at most kMaxDepth deep.
+  static constexpr int kMaxDepth = 256;
+  class Nesting {
+   public:
+    explicit Nesting(int& depth) : depth_(depth) {
+      if (++depth_ > kMaxDepth) Fail(QStringLiteral("demasiados niveles de paréntesis o signos"));
+    }
+    ~Nesting() { --depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+   private:
+    int& depth_;
+  };
+
   std::unique_ptr<TExprNode> Comparison() {
+    const Nesting nesting(depth_);
     auto left = Sum();
     for (const char* op : {"=", "<>", "<", ">", "<=", ">="}) {
       if (IsSymbol(op)) {
         Advance();
-        return std::make_unique<Binary>(QLatin1String(op), std::move(left), Sum());
+        auto chain = std::make_unique<Chain>(std::move(left));
+        chain->steps.push_back({QLatin1String(op), Sum()});
+        return chain;
       }
     }
     return left;
   }
-  std::unique_ptr<TExprNode> Sum() {
-    auto node = Product();
-    while (IsSymbol("+") || IsSymbol("-")) {
+  // Operands joined by the operators, left to right; a lone operand stays as it is.
+  template <typename Operand>
+  std::unique_ptr<TExprNode> Operations(const char* first, const char* second, Operand operand) {
+    auto node = (this->*operand)();
+    if (!IsSymbol(first) && !IsSymbol(second)) return node;
+    auto chain = std::make_unique<Chain>(std::move(node));
+    while (IsSymbol(first) || IsSymbol(second)) {
       const QString op = token_.text;
       Advance();
-      node = std::make_unique<Binary>(op, std::move(node), Product());
+      chain->steps.push_back({op, (this->*operand)()});
     }
-    return node;
+    return chain;
   }
-  std::unique_ptr<TExprNode> Product() {
-    auto node = Unary();
-    while (IsSymbol("*") || IsSymbol("/")) {
-      const QString op = token_.text;
-      Advance();
-      node = std::make_unique<Binary>(op, std::move(node), Unary());
-    }
-    return node;
-  }
+  std::unique_ptr<TExprNode> Sum() { return Operations("+", "-", &Parser::Product); }
+  std::unique_ptr<TExprNode> Product() { return Operations("*", "/", &Parser::Unary); }
   std::unique_ptr<TExprNode> Unary() {
     if (IsSymbol("-")) {
+      const Nesting nesting(depth_);
       Advance();
       return std::make_unique<Negate>(Unary());
     }
@@ -364,6 +388,7 @@ class Parser {
   Token token_;
   int firstSlot_ = -1;
   bool inAggregate_ = false;
+  int depth_ = 0;
 };
 
 }  // namespace

@@ -154,4 +154,34 @@ TEST_F(ReportExpr, ErrorsNameTheObjectAndTheExpression) {
   }
 }
 
+// A stored design can hold any text: deep nesting is refused, long chains are evaluated.
+TEST_F(ReportExpr, DeepNestingIsRefusedAndLongChainsAreEvaluated) {
+  const auto repeated = [](const char* piece, int times) { return QString::fromLatin1(piece).repeated(times); };
+  const QString sum = QStringLiteral("1") + repeated(" + 1", 49999);
+  EXPECT_EQ(Eval(u'[' + sum + u']'), QStringLiteral("50000"));
+  EXPECT_EQ(Eval(u'[' + QStringLiteral("1") + repeated(" * 1 - 1 + 1", 20000) + u']'), QStringLiteral("1"));
+  EXPECT_EQ(Eval(u'[' + QStringLiteral("SUM(") + sum + QStringLiteral(")]"), {}, bkReportSummary),
+            QStringLiteral("50000"));
+  EXPECT_EQ(Eval(u'[' + repeated("(", 200) + u'7' + repeated(")", 200) + u']'), QStringLiteral("7"));
+  EXPECT_EQ(Eval(u'[' + repeated("-", 200) + QStringLiteral("7]")), QStringLiteral("7"));
+  const QString deep[] = {
+      repeated("(", 20000) + u'1' + repeated(")", 20000),
+      repeated("(", 20000),
+      repeated("-", 20000) + u'1',
+      repeated("- (", 10000) + u'1' + repeated(")", 10000),
+      repeated("IIF(1, ", 5000) + u'1' + repeated(", 0)", 5000),
+      QStringLiteral("SUM(") + repeated("(", 20000) + u'1' + repeated(")", 20000) + u')',
+  };
+  for (const QString& expression : deep) {
+    try {
+      Eval(u'[' + expression + u']');
+      ADD_FAILURE() << expression.left(40).toStdString();
+    } catch (const EReportError& e) {
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral(
+          "Error al preparar el informe: demasiados niveles de paréntesis o signos en la expresión")))
+          << e.Message().left(120).toStdString();
+    }
+  }
+}
+
 }  // namespace
