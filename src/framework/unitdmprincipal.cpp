@@ -63,12 +63,23 @@ QString ConexionPorDefecto(const QString& CarpetaPrograma) {
   return QDir::cleanPath(CarpetaPrograma + QStringLiteral("/../../demo.fdb"));
 }
 
-QString LeerClave(const TXMLConfig& Config) {
-  return ClaveStore(Config).Unprotect(Config.GetValue(kSeccionBD, "Clave", QString()));
-}
-
 void EscribirClave(TXMLConfig& Config, const QString& Clave) {
   Config.SetValue(kSeccionBD, "Clave", ClaveStore(Config).Protect(Clave));
+}
+
+QString LeerClave(TXMLConfig& Config) {
+  const QString guardada = Config.GetValue(kSeccionBD, "Clave", QString());
+  const QString clave = ClaveStore(Config).Unprotect(guardada);
+  // A password written in clear (by hand, or by an installation) is protected at once.
+  if (!guardada.isEmpty() && !TSecretStore::IsProtected(guardada)) {
+    try {
+      EscribirClave(Config, clave);
+      Config.Flush();
+    } catch (...) {
+      SafeLog(tlError, "No se puede proteger la clave: " + ExceptionMessage(std::current_exception()));
+    }
+  }
+  return clave;
 }
 
 // ---- main data module ---------------------------------------------------------------------------

@@ -37,8 +37,9 @@ QString DatoArranque(const char* Nombre);
 QString ConexionPorDefecto(const QString& CarpetaPrograma);
 // The database password of the configuration (BASE_DE_DATOS/Clave). It is stored protected with
 // the per-user key kept beside the configuration file; an older plain value reads as it is, and a
-// protected value that does not open (another user or machine) reads as empty.
-QString LeerClave(const TXMLConfig& Config);
+// protected value that does not open (another user or machine) reads as empty. A plain value is
+// written back protected at once.
+QString LeerClave(TXMLConfig& Config);
 void EscribirClave(TXMLConfig& Config, const QString& Clave);
 
 // Makes the per-connection data module of one configured connection (its class).
