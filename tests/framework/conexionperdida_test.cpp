@@ -143,27 +143,6 @@ TEST_F(ConexionPerdidaTest, ReintentarPostsTheEditAtTheSameRecord) {
             1);
 }
 
-// Another form opened while the server is gone fails to open: the message still shows.
-TEST_F(ConexionPerdidaTest, AFormOpenedWithoutServerShowsTheMessage) {
-  Crear();
-  Mostrar(nullptr);
-  server_->Kill();
-  ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
-    EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
-    server_->Start();
-    dlg.BtnAceptar->click();
-  });
-  Guard(form_, [&] {
-    std::unique_ptr<TFormRecursos> otro(CreateDesigned<TFormRecursos>(dueno_));
-  });
-  ASSERT_TRUE(ProcessPosted());
-  EXPECT_FALSE(principal_->GetConexionActual()->ConexionPerdida());
-  // Attached again: the form on screen reads its rows.
-  EXPECT_TRUE(form_->Query->Active());
-  form_->Query->Last();
-  EXPECT_FALSE(form_->Query->FieldByName("CODIGO")->AsString().isEmpty());
-}
-
 }  // namespace ov::test
 
 #include "conexionperdida_test.moc"

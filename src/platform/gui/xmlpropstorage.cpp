@@ -62,6 +62,7 @@ struct SessionValue {
       if (property == QLatin1String("Width")) return control->SetWidth(number);
       if (property == QLatin1String("Height")) return control->SetHeight(number);
     }
+    if (Geometry() && !isNumber) return;  // a damaged value: the designed geometry stays
     if (object) SetPropIfPublished(object, property, value);
   }
 };
