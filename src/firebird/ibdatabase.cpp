@@ -330,6 +330,13 @@ void TIBDatabase::ForceDisconnect() {
   if (handle_) CloseConnection(true);
 }
 
+void TIBDatabase::DropConnection() {
+  ForEachSlot(transactions_, [](TIBTransaction* t) {
+    if (t->Active()) Guarded(true, [t] { t->FinishTransaction(TARollback, true); });
+  });
+  ForceDisconnect();
+}
+
 void TIBDatabase::DoConnect() {
   RequireDisconnected();
   RequireDatabaseName();
@@ -650,28 +657,30 @@ void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
 
 void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnding(); }); });
-  std::exception_ptr commitError;
+  std::exception_ptr error;
   const ISC_STATUS result =
       action == TARollback ? CheckCall(IBClient.isc_rollback_transaction(StatusVector(), &handle_), false)
                            : CheckCall(IBClient.isc_commit_transaction(StatusVector(), &handle_), false);
   if (result > 0) {
-    if (!force) IBDataBaseError(action == TACommit);
-    if (action == TACommit) {
-      try {
-        IBDataBaseError(true);
-      } catch (...) {
-        commitError = std::current_exception();
-      }
+    // A commit the caller asked for stays active, so that it can be tried again or rolled back.
+    if (action == TACommit && !force) IBDataBaseError(true);
+    try {
+      IBDataBaseError(action == TACommit);
+    } catch (...) {
+      error = std::current_exception();
     }
-    // Forced: the work is rolled back and the transaction ends whatever happens.
-    CheckCall(IBClient.isc_rollback_transaction(StatusVector(), &handle_), false);
+    // A failed rollback, or a forced commit that failed: the transaction ends whatever happens and
+    // its work is rolled back (a server that lost the connection discards what was not committed),
+    // so no later end can commit it.
+    if (action == TACommit) CheckCall(IBClient.isc_rollback_transaction(StatusVector(), &handle_), false);
     handle_ = 0;
   }
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnded(); }); });
-  if (commitError) {
-    IBLogError("Commit failed, the transaction was rolled back: " + ExceptionMessage(commitError));
-    std::rethrow_exception(commitError);
+  if (error && action == TACommit) {
+    IBLogError("Commit failed, the transaction was rolled back: " + ExceptionMessage(error));
+    std::rethrow_exception(error);
   }
+  if (error && !force) std::rethrow_exception(error);
 }
 
 void TIBTransaction::DatabaseClosing() {

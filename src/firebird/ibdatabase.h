@@ -161,6 +161,9 @@ class TIBDatabase : public TCustomConnection {
   // Code 16 "Cannot perform operation -- DB is currently open".
   void RequireDisconnected() const;
   void ForceDisconnect();
+  // Ends the attachment of a connection that went away: every active transaction is rolled back,
+  // never committed, and the component is disconnected; nothing raises.
+  void DropConnection();
 
   // Text conversion of the connection's character set (lc_ctype WIN1252 or ISO8859_1) to and
   // from UTF-8, chosen at each connect; other character sets pass bytes unchanged. Towards the

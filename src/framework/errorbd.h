@@ -20,4 +20,7 @@ struct TMensajeErrorBD {
 // The message for Error, raised on the connection of Dm (may be null).
 TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm);
 
+// The connection went away (also in the middle of a commit): it must be attached again.
+bool ConexionPerdida(TIBErrorCategory Categoria);
+
 }  // namespace ov

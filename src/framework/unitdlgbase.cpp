@@ -1,5 +1,7 @@
 #include "framework/unitdlgbase.h"
 
+#include "framework/unitdm.h"
+
 #include "platform/gui/extctrls.h"
 
 namespace ov {
@@ -78,6 +80,11 @@ void TDlgBase::CreateComponents() {
 }
 
 void TDlgBase::BtnAceptarClick(QObject* Sender) { Aceptar(Sender); }
+
+bool TDlgBase::UsaBaseDeDatos() const {
+  const TDM* dm = GetDM();
+  return !dm || !dm->ConexionPerdida();
+}
 
 void TDlgBase::BtnCancelarClick(QObject* Sender) { Cancelar(Sender); }
 

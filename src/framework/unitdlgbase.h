@@ -44,6 +44,8 @@ class TDlgBase : public TFormBase {
  protected:
   void CreateComponents() override;
   bool NecesitaDataModule() const override { return false; }
+  // Not while the connection is gone: a dialog may be the one that says so.
+  bool UsaBaseDeDatos() const override;
   // A dialog releases itself when closed.
   virtual void FormClose(QObject* Sender, TCloseAction& Action);
   // Hides the top, left and right panels (most dialogs use the centre only) and frames the

@@ -40,7 +40,7 @@ void TDlgMsg::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bo
                             bool& ProcesarMenuBD, bool& AnularTecla) {
   TDlgBase::ProcesarTecla(Control, Key, Shift, ProcesarForm, ProcesarMenuBD, AnularTecla);
   // Shift only gives the upper case letter.
-  if (AnularTecla || (Shift & (ssCtrl | ssAlt)) != 0) return;
+  if (AnularTecla || !teclasSiNo_ || (Shift & (ssCtrl | ssAlt)) != 0) return;
   TBitBtn* boton = Key == 'N' ? BtnCancelar : Key == 'S' ? BtnAceptar : nullptr;
   if (!boton) return;
   AnularTecla = true;
@@ -99,5 +99,14 @@ bool PreguntaSiNo(const QString& Mensaje) {
 }
 
 void MostrarMensaje(const QString& Mensaje) { MostrarDlgMsg(Mensaje, true, {}); }
+
+bool PreguntaReintentar(const QString& Mensaje) {
+  return MostrarDlgMsg(Mensaje, false, [](TDlgMsg& dlg) {
+           dlg.SetTeclasSiNo(false);
+           dlg.BtnCancelar->SetVisible(true);
+           dlg.BtnCancelar->SetCaption("&Salir");
+           dlg.BtnAceptar->SetCaption("&Reintentar");
+         }) == mrOk;
+}
 
 }  // namespace ov

@@ -23,6 +23,9 @@ class TDlgMsg : public TDlgBase {
   // Only the accept button is offered (the cancel button hidden).
   bool SoloAceptar() const { return soloAceptar_; }
   virtual void SetSoloAceptar(bool Valor);
+  // The S and N keys answer (true at creation); a dialog whose buttons are no yes and no turns
+  // them off.
+  void SetTeclasSiNo(bool Valor) { teclasSiNo_ = Valor; }
   // The dialog keys, then N (cancel) and S (accept) in either case.
   void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm,
                      bool& ProcesarMenuBD, bool& AnularTecla) override;
@@ -35,11 +38,14 @@ class TDlgMsg : public TDlgBase {
 
  private:
   bool soloAceptar_ = false;
+  bool teclasSiNo_ = true;
 };
 
 // Asks a yes/no question in a modal message box; true for yes (accept, S, Enter).
 bool PreguntaSiNo(const QString& Mensaje);
 // Shows a message in a modal message box with only the accept button.
 void MostrarMensaje(const QString& Mensaje);
+// Shows the message of a lost connection with the buttons Reintentar (true) and Salir.
+bool PreguntaReintentar(const QString& Mensaje);
 
 }  // namespace ov

@@ -3,6 +3,7 @@
 #include "dbservices/keldb.h"
 #include "dbservices/keldbsettings.h"
 #include "dbservices/keldbutils.h"
+#include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "foundation/kelfileutils.h"
@@ -17,6 +18,10 @@
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/screen.h"
+
+#include <QPointer>
+
+#include <utility>
 
 namespace ov {
 
@@ -42,6 +47,17 @@ void EjecutarYConfirmar(TIBQuery* query, const QString& sql, const std::function
 }
 
 }  // namespace
+
+// A dataset of a form as it stood when the connection went: its record and what was typed and
+// not yet posted.
+struct TDM::EstadoDataSet {
+  QPointer<TIBCustomDataSet> dataSet;
+  QString claves;  // the key fields (";"), empty: the record number places it
+  QVariantList valoresClave;
+  int recNo = -1;
+  TDataSetState estado = dsBrowse;
+  QList<std::pair<QString, QVariant>> tecleados;
+};
 
 TDM::TDM(ComponentCore* owner) : TDataModule(owner) {}
 
@@ -223,6 +239,76 @@ bool TDM::UsadoPorForms() const {
     if (form && form != main && form->DataModule() == this) return true;
   }
   return false;
+}
+
+namespace {
+
+// What was typed in the record being edited or inserted: the data fields whose value changed (an
+// insert: the ones with a value).
+QList<std::pair<QString, QVariant>> Tecleados(TDataSet* dataSet) {
+  QList<std::pair<QString, QVariant>> tecleados;
+  for (int i = 0; i < dataSet->FieldCount(); ++i) {
+    TField* field = dataSet->Fields().Fields(i);
+    if (field->FieldKind() != fkData || field->ReadOnly()) continue;
+    const QVariant valor = field->AsVariant();
+    const bool cambiado = dataSet->State() == dsInsert ? !valor.isNull() : valor != field->OldValue();
+    if (cambiado) tecleados.append({field->FieldName(), valor});
+  }
+  return tecleados;
+}
+
+}  // namespace
+
+void TDM::GuardarEstados() {
+  TScreen* screen = Screen();
+  for (int f = 0; screen && f < screen->FormCount(); ++f) {
+    auto* form = qobject_cast<TKelFormBase*>(screen->Forms(f));
+    if (!form || form->DataModule() != this) continue;
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+      auto* dataSet = qobject_cast<TIBCustomDataSet*>(ObjectOf(form->Components(i)));
+      if (!dataSet || !dataSet->Active() || dataSet->Database() != ibDBProd_) continue;
+      EstadoDataSet estado{dataSet, dataSet->PrimaryKeyFields().join(';'), {}, dataSet->RecNo(), dataSet->State(), {}};
+      if (estado.estado == dsEdit || estado.estado == dsInsert) estado.tecleados = Tecleados(dataSet);
+      for (const QString& clave : dataSet->PrimaryKeyFields())
+        if (TField* field = dataSet->FindField(clave)) estado.valoresClave << field->OldValue();
+      if (estado.valoresClave.size() != dataSet->PrimaryKeyFields().size()) estado.claves.clear();
+      estados_.push_back(std::move(estado));
+    }
+  }
+  // The edits are kept here; the datasets close with the dropped attachment.
+  for (EstadoDataSet& estado : estados_)
+    if (estado.dataSet && (estado.estado == dsEdit || estado.estado == dsInsert)) estado.dataSet->Cancel();
+}
+
+void TDM::Reconectar() {
+  SafeLog(tlWarning, "Reconectar " + connectionStr_);
+  if (estados_.empty()) GuardarEstados();
+  ibDBProd_->DropConnection();
+  kelDB_->Open();
+  Registrar();
+  conexionPerdida_ = false;
+  TScreen* screen = Screen();
+  for (int f = 0; screen && f < screen->FormCount(); ++f) {
+    auto* form = qobject_cast<TKelFormBase*>(screen->Forms(f));
+    TIBTransaction* transaction = form && form->DataModule() == this ? form->IBTransaction() : nullptr;
+    if (transaction && !transaction->Active() && transaction->DefaultDatabase() == ibDBProd_)
+      transaction->StartTransaction();
+  }
+  // A failure from here on (a post the server refuses) leaves the edit as typed on its form.
+  for (const EstadoDataSet& estado : std::exchange(estados_, {})) {
+    TIBCustomDataSet* dataSet = estado.dataSet;
+    if (!dataSet) continue;
+    if (!dataSet->Active()) dataSet->Open();
+    const QVariant valores =
+        estado.valoresClave.size() == 1 ? estado.valoresClave[0] : QVariant(estado.valoresClave);
+    const bool situado = !estado.claves.isEmpty() && dataSet->Locate(estado.claves, valores, {});
+    if (!situado && estado.recNo > 0) dataSet->SetRecNo(estado.recNo);
+    if (estado.estado == dsBrowse || estado.tecleados.isEmpty()) continue;
+    if (estado.estado == dsInsert) dataSet->Append();
+    else dataSet->Edit();
+    for (const auto& [campo, valor] : estado.tecleados) dataSet->FieldByName(campo)->SetAsVariant(valor);
+    dataSet->Post();
+  }
 }
 
 void TDM::MostrarAviso(QObject*, const QString&, const QString&, const QHostAddress&) {}

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 
 #include <memory>
+#include <vector>
 
 namespace ov {
 
@@ -68,6 +69,15 @@ class TDM : public TDataModule {
   virtual void SetConectado(bool Valor);
   virtual bool GetConectado() const;
   bool Conectado() const { return GetConectado(); }
+  // The connection went away (an error said so): dialogs are made without the database until
+  // Reconectar attaches it again.
+  bool ConexionPerdida() const { return conexionPerdida_; }
+  void SetConexionPerdida(bool Valor) { conexionPerdida_ = Valor; }
+  // Attaches again after a lost connection and registers it: the forms of this connection get new
+  // transactions, their datasets open again at the same records and what was typed and not yet
+  // posted is posted again. The old attachment is dropped without any commit. When the server is
+  // still gone it raises, and the next call still knows what the forms showed.
+  void Reconectar();
   // A text received from another program, with the address it came from; nothing here.
   virtual void MostrarAviso(QObject* Sender, const QString& Remitente, const QString& Mensaje,
                             const QHostAddress& Direccion);
@@ -90,6 +100,8 @@ class TDM : public TDataModule {
   void ReadEmpresa();
   void CrearMenus();
   bool UsadoPorForms() const;
+  struct EstadoDataSet;
+  void GuardarEstados();
   void DataModuleDestroy();
 
   TIBDatabase* ibDBProd_ = nullptr;
@@ -105,6 +117,8 @@ class TDM : public TDataModule {
   int simulacion_ = 0;
   QString excelPath_;
   std::unique_ptr<TKelAppMenus> menus_;
+  bool conexionPerdida_ = false;
+  std::vector<EstadoDataSet> estados_;  // what the forms showed when the connection went
 };
 
 }  // namespace ov

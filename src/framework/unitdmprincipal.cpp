@@ -3,6 +3,7 @@
 #include "dbservices/keldb.h"
 #include "firebird/ib.h"
 #include "foundation/kelutils.h"
+#include "firebird/ibdatabase.h"
 #include "framework/errorbd.h"
 #include "framework/kelactions.h"
 #include "framework/unitdlgmsg.h"
@@ -21,6 +22,7 @@
 #include "platform/xmlconfig.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QHostInfo>
 
@@ -61,12 +63,23 @@ QString ConexionPorDefecto(const QString& CarpetaPrograma) {
   return QDir::cleanPath(CarpetaPrograma + QStringLiteral("/../../demo.fdb"));
 }
 
-QString LeerClave(const TXMLConfig& Config) {
-  return ClaveStore(Config).Unprotect(Config.GetValue(kSeccionBD, "Clave", QString()));
-}
-
 void EscribirClave(TXMLConfig& Config, const QString& Clave) {
   Config.SetValue(kSeccionBD, "Clave", ClaveStore(Config).Protect(Clave));
+}
+
+QString LeerClave(TXMLConfig& Config) {
+  const QString guardada = Config.GetValue(kSeccionBD, "Clave", QString());
+  const QString clave = ClaveStore(Config).Unprotect(guardada);
+  // A password written in clear (by hand, or by an installation) is protected at once.
+  if (!guardada.isEmpty() && !TSecretStore::IsProtected(guardada)) {
+    try {
+      EscribirClave(Config, clave);
+      Config.Flush();
+    } catch (...) {
+      SafeLog(tlError, "No se puede proteger la clave: " + ExceptionMessage(std::current_exception()));
+    }
+  }
+  return clave;
 }
 
 // ---- main data module ---------------------------------------------------------------------------
@@ -336,11 +349,47 @@ TDM* TDMPrincipal::ConexionDe(const std::exception_ptr& error) const {
 }
 
 void TDMPrincipal::AppPropsException(QObject*, const std::exception_ptr& E) {
-  const QString texto = MensajeErrorBD(E, ConexionDe(E)).Texto;
+  TDM* dm = ConexionDe(E);
+  const TMensajeErrorBD mensaje = MensajeErrorBD(E, dm);
   if (ScreenCursor() == crHourGlass) SetScreenCursor(crDefault);
+  if (dm && ConexionPerdida(mensaje.Categoria)) {
+    // The errors of the other forms and timers while the question is open say nothing new.
+    if (recuperando_)
+      SafeLog(tlWarning, mensaje.Texto + " " + mensaje.Detalles);
+    else
+      RecuperarConexion(*dm, mensaje.Texto);
+    return;
+  }
   SafeLog(tlTrace, QStringLiteral("Mostrar excepción"));
-  MostrarMensaje(texto);
+  MostrarMensaje(mensaje.Texto);
   SafeLog(tlTrace, QStringLiteral("Excepción mostrada"));
+}
+
+void TDMPrincipal::RecuperarConexion(TDM& dm, QString texto) {
+  recuperando_ = true;
+  auto fin = qScopeGuard([this] { recuperando_ = false; });
+  dm.SetConexionPerdida(true);
+  while (PreguntaReintentar(texto)) {
+    try {
+      dm.Reconectar();
+      return;
+    } catch (...) {
+      const TMensajeErrorBD mensaje = MensajeErrorBD(std::current_exception(), &dm);
+      SafeLog(tlWarning, "Reintentar: " + mensaje.Texto + " " + mensaje.Detalles);
+      if (!ConexionPerdida(mensaje.Categoria)) {
+        // Attached again, but an edit could not be posted: it stays on its form as typed.
+        MostrarMensaje(mensaje.Texto);
+        return;
+      }
+      texto = mensaje.Texto;
+    }
+  }
+  // Salir: nothing more is tried on the lost connection, so that the forms close without
+  // messages; what was not committed is lost with it.
+  fin.dismiss();
+  for (int i = 0; i < conexiones_.Count(); ++i)
+    if (TDM* conexion = ConexionEn(i); conexion && conexion->ConexionPerdida()) conexion->IBDBProd()->DropConnection();
+  if (Application()) Application()->Terminate();
 }
 
 void TDMPrincipal::SetOnException(const TExceptionEvent& Value) {

@@ -37,8 +37,9 @@ QString DatoArranque(const char* Nombre);
 QString ConexionPorDefecto(const QString& CarpetaPrograma);
 // The database password of the configuration (BASE_DE_DATOS/Clave). It is stored protected with
 // the per-user key kept beside the configuration file; an older plain value reads as it is, and a
-// protected value that does not open (another user or machine) reads as empty.
-QString LeerClave(const TXMLConfig& Config);
+// protected value that does not open (another user or machine) reads as empty. A plain value is
+// written back protected at once.
+QString LeerClave(TXMLConfig& Config);
 void EscribirClave(TXMLConfig& Config, const QString& Clave);
 
 // Makes the per-connection data module of one configured connection (its class).
@@ -129,7 +130,8 @@ class TDMPrincipal : public TDataModule {
   // The application's idle handler: the titles of the active form and of the main form.
   void AppPropsIdle(QObject* Sender, bool& Done);
   // The application's exception handler: shows the message in the program's message box, a
-  // foreign-key violation translated through the connection whose statement failed.
+  // foreign-key violation translated through the connection whose statement failed. A lost
+  // connection offers Reintentar (attach again, the forms as they were) and Salir.
   void AppPropsException(QObject* Sender, const std::exception_ptr& E);
   TExceptionEvent OnException() const { return onException_; }
   // Installs the handler as the application's (AppPropsException when empty).
@@ -146,6 +148,7 @@ class TDMPrincipal : public TDataModule {
   void PrepararCarpetaExport();
   TDM* ConexionEn(int index) const;
   TDM* ConexionDe(const std::exception_ptr& error) const;
+  void RecuperarConexion(TDM& dm, QString texto);
 
   TActionList* kelActions_ = nullptr;
   TStringList conexiones_;
@@ -153,6 +156,7 @@ class TDMPrincipal : public TDataModule {
   TExceptionEvent onException_;
   bool handlersInstalled_ = false;
   bool sinConfiguracion_ = false;
+  bool recuperando_ = false;  // the lost connection's question is open, or the program ends
   TExceptionEvent savedException_;
   TIdleEvent savedIdle_;
 };

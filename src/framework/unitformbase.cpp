@@ -52,8 +52,10 @@ void TFormBase::FormCreate(QObject*) {
   xmlPropStorage_->SetFileName(DatoArranque("XMLFileName"));
   xmlPropStorage_->SetRootNodePath(Name());
   if (TDM* dm = GetDM()) {
-    dm->ProtocolizarFormulario(this);
-    if (dm->Menus()) formMenu_ = dm->Menus()->AplicarMenus(this);
+    if (UsaBaseDeDatos()) {
+      dm->ProtocolizarFormulario(this);
+      if (dm->Menus()) formMenu_ = dm->Menus()->AplicarMenus(this);
+    }
     SetDataModule(DataModule());
   } else if (NecesitaDataModule() && Application() && Application()->MainForm() &&
              Application()->MainForm() != this) {

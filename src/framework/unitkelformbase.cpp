@@ -190,7 +190,7 @@ void TKelFormBase::Loaded() {
 }
 
 void TKelFormBase::StartTransactionIfConnected() {
-  if (!ibTransaction_ || ibTransaction_->Active()) return;
+  if (!ibTransaction_ || ibTransaction_->Active() || !UsaBaseDeDatos()) return;
   TIBDatabase* database = ibTransaction_->DefaultDatabase();
   if (database && database->Connected()) ibTransaction_->SetActive(true);
 }

@@ -98,6 +98,9 @@ class TKelFormBase : public TForm {
   virtual void Cancelar(QObject* Sender);
 
  protected:
+  // Whether the form works with its database: its transaction starts when the database is
+  // connected. A dialog shown while the connection is gone answers false.
+  virtual bool UsaBaseDeDatos() const { return true; }
   // Names the form base, or base_1, base_2 ... when its owner holds that name already (the
   // name of a form class made more than once).
   void Nombrar(const QString& base);

@@ -242,5 +242,63 @@ TEST_F(IBTransactionTest, InternalTransactionIsNeverTheDefault) {
   internal->Commit();
 }
 
+// The server goes away with work in the transaction: the rollback ends the transaction, so that closing the database afterwards tries no commit; once the server
+// is back, the row is not there.
+TEST(IBTransactionServerGone, AFailedRollbackEndsTheTransaction) {
+  auto file = TestDatabase::Create("ibtransactiongone", {.contents = test::DatabaseContents::Nothing});
+  file->Isql("create table T (ID integer);\ncommit;\n");
+  test::StoppableServer server;
+  const QString connection = server.ConnectionString(file->Path());
+  const auto open = [&] {
+    auto database = std::make_unique<TIBDatabase>();
+    database->SetDatabaseName(connection);
+    database->Params().Assign({"user_name=SYSDBA", "password=" + server.Password()});
+    database->SetLoginPrompt(false);
+    database->SetConnected(true);
+    return database;
+  };
+  QStringList logged;
+  SetIBErrorLogHook([&](const QString& message) { logged << message; });
+  const auto resetHook = qScopeGuard([] { SetIBErrorLogHook(nullptr); });
+
+  auto database = open();
+  TIBTransaction tr;
+  tr.SetDefaultDatabase(database.get());
+  tr.StartTransaction();
+  ExecSQL(tr, "insert into T values (1)");
+  server.Kill();
+  // The statement that meets the lost connection, then the rollback asked for after it.
+  try {
+    ExecSQL(tr, "insert into T values (2)");
+    FAIL() << "the statement raised nothing";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Category(), TIBErrorCategory::ConnectionLost) << qPrintable(e.Message());
+  }
+  // The client library may report the lost connection here too; either way the transaction ends.
+  try {
+    tr.Rollback();
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Category(), TIBErrorCategory::ConnectionLost) << qPrintable(e.Message());
+  }
+  EXPECT_FALSE(tr.Active());
+  try {
+    database->SetConnected(false);
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Category(), TIBErrorCategory::ConnectionLost) << qPrintable(e.Message());
+  }
+  database->ForceDisconnect();
+  EXPECT_TRUE(logged.isEmpty()) << qPrintable(logged.join("\n"));  // no commit was tried
+
+  server.Start();
+  const QString out = test::RunIsql({"-q", "-user", "SYSDBA", "-password", server.Password(), connection},
+                                    "select count(*) from T;\n");
+  EXPECT_TRUE(QRegularExpression("\\b0\\s*$").match(out).hasMatch()) << qPrintable(out);
+  // The same component attaches again.
+  database->SetConnected(true);
+  tr.StartTransaction();
+  ExecSQL(tr, "insert into T values (2)");
+  tr.Commit();
+}
+
 }  // namespace
 }  // namespace ov

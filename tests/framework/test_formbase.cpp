@@ -2,6 +2,7 @@
 // form's transaction at accept, cancel, hide and close, child forms, and the disconnect veto.
 #include "errorof.h"
 #include "frameworktest.h"
+#include "platform/gui/screen.h"
 #include "guitestsupport.h"
 
 #include "firebird/ibdatabase.h"
@@ -445,6 +446,41 @@ TEST_F(FormBaseTest, LayoutRestoredOnFirstShowAndSavedOnClose) {
   std::unique_ptr<TFormDisposicion> otra(CreateDesigned<TFormDisposicion>(principal_));
   EXPECT_EQ(otra->Name(), "FormDisposicion_1");
   delete form;
+}
+
+// A damaged or foreign layout never hides the window: what is restored and saved shows on the
+// desktop, at least at a size that can be seen.
+TEST_F(FormBaseTest, DamagedLayoutsShowOnTheDesktop) {
+  const QRect escritorio = Screen()->DesktopRect();
+  const struct {
+    const char* nombre;
+    const char* atributos;
+  } casos[] = {
+      {"huge and negative", R"(Height="999999999" Width="-5")"},
+      {"empty", R"(Left="10" Top="10" Width="0" Height="0")"},
+      {"far off to the right and below", R"(Left="50000" Top="40000" Width="300" Height="200")"},
+      {"off to the left and above", R"(Left="-9000" Top="-9000" Width="300" Height="200")"},
+      {"not numbers", R"(Left="x" Top="" Width="ancho" Height="1e9")"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    FicheroDisposicion disposicion(QByteArray("<CONFIG><FormDisposicion ") + c.atributos + " /></CONFIG>");
+    QPointer<TFormDisposicion> form = CreateDesigned<TFormDisposicion>(principal_);
+    form->Show();
+    const QRect puesto = form->BoundsRect();
+    EXPECT_TRUE(escritorio.contains(puesto)) << puesto.x() << "," << puesto.y() << " " << puesto.width() << "x"
+                                             << puesto.height();
+    EXPECT_GE(puesto.width(), 100);
+    EXPECT_GE(puesto.height(), 50);
+    form->Close();
+    ASSERT_TRUE(ProcessPosted());
+    const QRect guardado(disposicion.Valor("FormDisposicion", "Left").toInt(),
+                         disposicion.Valor("FormDisposicion", "Top").toInt(),
+                         disposicion.Valor("FormDisposicion", "Width").toInt(),
+                         disposicion.Valor("FormDisposicion", "Height").toInt());
+    EXPECT_TRUE(escritorio.contains(guardado));
+    EXPECT_GE(guardado.width(), 100);
+  }
 }
 
 TEST_F(FormBaseTest, ScaleOfGridFontsAndToolBars) {

@@ -40,19 +40,26 @@ QString RunScript(const QStringList& args) {
   return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
-QString ReadRootFile(const QString& name) {
-  QFile f(server.root + "/" + name);
+QString ReadFile(const QString& path) {
+  QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(("cannot read " + f.fileName()).toStdString());
   return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+QString ReadRootFile(const QString& name) { return ReadFile(server.root + "/" + name); }
+
+// Ends a server process with the signal and reaps it; one that ignores SIGTERM for ten seconds
+// is killed.
+void EndProcess(pid_t pid, int signal) {
+  kill(pid, signal);
+  for (int i = 0; i < 200 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) usleep(50000);
+  if (kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
 }
 
 // Runs at exit, when Qt may be gone: plain system calls.
 void Stop() {
   if (server.pid <= 0) return;
-  kill(server.pid, SIGTERM);
-  // A server that does not stop within ten seconds is killed.
-  for (int i = 0; i < 200 && waitpid(server.pid, nullptr, WNOHANG) == 0; ++i) usleep(50000);
-  if (kill(server.pid, SIGKILL) == 0) waitpid(server.pid, nullptr, 0);
+  EndProcess(server.pid, SIGTERM);
   server.pid = -1;
   std::error_code ignored;
   std::filesystem::remove_all(server.root.toStdString(), ignored);
@@ -122,6 +129,41 @@ QString FirebirdServer::Host() { return "localhost/" + QString::number(Port()); 
 QString FirebirdServer::Root() {
   Ensure();
   return server.root;
+}
+
+StoppableServer::StoppableServer() {
+  FirebirdServer::Ensure();  // the embedded engine's root, where the clients look for their settings
+  root_ = RunScript({"prepare"});
+  password_ = ReadFile(root_ + "/password");
+  port_ = ReadFile(root_ + "/port").toInt();
+  Start();
+}
+
+StoppableServer::~StoppableServer() {
+  if (pid_ > 0) EndProcess(pid_t(pid_), SIGTERM);
+  std::error_code ignored;
+  std::filesystem::remove_all(root_.toStdString(), ignored);
+}
+
+void StoppableServer::Kill() {
+  if (pid_ <= 0) return;
+  EndProcess(pid_t(pid_), SIGKILL);
+  pid_ = -1;
+}
+
+void StoppableServer::Start() {
+  if (pid_ > 0) return;
+  pid_ = Spawn(root_);
+  try {
+    RunScript({"wait", root_, QString::number(pid_)});
+  } catch (...) {
+    Kill();
+    throw;
+  }
+}
+
+QString StoppableServer::ConnectionString(const QString& path) const {
+  return "localhost/" + QString::number(port_) + ":" + path;
 }
 
 }  // namespace ov::test

@@ -22,4 +22,31 @@ class FirebirdServer {
   static QString Root();
 };
 
+// A server of its own for a test that makes the server go away: prepared and started at
+// creation, killed (as a crash or a pulled cable would leave the clients) and started again on
+// the same root and port by the test, stopped and removed at destruction. Its databases must be
+// used through it only (created by the embedded engine or the other server before it starts).
+class StoppableServer {
+ public:
+  StoppableServer();
+  ~StoppableServer();
+  StoppableServer(const StoppableServer&) = delete;
+  StoppableServer& operator=(const StoppableServer&) = delete;
+
+  // Kills the server (SIGKILL) and waits until it is gone.
+  void Kill();
+  // Starts it again and waits until it listens.
+  void Start();
+  bool Running() const { return pid_ > 0; }
+  QString Password() const { return password_; }
+  // "localhost/<port>:" + path.
+  QString ConnectionString(const QString& path) const;
+
+ private:
+  QString root_;
+  int port_ = 0;
+  QString password_;
+  long pid_ = -1;
+};
+
 }  // namespace ov::test

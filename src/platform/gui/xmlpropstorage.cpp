@@ -3,9 +3,12 @@
 #include "platform/classregistry.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/gui/screen.h"
 #include "platform/xmlconfig.h"
 
 #include <QEvent>
+
+#include <algorithm>
 
 namespace ov {
 
@@ -59,9 +62,39 @@ struct SessionValue {
       if (property == QLatin1String("Width")) return control->SetWidth(number);
       if (property == QLatin1String("Height")) return control->SetHeight(number);
     }
+    if (Geometry() && !isNumber) return;  // a damaged value: the designed geometry stays
     if (object) SetPropIfPublished(object, property, value);
   }
 };
+
+// A window too small to see gets at least this (its title and frame show).
+constexpr QSize kMinimoVisible(120, 60);
+
+QRect Geometria(const TForm* form) { return QRect(form->Left(), form->Top(), form->Width(), form->Height()); }
+
+// The form's rectangle made to show on the desktop: at least its minimum size, at most the
+// desktop's, and wholly on it.
+QRect EnElEscritorio(const TForm* form, const QRect& rect) {
+  const QRect desktop = Screen() ? Screen()->DesktopRect() : QRect();
+  if (desktop.isEmpty()) return rect;
+  const QWidget* widget = form->Widget();
+  const QSize minimo = widget->minimumSize().expandedTo(kMinimoVisible);
+  const QSize size = rect.size().expandedTo(minimo).boundedTo(desktop.size());
+  const int left = std::clamp(rect.left(), desktop.left(), desktop.right() + 1 - size.width());
+  const int top = std::clamp(rect.top(), desktop.top(), desktop.bottom() + 1 - size.height());
+  return QRect(QPoint(left, top), size);
+}
+
+// What is stored for a geometry property: the value that shows on the desktop.
+QString ValorGuardado(const SessionValue& value, const QRect& rect) {
+  if (value.Geometry()) {
+    if (value.property == QLatin1String("Left")) return QString::number(rect.left());
+    if (value.property == QLatin1String("Top")) return QString::number(rect.top());
+    if (value.property == QLatin1String("Width")) return QString::number(rect.width());
+    if (value.property == QLatin1String("Height")) return QString::number(rect.height());
+  }
+  return value.Read();
+}
 
 }  // namespace
 
@@ -93,6 +126,9 @@ void TXMLPropStorage::Restore() {
       const QString stored = config_->GetValue(section, name.trimmed(), QString());
       if (!stored.isEmpty()) value.Write(stored);
     }
+    // A damaged or foreign file never puts the window off the screen or makes it empty.
+    const QRect visible = EnElEscritorio(form, Geometria(form));
+    if (visible != Geometria(form)) form->SetBounds(visible.left(), visible.top(), visible.width(), visible.height());
   }
   if (OnRestoreProperties) OnRestoreProperties(this);
 }
@@ -108,8 +144,9 @@ void TXMLPropStorage::Save() {
     } batch(saving_);
     if (auto* form = qobject_cast<TForm*>(ObjectOf(Owner()))) {
       const QString section = RootSection();
+      const QRect visible = EnElEscritorio(form, Geometria(form));
       for (const QString& name : sessionProperties_.split(u';', Qt::SkipEmptyParts))
-        config_->SetValue(section, name.trimmed(), SessionValue(form, name.trimmed()).Read());
+        config_->SetValue(section, name.trimmed(), ValorGuardado(SessionValue(form, name.trimmed()), visible));
     }
     if (OnSaveProperties) OnSaveProperties(this);
   }

@@ -1,0 +1,148 @@
+// A server that goes away under an open form: the message says so without touching the database,
+// and Reintentar attaches again, puts the form back at its record and posts the edit it held.
+#include "frameworktest.h"
+#include "guitestsupport.h"
+
+#include "datasets/keldatasource.h"
+#include "datasets/kelibdataset.h"
+#include "dbservices/keldb.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
+#include "framework/unitdlgmsg.h"
+#include "platform/fields.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/stdctrls.h"
+
+#include <gtest/gtest.h>
+
+namespace ov::test {
+
+using namespace ov::testing;
+
+namespace {
+
+// The resources, by code, with their names editable.
+class TFormRecursos : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+  TKelIBDataSet* Query = nullptr;
+
+ protected:
+  void CreateComponents() override {
+    TFormBase::CreateComponents();
+    Query = new TKelIBDataSet(this);
+    Query->SetName("Query");
+    Query->SetTransaction(IBT());
+    Query->SetSelectSQL({"select CODIGO, NOMBRE from OV_RECURSO order by CODIGO"});
+    Query->SetModifySQL({"update OV_RECURSO set NOMBRE = :NOMBRE where CODIGO = :OLD_CODIGO"});
+    Query->PrimaryKeyFields() = QStringList{"CODIGO"};
+    auto* ds = new TKelDataSource(this);
+    ds->SetName("DS");
+    ds->SetDataSet(Query);
+  }
+  void DoAbrirDatasets() override { Query->Open(); }
+};
+
+class ConexionPerdidaTest : public FormaConDuenoSuite<TFormRecursos> {
+ protected:
+  static void SetUpTestSuite() {
+    RegistrarSiFalta<TFormRecursos>();
+    RegistrarSiFalta<TFormDuenoPrueba>();
+    fichero_ = TestDatabase::Create("conexionperdida", {.contents = DatabaseContents::Demo}).release();
+    server_ = new StoppableServer;
+    const QString conexion = server_->ConnectionString(fichero_->Path());
+    const QString clave = server_->Password();
+    TestDMPrincipal::Configure = [conexion, clave](TDMPrincipal& dm) {
+      dm.Conexion = conexion;
+      dm.Usuario = QStringLiteral("SYSDBA");
+      dm.Clave = clave;
+      dm.CodAplicacion = QStringLiteral("TABLET");
+    };
+    principal_ = CrearPrincipal().release();
+    TestDMPrincipal::Configure = nullptr;
+  }
+  static void TearDownTestSuite() {
+    delete principal_;
+    principal_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+    delete fichero_;
+    fichero_ = nullptr;
+  }
+  void SetUp() override {
+    // The program's own handler, as the running program has it.
+    recorder_ = principal_->OnException();
+    principal_->SetOnException(nullptr);
+  }
+  void TearDown() override {
+    principal_->SetOnException(recorder_);
+    if (!server_->Running()) server_->Start();
+    FormaConDuenoSuite::TearDown();
+  }
+
+  // A value read through a connection of its own.
+  static QVariant Leer(const QString& sql) {
+    TKelDB kelDB(server_->ConnectionString(fichero_->Path()), "SYSDBA", QString(), server_->Password());
+    TIBQuery* query = kelDB.DefaultROQuery();
+    query->SQL()->SetText(sql);
+    query->Open();
+    const QVariant value = query->Eof() ? QVariant() : query->Fields().Fields(0)->AsVariant();
+    query->Close();
+    return value;
+  }
+
+  static inline TestDatabase* fichero_ = nullptr;
+  static inline StoppableServer* server_ = nullptr;
+  TExceptionEvent recorder_;
+};
+
+}  // namespace
+
+TEST_F(ConexionPerdidaTest, ReintentarPostsTheEditAtTheSameRecord) {
+  Crear();
+  Mostrar(nullptr);
+  TKelIBDataSet* query = form_->Query;
+  ASSERT_TRUE(query->Locate("CODIGO", "GRUA1", {}));
+  const int fila = query->RecNo();
+  query->Edit();
+  query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Grúa revisada"));
+  server_->Kill();
+
+  TDM* dm = principal_->GetConexionActual();
+  ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
+    EXPECT_EQ(dlg.BtnAceptar->Caption(), QStringLiteral("&Reintentar"));
+    EXPECT_TRUE(dlg.BtnCancelar->Visible());
+    EXPECT_EQ(dlg.BtnCancelar->Caption(), QStringLiteral("&Salir"));
+    EXPECT_TRUE(dm->ConexionPerdida());
+    SaveScreenshot(&dlg, "conexion_perdida");
+    // Reintentar while the server is still gone: the question comes back.
+    dlg.BtnAceptar->click();
+  });
+  ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
+    server_->Start();
+    dlg.BtnAceptar->click();
+  });
+  // Leaving the row posts it.
+  Guard(form_, [&] { query->Post(); });
+  ASSERT_TRUE(ProcessPosted());
+
+  EXPECT_FALSE(dm->ConexionPerdida());
+  ASSERT_TRUE(query->Active());
+  EXPECT_EQ(query->State(), dsBrowse);
+  EXPECT_EQ(query->FieldByName("CODIGO")->AsString(), "GRUA1");
+  EXPECT_EQ(query->RecNo(), fila);
+  EXPECT_EQ(query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Grúa revisada"));
+  form_->IBT()->Commit();
+  EXPECT_EQ(Leer("select NOMBRE from OV_RECURSO where CODIGO = 'GRUA1'").toString(), QStringLiteral("Grúa revisada"));
+  // The connection is registered again, on its new attachment.
+  EXPECT_EQ(Leer(QStringLiteral("select count(*) from TPV_DATOS_CONEXION where ID_CONEXION = %1").arg(dm->IdConexion()))
+                .toInt(),
+            1);
+}
+
+}  // namespace ov::test
+
+#include "conexionperdida_test.moc"
