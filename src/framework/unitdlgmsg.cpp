@@ -105,6 +105,8 @@ bool PreguntaReintentar(const QString& Mensaje) {
            dlg.SetTeclasSiNo(false);
            dlg.BtnCancelar->SetVisible(true);
            dlg.BtnCancelar->SetCaption("&Salir");
+           // Salir drops what was not saved: never by a stray Esc.
+           dlg.BtnCancelar->SetCancel(false);
            dlg.BtnAceptar->SetCaption("&Reintentar");
          }) == mrOk;
 }
