@@ -160,6 +160,7 @@ void TDMPrincipal::ReadConfig() {
   BccMRU = valor("EMAIL", "BccMRU");
   AsuntoMRU = valor("EMAIL", "AsuntoMRU");
   CarpetaExport = valor("CARPETA", "Export");
+  ProgramaHojaCalculo = valor("CARPETA", "ProgramaHojaCalculo");
   PrepararCarpetaExport();
 }
 
@@ -190,6 +191,7 @@ void TDMPrincipal::WriteConfig() {
   poner("EMAIL", "BccMRU", BccMRU);
   poner("EMAIL", "AsuntoMRU", AsuntoMRU);
   poner("CARPETA", "Export", CarpetaExport);
+  poner("CARPETA", "ProgramaHojaCalculo", ProgramaHojaCalculo);
   config->Flush();
 }
 
