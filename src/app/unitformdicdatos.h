@@ -14,6 +14,8 @@ class TFormDicDatos : public TFormCabLinDet {
   OV_COMPONENT_PROPERTIES
 
  public:
+  // Only an administrator writes it.
+  bool SoloAdministrador() const override { return true; }
   using TFormCabLinDet::TFormCabLinDet;
 
   TKelIBDataSet* LinPriv = nullptr;

@@ -16,6 +16,8 @@ class TFormDicInterno : public TFormCabLinDet {
   OV_COMPONENT_PROPERTIES
 
  public:
+  // Only an administrator writes it.
+  bool SoloAdministrador() const override { return true; }
   explicit TFormDicInterno(ComponentCore* owner = nullptr);
 
   TDBGrid* GridCab = nullptr;

@@ -4,6 +4,7 @@
 #include "app/unitformform.h"
 #include "datasets/keldatasource.h"
 #include "datasets/kelibdataset.h"
+#include "dbservices/kelderechos.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "firebird/ibsql.h"
@@ -254,6 +255,9 @@ void TFormFormPlantilla::EjecutarMandatos(const QStringList& Mandatos) {
 
 void TFormFormPlantilla::Confirmar1Click(QObject*) {
   if (!Cab->Active() || Cab->IsEmpty()) return;
+  // Its DDL changes what every user runs.
+  if (!Derechos().Administrador())
+    throw Exception(QStringLiteral("Solo un administrador puede confirmar plantillas."));
   const QString codigo = Cab->FieldByName(QStringLiteral("CODIGO"))->AsString();
   TField* confirmado = Cab->FieldByName(QStringLiteral("CONFIRMADO"));
   auto marcar = [&](const char* valor) {

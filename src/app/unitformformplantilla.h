@@ -26,6 +26,8 @@ class TFormFormPlantilla : public TFormCabLinDet {
   OV_COMPONENT_PROPERTIES
 
  public:
+  // Only an administrator writes it.
+  bool SoloAdministrador() const override { return true; }
   using TFormCabLinDet::TFormCabLinDet;
 
   TKelDBEdit* KelDBEdit2 = nullptr;

@@ -10,6 +10,8 @@ class TFormUsuario : public TFormFicha {
   OV_COMPONENT_PROPERTIES
 
  public:
+  // Only an administrator writes it.
+  bool SoloAdministrador() const override { return true; }
   explicit TFormUsuario(ComponentCore* owner = nullptr);
 
  protected:

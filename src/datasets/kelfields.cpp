@@ -5,6 +5,7 @@
 #include "datasets/kelibquery.h"
 #include "datasets/kelibtable.h"
 #include "datasets/kelmemorytable.h"
+#include "dbservices/kelderechos.h"
 #include "dbservices/keldblookup.h"
 #include "dbservices/keldbmeta.h"
 #include "firebird/ibdatabase.h"
@@ -249,8 +250,18 @@ bool TKelOjearField::Ojear(TDataSet*& DataSet, TKelDataSource*& DataSource) {
 TDataSet* TKelOjearField::PrepararQuery() {
   TKelIBQuery* query = OjearQuery();
   query->Close();
-  query->SetTransaction(GetTransaction());
+  // A stored statement that anybody may have written only reads, in a transaction that cannot
+  // write.
+  TIBTransaction* transaccion = GetTransaction();
+  if (transaccion) {
+    if (!lectura_) lectura_ = CrearTransaccionLectura(field_, transaccion->DefaultDatabase());
+    if (!lectura_->Active()) lectura_->SetDefaultDatabase(transaccion->DefaultDatabase());
+    transaccion = lectura_;
+  }
+  query->SetTransaction(transaccion);
   query->SetSQL(OjearSQL());
+  ComprobarSelect(query, QStringLiteral("La consulta de búsqueda del campo ") + field_->FieldName() +
+                             QStringLiteral(" no es una SELECT."));
   for (int i = 0; i < query->Params().Count(); ++i) ValorParametro(query->Params()[i], field_);
   query->Open();
   if (const TField* opciones = query->FindField(QStringLiteral("OPCIONES_F6"))) {

@@ -210,6 +210,8 @@ class TKelOjearField : public TKelFieldSettings {
   TField* field_;
   bool textos_;
   QPointer<TKelIBQuery> query_;
+  // The read-only transaction of the lookup statement.
+  QPointer<TIBTransaction> lectura_;
   QPointer<TKelIBTable> table_;
   QPointer<TKelDataSource> dataSource_;
   QPointer<TKelMemoryTable> lista_;

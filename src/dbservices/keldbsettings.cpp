@@ -149,10 +149,10 @@ void RegDeleteValue(int Scope, const QString& Key, const QString& ValueName, TIB
 
 QString GetExcelPath(TIBTransaction* Transaction) {
   QVariant value;
-  if (!RegGetValue(RegScopeWorkstation, kExcelKey, kExcelValue, value, Transaction)) return {};
+  if (!RegGetValue(RegScopeUser, kExcelKey, kExcelValue, value, Transaction)) return {};
   const QString path = value.toString();
   if (FileExists(path)) return path;
-  RegDeleteValue(RegScopeWorkstation, kExcelKey, kExcelValue, Transaction);
+  RegDeleteValue(RegScopeUser, kExcelKey, kExcelValue, Transaction);
   return {};
 }
 

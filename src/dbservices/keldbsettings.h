@@ -24,8 +24,9 @@ void RegSetValue(int Scope, const QString& Key, const QString& ValueName, const 
 bool RegGetValue(int Scope, const QString& Key, const QString& ValueName, QVariant& Value,
                  TIBTransaction* Transaction);
 void RegDeleteValue(int Scope, const QString& Key, const QString& ValueName, TIBTransaction* Transaction);
-// The workstation's spreadsheet export path; a stored path that names no existing file is
-// deleted and gives the empty text.
+// The user's spreadsheet export path, shown to him and never run (the user's own scope only:
+// rows of the workstation scope may come from another user); a stored path that names no
+// existing file is deleted and gives the empty text.
 QString GetExcelPath(TIBTransaction* Transaction);
 
 }  // namespace ov

@@ -291,12 +291,16 @@ TField* TKelDBGrid::GetCampoOjear() const {
   return dataSet->FieldCount() > 0 ? dataSet->Fields().Fields(0) : nullptr;
 }
 
+bool TKelDBGrid::PuedeEscribir(const TField* field) const {
+  const TColumn* column = SelectedColumn();
+  return field && column && !ReadOnly() && DataLink().Active() && !DataLink().ReadOnly() && !column->ReadOnly() &&
+         field->CanModify() && CanEditData();
+}
+
 bool TKelDBGrid::CampoEditable() {
   TColumn* column = SelectedColumn();
   TField* field = column ? column->Field() : nullptr;
-  if (ReadOnly() || !DataLink().Active() || DataLink().ReadOnly() || !column || column->ReadOnly() || !field ||
-      !field->CanModify() || (field->IsBlob() && !field->OnSetText))
-    return false;
+  if (!PuedeEscribir(field) || (field->IsBlob() && !field->OnSetText)) return false;
   DataLink().Edit();
   return DataLink().Editing();
 }
@@ -324,7 +328,7 @@ void TKelDBGrid::KeyDown(int& key, TShiftState shift) {
       if (TField* field = SelectedField()) {
         if (field->Lookup()) field = dataSet->FindField(field->KeyFields());
         key = 0;
-        if (!field) return;
+        if (!PuedeEscribir(field)) return;
         if (!editando) dataSet->Edit();
         field->Clear();
       }
@@ -463,7 +467,7 @@ void TKelDBGrid::SeleccionarFila() {
 void TKelDBGrid::RepetirValorAnterior() {
   TDataSet* dataSet = DataSet();
   TField* field = SelectedField();
-  if (ReadOnly() || !dataSet || dataSet->IsEmpty() || !field || field->ReadOnly()) return;
+  if (!PuedeEscribir(field) || dataSet->IsEmpty()) return;
   if (dataSet->State() == dsInsert)
     throw Exception(QStringLiteral("No se puede repetir un dato cuando se está insertando una fila."));
   QVariant valor;
@@ -513,8 +517,9 @@ void TKelDBGrid::EditarCeldaEnCuadroTexto() {
   QString text = texto && line ? line->text() : field->AsString();
   int selStart = texto && line ? line->cursorPosition() : 0;
   const QString before = text;
-  if (MostrarCuadroTexto(origin.x(), origin.y(), text, texto ? field->Size() : 0, selStart, ReadOnly()) != mrOk ||
-      text == before)
+  const bool soloLectura = !PuedeEscribir(field);
+  if (MostrarCuadroTexto(origin.x(), origin.y(), text, texto ? field->Size() : 0, selStart, soloLectura) != mrOk ||
+      text == before || soloLectura)
     return;
   TDataSet* dataSet = field->DataSet();
   if (!IsEditState(dataSet->State())) dataSet->Edit();

@@ -81,6 +81,9 @@ class TKelDBGrid : public TDBGrid {
   virtual TField* GetCampoOjear() const;
   // The selected cell can be edited now (the link is put into edit mode).
   virtual bool CampoEditable();
+  // The grid may write the field in its selected column: neither the grid, its data link, the
+  // column nor the field is read-only and the dataset can modify.
+  bool PuedeEscribir(const TField* field) const;
   virtual bool CaracterValido(QChar key) const;
   // Posts the field's dataset (and commits a database dataset) unless the field delays it.
   virtual void PostCampo(TField* field);

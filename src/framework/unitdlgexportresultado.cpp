@@ -10,7 +10,9 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/procstart.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace ov {
 
@@ -47,13 +49,15 @@ void TDlgExportResultado::CreateComponents() {
 }
 
 void TDlgExportResultado::BtnAbrirClick(QObject* Sender) {
-  const QString programa = GetDM() ? GetDM()->ExcelPath() : QString();
-  if (programa.isEmpty())
-    throw Exception(QStringLiteral("No se puede averiguar el acceso al programa de hoja de cálculo"));
+  // Never a program named in the database: any user may write there.
+  const TDMPrincipal* principal = GetDM() ? GetDM()->DMPrincipal() : nullptr;
+  const QString programa = principal ? principal->ProgramaHojaCalculo : QString();
   const QString carpeta = QFileInfo(Fichero).path();
   Log(tlTrace, QStringLiteral("Ejecutar Excel:     ") + programa + QStringLiteral("  con el parametro: ") + Fichero +
                    QStringLiteral("  y en la carpeta:  ") + carpeta);
-  StartProgram(programa, {Fichero}, carpeta);
+  const bool abierto = programa.isEmpty() ? QDesktopServices::openUrl(QUrl::fromLocalFile(Fichero))
+                                          : StartProgram(programa, {Fichero}, carpeta) == kStartOk;
+  if (!abierto) throw Exception(QStringLiteral("No se puede averiguar el acceso al programa de hoja de cálculo"));
   Aceptar(Sender);
 }
 

@@ -212,7 +212,7 @@ void TDM::SetSimulacion(int Valor) {
 void TDM::SetExcelPath(const QString& Ruta) {
   if (Ruta == excelPath_) return;
   excelPath_ = Ruta;
-  RegSetValue(RegScopeWorkstation, "RUZOVIVIVIR\\OPCIONES\\EXPORT", "EXCEL_PATH", Ruta, ibTrProdRW_);
+  RegSetValue(RegScopeUser, "RUZOVIVIVIR\\OPCIONES\\EXPORT", "EXCEL_PATH", Ruta, ibTrProdRW_);
 }
 
 bool TDM::GetConectado() const { return kelDB_ && kelDB_->IsConnected(); }

@@ -173,6 +173,7 @@ void TDMPrincipal::ReadConfig() {
   BccMRU = valor("EMAIL", "BccMRU");
   AsuntoMRU = valor("EMAIL", "AsuntoMRU");
   CarpetaExport = valor("CARPETA", "Export");
+  ProgramaHojaCalculo = valor("CARPETA", "ProgramaHojaCalculo");
   PrepararCarpetaExport();
 }
 
@@ -203,6 +204,7 @@ void TDMPrincipal::WriteConfig() {
   poner("EMAIL", "BccMRU", BccMRU);
   poner("EMAIL", "AsuntoMRU", AsuntoMRU);
   poner("CARPETA", "Export", CarpetaExport);
+  poner("CARPETA", "ProgramaHojaCalculo", ProgramaHojaCalculo);
   config->Flush();
 }
 

@@ -78,6 +78,9 @@ class TDMPrincipal : public TDataModule {
   QString EmailFrom;
   QString ToMRU, CcMRU, BccMRU, AsuntoMRU;
   QString CarpetaExport;
+  // The program that opens exported files, from this user's configuration only; empty: the
+  // desktop's handler of the file's type.
+  QString ProgramaHojaCalculo;
   // The company's mail server (not kept in the configuration).
   QString ServidorSMTP;
   TClaseConexion ClaseConexion;

@@ -8,6 +8,7 @@
 #include "dbservices/ibcache.h"
 #include "dbservices/ibfbtable.h"
 #include "dbservices/keldb.h"
+#include "dbservices/kelderechos.h"
 #include "dbservices/keldbmeta.h"
 #include "dbservices/keldbutils.h"
 #include "firebird/ibdatabase.h"
@@ -231,8 +232,13 @@ void TFormCabLinDet::SetCode(const QString& Value) {
   bool ok = false;
   int nivel = pares.Values(QStringLiteral("NIVEL")).toInt(&ok);
   if (!ok) nivel = -1;
-  CrearDataset(sql, tabla, tabla, comando_->SoloLectura(), ZonaDeNombre(pares.Values(QStringLiteral("ZONA"))),
-               TipoFormDeNombre(pares.Values(QStringLiteral("TIPO_FORM"))), nivel);
+  // A statement stored in the database (a menu command) may have been written by anybody.
+  const bool guardada = !sql.isEmpty() && comando_->IdComando() >= 0;
+  TDataSet* dataSet =
+      CrearDataset(sql, tabla, tabla, comando_->SoloLectura() || guardada,
+                   ZonaDeNombre(pares.Values(QStringLiteral("ZONA"))),
+                   TipoFormDeNombre(pares.Values(QStringLiteral("TIPO_FORM"))), nivel);
+  if (guardada && dataSet) SoloLecturaGuardada(dataSet);
   DoAbrirDatasets();
   PonerTitulo();
 }
@@ -472,6 +478,10 @@ bool TFormCabLinDet::ContieneDatos(QWidget* Contenedor) const {
 }
 
 void TFormCabLinDet::DoAbrirDatasets() {
+  // Every level shows at once what its user may not change.
+  std::vector<TDataSet*> todos;
+  GetDatasetsNivel(-1, todos);
+  for (TDataSet* dataSet : todos) AplicarDerechos(dataSet);
   interfazPendiente_ = true;
   maxNivel_ = 100;
   if (PanelCab->Visible()) {
@@ -550,8 +560,29 @@ void TFormCabLinDet::ReabrirManteniendo(TDataSet* DataSet) {
     for (int i = 0; i < DataSet->FieldCount(); ++i) DataSet->Fields().Fields(i)->SetVisible(true);
 }
 
+TDerechos& TFormCabLinDet::Derechos() {
+  if (!derechos_) derechos_ = std::make_unique<TDerechos>(IBT());
+  return *derechos_;
+}
+
+void TFormCabLinDet::AplicarDerechos(TDataSet* DataSet) {
+  auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet);
+  if (!dataSet || dataSet->Active() || !dataSet->CanModify()) return;
+  if (SoloAdministrador() && !Derechos().Administrador()) TDerechos::QuitarSentencias(dataSet);
+  else Derechos().QuitarSentenciasSinDerecho(dataSet);
+}
+
+void TFormCabLinDet::SoloLecturaGuardada(TDataSet* DataSet) {
+  auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet);
+  if (!dataSet) return;
+  if (!lectura_) lectura_ = CrearTransaccionLectura(this, IBT()->DefaultDatabase());
+  dataSet->SetTransaction(lectura_);
+  ComprobarSelect(dataSet, QStringLiteral("La consulta del comando de menú no es una SELECT."));
+}
+
 void TFormCabLinDet::DoAbrirDataset(TDataSet* DataSet) {
   if (TieneSQL(DataSet)) {
+    AplicarDerechos(DataSet);
     if (qobject_cast<TIBQuery*>(DataSet) && !EsSelect(DataSet)) {
       EjecutarSentencia(DataSet);
     } else {

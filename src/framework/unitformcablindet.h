@@ -18,6 +18,8 @@ namespace ov {
 
 class TDataSource;
 class TDBGrid;
+class TDerechos;
+class TIBTransaction;
 class TKelDataSource;
 class TKelComando;
 class TKelIBDataSet;
@@ -85,6 +87,10 @@ class TFormCabLinDet : public TFormChild {
   bool ListaInicial() const { return listaInicial_; }
   // The parsed parameter string (a stored command it names filled in).
   const TKelComando& Comando() const { return *comando_; }
+  // The rights of the connection's user, read on the form's transaction once per table.
+  TDerechos& Derechos();
+  // Forms that edit what only an administrator writes open read-only for other users.
+  virtual bool SoloAdministrador() const { return false; }
 
   void SetCode(const QString& Value) override;
   void ParsearCode(const QString& Value) override;
@@ -149,6 +155,12 @@ class TFormCabLinDet : public TFormChild {
   TDataSource* DataSourceDe(const TDataSet* DataSet) const;
   TPageControl* ContenedorDeZona(int Zona) const;
   bool EsVista(const QString& Tabla) const;
+  // A dataset keeps only the write statements its user may run (none on a form for
+  // administrators opened by another user), so that it opens read-only without them.
+  void AplicarDerechos(TDataSet* DataSet);
+  // The statement of a stored command shows rows only: one SELECT, run in a read-only
+  // transaction of the form.
+  void SoloLecturaGuardada(TDataSet* DataSet);
   void EjecutarSentencia(TDataSet* DataSet);
   void ReabrirManteniendo(TDataSet* DataSet);
   void GuardarEventos(TDataSet* DataSet);
@@ -160,6 +172,8 @@ class TFormCabLinDet : public TFormChild {
   void NodoDisposicion(const QString& Nombre);
 
   std::unique_ptr<TKelComando> comando_;
+  std::unique_ptr<TDerechos> derechos_;
+  TIBTransaction* lectura_ = nullptr;
   std::vector<TDataSet*> listaDatasets_;
   std::vector<TKelDataSource*> listaDataSources_;
   std::vector<TTimer*> listaTemporizadores_;

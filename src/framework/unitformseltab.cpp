@@ -296,21 +296,40 @@ bool TFormSelTab::CancelDatasets() {
   return true;
 }
 
+namespace {
+
+// The form's data control may write the field: a grid by its own rule, another control unless
+// it is read-only.
+bool Escribible(TForm* Form, const TField* Campo) {
+  ControlCore* control = GetControlDatos(Form);
+  QWidget* widget = control ? control->Widget() : nullptr;
+  if (auto* grid = qobject_cast<TKelDBGrid*>(widget)) return grid->PuedeEscribir(Campo);
+  if (widget && IsPublishedProp(widget, QStringLiteral("ReadOnly")) &&
+      GetPropValue(widget, QStringLiteral("ReadOnly")).toBool())
+    return false;
+  return Campo->CanModify();
+}
+
+}  // namespace
+
 bool AbrirOjear(TForm* Form, TField* Campo, bool Filtrar) {
   if (!Form || !Campo) return false;
+  // The choosers write what is chosen; a long text is shown read-only instead.
+  const bool escribible = Escribible(Form, Campo);
   if (TKelOjearField* ojear = OjearDe(Campo)) {
-    if (ojear->OnSeleccion) {
+    if (escribible && ojear->OnSeleccion) {
       Campo->SetTag(Filtrar ? -1 : 0);
       ojear->OnSeleccion(Campo);
       return true;
     }
-    if (AbrirSeleccion(Form, Campo, *ojear, Filtrar)) return true;
+    if (escribible && AbrirSeleccion(Form, Campo, *ojear, Filtrar)) return true;
     if (qobject_cast<TKelIntegerField*>(Campo)) return false;
     if (Campo->Size() >= 60) return EditarTextoLargo(Form);
-    return EsColor(*Campo) && ElegirColor(Campo);
+    return escribible && EsColor(*Campo) && ElegirColor(Campo);
   }
   if (qobject_cast<TMemoField*>(Campo) || (Campo->IsBlob() && Campo->FieldName().contains(QLatin1String("SQL"))))
     return EditarTextoLargo(Form);
+  if (!escribible) return false;
   if (Campo->IsBlob()) return CargarImagen(Campo);
   if (IsDateTimeType(Campo->DataType())) return ElegirFecha(Form, Campo);
   return false;

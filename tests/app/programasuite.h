@@ -11,11 +11,27 @@
 
 namespace ov::test {
 
+// The main data module on the suite database as ANA, an ordinary user (role OVANTA_USUARIO).
+class TDMAna : public TDMPrincipalOV {
+ public:
+  using TDMPrincipalOV::TDMPrincipalOV;
+
+ protected:
+  void ReadConfig() override {
+    Conexion = DemoAppSuite::database_->Path();
+    Usuario = QStringLiteral("ANA");
+    Grupo = QStringLiteral("OVANTA_USUARIO");
+  }
+};
+
 template <class DM>
 class DemoProgramaSuite : public DemoAppSuite {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { Preparar({}); }
+  // The suite with the statements run on its database before the program reads it.
+  static void Preparar(const QStringList& sql) {
     DemoAppSuite::SetUpTestSuite();
+    if (!sql.isEmpty()) Exec(sql);
     RegistrarClasesOvanta();
     principal_ = Application()->CreateForm<TFormPrincipal>();
     dm_ = Application()->CreateForm<DM>();

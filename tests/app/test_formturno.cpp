@@ -82,19 +82,7 @@ TEST(AgendaRules, TimeScalesOfMoreThanADayAreRefused) {
 
 // ---- the form ------------------------------------------------------------------------------------
 
-class DMAna : public TDMPrincipalOV {
- public:
-  using TDMPrincipalOV::TDMPrincipalOV;
-
- protected:
-  void ReadConfig() override {
-    Conexion = DemoAppSuite::database_->Path();
-    Usuario = QStringLiteral("ANA");
-    Grupo = QStringLiteral("OVANTA_USUARIO");
-  }
-};
-
-class FormTurnoTest : public DemoProgramaSuite<DMAna> {
+class FormTurnoTest : public DemoProgramaSuite<TDMAna> {
  protected:
   void SetUp() override {
     // Every test starts at the hourly scale (a posted scale stays with the connection).

@@ -44,6 +44,16 @@ insert into OJ_TIPOS values (2, 'Dos', 10);
 insert into OJ_TIPOS values (3, 'Tres', 20);
 insert into OJ_CLI values (1, 10, 'A', 'ES', 'M', 1);
 insert into OJ_CLI values (2, 20, 'B', 'FR', 'P', 3);
+create table OJ_LOG (N integer);
+set term ^;
+create procedure OJ_ESCRIBE returns (TIPO integer, NOMBRE varchar(40)) as
+begin
+  insert into OJ_LOG values (1);
+  TIPO = 9;
+  NOMBRE = 'Nueve';
+  suspend;
+end^
+set term ;^
 commit;
 )"),
                    {.contents = DatabaseContents::Schema});
@@ -134,6 +144,56 @@ TEST_F(KelOjearTest, AnIntegerFieldRunsItsLinesAsAQuery) {
   ASSERT_TRUE(tipo->Ojear(ds, source));
   EXPECT_TRUE(source->Filtros().IsEmpty()) << "a filter the new statement cannot take is removed";
   EXPECT_EQ(Column(*ds, "TIPO"), QStringList{"7"});
+}
+
+// A lookup statement is stored where other users may write it: it must be one SELECT, and it
+// runs in a transaction that cannot write.
+TEST_F(KelOjearTest, ALookupStatementOnlyReads) {
+  const QString refused = QStringLiteral("La consulta de búsqueda del campo TIPO no es una SELECT.");
+  const struct {
+    QString sql, error;  // error: the message, or "*" for the server's refusal of a write
+  } cases[] = {
+      {"select TIPO, NOMBRE from OJ_TIPOS order by TIPO", ""},
+      {"/* lista */ select TIPO, NOMBRE from OJ_TIPOS -- todas\n;", ""},
+      {"with T as (select TIPO, NOMBRE from OJ_TIPOS) select * from T", ""},
+      {"execute block returns (TIPO integer) as begin insert into OJ_LOG values (1); TIPO = 1; suspend; end",
+       refused},
+      {"execute procedure OJ_ESCRIBE", refused},
+      {"update OJ_TIPOS set NOMBRE = 'x'", refused},
+      {"select TIPO from OJ_TIPOS; delete from OJ_LOG", refused},
+      {"select TIPO from OJ_TIPOS; /* fin */ ;", refused},
+      {"select TIPO, NOMBRE from OJ_ESCRIBE", "*"},
+  };
+  auto clientes = Clientes();
+  auto* tipo = Field<TKelIntegerField>(*clientes, "TIPO");
+  tipo->SetOjearTabla(QString());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(S(c.sql));
+    tipo->SetOjearSQL({c.sql});
+    TDataSet* ds = nullptr;
+    TKelDataSource* source = nullptr;
+    QString error;
+    try {
+      tipo->Ojear(ds, source);
+      ds->Last();
+    } catch (const std::exception& e) {
+      error = QString::fromUtf8(e.what());
+    }
+    if (c.error == "*") {
+      EXPECT_TRUE(error.contains("read-only transaction")) << S(error);
+    } else {
+      EXPECT_EQ(S(error), S(c.error));
+      if (c.error.isEmpty()) {
+        EXPECT_EQ(Column(*ds, "NOMBRE"), (QStringList{"Uno", "Dos", "Tres"}));
+      }
+    }
+    TIBSQL cuenta;
+    cuenta.SetDatabase(&db);
+    cuenta.SetTransaction(&tr);
+    cuenta.SetSQL("select (select count(*) from OJ_LOG) || (select list(NOMBRE) from OJ_TIPOS) from RDB$DATABASE");
+    cuenta.ExecQuery();
+    EXPECT_EQ(S(cuenta.Fields(0)->AsString()), "0Uno,Dos,Tres");
+  }
 }
 
 TEST_F(KelOjearTest, ParametersComeFromTheRecordTheFieldTheSimulationAndTheUser) {

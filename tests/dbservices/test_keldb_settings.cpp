@@ -108,15 +108,18 @@ TEST_F(KelDBSettings, ExcelPathIsDroppedWhenTheFileIsGone) {
   QTemporaryDir dir;
   const QString file = dir.filePath("excel");
   EXPECT_EQ(GetExcelPath(tr), "");
-  RegSetValue(RegScopeWorkstation, "RUZOVIVIVIR\\OPCIONES\\EXPORT", "EXCEL_PATH", file, tr);
+  RegSetValue(RegScopeUser, "RUZOVIVIVIR\\OPCIONES\\EXPORT", "EXCEL_PATH", file, tr);
   EXPECT_EQ(GetExcelPath(tr), "");  // absent: deleted
   QVariant value;
-  EXPECT_FALSE(RegGetValue(RegScopeWorkstation, "RUZOVIVIVIR\\OPCIONES\\EXPORT", "EXCEL_PATH", value, tr));
+  EXPECT_FALSE(RegGetValue(RegScopeUser, "RUZOVIVIVIR\\OPCIONES\\EXPORT", "EXCEL_PATH", value, tr));
 
   QFile(file).open(QIODevice::WriteOnly);
-  RegSetValue(RegScopeWorkstation, "RUZOVIVIVIR\\OPCIONES\\EXPORT", "EXCEL_PATH", dir.path(), tr);
+  RegSetValue(RegScopeUser, "RUZOVIVIVIR\\OPCIONES\\EXPORT", "EXCEL_PATH", dir.path(), tr);
   EXPECT_EQ(GetExcelPath(tr), "");  // a folder does not count
+  // The workstation's row may come from any user: it is not read.
   RegSetValue(RegScopeWorkstation, "RUZOVIVIVIR\\OPCIONES\\EXPORT", "EXCEL_PATH", file, tr);
+  EXPECT_EQ(GetExcelPath(tr), "");
+  RegSetValue(RegScopeUser, "RUZOVIVIVIR\\OPCIONES\\EXPORT", "EXCEL_PATH", file, tr);
   EXPECT_EQ(GetExcelPath(tr), file);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/screen.h"
 #include "framework/unitdlgzoom.h"
+#include "framework/unitdm.h"
 #include "platform/memdataset.h"
 #include "framework/unitformbase.h"
 #include "platform/apphooks.h"
@@ -28,10 +29,14 @@
 #include "platform/gui/stdctrls.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
 #include <QFileInfo>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace ov::test {
 
@@ -276,6 +281,16 @@ class CarpetaElegida : public DialogProvider {
   QString carpeta_;
 };
 
+// Records the files the desktop is asked to open, in place of the desktop's handlers.
+class Escritorio : public QObject {
+  Q_OBJECT
+ public:
+  Escritorio() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Abrir"); }
+  ~Escritorio() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+  Q_INVOKABLE void Abrir(const QUrl& url) { Abiertos << url.toLocalFile(); }
+  QStringList Abiertos;
+};
+
 TEST_F(KelActionsFormTest, ExportingWritesTheFileAndOffersToMoveIt) {
   QTemporaryDir exportar, otra;
   principal_->CarpetaExport = exportar.path();
@@ -292,8 +307,6 @@ TEST_F(KelActionsFormTest, ExportingWritesTheFileAndOffersToMoveIt) {
   EXPECT_LE(dlg->BtnCambiar->geometry().right(), dlg->BtnAceptar->geometry().left());
   EXPECT_LE(dlg->BtnAceptar->geometry().right(), dlg->PanelBottom->width());
 
-  EXPECT_EQ(ErrorOf([&] { dlg->BtnAbrirClick(dlg->BtnAbrir); }),
-            "No se puede averiguar el acceso al programa de hoja de cálculo");
   const QString nombre = QFileInfo(dlg->Fichero).fileName();
   auto anterior = SetDialogProvider(std::make_unique<CarpetaElegida>(otra.path()));
   dlg->BtnCambiar->Click();
@@ -303,8 +316,22 @@ TEST_F(KelActionsFormTest, ExportingWritesTheFileAndOffersToMoveIt) {
   EXPECT_FALSE(QFile::exists(QDir(exportar.path()).filePath(nombre)));
   EXPECT_TRUE(dlg->LblMsg->Caption().endsWith(dlg->Fichero));
   EXPECT_EQ(principal_->CarpetaExport, otra.path());
-  dlg->Cerrar();
+
+  // "Abrir": the program of the user's own configuration, else the desktop's handler of the
+  // file's type; never the path kept in the database (any user may write that).
+  Escritorio escritorio;
+  principal_->ProgramaHojaCalculo = QDir(otra.path()).filePath("no-existe");
+  EXPECT_EQ(ErrorOf([&] { dlg->BtnAbrirClick(dlg->BtnAbrir); }),
+            "No se puede averiguar el acceso al programa de hoja de cálculo");
+  principal_->ProgramaHojaCalculo.clear();
+  TDM* dm = principal_->GetConexionActual();
+  dm->SetExcelPath("/bin/true");
+  auto borrar = qScopeGuard([dm] { dm->SetExcelPath(""); });
+  QPointer<TDlgExportResultado> abierto(dlg);
+  dlg->BtnAbrirClick(dlg->BtnAbrir);
+  EXPECT_EQ(escritorio.Abiertos, QStringList{dlg->Fichero});
   ASSERT_TRUE(ProcessPosted());
+  EXPECT_TRUE(abierto.isNull());
   EXPECT_TRUE(form_->isEnabled());
 }
 

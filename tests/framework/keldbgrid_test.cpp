@@ -12,11 +12,13 @@
 #include "frameworktest.h"
 #include "framework/keldbedit.h"
 #include "framework/keldbgrid.h"
+#include "framework/unitformseltab.h"
 #include "framework/unitkelformbase.h"
 #include "platform/apphooks.h"
 #include "platform/datasource.h"
 #include "platform/dateutils.h"
 #include "platform/gui/clipboard.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/messages.h"
@@ -400,6 +402,119 @@ TEST_F(KelDBGridTest, RepeatsThePreviousValueAndCopiesTheDataset) {
   EXPECT_EQ(Clipboard().AsText(),
             "CODIGO\tNOMBRE\tNOTA\tROJO\t\r\n1\tPeña\ta\tS\t\r\n2\tPeña\tb\tN\t\r\n3\tMuñoz\tc\tN\t\r\n");
   EXPECT_EQ(tabla_.FieldByName("CODIGO")->AsInteger(), 3);
+}
+
+// A memory table that can be made unable to modify.
+class TTablaFija : public TKelMemoryTable {
+  Q_OBJECT
+
+ public:
+  using TKelMemoryTable::TKelMemoryTable;
+  bool Modificable = true;
+
+ protected:
+  bool GetCanModify() const override { return Modificable && TKelMemoryTable::GetCanModify(); }
+};
+
+// Counts the choosers opened; the date chooser picks a date, the others are cancelled.
+class Selectores : public DialogProvider {
+ public:
+  explicit Selectores(int& abiertos) : abiertos_(abiertos) {}
+  TModalResult Message(const QString&, const QString&, TMsgDlgType, TMsgDlgButtons) override { return mrCancel; }
+  bool Input(const QString&, const QString&, QString&) override { return false; }
+  bool File(TFileRequest&) override { return ++abiertos_, false; }
+  bool Folder(const QString&, QString&) override { return false; }
+  bool Color(TColor&) override { return ++abiertos_, false; }
+  bool Date(TDateRequest& request) override {
+    ++abiertos_;
+    request.date = QDate(2030, 1, 2);
+    return true;
+  }
+
+ private:
+  int& abiertos_;
+};
+
+// Every key and chooser that writes a cell respects read-only at each level (grid, column,
+// field, a dataset that cannot modify): nothing is written, also not by the next move, which
+// posts. Without a read-only level the same steps write.
+TEST(KelDBGridSoloLectura, NoKeyOrChooserWritesAReadOnlyCell) {
+  enum Nivel { Ninguno, Rejilla, Columna, Campo, DataSet };
+  struct Accion {
+    const char* nombre;
+    int columna;  // 0 NOTA, 1 FECHA, 2 FOTO
+    bool escribe;  // writes when nothing is read-only
+    std::function<void(TForm*, TKelDBGrid*)> hacer;
+  };
+  const Accion acciones[] = {
+      {"Supr", 0, true,
+       [](TForm* f, TKelDBGrid* g) {
+         g->SetOptions(g->Options() & ~dgAlwaysShowEditor);
+         g->HideEditor();
+         KeyTo(f, Qt::Key_Delete);
+       }},
+      {"Supr en el editor", 0, false, [](TForm* f, TKelDBGrid*) { KeyTo(f, Qt::Key_Delete); }},
+      {"Retroceso", 0, false, [](TForm* f, TKelDBGrid*) { KeyTo(f, Qt::Key_Backspace); }},
+      {"Escribir", 0, true, [](TForm* f, TKelDBGrid*) { KeysTo(f, "z"); }},
+      {"Pegar", 0, false,
+       [](TForm* f, TKelDBGrid*) {
+         Clipboard().SetAsText("pegado");
+         KeyTo(f, Qt::Key_V, Qt::ControlModifier);
+       }},
+      {"Cortar", 0, false, [](TForm* f, TKelDBGrid*) { KeyTo(f, Qt::Key_X, Qt::ControlModifier); }},
+      {"F8", 0, true, [](TForm*, TKelDBGrid* g) { g->RepetirValorAnterior(); }},
+      {"Botón de fecha", 1, true, [](TForm* f, TKelDBGrid*) { KeyTo(f, Qt::Key_Down, Qt::AltModifier); }},
+      {"Selector de fecha", 1, true,
+       [](TForm* f, TKelDBGrid* g) { AbrirOjear(f, g->SelectedField(), false); }},
+      {"Selector de imagen", 2, false,
+       [](TForm* f, TKelDBGrid* g) { AbrirOjear(f, g->SelectedField(), false); }},
+  };
+  for (Nivel nivel : {Ninguno, Rejilla, Columna, Campo, DataSet}) {
+    for (const Accion& accion : acciones) {
+      SCOPED_TRACE(std::to_string(nivel) + " " + accion.nombre);
+      TTablaFija tabla;
+      tabla.FieldDefs().Add(QStringLiteral("NOTA"), ftString, 10);
+      tabla.FieldDefs().Add(QStringLiteral("FECHA"), ftDate);
+      tabla.FieldDefs().Add(QStringLiteral("FOTO"), ftBlob);
+      tabla.Open();
+      const TDateTime fecha = EncodeDate(2020, 5, 6);
+      tabla.AppendRecord({"a", fecha, QVariant()});
+      tabla.AppendRecord({"b", fecha, QVariant()});
+      tabla.Last();
+      TDataSource fuente;
+      fuente.SetDataSet(&tabla);
+      std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+      form->SetBounds(0, 0, 400, 160);
+      auto* grid = new TKelDBGrid(form.get(), form.get());
+      grid->SetBounds(10, 10, 380, 120);
+      grid->SetDataSource(&fuente);
+      grid->SetSelectedIndex(accion.columna);
+      TField* campo = tabla.Fields().Fields(accion.columna);
+      if (nivel == Rejilla) grid->SetReadOnly(true);
+      if (nivel == Columna) grid->Columns().Items(accion.columna)->SetReadOnly(true);
+      if (nivel == Campo) campo->SetReadOnly(true);
+      if (nivel == DataSet) tabla.Modificable = false;
+      int abiertos = 0;
+      auto anterior = SetDialogProvider(std::make_unique<Selectores>(abiertos));
+      ASSERT_TRUE(ShowAndActivate(form.get()));
+      grid->SetFocus();
+      ProcessPosted();
+      ErrorOf([&] { accion.hacer(form.get(), grid); });
+      ProcessPosted();
+      KeyTo(form.get(), Qt::Key_Up);  // the next move posts
+      if (IsEditState(tabla.State())) ErrorOf([&] { tabla.Post(); });
+      SetDialogProvider(std::move(anterior));
+      tabla.Last();
+      const QString valor = campo->AsString();
+      const QString original = accion.columna == 1 ? DateToStr(fecha) : accion.columna == 0 ? "b" : "";
+      if (nivel != Ninguno) {
+        EXPECT_EQ(valor, original);
+        EXPECT_EQ(abiertos, 0) << "no chooser opens";
+      } else if (accion.escribe) {
+        EXPECT_NE(valor, original);
+      }
+    }
+  }
 }
 
 // On the demo database: a dictionary yes/no column as a check box storing "S" and "N", posted

@@ -556,7 +556,7 @@ QWidget* TDBGrid::CreateEditor(int col, int row) {
   QWidget* widget = EditorWidget(editor);
   if (!widget) return nullptr;
   if (widget->parentWidget() != viewport()) widget->setParent(viewport());
-  const bool readOnly = column->ReadOnly() || field->ReadOnly();
+  const bool readOnly = column->ReadOnly() || !field->CanModify();
   if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     combo->clear();
     combo->addItems(column->PickList());
@@ -578,7 +578,7 @@ QString TDBGrid::GetEditText(int col, int row) const {
 void TDBGrid::SetEditText(int col, int row, const QString& value) {
   TColumn* column = columns_.Items(DataColOf(col));
   TField* field = column ? column->Field() : nullptr;
-  if (!field || column->ReadOnly() || field->ReadOnly() || !CanEditData()) return;
+  if (!field || column->ReadOnly() || !field->CanModify() || !CanEditData()) return;
   if (!DataLink().Edit()) return;
   editText_ = value;
   editModified_ = true;
@@ -595,7 +595,7 @@ void TDBGrid::UpdateData() {
 void TDBGrid::ToggleCheckBox() {
   TColumn* column = SelectedColumn();
   TField* field = column ? column->Field() : nullptr;
-  if (!field || column->ReadOnly() || field->ReadOnly() || !CanEditData() || !DataLink().Edit()) return;
+  if (!field || column->ReadOnly() || !field->CanModify() || !CanEditData() || !DataLink().Edit()) return;
   field->SetAsString(field->AsString() == column->ValueChecked() ? column->ValueUnchecked()
                                                                  : column->ValueChecked());
 }

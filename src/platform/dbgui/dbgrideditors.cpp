@@ -176,6 +176,7 @@ void TDateCellEditor::KeyDown(int& key, TShiftState shift) {
 }
 
 void TDateCellEditor::DropDown() {
+  if (isReadOnly()) return;
   TDateTime value = 0;
   QDate date = TryStrToDate(text().trimmed(), value) ? DateTimeToQDate(value) : QDate::currentDate();
   if (!ChooseDate(this, QString(), date)) return;

@@ -1,0 +1,160 @@
+#include "dbservices/kelderechos.h"
+
+#include "firebird/ibcustomdataset.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibsql.h"
+#include "platform/exceptions.h"
+
+#include <QRegularExpression>
+
+namespace ov {
+
+namespace {
+
+// The rows of a one-column query as texts, the parameter T bound to Tabla when given.
+QStringList Columna(TIBTransaction* Transaction, const QString& SQL, const QString& Tabla = QString()) {
+  if (!Transaction->Active()) Transaction->StartTransaction();
+  TIBSQL consulta;
+  consulta.SetDatabase(Transaction->DefaultDatabase());
+  consulta.SetTransaction(Transaction);
+  consulta.SetSQL(SQL);
+  if (!Tabla.isNull()) consulta.ParamByName(QStringLiteral("T"))->SetAsString(Tabla);
+  consulta.ExecQuery();
+  QStringList filas;
+  for (; !consulta.Eof(); consulta.Next()) filas << consulta.Fields(0)->AsString().trimmed();
+  consulta.Close();
+  return filas;
+}
+
+// Skips blanks and comments from position i; false at an unterminated comment.
+bool SaltarBlancos(const QString& s, qsizetype& i) {
+  for (;;) {
+    while (i < s.size() && s[i].unicode() < 33) ++i;
+    if (s.mid(i, 2) == QLatin1String("--")) {
+      while (i < s.size() && s[i] != u'\n') ++i;
+    } else if (s.mid(i, 2) == QLatin1String("/*")) {
+      const qsizetype fin = s.indexOf(QLatin1String("*/"), i + 2);
+      if (fin < 0) return false;
+      i = fin + 2;
+    } else {
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+bool EsAdministrador(TIBTransaction* Transaction) {
+  return !Columna(Transaction,
+                  QStringLiteral("select 1 from RDB$DATABASE where CURRENT_USER = 'SYSDBA' or CURRENT_ROLE in ('") +
+                      kRolAdministrador +
+                      QStringLiteral("', 'RDB$ADMIN') or CURRENT_USER = (select RDB$OWNER_NAME from RDB$RELATIONS "
+                                     "where RDB$RELATION_NAME = 'RDB$DATABASE')"))
+              .isEmpty();
+}
+
+bool TextoDeUnaSelect(const QString& SQL) {
+  qsizetype i = 0;
+  if (!SaltarBlancos(SQL, i)) return false;
+  qsizetype fin = i;
+  while (fin < SQL.size() && SQL[fin].isLetter()) ++fin;
+  const QString palabra = SQL.mid(i, fin - i).toUpper();
+  if (palabra != QLatin1String("SELECT") && palabra != QLatin1String("WITH")) return false;
+  // Nothing but blanks and comments after a semicolon outside strings and comments.
+  for (i = fin; i < SQL.size(); ++i) {
+    const QChar c = SQL[i];
+    if (c == u'\'' || c == u'"') {
+      const qsizetype cierre = SQL.indexOf(c, i + 1);
+      if (cierre < 0) return false;
+      i = cierre;
+    } else if (SQL.mid(i, 2) == QLatin1String("--") || SQL.mid(i, 2) == QLatin1String("/*")) {
+      if (!SaltarBlancos(SQL, i)) return false;
+      --i;
+    } else if (c == u';') {
+      ++i;
+      return SaltarBlancos(SQL, i) && i == SQL.size();
+    }
+  }
+  return true;
+}
+
+void ComprobarSelect(TIBCustomDataSet* DataSet, const QString& Mensaje) {
+  if (!TextoDeUnaSelect(DataSet->QSelect()->SQL()->Text())) throw Exception(Mensaje);
+  DataSet->Prepare();
+  if (DataSet->StatementType() != SQLSelect) throw Exception(Mensaje);
+}
+
+TIBTransaction* CrearTransaccionLectura(ComponentCore* Owner, TIBDatabase* Database) {
+  auto* transaccion = new TIBTransaction(Owner);
+  transaccion->Params().Assign(QStringList{"read", "read_committed", "rec_version", "nowait"});
+  transaccion->SetDefaultDatabase(Database);
+  return transaccion;
+}
+
+bool TDerechos::Administrador() {
+  if (administrador_ < 0) administrador_ = EsAdministrador(transaction_) ? 1 : 0;
+  return administrador_ == 1;
+}
+
+bool TDerechos::Puede(const QString& Tabla, char Privilegio) {
+  const QString tabla = Tabla.trimmed();
+  auto it = privilegios_.find(tabla);
+  if (it == privilegios_.end()) {
+    // The grants to the user, to his role and to everybody; the table's owner, SYSDBA and
+    // RDB$ADMIN may do everything.
+    const QStringList filas = Columna(
+        transaction_,
+        QStringLiteral(
+            "select distinct coalesce(trim(p.RDB$PRIVILEGE), '') || iif(r.RDB$OWNER_NAME = CURRENT_USER or "
+            "CURRENT_USER = 'SYSDBA' or CURRENT_ROLE = 'RDB$ADMIN', '*', '') from RDB$RELATIONS r "
+            "left join RDB$USER_PRIVILEGES p on p.RDB$RELATION_NAME = r.RDB$RELATION_NAME and "
+            "((p.RDB$USER = CURRENT_USER and p.RDB$USER_TYPE = 8) or (p.RDB$USER = CURRENT_ROLE and "
+            "p.RDB$USER_TYPE = 13) or (p.RDB$USER = 'PUBLIC' and p.RDB$USER_TYPE = 8)) "
+            "where r.RDB$RELATION_NAME = :T"),
+        tabla);
+    it = privilegios_.emplace(tabla, filas.join(QString())).first;
+  }
+  return it->second.contains(u'*') || it->second.contains(QLatin1Char(Privilegio));
+}
+
+QString TablaDeEscritura(const QString& SQL) {
+  static const QRegularExpression patron(
+      QStringLiteral(R"re(^\s*(?:insert\s+into|update\s+or\s+insert\s+into|update|delete\s+from)\s+)re"
+                     R"re((?:"([^"]+)"|([A-Za-z0-9_$]+)))re"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = patron.match(SQL);
+  if (!m.hasMatch()) return QString();
+  return m.captured(1).isEmpty() ? m.captured(2).toUpper() : m.captured(1);
+}
+
+bool TDerechos::QuitarSentenciasSinDerecho(TIBCustomDataSet* DataSet) {
+  struct Sentencia {
+    QStringList (TIBCustomDataSet::*leer)() const;
+    void (TIBCustomDataSet::*poner)(const QStringList&);
+    char privilegio;
+  };
+  const Sentencia sentencias[] = {{&TIBCustomDataSet::InsertSQL, &TIBCustomDataSet::SetInsertSQL, 'I'},
+                                  {&TIBCustomDataSet::ModifySQL, &TIBCustomDataSet::SetModifySQL, 'U'},
+                                  {&TIBCustomDataSet::DeleteSQL, &TIBCustomDataSet::SetDeleteSQL, 'D'}};
+  bool escribe = false;
+  for (const Sentencia& s : sentencias) {
+    const QStringList lineas = (DataSet->*s.leer)();
+    const QString texto = lineas.join(QLatin1Char('\n'));
+    const QString tabla = TablaDeEscritura(texto);
+    // A blank statement goes too: it would still count as a way of writing.
+    if (!texto.trimmed().isEmpty() && (tabla.isEmpty() || Puede(tabla, s.privilegio))) {
+      escribe = true;
+    } else if (!lineas.isEmpty()) {
+      (DataSet->*s.poner)({});
+    }
+  }
+  return escribe;
+}
+
+void TDerechos::QuitarSentencias(TIBCustomDataSet* DataSet) {
+  if (!DataSet->InsertSQL().isEmpty()) DataSet->SetInsertSQL({});
+  if (!DataSet->ModifySQL().isEmpty()) DataSet->SetModifySQL({});
+  if (!DataSet->DeleteSQL().isEmpty()) DataSet->SetDeleteSQL({});
+}
+
+}  // namespace ov

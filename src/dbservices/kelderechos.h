@@ -1,0 +1,59 @@
+// What the connection's user may do, as the server says: whether he is an administrator, which
+// tables he may write, and whether a stored statement only reads rows.
+#pragma once
+
+#include <QString>
+
+#include <map>
+
+namespace ov {
+
+class ComponentCore;
+class TIBCustomDataSet;
+class TIBDatabase;
+class TIBSQL;
+class TIBTransaction;
+
+// The administrators' role.
+inline constexpr const char* kRolAdministrador = "OVANTA_ADMIN";
+
+// True for SYSDBA, the database's owner and a connection under OVANTA_ADMIN or RDB$ADMIN.
+// The transaction is started when it is not active.
+bool EsAdministrador(TIBTransaction* Transaction);
+
+// True when the text is one SELECT (or WITH ... SELECT): its first word, after blanks and
+// comments, is SELECT or WITH, and nothing but blanks and comments follows a semicolon.
+bool TextoDeUnaSelect(const QString& SQL);
+// Prepares the dataset's select and raises Mensaje unless the server reports a select and the
+// text is a single SELECT (an execute block, a procedure call or several statements are not).
+void ComprobarSelect(TIBCustomDataSet* DataSet, const QString& Mensaje);
+
+// A read-only transaction (read committed) on the database, owned by Owner.
+TIBTransaction* CrearTransaccionLectura(ComponentCore* Owner, TIBDatabase* Database);
+
+// The rights of the connection's user on tables, read from the server once per table.
+class TDerechos {
+ public:
+  // The transaction of the reads (started when it is not active).
+  explicit TDerechos(TIBTransaction* Transaction) : transaction_(Transaction) {}
+
+  bool Administrador();
+  // Privilege on the table (its name as stored): 'S' select, 'I' insert, 'U' update, 'D' delete.
+  bool Puede(const QString& Tabla, char Privilegio);
+  // Empties the insert, update and delete statements of the dataset that the user may not run;
+  // true when the dataset can still write.
+  bool QuitarSentenciasSinDerecho(TIBCustomDataSet* DataSet);
+  // Empties every write statement of the dataset.
+  static void QuitarSentencias(TIBCustomDataSet* DataSet);
+
+ private:
+  TIBTransaction* transaction_;
+  int administrador_ = -1;
+  std::map<QString, QString> privilegios_;  // table -> its privilege letters ("*" all)
+};
+
+// The table a statement writes: the name after INSERT INTO, UPDATE, UPDATE OR INSERT INTO or
+// DELETE FROM; empty for any other statement.
+QString TablaDeEscritura(const QString& SQL);
+
+}  // namespace ov

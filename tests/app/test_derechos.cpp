@@ -1,0 +1,217 @@
+// An ordinary user (ANA, role OVANTA_USUARIO) in the program: what only an administrator writes
+// opens read-only, a table she may only read opens with its rows and no write statement, a
+// template is confirmed by an administrator only, and a statement stored in a menu command only
+// reads, in a transaction that cannot write.
+#include "errorof.h"
+#include "guitestsupport.h"
+#include "programasuite.h"
+
+#include "app/unitformdicdatos.h"
+#include "app/unitformdicinterno.h"
+#include "app/unitformformplantilla.h"
+#include "app/unitformusuario.h"
+#include "datasets/kelibdataset.h"
+#include "dbservices/kelderechos.h"
+#include "firebird/ibdatabase.h"
+#include "framework/vetrautilswin.h"
+#include "platform/fields.h"
+#include "platform/gui/menus.h"
+#include "platform/timers.h"
+
+#include <QPointer>
+
+namespace ov::test {
+namespace {
+
+using ov::testing::ProcessPosted;
+
+// A connection of its own to a database under a user and role (the embedded engine takes the
+// user as given), with a transaction.
+struct Conexion {
+  Conexion(const TestDatabase& db, const QString& usuario, const QString& rol) {
+    database.SetDatabaseName(db.Path());
+    QStringList params{"user_name=" + usuario, "lc_ctype=WIN1252"};
+    if (!rol.isEmpty()) params << "sql_role_name=" + rol;
+    database.Params().Assign(params);
+    database.SetLoginPrompt(false);
+    database.SetConnected(true);
+    transaction.SetDefaultDatabase(&database);
+  }
+  ~Conexion() {
+    if (transaction.Active()) transaction.Rollback();
+  }
+  TIBDatabase database;
+  TIBTransaction transaction;
+};
+
+class DerechosTest : public DemoProgramaSuite<TDMAna> {
+ protected:
+  static void SetUpTestSuite() {
+    // Stored commands written by somebody: a statement that acts, one that reads and one that
+    // reads from a procedure that writes.
+    Preparar({"create procedure PRUEBA_ESCRIBE returns (N integer) as begin update ALMACEN set NOMBRE = 'Tocado'; "
+              "N = 1; suspend; end",
+              "insert into Z_COMANDO (ID, COD_APLICACION, DESCRIPCION, SQL, SOLO_LECTURA, MOSTRAR_TODO, COD_FORM_TIPO) "
+              "values (901, 'OVANTA', 'Bloque', 'execute block as begin update ALMACEN set NOMBRE = ''Tocado''; end', "
+              "'N', 'N', 'CABLINDET')",
+              "insert into Z_COMANDO (ID, COD_APLICACION, DESCRIPCION, SQL, SOLO_LECTURA, MOSTRAR_TODO, COD_FORM_TIPO) "
+              "values (902, 'OVANTA', 'Almacenes', 'select CODIGO, NOMBRE from ALMACEN', 'N', 'N', 'CABLINDET')",
+              "insert into Z_COMANDO (ID, COD_APLICACION, DESCRIPCION, SQL, SOLO_LECTURA, MOSTRAR_TODO, COD_FORM_TIPO) "
+              "values (903, 'OVANTA', 'Escribe', 'select N from PRUEBA_ESCRIBE', 'N', 'N', 'CABLINDET')",
+              "grant execute on procedure PRUEBA_ESCRIBE to role OVANTA_USUARIO"});
+  }
+  void TearDown() override {
+    delete form_.data();
+    ProcessPosted();
+  }
+  template <class T = TFormCabLinDet>
+  T* Abrir(const QString& codigo = QString()) {
+    auto* form = qobject_cast<T*>(CrearFormHijo(principal_, &T::staticMetaObject, 0, codigo));
+    ProcessPosted();
+    form_ = form;
+    return form;
+  }
+  static QStringList Almacenes() { return Consultar("select NOMBRE from ALMACEN order by CODIGO"); }
+
+  QPointer<TFormCabLinDet> form_;
+};
+
+TEST(Administrador, IsTheAdministratorsRoleSysdbaOrTheOwner) {
+  struct {
+    const char *usuario, *rol;
+    bool administrador;
+  } casos[] = {{"SYSDBA", "", true},
+               {"LUIS", "OVANTA_ADMIN", true},
+               {"LUIS", "", false},
+               {"ANA", "OVANTA_USUARIO", false},
+               {"ANA", "", false}};
+  auto db = TestDatabase::Create("derechos", {.contents = DatabaseContents::Demo});
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.usuario) + " " + c.rol);
+    Conexion conexion(*db, c.usuario, c.rol);
+    EXPECT_EQ(EsAdministrador(&conexion.transaction), c.administrador);
+  }
+  // Her rights on a table she only reads and on business data.
+  Conexion ana(*db, "ANA", "OVANTA_USUARIO");
+  TDerechos derechos(&ana.transaction);
+  EXPECT_TRUE(derechos.Puede("OV_USUARIO_PRIV", 'S'));
+  EXPECT_FALSE(derechos.Puede("OV_USUARIO_PRIV", 'D'));
+  EXPECT_FALSE(derechos.Puede("OV_USUARIO_PRIV", 'I'));
+  EXPECT_TRUE(derechos.Puede("ALMACEN", 'U'));
+}
+
+TEST(Administrador, TheTableAStatementWrites) {
+  EXPECT_EQ(TablaDeEscritura("insert into OV_USUARIO_PRIV (A) values (1)"), "OV_USUARIO_PRIV");
+  EXPECT_EQ(TablaDeEscritura("  UPDATE usuario set A = 1"), "USUARIO");
+  EXPECT_EQ(TablaDeEscritura("update or insert into \"Mi tabla\" (A) values (1)"), "Mi tabla");
+  EXPECT_EQ(TablaDeEscritura("delete from Z_MENU where ID = :OLD_ID"), "Z_MENU");
+  EXPECT_EQ(TablaDeEscritura("execute procedure P"), "");
+}
+
+TEST_F(DerechosTest, ConfirmingATemplateIsRefusedBeforeAnythingRuns) {
+  auto* editor = Abrir<TFormFormPlantilla>();
+  ASSERT_TRUE(editor && editor->Cab->Active());
+  ASSERT_TRUE(editor->Cab->Locate("CODIGO", "CHKSEG", {}));
+  // No question is asked: the refusal comes first.
+  EXPECT_EQ(ErrorOf([&] { editor->Confirmar1Click(editor->Confirmar1); }),
+            "Solo un administrador puede confirmar plantillas.");
+  EXPECT_EQ(Consultar("select CONFIRMADO from OV_FORM_PLANTILLA_CAB where CODIGO = 'CHKSEG'"), QStringList{"N"});
+  EXPECT_EQ(Consultar("select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'OV_TABLA_DATOS' and "
+                      "RDB$FIELD_NAME in ('EPI_CORRECTO', 'ZONA_SENALIZADA')"),
+            QStringList{"0"});
+  EXPECT_EQ(Consultar("select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'OV_IMPRES_CHKSEG'"),
+            QStringList{"0"});
+}
+
+// The forms of what only an administrator writes show their rows and write nothing.
+TEST_F(DerechosTest, TheAdministratorsFormsOpenReadOnly) {
+  const QMetaObject* clases[] = {&TFormFormPlantilla::staticMetaObject, &TFormDicInterno::staticMetaObject,
+                                 &TFormDicDatos::staticMetaObject, &TFormUsuario::staticMetaObject};
+  for (const QMetaObject* clase : clases) {
+    SCOPED_TRACE(clase->className());
+    TFormCabLinDet* form = nullptr;
+    EXPECT_EQ(ErrorOf([&] {
+                form = qobject_cast<TFormCabLinDet*>(CrearFormHijo(principal_, clase, 0, QString()));
+                ProcessPosted();
+              }),
+              "(no error)");
+    form_ = form;
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->Cab->Active());
+    EXPECT_GT(form->Cab->RecordCount(), 0);
+    int datasets = 0;
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+      auto* dataSet = qobject_cast<TKelIBDataSet*>(ObjectOf(form->Components(i)));
+      if (!dataSet) continue;
+      SCOPED_TRACE(dataSet->Name().toStdString());
+      EXPECT_FALSE(dataSet->CanModify());
+      ++datasets;
+    }
+    EXPECT_GE(datasets, 2);
+    delete form;
+    ProcessPosted();
+  }
+}
+
+// "Configuración > Usuarios" as the menu opens it: no refusal of the server before any click.
+TEST_F(DerechosTest, UsersOpensFromTheMenuWithItsRows) {
+  auto* item = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent("Usuarios1")));
+  ASSERT_TRUE(item);
+  EXPECT_EQ(ErrorOf([&] {
+              item->Click();
+              ProcessPosted();
+            }),
+            "(no error)");
+  form_ = qobject_cast<TFormUsuario*>(BuscarFormPorClase(&TFormUsuario::staticMetaObject));
+  ASSERT_TRUE(form_);
+  EXPECT_GT(form_->Cab->RecordCount(), 1);
+  // The groups of the user follow once the header's level timer fires.
+  ASSERT_TRUE(form_->Temporizador(0));
+  EXPECT_EQ(ErrorOf([&] {
+              form_->Temporizador(0)->FireNow();
+              ProcessPosted();
+            }),
+            "(no error)");
+  ASSERT_TRUE(form_->Lin->Active());
+  EXPECT_GT(form_->Lin->RecordCount(), 0);
+  EXPECT_FALSE(form_->Cab->CanModify());
+  EXPECT_FALSE(form_->Lin->CanModify());
+}
+
+// A table she may only read opens with its rows and without the statements she may not run.
+TEST_F(DerechosTest, ATableSheOnlyReadsOpensWithoutWriting) {
+  TFormCabLinDet* form = nullptr;
+  EXPECT_EQ(ErrorOf([&] { form = Abrir("NOMBRE_TABLA=OV_USUARIO_PRIV;TIPO_FORM=REJILLA"); }), "(no error)");
+  ASSERT_TRUE(form);
+  ASSERT_EQ(form->ListaDatasets().size(), 1u);
+  TDataSet* dataSet = form->ListaDatasets().front();
+  ASSERT_TRUE(dataSet->Active());
+  EXPECT_GT(dataSet->RecordCount(), 0);
+  EXPECT_FALSE(dataSet->CanModify());
+  // Business data stays writable.
+  form = Abrir("NOMBRE_TABLA=ALMACEN");
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(form->ListaDatasets().front()->CanModify());
+}
+
+TEST_F(DerechosTest, AStoredCommandsStatementOnlyReads) {
+  const QStringList antes = Almacenes();
+  EXPECT_EQ(ErrorOf([&] { Abrir("ID_COMANDO=901"); }), "La consulta del comando de menú no es una SELECT.");
+  EXPECT_EQ(Almacenes(), antes);
+
+  const QString escribe = ErrorOf([&] { Abrir("ID_COMANDO=903"); });
+  EXPECT_TRUE(escribe.contains("read-only transaction")) << escribe.toStdString();
+  EXPECT_EQ(Almacenes(), antes);
+
+  TFormCabLinDet* form = Abrir("ID_COMANDO=902");
+  ASSERT_TRUE(form);
+  auto* dataSet = qobject_cast<TIBCustomDataSet*>(form->ListaDatasets().front());
+  ASSERT_TRUE(dataSet && dataSet->Active());
+  EXPECT_EQ(dataSet->RecordCount(), antes.size());
+  EXPECT_FALSE(dataSet->CanModify());
+  EXPECT_NE(dataSet->Transaction(), form->IBT());
+  EXPECT_TRUE(dataSet->Transaction()->Params().ToQStringList().contains("read"));
+}
+
+}  // namespace
+}  // namespace ov::test
