@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
+#include <QtGlobal>
 
 #include <atomic>
 #include <cstdio>
@@ -191,6 +192,31 @@ void BackupFile(const QString& FileName, const QString& Suffix, int Count, bool 
   }
   DeleteFile(oldest);
   RenameFile(FileName, oldest);
+}
+
+namespace {
+
+QtMessageHandler qtPreviousHandler = nullptr;
+
+void QtMessageToTrace(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+  // A line the trace itself causes Qt to report must not come back here.
+  static thread_local bool writing = false;
+  if (!writing && type != QtDebugMsg && type != QtInfoMsg) {
+    writing = true;
+    SafeLog(type == QtWarningMsg ? tlWarning : tlError, QStringLiteral("Qt: ") + msg);
+    writing = false;
+  }
+  if (qtPreviousHandler) qtPreviousHandler(type, context, msg);
+}
+
+}  // namespace
+
+void TraceQtMessages() {
+  static const bool installed = [] {
+    qtPreviousHandler = qInstallMessageHandler(QtMessageToTrace);
+    return true;
+  }();
+  (void)installed;
 }
 
 }  // namespace ov

@@ -32,6 +32,10 @@ bool Log(TTraceLevel Level, const QString& Msg);
 // the line is dropped. True when a line was written.
 bool SafeLog(TTraceLevel level, const QString& msg) noexcept;
 
+// From now on Qt's own warnings and errors (qWarning, qCritical, qFatal) are also written to the
+// trace, at tlWarning and tlError, before Qt's previous handler prints them.
+void TraceQtMessages();
+
 // The level's name ("ignore", "all", "trace", "info", "warning", "error", "none").
 QString TraceLevelName(TTraceLevel level);
 // The level named Name (any letter case, no surrounding blanks); tlNone for any other text.

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "firebirdserver.h"
 #include "test_db_support.h"
 
 namespace ov::test {
@@ -28,9 +29,8 @@ class CreateDb : public ::testing::Test {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
   }
-  Result Run(const QStringList& args) {
+  Result Run(const QStringList& args, QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("OV_DB_DIR", dir_.filePath("db"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -73,7 +73,26 @@ TEST_F(CreateDb, SchemaOnlyLeavesTheDemoOutAndNothingIsReplacedUnasked) {
 
   EXPECT_EQ(Run({}).code, 2);
   EXPECT_EQ(Run({Database(), "--unknown"}).code, 2);
-  EXPECT_EQ(Run({"otherhost:" + Database()}).code, 2);
+  EXPECT_EQ(Run({"other host:" + Database()}).code, 2);
+  EXPECT_EQ(Run({"h;rm -rf x:" + Database()}).code, 2);
+}
+
+TEST_F(CreateDb, OnAServerTakesThePasswordFromTheEnvironmentOnly) {
+  Write("schema/01-a.sql", "create table A (X integer);\n");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ISC_USER", "SYSDBA");
+  env.remove("ISC_PASSWORD");
+  const Result unasked = Run({FirebirdServer::Host() + ":" + Database()}, env);
+  EXPECT_EQ(unasked.code, 2);
+  EXPECT_TRUE(unasked.output.contains("ISC_PASSWORD")) << unasked.output.toStdString();
+  EXPECT_FALSE(QFile::exists(Database()));
+
+  env.insert("ISC_PASSWORD", FirebirdServer::Password());
+  const Result made = Run({FirebirdServer::Host() + ":" + Database()}, env);
+  EXPECT_EQ(made.code, 0) << made.output.toStdString();
+  EXPECT_TRUE(QFile::exists(Database()));
+  EXPECT_EQ(Run({FirebirdServer::Host() + ":" + Database()}, env).code, 1);
+  EXPECT_EQ(Run({FirebirdServer::Host() + ":" + Database(), "--replace"}, env).code, 0);
 }
 
 }  // namespace

@@ -68,6 +68,20 @@ TEST_F(TraceTest, LineLayout) {
   EXPECT_EQ(ReadFile(file_), QByteArray("2024/03/03 09:05:01.007 (warning): x \xC3\xB1\r\n"));
 }
 
+TEST_F(TraceTest, QtWarningsAndErrorsReachTheTraceAndQtDebugDoesNot) {
+  TraceQtMessages();
+  InitTrace(tlAll, file_, QString(), -1, false, false);
+  qDebug("depuración");
+  qWarning("aviso %d", 1);
+  qCritical("fallo");
+  EXPECT_EQ(ReadFile(file_), QByteArray("2024/03/03 09:05:01.007 (warning): Qt: aviso 1\r\n"
+                                        "2024/03/03 09:05:01.007 (error): Qt: fallo\r\n"));
+  // Off, nothing is written and Qt's own output goes on.
+  InitTrace(tlNone, file_, QString(), -1, false, false);
+  qWarning("sin traza");
+  EXPECT_FALSE(ReadFile(file_).contains("sin traza"));
+}
+
 TEST_F(TraceTest, LevelNamesInLines) {
   InitTrace(tlIgnore, file_, QString(), -1, false, false);
   for (int level = tlIgnore; level <= tlNone; ++level) Log(TTraceLevel(level), QStringLiteral("m"));

@@ -1,17 +1,52 @@
 // The program: signs a build with --sign-build, else starts the application.
 #include "app/unitinitapp.h"
 #include "app/unitprograma.h"
+#include "foundation/trace.h"
 #include "platform/exceptions.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/sysutils.h"
 
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLocale>
 
 #include <QTextStream>
 
+#include <cstdio>
 #include <cstring>
 
+namespace {
+
+constexpr char kAyuda[] =
+    "Uso: ovanta [FICHERO] [-d] [-t] [-r]\n"
+    "     ovanta --sign-build CLAVE FICHERO\n"
+    "     ovanta --help | --version\n"
+    "\n"
+    "Programa de gestión sobre una base de datos Firebird.\n"
+    "\n"
+    "  FICHERO      configuración XML que usar (se copia a la carpeta del usuario si allí falta)\n"
+    "  -d, -t       activa la traza (ovanta.log en la carpeta del usuario)\n"
+    "  -r           no busca una versión nueva en la base de datos\n"
+    "  --sign-build CLAVE FICHERO\n"
+    "               escribe la firma de FICHERO con la clave secreta CLAVE (la crea si no existe)\n"
+    "  --help       muestra esta ayuda\n"
+    "  --version    muestra la versión\n";
+
+// --help and --version answer on stdout without starting the application.
+bool OpcionInformativa(const char* opcion) {
+  if (std::strcmp(opcion, "--help") == 0)
+    std::fputs(kAyuda, stdout);
+  else if (std::strcmp(opcion, "--version") == 0)
+    std::fputs("Ovanta " OV_VERSION "\n", stdout);
+  else
+    return false;
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc > 1 && OpcionInformativa(argv[1])) return 0;
   if (argc > 1 && std::strcmp(argv[1], "--sign-build") == 0) {
     QStringList argumentos;
     for (int i = 2; i < argc; ++i) argumentos << QString::fromLocal8Bit(argv[i]);
@@ -19,12 +54,18 @@ int main(int argc, char** argv) {
     return ov::FirmarEjecutable(argumentos, out, err);
   }
   ov::TApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral("ovanta"));
+  QIcon icono;
+  for (const int lado : {16, 32, 48, 64, 128, 256})
+    icono.addFile(QStringLiteral(":/ovanta/ovanta-%1.png").arg(lado), QSize(lado, lado));
+  QGuiApplication::setWindowIcon(icono);
   // Without a language of its own (C/POSIX) the machine gets Spanish dates and numbers.
   if (QLocale::system().language() == QLocale::C) {
     const QLocale espanol(QLocale::Spanish, QLocale::Spain);
     QLocale::setDefault(espanol);
     ov::FormatSettings() = ov::TFormatSettings::FromLocale(espanol);
   }
+  ov::TraceQtMessages();
   ov::RegistrarClasesOvanta();
   ov::TInitApp init(QStringLiteral("Ovanta"));
   try {
