@@ -20,4 +20,8 @@ struct TMensajeErrorBD {
 // The message for Error, raised on the connection of Dm (may be null).
 TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm);
 
+// For a post or delete that found its record changed by another user: shows Texto with the
+// values the user typed and lets them reload the record or cancel their edit.
+void ResolverRegistroCambiado(const std::exception_ptr& Error, const QString& Texto);
+
 }  // namespace ov

@@ -336,10 +336,11 @@ TDM* TDMPrincipal::ConexionDe(const std::exception_ptr& error) const {
 }
 
 void TDMPrincipal::AppPropsException(QObject*, const std::exception_ptr& E) {
-  const QString texto = MensajeErrorBD(E, ConexionDe(E)).Texto;
+  const TMensajeErrorBD mensaje = MensajeErrorBD(E, ConexionDe(E));
   if (ScreenCursor() == crHourGlass) SetScreenCursor(crDefault);
   SafeLog(tlTrace, QStringLiteral("Mostrar excepción"));
-  MostrarMensaje(texto);
+  if (mensaje.Categoria == TIBErrorCategory::RecordChanged) ResolverRegistroCambiado(E, mensaje.Texto);
+  else MostrarMensaje(mensaje.Texto);
   SafeLog(tlTrace, QStringLiteral("Excepción mostrada"));
 }
 
