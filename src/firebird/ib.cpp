@@ -153,7 +153,11 @@ EIBError::EIBError(int sqlCode, const QString& message) : EIBError(sqlCode, 0, m
 EIBError::EIBError(int sqlCode, int ibErrorCode, const QString& message, const QList<int>& errorCodes)
     : EDatabaseError(message), sqlCode_(sqlCode), ibErrorCode_(ibErrorCode), errorCodes_(errorCodes) {}
 
+EIBRecordChanged::EIBRecordChanged(QObject* dataSet)
+    : EIBError(ibceNoRecordsAffected, QStringLiteral("Record changed or deleted since it was read")), dataSet_(dataSet) {}
+
 TIBErrorCategory EIBError::Category() const {
+  if (dynamic_cast<const EIBRecordChanged*>(this)) return TIBErrorCategory::RecordChanged;
   if (dynamic_cast<const EIBClientError*>(this)) return TIBErrorCategory::Usage;
   const auto any = [this](std::initializer_list<ISC_STATUS> codes) {
     for (const int code : errorCodes_)

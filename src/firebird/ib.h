@@ -27,6 +27,7 @@ enum class TIBErrorCategory {
   CheckViolation,       // a check constraint or a column's validation
   OutcomeUnknown,       // the connection was lost while committing: the work may or may not be stored
   Usage,                // the program used the layer wrongly (every client error)
+  RecordChanged,        // a post or delete found the row changed or deleted since it was read
 };
 
 // Base of the layer's errors: SQLCode is the server's SQL code or the client error code,
@@ -67,6 +68,17 @@ class EIBInterBaseError : public EIBError {
 class EIBClientError : public EIBError {
  public:
   using EIBError::EIBError;
+};
+
+// A post or delete that found its row changed or deleted by another transaction since the
+// dataset read it: nothing was written. DataSet is the dataset that tried (null when gone).
+class EIBRecordChanged : public EIBError {
+ public:
+  explicit EIBRecordChanged(QObject* dataSet);
+  QObject* DataSet() const { return dataSet_; }
+
+ private:
+  QPointer<QObject> dataSet_;
 };
 
 // Client error codes: the code is the position of the message in the table.

@@ -16,6 +16,7 @@
 #include "firebird/ib.h"
 #include "firebird/ibblob.h"
 #include "firebird/ibintf.h"
+#include "firebird/ibrowstatements.h"
 #include "platform/apphooks.h"
 #include "platform/dateutils.h"
 #include "platform/guards.h"
@@ -1609,6 +1610,8 @@ void TIBCustomDataSet::PostRecordRow(TIBSQL* statement, char* buffer) {
   if (updateObject_) {
     const TUpdateKind kind = statement == qDelete_ ? ukDelete : statement == qInsert_ ? ukInsert : ukModify;
     updateObject_->Apply(kind, buffer);
+  } else if (statement == qModify_) {
+    PostModifiedRow(buffer);
   } else {
     SetInternalSQLParams(statement, buffer);
     statement->ExecQuery();
@@ -1619,6 +1622,90 @@ void TIBCustomDataSet::PostRecordRow(TIBSQL* statement, char* buffer) {
   SetModified(false);
   WriteCachedRecord(header->RecordNumber, buffer);
   if ((forcedRefresh_ || needsRefresh_) && CanRefresh()) RefreshCurrentRow();
+}
+
+// The select column a row statement's parameter reads (0 for none): the name without its
+// "NEW_" prefix; a parameter of the saved values ("OLD_") reads none here.
+int TIBCustomDataSet::ParamColumn(const QString& param) const {
+  if (param.startsWith(QLatin1String("OLD_"))) return 0;
+  return qSelect_->FieldIndex(param.startsWith(QLatin1String("NEW_")) ? param.mid(4) : param) + 1;
+}
+
+// Whether column j holds another value in the two records (a blob: another blob id).
+bool TIBCustomDataSet::ColumnChanged(const char* before, const char* after, int j) {
+  const TColumnDescriptor& a = *ColumnDescriptor(before, j);
+  const TColumnDescriptor& b = *ColumnDescriptor(after, j);
+  if (a.IsNull || b.IsNull) return a.IsNull != b.IsNull;
+  const bool text = a.SQLType == SQL_TEXT || a.SQLType == SQL_VARYING;
+  if (text && a.DataLength != b.DataLength) return true;
+  return std::memcmp(before + a.DataOffset, after + b.DataOffset, std::size_t(text ? a.DataLength : a.DataSize)) != 0;
+}
+
+// Runs the modify statement on the columns whose value changed in the edit, and only while the
+// row still holds what was read for them; nothing runs when no value changed. A modify statement
+// of another shape than "update ... set ... where ..." runs as it is.
+void TIBCustomDataSet::PostModifiedRow(char* buffer) {
+  const std::optional<TUpdateStatement> update = SplitUpdate(qModify_->SQL()->Text());
+  if (!update) {
+    RunRowStatement(qModify_, buffer);
+    return;
+  }
+  std::unique_ptr<char[]> saved(AllocRecordBuffer());
+  ReadCachedRecord(RecordHeader(buffer)->RecordNumber, saved.get(), true);
+  QStringList assignments;
+  QString checks;
+  for (const TSetColumn& column : update->Columns) {
+    const int j = ParamColumn(column.Param);
+    if (j == 0 || !ColumnChanged(saved.get(), buffer, j)) continue;
+    assignments << column.Column + QStringLiteral(" = ") + column.Value;
+    const QString name = qSelect_->Fields(j - 1)->Name();
+    checks += StillHolds(column.Column, PrefixedMarker(QStringLiteral("OLD_"), name));
+  }
+  if (assignments.isEmpty()) return;
+  const std::unique_ptr<TIBSQL> statement =
+      TemporaryStatement({QStringLiteral("update ") + update->Table + QStringLiteral(" set ") +
+                          assignments.join(QStringLiteral(", ")) + QStringLiteral(" where (") + update->Condition +
+                          u')' + checks});
+  RunRowStatement(statement.get(), buffer);
+}
+
+// Runs the delete statement only while the row still holds what the record shows for the
+// columns the modify statement writes (blobs aside).
+void TIBCustomDataSet::DeleteShownRow(char* buffer) {
+  const std::optional<TDeleteStatement> deletion = SplitDelete(qDelete_->SQL()->Text());
+  const std::optional<TUpdateStatement> update = SplitUpdate(qModify_->SQL()->Text());
+  if (!deletion || !update || update->Table.compare(deletion->Table, Qt::CaseInsensitive) != 0) {
+    RunRowStatement(qDelete_, buffer);
+    return;
+  }
+  QString checks;
+  for (const TSetColumn& column : update->Columns) {
+    const int j = ParamColumn(column.Param);
+    if (j == 0 || ColumnDescriptor(buffer, j)->SQLType == SQL_BLOB) continue;
+    checks += StillHolds(column.Column, PrefixedMarker(QString(), qSelect_->Fields(j - 1)->Name()));
+  }
+  const std::unique_ptr<TIBSQL> statement = TemporaryStatement(
+      {QStringLiteral("delete from ") + deletion->Table + QStringLiteral(" where (") + deletion->Condition + u')' + checks});
+  RunRowStatement(statement.get(), buffer);
+}
+
+// Runs a row statement with the record's values; an update or delete that finds no row raises
+// EIBRecordChanged.
+void TIBCustomDataSet::RunRowStatement(TIBSQL* statement, const char* buffer) {
+  SetInternalSQLParams(statement, buffer);
+  statement->ExecQuery();
+  if (statement->RowsAffected() == 0) throw EIBRecordChanged(this);
+}
+
+// A statement of the dataset's own on its database and transaction, for one run.
+std::unique_ptr<TIBSQL> TIBCustomDataSet::TemporaryStatement(const QStringList& lines) {
+  auto statement = std::make_unique<TIBSQL>(this);
+  statement->SetDatabase(Database());
+  statement->SetTransaction(Transaction());
+  statement->SetGoToFirstRecordOnExecute(false);
+  statement->SetIBTransliterate(false);
+  statement->SetSQLLines(lines);
+  return statement;
 }
 
 void TIBCustomDataSet::SetInternalSQLParams(TIBSQL* statement, const char* buffer) {
@@ -1701,8 +1788,7 @@ void TIBCustomDataSet::DeleteRecordRow(char* buffer) {
   if (UpdateObjectHasSQL(ukDelete)) {
     updateObject_->Apply(ukDelete, buffer);
   } else {
-    SetInternalSQLParams(qDelete_, buffer);
-    qDelete_->ExecQuery();
+    DeleteShownRow(buffer);
   }
   TRecordHeader* header = RecordHeader(buffer);
   header->UpdateStatus = usDeleted;
@@ -1762,18 +1848,14 @@ void TIBCustomDataSet::RefreshCurrentRow() {
   std::unique_ptr<TIBSQL> temporary;
   TIBSQL* statement = qRefresh_;
   if (updateObject_ && !updateObject_->RefreshSQL().isEmpty()) {
-    temporary = std::make_unique<TIBSQL>(this);
-    temporary->SetDatabase(Database());
-    temporary->SetTransaction(Transaction());
-    temporary->SetGoToFirstRecordOnExecute(false);
-    temporary->SetIBTransliterate(false);
-    temporary->SetSQLLines(updateObject_->RefreshSQL());
+    temporary = TemporaryStatement(updateObject_->RefreshSQL());
     statement = temporary.get();
   }
   SetInternalSQLParams(statement, buffer);
   statement->ExecQuery();
   const CursorCloser closer{statement};
-  if (statement->SQLType() == SQLExecProcedure || statement->Next()) {
+  refreshFoundRow_ = statement->SQLType() == SQLExecProcedure || statement->Next();
+  if (refreshFoundRow_) {
     const std::size_t savedOffset = RecordHeader(buffer)->SavedOffset;
     FetchRowToBuffer(statement, RecordHeader(buffer)->RecordNumber, buffer);
     if (cachedUpdates_ && savedOffset != NoSavedOffset) {
@@ -1782,6 +1864,13 @@ void TIBCustomDataSet::RefreshCurrentRow() {
       SaveRecordCopy(buffer);
     }
   }
+}
+
+void TIBCustomDataSet::ReloadRecord() {
+  Cancel();
+  if (IsEmpty() || !CanRefresh()) return;
+  Refresh();
+  if (!refreshFoundRow_) Requery();
 }
 
 // ---------------------------------------------------------------------------------------------

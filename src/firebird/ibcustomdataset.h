@@ -321,6 +321,9 @@ class TIBCustomDataSet : public TDataSet {
   bool CanRefresh() const;
   void RecordModified(bool value);
   virtual void RefreshCurrentRow();
+  // Gives up the edit and reads the record again as the database holds it now; when the record
+  // is gone (another user deleted it), the whole result is read again.
+  void ReloadRecord();
   void RevertRecord();
   void CancelUpdates();
   void Requery();
@@ -392,6 +395,12 @@ class TIBCustomDataSet : public TDataSet {
   // Row statements.
   void PostRecordRow(TIBSQL* statement, char* buffer);
   void DeleteRecordRow(char* buffer);
+  void PostModifiedRow(char* buffer);
+  void DeleteShownRow(char* buffer);
+  void RunRowStatement(TIBSQL* statement, const char* buffer);
+  int ParamColumn(const QString& param) const;
+  static bool ColumnChanged(const char* before, const char* after, int j);
+  std::unique_ptr<TIBSQL> TemporaryStatement(const QStringList& lines);
   void SetInternalSQLParams(TIBSQL* statement, const char* buffer);
   void SaveRecordCopy(char* buffer);
   void RevertCachedRecord(int recordNumber);
@@ -504,6 +513,7 @@ class TIBCustomDataSet : public TDataSet {
   int deletedRecords_ = 0;
   std::unique_ptr<char[]> modelBuffer_;
   char* oldBuffer_ = nullptr;
+  bool refreshFoundRow_ = false;  // whether the last RefreshCurrentRow found its row
   bool open_ = false;
   bool prepared_ = false;
   TIBSQL* qDelete_ = nullptr;

@@ -1,7 +1,9 @@
 #include "framework/errorbd.h"
 
 #include "dbservices/keldb.h"
+#include "firebird/ibcustomdataset.h"
 #include "foundation/trace.h"
+#include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "platform/exceptions.h"
 
@@ -27,6 +29,18 @@ QString TextoResultadoDesconocido() {
   return QStringLiteral("No se sabe si se guardaron los últimos cambios: compruébelo al volver a conectar.");
 }
 
+// The sentence for a record another user holds or changed; empty for any other category.
+QString MensajeConcurrencia(TIBErrorCategory categoria) {
+  switch (categoria) {
+    case TIBErrorCategory::LockConflict:
+      return QStringLiteral("Otro usuario está guardando este registro. Inténtelo de nuevo en unos segundos.");
+    case TIBErrorCategory::RecordChanged:
+      return QStringLiteral("Otro usuario ha modificado este registro después de que usted lo leyera.");
+    default:
+      return {};
+  }
+}
+
 // The sentence of a category that has its own; empty for the others.
 QString TextoDeCategoria(TIBErrorCategory categoria) {
   switch (categoria) {
@@ -35,14 +49,42 @@ QString TextoDeCategoria(TIBErrorCategory categoria) {
     case TIBErrorCategory::OutcomeUnknown:
       return TextoResultadoDesconocido();
     default:
-      return QString();
+      return MensajeConcurrencia(categoria);
   }
+}
+
+// The values typed in the edit of the dataset that differ from the ones it read, one a line.
+QString ValoresEscritos(TDataSet* DataSet) {
+  QStringList lineas;
+  if (!DataSet || (DataSet->State() != dsEdit && DataSet->State() != dsInsert)) return {};
+  for (TField* campo : DataSet->Fields().List()) {
+    if (campo->FieldKind() != fkData || campo->IsBlob() || campo->AsVariant() == campo->OldValue()) continue;
+    lineas << campo->DisplayLabel() + QStringLiteral(": ") + campo->DisplayText();
+  }
+  return lineas.join(u'\n');
 }
 
 }  // namespace
 
 bool ConexionPerdida(TIBErrorCategory Categoria) {
   return Categoria == TIBErrorCategory::ConnectionLost || Categoria == TIBErrorCategory::OutcomeUnknown;
+}
+
+void ResolverRegistroCambiado(const std::exception_ptr& Error, const QString& Texto) {
+  TIBCustomDataSet* dataSet = nullptr;
+  try {
+    std::rethrow_exception(Error);
+  } catch (const EIBRecordChanged& e) {
+    dataSet = qobject_cast<TIBCustomDataSet*>(e.DataSet());
+  } catch (...) {
+  }
+  const QString escritos = ValoresEscritos(dataSet);
+  const QString pregunta = Texto + (escritos.isEmpty() ? QString() : QStringLiteral("\n\nLo que usted escribió:\n") + escritos) +
+                           QStringLiteral("\n\n¿Recargar el registro como está ahora o cancelar sus cambios?");
+  const bool recargar = PreguntaOpciones(pregunta, QStringLiteral("&Recargar"), QStringLiteral("Cance&lar"));
+  if (!dataSet) return;
+  if (recargar) dataSet->ReloadRecord();
+  else dataSet->Cancel();
 }
 
 TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm) {

@@ -23,4 +23,8 @@ TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm);
 // The connection went away (also in the middle of a commit): it must be attached again.
 bool ConexionPerdida(TIBErrorCategory Categoria);
 
+// For a post or delete that found its record changed by another user: shows Texto with the
+// values the user typed and lets them reload the record or cancel their edit.
+void ResolverRegistroCambiado(const std::exception_ptr& Error, const QString& Texto);
+
 }  // namespace ov

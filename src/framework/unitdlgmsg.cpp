@@ -90,13 +90,15 @@ TModalResult MostrarDlgMsg(const QString& mensaje, bool soloAceptar, const std::
 
 }  // namespace
 
-bool PreguntaSiNo(const QString& Mensaje) {
-  return MostrarDlgMsg(Mensaje, false, [](TDlgMsg& dlg) {
+bool PreguntaOpciones(const QString& Mensaje, const QString& Si, const QString& No) {
+  return MostrarDlgMsg(Mensaje, false, [&](TDlgMsg& dlg) {
            dlg.BtnCancelar->SetVisible(true);
-           dlg.BtnCancelar->SetCaption("No");
-           dlg.BtnAceptar->SetCaption("Si");
+           dlg.BtnCancelar->SetCaption(No);
+           dlg.BtnAceptar->SetCaption(Si);
          }) == mrOk;
 }
+
+bool PreguntaSiNo(const QString& Mensaje) { return PreguntaOpciones(Mensaje, QStringLiteral("Si"), QStringLiteral("No")); }
 
 void MostrarMensaje(const QString& Mensaje) { MostrarDlgMsg(Mensaje, true, {}); }
 

@@ -43,6 +43,9 @@ class TDlgMsg : public TDlgBase {
 
 // Asks a yes/no question in a modal message box; true for yes (accept, S, Enter).
 bool PreguntaSiNo(const QString& Mensaje);
+// Asks to choose between two answers, the accept button captioned Si and the cancel button No;
+// true for the first.
+bool PreguntaOpciones(const QString& Mensaje, const QString& Si, const QString& No);
 // Shows a message in a modal message box with only the accept button.
 void MostrarMensaje(const QString& Mensaje);
 // Shows the message of a lost connection with the buttons Reintentar (true) and Salir.

@@ -363,7 +363,8 @@ void TDMPrincipal::AppPropsException(QObject*, const std::exception_ptr& E) {
     return;
   }
   SafeLog(tlTrace, QStringLiteral("Mostrar excepción"));
-  MostrarMensaje(mensaje.Texto);
+  if (mensaje.Categoria == TIBErrorCategory::RecordChanged) ResolverRegistroCambiado(E, mensaje.Texto);
+  else MostrarMensaje(mensaje.Texto);
   SafeLog(tlTrace, QStringLiteral("Excepción mostrada"));
 }
 

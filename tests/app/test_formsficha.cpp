@@ -14,6 +14,7 @@
 #include "app/unitprograma.h"
 #include "datasets/kelibdataset.h"
 #include "framework/keldbedit.h"
+#include "framework/unitdlgmsg.h"
 #include "framework/vetrautilswin.h"
 #include "platform/classregistry.h"
 #include "platform/fields.h"
@@ -208,6 +209,50 @@ TEST_F(FormsFichaTest, ChangingAUsersPrivilegeGroupTouchesOnlyThatRow) {
   esperado.replace(esperado.indexOf("LUIS TECNICO"), "LUIS ADMIN");
   esperado.sort();
   EXPECT_EQ(Filas(*database_, todos), esperado);
+}
+
+// Another workstation renames the centre while this one edits it: leaving the record shows the
+// message with what was typed, keeps the edit until the user chooses, and never overwrites the
+// other's name; Recargar shows it, Cancelar goes back to what was read.
+TEST_F(FormsFichaTest, ACentreRenamedByAnotherUserMeanwhileIsNotOverwritten) {
+  QString leido = Filas(*database_, "select NOMBRE from OV_CENTRO_ACTIVIDAD where CODIGO = 'NAVE2'").at(0);
+  for (const bool recargar : {false, true}) {
+    SCOPED_TRACE(recargar ? "Recargar" : "Cancelar");
+    auto* form = PorMenu<TFormCentroActividad>("Centrosdeactividad1");
+    ASSERT_TRUE(form);
+    TDataSet* cab = form->GetCab();
+    ASSERT_TRUE(cab->Locate("CODIGO", "NAVE2", 0));
+    const QString otro = recargar ? "Nave de montaje (otro puesto)" : "Nave de montaje (segundo puesto)";
+    cab->Edit();
+    cab->FieldByName("NOMBRE")->SetAsString("Nave de montaje (este puesto)");
+    Exec({"update OV_CENTRO_ACTIVIDAD set NOMBRE = '" + otro + "' where CODIGO = 'NAVE2'"});
+    QString mensaje, escrito;
+    TDataSetState estado = dsInactive;
+    ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+      mensaje = dlg.LblMsg->Caption();
+      estado = cab->State();
+      escrito = cab->FieldByName("NOMBRE")->AsString();
+      if (recargar) EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(&dlg, "registrocambiado")));
+      (recargar ? dlg.BtnAceptar : dlg.BtnCancelar)->click();
+    });
+    // Leaving the record posts it; its error reaches the program's handler, as in the message loop.
+    try {
+      cab->Post();
+    } catch (...) {
+      Application()->HandleException(form, std::current_exception());
+    }
+    ProcessPosted();
+    EXPECT_TRUE(mensaje.startsWith("Otro usuario ha modificado este registro después de que usted lo leyera."))
+        << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.contains("Nave de montaje (este puesto)")) << mensaje.toStdString();
+    EXPECT_EQ(estado, dsEdit);
+    EXPECT_EQ(escrito, "Nave de montaje (este puesto)");
+    EXPECT_EQ(cab->State(), dsBrowse);
+    EXPECT_EQ(cab->FieldByName("NOMBRE")->AsString(), recargar ? otro : leido);
+    EXPECT_EQ(Filas(*database_, "select NOMBRE from OV_CENTRO_ACTIVIDAD where CODIGO = 'NAVE2'"), QStringList{otro});
+    delete form;
+    leido = otro;
+  }
 }
 
 TEST_F(FormsFichaTest, ScreenshotDeliveryNote) {

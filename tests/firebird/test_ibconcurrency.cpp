@@ -1,0 +1,215 @@
+// Two users on one database through the server: a post or delete never overwrites what the
+// other committed after it was read.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "fbtestfixture.h"
+#include "firebird/ib.h"
+#include "firebird/ibcustomdataset.h"
+#include "firebird/ibrowstatements.h"
+
+namespace ov {
+namespace {
+
+using test::TestDatabase;
+
+// One workstation: its own attachment, a transaction as the forms start them and the centres.
+struct User {
+  explicit User(const TestDatabase& database) {
+    test::SetLogin(db, database);
+    db.SetConnected(true);
+    tr.SetDefaultDatabase(&db);
+    tr.Params().Assign(QStringList{"write", "read_committed", "rec_version", "nowait"});
+    ds.SetDatabase(&db);
+    ds.SetTransaction(&tr);
+    ds.SetSelectSQL({"select ID, NOMBRE, ALMACEN, NOTAS from CENTRO order by ID"});
+    ds.SetModifySQL({"update CENTRO set \r\nNOMBRE = :NOMBRE, \r\nALMACEN = :ALMACEN, \r\nNOTAS = :NOTAS\r\n where ID = :OLD_ID"});
+    ds.SetDeleteSQL({"delete from CENTRO where ID = :OLD_ID"});
+    ds.SetRefreshSQL({"select ID, NOMBRE, ALMACEN, NOTAS from CENTRO where ID = :ID"});
+    tr.StartTransaction();
+    ds.Open();
+  }
+  ~User() {
+    ds.Close();
+    if (tr.Active()) tr.Rollback();
+  }
+  void Set(const char* field, const QString& value) {
+    if (ds.State() != dsEdit) ds.Edit();
+    ds.FieldByName(field)->SetAsString(value);
+  }
+  void Commit() { tr.CommitRetaining(); }
+
+  TIBDatabase db;
+  TIBTransaction tr;
+  TIBDataSet ds;
+};
+
+using Action = std::function<void(User&)>;
+
+Action Change(const char* field, const QString& value) {
+  return [=](User& u) {
+    u.Set(field, value);
+    u.ds.Post();
+  };
+}
+Action Remove() {
+  return [](User& u) { u.ds.Delete(); };
+}
+
+class IBConcurrencyTest : public test::SuiteDatabase {
+ protected:
+  static void SetUpTestSuite() {
+    CreateDatabase("ibconcurrency", R"(
+create table CENTRO (ID integer not null primary key, NOMBRE varchar(40), ALMACEN varchar(20),
+  NOTAS blob sub_type text);
+commit;
+)",
+                   {.contents = test::DatabaseContents::Nothing, .server = true});
+  }
+  void SetUp() override {
+    database_->Isql("delete from CENTRO; insert into CENTRO values (1, 'Norte', 'A1', 'Abierto'); commit;");
+  }
+  // The row as the database holds it: "NOMBRE|ALMACEN|NOTAS", or "" without it.
+  static QString Row() {
+    User reader(*database_);
+    if (reader.ds.IsEmpty()) return {};
+    const auto text = [&](const char* f) { return reader.ds.FieldByName(f)->AsString(); };
+    return text("NOMBRE") + '|' + text("ALMACEN") + '|' + text("NOTAS");
+  }
+};
+
+// The category of what the action raises; nothing when it raises nothing.
+std::optional<TIBErrorCategory> Failure(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EIBError& e) {
+    return e.Category();
+  }
+  return std::nullopt;
+}
+
+TEST_F(IBConcurrencyTest, SecondWriterNeverRevertsWhatTheFirstCommitted) {
+  struct Case {
+    const char* name;
+    Action first, second;
+    bool secondRefused;
+    QString row;  // as stored at the end
+  };
+  const Case cases[] = {
+      {"both change the name", Change("NOMBRE", "Sur"), Change("NOMBRE", "Este"), true, "Sur|A1|Abierto"},
+      {"each changes another column", Change("NOMBRE", "Sur"), Change("ALMACEN", "B2"), false, "Sur|B2|Abierto"},
+      {"a change of the notes and one of the name", Change("NOTAS", "Cerrado"), Change("NOMBRE", "Este"), false,
+       "Este|A1|Cerrado"},
+      {"both change the notes", Change("NOTAS", "Cerrado"), Change("NOTAS", "En obras"), true, "Norte|A1|Cerrado"},
+      {"a delete against an edit", Change("ALMACEN", "B2"), Remove(), true, "Norte|B2|Abierto"},
+      {"an edit against a delete", Remove(), Change("NOMBRE", "Este"), true, ""},
+      {"both delete", Remove(), Remove(), true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    User a(*database_), b(*database_);
+    c.first(a);
+    a.Commit();
+    const TDataSetState before = b.ds.State();
+    const auto failure = Failure([&] { c.second(b); });
+    if (c.secondRefused) {
+      EXPECT_EQ(failure, TIBErrorCategory::RecordChanged);
+    } else {
+      EXPECT_FALSE(failure.has_value());
+      EXPECT_EQ(b.ds.State(), before);
+    }
+    b.Commit();
+    EXPECT_EQ(Row(), c.row);
+  }
+}
+
+TEST_F(IBConcurrencyTest, RefusedPostKeepsTheEditAsTypedAndReloadShowsTheOtherValue) {
+  User a(*database_), b(*database_);
+  Change("NOMBRE", "Sur")(a);
+  a.Commit();
+  b.Set("NOMBRE", "Este");
+  EXPECT_THROW(b.ds.Post(), EIBRecordChanged);
+  EXPECT_EQ(b.ds.State(), dsEdit);
+  EXPECT_EQ(b.ds.FieldByName("NOMBRE")->AsString(), "Este");
+  b.ds.ReloadRecord();
+  EXPECT_EQ(b.ds.State(), dsBrowse);
+  EXPECT_EQ(b.ds.FieldByName("NOMBRE")->AsString(), "Sur");
+  Change("ALMACEN", "C3")(b);  // read again: the next post goes through
+  b.Commit();
+  EXPECT_EQ(Row(), "Sur|C3|Abierto");
+}
+
+TEST_F(IBConcurrencyTest, ReloadOfARecordAnotherUserDeletedReadsTheResultAgain) {
+  User a(*database_), b(*database_);
+  Remove()(a);
+  a.Commit();
+  b.Set("NOMBRE", "Este");
+  EXPECT_THROW(b.ds.Post(), EIBRecordChanged);
+  b.ds.ReloadRecord();
+  EXPECT_EQ(b.ds.State(), dsBrowse);
+  EXPECT_TRUE(b.ds.IsEmpty());
+}
+
+TEST_F(IBConcurrencyTest, LockConflictKeepsTheEditAndItsRetryNeverOverwrites) {
+  struct Case {
+    const char* name;
+    const char* field;  // the second user's column
+    bool retryRefused;
+    QString row;
+  };
+  const Case cases[] = {
+      {"the same column", "NOMBRE", true, "Sur|A1|Abierto"},
+      {"another column", "ALMACEN", false, "Sur|B2|Abierto"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    User a(*database_), b(*database_);
+    Change("NOMBRE", "Sur")(a);  // posted, not committed yet
+    b.Set(c.field, c.retryRefused ? "Este" : "B2");
+    EXPECT_EQ(Failure([&] { b.ds.Post(); }), TIBErrorCategory::LockConflict);
+    EXPECT_EQ(b.ds.State(), dsEdit);
+    EXPECT_EQ(b.ds.FieldByName(c.field)->AsString(), c.retryRefused ? "Este" : "B2");
+    a.Commit();
+    const auto retry = Failure([&] { b.ds.Post(); });
+    if (c.retryRefused) EXPECT_EQ(retry, TIBErrorCategory::RecordChanged);
+    else EXPECT_FALSE(retry.has_value());
+    b.Commit();
+    EXPECT_EQ(Row(), c.row);
+  }
+}
+
+TEST(IBRowStatementsTest, SplitsUpdatesAndDeletesOfThePlainShape) {
+  const auto update = SplitUpdate(
+      "update \"Centro\" set \r\n\"NOMBRE\" = :\"NOMBRE\", ALMACEN=:NEW_ALMACEN,N = coalesce(:A, ',') where ID = :OLD_ID "
+      "and X = 'a where b'");
+  ASSERT_TRUE(update.has_value());
+  EXPECT_EQ(update->Table, "\"Centro\"");
+  ASSERT_EQ(update->Columns.size(), 3u);
+  EXPECT_EQ(update->Columns[0].Column, "\"NOMBRE\"");
+  EXPECT_EQ(update->Columns[0].Param, "NOMBRE");
+  EXPECT_EQ(update->Columns[1].Column, "ALMACEN");
+  EXPECT_EQ(update->Columns[1].Param, "NEW_ALMACEN");
+  EXPECT_EQ(update->Columns[2].Value, "coalesce(:A, ',')");
+  EXPECT_TRUE(update->Columns[2].Param.isEmpty());
+  EXPECT_EQ(update->Condition, "ID = :OLD_ID and X = 'a where b'");
+
+  const auto deletion = SplitDelete("delete from OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 ");
+  ASSERT_TRUE(deletion.has_value());
+  EXPECT_EQ(deletion->Table, "OV_TABLA_DATOS");
+  EXPECT_EQ(deletion->Condition, "SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1");
+
+  for (const char* other : {"update T set A = :A", "update T set A = :A where ID = :ID returning A",
+                            "update T set A where ID = 1", "delete from T", "execute procedure P(:A)"}) {
+    EXPECT_FALSE(SplitUpdate(other).has_value() || SplitDelete(other).has_value()) << other;
+  }
+  EXPECT_EQ(PrefixedMarker("OLD_", "NOMBRE"), ":OLD_NOMBRE");
+  EXPECT_EQ(PrefixedMarker("OLD_", "Nombre largo"), ":\"OLD_Nombre largo\"");
+}
+
+}  // namespace
+}  // namespace ov
