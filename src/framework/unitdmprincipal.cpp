@@ -336,7 +336,9 @@ TDM* TDMPrincipal::ConexionDe(const std::exception_ptr& error) const {
 }
 
 void TDMPrincipal::AppPropsException(QObject*, const std::exception_ptr& E) {
-  const QString texto = MensajeErrorBD(E, ConexionDe(E)).Texto;
+  const TMensajeErrorBD mensaje = MensajeErrorBD(E, ConexionDe(E));
+  const QString& texto = mensaje.Texto;
+  if (!mensaje.Detalles.isEmpty()) SafeLog(tlError, texto + QStringLiteral("\nDetalles: ") + mensaje.Detalles);
   if (ScreenCursor() == crHourGlass) SetScreenCursor(crDefault);
   SafeLog(tlTrace, QStringLiteral("Mostrar excepción"));
   MostrarMensaje(texto);
