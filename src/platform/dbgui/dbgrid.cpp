@@ -613,6 +613,13 @@ void TDBGrid::KeyDown(int& key, TShiftState shift) {
   }
   TDataSet* dataSet = DataSet();
   switch (key) {
+    case vk::F2:
+      if (shift == 0 && CanEditData()) {
+        EditInPlace();
+        key = 0;
+        return;
+      }
+      break;
     case vk::Tab:
       if (dbOptions_ & dgTabs) TabMove(shift & ssShift);
       else TCustomGrid::focusNextPrevChild(!(shift & ssShift));
