@@ -128,9 +128,14 @@ void TFormPrincipal::CreateComponents() {
   i24x24_->SetName(QStringLiteral("I24x24"));
   i24x24_->SetWidth(24);
   i24x24_->SetHeight(24);
-  for (const char* icono : {"carpeta", "nuevo", "buscar", "filtro"}) {
-    i16x16_->AddResource(QLatin1String(icono));
-    i24x24_->AddResource(QLatin1String(icono));
+  // Templates, users, the data dictionary and the SQL console, in the order of the image indexes.
+  const std::pair<const char*, const char*> iconos[] = {{"text-x-generic-template", "carpeta"},
+                                                        {"system-users", "nuevo"},
+                                                        {"accessories-dictionary", "buscar"},
+                                                        {"utilities-terminal", "filtro"}};
+  for (const auto& [tema, propio] : iconos) {
+    i16x16_->AddThemeIcon(QLatin1String(tema), QLatin1String(propio));
+    i24x24_->AddThemeIcon(QLatin1String(tema), QLatin1String(propio));
   }
 
   mainMenu_ = new TMainMenu(this);
