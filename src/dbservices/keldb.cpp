@@ -465,24 +465,6 @@ QString TKelDB::TranslateFKViolation(const QString& Msg) {
   return result;
 }
 
-QString TKelDB::DictionaryLabel(const QString& Table, const QString& Field) {
-  QString label;
-  ReadOnDefaultQuery([&](TIBQuery* query) {
-    if (Field.isEmpty()) {
-      query->SetSQL(QStringList{"select DESCRIPCION from Z_DIC_TABLAS where NOMBRE = :TABLA"});
-    } else {
-      query->SetSQL(
-          QStringList{"select ETIQUETA from Z_DIC_CAMPOS where NOMBRE_TABLA = :TABLA and NOMBRE_CAMPO = :CAMPO"});
-    }
-    query->Prepare();
-    query->ParamByName("TABLA")->SetAsString(Table);
-    if (!Field.isEmpty()) query->ParamByName("CAMPO")->SetAsString(Field);
-    query->Open();
-    if (!query->Eof()) label = query->Fields()[0]->AsString().trimmed();
-  });
-  return label.isEmpty() ? (Field.isEmpty() ? Table : Field) : label;
-}
-
 // ---- catalogue lists ------------------------------------------------------------------------
 
 void TKelDB::ReadWhileEmpty(TStringList& list, const std::function<void(TIBDatabase*)>& read, const QString& what) {

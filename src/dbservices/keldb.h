@@ -143,9 +143,6 @@ class TKelDB : public QObject {
   // A foreign-key violation message as "No existe el código en la tabla '<description>'";
   // any other message unchanged.
   QString TranslateFKViolation(const QString& Msg);
-  // The dictionary's title of Table (Z_DIC_TABLAS) or, with Field, the label of its column
-  // (Z_DIC_CAMPOS); the name itself when the dictionary has none.
-  QString DictionaryLabel(const QString& Table, const QString& Field = QString());
 
   QString DBFullName() const { return dbFullName_; }
   QString UserName() const { return userName_; }

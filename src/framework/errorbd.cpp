@@ -1,11 +1,14 @@
 #include "framework/errorbd.h"
 
 #include "dbservices/keldb.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
 #include "foundation/trace.h"
 #include "framework/unitdm.h"
 #include "platform/exceptions.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <optional>
 #include <utility>
@@ -51,13 +54,40 @@ class TEtiquetas {
 
  private:
   QString Leer(const QString& tabla, const QString& campo) const {
-    if (!keldb_) return campo.isEmpty() ? tabla : campo;
-    try {
-      return keldb_->DictionaryLabel(tabla, campo);
-    } catch (...) {
-      SafeLog(tlError, "No se puede leer la etiqueta del diccionario: " + ExceptionMessage(std::current_exception()));
+    QString etiqueta;
+    if (keldb_) {
+      try {
+        etiqueta = Consultar(tabla, campo);
+      } catch (...) {
+        SafeLog(tlError, "No se puede leer la etiqueta del diccionario: " + ExceptionMessage(std::current_exception()));
+      }
     }
-    return campo.isEmpty() ? tabla : campo;
+    return !etiqueta.isEmpty() ? etiqueta : campo.isEmpty() ? tabla : campo;
+  }
+  // The table's title (Z_DIC_TABLAS) or the column's label (Z_DIC_CAMPOS), read on a query of
+  // the read-only transaction; the transaction is committed again when the read started it.
+  QString Consultar(const QString& tabla, const QString& campo) const {
+    TIBTransaction* transaccion = keldb_->ROTransaction();
+    const bool activa = transaccion && transaccion->Active();
+    TIBQuery* query = keldb_->GetFreeROQuery();
+    const auto liberar = qScopeGuard([&] {
+      try {
+        if (query->Active()) query->Close();
+        if (!activa && transaccion && transaccion->Active()) transaccion->Commit();
+      } catch (...) {
+        SafeLog(tlError, "No se puede cerrar la lectura del diccionario: " + ExceptionMessage(std::current_exception()));
+      }
+      keldb_->FreeROQuery(query);
+    });
+    query->SetSQL(QStringList{campo.isEmpty()
+                                  ? QStringLiteral("select DESCRIPCION from Z_DIC_TABLAS where NOMBRE = :TABLA")
+                                  : QStringLiteral("select ETIQUETA from Z_DIC_CAMPOS where NOMBRE_TABLA = :TABLA "
+                                                   "and NOMBRE_CAMPO = :CAMPO")});
+    query->Prepare();
+    query->ParamByName(QStringLiteral("TABLA"))->SetAsString(tabla);
+    if (!campo.isEmpty()) query->ParamByName(QStringLiteral("CAMPO"))->SetAsString(campo);
+    query->Open();
+    return query->Eof() ? QString() : query->Fields()[0]->AsString().trimmed();
   }
   TKelDB* keldb_;
 };

@@ -82,7 +82,8 @@ enum TFileMode : unsigned {
 
 class TFileStream : public TStream {
  public:
-  // Raises EFOpenError or EFCreateError, naming the file and the reason (TTexto).
+  // Raises EFOpenError or EFCreateError, naming the file and the reason
+  // (TTexto::NoSePuedeAbrir / NoSePuedeCrear).
   TFileStream(const QString& fileName, unsigned mode);
   ~TFileStream() override;
 

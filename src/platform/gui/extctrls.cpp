@@ -1,7 +1,6 @@
 #include "platform/gui/extctrls.h"
 
 #include <QChildEvent>
-#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -284,14 +283,6 @@ TImageList::TImageList(ComponentCore* owner) : TComponent(owner) {}
 int TImageList::Add(const QImage& image) {
   images_.push_back(image.scaled(width_, height_, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   return Count() - 1;
-}
-
-int TImageList::AddThemeIcon(const QString& name, const QString& Fallback) {
-  if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
-    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-  const QIcon icon = QIcon::fromTheme(name);
-  const QImage image = icon.isNull() ? QImage() : icon.pixmap(width_, height_).toImage();
-  return image.isNull() ? AddResource(Fallback) : Add(image);
 }
 
 int TImageList::AddResource(const QString& name) {

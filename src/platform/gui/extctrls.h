@@ -191,9 +191,6 @@ class TImageList : public TComponent {
   // Adds a picture of the program's own icons (":/ov/icons/<name>.png"); raises
   // EInvalidGraphic for an unknown name.
   int AddResource(const QString& name);
-  // Adds the icon theme's icon of that name (the Adwaita theme when the desktop's has none),
-  // else our own icon Fallback.
-  int AddThemeIcon(const QString& name, const QString& Fallback);
   void Delete(int index);
   void Clear() { images_.clear(); }
   QImage Image(int index) const;
