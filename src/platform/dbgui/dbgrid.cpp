@@ -613,7 +613,7 @@ void TDBGrid::KeyDown(int& key, TShiftState shift) {
   }
   TDataSet* dataSet = DataSet();
   switch (key) {
-    case vk::F2:
+    case vk::F1 + 1:  // F2
       if (shift == 0 && CanEditData()) {
         EditInPlace();
         key = 0;
