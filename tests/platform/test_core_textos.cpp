@@ -52,7 +52,7 @@ TEST(TextosTest, RefusalsReadInSpanish) {
        QStringLiteral("Fecha no válida: el año, el mes o el día están fuera de rango")},
       {"range",
        [] {
-         auto table = testing::MakeTable(1);
+         auto table = ov::testing::MakeTable(1);
          auto* id = static_cast<TIntegerField*>(table->FieldByName(QStringLiteral("ID")));
          id->SetMaxValue(100);
          table->Edit();
@@ -61,7 +61,7 @@ TEST(TextosTest, RefusalsReadInSpanish) {
        QStringLiteral("500 no es un valor válido para el campo 'ID': debe estar entre 0 y 100")},
       {"required",
        [] {
-         auto table = testing::MakeTable(1);
+         auto table = ov::testing::MakeTable(1);
          table->Append();
          table->Post();
        },

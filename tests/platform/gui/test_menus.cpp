@@ -143,7 +143,7 @@ TEST(MenuTest, KeysClickOnlyVisibleEnabledItems) {
 
 // Another window belongs to the main form and reaches its menu's shortcuts (the window list).
 TEST(MenuTest, OtherWindowsBelongToTheMainFormAndReachItsShortcuts) {
-  std::unique_ptr<TForm> main(CreateDesigned<TForm>(nullptr));
+  std::unique_ptr<TForm> main(Application()->CreateForm<TForm>());
   ASSERT_EQ(Application()->MainForm(), main.get());
   main->SetBounds(0, 0, 300, 150);
   auto* menu = new TMainMenu(main.get());

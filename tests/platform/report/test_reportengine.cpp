@@ -3,6 +3,9 @@
 #include "report_support.h"
 #include "platform/report/reportrender.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+
 #include <gtest/gtest.h>
 
 using namespace ov;
