@@ -215,14 +215,14 @@ TEST_F(KelDBGridTest, LeavingACellPostsUnlessTheFieldDelays) {
   EXPECT_EQ(tabla_.State(), dsEdit);
   KeyTo(form_.get(), Qt::Key_Tab);
   EXPECT_EQ(tabla_.State(), dsBrowse);
-  EXPECT_EQ(Campo("NOTA"), "ax");  // the editor shows the cell's text: typing goes after it
+  EXPECT_EQ(Campo("NOTA"), "x");  // the cell's text, not yet edited, is replaced by what is typed
 
   tabla_.FieldByName("NOTA")->setProperty("DelayPost", true);
   grid_->SetSelectedIndex(2);
   KeysTo(form_.get(), "y");
   KeyTo(form_.get(), Qt::Key_Tab);
   EXPECT_EQ(tabla_.State(), dsEdit);
-  EXPECT_EQ(Campo("NOTA"), "axy");
+  EXPECT_EQ(Campo("NOTA"), "y");
   tabla_.Cancel();
 }
 
@@ -334,7 +334,7 @@ TEST_F(KelDBGridTest, KeysThatLeaveOrCloseOrClear) {
   KeysTo(form_.get(), "z");
   KeyTo(form_.get(), Qt::Key_Down, Qt::ControlModifier);  // posts, then leaves downwards
   EXPECT_EQ(QApplication::focusWidget(), debajo_);
-  EXPECT_EQ(Campo("NOTA"), "az");
+  EXPECT_EQ(Campo("NOTA"), "z");
   EXPECT_EQ(tabla_.State(), dsBrowse);
 
   grid_->SetFocus();
@@ -344,7 +344,7 @@ TEST_F(KelDBGridTest, KeysThatLeaveOrCloseOrClear) {
   EXPECT_EQ(tabla_.State(), dsEdit);
   EXPECT_TRUE(tabla_.FieldByName("NOTA")->IsNull());
   KeyTo(form_.get(), Qt::Key_Escape);  // cancels the edit
-  EXPECT_EQ(Campo("NOTA"), "az");
+  EXPECT_EQ(Campo("NOTA"), "z");
   KeyTo(form_.get(), Qt::Key_Home);
   EXPECT_EQ(grid_->SelectedIndex(), 0);
   KeyTo(form_.get(), Qt::Key_Escape);  // nothing edited: closes the form
