@@ -13,7 +13,7 @@ update VW_TPV_INFORME_FR set PLANTILLA =
 <ovreport version="1" title="Activos por centro" copies="1" collate="true">
   <page size="A4" orientation="portrait" left="10" top="10" right="10" bottom="10"/>
   <band kind="pageHeader" height="18">
-    <text x="0" y="0" w="190" h="8" size="14" bold="true" align="center">[TITLE]</text>
+    <text x="0" y="0" w="190" h="8" size="14" bold="true" align="center" shrink="true">[TITLE]</text>
     <text x="0" y="10" w="30" h="6" bold="true">C&#243;digo</text>
     <text x="32" y="10" w="120" h="6" bold="true">Activo</text>
     <line x1="0" y1="17" x2="190" y2="17" width="0.3"/>
@@ -40,7 +40,7 @@ update VW_TPV_INFORME_FR set PLANTILLA =
 <ovreport version="1" title="Albaranes entre fechas" copies="1" collate="true">
   <page size="A4" orientation="portrait" left="10" top="10" right="10" bottom="10"/>
   <band kind="pageHeader" height="18">
-    <text x="0" y="0" w="190" h="8" size="14" bold="true" align="center">[TITLE]</text>
+    <text x="0" y="0" w="190" h="8" size="14" bold="true" align="center" shrink="true">[TITLE]</text>
     <text x="0" y="10" w="20" h="6" bold="true">Albar&#225;n</text>
     <text x="22" y="10" w="25" h="6" bold="true">Fecha</text>
     <text x="49" y="10" w="90" h="6" bold="true">Cliente</text>

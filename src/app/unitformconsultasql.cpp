@@ -2,6 +2,7 @@
 
 #include "datasets/kelibquery.h"
 #include "dbservices/ibfbtable.h"
+#include "firebird/ib.h"
 #include "firebird/ibdatabase.h"
 #include "framework/kelappmenus.h"
 #include "framework/unitdlgmsg.h"
@@ -77,6 +78,15 @@ void TFormConsultaSQL::FormCreate(QObject* Sender) {
 }
 
 void TFormConsultaSQL::BtnAceptarClick(QObject*) {
+  try {
+    Interpretar();
+  } catch (const EIBError& e) {
+    // The engine's own text for people who write SQL, after a line that says what failed.
+    throw Exception(QStringLiteral("Error en la instrucción:\n") + e.Message());
+  }
+}
+
+void TFormConsultaSQL::Interpretar() {
   const QString sql = Trim(MemoSql->Text());
   if (sql.isEmpty()) return;
   QString mayusculas = sql;
@@ -121,13 +131,18 @@ void TFormConsultaSQL::BtnAceptarClick(QObject*) {
   } else if (!accion.Ejecutar.isEmpty() && PreguntaSiNo(QStringLiteral("¿Quiere ejecutar la instrucción?"))) {
     query.SQL()->SetText(accion.Ejecutar);
     if (!IBT()->Active()) IBT()->StartTransaction();
+    int filas = 0;
     try {
       query.ExecSQL();
+      filas = query.RowsAffected();
       IBT()->Commit();
     } catch (...) {
       if (IBT()->Active()) IBT()->Rollback();
       throw;
     }
+    static const QStringList cambian = {"INSERT", "UPDATE", "DELETE", "MERGE"};
+    if (cambian.contains(mayusculas.section(u' ', 0, 0)))
+      MostrarMensaje(filas == 1 ? QStringLiteral("1 fila modificada.") : QStringLiteral("%1 filas modificadas.").arg(filas));
   }
 }
 

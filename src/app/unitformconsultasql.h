@@ -19,12 +19,16 @@ class TFormConsultaSQL : public TFormCabLinDet {
   TMemo* MemoSql = nullptr;
 
   // Interprets and runs the memo's text. Errors reach the caller with nothing committed and the
-  // text left in the memo.
+  // text left in the memo; the engine's start with "Error en la instrucción:". A statement that
+  // changes rows tells how many.
   void BtnAceptarClick(QObject* Sender);
 
  protected:
   void CreateComponents() override;
   void FormCreate(QObject* Sender) override;
+
+ private:
+  void Interpretar();
 };
 
 }  // namespace ov

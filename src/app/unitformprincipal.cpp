@@ -22,6 +22,7 @@
 #include "platform/gui/xmlpropstorage.h"
 
 #include <QDateTime>
+#include <QIcon>
 #include <QTimer>
 
 #include <memory>
@@ -95,6 +96,17 @@ class DataModuleScope {
   bool cambiado_ = false;
 };
 
+// The icon theme's icon of that name (the Adwaita theme when the desktop's has none), else our
+// own icon.
+void AnadirIconoTema(TImageList& lista, const QString& nombre, const QString& propio) {
+  if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+  const QIcon icono = QIcon::fromTheme(nombre);
+  const QImage imagen = icono.isNull() ? QImage() : icono.pixmap(lista.Width(), lista.Height()).toImage();
+  if (imagen.isNull()) lista.AddResource(propio);
+  else lista.Add(imagen);
+}
+
 }  // namespace
 
 TFormPrincipal::TFormPrincipal(ComponentCore* owner)
@@ -128,9 +140,14 @@ void TFormPrincipal::CreateComponents() {
   i24x24_->SetName(QStringLiteral("I24x24"));
   i24x24_->SetWidth(24);
   i24x24_->SetHeight(24);
-  for (const char* icono : {"carpeta", "nuevo", "buscar", "filtro"}) {
-    i16x16_->AddResource(QLatin1String(icono));
-    i24x24_->AddResource(QLatin1String(icono));
+  // Templates, users, the data dictionary and the SQL console, in the order of the image indexes.
+  const std::pair<const char*, const char*> iconos[] = {{"text-x-generic-template", "carpeta"},
+                                                        {"system-users", "nuevo"},
+                                                        {"accessories-dictionary", "buscar"},
+                                                        {"utilities-terminal", "filtro"}};
+  for (const auto& [tema, propio] : iconos) {
+    AnadirIconoTema(*i16x16_, QLatin1String(tema), QLatin1String(propio));
+    AnadirIconoTema(*i24x24_, QLatin1String(tema), QLatin1String(propio));
   }
 
   mainMenu_ = new TMainMenu(this);

@@ -561,18 +561,41 @@ void TKelDataSource::TomarFiltrosPorDefecto() {
 
 // Ordering
 
-void TKelDataSource::CambiarOrden(const QString& NombreCampo, bool Ascendente) {
+void TKelDataSource::ComprobarOrdenLibre() const {
   const auto* lineas = qobject_cast<TKelIBDataSet*>(DataSet());
   if (lineas && !lineas->CampoInc().isEmpty() && !lineas->IncGenerador() &&
       !lineas->InsertSQL().join(QString()).trimmed().isEmpty()) {
     throw Exception(QStringLiteral("Esta rejilla tiene una ordenación fija, no se puede cambiar."));
   }
+}
+
+void TKelDataSource::CambiarOrden(const QString& NombreCampo, bool Ascendente) {
+  ComprobarOrdenLibre();
   const int i = orden_.IndexOf(NombreCampo);
   if (i < 0) {
     orden_.AddData(NombreCampo, Ascendente ? 1 : 0);
+  } else if (orden_.Data(i) != (Ascendente ? 1 : 0)) {
+    orden_.SetData(i, Ascendente ? 1 : 0);
   } else {
     orden_.Delete(i);
   }
+  AplicarOrdenCambiado();
+}
+
+void TKelDataSource::OrdenarPor(const QString& NombreCampo, bool Ascendente) {
+  ComprobarOrdenLibre();
+  orden_.Clear();
+  orden_.AddData(NombreCampo, Ascendente ? 1 : 0);
+  AplicarOrdenCambiado();
+}
+
+bool TKelDataSource::Ordenado(const QString& NombreCampo, bool& Ascendente) const {
+  const int i = orden_.IndexOf(NombreCampo);
+  if (i >= 0) Ascendente = orden_.Data(i) != 0;
+  return i >= 0;
+}
+
+void TKelDataSource::AplicarOrdenCambiado() {
   try {
     AplicarOrden();
   } catch (const std::exception& error) {

@@ -62,8 +62,13 @@ class TKelDataSource : public TDataSource {
   // The statement with the filters' block replaced by Condicion (taken out when empty).
   static QString ReemplazarWhere(const QString& Sentencia, const QString& Condicion);
 
-  // Adds the field to the ordering, or takes it out when there, and applies the ordering.
+  // Adds the field to the ordering in the asked direction, turns it when it is there in the other
+  // one, or takes it out when it is there in this one, and applies the ordering.
   void CambiarOrden(const QString& NombreCampo, bool Ascendente);
+  // The ordering becomes the field alone, in that direction, and is applied.
+  void OrdenarPor(const QString& NombreCampo, bool Ascendente);
+  // True when the field is in the ordering, with its direction.
+  bool Ordenado(const QString& NombreCampo, bool& Ascendente) const;
   void BorrarOrden();
   void AplicarOrden();
 
@@ -78,6 +83,10 @@ class TKelDataSource : public TDataSource {
   void StateChanged() override;
 
  private:
+  // A dataset whose rows are numbered keeps its order: raises.
+  void ComprobarOrdenLibre() const;
+  // AplicarOrden after a change; a failure is shown and the ordering removed.
+  void AplicarOrdenCambiado();
   // condicion as the statement's last condition, before its GROUP BY or ORDER BY.
   static QString Empalmar(const QString& sentencia, const QString& condicion);
   // The condition of every filter, each between parentheses, joined by AND.

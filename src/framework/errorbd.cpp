@@ -2,11 +2,17 @@
 
 #include "dbservices/keldb.h"
 #include "firebird/ibcustomdataset.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
 #include "foundation/trace.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "platform/exceptions.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <optional>
 #include <utility>
 
 namespace ov {
@@ -64,6 +70,161 @@ QString ValoresEscritos(TDataSet* DataSet) {
   return lineas.join(u'\n');
 }
 
+// The engine's error behind Error, when it is one.
+std::optional<EIBError> ErrorMotor(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const EIBError& e) {
+    return e;
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+bool Tiene(const EIBError& e, ISC_STATUS codigo) { return e.ErrorCodes().contains(int(codigo)); }
+
+// The engine's text and codes, as details of the sentence.
+QString DetallesMotor(const EIBError& e) {
+  return QStringLiteral("%1\nSQLCODE %2, código GDS %3").arg(e.Message()).arg(e.SQLCode()).arg(e.IBErrorCode());
+}
+
+// Labels of the dictionary, the names when it cannot be read.
+class TEtiquetas {
+ public:
+  explicit TEtiquetas(TDM* dm) : keldb_(dm ? dm->KelDB() : nullptr) {}
+  QString Tabla(const QString& tabla) const { return Leer(tabla, QString()); }
+  QString Campo(const QString& tabla, const QString& campo) const { return Leer(tabla, campo); }
+
+ private:
+  QString Leer(const QString& tabla, const QString& campo) const {
+    QString etiqueta;
+    if (keldb_) {
+      try {
+        etiqueta = Consultar(tabla, campo);
+      } catch (...) {
+        SafeLog(tlError, "No se puede leer la etiqueta del diccionario: " + ExceptionMessage(std::current_exception()));
+      }
+    }
+    return !etiqueta.isEmpty() ? etiqueta : campo.isEmpty() ? tabla : campo;
+  }
+  // The table's title (Z_DIC_TABLAS) or the column's label (Z_DIC_CAMPOS), read on a query of
+  // the read-only transaction; the transaction is committed again when the read started it.
+  QString Consultar(const QString& tabla, const QString& campo) const {
+    TIBTransaction* transaccion = keldb_->ROTransaction();
+    const bool activa = transaccion && transaccion->Active();
+    TIBQuery* query = keldb_->GetFreeROQuery();
+    const auto liberar = qScopeGuard([&] {
+      try {
+        if (query->Active()) query->Close();
+        if (!activa && transaccion && transaccion->Active()) transaccion->Commit();
+      } catch (...) {
+        SafeLog(tlError, "No se puede cerrar la lectura del diccionario: " + ExceptionMessage(std::current_exception()));
+      }
+      keldb_->FreeROQuery(query);
+    });
+    query->SetSQL(QStringList{campo.isEmpty()
+                                  ? QStringLiteral("select DESCRIPCION from Z_DIC_TABLAS where NOMBRE = :TABLA")
+                                  : QStringLiteral("select ETIQUETA from Z_DIC_CAMPOS where NOMBRE_TABLA = :TABLA "
+                                                   "and NOMBRE_CAMPO = :CAMPO")});
+    query->Prepare();
+    query->ParamByName(QStringLiteral("TABLA"))->SetAsString(tabla);
+    if (!campo.isEmpty()) query->ParamByName(QStringLiteral("CAMPO"))->SetAsString(campo);
+    query->Open();
+    return query->Eof() ? QString() : query->Fields()[0]->AsString().trimmed();
+  }
+  TKelDB* keldb_;
+};
+
+// "Campo 'valor'" for each column of the engine's "Problematic key value is ("A" = 'x', "B" = 2)".
+QString ValoresClave(const QString& texto, const QString& tabla, const TEtiquetas& etiquetas) {
+  static const QRegularExpression par(QStringLiteral("\"([^\"]+)\" = ('(?:[^']|'')*'|[^,)]+)"));
+  const int inicio = texto.indexOf(QLatin1String("Problematic key value is"));
+  if (inicio < 0) return QString();
+  QStringList partes;
+  for (auto it = par.globalMatch(texto, inicio); it.hasNext();) {
+    const auto m = it.next();
+    QString valor = m.captured(2).trimmed();
+    if (!valor.startsWith(u'\'')) valor = u'\'' + valor + u'\'';
+    partes << etiquetas.Campo(tabla, m.captured(1)) + u' ' + valor;
+  }
+  if (partes.size() < 2) return partes.value(0);
+  const QString ultima = partes.takeLast();
+  return partes.join(QStringLiteral(", ")) + QStringLiteral(" y ") + ultima;
+}
+
+// Primary or unique key: "Ya existe un registro de Productos con Código 'DESPL'."
+std::optional<QString> FraseClaveRepetida(const EIBError& e, const TEtiquetas& etiquetas) {
+  if (!Tiene(e, isc_unique_key_violation) && !Tiene(e, isc_no_dup)) return std::nullopt;
+  static const QRegularExpression tablaRe(QStringLiteral("on table \"([^\"]+)\""));
+  const QString tabla = tablaRe.match(e.Message()).captured(1);
+  if (tabla.isEmpty()) return QStringLiteral("Ya existe un registro con esa clave.");
+  const QString valores = ValoresClave(e.Message(), tabla, etiquetas);
+  if (valores.isEmpty()) return QStringLiteral("Ya existe un registro de %1 con esa clave.").arg(etiquetas.Tabla(tabla));
+  return QStringLiteral("Ya existe un registro de %1 con %2.").arg(etiquetas.Tabla(tabla), valores);
+}
+
+// A column's validation: NOT NULL, or its domain's CHECK.
+std::optional<QString> FraseValidacion(const EIBError& e, const TEtiquetas& etiquetas) {
+  if (!Tiene(e, isc_not_valid)) return std::nullopt;
+  static const QRegularExpression re(QStringLiteral("column \"([^\"]+)\"\\.\"([^\"]+)\", value \"(.*)\""));
+  const auto m = re.match(e.Message());
+  if (!m.hasMatch()) return QStringLiteral("Un campo tiene un valor no válido.");
+  const QString campo = etiquetas.Campo(m.captured(1), m.captured(2));
+  const QString tabla = etiquetas.Tabla(m.captured(1));
+  if (m.captured(3) == QLatin1String("*** null ***"))
+    return QStringLiteral("El campo '%1' de %2 debe tener un valor.").arg(campo, tabla);
+  return QStringLiteral("El valor '%1' no es válido para el campo '%2' de %3.").arg(m.captured(3), campo, tabla);
+}
+
+// A table's CHECK constraint.
+std::optional<QString> FraseCondicion(const EIBError& e, const TEtiquetas& etiquetas) {
+  if (!Tiene(e, isc_check_constraint)) return std::nullopt;
+  static const QRegularExpression re(QStringLiteral("CHECK constraint (\\S+) on view or table (\\S+)"));
+  const auto m = re.match(e.Message());
+  if (!m.hasMatch()) return QStringLiteral("Los datos no cumplen una condición de la tabla.");
+  return QStringLiteral("Los datos de %1 no cumplen la condición %2.").arg(etiquetas.Tabla(m.captured(2)), m.captured(1));
+}
+
+// A text longer than its column or a number beyond its type.
+std::optional<QString> FraseDesbordamiento(const EIBError& e) {
+  if (Tiene(e, isc_string_truncation)) {
+    static const QRegularExpression re(QStringLiteral("expected length (\\d+), actual (\\d+)"));
+    const auto m = re.match(e.Message());
+    if (m.hasMatch())
+      return QStringLiteral("Un texto es demasiado largo: el campo admite %1 caracteres y tiene %2.")
+          .arg(m.captured(1), m.captured(2));
+    return QStringLiteral("Un texto es más largo de lo que admite su campo.");
+  }
+  if (Tiene(e, isc_numeric_out_of_range))
+    return QStringLiteral("Un número es demasiado grande para su campo.");
+  return std::nullopt;
+}
+
+// No right to read or change an object: "No tiene permiso para añadir registros en Productos."
+std::optional<QString> FraseSinPermiso(const EIBError& e, const TEtiquetas& etiquetas) {
+  if (!Tiene(e, isc_no_priv)) return std::nullopt;
+  static const QRegularExpression re(QStringLiteral("no permission for (\\w+) access to (\\w+) \"?([^\\s\"]+)\"?"));
+  const auto m = re.match(e.Message());
+  if (!m.hasMatch()) return QStringLiteral("No tiene permiso para esta operación.");
+  static const std::pair<const char*, const char*> acciones[] = {
+      {"SELECT", "consultar"}, {"INSERT", "añadir registros en"}, {"UPDATE", "modificar registros de"},
+      {"DELETE", "eliminar registros de"}, {"EXECUTE", "ejecutar"}, {"USAGE", "usar"}};
+  QString accion = QStringLiteral("usar");
+  for (const auto& [privilegio, verbo] : acciones)
+    if (m.captured(1) == QLatin1String(privilegio)) accion = QString::fromUtf8(verbo);
+  return QStringLiteral("No tiene permiso para %1 %2.").arg(accion, etiquetas.Tabla(m.captured(3)));
+}
+
+// The sentence of an error of everyday entry; none for every other error.
+std::optional<QString> FraseEntrada(const EIBError& e, TDM* dm) {
+  const TEtiquetas etiquetas(dm);
+  if (auto frase = FraseClaveRepetida(e, etiquetas)) return frase;
+  if (auto frase = FraseValidacion(e, etiquetas)) return frase;
+  if (auto frase = FraseCondicion(e, etiquetas)) return frase;
+  if (auto frase = FraseDesbordamiento(e)) return frase;
+  return FraseSinPermiso(e, etiquetas);
+}
+
 }  // namespace
 
 bool ConexionPerdida(TIBErrorCategory Categoria) {
@@ -101,6 +262,14 @@ TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm) {
       if (traducido != mensaje.Texto) mensaje.Detalles = std::exchange(mensaje.Texto, traducido);
     } catch (...) {
       SafeLog(tlError, "No se puede traducir el mensaje: " + ExceptionMessage(std::current_exception()));
+    }
+  }
+  if (const auto motor = ErrorMotor(Error)) {
+    if (!mensaje.Detalles.isEmpty()) {
+      mensaje.Detalles = DetallesMotor(*motor);
+    } else if (auto frase = FraseEntrada(*motor, Dm)) {
+      mensaje.Texto = *frase;
+      mensaje.Detalles = DetallesMotor(*motor);
     }
   }
   return mensaje;

@@ -1,5 +1,6 @@
 #include "framework/keldbgrid.h"
 
+#include "datasets/keldatasource.h"
 #include "dbservices/ibcache.h"
 #include "dbservices/keldbdataset.h"
 #include "firebird/ibcustomdataset.h"
@@ -94,6 +95,23 @@ TKelDBGrid::TKelDBGrid(ComponentCore* owner, QWidget* parent)
                                                                   compositeButton_.get()})
     KeepEditor(editor->Widget());
   SetOptions(Options() | dgTabs);
+  SetAutoSort(false);  // the forms that sort on a title click turn it on
+}
+
+bool TKelDBGrid::SortData(TField* field, bool descending) {
+  auto* fuente = qobject_cast<TKelDataSource*>(DataSource());
+  if (!fuente) return TDBGrid::SortData(field, descending);
+  fuente->OrdenarPor(field->FieldName(), !descending);
+  return true;
+}
+
+bool TKelDBGrid::SortedOn(const TField* field, bool& descending) const {
+  auto* fuente = qobject_cast<TKelDataSource*>(DataSource());
+  if (!fuente) return TDBGrid::SortedOn(field, descending);
+  bool ascendente = true;
+  if (!fuente->Ordenado(field->FieldName(), ascendente)) return false;
+  descending = !ascendente;
+  return true;
 }
 
 TKelDBGrid::~TKelDBGrid() {

@@ -113,6 +113,9 @@ class TKelDBGrid : public TDBGrid {
   void LinkActive(bool active) override;
   void LayoutChanged() override;
   void PrepareCanvas(int col, int row, TGridDrawState state) override;
+  // The ordering of a TKelDataSource: the one the sort actions change too.
+  bool SortData(TField* field, bool descending) override;
+  bool SortedOn(const TField* field, bool& descending) const override;
 
  private:
   void Enter(int& key, TShiftState shift);

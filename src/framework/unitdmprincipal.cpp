@@ -353,6 +353,7 @@ TDM* TDMPrincipal::ConexionDe(const std::exception_ptr& error) const {
 void TDMPrincipal::AppPropsException(QObject*, const std::exception_ptr& E) {
   TDM* dm = ConexionDe(E);
   const TMensajeErrorBD mensaje = MensajeErrorBD(E, dm);
+  if (!mensaje.Detalles.isEmpty()) SafeLog(tlError, mensaje.Texto + QStringLiteral("\nDetalles: ") + mensaje.Detalles);
   if (ScreenCursor() == crHourGlass) SetScreenCursor(crDefault);
   if (dm && ConexionPerdida(mensaje.Categoria)) {
     // The errors of the other forms and timers while the question is open say nothing new.

@@ -107,6 +107,7 @@ TDBGrid* Rejilla(ComponentCore* owner, QWidget* parent, const QString& name, TDa
   auto* grid = new TKelDBGrid(owner, parent);
   grid->SetName(name);
   grid->SetAlign(alClient);
+  grid->SetAutoSort(true);
   grid->SetDataSource(source);
   return grid;
 }

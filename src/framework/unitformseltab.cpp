@@ -183,6 +183,7 @@ void TFormSelTab::CreateComponents() {
   GridSel->SetOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
                       dgAlwaysShowEditor | dgAlwaysShowSelection | dgConfirmDelete | dgCancelOnExit);
   GridSel->SetUsarCheckBox(false);
+  GridSel->SetAutoSort(true);
   GridSel->OnDblClick = [this](QObject*) { BtnAceptar->Click(); };
   GridSel->SetDataSource(fuente_);
   GridSeleccion = GridSel;

@@ -5,6 +5,7 @@
 #include "platform/guards.h"
 #include "platform/sysutils.h"
 #include "platform/variants.h"
+#include "platform/textos.h"
 
 #include <algorithm>
 
@@ -17,7 +18,6 @@ const char* const kDataSetClosed = "Cannot perform this operation on a closed da
 const char* const kDataSetOpen = "Cannot perform this operation on an open dataset";
 const char* const kDataSetEmpty = "Cannot perform this operation on an empty dataset";
 const char* const kReadOnly = "Cannot modify a read-only dataset";
-const char* const kRecordNotFound = "Record not found";
 
 bool IsTextType(TFieldType type) {
   return type == ftString || type == ftFixedChar || type == ftWideString || type == ftMemo ||
@@ -252,7 +252,7 @@ void TDataSet::CheckRequiredFields() {
     if (field->Required() && !field->ReadOnly() && field->FieldKind() == fkData &&
         field->IsNull()) {
       field->FocusControl();
-      DatabaseError(QStringLiteral("Field '%1' must have a value").arg(field->DisplayName()),
+      DatabaseError(Texto(TTexto::CampoObligatorio).arg(field->DisplayName()),
                     this);
     }
   }
@@ -569,7 +569,7 @@ void TDataSet::Resync(TResyncMode mode) {
   if (mode & rmExact) {
     CursorPosChanged();
     if (GetRecord(spare, gmCurrent, true) != grOK) {
-      DatabaseError(QString::fromLatin1(kRecordNotFound), this);
+      DatabaseError(Texto(TTexto::RegistroNoEncontrado), this);
     }
   } else if (GetRecord(spare, gmCurrent, false) != grOK &&
              GetRecord(spare, gmNext, false) != grOK &&

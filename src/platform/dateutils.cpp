@@ -1,6 +1,7 @@
 #include "platform/dateutils.h"
 
 #include "platform/exceptions.h"
+#include "platform/textos.h"
 
 #include <QHash>
 
@@ -50,7 +51,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& date) {
 TDateTime EncodeDate(qint64 year, int month, int day) {
   TDateTime date = 0;
   if (year < 1 || year > 9999 || !TryEncodeDate(int(year), month, day, date))
-    throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+    throw EConvertError(Texto(TTexto::FechaNoValida));
   return date;
 }
 
@@ -65,7 +66,7 @@ bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time) {
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
   TDateTime time = 0;
   if (!TryEncodeTime(hour, min, sec, msec, time))
-    throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+    throw EConvertError(Texto(TTexto::HoraNoValida));
   return time;
 }
 
@@ -88,7 +89,7 @@ TTimeStamp DateTimeToTimeStamp(TDateTime dt) {
 
 TDateTime TimeStampToDateTime(const TTimeStamp& ts) {
   if (ts.Time < 0 || ts.Time >= MSecsPerDay || ts.Date <= 0)
-    throw EConvertError(QStringLiteral("'%1.%2' is not a valid timestamp").arg(ts.Date).arg(ts.Time));
+    throw EConvertError(Texto(TTexto::NoEsMarcaTiempo).arg(ts.Date).arg(ts.Time));
   return ComposeDateTime(ts.Date - DateDelta, double(ts.Time) / MSecsPerDay);
 }
 
@@ -575,21 +576,21 @@ bool TryStrToDateTime(const QString& s, TDateTime& value) {
 TDateTime StrToDate(const QString& s, const TFormatSettings& fs) {
   TDateTime value = 0;
   if (!TryStrToDate(s, value, fs))
-    throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(s));
+    throw EConvertError(Texto(TTexto::NoEsFecha).arg(s));
   return value;
 }
 
 TDateTime StrToTime(const QString& s, const TFormatSettings& fs) {
   TDateTime value = 0;
   if (!TryStrToTime(s, value, fs))
-    throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(s));
+    throw EConvertError(Texto(TTexto::NoEsHora).arg(s));
   return value;
 }
 
 TDateTime StrToDateTime(const QString& s, const TFormatSettings& fs) {
   TDateTime value = 0;
   if (!TryStrToDateTime(s, value, fs))
-    throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(s));
+    throw EConvertError(Texto(TTexto::NoEsFechaHora).arg(s));
   return value;
 }
 

@@ -29,7 +29,7 @@ struct TTimeStamp {
   int Date = 0;
 };
 
-// Encoding raises EConvertError "Invalid argument to date encode" / "... time encode".
+// Encoding raises EConvertError (TTexto::FechaNoValida / HoraNoValida).
 bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);
 bool IsValidDate(int year, int month, int day);
@@ -86,7 +86,7 @@ QString DateTimeToStr(TDateTime dt, const TFormatSettings& fs);
 // Parsing by the settings: the date in the order of ShortDateFormat (d m y, m d y or y m d)
 // with DateSeparator; a missing year is the current one, two-digit years go to the century
 // window ending 50 years ahead; time as h[:n[:s[.z]]] with optional AM/PM.
-// Failures raise EConvertError "'<text>' is not a valid date" / "time" / "date and time".
+// Failures raise EConvertError "'<text>' no es una fecha válida" (TTexto).
 bool TryStrToDate(const QString& s, TDateTime& value);
 bool TryStrToDate(const QString& s, TDateTime& value, const TFormatSettings& fs);
 bool TryStrToTime(const QString& s, TDateTime& value);

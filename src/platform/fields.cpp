@@ -4,6 +4,7 @@
 #include "platform/dateutils.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
+#include "platform/textos.h"
 
 #include <QUuid>
 
@@ -257,8 +258,7 @@ void TField::AccessError(const QString& typeName) const {
 }
 
 void TField::RangeError(double value, double min, double max) const {
-  DatabaseError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 "
-                               "to %4")
+  DatabaseError(Texto(TTexto::FueraDeRango)
                     .arg(FloatToStr(value), DisplayName(), FloatToStr(min), FloatToStr(max)));
 }
 
@@ -497,7 +497,7 @@ void TGuidField::CheckTypeSize(int size) const {
 
 void TGuidField::SetAsString(const QString& value) {
   if (!value.isEmpty() && QUuid::fromString(value).isNull()) {
-    throw EConvertError(QStringLiteral("'%1' is not a valid GUID value").arg(value));
+    throw EConvertError(Texto(TTexto::NoEsGuid).arg(value));
   }
   TStringField::SetAsString(value);
 }
@@ -820,7 +820,7 @@ void TBooleanField::SetAsString(const QString& value) {
     SetAsBoolean(false);
   } else {
     DatabaseError(
-        QStringLiteral("'%1' is not a valid boolean value for field '%2'").arg(value, DisplayName()));
+        Texto(TTexto::NoEsBooleanoCampo).arg(value, DisplayName()));
   }
 }
 

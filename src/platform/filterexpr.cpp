@@ -1,6 +1,7 @@
 #include "platform/filterexpr.h"
 
 #include "platform/sysutils.h"
+#include "platform/textos.h"
 
 #include <algorithm>
 #include <vector>
@@ -31,7 +32,7 @@ bool MatchesPattern(const QString& text, const QString& pattern) {
 }
 
 [[noreturn]] void SyntaxError(const QString& text) {
-  throw EDatabaseError(QStringLiteral("Invalid filter expression: %1").arg(text));
+  throw EDatabaseError(Texto(TTexto::FiltroNoValido).arg(text));
 }
 
 class Lexer {

@@ -3,6 +3,7 @@
 #include "platform/filterexpr.h"
 #include "platform/guards.h"
 #include "platform/sysutils.h"
+#include "platform/textos.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,7 +40,6 @@ int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
   return 0;
 }
 
-const char* const kRecordNotFound = "Record not found";
 
 }  // namespace
 
@@ -328,7 +328,7 @@ void TMemoryData::InternalGotoBookmark(const void* bookmark) {
   qint64 id = 0;
   memcpy(&id, bookmark, sizeof(id));
   const int index = ViewIndexOf(id);
-  if (index < 0) DatabaseError(QString::fromLatin1(kRecordNotFound), this);
+  if (index < 0) DatabaseError(Texto(TTexto::RegistroNoEncontrado), this);
   cursor_ = index;
 }
 
@@ -456,7 +456,7 @@ std::unique_ptr<TStream> TMemoryData::CreateBlobStream(TField* field, TBlobStrea
 
 void TMemoryData::InternalEdit() {
   Record* record = RecordOf(HeaderOf(ActiveBuffer())->id);
-  if (!record) DatabaseError(QString::fromLatin1(kRecordNotFound), this);
+  if (!record) DatabaseError(Texto(TTexto::RegistroNoEncontrado), this);
   LoadRecord(*record, oldBuffer_);
   oldValid_ = true;
 }
@@ -475,7 +475,7 @@ void TMemoryData::InternalPost() {
   }
   Header* header = HeaderOf(buffer);
   Record* record = RecordOf(header->id);
-  if (!record) DatabaseError(QString::fromLatin1(kRecordNotFound), this);
+  if (!record) DatabaseError(Texto(TTexto::RegistroNoEncontrado), this);
   StoreRecord(buffer, *record);
   const int index = ViewIndexOf(record->id, header->index);
   if (index >= 0 && !IsVisible(*record)) {
@@ -529,7 +529,7 @@ void TMemoryData::InsertIntoView(Record* record, size_t place) {
 
 void TMemoryData::InternalDelete() {
   Record* record = RecordOf(HeaderOf(ActiveBuffer())->id);
-  if (!record) DatabaseError(QString::fromLatin1(kRecordNotFound), this);
+  if (!record) DatabaseError(Texto(TTexto::RegistroNoEncontrado), this);
   const int index = ViewIndexOf(record->id, HeaderOf(ActiveBuffer())->index);
   if (index >= 0) view_.erase(view_.begin() + index);
   cursor_ = std::max(index, 0);

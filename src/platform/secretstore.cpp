@@ -2,6 +2,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/sodiumsupport.h"
+#include "platform/textos.h"
 
 #include <QFile>
 #include <QSysInfo>
@@ -37,7 +38,7 @@ QByteArray ReadKeyFile(const QString& keyFile) {
 }
 
 [[noreturn]] void RaiseCreateError(const QString& keyFile, const QString& reason) {
-  throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(keyFile, reason));
+  throw EFCreateError(Texto(TTexto::NoSePuedeCrear).arg(keyFile, reason));
 }
 
 // Writes a new key into a temporary file beside keyFile and links it into place, so that of two

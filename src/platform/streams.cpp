@@ -1,6 +1,7 @@
 #include "platform/streams.h"
 
 #include "platform/exceptions.h"
+#include "platform/textos.h"
 
 #include <cstring>
 
@@ -20,17 +21,17 @@ qint64 TStream::Size() {
 }
 
 void TStream::SetSize(qint64) {
-  throw EStreamError(QStringLiteral("Stream size cannot be changed"));
+  throw EStreamError(Texto(TTexto::TamanoFijo));
 }
 
 void TStream::ReadBuffer(void* buffer, qint64 count) {
   if (count > 0 && Read(buffer, count) != count)
-    throw EReadError(QStringLiteral("Stream read error"));
+    throw EReadError(Texto(TTexto::ErrorLectura));
 }
 
 void TStream::WriteBuffer(const void* buffer, qint64 count) {
   if (count > 0 && Write(buffer, count) != count)
-    throw EWriteError(QStringLiteral("Stream write error"));
+    throw EWriteError(Texto(TTexto::ErrorEscritura));
 }
 
 void TStream::WriteBuffer(const QByteArray& bytes) { WriteBuffer(bytes.constData(), bytes.size()); }
@@ -136,7 +137,7 @@ TFileStream::TFileStream(const QString& fileName, unsigned mode)
   if ((mode & fmCreate) == fmCreate) {
     if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate))
       throw EFCreateError(
-          QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file_.errorString()));
+          Texto(TTexto::NoSePuedeCrear).arg(fileName, file_.errorString()));
     return;
   }
   QIODevice::OpenMode qtMode = QIODevice::ReadOnly;
@@ -144,7 +145,7 @@ TFileStream::TFileStream(const QString& fileName, unsigned mode)
   if ((mode & 3) == fmOpenReadWrite) qtMode = QIODevice::ReadWrite | QIODevice::ExistingOnly;
   if (!file_.open(qtMode))
     throw EFOpenError(
-        QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file_.errorString()));
+        Texto(TTexto::NoSePuedeAbrir).arg(fileName, file_.errorString()));
 }
 
 TFileStream::~TFileStream() = default;
@@ -169,7 +170,7 @@ qint64 TFileStream::Size() { return file_.size(); }
 
 void TFileStream::SetSize(qint64 size) {
   if (!file_.resize(size))
-    throw EStreamError(QStringLiteral("Stream size cannot be changed"));
+    throw EStreamError(Texto(TTexto::TamanoFijo));
 }
 
 }  // namespace ov

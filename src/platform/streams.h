@@ -26,7 +26,7 @@ class TStream {
   virtual qint64 Size();
   virtual void SetSize(qint64 size);
 
-  // Exactly count bytes or EReadError "Stream read error" / EWriteError "Stream write error".
+  // Exactly count bytes or EReadError / EWriteError (TTexto).
   void ReadBuffer(void* buffer, qint64 count);
   void WriteBuffer(const void* buffer, qint64 count);
   void WriteBuffer(const QByteArray& bytes);
@@ -82,8 +82,8 @@ enum TFileMode : unsigned {
 
 class TFileStream : public TStream {
  public:
-  // Raises EFOpenError "Cannot open file \"<name>\". <reason>" or EFCreateError
-  // "Cannot create file \"<name>\". <reason>".
+  // Raises EFOpenError or EFCreateError, naming the file and the reason
+  // (TTexto::NoSePuedeAbrir / NoSePuedeCrear).
   TFileStream(const QString& fileName, unsigned mode);
   ~TFileStream() override;
 

@@ -2,6 +2,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/variants.h"
+#include "platform/textos.h"
 
 #include <QMetaType>
 
@@ -494,7 +495,7 @@ QString FormatFloat(const QString& format, double value) {
 namespace {
 
 QString InvalidInteger(const QString& s) {
-  return QStringLiteral("'%1' is not a valid integer value").arg(s);
+  return Texto(TTexto::NoEsEntero).arg(s);
 }
 
 bool ParseInt64(const QString& s, qint64 limitPositive, qint64 limitNegative, qint64& value) {
@@ -587,7 +588,7 @@ QString IntToHex(qint64 value, int digits) {
 namespace {
 
 QString InvalidFloat(const QString& s) {
-  return QStringLiteral("'%1' is not a valid floating point value").arg(s);
+  return Texto(TTexto::NoEsNumero).arg(s);
 }
 
 // Checks the shape [blanks][sign]digits[sep digits][E[sign]digits][blanks] and answers the
@@ -784,7 +785,7 @@ bool TryStrToBool(const QString& s, bool& value) {
 bool StrToBool(const QString& s) {
   bool value = false;
   if (!TryStrToBool(s, value))
-    throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(s));
+    throw EConvertError(Texto(TTexto::NoEsBooleano).arg(s));
   return value;
 }
 

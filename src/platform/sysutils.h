@@ -70,7 +70,7 @@ QString Format(const QString& fmt, const Args&... args) {
 
 // Integers. Accepted text: optional leading blanks, optional sign, decimal digits, or "$" or
 // "0x" followed by hexadecimal digits; anything else (or overflow) raises EConvertError
-// "'<text>' is not a valid integer value".
+// "'<text>' no es un número entero válido".
 int StrToInt(const QString& s);
 qint64 StrToInt64(const QString& s);
 int StrToIntDef(const QString& s, int def);
@@ -82,7 +82,7 @@ QString IntToStr(qint64 value);
 QString IntToHex(qint64 value, int digits);
 
 // Floats with the settings' decimal separator (no thousands separators in input).
-// StrToFloat raises EConvertError "'<text>' is not a valid floating point value".
+// StrToFloat raises EConvertError "'<text>' no es un número válido".
 enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 double StrToFloat(const QString& s);
 double StrToFloat(const QString& s, const TFormatSettings& fs);

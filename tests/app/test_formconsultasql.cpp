@@ -169,10 +169,17 @@ TEST_F(FormConsultaSQLTest, AStatementWithoutRowsRunsAfterTheConfirmationAndIsCo
   EXPECT_EQ(Tabla(), QStringList({"1 Uno", "2 Dos", "3 Tres", "101 Ciento uno"}));
 
   Responder(true);
+  Responder(true);
   Aceptar("update CONSOLA set NOMBRE = 'Dos; = dos' where ID = 2");
   Responder(true);
   Aceptar("CONSOLA_VACIAR");
-  EXPECT_EQ(preguntas_.size(), 3);
+  Responder(true);
+  Responder(true);
+  Aceptar("delete from CONSOLA where ID <> 2");
+  EXPECT_EQ(preguntas_, QStringList({"¿Quiere ejecutar la instrucción?", "¿Quiere ejecutar la instrucción?",
+                                     "1 fila modificada.", "¿Quiere ejecutar la instrucción?",
+                                     "¿Quiere ejecutar la instrucción?", "2 filas modificadas."}));
+  Exec({"insert into CONSOLA values (1, 'Uno')", "insert into CONSOLA values (3, 'Tres')"});
   EXPECT_EQ(Tabla(), QStringList({"1 Uno", "2 Dos; = dos", "3 Tres"}));
 }
 
@@ -181,18 +188,20 @@ TEST_F(FormConsultaSQLTest, ErrorsReachTheCallerWithNothingCommittedAndTheTextKe
     const char* texto;
     const char* error;
     bool pregunta;
+    bool motor;  // the engine's error
   } casos[] = {
-      {"NO_EXISTE", "No se reconoce el tipo (tabla o proc.) de NO_EXISTE", false},
-      {"select NADA from CONSOLA", "NADA", false},
+      {"NO_EXISTE", "No se reconoce el tipo (tabla o proc.) de NO_EXISTE", false, false},
+      {"select NADA from CONSOLA", "NADA", false, true},
       {"update CONSOLA set NOMBRE = 'Cambiado' where ID = 1;\ninsert into CONSOLA values (1, 'Repetido')", "Token",
-       true},
-      {"insert into CONSOLA values (1, 'Repetido')", "PRIMARY", true},
+       true, true},
+      {"insert into CONSOLA values (1, 'Repetido')", "PRIMARY", true, true},
   };
   for (const auto& c : casos) {
     if (c.pregunta) Responder(true);
     consola_->MemoSql->SetText(c.texto);
     const QString error = ErrorOf([this] { consola_->BtnAceptarClick(consola_->BtnAceptar); });
     EXPECT_TRUE(error.contains(c.error)) << c.texto << ": " << error.toStdString();
+    EXPECT_EQ(error.startsWith("Error en la instrucción:\n"), c.motor) << c.texto << ": " << error.toStdString();
     EXPECT_EQ(consola_->MemoSql->Text(), c.texto);
     EXPECT_EQ(Resultado(), nullptr) << c.texto;
   }

@@ -419,9 +419,13 @@ void CheckOrdering(TDataSet& ordenado, TDataSet& libre, const std::function<QStr
   ordenado.First();
   EXPECT_EQ(ordenado.FieldByName("ID")->AsInteger(), 3) << "the lower-case name first";
   source.CambiarOrden("nombre", true);
-  EXPECT_EQ(Lineas(ordenado).last(), "order by FECHA");
+  EXPECT_EQ(Lineas(ordenado).last(), "order by NOMBRE,FECHA") << "one press gives the asked direction";
+  source.CambiarOrden("nombre", true);
+  EXPECT_EQ(Lineas(ordenado).last(), "order by FECHA") << "the same press again takes the field out";
   source.AddFiltro("NOMBRE", "?B");
   EXPECT_EQ(Lineas(ordenado).last(), "order by FECHA") << "the filters keep the ordering";
+  source.OrdenarPor("NOMBRE", false);
+  EXPECT_EQ(Lineas(ordenado).last(), "order by NOMBRE DESC") << "the title click's order replaces the list";
   source.BorrarOrden();
   EXPECT_EQ(Lineas(ordenado).last(), "order by ID");
   EXPECT_EQ(Lineas(ordenado).join(u'\n').count(QStringLiteral("order by")), 1);

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConditionCase{"\"Z\" = 1", kUnassigned, "' (no existe el campo Z)."},
         ConditionCase{"'open", kUnassigned, "!String abierto en ''open'"},
         ConditionCase{"(A = 1", kUnassigned, "!Paréntesis sin cerrar en '(A = 1'"},
-        ConditionCase{"A = -", kUnassigned, "!'-' is not a valid floating point value"},
+        ConditionCase{"A = -", kUnassigned, "!'-' no es un número válido"},
         ConditionCase{"(A = #)", kUnassigned, "!Error de sintaxis para la condición 'A = #' (5)."}));
 
 // The result of a condition, or the message it raises.

@@ -5,6 +5,7 @@
 #include "errorof.h"
 #include "testscopes.h"
 
+#include "datasets/keldatasource.h"
 #include "datasets/kelibtable.h"
 #include "datasets/kelmemorytable.h"
 #include "dbservices/keldb.h"
@@ -216,14 +217,14 @@ TEST_F(KelDBGridTest, LeavingACellPostsUnlessTheFieldDelays) {
   EXPECT_EQ(tabla_.State(), dsEdit);
   KeyTo(form_.get(), Qt::Key_Tab);
   EXPECT_EQ(tabla_.State(), dsBrowse);
-  EXPECT_EQ(Campo("NOTA"), "ax");  // the editor shows the cell's text: typing goes after it
+  EXPECT_EQ(Campo("NOTA"), "x");  // the cell's text, not yet edited, is replaced by what is typed
 
   tabla_.FieldByName("NOTA")->setProperty("DelayPost", true);
   grid_->SetSelectedIndex(2);
   KeysTo(form_.get(), "y");
   KeyTo(form_.get(), Qt::Key_Tab);
   EXPECT_EQ(tabla_.State(), dsEdit);
-  EXPECT_EQ(Campo("NOTA"), "axy");
+  EXPECT_EQ(Campo("NOTA"), "y");
   tabla_.Cancel();
 }
 
@@ -291,8 +292,42 @@ TEST_F(KelDBGridTest, CtrlArrowInTheEditorLeavesTheGridWithTheTypedValue) {
   KeysTo(form_.get(), "q");
   KeyTo(form_.get(), Qt::Key_Right, Qt::ControlModifier);
   EXPECT_EQ(QApplication::focusWidget(), derecha);
-  EXPECT_EQ(Campo("NOTA"), "aq");
+  EXPECT_EQ(Campo("NOTA"), "q");  // typing in a cell not yet edited replaces its text
   EXPECT_EQ(tabla_.State(), dsBrowse);
+}
+
+// A title click sorts through the data source only where the form turns it on; the title's arrow
+// shows the data source's order, also when the sort actions set it.
+TEST_F(KelDBGridTest, ATitleClickSortsThroughTheDataSourceWhereTurnedOn) {
+  TKelDataSource kel;
+  kel.SetDataSet(&tabla_);
+  grid_->SetDataSource(&kel);
+  Mostrar();
+  const auto nombres = [this] {
+    QStringList lista;
+    for (tabla_.First(); !tabla_.Eof(); tabla_.Next()) lista << Campo("NOMBRE");
+    return lista;
+  };
+  const QPoint titulo = grid_->CellRect(2, 0).center();
+  QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, titulo);
+  EXPECT_EQ(nombres(), QStringList({"Peña", "Ibáñez", "Muñoz"})) << "off by default";
+  grid_->SetAutoSort(true);
+  QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, titulo);
+  EXPECT_EQ(nombres(), QStringList({"Ibáñez", "Muñoz", "Peña"}));
+  QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, titulo);
+  EXPECT_EQ(nombres(), QStringList({"Peña", "Muñoz", "Ibáñez"}));
+  const QImage descendente = grid_->viewport()->grab(grid_->CellRect(2, 0)).toImage();
+  kel.CambiarOrden("NOMBRE", true);  // Ordenar asc.: one press
+  EXPECT_EQ(nombres(), QStringList({"Ibáñez", "Muñoz", "Peña"}));
+  ProcessPosted();
+  EXPECT_NE(grid_->viewport()->grab(grid_->CellRect(2, 0)).toImage(), descendente) << "the arrow turned";
+  kel.BorrarOrden();
+  ProcessPosted();
+  const QImage sinOrden = grid_->viewport()->grab(grid_->CellRect(2, 0)).toImage();
+  kel.CambiarOrden("NOMBRE", false);
+  ProcessPosted();
+  EXPECT_NE(grid_->viewport()->grab(grid_->CellRect(2, 0)).toImage(), sinOrden) << "an arrow shows";
+  grid_->SetDataSource(&fuente_);
 }
 
 TEST_F(KelDBGridTest, KeysThatLeaveOrCloseOrClear) {
@@ -301,7 +336,7 @@ TEST_F(KelDBGridTest, KeysThatLeaveOrCloseOrClear) {
   KeysTo(form_.get(), "z");
   KeyTo(form_.get(), Qt::Key_Down, Qt::ControlModifier);  // posts, then leaves downwards
   EXPECT_EQ(QApplication::focusWidget(), debajo_);
-  EXPECT_EQ(Campo("NOTA"), "az");
+  EXPECT_EQ(Campo("NOTA"), "z");
   EXPECT_EQ(tabla_.State(), dsBrowse);
 
   grid_->SetFocus();
@@ -311,7 +346,7 @@ TEST_F(KelDBGridTest, KeysThatLeaveOrCloseOrClear) {
   EXPECT_EQ(tabla_.State(), dsEdit);
   EXPECT_TRUE(tabla_.FieldByName("NOTA")->IsNull());
   KeyTo(form_.get(), Qt::Key_Escape);  // cancels the edit
-  EXPECT_EQ(Campo("NOTA"), "az");
+  EXPECT_EQ(Campo("NOTA"), "z");
   KeyTo(form_.get(), Qt::Key_Home);
   EXPECT_EQ(grid_->SelectedIndex(), 0);
   KeyTo(form_.get(), Qt::Key_Escape);  // nothing edited: closes the form

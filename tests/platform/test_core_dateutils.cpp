@@ -48,7 +48,7 @@ TEST(DateUtilsTest, InvalidDatesRaise) {
       EncodeDate(b[0], b[1], b[2]);
       FAIL() << b[0] << "-" << b[1] << "-" << b[2];
     } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), QStringLiteral("Invalid argument to date encode"));
+      EXPECT_EQ(e.Message(), QStringLiteral("Fecha no válida: el año, el mes o el día están fuera de rango"));
     }
   }
   EXPECT_NO_THROW(EncodeDate(2000, 2, 29));
@@ -216,7 +216,7 @@ TEST(DateUtilsTest, ParseFailuresRaiseConversionErrors) {
       StrToDate(QString::fromUtf8(s), fs);
       FAIL() << s;
     } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), QStringLiteral("'%1' is not a valid date").arg(s));
+      EXPECT_EQ(e.Message(), QStringLiteral("'%1' no es una fecha válida").arg(s));
     }
   }
   EXPECT_THROW(StrToTime("25:00", fs), EConvertError);

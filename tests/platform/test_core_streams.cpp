@@ -45,7 +45,7 @@ TEST_P(StreamContractTest, WriteSeekRead) {
     s->ReadBuffer(buf, 4);  // only two bytes left
     FAIL();
   } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Stream read error"));
+    EXPECT_EQ(e.Message(), QStringLiteral("Error al leer los datos"));
   }
   s->SetSize(3);
   EXPECT_EQ(s->Size(), 3);
@@ -110,7 +110,7 @@ TEST(StreamTest, FileOpenErrors) {
     TFileStream file(missing, fmOpenRead);
     FAIL();
   } catch (const EFOpenError& e) {
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot open file \"%1\".").arg(missing)));
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("No se puede abrir el archivo \"%1\".").arg(missing)));
   }
   EXPECT_THROW(TFileStream(missing, fmOpenWrite), EFOpenError);
   EXPECT_THROW(TFileStream(dir.filePath(QStringLiteral("no/dir/x")), fmCreate), EFCreateError);

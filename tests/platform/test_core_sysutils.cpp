@@ -140,7 +140,7 @@ TEST_F(SysUtilsTest, IntegerErrorMessageAndInt64) {
     StrToInt("abc");
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("'abc' is not a valid integer value"));
+    EXPECT_EQ(e.Message(), QStringLiteral("'abc' no es un número entero válido"));
   }
   EXPECT_EQ(StrToInt64("9223372036854775807"), std::numeric_limits<qint64>::max());
   EXPECT_EQ(StrToInt64("-9223372036854775808"), std::numeric_limits<qint64>::min());
@@ -197,7 +197,7 @@ TEST_F(SysUtilsTest, FloatParsing) {
     StrToFloat("x");
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("'x' is not a valid floating point value"));
+    EXPECT_EQ(e.Message(), QStringLiteral("'x' no es un número válido"));
   }
 }
 

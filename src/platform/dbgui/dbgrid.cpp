@@ -613,6 +613,13 @@ void TDBGrid::KeyDown(int& key, TShiftState shift) {
   }
   TDataSet* dataSet = DataSet();
   switch (key) {
+    case vk::F1 + 1:  // F2
+      if (shift == 0 && CanEditData()) {
+        EditInPlace();
+        key = 0;
+        return;
+      }
+      break;
     case vk::Tab:
       if (dbOptions_ & dgTabs) TabMove(shift & ssShift);
       else TCustomGrid::focusNextPrevChild(!(shift & ssShift));
@@ -1018,10 +1025,11 @@ void TDBGrid::CellClick(int col, int row, TMouseButton button) {
 void TDBGrid::TitleClick(TColumn* column) {
   if (OnTitleClick) OnTitleClick(column);
   TField* field = column->Field();
-  if (field) SortByField(field, sortFieldName_ == field->FieldName() && !sortDescending_);
+  bool descending = false;
+  if (field && autoSort_) SortByField(field, SortedOn(field, descending) && !descending);
 }
 
-bool TDBGrid::SortByField(TField* field, bool descending) {
+bool TDBGrid::SortData(TField* field, bool descending) {
   TDataSet* dataSet = DataSet();
   if (!dataSet) return false;
   auto* hook = dynamic_cast<TGridSortHook*>(DataSource());
@@ -1034,6 +1042,16 @@ bool TDBGrid::SortByField(TField* field, bool descending) {
   } else {
     return false;
   }
+  return true;
+}
+
+bool TDBGrid::SortedOn(const TField* field, bool& descending) const {
+  descending = sortDescending_;
+  return field->FieldName() == sortFieldName_;
+}
+
+bool TDBGrid::SortByField(TField* field, bool descending) {
+  if (!SortData(field, descending)) return false;
   sortFieldName_ = field->FieldName();
   sortDescending_ = descending;
   viewport()->update();
@@ -1114,10 +1132,11 @@ void TDBGrid::DrawFixedCell(int col, int row, const QRect& rect) {
     if (!column) return;
     QRect text = rect.adjusted(2, 0, -2, 0);
     TField* field = column->Field();
-    if (field && field->FieldName() == sortFieldName_) {
+    bool descending = false;
+    if (field && SortedOn(field, descending)) {
       // The sorted column's arrow at the right.
       const QPoint c(rect.right() - 7, rect.center().y());
-      const int dy = sortDescending_ ? 2 : -2;
+      const int dy = descending ? 2 : -2;
       painter->setPen(Qt::NoPen);
       painter->setBrush(palette().color(QPalette::WindowText));
       painter->drawPolygon(QPolygon({c + QPoint(-4, -dy), c + QPoint(4, -dy), c + QPoint(0, dy)}));

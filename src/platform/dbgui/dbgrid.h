@@ -196,6 +196,7 @@ class TDBGrid : public TCustomGrid {
   Q_OBJECT
   Q_CLASSINFO("ovAncestors", "TCustomDBGrid;TCustomGrid;TCustomControl;TWinControl;TControl;TComponent")
   Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+  Q_PROPERTY(bool AutoSort READ AutoSort WRITE SetAutoSort)
   Q_PROPERTY(ov::TDataSource* DataSource READ DataSource WRITE SetDataSource)
 
  public:
@@ -212,6 +213,9 @@ class TDBGrid : public TCustomGrid {
   void SetOptions(TDBGridOptions options);
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool on);
+  // A click on a column title sorts on it (a second click turns the order).
+  bool AutoSort() const { return autoSort_; }
+  void SetAutoSort(bool on) { autoSort_ = on; }
 
   TDBGridColumns& Columns() { return columns_; }
   const TDBGridColumns& Columns() const { return columns_; }
@@ -271,8 +275,12 @@ class TDBGrid : public TCustomGrid {
   virtual void BeforeMoveSelection(int col, int row);
   // A click on a data cell, after the move; raises OnCellClick.
   virtual void CellClick(int col, int row, TMouseButton button);
-  // A click on a title: OnTitleClick, then sorting on the column.
+  // A click on a title: OnTitleClick, then, under AutoSort, sorting on the column.
   virtual void TitleClick(TColumn* column);
+  // Sorts the data on the field; false when nothing can sort it.
+  virtual bool SortData(TField* field, bool descending);
+  // True when the data is sorted on the field, with its direction: the title shows an arrow.
+  virtual bool SortedOn(const TField* field, bool& descending) const;
   // The button of an ellipsis or button column was pressed; raises OnEditButtonClick.
   virtual void DoEditButtonClick(int col, int row);
   void DoEditorHide() override;
@@ -365,6 +373,7 @@ class TDBGrid : public TCustomGrid {
   QHash<QString, QString> quickTexts_;  // by field name
   QString sortFieldName_;  // the column the last title click sorted on
   bool sortDescending_ = false;
+  bool autoSort_ = true;
   TGridSearch lastSearch_;
   bool windowCreated_ = false;
   int resizingCol_ = -1;  // the column a title drag resizes

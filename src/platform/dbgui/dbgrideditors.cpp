@@ -20,6 +20,7 @@ bool IsGridKey(int key, TShiftState shift) {
     case vk::Return:
     case vk::Escape:
     case vk::Insert:
+    case vk::F1 + 1:  // F2
       return true;
     case vk::Delete:
     case vk::Home:

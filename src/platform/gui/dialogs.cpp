@@ -260,9 +260,26 @@ std::unique_ptr<DialogProvider> SetDialogProvider(std::unique_ptr<DialogProvider
 
 namespace {
 
+// Words of Qt's file dialog that Qt's Spanish catalogue lacks (the file type column).
+class TMissingQtWords : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* sourceText, const char*, int) const override {
+    static const std::pair<const char*, const char*> words[] = {
+        {"Folder", "Carpeta"}, {"Drive", "Unidad"}, {"Shortcut", "Acceso directo"},
+        {"Unknown", "Desconocido"}, {"File Folder", "Carpeta"}};
+    if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return QString();
+    for (const auto& [english, spanish] : words)
+      if (qstrcmp(sourceText, english) == 0) return QString::fromUtf8(spanish);
+    return QString();
+  }
+};
+
 void LoadSpanishTranslation() {
   static QTranslator* translator = nullptr;
   if (translator) return;
+  QCoreApplication::installTranslator(new TMissingQtWords(qApp));
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   auto* loaded = new QTranslator(qApp);
   if (!loaded->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"),

@@ -421,8 +421,24 @@ void RegisterFormEvents() {
 
 void TForm::HandleMessage(TMessage&) {}
 
+namespace {
+
+// The program's main form, when it is another window than form.
+TForm* OtherMainForm(const TForm* form) {
+  TForm* main = Application() ? Application()->MainForm() : nullptr;
+  return main != form ? main : nullptr;
+}
+
+}  // namespace
+
 bool TForm::event(QEvent* event) {
   switch (event->type()) {
+    case QEvent::Show:
+      // Another window belongs to the main one: it stays above it and is minimised with it.
+      if (TForm* main = OtherMainForm(this); main && isWindow() && windowHandle() && main->windowHandle() &&
+                                              !windowHandle()->transientParent())
+        windowHandle()->setTransientParent(main->windowHandle());
+      break;
     case QEvent::WindowActivate:
       if (TScreen* screen = Screen()) screen->FormActivated(this);
       if (OnActivate) Guarded([this] { OnActivate(this); });
@@ -454,8 +470,12 @@ void TForm::keyPressEvent(QKeyEvent* event) {
       KeyDown(key, ShiftStateOf(*event));
       if (key == 0) return;
     }
-    // Keys that the focused control did not take: the menu shortcuts.
-    handled = ClickMenuShortCut(ShortCut(key, ShiftStateOf(*event)));
+    // Keys that the focused control did not take: the menu shortcuts, then, outside a modal
+    // dialog, the main form's (its window list works from every window).
+    const TShortCut shortCut = ShortCut(key, ShiftStateOf(*event));
+    handled = ClickMenuShortCut(shortCut);
+    if (TForm* main = OtherMainForm(this); !handled && main && !QApplication::activeModalWidget())
+      handled = main->ClickMenuShortCut(shortCut);
   });
   event->setAccepted(handled);
 }

@@ -213,10 +213,26 @@ void TCustomGrid::ShowEditor() {
       if (combo->lineEdit()) combo->lineEdit()->installEventFilter(this);  // it has the keys
     }
     editor->setProperty("ovStartText", EditorText(editor));
+    // A cell not yet edited: what is typed replaces its text (F2 or a click edits in place).
+    if (QLineEdit* line = EditorLine()) line->selectAll();
   }
   PlaceEditor();
   editor_->show();
   if (hasFocus()) editor_->setFocus();
+}
+
+QLineEdit* TCustomGrid::EditorLine() const {
+  QWidget* holder = editor_ ? TextWidget(editor_) : nullptr;
+  if (auto* combo = qobject_cast<QComboBox*>(holder)) return combo->lineEdit();
+  return qobject_cast<QLineEdit*>(holder);
+}
+
+void TCustomGrid::EditInPlace() {
+  ShowEditor();
+  if (QLineEdit* line = EditorLine()) {
+    line->deselect();
+    line->end(false);
+  }
 }
 
 void TCustomGrid::HideEditor(bool cancel) {

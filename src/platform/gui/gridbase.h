@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTableView>
 
+class QLineEdit;
+
 namespace ov {
 
 enum TGridOption : unsigned {
@@ -65,7 +67,11 @@ class TCustomGrid : public ControlHost<QTableView> {
 
   QWidget* Editor() const { return editor_; }
   bool EditorMode() const { return editor_ && editor_->isVisible(); }
+  // Shows the editor on the current cell; a cell not yet edited has its text selected, so that
+  // typing replaces it.
   void ShowEditor();
+  // Shows the editor with the caret at the end of the text (F2).
+  void EditInPlace();
   // Writes the editor's text (unless cancelled) and hides it (kept while AlwaysShowEditor).
   void HideEditor(bool cancel = false);
 
@@ -109,6 +115,8 @@ class TCustomGrid : public ControlHost<QTableView> {
  private:
   void PlaceEditor();
   void FreeEditor();
+  // The line edit that holds the editor's text, when it has one.
+  QLineEdit* EditorLine() const;
   void FillColumns();
 
   int fixedRows_ = 1;

@@ -78,8 +78,23 @@ void ReportCurrentException(QObject* sender) {
     HandleException(std::current_exception());
 }
 
+namespace {
+
+// A machine without a language of its own (C/POSIX) shows Qt's own dates, as in the file
+// dialog's list, in Spanish; set before Qt reads the environment.
+std::unique_ptr<GuiApplication> MakeQtApplication(int& argc, char** argv) {
+  const auto named = [](const char* variable) {
+    const QByteArray value = qgetenv(variable);
+    return !value.isEmpty() && value != "C" && value != "POSIX" && !value.startsWith("C.");
+  };
+  if (!named("LC_ALL") && !named("LC_TIME") && !named("LANG")) qputenv("LC_TIME", "es_ES.UTF-8");
+  return std::make_unique<GuiApplication>(argc, argv);
+}
+
+}  // namespace
+
 TApplication::TApplication(int& argc, char** argv)
-    : TComponent(nullptr), qt_(std::make_unique<GuiApplication>(argc, argv)) {
+    : TComponent(nullptr), qt_(MakeQtApplication(argc, argv)) {
   theApplication = this;
   SetName(QStringLiteral("Application"));
   screen_ = new TScreen(this);

@@ -1114,6 +1114,7 @@ std::vector<Row> TReportPropertyPanel::Rows() const {
         [b, i](TReportDesign& d, int a) { d.bands[b].objects[i].align = TReportAlign(a); }));
     rows.push_back(MemberRow("wrap", "Ajustar líneas", Row::rtCheck, object, &TReportObject::wrap));
     rows.push_back(MemberRow("stretch", "Estirar", Row::rtCheck, object, &TReportObject::stretch));
+    rows.push_back(MemberRow("shrink", "Reducir hasta que quepa", Row::rtCheck, object, &TReportObject::shrink));
     rows.push_back(MemberRow("format", "Formato", Row::rtText, object, &TReportObject::format));
   }
   if (kind == okPicture) {

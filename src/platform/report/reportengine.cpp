@@ -9,7 +9,9 @@
 #include <QFont>
 #include <QFontMetricsF>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace ov {
 
@@ -73,6 +75,21 @@ TExprValue ValueOf(const TField& field) {
     default:
       return TExprValue::Text(field.AsString());
   }
+}
+
+// The smallest step of a shrinking text's font, and the size it stops at.
+constexpr double kShrinkStep = 0.5;
+constexpr double kShrinkMinimum = 5;
+
+// A text whose lines are wider than its box gets a smaller font, down to the minimum.
+void ShrinkToWidth(TReportObject& o) {
+  const auto widest = [&o] {
+    const QFontMetricsF metrics = ReferenceMetrics(ReportFont(o.font));
+    double width = 0;
+    for (const QString& line : o.text.split(QLatin1Char('\n'))) width = qMax(width, metrics.horizontalAdvance(line));
+    return width;
+  };
+  while (o.font.size - kShrinkStep >= kShrinkMinimum && widest() > o.w * 10) o.font.size -= kShrinkStep;
 }
 
 // The lines of a text; width < 0 keeps each paragraph on one line, else words are wrapped (and
@@ -398,6 +415,7 @@ class Preparer final : public TExprContext {
                                 .arg(index)
                                 .arg(b.Name()));
         }
+        if (o.shrink) ShrinkToWidth(o);
         const QFontMetricsF metrics = ReferenceMetrics(ReportFont(o.font));
         o.lineHeight = metrics.lineSpacing() / 10;
         o.lines = BreakLines(o.text, o.wrap ? o.w * 10 : -1, metrics);
@@ -436,11 +454,49 @@ class Preparer final : public TExprContext {
     int line = 0;
     if (!rows) {
       Row(s, ++line);
-    } else {
+    } else if (s.groupHeaders.empty()) {
       for (rows->First(); !rows->Eof(); rows->Next()) Row(s, ++line);
+    } else {
+      TDataSet& data = rows->Data();
+      for (const TBookmark& row : GroupedOrder(s, *rows)) {
+        data.GotoBookmark(row);
+        Row(s, ++line);
+      }
     }
     CloseGroups(s, 0);
     for (CompiledBand* b : s.masterFooters) Place(*b, true);
+  }
+
+  // The records of a grouped section ordered by their group values, outermost first, keeping the
+  // dataset's order inside a group: a group is never split.
+  std::vector<TBookmark> GroupedOrder(Section& s, TReportDataSet& rows) {
+    struct Record {
+      TBookmark bookmark;
+      std::vector<TExprValue> keys;
+    };
+    std::vector<Record> records;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      Record r{rows.Data().GetBookmark(), {}};
+      for (CompiledBand* h : s.groupHeaders) {
+        try {
+          r.keys.push_back(h->group->Value(*this));
+        } catch (const Exception& e) {
+          Fail(e.Message(), QStringLiteral("grupo de la %1").arg(h->Name()));
+        }
+      }
+      records.push_back(std::move(r));
+    }
+    const auto before = [](const TExprValue& a, const TExprValue& b) {
+      if (a.type != b.type) return a.type < b.type;
+      if (a.type == TExprValue::vtText) return QString::localeAwareCompare(a.text, b.text) < 0;
+      return a.number < b.number;
+    };
+    std::stable_sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+      return std::lexicographical_compare(a.keys.begin(), a.keys.end(), b.keys.begin(), b.keys.end(), before);
+    });
+    std::vector<TBookmark> order;
+    for (Record& r : records) order.push_back(std::move(r.bookmark));
+    return order;
   }
 
   void Row(Section& s, int line) {

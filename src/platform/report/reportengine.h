@@ -37,9 +37,10 @@ class TReportDataSet : public TComponent {
   void Next();
   bool Eof() const;
   TField* FindField(const QString& name) const;
+  // The open dataset; raises like CheckOpen.
+  TDataSet& Data() const;
 
  private:
-  TDataSet& Data() const;
 
   QPointer<TDataSource> dataSource_;
 };

@@ -146,6 +146,7 @@ void WriteObject(Writer& w, const TReportObject& o, bool prepared) {
     if (o.align != raLeft) w.Attribute("align", QString::fromLatin1(kAlignNames[o.align]));
     if (o.wrap) w.Attribute("wrap", Bool(true));
     if (o.stretch) w.Attribute("stretch", Bool(true));
+    if (o.shrink) w.Attribute("shrink", Bool(true));
     if (!o.format.isEmpty()) w.Attribute("format", o.format);
   }
   if (o.kind != okPicture && o.lineWidth != 0) w.Attribute("frame", o.lineWidth);
@@ -366,6 +367,7 @@ TReportObject ReadObject(Reader& reader, TReportObjectKind kind, bool prepared) 
     o.align = TReportAlign(a.Choice("align", kAlignNames, raLeft));
     o.wrap = a.Boolean("wrap", false);
     o.stretch = a.Boolean("stretch", false);
+    o.shrink = a.Boolean("shrink", false);
     o.format = a.Text("format");
     if (prepared) {
       o.lineHeight = a.Number("lh", 0);

@@ -75,6 +75,7 @@ struct TReportObject {
   TReportAlign align = raLeft;
   bool wrap = false;
   bool stretch = false;  // the text's height grows with its lines, and its band with it
+  bool shrink = false;   // the font gets smaller until every line fits the width
   QString format;        // number or date format of the text's expressions
   QString text;          // design: literal text and [expressions]; prepared: the result
   QByteArray picture;    // the image file's bytes

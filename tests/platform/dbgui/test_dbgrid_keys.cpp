@@ -124,6 +124,34 @@ TEST(DBGridKeysTest, ATypedValueIsPostedByLeavingTheRowAndDroppedByEsc) {
   }
 }
 
+// A cell reached but not yet edited takes what is typed in place of its text, also where the
+// editor always shows; F2 edits in place, after the text.
+TEST(DBGridKeysTest, TypingInACellNotYetEditedReplacesItsText) {
+  struct Case {
+    const char* name;
+    TDBGridOptions options;
+    bool f2;
+    QString nombre;
+  };
+  const Case cases[] = {
+      {"editor on demand", DefaultDBGridOptions, false, "Zamora"},
+      {"editor always shown", DefaultDBGridOptions | dgAlwaysShowEditor, false, "Zamora"},
+      {"F2 first", DefaultDBGridOptions, true, "PeñaZamora"},
+      {"F2 first, editor always shown", DefaultDBGridOptions | dgAlwaysShowEditor, true, "PeñaZamora"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridFixture f(c.options);
+    ASSERT_TRUE(f.Show());
+    testing::KeyTo(f.form.get(), Qt::Key_Right);
+    if (c.f2) testing::KeyTo(f.form.get(), Qt::Key_F2);
+    testing::KeysTo(f.form.get(), QStringLiteral("Zamora"));
+    testing::KeyTo(f.form.get(), Qt::Key_Down);
+    f.table.First();
+    EXPECT_EQ(f.Nombre(), c.nombre);
+  }
+}
+
 // A post that fails on a row change stops the move: row, state and typed text stay, and the
 // error is reported once.
 TEST(DBGridKeysTest, AFailedPostKeepsTheRowTheStateAndTheTypedValue) {

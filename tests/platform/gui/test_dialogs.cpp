@@ -12,6 +12,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,6 +175,20 @@ TEST(DialogsTest, CalendarPaintsWeekendsRedAndOtherMonthsSilver) {
   EXPECT_GT(CountNear(shot, weekendColumns, QColor(255, 0, 0), 40), 20);
   EXPECT_EQ(CountNear(shot, weekColumns, QColor(255, 0, 0), 40), 0);
   EXPECT_GT(CountNear(shot, body, QColor(0xC0, 0xC0, 0xC0), 8), 20);  // 30 November, January days
+}
+
+// The file dialog's list: a folder's type and the modification date in Spanish.
+TEST(DialogsTest, FileDialogListIsSpanish) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+  QFileSystemModel model;
+  const QModelIndex root = model.setRootPath(dir.path());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount(root) == 1; }));
+  const QModelIndex sub = model.index(0, 0, root);
+  EXPECT_EQ(model.data(sub.siblingAtColumn(2)).toString(), QStringLiteral("Carpeta"));
+  const QString modified = model.data(sub.siblingAtColumn(3)).toString();
+  for (const char* month : {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"})
+    EXPECT_FALSE(modified.contains(QLatin1String(month))) << modified.toStdString();
 }
 
 TEST(DialogsTest, MessageBoxesHaveSpanishButtons) {

@@ -3,12 +3,15 @@
 #include "guitestsupport.h"
 #include "platform/exceptions.h"
 #include "platform/gui/actions.h"
+#include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 #include "test_gui_controls.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +139,30 @@ TEST(MenuTest, KeysClickOnlyVisibleEnabledItems) {
     testing::KeyTo(form.get(), Qt::Key_F4);
     EXPECT_EQ(clicked, QString::fromLatin1(c.clicked)) << c.name;
   }
+}
+
+// Another window belongs to the main form and reaches its menu's shortcuts (the window list).
+TEST(MenuTest, OtherWindowsBelongToTheMainFormAndReachItsShortcuts) {
+  std::unique_ptr<TForm> main(Application()->CreateForm<TForm>());
+  ASSERT_EQ(Application()->MainForm(), main.get());
+  main->SetBounds(0, 0, 300, 150);
+  auto* menu = new TMainMenu(main.get());
+  TMenuItem* help = NewItem(main.get(), QStringLiteral("A&yuda"));
+  TMenuItem* windows = NewItem(main.get(), QStringLiteral("Lista de ventanas"), QStringLiteral("Ctrl+O"));
+  menu->Items()->Add(help);
+  help->Add(windows);
+  int clicks = 0;
+  windows->OnClick = [&](QObject*) { ++clicks; };
+  main->SetMenu(menu);
+  ASSERT_TRUE(testing::ShowAndActivate(main.get()));
+  std::unique_ptr<TForm> other(CreateDesigned<TForm>(nullptr));
+  other->SetBounds(0, 0, 300, 150);
+  auto* edit = Place<TTestEdit>(other.get(), other.get(), 10, 40, 100, 24);
+  ASSERT_TRUE(testing::ShowAndActivate(other.get(), QPoint(320, 0)));
+  EXPECT_EQ(other->windowHandle()->transientParent(), main->windowHandle());
+  edit->SetFocus();
+  testing::KeyTo(other.get(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST(MenuTest, TheMirrorFollowsTheTreeAfterTheCurrentEvent) {

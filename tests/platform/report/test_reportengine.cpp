@@ -1,6 +1,10 @@
 // Preparing: each design over a small table gives its band sequence per page.
 #include "testscopes.h"
 #include "report_support.h"
+#include "platform/report/reportrender.h"
+
+#include <QFont>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +128,42 @@ INSTANTIATE_TEST_SUITE_P(
                              "<text w=\"50\" h=\"5\">[COUNT()]</text></band>",
                    0, "pageHeader masterFooter reportSummary pageFooter", "1/0/0/Página 1 de 1"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Rows sorted by another column (as a grid sorts them) still print each group once: ordered by
+// the group values, the rows keep their order inside a group.
+TEST(ReportEngineGroups, AGroupIsNeverSplitByTheRowsOrder) {
+  FormatSettingsScope settings{SpanishSettings()};
+  ReportForm form;
+  form.AddTable(QStringLiteral("DS"), {{"TALLER", "A1", "x", 1},
+                                       {"NAVE2", "A2", "x", 2},
+                                       {"TALLER", "A3", "x", 3},
+                                       {"NAVE2", "A4", "x", 4},
+                                       {"", "A5", "x", 5}});
+  form.Load(Design(kGroups.c_str()));
+  ASSERT_TRUE(form.report->Prepare());
+  EXPECT_EQ(AllTexts(form.report->PreparedReport()),
+            "1//A5/ 5,00 1,00 5,00/NAVE2/A2/A4/NAVE2 6,00 2,00 3,00/TALLER/A1/A3/TALLER 4,00 2,00 2,00/15/"
+            "Página 1 de 1");
+}
+
+// A long title in a shrinking box gets a smaller font until it fits; one without the setting
+// keeps its size.
+TEST(ReportEngineText, AShrinkingTextFitsItsBox) {
+  for (const bool shrink : {true, false}) {
+    SCOPED_TRACE(shrink);
+    ReportForm form;
+    form.AddTable(QStringLiteral("DS"), {});
+    form.Load(Design(shrink ? "<band kind=\"reportTitle\" height=\"10\"><text w=\"60\" h=\"8\" size=\"14\" "
+                              "shrink=\"true\">Albaranes entre fechas - Construcciones Demo Norte S.L.</text></band>"
+                            : "<band kind=\"reportTitle\" height=\"10\"><text w=\"60\" h=\"8\" size=\"14\">"
+                              "Albaranes entre fechas - Construcciones Demo Norte S.L.</text></band>"));
+    ASSERT_TRUE(form.report->Prepare());
+    const TReportObject& title = form.report->PreparedReport().pages.at(0).bands.at(0).objects.at(0);
+    const double width = ReferenceMetrics(ReportFont(title.font)).horizontalAdvance(title.lines.value(0)) / 10;
+    EXPECT_EQ(title.font.size < 14, shrink);
+    EXPECT_EQ(width <= title.w, shrink) << width;
+  }
+}
 
 // Details walk their own dataset for each master row; a master row without details prints no
 // detail header or footer.

@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv(name, dir.toLocal8Bit());
   }
+  for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) qunsetenv(name);  // the user's machine: no language
   ov::TApplication app(argc, argv);
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPixelSize(11);

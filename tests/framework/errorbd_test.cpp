@@ -1,0 +1,89 @@
+// What the user reads for the errors of everyday entry raised by the engine on the demo schema:
+// a Spanish sentence with the dictionary's labels, the engine's text and codes kept as details.
+#include "frameworktest.h"
+
+#include "dbservices/keldb.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibquery.h"
+#include "framework/errorbd.h"
+#include "framework/unitdm.h"
+
+namespace ov::test {
+
+namespace {
+
+class ErrorBDTest : public DemoSuite {};
+
+// The error that Sql raises on db, rolled back.
+std::exception_ptr ErrorDe(TKelDB& db, const QString& sql) {
+  TIBQuery* query = db.DefaultRWQuery();
+  std::exception_ptr error;
+  try {
+    query->SQL()->SetText(sql);
+    query->ExecSQL();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  query->Transaction()->Rollback();
+  return error;
+}
+
+TEST_F(ErrorBDTest, EverydayEntryErrorsReadInSpanishWithTheEngineTextAsDetails) {
+  Configurar();
+  auto principal = CrearPrincipal();
+  TDM* dm = principal->GetConexionActual();
+  TKelDB& db = *dm->KelDB();
+  // ANA's role may only read the stored builds.
+  TKelDB ana(database_->ConnectionString(), QStringLiteral("ANA"), QStringLiteral("OVANTA_USUARIO"),
+             database_->Password());
+  struct Case {
+    const char* name;
+    TKelDB& db;
+    QString sql;
+    QString texto;
+    TIBErrorCategory categoria;
+  };
+  const Case cases[] = {
+      {"primary key", db, "insert into PRODUCTO (CODIGO) values ('FILT-AC')",
+       "Ya existe un registro de Productos con Código 'FILT-AC'.", TIBErrorCategory::UniqueViolation},
+      {"not null", db, "insert into PRODUCTO (DESCRIPCION) values ('Sin código')",
+       "El campo 'Código' de Productos debe tener un valor.", TIBErrorCategory::CheckViolation},
+      {"check", db, "insert into TERCERO (TIPO, CODIGO) values ('XXX', 'T1')",
+       "Los datos de Terceros no cumplen la condición CK_TERCERO_TIPO.", TIBErrorCategory::CheckViolation},
+      {"domain check", db, "insert into TERCERO (TIPO, CODIGO, NO_F6) values ('CLI', 'T9', 'X')",
+       "El valor 'X' no es válido para el campo 'Bloqueado' de Terceros.", TIBErrorCategory::CheckViolation},
+      {"foreign key, missing code", db, "insert into EMPRESA_COMUNICACION (CODIGO) values ('NO-EXISTE')",
+       "No existe el código en la tabla 'Empresa'", TIBErrorCategory::ForeignKeyViolation},
+      {"foreign key, code in use", db, "delete from PRODUCTO where CODIGO = 'MO-HORA'",
+       "El código se usa en la tabla 'Líneas de albarán'", TIBErrorCategory::ForeignKeyViolation},
+      {"string truncation", db, "insert into PRODUCTO (CODIGO) values ('ABCDEFGHIJKLMNOPQRSTU')",
+       "Un texto es demasiado largo: el campo admite 20 caracteres y tiene 21.", TIBErrorCategory::Other},
+      {"numeric overflow", db, "update PRODUCTO set PRECIO_VENTA = PRECIO_VENTA * 1e15",
+       "Un número es demasiado grande para su campo.", TIBErrorCategory::Other},
+      {"no permission", ana, "insert into EJECUTABLES (EJEC_NOMBRE, EJEC_FECHA) values ('X', current_timestamp)",
+       "No tiene permiso para añadir registros en EJECUTABLES.", TIBErrorCategory::Other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::exception_ptr error = ErrorDe(c.db, c.sql);
+    ASSERT_TRUE(error);
+    const TMensajeErrorBD mensaje = MensajeErrorBD(error, dm);
+    EXPECT_EQ(mensaje.Texto, c.texto);
+    EXPECT_EQ(mensaje.Categoria, c.categoria);
+    // The engine's own text and its codes are never dropped.
+    const QString motor = ExceptionMessage(error);
+    EXPECT_TRUE(mensaje.Detalles.startsWith(motor)) << mensaje.Detalles.toStdString();
+    EXPECT_TRUE(mensaje.Detalles.contains(QStringLiteral("SQLCODE -"))) << mensaje.Detalles.toStdString();
+  }
+}
+
+TEST_F(ErrorBDTest, OtherErrorsKeepTheirText) {
+  const std::exception_ptr error = std::make_exception_ptr(Exception(QStringLiteral("No se encontró el albarán")));
+  const TMensajeErrorBD mensaje = MensajeErrorBD(error, nullptr);
+  EXPECT_EQ(mensaje.Texto, QStringLiteral("No se encontró el albarán"));
+  EXPECT_TRUE(mensaje.Detalles.isEmpty());
+}
+
+}  // namespace
+
+}  // namespace ov::test
