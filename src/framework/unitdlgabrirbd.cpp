@@ -27,7 +27,7 @@ const Campo kCampos[] = {{"Connection", 254, 347}, {"Usuario", 60, 185}, {"Grupo
 void TDlgAbrirBD::CreateComponents() {
   TDlgInput::CreateComponents();
   Nombrar("DlgAbrirBD");
-  SetCaption(QStringLiteral("DlgAbrirBD"));
+  SetCaption(QStringLiteral("Abrir base de datos"));
   SetBounds(Left(), Top(), 492, 302);
   SetPosition(poScreenCenter);
   OnShow = [this](QObject* sender) { KelFormBaseShow(sender); };

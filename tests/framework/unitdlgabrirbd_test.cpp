@@ -69,7 +69,8 @@ TEST_F(AbrirBDTest, GoodValuesAttachWithoutTheDialog) {
 
 TEST_F(AbrirBDTest, CtrlShowsTheDialogEvenWithGoodValues) {
   ctrl = 1;
-  Dialogo([](TDlgAbrirBD&) {});
+  // The window says what it is for, in Spanish.
+  Dialogo([](TDlgAbrirBD& dlg) { EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Abrir base de datos")); });
   EXPECT_TRUE(Abrir());
   EXPECT_EQ(mensajes, QStringList{"Se ha presionado la tecla <Ctrl>. Mostrar dialogo para meter los credenciales."});
   EXPECT_EQ(claveMostrada.size(), clave.size());  // hidden behind one mark a character
