@@ -101,15 +101,15 @@ TInitApp::TInitApp(const QString& AppName, const QString& ProgramFile, const QSt
   TraceFileName = ExtractFilePath(XMLFileName) + ChangeFileExt(NombrePrograma, QStringLiteral(".log"));
   IniciarTrace(TraceLevel, TraceLevel != tlNone);
 
-  SafeLog(tlTrace, (QStringList{ProgramFile} + Argumentos).join(QLatin1Char(' ')));
+  Log(tlTrace, (QStringList{ProgramFile} + Argumentos).join(QLatin1Char(' ')));
   const std::pair<const char*, const QString*> miembros[] = {
       {"AppVersion: ", &AppVersion},           {"CarpetaPrograma: ", &CarpetaPrograma},
       {"NombrePrograma: ", &NombrePrograma},   {"CarpetaActual: ", &CarpetaActual},
       {"CarpetaPersonal: ", &CarpetaPersonal}, {"CarpetaArranque: ", &CarpetaArranque},
       {"CarpetaConfigSys: ", &CarpetaConfigSys}, {"CarpetaConfig: ", &CarpetaConfig},
       {"TraceFileName: ", &TraceFileName},     {"XMLFileName: ", &XMLFileName}};
-  SafeLog(tlTrace, QStringLiteral("NombreApp: ") + AppName);
-  for (const auto& [etiqueta, valor] : miembros) SafeLog(tlTrace, QLatin1String(etiqueta) + *valor);
+  Log(tlTrace, QStringLiteral("NombreApp: ") + AppName);
+  for (const auto& [etiqueta, valor] : miembros) Log(tlTrace, QLatin1String(etiqueta) + *valor);
   CopyConfig();
   RegistrarArranque(this);
 }
@@ -238,7 +238,7 @@ bool TInitApp::ComprobarVersion(TIBTransaction& Transaction) {
       ActualizarEjecutable(Transaction, firma, clavePublica, copyName);
     } catch (...) {
       const QString texto = QStringLiteral("Error al actualizar el ejecutable: ") + ExceptionMessage(std::current_exception());
-      SafeLog(tlError, texto);
+      Log(tlError, texto);
       MostrarMensaje(texto);
     }
   }
@@ -296,7 +296,7 @@ bool TInitApp::ArrancarCopia(const QString& CopyName, const QString& Firma, cons
   }
   const QString error = VerifyFileSignature(destino, Firma, ClavePublica);
   if (!error.isEmpty()) {
-    SafeLog(tlError, QStringLiteral("No se arranca ") + destino + QStringLiteral(": ") + error);
+    Log(tlError, QStringLiteral("No se arranca ") + destino + QStringLiteral(": ") + error);
     return false;
   }
   const QStringList argumentos = ArgumentosReinicio();

@@ -240,7 +240,7 @@ qsizetype InicioClausula(const QString& Sentencia, QStringView Palabras) {
 
 // Shows the message of a failure the user caused and writes its cause to the trace.
 void Avisar(const QString& Mensaje, const std::exception& Error) {
-  SafeLog(tlError, Mensaje + QStringLiteral(": ") + QString::fromUtf8(Error.what()));
+  Log(tlError, Mensaje + QStringLiteral(": ") + QString::fromUtf8(Error.what()));
   MessageDlg(Mensaje, mtError, mbOK);
 }
 
@@ -269,7 +269,7 @@ void TKelDataSource::AddFiltro(const QString& NombreCampo, const QString& Filtro
   if (gemelo_ && !DesdeGemelo) gemelo_->AddFiltro(NombreCampo, Filtro, IgnorarMayus, true);
   const QString interno = NombreInterno(NombreCampo);
   if (interno.toUpper() != NombreCampo.toUpper()) {
-    SafeLog(tlInfo, QStringLiteral("TKelDataSource.AddFiltro: NombreCampo ") + NombreCampo +
+    Log(tlInfo, QStringLiteral("TKelDataSource.AddFiltro: NombreCampo ") + NombreCampo +
                         QStringLiteral(" se trata internamente como ") + interno);
   }
   const int i = filtros_.IndexOfName(NombreCampo);

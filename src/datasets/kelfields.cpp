@@ -237,7 +237,7 @@ bool TKelOjearField::Ojear(TDataSet*& DataSet, TKelDataSource*& DataSource) {
   try {
     fuente->AplicarFiltros();
   } catch (const std::exception& error) {
-    SafeLog(tlError,
+    Log(tlError,
             QStringLiteral("Ojear ") + field_->FieldName() + QStringLiteral(": ") + QString::fromUtf8(error.what()));
     fuente->BorrarFiltros();
   }
@@ -287,7 +287,7 @@ TDataSet* TKelOjearField::PrepararTabla() {
     tabla->SetName(NombreComponente(*tabla));
     tabla->Open();
   } catch (const std::exception& error) {
-    SafeLog(tlError, QStringLiteral("Ojear ") + field_->FieldName() + QStringLiteral(" en ") + OjearTabla() +
+    Log(tlError, QStringLiteral("Ojear ") + field_->FieldName() + QStringLiteral(" en ") + OjearTabla() +
                          QStringLiteral(": ") + QString::fromUtf8(error.what()));
     return nullptr;
   }
@@ -411,7 +411,7 @@ QStringList TKelOjearField::GetOjearDescSql() {
                                               OjearSQL().join(QLatin1Char('\n')), OjearDescCampo());
         if (!sql.isEmpty()) SetDescSqlLines({sql});
       } catch (const std::exception& error) {
-        SafeLog(tlError, QStringLiteral("OjearDescSql ") + field_->FieldName() + QStringLiteral(": ") +
+        Log(tlError, QStringLiteral("OjearDescSql ") + field_->FieldName() + QStringLiteral(": ") +
                              QString::fromUtf8(error.what()));
       }
       SetDescSqlValida(true);

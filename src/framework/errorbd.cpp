@@ -32,7 +32,7 @@ TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm) {
       const QString traducido = Dm->KelDB()->TranslateFKViolation(mensaje.Texto);
       if (traducido != mensaje.Texto) mensaje.Detalles = std::exchange(mensaje.Texto, traducido);
     } catch (...) {
-      SafeLog(tlError, "No se puede traducir el mensaje: " + ExceptionMessage(std::current_exception()));
+      Log(tlError, "No se puede traducir el mensaje: " + ExceptionMessage(std::current_exception()));
     }
   }
   return mensaje;

@@ -71,7 +71,7 @@ class Recorrido {
     try {
       if (!marca_.isEmpty() && dataSet_.BookmarkValid(marca_)) dataSet_.GotoBookmark(marca_);
     } catch (const std::exception& e) {
-      SafeLog(tlWarning, QStringLiteral("No se puede volver al registro: ") + QString::fromUtf8(e.what()));
+      Log(tlWarning, QStringLiteral("No se puede volver al registro: ") + QString::fromUtf8(e.what()));
     }
     dataSet_.EnableControls();
   }
@@ -604,7 +604,7 @@ QString MoverFichero(const QString& Fichero, const QString& Carpeta) {
     throw Exception(QStringLiteral("No se puede mover el fichero ") + origen.fileName() + QStringLiteral(" a la carpeta ") +
                     Carpeta);
   entrada.close();
-  if (!QFile::remove(Fichero)) SafeLog(tlWarning, QStringLiteral("No se puede borrar el fichero movido ") + Fichero);
+  if (!QFile::remove(Fichero)) Log(tlWarning, QStringLiteral("No se puede borrar el fichero movido ") + Fichero);
   return destino;
 }
 

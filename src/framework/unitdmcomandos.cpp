@@ -320,7 +320,7 @@ void TDM::ProtocolizarFormulario(TForm* Form) {
     RegSetValue(0, clave, QStringLiteral("VersionComponentes"), version, IBTrProdRW());
     IBTrProdRW()->Commit();
   } catch (const std::exception& e) {
-    SafeLog(tlError, QStringLiteral("Exception en ProtocolizarFormulario(") + base + QStringLiteral("): ") +
+    Log(tlError, QStringLiteral("Exception en ProtocolizarFormulario(") + base + QStringLiteral("): ") +
                          QString::fromUtf8(e.what()));
   }
 }

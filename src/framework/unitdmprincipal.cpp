@@ -338,9 +338,9 @@ TDM* TDMPrincipal::ConexionDe(const std::exception_ptr& error) const {
 void TDMPrincipal::AppPropsException(QObject*, const std::exception_ptr& E) {
   const QString texto = MensajeErrorBD(E, ConexionDe(E)).Texto;
   if (ScreenCursor() == crHourGlass) SetScreenCursor(crDefault);
-  SafeLog(tlTrace, QStringLiteral("Mostrar excepción"));
+  Log(tlTrace, QStringLiteral("Mostrar excepción"));
   MostrarMensaje(texto);
-  SafeLog(tlTrace, QStringLiteral("Excepción mostrada"));
+  Log(tlTrace, QStringLiteral("Excepción mostrada"));
 }
 
 void TDMPrincipal::SetOnException(const TExceptionEvent& Value) {
