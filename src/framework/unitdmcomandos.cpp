@@ -188,8 +188,12 @@ QString Protocolo::Componente(const QString& perteneceA, QObject* componente) {
         break;
       default:
         condicion = QStringLiteral("ES_BOTON = 'S' ");
-        if (IsPublishedProp(componente, QStringLiteral("Caption")))
-          etiqueta = GetPropValue(componente, QStringLiteral("Caption")).toString();
+        // A button without a caption of its own is known by its text.
+        for (const QString propiedad : {QStringLiteral("Caption"), QStringLiteral("Text")}) {
+          if (!IsPublishedProp(componente, propiedad)) continue;
+          etiqueta = GetPropValue(componente, propiedad).toString();
+          break;
+        }
     }
   }
   const QString tipo = condicion.isEmpty() ? QString() : Tipo(condicion);
