@@ -209,11 +209,18 @@ bool TDMPrincipal::EjecutarAccion(TAction* Accion) {
   return Handled;
 }
 
+int TDMPrincipal::IndiceConexion(const QString& Nombre) const {
+  for (int i = 0; i < conexiones_.Count(); ++i)
+    if (conexiones_.Names(i) == Nombre) return i;
+  return -1;
+}
+
 void TDMPrincipal::AbrirConexiones() {
   for (const QString& word : Conexion.split(';', Qt::SkipEmptyParts)) {
     indiceActual_ = -1;
-    const int existing = conexiones_.IndexOfName(word);
-    if (existing >= 0 && conexiones_.Names(existing) == word) {
+    // Connection strings name files: "X" and "x" are two connections, a repeated one is skipped.
+    const int existing = IndiceConexion(word);
+    if (existing >= 0) {
       indiceActual_ = existing;
       continue;
     }

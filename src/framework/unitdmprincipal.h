@@ -142,6 +142,8 @@ class TDMPrincipal : public TDataModule {
  private:
   void RestartTrace();
   void AbrirConexiones();
+  // The line of the connection string Nombre, compared exactly; -1 when none.
+  int IndiceConexion(const QString& Nombre) const;
   TDM* CrearConexion(const QString& conexion);
   void PrepararCarpetaExport();
   TDM* ConexionEn(int index) const;
