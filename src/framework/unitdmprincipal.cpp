@@ -8,6 +8,7 @@
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "framework/unitformbase.h"
+#include "framework/unitformseltab.h"
 #include "framework/vetrautilswin.h"
 #include "platform/classregistry.h"
 #include "platform/dataset.h"
@@ -202,6 +203,8 @@ void TDMPrincipal::NotificarForms(bool Flag, int Dato) {
   for (int i = 0; screen && i < screen->FormCount(); ++i)
     if (auto* form = qobject_cast<TFormBase*>(screen->Forms(i))) form->Notificacion(Flag, Dato);
 }
+
+bool TDMPrincipal::TieneOjear(QObject* Control) const { return CampoTieneOjear(Control); }
 
 bool TDMPrincipal::EjecutarAccion(TAction* Accion) {
   Handled = false;

@@ -125,6 +125,8 @@ class TDMPrincipal : public TDataModule {
   virtual bool EjecutarAccion(TAction* Accion);
   // The field of the data control in use (null when there is none).
   TField* GetCampoActivo() const;
+  // Whether the control's field (or the field itself) has a lookup.
+  virtual bool TieneOjear(QObject* Control) const;
 
   // The application's idle handler: the titles of the active form and of the main form.
   void AppPropsIdle(QObject* Sender, bool& Done);

@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTextCursor>
 
 namespace ov::test {
 
@@ -313,6 +314,24 @@ TEST_F(AccionesCamposTest, CopyingABlobOfTheGridAsksForHexadecimal) {
   EXPECT_TRUE(Accion("Cortar", form_->Grid, "NOTAS"));
   EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(Campo("ID")->DisplayName() + "\t"));
   EXPECT_EQ(Campo("CONSULTA_SQL")->AsBytes(), datos);
+}
+
+TEST_F(AccionesCamposTest, CopyingFromADataMemoAsksForHexadecimal) {
+  Poner("TEXTO", "uno dos");
+  const struct {
+    bool hex;
+    QString esperado;
+  } casos[] = {{true, StrToHexDump("uno dos", 80)}, {false, "dos"}};
+  for (const auto& caso : casos) {
+    QGuiApplication::clipboard()->clear();
+    Responder(caso.hex);
+    QTextCursor seleccion = form_->Memo->textCursor();
+    seleccion.setPosition(4);
+    seleccion.setPosition(7, QTextCursor::KeepAnchor);
+    form_->Memo->setTextCursor(seleccion);
+    EXPECT_TRUE(Accion("Copiar", form_->Memo));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), caso.esperado) << caso.hex;
+  }
 }
 
 TEST_F(AccionesCamposTest, APictureIsCopiedPastedAndCutThroughTheClipboard) {

@@ -27,6 +27,7 @@
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/stdctrls.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -319,10 +320,25 @@ TEST_F(KelActionsFormTest, TotalsCountTheRecords) {
   EXPECT_EQ(form_->Query->RecNo(), antes);
 }
 
-TEST_F(KelActionsFormTest, CtrlPgDnMovesToTheNextPage) {
+TEST_F(KelActionsFormTest, CtrlPgDnAndPgUpMoveToThePageAndItsFirstControl) {
   EXPECT_EQ(form_->Paginas->ActivePageIndex(), 0);
   EXPECT_TRUE(principal_->EjecutarAccion(principal_->Accion("NavCtrlPgDown")));
   EXPECT_EQ(form_->Paginas->ActivePageIndex(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), form_->Nombre);
+  EXPECT_TRUE(principal_->EjecutarAccion(principal_->Accion("NavCtrlPgUp")));
+  EXPECT_EQ(form_->Paginas->ActivePageIndex(), 0);
+  EXPECT_EQ(QApplication::focusWidget(), form_->Codigo);
+}
+
+// After F3 the focus goes to the first control of the form, ready for the new record.
+TEST_F(KelActionsFormTest, F3FocusesTheFirstControlOfTheForm) {
+  form_->Paginas->SetActivePage(form_->Paginas->Pages(1));
+  form_->SetActiveControl(form_->Nombre);
+  KeyTo(form_, Qt::Key_F3);
+  EXPECT_EQ(form_->Query->State(), dsInsert);
+  EXPECT_NE(QApplication::focusWidget(), form_->Nombre);
+  EXPECT_EQ(QApplication::focusWidget(), form_->Codigo);
+  KeyTo(form_, Qt::Key_Escape);
 }
 
 TEST_F(KelActionsFormTest, CopyCutAndPasteInAMemo) {
