@@ -290,9 +290,14 @@ void TInitApp::CopiarFicheros() {
 
 bool TInitApp::ArrancarCopia(const QString& CopyName, const QString& Firma, const QString& ClavePublica) {
   const QString destino = CarpetaArranque + NombrePrograma;
-  if (!FileExists(destino) && !CopyFile(CarpetaPrograma + CopyName, destino, true)) {
-    throw Exception(QStringLiteral("No se puede copia el programa ") + CarpetaPrograma + CopyName +
-                    QStringLiteral(" a ") + destino + QLatin1Char('.'));
+  if (!FileExists(destino)) {
+    const QString origen = CarpetaPrograma + CopyName;
+    if (!CopyFile(origen, destino, true))
+      throw Exception(QStringLiteral("No se puede copia el programa ") + origen + QStringLiteral(" a ") + destino +
+                      QLatin1Char('.'));
+    // The copy keeps the build's date, which later starts compare.
+    TDateTime fecha = 0;
+    if (FileAge(origen, fecha)) FileSetDate(destino, fecha);
   }
   const QString error = VerifyFileSignature(destino, Firma, ClavePublica);
   if (!error.isEmpty()) {
