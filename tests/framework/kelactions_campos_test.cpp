@@ -316,6 +316,14 @@ TEST_F(AccionesCamposTest, CopyingABlobOfTheGridAsksForHexadecimal) {
   EXPECT_EQ(Campo("CONSULTA_SQL")->AsBytes(), datos);
 }
 
+// A new record in the grid starts at its first column.
+TEST_F(AccionesCamposTest, InsertingInTheGridGoesToTheFirstColumn) {
+  EXPECT_TRUE(Accion("DBInsertar", form_->Grid, "NOTAS"));
+  EXPECT_EQ(form_->Query->State(), dsInsert);
+  EXPECT_EQ(form_->Grid->SelectedIndex(), 0);
+  form_->Query->Cancel();
+}
+
 TEST_F(AccionesCamposTest, CopyingFromADataMemoAsksForHexadecimal) {
   Poner("TEXTO", "uno dos");
   const struct {

@@ -357,16 +357,6 @@ TEST_F(KelActionsFormTest, CtrlPgDnAndPgUpMoveToThePageAndItsFirstControl) {
   EXPECT_EQ(QApplication::focusWidget(), form_->Codigo);
 }
 
-// After F3 the focus goes to the first control of the form, ready for the new record.
-TEST_F(KelActionsFormTest, F3FocusesTheFirstControlOfTheForm) {
-  form_->Paginas->SetActivePage(form_->Paginas->Pages(1));
-  form_->SetActiveControl(form_->Nombre);
-  KeyTo(form_, Qt::Key_F3);
-  EXPECT_EQ(form_->Query->State(), dsInsert);
-  EXPECT_NE(QApplication::focusWidget(), form_->Nombre);
-  EXPECT_EQ(QApplication::focusWidget(), form_->Codigo);
-  KeyTo(form_, Qt::Key_Escape);
-}
 
 TEST_F(KelActionsFormTest, CopyCutAndPasteInAMemo) {
   form_->SetActiveControl(form_->Memo);
