@@ -301,7 +301,6 @@ void TKelDataSource::AddFiltroValor(const QString& nombreCampo, const QString& v
       fuente->filtros_.Delete(i);
       fuente->filtrosInternos_.Delete(i);
     }
-    if (valor.isEmpty()) continue;
     fuente->filtros_.AddData(nombreCampo + u'=' + valor, kValorExacto);
     fuente->filtrosInternos_.Add(fuente->NombreInterno(nombreCampo) + u'=' + valor);
   }
@@ -388,6 +387,12 @@ QString TKelDataSource::ConstruirFiltro(int i) const {
   }
   if (exacto) {
     const QString valor = filtros_.ValueFromIndex(i);
+    // An empty value selects the rows without one.
+    if (valor.isEmpty() && filtro.Servidor) {
+      const QString nulo = filtro.Expresion + QStringLiteral(" IS NULL");
+      return filtro.Clase == TClaseFiltro::Texto ? nulo + QStringLiteral(" OR ") + filtro.Expresion + QStringLiteral("=''")
+                                                 : nulo;
+    }
     if (filtro.Clase == TClaseFiltro::Numero) return filtro.Expresion + u'=' + Numero(valor);
     const bool fecha = filtro.Servidor && filtro.Clase == TClaseFiltro::Fecha;
     return filtro.Expresion + u'=' + (fecha ? ConvertQuotedDates(Literal(valor), true) : Literal(valor));

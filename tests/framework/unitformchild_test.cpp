@@ -259,7 +259,16 @@ TEST_F(FormChildTest, TheFilterPanelSelectsExactlyTheRowsOfTheChosenClassificati
   EXPECT_TRUE(panel->Visible());
   auto* grid = form_->findChild<TDBGrid*>("GridFiltroGridLista");
   ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(InheritsFrom(grid, QStringLiteral("TKelDBGrid")));
   TDataSet* centros = grid->DataSource()->DataSet();
+  // The classification table is only chosen from: typing or Ins change nothing.
+  EXPECT_TRUE(grid->ReadOnly());
+  EXPECT_FALSE(grid->CanEditData());
+  ASSERT_TRUE(ShowAndActivate(form_));
+  grid->SetFocus();
+  KeysTo(grid, "Z");
+  KeyTo(grid, Qt::Key_Insert);
+  EXPECT_EQ(centros->State(), dsBrowse);
   auto* timer = qobject_cast<TTimer*>(centros->TagObject());
   ASSERT_NE(timer, nullptr);
   TDataSet* activos = form_->ListaDatasets()[0];
