@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTextCursor>
 
 namespace ov::test {
@@ -318,6 +319,14 @@ TEST_F(AccionesCamposTest, CopyingABlobOfTheGridAsksForHexadecimal) {
 
 // A new record in the grid starts at its first column.
 TEST_F(AccionesCamposTest, InsertingInTheGridGoesToTheFirstColumn) {
+  // The fixture's dataset only edits: for this case it may insert too.
+  auto insertar = [this](const QStringList& sql) {
+    form_->Query->Close();
+    form_->Query->SetInsertSQL(sql);
+    form_->Query->Open();
+  };
+  insertar({"insert into OV_PRUEBA_OJEAR (ID) values (:ID)"});
+  auto sinInsertar = qScopeGuard([&] { insertar({}); });
   EXPECT_TRUE(Accion("DBInsertar", form_->Grid, "NOTAS"));
   EXPECT_EQ(form_->Query->State(), dsInsert);
   EXPECT_EQ(form_->Grid->SelectedIndex(), 0);
