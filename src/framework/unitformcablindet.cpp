@@ -751,9 +751,7 @@ void TFormCabLinDet::InicializarInterfaz() {
     const int alturaCab = PanelCab->Height();
     if (altoCab_ > 0 && (PanelCab->Height() < altoCab_ + 6 || PanelLin->Visible())) PanelCab->SetHeight(altoCab_ + 6);
     if (anchoCab_ > 0 && PanelCab->Width() < anchoCab_ + 6) SetWidth(Width() + anchoCab_ + 6 - PanelCab->Width());
-    if (PanelLin->Visible()) {
-      if (WindowState() != wsMaximized) SetHeight(alturaOriginal_);
-    } else {
+    if (!PanelLin->Visible()) {
       PanelCab->SetAlign(alClient);
       if (WindowState() != wsMaximized && altoCab_ > 0) SetHeight(Height() + altoCab_ + 6 - alturaCab);
     }

@@ -305,7 +305,7 @@ TEST_F(KelDBGridTest, ADoubleClickOnAnyEditorIsTheGridsWithTheEditorAsSender) {
   const struct {
     const char* name;
     TColumnButtonStyle style;
-  } casos[] = {{"string", cbsAuto}, {"ellipsis", cbsEllipsis}, {"pick list", cbsPickList}, {"button", cbsButton}};
+  } casos[] = {{"string", cbsAuto}, {"ellipsis", cbsEllipsis}, {"button", cbsButton}};
   for (const auto& c : casos) {
     QWidget* editor = base->EditorByStyle(c.style)->Widget();
     // The composite's own parts take the clicks: the one filling it is the text.

@@ -19,6 +19,7 @@
 #include "platform/fields.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/gui/pagecontrol.h"
 #include "platform/gui/xmlpropstorage.h"
 #include "platform/timers.h"
 
@@ -314,20 +315,20 @@ TEST_F(FormCabLinDetTest, LeavingTheListFocusesTheRecordsFirstControl) {
 }
 
 TEST_F(FormCabLinDetTest, F5InTheLinesGridShowsTheHeadersList) {
-  ASSERT_NE(Abrir("FORM=FORM_RECURSOS"), nullptr);
-  form_->Temporizador(0)->FireNow();
+  ASSERT_NE(Abrir("FORM=ALBARANES"), nullptr);
   ASSERT_TRUE(ProcessPosted());
   form_->SetDetalleVisible(false);
+  form_->Temporizador(0)->FireNow();
   ASSERT_TRUE(ShowAndActivate(form_));
   TDBGrid* lineas = nullptr;
   for (TDBGrid* grid : form_->PCLin->findChildren<TDBGrid*>())
-    if (grid->DataSource() && grid->DataSource()->DataSet() == DataSet("RECURSOS")) lineas = grid;
+    if (grid->DataSource() && grid->DataSource()->DataSet() == DataSet("LINEAS")) lineas = grid;
   ASSERT_NE(lineas, nullptr);
   lineas->SetFocus();
   ASSERT_TRUE(dm_->EjecutarAccion(dm_->Accion("DBLista")));
   EXPECT_TRUE(form_->GetDetalleVisible());
   ASSERT_NE(form_->GridLista->DataSource(), nullptr);
-  EXPECT_EQ(form_->GridLista->DataSource()->DataSet(), DataSet("ESTADOS"));
+  EXPECT_EQ(form_->GridLista->DataSource()->DataSet(), DataSet("CABECERA"));
 }
 
 TEST_F(FormCabLinDetTest, SwitchingAutomaticRefreshOffSuspendsTheDisplayOfTheFollowingDatasets) {
