@@ -8,9 +8,10 @@ namespace ov {
 bool MostrarTextoRecibido(const QString& Mensaje) { return Mensaje.indexOf(QLatin1Char(':')) != 2; }
 
 QString TextoAviso(const QString& Remitente, const QString& Mensaje, const QHostAddress& Direccion) {
-  QString banner = QStringLiteral("*** ") + Remitente + QStringLiteral(" ***");
-  if (!Direccion.isNull()) banner += QStringLiteral(" (") + Direccion.toString() + QLatin1Char(')');
-  return banner + QStringLiteral("\r\n") + Mensaje;
+  QString texto = QStringLiteral("*** ") + Remitente + QStringLiteral(" ***\r\n");
+  // The sender's address, on a line of its own: a forged name cannot hide where it came from.
+  if (!Direccion.isNull()) texto += QStringLiteral("Desde ") + Direccion.toString() + QStringLiteral("\r\n");
+  return texto + Mensaje;
 }
 
 TDMOV::TDMOV(ComponentCore* owner) : TDM(owner) {}

@@ -8,8 +8,8 @@ namespace ov {
 
 // Whether a received text is shown: not a command ("XX:" followed by its parameters).
 bool MostrarTextoRecibido(const QString& Mensaje);
-// The two lines the messages window shows: the sender's banner (with the address it came from,
-// when known) and the text.
+// The lines the messages window shows: the sender's banner, the address it came from (when
+// known) and the text.
 QString TextoAviso(const QString& Remitente, const QString& Mensaje, const QHostAddress& Direccion);
 
 class TDMOV : public TDM {

@@ -41,14 +41,16 @@ QString Parametro(const TKelFormBase* Form, const char* Nombre) {
 bool EsSi(const TKelFormBase* Form, const char* Nombre) { return Parametro(Form, Nombre) == QLatin1String("S"); }
 
 // A query of the connection on the form's transaction, released at the end of the scope; the
-// transaction is committed at the release only when the query had to start it.
+// transaction is committed at the release only when the query had to start it. With Propia the
+// query has a transaction of its own, so that what it writes is committed without the form's
+// other pending work.
 class TConsultaForm {
  public:
-  explicit TConsultaForm(TFormBase* Form) {
+  explicit TConsultaForm(TFormBase* Form, bool Propia = false) {
     TDM* dm = Form->GetDM();
     if (!dm || !dm->KelDB()) throw Exception(QStringLiteral("El formulario ") + Form->Name() + " no tiene conexión.");
     kelDB_ = dm->KelDB();
-    TIBTransaction* transaccion = Form->IBT();
+    TIBTransaction* transaccion = Propia ? nullptr : Form->IBT();
     query_ = kelDB_->GetRWQueryTr(transaccion);
   }
   ~TConsultaForm() { kelDB_->FreeRWQueryTr(query_); }
@@ -203,7 +205,7 @@ void TFormConsulta::BuscarOCrearInforme() {
 }
 
 void TFormConsulta::InsertarInforme() {
-  TConsultaForm consulta(this);
+  TConsultaForm consulta(this, true);
   consulta.SetSQL(QStringLiteral(
       "insert into VW_TPV_INFORME_FR (CODIGO, DESCRIPCION, ID_COMANDO) values (:CODIGO, :DESCRIPCION, :ID_COMANDO) "));
   const int id = Comando().IdComando();
@@ -218,7 +220,7 @@ void TFormConsulta::InsertarInforme() {
   }
   consulta->ExecSQL();
   // The row stays even when the form's other work is rolled back.
-  consulta->Transaction()->CommitRetaining();
+  consulta->Transaction()->Commit();
 }
 
 // ---- parameters -------------------------------------------------------------------------------
@@ -409,13 +411,13 @@ void TFormConsulta::GuardarDiseno() {
   TStringStream stream;
   frReport41->SaveToStream(stream);
   {
-    TConsultaForm consulta(this);
+    TConsultaForm consulta(this, true);
     consulta.SetSQL(QStringLiteral("update VW_TPV_INFORME_FR set PLANTILLA = :PLANTILLA where CODIGO = :COD_INFORME "));
     consulta->ParamByName(QStringLiteral("PLANTILLA"))->SetAsString(stream.DataString());
     consulta->ParamByName(QStringLiteral("COD_INFORME"))->SetAsString(codigoInforme_);
     consulta->ExecSQL();
     // Committed here: a failure reaches the user instead of a silent rollback at the close.
-    consulta->Transaction()->CommitRetaining();
+    consulta->Transaction()->Commit();
   }
   disenoVacio_ = false;
   disenoModificado_ = false;

@@ -4,6 +4,7 @@
 #include "datasets/keldatasource.h"
 #include "datasets/kelibdataset.h"
 #include "firebird/ibdatabase.h"
+#include "framework/keldbedit.h"
 #include "framework/keldbgrid.h"
 #include "framework/keldbmemo.h"
 #include "platform/fields.h"
@@ -91,8 +92,10 @@ void TFormDicDatos::CreateComponents() {
 
   TTabSheet* general = PCCab->Pages(0);
   int fila = 0;
-  for (const char* campo : {"CODIGO", "NOMBRE", "TIPO", "GRUPO_ESTAD", "MULTISELECT"})
-    EditDeFicha(this, general, DSCab, QLatin1String(campo), fila++);
+  for (const char* campo : {"CODIGO", "NOMBRE", "TIPO", "GRUPO_ESTAD", "MULTISELECT"}) {
+    TKelDBEdit* edit = EditDeFicha(this, general, DSCab, QLatin1String(campo), fila++);
+    if (QLatin1String(campo) == QLatin1String("NOMBRE")) edit->SetWidth(2 * edit->Width());
+  }
   fila = 0;
   for (const char* campo :
        {"VALOR_MIN", "VALOR_MAX", "CTRL_LECTURA", "CTRL_ESCRITURA", "COD_PROC_VALIDAR", "COD_PROC_OJEAR"})

@@ -44,7 +44,7 @@ TConsultaForm::~TConsultaForm() {
   try {
     kelDB_->FreeRWQueryTr(query_);
   } catch (const std::exception& e) {
-    SafeLog(tlError, QString::fromUtf8(e.what()));
+    Log(tlError, QString::fromUtf8(e.what()));
   }
 }
 

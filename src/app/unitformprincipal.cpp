@@ -438,7 +438,7 @@ void TFormPrincipal::HandleMessage(TMessage& Message) {
       Message.Result = 1;
       return;
     case WM_TIENE_OJEAR:
-      Message.Result = RespuestaTieneOjear(Message.WParam.Object());
+      Message.Result = dm && dm->TieneOjear(Message.WParam.Object()) ? RespuestaTieneOjear(Message.WParam.Object()) : 0;
       return;
     case WM_ABRIR_FICHA:
       if (dm) {

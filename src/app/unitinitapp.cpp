@@ -101,15 +101,15 @@ TInitApp::TInitApp(const QString& AppName, const QString& ProgramFile, const QSt
   TraceFileName = ExtractFilePath(XMLFileName) + ChangeFileExt(NombrePrograma, QStringLiteral(".log"));
   IniciarTrace(TraceLevel, TraceLevel != tlNone);
 
-  SafeLog(tlTrace, (QStringList{ProgramFile} + Argumentos).join(QLatin1Char(' ')));
+  Log(tlTrace, (QStringList{ProgramFile} + Argumentos).join(QLatin1Char(' ')));
   const std::pair<const char*, const QString*> miembros[] = {
       {"AppVersion: ", &AppVersion},           {"CarpetaPrograma: ", &CarpetaPrograma},
       {"NombrePrograma: ", &NombrePrograma},   {"CarpetaActual: ", &CarpetaActual},
       {"CarpetaPersonal: ", &CarpetaPersonal}, {"CarpetaArranque: ", &CarpetaArranque},
       {"CarpetaConfigSys: ", &CarpetaConfigSys}, {"CarpetaConfig: ", &CarpetaConfig},
       {"TraceFileName: ", &TraceFileName},     {"XMLFileName: ", &XMLFileName}};
-  SafeLog(tlTrace, QStringLiteral("NombreApp: ") + AppName);
-  for (const auto& [etiqueta, valor] : miembros) SafeLog(tlTrace, QLatin1String(etiqueta) + *valor);
+  Log(tlTrace, QStringLiteral("NombreApp: ") + AppName);
+  for (const auto& [etiqueta, valor] : miembros) Log(tlTrace, QLatin1String(etiqueta) + *valor);
   CopyConfig();
   RegistrarArranque(this);
 }
@@ -238,7 +238,7 @@ bool TInitApp::ComprobarVersion(TIBTransaction& Transaction) {
       ActualizarEjecutable(Transaction, firma, clavePublica, copyName);
     } catch (...) {
       const QString texto = QStringLiteral("Error al actualizar el ejecutable: ") + ExceptionMessage(std::current_exception());
-      SafeLog(tlError, texto);
+      Log(tlError, texto);
       MostrarMensaje(texto);
     }
   }
@@ -290,13 +290,18 @@ void TInitApp::CopiarFicheros() {
 
 bool TInitApp::ArrancarCopia(const QString& CopyName, const QString& Firma, const QString& ClavePublica) {
   const QString destino = CarpetaArranque + NombrePrograma;
-  if (!FileExists(destino) && !CopyFile(CarpetaPrograma + CopyName, destino, true)) {
-    throw Exception(QStringLiteral("No se puede copia el programa ") + CarpetaPrograma + CopyName +
-                    QStringLiteral(" a ") + destino + QLatin1Char('.'));
+  if (!FileExists(destino)) {
+    const QString origen = CarpetaPrograma + CopyName;
+    if (!CopyFile(origen, destino, true))
+      throw Exception(QStringLiteral("No se puede copia el programa ") + origen + QStringLiteral(" a ") + destino +
+                      QLatin1Char('.'));
+    // The copy keeps the build's date, which later starts compare.
+    TDateTime fecha = 0;
+    if (FileAge(origen, fecha)) FileSetDate(destino, fecha);
   }
   const QString error = VerifyFileSignature(destino, Firma, ClavePublica);
   if (!error.isEmpty()) {
-    SafeLog(tlError, QStringLiteral("No se arranca ") + destino + QStringLiteral(": ") + error);
+    Log(tlError, QStringLiteral("No se arranca ") + destino + QStringLiteral(": ") + error);
     return false;
   }
   const QStringList argumentos = ArgumentosReinicio();

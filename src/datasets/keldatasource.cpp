@@ -227,7 +227,7 @@ qsizetype InicioClausula(const QString& Sentencia, QStringView Palabras) {
 
 // Shows the message of a failure the user caused and writes its cause to the trace.
 void Avisar(const QString& Mensaje, const std::exception& Error) {
-  SafeLog(tlError, Mensaje + QStringLiteral(": ") + QString::fromUtf8(Error.what()));
+  Log(tlError, Mensaje + QStringLiteral(": ") + QString::fromUtf8(Error.what()));
   MessageDlg(Mensaje, mtError, mbOK);
 }
 
@@ -256,7 +256,7 @@ void TKelDataSource::AddFiltro(const QString& NombreCampo, const QString& Filtro
   if (gemelo_ && !DesdeGemelo) gemelo_->AddFiltro(NombreCampo, Filtro, IgnorarMayus, true);
   const QString interno = NombreInterno(NombreCampo);
   if (interno.toUpper() != NombreCampo.toUpper()) {
-    SafeLog(tlInfo, QStringLiteral("TKelDataSource.AddFiltro: NombreCampo ") + NombreCampo +
+    Log(tlInfo, QStringLiteral("TKelDataSource.AddFiltro: NombreCampo ") + NombreCampo +
                         QStringLiteral(" se trata internamente como ") + interno);
   }
   const int i = filtros_.IndexOfName(NombreCampo);
@@ -288,7 +288,6 @@ void TKelDataSource::AddFiltroValor(const QString& nombreCampo, const QString& v
       fuente->filtros_.Delete(i);
       fuente->filtrosInternos_.Delete(i);
     }
-    if (valor.isEmpty()) continue;
     fuente->filtros_.AddData(nombreCampo + u'=' + valor, kValorExacto);
     fuente->filtrosInternos_.Add(fuente->NombreInterno(nombreCampo) + u'=' + valor);
   }
@@ -375,6 +374,12 @@ QString TKelDataSource::ConstruirFiltro(int i) const {
   }
   if (exacto) {
     const QString valor = filtros_.ValueFromIndex(i);
+    // An empty value selects the rows without one.
+    if (valor.isEmpty() && filtro.Servidor) {
+      const QString nulo = filtro.Expresion + QStringLiteral(" IS NULL");
+      return filtro.Clase == TClaseFiltro::Texto ? nulo + QStringLiteral(" OR ") + filtro.Expresion + QStringLiteral("=''")
+                                                 : nulo;
+    }
     if (filtro.Clase == TClaseFiltro::Numero) return filtro.Expresion + u'=' + Numero(valor);
     const bool fecha = filtro.Servidor && filtro.Clase == TClaseFiltro::Fecha;
     return filtro.Expresion + u'=' + (fecha ? ConvertQuotedDates(Literal(valor), true) : Literal(valor));

@@ -106,7 +106,7 @@ class TransactionUse {
     try {
       transaction_->Commit();
     } catch (...) {
-      SafeLog(tlError, QStringLiteral("Commit of the dictionary's transaction failed"));
+      Log(tlError, QStringLiteral("Commit of the dictionary's transaction failed"));
     }
   }
   // Commits now, raising what the commit raises.
@@ -537,7 +537,7 @@ QHash<QString, TCampo*> EntriesByName(const TDataSet* DataSet) {
 TDicDataSetState* DicStateOf(TDataSet* dataSet) { return dynamic_cast<TDicDataSetState*>(dataSet); }
 
 void LeeDicInterno(TIBCustomDataSet* DataSet, bool TablaCompleta) {
-  SafeLog(tlTrace, QStringLiteral("LeeDicInterno..."));
+  Log(tlTrace, QStringLiteral("LeeDicInterno..."));
   TDicInterno* dic = DataSet->Dictionary();
   if (dic) {
     dic->Clear();
@@ -551,7 +551,7 @@ void LeeDicInterno(TIBCustomDataSet* DataSet, bool TablaCompleta) {
     ReadInternal(DataSet, dic, TablaCompleta);
     use.Commit();
   }
-  SafeLog(tlTrace, QStringLiteral("...LeeDicInterno"));
+  Log(tlTrace, QStringLiteral("...LeeDicInterno"));
 }
 
 void LeeDiccionario(TIBCustomDataSet* DataSet) {

@@ -238,7 +238,7 @@ bool TKelOjearField::Ojear(TDataSet*& DataSet, TKelDataSource*& DataSource) {
   try {
     fuente->AplicarFiltros();
   } catch (const std::exception& error) {
-    SafeLog(tlError,
+    Log(tlError,
             QStringLiteral("Ojear ") + field_->FieldName() + QStringLiteral(": ") + QString::fromUtf8(error.what()));
     fuente->BorrarFiltros();
   }
@@ -298,7 +298,7 @@ TDataSet* TKelOjearField::PrepararTabla() {
     tabla->SetName(NombreComponente(*tabla));
     tabla->Open();
   } catch (const std::exception& error) {
-    SafeLog(tlError, QStringLiteral("Ojear ") + field_->FieldName() + QStringLiteral(" en ") + OjearTabla() +
+    Log(tlError, QStringLiteral("Ojear ") + field_->FieldName() + QStringLiteral(" en ") + OjearTabla() +
                          QStringLiteral(": ") + QString::fromUtf8(error.what()));
     return nullptr;
   }
@@ -422,7 +422,7 @@ QStringList TKelOjearField::GetOjearDescSql() {
                                               OjearSQL().join(QLatin1Char('\n')), OjearDescCampo());
         if (!sql.isEmpty()) SetDescSqlLines({sql});
       } catch (const std::exception& error) {
-        SafeLog(tlError, QStringLiteral("OjearDescSql ") + field_->FieldName() + QStringLiteral(": ") +
+        Log(tlError, QStringLiteral("OjearDescSql ") + field_->FieldName() + QStringLiteral(": ") +
                              QString::fromUtf8(error.what()));
       }
       SetDescSqlValida(true);

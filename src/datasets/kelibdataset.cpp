@@ -34,9 +34,9 @@ bool Protegido(const TIBCustomDataSet* dataSet, const QString& condicion) {
     EvaluateCondition(dataSet, condicion, result);
     return result.typeId() == QMetaType::Bool ? result.toBool() : true;
   } catch (const Exception& e) {
-    SafeLog(tlError, QStringLiteral("Error al proteger un campo: ") + e.Message());
+    Log(tlError, QStringLiteral("Error al proteger un campo: ") + e.Message());
   } catch (const std::exception& e) {
-    SafeLog(tlError, QStringLiteral("Error al proteger un campo: ") + QString::fromUtf8(e.what()));
+    Log(tlError, QStringLiteral("Error al proteger un campo: ") + QString::fromUtf8(e.what()));
   }
   return true;
 }

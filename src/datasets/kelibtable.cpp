@@ -86,12 +86,16 @@ QVariant TKelIBTable::ValorExcluido(const QString& FieldName) const {
   return place >= 0 && place < valoresExcluidos_.size() ? valoresExcluidos_[place] : QVariant();
 }
 
-void TKelIBTable::Restringir(QString& select) const {
+QString TKelIBTable::CondicionExcluir() const {
   QStringList condiciones;
   const QStringList nombres = NombresExcluidos();
   for (int i = 0; i < nombres.size(); ++i) condiciones.append(nombres[i] + QStringLiteral("=:") + ParametroExcluir(i + 1));
-  const QString condicion = (FindClause(select, u"WHERE").Found() ? QStringLiteral(" and ") : QStringLiteral(" where ")) +
-                            condiciones.join(QStringLiteral(" AND "));
+  return condiciones.join(QStringLiteral(" AND "));
+}
+
+void TKelIBTable::AnadirCondicionExcluir(QString& select) const {
+  const QString condicion =
+      (FindClause(select, u"WHERE").Found() ? QStringLiteral(" and ") : QStringLiteral(" where ")) + CondicionExcluir();
   const TSqlClause orden = FindClause(select, u"ORDER BY");
   select.insert(orden.Found() ? orden.Start : select.size(), condicion + (orden.Found() ? QStringLiteral(" ") : QString()));
 }
@@ -150,7 +154,7 @@ void TKelIBTable::StatementsGenerated() {
   QString select = QSelect()->SQL()->Text();
   const bool restringida = !excluirCampos_.isEmpty();
   const bool descendente = !IndexFieldNames().isEmpty() && !descFieldNames_.isEmpty();
-  if (restringida) Restringir(select);
+  if (restringida) AnadirCondicionExcluir(select);
   if (descendente) OrdenarDescendente(select);
   if (restringida || descendente) {
     QSelect()->SetSQL(select);

@@ -45,6 +45,8 @@ class TKelIBTable : public TIBTable, public TKelDicDataSet {
   virtual bool CampoExcluido(const QString& FieldName) const;
   // The value fixed for the column; null when the column is not restricted.
   QVariant ValorExcluido(const QString& FieldName) const;
+  // "name=:param" for every restricted column, joined by " AND "; the values go in the parameters.
+  QString CondicionExcluir() const;
 
   // Copies the settings of a TIBTable (and the dictionary-driven ones and the restriction of a
   // TKelIBTable); any other source raises the conversion error.
@@ -70,7 +72,7 @@ class TKelIBTable : public TIBTable, public TKelDicDataSet {
   QStringList NombresExcluidos() const;
   // The restriction, the descending order and the insert statement, written into the
   // generated statements.
-  void Restringir(QString& select) const;
+  void AnadirCondicionExcluir(QString& select) const;
   void OrdenarDescendente(QString& select) const;
   void GenerarInsert();
   void AsignarValoresExcluidos();

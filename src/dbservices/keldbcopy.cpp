@@ -383,7 +383,13 @@ int UpdateFileFromDB(const QString& FileName, const QString& SourceFolder, const
   transaction.Commit();
 
   for (const QString& companion : companions) {
-    UpdateFileFromDB(companion, SourceFolder, TargetFolder, Transaction, FromFolderOnly, true);
+    try {
+      UpdateFileFromDB(companion, SourceFolder, TargetFolder, Transaction, FromFolderOnly, true);
+    } catch (...) {
+      const QString error = QStringLiteral("Error al actualizar el fichero ") + companion;
+      Log(tlError, error + QStringLiteral(": ") + ExceptionMessage(std::current_exception()));
+      throw Exception(error);
+    }
   }
   return 0;
 }

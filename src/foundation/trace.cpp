@@ -30,6 +30,9 @@ struct TraceState {
   bool keepToday = false;
   bool started = false;
   QString currentDay;
+  // Lines dropped because the file or the output could not be written, since the last one
+  // that was.
+  qint64 lost = 0;
 };
 
 // Never destroyed: lines may still be written while static objects are being torn down.
@@ -107,6 +110,15 @@ QString ThreadPrefix() {
   return IntToHex(qint64(id), 16) + QLatin1Char(' ');
 }
 
+QByteArray FormatLine(TTraceLevel Level, const QString& Msg) {
+  QString line = gThreadPrefix ? ThreadPrefix() : QString();
+  line += FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss.zzz"), FoundationNow());
+  line += QStringLiteral(" (") + QLatin1String(kLevelNames[Level]) + QStringLiteral("): ");
+  line += Msg;
+  line += QStringLiteral("\r\n");
+  return line.toUtf8();
+}
+
 QString BackupCandidate(const QString& pattern, int i) {
   QString name = pattern;
   const qsizetype percent = name.indexOf(QLatin1Char('%'));
@@ -132,34 +144,31 @@ void InitTrace(TTraceLevel Level, const QString& FileName, const QString& Backup
   s.started = false;
 }
 
-bool SafeLog(TTraceLevel level, const QString& msg) noexcept {
-  try {
-    return Log(level, msg);
-  } catch (...) {
-    return false;
-  }
-}
-
-bool Log(TTraceLevel Level, const QString& Msg) {
+bool Log(TTraceLevel Level, const QString& Msg) noexcept {
   const int threshold = gThreshold;
   if (threshold == tlNone || int(Level) < threshold) return false;
 
-  QString line = gThreadPrefix ? ThreadPrefix() : QString();
-  line += FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss.zzz"), FoundationNow());
-  line += QStringLiteral(" (") + QLatin1String(kLevelNames[Level]) + QStringLiteral("): ");
-  line += Msg;
-  line += QStringLiteral("\r\n");
-  const QByteArray bytes = line.toUtf8();
-
+  QByteArray bytes = FormatLine(Level, Msg);
   TraceState& s = State();
   QMutexLocker locker(&s.lock);
-  TraceCheckFile(s);
-  if (IsNoFile(s.fileName)) return false;
-  if (s.fileName.isEmpty())
-    AppendToStdout(bytes);
-  else
-    AppendToFile(s.fileName, bytes);
-  return true;
+  try {
+    TraceCheckFile(s);
+    if (IsNoFile(s.fileName)) return false;
+    // The lines lost before are noted ahead of the first one written again.
+    if (s.lost > 0)
+      bytes.prepend(FormatLine(tlWarning, QStringLiteral("Se han perdido %1 líneas de la traza: no se pudo "
+                                                         "escribir el fichero.")
+                                              .arg(s.lost)));
+    if (s.fileName.isEmpty())
+      AppendToStdout(bytes);
+    else
+      AppendToFile(s.fileName, bytes);
+    s.lost = 0;
+    return true;
+  } catch (...) {
+    ++s.lost;
+    return false;
+  }
 }
 
 QString TraceLevelName(TTraceLevel level) { return QLatin1String(kLevelNames[level]).trimmed(); }
@@ -203,7 +212,7 @@ void QtMessageToTrace(QtMsgType type, const QMessageLogContext& context, const Q
   static thread_local bool writing = false;
   if (!writing && type != QtDebugMsg && type != QtInfoMsg) {
     writing = true;
-    SafeLog(type == QtWarningMsg ? tlWarning : tlError, QStringLiteral("Qt: ") + msg);
+    Log(type == QtWarningMsg ? tlWarning : tlError, QStringLiteral("Qt: ") + msg);
     writing = false;
   }
   if (qtPreviousHandler) qtPreviousHandler(type, context, msg);

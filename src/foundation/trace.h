@@ -24,13 +24,9 @@ void InitTrace(TTraceLevel Level, const QString& FileName, const QString& Backup
                int BackupCount, bool KeepToday, bool ThreadPrefix);
 
 // Appends one time-stamped line when Level reaches the threshold; true when it was written.
-// A failed create, open or write raises EFCreateError, EFOpenError or EWriteError: callers
-// that Qt or a destructor runs must catch it.
-bool Log(TTraceLevel Level, const QString& Msg);
-
-// Log for callers whose work must not fail or change because of the trace: a failure to write
-// the line is dropped. True when a line was written.
-bool SafeLog(TTraceLevel level, const QString& msg) noexcept;
+// Never raises: a line that cannot be written is dropped and counted, and the next line
+// written is preceded by a warning that tells how many were lost.
+bool Log(TTraceLevel Level, const QString& Msg) noexcept;
 
 // From now on Qt's own warnings and errors (qWarning, qCritical, qFatal) are also written to the
 // trace, at tlWarning and tlError, before Qt's previous handler prints them.

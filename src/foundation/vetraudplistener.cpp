@@ -60,7 +60,7 @@ TSenderAllowList SenderAllowList(const QString& networks) {
   for (const QString& entry : networks.split(separators, Qt::SkipEmptyParts)) {
     const QPair<QHostAddress, int> network = QHostAddress::parseSubnet(entry);
     if (network.first.isNull()) {
-      SafeLog(tlWarning,
+      Log(tlWarning,
               QStringLiteral("UDP: not a network in OVANTA_UDP_NETWORKS, left out: ") + EscapeForTrace(entry));
       continue;
     }
@@ -112,16 +112,16 @@ TVetraUDPListener::TVetraUDPListener(int Port, TNotifyEvent OnDestroyed, TComman
 }
 
 TVetraUDPListener::~TVetraUDPListener() {
-  SafeLog(tlWarning, ThreadTag() + QStringLiteral("Destroying listener..."));
+  Log(tlWarning, ThreadTag() + QStringLiteral("Destroying listener..."));
   if (onDestroyed_) {
     try {
       onDestroyed_(this);
     } catch (...) {
-      SafeLog(tlError, ThreadTag() + QStringLiteral("Exception: ") +
+      Log(tlError, ThreadTag() + QStringLiteral("Exception: ") +
                            EscapeForTrace(ExceptionMessage(std::current_exception())));
     }
   }
-  SafeLog(tlWarning, ThreadTag() + QStringLiteral("...Listener destroyed"));
+  Log(tlWarning, ThreadTag() + QStringLiteral("...Listener destroyed"));
   alive_.reset();
   WakeMainThread();
 }
@@ -138,7 +138,7 @@ QString TVetraUDPListener::ThreadTag() const {
 }
 
 void TVetraUDPListener::Execute() {
-  SafeLog(tlWarning, ThreadTag() + QStringLiteral("***** Listener started *****"));
+  Log(tlWarning, ThreadTag() + QStringLiteral("***** Listener started *****"));
   try {
     // The socket lives on this thread only.
     QUdpSocket socket;
@@ -156,22 +156,22 @@ void TVetraUDPListener::Execute() {
     }
     socket.close();
   } catch (...) {
-    SafeLog(tlError, ThreadTag() + QStringLiteral("Exception: ") +
+    Log(tlError, ThreadTag() + QStringLiteral("Exception: ") +
                          EscapeForTrace(ExceptionMessage(std::current_exception())));
   }
-  SafeLog(tlWarning, ThreadTag() + QStringLiteral("***** Listener finished *****"));
+  Log(tlWarning, ThreadTag() + QStringLiteral("***** Listener finished *****"));
 }
 
 void TVetraUDPListener::HandleDatagram(const QByteArray& data, const QHostAddress& sender) {
   const QString prefix = QStringLiteral("UDP/") + sender.toString() + QStringLiteral(": ");
   if (!IsAllowedSender(sender, allowList_)) {
-    SafeLog(tlWarning, prefix + QStringLiteral("sender outside the allowed networks, datagram dropped"));
+    Log(tlWarning, prefix + QStringLiteral("sender outside the allowed networks, datagram dropped"));
     return;
   }
   switch (rateLimit_.Check(sender, QDeadlineTimer::current().deadline())) {
     case TSenderRateLimit::Accept: break;
     case TSenderRateLimit::DropFirst:
-      SafeLog(tlWarning, prefix + QStringLiteral("too many datagrams, dropped for the rest of the second"));
+      Log(tlWarning, prefix + QStringLiteral("too many datagrams, dropped for the rest of the second"));
       return;
     case TSenderRateLimit::Drop: return;
   }
@@ -188,7 +188,7 @@ void TVetraUDPListener::HandleDatagram(const QByteArray& data, const QHostAddres
       });
     }
   } catch (...) {
-    SafeLog(tlError, prefix + EscapeForTrace(ExceptionMessage(std::current_exception())));
+    Log(tlError, prefix + EscapeForTrace(ExceptionMessage(std::current_exception())));
   }
 }
 

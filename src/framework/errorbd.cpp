@@ -102,7 +102,7 @@ class TEtiquetas {
       try {
         etiqueta = Consultar(tabla, campo);
       } catch (...) {
-        SafeLog(tlError, "No se puede leer la etiqueta del diccionario: " + ExceptionMessage(std::current_exception()));
+        Log(tlError, "No se puede leer la etiqueta del diccionario: " + ExceptionMessage(std::current_exception()));
       }
     }
     return !etiqueta.isEmpty() ? etiqueta : campo.isEmpty() ? tabla : campo;
@@ -118,7 +118,7 @@ class TEtiquetas {
         if (query->Active()) query->Close();
         if (!activa && transaccion && transaccion->Active()) transaccion->Commit();
       } catch (...) {
-        SafeLog(tlError, "No se puede cerrar la lectura del diccionario: " + ExceptionMessage(std::current_exception()));
+        Log(tlError, "No se puede cerrar la lectura del diccionario: " + ExceptionMessage(std::current_exception()));
       }
       keldb_->FreeROQuery(query);
     });
@@ -261,7 +261,7 @@ TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm) {
       const QString traducido = Dm->KelDB()->TranslateFKViolation(mensaje.Texto);
       if (traducido != mensaje.Texto) mensaje.Detalles = std::exchange(mensaje.Texto, traducido);
     } catch (...) {
-      SafeLog(tlError, "No se puede traducir el mensaje: " + ExceptionMessage(std::current_exception()));
+      Log(tlError, "No se puede traducir el mensaje: " + ExceptionMessage(std::current_exception()));
     }
   }
   if (const auto motor = ErrorMotor(Error)) {

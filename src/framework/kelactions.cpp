@@ -71,7 +71,7 @@ class Recorrido {
     try {
       if (!marca_.isEmpty() && dataSet_.BookmarkValid(marca_)) dataSet_.GotoBookmark(marca_);
     } catch (const std::exception& e) {
-      SafeLog(tlWarning, QStringLiteral("No se puede volver al registro: ") + QString::fromUtf8(e.what()));
+      Log(tlWarning, QStringLiteral("No se puede volver al registro: ") + QString::fromUtf8(e.what()));
     }
     dataSet_.EnableControls();
   }
@@ -134,6 +134,7 @@ void CambiarPagina(TDMPrincipal& dm, bool siguiente) {
   auto* paginas = pagina ? qobject_cast<TPageControl*>(pagina->parentWidget()) : nullptr;
   if (!paginas) return;
   paginas->SelectNextPage(siguiente);
+  EnfocarPrimerControl(paginas->ActivePage());
   a.Hecho();
 }
 
@@ -171,7 +172,18 @@ void Insertar(TDMPrincipal& dm) {
   TDataSet* dataSet = a.DataSet();
   if (!dataSet || !a.campo) return;
   SetPropIfPublished(dataSet, QStringLiteral("InsercionManual"), true);
-  if (Editando(dataSet)) TKelDataSource::AutoPostCampo(a.campo);
+  if (Editando(dataSet)) {
+    try {
+      TKelDataSource::AutoPostCampo(a.campo);
+    } catch (...) {
+      // The user corrects the value that was refused.
+      auto* edit = qobject_cast<TEdit*>(a.control);
+      if (edit && IsPublishedProp(edit, QStringLiteral("DataField"))) edit->SelectAll();
+      throw;
+    }
+  }
+  if (auto* grid = qobject_cast<TDBGrid*>(a.control)) grid->SetSelectedIndex(0);
+  else if (a.control) EnfocarPrimeroForm(dm.GetControlDatosActivo());
   auto* kelFuente = qobject_cast<TKelDataSource*>(a.fuente);
   const bool autoPost = kelFuente && kelFuente->AutoPost();
   if (kelFuente) kelFuente->SetAutoPost(false);
@@ -288,16 +300,21 @@ void EnEdicion(TDataSet* dataSet, const std::function<void()>& cambio) {
   if (dataSet) dataSet->Post();
 }
 
+// A blob of a data control may go out as hexadecimal; any other memo copies its selection.
 void Copiar(TDMPrincipal& dm) {
-  if (EnMemo(dm, &TMemo::CopyToClipboard)) return;
   Activo a(dm);
   auto* grid = qobject_cast<TKelDBGrid*>(a.control);
+  auto* memo = qobject_cast<TDBMemo*>(a.control);
   auto* imagen = qobject_cast<TDBImage*>(a.control);
   TBlobField* blob = CampoBlob(a);
-  if (!a.DataSet() || !((grid && blob) || imagen)) return;
+  if (!a.DataSet() || !((grid && blob) || memo || imagen)) {
+    EnMemo(dm, &TMemo::CopyToClipboard);
+    return;
+  }
   if (blob && PreguntaSiNo(QStringLiteral("¿Copiar en formato HEX?")))
     Clipboard().SetAsText(StrToHexDump(blob->AsBytes(), 80));
   else if (grid) Clipboard().SetAsText(blob->AsString());
+  else if (memo) memo->CopyToClipboard();
   else imagen->CopyToClipboard();
   a.Hecho();
 }
@@ -604,7 +621,7 @@ QString MoverFichero(const QString& Fichero, const QString& Carpeta) {
     throw Exception(QStringLiteral("No se puede mover el fichero ") + origen.fileName() + QStringLiteral(" a la carpeta ") +
                     Carpeta);
   entrada.close();
-  if (!QFile::remove(Fichero)) SafeLog(tlWarning, QStringLiteral("No se puede borrar el fichero movido ") + Fichero);
+  if (!QFile::remove(Fichero)) Log(tlWarning, QStringLiteral("No se puede borrar el fichero movido ") + Fichero);
   return destino;
 }
 

@@ -13,8 +13,10 @@
 #include "platform/datasource.h"
 #include "platform/exceptions.h"
 #include "platform/gui/clipboard.h"
+#include "platform/gui/forms.h"
 #include "platform/gui/screen.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
 namespace ov {
@@ -61,6 +63,11 @@ class Recorrido {
 };
 
 }  // namespace
+
+void TKelPickListCellEditor::mouseDoubleClickEvent(QMouseEvent* event) {
+  TPickListCellEditor::mouseDoubleClickEvent(event);
+  GridDblClick();
+}
 
 // Home, End and Ctrl+arrows belong to the framework's grid, not to the caret.
 void TKelStringCellEditor::KeyDown(int& key, TShiftState shift) {
@@ -117,6 +124,20 @@ bool TKelDBGrid::SortedOn(const TField* field, bool& descending) const {
 TKelDBGrid::~TKelDBGrid() {
   compositeButton_.reset();
   compositeString_.reset();
+}
+
+void TKelDBGrid::CellClick(int col, int row, TMouseButton button) {
+  if (col < FixedCols() || row < FixedRows()) return;
+  TDBGrid::CellClick(col, row, button);
+}
+
+void TKelDBGrid::DoEditorHide() {
+  QWidget* editor = Editor();
+  QWidget* focus = QApplication::focusWidget();
+  const bool conFoco = editor && focus && (focus == editor || editor->isAncestorOf(focus));
+  if (conFoco && CanFocus())
+    if (TForm* form = ParentForm()) form->SetActiveControl(this);
+  TDBGrid::DoEditorHide();
 }
 
 void TKelDBGrid::SetNombreCampoRojo(const QString& name) {

@@ -25,6 +25,10 @@ class TKelPickListCellEditor : public TPickListCellEditor {
   Q_OBJECT
  public:
   using TPickListCellEditor::TPickListCellEditor;
+
+ protected:
+  // Like the other editors, a double click is the grid's.
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 class TKelCompositeCellEditor : public TCompositeCellEditor {
@@ -107,6 +111,10 @@ class TKelDBGrid : public TDBGrid {
   void KeyDown(int& key, TShiftState shift) override;
   void KeyPress(QChar& key) override;
   void BeforeMoveSelection(int col, int row) override;
+  // OnCellClick for data cells only (not the indicator or the titles).
+  void CellClick(int col, int row, TMouseButton button) override;
+  // The form's active control becomes the grid when the editor had the focus.
+  void DoEditorHide() override;
   void DoEditButtonClick(int col, int row) override;
   bool GetDeltaMoveNext(bool inverse, int& deltaCol, int& deltaRow) override;
   TCellEditor* EditorByStyle(TColumnButtonStyle style) override;

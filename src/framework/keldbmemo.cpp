@@ -2,11 +2,19 @@
 
 #include "framework/keldbedit.h"
 #include "framework/unitkelformbase.h"
+#include "platform/classregistry.h"
 #include "platform/gui/stdctrls.h"
 
 #include <QTextCursor>
 
 namespace ov {
+
+namespace {
+const bool registrado = [] {
+  RegisterEvent("OnButtonClick", &TKelDBMemo::OnButtonClick);
+  return true;
+}();
+}  // namespace
 
 TKelDBMemo::TKelDBMemo(ComponentCore* owner, QWidget* parent) : TDBMemo(owner, parent) {
   auto* button = new TSpeedButton(this, parent);
@@ -21,7 +29,7 @@ TKelDBMemo::TKelDBMemo(ComponentCore* owner, QWidget* parent) : TDBMemo(owner, p
       if (readOnly_ || !directInput_) setReadOnly(true);
     };
   }
-  ActualizarBoton();
+  ActualizarBotonVisible();
 }
 
 TKelDBMemo::~TKelDBMemo() { delete Button(); }
@@ -30,7 +38,7 @@ TSpeedButton* TKelDBMemo::Button() const { return qobject_cast<TSpeedButton*>(bu
 
 void TKelDBMemo::SetButtonOnlyWhenFocused(bool on) {
   buttonOnlyWhenFocused_ = on;
-  ActualizarBoton();
+  ActualizarBotonVisible();
 }
 
 void TKelDBMemo::SetDirectInput(bool on) {
@@ -65,6 +73,30 @@ void TKelDBMemo::SetButtonHint(const QString& hint) {
   if (TSpeedButton* button = Button()) button->SetHint(hint);
 }
 
+void TKelDBMemo::SetGlyph(const TPicture& glyph) {
+  glyph_ = glyph;
+  MostrarGlyph();
+}
+
+void TKelDBMemo::SetGlyphImagen(const QImage& imagen) {
+  TPicture glyph;
+  glyph.SetImage(imagen);
+  SetGlyph(glyph);
+}
+
+void TKelDBMemo::SetNumGlyphs(int value) {
+  numGlyphs_ = std::max(1, value);
+  MostrarGlyph();
+}
+
+void TKelDBMemo::MostrarGlyph() {
+  TSpeedButton* button = Button();
+  if (!button) return;
+  TPicture primero;
+  if (!glyph_.Empty()) primero.SetImage(glyph_.Image().copy(0, 0, glyph_.Width() / numGlyphs_, glyph_.Height()));
+  button->SetGlyph(primero);
+}
+
 bool TKelDBMemo::CalcularBotonVisible() {
   if (respuestaOjear_ < 0) {
     qint64 answer = 0;
@@ -85,7 +117,7 @@ void TKelDBMemo::ColocarBoton() {
   button->SetBounds(left, y(), width, height());
 }
 
-void TKelDBMemo::ActualizarBoton() {
+void TKelDBMemo::ActualizarBotonVisible() {
   TSpeedButton* button = Button();
   if (!button) return;
   ColocarBoton();
@@ -103,7 +135,7 @@ void TKelDBMemo::PulsarBoton() {
 
 void TKelDBMemo::Loaded() {
   TDBMemo::Loaded();
-  ActualizarBoton();
+  ActualizarBotonVisible();
 }
 
 bool TKelDBMemo::event(QEvent* event) {
@@ -113,12 +145,12 @@ bool TKelDBMemo::event(QEvent* event) {
   Guarded([&] {
     switch (type) {
       case QEvent::FocusIn:
-        ActualizarBoton();
+        ActualizarBotonVisible();
         if (soloLecturaForm_) SetReadOnly(true);
         break;
       case QEvent::FocusOut:
         respuestaOjear_ = 0;
-        ActualizarBoton();
+        ActualizarBotonVisible();
         break;
       case QEvent::Show:
         if (!windowCreated_) {
@@ -126,7 +158,7 @@ bool TKelDBMemo::event(QEvent* event) {
           qint64 answer = 0;
           if (EnviarFormPrincipal(WM_SOLO_LECTURA, qint64(0), qint64(0), &answer)) soloLecturaForm_ = answer < 0;
         }
-        ActualizarBoton();
+        ActualizarBotonVisible();
         break;
       case QEvent::Hide:
       case QEvent::Move:
@@ -134,7 +166,7 @@ bool TKelDBMemo::event(QEvent* event) {
       case QEvent::ParentChange:
       case QEvent::EnabledChange:
       case QEvent::LayoutDirectionChange:
-        ActualizarBoton();
+        ActualizarBotonVisible();
         break;
       default:
         break;

@@ -4,12 +4,13 @@
 #pragma once
 
 #include "platform/dbgui/dbctrls.h"
+#include "platform/gui/graphics.h"
+#include "platform/gui/stdctrls.h"
 
 #include <QPointer>
 
 namespace ov {
 
-class TSpeedButton;
 
 class TKelDBMemo : public TDBMemo {
   Q_OBJECT
@@ -20,6 +21,9 @@ class TKelDBMemo : public TDBMemo {
   Q_PROPERTY(bool Flat READ Flat WRITE SetFlat)
   Q_PROPERTY(int ButtonWidth READ ButtonWidth WRITE SetButtonWidth)
   Q_PROPERTY(QString ButtonHint READ ButtonHint WRITE SetButtonHint)
+  Q_PROPERTY(QImage Glyph READ GlyphImagen WRITE SetGlyphImagen)
+  Q_PROPERTY(int NumGlyphs READ NumGlyphs WRITE SetNumGlyphs)
+  Q_PROPERTY(QObject* Button READ Button)
 
  public:
   explicit TKelDBMemo(ComponentCore* owner, QWidget* parent = nullptr);
@@ -40,6 +44,14 @@ class TKelDBMemo : public TDBMemo {
   void SetButtonWidth(int width);
   QString ButtonHint() const;
   void SetButtonHint(const QString& hint);
+  // The button's picture (none: the button shows "..."); it holds NumGlyphs states side by
+  // side, of which the first is shown.
+  const TPicture& Glyph() const { return glyph_; }
+  void SetGlyph(const TPicture& glyph);
+  QImage GlyphImagen() const { return glyph_.Image(); }
+  void SetGlyphImagen(const QImage& imagen);
+  int NumGlyphs() const { return numGlyphs_; }
+  void SetNumGlyphs(int value);
   bool SoloLecturaForm() const { return soloLecturaForm_; }
   int RespuestaOjear() const { return respuestaOjear_; }
 
@@ -48,6 +60,9 @@ class TKelDBMemo : public TDBMemo {
 
   virtual bool CalcularBotonVisible();
   virtual bool CalcularBotonHabilitado();
+  // The picture a descendant's button starts with, and its name; none here.
+  virtual TPicture GlyphPorDefecto() const { return {}; }
+  virtual QString NombreGlyphPorDefecto() const { return {}; }
   // Beside the memo: on its right, or on its left for right-to-left reading.
   virtual void ColocarBoton();
   virtual void PulsarBoton();
@@ -59,7 +74,9 @@ class TKelDBMemo : public TDBMemo {
   void KeyPress(QChar& key) override;
 
  private:
-  void ActualizarBoton();
+  // The button placed, shown when CalcularBotonVisible answers so, and enabled.
+  void ActualizarBotonVisible();
+  void MostrarGlyph();
   void AplicarSoloLectura();
 
   QPointer<QObject> button_;
@@ -68,6 +85,8 @@ class TKelDBMemo : public TDBMemo {
   bool readOnly_ = false;
   bool soloLecturaForm_ = false;
   int respuestaOjear_ = 0;
+  TPicture glyph_;
+  int numGlyphs_ = 1;
   bool windowCreated_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "foundation/kelutils.h"
 #include "platform/fields.h"
 #include "platform/gui/extctrls.h"
+#include "platform/gui/xmlpropstorage.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/stdctrls.h"
 
@@ -45,6 +46,8 @@ void TDlgFiltro::CreateComponents() {
   SetCaption(QStringLiteral("Introducir filtro"));
   SetHeight(165);
   SetPosition(poScreenCenter);
+  // Centred every time: the height changes with the case check box.
+  XMLPropStorage()->SetActive(false);
   MemoMsg->SetVisible(false);
   LblFiltro = new TLabel(this, PanelCenter);
   LblFiltro->SetName("LblFiltro");

@@ -5,6 +5,7 @@
 #include "platform/dataset.h"
 #include "platform/fields.h"
 #include "platform/gui/extctrls.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/gui/stringgrid.h"
 
 #include <QPointer>
@@ -28,6 +29,10 @@ void TDlgFiltros::CreateComponents() {
   Lista->OnSetEditText = [this](QObject* sender, int col, int row, const QString& value) {
     ListaSetEditText(sender, col, row, value);
   };
+  LblOcultos = new TLabel(this, PanelCenter);
+  LblOcultos->SetName("LblOcultos");
+  LblOcultos->SetAlign(alBottom);
+  LblOcultos->SetVisible(false);
 }
 
 void TDlgFiltros::ListaSetEditText(QObject*, int ACol, int ARow, const QString& Value) {
@@ -55,13 +60,28 @@ void EditarFiltros(TDataSource* DataSource) {
   lista->SetCells(0, 0, QStringLiteral("Campo"));
   lista->SetCells(1, 0, QStringLiteral("Filtro"));
   const TStringList& filtros = fuente->Filtros();
-  for (int i = 0; i < filtros.Count() && i + 1 < lista->RowCount(); ++i) {
+  QStringList mostrados;
+  int ocultos = 0;
+  for (int i = 0; i < filtros.Count(); ++i) {
     const qsizetype campo = nombres.indexOf(filtros.Names(i));
-    lista->SetCells(0, i + 1, campo >= 0 ? etiquetas[campo] : filtros.Names(i));
-    lista->SetCells(1, i + 1, filtros.ValueFromIndex(i));
+    if (campo < 0 || mostrados.size() + 1 >= lista->RowCount()) {
+      ++ocultos;
+      continue;
+    }
+    mostrados << filtros.Names(i);
+    lista->SetCells(0, int(mostrados.size()), etiquetas[campo]);
+    lista->SetCells(1, int(mostrados.size()), filtros.ValueFromIndex(i));
+  }
+  if (ocultos > 0) {
+    dlg->LblOcultos->SetCaption(QStringLiteral("Hay %1 filtros más que no se muestran aquí.").arg(ocultos));
+    dlg->LblOcultos->SetVisible(true);
   }
   if (dlg->ShowModal() != mrOk) return;
-  fuente->BorrarFiltros();
+  if (ocultos == 0) {
+    fuente->BorrarFiltros();
+  } else {
+    for (const QString& nombre : mostrados) fuente->AddFiltro(nombre, QString());
+  }
   for (int fila = 1; fila < lista->RowCount(); ++fila) {
     const qsizetype campo = etiquetas.indexOf(lista->Cells(0, fila));
     if (!lista->Cells(0, fila).isEmpty() && campo >= 0) fuente->AddFiltro(nombres[campo], lista->Cells(1, fila), false);

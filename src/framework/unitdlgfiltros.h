@@ -6,6 +6,7 @@
 namespace ov {
 
 class TDataSource;
+class TLabel;
 class TStringGrid;
 
 class TDlgFiltros : public TDlgBase {
@@ -16,6 +17,8 @@ class TDlgFiltros : public TDlgBase {
   using TDlgBase::TDlgBase;
   // Column 0 the field's label (a pick list of the labels), column 1 its filter; row 0 titles.
   TStringGrid* Lista = nullptr;
+  // Below the list when some filters do not fit in it or are not on a field.
+  TLabel* LblOcultos = nullptr;
 
   // Emptying a field clears the filter of its row.
   void ListaSetEditText(QObject* Sender, int ACol, int ARow, const QString& Value);
@@ -24,8 +27,9 @@ class TDlgFiltros : public TDlgBase {
   void CreateComponents() override;
 };
 
-// Shows the filters of a data source (of the framework's kind); with OK every filter is removed
-// and those of the list are applied, case respected.
+// Shows the filters of a data source (of the framework's kind); with OK the filters shown are
+// replaced by those of the list, case respected. Filters the list cannot show (past its rows, or
+// on a name that is not a field) are counted below it and kept.
 void EditarFiltros(TDataSource* DataSource);
 
 }  // namespace ov

@@ -3,9 +3,9 @@
 #include "datasets/kelmemorytable.h"
 #include "dbservices/keldbmeta.h"
 #include "firebird/ibquery.h"
+#include "framework/keldbgrid.h"
 #include "framework/vetrautilswin.h"
 #include "platform/datasource.h"
-#include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
 #include "platform/gui/extctrls.h"
 
@@ -37,9 +37,10 @@ void TDlgZoom::CreateComponents() {
   DS = new TDataSource(this);
   DS->SetName("DS");
   DS->SetDataSet(Lista);
-  Rejilla = new TDBGrid(this, PanelCenter);
+  Rejilla = new TKelDBGrid(this, PanelCenter);
   Rejilla->SetName("Rejilla");
   Rejilla->SetAlign(alClient);
+  Rejilla->SetOptions(Rejilla->Options() | dgAutoSizeColumns);
   Rejilla->SetDataSource(DS);
 }
 

@@ -7,7 +7,7 @@ namespace ov {
 
 class TDataSet;
 class TDataSource;
-class TDBGrid;
+class TKelDBGrid;
 class TKelMemoryTable;
 
 class TDlgZoom : public TDlgBase {
@@ -16,7 +16,7 @@ class TDlgZoom : public TDlgBase {
 
  public:
   using TDlgBase::TDlgBase;
-  TDBGrid* Rejilla = nullptr;
+  TKelDBGrid* Rejilla = nullptr;
   TKelMemoryTable* Lista = nullptr;  // NomCampo, ContCampo, NomInt
   TDataSource* DS = nullptr;
 

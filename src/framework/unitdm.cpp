@@ -281,7 +281,7 @@ void TDM::GuardarEstados() {
 }
 
 void TDM::Reconectar() {
-  SafeLog(tlWarning, "Reconectar " + connectionStr_);
+  Log(tlWarning, "Reconectar " + connectionStr_);
   if (estados_.empty()) GuardarEstados();
   ibDBProd_->DropConnection();
   kelDB_->Open();

@@ -185,8 +185,12 @@ QString Protocolo::Componente(const QString& perteneceA, QObject* componente) {
         break;
       default:
         condicion = QStringLiteral("ES_BOTON = 'S' ");
-        if (IsPublishedProp(componente, QStringLiteral("Caption")))
-          etiqueta = GetPropValue(componente, QStringLiteral("Caption")).toString();
+        // A button without a caption of its own is known by its text.
+        for (const QString propiedad : {QStringLiteral("Caption"), QStringLiteral("Text")}) {
+          if (!IsPublishedProp(componente, propiedad)) continue;
+          etiqueta = GetPropValue(componente, propiedad).toString();
+          break;
+        }
     }
   }
   const QString tipo = condicion.isEmpty() ? QString() : Tipo(condicion);
@@ -316,7 +320,7 @@ void TDM::ProtocolizarFormulario(TForm* Form) {
     RegSetValue(0, clave, QStringLiteral("VersionComponentes"), version, IBTrProdRW());
     IBTrProdRW()->Commit();
   } catch (const std::exception& e) {
-    SafeLog(tlError, QStringLiteral("Exception en ProtocolizarFormulario(") + base + QStringLiteral("): ") +
+    Log(tlError, QStringLiteral("Exception en ProtocolizarFormulario(") + base + QStringLiteral("): ") +
                          QString::fromUtf8(e.what()));
   }
 }

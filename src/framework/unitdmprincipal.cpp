@@ -9,6 +9,7 @@
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "framework/unitformbase.h"
+#include "framework/unitformseltab.h"
 #include "framework/vetrautilswin.h"
 #include "platform/classregistry.h"
 #include "platform/dataset.h"
@@ -76,7 +77,7 @@ QString LeerClave(TXMLConfig& Config) {
       EscribirClave(Config, clave);
       Config.Flush();
     } catch (...) {
-      SafeLog(tlError, "No se puede proteger la clave: " + ExceptionMessage(std::current_exception()));
+      Log(tlError, "No se puede proteger la clave: " + ExceptionMessage(std::current_exception()));
     }
   }
   return clave;
@@ -218,17 +219,26 @@ void TDMPrincipal::NotificarForms(bool Flag, int Dato) {
     if (auto* form = qobject_cast<TFormBase*>(screen->Forms(i))) form->Notificacion(Flag, Dato);
 }
 
+bool TDMPrincipal::TieneOjear(QObject* Control) const { return CampoTieneOjear(Control); }
+
 bool TDMPrincipal::EjecutarAccion(TAction* Accion) {
   Handled = false;
   Accion->Execute();
   return Handled;
 }
 
+int TDMPrincipal::IndiceConexion(const QString& Nombre) const {
+  for (int i = 0; i < conexiones_.Count(); ++i)
+    if (conexiones_.Names(i) == Nombre) return i;
+  return -1;
+}
+
 void TDMPrincipal::AbrirConexiones() {
   for (const QString& word : Conexion.split(';', Qt::SkipEmptyParts)) {
     indiceActual_ = -1;
-    const int existing = conexiones_.IndexOfName(word);
-    if (existing >= 0 && conexiones_.Names(existing) == word) {
+    // Connection strings name files: "X" and "x" are two connections, a repeated one is skipped.
+    const int existing = IndiceConexion(word);
+    if (existing >= 0) {
       indiceActual_ = existing;
       continue;
     }
@@ -353,20 +363,20 @@ TDM* TDMPrincipal::ConexionDe(const std::exception_ptr& error) const {
 void TDMPrincipal::AppPropsException(QObject*, const std::exception_ptr& E) {
   TDM* dm = ConexionDe(E);
   const TMensajeErrorBD mensaje = MensajeErrorBD(E, dm);
-  if (!mensaje.Detalles.isEmpty()) SafeLog(tlError, mensaje.Texto + QStringLiteral("\nDetalles: ") + mensaje.Detalles);
+  if (!mensaje.Detalles.isEmpty()) Log(tlError, mensaje.Texto + QStringLiteral("\nDetalles: ") + mensaje.Detalles);
   if (ScreenCursor() == crHourGlass) SetScreenCursor(crDefault);
   if (dm && ConexionPerdida(mensaje.Categoria)) {
     // The errors of the other forms and timers while the question is open say nothing new.
     if (recuperando_)
-      SafeLog(tlWarning, mensaje.Texto + " " + mensaje.Detalles);
+      Log(tlWarning, mensaje.Texto + " " + mensaje.Detalles);
     else
       RecuperarConexion(*dm, mensaje.Texto);
     return;
   }
-  SafeLog(tlTrace, QStringLiteral("Mostrar excepción"));
+  Log(tlTrace, QStringLiteral("Mostrar excepción"));
   if (mensaje.Categoria == TIBErrorCategory::RecordChanged) ResolverRegistroCambiado(E, mensaje.Texto);
   else MostrarMensaje(mensaje.Texto);
-  SafeLog(tlTrace, QStringLiteral("Excepción mostrada"));
+  Log(tlTrace, QStringLiteral("Excepción mostrada"));
 }
 
 void TDMPrincipal::RecuperarConexion(TDM& dm, QString texto) {
@@ -379,7 +389,7 @@ void TDMPrincipal::RecuperarConexion(TDM& dm, QString texto) {
       return;
     } catch (...) {
       const TMensajeErrorBD mensaje = MensajeErrorBD(std::current_exception(), &dm);
-      SafeLog(tlWarning, "Reintentar: " + mensaje.Texto + " " + mensaje.Detalles);
+      Log(tlWarning, "Reintentar: " + mensaje.Texto + " " + mensaje.Detalles);
       if (!ConexionPerdida(mensaje.Categoria)) {
         // Attached again, but an edit could not be posted: it stays on its form as typed.
         MostrarMensaje(mensaje.Texto);

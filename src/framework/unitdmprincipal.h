@@ -129,6 +129,8 @@ class TDMPrincipal : public TDataModule {
   virtual bool EjecutarAccion(TAction* Accion);
   // The field of the data control in use (null when there is none).
   TField* GetCampoActivo() const;
+  // Whether the control's field (or the field itself) has a lookup.
+  virtual bool TieneOjear(QObject* Control) const;
 
   // The application's idle handler: the titles of the active form and of the main form.
   void AppPropsIdle(QObject* Sender, bool& Done);
@@ -147,6 +149,8 @@ class TDMPrincipal : public TDataModule {
  private:
   void RestartTrace();
   void AbrirConexiones();
+  // The line of the connection string Nombre, compared exactly; -1 when none.
+  int IndiceConexion(const QString& Nombre) const;
   TDM* CrearConexion(const QString& conexion);
   void PrepararCarpetaExport();
   TDM* ConexionEn(int index) const;

@@ -18,6 +18,7 @@
 #include "framework/kelactions.h"
 #include "framework/keldbgrid.h"
 #include "framework/kelappmenus.h"
+#include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "framework/vetrautilswin.h"
 #include "platform/apphooks.h"
@@ -170,6 +171,8 @@ void TFormCabLinDet::CreateComponents() {
   PanelLista->SetVisible(false);
   PCLista = Paginas(this, PanelLista, QStringLiteral("PCLista"), QStringLiteral("TSLista"), false);
   GridLista = Rejilla(this, PCLista->Pages(0), QStringLiteral("GridLista"), nullptr);
+  // The list only picks a row: it never starts a new record.
+  GridLista->SetOptions(GridLista->Options() | dgAlwaysShowSelection | dgDisableInsert);
   GridLista->OnDblClick = [this](QObject* sender) { GridListaDblClick(sender); };
 }
 
@@ -401,11 +404,26 @@ bool TFormCabLinDet::LlamarEventoGuardado(TDataSet* DataSet, const char* Codigo)
   return false;
 }
 
+namespace {
+
+// The form's after-scroll handler, known again by its type.
+struct TScrollDelForm {
+  TFormCabLinDet* Form;
+  void operator()(TDataSet* DataSet) const { Form->DataSetAS(DataSet); }
+};
+
+}  // namespace
+
+bool TFormCabLinDet::ScrollDelForm(const TDataSet* DataSet) const {
+  const auto* handler = DataSet->AfterScroll.target<TScrollDelForm>();
+  return handler && handler->Form == this;
+}
+
 void TFormCabLinDet::TomarEventos(TDataSet* DataSet) {
   DataSet->AfterDelete = [this](TDataSet* d) { DataSetAD(d); };
   DataSet->AfterInsert = [this](TDataSet* d) { DataSetAI(d); };
   DataSet->BeforePost = [this](TDataSet* d) { DataSetBP(d); };
-  DataSet->AfterScroll = [this](TDataSet* d) { DataSetAS(d); };
+  DataSet->AfterScroll = TScrollDelForm{this};
   DataSet->AfterOpen = [this](TDataSet* d) { DataSetAO(d); };
   if (auto* kel = qobject_cast<TKelIBDataSet*>(DataSet)) kel->OnInicRegistro = [this](QObject* s) { DataSetIR(s); };
 }
@@ -537,7 +555,7 @@ void TFormCabLinDet::EjecutarSentencia(TDataSet* DataSet) {
   query->ExecSQL();
   const QString texto = QStringLiteral("¡Instrucción ejecutada!\r\n(") + query->SQL()->Text().trimmed() + ")" +
                         "\r\n" + QStringLiteral("¿Quiere guardar los cambios?");
-  if (MessageDlg(texto, mtConfirmation, mbYes | mbNo) == mrYes) {
+  if (PreguntaSiNo(texto)) {
     query->Transaction()->CommitRetaining();
     Close();
   } else {
@@ -698,37 +716,38 @@ void TFormCabLinDet::TimSincTimer(TTimer* Timer) {
   AbrirDatasetsNivel(int(Timer->Tag()) + 1);
 }
 
+// Switched off, the datasets that follow the form's moves stop showing them until it is switched
+// on again (a run of moves made by code repaints nothing); switched on, they show again and the
+// levels below follow the header.
 void TFormCabLinDet::SetAutoRefreshDatasets(bool Value) {
   if (Value == autoRefreshDatasets_) return;
   autoRefreshDatasets_ = Value;
-  if (!Value) return;
+  if (!Value) {
+    std::vector<TDataSet*> todos;
+    GetDatasetsNivel(-1, todos);
+    for (TDataSet* dataSet : todos) {
+      if (!dataSet->Active() || !ScrollDelForm(dataSet)) continue;
+      dataSet->DisableControls();
+      listaSuspendidos_.emplace_back(dataSet);
+    }
+    return;
+  }
+  for (const QPointer<TDataSet>& dataSet : std::exchange(listaSuspendidos_, {}))
+    if (dataSet) dataSet->EnableControls();
   std::vector<TDataSet*> cabeceras;
   GetDatasetsNivel(0, cabeceras);
   for (TDataSet* dataSet : cabeceras)
-    if (dataSet->Active()) DataSetScrolled(dataSet);
+    if (dataSet->Active() && ScrollDelForm(dataSet)) DataSetScrolled(dataSet);
 }
 
 // ---- controls and the frame -------------------------------------------------------------------
 
 void TFormCabLinDet::CrearCamposFromDS(TDataSource* DataSource, QWidget* Contenedor, bool EnRejilla, int& AnchoExtra,
                                        int& AltoExtra) {
-  AnchoExtra = AltoExtra = 0;
-  if (!EnRejilla) {
-    const QSize extra = CrearCamposFromDataset(DataSource, Contenedor, false, 240);
-    AnchoExtra = std::max(0, extra.width());
-    AltoExtra = std::max(0, extra.height());
-    return;
-  }
-  auto* pc = qobject_cast<TPageControl*>(Contenedor);
-  QWidget* pagina = pc && pc->ActivePage() ? static_cast<QWidget*>(pc->ActivePage()) : Contenedor;
-  // The page's designed grid serves the first dataset of the zone.
-  TDBGrid* grid = nullptr;
-  for (QObject* child : pagina->children())
-    if (auto* g = qobject_cast<TDBGrid*>(child); g && (!g->DataSource() || !TieneSQL(g->DataSource()->DataSet())))
-      grid = g;
-  if (!grid) grid = Rejilla(this, pagina, "Grid" + DataSource->Name(), DataSource);
-  else grid->SetDataSource(DataSource);
-  grid->SetVisible(true);
+  const QSize extra = CrearCamposFromDataset(DataSource, Contenedor, EnRejilla, 240);
+  AnchoExtra = std::max(0, extra.width());
+  AltoExtra = std::max(0, extra.height());
+  if (!EnRejilla) interfazPendiente_ = true;
 }
 
 void TFormCabLinDet::InicializarInterfaz() {
@@ -749,18 +768,24 @@ void TFormCabLinDet::InicializarInterfaz() {
   if (alturaOriginal_ == 0) alturaOriginal_ = Height();
   if (PanelCab->Visible() && PanelLin->Visible() && !ContieneDatos(PanelCab)) PanelCab->SetVisible(false);
   if (PanelCab->Visible()) {
-    // The header's edits decide its height; a header shown as a grid keeps the designed one.
+    // The header's edits decide its size; a header shown as a grid keeps the designed one.
     PanelCab->SetAlign(alTop);
     const QSize necesario = ContieneEdits(PanelCab) ? CalcularTamano(PCCab->ActivePage(), true) : QSize();
-    const int alto = necesario.height() > 0 ? necesario.height() + PCCab->Height() - PCCab->ActivePage()->Height() + 6
-                                            : kAlturaCab;
-    if (necesario.width() > 0 && PanelCab->Width() < necesario.width() + 6)
-      SetWidth(Width() + necesario.width() + 6 - PanelCab->Width());
-    if (PanelLin->Visible()) {
-      PanelCab->SetHeight(alto);
-    } else {
+    const int marco = PCCab->Height() - PCCab->ActivePage()->Height();
+    anchoCab_ = necesario.width() > 0 ? necesario.width() : -1;
+    altoCab_ = necesario.height() > 0 ? necesario.height() + marco : -1;
+    // The minimum size holds only while the frame is laid out.
+    auto libre = qScopeGuard([this] { PanelCab->SetConstraints({}); });
+    TSizeConstraints limites;
+    if (altoCab_ > 0) limites.MinHeight = altoCab_ + 6;
+    if (anchoCab_ > 0) limites.MinWidth = anchoCab_ + 6;
+    PanelCab->SetConstraints(limites);
+    const int alturaCab = PanelCab->Height();
+    if (altoCab_ > 0 && (PanelCab->Height() < altoCab_ + 6 || PanelLin->Visible())) PanelCab->SetHeight(altoCab_ + 6);
+    if (anchoCab_ > 0 && PanelCab->Width() < anchoCab_ + 6) SetWidth(Width() + anchoCab_ + 6 - PanelCab->Width());
+    if (!PanelLin->Visible()) {
       PanelCab->SetAlign(alClient);
-      if (necesario.height() > 0 && WindowState() != wsMaximized) SetHeight(Height() + alto - PanelCab->Height());
+      if (WindowState() != wsMaximized && altoCab_ > 0) SetHeight(Height() + altoCab_ + 6 - alturaCab);
     }
     EnfocarPrimerControl(PCCab);
   } else if (PanelDet->Visible()) {
@@ -779,8 +804,7 @@ void TFormCabLinDet::SetDetalleVisible(bool Value) {
 bool TFormCabLinDet::AbrirLista() {
   bool respuesta = listaPermitida_;
   if (!respuesta || GetDetalleVisible()) return respuesta;
-  auto* source = qobject_cast<TDataSource*>(GetDataSourceActivo());
-  if (!source) source = DataSourceDe(nullptr);
+  auto* source = qobject_cast<TDataSource*>(GetDataSourceEdicion());
   if (!source || !source->DataSet()) return respuesta;
   listaInicial_ = false;
   for (int i = 0; i < ComponentCount(); ++i) {
@@ -805,6 +829,8 @@ void TFormCabLinDet::CerrarLista(bool Aceptar) {
     this->Aceptar(this);
     return;
   }
+  if (PanelCab->Visible()) EnfocarPrimerControl(PCCab);
+  else if (PanelDet->Visible()) EnfocarPrimerControl(PCDet);
   if (dataSet) IniciarSinc(dataSet);
 }
 
@@ -813,20 +839,28 @@ void TFormCabLinDet::GridListaDblClick(QObject*) {
   CerrarLista(!dataSet || dataSet->IsEmpty());
 }
 
-// The editing data source when no control has the focus: one of a level-0 dataset.
-TDataSource* TFormCabLinDet::DataSourceDe(const TDataSet*) const {
+QObject* TFormCabLinDet::GetDataSourceEdicion() const {
+  if (QObject* source = TFormChild::GetDataSourceEdicion()) return source;
+  return DataSourceCabecera();
+}
+
+// A data source of the level-0 datasets: the first one found, unless DSCab serves a later one.
+TDataSource* TFormCabLinDet::DataSourceCabecera() const {
   std::vector<TDataSet*> cabeceras;
   GetDatasetsNivel(0, cabeceras);
+  TDataSource* tomada = nullptr;
   for (TDataSet* dataSet : cabeceras)
     for (int i = 0; i < ComponentCount(); ++i)
-      if (auto* source = qobject_cast<TDataSource*>(ObjectOf(Components(i))); source && source->DataSet() == dataSet)
-        return source;
-  return nullptr;
+      if (auto* source = qobject_cast<TDataSource*>(ObjectOf(Components(i))); source && source->DataSet() == dataSet) {
+        if (!tomada || source == DSCab) tomada = source;
+        break;
+      }
+  return tomada;
 }
 
 void TFormCabLinDet::FormAbierto() {
   TFormChild::FormAbierto();
-  TDataSource* source = DataSourceDe(nullptr);
+  auto* source = qobject_cast<TDataSource*>(GetDataSourceEdicion());
   TDataSet* dataSet = source ? source->DataSet() : nullptr;
   if (!listaInicial_ || !listaPermitida_ || !dataSet || !dataSet->Active()) return;
   {

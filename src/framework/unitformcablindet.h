@@ -6,7 +6,9 @@
 #pragma once
 
 #include "framework/unitformchild.h"
+#include "platform/dataset.h"
 
+#include <QPointer>
 #include <QVariant>
 
 #include <functional>
@@ -85,6 +87,10 @@ class TFormCabLinDet : public TFormChild {
   bool ListaPermitida() const { return listaPermitida_; }
   void SetListaPermitida(bool Value) { listaPermitida_ = Value; }
   bool ListaInicial() const { return listaInicial_; }
+  int AlturaOriginal() const { return alturaOriginal_; }
+  int AnchoCab() const { return anchoCab_; }
+  int AltoCab() const { return altoCab_; }
+  const std::vector<QPointer<TDataSet>>& ListaSuspendidos() const { return listaSuspendidos_; }
   // The parsed parameter string (a stored command it names filled in).
   const TKelComando& Comando() const { return *comando_; }
   // The rights of the connection's user, read on the form's transaction once per table.
@@ -97,6 +103,8 @@ class TFormCabLinDet : public TFormChild {
   void DoAbrirDatasets() override;
   void DoAbrirDataset(TDataSet* DataSet) override;
   void FormAbierto() override;
+  // The active control's data source; without one, a data source of the level-0 datasets.
+  QObject* GetDataSourceEdicion() const override;
   void FormPonerTitulo(QObject* Sender) override;
   // Posts the record of the field the control edits when the user leaves it.
   void DataControlExit(QObject* Sender) override;
@@ -152,7 +160,7 @@ class TFormCabLinDet : public TFormChild {
   void XMLPropStorageSaveProperties(QObject* Sender) override;
 
  private:
-  TDataSource* DataSourceDe(const TDataSet* DataSet) const;
+  TDataSource* DataSourceCabecera() const;
   TPageControl* ContenedorDeZona(int Zona) const;
   bool EsVista(const QString& Tabla) const;
   // A dataset keeps only the write statements its user may run (none on a form for
@@ -166,6 +174,8 @@ class TFormCabLinDet : public TFormChild {
   void GuardarEventos(TDataSet* DataSet);
   bool LlamarEventoGuardado(TDataSet* DataSet, const char* Codigo);
   void TomarEventos(TDataSet* DataSet);
+  // Whether the dataset's after-scroll handler is this form's.
+  bool ScrollDelForm(const TDataSet* DataSet) const;
   TDataSet* BuscarMaestro(int Nivel, const QString& Tabla) const;
   // The generic form keeps one layout per form definition or table: the layout's node becomes
   // BaseDisposicion() + Nombre and the layout is read again from it.
@@ -177,6 +187,8 @@ class TFormCabLinDet : public TFormChild {
   std::vector<TDataSet*> listaDatasets_;
   std::vector<TKelDataSource*> listaDataSources_;
   std::vector<TTimer*> listaTemporizadores_;
+  // Datasets whose display AutoRefreshDatasets switched off suspended (not owned).
+  std::vector<QPointer<TDataSet>> listaSuspendidos_;
   std::vector<std::unique_ptr<TDSetSavedEvents>> eventosGuardados_;
   // Statements without rows already run for the current parameter string.
   std::set<const TDataSet*> ejecutados_;
@@ -184,6 +196,9 @@ class TFormCabLinDet : public TFormChild {
   bool autoRefreshDatasets_ = true;
   bool interfazPendiente_ = false;
   int alturaOriginal_ = 0;
+  // The size the header's controls need (-1 before the first layout).
+  int anchoCab_ = -1;
+  int altoCab_ = -1;
   bool listaPermitida_ = true;
   bool listaInicial_ = true;
 };

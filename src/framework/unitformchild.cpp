@@ -10,6 +10,7 @@
 #include "firebird/ibdatabase.h"
 #include "foundation/kelutils.h"
 #include "foundation/trace.h"
+#include "framework/keldbgrid.h"
 #include "framework/keldbtreeview.h"
 #include "framework/unitdlgbase.h"
 #include "framework/unitdmprincipal.h"
@@ -266,9 +267,12 @@ void TFormChild::InicializarRejilla(TDBGrid* Rejilla) {
     panel->SetAlign(alTop);
     panel->SetBevelOuter(bvNone);
     panel->SetCaption(QString());
-    filtroGrid = new TDBGrid(Rejilla->Owner(), panel);
+    // The classification table is only chosen from, never typed into.
+    filtroGrid = new TKelDBGrid(Rejilla->Owner(), panel);
     filtroGrid->SetName(QStringLiteral("GridFiltro") + Rejilla->Name());
     filtroGrid->SetAlign(alClient);
+    filtroGrid->SetOptions(filtroGrid->Options() & ~dgAlwaysShowSelection);
+    filtroGrid->SetReadOnly(true);
     // Without a stored height the panel shows the titles and four rows, taking no more than half
     // of the grid's room unless that would hide the first row.
     const int fila = filtroGrid->DefaultRowHeight(), marco = 2 * filtroGrid->frameWidth();
@@ -438,7 +442,7 @@ TKelDBTreeView* TFormChild::CrearArbolCategorias(TDBGrid* Rejilla) {
     tree->OnExit = [this](QObject*) { Nuevohijo1->SetVisible(false); };
     tree->DefaultValues()->Clear();
     if (auto* table = qobject_cast<TKelIBTable*>(dataSet)) {
-      const QStringList campos = table->ExcluirCampos().split(u';');
+      const QStringList campos = Palabras(table->ExcluirCampos());
       for (int i = 0; i < table->NroExcluir() && i < campos.size(); ++i) {
         TIBFBDefaultValue* valor = tree->DefaultValues()->Add();
         valor->SetFieldName(campos[i]);

@@ -171,6 +171,7 @@ void TFormSelTab::CreateComponents() {
   SelKelDBTV->SetVisible(false);
   SelKelDBTV->SetJoinIdAndLabel(true);
   SelKelDBTV->SetIdAndLabelSeparator(QStringLiteral(" - "));
+  SelKelDBTV->setIndentation(19);
   SelSplitter = new TSplitter(this, PanelCenter);
   SelSplitter->SetName(QStringLiteral("SelSplitter"));
   SelSplitter->SetAlign(alLeft);

@@ -413,6 +413,12 @@ ControlCore* GetControlDatos(TForm* Form) {
   if (!Form && Screen()) Form = Screen()->ActiveForm();
   ControlCore* control = Form ? Form->ActiveControl() : nullptr;
   if (!control) return nullptr;
+  // A grid's cell editor stands for its grid.
+  for (QWidget* w = control->Widget()->parentWidget(); w; w = w->parentWidget())
+    if (auto* grid = qobject_cast<TCustomGrid*>(w)) {
+      if (auto* core = dynamic_cast<ControlCore*>(grid)) control = core;
+      break;
+    }
   if (auto* pages = qobject_cast<TPageControl*>(control->Widget()); pages && pages->ActivePage())
     control = pages->ActivePage();
   if (EsPagina(control) || InheritsFrom(control->Widget(), "TCustomPanel")) {

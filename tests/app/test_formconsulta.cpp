@@ -9,6 +9,8 @@
 
 #include "app/unitformconsulta.h"
 #include "datasets/kelmemorytable.h"
+#include "firebird/ibdatabase.h"
+#include "firebird/ibsql.h"
 #include "framework/kelappmenus.h"
 #include "framework/keldbedit.h"
 #include "framework/unitdlgmsg.h"
@@ -391,6 +393,44 @@ TEST_F(FormConsultaTest, ADesignChangedInTheDesignerIsSavedAtTheClose) {
   EXPECT_EQ(Plantilla("INF000002"), guardada);
   Exec({"update VW_TPV_INFORME_FR set PLANTILLA = '" + QString(original).replace("'", "''") +
         "' where CODIGO = 'INF000002'"});
+}
+
+TEST_F(FormConsultaTest, TheReportRowAndDesignAreWrittenWithoutTheFormsPendingWork) {
+  Exec({"delete from VW_TPV_INFORME_FR where CODIGO = 'PROPIA'"});
+  TFormConsulta* form = Abrir("INFORME=PROPIA;NOMBRE_TABLA=ALMACEN");
+  ASSERT_TRUE(form);
+  const QString nombre = Consultar("select NOMBRE from ALMACEN where CODIGO = 'ALM01'").value(0);
+  // The form's transaction holds an edit the user has not accepted.
+  TIBSQL pendiente;
+  pendiente.SetDatabase(form->IBT()->DefaultDatabase());
+  pendiente.SetTransaction(form->IBT());
+  if (!form->IBT()->Active()) form->IBT()->StartTransaction();
+  pendiente.SetSQL("update ALMACEN set NOMBRE = 'Sin aceptar' where CODIGO = 'ALM01'");
+  pendiente.ExecQuery();
+  const struct {
+    const char* name;
+    std::function<void()> escribir;
+  } casos[] = {{"the report row",
+                [&] {
+                  Exec({"delete from VW_TPV_INFORME_FR where CODIGO = 'PROPIA'"});
+                  form->InsertarInforme();
+                }},
+               {"the design",
+                [&] {
+                  CambiarTitulo("Propio");
+                  form->Diseo1->Click();
+                  form->GuardarDiseno();
+                }}};
+  for (const auto& c : casos) {
+    c.escribir();
+    EXPECT_EQ(Consultar("select count(*) from VW_TPV_INFORME_FR where CODIGO = 'PROPIA'"), QStringList{"1"}) << c.name;
+    EXPECT_EQ(Consultar("select NOMBRE from ALMACEN where CODIGO = 'ALM01'").value(0), nombre) << c.name;
+    EXPECT_TRUE(form->IBT()->Active()) << c.name << ": the form's work is still pending";
+  }
+  EXPECT_TRUE(Plantilla("PROPIA").contains("title=\"Propio\""));
+  form->IBT()->Rollback();
+  EXPECT_EQ(Consultar("select NOMBRE from ALMACEN where CODIGO = 'ALM01'").value(0), nombre);
+  Exec({"delete from VW_TPV_INFORME_FR where CODIGO = 'PROPIA'"});
 }
 
 TEST_F(FormConsultaTest, AFailedSaveIsReportedAndKeepsTheFormWithItsDesign) {

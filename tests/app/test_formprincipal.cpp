@@ -206,7 +206,7 @@ TEST(TextosRecibidos, CommandsAreNotShownOtherTextsAreFramedByTheSender) {
   for (const Case& c : cases) EXPECT_EQ(MostrarTextoRecibido(c.mensaje), c.mostrado) << c.mensaje;
   EXPECT_EQ(TextoAviso("DEMO MANT", "Hola", QHostAddress()), "*** DEMO MANT ***\r\nHola");
   EXPECT_EQ(TextoAviso("", "Hola", QHostAddress()), "***  ***\r\nHola");
-  EXPECT_EQ(TextoAviso("DEMO", "Hola", QHostAddress("192.168.1.7")), "*** DEMO *** (192.168.1.7)\r\nHola");
+  EXPECT_EQ(TextoAviso("DEMO", "Hola", QHostAddress("192.168.1.7")), "*** DEMO ***\r\nDesde 192.168.1.7\r\nHola");
 }
 
 // The messages window of the test, with its lines.

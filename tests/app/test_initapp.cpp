@@ -261,10 +261,16 @@ TEST_F(CheckUpdateTest, AnAsNewCopyThatFailsItsCheckIsNotStarted) {
 
 TEST_F(CheckUpdateTest, ABadSignatureDeletesTheBuildAndTheRunningProgramGoesOn) {
   Guardar("2.0.0.0", SignFile(temp_.filePath("nueva"), GenerateSigningKeys().secretKey));
+  const TDateTime compilado = EncodeDateTime(2020, 1, 2, 3, 4, 5, 0);
+  ASSERT_TRUE(FileSetDate(Ejecutable(), compilado));
   EsperarMensaje();
   EXPECT_FALSE(Check(Ejecutable()));
   EXPECT_TRUE(arranques_.empty());
   EXPECT_NE(LeerFichero(Copia()), nueva_);
+  // The recovery copy of the running program keeps its date.
+  TDateTime fecha = 0;
+  ASSERT_TRUE(FileAge(Copia(), fecha));
+  EXPECT_NEAR(fecha, compilado, 1.0 / SecsPerDay);
   EXPECT_EQ(mensajes_, QStringList{"Error al actualizar el ejecutable: La firma del ejecutable no es válida."});
   EXPECT_EQ(QDir(carpetas_.Usuario()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
 }

@@ -3,6 +3,7 @@
 #include "apptest.h"
 
 #include "app/unitprograma.h"
+#include "foundation/trace.h"
 #include "platform/signature.h"
 #include "platform/xmlconfig.h"
 
@@ -100,6 +101,20 @@ TEST(FinPorSenal, TermAndIntRunTheEndInTheLoopAndThePreviousHandlersComeBack) {
   struct sigaction despues {};
   sigaction(SIGTERM, nullptr, &despues);
   EXPECT_EQ(despues.sa_handler, antes.sa_handler);
+}
+
+TEST(FinPorSenal, ATraceThatCannotBeWrittenDoesNotStopTheEnd) {
+  QTemporaryDir dir;
+  const QString fichero = dir.filePath("fichero");
+  EscribirFichero(fichero, "x");
+  InitTrace(tlAll, fichero + "/traza.log", QString(), -1, false, false);
+  int finales = 0;
+  {
+    TFinPorSenal fin([&finales] { ++finales; });
+    std::raise(SIGTERM);
+    QTRY_COMPARE_WITH_TIMEOUT(finales, 1, 3000);
+  }
+  InitTrace(tlNone, QString(), QString(), -1, false, false);
 }
 
 }  // namespace

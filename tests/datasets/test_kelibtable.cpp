@@ -58,6 +58,7 @@ TEST_P(KelIBTableRestriction, ShowsOnlyTheRowsOfTheValues) {
   table->SetValoresExcluidos(c.valores);
   table->Open();
   EXPECT_EQ(Names(*table), c.expected);
+  EXPECT_TRUE(table->SelectSQL().join(' ').contains(" where " + table->CondicionExcluir()));
   for (const QVariant& value : c.valores) {
     EXPECT_FALSE(table->SelectSQL().join(' ').contains(value.toString() + "'")) << "values travel as parameters";
   }

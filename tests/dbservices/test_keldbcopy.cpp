@@ -313,6 +313,16 @@ TEST_F(CopyTest, CompanionsFollowTheirMainFile) {
   EXPECT_TRUE(tr.Active());
 }
 
+// A companion that cannot be written is named; the main file and the companions before it stay.
+TEST_F(CopyTest, AFailingCompanionIsNamed) {
+  AddFile(QStringLiteral("PROG"), "main", built_);
+  AddFile(QStringLiteral("LIB.SO"), "library", built_, QStringLiteral("PROG"));
+  AddRow(QStringLiteral("DATOS.DAT"), QString(), built_, QByteArray("not zlib"), QStringLiteral("PROG"));
+  EXPECT_EQ(Raised([&] { Update(QStringLiteral("PROG"), false, false, {"LIB.SO", "DATOS.DAT"}); }),
+            QStringLiteral("Error al actualizar el fichero DATOS.DAT"));
+  EXPECT_EQ(TargetFiles(), (QStringList{"LIB.SO", "PROG"}));
+}
+
 TEST_F(CopyTest, CompanionNamesLeavingTheFolderAreRefused) {
   for (const char* name : {"../EVIL", "SUB/EVIL", "..", "SUB\\EVIL"}) {
     SCOPED_TRACE(name);

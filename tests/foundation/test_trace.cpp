@@ -1,6 +1,5 @@
 #include "foundation/trace.h"
 
-#include "platform/exceptions.h"
 #include "platform/sysutils.h"
 
 #include <QDir>
@@ -182,14 +181,26 @@ TEST_F(TraceTest, ChangeOfDay) {
   }
 }
 
-TEST_F(TraceTest, FailedWriteRaisesAndReleasesTheLock) {
-  const QString missing = dir_.filePath(QStringLiteral("no/such/folder/trace.log"));
-  InitTrace(tlAll, missing, QString(), -1, false, false);
-  EXPECT_THROW(Log(tlError, QStringLiteral("a")), EFCreateError);
-  // The file counts as prepared: the next line only tries to append.
-  EXPECT_THROW(Log(tlError, QStringLiteral("b")), EFOpenError);
-  InitTrace(tlAll, file_, QString(), -1, false, false);
-  EXPECT_TRUE(Log(tlError, QStringLiteral("c")));
+TEST_F(TraceTest, FailedWritesAreDroppedCountedAndNotedByTheNextLine) {
+  WriteFile(dir_.filePath(QStringLiteral("plain")), "x");
+  // A missing folder, and a "folder" that is a file: neither can hold the trace.
+  const QString unwritable[] = {dir_.filePath(QStringLiteral("no/such/folder/trace.log")),
+                                dir_.filePath(QStringLiteral("plain/trace.log"))};
+  for (const QString& name : unwritable) {
+    SCOPED_TRACE(name.toStdString());
+    QFile::remove(file_);
+    InitTrace(tlAll, name, QString(), -1, false, false);
+    EXPECT_FALSE(Log(tlError, QStringLiteral("a")));
+    EXPECT_FALSE(Log(tlError, QStringLiteral("b")));
+    InitTrace(tlAll, file_, QString(), -1, false, false);
+    EXPECT_TRUE(Log(tlError, QStringLiteral("c")));
+    EXPECT_TRUE(Log(tlError, QStringLiteral("d")));
+    EXPECT_EQ(ReadFile(file_), QStringLiteral("2024/03/03 09:05:01.007 (warning): Se han perdido 2 líneas de la "
+                                              "traza: no se pudo escribir el fichero.\r\n"
+                                              "2024/03/03 09:05:01.007 (error  ): c\r\n"
+                                              "2024/03/03 09:05:01.007 (error  ): d\r\n")
+                                   .toUtf8());
+  }
 }
 
 TEST_F(TraceTest, EmptyFileNameWritesToStandardOutput) {

@@ -29,6 +29,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QTextCursor>
 
 namespace ov::test {
 
@@ -313,6 +315,40 @@ TEST_F(AccionesCamposTest, CopyingABlobOfTheGridAsksForHexadecimal) {
   EXPECT_TRUE(Accion("Cortar", form_->Grid, "NOTAS"));
   EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(Campo("ID")->DisplayName() + "\t"));
   EXPECT_EQ(Campo("CONSULTA_SQL")->AsBytes(), datos);
+}
+
+// A new record in the grid starts at its first column.
+TEST_F(AccionesCamposTest, InsertingInTheGridGoesToTheFirstColumn) {
+  // The fixture's dataset only edits: for this case it may insert too.
+  auto insertar = [this](const QStringList& sql) {
+    form_->Query->Close();
+    form_->Query->SetInsertSQL(sql);
+    form_->Query->Open();
+  };
+  insertar({"insert into OV_PRUEBA_OJEAR (ID) values (:ID)"});
+  auto sinInsertar = qScopeGuard([&] { insertar({}); });
+  EXPECT_TRUE(Accion("DBInsertar", form_->Grid, "NOTAS"));
+  EXPECT_EQ(form_->Query->State(), dsInsert);
+  EXPECT_EQ(form_->Grid->SelectedIndex(), 0);
+  form_->Query->Cancel();
+}
+
+TEST_F(AccionesCamposTest, CopyingFromADataMemoAsksForHexadecimal) {
+  Poner("TEXTO", "uno dos");
+  const struct {
+    bool hex;
+    QString esperado;
+  } casos[] = {{true, StrToHexDump("uno dos", 80)}, {false, "dos"}};
+  for (const auto& caso : casos) {
+    QGuiApplication::clipboard()->clear();
+    Responder(caso.hex);
+    QTextCursor seleccion = form_->Memo->textCursor();
+    seleccion.setPosition(4);
+    seleccion.setPosition(7, QTextCursor::KeepAnchor);
+    form_->Memo->setTextCursor(seleccion);
+    EXPECT_TRUE(Accion("Copiar", form_->Memo));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), caso.esperado) << caso.hex;
+  }
 }
 
 TEST_F(AccionesCamposTest, APictureIsCopiedPastedAndCutThroughTheClipboard) {

@@ -28,6 +28,8 @@
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/stdctrls.h"
 
+#include <QApplication>
+#include <algorithm>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
@@ -217,6 +219,31 @@ TEST_F(KelActionsFormTest, CtrlF7ListsTheFiltersToEditThem) {
   EXPECT_EQ(Filas(), 1);
 }
 
+// Eleven filters on eleven fields: the list shows nine, says so, and OK keeps the other two.
+TEST_F(KelActionsFormTest, TheFilterListKeepsTheFiltersItCannotShow) {
+  auto* tabla = new TKelMemoryTable(form_);
+  for (int i = 1; i <= 11; ++i) tabla->FieldDefs().Add(QStringLiteral("C%1").arg(i), ftString, 10);
+  tabla->Open();
+  auto* fuente = new TKelDataSource(form_);
+  fuente->SetDataSet(tabla);
+  for (int i = 1; i <= 11; ++i) fuente->AddFiltro(QStringLiteral("C%1").arg(i), QStringLiteral("v%1").arg(i));
+  QStringList todos = fuente->Filtros().ToQStringList();
+  ModalDriver::Instance().NextForm<TDlgFiltros>([&](TDlgFiltros& dlg) {
+    EXPECT_EQ(dlg.Lista->Cells(0, 9), "C9");
+    EXPECT_TRUE(dlg.LblOcultos->isVisibleTo(&dlg));
+    EXPECT_EQ(dlg.LblOcultos->Caption(), "Hay 2 filtros más que no se muestran aquí.");
+    SaveScreenshot(&dlg, QStringLiteral("filtros_ocultos"));
+    dlg.Lista->SetCells(1, 1, "nuevo");
+    dlg.BtnAceptar->Click();
+  });
+  EditarFiltros(fuente);
+  todos.replace(0, "C1=nuevo");
+  QStringList despues = fuente->Filtros().ToQStringList();
+  std::sort(todos.begin(), todos.end());
+  std::sort(despues.begin(), despues.end());
+  EXPECT_EQ(despues, todos);
+}
+
 TEST_F(KelActionsFormTest, TheCaseChoiceIsOfferedForTextOnly) {
   SetVariable("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS", "S");
   SetVariable("FILTROS_IGNORAR_MAYUS_MINUS", "N");
@@ -258,6 +285,7 @@ TEST_F(KelActionsFormTest, CtrlF8ShowsTheRecordLastFieldFirst) {
       filas << dlg.Lista->FieldByName("NomInt")->AsString() + "=" + dlg.Lista->FieldByName("ContCampo")->AsString();
     EXPECT_EQ(filas.join(" ").toStdString(),
               ("NOMBRE=" + form_->Query->FieldByName("NOMBRE")->AsString() + " CODIGO=" + codigo).toStdString());
+    SaveScreenshot(&dlg, QStringLiteral("zoom"));
     dlg.BtnAceptar->Click();
   });
   KeyTo(form_, Qt::Key_F8, Qt::ControlModifier);
@@ -346,11 +374,16 @@ TEST_F(KelActionsFormTest, TotalsCountTheRecords) {
   EXPECT_EQ(form_->Query->RecNo(), antes);
 }
 
-TEST_F(KelActionsFormTest, CtrlPgDnMovesToTheNextPage) {
+TEST_F(KelActionsFormTest, CtrlPgDnAndPgUpMoveToThePageAndItsFirstControl) {
   EXPECT_EQ(form_->Paginas->ActivePageIndex(), 0);
   EXPECT_TRUE(principal_->EjecutarAccion(principal_->Accion("NavCtrlPgDown")));
   EXPECT_EQ(form_->Paginas->ActivePageIndex(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), form_->Nombre);
+  EXPECT_TRUE(principal_->EjecutarAccion(principal_->Accion("NavCtrlPgUp")));
+  EXPECT_EQ(form_->Paginas->ActivePageIndex(), 0);
+  EXPECT_EQ(QApplication::focusWidget(), form_->Codigo);
 }
+
 
 TEST_F(KelActionsFormTest, CopyCutAndPasteInAMemo) {
   form_->SetActiveControl(form_->Memo);

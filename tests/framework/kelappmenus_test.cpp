@@ -5,12 +5,14 @@
 #include "frameworktest.h"
 #include "guitestsupport.h"
 
+#include "foundation/trace.h"
 #include "framework/kelappmenus.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
 
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -249,6 +251,18 @@ TEST_F(KelAppMenusTest, MergesByNameAndClassAndBuildsEntriesOnTheForm) {
   EXPECT_TRUE(menu->GetItemByCode("GUARDAR1")->ShortCutDelControl);
   EXPECT_EQ(form->Boton->Caption(), "Prueba (Shift+F2)");
   EXPECT_EQ(menu->GetItemByCode("MNUMALO")->ShortCut, 0);
+}
+
+TEST_F(KelAppMenusTest, ATraceThatCannotBeWrittenDoesNotStopTheBuild) {
+  // The unknown shortcut of MNUMALO is traced while the menu is read.
+  InitTrace(tlAll, QDir(QDir::tempPath()).filePath("no-existe/ni-esta/traza.log"), QString(), -1, false, false);
+  auto menus = Menus();
+  auto form = Form<TFormMenus>("FormMenus");
+  const TKelFormMenu* menu = menus->AplicarMenus(form.get());
+  InitTrace(tlNone, QString(), QString(), -1, false, false);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->GetItemByCode("MNUMALO")->Etiqueta, "Atajo desconocido");
+  EXPECT_EQ(Entradas(form->Archivo).size(), 9);
 }
 
 TEST_F(KelAppMenusTest, ShortcutsAreFoundOnVisibleControls) {

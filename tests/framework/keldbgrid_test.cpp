@@ -330,6 +330,46 @@ TEST_F(KelDBGridTest, ATitleClickSortsThroughTheDataSourceWhereTurnedOn) {
   grid_->SetDataSource(&fuente_);
 }
 
+TEST_F(KelDBGridTest, ADoubleClickOnAnyEditorIsTheGridsWithTheEditorAsSender) {
+  Mostrar();
+  QObject* sender = nullptr;
+  int veces = 0;
+  grid_->OnDblClick = [&](QObject* s) {
+    sender = s;
+    ++veces;
+  };
+  TDBGrid* base = grid_;
+  const struct {
+    const char* name;
+    TColumnButtonStyle style;
+  } casos[] = {{"string", cbsAuto}, {"ellipsis", cbsEllipsis}, {"button", cbsButton}};
+  for (const auto& c : casos) {
+    QWidget* editor = base->EditorByStyle(c.style)->Widget();
+    // The composite's own parts take the clicks: the one filling it is the text.
+    QWidget* destino = editor->childAt(2, 2) ? editor->childAt(2, 2) : editor;
+    sender = nullptr;
+    veces = 0;
+    QTest::mouseDClick(destino, Qt::LeftButton);
+    EXPECT_EQ(veces, 1) << c.name;
+    EXPECT_EQ(sender, destino) << c.name;
+  }
+}
+
+TEST_F(KelDBGridTest, OnlyADataCellClickIsACellClick) {
+  Mostrar();
+  int clicks = 0;
+  grid_->OnCellClick = [&](TColumn*) { ++clicks; };
+  const struct {
+    const char* name;
+    int col, row, expected;
+  } casos[] = {{"data cell", 2, 2, 1}, {"indicator", 0, 2, 0}, {"title", 2, 0, 0}};
+  for (const auto& c : casos) {
+    clicks = 0;
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, grid_->CellRect(c.col, c.row).center());
+    EXPECT_EQ(clicks, c.expected) << c.name;
+  }
+}
+
 TEST_F(KelDBGridTest, KeysThatLeaveOrCloseOrClear) {
   Mostrar();
   grid_->SetSelectedIndex(2);

@@ -162,6 +162,19 @@ TEST_F(DMPrincipalTest, ConfigurationFileWithSeveralConnectionsAndAnOlderPlainPa
   EXPECT_TRUE(otra->GetConexionActual()->Conectado());
 }
 
+// Connection strings name files, whose names keep their case: a repeated one opens once.
+TEST_F(DMPrincipalTest, ARepeatedConnectionOpensOnce) {
+  const QString mayusculas = carpeta_.filePath("DEMO.fdb");
+  const QString minusculas = carpeta_.filePath("demo.fdb");
+  ASSERT_TRUE(QFile::link(database_->ConnectionString(), mayusculas));
+  ASSERT_TRUE(QFile::link(database_->ConnectionString(), minusculas));
+  Escribir(QStringLiteral("<BASE_DE_DATOS Conexion=\"%1;%2;%2\" Usuario=\"%3\" Clave=\"%4\"/>\n")
+               .arg(mayusculas, minusculas, database_->User(), database_->Password()));
+  auto dm = CrearPrincipal();
+  EXPECT_EQ(dm->Conexiones().Count(), 2);
+  EXPECT_EQ(dm->Conexiones().Names(1), minusculas);
+}
+
 TEST_F(DMPrincipalTest, AFirstStartWithoutConfigurationSaysWhereToNameTheDatabase) {
   arranque_.setProperty("CarpetaPrograma", carpeta_.filePath("build/src/app/"));
   const QString error = ErrorOf([] { CrearPrincipal(); });

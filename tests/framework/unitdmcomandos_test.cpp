@@ -96,6 +96,29 @@ class TFormMenus : public TKelFormBase {
   }
 };
 
+// A speed button that has a text and no caption.
+class TKelSpeedButton : public StdControl<QToolButton> {
+  Q_OBJECT
+  OV_CONTROL_PROPERTIES
+  Q_PROPERTY(QString Text READ text WRITE setText)
+ public:
+  using StdControl<QToolButton>::StdControl;
+};
+
+class TFormBotonTexto : public TKelFormBase {
+  Q_OBJECT
+ public:
+  using TKelFormBase::TKelFormBase;
+
+ protected:
+  void CreateComponents() override {
+    TKelFormBase::CreateComponents();
+    auto* boton = new TKelSpeedButton(this, this);
+    boton->SetName("BtnTexto");
+    boton->setText("Con texto");
+  }
+};
+
 class TFormConUnNombreDeClaseMuchoMasLargoDeLoQueCabeEnLaColumnaDeSuTabla : public TKelFormBase {
   Q_OBJECT
  public:
@@ -325,6 +348,20 @@ TEST_F(ComandosTest, NamelessEntriesKeepTheFormsOwnRows) {
   inicio.setProperty("AppVersion", "2.0.0.3");
   dm_->ProtocolizarFormulario(form);
   EXPECT_EQ(Scalar(filas).toString().toStdString(), esperadas);
+  delete form;
+}
+
+TEST_F(ComandosTest, AButtonWithoutCaptionIsRecordedWithItsText) {
+  QObject inicio;
+  inicio.setProperty("AppVersion", "9");
+  RegistrarArranque(&inicio);
+  auto* form = CreateDesigned<TFormBotonTexto>(nullptr);
+  form->SetName("FormBotonTexto");
+  dm_->ProtocolizarFormulario(form);
+  EXPECT_EQ(Scalar("select COD_FORM_COMP_TIPO || ':' || ETIQUETA from Z_FORM_COMPONENT where COD_FORM = 'FORMBOTONTEXTO' "
+                   "and CODIGO = 'BTNTEXTO'")
+                .toString(),
+            "BOTON:Con texto");
   delete form;
 }
 

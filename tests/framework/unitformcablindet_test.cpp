@@ -12,12 +12,14 @@
 #include "datasets/kelibquery.h"
 #include "firebird/ibdatabase.h"
 #include "framework/unitdm.h"
+#include "framework/unitdlgmsg.h"
 #include "framework/unitformcablindet.h"
 #include "platform/classregistry.h"
 #include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/gui/pagecontrol.h"
 #include "platform/gui/xmlpropstorage.h"
 #include "platform/timers.h"
 
@@ -169,13 +171,14 @@ TEST_F(FormCabLinDetTest, AFormDefinitionOpensItsLevelsInOrderAndTheLinesFollowT
 
 TEST_F(FormCabLinDetTest, AStatementWithoutRowsRunsOnceAndAsks) {
   int preguntas = 0;
-  AppHooksScope hooks;
-  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons, int) {
+  // The question is the Sí/No dialog; No undoes the statement.
+  ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
     ++preguntas;
-    EXPECT_TRUE(msg.startsWith(QStringLiteral("¡Instrucción ejecutada!\r\n(update ALMACEN")));
-    EXPECT_TRUE(msg.endsWith(QStringLiteral("\r\n¿Quiere guardar los cambios?")));
-    return mrNo;
-  };
+    const QString msg = dlg.LblMsg->Caption();
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("¡Instrucción ejecutada!\r\n(update ALMACEN"))) << msg.toStdString();
+    EXPECT_TRUE(msg.endsWith(QStringLiteral("\r\n¿Quiere guardar los cambios?"))) << msg.toStdString();
+    dlg.BtnCancelar->click();
+  });
   const QString antes = Scalar("select NOMBRE from ALMACEN where CODIGO = 'ALM01'").toString();
   ASSERT_NE(Abrir("SQL=\"update ALMACEN set NOMBRE = 'X' where CODIGO = 'ALM01'\""), nullptr);
   EXPECT_EQ(preguntas, 1);
@@ -274,6 +277,77 @@ TEST_F(FormCabLinDetTest, ParametersComeFromTheLevelsAboveOrANamedDataset) {
   EXPECT_EQ(form_->ValorParametro("cabecera.RAZON_SOCIAL", 0), cabecera->FieldByName("RAZON_SOCIAL")->AsVariant());
   EXPECT_TRUE(form_->ValorParametro("CABECERA.NO_EXISTE", 1).isNull());
   EXPECT_TRUE(form_->ValorParametro("NO_EXISTE", 3).isNull());
+}
+
+TEST_F(FormCabLinDetTest, TheListGridNeverStartsANewRecord) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  ASSERT_TRUE(form_->GetDetalleVisible());
+  ASSERT_TRUE(ShowAndActivate(form_));
+  form_->GridLista->SetFocus();
+  TDataSet* ds = form_->ListaDatasets()[0];
+  const int filas = ds->RecordCount();
+  ds->Last();
+  const struct {
+    const char* name;
+    Qt::Key key;
+  } casos[] = {{"Down past the last row", Qt::Key_Down}, {"Ins", Qt::Key_Insert}};
+  for (const auto& c : casos) {
+    KeyTo(form_->GridLista, c.key);
+    EXPECT_EQ(ds->State(), dsBrowse) << c.name;
+    EXPECT_EQ(ds->RecordCount(), filas) << c.name;
+  }
+}
+
+TEST_F(FormCabLinDetTest, LeavingTheListFocusesTheRecordsFirstControl) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  ASSERT_TRUE(form_->GetDetalleVisible());
+  ASSERT_TRUE(ShowAndActivate(form_));
+  form_->ListaDatasets()[0]->Next();
+  form_->GridListaDblClick(form_->GridLista);
+  ASSERT_FALSE(form_->GetDetalleVisible());
+  ProcessPosted();
+  ControlCore* activo = form_->ActiveControl();
+  ASSERT_NE(activo, nullptr);
+  EXPECT_TRUE(form_->PCCab->isAncestorOf(activo->Widget())) << "the record view, not the hidden list";
+  EXPECT_TRUE(InheritsFrom(activo->Widget(), QStringLiteral("TKelDBEdit")));
+}
+
+TEST_F(FormCabLinDetTest, F5InTheLinesGridShowsTheHeadersList) {
+  ASSERT_NE(Abrir("FORM=ALBARANES"), nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  form_->SetDetalleVisible(false);
+  form_->Temporizador(0)->FireNow();
+  ASSERT_TRUE(ShowAndActivate(form_));
+  TDBGrid* lineas = nullptr;
+  for (TDBGrid* grid : form_->PCLin->findChildren<TDBGrid*>())
+    if (grid->DataSource() && grid->DataSource()->DataSet() == DataSet("LINEAS")) lineas = grid;
+  ASSERT_NE(lineas, nullptr);
+  lineas->SetFocus();
+  ASSERT_TRUE(dm_->EjecutarAccion(dm_->Accion("DBLista")));
+  EXPECT_TRUE(form_->GetDetalleVisible());
+  ASSERT_NE(form_->GridLista->DataSource(), nullptr);
+  EXPECT_EQ(form_->GridLista->DataSource()->DataSet(), DataSet("CABECERA"));
+}
+
+TEST_F(FormCabLinDetTest, SwitchingAutomaticRefreshOffSuspendsTheDisplayOfTheFollowingDatasets) {
+  ASSERT_NE(Abrir("FORM=FORM_RECURSOS"), nullptr);
+  TDataSet* estados = DataSet("ESTADOS");
+  form_->Temporizador(0)->FireNow();
+  form_->SetAutoRefreshDatasets(false);
+  EXPECT_TRUE(estados->ControlsDisabled());
+  EXPECT_FALSE(form_->ListaSuspendidos().empty());
+  estados->Next();
+  EXPECT_FALSE(form_->Temporizador(0)->Enabled());
+  form_->SetAutoRefreshDatasets(true);
+  EXPECT_FALSE(estados->ControlsDisabled());
+  EXPECT_TRUE(form_->ListaSuspendidos().empty());
+  EXPECT_TRUE(form_->Temporizador(0)->Enabled()) << "the lines follow the header again";
+  // A resource dataset keeps its own after-scroll handler and is left alone.
+  form_->SetAutoRefreshDatasets(false);
+  EXPECT_FALSE(form_->Cab->ControlsDisabled());
+  form_->SetAutoRefreshDatasets(true);
 }
 
 TEST_F(FormCabLinDetTest, CancelOpensTheListAndCancelInTheListClosesThroughAccept) {

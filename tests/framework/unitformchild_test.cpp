@@ -175,13 +175,13 @@ TEST_F(FormChildTest, ATreeShapedTableGetsItsCategoryTreeBesideTheGrid) {
   ASSERT_NE(Abrir("NOMBRE_TABLA=OV_GRUPO_ESTAD_DIC_DATO;TIPO_FORM=REJILLA"), nullptr);
   auto* tree = form_->findChild<TKelDBTreeView*>();
   ASSERT_NE(tree, nullptr);
-  EXPECT_EQ(tree->Name(), "TVGridDSOV_GRUPO_ESTAD_DIC_DATO");
+  EXPECT_EQ(tree->Name(), "TVKelDBGrid0");
   EXPECT_EQ(tree->KeyFieldName(), "CODIGO");
   EXPECT_EQ(tree->RefFieldName(), "COD_PADRE");
   EXPECT_EQ(tree->LabelFieldName(), "NOMBRE");
   // "[COD_PADRE]\NOMBRE": the tree takes the grid's place and joins code and name.
   EXPECT_EQ(Arbol(nullptr, tree), "MANT - Mantenimiento(CORR - Correctivo,PREV - Preventivo),SEG - Seguridad");
-  auto* grid = form_->findChild<TDBGrid*>("GridDSOV_GRUPO_ESTAD_DIC_DATO");
+  auto* grid = form_->findChild<TDBGrid*>("KelDBGrid0");
   ASSERT_NE(grid, nullptr);
   EXPECT_FALSE(grid->Visible());
   tree->SetSelected(tree->FindNode("PREV"));
@@ -259,7 +259,16 @@ TEST_F(FormChildTest, TheFilterPanelSelectsExactlyTheRowsOfTheChosenClassificati
   EXPECT_TRUE(panel->Visible());
   auto* grid = form_->findChild<TDBGrid*>("GridFiltroGridLista");
   ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(InheritsFrom(grid, QStringLiteral("TKelDBGrid")));
   TDataSet* centros = grid->DataSource()->DataSet();
+  // The classification table is only chosen from: typing or Ins change nothing.
+  EXPECT_TRUE(grid->ReadOnly());
+  EXPECT_FALSE(grid->CanEditData());
+  ASSERT_TRUE(ShowAndActivate(form_));
+  grid->SetFocus();
+  KeysTo(grid, "Z");
+  KeyTo(grid, Qt::Key_Insert);
+  EXPECT_EQ(centros->State(), dsBrowse);
   auto* timer = qobject_cast<TTimer*>(centros->TagObject());
   ASSERT_NE(timer, nullptr);
   TDataSet* activos = form_->ListaDatasets()[0];
@@ -303,7 +312,7 @@ TEST_F(FormChildTest, TheLayoutKeepsTheCategoryTreesWidth) {
   };
   TKelDBTreeView* tree = abrir();
   ASSERT_NE(tree, nullptr);
-  ASSERT_TRUE(form_->findChild<TDBGrid*>("GridDSOV_GRUPO_ESTAD_DIC_DATO")->Visible());
+  ASSERT_TRUE(form_->findChild<TDBGrid*>("KelDBGrid0")->Visible());
   TSplitter* splitter = SplitterDe(tree);
   ASSERT_NE(splitter, nullptr);
   const int ancho = tree->Width() + 60;
@@ -312,7 +321,7 @@ TEST_F(FormChildTest, TheLayoutKeepsTheCategoryTreesWidth) {
   form_->Close();
   ASSERT_TRUE(ProcessPosted());
   ASSERT_TRUE(form_.isNull());
-  EXPECT_EQ(disposicion.Valor("FormCabLinDetOV_GRUPO_ESTAD_DIC_DATO", "TVGridDSOV_GRUPO_ESTAD_DIC_DATO.Width"),
+  EXPECT_EQ(disposicion.Valor("FormCabLinDetOV_GRUPO_ESTAD_DIC_DATO", "TVKelDBGrid0.Width"),
             QString::number(ancho));
 
   tree = abrir();
