@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "benchcost.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -49,23 +51,20 @@ constexpr int kRows = 1000;
 constexpr int kRounds = 5;
 constexpr double kRoundSeconds = 0.3;
 
-double Seconds(const std::function<void()>& run) {
-  QElapsedTimer timer;
-  timer.start();
-  run();
-  return timer.nsecsElapsed() / 1e9;
-}
+using ov::bench::TCost;
 
-// Seconds per call of open, repeated for at least kRoundSeconds.
-double SecondsPerOpen(const std::function<void()>& open) {
-  QElapsedTimer timer;
-  timer.start();
+// The cost of one call of open, repeated for at least kRoundSeconds.
+TCost CostPerOpen(const std::function<void()>& open) {
   long count = 0;
-  do {
-    open();
-    ++count;
-  } while (timer.nsecsElapsed() < kRoundSeconds * 1e9);
-  return timer.nsecsElapsed() / 1e9 / double(count);
+  const TCost round = ov::bench::Measure([&] {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+      open();
+      ++count;
+    } while (timer.nsecsElapsed() < kRoundSeconds * 1e9);
+  });
+  return round.Per(double(count));
 }
 
 // 1,000 rows with only their key columns given (integers from 1,000,000, texts "B" and a number).
@@ -127,9 +126,9 @@ int CountStatements(ov::TIBDatabase& db, const std::function<void()>& run) {
 }
 
 struct Figures {
-  double plain = 1e9;
-  double dictionary = 1e9;
-  double cold = 1e9;
+  TCost plain;
+  TCost dictionary;
+  TCost cold;
   int fields = 0;
   int statements = 0;
 };
@@ -159,17 +158,17 @@ Figures Measure(ov::TIBDatabase& db, ov::TIBTransaction& tr, const QString& tabl
   };
   figures.statements = CountStatements(db, coldOpen);
   for (int round = 0; round < kRounds; ++round) {
-    figures.plain = std::min(figures.plain, SecondsPerOpen([&] {
+    figures.plain.Keep(CostPerOpen([&] {
       plain.Open();
       plain.Close();
     }));
-    figures.dictionary = std::min(figures.dictionary, SecondsPerOpen([&] {
+    figures.dictionary.Keep(CostPerOpen([&] {
       dic.Open();
       ov::AplicarDiccionario(&dic);
       ov::OrdenarCampos(&dic);
       dic.Close();
     }));
-    figures.cold = std::min(figures.cold, Seconds(coldOpen));
+    figures.cold.Keep(ov::bench::Measure(coldOpen));
   }
   return figures;
 }
@@ -190,18 +189,19 @@ int main(int argc, char** argv) {
     ov::TIBTransaction tr;
     tr.SetDefaultDatabase(&db);
     tr.StartTransaction();
+    ov::bench::PrintBasis();
     bool met = true;
     for (const QString table : {"CAB_ALBARAN_VENTA", "OV_ACTIVO"}) {
       FillTable(tr, table);
       const Figures f = Measure(db, tr, table);
-      const double ratio = f.dictionary / f.plain;
-      met = met && ratio <= 1.3;
-      std::printf("%s (%d fields, %d generated rows), best of %d rounds of %.1f s of opens:\n",
+      std::printf("%s (%d fields, %d generated rows), best of %d interleaved rounds of %.1f s of opens:\n",
                   qPrintable(table), f.fields, kRows, kRounds, kRoundSeconds);
-      std::printf("  plain open:                      %8.3f ms\n", f.plain * 1e3);
-      std::printf("  open with the dictionary step:   %8.3f ms\n", f.dictionary * 1e3);
-      std::printf("  ratio:                           %8.2f  (goal <= 1.3)\n", ratio);
-      std::printf("  cold first open with the reading: %7.3f ms, %d statements executed\n", f.cold * 1e3,
+      std::printf("  plain open:                      %8.3f ms%s\n", f.plain.seconds * 1e3,
+                  ov::bench::Instructions(f.plain).c_str());
+      std::printf("  open with the dictionary step:   %8.3f ms%s\n", f.dictionary.seconds * 1e3,
+                  ov::bench::Instructions(f.dictionary).c_str());
+      met = ov::bench::CheckRatio("  dictionary step / plain open", f.dictionary, f.plain, 1.2) && met;
+      std::printf("  cold first open with the reading: %7.3f ms, %d statements executed\n", f.cold.seconds * 1e3,
                   f.statements);
     }
     tr.Commit();

@@ -6,11 +6,10 @@
 #include "platform/sysutils.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
-#include <algorithm>
+#include "benchcost.h"
+
 #include <cstdio>
-#include <limits>
 
 namespace {
 
@@ -34,16 +33,13 @@ void Fill(TMemoryData& table) {
   }
 }
 
-// Seconds one switch of the filter on takes (the view rebuilt over every record) and the
-// records it leaves.
-double Measure(TMemoryData& table, int& count) {
+// The cost of one switch of the filter on (the view rebuilt over every record) and the records
+// it leaves.
+bench::TCost Measure(TMemoryData& table, int& count) {
   table.SetFiltered(false);
-  QElapsedTimer timer;
-  timer.start();
-  table.SetFiltered(true);
-  const double seconds = double(timer.nsecsElapsed()) / 1e9;
+  const bench::TCost cost = bench::Measure([&table] { table.SetFiltered(true); });
   count = table.RecordCount();
-  return seconds;
+  return cost;
 }
 
 }  // namespace
@@ -60,22 +56,20 @@ int main(int argc, char** argv) {
   Fill(plain);
   plain.SetFilter(QStringLiteral("NOMBRE = 'AB*' and IMPORTE >= 500 and FECHA >= '01/06/2024'"));
 
-  double kelTime = std::numeric_limits<double>::max();
-  double plainTime = std::numeric_limits<double>::max();
+  bench::TCost kelCost, plainCost;
   int kelCount = 0;
   int plainCount = 0;
   for (int round = 0; round < kRounds; ++round) {
-    kelTime = std::min(kelTime, Measure(kel, kelCount));
-    plainTime = std::min(plainTime, Measure(plain, plainCount));
+    kelCost.Keep(Measure(kel, kelCount));
+    plainCost.Keep(Measure(plain, plainCount));
   }
   if (kelCount != plainCount) {
     std::printf("the filters disagree: Filtros %d records, filter expression %d\n", kelCount, plainCount);
     return 2;
   }
-  const double ratio = kelTime / plainTime;
   std::printf("records: %d, passing: %d\n", kRecords, kelCount);
-  std::printf("Filtros:            %8.4f s\n", kelTime);
-  std::printf("filter expression:  %8.4f s\n", plainTime);
-  std::printf("ratio Filtros / filter expression: %.2f  (goal <= 1.5)\n", ratio);
-  return ratio <= 1.5 ? 0 : 1;
+  std::printf("Filtros:            %8.4f s%s\n", kelCost.seconds, bench::Instructions(kelCost).c_str());
+  std::printf("filter expression:  %8.4f s%s\n", plainCost.seconds, bench::Instructions(plainCost).c_str());
+  bench::PrintBasis();
+  return bench::CheckRatio("Filtros / filter expression", kelCost, plainCost, 1.5) ? 0 : 1;
 }

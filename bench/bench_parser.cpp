@@ -4,10 +4,10 @@
 #include "firebird/ibdatabase.h"
 #include "firebird/ibintf.h"
 #include "testdatabase.h"
+#include "benchcost.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -105,16 +105,15 @@ class NoCatalog : public TParserCatalog {
   QStringList ProcedureInputs(const QString&) override { return {}; }
 };
 
-// Parses the whole corpus once with one lexer and parser, as ParseSelect does; nanoseconds.
+// Parses the whole corpus once with one lexer and parser, as ParseSelect does.
 class CorpusParser {
  public:
   CorpusParser()
       : userData_(std::make_unique<NoCatalog>()),
         parser_(&userData_, SelectKeywords(), &lexer_, &input_, &output_) {}
-  qint64 Round(const QList<QByteArray>& corpus) {
-    QElapsedTimer timer;
-    timer.start();
-    for (const QByteArray& sql : corpus) {
+  bench::TCost Round(const QList<QByteArray>& corpus) {
+    return bench::Measure([&] {
+      for (const QByteArray& sql : corpus) {
       input_.close();
       input_.setData(sql);
       input_.open(QIODevice::ReadOnly);
@@ -122,8 +121,8 @@ class CorpusParser {
       output_.open(QIODevice::WriteOnly);
       parser_.Reset(&userData_, &lexer_, &input_, &output_);
       parser_.Execute();
-    }
-    return timer.nsecsElapsed();
+      }
+    });
   }
 
  private:
@@ -140,11 +139,10 @@ void Check(const ISC_STATUS* status, const QByteArray& sql) {
   }
 }
 
-// Prepares and frees every statement of the corpus once; nanoseconds.
-qint64 PrepareRound(TIBDatabase& db, TIBTransaction& tr, const QList<QByteArray>& corpus) {
+// Prepares and frees every statement of the corpus once.
+bench::TCost PrepareRound(TIBDatabase& db, TIBTransaction& tr, const QList<QByteArray>& corpus) {
   ISC_STATUS_ARRAY status;
-  QElapsedTimer timer;
-  timer.start();
+  return bench::Measure([&] {
   for (const QByteArray& sql : corpus) {
     isc_stmt_handle statement = 0;
     IBClient.isc_dsql_alloc_statement2(status, db.HandleAddress(), &statement);
@@ -154,7 +152,7 @@ qint64 PrepareRound(TIBDatabase& db, TIBTransaction& tr, const QList<QByteArray>
     IBClient.isc_dsql_free_statement(status, &statement, DSQL_drop);
     Check(status, sql);
   }
-  return timer.nsecsElapsed();
+  });
 }
 
 }  // namespace
@@ -182,19 +180,20 @@ int main(int argc, char** argv) {
   }
   // Rounds of both alternate, and each side reports its fastest round: the machine's other load
   // only ever adds time, and it falls on both sides alike.
+  // Instructions count the calling thread: the embedded engine prepares on it.
   CorpusParser parser;
-  qint64 parse = std::numeric_limits<qint64>::max(), prepare = parse;
+  bench::TCost parse, prepare;
   for (int block = 0; block < 12; ++block) {
-    for (int round = 0; round < 20; ++round) parse = std::min(parse, parser.Round(corpus));
-    prepare = std::min(prepare, PrepareRound(db, tr, sent));
+    for (int round = 0; round < 20; ++round) parse.Keep(parser.Round(corpus));
+    prepare.Keep(PrepareRound(db, tr, sent));
   }
   std::printf("statements: %lld\n", (long long)corpus.size());
-  std::printf("SELECT parser:    %10.3f ms for the corpus (%.1f us per statement)\n", parse / 1e6,
-              parse / 1e3 / corpus.size());
-  std::printf("isc_dsql_prepare: %10.3f ms for the corpus (%.1f us per statement)\n", prepare / 1e6,
-              prepare / 1e3 / corpus.size());
-  const double ratio = double(prepare) / double(parse);
-  std::printf("parser is %.1f x faster (target: 20 x) %s\n", ratio, ratio >= 20 ? "ok" : "BELOW TARGET");
+  std::printf("SELECT parser:    %10.3f ms for the corpus (%.1f us per statement)%s\n", parse.seconds * 1e3,
+              parse.seconds * 1e6 / corpus.size(), bench::Instructions(parse).c_str());
+  std::printf("isc_dsql_prepare: %10.3f ms for the corpus (%.1f us per statement)%s\n", prepare.seconds * 1e3,
+              prepare.seconds * 1e6 / corpus.size(), bench::Instructions(prepare).c_str());
+  bench::PrintBasis();
+  const bool met = bench::CheckRatio("prepare / parse (times faster)", prepare, parse, 40, false);
   tr.Rollback();
-  return ratio >= 20 ? 0 : 1;
+  return met ? 0 : 1;
 }

@@ -17,7 +17,6 @@
 #include "platform/classregistry.h"
 #include "platform/dataset.h"
 #include "platform/exceptions.h"
-#include "platform/guards.h"
 #include "platform/sysutils.h"
 
 #include <QHash>
@@ -446,28 +445,19 @@ QString KeyProcedureValue(TIBCustomDataSet* DataSet, const QString& procedure) {
   return IntToStr(StrToInt(outputs.isEmpty() ? QString() : outputs.first().toString()));
 }
 
-// Wanted when no line of the dataset has that number yet, else the number after the highest line.
-int FreeLineNumber(TDataSet* DataSet, TField* field, int wanted) {
-  TControlsGuard controls(DataSet);
-  TPositionGuard position(DataSet);
-  int last = 0;
-  bool used = false;
-  for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
-    const int number = field->AsInteger();
-    used = used || number == wanted;
-    last = std::max(last, number);
-  }
-  position.Restore();
-  controls.Enable();
-  return used ? NumeroLineaNuevo(false, 0, last) : wanted;
+// The highest line number of the dataset's records, read in place (0 without records).
+int HighestLineNumber(TDataSet* DataSet, TField* field) {
+  int highest = 0;
+  DataSet->ForEachRecord([&highest, field] { highest = std::max(highest, field->AsInteger()); });
+  return highest;
 }
 
-// The line number of a new record from the current and previous records. A line that is not
-// placed by hand never takes a number in use (an append from a line that is not the last).
+// The line number of a new record: placed by hand, between the previous record and the current
+// one; otherwise after the highest line.
 int LineNumber(TDataSet* DataSet, TField* field) {
   const bool manual = PublishedBool(DataSet, "InsercionManual");
+  if (!manual) return NumeroLineaNuevo(false, 0, HighestLineNumber(DataSet, field));
   const int current = field->AsInteger();
-  if (!manual) return FreeLineNumber(DataSet, field, NumeroLineaNuevo(false, 0, current));
   const TBookmark bookmark = DataSet->GetBookmark();
   DataSet->Prior();
   const int previous = DataSet->Bof() ? 0 : field->AsInteger();

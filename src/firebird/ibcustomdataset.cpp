@@ -1118,6 +1118,27 @@ int TIBCustomDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) c
 }
 
 // ---------------------------------------------------------------------------------------------
+void TIBCustomDataSet::ForEachRecord(const std::function<void()>& visit) {
+  CheckActive();
+  FetchRemainingRows();
+  std::unique_ptr<char[]> buffer(new char[recordBufferSize_]);
+  const TDataSetState saved = SetTempState(dsFilter);
+  try {
+    for (int n = 0; n < recordCount_; ++n) {
+      ReadCachedRecord(n, buffer.get(), false);
+      if (!IsRecordVisible(buffer.get())) continue;
+      filterBuffer_ = buffer.get();
+      visit();
+    }
+  } catch (...) {
+    filterBuffer_ = nullptr;
+    RestoreState(saved);
+    throw;
+  }
+  filterBuffer_ = nullptr;
+  RestoreState(saved);
+}
+
 // Locate and lookup
 
 bool TIBCustomDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {

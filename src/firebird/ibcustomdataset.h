@@ -332,6 +332,7 @@ class TIBCustomDataSet : public TDataSet {
   bool BookmarkValid(const TBookmark& bookmark) const override;
   int CompareBookmarks(const TBookmark& a, const TBookmark& b) const override;
   bool GetCurrentRecord(TRecordBuffer buffer) override;
+  void ForEachRecord(const std::function<void()>& visit) override;
   using TDataSet::GetFieldData;
   using TDataSet::SetFieldData;
   bool GetFieldData(TField* field, void* buffer) override;

@@ -212,6 +212,12 @@ class TDataSet : public TComponent {
   static bool FieldsMatch(const QList<TField*>& fields, const QVariantList& keys,
                           TLocateOptions options);
 
+  // Calls visit for every record the dataset holds, its filter aside (a detail: the records of
+  // its master's current record), with the record's data fields readable meanwhile (filter
+  // state). The cursor does not move and no event fires; a cursor over a server fetches its
+  // remaining rows first.
+  virtual void ForEachRecord(const std::function<void()>& visit) = 0;
+
   // Controls: while disabled the data sources hear nothing; the last enable sends the state
   // change and one dataset change.
   void DisableControls();

@@ -611,6 +611,16 @@ auto TMemoryData::WithRecord(const Record& record, Fn fn) {
   }
 }
 
+void TMemoryData::ForEachRecord(const std::function<void()>& visit) {
+  CheckActive();
+  for (const auto& record : records_) {
+    WithRecord(*record, [this, &visit] {
+      if (MasterMatches()) visit();
+      return true;
+    });
+  }
+}
+
 bool TMemoryData::Filtering() const {
   return Filtered() && (filterExpression_ || OnFilterRecord);
 }

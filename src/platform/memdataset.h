@@ -71,6 +71,7 @@ class TMemoryData : public TDataSet {
   void SetRecNo(int value) override;
   TUpdateStatus UpdateStatus() const override;
   bool GetCurrentRecord(TRecordBuffer buffer) override;
+  void ForEachRecord(const std::function<void()>& visit) override;
 
  protected:
   TRecordBuffer AllocRecordBuffer() override;

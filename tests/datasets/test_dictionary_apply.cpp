@@ -219,10 +219,10 @@ TEST_F(DictionaryApply, LineNumberOfANewRecordFromTheCurrentAndPreviousLines) {
                         Case{3, "20000,30000", false, true, 25000}, Case{4, "10000,20000", true, true, 5000},
                         Case{5, "0", true, true, 10000}, Case{6, "null", true, true, 10000},
                         Case{7, "1,2", false, true, 2}, Case{8, "2,3", false, true, 2},
-                        // not placed by hand, a number in use gives way to the one after the highest line
+                        // not placed by hand, a new line follows the highest line
                         Case{9, "10000,20000", true, false, 30000}, Case{10, "10000,20000", true, false, 30000, true},
                         Case{11, "20000,10000", false, false, 30000, true},
-                        Case{12, "10000,30000", true, false, 20000, true}}) {
+                        Case{12, "10000,30000", true, false, 40000, true}}) {
     SCOPED_TRACE(c.group);
     int order = 0;
     for (const QString& a : QString(c.rows).split(',', Qt::SkipEmptyParts)) {

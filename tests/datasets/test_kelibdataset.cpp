@@ -151,6 +151,81 @@ TEST_F(KelIBDataSetTest, ALineWithoutGeneratorIsPostedAtOnceAndReopenedOnIt) {
   EXPECT_EQ(ds->FieldByName("LINEA")->AsInteger(), 20000) << "the reopened dataset stands in line order";
 }
 
+// A new line follows the highest line wherever the cursor stands, and finding it scrolls through
+// no record: the insert fires as many scroll events over 2,000 lines as over 2.
+struct HighestLineCase {
+  const char* name;
+  std::function<void(TKelIBDataSet&)> prepare;
+  int expected;  // with lines 10000, 20000, ... and the cursor on the first record at the insert
+};
+
+class KelIBDataSetHighestLine : public KelIBDataSetTest, public ::testing::WithParamInterface<HighestLineCase> {};
+
+TEST_P(KelIBDataSetHighestLine, NumbersWithoutScrollingTheRecords) {
+  static int doc = 200;
+  const auto insertScrolls = [this](int lines, int& number) {
+    const int d = ++doc;
+    TIBSQL block;
+    block.SetDatabase(&db);
+    block.SetTransaction(&tr);
+    block.SetParamCheck(false);
+    block.SetSQL(QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                                "insert into LINEAS (DOC, LINEA, CANTIDAD) values (%2, :i * 10000, mod(:i, 2)); "
+                                "i = i + 1; end end")
+                     .arg(lines)
+                     .arg(d));
+    block.ExecQuery();
+    auto ds = Lineas(d, {});
+    ds->SetDeleteSQL({"delete from LINEAS where DOC = :OLD_DOC and LINEA = :OLD_LINEA"});
+    ds->SetPostSoloAlCambiar(true);
+    ds->Open();
+    GetParam().prepare(*ds);
+    ds->First();
+    int scrolls = 0;
+    ds->AfterScroll = [&scrolls](TDataSet*) { ++scrolls; };
+    ds->Insert();
+    const int inserting = scrolls;
+    EXPECT_EQ(ds->State(), dsInsert);
+    number = ds->FieldByName("LINEA")->AsInteger();
+    ds->Cancel();
+    return inserting;
+  };
+  int few = 0, many = 0;
+  const int fewScrolls = insertScrolls(2, few);
+  EXPECT_EQ(insertScrolls(2000, many), fewScrolls);
+  EXPECT_LE(fewScrolls, 1);
+  EXPECT_EQ(many, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, KelIBDataSetHighestLine,
+    ::testing::Values(HighestLineCase{"Plain", [](TKelIBDataSet&) {}, 20010000},
+                      HighestLineCase{"LastLineDeleted",
+                                      [](TKelIBDataSet& ds) {
+                                        ds.Last();
+                                        ds.Delete();
+                                      },
+                                      20000000},
+                      HighestLineCase{"HighestLineFilteredOut",
+                                      [](TKelIBDataSet& ds) {
+                                        ds.OnFilterRecord = [](TDataSet* d, bool& accept) {
+                                          accept = d->FieldByName("CANTIDAD")->AsInteger() == 1;
+                                        };
+                                        ds.SetFiltered(true);
+                                      },
+                                      20010000},
+                      HighestLineCase{"OrderedByLineDescending",
+                                      [](TKelIBDataSet& ds) {
+                                        ds.Close();
+                                        QStringList sql = ds.SelectSQL();
+                                        sql.last().replace(QStringLiteral("order by LINEA"),
+                                                           QStringLiteral("order by LINEA desc"));
+                                        ds.SetSelectSQL(sql);
+                                        ds.Open();
+                                      },
+                                      20010000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct ManualCase {
   const char* name;
   std::function<void(TKelIBDataSet&)> finish;

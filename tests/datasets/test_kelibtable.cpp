@@ -153,7 +153,7 @@ TEST_F(KelIBTableTest, ManualInsertionServesOneInsert) {
   EXPECT_EQ(table->FieldByName("LINEA")->AsInteger(), 15000);
   EXPECT_FALSE(table->InsercionManual());
   table->Insert();
-  EXPECT_EQ(table->FieldByName("LINEA")->AsInteger(), 25000);
+  EXPECT_EQ(table->FieldByName("LINEA")->AsInteger(), 30000) << "the next line follows the highest";
 }
 
 TEST_F(KelIBTableTest, AssignCopiesTheRestrictionAndRefusesOtherSources) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -169,6 +170,67 @@ INSTANTIATE_TEST_SUITE_P(Rules, NumberingTest,
                                            NumberingCase{{10000, 20000}, 1, false, 30000},
                                            NumberingCase{{}, 0, true, 10000},
                                            NumberingCase{{}, 0, false, 10000}));
+
+// A new line follows the highest line of the table wherever the cursor stands, and finding it
+// scrolls through no record: the insert fires as many scroll events over 2,000 lines as over 2.
+struct HighestLineCase {
+  const char* name;
+  std::function<void(TKelMemoryTable&)> prepare;
+  int expected;  // with lines 10000, 20000, ... and the cursor on the first record at the insert
+};
+
+class HighestLineTest : public ::testing::TestWithParam<HighestLineCase> {};
+
+TEST_P(HighestLineTest, NumbersWithoutScrollingTheRecords) {
+  const HighestLineCase& c = GetParam();
+  const auto insertScrolls = [&c](int lines, int& number) {
+    TKelMemoryTable table;
+    table.FieldDefs().Add(QStringLiteral("ORDEN"), ftInteger);
+    table.FieldDefs().Add(QStringLiteral("PAR"), ftInteger);
+    table.Open();
+    for (int line = 1; line <= lines; ++line) table.AppendRecord({line * 10000, line % 2});
+    table.SetCampoInc(QStringLiteral("ORDEN"));
+    c.prepare(table);
+    table.First();
+    int scrolls = 0;
+    table.AfterScroll = [&scrolls](TDataSet*) { ++scrolls; };
+    table.Insert();
+    const int inserting = scrolls;
+    number = table.FieldByName(QStringLiteral("ORDEN"))->AsInteger();
+    table.Cancel();
+    return inserting;
+  };
+  int few = 0, many = 0;
+  const int fewScrolls = insertScrolls(2, few);
+  EXPECT_EQ(insertScrolls(2000, many), fewScrolls);
+  EXPECT_LE(fewScrolls, 1);
+  EXPECT_EQ(many, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HighestLineTest,
+    ::testing::Values(
+        HighestLineCase{"plain", [](TKelMemoryTable&) {}, 20010000},
+        HighestLineCase{"last line deleted",
+                        [](TKelMemoryTable& t) {
+                          t.Last();
+                          t.Delete();
+                        },
+                        20000000},
+        HighestLineCase{"highest line filtered out",
+                        [](TKelMemoryTable& t) {
+                          t.SetFiltrosLines({QStringLiteral("PAR=1")});
+                          t.SetFiltered(true);
+                        },
+                        20010000},
+        HighestLineCase{"ordered by line, descending",
+                        [](TKelMemoryTable& t) { t.SortOnFields(QStringLiteral("ORDEN"), true, {false}); },
+                        20010000}),
+    [](const ::testing::TestParamInfo<HighestLineCase>& info) {
+      QString name = QString::fromUtf8(info.param.name);
+      name.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char(','), QString());
+      return name.toStdString();
+    });
 
 TEST(KelMemoryTableTest, ACampoIncNamingNoFieldFailsTheInsert) {
   auto table = MakeTable({{1, "A", 1, QVariant()}});
