@@ -39,9 +39,21 @@ QString SinExtension(const QString& name) { return ChangeFileExt(name, QString()
 // The words of a list separated by ";" (runs of ";" count as one).
 QStringList Palabras(const QString& text) { return text.split(QLatin1Char(';'), Qt::SkipEmptyParts); }
 
+const QString kExtensionFirma = QStringLiteral(".firma");
+
 QString LeerFichero(const QString& fileName) {
   QFile file(fileName);
   return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+}
+
+// Why a companion is refused (its name leaves the start folder or names a file of the database
+// engine), else empty.
+QString NoSeCopia(const QString& Nombre) {
+  const QStringList partes = QString(Nombre).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+  if (QDir::isAbsolutePath(Nombre) || partes.contains(QStringLiteral("..")) || partes.contains(QString()))
+    return QStringLiteral("el nombre sale de la carpeta de arranque.");
+  if (IsEngineFile(Nombre)) return QStringLiteral("es un fichero del cliente de la base de datos.");
+  return QString();
 }
 
 }  // namespace
@@ -215,9 +227,9 @@ bool TInitApp::ComprobarVersion(TIBTransaction& Transaction) {
     return false;
   }
   Log(tlTrace, QStringLiteral("La versión en la base de datos es más nueva que la mía."));
-  const QString clavePublica = LeerFichero(ClavePublicaFileName());
-  if (clavePublica.isEmpty() || firma.isEmpty()) {
-    Log(tlWarning, clavePublica.isEmpty()
+  const TEjecutableBD build{versionBD, firma, LeerFichero(ClavePublicaFileName())};
+  if (build.clavePublica.isEmpty() || firma.isEmpty()) {
+    Log(tlWarning, build.clavePublica.isEmpty()
                        ? QStringLiteral("No se actualiza: falta la clave pública ") + ClavePublicaFileName()
                        : QStringLiteral("No se actualiza: la versión de la base de datos no está firmada."));
     return false;
@@ -235,18 +247,27 @@ bool TInitApp::ComprobarVersion(TIBTransaction& Transaction) {
   }
   if (actualizar) {
     try {
-      ActualizarEjecutable(Transaction, firma, clavePublica, copyName);
+      ActualizarEjecutable(Transaction, build, copyName);
     } catch (...) {
       const QString texto = QStringLiteral("Error al actualizar el ejecutable: ") + ExceptionMessage(std::current_exception());
       Log(tlError, texto);
       MostrarMensaje(texto);
     }
   }
-  return ArrancarCopia(copyName, firma, clavePublica);
+  return ArrancarCopia(copyName, build);
 }
 
-void TInitApp::ActualizarEjecutable(TIBTransaction& Transaction, const QString& Firma, const QString& Clave,
-                                    QString& CopyName) {
+QString TInitApp::ComprobarEjecutable(const QString& Fichero, const TEjecutableBD& Build) const {
+  const QString error = VerifyFileSignature(Fichero, NombrePrograma, Build.version, Build.firma, Build.clavePublica);
+  if (!error.isEmpty()) return error;
+  // The signed version is the one the build carries, so an older build is never taken for a newer one.
+  const QString propia = GetFileVersion(Fichero);
+  if (propia != Build.version)
+    return QStringLiteral("La versión del ejecutable (%1) no es la de la base de datos (%2).").arg(propia, Build.version);
+  return QString();
+}
+
+void TInitApp::ActualizarEjecutable(TIBTransaction& Transaction, const TEjecutableBD& Build, QString& CopyName) {
   const QString arranque = CarpetaArranque;
   if (arranque.compare(CarpetaPrograma, Qt::CaseInsensitive) == 0) {
     const QString viejo = SinExtension(NombrePrograma) + QStringLiteral(".old") + ExtractFileExt(NombrePrograma);
@@ -261,13 +282,13 @@ void TInitApp::ActualizarEjecutable(TIBTransaction& Transaction, const QString& 
   }
   UpdateFileFromDB(NombrePrograma, QString(), arranque, &Transaction, false, true, {},
                    [&](const QString& fichero) {
-                     const QString error = VerifyFileSignature(fichero, Firma, Clave);
+                     const QString error = ComprobarEjecutable(fichero, Build);
                      if (!error.isEmpty()) throw Exception(error);
                    });
-  CopiarFicheros();
+  CopiarFicheros(Build.clavePublica);
 }
 
-void TInitApp::CopiarFicheros() {
+void TInitApp::CopiarFicheros(const QString& ClavePublica) {
   for (const QString& w : Palabras(ficherosCopiar_)) {
     const QString source = carpetaFicheros_ + w;
     const QString target = CarpetaArranque + w;
@@ -276,19 +297,28 @@ void TInitApp::CopiarFicheros() {
     FileAge(source, fechaOrigen);
     const bool existe = FileAge(target, fechaDestino);
     if (existe && fechaOrigen <= fechaDestino) continue;
-    ForceDirs(ExtractFileDir(target));
-    if (existe) {
-      Log(tlWarning, QStringLiteral("El fichero ") + w + QStringLiteral(" ya existe en el destino. Se borra antes de copiarlo."));
-      DeleteFile(target);
-    }
-    if (QFile::copy(source, target)) {
-      FileSetDate(target, Now());
+    try {
+      const QString motivo = NoSeCopia(w);
+      if (!motivo.isEmpty()) throw Exception(motivo);
+      ForceDirs(ExtractFileDir(target));
+      if (existe) {
+        Log(tlWarning, QStringLiteral("El fichero ") + w + QStringLiteral(" ya existe en el destino. Se borra antes de copiarlo."));
+      }
+      // Replaced only once the copy carries a valid signature: readable by all, run by none.
+      const QString firma = LeerFichero(source + kExtensionFirma);
+      CopyFileChecked(source, target, Now(), 0644, [&](const QString& copia) {
+        const QString error = VerifyFileSignature(copia, ExtractFileName(w), QString(), firma, ClavePublica);
+        if (!error.isEmpty()) throw Exception(error);
+      });
       Log(tlInfo, QStringLiteral("Fichero copiado: ") + source + QStringLiteral("->") + target);
+    } catch (...) {
+      Log(tlError, QStringLiteral("No se copia el fichero ") + w + QStringLiteral(": ") +
+                           ExceptionMessage(std::current_exception()));
     }
   }
 }
 
-bool TInitApp::ArrancarCopia(const QString& CopyName, const QString& Firma, const QString& ClavePublica) {
+bool TInitApp::ArrancarCopia(const QString& CopyName, const TEjecutableBD& Build) {
   const QString destino = CarpetaArranque + NombrePrograma;
   if (!FileExists(destino)) {
     const QString origen = CarpetaPrograma + CopyName;
@@ -299,7 +329,7 @@ bool TInitApp::ArrancarCopia(const QString& CopyName, const QString& Firma, cons
     TDateTime fecha = 0;
     if (FileAge(origen, fecha)) FileSetDate(destino, fecha);
   }
-  const QString error = VerifyFileSignature(destino, Firma, ClavePublica);
+  const QString error = ComprobarEjecutable(destino, Build);
   if (!error.isEmpty()) {
     Log(tlError, QStringLiteral("No se arranca ") + destino + QStringLiteral(": ") + error);
     return false;

@@ -98,12 +98,21 @@ class TInitApp : public QObject {
   TAbrirBaseDeDatos AbrirBaseDeDatos;
 
  private:
+  // The build of EJECUTABLES that is newer than the running one, with its signature and the key
+  // it must be signed with.
+  struct TEjecutableBD {
+    QString version, firma, clavePublica;
+  };
   void IniciarTrace(TTraceLevel Level, bool Rotar);
   bool ComprobarVersion(TIBTransaction& Transaction);
-  void ActualizarEjecutable(TIBTransaction& Transaction, const QString& Firma, const QString& Clave,
-                            QString& CopyName);
-  void CopiarFicheros();
-  bool ArrancarCopia(const QString& CopyName, const QString& Firma, const QString& ClavePublica);
+  // Empty when the file is the build: signed for the program's name and the build's version, and
+  // carrying that version itself; otherwise why not.
+  QString ComprobarEjecutable(const QString& Fichero, const TEjecutableBD& Build) const;
+  void ActualizarEjecutable(TIBTransaction& Transaction, const TEjecutableBD& Build, QString& CopyName);
+  // The companion files of FicherosCopiar, each with its signature beside it in CarpetaFicheros
+  // (the file's name + ".firma"); a file that cannot be copied or is refused is logged and skipped.
+  void CopiarFicheros(const QString& ClavePublica);
+  bool ArrancarCopia(const QString& CopyName, const TEjecutableBD& Build);
 
   QString xmlSourceFileName_;
   TTraceLevel traceLevelParam_ = tlNone;

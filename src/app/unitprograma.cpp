@@ -17,6 +17,7 @@
 #include "app/unitformturno.h"
 #include "app/unitformusuario.h"
 #include "app/unitinitapp.h"
+#include "foundation/kelfileutils.h"
 #include "foundation/trace.h"
 #include "framework/unitdlgmensajes.h"
 #include "framework/unitformcablindet.h"
@@ -140,12 +141,13 @@ bool EscribirFichero(const QString& fileName, const QString& texto, QFileDevice:
 }  // namespace
 
 int FirmarEjecutable(const QStringList& Argumentos, QTextStream& Out, QTextStream& Err) {
-  if (Argumentos.size() != 2) {
-    Err << "Uso: ovanta --sign-build CLAVE EJECUTABLE\n";
+  if (Argumentos.size() != 2 && Argumentos.size() != 3) {
+    Err << "Uso: ovanta --sign-build CLAVE FICHERO [NOMBRE]\n";
     return 2;
   }
   const QString& clave = Argumentos[0];
   const QString& ejecutable = Argumentos[1];
+  const QString nombre = Argumentos.size() > 2 ? Argumentos[2] : ExtractFileName(ejecutable);
   try {
     if (!FileExists(clave)) {
       const TSigningKeys claves = GenerateSigningKeys();
@@ -163,7 +165,9 @@ int FirmarEjecutable(const QStringList& Argumentos, QTextStream& Out, QTextStrea
       Err << "No se puede leer la clave " << clave << "\n";
       return 1;
     }
-    Out << SignFile(ejecutable, QString::fromLatin1(fichero.readAll()).trimmed()) << "\n";
+    const QString version = GetFileVersion(ejecutable);
+    Out << SignFile(ejecutable, nombre, version, QString::fromLatin1(fichero.readAll()).trimmed()) << "\n";
+    Err << "Firmado " << nombre << (version.isEmpty() ? QStringLiteral(" (sin versión)") : " " + version) << "\n";
     return 0;
   } catch (...) {
     Err << ExceptionMessage(std::current_exception()) << "\n";

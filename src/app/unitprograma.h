@@ -36,8 +36,10 @@ class TFinPorSenal {
 // runs until Salir or SIGTERM/SIGINT. Answers the process's exit code; failures before the loop raise.
 int EjecutarPrograma(TInitApp& Init);
 
-// "--sign-build KEY FILE": signs FILE with the secret key in the file KEY and writes the
-// signature (the text for EJECUTABLES.EJEC_FIRMA) to Out. When KEY does not exist, a key pair is
+// "--sign-build KEY FILE [NAME]": signs FILE, under NAME (default: FILE's own name) and the
+// version FILE carries (none for a file without one), with the secret key in the file KEY and
+// writes the signature (the text for EJECUTABLES.EJEC_FIRMA, or of a companion's ".firma" file)
+// to Out. When KEY does not exist, a key pair is
 // made first: KEY (secret, readable by its owner only) and KEY + ".pub" (the public key that the
 // installations keep in their system-wide configuration folder). Answers the exit code.
 int FirmarEjecutable(const QStringList& Argumentos, QTextStream& Out, QTextStream& Err);

@@ -95,15 +95,14 @@ std::optional<StoredFile> OpenEjecutables(TIBTransaction& transaction, const QSt
   return std::nullopt;
 }
 
-// A companion is written into the target folder itself: no folders, no "." or "..", and only
-// under a name the installation declares (never the client library's, a plugin's or the
-// configuration's, unless declared).
+// A companion is written into the target folder itself: no folders, no "." or "..", never a
+// file of the database engine, and only under a name the installation declares.
 void CheckCompanionName(const QString& name, const QStringList& allowed) {
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
       name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
     throw Exception(QStringLiteral("NOMBRE DE FICHERO NO VÁLIDO EN EJECUTABLES: ") + name);
   }
-  if (!allowed.contains(name, Qt::CaseInsensitive))
+  if (IsEngineFile(name) || !allowed.contains(name, Qt::CaseInsensitive))
     throw Exception(QStringLiteral("FICHERO NO DECLARADO EN LA INSTALACIÓN: ") + name);
 }
 
@@ -268,14 +267,14 @@ void CopyFromDB(TIBTransaction& transaction, const StoredFile& row, const QStrin
   out.Replace(row.date, verify);
 }
 
-void CopyFromFolder(const QString& source, const QString& target, TDateTime date, const TFileCheck& verify) {
+void CopyFromFolder(const QString& source, const QString& target, TDateTime date, std::optional<mode_t> mode,
+                    const TFileCheck& verify) {
   Trace(QStringLiteral("Copiar fichero de carpeta..."));
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) {
     throw Exception(QStringLiteral("NO SE PUEDE LEER EL FICHERO ") + source + QStringLiteral(": ") + in.errorString());
   }
-  const std::optional<mode_t> targetMode = FileMode(target);
-  ReplacementFile out(target, targetMode ? targetMode : FileMode(source));
+  ReplacementFile out(target, mode);
   char buffer[65536];
   qint64 count = 0;
   while ((count = in.read(buffer, sizeof buffer)) > 0) out.Write(buffer, count);
@@ -374,7 +373,9 @@ int UpdateFileFromDB(const QString& FileName, const QString& SourceFolder, const
     if (row) {
       CopyFromDB(*Transaction, *row, target, name, Verify);
     } else {
-      CopyFromFolder(source.folderFile, target, source.date, Verify);
+      const std::optional<mode_t> targetMode = FileMode(target);
+      CopyFromFolder(source.folderFile, target, source.date, targetMode ? targetMode : FileMode(source.folderFile),
+                     Verify);
     }
     Trace(QStringLiteral("...copiado"));
   }
@@ -392,6 +393,26 @@ int UpdateFileFromDB(const QString& FileName, const QString& SourceFolder, const
     }
   }
   return 0;
+}
+
+bool IsEngineFile(const QString& RelativeName) {
+  static const QStringList kConfigurations{QStringLiteral("firebird.conf"), QStringLiteral("databases.conf"),
+                                           QStringLiteral("plugins.conf"), QStringLiteral("fbtrace.conf"),
+                                           QStringLiteral("replication.conf")};
+  const QStringList parts = QString(RelativeName).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+  for (const QString& part : parts) {
+    if (part.startsWith(QLatin1String("libfbclient"), Qt::CaseInsensitive) ||
+        part.compare(QLatin1String("plugins"), Qt::CaseInsensitive) == 0 ||
+        part.compare(QLatin1String("intl"), Qt::CaseInsensitive) == 0 ||
+        kConfigurations.contains(part, Qt::CaseInsensitive))
+      return true;
+  }
+  return false;
+}
+
+void CopyFileChecked(const QString& Source, const QString& Target, TDateTime Date, unsigned Mode,
+                     const TFileCheck& Verify) {
+  CopyFromFolder(Source, Target, Date, mode_t(Mode), Verify);
 }
 
 }  // namespace ov

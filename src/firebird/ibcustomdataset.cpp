@@ -185,6 +185,37 @@ void TIBGenerator::Apply() {
 // ---------------------------------------------------------------------------------------------
 // Construction, connection and statements
 
+namespace {
+
+// How a fetched value becomes its record-buffer format (texts aside).
+enum TDecoding : std::uint8_t {
+  dcCopy,          // the bytes as they are
+  dcShort,         // SMALLINT to a 32-bit integer
+  dcLong,          // INTEGER as a 32-bit integer
+  dcCurrency,      // scaled integer (scale -4 to -1, or positive) to currency
+  dcScaledDouble,  // scaled integer (scale below -4) to a double
+  dcFloat,         // FLOAT to a double
+  dcTimeStamp,     // to milliseconds since 0001-01-01 as a double
+  dcDate,          // to a 32-bit day number
+  dcTime,          // to 32-bit milliseconds since midnight
+  dcBoolean        // to a 16-bit 0 or 1
+};
+
+}  // namespace
+
+// One column of the compact cached rows (see the cache's layout below); complete before the
+// constructor, whose member vector of these needs it.
+struct TIBCustomDataSet::TCachedColumn {
+  TIBSQLVAR* var;         // the select's column in its fetched row
+  std::int32_t offset;    // of the slot in a record buffer
+  std::int16_t slotSize;  // bytes of the value in a record buffer
+  std::int16_t size;      // bytes of the value as fetched
+  std::int16_t scale;
+  TDecoding decoding;
+  bool text;
+  bool dbKey;
+};
+
 TIBCustomDataSet::TIBCustomDataSet(ComponentCore* owner) : TDataSet(owner) {
   CheckIBLoaded();
   base_ = std::make_unique<TIBBase>(this, this);
@@ -499,19 +530,6 @@ void TIBCustomDataSet::ClearBlobCache() { blobStreams_.clear(); }
 
 namespace {
 
-// How a fetched value becomes its record-buffer format (texts aside).
-enum TDecoding : std::uint8_t {
-  dcCopy,          // the bytes as they are
-  dcShort,         // SMALLINT to a 32-bit integer
-  dcLong,          // INTEGER as a 32-bit integer
-  dcCurrency,      // scaled integer (scale -4 to -1, or positive) to currency
-  dcScaledDouble,  // scaled integer (scale below -4) to a double
-  dcFloat,         // FLOAT to a double
-  dcTimeStamp,     // to milliseconds since 0001-01-01 as a double
-  dcDate,          // to a 32-bit day number
-  dcTime,          // to 32-bit milliseconds since midnight
-  dcBoolean        // to a 16-bit 0 or 1
-};
 
 TDecoding DecodingOf(const XSQLVAR& x) {
   switch (x.sqltype & ~1) {
@@ -677,17 +695,6 @@ constexpr std::uint8_t kDecodedRow = 0x80;
 bool IsNullInRow(const char* row, int column) { return (row[1 + column / 8] >> (column % 8)) & 1; }
 
 }  // namespace
-
-struct TIBCustomDataSet::TCachedColumn {
-  TIBSQLVAR* var;         // the select's column in its fetched row
-  std::int32_t offset;    // of the slot in a record buffer
-  std::int16_t slotSize;  // bytes of the value in a record buffer
-  std::int16_t size;      // bytes of the value as fetched
-  std::int16_t scale;
-  TDecoding decoding;
-  bool text;
-  bool dbKey;
-};
 
 void TIBCustomDataSet::LayOutCachedRows() {
   TIBSQLDA* row = qSelect_->Current();

@@ -1,6 +1,8 @@
 #include "firebird/ibsqlmonitor.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
@@ -9,7 +11,9 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <linux/futex.h>
@@ -22,6 +26,7 @@
 #include "firebird/ibservices.h"
 #include "firebird/ibsql.h"
 #include "platform/apphooks.h"
+#include "platform/folders.h"
 #include "platform/sysutils.h"
 
 namespace ov {
@@ -96,7 +101,60 @@ void RegisterShutdown() {
 
 int TraceFlagOrdinal(TTraceFlag flag) { return std::countr_zero(unsigned(flag)); }
 
-QByteArray DefaultMonitorChannelPrefix() { return "/FB.SQL.MONITOR." + QByteArray::number(::geteuid()) + '.'; }
+namespace {
+
+constexpr int kTokenSize = 16;
+
+QByteArray FreshToken() {
+  return QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(kTokenSize, '0');
+}
+
+// The word kept in the file: a regular file of this user holding kTokenSize hex digits.
+std::optional<QByteArray> ReadToken(const QByteArray& path) {
+  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+  struct stat info {};
+  char buffer[kTokenSize + 1];
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+      ::read(fd, buffer, sizeof buffer) != kTokenSize)
+    return QByteArray();
+  const QByteArray token(buffer, kTokenSize);
+  const bool hex = std::all_of(token.cbegin(), token.cend(), [](char c) { return std::isxdigit(uchar(c)) != 0; });
+  return hex ? token : QByteArray();
+}
+
+// A random word that this user's processes share through a file in their private folder, so
+// another local user can neither guess the channel's names nor take them first. It is made once,
+// by whoever comes first; without a private folder the process keeps a word of its own.
+QByteArray ChannelToken() {
+  const QString folder = UserRuntimeFolder();
+  if (folder.isEmpty()) return FreshToken();
+  const QByteArray path = QFile::encodeName(folder + QStringLiteral("sqlmonitor.id"));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (const std::optional<QByteArray> token = ReadToken(path)) {
+      if (!token->isEmpty()) return *token;
+      ::unlink(path.constData());  // not a word of ours
+    }
+    // Written whole under a name of this process, then linked in place unless another came first.
+    const QByteArray temp = path + '.' + QByteArray::number(::getpid());
+    const QByteArray token = FreshToken();
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) break;
+    const bool written = ::write(fd, token.constData(), kTokenSize) == kTokenSize;
+    ::close(fd);
+    const bool linked = written && ::link(temp.constData(), path.constData()) == 0;
+    ::unlink(temp.constData());
+    if (linked) return token;
+  }
+  return FreshToken();
+}
+
+}  // namespace
+
+QByteArray DefaultMonitorChannelPrefix() {
+  return "/FB.SQL.MONITOR." + QByteArray::number(::geteuid()) + '.' + ChannelToken() + '.';
+}
 
 void SetMonitorChannelPrefix(const QByteArray& prefix) { ChannelPrefix() = prefix; }
 

@@ -56,8 +56,9 @@ int TraceFlagOrdinal(TTraceFlag flag);
 // run side by side keep their channels apart with prefixes of their own; set it before the
 // channel opens.
 void SetMonitorChannelPrefix(const QByteArray& prefix);
-// "/FB.SQL.MONITOR.<user id>.": each user's channel is their own, so another local user cannot
-// create its objects first and block it.
+// "/FB.SQL.MONITOR.<user id>.<word>.": each user's channel is their own, and the word is a random
+// one kept in the user's private folder (UserRuntimeFolder), so another local user can neither
+// guess the names nor create the objects first and block it.
 QByteArray DefaultMonitorChannelPrefix();
 
 // One named shared object mapped read/write. Raises code 58 "Cannot create shared resource.

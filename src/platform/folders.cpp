@@ -3,6 +3,10 @@
 #include "platform/fileutils.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ov {
 
@@ -40,6 +44,25 @@ QString UserConfigFolder(const QString& program) {
   const QString folder = SubFolder(base, program);
   if (!folder.isEmpty() && !DirectoryExists(folder)) ForceDirectories(folder);
   return WithDelimiter(folder);
+}
+
+bool IsPrivateFolder(const QString& path) {
+  struct stat info {};
+  return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+QString UserRuntimeFolder() {
+  const QString runtime = GetEnvironmentVariable(QStringLiteral("XDG_RUNTIME_DIR"));
+  if (QDir::isAbsolutePath(runtime) && IsPrivateFolder(runtime)) return WithDelimiter(runtime);
+  const QString data = ExcludeTrailingPathDelimiter(UserConfigFolder(QStringLiteral("ovanta")));
+  struct stat info {};
+  const QByteArray native = QFile::encodeName(data);
+  // Our own folder is closed to others; one that is not ours (or a link) is left alone.
+  if (!data.isEmpty() && ::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+      info.st_uid == ::geteuid())
+    ::chmod(native.constData(), 0700);
+  return IsPrivateFolder(data) ? WithDelimiter(data) : QString();
 }
 
 }  // namespace ov

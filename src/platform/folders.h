@@ -14,4 +14,12 @@ QString SystemConfigFolder(const QString& program);
 // configuration, the start copy of the program and its trace log.
 QString UserConfigFolder(const QString& program);
 
+// A folder of this user that no one else can enter, for locks, channels and the names of shared
+// objects: XDG_RUNTIME_DIR when it is such a folder, else the per-user data folder of the
+// program (UserConfigFolder("ovanta")), closed to others (mode 0700). Empty when neither can be
+// had: a folder that others can enter is never used.
+QString UserRuntimeFolder();
+// Whether path is a folder (not a link) of this user that group and others cannot enter.
+bool IsPrivateFolder(const QString& path);
+
 }  // namespace ov

@@ -1,33 +1,44 @@
 #include "platform/singleinstance.h"
 
-#include <QDir>
+#include "platform/folders.h"
+
+#include <QFile>
 #include <QLocalServer>
 #include <QLockFile>
-#include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ov {
 
 namespace {
 
-// XDG_RUNTIME_DIR, else Qt's folder of this user under the temporary folder (mode 0700, owner
-// checked); the temporary folder itself only when neither can be had.
-QString RuntimeFolder() {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  return folder.isEmpty() ? QDir::tempPath() : folder;
+// A lock file that is not a file of this user is nobody's lock: it goes.
+void RemoveForeignLock(const QString& fileName) {
+  const QByteArray native = QFile::encodeName(fileName);
+  struct stat info {};
+  if (::lstat(native.constData(), &info) != 0 || (S_ISREG(info.st_mode) && info.st_uid == ::geteuid())) return;
+  qWarning("Single instance: the lock file %s is not this user's; it is removed", native.constData());
+  ::unlink(native.constData());
 }
 
 }  // namespace
 
-TSingleInstance::TSingleInstance(const QString& identifier)
-    : serverName_(RuntimeFolder() + QLatin1Char('/') + identifier + QLatin1Char('-') +
-                  QString::number(::getuid())) {}
+TSingleInstance::TSingleInstance(const QString& identifier) {
+  const QString folder = UserRuntimeFolder();
+  if (!folder.isEmpty())
+    serverName_ = folder + identifier + QLatin1Char('-') + QString::number(::geteuid());
+}
 
 TSingleInstance::~TSingleInstance() { Release(); }
 
 bool TSingleInstance::AnotherInstanceRuns() {
   if (IsHeld()) return false;
+  if (serverName_.isEmpty()) {
+    qWarning("Single instance: this user has no private folder for the lock; not checked");
+    return false;
+  }
+  RemoveForeignLock(serverName_ + QStringLiteral(".lock"));
   auto lock = std::make_unique<QLockFile>(serverName_ + QStringLiteral(".lock"));
   // Stale only when its process is gone, however old the lock is.
   lock->setStaleLockTime(0);

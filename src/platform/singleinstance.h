@@ -12,8 +12,8 @@ namespace ov {
 
 class TSingleInstance {
  public:
-  // Nothing is taken yet. The files lie in XDG_RUNTIME_DIR, else in a folder of this user under
-  // the temporary folder, and are named after identifier and the user id.
+  // Nothing is taken yet. The files lie in this user's private folder (UserRuntimeFolder) and are
+  // named after identifier and the user id; without such a folder nothing is checked.
   explicit TSingleInstance(const QString& identifier);
   ~TSingleInstance();
   TSingleInstance(const TSingleInstance&) = delete;
@@ -26,7 +26,7 @@ class TSingleInstance {
   bool IsHeld() const;
   void Release();
 
-  // The path of the channel (the lock file is this + ".lock").
+  // The path of the channel (the lock file is this + ".lock"); empty without a private folder.
   QString ServerName() const { return serverName_; }
 
  private:

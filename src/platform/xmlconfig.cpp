@@ -13,20 +13,73 @@ namespace ov {
 
 namespace {
 
-bool IsNameStart(QChar c) { return c.isLetter() || c == u'_'; }
+// Letters that every XML reader takes in a name: ASCII and Latin-1 letters ("ª", "µ" and "º"
+// are not among them).
+bool IsNameStart(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_' ||
+         (u >= 0xC0 && u <= 0xFF && u != 0xD7 && u != 0xF7);
+}
 bool IsNameChar(QChar c) {
-  return IsNameStart(c) || c.isDigit() || c == u'.' || c == u'-';
+  return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+}
+
+// Whether an XML 1.0 document can hold the code at i (the others not even as a character
+// reference).
+bool IsXmlChar(const QString& text, qsizetype i) {
+  const char16_t u = text[i].unicode();
+  if (u < 0x20) return u == u'\t' || u == u'\n' || u == u'\r';
+  if (QChar::isHighSurrogate(u)) return i + 1 < text.size() && text[i + 1].isLowSurrogate();
+  if (QChar::isLowSurrogate(u)) return i > 0 && text[i - 1].isHighSurrogate();
+  return u != 0xFFFE && u != 0xFFFF;
+}
+
+bool IsHex(QChar c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// "_xHHHH_" at i: the escape of one UTF-16 code.
+bool IsEscape(const QString& text, qsizetype i) {
+  if (i + 7 > text.size() || text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_') return false;
+  return IsHex(text[i + 2]) && IsHex(text[i + 3]) && IsHex(text[i + 4]) && IsHex(text[i + 5]);
+}
+
+// Text in a form XML can carry: every code that must not stand there becomes "_xHHHH_", and
+// an underscore that would read as such an escape becomes "_x005F_". In a name, also every code
+// that is not a name character at its place.
+QString EncodeXml(const QString& text, bool name) {
+  QString result;
+  result.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    const bool allowed = name ? (i == 0 ? IsNameStart(c) : IsNameChar(c)) : IsXmlChar(text, i);
+    if (allowed && !IsEscape(text, i)) {
+      result += c;
+    } else {
+      result += QStringLiteral("_x") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0') + u'_';
+    }
+  }
+  return result;
+}
+
+QString DecodeXml(const QString& text) {
+  QString result;
+  result.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (IsEscape(text, i)) {
+      result += QChar(char16_t(text.mid(i + 2, 4).toUShort(nullptr, 16)));
+      i += 6;
+    } else {
+      result += text[i];
+    }
+  }
+  return result;
 }
 
 }  // namespace
 
-QString SanitizedXmlName(const QString& name) {
-  if (name.isEmpty()) return QStringLiteral("_");
-  QString result = name;
-  for (qsizetype i = 0; i < result.size(); ++i) {
-    if (!(i == 0 ? IsNameStart(result[i]) : IsNameChar(result[i]))) result[i] = u'_';
-  }
-  return result;
+QString XmlName(const QString& name) {
+  return name.isEmpty() ? QStringLiteral("_") : EncodeXml(name, true);
 }
 
 struct TXMLConfig::Impl {
@@ -61,7 +114,7 @@ struct TXMLConfig::Impl {
   QDomElement Section(const QString& path, bool create) {
     QDomElement node = doc.documentElement();
     for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
-      const QString name = SanitizedXmlName(part);
+      const QString name = XmlName(part);
       QDomElement child = node.firstChildElement(name);
       if (child.isNull()) {
         if (!create) return child;
@@ -120,16 +173,17 @@ QString TXMLConfig::GetValue(const QString& section, const QString& key,
                              const QString& def) const {
   QMutexLocker lock(&d_->mutex);
   const QDomElement node = d_->Section(section, false);
-  const QString name = SanitizedXmlName(key);
-  return node.isNull() || !node.hasAttribute(name) ? def : node.attribute(name);
+  const QString name = XmlName(key);
+  return node.isNull() || !node.hasAttribute(name) ? def : DecodeXml(node.attribute(name));
 }
 
 void TXMLConfig::SetValue(const QString& section, const QString& key, const QString& value) {
   QMutexLocker lock(&d_->mutex);
   QDomElement node = d_->Section(section, true);
-  const QString name = SanitizedXmlName(key);
-  if (node.hasAttribute(name) && node.attribute(name) == value) return;
-  node.setAttribute(name, value);
+  const QString name = XmlName(key);
+  const QString stored = EncodeXml(value, false);
+  if (node.hasAttribute(name) && node.attribute(name) == stored) return;
+  node.setAttribute(name, stored);
   d_->modified = true;
 }
 

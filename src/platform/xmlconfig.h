@@ -23,8 +23,9 @@ class TXMLConfig {
   // The root element's name (an existing file keeps its own).
   QString RootName() const;
 
-  // A section is an element under the root ("a/b" nests b in a); names that are not valid XML
-  // names are sanitised (SanitizedXmlName). A missing section or key reads as def.
+  // A section is an element under the root ("a/b" nests b in a); section and key names are
+  // stored as XmlName gives them. A value is stored with what XML cannot carry escaped as
+  // "_xHHHH_" and reads back as it was set. A missing section or key reads as def.
   QString GetValue(const QString& section, const QString& key, const QString& def) const;
   // Creates what is missing; the file is written by Flush.
   void SetValue(const QString& section, const QString& key, const QString& value);
@@ -39,8 +40,10 @@ class TXMLConfig {
   std::unique_ptr<Impl> d_;
 };
 
-// The name with each character that XML does not allow there replaced by '_' (also a leading
-// digit, '-' or '.'); an empty name gives "_".
-QString SanitizedXmlName(const QString& name);
+// The name as an XML name: each character that is not an ASCII or Latin-1 letter, a digit, '_',
+// '-' or '.' (or that may not start a name) becomes "_xHHHH_", its UTF-16 code in hex, and an
+// underscore that would read as such an escape becomes "_x005F_", so two names never share one
+// XML name. Ordinary names stay as they are; an empty name gives "_".
+QString XmlName(const QString& name);
 
 }  // namespace ov

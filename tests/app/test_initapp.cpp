@@ -162,7 +162,7 @@ class CheckUpdateTest : public DemoAppSuite {
     claves_ = GenerateSigningKeys();
     EscribirFichero(carpetas_.Sistema() + "ovanta.pub", claves_.publicKey.toLatin1());
     Exec({"delete from EJECUTABLES", "delete from Z_CONTROL_VERSION where NOMBRE = 'NO_EXISTE'"});
-    Guardar("2.0.0.0", SignFile(temp_.filePath("nueva"), claves_.secretKey));
+    Guardar("2.0.0.0", SignFile(temp_.filePath("nueva"), "ovanta", "2.0.0.0", claves_.secretKey));
   }
   // The next message box: its text is recorded and it is accepted.
   void EsperarMensaje() {
@@ -260,7 +260,7 @@ TEST_F(CheckUpdateTest, AnAsNewCopyThatFailsItsCheckIsNotStarted) {
 }
 
 TEST_F(CheckUpdateTest, ABadSignatureDeletesTheBuildAndTheRunningProgramGoesOn) {
-  Guardar("2.0.0.0", SignFile(temp_.filePath("nueva"), GenerateSigningKeys().secretKey));
+  Guardar("2.0.0.0", SignFile(temp_.filePath("nueva"), "ovanta", "2.0.0.0", GenerateSigningKeys().secretKey));
   const TDateTime compilado = EncodeDateTime(2020, 1, 2, 3, 4, 5, 0);
   ASSERT_TRUE(FileSetDate(Ejecutable(), compilado));
   EsperarMensaje();
@@ -273,6 +273,42 @@ TEST_F(CheckUpdateTest, ABadSignatureDeletesTheBuildAndTheRunningProgramGoesOn) 
   EXPECT_NEAR(fecha, compilado, 1.0 / SecsPerDay);
   EXPECT_EQ(mensajes_, QStringList{"Error al actualizar el ejecutable: La firma del ejecutable no es válida."});
   EXPECT_EQ(QDir(carpetas_.Usuario()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A build is installed only under the program's name and the version it carries itself, which
+// is above the running one: an old build stored under a higher version is refused.
+TEST_F(CheckUpdateTest, OnlyABuildSignedUnderItsOwnNameAndVersionIsInstalled) {
+  ASSERT_TRUE(Programa(temp_.filePath("vieja"), "0.5.0.0"));
+  const QByteArray vieja = LeerFichero(temp_.filePath("vieja")), nueva = nueva_;
+  const QString firmaNoValida = "Error al actualizar el ejecutable: La firma del ejecutable no es válida.";
+  struct Case {
+    const char* what;
+    QString fichero, version, nombreFirmado, versionFirmada, mensaje;
+    bool arrancada;
+  };
+  const Case cases[] = {
+      {"the build as signed", "nueva", "2.0.0.0", "ovanta", "2.0.0.0", "", true},
+      {"the name in capitals", "nueva", "2.0.0.0", "OVANTA", "2.0.0.0", "", true},
+      {"an old build stored as newer", "vieja", "3.0.0.0", "ovanta", "0.5.0.0", firmaNoValida, false},
+      {"an old build signed as newer", "vieja", "3.0.0.0", "ovanta", "3.0.0.0",
+       "Error al actualizar el ejecutable: La versión del ejecutable (0.5.0.0) no es la de la base de datos "
+       "(3.0.0.0).", false},
+      {"another program's build", "nueva", "2.0.0.0", "otro", "2.0.0.0", firmaNoValida, false},
+      {"an older build", "vieja", "0.5.0.0", "ovanta", "0.5.0.0", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(Copia());
+    arranques_.clear();
+    mensajes_.clear();
+    nueva_ = c.fichero == "nueva" ? nueva : vieja;
+    Guardar(c.version, SignFile(temp_.filePath(c.fichero), c.nombreFirmado, c.versionFirmada, claves_.secretKey));
+    if (!c.mensaje.isEmpty()) EsperarMensaje();
+    EXPECT_EQ(Check(Ejecutable()), c.arrancada);
+    EXPECT_EQ(arranques_.size(), c.arrancada ? 1u : 0u);
+    EXPECT_EQ(LeerFichero(Copia()) == nueva_, c.arrancada);
+    EXPECT_EQ(mensajes_, c.mensaje.isEmpty() ? QStringList() : QStringList{c.mensaje});
+  }
 }
 
 TEST_F(CheckUpdateTest, WithoutKeyOrSignatureNothingIsUpdated) {
@@ -359,33 +395,57 @@ TEST_F(CheckUpdateTest, TheTestedConnectionReplacesTheFirstEntryAndThePasswordIs
 namespace ov::test {
 namespace {
 
-TEST_F(CheckUpdateTest, CompanionFilesAreCopiedWhenNewer) {
+// Companions come from the shared folder only when they carry a signature for their name and
+// are none of the database engine's files; a copy can be read by all and run by none.
+TEST_F(CheckUpdateTest, CompanionFilesAreCopiedWhenNewerAndSigned) {
   const QString origen = carpetas_.Instalacion() + "datos/";
-  QDir().mkpath(origen);
+  QDir().mkpath(origen + "sub");
+  QDir().mkpath(origen + "plugins");
   const TDateTime viejo = EncodeDateTime(2020, 1, 1, 0, 0, 0, 0), nuevo = EncodeDateTime(2024, 1, 1, 0, 0, 0, 0);
-  EscribirFichero(origen + "a.txt", "a nuevo");
-  ASSERT_TRUE(FileSetDate(origen + "a.txt", nuevo));
+  const auto fuente = [&](const QString& nombre, const QByteArray& texto, TDateTime fecha, const QString& firmadoComo) {
+    EscribirFichero(origen + nombre, texto);
+    QFile::setPermissions(origen + nombre, QFile::permissions(origen + nombre) | QFileDevice::ExeOwner |
+                                               QFileDevice::ExeOther | QFileDevice::WriteOther);
+    ASSERT_TRUE(FileSetDate(origen + nombre, fecha));
+    if (!firmadoComo.isEmpty())
+      EscribirFichero(origen + nombre + ".firma", SignFile(origen + nombre, firmadoComo, "", claves_.secretKey).toLatin1());
+  };
+  fuente("a.txt", "a nuevo", nuevo, "a.txt");
   EscribirFichero(carpetas_.Usuario() + "a.txt", "a viejo");
   ASSERT_TRUE(FileSetDate(carpetas_.Usuario() + "a.txt", viejo));
-  EscribirFichero(origen + "b.txt", "b origen");
-  ASSERT_TRUE(FileSetDate(origen + "b.txt", viejo));
+  fuente("b.txt", "b origen", viejo, "b.txt");
   EscribirFichero(carpetas_.Usuario() + "b.txt", "b destino");
   ASSERT_TRUE(FileSetDate(carpetas_.Usuario() + "b.txt", viejo));
-  QDir().mkpath(origen + "sub");
-  EscribirFichero(origen + "sub/d.txt", "d");
+  fuente("sub/d.txt", "d", nuevo, "d.txt");
+  fuente("sin-firma.txt", "x", nuevo, "");
+  fuente("otra-firma.txt", "x", nuevo, "a.txt");
+  EscribirFichero(carpetas_.Usuario() + "otra-firma.txt", "se queda");
+  ASSERT_TRUE(FileSetDate(carpetas_.Usuario() + "otra-firma.txt", viejo));
+  fuente("libfbclient.so.2", "cliente", nuevo, "libfbclient.so.2");
+  fuente("firebird.conf", "conf", nuevo, "firebird.conf");
+  fuente("plugins/libEngine13.so", "motor", nuevo, "libEngine13.so");
+  EscribirFichero(carpetas_.Instalacion() + "fuera.txt", "fuera");
 
   TInitApp init("Ovanta", Ejecutable(), {});
   Configuracion(init.XMLFileName);
   const auto config = TXMLConfig::Open(init.XMLFileName);
-  config->SetValue("INSTALACION", "FicherosCopiar", "a.txt;;b.txt;c.txt;sub/d.txt");
+  config->SetValue("INSTALACION", "FicherosCopiar",
+                   "a.txt;;b.txt;c.txt;sub/d.txt;sin-firma.txt;otra-firma.txt;libfbclient.so.2;firebird.conf;"
+                   "plugins/libEngine13.so;../fuera.txt");
   config->SetValue("INSTALACION", "CarpetaFicheros", origen);
   config->Flush();
   init.Arrancar = [](const QString&, const QStringList&, const QString&) { return 33; };
   EXPECT_TRUE(init.CheckUpdate());
   EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "a.txt"), "a nuevo");
+  EXPECT_EQ(QFile::permissions(carpetas_.Usuario() + "a.txt"),
+            QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                QFileDevice::ReadGroup | QFileDevice::ReadOther);
   EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "b.txt"), "b destino");
-  EXPECT_FALSE(QFile::exists(carpetas_.Usuario() + "c.txt"));
   EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "sub/d.txt"), "d");
+  EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "otra-firma.txt"), "se queda");
+  for (const char* refused : {"c.txt", "sin-firma.txt", "libfbclient.so.2", "firebird.conf", "plugins", "../fuera.txt"})
+    EXPECT_FALSE(QFileInfo::exists(carpetas_.Usuario() + refused)) << refused;
+  EXPECT_EQ(QDir(carpetas_.Usuario()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 }  // namespace

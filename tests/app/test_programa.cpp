@@ -75,13 +75,19 @@ TEST(FirmarEjecutable, MakesAKeyPairOnceAndSignsBuildsTheUpdateAccepts) {
   ASSERT_EQ(FirmarEjecutable({dir.filePath("clave"), build}, o, e), 0) << err.toStdString();
   EXPECT_EQ(QFile::permissions(dir.filePath("clave")) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
   const QString publica = QString::fromLatin1(LeerFichero(dir.filePath("clave.pub"))).trimmed();
-  EXPECT_EQ(VerifyFileSignature(build, out.trimmed(), publica), "");
+  EXPECT_EQ(VerifyFileSignature(build, "ovanta", "", out.trimmed(), publica), "");
+  EXPECT_NE(VerifyFileSignature(build, "ovanta", "1.0.0.0", out.trimmed(), publica), "");
+
+  out.clear();  // the name of the stored row
+  ASSERT_EQ(FirmarEjecutable({dir.filePath("clave"), build, "OVANTA.BIN"}, o, e), 0);
+  EXPECT_EQ(VerifyFileSignature(build, "ovanta.bin", "", out.trimmed(), publica), "");
+  EXPECT_NE(VerifyFileSignature(build, "ovanta", "", out.trimmed(), publica), "");
 
   out.clear();
   ASSERT_EQ(FirmarEjecutable({dir.filePath("clave"), build}, o, e), 0);
   EXPECT_EQ(QString::fromLatin1(LeerFichero(dir.filePath("clave.pub"))).trimmed(), publica);
   EscribirFichero(build, "otra");
-  EXPECT_NE(VerifyFileSignature(build, out.trimmed(), publica), "");
+  EXPECT_NE(VerifyFileSignature(build, "ovanta", "", out.trimmed(), publica), "");
 
   EXPECT_EQ(FirmarEjecutable({dir.filePath("clave")}, o, e), 2);
   EXPECT_EQ(FirmarEjecutable({dir.filePath("clave"), dir.filePath("no-existe")}, o, e), 1);

@@ -352,6 +352,17 @@ TEST_F(CopyTest, UndeclaredCompanionsAreRefused) {
     EXPECT_EQ(TargetFiles(), QStringList{"PROG"});
     QFile::remove(Target(QStringLiteral("PROG")));
   }
+  // The database engine's own files are refused even when declared.
+  for (const char* name : {"libfbclient.so.2", "LIBFBCLIENT.SO", "plugins", "intl", "firebird.conf", "DATABASES.CONF"}) {
+    SCOPED_TRACE(name);
+    ClearTable();
+    AddFile(QStringLiteral("PROG"), "main", built_);
+    AddFile(QString::fromLatin1(name), "evil", built_, QStringLiteral("PROG"));
+    EXPECT_EQ(Raised([&] { Update(QStringLiteral("PROG"), false, false, {name}); }),
+              QStringLiteral("FICHERO NO DECLARADO EN LA INSTALACIÓN: ") + name);
+    EXPECT_EQ(TargetFiles(), QStringList{"PROG"});
+    QFile::remove(Target(QStringLiteral("PROG")));
+  }
 }
 
 // A stored file that inflates far beyond its stored size is refused; the old file stays.

@@ -5,8 +5,11 @@
 // process, whose messages are told apart by the application title.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -406,12 +409,37 @@ TEST(SQLMonitorChannel, SharedObjectsAreOwnerOnly) {
             std::make_pair(58, QString("Cannot create shared resource. (Windows error 13)")));
 }
 
-// The channel's names carry the user id: another local user's objects of the same names cannot
-// stand in the way.
-TEST(SQLMonitorChannel, DefaultNamesAreTheUsersOwn) {
-  const QByteArray prefix = DefaultMonitorChannelPrefix();
-  EXPECT_EQ(prefix, "/FB.SQL.MONITOR." + QByteArray::number(::geteuid()) + ".");
-  EXPECT_NE(prefix, "/FB.SQL.MONITOR.");
+// The channel's names carry the user id and a random word kept in the user's private folder:
+// this user's processes share it, another local user cannot guess it.
+TEST(SQLMonitorChannel, DefaultNamesAreTheUsersOwnAndCannotBeGuessed) {
+  QTemporaryDir first, second;
+  const QByteArray user = "/FB.SQL.MONITOR." + QByteArray::number(::geteuid()) + ".";
+  const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+  const auto restore = qScopeGuard([&] {
+    if (wasSet) qputenv("XDG_RUNTIME_DIR", saved);
+    else qunsetenv("XDG_RUNTIME_DIR");
+  });
+  {
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(first.path()));
+    const QByteArray prefix = DefaultMonitorChannelPrefix();
+    EXPECT_EQ(DefaultMonitorChannelPrefix(), prefix) << "the same for every process of the user";
+    QFile kept(first.filePath("sqlmonitor.id"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(prefix, user + kept.readAll() + ".");
+    EXPECT_EQ(kept.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    kept.close();
+
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(second.path()));
+    EXPECT_NE(DefaultMonitorChannelPrefix(), prefix) << "another folder, another word";
+    QFile planted(second.filePath("sqlmonitor.id"));  // not a word: made anew
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    planted.write("../../etc/passwd");
+    planted.close();
+    const QByteArray anew = DefaultMonitorChannelPrefix();
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(user) + "[0-9a-f]{16}\\.$").match(anew).hasMatch())
+        << anew.constData();
+  }
 }
 
 }  // namespace

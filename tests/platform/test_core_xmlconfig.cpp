@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string_view>
 #include <sys/resource.h>
 
 using namespace ov;
+using namespace std::literals;
 
 namespace {
 
@@ -178,23 +180,54 @@ TEST_F(XmlConfigTest, AnUnreadableFileIsKeptBesideBeforeTheFirstSave) {
   EXPECT_EQ(ReadBytes(name + QStringLiteral(".bak")), handEdited);
 }
 
-TEST_F(XmlConfigTest, InvalidNamesAreSanitised) {
+TEST_F(XmlConfigTest, NamesBecomeXmlNamesThatNoOtherNameShares) {
   struct Case { const char* name; const char* expected; } cases[] = {
-      {"FormClientes", "FormClientes"}, {"PanelDet.Height", "PanelDet.Height"},
-      {"Form$1", "Form_1"},             {"1Form", "_Form"},
-      {"Mi form", "Mi_form"},           {"Categoría-2", "Categoría-2"},
-      {".x", "_x"},                     {"", "_"},
+      {"BASE_DE_DATOS", "BASE_DE_DATOS"}, {"PanelDet.Height", "PanelDet.Height"},
+      {"Categoría-2", "Categoría-2"},     {"Form$1", "Form_x0024_1"},
+      {"1Form", "_x0031_Form"},           {"Mi form", "Mi_x0020_form"},
+      {"Nºª", "N_x00BA__x00AA_"},         {"A_x0024_", "A_x005F_x0024_"},
+      {"", "_"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SanitizedXmlName(QString::fromUtf8(c.name)), QString::fromUtf8(c.expected)) << c.name;
+    EXPECT_EQ(XmlName(QString::fromUtf8(c.name)), QString::fromUtf8(c.expected)) << c.name;
   }
-  const QString name = File(QStringLiteral("names.xml"));
-  auto config = TXMLConfig::Open(name);
-  config->SetValue(QStringLiteral("TFormA$2"), QStringLiteral("Top left"), QStringLiteral("5"));
-  EXPECT_EQ(config->GetValue(QStringLiteral("TFormA$2"), QStringLiteral("Top left"), QString()), QStringLiteral("5"));
-  config->Flush();
-  EXPECT_EQ(RootOf(name).firstChildElement(QStringLiteral("TFormA_2")).attribute(QStringLiteral("Top_left")),
-            QStringLiteral("5"));
+}
+
+QString Utf16(std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); }
+
+// Values and names that XML cannot carry as they are: the file stays readable and each value
+// reads back as it was set, under its own name.
+TEST_F(XmlConfigTest, AnyValueAndNameSurviveASaveAndAReload) {
+  const QString name = File(QStringLiteral("raros.xml"));
+  struct Case { QString section, key, value; } cases[] = {
+      {"BASE_DE_DATOS", "Conexion", "srv:/db.fdb"},
+      {"BASE_DE_DATOS", "Clave", Utf16(u"a\x01" u"b\x1B" u"c\x7F\x85\0d"sv)},
+      {"EMAIL", "Firma", "línea 1\r\nlínea 2\ttab <&\"'>"},
+      {"EMAIL", "Raros", Utf16(u"\uFFFE\uFFFF\xD800 suelto \U0001F600 \xDC00"sv)},
+      {"EMAIL", "Parece", "_x0041_ y _x_ y _x12_"},
+      {"Año ª", "Nº", "primero"},
+      {"FormµA/Sub", "Máx.µ", "anidado"},
+      {"Form$1", "Top left", "uno"},
+      {"Form_x0024_1", "Top_x0020_left", "otro"},
+      {"Form_1", "Top_left", "y otro"},
+      {"1", "-", "cifra y guion"},
+  };
+  {
+    auto config = TXMLConfig::Open(name);
+    for (const Case& c : cases) config->SetValue(c.section, c.key, c.value);
+    config->Flush();
+  }
+  QDomDocument doc;
+  QString error;
+  ASSERT_TRUE(doc.setContent(ReadBytes(name), &error)) << error.toStdString();
+  auto again = Reread(name);
+  for (const Case& c : cases) {
+    EXPECT_EQ(again->GetValue(c.section, c.key, QStringLiteral("def")), c.value)
+        << c.section.toStdString() << "/" << c.key.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(again->FileName() + QStringLiteral(".bak")));
+  again->SetValue(cases[1].section, cases[1].key, cases[1].value);
+  EXPECT_FALSE(again->Modified());  // the same value again changes nothing
 }
 
 }  // namespace

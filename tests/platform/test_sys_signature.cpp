@@ -27,7 +27,7 @@ class SignatureTest : public ::testing::Test {
     content_ = content;
     build_ = Write(QStringLiteral("Ovanta"), content_);
     keys_ = GenerateSigningKeys();
-    signature_ = SignFile(build_, keys_.secretKey);
+    signature_ = SignFile(build_, QStringLiteral("ovanta"), QStringLiteral("2.0.0.0"), keys_.secretKey);
   }
   QString Write(const QString& name, const QByteArray& content) {
     QFile file(dir_.filePath(name));
@@ -51,8 +51,14 @@ TEST_F(SignatureTest, VerifiesTheSignedFileAndTellsWhyOthersFail) {
   struct Case {
     const char* name;
     QString file, signature, publicKey, expected;
+    QString fileName = QStringLiteral("OVANTA"), version = QStringLiteral("2.0.0.0");
   } cases[] = {
       {"the signed file", build_, signature_, keys_.publicKey, QString()},
+      {"another name", build_, signature_, keys_.publicKey, kInvalid, QStringLiteral("ovanta2")},
+      {"another version", build_, signature_, keys_.publicKey, kInvalid, QStringLiteral("ovanta"), QStringLiteral("3.0.0.0")},
+      {"no version", build_, signature_, keys_.publicKey, kInvalid, QStringLiteral("ovanta"), QString()},
+      {"name and version run together", build_, signature_, keys_.publicKey, kInvalid, QStringLiteral("ovanta2"),
+       QStringLiteral(".0.0.0")},
       {"key with a line end", build_, signature_, keys_.publicKey + "\n", QString()},
       {"last byte flipped", Write("last", flippedLast), signature_, keys_.publicKey, kInvalid},
       {"first byte flipped", Write("first", flippedFirst), signature_, keys_.publicKey, kInvalid},
@@ -67,14 +73,14 @@ TEST_F(SignatureTest, VerifiesTheSignedFileAndTellsWhyOthersFail) {
       {"secret key as public key", build_, signature_, keys_.secretKey, kNoKey},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(VerifyFileSignature(c.file, c.signature, c.publicKey), c.expected) << c.name;
+    EXPECT_EQ(VerifyFileSignature(c.file, c.fileName, c.version, c.signature, c.publicKey), c.expected) << c.name;
 }
 
 TEST_F(SignatureTest, SigningNeedsAReadableFileAndASecretKey) {
-  EXPECT_THROW(SignFile(dir_.filePath("missing"), keys_.secretKey), EFOpenError);
-  EXPECT_THROW(SignFile(build_, keys_.publicKey), Exception);
+  EXPECT_THROW(SignFile(dir_.filePath("missing"), "a", "", keys_.secretKey), EFOpenError);
+  EXPECT_THROW(SignFile(build_, "a", "", keys_.publicKey), Exception);
   const QString empty = Write("empty", QByteArray());
-  EXPECT_EQ(VerifyFileSignature(empty, SignFile(empty, keys_.secretKey), keys_.publicKey), QString());
+  EXPECT_EQ(VerifyFileSignature(empty, "a", "", SignFile(empty, "a", "", keys_.secretKey), keys_.publicKey), QString());
 }
 
 }  // namespace

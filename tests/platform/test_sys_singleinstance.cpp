@@ -1,14 +1,19 @@
 // One instance per user, across real processes.
 #include "test_sys_support.h"
+#include "platform/folders.h"
 #include "platform/singleinstance.h"
 
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+
+#include <unistd.h>
 
 using namespace ov;
 using ov::testing::Child;
@@ -82,6 +87,59 @@ TEST_F(SingleInstanceTest, TwoStartsTogetherLetExactlyOneThrough) {
     EXPECT_EQ(answers.count(QStringLiteral("held")), 1) << "round " << round << ": " << answers.join(' ').toStdString();
     EXPECT_EQ(answers.count(QStringLiteral("another")), 1) << "round " << round;
   }
+}
+
+// Without a runtime folder of the user's own, the lock and channel go to the per-user data
+// folder, closed to others; never to a folder that other users can enter.
+TEST(SingleInstanceFolder, NeverAFolderOthersCanEnter) {
+  QTemporaryDir data, shared, foreign;
+  ASSERT_TRUE(QFile::setPermissions(shared.path(), QFileDevice::Permissions(0x7777)));
+  ASSERT_EQ(::chown(QFile::encodeName(foreign.path()).constData(), 54321, 54321), 0);
+  ov::testing::EnvironmentScope dataVar("XDG_DATA_HOME", data.path());
+  const QString own = data.path() + QStringLiteral("/ovanta/");
+  const std::optional<QString> runtimes[] = {std::nullopt, shared.path(), foreign.path(), QStringLiteral("relativa")};
+  for (const std::optional<QString>& runtime : runtimes) {
+    SCOPED_TRACE(runtime.value_or(QStringLiteral("(unset)")).toStdString());
+    ov::testing::EnvironmentScope runtimeVar("XDG_RUNTIME_DIR", runtime);
+    TSingleInstance instance(kIdentifier);
+    EXPECT_EQ(QFileInfo(instance.ServerName()).absolutePath() + QLatin1Char('/'), own);
+    EXPECT_FALSE(instance.AnotherInstanceRuns());
+    EXPECT_TRUE(instance.IsHeld());
+    EXPECT_TRUE(IsPrivateFolder(own));
+  }
+  // A data folder that is not the user's own: nothing is checked, nothing is left in a shared folder.
+  ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 54321, 54321), 0);
+  ov::testing::EnvironmentScope runtimeVar("XDG_RUNTIME_DIR", std::nullopt);
+  TSingleInstance instance(kIdentifier);
+  EXPECT_EQ(instance.ServerName(), QString());
+  EXPECT_FALSE(instance.AnotherInstanceRuns());
+  EXPECT_FALSE(instance.IsHeld());
+}
+
+// A lock file naming a live process counts only when it is the user's own file.
+TEST_F(SingleInstanceTest, ALockOfAnotherUserIsNotTrusted) {
+  TSingleInstance instance(kIdentifier);
+  const QString lockName = instance.ServerName() + QStringLiteral(".lock");
+  QByteArray live;
+  {
+    QLockFile lock(lockName);  // names this live process
+    ASSERT_TRUE(lock.tryLock(0));
+    QFile file(lockName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    live = file.readAll();
+  }
+  QFile planted(lockName);
+  ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+  planted.write(live);
+  planted.close();
+  {
+    TSingleInstance own(kIdentifier);
+    EXPECT_TRUE(own.AnotherInstanceRuns()) << "the user's own lock of a live process holds";
+  }
+  ASSERT_EQ(::chown(QFile::encodeName(lockName).constData(), 54321, 54321), 0);
+  EXPECT_FALSE(instance.AnotherInstanceRuns());
+  EXPECT_TRUE(instance.IsHeld());
+  EXPECT_EQ(QFileInfo(lockName).ownerId(), ::geteuid());
 }
 
 }  // namespace

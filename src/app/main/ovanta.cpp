@@ -19,7 +19,7 @@ namespace {
 
 constexpr char kAyuda[] =
     "Uso: ovanta [FICHERO] [-d] [-t] [-r]\n"
-    "     ovanta --sign-build CLAVE FICHERO\n"
+    "     ovanta --sign-build CLAVE FICHERO [NOMBRE]\n"
     "     ovanta --help | --version\n"
     "\n"
     "Programa de gestión sobre una base de datos Firebird.\n"
@@ -27,8 +27,9 @@ constexpr char kAyuda[] =
     "  FICHERO      configuración XML que usar (se copia a la carpeta del usuario si allí falta)\n"
     "  -d, -t       activa la traza (ovanta.log en la carpeta del usuario)\n"
     "  -r           no busca una versión nueva en la base de datos\n"
-    "  --sign-build CLAVE FICHERO\n"
-    "               escribe la firma de FICHERO con la clave secreta CLAVE (la crea si no existe)\n"
+    "  --sign-build CLAVE FICHERO [NOMBRE]\n"
+    "               escribe la firma de FICHERO, con su nombre NOMBRE en la base de datos (el del fichero\n"
+    "               si no se da) y su versión, hecha con la clave secreta CLAVE (la crea si no existe)\n"
     "  --help       muestra esta ayuda\n"
     "  --version    muestra la versión\n";
 
