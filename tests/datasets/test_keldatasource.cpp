@@ -12,7 +12,9 @@
 #include "datasets/kelmemorytable.h"
 #include "firebird/ib.h"
 #include "firebird/ibsql.h"
+#include "errorof.h"
 #include "foundation/kelutils.h"
+#include "raisinglink.h"
 
 namespace ov::test {
 namespace {
@@ -250,6 +252,29 @@ TEST_F(KelDataSourceTest, FiltersGoIntoAStatementWrittenAnewAndOnceIntoADataSetS
   EXPECT_EQ(Ids(*query), (QSet<int>{7}));
   b.BorrarFiltros();
   EXPECT_EQ(S(Statement(*query).trimmed()), "select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 2");
+}
+
+// A statement filtered anew with a linked detail that raises when the controls are enabled again:
+// the error reaches the caller once, the controls end enabled and the dataset stays open.
+TEST_F(KelDataSourceTest, AFilterWithARaisingLinkRaisesToTheCallerAndEnablesTheControls) {
+  const QString sql = QStringLiteral("select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 1");
+  auto query = Query(sql);
+  TKelIBDataSet ds;
+  ds.SetDatabase(&db);
+  ds.SetTransaction(&tr);
+  ds.SetSelectSQL({sql});
+  for (TDataSet* dataSet : std::initializer_list<TDataSet*>{query.get(), &ds}) {
+    SCOPED_TRACE(S(dataSet->metaObject()->className()));
+    TKelDataSource source;
+    source.SetDataSet(dataSet);
+    dataSet->Open();
+    source.AddFiltro("NOMBRE", "O");
+    RaisingLink link(&source);
+    EXPECT_EQ(ErrorOf([&] { source.AplicarFiltros(); }), "detail failed");
+    EXPECT_EQ(link.raised, 1);
+    EXPECT_FALSE(dataSet->ControlsDisabled());
+    EXPECT_TRUE(dataSet->Active());
+  }
 }
 
 TEST_F(KelDataSourceTest, AFilterWhoseVariablesExpandToNothingStaysStoredButOutOfTheCondition) {
