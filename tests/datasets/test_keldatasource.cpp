@@ -14,7 +14,6 @@
 #include "firebird/ibsql.h"
 #include "errorof.h"
 #include "foundation/kelutils.h"
-#include "raisinglink.h"
 
 namespace ov::test {
 namespace {
@@ -254,8 +253,28 @@ TEST_F(KelDataSourceTest, FiltersGoIntoAStatementWrittenAnewAndOnceIntoADataSetS
   EXPECT_EQ(S(Statement(*query).trimmed()), "select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 2");
 }
 
-// A statement filtered anew with a linked detail that raises when the controls are enabled again:
-// the error reaches the caller once, the controls end enabled and the dataset stays open.
+// A link that raises when its dataset opens again once armed, as a detail that fails to reopen does.
+class RaisingOnOpen : public TDataLink {
+ public:
+  explicit RaisingOnOpen(TDataSource* source) {
+    SetDataSource(source);
+    armed = true;
+  }
+  int raised = 0;
+
+ protected:
+  void ActiveChanged() override {
+    if (!armed || !Active()) return;
+    ++raised;
+    throw EDatabaseError(QStringLiteral("detail failed"));
+  }
+
+ private:
+  bool armed = false;
+};
+
+// A statement filtered anew with a linked detail that raises when it opens again: the error
+// reaches the caller once, the controls end enabled and the dataset stays open.
 TEST_F(KelDataSourceTest, AFilterWithARaisingLinkRaisesToTheCallerAndEnablesTheControls) {
   const QString sql = QStringLiteral("select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 1");
   auto query = Query(sql);
@@ -269,7 +288,7 @@ TEST_F(KelDataSourceTest, AFilterWithARaisingLinkRaisesToTheCallerAndEnablesTheC
     source.SetDataSet(dataSet);
     dataSet->Open();
     source.AddFiltro("NOMBRE", "O");
-    RaisingLink link(&source);
+    RaisingOnOpen link(&source);
     EXPECT_EQ(ErrorOf([&] { source.AplicarFiltros(); }), "detail failed");
     EXPECT_EQ(link.raised, 1);
     EXPECT_FALSE(dataSet->ControlsDisabled());
