@@ -253,28 +253,30 @@ TEST_F(KelDataSourceTest, FiltersGoIntoAStatementWrittenAnewAndOnceIntoADataSetS
   EXPECT_EQ(S(Statement(*query).trimmed()), "select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 2");
 }
 
-// A link that raises when its dataset opens again once armed, as a detail that fails to reopen does.
-class RaisingOnOpen : public TDataLink {
+// A link that raises when its dataset opens or changes on a filtered statement, as a detail that
+// fails to follow its master does.
+class RaisingWhenFiltered : public TDataLink {
  public:
-  explicit RaisingOnOpen(TDataSource* source) {
+  RaisingWhenFiltered(TDataSource* source, std::function<QString()> statement) : statement_(std::move(statement)) {
     SetDataSource(source);
-    armed = true;
   }
   int raised = 0;
 
  protected:
-  void ActiveChanged() override {
-    if (!armed || !Active()) return;
+  void ActiveChanged() override { Raise(); }
+  void DataSetChanged() override { Raise(); }
+
+ private:
+  void Raise() {
+    if (!Active() || !statement_().contains(QStringLiteral("((("))) return;
     ++raised;
     throw EDatabaseError(QStringLiteral("detail failed"));
   }
-
- private:
-  bool armed = false;
+  std::function<QString()> statement_;
 };
 
-// A statement filtered anew with a linked detail that raises when it opens again: the error
-// reaches the caller once, the controls end enabled and the dataset stays open.
+// A statement filtered anew with a linked detail that raises on it: the error reaches the caller
+// once, the controls end enabled and the dataset stays open.
 TEST_F(KelDataSourceTest, AFilterWithARaisingLinkRaisesToTheCallerAndEnablesTheControls) {
   const QString sql = QStringLiteral("select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 1");
   auto query = Query(sql);
@@ -282,17 +284,25 @@ TEST_F(KelDataSourceTest, AFilterWithARaisingLinkRaisesToTheCallerAndEnablesTheC
   ds.SetDatabase(&db);
   ds.SetTransaction(&tr);
   ds.SetSelectSQL({sql});
-  for (TDataSet* dataSet : std::initializer_list<TDataSet*>{query.get(), &ds}) {
-    SCOPED_TRACE(S(dataSet->metaObject()->className()));
+  const struct {
+    TDataSet* dataSet;
+    std::function<QString()> statement;
+  } cases[] = {
+      {query.get(), [&] { return Statement(*query); }},
+      {&ds, [&] { return ds.SelectSQL().join(u'\n'); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(S(c.dataSet->metaObject()->className()));
     TKelDataSource source;
-    source.SetDataSet(dataSet);
-    dataSet->Open();
+    source.SetDataSet(c.dataSet);
+    c.dataSet->Open();
     source.AddFiltro("NOMBRE", "O");
-    RaisingOnOpen link(&source);
+    c.dataSet->Close();
+    RaisingWhenFiltered link(&source, c.statement);
     EXPECT_EQ(ErrorOf([&] { source.AplicarFiltros(); }), "detail failed");
     EXPECT_EQ(link.raised, 1);
-    EXPECT_FALSE(dataSet->ControlsDisabled());
-    EXPECT_TRUE(dataSet->Active());
+    EXPECT_FALSE(c.dataSet->ControlsDisabled());
+    EXPECT_TRUE(c.dataSet->Active());
   }
 }
 
