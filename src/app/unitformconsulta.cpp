@@ -15,6 +15,7 @@
 #include "platform/classregistry.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
+#include "platform/guards.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
@@ -24,7 +25,9 @@
 #include "platform/streams.h"
 #include "platform/sysutils.h"
 
-#include <QScopeGuard>
+#include <QScopedValueRollback>
+
+#include <deque>
 
 namespace ov {
 
@@ -311,18 +314,14 @@ void TFormConsulta::DoAbrirDataset(TDataSet* DataSet) {
   if (tabla->IsEmpty()) tabla->Insert();
   else tabla->Edit();
   bool falta = false;
-  {
-    auto post = qScopeGuard([tabla] {
-      if (tabla->State() == dsInsert || tabla->State() == dsEdit) tabla->Post();
-    });
-    for (int i = 0; i < tabla->FieldCount(); ++i) {
-      TField* campo = tabla->Fields().Fields(i);
-      const QString valor = Parametros().Values(campo->FieldName());
-      if (!valor.isEmpty()) campo->SetAsString(valor);
-      else if (EsCampoSimulacion(campo) && !campo->Visible()) campo->SetAsInteger(GetDM() ? GetDM()->Simulacion() : 0);
-      else falta = true;
-    }
+  for (int i = 0; i < tabla->FieldCount(); ++i) {
+    TField* campo = tabla->Fields().Fields(i);
+    const QString valor = Parametros().Values(campo->FieldName());
+    if (!valor.isEmpty()) campo->SetAsString(valor);
+    else if (EsCampoSimulacion(campo) && !campo->Visible()) campo->SetAsInteger(GetDM() ? GetDM()->Simulacion() : 0);
+    else falta = true;
   }
+  if (tabla->State() == dsInsert || tabla->State() == dsEdit) tabla->Post();
   if (!falta) PostMessage(this, WM_ACCION_DIFERIDA, 1);
 }
 
@@ -394,8 +393,7 @@ void TFormConsulta::CargarDiseno() {
 }
 
 void TFormConsulta::Diseo1Click(QObject*) {
-  disenando_ = true;
-  auto fin = qScopeGuard([this] { disenando_ = false; });
+  const QScopedValueRollback disenando(disenando_, true);
   if (!disenoModificado_) CargarDiseno();
   frReport41->DesignReport();
   disenoModificado_ = true;
@@ -456,34 +454,40 @@ TFormConsulta* GenFormConsulta(TForm* Owner, const QString& Informe, const QStri
   return nullptr;
 }
 
+namespace {
+
+// Prepares the form's report and prints or previews it; false when it was not prepared.
+bool PrepararEImprimir(TFormConsulta* Form, bool Imprimir) {
+  TReport* informe = Form->frReport41;
+  informe->SetTitle(Form->Caption());
+  if (!informe->Prepare()) return false;
+  if (!Imprimir) {
+    informe->ShowPreparedReport();
+  } else {
+    const QString impresora = Parametro(Form, "IMPRESORA");
+    if (!EsSi(Form, "AUTO_IMPRIMIR") || impresora.isEmpty() || !informe->PrintOnPrinter(impresora))
+      informe->PrintWithDialog();
+  }
+  return true;
+}
+
+}  // namespace
+
 void ImprimirInforme(TFormConsulta* Form, bool Imprimir) {
   std::vector<TDataSet*> datos;
   if (Form->GetDatasetsNivel(1, datos) > 0 && !datos.front()->Active()) Form->AbrirDatasetsNivel(1);
   if (!Form->DisenoModificado()) Form->CargarDiseno();
   if (Form->DisenoVacio()) throw Exception(QStringLiteral("No se ha definido ningún diseño para el informe actual."));
-  std::vector<TDataSet*> detenidos;
+  std::deque<TControlsGuard> detenidos;
   for (TReportDataSet* fr : Form->DatasetsInforme()) {
     TDataSet* dataSet = fr->DataSource() ? fr->DataSource()->DataSet() : nullptr;
     if (!dataSet || dataSet->State() != dsBrowse) continue;
-    dataSet->DisableControls();
-    detenidos.push_back(dataSet);
+    detenidos.emplace_back(dataSet);
     dataSet->First();
   }
-  {
-    auto reanudar = qScopeGuard([&detenidos] {
-      for (TDataSet* dataSet : detenidos) dataSet->EnableControls();
-    });
-    TReport* informe = Form->frReport41;
-    informe->SetTitle(Form->Caption());
-    if (!informe->Prepare()) return;
-    if (!Imprimir) {
-      informe->ShowPreparedReport();
-    } else {
-      const QString impresora = Parametro(Form, "IMPRESORA");
-      if (!EsSi(Form, "AUTO_IMPRIMIR") || impresora.isEmpty() || !informe->PrintOnPrinter(impresora))
-        informe->PrintWithDialog();
-    }
-  }
+  const bool preparado = PrepararEImprimir(Form, Imprimir);
+  for (TControlsGuard& controls : detenidos) controls.Enable();
+  if (!preparado) return;
   if (EsSi(Form, "AUTO_IMPRIMIR") || EsSi(Form, "AUTO_PRELIMINAR")) Form->Aceptar(Form);
 }
 

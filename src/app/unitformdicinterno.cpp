@@ -10,13 +10,12 @@
 #include "framework/keldbgrid.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
+#include "platform/guards.h"
 #include "platform/gui/clipboard.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/sysutils.h"
-
-#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -96,7 +95,7 @@ void TFormDicInterno::XMLPropStorageSaveProperties(QObject* Sender) {
 
 QString TFormDicInterno::ScriptDiccionario() {
   SetAutoRefreshDatasets(false);
-  auto restablecer = qScopeGuard([this] { SetAutoRefreshDatasets(true); });
+  TEndGuard restablecer("refreshing the details", [this] { SetAutoRefreshDatasets(true); });
   QString script;
   const auto anadir = [&script](const QString& sentencia) { script += sentencia + QStringLiteral(";\r\n"); };
   const auto actualizar = [&anadir](const QString& columna, const QString& valor, const QString& tabla,
@@ -132,6 +131,7 @@ QString TFormDicInterno::ScriptDiccionario() {
     }
   }
   anadir(QStringLiteral("COMMIT"));
+  restablecer.End();
   return script;
 }
 

@@ -80,7 +80,7 @@ TFinPorSenal::TFinPorSenal(std::function<void()> Terminar) : terminar_(std::move
   if (::pipe2(pipeSenales, O_CLOEXEC | O_NONBLOCK) != 0)
     throw Exception(QStringLiteral("No se puede crear el canal de señales"));
   notifier_ = std::make_unique<QSocketNotifier>(pipeSenales[0], QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+  ConnectGuarded(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
     char bytes[16];
     while (::read(pipeSenales[0], bytes, sizeof bytes) > 0) {
     }

@@ -1,7 +1,6 @@
 #include "datasets/keldatasource.h"
 
 #include <QRegularExpression>
-#include <QScopeGuard>
 
 #include "datasets/kelfields.h"
 #include "datasets/kelibdataset.h"
@@ -17,6 +16,7 @@
 #include "foundation/trace.h"
 #include "platform/apphooks.h"
 #include "platform/exceptions.h"
+#include "platform/guards.h"
 
 namespace ov {
 
@@ -478,19 +478,18 @@ void TKelDataSource::AplicarSentencia(const QString& condicion) {
   }
   if (query) {
     if (query->Active()) query->First();
-    query->DisableControls();
-    const auto enable = qScopeGuard([query] { query->EnableControls(); });
+    TControlsGuard controls(query);
     query->Close();
     query->SetSQL(lineas);
     estado.SetSentenciaFiltrada(lineasActuales());
     query->Open();
     query->SetFiltered(true);
+    controls.Enable();
     return;
   }
   dataSet->GuardarParametros();
   dataSet->Close();
-  dataSet->DisableControls();
-  const auto enable = qScopeGuard([dataSet] { dataSet->EnableControls(); });
+  TControlsGuard controls(dataSet);
   dataSet->SetSelectSQL(lineas);
   estado.SetSentenciaFiltrada(lineasActuales());
   try {
@@ -504,6 +503,7 @@ void TKelDataSource::AplicarSentencia(const QString& condicion) {
     dataSet->Open();
   }
   dataSet->SetFiltered(true);
+  controls.Enable();
 }
 
 void TKelDataSource::AplicarOtro(const QString& condicion) {

@@ -40,6 +40,7 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
+#include "platform/guards.h"
 #include "platform/streams.h"
 #include "platform/sysutils.h"
 
@@ -62,26 +63,6 @@ bool GuardarEntero(const QString& fichero, const QByteArray& datos) {
 }
 
 bool EsTotalizable(TFieldType tipo) { return tipo == ftFloat || tipo == ftCurrency || tipo == ftBCD || tipo == ftFMTBcd; }
-
-// Remembers the position and disables the controls for a walk over the records.
-class Recorrido {
- public:
-  explicit Recorrido(TDataSet& dataSet) : dataSet_(dataSet), marca_(dataSet.GetBookmark()) { dataSet_.DisableControls(); }
-  ~Recorrido() {
-    try {
-      if (!marca_.isEmpty() && dataSet_.BookmarkValid(marca_)) dataSet_.GotoBookmark(marca_);
-    } catch (const std::exception& e) {
-      Log(tlWarning, QStringLiteral("No se puede volver al registro: ") + QString::fromUtf8(e.what()));
-    }
-    dataSet_.EnableControls();
-  }
-  Recorrido(const Recorrido&) = delete;
-  Recorrido& operator=(const Recorrido&) = delete;
-
- private:
-  TDataSet& dataSet_;
-  TBookmark marca_;
-};
 
 TImprimirInforme& ImprimirInforme() {
   static TImprimirInforme imprimir;
@@ -604,8 +585,9 @@ int ExportarSYLK(TDataSet& DataSet, const QString& Fichero) {
   TMemoryStream datos;
   int filas = 0;
   {
-    Recorrido recorrido(DataSet);
+    TWalkGuard recorrido(&DataSet);
     filas = ExportToSYLK(DataSet, datos);
+    recorrido.End();
   }
   if (!GuardarEntero(Fichero, datos.Bytes()))
     throw Exception(QStringLiteral("No se puede escribir el fichero ") + Fichero);
@@ -632,12 +614,13 @@ QStringList Totales(TDataSet& DataSet) {
   std::vector<double> totales(campos.size(), 0.0);
   int registros = 0;
   {
-    Recorrido recorrido(DataSet);
+    TWalkGuard recorrido(&DataSet);
     for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
       ++registros;
       for (size_t i = 0; i < campos.size(); ++i)
         if (!campos[i]->IsNull()) totales[i] += campos[i]->AsFloat();
     }
+    recorrido.End();
   }
   QStringList lineas;
   for (size_t i = 0; i < campos.size(); ++i)

@@ -90,7 +90,7 @@ TKelDBEdit::TKelDBEdit(ComponentCore* owner, QWidget* parent)
   dataLink_->OnUpdateData = [this](QObject*) { UpdateData(); };
   dataLink_->OnActiveChange = [this](QObject*) { ActiveChange(); };
   labelCaptions_.OnChange = [this](TStringList*) { ActualizarLabels(); };
-  connect(this, &QLineEdit::textEdited, this, [this] { dataLink_->Modified(); });
+  ConnectGuarded(this, &QLineEdit::textEdited, this, [this] { dataLink_->Modified(); });
   SetHeight(20);
   ApplyReadOnly();
 }

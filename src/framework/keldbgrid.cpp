@@ -9,10 +9,12 @@
 #include "framework/unitkeldlgsimpletextbox.h"
 #include "framework/unitkelformbase.h"
 #include "framework/vetrautilswin.h"
+#include "platform/apphooks.h"
 #include "platform/classregistry.h"
 #include "platform/datasource.h"
 #include "platform/exceptions.h"
 #include "platform/gui/clipboard.h"
+#include "platform/guards.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/screen.h"
 
@@ -37,30 +39,6 @@ bool SeCopia(const TField* field) {
       return false;
   }
 }
-
-// The dataset's controls disabled, the cursor and the record kept, while it is walked.
-class Recorrido {
- public:
-  Recorrido(TDataSet* dataSet, bool reloj) : dataSet_(dataSet), bookmark_(dataSet->GetBookmark()), reloj_(reloj) {
-    dataSet_->DisableControls();
-    if (reloj_ && Screen()) Screen()->SetCursor(crHourGlass);
-  }
-  ~Recorrido() {
-    try {
-      dataSet_->GotoBookmark(bookmark_);
-    } catch (...) {
-    }
-    dataSet_->EnableControls();
-    if (reloj_ && Screen()) Screen()->SetCursor(crDefault);
-  }
-  Recorrido(const Recorrido&) = delete;
-  Recorrido& operator=(const Recorrido&) = delete;
-
- private:
-  TDataSet* dataSet_;
-  TBookmark bookmark_;
-  bool reloj_;
-};
 
 }  // namespace
 
@@ -512,12 +490,13 @@ void TKelDBGrid::RepetirValorAnterior() {
   QVariant valor;
   bool tomado = false;
   {
-    Recorrido recorrido(dataSet, false);
+    TWalkGuard recorrido(dataSet);
     dataSet->Prior();
     if (!dataSet->Bof()) {
       valor = field->Value();
       tomado = true;
     }
+    recorrido.End();
   }
   if (!tomado) return;
   if (!IsEditState(dataSet->State())) dataSet->Edit();
@@ -532,13 +511,15 @@ void TKelDBGrid::CopiarAlPortapapeles() {
     if (TField* f = dataSet->Fields().Fields(i); f->Visible() && SeCopia(f)) campos << f;
   QString text;
   {
-    Recorrido recorrido(dataSet, true);
+    TCursorScope reloj(crHourGlass);
+    TWalkGuard recorrido(dataSet);
     for (TField* f : campos) text += f->DisplayName() + u'\t';
     text += QStringLiteral("\r\n");
     for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
       for (TField* f : campos) text += f->AsString() + u'\t';
       text += QStringLiteral("\r\n");
     }
+    recorrido.End();
   }
   Clipboard().SetAsText(text);
 }

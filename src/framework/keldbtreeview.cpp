@@ -13,6 +13,7 @@
 #include "platform/dbgui/dbgrid.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
+#include "platform/guards.h"
 #include "platform/params.h"
 
 #include <QScopeGuard>
@@ -39,18 +40,6 @@ TTreeNode* NextInTreeOrder(TTreeNode* node) {
     if (TTreeNode* next = n->GetNextSibling()) return next;
   return nullptr;
 }
-
-// Disables the dataset's controls for the scope.
-class ControlsOff {
- public:
-  explicit ControlsOff(TDataSet* dataSet) : dataSet_(dataSet) { dataSet_->DisableControls(); }
-  ~ControlsOff() { dataSet_->EnableControls(); }
-  ControlsOff(const ControlsOff&) = delete;
-  ControlsOff& operator=(const ControlsOff&) = delete;
-
- private:
-  TDataSet* dataSet_;
-};
 
 }  // namespace
 
@@ -186,17 +175,14 @@ void TKelDBTreeView::DoSelectionChanged() {
   rows.Clear();
   TDataSet* dataSet = DataSet();
   if (!link_.Active() || !dataSet) return;
-  ControlsOff controls(dataSet);
-  const TBookmark actual = dataSet->Bookmark();
-  auto volver = qScopeGuard([&] {
-    if (dataSet->BookmarkValid(actual)) dataSet->GotoBookmark(actual);
-  });
+  TWalkGuard recorrido(dataSet);
   for (int i = 0; i < SelectionCount(); ++i) {
     const TKelDBTVNodeData* data = NodeData(Selections(i));
     if (!data || data->Bookmark.isEmpty() || !dataSet->BookmarkValid(data->Bookmark)) continue;
     dataSet->GotoBookmark(data->Bookmark);
     rows.SetCurrentRowSelected(true);
   }
+  recorrido.End();
 }
 
 TKelDBTVNodeData* TKelDBTreeView::NodeData(const TTreeNode* node) {
@@ -304,7 +290,7 @@ void TKelDBTreeView::Load() {
     sinClave_.clear();
     tabla_->Clear();
     if (dataSet->IsEmpty() || IsEditState(dataSet->State())) return;
-    ControlsOff controls(dataSet);
+    TControlsGuard controls(dataSet);
     const TBookmark bookmark = dataSet->Bookmark();
     QStringList raices;
     int registros = 0;
@@ -350,6 +336,7 @@ void TKelDBTreeView::Load() {
     for (const QString& key : afectados) AddChildNodes(nullptr, {key});
     if (afectados.isEmpty() && Items().Count() != registros) afectados << QString();
     collapseAll();
+    controls.Enable();
   }
   SelectCurrent();
   if (!afectados.isEmpty())
@@ -665,7 +652,7 @@ void TKelDBTreeView::MoveLineNumber(TTreeNode* moved, TTreeNode* target, bool as
   const TKelDBTVNodeData* t = NodeData(target);
   const QVariant parent = asSibling ? t->ParentKey : t->Key;
   QVariantList values;
-  ControlsOff controls(dataSet);
+  TControlsGuard controls(dataSet);
   dataSet->GotoBookmark(NodeData(moved)->Bookmark);
   const QString where = KeyCondition(dataSet, keyFieldName_, values);
   QString set = QuoteName(keyFieldName_) + " = :NUEVO_NUMERO";
@@ -676,9 +663,8 @@ void TKelDBTreeView::MoveLineNumber(TTreeNode* moved, TTreeNode* target, bool as
     named.insert(QStringLiteral("NUEVO_PADRE"), parent);
   }
   ExecUpdate(query, "update " + QuoteName(table) + " set " + set + " where " + where, values, named);
-  if (!ref) return;
   // The children follow their parent's new number.
-  for (int i = 0; i < moved->Count(); ++i) {
+  for (int i = 0; ref && i < moved->Count(); ++i) {
     QVariantList childValues;
     dataSet->GotoBookmark(NodeData(moved->Items(i))->Bookmark);
     const QString childWhere = KeyCondition(dataSet, keyFieldName_, childValues);
@@ -686,6 +672,7 @@ void TKelDBTreeView::MoveLineNumber(TTreeNode* moved, TTreeNode* target, bool as
                           childWhere,
                childValues, {{QStringLiteral("NUEVO_PADRE"), number}});
   }
+  controls.Enable();
 }
 
 void TKelDBTreeView::MoveCodedKey(TTreeNode* moved, TTreeNode* target, const QString& table, TIBQuery* query) {

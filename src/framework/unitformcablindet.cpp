@@ -26,13 +26,14 @@
 #include "platform/dbgui/dbgrid.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
+#include "platform/guards.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/xmlpropstorage.h"
 #include "platform/params.h"
 #include "platform/timers.h"
 
-#include <QScopeGuard>
+#include <QScopedValueRollback>
 
 namespace ov {
 
@@ -564,8 +565,7 @@ void TFormCabLinDet::EjecutarSentencia(TDataSet* DataSet) {
 }
 
 void TFormCabLinDet::ReabrirManteniendo(TDataSet* DataSet) {
-  DataSet->DisableControls();
-  auto enable = qScopeGuard([DataSet] { DataSet->EnableControls(); });
+  TControlsGuard controls(DataSet);
   const TBookmark bookmark = DataSet->Active() && !DataSet->IsEmpty() ? DataSet->Bookmark() : TBookmark();
   DataSet->Close();
   AsignarParametros(DataSet);
@@ -577,6 +577,7 @@ void TFormCabLinDet::ReabrirManteniendo(TDataSet* DataSet) {
   }
   if (comando_->MostrarTodo())
     for (int i = 0; i < DataSet->FieldCount(); ++i) DataSet->Fields().Fields(i)->SetVisible(true);
+  controls.Enable();
 }
 
 TDerechos& TFormCabLinDet::Derechos() {
@@ -864,8 +865,7 @@ void TFormCabLinDet::FormAbierto() {
   TDataSet* dataSet = source ? source->DataSet() : nullptr;
   if (!listaInicial_ || !listaPermitida_ || !dataSet || !dataSet->Active()) return;
   {
-    auto scroll = std::exchange(dataSet->AfterScroll, nullptr);
-    auto restore = qScopeGuard([&] { dataSet->AfterScroll = scroll; });
+    const QScopedValueRollback sinScroll(dataSet->AfterScroll, TDataSetNotifyEvent());
     dataSet->Next();
     dataSet->Prior();
   }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "platform/dataset.h"
 
 namespace ov {
@@ -82,6 +84,34 @@ class TPositionGuard : public TScopeGuard {
   }
   TDataSet* dataSet_;
   TBookmark mark_;
+};
+
+// A walk over a dataset's records: the controls disabled and the current record kept. End() goes
+// back to the record and enables the controls; the failure path does both quietly.
+class TWalkGuard {
+ public:
+  explicit TWalkGuard(TDataSet* dataSet) : controls_(dataSet), position_(dataSet) {}
+  void End() {
+    position_.Restore();
+    controls_.Enable();
+  }
+
+ private:
+  TControlsGuard controls_;
+  TPositionGuard position_;
+};
+
+// An action that ends a scope, such as a setting put back: End() runs it; the failure path runs it
+// quietly.
+class TEndGuard : public TScopeGuard {
+ public:
+  TEndGuard(const char* what, std::function<void()> fn) : what_(what), fn_(std::move(fn)) {}
+  ~TEndGuard() { Undo(what_, fn_); }
+  void End() { Finish(fn_); }
+
+ private:
+  const char* what_;
+  std::function<void()> fn_;
 };
 
 // A transaction for a scope: started here unless it is active already, and then only ended here.

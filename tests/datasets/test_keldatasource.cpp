@@ -12,6 +12,7 @@
 #include "datasets/kelmemorytable.h"
 #include "firebird/ib.h"
 #include "firebird/ibsql.h"
+#include "errorof.h"
 #include "foundation/kelutils.h"
 
 namespace ov::test {
@@ -250,6 +251,59 @@ TEST_F(KelDataSourceTest, FiltersGoIntoAStatementWrittenAnewAndOnceIntoADataSetS
   EXPECT_EQ(Ids(*query), (QSet<int>{7}));
   b.BorrarFiltros();
   EXPECT_EQ(S(Statement(*query).trimmed()), "select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 2");
+}
+
+// A link that raises when its dataset opens or changes on a filtered statement, as a detail that
+// fails to follow its master does.
+class RaisingWhenFiltered : public TDataLink {
+ public:
+  RaisingWhenFiltered(TDataSource* source, std::function<QString()> statement) : statement_(std::move(statement)) {
+    SetDataSource(source);
+  }
+  int raised = 0;
+
+ protected:
+  void ActiveChanged() override { Raise(); }
+  void DataSetChanged() override { Raise(); }
+
+ private:
+  void Raise() {
+    if (!Active() || !statement_().contains(QStringLiteral("((("))) return;
+    ++raised;
+    throw EDatabaseError(QStringLiteral("detail failed"));
+  }
+  std::function<QString()> statement_;
+};
+
+// A statement filtered anew with a linked detail that raises on it: the error reaches the caller
+// once, the controls end enabled and the dataset stays open.
+TEST_F(KelDataSourceTest, AFilterWithARaisingLinkRaisesToTheCallerAndEnablesTheControls) {
+  const QString sql = QStringLiteral("select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 1");
+  auto query = Query(sql);
+  TKelIBDataSet ds;
+  ds.SetDatabase(&db);
+  ds.SetTransaction(&tr);
+  ds.SetSelectSQL({sql});
+  const struct {
+    TDataSet* dataSet;
+    std::function<QString()> statement;
+  } cases[] = {
+      {query.get(), [&] { return Statement(*query); }},
+      {&ds, [&] { return ds.SelectSQL().join(u'\n'); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(S(c.dataSet->metaObject()->className()));
+    TKelDataSource source;
+    source.SetDataSet(c.dataSet);
+    c.dataSet->Open();
+    source.AddFiltro("NOMBRE", "O");
+    c.dataSet->Close();
+    RaisingWhenFiltered link(&source, c.statement);
+    EXPECT_EQ(ErrorOf([&] { source.AplicarFiltros(); }), "detail failed");
+    EXPECT_EQ(link.raised, 1);
+    EXPECT_FALSE(c.dataSet->ControlsDisabled());
+    EXPECT_TRUE(c.dataSet->Active());
+  }
 }
 
 TEST_F(KelDataSourceTest, AFilterWhoseVariablesExpandToNothingStaysStoredButOutOfTheCondition) {

@@ -3,6 +3,7 @@
 // the keys that leave the grid, the large-table rule and the services of the shared actions.
 #include "guitestsupport.h"
 #include "errorof.h"
+#include "raisinglink.h"
 #include "testscopes.h"
 
 #include "datasets/keldatasource.h"
@@ -11,6 +12,7 @@
 #include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
 #include "frameworktest.h"
+#include "framework/kelactions.h"
 #include "framework/keldbedit.h"
 #include "framework/keldbgrid.h"
 #include "framework/unitformseltab.h"
@@ -30,10 +32,12 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace ov::test {
@@ -589,6 +593,34 @@ TEST(KelDBGridSoloLectura, NoKeyOrChooserWritesAReadOnlyCell) {
         EXPECT_NE(valor, original);
       }
     }
+  }
+}
+
+// The walks over the grid's dataset with a linked detail that raises when the controls are enabled
+// again: the error reaches the caller once, the controls end enabled and the record stays.
+TEST_F(KelDBGridTest, AWalkWithARaisingLinkRaisesToTheCallerAndRestores) {
+  Mostrar();
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    std::function<void()> run;
+  } walks[] = {
+      {"RepetirValorAnterior", [&] { grid_->RepetirValorAnterior(); }},
+      {"CopiarAlPortapapeles", [&] { grid_->CopiarAlPortapapeles(); }},
+      {"Totales", [&] { Totales(tabla_); }},
+      {"ExportarSYLK", [&] { ExportarSYLK(tabla_, dir.filePath("rejilla.slk")); }},
+  };
+  for (const auto& walk : walks) {
+    SCOPED_TRACE(walk.name);
+    tabla_.First();
+    tabla_.Next();
+    grid_->SetSelectedIndex(1);
+    RaisingLink link(&fuente_);
+    EXPECT_EQ(ErrorOf(walk.run), "detail failed");
+    EXPECT_EQ(link.raised, 1);
+    EXPECT_FALSE(tabla_.ControlsDisabled());
+    EXPECT_EQ(tabla_.FieldByName("CODIGO")->AsInteger(), 2);
+    EXPECT_EQ(Campo("NOMBRE"), "Ibáñez");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/dataset.h"
 #include "platform/gui/clipboard.h"
+#include "platform/gui/guiapplication.h"
 
 namespace ov {
 
@@ -13,8 +14,8 @@ TDBMemo::TDBMemo(ComponentCore* owner, QWidget* parent) : TMemo(owner, parent), 
   link_.OnEditingChange = [this](QObject*) { setReadOnly(!link_.CanModify()); };
   link_.OnUpdateData = [this](QObject*) { Field()->SetAsString(Text()); };
   // Whatever changed the text (typing, cutting, pasting, an input method) is a change of the field.
-  connect(this, &QPlainTextEdit::textChanged, this, [this] {
-    if (!loading_) Guarded([this] { link_.Modified(); });
+  ConnectGuarded(this, &QPlainTextEdit::textChanged, this, [this] {
+    if (!loading_) link_.Modified();
   });
 }
 

@@ -8,6 +8,7 @@
 #include "platform/guards.h"
 #include "platform/gui/clipboard.h"
 #include "platform/gui/extctrls.h"
+#include "platform/gui/guiapplication.h"
 #include "platform/gui/keyboard.h"
 #include "platform/memdataset.h"
 
@@ -437,9 +438,9 @@ void TDBGrid::PlaceQuickFilter() {
       edit = new QLineEdit(quickFilter_);
       edit->setObjectName(name);
       edit->setText(quickTexts_.value(name));
-      connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& text) {
+      ConnectGuarded(edit, &QLineEdit::textEdited, this, [this, name](const QString& text) {
         quickTexts_.insert(name, text);
-        Guarded([this] { ApplyQuickFilter(); });
+        ApplyQuickFilter();
       });
     }
     const int col = GridColOf(i);

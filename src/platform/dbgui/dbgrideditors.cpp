@@ -3,6 +3,7 @@
 #include "platform/dateutils.h"
 #include "platform/dbgui/dbgrid.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/guiapplication.h"
 
 #include <QAbstractItemView>
 
@@ -79,7 +80,7 @@ TButtonCellEditor::TButtonCellEditor(TDBGrid* grid) : QPushButton(grid->viewport
   setText(QStringLiteral("..."));
   setFocusPolicy(Qt::StrongFocus);
   hide();
-  connect(this, &QPushButton::clicked, this, [this] { GridEditButtonClick(); });
+  ConnectGuarded(this, &QPushButton::clicked, this, [this] { GridEditButtonClick(); });
 }
 
 void TButtonCellEditor::mouseDoubleClickEvent(QMouseEvent* event) {

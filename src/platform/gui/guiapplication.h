@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class QApplication;
 
@@ -92,5 +93,17 @@ TApplication* Application();
 void Guard(QObject* sender, const std::function<void()>& fn);
 // Posts the report of the exception in flight (call inside a catch block).
 void ReportCurrentException(QObject* sender);
+
+// Connects a Qt signal to fn run inside Guard with the context as sender, so that an exception
+// goes to the application's handler and never into Qt. fn takes the signal's arguments or none.
+template <typename Sender, typename Signal, typename Fn>
+QMetaObject::Connection ConnectGuarded(const Sender* sender, Signal signal, QObject* context, Fn fn) {
+  return QObject::connect(sender, signal, context, [context, fn = std::move(fn)](const auto&... args) {
+    Guard(context, [&] {
+      if constexpr (std::is_invocable_v<const Fn&, decltype(args)...>) fn(args...);
+      else fn();
+    });
+  });
+}
 
 }  // namespace ov

@@ -173,6 +173,20 @@ TEST_F(FocusTest, EveryEntryPointReportsOnceAndTheLoopGoesOn) {
          QTimer::singleShot(0, form.get(), [&] { Guard(form.get(), raise("timer")); });
          testing::ProcessPosted();
        }},
+      {"connected",
+       [&] {
+         QLineEdit edit(form.get());
+         ConnectGuarded(&edit, &QLineEdit::textEdited, form.get(), [](const QString& text) { throw Exception(text); });
+         emit edit.textEdited(QStringLiteral("connected"));
+       }},
+      {"connected timer",
+       [&] {
+         QTimer timer;
+         timer.setSingleShot(true);
+         ConnectGuarded(&timer, &QTimer::timeout, form.get(), [] { throw Exception(QStringLiteral("connected timer")); });
+         timer.start(0);
+         testing::ProcessPosted();
+       }},
       {"posted",
        [&] {
          form->onMessage = raise("posted");
