@@ -99,6 +99,11 @@ class TInitApp : public QObject {
 
  private:
   void IniciarTrace(TTraceLevel Level, bool Rotar);
+  // Tells the user that the configuration file could not be read and where its copy is.
+  bool AvisarConfiguracionIlegible();
+  // Tests the first connection (with the credentials dialog when needed), writes the values back
+  // and answers the tested connection string.
+  QString ProbarConexion();
   bool ComprobarVersion(TIBTransaction& Transaction);
   void ActualizarEjecutable(TIBTransaction& Transaction, const QString& Firma, const QString& Clave,
                             QString& CopyName);
