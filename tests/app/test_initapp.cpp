@@ -443,5 +443,21 @@ TEST_F(CheckUpdateTest, AnUnreadableConfigurationIsKeptAndSaidAndTheCredentialsA
   }
 }
 
+// At the first start (no configuration) the password typed in the credentials dialog is on disk
+// protected as soon as the connection has been made.
+TEST_F(CheckUpdateTest, ThePasswordTypedAtTheFirstStartIsWrittenProtected) {
+  Guardar("1.0.0.0", QString());
+  TInitApp init("Ovanta", Ejecutable(), {});
+  ASSERT_FALSE(QFile::exists(init.XMLFileName));
+  const QString clave = database_->Password();
+  EsperarCredenciales(clave);
+  EXPECT_FALSE(init.CheckUpdate());
+  EXPECT_EQ(init.Clave(), clave);
+  const QByteArray xml = LeerFichero(init.XMLFileName);
+  EXPECT_TRUE(xml.contains("Clave=")) << xml.toStdString();
+  EXPECT_FALSE(xml.contains(clave.toUtf8())) << xml.toStdString();
+  EXPECT_EQ(LeerClave(*TXMLConfig::Open(init.XMLFileName)), clave);
+}
+
 }  // namespace
 }  // namespace ov::test
