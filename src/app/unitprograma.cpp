@@ -102,7 +102,9 @@ TFinPorSenal::~TFinPorSenal() {
   }
 }
 
-int EjecutarPrograma(TInitApp& Init) {
+namespace {
+
+int Ejecutar(TInitApp& Init) {
   TSingleInstance instancia(Init.NombreApp);
   if (instancia.AnotherInstanceRuns()) {
     Log(tlTrace, QStringLiteral("Ya estamos funcionando, cerrar."));
@@ -119,13 +121,27 @@ int EjecutarPrograma(TInitApp& Init) {
   }
   Application()->CreateForm<TFormPrincipal>();
   Application()->CreateForm<TDMPrincipalOV>();
-  // A signal ends the program as Salir does: the main form closes first, so its layout is saved.
+  Application()->Run();
+  return 0;
+}
+
+}  // namespace
+
+int EjecutarPrograma(TInitApp& Init) {
+  // A signal ends the program as Salir does, at any point: the main form closes first, so its
+  // layout is saved; the loops end, so an open dialog answers Cancel, and no later error is shown.
   TFinPorSenal fin([] {
     if (TForm* principal = Application()->MainForm()) principal->Close();
     Application()->Terminate();
   });
-  Application()->Run();
-  return 0;
+  try {
+    return Ejecutar(Init);
+  } catch (...) {
+    if (Application()->Terminated()) return 1;
+    SafeLog(tlError, QStringLiteral("Error al arrancar: ") + ExceptionMessage(std::current_exception()));
+    Application()->ShowException(nullptr, std::current_exception());
+    return 1;
+  }
 }
 
 namespace {

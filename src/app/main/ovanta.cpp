@@ -1,7 +1,6 @@
 // The program: signs a build with --sign-build, else starts the application.
 #include "app/unitinitapp.h"
 #include "app/unitprograma.h"
-#include "platform/exceptions.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/sysutils.h"
 
@@ -27,10 +26,5 @@ int main(int argc, char** argv) {
   }
   ov::RegistrarClasesOvanta();
   ov::TInitApp init(QStringLiteral("Ovanta"));
-  try {
-    return ov::EjecutarPrograma(init);
-  } catch (...) {
-    app.ShowException(nullptr, std::current_exception());
-    return 1;
-  }
+  return ov::EjecutarPrograma(init);
 }
