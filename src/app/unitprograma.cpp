@@ -17,6 +17,7 @@
 #include "app/unitformturno.h"
 #include "app/unitformusuario.h"
 #include "app/unitinitapp.h"
+#include "firebird/ibintf.h"
 #include "foundation/trace.h"
 #include "framework/unitdlgmensajes.h"
 #include "framework/unitformcablindet.h"
@@ -91,9 +92,12 @@ TFinPorSenal::TFinPorSenal(std::function<void()> Terminar) : terminar_(std::move
   sigemptyset(&accion.sa_mask);
   accion.sa_flags = SA_RESTART;
   for (int i = 0; i < 2; ++i) sigaction(kSenales[i], &accion, &anteriores[i]);
+  // The client library would close the connections under the program from its own handler.
+  SetIBShutdownOnSignal(false);
 }
 
 TFinPorSenal::~TFinPorSenal() {
+  SetIBShutdownOnSignal(true);
   for (int i = 0; i < 2; ++i) sigaction(kSenales[i], &anteriores[i], nullptr);
   notifier_.reset();
   for (int& fd : pipeSenales) {
