@@ -173,19 +173,11 @@ void TInitApp::WriteConfig() {
 bool TInitApp::CheckUpdate() {
   ReadConfig();
   if (TraceLevel != tlNone && TraceLevel != traceLevelParam_) IniciarTrace(TraceLevel, true);
+  // An unreadable file leaves only defaults: the user names the database before anything opens it.
+  const bool ilegible = AvisarConfiguracionIlegible();
+  if (!ilegible && (desarrollando_ || noActualizar_)) return false;
+  const QString conexion = ProbarConexion();
   if (desarrollando_ || noActualizar_) return false;
-
-  QStringList conexiones = conexion_.split(QLatin1Char(';'));
-  const int primera = int(std::find_if(conexiones.cbegin(), conexiones.cend(),
-                                       [](const QString& c) { return !c.isEmpty(); }) -
-                          conexiones.cbegin());
-  if (primera == conexiones.size()) conexiones << QString();
-  QString conexion = conexiones[primera];
-  if (!AbrirBaseDeDatos(conexion, usuario_, grupo_, clave_))
-    throw Exception(QStringLiteral("No se puede conectar con la base de datos"));
-  conexiones[primera] = conexion;
-  conexion_ = conexiones.join(QLatin1Char(';'));
-  WriteConfig();
 
   TIBDatabase* db = nullptr;
   TIBTransaction* tr = nullptr;
@@ -204,6 +196,33 @@ bool TInitApp::CheckUpdate() {
   const bool result = ComprobarVersion(*tr);
   if (tr->Active()) tr->Commit();
   return result;
+}
+
+bool TInitApp::AvisarConfiguracionIlegible() {
+  const auto config = TXMLConfig::Open(XMLFileName);
+  if (config->LoadError().isEmpty()) return false;
+  const QString copia = config->BackupFileName();
+  MostrarMensaje(QStringLiteral("No se puede leer el fichero de configuración %1: %2.\n%3\nSe empieza con la "
+                                "configuración por defecto: indique la base de datos, el usuario y la clave.")
+                     .arg(XMLFileName, config->LoadError(),
+                          FileExists(copia) ? QStringLiteral("Se ha guardado una copia en %1.").arg(copia)
+                                            : QStringLiteral("No se ha podido guardar una copia en %1.").arg(copia)));
+  return true;
+}
+
+QString TInitApp::ProbarConexion() {
+  QStringList conexiones = conexion_.split(QLatin1Char(';'));
+  const int primera = int(std::find_if(conexiones.cbegin(), conexiones.cend(),
+                                       [](const QString& c) { return !c.isEmpty(); }) -
+                          conexiones.cbegin());
+  if (primera == conexiones.size()) conexiones << QString();
+  QString conexion = conexiones[primera];
+  if (!AbrirBaseDeDatos(conexion, usuario_, grupo_, clave_))
+    throw Exception(QStringLiteral("No se puede conectar con la base de datos"));
+  conexiones[primera] = conexion;
+  conexion_ = conexiones.join(QLatin1Char(';'));
+  WriteConfig();
+  return conexion;
 }
 
 bool TInitApp::ComprobarVersion(TIBTransaction& Transaction) {

@@ -104,6 +104,11 @@ class TInitApp : public QObject {
     QString version, firma, clavePublica;
   };
   void IniciarTrace(TTraceLevel Level, bool Rotar);
+  // Tells the user that the configuration file could not be read and where its copy is.
+  bool AvisarConfiguracionIlegible();
+  // Tests the first connection (with the credentials dialog when needed), writes the values back
+  // and answers the tested connection string.
+  QString ProbarConexion();
   bool ComprobarVersion(TIBTransaction& Transaction);
   // Empty when the file is the build: signed for the program's name and the build's version, and
   // carrying that version itself; otherwise why not.

@@ -17,6 +17,7 @@
 #include "app/unitformturno.h"
 #include "app/unitformusuario.h"
 #include "app/unitinitapp.h"
+#include "firebird/ibintf.h"
 #include "foundation/kelfileutils.h"
 #include "foundation/trace.h"
 #include "framework/unitdlgmensajes.h"
@@ -92,9 +93,12 @@ TFinPorSenal::TFinPorSenal(std::function<void()> Terminar) : terminar_(std::move
   sigemptyset(&accion.sa_mask);
   accion.sa_flags = SA_RESTART;
   for (int i = 0; i < 2; ++i) sigaction(kSenales[i], &accion, &anteriores[i]);
+  // The client library would close the connections under the program from its own handler.
+  SetIBShutdownOnSignal(false);
 }
 
 TFinPorSenal::~TFinPorSenal() {
+  SetIBShutdownOnSignal(true);
   for (int i = 0; i < 2; ++i) sigaction(kSenales[i], &anteriores[i], nullptr);
   notifier_.reset();
   for (int& fd : pipeSenales) {
@@ -103,7 +107,9 @@ TFinPorSenal::~TFinPorSenal() {
   }
 }
 
-int EjecutarPrograma(TInitApp& Init) {
+namespace {
+
+int Ejecutar(TInitApp& Init) {
   TSingleInstance instancia(Init.NombreApp);
   if (instancia.AnotherInstanceRuns()) {
     Log(tlTrace, QStringLiteral("Ya estamos funcionando, cerrar."));
@@ -120,13 +126,27 @@ int EjecutarPrograma(TInitApp& Init) {
   }
   Application()->CreateForm<TFormPrincipal>();
   Application()->CreateForm<TDMPrincipalOV>();
-  // A signal ends the program as Salir does: the main form closes first, so its layout is saved.
+  Application()->Run();
+  return 0;
+}
+
+}  // namespace
+
+int EjecutarPrograma(TInitApp& Init) {
+  // A signal ends the program as Salir does, at any point: the main form closes first, so its
+  // layout is saved; the loops end, so an open dialog answers Cancel, and no later error is shown.
   TFinPorSenal fin([] {
     if (TForm* principal = Application()->MainForm()) principal->Close();
     Application()->Terminate();
   });
-  Application()->Run();
-  return 0;
+  try {
+    return Ejecutar(Init);
+  } catch (...) {
+    if (Application()->Terminated()) return 1;
+    SafeLog(tlError, QStringLiteral("Error al arrancar: ") + ExceptionMessage(std::current_exception()));
+    Application()->ShowException(nullptr, std::current_exception());
+    return 1;
+  }
 }
 
 namespace {

@@ -33,7 +33,8 @@ class TFinPorSenal {
 
 // One instance per user: the instance lock is taken first, then the update check (which may
 // start the new build and end here), then the main form and the main data module, and the loop
-// runs until Salir or SIGTERM/SIGINT. Answers the process's exit code; failures before the loop raise.
+// runs until Salir or SIGTERM/SIGINT, which end it at any point (also in a start-up dialog). A
+// failure is shown (not after a signal) and answers 1; else answers the process's exit code.
 int EjecutarPrograma(TInitApp& Init);
 
 // "--sign-build KEY FILE [NAME]": signs FILE, under NAME (default: FILE's own name) and the

@@ -1,5 +1,7 @@
 #include "firebird/ibintf.h"
 
+#include <atomic>
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,6 +141,28 @@ void* GetProcAddr(const char* name) {
   void* address = libraryHandle ? dlsym(libraryHandle, name) : nullptr;
   if (!address) throw Exception(QStringLiteral("Unable to load Firebird Client Library"));
   return address;
+}
+
+namespace {
+
+std::atomic<bool> shutdownOnSignal{true};
+
+// The library asks before its own shutdown on a signal: a non-zero answer cancels it.
+int ConfirmShutdown(const int reason, const int, void*) {
+  return reason == fb_shutrsn_signal && !shutdownOnSignal ? 1 : 0;
+}
+
+}  // namespace
+
+void SetIBShutdownOnSignal(bool Value) {
+  shutdownOnSignal = Value;
+  static void* registeredIn = nullptr;
+  if (Value || !TryIBLoad() || registeredIn == libraryHandle) return;
+  auto* callback = reinterpret_cast<decltype(&fb_shutdown_callback)>(dlsym(libraryHandle, "fb_shutdown_callback"));
+  if (!callback) return;
+  ISC_STATUS status[20] = {};
+  callback(status, ConfirmShutdown, fb_shut_confirmation, nullptr);
+  if (status[1] == 0) registeredIn = libraryHandle;
 }
 
 void LoadIBLibrary() {

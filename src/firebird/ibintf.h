@@ -56,6 +56,10 @@ void* IBLibraryHandle();
 QString IBLibraryPath();
 // Unloads the library and clears the table; runs at process exit.
 void FreeIBLibrary();
+// Whether SIGTERM and SIGINT shut the library down on its own (its default, from the first
+// attach on: its connections closed under the program, which may still be using them). A
+// program that ends itself on those signals turns it off; the library is loaded for it.
+void SetIBShutdownOnSignal(bool Value);
 // Address of an entry point of the loaded library; raises "Unable to load Firebird Client
 // Library" when it is missing.
 void* GetProcAddr(const char* name);

@@ -87,7 +87,10 @@ struct TXMLConfig::Impl {
   mutable QMutex mutex;
   QDomDocument doc;
   bool modified = false;
-  bool keepUnreadable = false;  // the file on disk could not be read: keep it before replacing it
+  QString loadError;             // why the file on disk could not be read
+  bool keepUnreadable = false;  // its copy is still to be made before the file is replaced
+
+  QString Backup() const { return fileName + QStringLiteral(".bak"); }
 
   void Load() {
     QFile file(fileName);
@@ -96,18 +99,33 @@ struct TXMLConfig::Impl {
       return;
     }
     QString error;
+    int line = 0, column = 0;
     if (!file.open(QIODevice::ReadOnly)) {
-      error = file.errorString();
-    } else if (!doc.setContent(&file, &error) || doc.documentElement().isNull()) {
-      if (error.isEmpty()) error = QStringLiteral("sin elemento raíz");
+      loadError = QStringLiteral("no se puede abrir: ") + file.errorString();
+    } else if (file.size() == 0) {
+      loadError = QStringLiteral("está vacío");
+    } else if (!doc.setContent(&file, &error, &line, &column)) {
+      loadError = QStringLiteral("no es un XML válido (línea %1, columna %2)").arg(line).arg(column);
+    } else if (doc.documentElement().isNull()) {
+      loadError = QStringLiteral("no tiene elemento raíz");
     } else {
       return;
     }
     qWarning("Configuración ilegible (%s): %s; se usan los valores por defecto",
-             qUtf8Printable(fileName), qUtf8Printable(error));
+             qUtf8Printable(fileName), qUtf8Printable(loadError));
     doc = QDomDocument();
     doc.appendChild(doc.createElement(QStringLiteral("CONFIG")));
     keepUnreadable = true;
+    KeepUnreadable();
+  }
+
+  // Copies the unreadable file beside it; false when that fails (the copy is then retried
+  // before the first save, which fails without it).
+  bool KeepUnreadable() {
+    DeleteFile(Backup());
+    if (!CopyFile(fileName, Backup(), true)) return false;
+    keepUnreadable = false;
+    return true;
   }
 
   // The section's element; created when create is set, else null when missing.
@@ -126,12 +144,7 @@ struct TXMLConfig::Impl {
   }
 
   void Save() {
-    if (keepUnreadable) {
-      const QString backup = fileName + QStringLiteral(".bak");
-      DeleteFile(backup);
-      if (!CopyFile(fileName, backup, true)) Fail(QStringLiteral("no se puede copiar a ") + backup);
-      keepUnreadable = false;
-    }
+    if (keepUnreadable && !KeepUnreadable()) Fail(QStringLiteral("no se puede copiar a ") + Backup());
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) Fail(file.errorString());
     const QByteArray bytes = doc.toByteArray(2);
@@ -163,6 +176,10 @@ TXMLConfig::TXMLConfig(const QString& fileName) : d_(std::make_unique<Impl>()) {
 TXMLConfig::~TXMLConfig() = default;
 
 const QString& TXMLConfig::FileName() const { return d_->fileName; }
+
+QString TXMLConfig::LoadError() const { return d_->loadError; }
+
+QString TXMLConfig::BackupFileName() const { return d_->Backup(); }
 
 QString TXMLConfig::RootName() const {
   QMutexLocker lock(&d_->mutex);

@@ -12,14 +12,19 @@ namespace ov {
 class TXMLConfig {
  public:
   // The process-wide configuration of the file (made absolute). A missing file starts with the
-  // root "CONFIG"; a file that cannot be read reads as defaults and is kept as name + ".bak"
-  // before the first save replaces it.
+  // root "CONFIG"; a file that cannot be read reads as defaults and is copied to name + ".bak"
+  // (at once, else before the first save replaces it).
   static std::shared_ptr<TXMLConfig> Open(const QString& fileName);
   ~TXMLConfig();
   TXMLConfig(const TXMLConfig&) = delete;
   TXMLConfig& operator=(const TXMLConfig&) = delete;
 
   const QString& FileName() const;
+  // Why the file could not be read ("está vacío", "no es un XML válido (línea 1, columna 9)",
+  // ...); empty when it was read or did not exist.
+  QString LoadError() const;
+  // Where an unreadable file is kept: FileName() + ".bak".
+  QString BackupFileName() const;
   // The root element's name (an existing file keeps its own).
   QString RootName() const;
 

@@ -5,9 +5,11 @@
 #include "guitestsupport.h"
 
 #include "app/unitinitapp.h"
+#include "datasets/kelmemorytable.h"
 #include "framework/unitdmprincipal.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
+#include "framework/unitdlgabrirbd.h"
 #include "framework/unitdlgmsg.h"
 #include "platform/gui/stdctrls.h"
 #include "foundation/kelfileutils.h"
@@ -168,6 +170,20 @@ class CheckUpdateTest : public DemoAppSuite {
   void EsperarMensaje() {
     ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([this](TDlgMsg& dlg) {
       mensajes_ << dlg.LblMsg->Caption();
+      dlg.SetModalResult(mrOk);
+    });
+  }
+  // The next credentials dialog: its message is recorded, the suite's database and the password
+  // are typed in and accepted.
+  void EsperarCredenciales(const QString& clave) {
+    ov::testing::ModalDriver::Instance().NextForm<TDlgAbrirBD>([this, clave](TDlgAbrirBD& dlg) {
+      mensajes_ << dlg.MemoMsg->Text();
+      TKelMemoryTable& tabla = *dlg.MTCab;
+      tabla.Edit();
+      tabla.FieldByName("Connection")->SetAsString(database_->ConnectionString());
+      tabla.FieldByName("Usuario")->SetAsString(database_->User());
+      tabla.FieldByName("Clave")->SetAsString(clave);
+      tabla.Post();
       dlg.SetModalResult(mrOk);
     });
   }
@@ -446,6 +462,67 @@ TEST_F(CheckUpdateTest, CompanionFilesAreCopiedWhenNewerAndSigned) {
   for (const char* refused : {"c.txt", "sin-firma.txt", "libfbclient.so.2", "firebird.conf", "plugins", "../fuera.txt"})
     EXPECT_FALSE(QFileInfo::exists(carpetas_.Usuario() + refused)) << refused;
   EXPECT_EQ(QDir(carpetas_.Usuario()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+}  // namespace
+}  // namespace ov::test
+
+namespace ov::test {
+namespace {
+
+// A damaged configuration is kept as .bak, the user is told where, and the credentials dialog
+// asks for the database instead of the default one being opened (also with "-r", which skips
+// the connection test of a readable file).
+TEST_F(CheckUpdateTest, AnUnreadableConfigurationIsKeptAndSaidAndTheCredentialsAreAskedFor) {
+  struct Case {
+    const char* fichero;
+    QByteArray bytes;
+    QStringList args;
+    const char* motivo;
+  };
+  const Case cases[] = {
+      {"truncado.xml", "<CONFIG><BASE_DE_DATOS Conexion=\"srv:/db.fdb\" Usuario=\"ANA\"", {},
+       "no es un XML válido (línea 1, columna 59)"},
+      {"invalido.xml", "<CONFIG><BASE_DE_DATOS></DEBUG></CONFIG>", {"-r"}, "no es un XML válido (línea 1, columna 31)"},
+      {"vacio.xml", "", {}, "está vacío"},
+  };
+  Guardar("1.0.0.0", QString());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fichero);
+    mensajes_.clear();
+    TInitApp init("Ovanta", Ejecutable(), QStringList{c.fichero} + c.args);
+    EscribirFichero(init.XMLFileName, c.bytes);
+    EsperarMensaje();
+    EsperarCredenciales(database_->Password());
+    EXPECT_FALSE(init.CheckUpdate());
+    const QString copia = init.XMLFileName + ".bak";
+    EXPECT_EQ(LeerFichero(copia), c.bytes);
+    ASSERT_EQ(mensajes_.size(), 2);
+    EXPECT_EQ(mensajes_[0], "No se puede leer el fichero de configuración " + init.XMLFileName + ": " +
+                                QString::fromUtf8(c.motivo) + ".\nSe ha guardado una copia en " + copia +
+                                ".\nSe empieza con la configuración por defecto: indique la base de datos, el "
+                                "usuario y la clave.");
+    EXPECT_EQ(mensajes_[1], "Faltan datos obligatorios para acceder a la base de datos.");
+    // What was typed is the new configuration.
+    EXPECT_EQ(init.Conexion(), database_->ConnectionString());
+    EXPECT_EQ(TXMLConfig::Open(init.XMLFileName)->GetValue("BASE_DE_DATOS", "Usuario", ""), database_->User());
+  }
+}
+
+// At the first start (no configuration) the password typed in the credentials dialog is on disk
+// protected as soon as the connection has been made.
+TEST_F(CheckUpdateTest, ThePasswordTypedAtTheFirstStartIsWrittenProtected) {
+  Guardar("1.0.0.0", QString());
+  TInitApp init("Ovanta", Ejecutable(), {});
+  ASSERT_FALSE(QFile::exists(init.XMLFileName));
+  const QString clave = database_->Password();
+  EsperarCredenciales(clave);
+  EXPECT_FALSE(init.CheckUpdate());
+  EXPECT_EQ(init.Clave(), clave);
+  const QByteArray xml = LeerFichero(init.XMLFileName);
+  EXPECT_TRUE(xml.contains("Clave=")) << xml.toStdString();
+  EXPECT_FALSE(xml.contains(clave.toUtf8())) << xml.toStdString();
+  EXPECT_EQ(LeerClave(*TXMLConfig::Open(init.XMLFileName)), clave);
 }
 
 }  // namespace

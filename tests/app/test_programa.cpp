@@ -16,29 +16,40 @@
 
 #include <csignal>
 
+#include <signal.h>
+
 #include <memory>
 
 namespace ov::test {
 namespace {
 
-class ProgramaTest : public DemoAppSuite {};
+class ProgramaTest : public DemoAppSuite {
+ protected:
+  // The program's folders under home_, offscreen, with a development configuration (no update
+  // check) on the database conexion (the suite's when null).
+  QProcessEnvironment Entorno(const QString& conexion = QString()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_RUNTIME_DIR"}) {
+      const QString dir = home_.filePath(QString::fromLatin1(name).toLower());
+      QDir().mkpath(dir);
+      QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+      env.insert(name, dir);
+    }
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QDir().mkpath(Carpeta());
+    Configuracion(Carpeta() + "ovanta.xml", conexion);
+    const auto xml = TXMLConfig::Open(Carpeta() + "ovanta.xml");
+    xml->SetValue("DEBUG", "Desarrollando", "S");
+    xml->Flush();
+    return env;
+  }
+  QString Carpeta() const { return home_.filePath("xdg_data_home/ovanta/"); }
+
+  QTemporaryDir home_;
+};
 
 TEST_F(ProgramaTest, OfTwoSimultaneousStartsOneRuns) {
-  QTemporaryDir home;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_RUNTIME_DIR"}) {
-    const QString dir = home.filePath(QString::fromLatin1(name).toLower());
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert(name, dir);
-  }
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  const QString config = home.filePath("xdg_data_home/ovanta/ovanta.xml");
-  QDir().mkpath(home.filePath("xdg_data_home/ovanta"));
-  Configuracion(config);
-  const auto xml = TXMLConfig::Open(config);
-  xml->SetValue("DEBUG", "Desarrollando", "S");
-  xml->Flush();
+  const QProcessEnvironment env = Entorno();
 
   std::unique_ptr<QProcess> procesos[2];
   for (auto& p : procesos) {
@@ -64,6 +75,30 @@ TEST_F(ProgramaTest, OfTwoSimultaneousStartsOneRuns) {
   EXPECT_EQ(terminado->exitCode(), 0);
   vivo->kill();
   vivo->waitForFinished();
+}
+
+// A database that cannot be opened stops the start with an error dialog; SIGTERM ends the
+// program while that dialog is open.
+TEST_F(ProgramaTest, TermEndsTheProgramInTheStartUpErrorDialog) {
+  QProcess programa;
+  programa.setProcessEnvironment(Entorno(home_.filePath("no-existe.fdb")));
+  programa.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  programa.start(OV_OVANTA, {"-d"});
+  ASSERT_TRUE(programa.waitForStarted());
+  // The error is traced just before its dialog opens.
+  QElapsedTimer timer;
+  timer.start();
+  while (!LeerFichero(Carpeta() + "ovanta.log").contains("Error al arrancar: ") && timer.elapsed() < 20000 &&
+         !programa.waitForFinished(50)) {
+  }
+  ASSERT_TRUE(LeerFichero(Carpeta() + "ovanta.log").contains("Error al arrancar: "));
+  ASSERT_EQ(programa.state(), QProcess::Running) << "the program did not wait in its dialog";
+  ::kill(pid_t(programa.processId()), SIGTERM);
+  const bool terminado = programa.waitForFinished(20000);
+  if (!terminado) programa.kill();
+  ASSERT_TRUE(terminado) << "SIGTERM did not end the program";
+  EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(programa.exitCode(), 1);
 }
 
 TEST(FirmarEjecutable, MakesAKeyPairOnceAndSignsBuildsTheUpdateAccepts) {

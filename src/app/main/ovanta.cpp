@@ -2,7 +2,6 @@
 #include "app/unitinitapp.h"
 #include "app/unitprograma.h"
 #include "foundation/trace.h"
-#include "platform/exceptions.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/sysutils.h"
 
@@ -69,10 +68,5 @@ int main(int argc, char** argv) {
   ov::TraceQtMessages();
   ov::RegistrarClasesOvanta();
   ov::TInitApp init(QStringLiteral("Ovanta"));
-  try {
-    return ov::EjecutarPrograma(init);
-  } catch (...) {
-    app.ShowException(nullptr, std::current_exception());
-    return 1;
-  }
+  return ov::EjecutarPrograma(init);
 }
