@@ -143,7 +143,7 @@ int EjecutarPrograma(TInitApp& Init) {
     return Ejecutar(Init);
   } catch (...) {
     if (Application()->Terminated()) return 1;
-    SafeLog(tlError, QStringLiteral("Error al arrancar: ") + ExceptionMessage(std::current_exception()));
+    Log(tlError, QStringLiteral("Error al arrancar: ") + ExceptionMessage(std::current_exception()));
     Application()->ShowException(nullptr, std::current_exception());
     return 1;
   }
