@@ -23,6 +23,7 @@ configure_file(${OV_DATA}/es.ovanta.Ovanta.metainfo.xml ${CMAKE_CURRENT_BINARY_D
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/data/es.ovanta.Ovanta.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 set(CPACK_PACKAGE_NAME ovanta)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Ovanta)
 set(CPACK_PACKAGE_CONTACT "Ovanta <soporte@ovanta.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Business system on a Firebird database")

@@ -728,13 +728,11 @@ void TFormCabLinDet::SetAutoRefreshDatasets(bool Value) {
     GetDatasetsNivel(-1, todos);
     for (TDataSet* dataSet : todos) {
       if (!dataSet->Active() || !ScrollDelForm(dataSet)) continue;
-      dataSet->DisableControls();
-      listaSuspendidos_.emplace_back(dataSet);
+      listaSuspendidos_.push_back(std::make_unique<TControlsGuard>(dataSet));
     }
     return;
   }
-  for (const QPointer<TDataSet>& dataSet : std::exchange(listaSuspendidos_, {}))
-    if (dataSet) dataSet->EnableControls();
+  for (const auto& suspendido : std::exchange(listaSuspendidos_, {})) suspendido->Enable();
   std::vector<TDataSet*> cabeceras;
   GetDatasetsNivel(0, cabeceras);
   for (TDataSet* dataSet : cabeceras)

@@ -7,6 +7,7 @@
 
 #include "framework/unitformchild.h"
 #include "platform/dataset.h"
+#include "platform/guards.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -90,7 +91,7 @@ class TFormCabLinDet : public TFormChild {
   int AlturaOriginal() const { return alturaOriginal_; }
   int AnchoCab() const { return anchoCab_; }
   int AltoCab() const { return altoCab_; }
-  const std::vector<QPointer<TDataSet>>& ListaSuspendidos() const { return listaSuspendidos_; }
+  const std::vector<std::unique_ptr<TControlsGuard>>& ListaSuspendidos() const { return listaSuspendidos_; }
   // The parsed parameter string (a stored command it names filled in).
   const TKelComando& Comando() const { return *comando_; }
   // The rights of the connection's user, read on the form's transaction once per table.
@@ -188,7 +189,7 @@ class TFormCabLinDet : public TFormChild {
   std::vector<TKelDataSource*> listaDataSources_;
   std::vector<TTimer*> listaTemporizadores_;
   // Datasets whose display AutoRefreshDatasets switched off suspended (not owned).
-  std::vector<QPointer<TDataSet>> listaSuspendidos_;
+  std::vector<std::unique_ptr<TControlsGuard>> listaSuspendidos_;
   std::vector<std::unique_ptr<TDSetSavedEvents>> eventosGuardados_;
   // Statements without rows already run for the current parameter string.
   std::set<const TDataSet*> ejecutados_;

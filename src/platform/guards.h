@@ -3,6 +3,7 @@
 // undoes quietly, logs what fails there and never throws.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -53,14 +54,18 @@ class TControlsGuard : public TScopeGuard {
  public:
   explicit TControlsGuard(TDataSet* dataSet) : dataSet_(dataSet) { dataSet_->DisableControls(); }
   ~TControlsGuard() {
-    Undo("enabling the controls", [this] { dataSet_->EnableControls(); });
+    Undo("enabling the controls", [this] { EnableIfAlive(); });
   }
   void Enable() {
-    Finish([this] { dataSet_->EnableControls(); });
+    Finish([this] { EnableIfAlive(); });
   }
 
  private:
-  TDataSet* dataSet_;
+  // A dataset freed meanwhile has no controls left to enable.
+  void EnableIfAlive() {
+    if (dataSet_) dataSet_->EnableControls();
+  }
+  QPointer<TDataSet> dataSet_;
 };
 
 // Keeps a dataset's current record for a scope: Restore() goes back to it, Keep() stays where the

@@ -82,17 +82,18 @@ TEST_F(CreateDb, OnAServerTakesThePasswordFromTheEnvironmentOnly) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("ISC_USER", "SYSDBA");
   env.remove("ISC_PASSWORD");
-  const Result unasked = Run({FirebirdServer::Host() + ":" + Database()}, env);
+  const QString database = FirebirdServer::Host() + ":" + Database();
+  const Result unasked = Run({database, "--schema-only"}, env);
   EXPECT_EQ(unasked.code, 2);
   EXPECT_TRUE(unasked.output.contains("ISC_PASSWORD")) << unasked.output.toStdString();
   EXPECT_FALSE(QFile::exists(Database()));
 
   env.insert("ISC_PASSWORD", FirebirdServer::Password());
-  const Result made = Run({FirebirdServer::Host() + ":" + Database()}, env);
+  const Result made = Run({database, "--schema-only"}, env);
   EXPECT_EQ(made.code, 0) << made.output.toStdString();
   EXPECT_TRUE(QFile::exists(Database()));
-  EXPECT_EQ(Run({FirebirdServer::Host() + ":" + Database()}, env).code, 1);
-  EXPECT_EQ(Run({FirebirdServer::Host() + ":" + Database(), "--replace"}, env).code, 0);
+  EXPECT_EQ(Run({database, "--schema-only"}, env).code, 1);
+  EXPECT_EQ(Run({database, "--schema-only", "--replace"}, env).code, 0);
 }
 
 }  // namespace

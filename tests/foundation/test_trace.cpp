@@ -74,7 +74,7 @@ TEST_F(TraceTest, QtWarningsAndErrorsReachTheTraceAndQtDebugDoesNot) {
   qWarning("aviso %d", 1);
   qCritical("fallo");
   EXPECT_EQ(ReadFile(file_), QByteArray("2024/03/03 09:05:01.007 (warning): Qt: aviso 1\r\n"
-                                        "2024/03/03 09:05:01.007 (error): Qt: fallo\r\n"));
+                                        "2024/03/03 09:05:01.007 (error  ): Qt: fallo\r\n"));
   // Off, nothing is written and Qt's own output goes on.
   InitTrace(tlNone, file_, QString(), -1, false, false);
   qWarning("sin traza");

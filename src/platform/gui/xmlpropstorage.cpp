@@ -70,19 +70,25 @@ struct SessionValue {
 // A window too small to see gets at least this (its title and frame show).
 constexpr QSize kMinimoVisible(120, 60);
 
-QRect Geometria(const TForm* form) { return QRect(form->Left(), form->Top(), form->Width(), form->Height()); }
+QRect Geometria(const TForm* form) { return form->BoundsRect(); }
 
-// The form's rectangle made to show on the desktop: at least its minimum size, at most the
-// desktop's, and wholly on it.
-QRect EnElEscritorio(const TForm* form, const QRect& rect) {
+// The form's rectangle made to show on the desktop: at least a size that can be seen, at most the
+// desktop's, and wholly on it (the window keeps its own minimum size on top of that).
+QRect EnElEscritorio(const TForm*, const QRect& rect) {
   const QRect desktop = Screen() ? Screen()->DesktopRect() : QRect();
   if (desktop.isEmpty()) return rect;
-  const QWidget* widget = form->Widget();
-  const QSize minimo = widget->minimumSize().expandedTo(kMinimoVisible);
-  const QSize size = rect.size().expandedTo(minimo).boundedTo(desktop.size());
+  const QSize size = rect.size().expandedTo(kMinimoVisible).boundedTo(desktop.size());
   const int left = std::clamp(rect.left(), desktop.left(), desktop.right() + 1 - size.width());
   const int top = std::clamp(rect.top(), desktop.top(), desktop.bottom() + 1 - size.height());
   return QRect(QPoint(left, top), size);
+}
+
+// The window's inside lies on the desktop at a size that can be seen (its frame may stand out).
+bool SeVe(const TForm* form) {
+  const QRect desktop = Screen() ? Screen()->DesktopRect() : QRect();
+  const QRect interior = form->Widget()->geometry();
+  return desktop.isEmpty() || (desktop.contains(interior) && interior.width() >= kMinimoVisible.width() &&
+                               interior.height() >= kMinimoVisible.height());
 }
 
 // What is stored for a geometry property: the value that shows on the desktop.
@@ -128,7 +134,8 @@ void TXMLPropStorage::Restore() {
     }
     // A damaged or foreign file never puts the window off the screen or makes it empty.
     const QRect visible = EnElEscritorio(form, Geometria(form));
-    if (visible != Geometria(form)) form->SetBounds(visible.left(), visible.top(), visible.width(), visible.height());
+    if (!SeVe(form) && visible != Geometria(form))
+      form->SetBounds(visible.left(), visible.top(), visible.width(), visible.height());
   }
   if (OnRestoreProperties) OnRestoreProperties(this);
 }
