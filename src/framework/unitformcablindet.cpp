@@ -31,6 +31,8 @@
 #include "platform/params.h"
 #include "platform/timers.h"
 
+#include <QScreen>
+#include <QScrollBar>
 #include <QScopeGuard>
 
 namespace ov {
@@ -824,6 +826,25 @@ TDataSource* TFormCabLinDet::DataSourceDe(const TDataSet*) const {
   return nullptr;
 }
 
+namespace {
+
+// A form without a stored height that opened in its list grows until the list shows its first
+// rows, within the screen.
+void AmpliarParaLista(TForm& Form, const TDBGrid& Lista) {
+  constexpr int kFilasLista = 8;
+  if (Form.WindowState() != wsNormal) return;
+  const int alto = (kFilasLista + Lista.FixedRows()) * Lista.DefaultRowHeight() + 2 * Lista.frameWidth() +
+                   Lista.horizontalScrollBar()->sizeHint().height();
+  const int falta = alto - Lista.height();
+  if (falta <= 0) return;
+  int maximo = Form.Height() + falta;
+  if (const QScreen* pantalla = Form.screen())
+    maximo = pantalla->availableGeometry().height() - (Form.frameGeometry().height() - Form.height());
+  Form.SetHeight(std::max(Form.Height(), std::min(Form.Height() + falta, maximo)));
+}
+
+}  // namespace
+
 void TFormCabLinDet::FormAbierto() {
   TFormChild::FormAbierto();
   TDataSource* source = DataSourceDe(nullptr);
@@ -835,7 +856,9 @@ void TFormCabLinDet::FormAbierto() {
     dataSet->Next();
     dataSet->Prior();
   }
-  if (dataSet->RecordCount() > 1) AbrirLista();
+  if (dataSet->RecordCount() > 1 && AbrirLista() && GetDetalleVisible() &&
+      LeerDisposicion(QStringLiteral("Height"), 0) <= 0)
+    AmpliarParaLista(*this, *GridLista);
 }
 
 void TFormCabLinDet::FormPonerTitulo(QObject* Sender) {
