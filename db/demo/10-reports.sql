@@ -7,6 +7,8 @@
 update Z_COMANDO set SQL = 'select COD_CENTRO, CENTRO, CODIGO, NOMBRE, COD_ALMACEN from VW_INF_ACTIVOS_CENTRO '
                            || 'order by COD_CENTRO, CODIGO'
   where ID = 1;
+/* The report entries of the menu show the report when the user accepts the form. */
+update Z_COMANDO set COMANDO_CRUDO = 'AUTO_PRELIMINAR=S' where ID in (1, 2);
 
 update VW_TPV_INFORME_FR set PLANTILLA =
 '<?xml version="1.0" encoding="UTF-8"?>

@@ -37,11 +37,20 @@ const QStringList kCamposSimulacion{"SIM", "P_SIM", "SIMULACION", "P_SIMULACION"
 
 bool EsCampoSimulacion(const TField* Campo) { return kCamposSimulacion.contains(Campo->FieldName().toUpper()); }
 
-QString Parametro(const TKelFormBase* Form, const char* Nombre) {
-  return Form->Parametros().Values(QLatin1String(Nombre));
+// A value of the parameter string, else of the stored command the string names by its id.
+QString Parametro(const TFormConsulta* Form, const QString& Nombre) {
+  if (Form->Parametros().IndexOfName(Nombre) >= 0) return Form->Parametros().Values(Nombre);
+  return Form->Comando().Parametros().Values(Nombre);
 }
 
-bool EsSi(const TKelFormBase* Form, const char* Nombre) { return Parametro(Form, Nombre) == QLatin1String("S"); }
+// An output option ("AUTO_PRELIMINAR", "AUTO_IMPRIMIR") is "S". Both are one choice: the parameter
+// string's when it names either, else the stored command's.
+bool EsSi(const TFormConsulta* Form, const char* Nombre) {
+  const TStringList& propios = Form->Parametros();
+  const bool elegida = propios.IndexOfName(QStringLiteral("AUTO_PRELIMINAR")) >= 0 ||
+                       propios.IndexOfName(QStringLiteral("AUTO_IMPRIMIR")) >= 0;
+  return (elegida ? propios : Form->Comando().Parametros()).Values(QLatin1String(Nombre)) == QLatin1String("S");
+}
 
 // A query of the connection on the form's transaction, released at the end of the scope; the
 // transaction is committed at the release only when the query had to start it. With Propia the
@@ -316,7 +325,7 @@ void TFormConsulta::DoAbrirDataset(TDataSet* DataSet) {
   bool falta = false;
   for (int i = 0; i < tabla->FieldCount(); ++i) {
     TField* campo = tabla->Fields().Fields(i);
-    const QString valor = Parametros().Values(campo->FieldName());
+    const QString valor = Parametro(this, campo->FieldName());
     if (!valor.isEmpty()) campo->SetAsString(valor);
     else if (EsCampoSimulacion(campo) && !campo->Visible()) campo->SetAsInteger(GetDM() ? GetDM()->Simulacion() : 0);
     else falta = true;

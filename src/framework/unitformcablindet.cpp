@@ -33,7 +33,10 @@
 #include "platform/params.h"
 #include "platform/timers.h"
 
+#include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QScreen>
+#include <QScrollBar>
 
 namespace ov {
 
@@ -857,6 +860,25 @@ TDataSource* TFormCabLinDet::DataSourceCabecera() const {
   return tomada;
 }
 
+namespace {
+
+// A form without a stored height that opened in its list grows until the list shows its first
+// rows, within the screen.
+void AmpliarParaLista(TForm& Form, const TDBGrid& Lista) {
+  constexpr int kFilasLista = 8;
+  if (Form.WindowState() != wsNormal) return;
+  const int alto = (kFilasLista + Lista.FixedRows()) * Lista.DefaultRowHeight() + 2 * Lista.frameWidth() +
+                   Lista.horizontalScrollBar()->sizeHint().height();
+  const int falta = alto - Lista.height();
+  if (falta <= 0) return;
+  int maximo = Form.Height() + falta;
+  if (const QScreen* pantalla = Form.screen())
+    maximo = pantalla->availableGeometry().height() - (Form.frameGeometry().height() - Form.height());
+  Form.SetHeight(std::max(Form.Height(), std::min(Form.Height() + falta, maximo)));
+}
+
+}  // namespace
+
 void TFormCabLinDet::FormAbierto() {
   TFormChild::FormAbierto();
   auto* source = qobject_cast<TDataSource*>(GetDataSourceEdicion());
@@ -867,7 +889,9 @@ void TFormCabLinDet::FormAbierto() {
     dataSet->Next();
     dataSet->Prior();
   }
-  if (dataSet->RecordCount() > 1) AbrirLista();
+  if (dataSet->RecordCount() > 1 && AbrirLista() && GetDetalleVisible() &&
+      LeerDisposicion(QStringLiteral("Height"), 0) <= 0)
+    AmpliarParaLista(*this, *GridLista);
 }
 
 void TFormCabLinDet::FormPonerTitulo(QObject* Sender) {

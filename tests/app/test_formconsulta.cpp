@@ -314,6 +314,39 @@ TEST_F(FormConsultaTest, MissingParametersWaitForTheUser) {
   EXPECT_TRUE(vigilado.isNull());
 }
 
+// The menu's report entries store AUTO_PRELIMINAR=S with their command: Aceptar shows the report
+// with the rows of the parameters just typed.
+TEST_F(FormConsultaTest, AceptarOnAMenuEntryPreviewsTheReportWithItsRows) {
+  const struct {
+    const char* codigo;
+    QStringList parametros;  // NAME=value typed by the user
+    int filas;
+  } casos[] = {
+      {"ID_COMANDO=1", {}, 6},
+      {"ID_COMANDO=2", {"P_FECHA_DESDE=01/03/2025", "P_FECHA_HASTA=11/03/2025"}, 2},
+  };
+  for (const auto& c : casos) {
+    QPointer<TFormConsulta> form = Abrir(c.codigo);
+    ASSERT_TRUE(form) << c.codigo;
+    for (const QString& par : c.parametros) {
+      TKelMemoryTable* parametros = form->TablasParametros().front();
+      parametros->Edit();
+      parametros->FieldByName(par.section('=', 0, 0))->SetAsString(par.section('=', 1));
+    }
+    QString csv;
+    bool previa = false;
+    EnLaPrevia([&](TReportPreviewForm&) {
+      previa = true;
+      csv = ReportAsCsv(form->frReport41->PreparedReport()).remove(QLatin1Char(0x0d));
+    });
+    form->BtnAceptar->click();
+    ProcessPosted();
+    EXPECT_TRUE(previa) << c.codigo;
+    EXPECT_EQ(csv.split('\n', Qt::SkipEmptyParts).size(), c.filas) << c.codigo << "\n" << csv.toStdString();
+    EXPECT_TRUE(form.isNull()) << c.codigo;
+  }
+}
+
 TEST_F(FormConsultaTest, ReportRowsAreFoundOrMadeOnce) {
   Exec({"delete from VW_TPV_INFORME_FR where CODIGO not in ('INF000001', 'INF000002')"});
   const QString sql = "select CODIGO, DESCRIPCION, ID_COMANDO from VW_TPV_INFORME_FR order by CODIGO";

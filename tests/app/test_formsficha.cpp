@@ -17,6 +17,7 @@
 #include "framework/unitdlgmsg.h"
 #include "framework/vetrautilswin.h"
 #include "platform/classregistry.h"
+#include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
@@ -115,6 +116,32 @@ TEST_F(FormsFichaTest, EachFormOpensFromItsMenuEntryOnTheDemoDataAndSavesAnEdite
     EXPECT_EQ(Filas(*database_, QStringLiteral("select NOMBRE from %1 where CODIGO = '%2'").arg(c.tabla, c.clave)),
               QStringList{QString::fromUtf8(c.nuevo)})
         << c.entrada;
+  }
+}
+
+// Without a stored layout a master-file form opens in its list at a height that shows its rows,
+// not at the height of its few edits.
+TEST_F(FormsFichaTest, WithoutAStoredLayoutTheListShowsItsRows) {
+  const struct {
+    const char* entrada;
+    const QMetaObject* clase;
+    const char* nombre;
+  } casos[] = {
+      {"Activos1", &TFormActivo::staticMetaObject, "lista-activos"},
+      {"Centrosdeactividad1", &TFormCentroActividad::staticMetaObject, "lista-centros"},
+  };
+  for (const auto& c : casos) {
+    TFormCabLinDet* form = PorMenu(c.entrada, c.clase);
+    ASSERT_TRUE(form) << c.entrada;
+    form->Show();
+    ProcessPosted();
+    ASSERT_TRUE(form->GetDetalleVisible()) << c.entrada;
+    TDataSet* cab = form->GetCab();
+    cab->Last();
+    const int filas = std::min(8, cab->RecordCount());
+    EXPECT_GE(form->GridLista->VisibleRowCount(), filas) << c.entrada << " " << form->Height();
+    ov::testing::SaveScreenshot(form, c.nombre);
+    delete form;
   }
 }
 
