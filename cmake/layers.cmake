@@ -4,6 +4,27 @@
 # The folder's *.cpp files make ov_<folder> (or the TARGET name, for a sub-folder such as
 # platform/gui -> ov_platform_gui); the files named in GUI_SOURCES (dialogs and other widgets of
 # a lower layer) make <target>_gui, so the layer itself stays headless.
+# The targets whose sources use widgets, and so take the widgets' precompiled headers.
+set(OV_GUI_TARGETS ov_platform_gui ov_platform_dbgui ov_platform_report ov_framework ov_app ov_testsupport_gui)
+
+# Precompiles cmake/pch/<kind>.h for target's sources (core, gui, test, testgui).
+function(ov_precompile target kind)
+  if(OV_PCH)
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h)
+  endif()
+endfunction()
+
+# gui when any of the names is a GUI target or Qt's widgets, else core.
+function(ov_pch_kind out)
+  set(kind core)
+  foreach(name ${ARGN})
+    if(name IN_LIST OV_GUI_TARGETS OR name STREQUAL Qt6::Widgets)
+      set(kind gui)
+    endif()
+  endforeach()
+  set(${out} ${kind} PARENT_SCOPE)
+endfunction()
+
 function(ov_add_layer folder)
   cmake_parse_arguments(L "" "TARGET" "DEPS;QT;GUI_SOURCES;GUI_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -25,6 +46,8 @@ function(ov_add_layer folder)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${FIREBIRD_INCLUDE_DIR})
     target_link_libraries(${target} PUBLIC ${L_DEPS} Qt6::Core ${L_QT})
+    ov_pch_kind(kind ${L_DEPS} ${L_QT})
+    ov_precompile(${target} ${kind})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src ${FIREBIRD_INCLUDE_DIR})
@@ -33,6 +56,7 @@ function(ov_add_layer folder)
   if(gui_srcs)
     add_library(${target}_gui STATIC ${gui_srcs})
     target_link_libraries(${target}_gui PUBLIC ${target} Qt6::Widgets ${L_GUI_DEPS})
+    ov_precompile(${target}_gui gui)
   endif()
 endfunction()
 
@@ -50,6 +74,12 @@ function(ov_add_test_suite folder)
   set(target tests_${folder})
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE ${T_DEPS} ${T_SUPPORT} GTest::gtest GTest::gmock)
+  ov_pch_kind(kind ${T_DEPS} ${T_SUPPORT})
+  if(kind STREQUAL gui)
+    ov_precompile(${target} testgui)
+  else()
+    ov_precompile(${target} test)
+  endif()
   add_test(NAME ${folder} COMMAND ${target} --gtest_brief=1)
   set(environment "QT_QPA_PLATFORM=offscreen;OV_DB_DIR=${PROJECT_SOURCE_DIR}/db;OV_TEST_ARTIFACTS=${PROJECT_BINARY_DIR}/test-artifacts")
   if(OV_SANITIZE)
