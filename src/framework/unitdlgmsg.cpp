@@ -90,11 +90,27 @@ TModalResult MostrarDlgMsg(const QString& mensaje, bool soloAceptar, const std::
 
 }  // namespace
 
+// Captions wider than the design's buttons: each button widens leftwards to its text, and the
+// accept button stays left of the cancel one with the same gap.
+void AjustarBotones(TDlgMsg& dlg) {
+  TBitBtn* aceptar = dlg.BtnAceptar;
+  TBitBtn* cancelar = dlg.BtnCancelar;
+  const int hueco = cancelar->Left() - (aceptar->Left() + aceptar->Width());
+  for (TBitBtn* boton : {cancelar, aceptar}) {
+    const int ancho = boton->sizeHint().width();
+    if (ancho <= boton->Width()) continue;
+    boton->SetBounds(boton->Left() + boton->Width() - ancho, boton->Top(), ancho, boton->Height());
+  }
+  if (aceptar->Left() + aceptar->Width() + hueco > cancelar->Left())
+    aceptar->SetLeft(cancelar->Left() - hueco - aceptar->Width());
+}
+
 bool PreguntaOpciones(const QString& Mensaje, const QString& Si, const QString& No) {
   return MostrarDlgMsg(Mensaje, false, [&](TDlgMsg& dlg) {
            dlg.BtnCancelar->SetVisible(true);
            dlg.BtnCancelar->SetCaption(No);
            dlg.BtnAceptar->SetCaption(Si);
+           AjustarBotones(dlg);
          }) == mrOk;
 }
 
@@ -110,6 +126,7 @@ bool PreguntaReintentar(const QString& Mensaje) {
            // Salir drops what was not saved: never by a stray Esc.
            dlg.BtnCancelar->SetCancel(false);
            dlg.BtnAceptar->SetCaption("&Reintentar");
+           AjustarBotones(dlg);
          }) == mrOk;
 }
 

@@ -113,6 +113,30 @@ TEST_F(DlgMsgTest, TextsOfTheQuestionAndTheMessage) {
   MostrarMensaje(QStringLiteral("Operación terminada"));
 }
 
+// Questions with captions of their own: every button holds its text and none covers another.
+TEST_F(DlgMsgTest, TheButtonsOfAQuestionHoldTheirCaptions) {
+  const struct {
+    const char* name;
+    std::function<bool()> preguntar;
+  } casos[] = {
+      {"Si/No", [] { return PreguntaSiNo(QStringLiteral("¿Seguir?")); }},
+      {"Recargar/Cancelar",
+       [] { return PreguntaOpciones(QStringLiteral("¿Recargar?"), QStringLiteral("&Recargar"), QStringLiteral("Cance&lar")); }},
+      {"Reintentar/Salir", [] { return PreguntaReintentar(QStringLiteral("Se ha perdido la conexión.")); }},
+  };
+  for (const auto& c : casos) {
+    ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+      for (TBitBtn* boton : {dlg.BtnAceptar, dlg.BtnCancelar})
+        EXPECT_GE(boton->Width(), boton->sizeHint().width()) << c.name << " " << boton->Caption().toStdString();
+      EXPECT_LE(dlg.BtnAceptar->Left() + dlg.BtnAceptar->Width(), dlg.BtnCancelar->Left()) << c.name;
+      EXPECT_GE(dlg.BtnAceptar->Left(), 0) << c.name;
+      dlg.BtnAceptar->click();
+    });
+    EXPECT_TRUE(c.preguntar()) << c.name;
+    ASSERT_TRUE(ProcessPosted());
+  }
+}
+
 TEST_F(DlgMsgTest, ABoxShownWithoutAnActiveFormIsCentredOnTheScreen) {
   ASSERT_EQ(Screen()->ActiveForm(), nullptr);
   ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) {
