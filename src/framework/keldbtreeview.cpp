@@ -83,6 +83,16 @@ TKelDBTreeView::TKelDBTreeView(ComponentCore* owner, QWidget* parent)
   connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { Guarded([this] { DoSelectionChanged(); }); });
 }
 
+void TKelDBTreeView::SetRedFieldNameValue(const QString& value) {
+  redFieldNameValue_ = value;
+  SetOptions(Options() & ~tvoThemedDraw);
+}
+
+void TKelDBTreeView::SetBlueFieldNameValue(const QString& value) {
+  blueFieldNameValue_ = value;
+  SetOptions(Options() & ~tvoThemedDraw);
+}
+
 TKelDBTreeView::~TKelDBTreeView() {
   ocupado_ = true;
   link_.SetDataSource(nullptr);

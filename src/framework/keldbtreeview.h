@@ -84,9 +84,10 @@ class TKelDBTreeView : public TTreeView {
   void SetLabelFieldName(const QString& name) { labelFieldName_ = name; }
   // "FIELD=value": nodes whose record holds that value are drawn red (blue).
   QString RedFieldNameValue() const { return redFieldNameValue_; }
-  void SetRedFieldNameValue(const QString& value) { redFieldNameValue_ = value; }
+  // Writing a colour field also switches themed drawing off, so that the colours show.
+  void SetRedFieldNameValue(const QString& value);
   QString BlueFieldNameValue() const { return blueFieldNameValue_; }
-  void SetBlueFieldNameValue(const QString& value) { blueFieldNameValue_ = value; }
+  void SetBlueFieldNameValue(const QString& value);
   QChar NodeSeparator() const { return nodeSeparator_; }
   void SetNodeSeparator(QChar separator) { nodeSeparator_ = separator; }
   bool JoinIdAndLabel() const { return joinIdAndLabel_; }

@@ -46,6 +46,13 @@ void Mostrar(TForm* Form, TFormSelTab* sel) {
   sel->ShowModal();
 }
 
+// An integer's selection is modal only over a modal form; over a borderless one it shows beside
+// it (the selection did not show itself there).
+void MostrarEntero(TForm* Form, TFormSelTab* sel) {
+  if (Form->IsModal()) return Mostrar(Form, sel);
+  if (!sel->isVisible()) sel->Show();
+}
+
 // The selection of a text or integer field over its lookup data, positioned on its value.
 bool AbrirSeleccion(TForm* Form, TField* Campo, TKelOjearField& ojear, bool Filtrar) {
   TDataSet* dataSet = nullptr;
@@ -81,7 +88,8 @@ bool AbrirSeleccion(TForm* Form, TField* Campo, TKelOjearField& ojear, bool Filt
     }
   }
   if (multiple && sel->SelKelDBTV->Visible()) sel->SelKelDBTV->SincronizarSeleccion();
-  Mostrar(Form, sel);
+  if (entero) MostrarEntero(Form, sel);
+  else Mostrar(Form, sel);
   return true;
 }
 
@@ -172,6 +180,7 @@ void TFormSelTab::CreateComponents() {
   SelKelDBTV->SetJoinIdAndLabel(true);
   SelKelDBTV->SetIdAndLabelSeparator(QStringLiteral(" - "));
   SelKelDBTV->setIndentation(19);
+  SelKelDBTV->SetItemHeight(18);
   SelSplitter = new TSplitter(this, PanelCenter);
   SelSplitter->SetName(QStringLiteral("SelSplitter"));
   SelSplitter->SetAlign(alLeft);
@@ -183,6 +192,7 @@ void TFormSelTab::CreateComponents() {
   GridSel->SetAlign(alClient);
   GridSel->SetOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
                       dgAlwaysShowEditor | dgAlwaysShowSelection | dgConfirmDelete | dgCancelOnExit);
+  GridSel->SetFocusColor(clRed);
   GridSel->SetUsarCheckBox(false);
   GridSel->SetAutoSort(true);
   GridSel->OnDblClick = [this](QObject*) { BtnAceptar->Click(); };

@@ -284,6 +284,42 @@ TEST_F(AccionesCamposTest, AnIntegerLookupOpensOnItsValueAndTakesTheChosenRow) {
   ref->SetOjearTabla("");
 }
 
+// Over a borderless form that is not modal a text's selection is modal, an integer's shows beside
+// the form; each takes the chosen row.
+TEST_F(AccionesCamposTest, OverABorderlessFormOnlyTheTextSelectionIsModal) {
+  auto* corto = qobject_cast<TKelIBStringField*>(Campo("CORTO"));
+  auto* ref = qobject_cast<TKelIntegerField*>(Campo("REF"));
+  ASSERT_NE(corto, nullptr);
+  ASSERT_NE(ref, nullptr);
+  const auto olvidar = qScopeGuard([&] {
+    corto->SetOjearTabla("");
+    ref->SetOjearTabla("");
+  });
+  for (TKelOjearField* ojear : std::initializer_list<TKelOjearField*>{corto, ref}) {
+    ojear->SetOjearTabla("OV_PRUEBA_OJEAR");
+    ojear->SetOjearCampo("ID");
+  }
+  form_->SetBorderStyle(bsNone);
+  const auto elegir = [](TFormSelTab& sel) {
+    ASSERT_TRUE(sel.GridSel->DataSet()->Locate("ID", 2, 0));
+    sel.BtnAceptar->Click();
+  };
+  ModalDriver::Instance().NextForm<TFormSelTab>(elegir);
+  EXPECT_TRUE(Ojear("CORTO"));
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(corto->AsString(), "2");
+
+  EXPECT_TRUE(Ojear("REF"));
+  TFormSelTab* sel = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* s = qobject_cast<TFormSelTab*>(w); s && s->isVisible()) sel = s;
+  ASSERT_NE(sel, nullptr) << "the integer's selection shows without a modal loop";
+  EXPECT_FALSE(sel->IsModal());
+  elegir(*sel);
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(ref->AsInteger(), 2);
+}
+
 TEST_F(AccionesCamposTest, F8RepeatsThePreviousRowsValueInTheGrid) {
   Poner("NOTAS", "arriba");
   form_->Query->Next();

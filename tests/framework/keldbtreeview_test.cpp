@@ -437,4 +437,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, KelDBTreeViewLibre,
                                            LibreCase{10, 11, {10, 11}, 0}, LibreCase{10, 13, {10, 11, 12}, 0},
                                            LibreCase{10, 14, {10, 11, 12}, 13}));
 
+// Either colour field switches themed drawing off, so that its colour shows on a selected node.
+TEST(KelDBTreeViewColores, WritingAColourFieldSwitchesThemedDrawingOff) {
+  const std::function<void(TKelDBTreeView&)> escribir[] = {
+      [](TKelDBTreeView& tree) { tree.SetRedFieldNameValue(QStringLiteral("ESTADO=B")); },
+      [](TKelDBTreeView& tree) { tree.SetBlueFieldNameValue(QStringLiteral("ESTADO=A")); },
+  };
+  for (const auto& escribe : escribir) {
+    TKelDBTreeView tree(nullptr);
+    ASSERT_TRUE(tree.Options() & tvoThemedDraw);
+    escribe(tree);
+    EXPECT_FALSE(tree.Options() & tvoThemedDraw);
+  }
+}
+
 }  // namespace ov::test

@@ -359,6 +359,19 @@ void TCustomGrid::PaintCell(QPainter* painter, int col, int row, const QRect& re
   canvas_.SetFont(TFont(font()));
   canvas_.Font().SetColor(FromQColor(palette().color(QPalette::Text)));
   Guarded([&] { DrawCell(col, row, rect, state); });
+  const QWidget* focus = QApplication::focusWidget();
+  if ((state & gdFocused) && !(state & gdFixed) && focusColor_ != clNone && focus && (focus == this || isAncestorOf(focus))) {
+    painter->save();
+    painter->setPen(ToQColor(focusColor_));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+  }
+}
+
+void TCustomGrid::SetFocusColor(TColor color) {
+  focusColor_ = color;
+  viewport()->update();
 }
 
 void TCustomGrid::DrawCell(int col, int row, const QRect& rect, TGridDrawState state) {

@@ -52,6 +52,10 @@ class TCustomGrid : public ControlHost<QTableView> {
   void SetColWidths(int col, int width);
   int DefaultRowHeight() const;
   void SetDefaultRowHeight(int height);
+  // The frame around the current cell while the grid (or its editor) has the focus; clNone
+  // draws none.
+  TColor FocusColor() const { return focusColor_; }
+  void SetFocusColor(TColor color);
   // The columns keep their proportions and fill the client width.
   bool AutoFillColumns() const { return autoFill_; }
   void SetAutoFillColumns(bool on);
@@ -123,6 +127,7 @@ class TCustomGrid : public ControlHost<QTableView> {
   int fixedCols_ = 1;
   TGridOptions options_ = DefaultGridOptions;
   bool autoFill_ = false;
+  TColor focusColor_ = clNone;
   std::vector<int> designWidths_;
   QPointer<QWidget> editor_;
   QList<QMetaObject::Connection> editorConnections_;

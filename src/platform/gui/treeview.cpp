@@ -1,10 +1,13 @@
 #include "platform/gui/treeview.h"
 
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace ov {
 
@@ -146,8 +149,15 @@ class TTreeDelegate : public QStyledItemDelegate {
     styled.font = canvas.Font().ToQFont();
     const QColor text = ToQColor(canvas.Font().Color());
     styled.palette.setColor(QPalette::Text, text);
+    if (!(view_->options_ & tvoThemedDraw)) styled.palette.setColor(QPalette::HighlightedText, text);
     if (canvas.BrushColor() != clNone) painter->fillRect(option.rect, ToQColor(canvas.BrushColor()));
     QStyledItemDelegate::paint(painter, styled, index);
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (view_->itemHeight_ > 0) size.setHeight(std::max(view_->itemHeight_, option.fontMetrics.height()));
+    return size;
   }
 
   // The view decides what the node's caption becomes.
@@ -206,6 +216,17 @@ TTreeNode* TTreeView::Selections(int index) const {
 void TTreeView::SetReadOnly(bool on) {
   readOnly_ = on;
   setEditTriggers(on ? NoEditTriggers : SelectedClicked | EditKeyPressed);
+}
+
+void TTreeView::SetOptions(TTreeViewOptions options) {
+  options_ = options;
+  viewport()->update();
+}
+
+void TTreeView::SetItemHeight(int height) {
+  itemHeight_ = std::max(0, height);
+  setUniformRowHeights(itemHeight_ > 0);
+  scheduleDelayedItemsLayout();
 }
 
 TTreeNode* TTreeView::GetNodeAt(int x, int y) const {

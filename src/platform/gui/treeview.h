@@ -77,6 +77,11 @@ class TTreeNodes {
   int updates_ = 0;
 };
 
+// Themed drawing: the style colours the selected nodes; without it a node keeps the font colour
+// its custom draw gave it also while selected.
+enum TTreeViewOption : unsigned { tvoThemedDraw = 0x1 };
+using TTreeViewOptions = unsigned;
+
 enum TCustomDrawStateFlag : unsigned { cdsSelected = 0x1, cdsFocused = 0x2, cdsDisabled = 0x4 };
 using TCustomDrawState = unsigned;
 
@@ -119,6 +124,11 @@ class TTreeView : public ControlHost<QTreeWidget> {
   bool IsEditing() const { return editing_ != nullptr; }
   // The canvas of the node being drawn (inside OnCustomDrawItem).
   TCanvas& Canvas() { return canvas_; }
+  // The height of every node's row, never below what the font's text needs; 0: the style's.
+  TTreeViewOptions Options() const { return options_; }
+  void SetOptions(TTreeViewOptions options);
+  int ItemHeight() const { return itemHeight_; }
+  void SetItemHeight(int height);
 
   // Ends a caption edit: not cancelled, OnEdited may change the text, the node takes it; then
   // OnEditingEnd runs (its caption wins).
@@ -156,6 +166,8 @@ class TTreeView : public ControlHost<QTreeWidget> {
   TTreeNode* editing_ = nullptr;
   bool readOnly_ = false;
   bool destroying_ = false;
+  int itemHeight_ = 0;
+  TTreeViewOptions options_ = tvoThemedDraw;
 };
 
 }  // namespace ov

@@ -120,3 +120,47 @@ TEST(StringGridTest, EmptyingTheFieldEmptiesItsFilter) {
 }  // namespace
 
 }  // namespace ov
+
+namespace ov {
+
+namespace {
+
+// The grid's picture holds a pixel of the colour on the current cell's edges.
+bool FrameOf(TStringGrid& grid, TColor color) {
+  const QRect cell = grid.CellRect(grid.Col(), grid.Row());
+  const QImage picture = grid.viewport()->grab().toImage();
+  const QRgb wanted = ToQColor(color).rgb();
+  return picture.pixel(cell.left() + cell.width() / 2, cell.top()) == wanted &&
+         picture.pixel(cell.left(), cell.top() + cell.height() / 2) == wanted;
+}
+
+}  // namespace
+
+// The current cell is framed in the focus colour while the grid has the focus.
+TEST(StringGridTest, TheFocusColourFramesTheCurrentCellWhileTheGridHasTheFocus) {
+  const struct {
+    TColor color;
+    bool focused;
+    bool framed;
+  } cases[] = {{clRed, true, true}, {clRed, false, false}, {clNone, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << unsigned(c.color) << (c.focused ? " focused" : " unfocused"));
+    std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+    form->SetBounds(0, 0, 300, 200);
+    auto* grid = new TStringGrid(form.get(), form.get());
+    auto* other = new QLineEdit(form.get());
+    other->setGeometry(0, 170, 100, 24);
+    grid->SetBounds(0, 0, 300, 160);
+    grid->SetColCount(3);
+    grid->SetRowCount(4);
+    grid->SetFocusColor(c.color);
+    ASSERT_TRUE(testing::ShowAndActivate(form.get()));
+    ASSERT_TRUE(grid->MoveTo(1, 2));
+    if (c.focused) grid->setFocus();
+    else other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(FrameOf(*grid, clRed), c.framed);
+  }
+}
+
+}  // namespace ov

@@ -186,6 +186,53 @@ TEST(TreeViewTest, CustomDrawColoursReachThePixels) {
   EXPECT_EQ(CountNear(shot, plain, QColor(255, 0, 0)) + CountNear(shot, plain, QColor(0, 0, 255)), 0);
 }
 
+// A selected node keeps its custom colour only without themed drawing.
+TEST(TreeViewTest, WithoutThemedDrawingASelectedNodeKeepsItsColour) {
+  for (const bool themed : {true, false}) {
+    SCOPED_TRACE(themed ? "themed" : "not themed");
+    TreeFixture f;
+    f.tree->SetOptions(themed ? TTreeViewOptions(tvoThemedDraw) : 0u);
+    f.tree->OnCustomDrawItem = [&](QObject*, TTreeNode* node, TCustomDrawState, bool& defaultDraw) {
+      if (node == f.compras) f.tree->Canvas().Font().SetColor(clRed);
+      defaultDraw = true;
+    };
+    ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+    f.tree->setFocus();
+    f.tree->SetSelected(f.compras);
+    const QImage shot = f.tree->viewport()->grab().toImage();
+    const int red = CountNear(shot, f.tree->visualItemRect(f.compras), QColor(255, 0, 0));
+    if (themed) {
+      EXPECT_EQ(red, 0);
+    } else {
+      EXPECT_GT(red, 10);
+    }
+  }
+}
+
 }  // namespace
+
+}  // namespace ov
+
+namespace ov {
+
+// A set item height gives every row that height, unless the font's text needs more.
+TEST(TreeViewTest, TheItemHeightYieldsOnlyToTheText) {
+  const struct {
+    int pixels;  // the font's size
+    int height;  // the item height asked for
+  } cases[] = {{11, 18}, {11, 30}, {40, 18}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.pixels << " px, item height " << c.height);
+    TreeFixture f;
+    QFont font = f.tree->font();
+    font.setPixelSize(c.pixels);
+    f.tree->setFont(font);
+    f.tree->SetItemHeight(c.height);
+    ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+    const int needed = QFontMetrics(font).height();
+    for (TTreeNode* node : {f.ventas, f.compras, f.almacen})
+      EXPECT_EQ(f.tree->visualItemRect(node).height(), std::max(c.height, needed));
+  }
+}
 
 }  // namespace ov
