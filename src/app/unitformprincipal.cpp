@@ -152,6 +152,7 @@ void TFormPrincipal::CreateComponents() {
 
   mainMenu_ = new TMainMenu(this);
   mainMenu_->SetName(QStringLiteral("MainMenu"));
+  mainMenu_->SetImages(i24x24_);
   TMenuItem* raiz = mainMenu_->Items();
   archivo1_ = Entrada(raiz, QStringLiteral("Archivo1"), QStringLiteral("&Archivo"));
   Entrada(archivo1_, QStringLiteral("Opciones1"), QStringLiteral("&Opciones"), true);

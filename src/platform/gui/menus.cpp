@@ -2,10 +2,12 @@
 
 #include "platform/exceptions.h"
 #include "platform/gui/actions.h"
+#include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -146,6 +148,30 @@ TMenu::~TMenu() {
   delete items_;
 }
 
+namespace {
+
+// Menus whose icons are drawn at a size of their own.
+class TMenuIconStyle : public QProxyStyle {
+ public:
+  explicit TMenuIconStyle(int size) : size_(size) {}
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_SmallIconSize) return size_;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+ private:
+  int size_;
+};
+
+}  // namespace
+
+TImageList* TMenu::Images() const { return images_; }
+
+void TMenu::SetImages(TImageList* images) {
+  images_ = images;
+  Changed();
+}
+
 void TMenu::Changed() {
   dirty_ = true;
   if (posted_) return;
@@ -188,18 +214,22 @@ void TMenu::ClearMenu(QWidget* menu) {
 }
 
 void TMenu::FillMenu(QWidget* menu, const TMenuItem& items) {
+  if (images_ && (!iconStyle_ || iconStyle_->pixelMetric(QStyle::PM_SmallIconSize) != images_->Width()))
+    iconStyle_ = std::make_unique<TMenuIconStyle>(images_->Width());
   for (int i = 0; i < items.Count(); ++i) {
     TMenuItem* item = items.Items(i);
     if (!item->Visible()) continue;
     QAction* action = nullptr;
     if (item->Count() > 0) {
       auto* sub = new QMenu(menu);
+      if (images_) sub->setStyle(iconStyle_.get());
       FillMenu(sub, *item);
       action = sub->menuAction();
     } else {
       action = new QAction(menu);
     }
     MirrorItem(action, item);
+    if (images_ && !item->IsLine()) action->setIcon(images_->Icon(item->ImageIndex()));
     menu->addAction(action);
   }
 }

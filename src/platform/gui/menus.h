@@ -7,6 +7,7 @@
 #include "platform/gui/keyboard.h"
 
 #include <QPoint>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -14,12 +15,14 @@
 
 class QMenu;
 class QMenuBar;
+class QStyle;
 class QWidget;
 
 namespace ov {
 
 class TAction;
 class TActionLink;
+class TImageList;
 class TMenu;
 
 class TMenuItem : public TComponent {
@@ -111,6 +114,9 @@ class TMenu : public TComponent {
   explicit TMenu(ComponentCore* owner = nullptr);
   ~TMenu() override;
   TMenuItem* Items() const { return items_; }
+  // The pictures of the items (by their ImageIndex), shown at the list's size.
+  TImageList* Images() const;
+  void SetImages(TImageList* images);
   // The tree changed: the mirror is rebuilt after the current event (or by Mirror).
   void Changed();
   // Rebuilds the Qt mirror now when the tree changed.
@@ -118,13 +124,16 @@ class TMenu : public TComponent {
 
  protected:
   // Fills a menu (or a menu bar, through add) with the visible items.
-  static void FillMenu(QWidget* menu, const TMenuItem& items);
+  void FillMenu(QWidget* menu, const TMenuItem& items);
   // Removes the mirrored actions and sub-menus.
   static void ClearMenu(QWidget* menu);
   bool dirty_ = true;
 
  private:
   TMenuItem* items_;
+  QPointer<TImageList> images_;
+  // The sub-menus' style while there are pictures: icons at the list's size.
+  std::unique_ptr<QStyle> iconStyle_;
   bool posted_ = false;
 };
 

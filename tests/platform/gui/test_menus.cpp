@@ -3,6 +3,7 @@
 #include "guitestsupport.h"
 #include "platform/exceptions.h"
 #include "platform/gui/actions.h"
+#include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 #include "test_gui_controls.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 
 #include <QWindow>
 
@@ -190,6 +192,40 @@ TEST(MenuTest, TheMirrorFollowsTheTreeAfterTheCurrentEvent) {
   open->OnClick = [&](QObject*) { ++clicks; };
   sub->actions()[0]->trigger();  // a click in the open menu
   EXPECT_EQ(clicks, 1);
+}
+
+// With an image list the items show their pictures at the list's size; without one none.
+TEST(MenuTest, ItemsShowTheirPicturesAtTheSizeOfTheMenusImageList) {
+  std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+  auto* images = new TImageList(form.get());
+  images->SetWidth(24);
+  images->SetHeight(24);
+  for (Qt::GlobalColor color : {Qt::red, Qt::blue}) {
+    QImage image(24, 24, QImage::Format_ARGB32);
+    image.fill(color);
+    images->Add(image);
+  }
+  auto* menu = new TMainMenu(form.get());
+  TMenuItem* file = NewItem(form.get(), QStringLiteral("&Archivo"));
+  TMenuItem* users = NewItem(form.get(), QStringLiteral("&Usuarios"));
+  users->SetImageIndex(1);
+  TMenuItem* plain = NewItem(form.get(), QStringLiteral("Salir"));
+  menu->Items()->Add(file);
+  file->Add(users);
+  file->Add(plain);
+  form->SetMenu(menu);
+  QMenu* sub = form->MenuBar()->actions()[0]->menu();
+  EXPECT_TRUE(sub->actions()[0]->icon().isNull());
+
+  menu->SetImages(images);
+  menu->Mirror();
+  sub = form->MenuBar()->actions()[0]->menu();
+  const QIcon icon = sub->actions()[0]->icon();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.pixmap(24, 24).toImage().pixelColor(12, 12), QColor(Qt::blue));
+  EXPECT_TRUE(sub->actions()[1]->icon().isNull()) << "an item without a picture";
+  EXPECT_EQ(sub->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, sub), 24);
+  EXPECT_GE(sub->actionGeometry(sub->actions()[0]).height(), 24);
 }
 
 TEST(ActionTest, ABoundItemFollowsItsActionAndExecutesIt) {
