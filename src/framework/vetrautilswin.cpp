@@ -13,6 +13,7 @@
 #include "platform/gui/clipboard.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/gui/listview.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/pagecontrol.h"
@@ -451,6 +452,7 @@ bool CerrarFormsSecundarios() {
 }
 
 bool ComponenteVisible(const QObject* Component) {
+  if (auto* item = qobject_cast<const TListItem*>(Component)) return ComponenteVisible(item->ListView());
   for (auto* widget = qobject_cast<const QWidget*>(Component); widget; widget = widget->parentWidget())
     if (widget->isHidden()) return false;
   return true;

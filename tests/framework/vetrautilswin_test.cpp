@@ -14,6 +14,7 @@
 #include "platform/memdataset.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/listview.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/streams.h"
 
@@ -301,6 +302,29 @@ TEST(ControlDatosTest, TheDataControlAndItsField) {
   f.panel->SetFocus();
   f.form->SetActiveControl(f.panel);
   EXPECT_EQ(GetControlDatos(f.form.get()), grid);  // the panel's child that fills it
+}
+
+// A control is shown when it and its parents are; a list item when its list view is.
+TEST(ComponenteVisibleTest, ControlsAndListItems) {
+  std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+  auto* panel = new TPanel(form.get(), form.get());
+  auto* lista = new TListView(form.get(), panel);
+  TListItem* item = lista->AddItem(QStringLiteral("Uno"));
+  form->show();
+  const struct {
+    bool panelVisible;
+    bool listaVisible;
+    bool visible;
+  } casos[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+  for (const auto& c : casos) {
+    panel->SetVisible(c.panelVisible);
+    lista->SetVisible(c.listaVisible);
+    EXPECT_EQ(ComponenteVisible(item), c.visible) << c.panelVisible << c.listaVisible;
+    EXPECT_EQ(ComponenteVisible(lista), c.visible) << c.panelVisible << c.listaVisible;
+  }
+  EXPECT_TRUE(ComponenteVisible(nullptr));
+  QObject otro;
+  EXPECT_TRUE(ComponenteVisible(&otro));
 }
 
 TEST(NombreUnicoTest, TheSmallestFreeNumber) {
