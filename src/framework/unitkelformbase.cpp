@@ -11,6 +11,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/gridbase.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/gui/stdctrls.h"
 
 #include <cmath>
 #include <memory>
@@ -30,6 +31,13 @@ bool MuestraModal(const TForm* form) { return form->IsModal() || form->BorderSty
 TKelFormBase::TKelFormBase(ComponentCore* owner) : TForm(owner) {
   if (auto* ownerForm = qobject_cast<TKelFormBase*>(ObjectOf(owner))) dataModule_ = ownerForm->DataModule();
   else if (TKelFormBase* main = MainKelForm()) dataModule_ = main->DataModule();
+}
+
+void TKelFormBase::CreateComponents() {
+  TForm::CreateComponents();
+  SetCaption(QStringLiteral("KelFormBase"));
+  SetBounds(Left(), Top(), 938, 607);
+  SetWidgetColor(this, clBtnFace);
 }
 
 TKelFormBase::~TKelFormBase() {
@@ -95,22 +103,23 @@ void TKelFormBase::DataControlExit(QObject*) {}
 
 namespace {
 
-// A larger scale shows the captions of the tool buttons; a smaller one hides them and gives
-// the buttons the size of their pictures again.
+// A larger scale shows the captions of the tool buttons; a smaller one hides them and lets the
+// buttons take the size they need. Each row of the bar is its tool bar's height and a margin.
 void EscalarBarra(TControlBar* bar, double factor) {
   for (TToolBar* toolBar : bar->findChildren<TToolBar*>(Qt::FindDirectChildrenOnly)) {
     if (factor > 1) {
       toolBar->SetShowCaptions(true);
     } else {
       toolBar->SetShowCaptions(false);
-      const TImageList* images = toolBar->Images();
-      toolBar->SetButtonHeight(images ? images->Height() + 6 : 22);
-      toolBar->SetButtonWidth(images ? images->Width() + 7 : 23);
+      toolBar->SetButtonHeight(0);
+      toolBar->SetButtonWidth(0);
     }
     toolBar->Arrange();
-    toolBar->SetHeight(toolBar->ButtonHeight() + 4);
+    toolBar->SetHeight(toolBar->ButtonRowHeight() + 4);
+    bar->SetRowSize(toolBar->Height() + 4);
   }
-  bar->Realign();
+  bar->SetAutoSize(false);
+  bar->SetAutoSize(true);
 }
 
 }  // namespace

@@ -98,6 +98,9 @@ class TKelFormBase : public TForm {
   virtual void Cancelar(QObject* Sender);
 
  protected:
+  // The design every form starts from: its caption, size and colour; the font is the
+  // desktop's, at the size the user chose.
+  void CreateComponents() override;
   // Whether the form works with its database: its transaction starts when the database is
   // connected. A dialog shown while the connection is gone answers false.
   virtual bool UsaBaseDeDatos() const { return true; }

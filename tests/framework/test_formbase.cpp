@@ -492,7 +492,14 @@ TEST_F(FormBaseTest, ScaleOfGridFontsAndToolBars) {
   form->SetEscala(1.0);
   EXPECT_EQ(TFont(form->Rejilla->font()).Size(), tamano);
   EXPECT_FALSE(form->Barra->ShowCaptions());
-  EXPECT_GT(form->Barra->ButtonHeight(), 0);
+  // The buttons take the size they need, and the bar one row of its tool bar and a margin.
+  auto* boton = form->findChild<TToolButton*>("BtnNuevo");
+  ASSERT_NE(boton, nullptr);
+  EXPECT_EQ(boton->size(), boton->sizeHint());
+  auto* control = form->findChild<TControlBar*>("ControlBar");
+  EXPECT_EQ(control->RowSize(), form->Barra->Height() + 4);
+  EXPECT_EQ(control->ClientRect().height(), control->RowSize());
+  EXPECT_TRUE(control->ClientRect().contains(form->Barra->geometry()));
   form->SetEscala(0);  // ignored
   EXPECT_EQ(form->Escala(), 1.0);
   // A new form takes the main form's scale.

@@ -389,20 +389,32 @@ void TToolBar::Arrange() {
       controls << control;
   std::stable_sort(controls.begin(), controls.end(),
                    [](ControlCore* a, ControlCore* b) { return a->Left() < b->Left(); });
+  for (ControlCore* control : controls)
+    if (auto* button = dynamic_cast<TToolButton*>(control)) button->UpdateLook();
+  const int height = ButtonRowHeight();
   int left = ClientRect().left();
   for (ControlCore* control : controls) {
     int width = control->Width();
     if (auto* button = dynamic_cast<TToolButton*>(control)) {
-      button->UpdateLook();
       const bool separator = button->Style() == tbsSeparator || button->Style() == tbsDivider;
-      width = separator ? 8 : std::max(buttonWidth_, showCaptions_ ? button->sizeHint().width() : 0);
-      control->SetBounds(left, ClientRect().top(), width, buttonHeight_);
+      const int needed = buttonWidth_ == 0 || showCaptions_ ? button->sizeHint().width() : 0;
+      width = separator ? 8 : std::max(buttonWidth_, needed);
+      control->SetBounds(left, ClientRect().top(), width, height);
     } else {
       control->SetBounds(left, ClientRect().top(), width, control->Height());
     }
     left += width;
   }
   arranging_ = false;
+}
+
+int TToolBar::ButtonRowHeight() const {
+  if (buttonHeight_ > 0) return buttonHeight_;
+  int height = 0;
+  for (const TToolButton* button : findChildren<TToolButton*>(Qt::FindDirectChildrenOnly))
+    if (button->Visible() && button->Style() != tbsSeparator && button->Style() != tbsDivider)
+      height = std::max(height, button->sizeHint().height());
+  return height;
 }
 
 void TToolBar::childEvent(QChildEvent* event) {
@@ -416,5 +428,43 @@ void TToolBar::Resize() {
 }
 
 TControlBar::TControlBar(ComponentCore* owner, QWidget* parent) : TPanel(owner, parent) {}
+
+void TControlBar::SetRowSize(int size) {
+  rowSize_ = std::max(1, size);
+  Arrange();
+}
+
+void TControlBar::SetAutoSize(bool on) {
+  autoSize_ = on;
+  Arrange();
+}
+
+void TControlBar::Arrange() {
+  if (arranging_) return;
+  arranging_ = true;
+  QList<TToolBar*> bars;
+  for (TToolBar* bar : findChildren<TToolBar*>(Qt::FindDirectChildrenOnly))
+    if (bar->Visible()) bars << bar;
+  std::stable_sort(bars.begin(), bars.end(), [](TToolBar* a, TToolBar* b) { return a->Top() < b->Top(); });
+  const QRect client = ClientRect();
+  if (autoSize_) SetHeight(Height() - client.height() + int(bars.size()) * rowSize_);
+  int top = ClientRect().top();
+  for (TToolBar* bar : bars) {
+    bar->SetAlign(alNone);
+    bar->SetBounds(client.left() + 2, top + std::max(0, (rowSize_ - bar->Height()) / 2), client.width() - 4, bar->Height());
+    top += rowSize_;
+  }
+  arranging_ = false;
+}
+
+void TControlBar::childEvent(QChildEvent* event) {
+  TPanel::childEvent(event);
+  if (event->type() == QEvent::ChildPolished || event->type() == QEvent::ChildRemoved) Arrange();
+}
+
+void TControlBar::Resize() {
+  TPanel::Resize();
+  Arrange();
+}
 
 }  // namespace ov

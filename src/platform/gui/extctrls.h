@@ -248,10 +248,14 @@ class TToolBar : public TWinControl {
 
   TImageList* Images() const { return images_; }
   void SetImages(TImageList* images);
+  // 0: each button as wide as it needs.
   int ButtonWidth() const { return buttonWidth_; }
   void SetButtonWidth(int width);
+  // 0: as high as the tallest button needs.
   int ButtonHeight() const { return buttonHeight_; }
   void SetButtonHeight(int height);
+  // The height the buttons take: ButtonHeight, or what they need when it is 0.
+  int ButtonRowHeight() const;
   bool ShowCaptions() const { return showCaptions_; }
   void SetShowCaptions(bool on);
   // Places the buttons again.
@@ -269,13 +273,32 @@ class TToolBar : public TWinControl {
   bool arranging_ = false;
 };
 
-// A raised container for tool bars.
+// A raised container for tool bars: one tool bar per row, in order of Top, each row RowSize
+// high; with AutoSize the bar is as high as its rows.
 class TControlBar : public TPanel {
   Q_OBJECT
   Q_CLASSINFO("ovAncestors", "TCustomControlBar;TCustomPanel;TCustomControl;TWinControl;TControl;TComponent")
+  Q_PROPERTY(int RowSize READ RowSize WRITE SetRowSize)
+  Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
 
  public:
   explicit TControlBar(ComponentCore* owner, QWidget* parent = nullptr);
+
+  int RowSize() const { return rowSize_; }
+  void SetRowSize(int size);
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool on);
+  // Places the tool bars in their rows again.
+  void Arrange();
+
+ protected:
+  void childEvent(QChildEvent* event) override;
+  void Resize() override;
+
+ private:
+  int rowSize_ = 26;
+  bool autoSize_ = false;
+  bool arranging_ = false;
 };
 
 }  // namespace ov
