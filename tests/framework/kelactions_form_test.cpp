@@ -139,6 +139,56 @@ TEST_F(KelActionsFormTest, F3InsertsAndEscCancels) {
   EXPECT_EQ(form_->Query->State(), dsBrowse);
 }
 
+// F3 on an edit whose record is pending: the record is posted first; accepted, the new record
+// starts at the form's first control; refused, the edit keeps the focus with its text selected.
+TEST_F(KelActionsFormTest, F3PostsThePendingRecordFirst) {
+  // A dataset the form does not own posts its pending record whatever control has the focus.
+  TKelIBDataSet otra(nullptr);
+  otra.SetTransaction(form_->IBT());
+  otra.SetSelectSQL({"select CODIGO, NOMBRE from OV_RECURSO_ESTADO"});
+  otra.SetInsertSQL({"insert into OV_RECURSO_ESTADO (CODIGO, NOMBRE) values (:CODIGO, :NOMBRE)"});
+  TKelDataSource fuente(nullptr);
+  fuente.SetDataSet(&otra);
+  auto* suelto = new TEditDatos(form_, form_);
+  suelto->SetName("EdtSuelto");
+  suelto->setGeometry(0, 280, 200, 24);
+  suelto->Fuente = &fuente;
+  suelto->Campo = "NOMBRE";
+  suelto->show();
+  otra.Open();
+  const QString usado = otra.FieldByName("CODIGO")->AsString();
+  const auto deshacer = qScopeGuard([&] {
+    delete suelto;
+    if (otra.State() != dsBrowse) otra.Cancel();
+    form_->IBT()->Rollback();
+  });
+  const struct {
+    QString codigo;
+    bool rechazado;
+  } casos[] = {{usado, true}, {"ZY", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.codigo.toStdString());
+    otra.Insert();
+    otra.FieldByName("CODIGO")->SetAsString(c.codigo);
+    otra.FieldByName("NOMBRE")->SetAsString("Pendiente");
+    suelto->setText("Pendiente");
+    form_->SetActiveControl(suelto);
+    suelto->deselect();
+    KeyTo(form_, Qt::Key_F3);
+    ProcessPosted();
+    if (c.rechazado) {
+      EXPECT_EQ(TakeExceptionReports().size(), 1u);
+      EXPECT_EQ(QApplication::focusWidget(), suelto);
+      EXPECT_EQ(suelto->selectedText(), "Pendiente");
+      otra.Cancel();
+    } else {
+      EXPECT_EQ(QApplication::focusWidget(), form_->Codigo);
+      EXPECT_EQ(otra.State(), dsInsert);
+      EXPECT_TRUE(otra.FieldByName("CODIGO")->IsNull()) << "a new record";
+    }
+  }
+}
+
 TEST_F(KelActionsFormTest, F4AsksBeforeDeleting) {
   const int filas = Filas();
   form_->Query->First();
