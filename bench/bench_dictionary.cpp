@@ -54,15 +54,16 @@ constexpr double kRoundSeconds = 0.3;
 using ov::bench::TCost;
 
 // The cost of one call of open, repeated for at least kRoundSeconds.
-TCost CostPerOpen(const std::function<void()>& open) {
+TCost CostPerOpen(const std::string& section, const std::function<void()>& open) {
   long count = 0;
-  const TCost round = ov::bench::Measure([&] {
+  const TCost round = ov::bench::Measure(section, [&] {
     QElapsedTimer timer;
     timer.start();
     do {
       open();
       ++count;
     } while (timer.nsecsElapsed() < kRoundSeconds * 1e9);
+    return count;
   });
   return round.Per(double(count));
 }
@@ -157,18 +158,19 @@ Figures Measure(ov::TIBDatabase& db, ov::TIBTransaction& tr, const QString& tabl
     figures.fields = first.Fields().Count();
   };
   figures.statements = CountStatements(db, coldOpen);
-  for (int round = 0; round < kRounds; ++round) {
-    figures.plain.Keep(CostPerOpen([&] {
+  const std::string name = table.toStdString();
+  for (int round = 0; round < ov::bench::Rounds(kRounds); ++round) {
+    figures.plain.Keep(CostPerOpen(name + " plain", [&] {
       plain.Open();
       plain.Close();
     }));
-    figures.dictionary.Keep(CostPerOpen([&] {
+    figures.dictionary.Keep(CostPerOpen(name + " dictionary", [&] {
       dic.Open();
       ov::AplicarDiccionario(&dic);
       ov::OrdenarCampos(&dic);
       dic.Close();
     }));
-    figures.cold.Keep(ov::bench::Measure(coldOpen));
+    figures.cold.Keep(ov::bench::Measure(name + " cold", coldOpen));
   }
   return figures;
 }
@@ -177,6 +179,7 @@ Figures Measure(ov::TIBDatabase& db, ov::TIBTransaction& tr, const QString& tabl
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  ov::bench::StartCounting(argc, argv);
   ov::SetMonitorChannelPrefix("/bench_dictionary." + QByteArray::number(QCoreApplication::applicationPid()) + ".");
   try {
     auto database = ov::test::TestDatabase::Create("bench_dictionary", {.contents = ov::test::DatabaseContents::Demo});

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "benchcost.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibintf.h"
 #include "firebirdserver.h"
@@ -80,11 +81,12 @@ commit;
 )").arg(rows));
 }
 
-double Seconds(const std::function<void()>& run) {
-  QElapsedTimer timer;
-  timer.start();
-  run();
-  return double(timer.nsecsElapsed()) / 1e9;
+using ov::bench::TCost;
+
+// The cost of a section that reads rows: counts exchanged with the counting run are per row.
+template <typename Run>
+TCost Cost(const std::string& section, Run&& run) {
+  return ov::bench::Measure(section, run);
 }
 
 // TZ unset (glibc's mktime then looks at /etc/localtime for every local time) or TZ=UTC.
@@ -188,13 +190,11 @@ class RawClient {
 // Qt's own driver: attach, a query reading every value, and the query's end (its cache freed)
 // and the detach, each timed apart.
 struct QtFigures {
-  double attach = 0;
-  double read = 0;
-  double end = 0;
+  TCost attach, read, end;
   long rows = 0;
 };
 
-QtFigures QtFetchAll(const ov::test::TestDatabase& db, bool forwardOnly) {
+QtFigures QtFetchAll(const ov::test::TestDatabase& db, bool forwardOnly, const std::string& section) {
   QtFigures f;
   {
     QSqlDatabase qdb = QSqlDatabase::addDatabase("QIBASE", "bench");
@@ -202,19 +202,20 @@ QtFigures QtFetchAll(const ov::test::TestDatabase& db, bool forwardOnly) {
     qdb.setUserName(db.User());
     qdb.setPassword(db.Password());
     qdb.setConnectOptions("ISC_DPB_LC_CTYPE=WIN1252");
-    f.attach = Seconds([&] {
+    f.attach = Cost(section + " attach", [&] {
       if (!qdb.open()) throw std::runtime_error(qdb.lastError().text().toStdString());
     });
     auto query = std::make_unique<QSqlQuery>(qdb);
     query->setForwardOnly(forwardOnly);
-    f.read = Seconds([&] {
+    f.read = Cost(section, [&] {
       if (!query->exec(kSelect)) throw std::runtime_error(query->lastError().text().toStdString());
       while (query->next()) {
         for (int i = 0; i < kColumns; ++i) query->value(i);
         ++f.rows;
       }
+      return f.rows;
     });
-    f.end = Seconds([&] {
+    f.end = Cost(section + " end", [&] {
       query.reset();
       qdb.close();
     });
@@ -238,35 +239,40 @@ class DataSetClient {
     dataSet_.SetSelectSQL({kSelect});
   }
 
-  enum TReading { ReadValue, ReadDisplayText };
+  enum TReading { ReadValue, ReadAsString, ReadDisplayText };
   struct Figures {
-    double read = 0;             // open, fetch every row, read every field
-    double close = 0;            // closing: the cache freed
+    TCost read;                  // open, fetch every row, read every field
+    TCost close;                 // closing: the cache freed
     std::size_t residentBytes = 0;   // resident growth while the cache filled
     long rows = 0;
   };
 
-  Figures FetchAll(TReading reading) {
+  Figures FetchAll(TReading reading, const std::string& section) {
     Figures f;
     malloc_trim(0);
     const std::size_t before = ResidentBytes();
-    f.read = Seconds([&] {
+    f.read = Cost(section, [&] {
       dataSet_.Open();
       f.rows = ReadEveryRow(reading);
+      return f.rows;
     });
     f.residentBytes = std::max(ResidentBytes(), before) - before;
-    f.close = Seconds([&] { dataSet_.Close(); });
+    f.close = Cost(section + " close", [&] {
+      dataSet_.Close();
+      return f.rows;
+    });
     return f;
   }
 
   // Requery of the open dataset (every row read once before), then every row read again.
-  Figures Requery() {
+  Figures Requery(const std::string& section) {
     Figures f;
     dataSet_.Open();
     ReadEveryRow(ReadValue);
-    f.read = Seconds([&] {
+    f.read = Cost(section, [&] {
       dataSet_.Requery();
       f.rows = ReadEveryRow(ReadValue);
+      return f.rows;
     });
     dataSet_.Close();
     return f;
@@ -277,10 +283,11 @@ class DataSetClient {
     dataSet_.Open();
     dataSet_.Last();
     const long fetched = dataSet_.QSelect()->RecordCount();
-    const double seconds = Seconds([&] {
-      for (dataSet_.Last(); !dataSet_.Bof(); dataSet_.Prior()) {
-      }
-    });
+    QElapsedTimer timer;
+    timer.start();
+    for (dataSet_.Last(); !dataSet_.Bof(); dataSet_.Prior()) {
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const long refetched = dataSet_.QSelect()->RecordCount() - fetched;
     dataSet_.Close();
     return {seconds, refetched};
@@ -292,10 +299,10 @@ class DataSetClient {
     const QList<ov::TField*> fields = dataSet_.Fields().List();
     for (; !dataSet_.Eof(); dataSet_.Next(), ++rows) {
       for (ov::TField* field : fields) {
-        if (reading == ReadValue) {
-          field->Value();
-        } else {
-          field->DisplayText();
+        switch (reading) {
+          case ReadValue: field->Value(); break;
+          case ReadAsString: field->AsString(); break;
+          case ReadDisplayText: field->DisplayText(); break;
         }
       }
     }
@@ -307,38 +314,44 @@ class DataSetClient {
   ov::TIBDataSet dataSet_;
 };
 
-// Every time of every contestant, by name.
+// Every cost of every contestant, by name.
 class Timings {
  public:
-  void Add(const std::string& name, double seconds) {
-    auto& list = times_[name];
+  void Add(const std::string& name, const TCost& cost) {
+    auto& list = costs_[name];
     if (list.empty()) order_.push_back(name);
-    list.push_back(seconds);
+    list.push_back(cost);
   }
-  double Best(const std::string& name) const {
-    const auto& list = times_.at(name);
-    return *std::min_element(list.begin(), list.end());
+  TCost Best(const std::string& name) const {
+    TCost best;
+    for (const TCost& cost : costs_.at(name)) best.Keep(cost);
+    return best;
   }
   void Print() const {
-    std::printf("\n%-44s %8s   every round\n", "best of interleaved rounds", "best s");
+    std::printf("\n%-44s %8s %16s   every round (s)\n", "best of interleaved rounds", "best s", "instructions");
     for (const std::string& name : order_) {
-      std::printf("%-44s %8.3f  ", name.c_str(), Best(name));
-      for (double t : times_.at(name)) std::printf(" %.3f", t);
+      const TCost best = Best(name);
+      std::printf("%-44s %8.3f %16.0f  ", name.c_str(), best.seconds, best.Counted() ? best.instructions : 0.0);
+      for (const TCost& cost : costs_.at(name)) std::printf(" %.3f", cost.seconds);
       std::printf("\n");
     }
   }
 
  private:
-  std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, std::vector<TCost>> costs_;
   std::vector<std::string> order_;
 };
 
+// Goals on ratios of costs (judged on instructions where counted) and on other figures.
 class Goals {
  public:
+  void Ratio(const char* what, const TCost& a, const TCost& b, double goal) {
+    missed_ += ov::bench::CheckRatio(what, a, b, goal) ? 0 : 1;
+  }
   void Check(const char* what, double value, double goal) {
     const bool met = value <= goal;
     missed_ += met ? 0 : 1;
-    std::printf("%-64s %6.2f  (goal <= %.2f)  %s\n", what, value, goal, met ? "met" : "MISSED");
+    std::printf("%-58s value %7.2f  (goal <= %.2f)  %s\n", what, value, goal, met ? "met" : "MISSED");
   }
   int Missed() const { return missed_; }
 
@@ -358,6 +371,10 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   try {
     const Options options = ParseOptions(app.arguments());
+    // The counting run reads fewer rows (its counts are per row) and leaves the server out: the
+    // server's work is in another process, where it is not counted.
+    ov::bench::StartCounting(argc, argv,
+                             {"--rows", std::to_string(std::min(options.rows, 20000)), "--no-server"});
     if (options.server) ov::test::FirebirdServer::Ensure();
     ov::CheckIBLoaded();
     std::printf("generating %d rows...\n", options.rows);
@@ -384,44 +401,51 @@ int main(int argc, char** argv) {
     Timings timings;
     std::size_t residentBytes = 0;  // of the first fill: later opens reuse the chunks the dataset kept
     const int rows = options.rows;
-    for (int round = 1; round <= options.rounds; ++round) {
+    const int rounds = ov::bench::Rounds(options.rounds);
+    for (int round = 1; round <= rounds; ++round) {
       for (const bool utc : {false, true}) {
         SetTimeZone(utc);
         const std::string tz = std::string(", ") + TimeZoneName(utc);
         std::printf("round %d, %s:", round, TimeZoneName(utc));
-        auto record = [&](const std::string& name, double seconds) {
-          timings.Add(name + tz, seconds);
-          std::printf(" %s %.3f;", name.c_str(), seconds);
+        auto record = [&](const std::string& name, const TCost& cost) {
+          timings.Add(name + tz, cost);
+          std::printf(" %s %.3f;", name.c_str(), cost.seconds);
           std::fflush(stdout);
         };
         long count = 0;
-        record("raw", Seconds([&] { count = raw.FetchAll(); }));
+        record("raw", Cost("raw" + tz, [&] { return count = raw.FetchAll(); }));
         Expect(count, rows, "client API");
-        record("raw UTF8", Seconds([&] { count = rawUtf8.FetchAll(); }));
+        record("raw UTF8", Cost("raw UTF8" + tz, [&] { return count = rawUtf8.FetchAll(); }));
         Expect(count, rows, "client API on UTF8");
         for (const bool forwardOnly : {true, false}) {
-          const QtFigures qt = QtFetchAll(*db, forwardOnly);
-          Expect(qt.rows, rows, "Qt driver");
           const std::string name = forwardOnly ? "Qt forward-only" : "Qt scrollable";
+          const QtFigures qt = QtFetchAll(*db, forwardOnly, name + tz);
+          Expect(qt.rows, rows, "Qt driver");
           record(name, qt.read);
           record(name + " attach", qt.attach);
           record(name + " end", qt.end);
         }
-        const DataSetClient::Figures values = dataSet.FetchAll(DataSetClient::ReadValue);
+        const DataSetClient::Figures values = dataSet.FetchAll(DataSetClient::ReadValue, "TIBDataSet Value" + tz);
         Expect(values.rows, rows, "TIBDataSet");
         if (residentBytes == 0) residentBytes = values.residentBytes;
         record("TIBDataSet Value", values.read);
         record("TIBDataSet close", values.close);
-        const DataSetClient::Figures texts = dataSet.FetchAll(DataSetClient::ReadDisplayText);
+        const DataSetClient::Figures strings =
+            dataSet.FetchAll(DataSetClient::ReadAsString, "TIBDataSet AsString" + tz);
+        Expect(strings.rows, rows, "TIBDataSet AsString");
+        record("TIBDataSet AsString", strings.read);
+        const DataSetClient::Figures texts =
+            dataSet.FetchAll(DataSetClient::ReadDisplayText, "TIBDataSet DisplayText" + tz);
         Expect(texts.rows, rows, "TIBDataSet DisplayText");
         record("TIBDataSet DisplayText", texts.read);
-        const DataSetClient::Figures requery = dataSet.Requery();
+        const DataSetClient::Figures requery = dataSet.Requery("TIBDataSet Requery" + tz);
         Expect(requery.rows, rows, "TIBDataSet Requery");
         record("TIBDataSet Requery", requery.read);
         if (serverDb) {
-          record("server raw", Seconds([&] { count = serverRaw->FetchAll(); }));
+          record("server raw", Cost("server raw" + tz, [&] { return count = serverRaw->FetchAll(); }));
           Expect(count, rows, "client API over the server");
-          const DataSetClient::Figures server = serverDataSet->FetchAll(DataSetClient::ReadValue);
+          const DataSetClient::Figures server =
+              serverDataSet->FetchAll(DataSetClient::ReadValue, "server TIBDataSet Value" + tz);
           Expect(server.rows, rows, "TIBDataSet over the server");
           record("server TIBDataSet Value", server.read);
         }
@@ -430,7 +454,7 @@ int main(int argc, char** argv) {
     }
     const auto [backSeconds, refetched] = dataSet.ScrollBack();
 
-    std::printf("\nrows: %d, %d rounds, load average at the end: ", rows, options.rounds);
+    std::printf("\nrows: %d, %d rounds, load average at the end: ", rows, rounds);
     double load[3] = {};
     if (getloadavg(load, 3) == 3) std::printf("%.2f %.2f %.2f", load[0], load[1], load[2]);
     std::printf("\n");
@@ -444,24 +468,27 @@ int main(int argc, char** argv) {
     std::printf("cache / message size: %.2f; cache / content: %.2f\n", perRow / sizes.message, perRow / contentPerRow);
     std::printf("scrolling back over every row: %.3f s, rows re-read from the server: %ld\n\n", backSeconds, refetched);
 
+    ov::bench::PrintBasis();
     Goals goals;
-    const double dataSetUtc = best("TIBDataSet Value", true);
-    goals.Check("TIBDataSet Value / raw loop (TZ=UTC)", dataSetUtc / best("raw", true), 1.5);
-    goals.Check("TIBDataSet Value / Qt forward-only (TZ=UTC)", dataSetUtc / best("Qt forward-only", true), 1.0);
-    goals.Check("TIBDataSet DisplayText / TIBDataSet Value (TZ=UTC)", best("TIBDataSet DisplayText", true) / dataSetUtc,
-                1.5);
+    const TCost dataSetUtc = best("TIBDataSet Value", true);
+    goals.Ratio("TIBDataSet Value / raw loop (TZ=UTC)", dataSetUtc, best("raw", true), 1.5);
+    goals.Ratio("TIBDataSet Value / Qt forward-only (TZ=UTC)", dataSetUtc, best("Qt forward-only", true), 1.0);
+    goals.Ratio("TIBDataSet AsString / TIBDataSet Value (TZ=UTC)", best("TIBDataSet AsString", true), dataSetUtc, 1.3);
+    goals.Ratio("TIBDataSet DisplayText / TIBDataSet Value (TZ=UTC)", best("TIBDataSet DisplayText", true), dataSetUtc,
+                1.3);
     goals.Check("cache / (1.3 x content + 16 bytes per row)", perRow / (1.3 * contentPerRow + 16), 1.0);
     if (serverDb) {
-      goals.Check("server: TIBDataSet Value / raw loop (TZ=UTC)",
-                  best("server TIBDataSet Value", true) / best("server raw", true), 1.5);
+      goals.Ratio("server: TIBDataSet Value / raw loop (TZ=UTC)", best("server TIBDataSet Value", true),
+                  best("server raw", true), 1.5);
     }
-    goals.Check("TIBDataSet Requery / raw loop (TZ=UTC)", best("TIBDataSet Requery", true) / best("raw", true), 1.3);
+    goals.Ratio("TIBDataSet Requery / raw loop (TZ=UTC)", best("TIBDataSet Requery", true), best("raw", true), 1.3);
     goals.Check("rows re-read from the server while scrolling back", double(refetched), 0);
-    std::printf("\nfor comparison: Qt forward-only / raw UTF8 %.2f, Qt scrollable / raw UTF8 %.2f (TZ=UTC); "
+    auto wall = [&](const std::string& name, bool utc) { return best(name, utc).seconds; };
+    std::printf("\nfor comparison (wall): Qt forward-only / raw UTF8 %.2f, Qt scrollable / raw UTF8 %.2f (TZ=UTC); "
                 "Qt forward-only TZ unset / TZ=UTC %.2f\n",
-                best("Qt forward-only", true) / best("raw UTF8", true),
-                best("Qt scrollable", true) / best("raw UTF8", true),
-                best("Qt forward-only", false) / best("Qt forward-only", true));
+                wall("Qt forward-only", true) / wall("raw UTF8", true),
+                wall("Qt scrollable", true) / wall("raw UTF8", true),
+                wall("Qt forward-only", false) / wall("Qt forward-only", true));
     return goals.Missed() == 0 ? 0 : 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());

@@ -35,9 +35,9 @@ void Fill(TMemoryData& table) {
 
 // The cost of one switch of the filter on (the view rebuilt over every record) and the records
 // it leaves.
-bench::TCost Measure(TMemoryData& table, int& count) {
+bench::TCost Measure(const char* section, TMemoryData& table, int& count) {
   table.SetFiltered(false);
-  const bench::TCost cost = bench::Measure([&table] { table.SetFiltered(true); });
+  const bench::TCost cost = bench::Measure(section, [&table] { table.SetFiltered(true); });
   count = table.RecordCount();
   return cost;
 }
@@ -46,6 +46,7 @@ bench::TCost Measure(TMemoryData& table, int& count) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  bench::StartCounting(argc, argv);
   FormatSettings() = TFormatSettings::Invariant();
 
   TKelMemoryTable kel;
@@ -59,9 +60,9 @@ int main(int argc, char** argv) {
   bench::TCost kelCost, plainCost;
   int kelCount = 0;
   int plainCount = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    kelCost.Keep(Measure(kel, kelCount));
-    plainCost.Keep(Measure(plain, plainCount));
+  for (int round = 0; round < bench::Rounds(kRounds); ++round) {
+    kelCost.Keep(Measure("Filtros", kel, kelCount));
+    plainCost.Keep(Measure("filter expression", plain, plainCount));
   }
   if (kelCount != plainCount) {
     std::printf("the filters disagree: Filtros %d records, filter expression %d\n", kelCount, plainCount);

@@ -112,7 +112,7 @@ class CorpusParser {
       : userData_(std::make_unique<NoCatalog>()),
         parser_(&userData_, SelectKeywords(), &lexer_, &input_, &output_) {}
   bench::TCost Round(const QList<QByteArray>& corpus) {
-    return bench::Measure([&] {
+    return bench::Measure("parse", [&] {
       for (const QByteArray& sql : corpus) {
       input_.close();
       input_.setData(sql);
@@ -142,7 +142,7 @@ void Check(const ISC_STATUS* status, const QByteArray& sql) {
 // Prepares and frees every statement of the corpus once.
 bench::TCost PrepareRound(TIBDatabase& db, TIBTransaction& tr, const QList<QByteArray>& corpus) {
   ISC_STATUS_ARRAY status;
-  return bench::Measure([&] {
+  return bench::Measure("prepare", [&] {
   for (const QByteArray& sql : corpus) {
     isc_stmt_handle statement = 0;
     IBClient.isc_dsql_alloc_statement2(status, db.HandleAddress(), &statement);
@@ -159,6 +159,7 @@ bench::TCost PrepareRound(TIBDatabase& db, TIBTransaction& tr, const QList<QByte
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  bench::StartCounting(argc, argv);
   auto database = test::TestDatabase::Create("bench_parser", {.contents = test::DatabaseContents::Nothing});
   database->Isql(kSchema);
   TIBDatabase db;
@@ -183,8 +184,8 @@ int main(int argc, char** argv) {
   // Instructions count the calling thread: the embedded engine prepares on it.
   CorpusParser parser;
   bench::TCost parse, prepare;
-  for (int block = 0; block < 12; ++block) {
-    for (int round = 0; round < 20; ++round) parse.Keep(parser.Round(corpus));
+  for (int block = 0; block < bench::Rounds(12); ++block) {
+    for (int round = 0; round < bench::Rounds(20); ++round) parse.Keep(parser.Round(corpus));
     prepare.Keep(PrepareRound(db, tr, sent));
   }
   std::printf("statements: %lld\n", (long long)corpus.size());

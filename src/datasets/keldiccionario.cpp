@@ -32,16 +32,23 @@ namespace ov {
 namespace {
 
 // ---- properties by name ----
-// Read and written through the meta-object with the names as they are: this runs for every field
-// at every open.
+// Read and written through the meta-object, each name looked up once per class.
 
-bool HasProperty(const QObject* object, const char* name) {
-  return object->metaObject()->indexOfProperty(name) >= 0;
+// The index of a property by class and name, looked up once per pair (names are literals, main
+// thread only).
+int PropertyIndex(const QMetaObject* meta, const char* name) {
+  static QHash<std::pair<const QMetaObject*, const char*>, int> indexes;
+  const auto key = std::make_pair(meta, name);
+  auto found = indexes.constFind(key);
+  if (found == indexes.cend()) found = indexes.insert(key, meta->indexOfProperty(name));
+  return *found;
 }
+
+bool HasProperty(const QObject* object, const char* name) { return PropertyIndex(object->metaObject(), name) >= 0; }
 
 QVariant Published(const QObject* object, const char* name) {
   const QMetaObject* meta = object->metaObject();
-  const int index = meta->indexOfProperty(name);
+  const int index = PropertyIndex(meta, name);
   return index < 0 ? QVariant() : meta->property(index).read(object);
 }
 
@@ -51,7 +58,7 @@ QString PublishedText(const QObject* object, const char* name) { return Publishe
 
 void SetPublished(QObject* object, const char* name, const QVariant& value) {
   const QMetaObject* meta = object->metaObject();
-  const int index = meta->indexOfProperty(name);
+  const int index = PropertyIndex(meta, name);
   if (index >= 0) meta->property(index).write(object, value);
 }
 
@@ -483,6 +490,8 @@ enum TFieldProperty {
   fpOjearDescAnchura, fpSalto, fpCodigo, fpCorregirCif, fpEsCif, fpSiNo, fpValorPorDefecto, fpCount
 };
 
+// The properties of one field class, written through their setters: the settings of the
+// framework's field classes directly, any other class's through its meta-object.
 class FieldProperties {
  public:
   explicit FieldProperties(const QMetaObject* meta) : meta_(meta) {
@@ -490,15 +499,79 @@ class FieldProperties {
         "DelayPost", "OjearTabla", "OjearSQL", "OjearCampo", "OjearDatos", "OjearExcluir", "OjearDescCampo",
         "OjearDescAnchura", "Salto", "Codigo", "CorregirCif", "EsCif", "SiNo", "ValorPorDefecto"};
     for (int i = 0; i < fpCount; ++i) index_[i] = meta->indexOfProperty(names[i]);
+    settings_ = SettingsOf(meta);
+    dateTime_ = meta->inherits(&TKelDateTimeField::staticMetaObject);
   }
   bool Has(TFieldProperty property) const { return index_[property] >= 0; }
-  void Write(QObject* field, TFieldProperty property, const QVariant& value) const {
-    if (Has(property)) meta_->property(index_[property]).write(field, value);
+
+  void SetFlag(TField* field, TFieldProperty property, bool value) const {
+    if (!Has(property)) return;
+    if (TKelFieldSettings* settings = settings_ ? settings_(field) : nullptr) {
+      switch (property) {
+        case fpDelayPost: return settings->SetDelayPost(value);
+        case fpCodigo: return settings->SetCodigo(value);
+        case fpCorregirCif: return settings->SetCorregirCif(value);
+        case fpEsCif: return settings->SetEsCif(value);
+        case fpSiNo: return settings->SetSiNo(value);
+        default: break;
+      }
+    } else if (dateTime_ && property == fpDelayPost) {
+      return static_cast<TKelDateTimeField*>(field)->SetDelayPost(value);
+    }
+    Write(field, property, value);
+  }
+  void SetNumber(TField* field, TFieldProperty property, int value) const {
+    if (!Has(property)) return;
+    if (TKelFieldSettings* settings = settings_ ? settings_(field) : nullptr) {
+      if (property == fpSalto) return settings->SetSalto(value);
+      if (property == fpOjearDescAnchura) return settings->SetOjearDescAnchura(value);
+    }
+    Write(field, property, value);
+  }
+  void SetText(TField* field, TFieldProperty property, const QString& value) const {
+    if (!Has(property)) return;
+    if (TKelFieldSettings* settings = settings_ ? settings_(field) : nullptr) {
+      switch (property) {
+        case fpOjearTabla: return settings->SetOjearTabla(value);
+        case fpOjearCampo: return settings->SetOjearCampo(value);
+        case fpOjearDatos: return settings->SetOjearDatos(value);
+        case fpOjearExcluir: return settings->SetOjearExcluir(value);
+        case fpOjearDescCampo: return settings->SetOjearDescCampo(value);
+        case fpValorPorDefecto: return settings->SetValorPorDefecto(value);
+        default: break;
+      }
+    }
+    Write(field, property, value);
+  }
+  void SetLines(TField* field, TFieldProperty property, const QStringList& value) const {
+    if (!Has(property)) return;
+    TKelFieldSettings* settings = settings_ ? settings_(field) : nullptr;
+    if (settings && property == fpOjearSQL) return settings->SetOjearSQL(value);
+    Write(field, property, value);
   }
 
  private:
+  using SettingsCast = TKelFieldSettings* (*)(TField*);
+  template <class T>
+  static TKelFieldSettings* Cast(TField* field) {
+    return static_cast<T*>(field);
+  }
+  // The framework's field classes carry their settings in a base class of their own.
+  static SettingsCast SettingsOf(const QMetaObject* meta) {
+    if (meta->inherits(&TKelIBStringField::staticMetaObject)) return &Cast<TKelIBStringField>;
+    if (meta->inherits(&TKelMemoField::staticMetaObject)) return &Cast<TKelMemoField>;
+    if (meta->inherits(&TKelFloatField::staticMetaObject)) return &Cast<TKelFloatField>;
+    if (meta->inherits(&TKelIntegerField::staticMetaObject)) return &Cast<TKelIntegerField>;
+    return nullptr;
+  }
+  void Write(QObject* field, TFieldProperty property, const QVariant& value) const {
+    meta_->property(index_[property]).write(field, value);
+  }
+
   const QMetaObject* meta_;
   int index_[fpCount];
+  SettingsCast settings_ = nullptr;
+  bool dateTime_ = false;
 };
 
 // Main thread only, as the datasets are.
@@ -510,16 +583,58 @@ const FieldProperties& FieldPropertiesOf(const QObject* field) {
   return *entry;
 }
 
-// The dataset's dictionary entries by name; the first of a name counts.
-QHash<QString, TCampo*> EntriesByName(const TDataSet* DataSet) {
+// How the dictionary applies to the fields of one dataset definition, worked out at its first
+// open and reused at every later one: per field, its entry, its class's setters and its foreign
+// key. Made again when the fields differ (by name or class); dropped with the entries and when
+// the foreign keys are read again.
+struct ApplyPlan : TDicInterno::TDerived {
+  struct Column {
+    QString name;
+    const QMetaObject* meta = nullptr;
+    TCampo* campo = nullptr;
+    const FieldProperties* props = nullptr;
+    bool foreignKey = false;
+    QString tablaRef, campoRef, camposDatos, camposRef;
+  };
+  std::vector<Column> columns;
+
+  bool Fits(const QList<TField*>& fields) const {
+    if (fields.size() != qsizetype(columns.size())) return false;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+      const Column& column = columns[size_t(i)];
+      if (fields[i]->metaObject() != column.meta || fields[i]->FieldName() != column.name) return false;
+    }
+    return true;
+  }
+};
+
+const ApplyPlan& PlanFor(TDataSet* DataSet, TDicInterno* dic, const QList<TField*>& fields) {
+  if (auto* plan = dic ? dynamic_cast<const ApplyPlan*>(dic->Derived()) : nullptr; plan && plan->Fits(fields)) {
+    return *plan;
+  }
+  // The dataset's dictionary entries by name; the first of a name counts.
   QHash<QString, TCampo*> entries;
-  const auto* ibDataSet = qobject_cast<const TIBCustomDataSet*>(DataSet);
-  if (TDicInterno* dic = ibDataSet ? ibDataSet->Dictionary() : nullptr) {
+  if (dic) {
     for (const auto& campo : dic->Campos()) {
       if (!entries.contains(campo->Campo())) entries.insert(campo->Campo(), campo.get());
     }
   }
-  return entries;
+  auto plan = std::make_unique<ApplyPlan>();
+  for (TField* field : fields) {
+    ApplyPlan::Column column;
+    column.name = field->FieldName();
+    column.meta = field->metaObject();
+    column.campo = entries.value(column.name);
+    column.props = &FieldPropertiesOf(field);
+    column.foreignKey = BuscarClaveAjena(DataSet, column.name, column.tablaRef, column.campoRef, column.camposDatos,
+                                         column.camposRef);
+    plan->columns.push_back(std::move(column));
+  }
+  static ApplyPlan unkept;  // a dataset without entries keeps no plan
+  if (!dic) return unkept = std::move(*plan);
+  const ApplyPlan& kept = *plan;
+  dic->SetDerived(std::move(plan));
+  return kept;
 }
 
 }  // namespace
@@ -657,36 +772,35 @@ void AplicarDiccionario(TDataSet* DataSet) {
   const TCampo* lastEntry = nullptr;
   QString titulo;
   bool comprobarEtiqueta = false;
-  const QHash<QString, TCampo*> entries = EntriesByName(DataSet);
   const QList<TField*> fields = DataSet->Fields().List();
-  for (TField* field : fields) {
-    TCampo* campo = entries.value(field->FieldName());
+  const ApplyPlan& plan = PlanFor(DataSet, ibDataSet ? ibDataSet->Dictionary() : nullptr, fields);
+  for (qsizetype i = 0; i < fields.size(); ++i) {
+    TField* field = fields[i];
+    const ApplyPlan::Column& column = plan.columns[size_t(i)];
+    TCampo* campo = column.campo;
     const QString numbering = campo && hasCampoInc ? campoInc : QString();
-    const FieldProperties& props = FieldPropertiesOf(field);
+    const FieldProperties& props = *column.props;
     const int keyIndex = keys.indexOf(field->FieldName());
     const bool leadingKey = campo && keyIndex >= 0 && keyIndex < keys.size() - 1;
     field->SetRequired(false);
-    if (dataSetDelays || leadingKey) props.Write(field, fpDelayPost, true);
+    if (dataSetDelays || leadingKey) props.SetFlag(field, fpDelayPost, true);
 
     if (props.Has(fpOjearTabla)) {
       if (campo && (!campo->OjearTabla().isEmpty() || !campo->OjearSQL().isEmpty())) {
-        if (!campo->OjearTabla().isEmpty()) props.Write(field, fpOjearTabla, campo->OjearTabla());
-        if (!campo->OjearSQL().isEmpty()) props.Write(field, fpOjearSQL, campo->OjearSQL().split(QLatin1Char('\n')));
-        if (!campo->OjearCampo().isEmpty()) props.Write(field, fpOjearCampo, campo->OjearCampo());
-        if (!campo->OjearDatos().isEmpty()) props.Write(field, fpOjearDatos, campo->OjearDatos());
-        if (!campo->OjearExcluir().isEmpty()) props.Write(field, fpOjearExcluir, campo->OjearExcluir());
-      } else {
-        QString tablaRef, campoRef, camposDatos, camposRef;
-        if (BuscarClaveAjena(DataSet, field->FieldName(), tablaRef, campoRef, camposDatos, camposRef)) {
-          props.Write(field, fpOjearTabla, tablaRef);
-          props.Write(field, fpOjearExcluir, camposRef);
-          props.Write(field, fpOjearDatos, camposDatos);
-          props.Write(field, fpOjearCampo, campoRef);
-        }
+        if (!campo->OjearTabla().isEmpty()) props.SetText(field, fpOjearTabla, campo->OjearTabla());
+        if (!campo->OjearSQL().isEmpty()) props.SetLines(field, fpOjearSQL, campo->OjearSQL().split(QLatin1Char('\n')));
+        if (!campo->OjearCampo().isEmpty()) props.SetText(field, fpOjearCampo, campo->OjearCampo());
+        if (!campo->OjearDatos().isEmpty()) props.SetText(field, fpOjearDatos, campo->OjearDatos());
+        if (!campo->OjearExcluir().isEmpty()) props.SetText(field, fpOjearExcluir, campo->OjearExcluir());
+      } else if (column.foreignKey) {
+        props.SetText(field, fpOjearTabla, column.tablaRef);
+        props.SetText(field, fpOjearExcluir, column.camposRef);
+        props.SetText(field, fpOjearDatos, column.camposDatos);
+        props.SetText(field, fpOjearCampo, column.campoRef);
       }
       if (campo && !campo->OjearDescCampo().isEmpty() && props.Has(fpOjearDescCampo)) {
-        props.Write(field, fpOjearDescCampo, campo->OjearDescCampo());
-        props.Write(field, fpOjearDescAnchura, campo->OjearDescAnchura());
+        props.SetText(field, fpOjearDescCampo, campo->OjearDescCampo());
+        props.SetNumber(field, fpOjearDescAnchura, campo->OjearDescAnchura());
       }
     }
 
@@ -712,14 +826,14 @@ void AplicarDiccionario(TDataSet* DataSet) {
         field->SetVisible(false);
         field->OnGetText = [](TField*, QString& text, bool) { text.clear(); };
       }
-      if (campo->Salto() > 0) props.Write(field, fpSalto, campo->Salto());
+      if (campo->Salto() > 0) props.SetNumber(field, fpSalto, campo->Salto());
       if (props.Has(fpCodigo)) {
-        if (campo->Codigo()) props.Write(field, fpCodigo, true);
-        if (campo->CorregirCIF()) props.Write(field, fpCorregirCif, true);
-        if (campo->EsCif()) props.Write(field, fpEsCif, true);
-        if (campo->Sino()) props.Write(field, fpSiNo, true);
+        if (campo->Codigo()) props.SetFlag(field, fpCodigo, true);
+        if (campo->CorregirCIF()) props.SetFlag(field, fpCorregirCif, true);
+        if (campo->EsCif()) props.SetFlag(field, fpEsCif, true);
+        if (campo->Sino()) props.SetFlag(field, fpSiNo, true);
       }
-      if (!campo->ValDefecto().isEmpty()) props.Write(field, fpValorPorDefecto, campo->ValDefecto());
+      if (!campo->ValDefecto().isEmpty()) props.SetText(field, fpValorPorDefecto, campo->ValDefecto());
       if (hasCampoInc && numbering.isEmpty() && (campo->Numerador() || campo->Generador())) {
         campoInc = field->FieldName();
         SetPublished(DataSet, "CampoInc", campoInc);
@@ -774,6 +888,7 @@ void LeeClavesAjenas(TIBCustomDataSet* DataSet) {
   if (table.isEmpty() || !state || !DataSet->Database()) return;
   std::vector<TRel>& claves = state->ClavesAjenas();
   claves.clear();
+  if (TDicInterno* dic = DataSet->Dictionary()) dic->SetDerived(nullptr);  // its plan holds foreign keys
   TIBTransaction* transaction = DataSet->Database()->InternalTransaction();
   TransactionUse use(transaction);
   auto statement = NewStatement(transaction, false);

@@ -35,6 +35,7 @@ void TCampo::Clear() {
 void TDicInterno::Clear() {
   static const TDicInterno fresh;
   ResetOwnProperties(*this, fresh);
+  derived_.reset();
   campos_.clear();
   selectedFields_.clear();
   selectedTables_.clear();
@@ -53,7 +54,10 @@ TVetraTableDesc* TDicInterno::GetSelectedTable(int Index) const {
 
 TVetraFieldDesc* TDicInterno::GetProcParam(int Index) const { return EntryAt(procParams_, Index, "GetProcParam"); }
 
-TCampo* TDicInterno::AddCampo() { return campos_.emplace_back(std::make_unique<TCampo>()).get(); }
+TCampo* TDicInterno::AddCampo() {
+  derived_.reset();
+  return campos_.emplace_back(std::make_unique<TCampo>()).get();
+}
 
 TCampo* TDicInterno::FindCampo(const QString& Name) const {
   for (const auto& campo : campos_)

@@ -154,7 +154,16 @@ class TDicInterno : public QObject {
   // The first entry whose Campo equals Name exactly; null when none.
   TCampo* FindCampo(const QString& Name) const;
 
+  // What a user of the entries derives from them once (a plan for applying them to fields),
+  // dropped with the entries and whenever its owner says it is stale.
+  struct TDerived {
+    virtual ~TDerived() = default;
+  };
+  TDerived* Derived() const { return derived_.get(); }
+  void SetDerived(std::unique_ptr<TDerived> derived) { derived_ = std::move(derived); }
+
  private:
+  std::unique_ptr<TDerived> derived_;
   TCampoList campos_;
   TFieldDescList selectedFields_;
   TTableDescList selectedTables_;

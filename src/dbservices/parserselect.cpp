@@ -2,6 +2,8 @@
 
 #include "platform/exceptions.h"
 
+#include <QBuffer>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -243,6 +245,7 @@ TSelectLexer::TSelectLexer(const TLexerTables& tables)
       compiled_(tables.states.size()),
       marks_(tables.marks),
       matchesLastFirst_(tables.matches.rbegin(), tables.matches.rend()) {
+  scanner_ = &tables == &SelectLexerTables();
   for (size_t state = 0; state < tables.states.size(); ++state) {
     const TLexerState& s = tables.states[state];
     CompiledState& compiled = compiled_[state];
@@ -271,6 +274,9 @@ void TSelectLexer::Attach(TSelectParser* parser, QIODevice* input, QIODevice* ou
   output_ = output;
   inputRead_ = false;
   inputText_.clear();
+  data_ = nullptr;
+  size_ = pos_ = checked_ = 0;
+  comment_ = false;
   Clear();
 }
 
@@ -396,6 +402,7 @@ void TSelectLexer::ReturnToken(int token) {
 }
 
 int TSelectLexer::Execute() {
+  if (scanner_) return Scan();
   do {
     BeginToken();
     ScanState();
@@ -416,25 +423,63 @@ static void UpperCaseAscii(char* text, int length) {
 
 // Returns token with the name at begin of the matched text as its value.
 void TSelectLexer::ReturnName(int token, int begin, int length) {
-  const std::string_view name(text_.data() + begin, size_t(length));
-  parser_->SetTokenValue(parser_->Owner().New<TParserVar>(SharedName(name)));
+  const char* name = text_.data() + begin;
+  const QString shared = SharedName(std::string_view(name, size_t(length)), TSelectParser::NameHash(name, length));
+  parser_->SetTokenValue(parser_->Owner().New<TParserVar>(shared));
   ReturnToken(token);
+}
+
+// Short names compare faster eight bytes at a time than through memcmp.
+static bool SameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    quint64 x, y;
+    memcpy(&x, a.data() + i, 8);
+    memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
 // Statements repeat their names, and so do the statements of one program: each distinct name is
 // converted once and then shared. The table is emptied when it grows large.
-QString TSelectLexer::SharedName(std::string_view bytes) {
-  auto found = names_.find(bytes);
-  if (found != names_.end()) return found->second;
-  if (names_.size() >= kMaxSharedNames) names_.clear();
-  const QString name = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-  names_.emplace(std::string(bytes), name);
-  return name;
+const QString& TSelectLexer::SharedName(std::string_view bytes, quint64 hash) {
+  size_t mask = nameSlots_.size() - 1;
+  if (!nameSlots_.empty()) {
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      const int index = nameSlots_[slot];
+      if (index < 0) break;
+      const SharedNameEntry& entry = names_[size_t(index)];
+      if (entry.hash == hash && SameBytes(entry.bytes, bytes)) return entry.name;
+    }
+  }
+  if (names_.size() >= kMaxSharedNames) {
+    names_.clear();
+    nameSlots_.clear();
+  }
+  if ((names_.size() + 1) * 2 > nameSlots_.size()) {
+    nameSlots_.assign(std::max<size_t>(256, nameSlots_.size() * 2), -1);
+    mask = nameSlots_.size() - 1;
+    for (size_t i = 0; i < names_.size(); ++i) {
+      size_t slot = names_[i].hash & mask;
+      while (nameSlots_[slot] >= 0) slot = (slot + 1) & mask;
+      nameSlots_[slot] = int(i);
+    }
+  }
+  size_t slot = hash & mask;
+  while (nameSlots_[slot] >= 0) slot = (slot + 1) & mask;
+  nameSlots_[slot] = int(names_.size());
+  names_.push_back({hash, std::string(bytes), QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))});
+  return names_.back().name;
 }
 
 void TSelectLexer::ReturnWord() {
   UpperCaseAscii(text_.data(), textLength_);
-  const int keyword = parser_->KeywordToken(text_.data(), textLength_);
+  const int keyword =
+      parser_->KeywordToken(text_.data(), textLength_, TSelectParser::NameHash(text_.data(), textLength_));
   if (keyword == 0) return ReturnName(KW_IDENTIFIER, 0, textLength_);
   parser_->SetTokenValue(nullptr);
   ReturnToken(keyword);
@@ -468,6 +513,335 @@ void TSelectLexer::DoRuleAction(int rule) {
       return SetStartState(2);
     default:
       return;  // blanks and comment text are skipped
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scanner of the SELECT tables: the same tokens, values and limits as the automaton over them,
+// read straight from the bytes with a class per byte and no allocation per token.
+
+namespace {
+
+enum TCharClass : quint8 {
+  ccOther, ccBlank, ccDigit, ccLetter, ccQuote, ccDQuote, ccColon, ccUnderscore, ccEquals, ccGreater, ccLess,
+  ccBang, ccBar, ccSlash, ccNul
+};
+
+struct ScanTables {
+  quint8 kind[256] = {};
+  bool name[256] = {};   // letters, digits, '$' and '_'
+  bool letter[256] = {};
+  char upper[256] = {};
+};
+
+constexpr ScanTables MakeScanTables() {
+  ScanTables t;
+  for (int c = 0; c < 256; ++c) {
+    const bool lower = c >= 'a' && c <= 'z', upperCase = c >= 'A' && c <= 'Z', digit = c >= '0' && c <= '9';
+    t.letter[c] = lower || upperCase;
+    t.name[c] = lower || upperCase || digit || c == '$' || c == '_';
+    t.upper[c] = char(lower ? c - 'a' + 'A' : c);
+    t.kind[c] = digit ? ccDigit : (lower || upperCase) ? ccLetter : ccOther;
+  }
+  t.kind[0] = ccNul;
+  t.kind[int(' ')] = t.kind[int('\t')] = t.kind[int('\r')] = t.kind[int('\n')] = ccBlank;
+  t.kind[int('\'')] = ccQuote;
+  t.kind[int('"')] = ccDQuote;
+  t.kind[int(':')] = ccColon;
+  t.kind[int('_')] = ccUnderscore;
+  t.kind[int('=')] = ccEquals;
+  t.kind[int('>')] = ccGreater;
+  t.kind[int('<')] = ccLess;
+  t.kind[int('!')] = ccBang;
+  t.kind[int('|')] = ccBar;
+  t.kind[int('/')] = ccSlash;
+  return t;
+}
+
+constexpr ScanTables kScan = MakeScanTables();
+
+inline unsigned char At(const char* data, qsizetype i) { return (unsigned char)data[i]; }
+
+// The end of a quoted run from begin: the closing quote, or the 0 after the input or inside it.
+inline qsizetype QuotedEnd(const char* data, qsizetype begin, char quote) {
+  qsizetype q = begin;
+  while (data[q] != quote && data[q] != 0) ++q;
+  return q;
+}
+
+}  // namespace
+
+// The whole input, as the automaton reads it: lines without carriage returns, each ended by a
+// line feed, and a 0 after the last.
+void TSelectLexer::LoadInput() {
+  // A buffer's bytes are read in place (and the buffer left at its end, as reading would).
+  auto* buffer = qobject_cast<QBuffer*>(input_);
+  if (buffer && buffer->isReadable()) {
+    const QByteArray& bytes = buffer->data();
+    const qsizetype from = std::min(buffer->pos(), bytes.size());
+    scanText_.assign(bytes.constData() + from, size_t(bytes.size() - from));
+    buffer->seek(bytes.size());
+  } else {
+    const QByteArray bytes = input_ ? input_->readAll() : QByteArray();
+    scanText_.assign(bytes.constData(), size_t(bytes.size()));
+  }
+  if (scanText_.find('\r') != std::string::npos) std::erase(scanText_, '\r');
+  if (!scanText_.empty() && scanText_.back() != '\n') scanText_.push_back('\n');
+  inputRead_ = true;
+  data_ = scanText_.c_str();
+  size_ = qsizetype(scanText_.size());
+  pos_ = checked_ = 0;
+}
+
+// The automaton's line buffer holds one line at a time: each line read up to position read must fit.
+void TSelectLexer::CheckLines(qsizetype read) {
+  while (checked_ <= read && checked_ < size_) {
+    const char* begin = data_ + checked_;
+    const char* lineFeed = static_cast<const char*>(memchr(begin, '\n', size_t(size_ - checked_)));
+    const qsizetype length = lineFeed ? lineFeed - begin : size_ - checked_;
+    if (length >= kBufferSize) Fatal(QStringLiteral("input buffer overflow"));
+    checked_ += length + 1;
+  }
+}
+
+// A token whose scan consumed the bytes start..end-1, and read the byte at end after them when
+// lookahead: the automaton's text holds at most kTextSize bytes, lookahead included.
+inline void TSelectLexer::Consumed(qsizetype start, qsizetype end, bool lookahead) {
+  const qsizetype length = end - start;
+  if (length > kTextSize || (length == kTextSize && lookahead)) {
+    CheckLines(start + kTextSize - 1);
+    Fatal(QStringLiteral("yytext overflow"));
+  }
+  const qsizetype read = lookahead ? end : end - 1;
+  if (read >= checked_) CheckLines(read);
+}
+
+// Token 0 at a 0: the end of the input, or a 0 inside it, which drops the rest of its line.
+int TSelectLexer::EndOfInput(qsizetype at) {
+  if (at < size_) {
+    if (at >= checked_) CheckLines(at);
+    const char* lineFeed = static_cast<const char*>(memchr(data_ + at, '\n', size_t(size_ - at)));
+    pos_ = lineFeed ? lineFeed - data_ + 1 : size_;
+  } else {
+    pos_ = size_;
+  }
+  return 0;
+}
+
+// The name of the bytes begin..end-1 (upper-cased when upper) as the token's value.
+void TSelectLexer::ScanName(qsizetype begin, qsizetype end, bool upper) {
+  const char* bytes = data_ + begin;
+  const qsizetype length = end - begin;
+  quint64 hash = TSelectParser::kNameHashSeed;
+  if (upper) {
+    char* out = upper_.data();
+    for (qsizetype i = 0; i < length; ++i) {
+      const char c = kScan.upper[At(bytes, i)];
+      out[i] = c;
+      hash = TSelectParser::NameHashStep(hash, (unsigned char)c);
+    }
+    bytes = out;
+  } else {
+    hash = TSelectParser::NameHash(bytes, length);
+  }
+  const std::string_view name(bytes, size_t(length));
+  parser_->SetTokenValue(parser_->Owner().New<TParserVar>(SharedName(name, hash)));
+}
+
+int TSelectLexer::Scan() {
+  if (!inputRead_) LoadInput();
+  const char* s = data_;
+  qsizetype p = pos_;
+  for (;;) {
+    if (comment_) {
+      for (;; ++p) {
+        const char c = s[p];
+        if (c == 0) return EndOfInput(p);
+        if (c == '*' && s[p + 1] == '/') break;
+      }
+      Consumed(p, p + 2, false);
+      comment_ = false;
+      p += 2;
+    }
+    while (kScan.kind[At(s, p)] == ccBlank) ++p;
+    const qsizetype start = p;
+    const unsigned char c = At(s, p);
+    auto valueless = [&](int token, qsizetype end, bool lookahead) {
+      Consumed(start, end, lookahead);
+      parser_->SetTokenValue(nullptr);
+      return token;
+    };
+    switch (kScan.kind[c]) {
+      case ccNul:
+        return EndOfInput(p);
+      case ccBlank:
+        break;  // not reached: blanks were skipped
+      case ccDigit: {
+        qsizetype q = p + 1;
+        while (kScan.kind[At(s, q)] == ccDigit) ++q;
+        qsizetype accepted = q;
+        int token = KW_UNSIGNED_INTEGER;
+        bool exponent = true;
+        if (s[q] == '.') {
+          ++q;
+          if (kScan.kind[At(s, q)] == ccDigit) {
+            while (kScan.kind[At(s, q)] == ccDigit) ++q;
+            accepted = q;
+            token = KW_UNSIGNED_NUMBER;
+          } else {
+            exponent = false;
+          }
+        }
+        if (exponent && (s[q] == 'e' || s[q] == 'E')) {
+          ++q;
+          if (s[q] == '+' || s[q] == '-') ++q;
+          if (kScan.kind[At(s, q)] == ccDigit) {
+            while (kScan.kind[At(s, q)] == ccDigit) ++q;
+            accepted = q;
+            token = KW_UNSIGNED_NUMBER;
+          }
+        }
+        Consumed(start, q, true);
+        pos_ = accepted;
+        parser_->SetTokenValue(nullptr);
+        return token;
+      }
+      case ccQuote: {
+        // A string, quotes doubled inside; without its closing quote, the quote alone.
+        qsizetype q = p + 1, accepted = 0;
+        for (;;) {
+          q = QuotedEnd(s, q, '\'');
+          if (s[q] == 0) break;
+          accepted = ++q;
+          if (s[q] != '\'') break;
+          ++q;
+        }
+        Consumed(start, q, true);
+        if (accepted == 0) {
+          pos_ = p + 1;
+          return '\'';
+        }
+        pos_ = accepted;
+        parser_->SetTokenValue(nullptr);
+        return KW_STRING;
+      }
+      case ccDQuote: {
+        const qsizetype q = QuotedEnd(s, p + 1, '"');
+        if (s[q] == 0) {
+          Consumed(start, q, true);
+          pos_ = p + 1;
+          return '"';
+        }
+        Consumed(start, q + 1, false);
+        pos_ = q + 1;
+        ScanName(p + 1, q, false);  // quoted names keep their case
+        return KW_IDENTIFIER;
+      }
+      case ccColon: {
+        if (kScan.letter[At(s, p + 1)]) {
+          qsizetype q = p + 2;
+          while (kScan.name[At(s, q)]) ++q;
+          Consumed(start, q, true);
+          pos_ = q;
+          ScanName(p + 1, q, true);
+          return KW_VARIABLE;
+        }
+        if (s[p + 1] == '"') {
+          const qsizetype q = QuotedEnd(s, p + 2, '"');
+          if (s[q] != 0) {
+            Consumed(start, q + 1, false);
+            pos_ = q + 1;
+            ScanName(p + 2, q, false);
+            return KW_VARIABLE;
+          }
+          Consumed(start, q, true);
+        } else {
+          Consumed(start, p + 1, true);
+        }
+        pos_ = p + 1;
+        return ':';
+      }
+      case ccUnderscore: {
+        if (!kScan.letter[At(s, p + 1)]) {
+          Consumed(start, p + 1, true);
+          pos_ = p + 1;
+          return '_';
+        }
+        qsizetype q = p + 2;
+        while (kScan.name[At(s, q)]) ++q;
+        pos_ = q;
+        return valueless(KW_INTRODUCER, q, true);
+      }
+      case ccLetter: {
+        qsizetype q = p + 1;
+        while (kScan.name[At(s, q)]) ++q;
+        Consumed(start, q, true);
+        pos_ = q;
+        const int length = int(q - p);
+        char* out = upper_.data();
+        quint64 hash = TSelectParser::kNameHashSeed;
+        for (int i = 0; i < length; ++i) {
+          const char u = kScan.upper[At(s, p + i)];
+          out[i] = u;
+          hash = TSelectParser::NameHashStep(hash, (unsigned char)u);
+        }
+        const int keyword = parser_->KeywordToken(out, length, hash);
+        if (keyword != 0) {
+          parser_->SetTokenValue(nullptr);
+          return keyword;
+        }
+        parser_->SetTokenValue(parser_->Owner().New<TParserVar>(
+            SharedName(std::string_view(out, size_t(length)), hash)));
+        return KW_IDENTIFIER;
+      }
+      case ccEquals:
+        pos_ = p + 1;
+        return valueless(KW_EQL, p + 1, false);
+      case ccGreater:
+        if (s[p + 1] == '=') {
+          pos_ = p + 2;
+          return valueless(KW_GEQ, p + 2, false);
+        }
+        pos_ = p + 1;
+        return valueless(KW_GTR, p + 1, true);
+      case ccLess:
+        if (s[p + 1] == '>' || s[p + 1] == '=') {
+          pos_ = p + 2;
+          return valueless(s[p + 1] == '>' ? KW_NEQ : KW_LEQ, p + 2, false);
+        }
+        pos_ = p + 1;
+        return valueless(KW_LSS, p + 1, true);
+      case ccBang:
+        if (s[p + 1] == '>' || s[p + 1] == '<') {
+          pos_ = p + 2;
+          return valueless(s[p + 1] == '>' ? KW_NOT_GTR : KW_NOT_LSS, p + 2, false);
+        }
+        Consumed(start, p + 1, true);
+        pos_ = p + 1;
+        return '!';
+      case ccBar:
+        if (s[p + 1] == '|') {
+          pos_ = p + 2;
+          return valueless(KW_CONCATENATE, p + 2, false);
+        }
+        Consumed(start, p + 1, true);
+        pos_ = p + 1;
+        return '|';
+      case ccSlash:
+        if (s[p + 1] == '*') {
+          Consumed(start, p + 2, false);
+          comment_ = true;
+          p += 2;
+          continue;
+        }
+        Consumed(start, p + 1, true);
+        pos_ = p + 1;
+        return '/';
+      default:
+        Consumed(start, p + 1, false);
+        pos_ = p + 1;
+        return c;
+    }
   }
 }
 
@@ -791,13 +1165,30 @@ TSelectParser::TSelectParser(TSelectParserUserData* userData, const QStringList&
     : userData_(userData), lexer_(lexer) {
   keywordWords_.reserve(keywords.size());
   for (const QString& keyword : keywords) keywordWords_.push_back(keyword.toLatin1());
-  keywordSlots_.assign(std::bit_ceil(size_t(keywordWords_.size()) * 2 + 1), -1);
-  for (int i = 0; i < int(keywordWords_.size()); ++i) {
-    size_t slot = KeywordHash(keywordWords_[i].constData(), int(keywordWords_[i].size()));
-    while (keywordSlots_[slot & (keywordSlots_.size() - 1)] >= 0) ++slot;
-    keywordSlots_[slot & (keywordSlots_.size() - 1)] = i;
+  // A perfect hash: the first multiplier (of a fixed sequence) under which no two keywords share
+  // a slot, in a table grown while none is found.
+  for (int bits = std::bit_width(keywordWords_.size() * 16);; ++bits) {
+    quint64 multiplier = 0x9e3779b97f4a7c15ull;
+    for (int attempt = 0; attempt < 4096; ++attempt) {
+      multiplier = multiplier * 6364136223846793005ull + 1442695040888963407ull;
+      const int shift = 64 - bits;
+      std::vector<qint16> table(size_t(1) << bits, -1);
+      bool unique = true;
+      for (size_t i = 0; i < keywordWords_.size() && unique; ++i) {
+        const QByteArray& word = keywordWords_[i];
+        const size_t slot = size_t(((NameHash(word.constData(), word.size()) * (multiplier | 1)) >> shift));
+        unique = table[slot] < 0;
+        table[slot] = qint16(i);
+      }
+      if (unique) {
+        keywordSlots_ = std::move(table);
+        keywordMultiplier_ = multiplier | 1;
+        keywordShift_ = shift;
+        lexer_->Attach(this, input, output);
+        return;
+      }
+    }
   }
-  lexer_->Attach(this, input, output);
 }
 
 void TSelectParser::Reset(TSelectParserUserData* userData, TSelectLexer* lexer, QIODevice* input,
@@ -810,21 +1201,10 @@ void TSelectParser::Reset(TSelectParserUserData* userData, TSelectLexer* lexer, 
   lexer_->Attach(this, input, output);
 }
 
-size_t TSelectParser::KeywordHash(const char* word, int length) {
-  size_t hash = 2166136261u;
-  for (int i = 0; i < length; ++i) hash = (hash ^ (unsigned char)word[i]) * 16777619u;
+quint64 TSelectParser::NameHash(const char* word, qsizetype length) {
+  quint64 hash = kNameHashSeed;
+  for (qsizetype i = 0; i < length; ++i) hash = NameHashStep(hash, (unsigned char)word[i]);
   return hash;
-}
-
-int TSelectParser::KeywordToken(const char* word, int length) const {
-  const size_t mask = keywordSlots_.size() - 1;
-  for (size_t slot = KeywordHash(word, length);; ++slot) {
-    const int i = keywordSlots_[slot & mask];
-    if (i < 0) return 0;
-    const QByteArray& keyword = keywordWords_[i];
-    if (keyword.size() == length && memcmp(keyword.constData(), word, size_t(length)) == 0)
-      return KW_KEYWORD_BASE + i;
-  }
 }
 
 int TSelectParser::Execute() { return ParseSelectGrammar(*this); }

@@ -11,7 +11,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace ov {
@@ -86,7 +85,9 @@ class TSelectLexer : public TLexerParserBase {
 
   // Binds the lexer to a parser and streams and resets it.
   void Attach(TSelectParser* parser, QIODevice* input, QIODevice* output);
-  // Scans one token and returns its number, 0 at the end of the input.
+  // Scans one token and returns its number, 0 at the end of the input. Over the SELECT tables a
+  // scanner over the bytes of the whole input gives the tokens, values and errors the automaton
+  // gives; over other tables the automaton runs.
   int Execute() override;
   // The text matched for the last token.
   QByteArray Text() const { return QByteArray(text_.data(), textLength_); }
@@ -110,14 +111,34 @@ class TSelectLexer : public TLexerParserBase {
   void DefaultAction();
   void ReturnWord();
   void ReturnName(int token, int begin, int length);
-  QString SharedName(std::string_view bytes);
+  const QString& SharedName(std::string_view bytes, quint64 hash);
 
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  // The scanner of the SELECT tables.
+  int Scan();
+  void LoadInput();
+  void ScanName(qsizetype begin, qsizetype end, bool upper);
+  void Consumed(qsizetype start, qsizetype end, bool lookahead);
+  void CheckLines(qsizetype read);
+  int EndOfInput(qsizetype at);
+
+  // Distinct names by their hash (open addressing), emptied when they grow many.
+  struct SharedNameEntry {
+    quint64 hash;
+    std::string bytes;
+    QString name;
   };
   static constexpr size_t kMaxSharedNames = 10000;
-  std::unordered_map<std::string, QString, NameHash, std::equal_to<>> names_;
+  std::vector<SharedNameEntry> names_;
+  std::vector<int> nameSlots_;  // indexes into names_, -1 free; a power of two long
+
+  bool scanner_ = false;
+  std::string scanText_;
+  const char* data_ = nullptr;  // the input without carriage returns, each line ended, 0 after it
+  qsizetype size_ = 0;
+  qsizetype pos_ = 0;
+  qsizetype checked_ = 0;  // the lines before it were checked against the line buffer's size
+  bool comment_ = false;
+  std::array<char, kTextSize> upper_{};
 
   // A state's lists as the scanner walks them: marks in order, matches last listed first.
   struct CompiledState {
@@ -189,19 +210,35 @@ class TSelectParser : public TLexerParserBase {
   TSelectLexer* Lexer() const { return lexer_; }
   TSelectParserUserData* UserData() const { return userData_; }
   TParserOwnerList& Owner() { return owner_; }
-  // Token of an upper-case word: 257 + its keyword position, or 0 when it is no keyword.
-  int KeywordToken(const char* word, int length) const;
+  // Token of an upper-case word with its NameHash: 257 + its keyword position, or 0 when it is
+  // no keyword.
+  int KeywordToken(const char* word, int length, quint64 hash) const {
+    const int i = keywordSlots_[size_t((hash * keywordMultiplier_) >> keywordShift_)];
+    if (i < 0) return 0;
+    const QByteArray& keyword = keywordWords_[size_t(i)];
+    if (keyword.size() != length) return 0;
+    const char* text = keyword.constData();
+    for (int k = 0; k < length; ++k)
+      if (text[k] != word[k]) return 0;
+    return KW_KEYWORD_BASE + i;
+  }
+  // FNV-1a over the bytes of a name, one step per byte.
+  static constexpr quint64 kNameHashSeed = 0xcbf29ce484222325ull;
+  static constexpr quint64 NameHashStep(quint64 hash, unsigned char c) { return (hash ^ c) * 0x100000001b3ull; }
+  static quint64 NameHash(const char* word, qsizetype length);
 
  private:
   TSelectParserUserData* userData_;
   TParserBaseObject* tokenValue_ = nullptr;
   TSelectExpr* result_ = nullptr;
   TSelectLexer* lexer_;
-  static size_t KeywordHash(const char* word, int length);
 
-  // The keywords in token order, and an open-addressing table of their positions (-1: empty slot).
+  // The keywords in token order, and a perfect hash of their positions: slot
+  // (hash * keywordMultiplier_) >> keywordShift_ holds the only candidate (-1: none).
   std::vector<QByteArray> keywordWords_;
-  std::vector<int> keywordSlots_;
+  std::vector<qint16> keywordSlots_;
+  quint64 keywordMultiplier_ = 0;
+  int keywordShift_ = 0;
   TParserOwnerList owner_;
 };
 

@@ -267,125 +267,192 @@ DateFormat ParseDateFormat(const QString& format) {
   return parsed;
 }
 
-// Each format is parsed once (per thread), not once per value.
-std::shared_ptr<const DateFormat> ParsedDateFormat(const QString& format) {
-  thread_local QHash<QString, std::shared_ptr<const DateFormat>> parsed;
-  const auto found = parsed.constFind(format);
-  if (found != parsed.cend()) return *found;
-  if (parsed.size() >= 256) parsed.clear();
-  auto added = std::make_shared<const DateFormat>(ParseDateFormat(format));
-  parsed.insert(format, added);
-  return added;
+}  // namespace
+
+TDateTimeFormat::TDateTimeFormat(const QString& format, const TFormatSettings& fs) : format_(format), settings_(fs) {
+  Parse(format, 0);
 }
 
-class DateFormatter {
- public:
-  DateFormatter(TDateTime dt, const TFormatSettings& fs) : fs_(fs) {
-    DecodeDateTime(dt, year_, month_, day_, hour_, min_, sec_, msec_);
-    dow_ = DayOfWeek(dt);
-    hasTime_ = DateTimeToTimeStamp(dt).Time != 0;
-  }
+bool TDateTimeFormat::ParsedFrom(const QString& format, const TFormatSettings& fs) const {
+  return format.constData() == format_.constData() && format.size() == format_.size() && SameStorage(settings_, fs);
+}
 
-  QString Run(const QString& format, int depth = 0) {
-    if (depth > 2) return QString();  // nested settings formats that refer to each other
-    if (format.isEmpty()) return Run(QStringLiteral("c"), depth + 1);
-    const std::shared_ptr<const DateFormat> parsed = ParsedDateFormat(format);
-    const bool pm = hour_ >= 12;
-    QString out;
-    for (const DateToken& token : parsed->tokens) {
-      switch (token.kind) {
-        case DateToken::Literal: out += token.text; break;
-        case DateToken::AmPmText: out += pm ? token.text.mid(3, 2) : token.text.left(2); break;
-        case DateToken::AmPmLetter: out += pm ? token.text.at(2) : token.text.at(0); break;
-        case DateToken::AmPmSettings: out += pm ? fs_.TimePMString : fs_.TimeAMString; break;
-        case DateToken::Directive:
-          out += Directive(token.c, token.count, token.afterHour, parsed->twelveHour, depth);
-          break;
-      }
+void TDateTimeFormat::AddText(const QString& text) {
+  if (text.isEmpty()) return;
+  pieces_.push_back({Piece::Text, 1, std::uint16_t(texts_.size())});
+  texts_.push_back(text);
+}
+
+// The pieces of format, with the settings' own formats it names parsed in place; formats that
+// name each other stop three levels down.
+void TDateTimeFormat::Parse(const QString& format, int depth) {
+  if (depth > 2) return;
+  if (format.isEmpty()) return Parse(QStringLiteral("c"), depth + 1);
+  const TFormatSettings& fs = settings_;
+  const DateFormat parsed = ParseDateFormat(format);
+  auto add = [this](Piece::Kind kind, int count = 1) { pieces_.push_back({kind, std::uint8_t(count >= 2 ? 2 : 1)}); };
+  auto amPm = [this](const QString& am, const QString& pm) {
+    pieces_.push_back({Piece::AmPm, 1, std::uint16_t(texts_.size())});
+    texts_.push_back(am);
+    texts_.push_back(pm);
+  };
+  for (const DateToken& token : parsed.tokens) {
+    switch (token.kind) {
+      case DateToken::Literal: AddText(token.text); continue;
+      case DateToken::AmPmText: amPm(token.text.left(2), token.text.mid(3, 2)); continue;
+      case DateToken::AmPmLetter: amPm(token.text.at(0), token.text.at(2)); continue;
+      case DateToken::AmPmSettings: amPm(fs.TimeAMString, fs.TimePMString); continue;
+      case DateToken::Directive: break;
     }
-    return out;
+    const int count = token.count;
+    switch (token.c.toLower().unicode()) {
+      case 'c': {
+        Parse(fs.ShortDateFormat, depth + 1);
+        const size_t timePart = pieces_.size();
+        add(Piece::TimePart);
+        AddText(QStringLiteral(" "));
+        Parse(fs.LongTimeFormat, depth + 1);
+        pieces_[timePart].skip = std::uint16_t(pieces_.size() - timePart - 1);
+        break;
+      }
+      case 'd':
+        switch (std::min(count, 6)) {
+          case 1: case 2: add(Piece::Day, count); break;
+          case 3: add(Piece::ShortDayName); break;
+          case 4: add(Piece::LongDayName); break;
+          case 5: Parse(fs.ShortDateFormat, depth + 1); break;
+          default: Parse(fs.LongDateFormat, depth + 1); break;
+        }
+        break;
+      case 'm':
+        if (token.afterHour && count <= 2) {
+          add(Piece::Minute, count);
+        } else {
+          add(count <= 2 ? Piece::Month : count == 3 ? Piece::ShortMonthName : Piece::LongMonthName, count);
+        }
+        break;
+      case 'y': add(count <= 2 ? Piece::Year2 : Piece::Year4); break;
+      case 'h': add(parsed.twelveHour ? Piece::Hour12 : Piece::Hour, count); break;
+      case 'n': add(Piece::Minute, count); break;
+      case 's': add(Piece::Second, count); break;
+      case 'z': add(count >= 3 ? Piece::Msec3 : Piece::Msec); break;
+      case 't': Parse(count == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, depth + 1); break;
+      case '/': AddText(QString(fs.DateSeparator).repeated(count)); break;
+      case ':': AddText(QString(fs.TimeSeparator).repeated(count)); break;
+      default: AddText(QString(token.c).repeated(count)); break;
+    }
+  }
+}
+
+namespace {
+
+// The text of a value, gathered in place and made a string once.
+class TextBuilder {
+ public:
+  void Put(QChar c) {
+    if (size_ == kSize) Spill();
+    buffer_[size_++] = c;
+  }
+  void Put(const QString& text) {
+    if (size_ + text.size() > kSize) Spill();
+    if (text.size() > kSize) {
+      spilled_ += text;
+    } else {
+      std::copy(text.cbegin(), text.cend(), buffer_ + size_);
+      size_ += int(text.size());
+    }
+  }
+  // value in decimal digits, zeros first up to width digits (a negative value as QString::number
+  // writes it, then justified).
+  void Digits(int value, int width) {
+    if (value < 0) return Put(QString::number(value).rightJustified(width, QLatin1Char('0')));
+    char16_t digits[10];
+    int n = 0;
+    do {
+      digits[n++] = char16_t(u'0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    for (int i = n; i < width; ++i) Put(QLatin1Char('0'));
+    while (n > 0) Put(QChar(digits[--n]));
+  }
+  QString Take() {
+    if (spilled_.isEmpty()) return QString(buffer_, size_);
+    Spill();
+    return spilled_;
   }
 
  private:
-  // The text of one run of count letters c (or of one other character).
-  QString Directive(QChar c, int count, bool afterHour, bool twelveHour, int depth) {
-    switch (c.toLower().unicode()) {
-      case 'c': {
-        QString text = Run(fs_.ShortDateFormat, depth + 1);
-        if (hasTime_) text += QLatin1Char(' ') + Run(fs_.LongTimeFormat, depth + 1);
-        return text;
-      }
-      case 'd':
-        return Days(count, depth);
-      case 'm':
-        return afterHour && count <= 2 ? Two(min_, count) : Months(count);
-      case 'y':
-        return count <= 2 ? Two(year_ % 100, 2) : QString::number(year_).rightJustified(4, QLatin1Char('0'));
-      case 'h': {
-        const int h = !twelveHour ? hour_ : hour_ % 12 == 0 ? 12 : hour_ % 12;
-        return Two(h, count);
-      }
-      case 'n':
-        return Two(min_, count);
-      case 's':
-        return Two(sec_, count);
-      case 'z':
-        return count >= 3 ? QString::number(msec_).rightJustified(3, QLatin1Char('0'))
-                          : QString::number(msec_);
-      case 't':
-        return Run(count == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, depth + 1);
-      case '/':
-        return QString(fs_.DateSeparator).repeated(count);
-      case ':':
-        return QString(fs_.TimeSeparator).repeated(count);
-      default:
-        return QString(c).repeated(count);
-    }
+  void Spill() {
+    spilled_.append(buffer_, size_);
+    size_ = 0;
   }
-
-  static QString Two(int value, int count) {
-    if (count >= 2 && value >= 0 && value < 100) {
-      const QChar digits[2] = {QChar(u'0' + value / 10), QChar(u'0' + value % 10)};
-      return QString(digits, 2);
-    }
-    return count >= 2 ? QString::number(value).rightJustified(2, QLatin1Char('0')) : QString::number(value);
-  }
-
-  QString Days(int count, int depth) {
-    switch (std::min(count, 6)) {
-      case 1: case 2:
-        return Two(day_, count);
-      case 3:
-        return fs_.ShortDayNames.value(dow_ - 1);
-      case 4:
-        return fs_.LongDayNames.value(dow_ - 1);
-      case 5:
-        return Run(fs_.ShortDateFormat, depth + 1);
-      default:
-        return Run(fs_.LongDateFormat, depth + 1);
-    }
-  }
-
-  QString Months(int count) const {
-    switch (std::min(count, 4)) {
-      case 1: case 2:
-        return Two(month_, count);
-      case 3:
-        return fs_.ShortMonthNames.value(month_ - 1);
-      default:
-        return fs_.LongMonthNames.value(month_ - 1);
-    }
-  }
-
-  const TFormatSettings& fs_;
-  int year_, month_, day_, hour_, min_, sec_, msec_, dow_;
-  bool hasTime_;
+  static constexpr int kSize = 64;
+  QChar buffer_[kSize];
+  int size_ = 0;
+  QString spilled_;
 };
 
 }  // namespace
 
+QString TDateTimeFormat::Format(TDateTime dt) const {
+  int year, month, day, hour, min, sec, msec;
+  DecodeDateTime(dt, year, month, day, hour, min, sec, msec);
+  const TTimeStamp stamp = DateTimeToTimeStamp(dt);
+  const int dow = stamp.Date % 7 + 1;
+  const bool pm = hour >= 12;
+  TextBuilder out;
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    const Piece& piece = pieces_[i];
+    switch (piece.kind) {
+      case Piece::Text: out.Put(texts_[piece.text]); break;
+      case Piece::Day: out.Digits(day, piece.count); break;
+      case Piece::Month: out.Digits(month, piece.count); break;
+      case Piece::Year2: out.Digits(year % 100, 2); break;
+      case Piece::Year4: out.Digits(year, 4); break;
+      case Piece::Hour: out.Digits(hour, piece.count); break;
+      case Piece::Hour12: out.Digits(hour % 12 == 0 ? 12 : hour % 12, piece.count); break;
+      case Piece::Minute: out.Digits(min, piece.count); break;
+      case Piece::Second: out.Digits(sec, piece.count); break;
+      case Piece::Msec: out.Digits(msec, 1); break;
+      case Piece::Msec3: out.Digits(msec, 3); break;
+      case Piece::ShortDayName: out.Put(settings_.ShortDayNames.value(dow - 1)); break;
+      case Piece::LongDayName: out.Put(settings_.LongDayNames.value(dow - 1)); break;
+      case Piece::ShortMonthName: out.Put(settings_.ShortMonthNames.value(month - 1)); break;
+      case Piece::LongMonthName: out.Put(settings_.LongMonthNames.value(month - 1)); break;
+      case Piece::AmPm: out.Put(texts_[piece.text + (pm ? 1 : 0)]); break;
+      case Piece::TimePart:
+        if (stamp.Time == 0) i += piece.skip;
+        break;
+    }
+  }
+  return out.Take();
+}
+
+QString TDateTimeFormatCache::Format(const QString& format, TDateTime dt) {
+  const TFormatSettings& fs = FormatSettings();
+  if (!parsed_ || !parsed_->ParsedFrom(format, fs)) parsed_ = std::make_unique<TDateTimeFormat>(format, fs);
+  return parsed_->Format(dt);
+}
+
+namespace {
+
+// The formats of this thread under the process's settings, parsed once each; others are parsed
+// for the call.
+QString FormatParsed(const QString& format, TDateTime dt, const TFormatSettings& fs) {
+  if (&fs != &FormatSettings()) return TDateTimeFormat(format, fs).Format(dt);
+  thread_local QHash<QString, std::shared_ptr<TDateTimeFormatCache>> parsed;
+  auto found = parsed.constFind(format);
+  if (found == parsed.cend()) {
+    if (parsed.size() >= 256) parsed.clear();
+    found = parsed.insert(format, std::make_shared<TDateTimeFormatCache>());
+  }
+  return (*found)->Format(found.key(), dt);
+}
+
+}  // namespace
+
 QString FormatDateTime(const QString& format, TDateTime dt, const TFormatSettings& fs) {
-  return DateFormatter(dt, fs).Run(format);
+  return FormatParsed(format, dt, fs);
 }
 
 QString FormatDateTime(const QString& format, TDateTime dt) {
@@ -395,17 +462,26 @@ QString FormatDateTime(const QString& format, TDateTime dt) {
 QString DateToStr(TDateTime dt, const TFormatSettings& fs) {
   return FormatDateTime(QStringLiteral("ddddd"), dt, fs);
 }
-QString DateToStr(TDateTime dt) { return DateToStr(dt, FormatSettings()); }
+QString DateToStr(TDateTime dt) {
+  thread_local TDateTimeFormatCache parsed;
+  return parsed.Format(QStringLiteral("ddddd"), dt);
+}
 
 QString TimeToStr(TDateTime dt, const TFormatSettings& fs) {
   return FormatDateTime(QStringLiteral("tt"), dt, fs);
 }
-QString TimeToStr(TDateTime dt) { return TimeToStr(dt, FormatSettings()); }
+QString TimeToStr(TDateTime dt) {
+  thread_local TDateTimeFormatCache parsed;
+  return parsed.Format(QStringLiteral("tt"), dt);
+}
 
 QString DateTimeToStr(TDateTime dt, const TFormatSettings& fs) {
   return FormatDateTime(QStringLiteral("c"), dt, fs);
 }
-QString DateTimeToStr(TDateTime dt) { return DateTimeToStr(dt, FormatSettings()); }
+QString DateTimeToStr(TDateTime dt) {
+  thread_local TDateTimeFormatCache parsed;
+  return parsed.Format(QStringLiteral("c"), dt);
+}
 
 // ---- parsing ------------------------------------------------------------------------------
 

@@ -8,6 +8,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 namespace ov {
 
 using TDateTime = double;
@@ -82,6 +86,45 @@ QString TimeToStr(TDateTime dt);
 QString TimeToStr(TDateTime dt, const TFormatSettings& fs);
 QString DateTimeToStr(TDateTime dt);
 QString DateTimeToStr(TDateTime dt, const TFormatSettings& fs);
+
+// A date-time format parsed once against the regional settings into the pieces it writes;
+// Format gives the text FormatDateTime gives.
+class TDateTimeFormat {
+ public:
+  TDateTimeFormat(const QString& format, const TFormatSettings& fs);
+  QString Format(TDateTime dt) const;
+  // Parsed from this very format text and settings (compared by their storage).
+  bool ParsedFrom(const QString& format, const TFormatSettings& fs) const;
+
+ private:
+  struct Piece {
+    enum Kind : std::uint8_t {
+      Text, Day, Month, Year2, Year4, Hour, Hour12, Minute, Second, Msec, Msec3, ShortDayName, LongDayName,
+      ShortMonthName, LongMonthName, AmPm, TimePart
+    };
+    Kind kind;
+    std::uint8_t count = 1;   // the fewest digits: one or two
+    std::uint16_t text = 0;   // Text: its index in texts_; AmPm: the am text's (pm follows)
+    std::uint16_t skip = 0;   // TimePart: the pieces to skip when the value has no time
+  };
+  void Parse(const QString& format, int depth);
+  void AddText(const QString& text);
+
+  std::vector<Piece> pieces_;
+  std::vector<QString> texts_;
+  QString format_;
+  TFormatSettings settings_;  // a copy: its texts share the storage of those parsed from
+};
+
+// The parsed form of one format, parsed again when the format text or the regional settings
+// (FormatSettings()) change.
+class TDateTimeFormatCache {
+ public:
+  QString Format(const QString& format, TDateTime dt);
+
+ private:
+  std::unique_ptr<TDateTimeFormat> parsed_;
+};
 
 // Parsing by the settings: the date in the order of ShortDateFormat (d m y, m d y or y m d)
 // with DateSeparator; a missing year is the current one, two-digit years go to the century

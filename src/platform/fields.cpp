@@ -865,7 +865,7 @@ void TDateTimeField::GetText(QString& text, bool displayText) const {
   if (!GetData(&value, false)) {
     text.clear();
   } else if (displayText && !displayFormat_.isEmpty()) {
-    text = FormatDateTime(displayFormat_, value);
+    text = displayFormatParsed_.Format(displayFormat_, value);
   } else {
     text = DefaultText(value);
   }

@@ -587,6 +587,7 @@ class TDateTimeField : public TField {
 
  private:
   QString displayFormat_;
+  mutable TDateTimeFormatCache displayFormatParsed_;
 };
 
 class TDateField : public TDateTimeField {

@@ -142,6 +142,28 @@ TFormatSettings& FormatSettings() {
   return settings;
 }
 
+namespace {
+
+bool SameStorageText(const QString& a, const QString& b) { return a.constData() == b.constData() && a.size() == b.size(); }
+
+bool SameStorageList(const QStringList& a, const QStringList& b) {
+  return a.constData() == b.constData() && a.size() == b.size();
+}
+
+}  // namespace
+
+bool SameStorage(const TFormatSettings& a, const TFormatSettings& b) {
+  return a.DecimalSeparator == b.DecimalSeparator && a.ThousandSeparator == b.ThousandSeparator &&
+         a.DateSeparator == b.DateSeparator && a.TimeSeparator == b.TimeSeparator &&
+         a.ListSeparator == b.ListSeparator && a.CurrencyDecimals == b.CurrencyDecimals &&
+         SameStorageText(a.ShortDateFormat, b.ShortDateFormat) && SameStorageText(a.LongDateFormat, b.LongDateFormat) &&
+         SameStorageText(a.ShortTimeFormat, b.ShortTimeFormat) && SameStorageText(a.LongTimeFormat, b.LongTimeFormat) &&
+         SameStorageText(a.TimeAMString, b.TimeAMString) && SameStorageText(a.TimePMString, b.TimePMString) &&
+         SameStorageText(a.CurrencyString, b.CurrencyString) && SameStorageList(a.ShortMonthNames, b.ShortMonthNames) &&
+         SameStorageList(a.LongMonthNames, b.LongMonthNames) && SameStorageList(a.ShortDayNames, b.ShortDayNames) &&
+         SameStorageList(a.LongDayNames, b.LongDayNames);
+}
+
 // ---- decimal digits of a float ------------------------------------------------------------
 
 namespace {

@@ -46,6 +46,10 @@ struct TFormatSettings {
 
 TFormatSettings& FormatSettings();
 
+// Whether b still holds the values of a, a copy taken of it: texts and lists compared by their
+// storage, which the copy shares until either side changes; cheap enough to ask per value.
+bool SameStorage(const TFormatSettings& a, const TFormatSettings& b);
+
 // Format(fmt, args...): the directives "%" [index ":"] ["-"] [width] ["." prec] type with the
 // types d u x (integers; prec = minimum digits), e f g n m (floats; n with thousands, m currency),
 // s (text; prec = maximum length), p (pointer) and "%%"; width and prec may be "*". A directive

@@ -59,6 +59,17 @@ INSTANTIATE_TEST_SUITE_P(
                                               {kIdent, QString::fromUtf8("A\xc3\xb1o")}}},
         LexCase{"$ ; ( ) , * ? [ ]", {{'$', ""}, {';', ""}, {'(', ""}, {')', ""}, {',', ""}, {'*', ""},
                                       {'?', ""}, {'[', ""}, {']', ""}}},
+        LexCase{"\"Mi tabla\".\"C\xc3\xb3" "digo\" \"a\"\"b\"",
+                {{kIdent, "Mi tabla"}, {'.', ""}, {kIdent, QString::fromUtf8("C\xc3\xb3" "digo")}, {kIdent, "a"},
+                 {kIdent, "b"}}},
+        LexCase{"'it''s' '''' '' 'a\xc3\xb1o \xe2\x82\xac' x",
+                {{KW_STRING, ""}, {KW_STRING, ""}, {KW_STRING, ""}, {KW_STRING, ""}, {kIdent, "X"}}},
+        LexCase{"1E5 2.5e-3 4.e2 0007", {{KW_UNSIGNED_NUMBER, ""}, {KW_UNSIGNED_NUMBER, ""}, {KW_UNSIGNED_INTEGER, ""},
+                                         {'.', ""}, {kIdent, "E2"}, {KW_UNSIGNED_INTEGER, ""}}},
+        LexCase{"a/*/ b */c /***/d/**x", {{kIdent, "A"}, {kIdent, "C"}, {kIdent, "D"}}},
+        LexCase{":\"Mi Param\" :p_1$ :\"open", {{kVar, "Mi Param"}, {kVar, "P_1$"}, {':', ""}, {'"', ""},
+                                               {kIdent, "OPEN"}}},
+        LexCase{"\"a\r\nb\" 'x\r\n'", {{kIdent, "a\nb"}, {KW_STRING, ""}}},
         LexCase{"", {}}));
 
 TEST(Lexer, CharacterZeroEndsTheInput) {
@@ -106,6 +117,63 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"'" + QByteArray(253, 'a') + "'", "LexLib: yytext overflow"},
                     LimitCase{"\"" + QByteArray(253, 'a') + "\"", ""},  // nothing can follow the quote
                     LimitCase{"\"" + QByteArray(254, 'a') + "\"", "LexLib: yytext overflow"}));
+
+// The scanner against the automaton over a copy of the same tables: tokens, names and errors.
+struct Scanned {
+  Tokens tokens;
+  QString error;
+  bool operator==(const Scanned&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Scanned& s) {
+  for (const auto& [token, name] : s.tokens) os << token << (name.isEmpty() ? "" : ":" + name.toStdString()) << ' ';
+  return os << "error: " << s.error.toStdString();
+}
+
+Scanned ScanAll(ParserHarness& harness, const QByteArray& text) {
+  Scanned scanned;
+  harness.Bind(text);
+  try {
+    for (int token = harness.Lexer().Execute(); token != 0; token = harness.Lexer().Execute()) {
+      auto* var = dynamic_cast<TParserVar*>(harness.Parser().TokenValue());
+      const bool named = token == KW_IDENTIFIER || token == KW_VARIABLE;
+      scanned.tokens.emplace_back(token, named && var ? var->Name() : QString());
+    }
+  } catch (const Exception& e) {
+    scanned.error = e.Message();
+  }
+  return scanned;
+}
+
+class ScannerAsAutomaton : public testing::TestWithParam<QByteArray> {};
+
+TEST_P(ScannerAsAutomaton, GivesTheSameTokensNamesAndErrors) {
+  ParserHarness scanner;
+  ParserHarness automaton{TLexerTables(SelectLexerTables())};
+  EXPECT_EQ(ScanAll(scanner, GetParam()), ScanAll(automaton, GetParam()));
+  // Both reused for a second text, as the program does.
+  EXPECT_EQ(ScanAll(scanner, "select a from b"), ScanAll(automaton, "select a from b"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Select, ScannerAsAutomaton,
+    testing::Values(
+        QByteArray("select c.\"Mi tabla\", 'it''s', :p, :\"Q r\" from t c where c.x >= 1.5e-3 /* a\n*/ -- b\n"),
+        QByteArray("1E5 2.5e-3 3e+ 4.e2 5.5.5 0007 1.e 7e"), QByteArray("'a''' '''' '' 'open''"),
+        QByteArray("a/**/b /* x */ c /*/ d */ e /***/ f /* * / */ g /* open"),
+        QByteArray(":p1 :\"Mi Param\" :\"open : _ :_x :1"),
+        QByteArray("'a\xc3\xb1o \xe2\x82\xac' \"A\xc3\xb1o\" a\xc3\xb1o"), QByteArray("a\0b c\nd", 7),
+        QByteArray("'a\0b' \"c\0d\" :\"e\0f\" /* g\0h\ni */ j", 32),
+        QByteArray("x 'a\r\nb' \"q\r\nr\" a\rb\r"), QByteArray("a<>b<=c>=d!>e!<f||g|h!i=j<k>l"),
+        QByteArray("_WIN1252'x' _win1252 _ x _1"), QByteArray(""), QByteArray("\n\n  \t"),
+        QByteArray(254, 'a'), QByteArray(255, 'a'), QByteArray(254, '7'), QByteArray(255, '7'),
+        QByteArray("1.") + QByteArray(252, '5'), QByteArray("1.") + QByteArray(253, '5'),
+        "'" + QByteArray(252, 'a') + "'", "'" + QByteArray(253, 'a') + "'", "'" + QByteArray(300, 'a'),
+        "\"" + QByteArray(253, 'a') + "\"", "\"" + QByteArray(254, 'a') + "\"", "\"" + QByteArray(100, 'a'),
+        ":" + QByteArray(253, 'a'), ":" + QByteArray(254, 'a'), ":\"" + QByteArray(252, 'a') + "\"",
+        ":\"" + QByteArray(253, 'a') + "\"", "x\n" + QByteArray(4095, ' ') + "a",
+        "x\n" + QByteArray(4094, ' ') + "a", "/* " + QByteArray(5000, 'c') + " */ a",
+        "'x\n" + QByteArray(4100, ' ') + "'", "a 'b\n" + QByteArray(200, 'c') + "\n" + QByteArray(100, 'd')));
 
 // A lexer over hand-made tables whose actions return the rule number.
 class RuleLexer : public TSelectLexer {

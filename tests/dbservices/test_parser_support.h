@@ -30,10 +30,11 @@ class MemoryCatalog : public TParserCatalog {
   QStringList ProcedureInputs(const QString& name) override { return inputs.value(name); }
 };
 
-// One lexer and parser, reused for every text as the program does.
+// One lexer and parser, reused for every text as the program does; the lexer over the given
+// tables (the SELECT tables themselves: the scanner).
 class ParserHarness {
  public:
-  ParserHarness() {
+  explicit ParserHarness(const TLexerTables& tables = SelectLexerTables()) : lexer_(tables) {
     auto catalog = std::make_unique<MemoryCatalog>();
     catalog_ = catalog.get();
     userData_ = std::make_unique<TSelectParserUserData>(std::move(catalog));

@@ -134,6 +134,74 @@ TEST_F(FieldTypesTest, RangesAndConversionsAreChecked) {
   EXPECT_TRUE(F("I")->IsNull());
 }
 
+// The texts of values through formats parsed once per field: each case under the invariant
+// settings, then under settings changed in place (a copy of the old ones still around), which the
+// fields must see.
+struct TextCase {
+  const char* field;
+  const char* displayFormat;
+  QVariant value;  // null: the field is cleared
+  const char* asString;
+  const char* displayText;
+  const char* asStringChanged;
+  const char* displayTextChanged;
+};
+
+class FieldTexts : public FieldTypesTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(FieldTexts, FollowTheFormatAndTheSettings) {
+  const TextCase& c = GetParam();
+  TField* field = F(c.field);
+  if (auto* numeric = qobject_cast<TNumericField*>(field)) numeric->SetDisplayFormat(QString::fromUtf8(c.displayFormat));
+  if (auto* date = qobject_cast<TDateTimeField*>(field)) date->SetDisplayFormat(QString::fromUtf8(c.displayFormat));
+  if (c.value.isNull()) {
+    field->Clear();
+  } else {
+    field->SetValue(c.value);
+  }
+  EXPECT_EQ(field->AsString().toStdString(), c.asString);
+  EXPECT_EQ(field->DisplayText().toStdString(), c.displayText);
+  TFormatSettings& fs = FormatSettings();
+  fs.DecimalSeparator = QLatin1Char(',');
+  fs.ThousandSeparator = QLatin1Char('.');
+  fs.DateSeparator = QLatin1Char('-');
+  fs.ShortDateFormat[0] = QLatin1Char('m');  // "md/mm/yyyy", changed in place
+  fs.LongTimeFormat = QStringLiteral("hh.nn");
+  fs.TimePMString = QStringLiteral("p. m.");
+  fs.LongMonthNames[11] = QStringLiteral("diciembre");
+  fs.LongDayNames[1] = QStringLiteral("lunes");
+  EXPECT_EQ(field->AsString().toStdString(), c.asStringChanged);
+  EXPECT_EQ(field->DisplayText().toStdString(), c.displayTextChanged);
+}
+
+const QVariant kMonday = EncodeDate(2026, 12, 14) + EncodeTime(13, 45, 30, 250);
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FieldTexts,
+    ::testing::Values(
+        TextCase{"DT", "", kMonday, "14/12/2026 13:45:30", "14/12/2026 13:45:30", "1214-12-2026 13.45",
+                 "1214-12-2026 13.45"},
+        TextCase{"DT", "", EncodeDate(2026, 12, 14), "14/12/2026", "14/12/2026", "1214-12-2026", "1214-12-2026"},
+        TextCase{"DT", "dddd d 'de' mmmm yyyy, hh:nn am/pm ampm", kMonday, "14/12/2026 13:45:30",
+                 "Monday 14 de December 2026, 01:45 pm PM", "1214-12-2026 13.45",
+                 "lunes 14 de diciembre 2026, 01:45 pm p. m."},
+        TextCase{"DT", "c|ddddd|tt|t|yy/m/d h:n:s.z zzz a/p \"x\"", EncodeDate(2026, 1, 5) + EncodeTime(9, 5, 7, 42),
+                 "05/01/2026 09:05:07", "05/01/2026 09:05:07|05/01/2026|09:05:07|09:05|26/1/5 9:5:7.42 042 a x",
+                 "15-01-2026 09.05", "15-01-2026 09.05|15-01-2026|09.05|09:05|26-1-5 9:5:7.42 042 a x"},
+        TextCase{"D", "", EncodeDate(1999, 2, 3), "03/02/1999", "03/02/1999", "23-02-1999", "23-02-1999"},
+        TextCase{"D", "ddd dd-mmm-yy", EncodeDate(1999, 2, 3), "03/02/1999", "Wed 03-Feb-99", "23-02-1999",
+                 "Wed 03-Feb-99"},
+        TextCase{"T", "", EncodeTime(0, 0, 1, 0), "00:00:01", "00:00:01", "00.00", "00.00"},
+        TextCase{"DT", "", QVariant(), "", "", "", ""},
+        TextCase{"F", "#,##0.00", 1234.5, "1234.5", "1,234.50", "1234,5", "1.234,50"},
+        TextCase{"F", "0.00;(0.00);'cero'", -0.5, "-0.5", "(0.50)", "-0,5", "(0,50)"},
+        TextCase{"F", "0.00;(0.00);'cero'", 0.0, "0", "cero", "0", "cero"},
+        TextCase{"F", "", -1.0 / 3, "-0.333333333333333", "-0.333333333333333", "-0,333333333333333",
+                 "-0,333333333333333"},
+        TextCase{"I", "000", -7, "-7", "-007", "-7", "-007"},
+        TextCase{"BCD", "", -12.3456, "-12.3456", "-12.3456", "-12,3456", "-12,3456"},
+        TextCase{"C", "", 1234.5, "1234.5", "1,234.50 $", "1234,5", "1.234,50 $"}));
+
 TEST_F(FieldTypesTest, DisplayAndEditFormats) {
   auto* amount = qobject_cast<TFloatField*>(F("F"));
   amount->SetDisplayFormat(QStringLiteral("#,##0.00"));
