@@ -133,7 +133,16 @@ void TFormPrincipal::CreateComponents() {
   OnClose = [this](QObject* sender, TCloseAction& action) { FormClose(sender, action); };
   // The layout is restored once the form has opened.
   XMLPropStorage()->SetActive(false);
+  CrearIconos();
+  CrearMenu();
+  CrearBarraHerramientas();
+  statusBar_ = new TStatusBar(this, this);
+  statusBar_->SetName(QStringLiteral("StatusBar"));
+  statusBar_->SetAlign(alBottom);
+  for (int ancho : {100, 100, 50}) statusBar_->AddPanel().SetWidth(ancho);
+}
 
+void TFormPrincipal::CrearIconos() {
   i16x16_ = new TImageList(this);
   i16x16_->SetName(QStringLiteral("I16x16"));
   i24x24_ = new TImageList(this);
@@ -149,7 +158,9 @@ void TFormPrincipal::CreateComponents() {
     AnadirIconoTema(*i16x16_, QLatin1String(tema), QLatin1String(propio));
     AnadirIconoTema(*i24x24_, QLatin1String(tema), QLatin1String(propio));
   }
+}
 
+void TFormPrincipal::CrearMenu() {
   mainMenu_ = new TMainMenu(this);
   mainMenu_->SetName(QStringLiteral("MainMenu"));
   TMenuItem* raiz = mainMenu_->Items();
@@ -202,7 +213,9 @@ void TFormPrincipal::CreateComponents() {
       [this](QObject* sender) { Mensajes1Click(sender); };
   Entrada(ayuda, QStringLiteral("Prueba1"), QStringLiteral("Prueba"), true)->SetVisible(false);
   SetMenu(mainMenu_);
+}
 
+void TFormPrincipal::CrearBarraHerramientas() {
   toolBar1_ = new TToolBar(this, this);
   toolBar1_->SetName(QStringLiteral("ToolBar1"));
   toolBar1_->SetAlign(alTop);
@@ -241,11 +254,6 @@ void TFormPrincipal::CreateComponents() {
       };
     }
   }
-
-  statusBar_ = new TStatusBar(this, this);
-  statusBar_->SetName(QStringLiteral("StatusBar"));
-  statusBar_->SetAlign(alBottom);
-  for (int ancho : {100, 100, 50}) statusBar_->AddPanel().SetWidth(ancho);
 }
 
 void TFormPrincipal::FormCreate(QObject* Sender) {
