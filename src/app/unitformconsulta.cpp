@@ -56,18 +56,18 @@ bool EsSi(const TFormConsulta* Form, const char* Nombre) {
 // transaction is committed at the release only when the query had to start it. With Propia the
 // query has a transaction of its own, so that what it writes is committed without the form's
 // other pending work.
-class TConsultaForm {
+class TConsultaInforme {
  public:
-  explicit TConsultaForm(TFormBase* Form, bool Propia = false) {
+  explicit TConsultaInforme(TFormBase* Form, bool Propia = false) {
     TDM* dm = Form->GetDM();
     if (!dm || !dm->KelDB()) throw Exception(QStringLiteral("El formulario ") + Form->Name() + " no tiene conexión.");
     kelDB_ = dm->KelDB();
     TIBTransaction* transaccion = Propia ? nullptr : Form->IBT();
     query_ = kelDB_->GetRWQueryTr(transaccion);
   }
-  ~TConsultaForm() { kelDB_->FreeRWQueryTr(query_); }
-  TConsultaForm(const TConsultaForm&) = delete;
-  TConsultaForm& operator=(const TConsultaForm&) = delete;
+  ~TConsultaInforme() { kelDB_->FreeRWQueryTr(query_); }
+  TConsultaInforme(const TConsultaInforme&) = delete;
+  TConsultaInforme& operator=(const TConsultaInforme&) = delete;
 
   TIBQuery* operator->() const { return query_; }
   TIBQuery* Query() const { return query_; }
@@ -196,7 +196,7 @@ void TFormConsulta::SetCode(const QString& Texto) {
 void TFormConsulta::BuscarOCrearInforme() {
   bool encontrado = false;
   {
-    TConsultaForm consulta(this);
+    TConsultaInforme consulta(this);
     if (!codigoInforme_.isEmpty()) {
       consulta.SetSQL(QStringLiteral("select CODIGO from VW_TPV_INFORME_FR where CODIGO = :COD_INFORME "));
       consulta->ParamByName(QStringLiteral("COD_INFORME"))->SetAsString(codigoInforme_);
@@ -217,7 +217,7 @@ void TFormConsulta::BuscarOCrearInforme() {
 }
 
 void TFormConsulta::InsertarInforme() {
-  TConsultaForm consulta(this, true);
+  TConsultaInforme consulta(this, true);
   consulta.SetSQL(QStringLiteral(
       "insert into VW_TPV_INFORME_FR (CODIGO, DESCRIPCION, ID_COMANDO) values (:CODIGO, :DESCRIPCION, :ID_COMANDO) "));
   const int id = Comando().IdComando();
@@ -375,7 +375,7 @@ void TFormConsulta::ComprobarCodigo() const {
 }
 
 bool TFormConsulta::LeerDiseno(QString& Plantilla) {
-  TConsultaForm consulta(this);
+  TConsultaInforme consulta(this);
   consulta.SetSQL(QStringLiteral("select PLANTILLA from VW_TPV_INFORME_FR where CODIGO = :COD_INFORME "));
   consulta->ParamByName(QStringLiteral("COD_INFORME"))->SetAsString(codigoInforme_);
   consulta->Open();
@@ -418,7 +418,7 @@ void TFormConsulta::GuardarDiseno() {
   TStringStream stream;
   frReport41->SaveToStream(stream);
   {
-    TConsultaForm consulta(this, true);
+    TConsultaInforme consulta(this, true);
     consulta.SetSQL(QStringLiteral("update VW_TPV_INFORME_FR set PLANTILLA = :PLANTILLA where CODIGO = :COD_INFORME "));
     consulta->ParamByName(QStringLiteral("PLANTILLA"))->SetAsString(stream.DataString());
     consulta->ParamByName(QStringLiteral("COD_INFORME"))->SetAsString(codigoInforme_);

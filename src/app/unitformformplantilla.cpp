@@ -48,7 +48,7 @@ QString MayusculasAZ(const QString& s) {
   return r;
 }
 
-QString Unir(const QString& S, const QString& Linea) { return S.isEmpty() ? Linea : S + QStringLiteral("\r\n") + Linea; }
+QString UnirLinea(const QString& S, const QString& Linea) { return S.isEmpty() ? Linea : S + QStringLiteral("\r\n") + Linea; }
 
 // The rows of a procedure's statements, read with the template code as parameter.
 std::vector<std::pair<QString, QString>> Filas(TIBQuery* Query, const QString& SQL, const QString& Codigo) {
@@ -79,11 +79,11 @@ QStringList RecogerMandatos(const std::vector<std::pair<QString, QString>>& Fila
     }
     const QString r = RecortarFinal(linea);
     if (r.isEmpty() || r.indexOf(t) == r.size() - 1) {
-      s = Unir(s, r.left(r.size() - 1));
+      s = UnirLinea(s, r.left(r.size() - 1));
       if (!Recortar(s).isEmpty()) lista << s;
       s.clear();
     } else {
-      s = Unir(s, linea);
+      s = UnirLinea(s, linea);
     }
   }
   // A last statement without its terminator still runs.
