@@ -21,6 +21,7 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/make.h"
 #include "platform/report/reportengine.h"
 #include "platform/streams.h"
 #include "platform/sysutils.h"
@@ -125,17 +126,13 @@ void TFormConsulta::CreateComponents() {
   TFormCabLinDet::CreateComponents();
   Nombrar(QStringLiteral("FormConsulta"));
   SetCaption(QStringLiteral("Informe"));
-  frReport41 = new TReport(this);
-  frReport41->SetName(QStringLiteral("frReport41"));
+  frReport41 = Make<TReport>(this, QStringLiteral("frReport41"));
   frReport41->SetDefaultCopies(0);
-  frDBDataSet41 = new TReportDataSet(this);
-  frDBDataSet41->SetName(QStringLiteral("frDBDataSet41"));
+  frDBDataSet41 = Make<TReportDataSet>(this, QStringLiteral("frDBDataSet41"));
   auto* editar = qobject_cast<TMenuItem*>(ObjectOf(FindComponent(QStringLiteral("Editar1"))));
-  NFormConsulta1 = new TMenuItem(this);
-  NFormConsulta1->SetName(QStringLiteral("NFormConsulta1"));
+  NFormConsulta1 = Make<TMenuItem>(this, QStringLiteral("NFormConsulta1"));
   NFormConsulta1->SetCaption(QStringLiteral("-"));
-  Diseo1 = new TMenuItem(this);
-  Diseo1->SetName(QStringLiteral("Diseo1"));
+  Diseo1 = Make<TMenuItem>(this, QStringLiteral("Diseo1"));
   Diseo1->SetCaption(QStringLiteral("Diseño"));
   Diseo1->OnClick = [this](QObject* sender) { Diseo1Click(sender); };
   if (editar) {
@@ -247,8 +244,7 @@ TDataSet* TFormConsulta::CrearDataset(const QString& SQL, const QString& TableNa
 }
 
 TKelDataSource* TFormConsulta::CrearFuenteParametros(TKelMemoryTable* Tabla) {
-  auto* fuente = new TKelDataSource(this);
-  fuente->SetName(QStringLiteral("DS") + Tabla->Name());
+  auto* fuente = Make<TKelDataSource>(this, QStringLiteral("DS") + Tabla->Name());
   fuente->SetDataSet(Tabla);
   fuentesParametros_.push_back(fuente);
   frDBDataSet41->SetDataSource(fuente);
@@ -310,8 +306,7 @@ void TFormConsulta::DoAbrirDataset(TDataSet* DataSet) {
     const bool existe = std::any_of(datasetsInforme_.begin(), datasetsInforme_.end(),
                                     [fuente](TReportDataSet* fr) { return fr->DataSource() == fuente; });
     if (!existe) {
-      auto* fr = new TReportDataSet(this);
-      fr->SetName(QStringLiteral("fr") + fuente->Name());
+      auto* fr = Make<TReportDataSet>(this, QStringLiteral("fr") + fuente->Name());
       fr->SetDataSource(fuente);
       datasetsInforme_.push_back(fr);
     }

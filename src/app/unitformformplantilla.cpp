@@ -19,6 +19,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/make.h"
 #include "platform/sysutils.h"
 
 namespace ov {
@@ -152,8 +153,7 @@ void TFormFormPlantilla::CreateComponents() {
 
   TTabSheet* general = PCCab->Pages(0);
   auto edit = [&](const QString& nombre, const char* campo, int fila, int ancho) {
-    auto* e = new TKelDBEdit(this, general);
-    e->SetName(nombre);
+    auto* e = Make<TKelDBEdit>(this, general, nombre);
     e->SetDataSource(DSCab);
     e->SetDataField(QLatin1String(campo));
     e->SetBounds(129, 3 + 23 * fila, ancho, 20);
@@ -166,8 +166,7 @@ void TFormFormPlantilla::CreateComponents() {
   EditGrupoEstad = edit(QStringLiteral("EditGrupoEstad"), "GRUPO_ESTAD", 2, 120);
   TTabSheet* descripcion = PCCab->AddPage(this, QStringLiteral("Descripción"));
   descripcion->SetName(QStringLiteral("TSDescripcion"));
-  MemoDescripcion = new TKelDBMemo(this, descripcion);
-  MemoDescripcion->SetName(QStringLiteral("MemoDescripcion"));
+  MemoDescripcion = Make<TKelDBMemo>(this, descripcion, QStringLiteral("MemoDescripcion"));
   MemoDescripcion->SetDataSource(DSCab);
   MemoDescripcion->SetDataField(QStringLiteral("DESCRIPCION"));
   MemoDescripcion->SetAlign(alClient);

@@ -28,6 +28,7 @@
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/xmlpropstorage.h"
+#include "platform/make.h"
 #include "platform/timers.h"
 
 #include <QScopeGuard>
@@ -84,8 +85,7 @@ TFormChild::~TFormChild() {
 
 TMenuItem* TFormChild::Item(TMenuItem* menu, const QString& name, const QString& caption, const QString& shortCut,
                             const QString& accion) {
-  auto* item = new TMenuItem(this);
-  item->SetName(name);
+  auto* item = Make<TMenuItem>(this, name);
   item->SetCaption(caption);
   if (!shortCut.isEmpty()) item->SetShortCut(TextToShortCut(shortCut));
   if (!accion.isEmpty()) item->setProperty("ovAccion", accion);
@@ -96,8 +96,7 @@ TMenuItem* TFormChild::Item(TMenuItem* menu, const QString& name, const QString&
 void TFormChild::CreateComponents() {
   TFormBase::CreateComponents();
   SetCaption(QStringLiteral("FormChild"));
-  StatusBar = new TStatusBar(this, this);
-  StatusBar->SetName(QStringLiteral("StatusBar"));
+  StatusBar = Make<TStatusBar>(this, this, QStringLiteral("StatusBar"));
   StatusBar->SetAlign(alBottom);
   for (int width : {400, 100, 50}) StatusBar->AddPanel().SetWidth(width);
   PanelBase = NuevoPanel(this, this, QStringLiteral("PanelBase"), alClient, 0);
@@ -116,11 +115,9 @@ void TFormChild::CreateComponents() {
   PanelCenter = NuevoPanel(this, PanelBase, QStringLiteral("PanelCenter"), alClient, 0);
   PanelCenter->setFrameShape(QFrame::Box);
 
-  ChildMenu = new TMainMenu(this);
-  ChildMenu->SetName(QStringLiteral("ChildMenu"));
+  ChildMenu = Make<TMainMenu>(this, QStringLiteral("ChildMenu"));
   auto menu = [this](const QString& name, const QString& caption, int group) {
-    auto* item = new TMenuItem(this);
-    item->SetName(name);
+    auto* item = Make<TMenuItem>(this, name);
     item->SetCaption(caption);
     item->SetGroupIndex(group);
     ChildMenu->Items()->Add(item);
@@ -260,8 +257,7 @@ void TFormChild::InicializarRejilla(TDBGrid* Rejilla) {
   TDataSet* filtro = filtroGrid && filtroGrid->DataSource() ? filtroGrid->DataSource()->DataSet() : nullptr;
   if (filtro && filtro->Active()) SituarFiltro(dataSet, clasificador, filtro);
   if (!splitter) {
-    splitter = new TSplitter(Rejilla->Owner(), parent);
-    splitter->SetName(nombreSplitter);
+    splitter = Make<TSplitter>(Rejilla->Owner(), parent, nombreSplitter);
     splitter->SetAlign(alTop);
     splitter->SetHeight(6);
     splitter->SetTop(panel->Top() + panel->Height());
@@ -282,14 +278,12 @@ void TFormChild::MostrarOpcionArbol() {
 
 TPanel* TFormChild::CrearPanelFiltro(TDBGrid* Rejilla, const QString& Nombre, const QString& Tabla) {
   QWidget* parent = Rejilla->parentWidget();
-  auto* panel = new TPanel(Rejilla->Owner(), parent);
-  panel->SetName(Nombre);
+  auto* panel = Make<TPanel>(Rejilla->Owner(), parent, Nombre);
   panel->SetAlign(alTop);
   panel->SetBevelOuter(bvNone);
   panel->SetCaption(QString());
   // The classification table is only chosen from, never typed into.
-  auto* filtroGrid = new TKelDBGrid(Rejilla->Owner(), panel);
-  filtroGrid->SetName(QStringLiteral("GridFiltro") + Rejilla->Name());
+  auto* filtroGrid = Make<TKelDBGrid>(Rejilla->Owner(), panel, QStringLiteral("GridFiltro") + Rejilla->Name());
   filtroGrid->SetAlign(alClient);
   filtroGrid->SetOptions(filtroGrid->Options() & ~dgAlwaysShowSelection);
   filtroGrid->SetReadOnly(true);
@@ -427,8 +421,7 @@ TKelDBTreeView* TFormChild::CrearArbolCategorias(TDBGrid* Rejilla) {
       else if (auto* s = qobject_cast<TSplitter*>(child); s && s->Name() != nombreSplitterFiltro) splitter = s;
     }
     if (!tree) {
-      tree = new TKelDBTreeView(Rejilla->Owner(), parent);
-      tree->SetName(QStringLiteral("TV") + Rejilla->Name());
+      tree = Make<TKelDBTreeView>(Rejilla->Owner(), parent, QStringLiteral("TV") + Rejilla->Name());
       tree->SetAlign(alLeft);
       tree->SetWidth(AnchoArbol(tree));
     }

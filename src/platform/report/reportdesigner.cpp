@@ -1,3 +1,4 @@
+#include "platform/make.h"
 #include "platform/report/reportdesigner.h"
 
 #include "platform/apphooks.h"
@@ -537,8 +538,7 @@ void TReportDesignerForm::CreateComponents() {
   SetBounds(0, 0, 1300, 780);
   SetPosition(poScreenCenter);
 
-  auto* client = new TPanel(this, this);
-  client->SetName(QStringLiteral("PanelDisenador"));
+  auto* client = Make<TPanel>(this, this, QStringLiteral("PanelDisenador"));
   client->SetBevelOuter(bvNone);
   client->SetAlign(alClient);
   auto* layout = new QVBoxLayout(client);
@@ -550,8 +550,7 @@ void TReportDesignerForm::CreateComponents() {
   barLayout->setSpacing(2);
   layout->addWidget(bar_);
 
-  auto* menu = new TMainMenu(this);
-  menu->SetName(QStringLiteral("MenuDisenador"));
+  auto* menu = Make<TMainMenu>(this, QStringLiteral("MenuDisenador"));
   auto submenu = [&](const QString& caption) {
     auto* item = new TMenuItem(this);
     item->SetCaption(caption);
@@ -620,8 +619,7 @@ void TReportDesignerForm::AddTool(TMenuItem* insert, const QString& caption, TDe
 }
 
 void TReportDesignerForm::CreateBandControls(TMenuItem* insert) {
-  bandKinds_ = new QComboBox(bar_);
-  bandKinds_->setObjectName(QStringLiteral("TipoDeBanda"));
+  bandKinds_ = Make<QComboBox>(bar_, QStringLiteral("TipoDeBanda"));
   bandKinds_->setToolTip(QStringLiteral("Tipo de la banda que se añade"));
   for (int k = bkReportTitle; k <= bkPageFooter; ++k) {
     bandKinds_->addItem(BandKindCaption(TReportBandKind(k)));
@@ -644,8 +642,7 @@ void TReportDesignerForm::CreateBandControls(TMenuItem* insert) {
 }
 
 void TReportDesignerForm::CreateZoomControls(TMenuItem* view) {
-  zoomBox_ = new QComboBox(bar_);
-  zoomBox_->setObjectName(QStringLiteral("Zoom"));
+  zoomBox_ = Make<QComboBox>(bar_, QStringLiteral("Zoom"));
   zoomBox_->setToolTip(QStringLiteral("Zoom"));
   for (int z : kZooms) zoomBox_->addItem(QStringLiteral("%1 %").arg(z), z);
   zoomBox_->setCurrentIndex(2);
@@ -660,21 +657,18 @@ void TReportDesignerForm::CreateZoomControls(TMenuItem* view) {
 void TReportDesignerForm::CreatePanes(QWidget* client, QVBoxLayout* layout) {
   auto* split = new QSplitter(Qt::Horizontal, client);
   layout->addWidget(split, 1);
-  fields_ = new QTreeWidget(split);
-  fields_->setObjectName(QStringLiteral("Campos"));
+  fields_ = Make<QTreeWidget>(split, QStringLiteral("Campos"));
   fields_->setHeaderLabel(QStringLiteral("Campos"));
   fields_->setSelectionMode(QAbstractItemView::SingleSelection);
   fields_->setToolTip(QStringLiteral("Arrastre un campo a una banda para mostrarlo"));
   fields_->viewport()->installEventFilter(this);
   auto* scroll = new QScrollArea(split);
   scroll->setBackgroundRole(QPalette::Dark);
-  canvas_ = new TReportDesignCanvas(this, scroll);
-  canvas_->SetName(QStringLiteral("Lienzo"));
+  canvas_ = Make<TReportDesignCanvas>(this, scroll, QStringLiteral("Lienzo"));
   scroll->setWidget(canvas_);
   auto* propertyScroll = new QScrollArea(split);
   propertyScroll->setWidgetResizable(true);
-  properties_ = new TReportPropertyPanel(this, propertyScroll);
-  properties_->setObjectName(QStringLiteral("Propiedades"));
+  properties_ = Make<TReportPropertyPanel>(this, propertyScroll, QStringLiteral("Propiedades"));
   propertyScroll->setWidget(properties_);
   split->setStretchFactor(1, 1);
   split->setSizes({170, 810, 320});
