@@ -21,6 +21,7 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/make.h"
 #include "platform/report/reportengine.h"
 #include "platform/streams.h"
 #include "platform/sysutils.h"
@@ -56,18 +57,18 @@ bool EsSi(const TFormConsulta* Form, const char* Nombre) {
 // transaction is committed at the release only when the query had to start it. With Propia the
 // query has a transaction of its own, so that what it writes is committed without the form's
 // other pending work.
-class TConsultaForm {
+class TConsultaInforme {
  public:
-  explicit TConsultaForm(TFormBase* Form, bool Propia = false) {
+  explicit TConsultaInforme(TFormBase* Form, bool Propia = false) {
     TDM* dm = Form->GetDM();
     if (!dm || !dm->KelDB()) throw Exception(QStringLiteral("El formulario ") + Form->Name() + " no tiene conexión.");
     kelDB_ = dm->KelDB();
     TIBTransaction* transaccion = Propia ? nullptr : Form->IBT();
     query_ = kelDB_->GetRWQueryTr(transaccion);
   }
-  ~TConsultaForm() { kelDB_->FreeRWQueryTr(query_); }
-  TConsultaForm(const TConsultaForm&) = delete;
-  TConsultaForm& operator=(const TConsultaForm&) = delete;
+  ~TConsultaInforme() { kelDB_->FreeRWQueryTr(query_); }
+  TConsultaInforme(const TConsultaInforme&) = delete;
+  TConsultaInforme& operator=(const TConsultaInforme&) = delete;
 
   TIBQuery* operator->() const { return query_; }
   TIBQuery* Query() const { return query_; }
@@ -125,17 +126,13 @@ void TFormConsulta::CreateComponents() {
   TFormCabLinDet::CreateComponents();
   Nombrar(QStringLiteral("FormConsulta"));
   SetCaption(QStringLiteral("Informe"));
-  frReport41 = new TReport(this);
-  frReport41->SetName(QStringLiteral("frReport41"));
+  frReport41 = Make<TReport>(this, QStringLiteral("frReport41"));
   frReport41->SetDefaultCopies(0);
-  frDBDataSet41 = new TReportDataSet(this);
-  frDBDataSet41->SetName(QStringLiteral("frDBDataSet41"));
+  frDBDataSet41 = Make<TReportDataSet>(this, QStringLiteral("frDBDataSet41"));
   auto* editar = qobject_cast<TMenuItem*>(ObjectOf(FindComponent(QStringLiteral("Editar1"))));
-  NFormConsulta1 = new TMenuItem(this);
-  NFormConsulta1->SetName(QStringLiteral("NFormConsulta1"));
+  NFormConsulta1 = Make<TMenuItem>(this, QStringLiteral("NFormConsulta1"));
   NFormConsulta1->SetCaption(QStringLiteral("-"));
-  Diseo1 = new TMenuItem(this);
-  Diseo1->SetName(QStringLiteral("Diseo1"));
+  Diseo1 = Make<TMenuItem>(this, QStringLiteral("Diseo1"));
   Diseo1->SetCaption(QStringLiteral("Diseño"));
   Diseo1->OnClick = [this](QObject* sender) { Diseo1Click(sender); };
   if (editar) {
@@ -196,7 +193,7 @@ void TFormConsulta::SetCode(const QString& Texto) {
 void TFormConsulta::BuscarOCrearInforme() {
   bool encontrado = false;
   {
-    TConsultaForm consulta(this);
+    TConsultaInforme consulta(this);
     if (!codigoInforme_.isEmpty()) {
       consulta.SetSQL(QStringLiteral("select CODIGO from VW_TPV_INFORME_FR where CODIGO = :COD_INFORME "));
       consulta->ParamByName(QStringLiteral("COD_INFORME"))->SetAsString(codigoInforme_);
@@ -217,7 +214,7 @@ void TFormConsulta::BuscarOCrearInforme() {
 }
 
 void TFormConsulta::InsertarInforme() {
-  TConsultaForm consulta(this, true);
+  TConsultaInforme consulta(this, true);
   consulta.SetSQL(QStringLiteral(
       "insert into VW_TPV_INFORME_FR (CODIGO, DESCRIPCION, ID_COMANDO) values (:CODIGO, :DESCRIPCION, :ID_COMANDO) "));
   const int id = Comando().IdComando();
@@ -247,8 +244,7 @@ TDataSet* TFormConsulta::CrearDataset(const QString& SQL, const QString& TableNa
 }
 
 TKelDataSource* TFormConsulta::CrearFuenteParametros(TKelMemoryTable* Tabla) {
-  auto* fuente = new TKelDataSource(this);
-  fuente->SetName(QStringLiteral("DS") + Tabla->Name());
+  auto* fuente = Make<TKelDataSource>(this, QStringLiteral("DS") + Tabla->Name());
   fuente->SetDataSet(Tabla);
   fuentesParametros_.push_back(fuente);
   frDBDataSet41->SetDataSource(fuente);
@@ -310,8 +306,7 @@ void TFormConsulta::DoAbrirDataset(TDataSet* DataSet) {
     const bool existe = std::any_of(datasetsInforme_.begin(), datasetsInforme_.end(),
                                     [fuente](TReportDataSet* fr) { return fr->DataSource() == fuente; });
     if (!existe) {
-      auto* fr = new TReportDataSet(this);
-      fr->SetName(QStringLiteral("fr") + fuente->Name());
+      auto* fr = Make<TReportDataSet>(this, QStringLiteral("fr") + fuente->Name());
       fr->SetDataSource(fuente);
       datasetsInforme_.push_back(fr);
     }
@@ -375,7 +370,7 @@ void TFormConsulta::ComprobarCodigo() const {
 }
 
 bool TFormConsulta::LeerDiseno(QString& Plantilla) {
-  TConsultaForm consulta(this);
+  TConsultaInforme consulta(this);
   consulta.SetSQL(QStringLiteral("select PLANTILLA from VW_TPV_INFORME_FR where CODIGO = :COD_INFORME "));
   consulta->ParamByName(QStringLiteral("COD_INFORME"))->SetAsString(codigoInforme_);
   consulta->Open();
@@ -418,7 +413,7 @@ void TFormConsulta::GuardarDiseno() {
   TStringStream stream;
   frReport41->SaveToStream(stream);
   {
-    TConsultaForm consulta(this, true);
+    TConsultaInforme consulta(this, true);
     consulta.SetSQL(QStringLiteral("update VW_TPV_INFORME_FR set PLANTILLA = :PLANTILLA where CODIGO = :COD_INFORME "));
     consulta->ParamByName(QStringLiteral("PLANTILLA"))->SetAsString(stream.DataString());
     consulta->ParamByName(QStringLiteral("COD_INFORME"))->SetAsString(codigoInforme_);

@@ -11,6 +11,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/make.h"
 #include "platform/sysutils.h"
 
 namespace ov {
@@ -64,8 +65,7 @@ void TFormConsultaSQL::CreateComponents() {
   SetCaption(QStringLiteral("Consultas SQL"));
   PanelCab->SetHeight(288);
   PanelCab->SetAlign(alClient);
-  MemoSql = new TMemo(this, PCCab->Pages(0));
-  MemoSql->SetName(QStringLiteral("MemoSql"));
+  MemoSql = Make<TMemo>(this, PCCab->Pages(0), QStringLiteral("MemoSql"));
   MemoSql->SetText(QString());
   MemoSql->SetAlign(alClient);
   PanelBottom->SetVisible(true);

@@ -10,6 +10,7 @@
 #include "platform/fields.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/make.h"
 
 namespace ov {
 
@@ -65,8 +66,7 @@ void TFormDicDatos::CreateComponents() {
              {QStringLiteral("NRO_LINEA"), QStringLiteral("VALOR"), QStringLiteral("PERTENECE_A")});
   Lin->OnInicRegistro = [this](QObject* sender) { LinInicRegistro(sender); };
 
-  LinPriv = new TKelIBDataSet(this);
-  LinPriv->SetName(QStringLiteral("LinPriv"));
+  LinPriv = Make<TKelIBDataSet>(this, QStringLiteral("LinPriv"));
   LinPriv->SetLevel(1);
   LinPriv->SetTransaction(IBT());
   const QStringList columnasPriv{"COD_DIC_DATO", "COD_GRUPO_PRIV", "LECTURA", "ESCRITURA"};
@@ -76,16 +76,14 @@ void TFormDicDatos::CreateComponents() {
              {QStringLiteral("COD_DIC_DATO"), QStringLiteral("COD_GRUPO_PRIV")},
              {QStringLiteral("LECTURA"), QStringLiteral("ESCRITURA")});
   LinPriv->OnInicRegistro = [this](QObject* sender) { LinPrivInicRegistro(sender); };
-  DSLinPriv = new TKelDataSource(this);
-  DSLinPriv->SetName(QStringLiteral("DSLinPriv"));
+  DSLinPriv = Make<TKelDataSource>(this, QStringLiteral("DSLinPriv"));
   DSLinPriv->SetDataSet(LinPriv);
 
   PCLin->Pages(0)->SetCaption(QStringLiteral("Valores permitidos"));
   PCLin->Pages(0)->SetTabVisible(true);
   TTabSheet* privilegios = PCLin->AddPage(this, QStringLiteral("Privilegios"));
   privilegios->SetName(QStringLiteral("TSLinPriv"));
-  GridLinPriv = new TKelDBGrid(this, privilegios);
-  GridLinPriv->SetName(QStringLiteral("GridLinPriv"));
+  GridLinPriv = Make<TKelDBGrid>(this, privilegios, QStringLiteral("GridLinPriv"));
   GridLinPriv->SetAlign(alClient);
   GridLinPriv->SetDataSource(DSLinPriv);
   PCLin->SetActivePageIndex(0);
@@ -102,8 +100,7 @@ void TFormDicDatos::CreateComponents() {
     EditDeFicha(this, general, DSCab, QLatin1String(campo), fila++, 3);
   TTabSheet* descripcion = PCCab->AddPage(this, QStringLiteral("Descripción"));
   descripcion->SetName(QStringLiteral("TSDescripcion"));
-  auto* memo = new TKelDBMemo(this, descripcion);
-  memo->SetName(QStringLiteral("MemoDescripcion"));
+  auto* memo = Make<TKelDBMemo>(this, descripcion, QStringLiteral("MemoDescripcion"));
   memo->SetDataSource(DSCab);
   memo->SetDataField(QStringLiteral("DESCRIPCION"));
   memo->SetAlign(alClient);

@@ -15,6 +15,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/make.h"
 #include "platform/sysutils.h"
 
 #include <algorithm>
@@ -68,12 +69,10 @@ void TFormDicInterno::CreateComponents() {
   Configurar(Lin, QStringLiteral("Z_DIC_CAMPOS"), kColumnasCampos,
              {QStringLiteral("NOMBRE_TABLA"), QStringLiteral("NOMBRE_CAMPO")},
              QStringLiteral(" where NOMBRE_TABLA = :NOMBRE"), QStringLiteral("FIELD_POSITION, NOMBRE_CAMPO"));
-  GridCab = new TKelDBGrid(this, PCCab->Pages(0));
-  GridCab->SetName(QStringLiteral("GridCab"));
+  GridCab = Make<TKelDBGrid>(this, PCCab->Pages(0), QStringLiteral("GridCab"));
   GridCab->SetAlign(alClient);
   GridCab->SetDataSource(DSCab);
-  SplitterCab = new TSplitter(this, PanelCenter);
-  SplitterCab->SetName(QStringLiteral("SplitterCab"));
+  SplitterCab = Make<TSplitter>(this, PanelCenter, QStringLiteral("SplitterCab"));
   SplitterCab->SetAlign(alTop);
   SplitterCab->SetTop(PanelCab->Top() + PanelCab->Height());
   Calcular1->SetCaption(QStringLiteral("Generar script"));

@@ -7,6 +7,7 @@
 #include "firebird/ibdatabase.h"
 #include "framework/keldbedit.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/make.h"
 #include "platform/stringlist.h"
 
 namespace ov {
@@ -48,8 +49,7 @@ TKelDBEdit* EditDeFicha(ComponentCore* Owner, QWidget* Pagina, TDataSource* Sour
                         int Columna) {
   // Column 0 numbers its edits 1, 2, ...; column c numbers them c01, c02, ...
   const QString numero = QString::number(Columna * 100 + Fila + 1);
-  auto* edit = new TKelDBEdit(Owner, Pagina);
-  edit->SetName("KelDBEdit" + numero);
+  auto* edit = Make<TKelDBEdit>(Owner, Pagina, "KelDBEdit" + numero);
   edit->SetDataSource(Source);
   edit->SetDataField(Campo);
   edit->SetColumna(Columna);

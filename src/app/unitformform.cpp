@@ -24,6 +24,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/make.h"
 #include "platform/params.h"
 #include "platform/sysutils.h"
 
@@ -257,8 +258,7 @@ void TFormForm::CreateComponents() {
   TTabSheet* general = PCCab->Pages(0);
   general->SetTag(-1);
   auto edit = [&](TKelDBEdit*& ctrl, const char* campo, int columna, int fila, bool soloLectura) {
-    ctrl = new TKelDBEdit(this, general);
-    ctrl->SetName(QStringLiteral("Ctrl") + QLatin1String(campo));
+    ctrl = Make<TKelDBEdit>(this, general, QStringLiteral("Ctrl") + QLatin1String(campo));
     ctrl->SetDataField(QLatin1String(campo));
     ctrl->SetBounds(129 * (columna + 1), 3 + 23 * fila, 120, 20);
     ctrl->SetReadOnly(soloLectura);
@@ -266,8 +266,7 @@ void TFormForm::CreateComponents() {
   };
   // The name beside its code, clear of the code's lookup button.
   auto texto = [&](TDBText*& ctrl, const char* campo, const TKelDBEdit* codigo) {
-    ctrl = new TDBText(this, general);
-    ctrl->SetName(QStringLiteral("Ctrl") + QLatin1String(campo));
+    ctrl = Make<TDBText>(this, general, QStringLiteral("Ctrl") + QLatin1String(campo));
     ctrl->SetDataField(QLatin1String(campo));
     ctrl->SetBounds(codigo->Left() + codigo->Width() + codigo->ButtonWidth() + 6, codigo->Top() + 2, 250, 18);
   };
@@ -537,8 +536,7 @@ void TFormForm::CrearCamposFromDS(TDataSource* DataSource, QWidget* Contenedor, 
     LogControl(QStringLiteral("Rejilla insWinCtl"), pagina);
     TKelDBGrid* grid = pagina->findChild<TKelDBGrid*>(QString(), Qt::FindDirectChildrenOnly);
     if (!grid) {
-      grid = new TKelDBGrid(this, pagina);
-      grid->SetName(NombreUnico(grid));
+      grid = Make<TKelDBGrid>(this, pagina, NombreUnico(grid));
       grid->SetAlign(alClient);
       grid->SetOptions(grid->Options() | dgAlwaysShowEditor);
       grid->SetVisible(true);

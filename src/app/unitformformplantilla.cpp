@@ -19,6 +19,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/make.h"
 #include "platform/sysutils.h"
 
 namespace ov {
@@ -48,7 +49,7 @@ QString MayusculasAZ(const QString& s) {
   return r;
 }
 
-QString Unir(const QString& S, const QString& Linea) { return S.isEmpty() ? Linea : S + QStringLiteral("\r\n") + Linea; }
+QString UnirLinea(const QString& S, const QString& Linea) { return S.isEmpty() ? Linea : S + QStringLiteral("\r\n") + Linea; }
 
 // The rows of a procedure's statements, read with the template code as parameter.
 std::vector<std::pair<QString, QString>> Filas(TIBQuery* Query, const QString& SQL, const QString& Codigo) {
@@ -79,11 +80,11 @@ QStringList RecogerMandatos(const std::vector<std::pair<QString, QString>>& Fila
     }
     const QString r = RecortarFinal(linea);
     if (r.isEmpty() || r.indexOf(t) == r.size() - 1) {
-      s = Unir(s, r.left(r.size() - 1));
+      s = UnirLinea(s, r.left(r.size() - 1));
       if (!Recortar(s).isEmpty()) lista << s;
       s.clear();
     } else {
-      s = Unir(s, linea);
+      s = UnirLinea(s, linea);
     }
   }
   // A last statement without its terminator still runs.
@@ -152,8 +153,7 @@ void TFormFormPlantilla::CreateComponents() {
 
   TTabSheet* general = PCCab->Pages(0);
   auto edit = [&](const QString& nombre, const char* campo, int fila, int ancho) {
-    auto* e = new TKelDBEdit(this, general);
-    e->SetName(nombre);
+    auto* e = Make<TKelDBEdit>(this, general, nombre);
     e->SetDataSource(DSCab);
     e->SetDataField(QLatin1String(campo));
     e->SetBounds(129, 3 + 23 * fila, ancho, 20);
@@ -166,8 +166,7 @@ void TFormFormPlantilla::CreateComponents() {
   EditGrupoEstad = edit(QStringLiteral("EditGrupoEstad"), "GRUPO_ESTAD", 2, 120);
   TTabSheet* descripcion = PCCab->AddPage(this, QStringLiteral("Descripción"));
   descripcion->SetName(QStringLiteral("TSDescripcion"));
-  MemoDescripcion = new TKelDBMemo(this, descripcion);
-  MemoDescripcion->SetName(QStringLiteral("MemoDescripcion"));
+  MemoDescripcion = Make<TKelDBMemo>(this, descripcion, QStringLiteral("MemoDescripcion"));
   MemoDescripcion->SetDataSource(DSCab);
   MemoDescripcion->SetDataField(QStringLiteral("DESCRIPCION"));
   MemoDescripcion->SetAlign(alClient);

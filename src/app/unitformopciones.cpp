@@ -6,6 +6,7 @@
 #include "framework/unitdmprincipal.h"
 #include "platform/fields.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/make.h"
 
 namespace ov {
 
@@ -23,22 +24,19 @@ void TFormOpciones::CreateComponents() {
   SetCaption(QStringLiteral("Opciones"));
   OnAbrirDataset = [this](TDataSet* dataSet, bool& continuar) { FormAbrirDataset(dataSet, continuar); };
 
-  MTCab = new TKelMemoryTable(this);
-  MTCab->SetName(QStringLiteral("MTCab"));
+  MTCab = Make<TKelMemoryTable>(this, QStringLiteral("MTCab"));
   MTCab->SetIBTransaction(IBT());
   MTCab->SetLevel(0);
   MTCab->FieldDefs().Add(kFicheroConfig, ftString, 128);
   DSCab->SetDataSet(MTCab);
 
   auto* pagina = qobject_cast<QWidget*>(ObjectOf(FindComponent(QStringLiteral("TSCabGeneral"))));
-  KelDBEdit1 = new TKelDBEdit(this, pagina);
-  KelDBEdit1->SetName(QStringLiteral("KelDBEdit1"));
+  KelDBEdit1 = Make<TKelDBEdit>(this, pagina, QStringLiteral("KelDBEdit1"));
   KelDBEdit1->SetBounds(130, 8, 240, 21);
   KelDBEdit1->SetReadOnly(true);
   KelDBEdit1->SetDataSource(DSCab);
   KelDBEdit1->SetDataField(kFicheroConfig);
-  KelLabel1 = new TKelLabel(this, pagina);
-  KelLabel1->SetName(QStringLiteral("KelLabel1"));
+  KelLabel1 = Make<TKelLabel>(this, pagina, QStringLiteral("KelLabel1"));
 }
 
 void TFormOpciones::FormAbrirDataset(TDataSet* DataSet, bool& ContinuarAbrir) {

@@ -20,6 +20,7 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/xmlpropstorage.h"
+#include "platform/make.h"
 
 #include <QDateTime>
 #include <QIcon>
@@ -113,8 +114,7 @@ TFormPrincipal::TFormPrincipal(ComponentCore* owner)
     : TFormBase(owner), Reloj([] { return QDateTime::currentMSecsSinceEpoch(); }) {}
 
 TMenuItem* TFormPrincipal::Entrada(TMenuItem* Padre, const QString& Nombre, const QString& Caption, bool AbreForm) {
-  auto* item = new TMenuItem(this);
-  item->SetName(Nombre);
+  auto* item = Make<TMenuItem>(this, Nombre);
   item->SetCaption(Caption);
   if (AbreForm) item->OnClick = [this](QObject* sender) { MenuClick(sender); };
   Padre->Add(item);
@@ -133,11 +133,17 @@ void TFormPrincipal::CreateComponents() {
   OnClose = [this](QObject* sender, TCloseAction& action) { FormClose(sender, action); };
   // The layout is restored once the form has opened.
   XMLPropStorage()->SetActive(false);
+  CrearIconos();
+  CrearMenu();
+  CrearBarraHerramientas();
+  statusBar_ = Make<TStatusBar>(this, this, QStringLiteral("StatusBar"));
+  statusBar_->SetAlign(alBottom);
+  for (int ancho : {100, 100, 50}) statusBar_->AddPanel().SetWidth(ancho);
+}
 
-  i16x16_ = new TImageList(this);
-  i16x16_->SetName(QStringLiteral("I16x16"));
-  i24x24_ = new TImageList(this);
-  i24x24_->SetName(QStringLiteral("I24x24"));
+void TFormPrincipal::CrearIconos() {
+  i16x16_ = Make<TImageList>(this, QStringLiteral("I16x16"));
+  i24x24_ = Make<TImageList>(this, QStringLiteral("I24x24"));
   i24x24_->SetWidth(24);
   i24x24_->SetHeight(24);
   // Templates, users, the data dictionary and the SQL console, in the order of the image indexes.
@@ -149,9 +155,10 @@ void TFormPrincipal::CreateComponents() {
     AnadirIconoTema(*i16x16_, QLatin1String(tema), QLatin1String(propio));
     AnadirIconoTema(*i24x24_, QLatin1String(tema), QLatin1String(propio));
   }
+}
 
-  mainMenu_ = new TMainMenu(this);
-  mainMenu_->SetName(QStringLiteral("MainMenu"));
+void TFormPrincipal::CrearMenu() {
+  mainMenu_ = Make<TMainMenu>(this, QStringLiteral("MainMenu"));
   mainMenu_->SetImages(i24x24_);
   TMenuItem* raiz = mainMenu_->Items();
   archivo1_ = Entrada(raiz, QStringLiteral("Archivo1"), QStringLiteral("&Archivo"));
@@ -203,9 +210,10 @@ void TFormPrincipal::CreateComponents() {
       [this](QObject* sender) { Mensajes1Click(sender); };
   Entrada(ayuda, QStringLiteral("Prueba1"), QStringLiteral("Prueba"), true)->SetVisible(false);
   SetMenu(mainMenu_);
+}
 
-  toolBar1_ = new TToolBar(this, this);
-  toolBar1_->SetName(QStringLiteral("ToolBar1"));
+void TFormPrincipal::CrearBarraHerramientas() {
+  toolBar1_ = Make<TToolBar>(this, this, QStringLiteral("ToolBar1"));
   toolBar1_->SetAlign(alTop);
   toolBar1_->SetHeight(34);
   toolBar1_->SetButtonWidth(32);
@@ -224,8 +232,7 @@ void TFormPrincipal::CreateComponents() {
                            {"ToolButton5", "&Consultas", 3, "Consultas1"}};
   int left = 0;
   for (const Boton& b : botones) {
-    auto* boton = new TToolButton(this, toolBar1_);
-    boton->SetName(QLatin1String(b.nombre));
+    auto* boton = Make<TToolButton>(this, toolBar1_, QLatin1String(b.nombre));
     boton->SetLeft(left);
     left += 40;
     if (!b.caption[0]) {
@@ -242,11 +249,6 @@ void TFormPrincipal::CreateComponents() {
       };
     }
   }
-
-  statusBar_ = new TStatusBar(this, this);
-  statusBar_->SetName(QStringLiteral("StatusBar"));
-  statusBar_->SetAlign(alBottom);
-  for (int ancho : {100, 100, 50}) statusBar_->AddPanel().SetWidth(ancho);
 }
 
 void TFormPrincipal::FormCreate(QObject* Sender) {
@@ -279,9 +281,8 @@ void TFormPrincipal::CrearEmpresas() {
   const int p = archivo1_->IndexOf(archivoN2_);
   archivoN2_->SetVisible(true);
   for (int i = 0; i < dm->Conexiones().Count(); ++i) {
-    auto* item = new TMenuItem(this);
+    auto* item = Make<TMenuItem>(this, QStringLiteral("EMPRESA_") + QString::number(i));
     item->SetCaption(dm->Conexiones().ValueFromIndex(i));
-    item->SetName(QStringLiteral("EMPRESA_") + QString::number(i));
     item->SetTag(i);
     item->SetGroupIndex(9);
     item->SetRadioItem(true);

@@ -70,6 +70,10 @@ class TFormPrincipal : public TFormBase {
   TMenuItem* Entrada(TMenuItem* Padre, const QString& Nombre, const QString& Caption,
                      bool AbreForm = false);
   void CrearEmpresas();
+  // The window's parts: the image lists, the main menu, the tool bar.
+  void CrearIconos();
+  void CrearMenu();
+  void CrearBarraHerramientas();
   // The open messages window, else a new one.
   TDlgMensajes* VentanaMensajes();
   void MostrarMensajes();

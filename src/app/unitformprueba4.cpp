@@ -2,14 +2,14 @@
 
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/make.h"
 
 namespace ov {
 
 TFormPrueba4::TFormPrueba4(ComponentCore* owner) : TKelFormBase(owner) {}
 
 TMemo* TFormPrueba4::Memo(const QString& nombre, QWidget* padre) {
-  auto* memo = new TMemo(this, padre);
-  memo->SetName(nombre);
+  auto* memo = Make<TMemo>(this, padre, nombre);
   memo->SetText(nombre);
   return memo;
 }
@@ -25,13 +25,11 @@ void TFormPrueba4::CreateComponents() {
   TMemo* memo3 = Memo(QStringLiteral("Memo3"), this);
   memo3->SetHeight(150);
   memo3->SetAlign(alTop);
-  pageControl2_ = new TPageControl(this, this);
-  pageControl2_->SetName(QStringLiteral("PageControl2"));
+  pageControl2_ = Make<TPageControl>(this, this, QStringLiteral("PageControl2"));
   pageControl2_->SetHeight(165);
   pageControl2_->SetAlign(alBottom);
   for (int i = 1; i <= 2; ++i) {
-    auto* page = new TTabSheet(this, pageControl2_);
-    page->SetName(QStringLiteral("TabSheet%1").arg(i));
+    auto* page = Make<TTabSheet>(this, pageControl2_, QStringLiteral("TabSheet%1").arg(i));
     page->SetCaption(page->Name());
     page->SetPageControl(pageControl2_);
     Memo(QStringLiteral("Memo%1").arg(i), page)->SetAlign(alClient);

@@ -7,6 +7,7 @@
 #include "framework/keldbgrid.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/make.h"
 
 namespace ov {
 
@@ -15,8 +16,7 @@ void TFormSelPlantilla::CreateComponents() {
   SetName(QStringLiteral("FormSelPlantilla"));
   SetCaption(QStringLiteral("Seleccionar tipo de formulario"));
   auto query = [this](const QString& nombre, const QString& sql) {
-    auto* q = new TKelIBQuery(this);
-    q->SetName(nombre);
+    auto* q = Make<TKelIBQuery>(this, nombre);
     q->SQL()->SetText(sql);
     q->SetTransaction(IBT());
     return q;
@@ -29,8 +29,7 @@ void TFormSelPlantilla::CreateComponents() {
       QStringLiteral("select S_NRO_DOC, S_COD_PLANTILLA, S_NOM_PLANTILLA, S_GRUPO_ESTAD, S_COD_ACTIVO, S_NOM_ACTIVO, "
                      "S_COD_CENTRO_ACTIVIDAD, S_NOM_CENTRO_ACTIVIDAD, S_COD_RECURSO, S_NOM_RECURSO, S_CONFIRMADO, "
                      "S_REGISTRADO from OV_SEL_FORM_LEER order by S_COD_PLANTILLA, S_NRO_DOC"));
-  DS = new TKelDataSource(this);
-  DS->SetName(QStringLiteral("DS"));
+  DS = Make<TKelDataSource>(this, QStringLiteral("DS"));
   GridSel->SetDataSource(DS);
 }
 

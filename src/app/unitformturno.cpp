@@ -16,6 +16,7 @@
 #include "platform/guards.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/make.h"
 
 #include <QScopeGuard>
 
@@ -112,8 +113,7 @@ void TFormTurno::CreateComponents() {
       {QStringLiteral("update OV_TURNO_CAB set NOMBRE = :NOMBRE, ESTADO = :ESTADO where CODIGO = :OLD_CODIGO")});
   Cab->SetDeleteSQL({QStringLiteral("delete from OV_TURNO_CAB where CODIGO = :OLD_CODIGO")});
 
-  CabConexion = new TKelIBDataSet(this);
-  CabConexion->SetName(QStringLiteral("CabConexion"));
+  CabConexion = Make<TKelIBDataSet>(this, QStringLiteral("CabConexion"));
   CabConexion->SetLevel(0);
   CabConexion->SetTransaction(IBT());
   CabConexion->SetDelayCommit(true);
@@ -124,8 +124,7 @@ void TFormTurno::CreateComponents() {
   // A new time scale brings its minutes along.
   CabConexion->SetRefreshSQL({kSelectConexion + QStringLiteral("where t.ID_CONEXION = :ID_CONEXION")});
   CabConexion->SetForcedRefresh(true);
-  DSCabConexion = new TKelDataSource(this);
-  DSCabConexion->SetName(QStringLiteral("DSCabConexion"));
+  DSCabConexion = Make<TKelDataSource>(this, QStringLiteral("DSCabConexion"));
   DSCabConexion->SetDataSet(CabConexion);
 
   Lin->WriteTableName(QStringLiteral("OV_AGENDA"));

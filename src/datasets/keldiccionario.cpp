@@ -255,6 +255,107 @@ QString FormCode(const TDataSet* DataSet) {
   return DataSet->Owner() ? StripNumericSuffix(DataSet->Owner()->Name(), QStringLiteral("_")) : QString();
 }
 
+// Whether the form has its own settings for this dataset's columns (Z_FORM_TABLA).
+bool HasFormOverrides(TIBSQL& main, const QString& formCode, const QString& tableCode) {
+  if (formCode.isEmpty() || formCode.size() > 20 || tableCode.isEmpty() || tableCode.size() > 10) return false;
+  main.SetSQL(QStringLiteral("select 1 from Z_FORM_TABLA where COD_FORM = :codForm and CODIGO = :codTabla "));
+  Execute(main, {{"codForm", formCode}, {"codTabla", tableCode}});
+  return HasRow(main);
+}
+
+// A temporary table reads the dictionary of the table or procedure it stands for: the whole table's
+// name is replaced (with its installation and user columns), or each selected table's alternative set.
+void ResolveTemporaryTables(TIBSQL& main, TDicInterno* dic, QString& table, bool TablaCompleta) {
+  main.SetSQL(
+      QStringLiteral("select NOMBRE_TABLA_O_PROC from Z_TABLAS_TEMPORALES where NOMBRE_TABLA_TEMPORAL = :nombreTablaTemp"));
+  if (TablaCompleta) {
+    if (!table.startsWith(QLatin1String("W_")) && !table.startsWith(QLatin1String("Y_"))) return;
+    Execute(main, {{"nombreTablaTemp", table}});
+    if (!HasRow(main)) return;
+    table = Text(main, "NOMBRE_TABLA_O_PROC");
+    for (const auto& [campoName, label] : {std::pair{"NOMBRE_INSTALACION", "Empresa"}, {"COD_USUARIO", "Usuario"}}) {
+      TCampo* campo = dic->AddCampo();
+      campo->SetPosicion(-1);
+      campo->SetCampo(QLatin1String(campoName));
+      campo->SetEtiqueta(QLatin1String(label));
+    }
+    return;
+  }
+  for (auto& selected : dic->SelectedTables()) {
+    Execute(main, {{"nombreTablaTemp", selected->TableName}});
+    if (!HasRow(main)) continue;
+    selected->AltTableName = Text(main, "NOMBRE_TABLA_O_PROC");
+    if (selected->TableName == table) table = selected->AltTableName;
+  }
+}
+
+// The table's own settings from Z_DIC_TABLAS; the dataset's Titulo goes before the dictionary's.
+void ReadTableSettings(TIBSQL& main, TIBCustomDataSet* DataSet, TDicInterno* dic, const QString& table) {
+  main.SetSQL(QStringLiteral(
+      "select 1 as tabTipo, dt.nombre, dt.descripcion, dt.gran_tabla, dt.proteger_no_nulo, dt.tree_view, "
+      "dt.campo_filtrar, dt.separar_proc from z_dic_tablas dt where dt.nombre = :nombreTabla "));
+  Execute(main, {{"nombreTabla", table}});
+  if (HasRow(main)) {
+    if (!IsNull(main, "DESCRIPCION")) dic->SetTitulo(Text(main, "DESCRIPCION"));
+    dic->SetGranTabla(Text(main, "GRAN_TABLA") == QLatin1String("S"));
+    dic->SetProtegerNoNulo(Text(main, "PROTEGER_NO_NULO") == QLatin1String("S"));
+    dic->SetTreeView(Text(main, "TREE_VIEW"));
+    dic->SetCampoFiltrar(Text(main, "CAMPO_FILTRAR"));
+    dic->SetSepararProc(Text(main, "SEPARAR_PROC"));
+  }
+  const QString titulo = PublishedText(DataSet, "Titulo");
+  if (!titulo.isEmpty()) dic->SetTitulo(titulo);
+}
+
+// The (table, column) pairs to read: every column and parameter of the whole table, else the
+// selected columns (under their tables' alternative names) and the procedure's parameters.
+QList<std::pair<QString, QString>> ColumnsToRead(TIBSQL& main, TDicInterno* dic, const QString& table,
+                                                 bool TablaCompleta) {
+  QList<std::pair<QString, QString>> columns;
+  if (TablaCompleta) {
+    main.SetSQL(QStringLiteral(
+        "select rdb$field_name from rdb$relation_fields where rdb$relation_name = :nombreTabla union select "
+        "rdb$parameter_name from rdb$procedure_parameters where rdb$procedure_name = :nombreTabla "));
+    Execute(main, {{"nombreTabla", table}});
+    for (; HasRow(main); main.Next()) columns.append({table, Name(main, 0)});
+    return columns;
+  }
+  for (const auto& selected : dic->SelectedFields()) {
+    QString tb = selected->TableName;
+    for (const auto& from : dic->SelectedTables()) {
+      if (from->TableName == tb && !from->AltTableName.isEmpty()) {
+        tb = from->AltTableName;
+        break;
+      }
+    }
+    columns.append({tb, selected->SourceField});
+  }
+  for (const auto& param : dic->ProcParams()) columns.append({param->TableName, param->SourceField});
+  return columns;
+}
+
+// A form's own position, width and visibility of a column (Z_FORM_CAMPO), over the dictionary's.
+void ApplyFormOverride(const TIBSQL& overrides, TCampo* campo) {
+  if (!HasRow(overrides)) return;
+  if (!IsNull(overrides, "VISIBLE")) campo->SetVisible(Text(overrides, "VISIBLE") == QLatin1String("S"));
+  if (!IsNull(overrides, "POS_X")) campo->SetPosX(Integer(overrides, "POS_X"));
+  if (!IsNull(overrides, "POS_Y")) campo->SetPosY(Integer(overrides, "POS_Y"));
+  if (!IsNull(overrides, "ANCHURA")) campo->SetAnchura(Integer(overrides, "ANCHURA"));
+  if (!IsNull(overrides, "POSICION")) campo->SetPosicion(Integer(overrides, "POSICION"));
+}
+
+// The primary key's columns of a table, in their order, into the dataset.
+void ReadPrimaryKey(TIBSQL& main, TIBCustomDataSet* DataSet, const QString& table) {
+  main.SetSQL(QStringLiteral(
+      "select a.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS a join RDB$RELATION_CONSTRAINTS b on a.RDB$INDEX_NAME = "
+      "b.RDB$INDEX_NAME where b.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and b.RDB$RELATION_NAME = :nombreTabla "
+      "order by a.RDB$FIELD_POSITION "));
+  Execute(main, {{"nombreTabla", table}});
+  QStringList& keys = DataSet->PrimaryKeyFields();
+  keys.clear();
+  for (; HasRow(main); main.Next()) keys.append(Name(main, 0));
+}
+
 void ReadInternal(TIBCustomDataSet* DataSet, TDicInterno* dic, bool TablaCompleta) {
   ParseSelect(DataSet, &dic->SelectedFields(), &dic->SelectedTables(), &dic->ProcParams());
   if (dic->SelectedFields().empty()) TablaCompleta = true;
@@ -273,73 +374,10 @@ void ReadInternal(TIBCustomDataSet* DataSet, TDicInterno* dic, bool TablaComplet
 
   const QString formCode = FormCode(DataSet);
   const QString tableCode = DataSet->Name();
-  bool formOverrides = false;
-  if (!formCode.isEmpty() && formCode.size() <= 20 && !tableCode.isEmpty() && tableCode.size() <= 10) {
-    main->SetSQL(QStringLiteral("select 1 from Z_FORM_TABLA where COD_FORM = :codForm and CODIGO = :codTabla "));
-    Execute(*main, {{"codForm", formCode}, {"codTabla", tableCode}});
-    formOverrides = HasRow(*main);
-  }
-
-  main->SetSQL(
-      QStringLiteral("select NOMBRE_TABLA_O_PROC from Z_TABLAS_TEMPORALES where NOMBRE_TABLA_TEMPORAL = :nombreTablaTemp"));
-  if (TablaCompleta) {
-    if (table.startsWith(QLatin1String("W_")) || table.startsWith(QLatin1String("Y_"))) {
-      Execute(*main, {{"nombreTablaTemp", table}});
-      if (HasRow(*main)) {
-        table = Text(*main, "NOMBRE_TABLA_O_PROC");
-        for (const auto& [campoName, label] : {std::pair{"NOMBRE_INSTALACION", "Empresa"}, {"COD_USUARIO", "Usuario"}}) {
-          TCampo* campo = dic->AddCampo();
-          campo->SetPosicion(-1);
-          campo->SetCampo(QLatin1String(campoName));
-          campo->SetEtiqueta(QLatin1String(label));
-        }
-      }
-    }
-  } else {
-    for (auto& selected : dic->SelectedTables()) {
-      Execute(*main, {{"nombreTablaTemp", selected->TableName}});
-      if (!HasRow(*main)) continue;
-      selected->AltTableName = Text(*main, "NOMBRE_TABLA_O_PROC");
-      if (selected->TableName == table) table = selected->AltTableName;
-    }
-  }
-
-  main->SetSQL(QStringLiteral(
-      "select 1 as tabTipo, dt.nombre, dt.descripcion, dt.gran_tabla, dt.proteger_no_nulo, dt.tree_view, "
-      "dt.campo_filtrar, dt.separar_proc from z_dic_tablas dt where dt.nombre = :nombreTabla "));
-  Execute(*main, {{"nombreTabla", table}});
-  if (HasRow(*main)) {
-    if (!IsNull(*main, "DESCRIPCION")) dic->SetTitulo(Text(*main, "DESCRIPCION"));
-    dic->SetGranTabla(Text(*main, "GRAN_TABLA") == QLatin1String("S"));
-    dic->SetProtegerNoNulo(Text(*main, "PROTEGER_NO_NULO") == QLatin1String("S"));
-    dic->SetTreeView(Text(*main, "TREE_VIEW"));
-    dic->SetCampoFiltrar(Text(*main, "CAMPO_FILTRAR"));
-    dic->SetSepararProc(Text(*main, "SEPARAR_PROC"));
-  }
-  const QString titulo = PublishedText(DataSet, "Titulo");
-  if (!titulo.isEmpty()) dic->SetTitulo(titulo);
-
-  // Column list: (table, column) pairs.
-  QList<std::pair<QString, QString>> columns;
-  if (TablaCompleta) {
-    main->SetSQL(QStringLiteral(
-        "select rdb$field_name from rdb$relation_fields where rdb$relation_name = :nombreTabla union select "
-        "rdb$parameter_name from rdb$procedure_parameters where rdb$procedure_name = :nombreTabla "));
-    Execute(*main, {{"nombreTabla", table}});
-    for (; HasRow(*main); main->Next()) columns.append({table, Name(*main, 0)});
-  } else {
-    for (const auto& selected : dic->SelectedFields()) {
-      QString tb = selected->TableName;
-      for (const auto& from : dic->SelectedTables()) {
-        if (from->TableName == tb && !from->AltTableName.isEmpty()) {
-          tb = from->AltTableName;
-          break;
-        }
-      }
-      columns.append({tb, selected->SourceField});
-    }
-    for (const auto& param : dic->ProcParams()) columns.append({param->TableName, param->SourceField});
-  }
+  const bool formOverrides = HasFormOverrides(*main, formCode, tableCode);
+  ResolveTemporaryTables(*main, dic, table, TablaCompleta);
+  ReadTableSettings(*main, DataSet, dic, table);
+  const QList<std::pair<QString, QString>> columns = ColumnsToRead(*main, dic, table, TablaCompleta);
 
   main->SetSQL(QLatin1String(kColumnSQL));
   extended->SetSQL(QStringLiteral("select * from z_get_dic_campos_ext(:nombreTabla, :nombreCampo, NULL, NULL) "));
@@ -372,26 +410,10 @@ void ReadInternal(TIBCustomDataSet* DataSet, TDicInterno* dic, bool TablaComplet
     }
     if (formOverrides) {
       Execute(*overrides, {{"codForm", formCode}, {"codTabla", tableCode}, {"nombreCampo", fieldName}});
-      if (HasRow(*overrides)) {
-        if (!IsNull(*overrides, "VISIBLE")) campo->SetVisible(Text(*overrides, "VISIBLE") == QLatin1String("S"));
-        if (!IsNull(*overrides, "POS_X")) campo->SetPosX(Integer(*overrides, "POS_X"));
-        if (!IsNull(*overrides, "POS_Y")) campo->SetPosY(Integer(*overrides, "POS_Y"));
-        if (!IsNull(*overrides, "ANCHURA")) campo->SetAnchura(Integer(*overrides, "ANCHURA"));
-        if (!IsNull(*overrides, "POSICION")) campo->SetPosicion(Integer(*overrides, "POSICION"));
-      }
+      ApplyFormOverride(*overrides, campo);
     }
   }
-
-  if (mainTabTipo == 1) {
-    main->SetSQL(QStringLiteral(
-        "select a.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS a join RDB$RELATION_CONSTRAINTS b on a.RDB$INDEX_NAME = "
-        "b.RDB$INDEX_NAME where b.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and b.RDB$RELATION_NAME = :nombreTabla "
-        "order by a.RDB$FIELD_POSITION "));
-    Execute(*main, {{"nombreTabla", table}});
-    QStringList& keys = DataSet->PrimaryKeyFields();
-    keys.clear();
-    for (; HasRow(*main); main->Next()) keys.append(Name(*main, 0));
-  }
+  if (mainTabTipo == 1) ReadPrimaryKey(*main, DataSet, table);
 }
 
 // ---- numbering ----
@@ -759,6 +781,92 @@ int CompararPosicion(const TCampo* A, const TCampo* B) {
   return a < b ? -1 : 1;
 }
 
+namespace {
+
+// The field's lookup: the dictionary's own when it names one, else the table's foreign key.
+void AplicarOjear(TField* field, const TCampo* campo, const ApplyPlan::Column& column,
+                  const FieldProperties& props) {
+  if (campo && (!campo->OjearTabla().isEmpty() || !campo->OjearSQL().isEmpty())) {
+    if (!campo->OjearTabla().isEmpty()) props.SetText(field, fpOjearTabla, campo->OjearTabla());
+    if (!campo->OjearSQL().isEmpty()) props.SetLines(field, fpOjearSQL, campo->OjearSQL().split(QLatin1Char('\n')));
+    if (!campo->OjearCampo().isEmpty()) props.SetText(field, fpOjearCampo, campo->OjearCampo());
+    if (!campo->OjearDatos().isEmpty()) props.SetText(field, fpOjearDatos, campo->OjearDatos());
+    if (!campo->OjearExcluir().isEmpty()) props.SetText(field, fpOjearExcluir, campo->OjearExcluir());
+  } else if (column.foreignKey) {
+    props.SetText(field, fpOjearTabla, column.tablaRef);
+    props.SetText(field, fpOjearExcluir, column.camposRef);
+    props.SetText(field, fpOjearDatos, column.camposDatos);
+    props.SetText(field, fpOjearCampo, column.campoRef);
+  }
+  if (campo && !campo->OjearDescCampo().isEmpty() && props.Has(fpOjearDescCampo)) {
+    props.SetText(field, fpOjearDescCampo, campo->OjearDescCampo());
+    props.SetNumber(field, fpOjearDescAnchura, campo->OjearDescAnchura());
+  }
+}
+
+// Read-only, write protection (always or under a condition), visibility and read protection.
+void AplicarProtecciones(TField* field, const TCampo* campo, TDicDataSetState* state) {
+  field->SetReadOnly(campo->SoloLectura());
+  if (campo->SoloLectura() && campo->ProtegerEscritura()) {
+    field->OnSetText = [](TField* sender, const QString&) {
+      DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(sender->DisplayName()));
+    };
+  }
+  if (!campo->SoloLectura() && !campo->CondProteger().isEmpty() && campo->ProtegerEscritura() && state) {
+    state->Protecciones().push_back({campo->CondProteger(), field});
+  }
+  field->SetVisible(campo->Visible());
+  if (campo->ProtegerLectura()) {
+    // Read protection: the value stays in the record but is never shown.
+    field->SetVisible(false);
+    field->OnGetText = [](TField*, QString& text, bool) { text.clear(); };
+  }
+}
+
+// The first field with a counter or a generator numbers the dataset's new records.
+void AplicarNumerador(TDataSet* DataSet, TDicDataSetState* state, TField* field, const TCampo* campo,
+                      QString& campoInc) {
+  if (!campo->Numerador() && !campo->Generador()) return;
+  campoInc = field->FieldName();
+  SetPublished(DataSet, "CampoInc", campoInc);
+  SetPublished(DataSet, "ClaveAuto", true);
+  if (campo->Generador()) {
+    if (state) state->SetIncGenerador(true);
+    SetPublished(DataSet, "IncGenerador", true);
+  }
+}
+
+// A scaled numeric column shows at least MIN_ESCALA (or the column's own minimum) decimals.
+void AplicarEscala(TField* field, const TCampo* campo) {
+  auto* numeric = qobject_cast<TNumericField*>(field);
+  if (!numeric || campo->RDBFieldScale() <= 0) return;
+  int decimals = StrToIntDef(GetVariable(QStringLiteral("MIN_ESCALA")), 2);
+  if (campo->MinScale() >= 0) decimals = campo->MinScale();
+  numeric->SetDisplayFormat(QStringLiteral("#0.") + QString(decimals, QLatin1Char('0')) +
+                            QString(std::max(0, campo->RDBFieldScale() - decimals), QLatin1Char('#')));
+}
+
+// A field's dictionary entry: label, width, protections, flags, default value, numbering and scale.
+void AplicarEntrada(TDataSet* DataSet, TDicDataSetState* state, TField* field, const TCampo* campo,
+                    const FieldProperties& props, bool numerada, QString& campoInc) {
+  if (!campo->Etiqueta().isEmpty()) field->SetDisplayLabel(campo->Etiqueta());
+  field->SetDisplayWidth(std::clamp(field->DisplayWidth(), 5, 30));
+  if (campo->Anchura() != 0) field->SetDisplayWidth(campo->Anchura());
+  AplicarProtecciones(field, campo, state);
+  if (campo->Salto() > 0) props.SetNumber(field, fpSalto, campo->Salto());
+  if (props.Has(fpCodigo)) {
+    if (campo->Codigo()) props.SetFlag(field, fpCodigo, true);
+    if (campo->CorregirCIF()) props.SetFlag(field, fpCorregirCif, true);
+    if (campo->EsCif()) props.SetFlag(field, fpEsCif, true);
+    if (campo->Sino()) props.SetFlag(field, fpSiNo, true);
+  }
+  if (!campo->ValDefecto().isEmpty()) props.SetText(field, fpValorPorDefecto, campo->ValDefecto());
+  if (!numerada) AplicarNumerador(DataSet, state, field, campo, campoInc);
+  AplicarEscala(field, campo);
+}
+
+}  // namespace
+
 void AplicarDiccionario(TDataSet* DataSet) {
   TDicDataSetState* state = DicStateOf(DataSet);
   if (state) state->Protecciones().clear();
@@ -784,72 +892,12 @@ void AplicarDiccionario(TDataSet* DataSet) {
     const bool leadingKey = campo && keyIndex >= 0 && keyIndex < keys.size() - 1;
     field->SetRequired(false);
     if (dataSetDelays || leadingKey) props.SetFlag(field, fpDelayPost, true);
-
-    if (props.Has(fpOjearTabla)) {
-      if (campo && (!campo->OjearTabla().isEmpty() || !campo->OjearSQL().isEmpty())) {
-        if (!campo->OjearTabla().isEmpty()) props.SetText(field, fpOjearTabla, campo->OjearTabla());
-        if (!campo->OjearSQL().isEmpty()) props.SetLines(field, fpOjearSQL, campo->OjearSQL().split(QLatin1Char('\n')));
-        if (!campo->OjearCampo().isEmpty()) props.SetText(field, fpOjearCampo, campo->OjearCampo());
-        if (!campo->OjearDatos().isEmpty()) props.SetText(field, fpOjearDatos, campo->OjearDatos());
-        if (!campo->OjearExcluir().isEmpty()) props.SetText(field, fpOjearExcluir, campo->OjearExcluir());
-      } else if (column.foreignKey) {
-        props.SetText(field, fpOjearTabla, column.tablaRef);
-        props.SetText(field, fpOjearExcluir, column.camposRef);
-        props.SetText(field, fpOjearDatos, column.camposDatos);
-        props.SetText(field, fpOjearCampo, column.campoRef);
-      }
-      if (campo && !campo->OjearDescCampo().isEmpty() && props.Has(fpOjearDescCampo)) {
-        props.SetText(field, fpOjearDescCampo, campo->OjearDescCampo());
-        props.SetNumber(field, fpOjearDescAnchura, campo->OjearDescAnchura());
-      }
-    }
-
+    if (props.Has(fpOjearTabla)) AplicarOjear(field, campo, column, props);
     if (campo) {
       lastEntry = campo;
       if (!campo->TabTitulo().isEmpty()) titulo = campo->TabTitulo();
-      if (!campo->Etiqueta().isEmpty()) field->SetDisplayLabel(campo->Etiqueta());
       if (!campo->CampoEtiqueta().isEmpty()) comprobarEtiqueta = true;
-      field->SetDisplayWidth(std::clamp(field->DisplayWidth(), 5, 30));
-      if (campo->Anchura() != 0) field->SetDisplayWidth(campo->Anchura());
-      field->SetReadOnly(campo->SoloLectura());
-      if (campo->SoloLectura() && campo->ProtegerEscritura()) {
-        field->OnSetText = [](TField* sender, const QString&) {
-          DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(sender->DisplayName()));
-        };
-      }
-      if (!campo->SoloLectura() && !campo->CondProteger().isEmpty() && campo->ProtegerEscritura() && state) {
-        state->Protecciones().push_back({campo->CondProteger(), field});
-      }
-      field->SetVisible(campo->Visible());
-      if (campo->ProtegerLectura()) {
-        // Read protection: the value stays in the record but is never shown.
-        field->SetVisible(false);
-        field->OnGetText = [](TField*, QString& text, bool) { text.clear(); };
-      }
-      if (campo->Salto() > 0) props.SetNumber(field, fpSalto, campo->Salto());
-      if (props.Has(fpCodigo)) {
-        if (campo->Codigo()) props.SetFlag(field, fpCodigo, true);
-        if (campo->CorregirCIF()) props.SetFlag(field, fpCorregirCif, true);
-        if (campo->EsCif()) props.SetFlag(field, fpEsCif, true);
-        if (campo->Sino()) props.SetFlag(field, fpSiNo, true);
-      }
-      if (!campo->ValDefecto().isEmpty()) props.SetText(field, fpValorPorDefecto, campo->ValDefecto());
-      if (hasCampoInc && numbering.isEmpty() && (campo->Numerador() || campo->Generador())) {
-        campoInc = field->FieldName();
-        SetPublished(DataSet, "CampoInc", campoInc);
-        SetPublished(DataSet, "ClaveAuto", true);
-        if (campo->Generador()) {
-          if (state) state->SetIncGenerador(true);
-          SetPublished(DataSet, "IncGenerador", true);
-        }
-      }
-      auto* numeric = qobject_cast<TNumericField*>(field);
-      if (numeric && campo->RDBFieldScale() > 0) {
-        int decimals = StrToIntDef(GetVariable(QStringLiteral("MIN_ESCALA")), 2);
-        if (campo->MinScale() >= 0) decimals = campo->MinScale();
-        numeric->SetDisplayFormat(QStringLiteral("#0.") + QString(decimals, QLatin1Char('0')) +
-                                  QString(std::max(0, campo->RDBFieldScale() - decimals), QLatin1Char('#')));
-      }
+      AplicarEntrada(DataSet, state, field, campo, props, !hasCampoInc || !numbering.isEmpty(), campoInc);
     }
     if (field->FieldName() == numbering && !numbering.isEmpty()) field->SetVisible(false);
   }

@@ -73,7 +73,7 @@ const QString kVirtualSQL = QStringLiteral(
 const QString kColumnExistsSQL = QStringLiteral(
     "select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :tableName and RDB$FIELD_NAME = :fieldName ");
 
-const QString kPrimaryKeySQL = QStringLiteral(
+const QString kTablePrimaryKeySQL = QStringLiteral(
     "select a.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS a join RDB$RELATION_CONSTRAINTS b on a.RDB$INDEX_NAME = "
     "b.RDB$INDEX_NAME where b.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and b.RDB$RELATION_NAME = :tableName order by "
     "a.RDB$FIELD_POSITION ");
@@ -84,7 +84,7 @@ QString Text(TIBQuery* query, const QString& column) { return query->FieldByName
 QString Trimmed(TIBQuery* query, int column) { return query->Fields()[column]->AsString().trimmed(); }
 
 template <class List>
-auto* EntryAt(const List& list, int index, const char* accessor) {
+auto* ItemAt(const List& list, int index, const char* accessor) {
   if (index < 0 || index >= int(list.size()))
     throw Exception(QLatin1String(accessor) + QStringLiteral(": Index out of bounds."));
   return list[size_t(index)].get();
@@ -100,7 +100,7 @@ bool IsIdentifierChar(QChar c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
 
-bool IsBlank(QChar c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool IsSqlBlank(QChar c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
 }  // namespace
 
@@ -167,7 +167,7 @@ class TIBFBTable::Reader {
     if (virtualKeys) Guarded(table_.virtualFKs_, [this] { ReadVirtualKeys(false); });
     ReadKeys(kDepFKsSQL, 6, table_.depFKs_);
     if (virtualKeys) Guarded(table_.virtualDepFKs_, [this] { ReadVirtualKeys(true); });
-    Open(q1_, kPrimaryKeySQL);
+    Open(q1_, kTablePrimaryKeySQL);
     for (; !q1_->Eof(); q1_->Next()) table_.pkFields_.Add(Text(q1_, "RDB$FIELD_NAME").trimmed());
     q1_->Close();
   }
@@ -379,7 +379,7 @@ bool SourceHasSuspend(const QString& source) {
       return true;
     } else if (IsIdentifierChar(c)) {
       word += c;
-    } else if (!(IsBlank(c) && !IsIdentifierChar(at(i + 1)))) {
+    } else if (!(IsSqlBlank(c) && !IsIdentifierChar(at(i + 1)))) {
       word.clear();
     }
   }
@@ -388,14 +388,14 @@ bool SourceHasSuspend(const QString& source) {
 
 // ---- accessors ----------------------------------------------------------------------------
 
-TIBFBField* TIBFBTable::GetField(int Index) const { return EntryAt(fields_, Index, "GetField"); }
+TIBFBField* TIBFBTable::GetField(int Index) const { return ItemAt(fields_, Index, "GetField"); }
 TIBFBField* TIBFBTable::FieldByName(const QString& Name) const { return FindByName(fields_, Name); }
-TIBFBField* TIBFBTable::GetParam(int Index) const { return EntryAt(params_, Index, "GetParam"); }
+TIBFBField* TIBFBTable::GetParam(int Index) const { return ItemAt(params_, Index, "GetParam"); }
 TIBFBField* TIBFBTable::ParamByName(const QString& Name) const { return FindByName(params_, Name); }
-TIBFBFK* TIBFBTable::GetFK(int Index) const { return EntryAt(fks_, Index, "GetFK"); }
-TIBFBFK* TIBFBTable::GetVirtualFK(int Index) const { return EntryAt(virtualFKs_, Index, "GetVirtualFK"); }
-TIBFBFK* TIBFBTable::GetDepFK(int Index) const { return EntryAt(depFKs_, Index, "GetDepFK"); }
-TIBFBFK* TIBFBTable::GetVirtualDepFK(int Index) const { return EntryAt(virtualDepFKs_, Index, "GetVirtualDepFK"); }
+TIBFBFK* TIBFBTable::GetFK(int Index) const { return ItemAt(fks_, Index, "GetFK"); }
+TIBFBFK* TIBFBTable::GetVirtualFK(int Index) const { return ItemAt(virtualFKs_, Index, "GetVirtualFK"); }
+TIBFBFK* TIBFBTable::GetDepFK(int Index) const { return ItemAt(depFKs_, Index, "GetDepFK"); }
+TIBFBFK* TIBFBTable::GetVirtualDepFK(int Index) const { return ItemAt(virtualDepFKs_, Index, "GetVirtualDepFK"); }
 
 TIBFBFK* TIBFBTable::GetAllFK(int Index) const {
   if (Index >= 0 && Index < FKCount()) return GetFK(Index);

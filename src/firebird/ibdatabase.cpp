@@ -168,11 +168,6 @@ QByteArray Utf8ToSingleByte(const QByteArray& text, bool win1252) {
   return out;
 }
 
-QString ValueAfterEquals(const QString& line) {
-  const int equals = line.indexOf(QLatin1Char('='));
-  return equals < 0 ? QString() : line.mid(equals + 1);
-}
-
 }  // namespace
 
 void SetIBErrorLogHook(TIBErrorLogHook hook) { ErrorLogHook() = std::move(hook); }

@@ -37,11 +37,6 @@ int SPBCode(const QString& name) {
   return 0;
 }
 
-QString ValueAfterEquals(const QString& line) {
-  const int equals = line.indexOf(QLatin1Char('='));
-  return equals < 0 ? QString() : line.mid(equals + 1);
-}
-
 // The first line holding the name at character 1 or 9 (after an "isc_spb_" prefix).
 int FindLine(const TStringList& lines, const QString& name) {
   for (int i = 0; i < lines.Count(); ++i) {

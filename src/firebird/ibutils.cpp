@@ -67,4 +67,9 @@ bool ServerLoginDialog(const QString& serverName, QString& userName, QString& pa
   return ServerLoginHook() && ServerLoginHook()(serverName, userName, password);
 }
 
+QString ValueAfterEquals(const QString& line) {
+  const int equals = line.indexOf(QLatin1Char('='));
+  return equals < 0 ? QString() : line.mid(equals + 1);
+}
+
 }  // namespace ov

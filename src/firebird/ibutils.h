@@ -23,6 +23,8 @@ QString FormatIdentifierValue(int dialect, const QString& name);
 // Dialect 1: the trimmed name upper-cased; other dialects: the name in double quotes, every
 // double quote inside doubled.
 QString IBQuoteIdentifier(int dialect, const QString& name);
+// What follows the first "=" of a "name=value" parameter line; empty without one.
+QString ValueAfterEquals(const QString& line);
 
 // The database login dialog: shows the database name and the user name (read-only when asked);
 // on OK fills user name and password and returns true; on Cancel leaves both unchanged.

@@ -41,6 +41,7 @@
 #include "platform/exceptions.h"
 #include "platform/fields.h"
 #include "platform/guards.h"
+#include "platform/make.h"
 #include "platform/streams.h"
 #include "platform/sysutils.h"
 
@@ -552,8 +553,7 @@ void CrearKelActions(TDMPrincipal* DMPrincipal) {
   RegisterFormClass<TDlgExportResultado>();
   TActionList* lista = DMPrincipal->KelActions();
   for (Definicion& d : Definiciones()) {
-    auto* accion = new TAction(DMPrincipal);
-    accion->SetName(QString::fromLatin1(d.nombre));
+    auto* accion = Make<TAction>(DMPrincipal, QString::fromLatin1(d.nombre));
     accion->SetCategory(QString::fromLatin1(d.categoria));
     accion->SetCaption(QString::fromUtf8(d.caption));
     accion->SetHint(QString::fromUtf8(d.hint));

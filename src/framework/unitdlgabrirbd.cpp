@@ -8,6 +8,7 @@
 #include "platform/exceptions.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/make.h"
 
 #include <memory>
 
@@ -44,15 +45,13 @@ void TDlgAbrirBD::CreateComponents() {
   for (int i = 0; i < 4; ++i) {
     const Campo& c = kCampos[i];
     MTCab->FieldDefs().Add(QString::fromLatin1(c.nombre), ftString, c.tamano);
-    auto* edit = new TKelDBEdit(this, PanelCenter);
-    edit->SetName(QStringLiteral("KelDBEdit%1").arg(i + 1));
+    auto* edit = Make<TKelDBEdit>(this, PanelCenter, QStringLiteral("KelDBEdit%1").arg(i + 1));
     edit->SetBounds(129, top, c.ancho, 21);
     edit->SetTabOrder(i);
     edit->SetDataSource(DSCab);
     edit->SetDataField(QString::fromLatin1(c.nombre));
     // The edit's own label: 123 pixels to its left, with the dot leader.
-    auto* label = new TKelLabel(this, PanelCenter);
-    label->SetName(QStringLiteral("KelLabel%1").arg(i + 1));
+    auto* label = Make<TKelLabel>(this, PanelCenter, QStringLiteral("KelLabel%1").arg(i + 1));
     label->SetBounds(129 - 123, top + 6, 120, 15);
     label->SetKelDBEdit(edit);
     label->SetEsLabelMio(true);

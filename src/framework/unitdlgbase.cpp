@@ -3,12 +3,12 @@
 #include "framework/unitdm.h"
 
 #include "platform/gui/extctrls.h"
+#include "platform/make.h"
 
 namespace ov {
 
 TPanel* NuevoPanel(ComponentCore* Owner, QWidget* Parent, const QString& Name, TAlign Align, int Size) {
-  auto* panel = new TPanel(Owner, Parent);
-  panel->SetName(Name);
+  auto* panel = Make<TPanel>(Owner, Parent, Name);
   panel->SetBevelOuter(bvNone);
   const int w = Parent->width(), h = Parent->height();
   switch (Align) {
@@ -23,8 +23,7 @@ TPanel* NuevoPanel(ComponentCore* Owner, QWidget* Parent, const QString& Name, T
 }
 
 TBitBtn* NuevoBoton(ComponentCore* Owner, QWidget* Parent, const QString& Name, const QString& Caption, int Left) {
-  auto* button = new TBitBtn(Owner, Parent);
-  button->SetName(Name);
+  auto* button = Make<TBitBtn>(Owner, Parent, Name);
   button->SetCaption(Caption);
   button->SetBounds(Left, 8, 89, 31);
   button->SetAnchors(akTop | akRight);
@@ -100,8 +99,7 @@ void TDlgBase::SoloCentro(int Borde) {
 }
 
 TLabel* TDlgBase::NuevaEtiqueta(QWidget* Parent, int Altura) {
-  auto* label = new TLabel(this, Parent);
-  label->SetName("LblMsg");
+  auto* label = Make<TLabel>(this, Parent, "LblMsg");
   label->SetAutoSize(false);
   label->SetAlign(alClient);
   label->SetAlignment(taCenter);

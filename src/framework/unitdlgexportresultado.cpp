@@ -8,6 +8,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/make.h"
 #include "platform/procstart.h"
 
 #include <QDesktopServices>
@@ -19,8 +20,7 @@ namespace ov {
 namespace {
 
 TBitBtn* Boton(TDlgExportResultado* dlg, const char* nombre, const QString& caption, int x, int ancho = 97) {
-  auto* boton = new TBitBtn(dlg, dlg->PanelBottom);
-  boton->SetName(QLatin1String(nombre));
+  auto* boton = Make<TBitBtn>(dlg, dlg->PanelBottom, QLatin1String(nombre));
   boton->SetCaption(caption);
   boton->SetBounds(x, 8, ancho, 31);
   QFont font = boton->font();

@@ -8,6 +8,7 @@
 #include "platform/gui/xmlpropstorage.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/make.h"
 
 #include <QPointer>
 
@@ -49,22 +50,18 @@ void TDlgFiltro::CreateComponents() {
   // Centred every time: the height changes with the case check box.
   XMLPropStorage()->SetActive(false);
   MemoMsg->SetVisible(false);
-  LblFiltro = new TLabel(this, PanelCenter);
-  LblFiltro->SetName("LblFiltro");
+  LblFiltro = Make<TLabel>(this, PanelCenter, "LblFiltro");
   LblFiltro->SetCaption(QStringLiteral("Filtro:"));
   LblFiltro->setGeometry(16, 8, 400, 20);
   Fuente(LblFiltro, 16);
-  EdtFiltro = new TEdit(this, PanelCenter);
-  EdtFiltro->SetName("EdtFiltro");
+  EdtFiltro = Make<TEdit>(this, PanelCenter, "EdtFiltro");
   EdtFiltro->setGeometry(16, 30, PanelCenter->width() - 32, 26);
   EdtFiltro->SetAnchors(akLeft | akTop | akRight);
   Fuente(EdtFiltro, 16);
-  CBIgnorar = new TCheckBox(this, PanelCenter);
-  CBIgnorar->SetName("CBIgnorar");
+  CBIgnorar = Make<TCheckBox>(this, PanelCenter, "CBIgnorar");
   CBIgnorar->SetCaption(QStringLiteral("Ignorar mayúsculas y minúsculas"));
   CBIgnorar->setGeometry(16, 62, 400, 20);
-  KelBitBtn1 = new TBitBtn(this, PanelBottom);
-  KelBitBtn1->SetName("KelBitBtn1");
+  KelBitBtn1 = Make<TBitBtn>(this, PanelBottom, "KelBitBtn1");
   KelBitBtn1->SetCaption(QStringLiteral("&Mostrar todo"));
   KelBitBtn1->SetModalResult(mrYes);
   KelBitBtn1->setGeometry(8, 8, 120, 31);

@@ -7,6 +7,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/gui/stringgrid.h"
+#include "platform/make.h"
 
 #include <QPointer>
 
@@ -16,8 +17,7 @@ void TDlgFiltros::CreateComponents() {
   TDlgBase::CreateComponents();
   Nombrar("DlgFiltros");
   SoloCentro(PanelCenter->BorderWidth());
-  Lista = new TStringGrid(this, PanelCenter);
-  Lista->SetName("Lista");
+  Lista = Make<TStringGrid>(this, PanelCenter, "Lista");
   Lista->SetAlign(alClient);
   Lista->SetColCount(2);
   Lista->SetRowCount(10);
@@ -29,8 +29,7 @@ void TDlgFiltros::CreateComponents() {
   Lista->OnSetEditText = [this](QObject* sender, int col, int row, const QString& value) {
     ListaSetEditText(sender, col, row, value);
   };
-  LblOcultos = new TLabel(this, PanelCenter);
-  LblOcultos->SetName("LblOcultos");
+  LblOcultos = Make<TLabel>(this, PanelCenter, "LblOcultos");
   LblOcultos->SetAlign(alBottom);
   LblOcultos->SetVisible(false);
 }

@@ -3,6 +3,7 @@
 #include "datasets/kelmemorytable.h"
 #include "platform/datasource.h"
 #include "platform/gui/extctrls.h"
+#include "platform/make.h"
 
 namespace ov {
 
@@ -13,16 +14,13 @@ void TDlgInput::CreateComponents() {
   SetWidth(459);
   SoloCentro(0);
 
-  MemoMsg = new TMemo(this, PanelCenter);
-  MemoMsg->SetName("MemoMsg");
+  MemoMsg = Make<TMemo>(this, PanelCenter, "MemoMsg");
   MemoMsg->SetAlign(alBottom);
   MemoMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-  MTCab = new TKelMemoryTable(this);
-  MTCab->SetName("MTCab");
+  MTCab = Make<TKelMemoryTable>(this, "MTCab");
   MTCab->SetIBTransaction(IBT());
-  DSCab = new TDataSource(this);
-  DSCab->SetName("DSCab");
+  DSCab = Make<TDataSource>(this, "DSCab");
   DSCab->SetDataSet(MTCab);
   OnAbrirDatasets = [this](QObject* sender, bool& continuar) { FormAbrirDatasets(sender, continuar); };
 }

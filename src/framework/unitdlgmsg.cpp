@@ -2,6 +2,7 @@
 
 #include "platform/gui/extctrls.h"
 #include "platform/gui/screen.h"
+#include "platform/make.h"
 
 #include <QStyle>
 
@@ -15,14 +16,12 @@ void TDlgMsg::CreateComponents() {
   OnShow = [this](QObject* sender) { KelFormBaseShow(sender); };
   SoloCentro(10);
 
-  Imagen = new TImage(this, PanelCenter);
-  Imagen->SetName("Imagen");
+  Imagen = Make<TImage>(this, PanelCenter, "Imagen");
   Imagen->SetAlign(alLeft);
   Imagen->SetWidth(0);
   Imagen->SetCenter(true);
 
-  SBCenter = new TScrollBox(this, PanelCenter);
-  SBCenter->SetName("SBCenter");
+  SBCenter = Make<TScrollBox>(this, PanelCenter, "SBCenter");
   SBCenter->setFrameShape(QFrame::NoFrame);
   SBCenter->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   SBCenter->SetAlign(alClient);

@@ -1,6 +1,7 @@
 #include "framework/unitdlgoutput.h"
 
 #include "platform/gui/extctrls.h"
+#include "platform/make.h"
 
 namespace ov {
 
@@ -10,8 +11,7 @@ void TDlgOutput::CreateComponents() {
   SetCaption("DlgOutput");
   SoloCentro(10);
 
-  Imagen = new TImage(this, PanelCenter);
-  Imagen->SetName("Imagen");
+  Imagen = Make<TImage>(this, PanelCenter, "Imagen");
   Imagen->SetAlign(alClient);
   Imagen->SetCenter(true);
 

@@ -6,6 +6,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/make.h"
 
 namespace ov {
 
@@ -20,8 +21,7 @@ void TDlgSelVentana::CreateComponents() {
   MemoMsg->SetVisible(false);
   MTCab->FieldDefs().Add(QStringLiteral("VENTANA_TITULO"), ftString, 254);
   MTCab->FieldDefs().Add(QStringLiteral("VENTANA_NOMBRE"), ftString, 254);
-  KelDBGrid1 = new TKelDBGrid(this, PanelCenter);
-  KelDBGrid1->SetName(QStringLiteral("KelDBGrid1"));
+  KelDBGrid1 = Make<TKelDBGrid>(this, PanelCenter, QStringLiteral("KelDBGrid1"));
   KelDBGrid1->SetAlign(alClient);
   KelDBGrid1->SetReadOnly(true);
   KelDBGrid1->SetOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgRowSelect |

@@ -8,6 +8,7 @@
 #include "platform/datasource.h"
 #include "platform/fields.h"
 #include "platform/gui/extctrls.h"
+#include "platform/make.h"
 
 #include <QPointer>
 
@@ -31,14 +32,11 @@ void TDlgZoom::CreateComponents() {
   SetCaption(QStringLiteral("Zoom"));
   SetBorderStyle(bsSizeable);
   SoloCentro(PanelCenter->BorderWidth());
-  Lista = new TKelMemoryTable(this);
-  Lista->SetName("Lista");
+  Lista = Make<TKelMemoryTable>(this, "Lista");
   for (const Columna& c : kColumnas) Lista->FieldDefs().Add(QLatin1String(c.nombre), ftString, c.size);
-  DS = new TDataSource(this);
-  DS->SetName("DS");
+  DS = Make<TDataSource>(this, "DS");
   DS->SetDataSet(Lista);
-  Rejilla = new TKelDBGrid(this, PanelCenter);
-  Rejilla->SetName("Rejilla");
+  Rejilla = Make<TKelDBGrid>(this, PanelCenter, "Rejilla");
   Rejilla->SetAlign(alClient);
   Rejilla->SetOptions(Rejilla->Options() | dgAutoSizeColumns);
   Rejilla->SetDataSource(DS);

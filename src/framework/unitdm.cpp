@@ -18,6 +18,7 @@
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/screen.h"
+#include "platform/make.h"
 
 #include <QPointer>
 
@@ -68,14 +69,11 @@ TDM::~TDM() {
 
 void TDM::CreateComponents() {
   TDataModule::CreateComponents();
-  ibDBProd_ = new TIBDatabase(this);
-  ibDBProd_->SetName("IBDBProd");
-  ibTrProdRO_ = new TIBTransaction(this);
-  ibTrProdRO_->SetName("IBTrProdRO");
+  ibDBProd_ = Make<TIBDatabase>(this, "IBDBProd");
+  ibTrProdRO_ = Make<TIBTransaction>(this, "IBTrProdRO");
   SetTransactionParams(ibTrProdRO_, "read");
   ibTrProdRO_->SetDefaultDatabase(ibDBProd_);
-  ibTrProdRW_ = new TIBTransaction(this);
-  ibTrProdRW_->SetName("IBTrProdRW");
+  ibTrProdRW_ = Make<TIBTransaction>(this, "IBTrProdRW");
   SetTransactionParams(ibTrProdRW_, "write");
   ibTrProdRW_->SetDefaultDatabase(ibDBProd_);
   ibDBProd_->SetLoginPrompt(false);

@@ -19,6 +19,7 @@
 #include "platform/gui/actions.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/screen.h"
+#include "platform/make.h"
 #include "platform/secretstore.h"
 #include "platform/xmlconfig.h"
 
@@ -103,8 +104,7 @@ TDMPrincipal::~TDMPrincipal() {
 
 void TDMPrincipal::CreateComponents() {
   TDataModule::CreateComponents();
-  kelActions_ = new TActionList(this);
-  kelActions_->SetName("KelActions");
+  kelActions_ = Make<TActionList>(this, "KelActions");
   CrearKelActions(this);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/xmlpropstorage.h"
+#include "platform/make.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,12 +33,10 @@ void TFormBase::CreateComponents() {
   SetKeyPreview(true);
   OnCreate = [this](QObject* sender) { FormCreate(sender); };
   OnKeyDown = [this](QObject* sender, int& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
-  ibt_ = new TIBTransaction(this);
-  ibt_->SetName("IBT");
+  ibt_ = Make<TIBTransaction>(this, "IBT");
   ibt_->Params().Assign(QStringList{"write", "read_committed", "rec_version", "nowait"});
   SetIBTransaction(ibt_);
-  xmlPropStorage_ = new TXMLPropStorage(this);
-  xmlPropStorage_->SetName("XMLPropStorage");
+  xmlPropStorage_ = Make<TXMLPropStorage>(this, "XMLPropStorage");
   xmlPropStorage_->SetSessionProperties("WindowState;Top;Width;Height;Left");
   xmlPropStorage_->OnRestoreProperties = [this](QObject* sender) { XMLPropStorageRestoreProperties(sender); };
   xmlPropStorage_->OnSaveProperties = [this](QObject* sender) { XMLPropStorageSaveProperties(sender); };

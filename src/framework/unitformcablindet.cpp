@@ -30,6 +30,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/xmlpropstorage.h"
+#include "platform/make.h"
 #include "platform/params.h"
 #include "platform/timers.h"
 
@@ -88,8 +89,7 @@ QString Identificador(const QString& nombre) {
 }
 
 TPanel* Panel(ComponentCore* owner, QWidget* parent, const QString& name, TAlign align, int size) {
-  auto* panel = new TPanel(owner, parent);
-  panel->SetName(name);
+  auto* panel = Make<TPanel>(owner, parent, name);
   panel->SetCaption(QString());
   panel->SetBevelOuter(bvNone);
   panel->SetAlign(align);
@@ -99,8 +99,7 @@ TPanel* Panel(ComponentCore* owner, QWidget* parent, const QString& name, TAlign
 
 // A page control filling the panel with one page "General".
 TPageControl* Paginas(ComponentCore* owner, TPanel* panel, const QString& name, const QString& page, bool tab) {
-  auto* pc = new TPageControl(owner, panel);
-  pc->SetName(name);
+  auto* pc = Make<TPageControl>(owner, panel, name);
   pc->SetAlign(alClient);
   TTabSheet* sheet = pc->AddPage(owner, QStringLiteral("General"));
   sheet->SetName(page);
@@ -109,8 +108,7 @@ TPageControl* Paginas(ComponentCore* owner, TPanel* panel, const QString& name, 
 }
 
 TDBGrid* Rejilla(ComponentCore* owner, QWidget* parent, const QString& name, TDataSource* source) {
-  auto* grid = new TKelDBGrid(owner, parent);
-  grid->SetName(name);
+  auto* grid = Make<TKelDBGrid>(owner, parent, name);
   grid->SetAlign(alClient);
   grid->SetAutoSort(true);
   grid->SetDataSource(source);
@@ -135,12 +133,10 @@ void TFormCabLinDet::CreateComponents() {
   PanelRight->SetVisible(false);
   PanelCenter->setFrameShape(QFrame::NoFrame);
   auto dataSet = [this](const QString& name, int level, TKelIBDataSet*& ds, TKelDataSource*& source) {
-    ds = new TKelIBDataSet(this);
-    ds->SetName(name);
+    ds = Make<TKelIBDataSet>(this, name);
     ds->SetLevel(level);
     ds->SetTransaction(IBT());
-    source = new TKelDataSource(this);
-    source->SetName("DS" + name);
+    source = Make<TKelDataSource>(this, "DS" + name);
     source->SetDataSet(ds);
   };
   dataSet(QStringLiteral("Cab"), 0, Cab, DSCab);
@@ -153,8 +149,7 @@ void TFormCabLinDet::CreateComponents() {
   PanelDet->SetVisible(false);
   PCDet = Paginas(this, PanelDet, QStringLiteral("PCDet"), QStringLiteral("TSDetGeneral"), false);
   GridDetGeneral = Rejilla(this, PCDet->Pages(0), QStringLiteral("GridDetGeneral"), DSDet);
-  SplitterDet = new TSplitter(this, PanelCenter);
-  SplitterDet->SetName(QStringLiteral("SplitterDet"));
+  SplitterDet = Make<TSplitter>(this, PanelCenter, QStringLiteral("SplitterDet"));
   SplitterDet->SetAlign(alBottom);
   SplitterDet->SetHeight(8);
   SplitterDet->SetVisible(false);
@@ -348,8 +343,7 @@ TDataSet* TFormCabLinDet::CrearDataset(const QString& SQL, const QString& TableN
     editable->SetRefreshSQL({RefreshSQL.isEmpty() ? meta->GetRefreshSQL(solo) : RefreshSQL});
   }
   listaDatasets_.push_back(dataSet);
-  auto* source = new TKelDataSource(this);
-  source->SetName("DS" + nombre);
+  auto* source = Make<TKelDataSource>(this, "DS" + nombre);
   if (EsSelect(sentencia)) source->SetDataSet(dataSet);
   source->SetTag(-1);
   listaDataSources_.push_back(source);

@@ -28,9 +28,11 @@
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/xmlpropstorage.h"
+#include "platform/make.h"
 #include "platform/timers.h"
 
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 
 namespace ov {
 
@@ -83,8 +85,7 @@ TFormChild::~TFormChild() {
 
 TMenuItem* TFormChild::Item(TMenuItem* menu, const QString& name, const QString& caption, const QString& shortCut,
                             const QString& accion) {
-  auto* item = new TMenuItem(this);
-  item->SetName(name);
+  auto* item = Make<TMenuItem>(this, name);
   item->SetCaption(caption);
   if (!shortCut.isEmpty()) item->SetShortCut(TextToShortCut(shortCut));
   if (!accion.isEmpty()) item->setProperty("ovAccion", accion);
@@ -95,8 +96,7 @@ TMenuItem* TFormChild::Item(TMenuItem* menu, const QString& name, const QString&
 void TFormChild::CreateComponents() {
   TFormBase::CreateComponents();
   SetCaption(QStringLiteral("FormChild"));
-  StatusBar = new TStatusBar(this, this);
-  StatusBar->SetName(QStringLiteral("StatusBar"));
+  StatusBar = Make<TStatusBar>(this, this, QStringLiteral("StatusBar"));
   StatusBar->SetAlign(alBottom);
   for (int width : {400, 100, 50}) StatusBar->AddPanel().SetWidth(width);
   PanelBase = NuevoPanel(this, this, QStringLiteral("PanelBase"), alClient, 0);
@@ -115,11 +115,9 @@ void TFormChild::CreateComponents() {
   PanelCenter = NuevoPanel(this, PanelBase, QStringLiteral("PanelCenter"), alClient, 0);
   PanelCenter->setFrameShape(QFrame::Box);
 
-  ChildMenu = new TMainMenu(this);
-  ChildMenu->SetName(QStringLiteral("ChildMenu"));
+  ChildMenu = Make<TMainMenu>(this, QStringLiteral("ChildMenu"));
   auto menu = [this](const QString& name, const QString& caption, int group) {
-    auto* item = new TMenuItem(this);
-    item->SetName(name);
+    auto* item = Make<TMenuItem>(this, name);
     item->SetCaption(caption);
     item->SetGroupIndex(group);
     ChildMenu->Items()->Add(item);
@@ -228,22 +226,13 @@ void TFormChild::Arboldecategorias1Click(QObject*) {
 
 void TFormChild::InicializarRejilla(TDBGrid* Rejilla) {
   if (filtrando_) return;
-  filtrando_ = true;
-  auto fin = qScopeGuard([this] { filtrando_ = false; });
+  const QScopedValueRollback filtrando(filtrando_, true);
   TIBCustomDataSet* dataSet = DataSetDeRejilla(Rejilla);
   if (!dataSet) return;
   TField* clasificador = CampoClasificador(dataSet);
   const QString tabla = Propiedad(clasificador, "OjearTabla");
-  bool mostrar = !tabla.isEmpty();
-  if (mostrar && !Opciones1->Visible()) {
-    Opciones1->SetVisible(true);
-    Archivo1N2->SetVisible(true);
-    TransaccionPropia propia(IBT());
-    QVariant valor;
-    const bool guardado = RegGetValue(1, ClaveRegistro(), kMostrarArbol, valor, &propia.tr);
-    Arboldecategorias1->SetChecked(!guardado || valor.toString() == QLatin1String("S"));
-  }
-  mostrar = mostrar && Arboldecategorias1->Checked();
+  if (!tabla.isEmpty()) MostrarOpcionArbol();
+  const bool mostrar = !tabla.isEmpty() && Arboldecategorias1->Checked();
   QWidget* parent = Rejilla->parentWidget();
   const QString nombrePanel = QStringLiteral("PanelFiltro") + Rejilla->Name();
   const QString nombreSplitter = QStringLiteral("SplitterFiltro") + Rejilla->Name();
@@ -262,65 +251,80 @@ void TFormChild::InicializarRejilla(TDBGrid* Rejilla) {
   if (panel) {
     filtroGrid = panel->findChild<TDBGrid*>(QStringLiteral("GridFiltro") + Rejilla->Name());
   } else {
-    panel = new TPanel(Rejilla->Owner(), parent);
-    panel->SetName(nombrePanel);
-    panel->SetAlign(alTop);
-    panel->SetBevelOuter(bvNone);
-    panel->SetCaption(QString());
-    // The classification table is only chosen from, never typed into.
-    filtroGrid = new TKelDBGrid(Rejilla->Owner(), panel);
-    filtroGrid->SetName(QStringLiteral("GridFiltro") + Rejilla->Name());
-    filtroGrid->SetAlign(alClient);
-    filtroGrid->SetOptions(filtroGrid->Options() & ~dgAlwaysShowSelection);
-    filtroGrid->SetReadOnly(true);
-    // Without a stored height the panel shows the titles and four rows, taking no more than half
-    // of the grid's room unless that would hide the first row.
-    const int fila = filtroGrid->DefaultRowHeight(), marco = 2 * filtroGrid->frameWidth();
-    panel->SetHeight(std::max(2 * fila + marco, std::min(5 * fila + marco, parent->height() / 2)));
-    panel->SetHeight(AlturaPanelFiltro(panel));
-    auto* timer = new TTimer(Rejilla->Owner());
-    timer->SetEnabled(false);
-    timer->SetInterval(300);
-    timer->OnTimer = [this, timer](QObject*) { AplicarFiltroArbol(timer); };
-    auto* filtro = new TKelIBTable(Rejilla->DataSource());
-    filtro->SetDatabase(IBT()->DefaultDatabase());
-    filtro->SetTransaction(IBT());
-    filtro->SetTableName(tabla);
-    filtro->Open();
-    filtro->AfterScroll = [this](TDataSet* d) { ReiniciarTemporizador(d); };
-    filtro->SetTagObject(timer);
-    auto* fuente = new TKelDataSource(Rejilla->DataSource());
-    fuente->SetDataSet(filtro);
-    filtroGrid->SetDataSource(fuente);
-    if (TKelDBTreeView* tree = CrearArbolCategorias(filtroGrid)) tree->SetReadOnly(true);
+    panel = CrearPanelFiltro(Rejilla, nombrePanel, tabla);
+    filtroGrid = panel->findChild<TDBGrid*>(QStringLiteral("GridFiltro") + Rejilla->Name());
   }
   TDataSet* filtro = filtroGrid && filtroGrid->DataSource() ? filtroGrid->DataSource()->DataSet() : nullptr;
-  if (filtro && filtro->Active()) {
-    // The filter grid stands on the classification of the grid's current record.
-    const QStringList claves = Palabras(Propiedad(clasificador, "OjearExcluir")) << Propiedad(clasificador, "OjearCampo");
-    const QStringList datos = Palabras(Propiedad(clasificador, "OjearDatos"));
-    QVariantList valores;
-    bool distinto = false;
-    for (int i = 0; i < claves.size(); ++i) {
-      const TField* origen = i < datos.size() ? dataSet->FindField(datos[i]) : clasificador;
-      const TField* destino = filtro->FindField(claves[i]);
-      valores << (origen ? origen->AsVariant() : QVariant());
-      if (destino && destino->AsVariant() != valores.last()) distinto = true;
-    }
-    if (distinto && claves.size() == valores.size()) {
-      const QVariant buscar = valores.size() == 1 ? valores[0] : QVariant(valores);
-      filtro->Locate(claves.join(u';'), buscar, {});
-    }
-  }
+  if (filtro && filtro->Active()) SituarFiltro(dataSet, clasificador, filtro);
   if (!splitter) {
-    splitter = new TSplitter(Rejilla->Owner(), parent);
-    splitter->SetName(nombreSplitter);
+    splitter = Make<TSplitter>(Rejilla->Owner(), parent, nombreSplitter);
     splitter->SetAlign(alTop);
     splitter->SetHeight(6);
     splitter->SetTop(panel->Top() + panel->Height());
   }
   panel->SetVisible(true);
   splitter->SetVisible(true);
+}
+
+void TFormChild::MostrarOpcionArbol() {
+  if (Opciones1->Visible()) return;
+  Opciones1->SetVisible(true);
+  Archivo1N2->SetVisible(true);
+  TransaccionPropia propia(IBT());
+  QVariant valor;
+  const bool guardado = RegGetValue(1, ClaveRegistro(), kMostrarArbol, valor, &propia.tr);
+  Arboldecategorias1->SetChecked(!guardado || valor.toString() == QLatin1String("S"));
+}
+
+TPanel* TFormChild::CrearPanelFiltro(TDBGrid* Rejilla, const QString& Nombre, const QString& Tabla) {
+  QWidget* parent = Rejilla->parentWidget();
+  auto* panel = Make<TPanel>(Rejilla->Owner(), parent, Nombre);
+  panel->SetAlign(alTop);
+  panel->SetBevelOuter(bvNone);
+  panel->SetCaption(QString());
+  // The classification table is only chosen from, never typed into.
+  auto* filtroGrid = Make<TKelDBGrid>(Rejilla->Owner(), panel, QStringLiteral("GridFiltro") + Rejilla->Name());
+  filtroGrid->SetAlign(alClient);
+  filtroGrid->SetOptions(filtroGrid->Options() & ~dgAlwaysShowSelection);
+  filtroGrid->SetReadOnly(true);
+  // Without a stored height the panel shows the titles and four rows, taking no more than half
+  // of the grid's room unless that would hide the first row.
+  const int fila = filtroGrid->DefaultRowHeight(), marco = 2 * filtroGrid->frameWidth();
+  panel->SetHeight(std::max(2 * fila + marco, std::min(5 * fila + marco, parent->height() / 2)));
+  panel->SetHeight(AlturaPanelFiltro(panel));
+  auto* timer = new TTimer(Rejilla->Owner());
+  timer->SetEnabled(false);
+  timer->SetInterval(300);
+  timer->OnTimer = [this, timer](QObject*) { AplicarFiltroArbol(timer); };
+  auto* filtro = new TKelIBTable(Rejilla->DataSource());
+  filtro->SetDatabase(IBT()->DefaultDatabase());
+  filtro->SetTransaction(IBT());
+  filtro->SetTableName(Tabla);
+  filtro->Open();
+  filtro->AfterScroll = [this](TDataSet* d) { ReiniciarTemporizador(d); };
+  filtro->SetTagObject(timer);
+  auto* fuente = new TKelDataSource(Rejilla->DataSource());
+  fuente->SetDataSet(filtro);
+  filtroGrid->SetDataSource(fuente);
+  if (TKelDBTreeView* tree = CrearArbolCategorias(filtroGrid)) tree->SetReadOnly(true);
+  return panel;
+}
+
+void TFormChild::SituarFiltro(TDataSet* DataSet, TField* Clasificador, TDataSet* Filtro) {
+  const QStringList claves = Palabras(Propiedad(Clasificador, "OjearExcluir")) << Propiedad(Clasificador, "OjearCampo");
+  const QStringList datos = Palabras(Propiedad(Clasificador, "OjearDatos"));
+  QVariantList valores;
+  bool distinto = false;
+  for (int i = 0; i < claves.size(); ++i) {
+    const TField* origen = i < datos.size() ? DataSet->FindField(datos[i]) : Clasificador;
+    const TField* destino = Filtro->FindField(claves[i]);
+    valores << (origen ? origen->AsVariant() : QVariant());
+    if (destino && destino->AsVariant() != valores.last()) distinto = true;
+  }
+  if (distinto && claves.size() == valores.size()) {
+    const QVariant buscar = valores.size() == 1 ? valores[0] : QVariant(valores);
+    Filtro->Locate(claves.join(u';'), buscar, {});
+  }
 }
 
 int TFormChild::AnchoArbol(const TKelDBTreeView* Arbol) const {
@@ -417,8 +421,7 @@ TKelDBTreeView* TFormChild::CrearArbolCategorias(TDBGrid* Rejilla) {
       else if (auto* s = qobject_cast<TSplitter*>(child); s && s->Name() != nombreSplitterFiltro) splitter = s;
     }
     if (!tree) {
-      tree = new TKelDBTreeView(Rejilla->Owner(), parent);
-      tree->SetName(QStringLiteral("TV") + Rejilla->Name());
+      tree = Make<TKelDBTreeView>(Rejilla->Owner(), parent, QStringLiteral("TV") + Rejilla->Name());
       tree->SetAlign(alLeft);
       tree->SetWidth(AnchoArbol(tree));
     }

@@ -11,6 +11,7 @@ namespace ov {
 class TBitBtn;
 class TDataSet;
 class TDBGrid;
+class TField;
 class TKelDBTreeView;
 class TMainMenu;
 class TMenuItem;
@@ -74,6 +75,12 @@ class TFormChild : public TFormBase {
 
  private:
   void ReiniciarTemporizador(TDataSet* DataSet);
+  // The menu entry for the category tree, shown with its stored choice the first time a grid has one.
+  void MostrarOpcionArbol();
+  // The filter panel above a grid: its grid on the classification table, the tree and the timer.
+  TPanel* CrearPanelFiltro(TDBGrid* Rejilla, const QString& Nombre, const QString& Tabla);
+  // The filter grid follows the classification of the grid's current record.
+  void SituarFiltro(TDataSet* DataSet, TField* Clasificador, TDataSet* Filtro);
   // A tree's width and a filter panel's height as the layout stored them.
   int AnchoArbol(const TKelDBTreeView* Arbol) const;
   int AlturaPanelFiltro(const TPanel* Panel) const;

@@ -23,6 +23,7 @@
 #include "platform/gui/graphics.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/xmlpropstorage.h"
+#include "platform/make.h"
 
 #include <QDate>
 
@@ -172,8 +173,7 @@ void TFormSelTab::CreateComponents() {
   TFormSel::CreateComponents();
   SetCaption(QStringLiteral("Selección"));
   PanelBottom->SetVisible(true);
-  SelKelDBTV = new TKelDBTreeView(this, PanelCenter);
-  SelKelDBTV->SetName(QStringLiteral("SelKelDBTV"));
+  SelKelDBTV = Make<TKelDBTreeView>(this, PanelCenter, QStringLiteral("SelKelDBTV"));
   SelKelDBTV->SetAlign(alLeft);
   SelKelDBTV->SetWidth(308);
   SelKelDBTV->SetVisible(false);
@@ -181,14 +181,12 @@ void TFormSelTab::CreateComponents() {
   SelKelDBTV->SetIdAndLabelSeparator(QStringLiteral(" - "));
   SelKelDBTV->setIndentation(19);
   SelKelDBTV->SetItemHeight(18);
-  SelSplitter = new TSplitter(this, PanelCenter);
-  SelSplitter->SetName(QStringLiteral("SelSplitter"));
+  SelSplitter = Make<TSplitter>(this, PanelCenter, QStringLiteral("SelSplitter"));
   SelSplitter->SetAlign(alLeft);
   SelSplitter->SetWidth(12);
   SelSplitter->SetLeft(308);
   SelSplitter->SetVisible(false);
-  GridSel = new TKelDBGrid(this, PanelCenter);
-  GridSel->SetName(QStringLiteral("GridSel"));
+  GridSel = Make<TKelDBGrid>(this, PanelCenter, QStringLiteral("GridSel"));
   GridSel->SetAlign(alClient);
   GridSel->SetOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
                       dgAlwaysShowEditor | dgAlwaysShowSelection | dgConfirmDelete | dgCancelOnExit);

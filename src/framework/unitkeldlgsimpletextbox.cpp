@@ -2,6 +2,7 @@
 
 #include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/make.h"
 
 #include <QTextCursor>
 
@@ -15,8 +16,7 @@ void TKelDlgSimpleTextBox::CreateComponents() {
   SetBorderStyle(bsNone);
   SetBorderIcons(0);
   SetBounds(0, 0, 257, 47);
-  TextBox = new TMemo(this, this);
-  TextBox->SetName(QStringLiteral("TextBox"));
+  TextBox = Make<TMemo>(this, this, QStringLiteral("TextBox"));
   TextBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   TextBox->SetAlign(alClient);
   const auto dblClick = [this](QObject* sender) { FormDblClick(sender); };

@@ -19,6 +19,7 @@
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/make.h"
 #include "platform/streams.h"
 
 #include <QLineEdit>
@@ -470,8 +471,7 @@ QString NombreUnico(ComponentCore* Component) {
 namespace {
 
 TMenuItem* CopiarMenuItem(const TMenuItem& Item, ComponentCore* Duenio) {
-  auto* copia = new TMenuItem(Duenio);
-  copia->SetName(Item.Name());
+  auto* copia = Make<TMenuItem>(Duenio, Item.Name());
   copia->SetAction(Item.Action());
   copia->SetCaption(Item.Caption());
   // The handler runs for the original entry: handlers of database menus read their entry and its form.

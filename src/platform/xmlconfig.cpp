@@ -20,7 +20,7 @@ bool IsNameStart(QChar c) {
   return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_' ||
          (u >= 0xC0 && u <= 0xFF && u != 0xD7 && u != 0xF7);
 }
-bool IsNameChar(QChar c) {
+bool IsXmlNameChar(QChar c) {
   return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
 }
 
@@ -52,7 +52,7 @@ QString EncodeXml(const QString& text, bool name) {
   result.reserve(text.size());
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
-    const bool allowed = name ? (i == 0 ? IsNameStart(c) : IsNameChar(c)) : IsXmlChar(text, i);
+    const bool allowed = name ? (i == 0 ? IsNameStart(c) : IsXmlNameChar(c)) : IsXmlChar(text, i);
     if (allowed && !IsEscape(text, i)) {
       result += c;
     } else {

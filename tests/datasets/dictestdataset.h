@@ -17,6 +17,9 @@
 
 namespace ov::test {
 
+// A text as gtest prints it readably.
+inline std::string S(const QString& text) { return text.toStdString(); }
+
 // A buffered dataset with the dictionary: fields of the dictionary's classes, the numbering
 // before every insert and the initial values of a new record.
 class TDicTestDataSet : public TIBDataSet, public TDicDataSetState {

@@ -18,8 +18,6 @@
 namespace ov::test {
 namespace {
 
-std::string S(const QString& text) { return text.toStdString(); }
-
 QSet<int> Ids(TDataSet& ds) {
   QSet<int> ids;
   for (ds.First(); !ds.Eof(); ds.Next()) ids << ds.FieldByName("ID")->AsInteger();

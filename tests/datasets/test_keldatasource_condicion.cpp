@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include "dictestdataset.h"
 #include "testscopes.h"
 #include "datasets/keldatasource.h"
 #include "datasets/sqlclauses.h"
@@ -11,8 +12,6 @@
 
 namespace ov::test {
 namespace {
-
-std::string S(const QString& text) { return text.toStdString(); }
 
 TColumnaFiltro Columna(const QString& expresion, TClaseFiltro clase, bool servidor = true) {
   return {expresion, clase, servidor};

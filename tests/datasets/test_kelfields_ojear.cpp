@@ -15,8 +15,6 @@
 namespace ov::test {
 namespace {
 
-std::string S(const QString& text) { return text.toStdString(); }
-
 QStringList Column(TDataSet& ds, const QString& name) {
   QStringList values;
   for (ds.First(); !ds.Eof(); ds.Next()) values << ds.FieldByName(name)->AsString();

@@ -173,16 +173,16 @@ INSTANTIATE_TEST_SUITE_P(Rules, NumberingTest,
 
 // A new line follows the highest line of the table wherever the cursor stands, and finding it
 // scrolls through no record: the insert fires as many scroll events over 2,000 lines as over 2.
-struct HighestLineCase {
+struct MemoryHighestLineCase {
   const char* name;
   std::function<void(TKelMemoryTable&)> prepare;
   int expected;  // with lines 10000, 20000, ... and the cursor on the first record at the insert
 };
 
-class HighestLineTest : public ::testing::TestWithParam<HighestLineCase> {};
+class HighestLineTest : public ::testing::TestWithParam<MemoryHighestLineCase> {};
 
 TEST_P(HighestLineTest, NumbersWithoutScrollingTheRecords) {
-  const HighestLineCase& c = GetParam();
+  const MemoryHighestLineCase& c = GetParam();
   const auto insertScrolls = [&c](int lines, int& number) {
     TKelMemoryTable table;
     table.FieldDefs().Add(QStringLiteral("ORDEN"), ftInteger);
@@ -210,23 +210,23 @@ TEST_P(HighestLineTest, NumbersWithoutScrollingTheRecords) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, HighestLineTest,
     ::testing::Values(
-        HighestLineCase{"plain", [](TKelMemoryTable&) {}, 20010000},
-        HighestLineCase{"last line deleted",
+        MemoryHighestLineCase{"plain", [](TKelMemoryTable&) {}, 20010000},
+        MemoryHighestLineCase{"last line deleted",
                         [](TKelMemoryTable& t) {
                           t.Last();
                           t.Delete();
                         },
                         20000000},
-        HighestLineCase{"highest line filtered out",
+        MemoryHighestLineCase{"highest line filtered out",
                         [](TKelMemoryTable& t) {
                           t.SetFiltrosLines({QStringLiteral("PAR=1")});
                           t.SetFiltered(true);
                         },
                         20010000},
-        HighestLineCase{"ordered by line, descending",
+        MemoryHighestLineCase{"ordered by line, descending",
                         [](TKelMemoryTable& t) { t.SortOnFields(QStringLiteral("ORDEN"), true, {false}); },
                         20010000}),
-    [](const ::testing::TestParamInfo<HighestLineCase>& info) {
+    [](const ::testing::TestParamInfo<MemoryHighestLineCase>& info) {
       QString name = QString::fromUtf8(info.param.name);
       name.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char(','), QString());
       return name.toStdString();

@@ -38,7 +38,7 @@ struct ConditionCase {
 
 std::ostream& operator<<(std::ostream& os, const ConditionCase& c) { return os << c.condition; }
 
-class Conditions : public testing::TestWithParam<ConditionCase> {};
+class Conditions : public ::testing::TestWithParam<ConditionCase> {};
 
 TEST_P(Conditions, EvaluateOrRaise) {
   const ConditionCase& c = GetParam();
@@ -59,7 +59,7 @@ TEST_P(Conditions, EvaluateOrRaise) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, Conditions,
-    testing::Values(
+    ::testing::Values(
         ConditionCase{"", kUnassigned, ""}, ConditionCase{" \t\r\n ", kUnassigned, ""},
         ConditionCase{"ESTADO = 'B'", kTrue, ""}, ConditionCase{"estado = 'C'", kFalse, ""},
         ConditionCase{"\"ESTADO\" <> 'C'", kTrue, ""}, ConditionCase{"ESTADO = ACTIVO", kFalse, ""},

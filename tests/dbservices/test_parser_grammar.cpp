@@ -17,7 +17,7 @@ QString ParseError(ParserHarness& harness, const QByteArray& sql) {
   return QString();
 }
 
-class Accepted : public testing::TestWithParam<const char*> {};
+class Accepted : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Accepted, Parses) {
   ParserHarness harness;
@@ -27,7 +27,7 @@ TEST_P(Accepted, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, Accepted,
-    testing::Values(
+    ::testing::Values(
         // statement, query expression, WITH, UNION, ordering and locking
         "SELECT A FROM T", "SELECT A FROM T;", "select a from t for update",
         "SELECT A FROM T FOR UPDATE OF A, B WITH LOCK", "SELECT A FROM T WITH LOCK",
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         "/* head */ SELECT A --B\n - C FROM T",
         "SELECT\r\n  A\r\nFROM\r\n  T\r\n"));
 
-class Refused : public testing::TestWithParam<const char*> {};
+class Refused : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Refused, IsASyntaxError) {
   ParserHarness harness;
@@ -122,7 +122,7 @@ TEST_P(Refused, IsASyntaxError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, Refused,
-    testing::Values("", ";", "SELECT 1", "SELECT A FROM", "SELECT A FROM T; SELECT B FROM U",
+    ::testing::Values("", ";", "SELECT 1", "SELECT A FROM", "SELECT A FROM T; SELECT B FROM U",
                     "SELECT A FROM T WHERE A = ANY (SELECT B FROM U)",
                     "SELECT A FROM T WHERE A = SOME (SELECT B FROM U)", "SELECT CAST(X AS VARCHAR) FROM T",
                     "SELECT A FROM T DAY", "SELECT DATE FROM T", "SELECT VALUE.A FROM T", "SELECT YEAR FROM T",

@@ -17,7 +17,7 @@ struct LexCase {
 
 std::ostream& operator<<(std::ostream& os, const LexCase& c) { return os << c.text; }
 
-class LexerRules : public testing::TestWithParam<LexCase> {};
+class LexerRules : public ::testing::TestWithParam<LexCase> {};
 
 TEST_P(LexerRules, GivesTokensAndNames) {
   ParserHarness harness;
@@ -30,7 +30,7 @@ const int kVar = KW_VARIABLE;
 
 INSTANTIATE_TEST_SUITE_P(
     Select, LexerRules,
-    testing::Values(
+    ::testing::Values(
         LexCase{"select SELECT Select", {{400, ""}, {400, ""}, {400, ""}}},
         LexCase{"from yearday", {{327, ""}, {441, ""}}},
         LexCase{"cliente \"Cliente\" c$1_x", {{kIdent, "CLIENTE"}, {kIdent, "Cliente"}, {kIdent, "C$1_X"}}},
@@ -101,13 +101,13 @@ struct LimitCase {
   const char* error;  // empty: scans without error
 };
 
-class LexerLimits : public testing::TestWithParam<LimitCase> {};
+class LexerLimits : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(LexerLimits, RaiseAtTheirBoundary) { EXPECT_EQ(LexError(GetParam().text), GetParam().error); }
 
 INSTANTIATE_TEST_SUITE_P(
     Select, LexerLimits,
-    testing::Values(LimitCase{QByteArray(4094, ' ') + "a", ""},
+    ::testing::Values(LimitCase{QByteArray(4094, ' ') + "a", ""},
                     LimitCase{QByteArray(4095, ' ') + "a", "LexLib: input buffer overflow"},
                     LimitCase{"x\n" + QByteArray(4095, ' ') + "a", "LexLib: input buffer overflow"},
                     LimitCase{QByteArray(4095, ' ') + "\r\n" + "a", ""},

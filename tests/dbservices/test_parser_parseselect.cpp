@@ -80,7 +80,7 @@ struct DescribeCase {
 
 std::ostream& operator<<(std::ostream& os, const DescribeCase& c) { return os << c.sql; }
 
-class Describes : public ParseSelectTest, public testing::WithParamInterface<DescribeCase> {};
+class Describes : public ParseSelectTest, public ::testing::WithParamInterface<DescribeCase> {};
 
 TEST_P(Describes, TheDatasetsStatement) {
   ASSERT_TRUE(Parse(GetParam().sql));
@@ -97,7 +97,7 @@ TEST_P(Describes, TheDatasetsStatement) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, Describes,
-    testing::Values(
+    ::testing::Values(
         DescribeCase{"SELECT * FROM PS_T1",
                      {"ID|PS_T1||ID|", "CODIGO|PS_T1||CODIGO|", "NOMBRE|PS_T1||NOMBRE|"},
                      {"|PS_T1|"},
@@ -144,7 +144,7 @@ struct RefusalCase {
   bool active;  // the dataset's transaction
 };
 
-class Refusals : public ParseSelectTest, public testing::WithParamInterface<RefusalCase> {};
+class Refusals : public ParseSelectTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(Refusals, LeaveTheListsEmptyAndRecordNothing) {
   fields.push_back(std::make_unique<TVetraFieldDesc>());
@@ -158,7 +158,7 @@ TEST_P(Refusals, LeaveTheListsEmptyAndRecordNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, Refusals,
-                         testing::Values(RefusalCase{" SELECT * FROM PS_T1", true},
+                         ::testing::Values(RefusalCase{" SELECT * FROM PS_T1", true},
                                          RefusalCase{"WITH C AS (SELECT * FROM PS_T1) SELECT * FROM C", true},
                                          RefusalCase{"/* x */ SELECT * FROM PS_T1", true},
                                          RefusalCase{"UPDATE PS_T1 SET ID = 1", true},

@@ -46,7 +46,7 @@ struct CataloguedParser {
   ParserHarness harness;
 };
 
-class TreeTest : public testing::Test, public CataloguedParser {
+class TreeTest : public ::testing::Test, public CataloguedParser {
  protected:
   TSelectExpr* Parse(const char* sql) { return harness.Parse(sql); }
 };
@@ -59,7 +59,7 @@ struct TreeCase {
 
 std::ostream& operator<<(std::ostream& os, const TreeCase& c) { return os << c.sql; }
 
-class TreeCases : public TreeTest, public testing::WithParamInterface<TreeCase> {};
+class TreeCases : public TreeTest, public ::testing::WithParamInterface<TreeCase> {};
 
 TEST_P(TreeCases, DescribeFieldsAndTables) {
   TSelectExpr* root = Parse(GetParam().sql);
@@ -69,7 +69,7 @@ TEST_P(TreeCases, DescribeFieldsAndTables) {
 
 INSTANTIATE_TEST_SUITE_P(
     Select, TreeCases,
-    testing::Values(
+    ::testing::Values(
         TreeCase{"SELECT * FROM T1", {"T1||ID||", "T1||A1||", "T1||CODIGO||"}, {"T1|"}},
         TreeCase{"SELECT A.*, B.X FROM T1 A JOIN T2 B ON A.ID = B.ID",
                  {"T1|A|ID||", "T1|A|A1||", "T1|A|CODIGO||", "T2|B|X||"},
@@ -158,7 +158,7 @@ struct ErrorCase {
 
 std::ostream& operator<<(std::ostream& os, const ErrorCase& c) { return os << c.name; }
 
-class TreeErrorCases : public testing::TestWithParam<ErrorCase> {};
+class TreeErrorCases : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(TreeErrorCases, RaiseTheirMessage) {
   HandTree tree;
@@ -177,7 +177,7 @@ using H = HandTree;
 
 INSTANTIATE_TEST_SUITE_P(
     Hand, TreeErrorCases,
-    testing::Values(
+    ::testing::Values(
         CASE("SelectExprWith", h.owner().New<TSelectExpr>(h.Var("X"), nullptr), "TSelectExpr.Create: aWithList wrong type"),
         CASE("SelectExprSpec", h.owner().New<TSelectExpr>(nullptr, h.List({})), "TSelectExpr.Create: aQuerySpec wrong type"),
         CASE("WithAlias", h.owner().New<TWithItem>(h.List({}), nullptr, nullptr),

@@ -15,6 +15,13 @@
 
 namespace ov::test {
 
+// The bytes of the given values.
+inline QByteArray Bytes(std::initializer_list<int> values) {
+  QByteArray bytes;
+  for (int value : values) bytes += char(value);
+  return bytes;
+}
+
 inline QStringList LoginParams(const TestDatabase& db, const QString& charset = "WIN1252") {
   return {"user_name=" + db.User(), "password=" + db.Password(), "lc_ctype=" + charset};
 }

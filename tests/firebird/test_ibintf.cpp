@@ -99,7 +99,7 @@ TEST(IBIntf, AClientOthersCanWriteIsNotLoaded) {
   const std::pair<mode_t, mode_t> modes[] = {{0777, 0644}, {0770, 0644}, {0702, 0644}, {0700, 0664},
                                              {0700, 0646}, {01777, 0644}};
   for (const auto& [folder, file] : modes) {
-    SCOPED_TRACE(testing::Message() << std::oct << folder << " " << file);
+    SCOPED_TRACE(::testing::Message() << std::oct << folder << " " << file);
     const QStringList lines = RunLoader(installed, "libfbclient.so.2", {}, folder, file);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], "loaded " + installed);

@@ -40,7 +40,7 @@ TEST_F(IBLinksTest, FreeingInEveryOrderLeavesNoReference) {
   // 0: database, 1: transaction, 2: link owner.
   std::array<int, 3> order = {0, 1, 2};
   do {
-    SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2]);
+    SCOPED_TRACE(::testing::Message() << order[0] << order[1] << order[2]);
     auto database = test::OpenDatabase(*database_);
     auto tr = std::make_unique<TIBTransaction>();
     auto owner = std::make_unique<LinkOwner>();

@@ -1,17 +1,14 @@
 // Database and transaction parameter blocks built from Params lines.
 #include <gtest/gtest.h>
 
+#include "fbtesthelpers.h"
 #include "firebird/ib.h"
 #include "platform/exceptions.h"
 
 namespace ov {
 namespace {
 
-QByteArray Bytes(std::initializer_list<int> bytes) {
-  QByteArray result;
-  for (int b : bytes) result.append(char(b));
-  return result;
-}
+using test::Bytes;
 
 TEST(ParamBlocks, DatabaseBlocks) {
   const struct {

@@ -15,7 +15,7 @@
 namespace ov {
 namespace {
 
-constexpr int kRows = 3000;
+constexpr int kCachedRows = 3000;
 constexpr int kNameSize = 30;
 
 // The name of row i: every length from empty to the maximum, with a letter outside ASCII.
@@ -51,7 +51,7 @@ end^
 set term ;^
 commit;
 )")
-                                          .arg(kRows)
+                                          .arg(kCachedRows)
                                           .arg(kNameSize));
   }
 
@@ -93,12 +93,12 @@ TEST_F(IBRecordCacheTest, EveryRowReadsBackTheSameForwardBackwardAndByRecordNumb
   for (; !ds->Eof(); ds->Next(), ++i) {
     if (i % 7 == 0 || i % (kNameSize + 1) == 0 || i % (kNameSize + 1) == kNameSize) ExpectRow(ds, i);
   }
-  EXPECT_EQ(i, kRows);
-  for (ds->Last(), i = kRows - 1; !ds->Bof(); ds->Prior(), --i) {
+  EXPECT_EQ(i, kCachedRows);
+  for (ds->Last(), i = kCachedRows - 1; !ds->Bof(); ds->Prior(), --i) {
     if (i % 11 == 0 || i % (kNameSize + 1) == kNameSize) ExpectRow(ds, i);
   }
   EXPECT_EQ(i, -1);
-  for (const int n : {1, kRows, kNameSize + 1, kRows / 2}) {
+  for (const int n : {1, kCachedRows, kNameSize + 1, kCachedRows / 2}) {
     ds->SetRecNo(n);
     ExpectRow(ds, n - 1);
   }
@@ -112,7 +112,7 @@ TEST_F(IBRecordCacheTest, UniDirectionalReusesItsTwoRowsForRowsOfAnyLength) {
   for (; !ds->Eof(); ds->Next(), ++i) {
     if (i % 5 == 0 || i % (kNameSize + 1) <= 1) ExpectRow(ds, i);
   }
-  EXPECT_EQ(i, kRows);
+  EXPECT_EQ(i, kCachedRows);
 }
 
 TEST_F(IBRecordCacheTest, EditedRowsGrowAndShrinkAndRevertWithCachedUpdates) {
@@ -154,7 +154,7 @@ TEST_F(IBRecordCacheTest, EditedRowsGrowAndShrinkAndRevertWithCachedUpdates) {
     ExpectRow(ds, c.row);
     EXPECT_EQ(ds->UpdateStatus(), usUnmodified);
   }
-  EXPECT_EQ(ds->RecordCount(), kRows);
+  EXPECT_EQ(ds->RecordCount(), kCachedRows);
 }
 
 TEST_F(IBRecordCacheTest, RefreshedRowsKeepTheirNewLengthInTheCache) {

@@ -10,6 +10,7 @@
 namespace ov {
 namespace {
 
+using test::Bytes;
 using test::ClientError;
 using test::FirebirdServer;
 
@@ -47,11 +48,6 @@ bool CanLogin(const test::TestDatabase& db, const QString& user, const QString& 
   return true;
 }
 
-QByteArray Bytes(std::initializer_list<int> bytes) {
-  QByteArray result;
-  for (int b : bytes) result.append(char(b));
-  return result;
-}
 
 TEST(IBServices, ServiceParameterBlocks) {
   EXPECT_EQ(GenerateSPB({"user_name=SYSDBA", "no equals", "isc_spb_password=pw"}).toHex(' '),

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "fbtesthelpers.h"
 #include "firebird/ib.h"
 #include "platform/dateutils.h"
 #include "test_ibsql_fixture.h"
@@ -20,6 +21,7 @@ namespace ov {
 namespace {
 
 using test::IBErrorOf;
+using test::Bytes;
 using test::IBSQLFixture;
 
 class IBSQLTest : public IBSQLFixture {
@@ -577,7 +579,7 @@ TEST(ScaleHelpers, LargeValuesAndScalesConvertOrRaise) {
                         {min, -18, -92234},          {1, -25, 0},
                         {max, -32768, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.value << " scale " << c.scale);
+    SCOPED_TRACE(::testing::Message() << c.value << " scale " << c.scale);
     if (c.currency)
       EXPECT_EQ(AdjustScaleToCurrency(c.value, c.scale), *c.currency);
     else
@@ -594,11 +596,6 @@ TEST(ScaleHelpers, LargeValuesAndScalesConvertOrRaise) {
   EXPECT_DOUBLE_EQ(AdjustScale(-12345, -2), -123.45);
 }
 
-QByteArray Bytes(std::initializer_list<int> values) {
-  QByteArray bytes;
-  for (int value : values) bytes += char(value);
-  return bytes;
-}
 
 constexpr const char* kBadReply = "Unexpected Output buffer value";
 

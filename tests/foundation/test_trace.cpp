@@ -107,7 +107,7 @@ TEST_F(TraceTest, ThresholdDecidesWhatIsWritten) {
       {tlIgnore, tlIgnore, true}, {tlIgnore, tlAll, true},   {tlError, tlWarning, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << " level " << c.level);
+    SCOPED_TRACE(::testing::Message() << "threshold " << c.threshold << " level " << c.level);
     QFile::remove(file_);
     InitTrace(c.threshold, file_, QString(), -1, false, false);
     EXPECT_EQ(Log(c.level, QStringLiteral("m")), c.written);
@@ -205,9 +205,9 @@ TEST_F(TraceTest, FailedWritesAreDroppedCountedAndNotedByTheNextLine) {
 
 TEST_F(TraceTest, EmptyFileNameWritesToStandardOutput) {
   InitTrace(tlAll, QString(), QStringLiteral(".old%"), 3, false, false);
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   const bool written = Log(tlError, QStringLiteral("a"));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "2024/03/03 09:05:01.007 (error  ): a\r\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "2024/03/03 09:05:01.007 (error  ): a\r\n");
   EXPECT_TRUE(written);
 }
 

@@ -4,6 +4,7 @@
 #include "../firebird/fbtestfixture.h"
 #include "errorof.h"
 #include "guitestsupport.h"
+#include "raisinglink.h"
 
 #include "datasets/kelibdataset.h"
 #include "dbservices/ibfbdefaultvalues.h"
@@ -13,6 +14,7 @@
 #include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
 
+#include <functional>
 #include <memory>
 
 namespace ov::test {
@@ -340,6 +342,70 @@ TEST_F(KelDBTreeViewTest, ANewLineTakesANumberBeforeTheNodeThatFollowsItsPlace) 
                   QString::number(grupo) + " order by 1"),
             QStringList({"10000:0:L10000", "20000:10000:L20000", "25000:10000:Nueva", "30000:0:L30000"}));
   EXPECT_EQ(Arbol(), "L10000(L20000,Nueva),L30000");
+}
+
+// The tree's walks over its dataset with a linked detail that raises when the controls are enabled
+// again: the error reaches the caller (or the application's handler, for a change of the selection),
+// the controls end enabled, nothing is moved and the tree loads again afterwards; the walks that
+// keep the record keep it.
+TEST_F(KelDBTreeViewTest, AWalkWithARaisingLinkRaisesAndRestores) {
+  std::unique_ptr<TDBGrid> grid;
+  const auto referencias = [this] {
+    Referencias({{1, 0, "Uno"}, {2, 1, "Dos"}, {3, 0, "Tres"}});
+    ds->Locate("ID", 2, {});
+  };
+  const auto reportado = [] {
+    ProcessPosted();
+    const auto reports = TakeExceptionReports();
+    return reports.empty() ? QStringLiteral("(no error)") : reports.front().message;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> preparar;
+    std::function<QString()> run;
+    bool mismoRegistro;
+  } walks[] = {
+      {"Load", referencias, [&] { return ErrorOf([&] { tree->LoadTree(); }); }, true},
+      {"DoSelectionChanged",
+       [&] {
+         referencias();
+         grid = std::make_unique<TDBGrid>(nullptr);
+         grid->SetDataSource(source.get());
+         grid->SetOptions(grid->Options() | dgMultiSelect);
+         tree->SetRejilla(grid.get());
+       },
+       [&] {
+         tree->FindNode(3)->SetSelected(true);
+         return reportado();
+       },
+       true},
+      {"MoveLineNumber",
+       [&] {
+         Lineas({{10000, 0}, {20000, 10000}, {30000, 20000}, {40000, 0}, {50000, 40000}});
+         Seleccionar(20000);
+       },
+       [&] { return ErrorOf([&] { Mover(20000, 40000); }); }, false},
+  };
+  for (const auto& walk : walks) {
+    SCOPED_TRACE(walk.name);
+    walk.preparar();
+    const QString clave = ds->Fields().Fields(1)->AsString();
+    const QString arbol = Arbol();
+    {
+      RaisingLink link(source.get());
+      EXPECT_EQ(walk.run(), "detail failed");
+      EXPECT_GE(link.raised, 1);
+    }
+    EXPECT_FALSE(ds->ControlsDisabled());
+    EXPECT_TRUE(ds->Active());
+    if (walk.mismoRegistro) {
+      EXPECT_EQ(ds->Fields().Fields(1)->AsString(), clave);
+    }
+    tree->LoadTree();
+    EXPECT_EQ(Arbol(), arbol) << "nothing was moved and the tree loads again";
+    if (grid) tree->SetRejilla(nullptr);
+    grid.reset();
+  }
 }
 
 // ---- moving ----

@@ -19,9 +19,10 @@ namespace ov::test {
 
 using namespace ov::testing;
 
-namespace {
+// Stand-ins of the report form and of the generic header/lines form, registered under their
+// names; in a namespace of their own, so that the suite's other files see the real classes.
+namespace sustitutos {
 
-// Stand-ins of the report form and of the generic header/lines form while they are not built.
 class TFormConsulta : public TKelFormBase {
   Q_OBJECT
  public:
@@ -33,6 +34,10 @@ class TFormCabLinDet : public TKelFormBase {
  public:
   using TKelFormBase::TKelFormBase;
 };
+
+}  // namespace sustitutos
+
+namespace {
 
 // The calling form: a menu entry and a button of the database menus live on it; a second copy
 // serves as the target of clicks.
@@ -68,7 +73,7 @@ class TFormLlamador : public TKelFormBase {
 };
 
 // A menu with named, nameless, nested and repeated entries.
-class TFormMenus : public TKelFormBase {
+class TFormComandos : public TKelFormBase {
   Q_OBJECT
  public:
   using TKelFormBase::TKelFormBase;
@@ -154,9 +159,9 @@ class ComandosTest : public DemoSuite {
           "('OVANTA', 'FORMTECLASMENU', 'BTNTECLA', 'S', 'S', 'F9')"});
     RegisterFormClass<TFormLlamador>();
     RegisterFormClass<TFormConUnNombreDeClaseMuchoMasLargoDeLoQueCabeEnLaColumnaDeSuTabla>();
-    RegisterFormClass<TFormMenus>();
-    RegistrarSiFalta<TFormConsulta>();
-    RegistrarSiFalta<TFormCabLinDet>();
+    RegisterFormClass<TFormComandos>();
+    RegistrarSiFalta<sustitutos::TFormConsulta>();
+    RegistrarSiFalta<sustitutos::TFormCabLinDet>();
     Configurar(QString(), "OVANTA");
     principal_ = CrearPrincipal().release();
     TestDMPrincipal::Configure = nullptr;
@@ -331,7 +336,7 @@ TEST_F(ComandosTest, RecordingAFormWritesItsRowsOncePerVersion) {
 TEST_F(ComandosTest, NamelessEntriesKeepTheFormsOwnRows) {
   QObject inicio;
   RegistrarArranque(&inicio);
-  auto* form = CreateDesigned<TFormMenus>(nullptr);
+  auto* form = CreateDesigned<TFormComandos>(nullptr);
   form->SetName("FormMenus");
   const QString filas =
       "select list(CODIGO || ':' || coalesce(PERTENECE_A, '-'), ' ') from (select * from Z_FORM_COMPONENT where "

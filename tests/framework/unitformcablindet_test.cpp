@@ -5,6 +5,7 @@
 #include "errorof.h"
 #include "frameworktest.h"
 #include "guitestsupport.h"
+#include "raisinglink.h"
 #include "testscopes.h"
 
 #include "datasets/kelibdataset.h"
@@ -264,6 +265,45 @@ TEST_F(FormCabLinDetTest, LevelsZonesAndFormTypesDefault) {
   EXPECT_EQ(form_->ListaDatasets()[2]->Name(), "DSet2");
   EXPECT_EQ(form_->ListaDataSources()[2]->Name(), "DSDSet2");
   EXPECT_EQ(form_->CrearDataset(QString(), QString(), QString(), false, 0, 0, 0), nullptr);
+}
+
+// A level reopened with a linked detail that raises when the controls are enabled again: the error
+// reaches the caller once, the controls end enabled, the dataset stays open and the level opens
+// again afterwards.
+TEST_F(FormCabLinDetTest, AReopenedLevelWithARaisingLinkRaisesAndEnablesTheControls) {
+  ASSERT_NE(Abrir("FORM=ALBARANES"), nullptr);
+  TDataSet* cabecera = DataSet("CABECERA");
+  TDataSet* lineas = DataSet("LINEAS");
+  ASSERT_TRUE(cabecera && lineas);
+  for (cabecera->First(); !cabecera->Eof(); cabecera->Next()) {
+    form_->Temporizador(0)->FireNow();
+    if (lineas->RecordCount() > 1) break;
+  }
+  ASSERT_GT(lineas->RecordCount(), 1) << "a delivery note with two lines";
+  lineas->Last();
+  form_->Temporizador(1)->FireNow();
+  const struct {
+    const char* dataset;
+    int nivel;
+  } niveles[] = {{"LINEAS", 1}, {"PRODUCTO", 2}};
+  for (const auto& n : niveles) {
+    SCOPED_TRACE(n.dataset);
+    TDataSet* ds = DataSet(n.dataset);
+    ASSERT_TRUE(ds && ds->Active());
+    TKelDataSource* fuente = nullptr;
+    for (TKelDataSource* f : form_->ListaDataSources())
+      if (f->DataSet() == ds) fuente = f;
+    ASSERT_NE(fuente, nullptr);
+    {
+      RaisingLink link(fuente);
+      EXPECT_EQ(ErrorOf([&] { form_->AbrirDatasetsNivel(n.nivel); }), "detail failed");
+      EXPECT_EQ(link.raised, 1);
+    }
+    EXPECT_FALSE(ds->ControlsDisabled());
+    EXPECT_TRUE(ds->Active());
+    EXPECT_EQ(ErrorOf([&] { form_->AbrirDatasetsNivel(n.nivel); }), "(no error)");
+    EXPECT_TRUE(ds->Active());
+  }
 }
 
 TEST_F(FormCabLinDetTest, ParametersComeFromTheLevelsAboveOrANamedDataset) {

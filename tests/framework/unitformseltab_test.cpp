@@ -83,7 +83,7 @@ namespace ov::test {
 namespace {
 
 // A tree: A (1) > B (2) > C (3), and D (4) at the root; E (5) and F (6) are each other's parent.
-std::unique_ptr<TMemoryData> Arbol() {
+std::unique_ptr<TMemoryData> TablaArbol() {
   auto arbol = std::make_unique<TMemoryData>();
   arbol->FieldDefs().Add("ID", ftInteger);
   arbol->FieldDefs().Add("PADRE", ftInteger);
@@ -101,7 +101,7 @@ std::unique_ptr<TMemoryData> Arbol() {
 }
 
 TEST(LocalizarValor, PathsAndPlainValues) {
-  auto arbol = Arbol();
+  auto arbol = TablaArbol();
   EXPECT_TRUE(LocalizarValor(*arbol, "A/B/C", "/", "PADRE", "ID", "NOMBRE"));
   EXPECT_EQ(arbol->FieldByName("ID")->AsInteger(), 3);
   EXPECT_FALSE(LocalizarValor(*arbol, "A/X/C", "/", "PADRE", "ID", "NOMBRE"));
@@ -112,7 +112,7 @@ TEST(LocalizarValor, PathsAndPlainValues) {
 }
 
 TEST(RutaDeFila, FromTheRootDownAndSafeFromCycles) {
-  auto arbol = Arbol();
+  auto arbol = TablaArbol();
   ASSERT_TRUE(arbol->Locate("ID", 3, 0));
   EXPECT_EQ(RutaDeFila(*arbol, "NOMBRE", "/", "PADRE", "ID").toStdString(), "A/B/C");
   EXPECT_EQ(arbol->FieldByName("ID")->AsInteger(), 3);

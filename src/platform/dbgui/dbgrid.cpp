@@ -10,6 +10,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/keyboard.h"
+#include "platform/make.h"
 #include "platform/memdataset.h"
 
 #include <QAbstractTableModel>
@@ -435,8 +436,7 @@ void TDBGrid::PlaceQuickFilter() {
     const QString name = columns_[i]->FieldName();
     QLineEdit* edit = quickFilter_->findChild<QLineEdit*>(name);
     if (!edit) {
-      edit = new QLineEdit(quickFilter_);
-      edit->setObjectName(name);
+      edit = Make<QLineEdit>(quickFilter_, name);
       edit->setText(quickTexts_.value(name));
       ConnectGuarded(edit, &QLineEdit::textEdited, this, [this, name](const QString& text) {
         quickTexts_.insert(name, text);

@@ -7,6 +7,7 @@
 #include "platform/guards.h"
 #include "platform/gui/clipboard.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/make.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -194,13 +195,11 @@ void TGridDialog::CreateComponents() {
   SetPosition(poScreenCenter);
   SetKeyPreview(true);
   SetBounds(0, 0, 340, 150);
-  ok_ = new TButton(this, this);
-  ok_->SetName(QStringLiteral("BtnAceptar"));
+  ok_ = Make<TButton>(this, this, QStringLiteral("BtnAceptar"));
   ok_->SetCaption(QStringLiteral("Aceptar"));
   ok_->SetModalResult(mrOk);
   ok_->SetDefault(true);
-  cancel_ = new TButton(this, this);
-  cancel_->SetName(QStringLiteral("BtnCancelar"));
+  cancel_ = Make<TButton>(this, this, QStringLiteral("BtnCancelar"));
   cancel_->SetCaption(QStringLiteral("Cancelar"));
   cancel_->SetModalResult(mrCancel);
   cancel_->SetCancel(true);
@@ -232,13 +231,11 @@ void TGridDialog::AddLine(const QString& label, QWidget* control) {
 void TGridFindForm::CreateComponents() {
   TGridDialog::CreateComponents();
   SetCaption(QStringLiteral("Buscar"));
-  findNext_ = new TButton(this, this);
-  findNext_->SetName(QStringLiteral("BtnBuscarSiguiente"));
+  findNext_ = Make<TButton>(this, this, QStringLiteral("BtnBuscarSiguiente"));
   findNext_->SetCaption(QStringLiteral("Buscar siguiente"));
   findNext_->SetAnchors(akRight | akBottom);
   findNext_->SetBounds(Width() - 292, Height() - 34, 112, 25);
-  text_ = new TEdit(this, this);
-  text_->SetName(QStringLiteral("EdTexto"));
+  text_ = Make<TEdit>(this, this, QStringLiteral("EdTexto"));
   AddLine(QStringLiteral("Texto:"), text_);
   partial_ = new TCheckBox(this, this);
   partial_->SetCaption(QStringLiteral("Coincidencia parcial"));
@@ -279,8 +276,7 @@ void TGridColumnsForm::Apply() const {
 void TGridFilterForm::CreateComponents() {
   TGridDialog::CreateComponents();
   SetCaption(QStringLiteral("Filtrar"));
-  filter_ = new TEdit(this, this);
-  filter_->SetName(QStringLiteral("EdFiltro"));
+  filter_ = Make<TEdit>(this, this, QStringLiteral("EdFiltro"));
   AddLine(QStringLiteral("Condición:"), filter_);
   SetActiveControl(filter_);
 }

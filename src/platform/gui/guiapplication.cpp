@@ -7,6 +7,7 @@
 #include "platform/gui/keyboard.h"
 #include "platform/gui/keystate.h"
 #include "platform/gui/screen.h"
+#include "platform/make.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -97,8 +98,7 @@ TApplication::TApplication(int& argc, char** argv)
     : TComponent(nullptr), qt_(MakeQtApplication(argc, argv)) {
   theApplication = this;
   SetName(QStringLiteral("Application"));
-  screen_ = new TScreen(this);
-  screen_->SetName(QStringLiteral("Screen"));
+  screen_ = Make<TScreen>(this, QStringLiteral("Screen"));
   qt_->installEventFilter(this);
   connect(qt_.get(), &QApplication::focusChanged, this,
           [this](QWidget* old, QWidget* now) { Guard(this, [&] { FocusChanged(old, now); }); });

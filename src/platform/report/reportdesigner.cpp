@@ -1,3 +1,4 @@
+#include "platform/make.h"
 #include "platform/report/reportdesigner.h"
 
 #include "platform/apphooks.h"
@@ -537,21 +538,19 @@ void TReportDesignerForm::CreateComponents() {
   SetBounds(0, 0, 1300, 780);
   SetPosition(poScreenCenter);
 
-  auto* client = new TPanel(this, this);
-  client->SetName(QStringLiteral("PanelDisenador"));
+  auto* client = Make<TPanel>(this, this, QStringLiteral("PanelDisenador"));
   client->SetBevelOuter(bvNone);
   client->SetAlign(alClient);
   auto* layout = new QVBoxLayout(client);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(4);
-  auto* bar = new QWidget(client);
-  auto* barLayout = new QHBoxLayout(bar);
+  bar_ = new QWidget(client);
+  auto* barLayout = new QHBoxLayout(bar_);
   barLayout->setContentsMargins(0, 0, 0, 0);
   barLayout->setSpacing(2);
-  layout->addWidget(bar);
+  layout->addWidget(bar_);
 
-  auto* menu = new TMainMenu(this);
-  menu->SetName(QStringLiteral("MenuDisenador"));
+  auto* menu = Make<TMainMenu>(this, QStringLiteral("MenuDisenador"));
   auto submenu = [&](const QString& caption) {
     auto* item = new TMenuItem(this);
     item->SetCaption(caption);
@@ -562,69 +561,73 @@ void TReportDesignerForm::CreateComponents() {
   TMenuItem* edit = submenu(QStringLiteral("&Edición"));
   TMenuItem* insert = submenu(QStringLiteral("&Insertar"));
   TMenuItem* view = submenu(QStringLiteral("&Ver"));
-  auto command = [&](TMenuItem* parent, const QString& caption, TShortCut shortCut, std::function<void()> fn,
-                     bool onBar) {
-    auto* action = new TAction(this);
-    action->SetCaption(caption);
-    action->SetShortCut(shortCut);
-    action->OnExecute = [fn = std::move(fn)](QObject*) { fn(); };
-    commands_.push_back(action);
-    auto* item = new TMenuItem(this);
-    item->SetAction(action);
-    parent->Add(item);
-    if (!onBar) return;
-    auto* button = new QToolButton(bar);
-    button->setText(caption);
-    button->setFocusPolicy(Qt::NoFocus);
-    // The button follows the action's state; its tip names the shortcut.
-    links_.push_back(std::make_unique<TActionLink>(
-        action, TActionClient{[button](const TAction& a) {
-          button->setEnabled(a.Enabled());
-          const QString keys = ShortCutToText(a.ShortCut());
-          button->setToolTip(keys.isEmpty() ? a.Caption() : QStringLiteral("%1 (%2)").arg(a.Caption(), keys));
-        }}));
-    connect(button, &QToolButton::clicked, this, [this, action] { Guard(this, [&] { action->Execute(); }); });
-    barLayout->addWidget(button);
-    buttons_.push_back(button);
-  };
-  auto tool = [&](const QString& caption, TDesignTool t) {
-    command(
-        insert, caption, 0, [this, t] { SetTool(tool_ == t ? dtSelect : t); }, true);
-    buttons_.back()->setCheckable(true);
-    buttons_.back()->setProperty("ovTool", int(t));
-  };
+  AddCommand(file, QStringLiteral("Vista preliminar"), 0, [this] { Preview(); }, true);
+  AddCommand(file, QStringLiteral("Importar diseño"), 0, [this] { ImportDesign(); }, true);
+  AddCommand(file, QStringLiteral("Exportar diseño"), 0, [this] { ExportDesign(); }, true);
+  AddCommand(file, QStringLiteral("Cerrar"), 0, [this] { Close(); }, false);
+  barLayout->addSpacing(10);
+  AddCommand(edit, QStringLiteral("Deshacer"), ShortCut('Z', ssCtrl), [this] { Undo(); }, true);
+  AddCommand(edit, QStringLiteral("Rehacer"), ShortCut('Y', ssCtrl), [this] { Redo(); }, true);
+  AddCommand(edit, QStringLiteral("Eliminar"), ShortCut(vk::Delete, 0), [this] { DeleteSelection(); }, true);
+  barLayout->addSpacing(10);
+  AddTool(insert, QStringLiteral("Texto"), dtText);
+  AddTool(insert, QStringLiteral("Línea"), dtLine);
+  AddTool(insert, QStringLiteral("Recuadro"), dtBox);
+  AddTool(insert, QStringLiteral("Imagen"), dtPicture);
+  barLayout->addSpacing(10);
+  CreateBandControls(insert);
+  barLayout->addSpacing(10);
+  CreateZoomControls(view);
+  barLayout->addStretch(1);
+  SetMenu(menu);
 
-  command(
-      file, QStringLiteral("Vista preliminar"), 0, [this] { Preview(); }, true);
-  command(
-      file, QStringLiteral("Importar diseño"), 0, [this] { ImportDesign(); }, true);
-  command(
-      file, QStringLiteral("Exportar diseño"), 0, [this] { ExportDesign(); }, true);
-  command(
-      file, QStringLiteral("Cerrar"), 0, [this] { Close(); }, false);
-  barLayout->addSpacing(10);
-  command(
-      edit, QStringLiteral("Deshacer"), ShortCut('Z', ssCtrl), [this] { Undo(); }, true);
-  command(
-      edit, QStringLiteral("Rehacer"), ShortCut('Y', ssCtrl), [this] { Redo(); }, true);
-  command(
-      edit, QStringLiteral("Eliminar"), ShortCut(vk::Delete, 0), [this] { DeleteSelection(); }, true);
-  barLayout->addSpacing(10);
-  tool(QStringLiteral("Texto"), dtText);
-  tool(QStringLiteral("Línea"), dtLine);
-  tool(QStringLiteral("Recuadro"), dtBox);
-  tool(QStringLiteral("Imagen"), dtPicture);
-  barLayout->addSpacing(10);
-  bandKinds_ = new QComboBox(bar);
-  bandKinds_->setObjectName(QStringLiteral("TipoDeBanda"));
+  CreatePanes(client, layout);
+  SetActiveControl(canvas_);
+  Refresh();
+}
+
+void TReportDesignerForm::AddCommand(TMenuItem* parent, const QString& caption, TShortCut shortCut,
+                                     std::function<void()> fn, bool onBar) {
+  auto* action = new TAction(this);
+  action->SetCaption(caption);
+  action->SetShortCut(shortCut);
+  action->OnExecute = [fn = std::move(fn)](QObject*) { fn(); };
+  commands_.push_back(action);
+  auto* item = new TMenuItem(this);
+  item->SetAction(action);
+  parent->Add(item);
+  if (!onBar) return;
+  auto* button = new QToolButton(bar_);
+  button->setText(caption);
+  button->setFocusPolicy(Qt::NoFocus);
+  // The button follows the action's state; its tip names the shortcut.
+  links_.push_back(std::make_unique<TActionLink>(
+      action, TActionClient{[button](const TAction& a) {
+        button->setEnabled(a.Enabled());
+        const QString keys = ShortCutToText(a.ShortCut());
+        button->setToolTip(keys.isEmpty() ? a.Caption() : QStringLiteral("%1 (%2)").arg(a.Caption(), keys));
+      }}));
+  connect(button, &QToolButton::clicked, this, [this, action] { Guard(this, [&] { action->Execute(); }); });
+  bar_->layout()->addWidget(button);
+  buttons_.push_back(button);
+}
+
+void TReportDesignerForm::AddTool(TMenuItem* insert, const QString& caption, TDesignTool tool) {
+  AddCommand(insert, caption, 0, [this, tool] { SetTool(tool_ == tool ? dtSelect : tool); }, true);
+  buttons_.back()->setCheckable(true);
+  buttons_.back()->setProperty("ovTool", int(tool));
+}
+
+void TReportDesignerForm::CreateBandControls(TMenuItem* insert) {
+  bandKinds_ = Make<QComboBox>(bar_, QStringLiteral("TipoDeBanda"));
   bandKinds_->setToolTip(QStringLiteral("Tipo de la banda que se añade"));
   for (int k = bkReportTitle; k <= bkPageFooter; ++k) {
     bandKinds_->addItem(BandKindCaption(TReportBandKind(k)));
   }
   bandKinds_->setCurrentIndex(bkMasterData);
   bandKinds_->setFocusPolicy(Qt::NoFocus);
-  barLayout->addWidget(bandKinds_);
-  command(
+  bar_->layout()->addWidget(bandKinds_);
+  AddCommand(
       insert, QStringLiteral("Añadir banda"), 0, [this] { AddBand(TReportBandKind(bandKinds_->currentIndex())); },
       true);
   auto* bandItem = new TMenuItem(this);
@@ -636,44 +639,39 @@ void TReportDesignerForm::CreateComponents() {
     item->OnClick = [this, k](QObject*) { AddBand(TReportBandKind(k)); };
     bandItem->Add(item);
   }
-  barLayout->addSpacing(10);
-  zoomBox_ = new QComboBox(bar);
-  zoomBox_->setObjectName(QStringLiteral("Zoom"));
+}
+
+void TReportDesignerForm::CreateZoomControls(TMenuItem* view) {
+  zoomBox_ = Make<QComboBox>(bar_, QStringLiteral("Zoom"));
   zoomBox_->setToolTip(QStringLiteral("Zoom"));
   for (int z : kZooms) zoomBox_->addItem(QStringLiteral("%1 %").arg(z), z);
   zoomBox_->setCurrentIndex(2);
   zoomBox_->setFocusPolicy(Qt::NoFocus);
   connect(zoomBox_, &QComboBox::activated, this, [this](int index) { Run([&] { SetZoom(kZooms[index]); }); });
-  barLayout->addWidget(zoomBox_);
+  bar_->layout()->addWidget(zoomBox_);
   for (int z : kZooms) {
-    command(
-        view, QStringLiteral("Zoom %1 %").arg(z), 0, [this, z] { SetZoom(z); }, false);
+    AddCommand(view, QStringLiteral("Zoom %1 %").arg(z), 0, [this, z] { SetZoom(z); }, false);
   }
-  barLayout->addStretch(1);
-  SetMenu(menu);
+}
 
+void TReportDesignerForm::CreatePanes(QWidget* client, QVBoxLayout* layout) {
   auto* split = new QSplitter(Qt::Horizontal, client);
   layout->addWidget(split, 1);
-  fields_ = new QTreeWidget(split);
-  fields_->setObjectName(QStringLiteral("Campos"));
+  fields_ = Make<QTreeWidget>(split, QStringLiteral("Campos"));
   fields_->setHeaderLabel(QStringLiteral("Campos"));
   fields_->setSelectionMode(QAbstractItemView::SingleSelection);
   fields_->setToolTip(QStringLiteral("Arrastre un campo a una banda para mostrarlo"));
   fields_->viewport()->installEventFilter(this);
   auto* scroll = new QScrollArea(split);
   scroll->setBackgroundRole(QPalette::Dark);
-  canvas_ = new TReportDesignCanvas(this, scroll);
-  canvas_->SetName(QStringLiteral("Lienzo"));
+  canvas_ = Make<TReportDesignCanvas>(this, scroll, QStringLiteral("Lienzo"));
   scroll->setWidget(canvas_);
   auto* propertyScroll = new QScrollArea(split);
   propertyScroll->setWidgetResizable(true);
-  properties_ = new TReportPropertyPanel(this, propertyScroll);
-  properties_->setObjectName(QStringLiteral("Propiedades"));
+  properties_ = Make<TReportPropertyPanel>(this, propertyScroll, QStringLiteral("Propiedades"));
   propertyScroll->setWidget(properties_);
   split->setStretchFactor(1, 1);
   split->setSizes({170, 810, 320});
-  SetActiveControl(canvas_);
-  Refresh();
 }
 
 void TReportDesignerForm::SetReport(TReport* report) {

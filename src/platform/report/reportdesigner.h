@@ -17,12 +17,14 @@
 class QComboBox;
 class QToolButton;
 class QTreeWidget;
+class QVBoxLayout;
 class QWidget;
 
 namespace ov {
 
 class TAction;
 class TActionLink;
+class TMenuItem;
 class TReport;
 class TReportDesignerForm;
 class TReportPropertyPanel;
@@ -159,6 +161,14 @@ class TReportDesignerForm : public TForm {
 
  private:
   friend class TReportDesignCanvas;
+  // The window's parts: a command in a menu and, onBar, a button on the bar; a drawing tool; the
+  // band kind and zoom choosers; the field list, canvas and property panes.
+  void AddCommand(TMenuItem* parent, const QString& caption, TShortCut shortCut, std::function<void()> fn,
+                  bool onBar);
+  void AddTool(TMenuItem* insert, const QString& caption, TDesignTool tool);
+  void CreateBandControls(TMenuItem* insert);
+  void CreateZoomControls(TMenuItem* view);
+  void CreatePanes(QWidget* client, QVBoxLayout* layout);
   // The field list from the report's datasets (an open dataset lists its fields).
   void RefreshFields();
   void Run(const std::function<void()>& command);
@@ -178,6 +188,7 @@ class TReportDesignerForm : public TForm {
   TReportPropertyPanel* properties_ = nullptr;
   QComboBox* bandKinds_ = nullptr;
   QComboBox* zoomBox_ = nullptr;
+  QWidget* bar_ = nullptr;  // the command bar above the panes
   std::vector<TAction*> commands_;
   std::vector<QToolButton*> buttons_;
   std::vector<std::unique_ptr<TActionLink>> links_;  // the buttons' links to their actions

@@ -1,3 +1,4 @@
+#include "platform/make.h"
 #include "platform/report/reportpreview.h"
 
 #include "platform/apphooks.h"
@@ -388,8 +389,7 @@ void TReportPreviewForm::CreateComponents() {
   SetBounds(0, 0, 760, 740);
   SetPosition(poScreenCenter);
   SetKeyPreview(true);
-  panel_ = new TReportPreviewPanel(this, this);
-  panel_->SetName(QStringLiteral("PanelPreliminar"));
+  panel_ = Make<TReportPreviewPanel>(this, this, QStringLiteral("PanelPreliminar"));
   panel_->SetAlign(alClient);
   panel_->OnCloseRequest = [this] { Close(); };
 }

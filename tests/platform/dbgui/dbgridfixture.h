@@ -13,6 +13,9 @@
 
 namespace ov::testing {
 
+// The colour the tests paint marked rows with.
+constexpr TColor kLightRed = 0xCCCCFF;
+
 struct GridFixture {
   explicit GridFixture(TDBGridOptions options = DefaultDBGridOptions) : form(CreateDesigned<TForm>(nullptr)) {
     table.FieldDefs().Add(QStringLiteral("CODIGO"), ftInteger);

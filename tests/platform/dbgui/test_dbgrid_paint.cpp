@@ -10,8 +10,7 @@ namespace ov {
 namespace {
 
 using testing::GridFixture;
-
-constexpr TColor kLightRed = 0xCCCCFF;
+using testing::kLightRed;
 
 // Paints rows whose NOTA is "S" light red, as the framework's grid does with its marker fields,
 // and records the steps of one cell.

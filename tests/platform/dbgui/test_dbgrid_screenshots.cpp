@@ -12,8 +12,7 @@ namespace ov {
 namespace {
 
 using testing::GridFixture;
-
-constexpr TColor kLightRed = 0xCCCCFF;
+using testing::kLightRed;
 
 // NOTA shown as a check box ("S" on records 2 and 5), whose ticked rows are light red; the
 // current cell on Muñoz.

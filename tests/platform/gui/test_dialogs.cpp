@@ -26,6 +26,7 @@ namespace ov {
 
 namespace {
 
+using testing::CountNear;
 using testing::ScriptedDialogs;
 
 TEST(DialogsTest, FilterConversion) {
@@ -146,18 +147,6 @@ TEST(DialogsTest, ChooseDateUnderTheControlOrInTheDialog) {
   EXPECT_EQ(date, QDate(2026, 12, 24));
   EXPECT_FALSE(ChooseDate(nullptr, QStringLiteral("Seleccionar fecha"), date));
   EXPECT_EQ(date, QDate(2026, 12, 24));
-}
-
-// Pixels of a colour in a part of the picture.
-int CountNear(const QImage& image, const QRect& area, QColor colour, int tolerance) {
-  int count = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QColor p = image.pixelColor(x, y);
-      count += std::abs(p.red() - colour.red()) <= tolerance && std::abs(p.green() - colour.green()) <= tolerance &&
-               std::abs(p.blue() - colour.blue()) <= tolerance;
-    }
-  return count;
 }
 
 TEST(DialogsTest, CalendarPaintsWeekendsRedAndOtherMonthsSilver) {

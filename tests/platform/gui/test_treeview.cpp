@@ -154,14 +154,7 @@ TEST(TreeViewTest, ADropReportsThePointAndCtrlAndMovesNothing) {
 }
 
 int CountNear(const QImage& image, const QRect& area, QColor colour) {
-  int count = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QColor p = image.pixelColor(x, y);
-      count += std::abs(p.red() - colour.red()) < 60 && std::abs(p.green() - colour.green()) < 60 &&
-               std::abs(p.blue() - colour.blue()) < 60;
-    }
-  return count;
+  return testing::CountNear(image, area, colour, 59);
 }
 
 TEST(TreeViewTest, CustomDrawColoursReachThePixels) {

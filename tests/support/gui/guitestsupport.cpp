@@ -248,6 +248,17 @@ bool HasSeveralColours(const QImage& image) {
   return false;
 }
 
+int CountNear(const QImage& image, const QRect& area, QColor colour, int tolerance) {
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor p = image.pixelColor(x, y);
+      count += std::abs(p.red() - colour.red()) <= tolerance && std::abs(p.green() - colour.green()) <= tolerance &&
+               std::abs(p.blue() - colour.blue()) <= tolerance;
+    }
+  return count;
+}
+
 QStringList CaptureFailures(const std::function<void()>& fn) {
   ::testing::TestPartResultArray results;
   {

@@ -2,6 +2,7 @@
 // driven by armed steps under a watchdog, posted events and idle, screenshots for review.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
@@ -102,6 +103,9 @@ QImage SaveScreenshot(QWidget* window, const QString& name);
 QImage SaveScreenshot(const QImage& image, const QString& name);
 // More than one colour in the picture.
 bool HasSeveralColours(const QImage& image);
+// The pixels of a part of the picture whose red, green and blue each lie within tolerance of the
+// colour's.
+int CountNear(const QImage& image, const QRect& area, QColor colour, int tolerance);
 
 // Runs fn and answers the messages of the non-fatal failures it raised (which then do not fail
 // the test): for tests of the drivers' own failures.
