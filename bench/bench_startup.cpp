@@ -317,8 +317,9 @@ int main(int argc, char** argv) {
     const double programa = Mejor(contendientes[0].tiempos);
     const double suelo = Mejor(contendientes[1].tiempos);
     const double qt = Mejor(contendientes[2].tiempos);
-    const bool cumplido = programa - suelo <= 1000;
-    std::printf("ovanta - floor: %.1f ms (goal: at most 1000 ms)%s\n", programa - suelo, cumplido ? "" : "  MISSED");
+    const bool cumplido = programa - qt <= 500;
+    std::printf("ovanta - Qt + database: %.1f ms (goal: at most 500 ms)%s\n", programa - qt, cumplido ? "" : "  MISSED");
+    std::printf("ovanta - floor: %.1f ms\n", programa - suelo);
     std::printf("ovanta / floor: %.2f\n", programa / suelo);
     std::printf("ovanta / Qt + database: %.2f\n", programa / qt);
     return cumplido ? 0 : 2;

@@ -135,7 +135,9 @@ declare variable PADRE COD_COMP;
 declare variable N integer;
 begin
   A = coalesce(P_COD_APLICACION, (select COD_APLICACION from TPV_DATOS_CONEXION where ID_CONEXION = current_connection));
-  for select upper(f.CODIGO), f.NOMBRE_CLASE, c.CODIGO, c.COD_FORM_COMP_TIPO, c.PERTENECE_A, coalesce(c.ORDEN, 0),
+  /* Upper case by the Spanish collation's table: the character set's default upper goes through the ICU
+     library, which the engine loads at its first use (a long pause when the program starts). */
+  for select cast(upper(f.CODIGO collate ES_ES) as COD_COMP), f.NOMBRE_CLASE, c.CODIGO, c.COD_FORM_COMP_TIPO, c.PERTENECE_A, coalesce(c.ORDEN, 0),
              c.ETIQUETA, c.ID_COMANDO, c.ES_FIJO, c.VISIBLE, c.SHORTCUT, c.COD_FORM
       from Z_FORM f
       join Z_FORM_COMPONENT c on c.COD_APLICACION = f.COD_APLICACION and c.COD_FORM = f.CODIGO

@@ -192,9 +192,15 @@ bool TInitApp::CheckUpdate() {
       FreeIBObject(db);
     }
   } liberar{db, tr, query};
+  // On the attachment the check of the credentials kept, which the program's connection takes next.
+  db = new TIBDatabase;
+  db->SetLoginPrompt(false);
+  db->SetDatabaseName(conexion);
+  ParametrosConexion(*db, usuario_, grupo_, clave_);
   CreateIBObjects(conexion, usuario_, grupo_, clave_, db, tr, query, true, true, false);
   const bool result = ComprobarVersion(*tr);
   if (tr->Active()) tr->Commit();
+  if (!result) db->KeepAttachment();
   return result;
 }
 

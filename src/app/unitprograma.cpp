@@ -17,6 +17,7 @@
 #include "app/unitformturno.h"
 #include "app/unitformusuario.h"
 #include "app/unitinitapp.h"
+#include "firebird/ibdatabase.h"
 #include "firebird/ibintf.h"
 #include "foundation/kelfileutils.h"
 #include "foundation/trace.h"
@@ -30,6 +31,7 @@
 #include "platform/singleinstance.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QSaveFile>
 #include <QTextStream>
@@ -110,6 +112,9 @@ TFinPorSenal::~TFinPorSenal() {
 namespace {
 
 int Ejecutar(TInitApp& Init) {
+  // The attachment kept by the start's checks is taken by the first data module; one it did not
+  // take is not held any longer.
+  const auto soltar = qScopeGuard([] { TIBDatabase::ReleaseKeptAttachment(); });
   TSingleInstance instancia(Init.NombreApp);
   if (instancia.AnotherInstanceRuns()) {
     Log(tlTrace, QStringLiteral("Ya estamos funcionando, cerrar."));
@@ -126,6 +131,7 @@ int Ejecutar(TInitApp& Init) {
   }
   Application()->CreateForm<TFormPrincipal>();
   Application()->CreateForm<TDMPrincipalOV>();
+  TIBDatabase::ReleaseKeptAttachment();
   Application()->Run();
   return 0;
 }

@@ -1209,7 +1209,8 @@ struct TColumnFacts {
   bool hasDefault = false;
 };
 
-// Computed and defaulted columns of each table of the select, read once per table.
+// Computed and defaulted columns of each table of the select, read once per table; the catalogue
+// query is prepared at the first table (a select from a procedure has none).
 class TRelationFacts {
  public:
   explicit TRelationFacts(TIBSQL& query) : query_(query) {}
@@ -1222,6 +1223,10 @@ class TRelationFacts {
  private:
   QHash<QString, TColumnFacts> Read(const QString& relation) {
     QHash<QString, TColumnFacts> columns;
+    if (!query_.Prepared()) {
+      query_.SetSQL(QString::fromLatin1(kRelationFieldsSQL));
+      query_.Prepare();
+    }
     query_.Params()->Vars(0)->SetAsString(relation);
     query_.ExecQuery();
     for (; !query_.Eof(); query_.Next()) {
@@ -1290,8 +1295,6 @@ void TIBCustomDataSet::InternalInitFieldDefs() {
   FieldDefs().Clear();
   TIBSQLDA* columns = qSelect_->Current();
   mappedFieldPosition_.assign(std::size_t(columns->Count()), 0);
-  query.SetSQL(QString::fromLatin1(kRelationFieldsSQL));
-  query.Prepare();
   TRelationFacts facts(query);
   int fieldIndex = 0;
   for (int i = 0; i < columns->Count(); ++i) {

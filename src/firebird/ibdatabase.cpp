@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "firebird/ibdatabaseinfo.h"
 #include "firebird/ibintf.h"
@@ -260,6 +261,22 @@ void TIBBase::NotifyTransactionFreed() {
 // ---------------------------------------------------------------------------------------------
 // TIBDatabase
 
+namespace {
+
+// The attachment a disconnected component kept for the next connect (KeepAttachment).
+struct KeptAttachmentSlot {
+  isc_db_handle handle = 0;
+  QString name;
+  QByteArray dpb;
+};
+
+KeptAttachmentSlot& Kept() {
+  static KeptAttachmentSlot kept;
+  return kept;
+}
+
+}  // namespace
+
 TIBDatabase::TIBDatabase(ComponentCore* owner) : TCustomConnection((CheckIBLoaded(), owner)) {
   params_.OnChanging = [this](TStringList*) { RequireDisconnected(); };
   params_.OnChange = [this](TStringList*) { paramsDirty_ = true; };
@@ -345,9 +362,10 @@ void TIBDatabase::DoConnect() {
     paramsDirty_ = false;
   }
   const QByteArray name = databaseName_.toUtf8();
-  if (CheckCall(IBClient.isc_attach_database(StatusVector(), short(name.size()), name.constData(), &handle_,
-                                        short(dpb_.size()), dpb_.constData()),
-           false) > 0) {
+  if (!TakeKeptAttachment() &&
+      CheckCall(IBClient.isc_attach_database(StatusVector(), short(name.size()), name.constData(), &handle_,
+                                             short(dpb_.size()), dpb_.constData()),
+                false) > 0) {
     handle_ = 0;
     IBDataBaseError();
   }
@@ -386,10 +404,48 @@ void TIBDatabase::CloseConnection(bool force) {
   RequireConnected();
   ForEachSlot(transactions_, [force](TIBTransaction* t) { Guarded(force, [t] { t->DatabaseClosing(); }); });
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyDatabaseClosing(); }); });
-  if (CheckCall(IBClient.isc_detach_database(StatusVector(), &handle_), false) > 0 && !force) IBDataBaseError();
+  if (keepAttachment_) {
+    ReleaseKeptAttachment();
+    Kept() = {handle_, databaseName_, dpb_};
+  } else if (CheckCall(IBClient.isc_detach_database(StatusVector(), &handle_), false) > 0 && !force) {
+    IBDataBaseError();
+  }
   handle_ = 0;
   if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceDisconnect(this);
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyDatabaseClosed(); }); });
+}
+
+void TIBDatabase::KeepAttachment() {
+  RequireConnected();
+  keepAttachment_ = true;
+  const auto reset = qScopeGuard([this] { keepAttachment_ = false; });
+  SetConnected(false);
+}
+
+void TIBDatabase::ReleaseKeptAttachment() {
+  KeptAttachmentSlot& kept = Kept();
+  if (!kept.handle) return;
+  ISC_STATUS status[20] = {};
+  IBClient.isc_detach_database(status, &kept.handle);
+  kept = {};
+}
+
+// The kept attachment when it was made with this name and parameter block and still answers;
+// one that does not is detached and the caller attaches anew.
+bool TIBDatabase::TakeKeptAttachment() {
+  KeptAttachmentSlot& kept = Kept();
+  if (!kept.handle || kept.name != databaseName_ || kept.dpb != dpb_) return false;
+  handle_ = std::exchange(kept.handle, 0);
+  kept = {};
+  try {
+    ReadDatabaseDialect();
+    return true;
+  } catch (...) {
+    ISC_STATUS status[20] = {};
+    IBClient.isc_detach_database(status, &handle_);
+    handle_ = 0;
+    return false;
+  }
 }
 
 bool TIBDatabase::PromptLogin() {

@@ -164,6 +164,13 @@ class TIBDatabase : public TCustomConnection {
   // Ends the attachment of a connection that went away: every active transaction is rolled back,
   // never committed, and the component is disconnected; nothing raises.
   void DropConnection();
+  // Disconnects the component but keeps its attachment for the next connect, of any component,
+  // with the same database name and parameter block, which takes it over instead of attaching
+  // again (so a check of the credentials and the connection that follows it open the database
+  // once). One attachment is kept at a time: an earlier one is detached.
+  void KeepAttachment();
+  // Detaches the kept attachment that no connect took; nothing raises.
+  static void ReleaseKeptAttachment();
 
   // Text conversion of the connection's character set (lc_ctype WIN1252 or ISO8859_1) to and
   // from UTF-8, chosen at each connect; other character sets pass bytes unchanged. Towards the
@@ -209,6 +216,7 @@ class TIBDatabase : public TCustomConnection {
   int ReadDatabaseDialect();
   void ChooseConverters();
   void CloseConnection(bool force);
+  bool TakeKeptAttachment();
   void IdleTimerTick();
   void UnregisterAllSQLObjects();
   void UnregisterAllTransactions();
@@ -222,6 +230,7 @@ class TIBDatabase : public TCustomConnection {
   bool loginPrompt_ = true;
   bool loggingIn_ = false;
   bool allowStreamedConnected_ = false;
+  bool keepAttachment_ = false;
   TIBTransaction* defaultTransaction_ = nullptr;
   int idleTimer_ = 0;
   bool idleMark_ = false;

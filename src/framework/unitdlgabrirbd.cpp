@@ -68,18 +68,16 @@ void TDlgAbrirBD::KelFormBaseShow(QObject*) { SetActiveControl(KelDBEdit1); }
 
 namespace {
 
-// Connects with the values and disconnects at once; the error's text when it fails.
+// Connects with the values and keeps the attachment for the connection that follows; the error's
+// text when it fails.
 QString ProbarConexion(TIBDatabase& database, const QString& conexion, const QString& usuario, const QString& grupo,
                        const QString& clave) {
   try {
     database.SetLoginPrompt(false);
     database.SetDatabaseName(conexion);
-    database.Params().Clear();
-    database.Params().SetValues(QStringLiteral("user_name"), usuario);
-    if (!grupo.isEmpty()) database.Params().SetValues(QStringLiteral("sql_role_name"), grupo);
-    database.Params().SetValues(QStringLiteral("password"), clave);
+    ParametrosConexion(database, usuario, grupo, clave);
     database.SetConnected(true);
-    database.SetConnected(false);
+    database.KeepAttachment();
     return {};
   } catch (...) {
     return ExceptionMessage(std::current_exception());
@@ -87,6 +85,15 @@ QString ProbarConexion(TIBDatabase& database, const QString& conexion, const QSt
 }
 
 }  // namespace
+
+void ParametrosConexion(TIBDatabase& Database, const QString& Usuario, const QString& Grupo, const QString& Clave) {
+  TStringList& params = Database.Params();
+  params.Clear();
+  params.SetValues(QStringLiteral("user_name"), Usuario);
+  if (!Grupo.isEmpty()) params.SetValues(QStringLiteral("sql_role_name"), Grupo);
+  params.SetValues(QStringLiteral("password"), Clave);
+  params.SetValues(QStringLiteral("lc_ctype"), QStringLiteral("WIN1252"));
+}
 
 bool AbrirBaseDeDatos(QString& Conexion, QString& Usuario, QString& Grupo, QString& Clave) {
   TIBDatabase database;

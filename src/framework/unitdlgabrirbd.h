@@ -27,9 +27,15 @@ class TDlgAbrirBD : public TDlgInput {
   void CreateComponents() override;
 };
 
-// True when the database was attached (and detached again) with the final values, which the
-// arguments receive; false when the user cancelled (the arguments hold the last attempt). The
-// dialog shows when Ctrl is held, data are missing or the attach fails.
+class TIBDatabase;
+
+// The parameters of the program's connections: user, role, password and WIN1252 text.
+void ParametrosConexion(TIBDatabase& Database, const QString& Usuario, const QString& Grupo, const QString& Clave);
+
+// True when the database was attached with the final values, which the arguments receive; the
+// attachment is kept (TIBDatabase::KeepAttachment) for the program's connection that follows.
+// False when the user cancelled (the arguments hold the last attempt). The dialog shows when
+// Ctrl is held, data are missing or the attach fails.
 bool AbrirBaseDeDatos(QString& Conexion, QString& Usuario, QString& Grupo, QString& Clave);
 
 }  // namespace ov

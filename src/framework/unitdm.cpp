@@ -10,6 +10,7 @@
 #include "foundation/trace.h"
 #include "foundation/vetraudplistener.h"
 #include "framework/kelappmenus.h"
+#include "framework/unitdlgabrirbd.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformbase.h"
 #include "framework/unitkelformbase.h"
@@ -124,11 +125,7 @@ void TDM::CheckOwner() {
 
 void TDM::SetDatabaseParams() {
   ibDBProd_->SetDatabaseName(connectionStr_);
-  TStringList& params = ibDBProd_->Params();
-  params.SetValues("user_name", userName_);
-  params.SetValues("sql_role_name", roleName_);
-  params.SetValues("password", userPwd_);
-  params.SetValues("lc_ctype", "WIN1252");
+  ParametrosConexion(*ibDBProd_, userName_, roleName_, userPwd_);
 }
 
 void TDM::StartListener() {

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "fbtestfixture.h"
+#include "firebird/ibsql.h"
 #include "firebird/ibutils.h"
 
 namespace ov {
@@ -308,6 +309,64 @@ TEST_F(IBServerLoginTest, DialogPasswordReplacesTheWrongOne) {
   database.Params().Add("password=" + database_->Password());
   database.SetConnected(true);
   EXPECT_TRUE(database.Connected());
+}
+
+// The attachment's number on the server, read on the component.
+int Attachment(TIBDatabase& database, const QString& sql = "select current_connection from rdb$database") {
+  TIBTransaction tr;
+  tr.SetDefaultDatabase(&database);
+  tr.StartTransaction();
+  TIBSQL query;
+  query.SetDatabase(&database);
+  query.SetTransaction(&tr);
+  query.SetSQL(sql);
+  query.ExecQuery();
+  const int value = query.Fields(0)->AsLong();
+  query.Close();
+  tr.Commit();
+  return value;
+}
+
+// A kept attachment goes to the next connect with the same name and parameters, never to one with
+// others; a release detaches the one nobody took.
+TEST_F(IBDatabaseTest, AKeptAttachmentGoesOnlyToTheSameNameAndParameters) {
+  auto first = OpenDatabase(*database_);
+  const int kept = Attachment(*first);
+  first->KeepAttachment();
+  EXPECT_FALSE(first->Connected());
+  auto other = OpenDatabase(*database_, "UTF8");
+  EXPECT_NE(Attachment(*other), kept);
+  auto same = OpenDatabase(*database_);
+  EXPECT_EQ(Attachment(*same), kept);
+  EXPECT_EQ(same->DBSQLDialect(), 3);
+  // Taken once: the next connect attaches anew.
+  same->KeepAttachment();
+  EXPECT_EQ(Attachment(*OpenDatabase(*database_)), kept);
+  auto again = OpenDatabase(*database_);
+  EXPECT_NE(Attachment(*again), kept);
+
+  const int released = Attachment(*again);
+  again->KeepAttachment();
+  TIBDatabase::ReleaseKeptAttachment();
+  EXPECT_EQ(Attachment(*other, QString("select count(*) from mon$attachments where mon$attachment_id = %1").arg(released)), 0);
+  EXPECT_NE(Attachment(*OpenDatabase(*database_)), released);
+}
+
+// A kept attachment to a server that went away meanwhile is dropped and the connect attaches anew.
+TEST(IBKeptAttachment, AServerThatWentAwayGetsANewAttachment) {
+  const auto file = TestDatabase::Create("keptattachment", {.contents = test::DatabaseContents::Nothing});
+  test::StoppableServer server;
+  TIBDatabase database;
+  database.SetDatabaseName(server.ConnectionString(file->Path()));
+  database.Params().Assign(QStringList{"user_name=SYSDBA", "password=" + server.Password(), "lc_ctype=WIN1252"});
+  database.SetLoginPrompt(false);
+  database.SetConnected(true);
+  database.KeepAttachment();
+  server.Kill();
+  server.Start();
+  database.SetConnected(true);
+  EXPECT_GT(Attachment(database), 0);
+  database.SetConnected(false);
 }
 
 }  // namespace

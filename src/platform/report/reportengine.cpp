@@ -84,7 +84,7 @@ constexpr double kShrinkMinimum = 5;
 // A text whose lines are wider than its box gets a smaller font, down to the minimum.
 void ShrinkToWidth(TReportObject& o) {
   const auto widest = [&o] {
-    const QFontMetricsF metrics = ReferenceMetrics(ReportFont(o.font));
+    const QFontMetricsF& metrics = CachedReportFont(o.font).metrics;
     double width = 0;
     for (const QString& line : o.text.split(QLatin1Char('\n'))) width = qMax(width, metrics.horizontalAdvance(line));
     return width;
@@ -163,6 +163,12 @@ struct Section {
   std::vector<CompiledBand*> masterFooters;
 };
 
+// The bands laid out with the last row printed (Layout's footer).
+bool IsFooter(TReportBandKind kind) {
+  return kind == bkGroupFooter || kind == bkMasterFooter || kind == bkDetailFooter || kind == bkPageFooter ||
+         kind == bkReportSummary;
+}
+
 [[noreturn]] void Fail(const QString& detail, const QString& where) {
   throw EReportError(QStringLiteral("Error al preparar el informe: %1 (%2).").arg(detail, where));
 }
@@ -219,6 +225,7 @@ class Preparer final : public TExprContext {
     TField* field;
     TExprValue value;  // of the last row printed
     QString text;
+    bool inFooter = false;  // a footer shows it: the last row printed is kept
   };
 
   int Resolve(const QString& datasetName, const QString& fieldName) {
@@ -231,11 +238,11 @@ class Preparer final : public TExprContext {
       throw EReportError(QStringLiteral("campo desconocido \"%1\" del conjunto de datos \"%2\"")
                              .arg(fieldName, datasetName));
     }
-    for (size_t i = 0; i < slots_.size(); ++i) {
-      if (slots_[i].field == field) return int(i);
-    }
-    slots_.push_back({dataset, field, {}, {}});
-    return int(slots_.size()) - 1;
+    size_t i = 0;
+    while (i < slots_.size() && slots_[i].field != field) ++i;
+    if (i == slots_.size()) slots_.push_back({dataset, field, {}, {}});
+    slots_[i].inFooter = slots_[i].inFooter || parsingFooter_;
+    return int(i);
   }
 
   TReportText Parse(const QString& text, const QString& where) {
@@ -272,6 +279,7 @@ class Preparer final : public TExprContext {
                          QStringLiteral("grupo de la %1").arg(b->Name()));
       }
       int index = 0;
+      parsingFooter_ = IsFooter(band.kind);
       for (const TReportObject& o : band.objects) {
         CompiledObject c{&o, std::nullopt};
         ++index;
@@ -284,6 +292,7 @@ class Preparer final : public TExprContext {
         }
         b->objects.push_back(std::move(c));
       }
+      parsingFooter_ = false;
       bands_.push_back(std::move(b));
     }
     BuildSections();
@@ -416,7 +425,7 @@ class Preparer final : public TExprContext {
                                 .arg(b.Name()));
         }
         if (o.shrink) ShrinkToWidth(o);
-        const QFontMetricsF metrics = ReferenceMetrics(ReportFont(o.font));
+        const QFontMetricsF& metrics = CachedReportFont(o.font).metrics;
         o.lineHeight = metrics.lineSpacing() / 10;
         o.lines = BreakLines(o.text, o.wrap ? o.w * 10 : -1, metrics);
         if (o.stretch) o.h = qMax(o.h, o.lines.size() * o.lineHeight);
@@ -442,7 +451,7 @@ class Preparer final : public TExprContext {
 
   void Snapshot(TReportDataSet* rows) {
     for (Slot& s : slots_) {
-      if (s.dataset != rows) continue;
+      if (s.dataset != rows || !s.inFooter) continue;
       s.value = ValueOf(*s.field);
       s.text = s.field->DisplayText();
     }
@@ -454,11 +463,11 @@ class Preparer final : public TExprContext {
     int line = 0;
     if (!rows) {
       Row(s, ++line);
-    } else if (s.groupHeaders.empty()) {
+    } else if (const std::vector<TBookmark> order = GroupedOrder(s, *rows); order.empty()) {
       for (rows->First(); !rows->Eof(); rows->Next()) Row(s, ++line);
     } else {
       TDataSet& data = rows->Data();
-      for (const TBookmark& row : GroupedOrder(s, *rows)) {
+      for (const TBookmark& row : order) {
         data.GotoBookmark(row);
         Row(s, ++line);
       }
@@ -468,8 +477,10 @@ class Preparer final : public TExprContext {
   }
 
   // The records of a grouped section ordered by their group values, outermost first, keeping the
-  // dataset's order inside a group: a group is never split.
+  // dataset's order inside a group: a group is never split. Empty when the dataset's own order is
+  // that one already (and for a section without groups).
   std::vector<TBookmark> GroupedOrder(Section& s, TReportDataSet& rows) {
+    if (s.groupHeaders.empty()) return {};
     struct Record {
       TBookmark bookmark;
       std::vector<TExprValue> keys;
@@ -488,12 +499,16 @@ class Preparer final : public TExprContext {
     }
     const auto before = [](const TExprValue& a, const TExprValue& b) {
       if (a.type != b.type) return a.type < b.type;
-      if (a.type == TExprValue::vtText) return QString::localeAwareCompare(a.text, b.text) < 0;
+      // Equal texts (the rows of one group) need no collation.
+      if (a.type == TExprValue::vtText) return a.text != b.text && QString::localeAwareCompare(a.text, b.text) < 0;
       return a.number < b.number;
     };
-    std::stable_sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+    const auto recordBefore = [&](const Record& a, const Record& b) {
       return std::lexicographical_compare(a.keys.begin(), a.keys.end(), b.keys.begin(), b.keys.end(), before);
-    });
+    };
+    // Rows that come in group order (a query ordered by the group) are walked as they are.
+    if (std::is_sorted(records.begin(), records.end(), recordBefore)) return {};
+    std::stable_sort(records.begin(), records.end(), recordBefore);
     std::vector<TBookmark> order;
     for (Record& r : records) order.push_back(std::move(r.bookmark));
     return order;
@@ -578,6 +593,7 @@ class Preparer final : public TExprContext {
   std::vector<std::pair<TReportAggregate*, TReportDataSet*>> feeds_;
   bool usesPages_ = false;
   bool useSnapshot_ = false;
+  bool parsingFooter_ = false;
   std::vector<TPreparedPage> pages_;
   double y_ = 0;
   bool bodyEmpty_ = true;  // nothing but page and column headers on the page yet

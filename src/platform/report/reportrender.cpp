@@ -10,6 +10,9 @@
 #include <QPainter>
 
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace ov {
 
@@ -47,13 +50,45 @@ void PaintFrame(QPainter& painter, const TReportObject& o) {
 
 namespace {
 
-void DrawText(QPainter& painter, const TReportObject& o) {
+// What the painter holds between objects, so that a run of texts in one font and colour sets
+// them once.
+struct PaintState {
+  const TReportFontMetrics* font = nullptr;
+  bool textPen = false;
+};
+
+// A text that may paint outside its box (a line wider than it, more lines than its height) is
+// clipped to it; the margin covers what the device's metrics may differ from the reference's.
+bool MayOverflow(const TReportObject& o, const QRectF& rect, const QFontMetricsF& metrics) {
+  constexpr double kMargin = 0.5;  // 0.05 mm
+  if (o.lines.size() * o.lineHeight * kUnitsPerMM > rect.height() + kMargin) return true;
+  for (const QString& line : o.lines) {
+    if (metrics.horizontalAdvance(line) > rect.width() - kMargin) return true;
+  }
+  return false;
+}
+
+void DrawText(QPainter& painter, const TReportObject& o, PaintState& state) {
   const QRectF rect = Units(o.x, o.y, o.w, o.h);
-  PaintFrame(painter, o);
-  painter.save();
-  painter.setClipRect(rect);
-  painter.setFont(ReportFont(o.font));
-  painter.setPen(Qt::black);
+  if (!o.fill.isEmpty() || (o.lineWidth > 0 && o.frameSides)) {
+    PaintFrame(painter, o);
+    state.textPen = false;
+  }
+  if (o.lines.isEmpty()) return;
+  const TReportFontMetrics& font = CachedReportFont(o.font);
+  if (state.font != &font) {
+    painter.setFont(font.font);
+    state.font = &font;
+  }
+  if (!state.textPen) {
+    painter.setPen(Qt::black);
+    state.textPen = true;
+  }
+  const bool clip = MayOverflow(o, rect, font.metrics);
+  if (clip) {
+    painter.save();
+    painter.setClipRect(rect);
+  }
   const int align = (o.align == raCenter  ? Qt::AlignHCenter
                      : o.align == raRight ? Qt::AlignRight
                                           : Qt::AlignLeft) |
@@ -63,14 +98,14 @@ void DrawText(QPainter& painter, const TReportObject& o) {
     painter.drawText(QRectF(rect.x(), rect.y() + i * lineHeight, rect.width(), lineHeight), align,
                      o.lines[i]);
   }
-  painter.restore();
+  if (clip) painter.restore();
 }
 
-void DrawObject(QPainter& painter, const TReportObject& o) {
+void DrawObject(QPainter& painter, const TReportObject& o, PaintState& state) {
   switch (o.kind) {
     case okText:
-      DrawText(painter, o);
-      break;
+      DrawText(painter, o, state);
+      return;
     case okLine:
       painter.setPen(Pen(o.lineWidth));
       painter.drawLine(QPointF(o.x, o.y) * kUnitsPerMM, QPointF(o.x2, o.y2) * kUnitsPerMM);
@@ -84,6 +119,7 @@ void DrawObject(QPainter& painter, const TReportObject& o) {
       break;
     }
   }
+  state.textPen = false;
 }
 
 }  // namespace
@@ -96,6 +132,19 @@ QFont ReportFont(const TReportFont& f) {
   font.setUnderline(f.underline);
   font.setHintingPreference(QFont::PreferNoHinting);
   return font;
+}
+
+const TReportFontMetrics& CachedReportFont(const TReportFont& font) {
+  // Few fonts per report; shrinking texts add sizes, so the cache starts again when it grows.
+  constexpr size_t kMaxFonts = 64;
+  thread_local std::vector<std::pair<TReportFont, std::unique_ptr<TReportFontMetrics>>> cache;
+  for (const auto& [key, entry] : cache) {
+    if (key == font) return *entry;
+  }
+  if (cache.size() >= kMaxFonts) cache.clear();
+  const QFont qfont = ReportFont(font);
+  cache.emplace_back(font, std::make_unique<TReportFontMetrics>(TReportFontMetrics{qfont, ReferenceMetrics(qfont)}));
+  return *cache.back().second;
 }
 
 QFontMetricsF ReferenceMetrics(const QFont& font) {
@@ -117,8 +166,9 @@ void RenderPage(QPainter& painter, const TPreparedPage& page, double pixelsPerMM
   for (const QRectF& r : highlight) {
     painter.fillRect(Units(r.x(), r.y(), r.width(), r.height()), QColor(255, 230, 0, 160));
   }
+  PaintState state;
   for (const TPreparedBand& band : page.bands) {
-    for (const TReportObject& o : band.objects) DrawObject(painter, o);
+    for (const TReportObject& o : band.objects) DrawObject(painter, o, state);
   }
   painter.restore();
 }

@@ -3,13 +3,13 @@
 // them out; the renderer never breaks them again.
 #pragma once
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QList>
 #include <QRectF>
 
 #include <memory>
 
-class QFont;
-class QFontMetricsF;
 class QImage;
 class QPagedPaintDevice;
 class QPainter;
@@ -24,6 +24,12 @@ struct TReportFont;
 QFont ReportFont(const TReportFont& font);
 // Metrics on the 254 dpi reference image (one pixel is 0.1 mm) on which layout is measured.
 QFontMetricsF ReferenceMetrics(const QFont& font);
+// The font of a report text and its reference metrics, made once per font of this thread.
+struct TReportFontMetrics {
+  QFont font;
+  QFontMetricsF metrics;
+};
+const TReportFontMetrics& CachedReportFont(const TReportFont& font);
 
 struct TReportObject;
 

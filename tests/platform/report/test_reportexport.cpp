@@ -168,3 +168,66 @@ TEST(ReportFrames, FillAndSidesInThePictureAndTheHtml) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every row and every group of a list of several pages reaches the PDF, in order.
+TEST(ReportPdfList, EveryRowAndGroupInOrder) {
+  FormatSettingsScope settings{SpanishSettings()};
+  std::vector<std::string> centros, codigos;
+  std::vector<Row> rows;
+  for (int i = 0; i < 150; ++i) {
+    centros.push_back("C" + std::to_string(i / 50 + 1));
+    codigos.push_back("A-" + std::to_string(1000 + i));
+  }
+  for (int i = 0; i < 150; ++i) rows.push_back({centros[i].c_str(), codigos[i].c_str(), "Máquina de café", 10.5 * i});
+  ReportForm form;
+  form.AddTable(QStringLiteral("DSActivos"), rows);
+  form.Load(ExampleDesign());
+  ASSERT_TRUE(form.report->Prepare());
+  const int pages = int(form.report->PreparedReport().pages.size());
+  ASSERT_GE(pages, 3);
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("lista.pdf"));
+  ExportReport(form.report->PreparedReport(), efPdf, pdf);
+  const QString text = ProgramOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  EXPECT_EQ(text.count(QLatin1Char('\f')), pages);
+  qsizetype at = 0;
+  for (int i = 0; i < 150; ++i) {
+    if (i % 50 == 0) {
+      at = text.indexOf(QStringLiteral("Centro: C%1").arg(i / 50 + 1), at);
+      ASSERT_GE(at, 0) << "group " << i / 50 + 1;
+    }
+    at = text.indexOf(QStringLiteral("A-%1").arg(1000 + i), at);
+    ASSERT_GE(at, 0) << "row " << i;
+  }
+  EXPECT_EQ(text.count(QStringLiteral("Total €:")), 3);
+  EXPECT_EQ(text.count(QStringLiteral("Máquina de café")), 150);
+}
+
+// A text paints inside its box: one that fits is drawn whole, one wider than its box is cut at
+// its edge.
+TEST(ReportTextBox, ALineWiderThanItsBoxIsCutAtItsEdge) {
+  TReportObject text;
+  text.x = 10;
+  text.y = 10;
+  text.h = 10;
+  text.font.size = 20;
+  text.lineHeight = 9;
+  text.lines = {QStringLiteral("WWWWWWWWWW")};
+  const auto inkRight = [&](double width) {
+    text.w = width;
+    const TPreparedPage page{QSizeF(200, 40), {{bkMasterData, 0, 40, {text}}}};
+    const QImage image = RenderPageImage(page, 254);  // one pixel per 0.1 mm
+    int right = -1;
+    for (int x = 0; x < image.width(); ++x)
+      for (int y = 0; y < image.height(); ++y)
+        if (qGray(image.pixel(x, y)) < 128) right = x;
+    return right;
+  };
+  const int whole = inkRight(180);
+  EXPECT_GT(whole, 100 + 400);  // ten wide letters at 20 points: more than 40 mm
+  EXPECT_LE(inkRight(20), 100 + 200);
+}
+
+}  // namespace
