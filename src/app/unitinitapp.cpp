@@ -12,6 +12,7 @@
 #include "platform/fields.h"
 #include "platform/fileutils.h"
 #include "platform/folders.h"
+#include "platform/gui/guiapplication.h"
 #include "platform/procstart.h"
 #include "platform/signature.h"
 #include "platform/xmlconfig.h"
@@ -344,6 +345,11 @@ void TInitApp::CopiarFicheros(const QString& ClavePublica) {
 }
 
 bool TInitApp::ArrancarCopia(const QString& CopyName, const TEjecutableBD& Build) {
+  // A signal while a message was open ends the program: nothing is copied or started.
+  if (Application() && Application()->Terminated()) {
+    Log(tlTrace, QStringLiteral("No se arranca la copia: el programa termina."));
+    return false;
+  }
   const QString destino = CarpetaArranque + NombrePrograma;
   if (!FileExists(destino)) {
     const QString origen = CarpetaPrograma + CopyName;

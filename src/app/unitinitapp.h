@@ -89,7 +89,8 @@ class TInitApp : public QObject {
   void CopyConfig();
   void ReadConfig();
   void WriteConfig();
-  // True when a newer build has been started and this instance must end.
+  // True when a newer build has been started and this instance must end. After the application
+  // was terminated (a signal in one of its dialogs) nothing is copied or started.
   bool CheckUpdate();
 
   // How CheckUpdate starts a program (default: StartProgram) and tests the connection (default:

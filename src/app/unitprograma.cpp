@@ -129,6 +129,8 @@ int Ejecutar(TInitApp& Init) {
     Log(tlTrace, QStringLiteral("Cerrar, porque hemos arrancado otra instancia del programa."));
     return 0;
   }
+  // A signal in a dialog of the check: the program ends before its forms.
+  if (Application()->Terminated()) return 0;
   Application()->CreateForm<TFormPrincipal>();
   Application()->CreateForm<TDMPrincipalOV>();
   TIBDatabase::ReleaseKeptAttachment();

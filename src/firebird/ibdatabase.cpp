@@ -24,6 +24,9 @@ TIBErrorLogHook& ErrorLogHook() {
   return hook;
 }
 
+// Set while a lost connection is dropped: the failures of its dead attachment are logged only.
+thread_local bool droppingConnection = false;
+
 // Runs fn; when forced, an exception goes to the application's handler instead of the caller.
 template <typename F>
 void Guarded(bool force, F fn) {
@@ -34,7 +37,10 @@ void Guarded(bool force, F fn) {
   try {
     fn();
   } catch (...) {
-    HandleException(std::current_exception());
+    if (droppingConnection)
+      IBLogError("Dropping a lost connection: " + ExceptionMessage(std::current_exception()));
+    else
+      HandleException(std::current_exception());
   }
 }
 
@@ -343,6 +349,9 @@ void TIBDatabase::ForceDisconnect() {
 }
 
 void TIBDatabase::DropConnection() {
+  // Reported later, they would say the connection is lost after it has been attached again.
+  const bool dropping = std::exchange(droppingConnection, true);
+  const auto reset = qScopeGuard([dropping] { droppingConnection = dropping; });
   ForEachSlot(transactions_, [](TIBTransaction* t) {
     if (t->Active()) Guarded(true, [t] { t->FinishTransaction(TARollback, true); });
   });

@@ -107,7 +107,8 @@ using TIBDatabaseLoginEvent = std::function<void(TIBDatabase* database, TStringL
 enum TTransactionAction { TARollback, TACommit, TARollbackRetaining, TACommitRetaining };
 
 // Where errors that no caller can receive are logged (at the error level): a forced end of a
-// transaction whose commit failed. Default: qWarning. The application installs its trace log.
+// transaction whose commit failed, the failures met while a lost connection is dropped. Default:
+// qWarning. The application installs its trace log.
 using TIBErrorLogHook = std::function<void(const QString& message)>;
 void SetIBErrorLogHook(TIBErrorLogHook hook);
 void IBLogError(const QString& message);
@@ -162,7 +163,8 @@ class TIBDatabase : public TCustomConnection {
   void RequireDisconnected() const;
   void ForceDisconnect();
   // Ends the attachment of a connection that went away: every active transaction is rolled back,
-  // never committed, and the component is disconnected; nothing raises.
+  // never committed, and the component is disconnected; nothing raises, and the failures of the
+  // dead attachment are logged (IBLogError), not reported to the application.
   void DropConnection();
   // Disconnects the component but keeps its attachment for the next connect, of any component,
   // with the same database name and parameter block, which takes it over instead of attaching

@@ -4,14 +4,17 @@
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
+#include "firebird/ibrowstatements.h"
 #include "foundation/trace.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "platform/exceptions.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -57,17 +60,6 @@ QString TextoDeCategoria(TIBErrorCategory categoria) {
     default:
       return MensajeConcurrencia(categoria);
   }
-}
-
-// The values typed in the edit of the dataset that differ from the ones it read, one a line.
-QString ValoresEscritos(TDataSet* DataSet) {
-  QStringList lineas;
-  if (!DataSet || (DataSet->State() != dsEdit && DataSet->State() != dsInsert)) return {};
-  for (TField* campo : DataSet->Fields().List()) {
-    if (campo->FieldKind() != fkData || campo->IsBlob() || campo->AsVariant() == campo->OldValue()) continue;
-    lineas << campo->DisplayLabel() + QStringLiteral(": ") + campo->DisplayText();
-  }
-  return lineas.join(u'\n');
 }
 
 // The engine's error behind Error, when it is one.
@@ -134,6 +126,78 @@ class TEtiquetas {
   }
   TKelDB* keldb_;
 };
+
+// A value as the message shows it.
+QString Entrecomillado(const QString& texto, bool nulo) {
+  return nulo ? QStringLiteral("(vacío)") : u'\'' + texto + u'\'';
+}
+
+// The name without the quotes of a quoted identifier.
+QString SinComillas(const QString& nombre) { return QString(nombre).remove(u'"'); }
+
+// The field of DataSet a parameter of its statements names: without "OLD_" or "NEW_".
+TField* CampoDeParametro(TDataSet* dataSet, const QString& param) {
+  const bool prefijo = param.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive) ||
+                       param.startsWith(QLatin1String("NEW_"), Qt::CaseInsensitive);
+  return dataSet->FindField(prefijo ? param.mid(4) : param);
+}
+
+// The values the modify statement of DataSet writes, read from the row the edit was read from as
+// the database holds it now, in the dataset's transaction; the query is at Eof when the row is
+// gone.
+std::unique_ptr<TIBQuery> FilaActual(TIBCustomDataSet* dataSet, const TUpdateStatement& update) {
+  QStringList columnas;
+  for (const TSetColumn& columna : update.Columns)
+    if (!columna.Param.isEmpty()) columnas << columna.Column;
+  auto query = std::make_unique<TIBQuery>();
+  query->SetDatabase(dataSet->Database());
+  query->SetTransaction(dataSet->Transaction());
+  query->SQL()->SetText(QStringLiteral("select ") + columnas.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
+                        update.Table + QStringLiteral(" where ") + update.Condition);
+  for (int i = 0; i < query->Params().Count(); ++i) {
+    TParam* param = query->Params()[i];
+    TField* campo = CampoDeParametro(dataSet, param->Name());
+    if (!campo) throw Exception(QStringLiteral("Sin campo para el parámetro ") + param->Name());
+    const bool viejo = param->Name().startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
+    param->SetValue(viejo ? campo->OldValue() : campo->AsVariant());
+  }
+  query->Open();
+  return query;
+}
+
+// For each value typed in the edit of DataSet that differs from the one read: its label (the
+// dictionary's, where it has one), what was typed and what the row holds now; one a line.
+QString Comparacion(TIBCustomDataSet* dataSet, const TEtiquetas& etiquetas) {
+  if (!dataSet || (dataSet->State() != dsEdit && dataSet->State() != dsInsert)) return {};
+  const std::optional<TUpdateStatement> update = SplitUpdate(dataSet->ModifySQL().join(u'\n'));
+  // The column each field is written to.
+  QHash<TField*, QString> columnas;
+  for (const TSetColumn& columna : update ? update->Columns : std::vector<TSetColumn>{})
+    if (TField* campo = columna.Param.isEmpty() ? nullptr : CampoDeParametro(dataSet, columna.Param))
+      columnas.insert(campo, SinComillas(columna.Column));
+  std::unique_ptr<TIBQuery> actual;
+  if (!columnas.isEmpty() && dataSet->State() == dsEdit) {
+    try {
+      actual = FilaActual(dataSet, *update);
+    } catch (...) {
+      Log(tlError, "No se puede leer el registro actual: " + ExceptionMessage(std::current_exception()));
+    }
+  }
+  const bool borrado = actual && actual->Eof();
+  QStringList lineas;
+  for (TField* campo : dataSet->Fields().List()) {
+    if (campo->FieldKind() != fkData || campo->IsBlob() || campo->AsVariant() == campo->OldValue()) continue;
+    const QString columna = columnas.value(campo);
+    QString etiqueta = columna.isEmpty() ? columna : etiquetas.Campo(SinComillas(update->Table), columna);
+    if (etiqueta.isEmpty() || etiqueta == columna) etiqueta = campo->DisplayLabel();
+    QString linea = etiqueta + QStringLiteral(": usted escribió ") + Entrecomillado(campo->DisplayText(), campo->IsNull());
+    if (TField* ahora = actual && !borrado && !columna.isEmpty() ? actual->FindField(columna) : nullptr)
+      linea += QStringLiteral("; ahora es ") + Entrecomillado(ahora->DisplayText(), ahora->IsNull());
+    lineas << linea;
+  }
+  if (borrado) lineas << QStringLiteral("El registro ya no existe: otro usuario lo ha eliminado.");
+  return lineas.join(u'\n');
+}
 
 // "Campo 'valor'" for each column of the engine's "Problematic key value is ("A" = 'x', "B" = 2)".
 QString ValoresClave(const QString& texto, const QString& tabla, const TEtiquetas& etiquetas) {
@@ -231,7 +295,7 @@ bool ConexionPerdida(TIBErrorCategory Categoria) {
   return Categoria == TIBErrorCategory::ConnectionLost || Categoria == TIBErrorCategory::OutcomeUnknown;
 }
 
-void ResolverRegistroCambiado(const std::exception_ptr& Error, const QString& Texto) {
+void ResolverRegistroCambiado(const std::exception_ptr& Error, const QString& Texto, TDM* Dm) {
   TIBCustomDataSet* dataSet = nullptr;
   try {
     std::rethrow_exception(Error);
@@ -239,8 +303,8 @@ void ResolverRegistroCambiado(const std::exception_ptr& Error, const QString& Te
     dataSet = qobject_cast<TIBCustomDataSet*>(e.DataSet());
   } catch (...) {
   }
-  const QString escritos = ValoresEscritos(dataSet);
-  const QString pregunta = Texto + (escritos.isEmpty() ? QString() : QStringLiteral("\n\nLo que usted escribió:\n") + escritos) +
+  const QString valores = Comparacion(dataSet, TEtiquetas(Dm));
+  const QString pregunta = Texto + (valores.isEmpty() ? QString() : QStringLiteral("\n\n") + valores) +
                            QStringLiteral("\n\n¿Recargar el registro como está ahora o cancelar sus cambios?");
   const bool recargar = PreguntaOpciones(pregunta, QStringLiteral("&Recargar"), QStringLiteral("Cance&lar"));
   if (!dataSet) return;

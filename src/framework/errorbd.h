@@ -23,8 +23,9 @@ TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm);
 // The connection went away (also in the middle of a commit): it must be attached again.
 bool ConexionPerdida(TIBErrorCategory Categoria);
 
-// For a post or delete that found its record changed by another user: shows Texto with the
-// values the user typed and lets them reload the record or cancel their edit.
-void ResolverRegistroCambiado(const std::exception_ptr& Error, const QString& Texto);
+// For a post or delete that found its record changed by another user: shows Texto with, for
+// each value the user typed, the field's label, what they typed and what the record holds now,
+// and lets them reload the record or cancel their edit. Dm (may be null) gives the labels.
+void ResolverRegistroCambiado(const std::exception_ptr& Error, const QString& Texto, TDM* Dm);
 
 }  // namespace ov

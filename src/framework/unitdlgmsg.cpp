@@ -39,8 +39,9 @@ void TDlgMsg::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bo
                             bool& ProcesarMenuBD, bool& AnularTecla) {
   TDlgBase::ProcesarTecla(Control, Key, Shift, ProcesarForm, ProcesarMenuBD, AnularTecla);
   // Shift only gives the upper case letter.
-  if (AnularTecla || !teclasSiNo_ || (Shift & (ssCtrl | ssAlt)) != 0) return;
-  TBitBtn* boton = Key == 'N' ? BtnCancelar : Key == 'S' ? BtnAceptar : nullptr;
+  if (AnularTecla || (Shift & (ssCtrl | ssAlt)) != 0) return;
+  const auto es = [Key](QChar letra) { return !letra.isNull() && Key == letra.unicode(); };
+  TBitBtn* boton = es(teclaCancelar_) ? BtnCancelar : es(teclaAceptar_) ? BtnAceptar : nullptr;
   if (!boton) return;
   AnularTecla = true;
   ProcesarForm = ProcesarMenuBD = false;
@@ -104,8 +105,20 @@ void AjustarBotones(TDlgMsg& dlg) {
     aceptar->SetLeft(cancelar->Left() - hueco - aceptar->Width());
 }
 
+namespace {
+
+// The letter a caption marks with "&", else its first one.
+QChar Acelerador(const QString& caption) {
+  const int marca = caption.indexOf(u'&');
+  if (marca >= 0 && marca + 1 < caption.size()) return caption[marca + 1];
+  return caption.isEmpty() ? QChar() : caption[0];
+}
+
+}  // namespace
+
 bool PreguntaOpciones(const QString& Mensaje, const QString& Si, const QString& No) {
   return MostrarDlgMsg(Mensaje, false, [&](TDlgMsg& dlg) {
+           dlg.SetTeclas(Acelerador(Si), Acelerador(No));
            dlg.BtnCancelar->SetVisible(true);
            dlg.BtnCancelar->SetCaption(No);
            dlg.BtnAceptar->SetCaption(Si);
@@ -119,7 +132,7 @@ void MostrarMensaje(const QString& Mensaje) { MostrarDlgMsg(Mensaje, true, {}); 
 
 bool PreguntaReintentar(const QString& Mensaje) {
   return MostrarDlgMsg(Mensaje, false, [](TDlgMsg& dlg) {
-           dlg.SetTeclasSiNo(false);
+           dlg.SetTeclas({}, {});
            dlg.BtnCancelar->SetVisible(true);
            dlg.BtnCancelar->SetCaption("&Salir");
            // Salir drops what was not saved: never by a stray Esc.

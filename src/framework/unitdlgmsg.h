@@ -23,10 +23,13 @@ class TDlgMsg : public TDlgBase {
   // Only the accept button is offered (the cancel button hidden).
   bool SoloAceptar() const { return soloAceptar_; }
   virtual void SetSoloAceptar(bool Valor);
-  // The S and N keys answer (true at creation); a dialog whose buttons are no yes and no turns
-  // them off.
-  void SetTeclasSiNo(bool Valor) { teclasSiNo_ = Valor; }
-  // The dialog keys, then N (cancel) and S (accept) in either case.
+  // The letter keys that answer accept and cancel (S and N at creation); a null letter answers
+  // nothing.
+  void SetTeclas(QChar Aceptar, QChar Cancelar) {
+    teclaAceptar_ = Aceptar.toUpper();
+    teclaCancelar_ = Cancelar.toUpper();
+  }
+  // The dialog keys, then the cancel and accept letters in either case.
   void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm,
                      bool& ProcesarMenuBD, bool& AnularTecla) override;
 
@@ -38,13 +41,15 @@ class TDlgMsg : public TDlgBase {
 
  private:
   bool soloAceptar_ = false;
-  bool teclasSiNo_ = true;
+  QChar teclaAceptar_ = u'S';
+  QChar teclaCancelar_ = u'N';
 };
 
 // Asks a yes/no question in a modal message box; true for yes (accept, S, Enter).
 bool PreguntaSiNo(const QString& Mensaje);
 // Asks to choose between two answers, the accept button captioned Si and the cancel button No;
-// true for the first.
+// true for the first. The letter each caption marks with "&" (else its first letter) answers it,
+// and Esc answers No.
 bool PreguntaOpciones(const QString& Mensaje, const QString& Si, const QString& No);
 // Shows a message in a modal message box with only the accept button.
 void MostrarMensaje(const QString& Mensaje);

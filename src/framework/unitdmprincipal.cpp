@@ -374,7 +374,7 @@ void TDMPrincipal::AppPropsException(QObject*, const std::exception_ptr& E) {
     return;
   }
   Log(tlTrace, QStringLiteral("Mostrar excepción"));
-  if (mensaje.Categoria == TIBErrorCategory::RecordChanged) ResolverRegistroCambiado(E, mensaje.Texto);
+  if (mensaje.Categoria == TIBErrorCategory::RecordChanged) ResolverRegistroCambiado(E, mensaje.Texto, dm);
   else MostrarMensaje(mensaje.Texto);
   Log(tlTrace, QStringLiteral("Excepción mostrada"));
 }

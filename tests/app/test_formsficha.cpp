@@ -239,7 +239,7 @@ TEST_F(FormsFichaTest, ChangingAUsersPrivilegeGroupTouchesOnlyThatRow) {
 }
 
 // Another workstation renames the centre while this one edits it: leaving the record shows the
-// message with what was typed, keeps the edit until the user chooses, and never overwrites the
+// message with what was typed beside the other's name, keeps the edit until the user chooses, and never overwrites the
 // other's name; Recargar shows it, Cancelar goes back to what was read.
 TEST_F(FormsFichaTest, ACentreRenamedByAnotherUserMeanwhileIsNotOverwritten) {
   QString leido = Filas(*database_, "select NOMBRE from OV_CENTRO_ACTIVIDAD where CODIGO = 'NAVE2'").at(0);
@@ -271,7 +271,8 @@ TEST_F(FormsFichaTest, ACentreRenamedByAnotherUserMeanwhileIsNotOverwritten) {
     ProcessPosted();
     EXPECT_TRUE(mensaje.startsWith("Otro usuario ha modificado este registro después de que usted lo leyera."))
         << mensaje.toStdString();
-    EXPECT_TRUE(mensaje.contains("Nave de montaje (este puesto)")) << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.contains("Nombre: usted escribió 'Nave de montaje (este puesto)'; ahora es '" + otro + "'"))
+        << mensaje.toStdString();
     EXPECT_EQ(estado, dsEdit);
     EXPECT_EQ(escrito, "Nave de montaje (este puesto)");
     EXPECT_EQ(cab->State(), dsBrowse);

@@ -101,6 +101,49 @@ TEST_F(ProgramaTest, TermEndsTheProgramInTheStartUpErrorDialog) {
   EXPECT_EQ(programa.exitCode(), 1);
 }
 
+// A newer build in the database whose update fails shows its error; SIGTERM while that message
+// is open ends the program, and nothing is copied or started after it.
+TEST_F(ProgramaTest, TermInTheUpdateErrorMessageStartsNothing) {
+  QProcess programa;
+  programa.setProcessEnvironment(Entorno());
+  {
+    const auto xml = TXMLConfig::Open(Carpeta() + "ovanta.xml");
+    xml->SetValue("DEBUG", "Desarrollando", "N");
+    xml->Flush();
+  }
+  const QString sistema = home_.filePath("xdg_config_dirs/ovanta/");
+  QDir().mkpath(sistema);
+  EscribirFichero(sistema + "ovanta.pub", GenerateSigningKeys().publicKey.toLatin1());
+  // A build that is no compressed program, under a signature of nobody.
+  Exec({"delete from EJECUTABLES",
+        "insert into EJECUTABLES (EJEC_NOMBRE, EJEC_VERSION, EJEC_FECHA, EJEC_BINARY, EJEC_FIRMA) values "
+        "('OVANTA', '999.0.0.0', current_timestamp, 'no es un programa', 'firma')"});
+  struct Limpiar {
+    ~Limpiar() { Exec({"delete from EJECUTABLES"}); }
+  } limpiar;
+  programa.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  programa.start(OV_OVANTA, {"-d"});
+  ASSERT_TRUE(programa.waitForStarted());
+  // The error is traced just before its message opens.
+  QElapsedTimer timer;
+  timer.start();
+  while (!LeerFichero(Carpeta() + "ovanta.log").contains("Error al actualizar el ejecutable") &&
+         timer.elapsed() < 20000 && !programa.waitForFinished(50)) {
+  }
+  ASSERT_TRUE(LeerFichero(Carpeta() + "ovanta.log").contains("Error al actualizar el ejecutable"));
+  ASSERT_EQ(programa.state(), QProcess::Running) << "the program did not wait in its message";
+  ::kill(pid_t(programa.processId()), SIGTERM);
+  const bool terminado = programa.waitForFinished(20000);
+  if (!terminado) programa.kill();
+  ASSERT_TRUE(terminado) << "SIGTERM did not end the program";
+  EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(programa.exitCode(), 0);
+  const QByteArray log = LeerFichero(Carpeta() + "ovanta.log");
+  EXPECT_FALSE(log.contains("Arrancando: ")) << log.toStdString();
+  // Not even the copy of the running program that a start would run.
+  EXPECT_FALSE(QFile::exists(Carpeta() + "ovanta"));
+}
+
 TEST(FirmarEjecutable, MakesAKeyPairOnceAndSignsBuildsTheUpdateAccepts) {
   QTemporaryDir dir;
   const QString build = dir.filePath("ovanta");

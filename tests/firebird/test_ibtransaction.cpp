@@ -242,6 +242,41 @@ TEST_F(IBTransactionTest, InternalTransactionIsNeverTheDefault) {
   internal->Commit();
 }
 
+// An administrator ends the attachment under work in the transaction (another connection deletes
+// it from MON$ATTACHMENTS): the server refuses the rollback asked for then, which ends the
+// transaction all the same, so that closing the database commits nothing.
+TEST_F(IBTransactionTest, ARollbackTheServerRefusesEndsTheTransaction) {
+  tr->StartTransaction();
+  Insert(1);
+  ExecSQL(*tr, "execute block as begin rdb$set_context('USER_SESSION', 'SOLTAR', 'S'); end");
+  auto otra = OpenDatabase(*database_);
+  TIBTransaction administrador;
+  administrador.SetDefaultDatabase(otra.get());
+  administrador.StartTransaction();
+  ExecSQL(administrador,
+          "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID in (select MON$ATTACHMENT_ID from "
+          "MON$CONTEXT_VARIABLES where MON$VARIABLE_NAME = 'SOLTAR')");
+  administrador.Commit();
+
+  bool rechazado = false;
+  try {
+    tr->Rollback();
+  } catch (const EIBError& e) {
+    rechazado = true;
+    EXPECT_EQ(e.Category(), TIBErrorCategory::ConnectionLost) << qPrintable(e.Message());
+  }
+  EXPECT_TRUE(rechazado) << "the server took the rollback";
+  EXPECT_FALSE(tr->Active());
+  try {
+    database->SetConnected(false);
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Category(), TIBErrorCategory::ConnectionLost) << qPrintable(e.Message());
+  }
+  database->ForceDisconnect();
+  EXPECT_TRUE(logged.isEmpty()) << qPrintable(logged.join("\n"));  // no commit was tried
+  EXPECT_EQ(Rows(), 0);
+}
+
 // The server goes away with work in the transaction: the rollback ends the transaction, so that closing the database afterwards tries no commit; once the server
 // is back, the row is not there.
 TEST(IBTransactionServerGone, AFailedRollbackEndsTheTransaction) {

@@ -143,6 +143,53 @@ TEST_F(ConexionPerdidaTest, ReintentarPostsTheEditAtTheSameRecord) {
             1);
 }
 
+// Opening another form on the lost connection: one message; after Reintentar no other one, and
+// the form opens and saves.
+TEST_F(ConexionPerdidaTest, ReintentarAfterOpeningAnotherFormSaysItOnce) {
+  Crear();
+  Mostrar(nullptr);
+  server_->Kill();
+
+  TDM* dm = principal_->GetConexionActual();
+  QPointer<TFormRecursos> otro;
+  ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
+    server_->Start();
+    dlg.BtnAceptar->click();
+  });
+  Guard(dueno_, [&] { otro = qobject_cast<TFormRecursos*>(CrearFormHijo(dueno_, &TFormRecursos::staticMetaObject, 0, {})); });
+  // A second message would be a modal window without a step.
+  ASSERT_TRUE(ProcessPosted());
+  RunIdle();
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_FALSE(dm->ConexionPerdida());
+
+  // The form that failed is gone; it opens again and saves.
+  EXPECT_TRUE(otro.isNull());
+  if (!otro)
+    Guard(dueno_, [&] { otro = qobject_cast<TFormRecursos*>(CrearFormHijo(dueno_, &TFormRecursos::staticMetaObject, 0, {})); });
+  ASSERT_TRUE(otro);
+  ASSERT_TRUE(otro->Query->Active());
+  ASSERT_TRUE(otro->Query->Locate("CODIGO", "GRUA1", {}));
+  Guard(otro, [&] {
+    otro->Query->Edit();
+    otro->Query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Grúa de la nave"));
+    otro->Query->Post();
+    otro->IBT()->Commit();
+  });
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(Leer("select NOMBRE from OV_RECURSO where CODIGO = 'GRUA1'").toString(), QStringLiteral("Grúa de la nave"));
+  // The form that was open reads on its new transaction what the other one saved.
+  Guard(form_, [&] {
+    form_->Query->Close();
+    form_->Query->Open();
+  });
+  ASSERT_TRUE(ProcessPosted());
+  ASSERT_TRUE(form_->Query->Locate("CODIGO", "GRUA1", {}));
+  EXPECT_EQ(form_->Query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Grúa de la nave"));
+  delete otro.data();
+}
+
 }  // namespace ov::test
 
 #include "conexionperdida_test.moc"

@@ -2,11 +2,15 @@
 // a Spanish sentence with the dictionary's labels, the engine's text and codes kept as details.
 #include "frameworktest.h"
 
+#include "datasets/kelibdataset.h"
 #include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "framework/errorbd.h"
+#include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
+#include "platform/fields.h"
+#include "platform/gui/stdctrls.h"
 
 namespace ov::test {
 
@@ -82,6 +86,73 @@ TEST_F(ErrorBDTest, OtherErrorsKeepTheirText) {
   const TMensajeErrorBD mensaje = MensajeErrorBD(error, nullptr);
   EXPECT_EQ(mensaje.Texto, QStringLiteral("No se encontró el albarán"));
   EXPECT_TRUE(mensaje.Detalles.isEmpty());
+}
+
+// Another workstation changed or deleted the centre this one edits: the question shows, for each
+// value typed, the dictionary's label, what was typed and what the row holds now; Cancelar drops
+// the edit and writes nothing.
+TEST_F(ErrorBDTest, TheChangedRecordQuestionShowsWhatWasTypedBesideWhatTheRowHoldsNow) {
+  Configurar();
+  auto principal = CrearPrincipal();
+  TDM* dm = principal->GetConexionActual();
+  const struct {
+    const char* codigo;
+    QString otro;  // what the other workstation runs
+    QString lineas;
+  } casos[] = {
+      {"CAMB1", "update OV_CENTRO_ACTIVIDAD set NOMBRE = 'Nave (otro puesto)' where CODIGO = 'CAMB1'",
+       "Nombre: usted escribió 'Nave (este puesto)'; ahora es 'Nave (otro puesto)'\n"
+       "Almacén: usted escribió (vacío); ahora es 'ALM01'"},
+      {"CAMB2", "update OV_CENTRO_ACTIVIDAD set NOMBRE = null where CODIGO = 'CAMB2'",
+       "Nombre: usted escribió 'Nave (este puesto)'; ahora es (vacío)\n"
+       "Almacén: usted escribió (vacío); ahora es 'ALM01'"},
+      {"CAMB3", "delete from OV_CENTRO_ACTIVIDAD where CODIGO = 'CAMB3'",
+       "Nombre: usted escribió 'Nave (este puesto)'\nAlmacén: usted escribió (vacío)\n"
+       "El registro ya no existe: otro usuario lo ha eliminado."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    const QString codigo = QString::fromLatin1(c.codigo);
+    Exec({"insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE, COD_ALMACEN) values ('" + codigo + "', 'Nave', 'ALM01')"});
+    TIBTransaction tr;
+    tr.SetDefaultDatabase(dm->IBDBProd());
+    tr.Params().Assign(QStringList{"write", "read_committed", "rec_version", "nowait"});
+    TKelIBDataSet centros;
+    centros.SetDatabase(dm->IBDBProd());
+    centros.SetTransaction(&tr);
+    centros.SetSelectSQL({"select CODIGO, NOMBRE, COD_ALMACEN from OV_CENTRO_ACTIVIDAD where CODIGO = '" + codigo + "'"});
+    centros.SetModifySQL(
+        {"update OV_CENTRO_ACTIVIDAD set NOMBRE = :NOMBRE, COD_ALMACEN = :COD_ALMACEN where CODIGO = :OLD_CODIGO"});
+    tr.StartTransaction();
+    centros.Open();
+    centros.Edit();
+    centros.FieldByName("NOMBRE")->SetAsString("Nave (este puesto)");
+    centros.FieldByName("COD_ALMACEN")->Clear();
+    Exec({c.otro});
+    std::exception_ptr error;
+    try {
+      centros.Post();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    ASSERT_TRUE(error);
+    const TMensajeErrorBD mensaje = MensajeErrorBD(error, dm);
+    ASSERT_EQ(mensaje.Categoria, TIBErrorCategory::RecordChanged);
+    QString visto;
+    testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+      visto = dlg.LblMsg->Caption();
+      if (codigo == "CAMB1") testing::SaveScreenshot(&dlg, "registro-cambiado");
+      dlg.BtnCancelar->click();
+    });
+    ResolverRegistroCambiado(error, mensaje.Texto, dm);
+    EXPECT_EQ(visto, "Otro usuario ha modificado este registro después de que usted lo leyera.\n\n" + c.lineas +
+                         "\n\n¿Recargar el registro como está ahora o cancelar sus cambios?");
+    EXPECT_EQ(centros.State(), dsBrowse);
+    EXPECT_EQ(centros.FieldByName("NOMBRE")->AsString(), "Nave");
+    tr.Commit();
+    EXPECT_NE(Scalar("select coalesce(NOMBRE, '-') from OV_CENTRO_ACTIVIDAD where CODIGO = '" + codigo + "'"),
+              QVariant("Nave (este puesto)"));
+  }
 }
 
 }  // namespace

@@ -88,6 +88,39 @@ TEST_F(DlgMsgTest, QuestionKeys) {
   }
 }
 
+// A question with captions of its own answers to their marked letters, not to S and N.
+TEST_F(DlgMsgTest, TheKeysOfAQuestionAreTheLettersOfItsCaptions) {
+  const auto teclas = [](std::initializer_list<Qt::Key> keys) -> ModalDriver::Step {
+    const std::vector<Qt::Key> lista(keys);
+    return [lista](QWidget& window) {
+      for (Qt::Key key : lista) {
+        EXPECT_TRUE(window.isVisible()) << "answered before the key " << key;
+        KeyTo(&window, key);
+      }
+    };
+  };
+  const struct {
+    const char* name;
+    ModalDriver::Step step;
+    bool answer;
+  } cases[] = {
+      {"R", teclas({Qt::Key_R}), true},
+      {"Shift+R", Tecla(Qt::Key_R, Qt::ShiftModifier), true},
+      {"L", teclas({Qt::Key_L}), false},
+      {"Esc", teclas({Qt::Key_Escape}), false},
+      {"S is no answer", teclas({Qt::Key_S, Qt::Key_L}), false},
+      {"N is no answer", teclas({Qt::Key_N, Qt::Key_R}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModalDriver::Instance().Next(c.step);
+    EXPECT_EQ(PreguntaOpciones(QStringLiteral("¿Recargar el registro?"), QStringLiteral("&Recargar"),
+                               QStringLiteral("Cance&lar")),
+              c.answer);
+    ASSERT_TRUE(ProcessPosted());
+  }
+}
+
 TEST_F(DlgMsgTest, TextsOfTheQuestionAndTheMessage) {
   QPointer<TDlgMsg> visto;
   ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
