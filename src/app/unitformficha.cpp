@@ -56,7 +56,6 @@ TKelDBEdit* EditDeFicha(ComponentCore* Owner, QWidget* Pagina, TDataSource* Sour
   edit->SetBounds(LeftDeColumna(Columna, 0), kSeparacion + Fila * (kAltoEdit + kSeparacion), kAnchoEdit, kAltoEdit);
   TKelLabel* label = CrearLabelPropio(Owner, edit);
   label->SetName("KelLabel" + numero);
-  label->SetHeight(kAltoEdit - 6);
   return edit;
 }
 

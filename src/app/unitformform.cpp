@@ -582,8 +582,10 @@ void TFormForm::CrearCamposFromDS(TDataSource* DataSource, QWidget* Contenedor, 
       m->SetWordWrap(true);
       m->SetBounds(p.X, p.Y, ancho, alto > 0 ? alto : m->Height());
       m->SetHint(n->Descripcion);
+      // Beside the memo's height the label breaks its lines rather than cut its text.
       auto* etiqueta = new TKelLabel(this, pagina);
-      etiqueta->SetBounds(p.X - kAnchoLabel, p.Y + 6, kAnchoEtiqueta, etiqueta->Height());
+      etiqueta->SetWordWrap(true);
+      etiqueta->SetBounds(p.X - kAnchoLabel, p.Y + 6, kAnchoEtiqueta, std::max(etiqueta->Height(), m->Height() - 6));
       etiqueta->SetCaption(n->Nombre + QStringLiteral(".  .  .  .  .  .  .  .  .  .  .  .  .  .  ."));
       n->Control = m;
       n->Etiqueta = etiqueta;

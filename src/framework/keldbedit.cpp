@@ -582,6 +582,19 @@ void TKelLabel::RellenarPuntos() {
   if (Caption() != caption) SetCaption(caption);
 }
 
+QString TKelLabel::TextoSinPuntos() const {
+  QString texto = Caption();
+  if (texto.endsWith(kPuntos)) texto.chop(kPuntos.size());
+  return texto;
+}
+
+int TKelLabel::AnchoTexto() const {
+  int ancho = 0;
+  for (const QString& linea : TextoSinPuntos().split(QLatin1Char('\n')))
+    ancho = std::max(ancho, fontMetrics().horizontalAdvance(linea.trimmed()));
+  return ancho + 2 * margin();
+}
+
 void TKelLabel::Loaded() {
   TLabel::Loaded();
   if (edit_ && edit_->KelLabels().IndexOf(this) < 0) edit_->KelLabels().Add()->SetKelLabel(this);
@@ -615,6 +628,7 @@ TKelLabel* CrearLabelPropio(ComponentCore* Owner, TKelDBEdit* Edit) {
   label->SetWidth(kAncho);
   label->SetOffsetX(-kAncho - kSeparacion);
   label->SetOffsetY(kBajada);
+  label->SetHeight(std::max(1, Edit->Height() - kBajada));
   label->SetEsLabelMio(true);
   label->SetKelDBEdit(Edit);
   label->SetDBEditCaption(QStringLiteral("FieldName"));

@@ -171,6 +171,10 @@ class TKelLabel : public TLabel {
   virtual void Posicionar();
   // The caption from the edit's LabelCaptions.
   virtual void RellenarPuntos();
+  // The caption without its dot leader (which only fills the room left), and the width it needs
+  // to show whole.
+  QString TextoSinPuntos() const;
+  int AnchoTexto() const;
 
  protected:
   void Loaded() override;

@@ -10,6 +10,8 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/make.h"
 
+#include <QTextDocument>
+
 #include <memory>
 
 namespace ov {
@@ -64,7 +66,25 @@ void TDlgAbrirBD::CreateComponents() {
   KelDBEdit4->SetPasswordChar(u'*');
 }
 
-void TDlgAbrirBD::KelFormBaseShow(QObject*) { SetActiveControl(KelDBEdit1); }
+void TDlgAbrirBD::KelFormBaseShow(QObject*) {
+  AjustarNota();
+  SetActiveControl(KelDBEdit1);
+}
+
+// The note under the edits shows its lines whole, up to a few (a longer one scrolls); the window
+// grows by what the note adds.
+void TDlgAbrirBD::AjustarNota() {
+  constexpr int kLineasMax = 6;
+  const QFontMetrics metrics(MemoMsg->font());
+  const int margen = 2 * int(MemoMsg->document()->documentMargin());
+  const int ancho = std::max(1, MemoMsg->viewport()->width() - margen);
+  const int texto = metrics.boundingRect(QRect(0, 0, ancho, 1 << 20), Qt::TextWordWrap, MemoMsg->Text()).height();
+  const int marco = MemoMsg->height() - MemoMsg->viewport()->height() + margen;
+  const int necesario = std::min(texto, kLineasMax * metrics.lineSpacing()) + marco;
+  if (necesario <= MemoMsg->Height()) return;
+  SetHeight(Height() + necesario - MemoMsg->Height());
+  MemoMsg->SetHeight(necesario);
+}
 
 namespace {
 

@@ -20,11 +20,14 @@ class TDlgAbrirBD : public TDlgInput {
   TKelDBEdit* KelDBEdit3 = nullptr;  // role
   TKelDBEdit* KelDBEdit4 = nullptr;  // password, hidden
 
-  // The connection edit takes the focus.
+  // The note takes the height of its lines and the connection edit takes the focus.
   void KelFormBaseShow(QObject* Sender);
 
  protected:
   void CreateComponents() override;
+
+ private:
+  void AjustarNota();
 };
 
 class TIBDatabase;

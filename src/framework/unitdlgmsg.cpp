@@ -1,12 +1,19 @@
 #include "framework/unitdlgmsg.h"
 
 #include "platform/gui/extctrls.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/gui/screen.h"
 #include "platform/make.h"
 
 #include <QStyle>
 
 namespace ov {
+
+namespace {
+
+constexpr int kAltoDetalles = 130;
+
+}  // namespace
 
 void TDlgMsg::CreateComponents() {
   TDlgBase::CreateComponents();
@@ -27,6 +34,36 @@ void TDlgMsg::CreateComponents() {
   SBCenter->SetAlign(alClient);
 
   LblMsg = NuevaEtiqueta(SBCenter->Client(), 16);
+
+  // Above the buttons' panel, as high as the message's part.
+  PanelDetalles = NuevoPanel(this, PanelBase, "PanelDetalles", alBottom, kAltoDetalles);
+  PanelDetalles->SetTop(PanelBottom->Top() - kAltoDetalles);
+  PanelDetalles->SetBorderWidth(10);
+  PanelDetalles->SetColor(clWindow);
+  PanelDetalles->SetVisible(false);
+  MemoDetalles = new TMemo(this, PanelDetalles);
+  MemoDetalles->SetName("MemoDetalles");
+  MemoDetalles->SetAlign(alClient);
+  MemoDetalles->SetReadOnly(true);
+  BtnDetalles = NuevoBoton(this, PanelBottom, "BtnDetalles", QStringLiteral("&Detalles"), 10);
+  BtnDetalles->SetAnchors(akLeft | akTop);
+  BtnDetalles->SetTabStop(false);
+  BtnDetalles->SetVisible(false);
+  BtnDetalles->OnClick = [this](QObject*) { SetDetallesVisibles(!DetallesVisibles()); };
+}
+
+void TDlgMsg::SetDetalles(const QString& Detalles) {
+  MemoDetalles->SetText(Detalles);
+  BtnDetalles->SetVisible(!Detalles.isEmpty());
+  if (Detalles.isEmpty()) SetDetallesVisibles(false);
+}
+
+bool TDlgMsg::DetallesVisibles() const { return PanelDetalles->Visible(); }
+
+void TDlgMsg::SetDetallesVisibles(bool Valor) {
+  if (Valor == DetallesVisibles()) return;
+  PanelDetalles->SetVisible(Valor);
+  SetHeight(Height() + (Valor ? kAltoDetalles : -kAltoDetalles));
 }
 
 void TDlgMsg::SetSoloAceptar(bool Valor) {
@@ -128,7 +165,9 @@ bool PreguntaOpciones(const QString& Mensaje, const QString& Si, const QString& 
 
 bool PreguntaSiNo(const QString& Mensaje) { return PreguntaOpciones(Mensaje, QStringLiteral("Si"), QStringLiteral("No")); }
 
-void MostrarMensaje(const QString& Mensaje) { MostrarDlgMsg(Mensaje, true, {}); }
+void MostrarMensaje(const QString& Mensaje, const QString& Detalles) {
+  MostrarDlgMsg(Mensaje, true, [&](TDlgMsg& dlg) { dlg.SetDetalles(Detalles); });
+}
 
 bool PreguntaReintentar(const QString& Mensaje) {
   return MostrarDlgMsg(Mensaje, false, [](TDlgMsg& dlg) {

@@ -7,6 +7,8 @@ namespace ov {
 
 class TImage;
 class TLabel;
+class TMemo;
+class TPanel;
 class TScrollBox;
 
 class TDlgMsg : public TDlgBase {
@@ -19,6 +21,16 @@ class TDlgMsg : public TDlgBase {
   TImage* Imagen = nullptr;
   TScrollBox* SBCenter = nullptr;
   TLabel* LblMsg = nullptr;
+  // The details under the message (read-only), shown and hidden by BtnDetalles; both stay hidden
+  // while there are no details.
+  TBitBtn* BtnDetalles = nullptr;
+  TPanel* PanelDetalles = nullptr;
+  TMemo* MemoDetalles = nullptr;
+
+  virtual void SetDetalles(const QString& Detalles);
+  bool DetallesVisibles() const;
+  // Shows or hides the details; the window grows or shrinks by their height.
+  virtual void SetDetallesVisibles(bool Valor);
 
   // Only the accept button is offered (the cancel button hidden).
   bool SoloAceptar() const { return soloAceptar_; }
@@ -51,8 +63,9 @@ bool PreguntaSiNo(const QString& Mensaje);
 // true for the first. The letter each caption marks with "&" (else its first letter) answers it,
 // and Esc answers No.
 bool PreguntaOpciones(const QString& Mensaje, const QString& Si, const QString& No);
-// Shows a message in a modal message box with only the accept button.
-void MostrarMensaje(const QString& Mensaje);
+// Shows a message in a modal message box with only the accept button; details (an engine's
+// text and codes) wait behind the "Detalles" button.
+void MostrarMensaje(const QString& Mensaje, const QString& Detalles = QString());
 // Shows the message of a lost connection with the buttons Reintentar (true) and Salir.
 bool PreguntaReintentar(const QString& Mensaje);
 

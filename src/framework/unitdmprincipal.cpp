@@ -375,7 +375,7 @@ void TDMPrincipal::AppPropsException(QObject*, const std::exception_ptr& E) {
   }
   Log(tlTrace, QStringLiteral("Mostrar excepción"));
   if (mensaje.Categoria == TIBErrorCategory::RecordChanged) ResolverRegistroCambiado(E, mensaje.Texto, dm);
-  else MostrarMensaje(mensaje.Texto);
+  else MostrarMensaje(mensaje.Texto, mensaje.Detalles);
   Log(tlTrace, QStringLiteral("Excepción mostrada"));
 }
 
@@ -392,7 +392,7 @@ void TDMPrincipal::RecuperarConexion(TDM& dm, QString texto) {
       Log(tlWarning, "Reintentar: " + mensaje.Texto + " " + mensaje.Detalles);
       if (!ConexionPerdida(mensaje.Categoria)) {
         // Attached again, but an edit could not be posted: it stays on its form as typed.
-        MostrarMensaje(mensaje.Texto);
+        MostrarMensaje(mensaje.Texto, mensaje.Detalles);
         return;
       }
       texto = mensaje.Texto;

@@ -755,6 +755,9 @@ void TFormCabLinDet::InicializarInterfaz() {
                    .arg(Top())
                    .arg(Width())
                    .arg(Height()));
+  // Labels take the width of their texts before the sizes below are measured.
+  for (const TPageControl* paginas : {PCCab, PCLin, PCDet})
+    for (int i = 0; i < paginas->PageCount(); ++i) AjustarEtiquetas(paginas->Pages(i));
   if (!PanelLin->Visible() && ContieneDatos(PanelLin)) PanelLin->SetVisible(true);
   if (!PanelDet->Visible() && ContieneDatos(PanelDet)) {
     PanelDet->SetVisible(true);

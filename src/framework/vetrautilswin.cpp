@@ -29,6 +29,8 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace ov {
 
@@ -244,6 +246,51 @@ QSize CalcularTamano(ControlCore* Control, bool MantenerTamano) {
   w = std::max(w, limits.MinWidth + (limits.MinWidth > 0 ? extra : 0));
   h = std::max(h, limits.MinHeight);
   return {w, h};
+}
+
+void AjustarEtiquetas(QWidget* Contenedor) {
+  constexpr int kHueco = 6;
+  // A label beside its edit follows it; the columns are the lefts of such edits.
+  const auto propia = [Contenedor](const TKelLabel* label) {
+    return label && label->KelDBEdit() && label->KelDBEdit()->parentWidget() == Contenedor &&
+           label->parentWidget() == Contenedor;
+  };
+  std::map<int, std::vector<TKelLabel*>> columnas;
+  for (TKelLabel* label : Contenedor->findChildren<TKelLabel*>(QString(), Qt::FindDirectChildrenOnly))
+    if (propia(label) && label->OffsetX() < 0 && label->Visible())
+      columnas[label->KelDBEdit()->Left()].push_back(label);
+  // A control's right edge, with the button an edit puts beside itself.
+  const auto derecha = [](ControlCore* c) {
+    auto* edit = qobject_cast<TEditButton*>(c->Widget());
+    return c->Left() + c->Width() + (edit ? edit->ButtonWidth() : 0);
+  };
+  int desplazado = 0;
+  for (const auto& [left, labels] : columnas) {
+    const int x = left + desplazado;
+    int texto = 0, invadido = 0;
+    for (const TKelLabel* label : labels) {
+      texto = std::max(texto, label->AnchoTexto() - std::min(label->Width(), -label->OffsetX()));
+      // What stands left of the column on the label's line reaches into it.
+      for (ControlCore* c : Hijos(Contenedor)) {
+        if (c->Left() >= x || !c->Visible() || propia(qobject_cast<TKelLabel*>(c->Widget()))) continue;
+        if (c->Top() < label->Top() + label->Height() && c->Top() + c->Height() > label->Top())
+          invadido = std::max(invadido, derecha(c) + kHueco - label->Left());
+      }
+    }
+    texto = std::max(texto, 0);
+    const int falta = texto + std::max(invadido, 0);
+    if (falta <= 0) continue;
+    for (ControlCore* c : Hijos(Contenedor))
+      if (c->Left() >= x && !propia(qobject_cast<TKelLabel*>(c->Widget()))) c->SetLeft(c->Left() + falta);
+    for (TKelLabel* label : labels) {
+      label->SetOffsetX(label->OffsetX() - texto);
+      label->SetWidth(label->Width() + texto);
+    }
+    desplazado += falta;
+  }
+  if (desplazado == 0) return;
+  for (TKelLabel* label : Contenedor->findChildren<TKelLabel*>(QString(), Qt::FindDirectChildrenOnly))
+    if (propia(label)) label->Posicionar();
 }
 
 TPosicionCampo CalcularPosicion(QWidget* Contenedor, int AnchoLabel, int AnchoCampo, int Alto, int Columna,

@@ -41,6 +41,11 @@ bool EnfocarPrimerControl(ControlCore* Container);
 // own size stands where its alignment fixes it.
 QSize CalcularTamano(ControlCore* Control, bool MantenerTamano);
 
+// Widens the labels beside the container's edits to their texts: where a column of labels lacks
+// room, or a control left of it reaches into its labels, the column's edits and everything right
+// of them move right by what is missing.
+void AjustarEtiquetas(QWidget* Contenedor);
+
 // The place of the next generated field in a container.
 struct TPosicionCampo {
   int X = 0, Y = 0, Alto = 0, Columna = 0;

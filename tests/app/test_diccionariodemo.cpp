@@ -14,18 +14,21 @@ namespace {
 using DiccionarioDemoTest = DemoAppSuite;
 
 // The forms the main form's own entries open, by the relations they show (the record form of the
-// delivery notes, the agenda, the reports of the "Informes" entries included).
+// delivery notes, the agenda, the documents made from templates, the reports of the "Informes"
+// entries included).
 const char* const kRelacionesDeForms[] = {
     "USUARIO",           "OV_USUARIO_PRIV",       "OV_GRUPO_ESTAD_DIC_DATO", "OV_DIC_DATO",
     "OV_DIC_DATO_PRIV",  "OV_DIC_DATO_VAL_PERM",  "OV_FORM_PLANTILLA_CAB",   "OV_FORM_PLANTILLA_LIN",
     "OV_FORM_PLANTILLA_DET", "OV_CENTRO_ACTIVIDAD", "OV_ACTIVO",             "CAB_ALBARAN_VENTA",
     "LIN_ALBARAN_VENTA", "OV_TURNO_CAB",          "OV_AGENDA",               "OV_SEL_FORM_CREAR",
-    "OV_SEL_FORM_LEER",  "Z_DIC_TABLAS",          "Z_DIC_CAMPOS",
+    "OV_SEL_FORM_LEER",  "Z_DIC_TABLAS",          "Z_DIC_CAMPOS",            "VW_OV_TABLA_DATOS",
 };
 
-// Columns the form labels itself: the agenda's slots C1, C2 ... take their times as titles.
+// Columns the form labels itself: the agenda's slots C1, C2 ... take their times as titles; a
+// document's data items take the names their template gives them.
 bool EtiquetadaPorElForm(const QString& relacion, const QString& columna) {
   static const QRegularExpression franja(QStringLiteral("^C[0-9]+$"));
+  if (relacion == QLatin1String("VW_OV_TABLA_DATOS")) return !columna.startsWith(QLatin1String("SYS_"));
   return relacion == QLatin1String("OV_AGENDA") && franja.match(columna).hasMatch();
 }
 

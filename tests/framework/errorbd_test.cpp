@@ -10,6 +10,7 @@
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "platform/fields.h"
+#include "platform/gui/extctrls.h"
 #include "platform/gui/stdctrls.h"
 
 namespace ov::test {
@@ -153,6 +154,53 @@ TEST_F(ErrorBDTest, TheChangedRecordQuestionShowsWhatWasTypedBesideWhatTheRowHol
     EXPECT_NE(Scalar("select coalesce(NOMBRE, '-') from OV_CENTRO_ACTIVIDAD where CODIGO = '" + codigo + "'"),
               QVariant("Nave (este puesto)"));
   }
+}
+
+// A real engine error as the user meets it: the sentence, and the engine's text and codes in the
+// message's details, shown and hidden on demand; a message without details offers none.
+TEST_F(ErrorBDTest, TheMessageShowsTheSentenceAndTheEngineTextInItsDetails) {
+  Configurar();
+  auto principal = CrearPrincipal();
+  TDM* dm = principal->GetConexionActual();
+  const std::exception_ptr error = ErrorDe(*dm->KelDB(), "insert into PRODUCTO (CODIGO) values ('FILT-AC')");
+  ASSERT_TRUE(error);
+  const QString motor = ExceptionMessage(error);
+  ASSERT_TRUE(motor.contains(QStringLiteral("PRIMARY or UNIQUE KEY"))) << motor.toStdString();
+  bool visto = false;
+  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    visto = true;
+    EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Ya existe un registro de Productos con Código 'FILT-AC'."));
+    EXPECT_TRUE(dlg.BtnDetalles->isVisible());
+    EXPECT_FALSE(dlg.MemoDetalles->isVisible());
+    const int alto = dlg.Height();
+    const QRect mensaje = dlg.LblMsg->geometry();
+    dlg.BtnDetalles->click();
+    ov::testing::ProcessPosted();
+    EXPECT_TRUE(dlg.MemoDetalles->isVisible());
+    EXPECT_TRUE(dlg.MemoDetalles->ReadOnly());
+    // The memo keeps the engine's lines, with plain line feeds.
+    EXPECT_TRUE(dlg.MemoDetalles->Text().startsWith(QString(motor).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))))
+        << dlg.MemoDetalles->Text().toStdString();
+    EXPECT_TRUE(dlg.MemoDetalles->Text().contains(QStringLiteral("SQLCODE -")));
+    // The details come below the message, which keeps its room.
+    EXPECT_GT(dlg.Height(), alto);
+    EXPECT_EQ(dlg.LblMsg->geometry().height(), mensaje.height());
+    EXPECT_GE(dlg.MemoDetalles->mapTo(&dlg, QPoint(0, 0)).y(), dlg.LblMsg->mapTo(&dlg, QPoint(0, mensaje.height())).y());
+    ov::testing::SaveScreenshot(&dlg, "mensaje-detalles");
+    dlg.BtnDetalles->click();
+    ov::testing::ProcessPosted();
+    EXPECT_FALSE(dlg.MemoDetalles->isVisible());
+    EXPECT_EQ(dlg.Height(), alto);
+    dlg.BtnAceptar->click();
+  });
+  principal->AppPropsException(nullptr, error);
+  EXPECT_TRUE(visto);
+
+  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) {
+    EXPECT_FALSE(dlg.BtnDetalles->isVisible());
+    dlg.BtnAceptar->click();
+  });
+  MostrarMensaje(QStringLiteral("Registro guardado."));
 }
 
 }  // namespace

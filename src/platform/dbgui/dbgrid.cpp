@@ -82,6 +82,8 @@ class TDBGridCells : public QAbstractTableModel {
 namespace {
 
 constexpr int kIndicatorWidth = 12;
+// The sorted column's arrow at the right of its title.
+constexpr int kSortArrowWidth = 12;
 
 }  // namespace
 
@@ -349,11 +351,21 @@ void TDBGrid::SizeColumn(int dataCol) {
   const TField* field = Fields(dataCol);
   int width = column->Width();
   if (width == 0 && field) {
-    const QFontMetrics metrics(font());
-    width = std::max(metrics.horizontalAdvance(QLatin1Char('0')) * field->DisplayWidth(),
-                     metrics.horizontalAdvance(column->TitleOf(field))) + 4;
+    // The title keeps room for the arrow it shows once sorted.
+    const TCanvas canvas{TFont(font())};
+    width = std::max(canvas.TextWidth(QStringLiteral("0")) * field->DisplayWidth(),
+                     canvas.TextWidth(column->TitleOf(field)) + kSortArrowWidth) +
+            2 * kCellMargin;
   }
   SetColWidths(GridColOf(dataCol), width);
+}
+
+int TDBGrid::CellTextWidth(int col, int row) const {
+  const TColumn* column = columns_.Items(DataColOf(col));
+  if (row >= FixedRows() || !column) return TCustomGrid::CellTextWidth(col, row);
+  bool descending = false;
+  const int arrow = column->Field() && SortedOn(column->Field(), descending) ? kSortArrowWidth : 0;
+  return TCanvas(TFont(font())).TextWidth(column->Title()) + arrow + 2 * kCellMargin;
 }
 
 void TDBGrid::ColumnChanged() {
@@ -1131,7 +1143,7 @@ void TDBGrid::DrawFixedCell(int col, int row, const QRect& rect) {
   if (row < FixedRows()) {
     TColumn* column = columns_.Items(DataColOf(col));
     if (!column) return;
-    QRect text = rect.adjusted(2, 0, -2, 0);
+    QRect text = rect.adjusted(kCellMargin, 0, -kCellMargin, 0);
     TField* field = column->Field();
     bool descending = false;
     if (field && SortedOn(field, descending)) {
@@ -1141,7 +1153,7 @@ void TDBGrid::DrawFixedCell(int col, int row, const QRect& rect) {
       painter->setPen(Qt::NoPen);
       painter->setBrush(palette().color(QPalette::WindowText));
       painter->drawPolygon(QPolygon({c + QPoint(-4, -dy), c + QPoint(4, -dy), c + QPoint(0, dy)}));
-      text.setRight(text.right() - 12);
+      text.setRight(text.right() - kSortArrowWidth);
     }
     canvas.TextRect(text, column->Title(), tfVCenter);
     return;

@@ -230,6 +230,8 @@ class TDBGrid : public TCustomGrid {
   TBookmarkList& SelectedRows() { return selectedRows_; }
   // The data rows that fit in the client area.
   int VisibleRowCount() const;
+  // A title needs room for the sorted column's arrow too.
+  int CellTextWidth(int col, int row) const override;
   // The grid column of a data column and back.
   int GridColOf(int dataCol) const { return dataCol + FixedCols(); }
   int DataColOf(int gridCol) const { return gridCol - FixedCols(); }

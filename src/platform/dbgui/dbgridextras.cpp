@@ -137,16 +137,11 @@ void InvertSelectedRows(TDBGrid* grid) {
 }
 
 void OptimizeColumnWidths(TDBGrid* grid) {
-  const QFontMetrics metrics(grid->font());
-  const int rows = grid->RowCount() - grid->FixedRows();
   for (int i = 0; i < grid->Columns().Count(); ++i) {
-    TColumn* column = grid->Columns()[i];
-    int width = metrics.horizontalAdvance(column->Title());
-    for (int row = 0; row < rows; ++row) {
-      const QString text = grid->model()->index(row + grid->FixedRows(), grid->GridColOf(i)).data().toString();
-      width = std::max(width, metrics.horizontalAdvance(text));
-    }
-    column->SetWidth(width + 8);
+    const int col = grid->GridColOf(i);
+    int width = 0;
+    for (int row = 0; row < grid->RowCount(); ++row) width = std::max(width, grid->CellTextWidth(col, row));
+    grid->Columns()[i]->SetWidth(width + 4);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLibraryInfo>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QTextCharFormat>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -66,6 +68,13 @@ QString ButtonText(TMsgDlgBtn button) {
   for (const ButtonInfo& info : buttons)
     if (info.button == button) return QString::fromUtf8(info.text);
   return QString();
+}
+
+int TitleBarWidth(const QString& title) {
+  constexpr int kFrame = 120;  // icon, close button and margins of common window managers
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(title) + kFrame;
 }
 
 // ---- file names -----------------------------------------------------------------------------
@@ -154,6 +163,10 @@ class QtDialogProvider : public DialogProvider {
       if (info.button == mbCancel || (!escape && info.button == mbNo)) escape = button;
     }
     if (byDefault) box.setDefaultButton(byDefault);
+    // A box narrower than its title gets the title cut by the window manager.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+      grid->addItem(new QSpacerItem(TitleBarWidth(caption), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                    grid->rowCount(), 0, 1, grid->columnCount());
     box.setEscapeButton(escape ? escape : results.back().first);
     box.exec();
     for (const auto& [button, result] : results)

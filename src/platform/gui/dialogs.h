@@ -60,6 +60,9 @@ void InstallDialogHooks(TAppHooks& hooks);
 QString MessageCaption(TMsgDlgType type);
 // The Spanish text of a button.
 QString ButtonText(TMsgDlgBtn button);
+// The width a dialog needs for the window manager to show its title whole: the title in bold and
+// the frame's icon and button.
+int TitleBarWidth(const QString& title);
 
 // "Desc|*.a;*.b|Todos|*.*" -> "Desc (*.a *.b);;Todos (*)".
 QString QtFileFilter(const QString& filter);

@@ -183,6 +183,10 @@ QString TCustomGrid::CellText(int col, int row) const {
   return model() ? model()->index(row, col).data().toString() : QString();
 }
 
+int TCustomGrid::CellTextWidth(int col, int row) const {
+  return TCanvas(TFont(font())).TextWidth(CellText(col, row)) + 2 * kCellMargin;
+}
+
 // The editor is made when the grid shows, so that it follows the columns' settings of that time.
 void TCustomGrid::ShowEditor() {
   const int col = Col(), row = Row();
@@ -387,7 +391,7 @@ void TCustomGrid::DrawCell(int col, int row, const QRect& rect, TGridDrawState s
     canvas_.FillRect(rect);
     canvas_.Font().SetColor(clHighlightText);
   }
-  canvas_.TextRect(rect.adjusted(2, 0, -2, 0), CellText(col, row), tfVCenter);
+  canvas_.TextRect(rect.adjusted(kCellMargin, 0, -kCellMargin, 0), CellText(col, row), tfVCenter);
   if (OnDrawCell) OnDrawCell(this, col, row, rect, state);
 }
 

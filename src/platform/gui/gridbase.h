@@ -68,6 +68,11 @@ class TCustomGrid : public ControlHost<QTableView> {
   bool MoveTo(int col, int row);
   // The rectangle of a cell in the client area.
   QRect CellRect(int col, int row) const;
+  // The width a cell needs to show its text whole: the text in the grid's font and the margins
+  // it is drawn with.
+  virtual int CellTextWidth(int col, int row) const;
+  // The margin at each side of a cell's text.
+  static constexpr int kCellMargin = 2;
 
   QWidget* Editor() const { return editor_; }
   bool EditorMode() const { return editor_ && editor_->isVisible(); }

@@ -139,7 +139,10 @@ void TLabel::Fit() {
     if (wordWrap()) {
       SetHeight(canvas.TextHeight(shown, Width() - margins, tfWordBreak) + margins);
     } else {
-      SetBounds(Left(), Top(), canvas.TextWidth(shown) + margins, canvas.TextHeight(shown) + margins);
+      // The label draws its text in the box the widget's metrics give, a pixel wider at times.
+      const QRect box = fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, shown);
+      SetBounds(Left(), Top(), std::max(canvas.TextWidth(shown), box.width()) + margins,
+                canvas.TextHeight(shown) + margins);
     }
   }
   fitting_ = false;

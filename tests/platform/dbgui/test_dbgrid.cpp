@@ -181,6 +181,23 @@ TEST(DBGridTest, AutoSizedColumnsFillTheWidthBesideTheIndicator) {
   EXPECT_EQ(indicator + dataWidths(), f.grid->viewport()->width());
 }
 
+// A title wider than its field's values sets the column's width, with room for the arrow the title
+// shows once its column is sorted.
+TEST(DBGridTest, ATitleStaysWholeAlsoOnceItsColumnIsSorted) {
+  GridFixture f;
+  f.grid->SetDataSource(nullptr);
+  f.table.FieldByName("CODIGO")->SetDisplayLabel(QStringLiteral("Hora de la medida"));
+  f.grid->SetDataSource(&f.source);
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  ASSERT_EQ(f.grid->Columns()[0]->Title(), QStringLiteral("Hora de la medida"));
+  const int col = f.grid->GridColOf(0);
+  EXPECT_LE(f.grid->CellTextWidth(col, 0), f.grid->ColWidths(col));
+  ASSERT_TRUE(f.grid->SortByField(f.table.FieldByName("CODIGO"), true));
+  EXPECT_LE(f.grid->CellTextWidth(col, 0), f.grid->ColWidths(col));
+  const int sinFlecha = TCanvas(TFont(f.grid->font())).TextWidth(QStringLiteral("Hora de la medida"));
+  EXPECT_GT(f.grid->CellTextWidth(col, 0), sinFlecha + 8);
+}
+
 TEST(DBGridTest, CreateWndRunsOnceWhenTheGridFirstShows) {
   GridFixture f;
   f.grid->hide();

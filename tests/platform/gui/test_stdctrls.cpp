@@ -196,7 +196,10 @@ TEST(StdControlsTest, LabelsFitTheirText) {
   auto* single = Put<TLabel>(form.get(), form.get(), QRect(10, 150, 5, 5));
   single->SetCaption(QStringLiteral("&Código"));
   EXPECT_EQ(single->text(), QStringLiteral("Código"));
-  EXPECT_EQ(single->Width(), TCanvas(single->Font()).TextWidth(QStringLiteral("Código")));
+  // As wide as the text the label draws, which may be a pixel wider than its advance.
+  const int advance = TCanvas(single->Font()).TextWidth(QStringLiteral("Código"));
+  const QRect drawn = single->fontMetrics().boundingRect(QRect(0, 0, 1000, 100), Qt::AlignLeft, QStringLiteral("Código"));
+  EXPECT_EQ(single->Width(), std::max(advance, drawn.width()));
 }
 
 TEST(StdControlsTest, ClassChainsOfTheToolkit) {

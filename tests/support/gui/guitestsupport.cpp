@@ -196,15 +196,20 @@ void ModalDriver::Poll() {
   for (const Seen& s : seen_)
     if (s.window == modal) return;
   seen_.push_back({modal, now});
-  if (steps_.empty()) {
+  if (steps_.empty() && !otherWindows_) {
     ADD_FAILURE() << "unexpected modal window: " << Describe(*modal).toStdString();
     Cancel(*modal);
     return;
   }
   // The step runs from an event of its own: a timer does not fire again while its slot runs,
   // and the step may open a nested modal window that the timer must still see.
-  auto step = std::make_shared<Step>(std::move(steps_.front()));
-  steps_.pop_front();
+  std::shared_ptr<Step> step;
+  if (steps_.empty()) {
+    step = std::make_shared<Step>(otherWindows_);
+  } else {
+    step = std::make_shared<Step>(std::move(steps_.front()));
+    steps_.pop_front();
+  }
   QTimer::singleShot(0, modal, [step, window = QPointer<QWidget>(modal)] {
     try {
       (*step)(*window);
@@ -218,6 +223,7 @@ void ModalDriver::Poll() {
 void ModalDriver::CheckDone() {
   if (!steps_.empty()) ADD_FAILURE() << steps_.size() << " modal step(s) armed but never used";
   steps_.clear();
+  otherWindows_ = nullptr;
 }
 
 // ---- screenshots ----------------------------------------------------------------------------

@@ -73,9 +73,13 @@ class ModalDriver {
       step(*form);
     });
   }
+  // The step for every modal window that finds no armed step, until CheckDone (for a test that
+  // opens windows it does not know in advance).
+  void SetOtherWindows(Step step) { otherWindows_ = std::move(step); }
   // The watchdog's limit for a step to end its window (5 s).
   void SetTimeoutMs(int ms) { timeoutMs_ = ms; }
-  // Fails on unused steps and forgets them (the test main calls it after each test).
+  // Fails on unused steps and forgets them and the step for other windows (the test main calls
+  // it after each test).
   void CheckDone();
   // The class and visible texts of a window, as a failure names it.
   static QString Describe(QWidget& window);
@@ -91,6 +95,7 @@ class ModalDriver {
     qint64 since;
   };
   std::deque<Step> steps_;
+  Step otherWindows_;
   std::vector<Seen> seen_;
   QTimer* timer_;
   int timeoutMs_ = 5000;
