@@ -313,14 +313,18 @@ TEST_F(CopyTest, CompanionsFollowTheirMainFile) {
   EXPECT_TRUE(tr.Active());
 }
 
-// A companion that cannot be written is named; the main file and the companions before it stay.
+// A companion that cannot be written is named; the main file stays, and nothing half-written is
+// left. The companions come in the table's storage order, which reused space can change, so
+// whether LIB.SO came first is not asserted.
 TEST_F(CopyTest, AFailingCompanionIsNamed) {
   AddFile(QStringLiteral("PROG"), "main", built_);
   AddFile(QStringLiteral("LIB.SO"), "library", built_, QStringLiteral("PROG"));
   AddRow(QStringLiteral("DATOS.DAT"), QString(), built_, QByteArray("not zlib"), QStringLiteral("PROG"));
   EXPECT_EQ(Raised([&] { Update(QStringLiteral("PROG"), false, false, {"LIB.SO", "DATOS.DAT"}); }),
             QStringLiteral("Error al actualizar el fichero DATOS.DAT"));
-  EXPECT_EQ(TargetFiles(), (QStringList{"LIB.SO", "PROG"}));
+  const QStringList files = TargetFiles();
+  EXPECT_TRUE(files == QStringList{"PROG"} || files == (QStringList{"LIB.SO", "PROG"})) << files.join(' ').toStdString();
+  if (files.contains(QStringLiteral("LIB.SO"))) EXPECT_EQ(ReadFile(Target(QStringLiteral("LIB.SO"))), "library");
 }
 
 TEST_F(CopyTest, CompanionNamesLeavingTheFolderAreRefused) {
