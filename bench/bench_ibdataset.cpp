@@ -331,7 +331,8 @@ class Timings {
     std::printf("\n%-44s %8s %16s   every round (s)\n", "best of interleaved rounds", "best s", "instructions");
     for (const std::string& name : order_) {
       const TCost best = Best(name);
-      std::printf("%-44s %8.3f %16.0f  ", name.c_str(), best.seconds, best.Counted() ? best.instructions : 0.0);
+      const std::string count = best.Counted() ? std::to_string((long long)best.instructions) : "-";
+      std::printf("%-44s %8.3f %16s  ", name.c_str(), best.seconds, count.c_str());
       for (const TCost& cost : costs_.at(name)) std::printf(" %.3f", cost.seconds);
       std::printf("\n");
     }

@@ -275,8 +275,66 @@ QString ScientificText(const Decimal& d, int precision, int expDigits, bool trim
   return d.negative ? QLatin1Char('-') + text : text;
 }
 
+// The general text of a finite value when it is written in fixed notation, made in place from
+// the same digits and rounding as ToDecimal; false (nothing written) when it takes the exponent.
+bool FixedGeneralText(double value, int precision, QChar separator, QString& text) {
+  char buf[64];
+  const char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 16).ptr;
+  const char* p = buf;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  char digits[24];
+  int n = 0;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.') digits[n++] = *p;
+  int exponent = 0;  // of the first digit, then of 0.digits
+  if (p < end) {
+    const bool below = p[1] == '-';
+    for (const char* e = p + 2; e < end; ++e) exponent = exponent * 10 + (*e - '0');
+    if (below) exponent = -exponent;
+  }
+  ++exponent;
+  while (n > 0 && digits[n - 1] == '0') --n;
+  if (n == 0) {
+    text = QStringLiteral("0");
+    return true;
+  }
+  const int keep = std::clamp(precision, 1, 17);
+  if (n > keep) {
+    const bool up = digits[keep] >= '5';
+    n = keep;
+    if (up) {
+      int i = keep - 1;
+      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+      if (i >= 0) {
+        ++digits[i];
+      } else {
+        digits[0] = '1';
+        n = 1;
+        ++exponent;
+      }
+    }
+    while (n > 0 && digits[n - 1] == '0') --n;
+  }
+  if (exponent > precision || exponent < -3) return false;
+  QChar out[64];
+  int m = 0;
+  if (negative) out[m++] = QLatin1Char('-');
+  if (exponent <= 0) out[m++] = QLatin1Char('0');
+  for (int i = 0; i < exponent; ++i) out[m++] = QLatin1Char(i < n ? digits[i] : '0');
+  const int decimals = std::max(0, n - exponent);
+  if (decimals > 0) out[m++] = separator;
+  for (int i = 0; i < decimals; ++i) {
+    const int k = exponent + i;
+    out[m++] = QLatin1Char(k >= 0 && k < n ? digits[k] : '0');
+  }
+  text = QString(out, m);
+  return true;
+}
+
 QString GeneralText(double value, int precision, int expDigits, const TFormatSettings& fs) {
   if (precision <= 0 || precision > 18) precision = 15;
+  if (QString fixed; FixedGeneralText(value, precision, fs.DecimalSeparator, fixed)) return fixed;
   const Decimal d = ToDecimal(value, precision);
   if (d.digits.isEmpty()) return QStringLiteral("0");
   if (d.exponent > precision || d.exponent < -3)
