@@ -5,6 +5,7 @@
 // column's width one by one.
 #include "app/unitdmprincipalov.h"
 #include "app/unitformturno.h"
+#include "benchprincipal.h"
 #include "datasets/kelibdataset.h"
 #include "datasets/kelibquery.h"
 #include "firebird/ibdatabase.h"
@@ -16,7 +17,6 @@
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
 #include "testdatabase.h"
-#include "benchprincipal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -167,13 +167,14 @@ int main(int argc, char** argv) {
   const double pagingRatio = grid.paging / plain.paging;
   const long heapDifference = grid.heap - smallGrid.heap;
   std::printf("records: %d\n", kRecords);
-  std::printf("opening:  grid %8.4f s, item model %8.4f s, item model / grid %.1f  (goal >= 20)\n",
-              grid.open, plain.open, openRatio);
-  std::printf("paging:   grid %8.4f s, plain view %8.4f s, grid / plain view %.2f  (goal <= 2)\n",
-              grid.paging, plain.paging, pagingRatio);
-  std::printf("heap:     grid %ld bytes at %d records, %ld bytes at %d records (difference %ld; goal: a few KB);"
-              " item model %ld bytes\n",
-              smallGrid.heap, kSmall, grid.heap, kRecords, heapDifference, plain.heap);
+  std::printf("opening:  grid %8.4f s, item model %8.4f s, item model / grid %.1f  (goal >= 20)\n", grid.open,
+              plain.open, openRatio);
+  std::printf("paging:   grid %8.4f s, plain view %8.4f s, grid / plain view %.2f  (goal <= 2)\n", grid.paging,
+              plain.paging, pagingRatio);
+  std::printf(
+      "heap:     grid %ld bytes at %d records, %ld bytes at %d records (difference %ld; goal: a few KB);"
+      " item model %ld bytes\n",
+      smallGrid.heap, kSmall, grid.heap, kRecords, heapDifference, plain.heap);
   std::printf("records read by the grid: opening %ld, paging %ld\n", grid.openReads, grid.pagingReads);
   const bool met = openRatio >= 20 && pagingRatio <= 2 && std::labs(heapDifference) <= 16 * 1024;
   return met ? 0 : 1;

@@ -2,6 +2,7 @@
 // lines, each line with 5 details: moving through 1,000 header rows, each move followed by the
 // timer ticks of the levels below, against one parameterised open of the lines dataset alone,
 // in the same run. It also counts the opens of the lines in a burst of moves and one tick.
+#include "benchprincipal.h"
 #include "datasets/kelibquery.h"
 #include "firebird/ibdatabase.h"
 #include "framework/unitdm.h"
@@ -11,7 +12,6 @@
 #include "platform/gui/guiapplication.h"
 #include "platform/timers.h"
 #include "testdatabase.h"
-#include "benchprincipal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -73,7 +73,8 @@ double AbrirLineasSolas(TIBTransaction* transaction) {
   TKelIBQuery lineas;
   lineas.SetDatabase(transaction->DefaultDatabase());
   lineas.SetTransaction(transaction);
-  lineas.SQL()->SetText(QStringLiteral("select * from LIN_ALBARAN_VENTA where NRO_ALBARAN = :NRO_ALBARAN order by NRO_LINEA"));
+  lineas.SQL()->SetText(
+      QStringLiteral("select * from LIN_ALBARAN_VENTA where NRO_ALBARAN = :NRO_ALBARAN order by NRO_LINEA"));
   QElapsedTimer timer;
   timer.start();
   for (int i = 0; i < kMovimientos; ++i) {
@@ -90,8 +91,8 @@ double AbrirLineasSolas(TIBTransaction* transaction) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   TApplication app(argc, argv);
-  auto database = test::TestDatabase::Create(QStringLiteral("bench_formcablindet"),
-                                             {.contents = test::DatabaseContents::Demo});
+  auto database =
+      test::TestDatabase::Create(QStringLiteral("bench_formcablindet"), {.contents = test::DatabaseContents::Demo});
   std::printf("Generating %d headers x %d lines x %d details...\n", kCabeceras, kLineas, kDetalles);
   database->Isql(QString::fromUtf8(kDatos).arg(kCabeceras).arg(kLineas).arg(kDetalles));
   RegisterFormClass<TFormCabLinDet>();

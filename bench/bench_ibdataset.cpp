@@ -78,7 +78,8 @@ begin
 end^
 set term ;^
 commit;
-)").arg(rows));
+)")
+              .arg(rows));
 }
 
 using ov::bench::TCost;
@@ -241,9 +242,9 @@ class DataSetClient {
 
   enum TReading { ReadValue, ReadAsString, ReadDisplayText };
   struct Figures {
-    TCost read;                  // open, fetch every row, read every field
-    TCost close;                 // closing: the cache freed
-    std::size_t residentBytes = 0;   // resident growth while the cache filled
+    TCost read;                     // open, fetch every row, read every field
+    TCost close;                    // closing: the cache freed
+    std::size_t residentBytes = 0;  // resident growth while the cache filled
     long rows = 0;
   };
 
@@ -374,8 +375,7 @@ int main(int argc, char** argv) {
     const Options options = ParseOptions(app.arguments());
     // The counting run reads fewer rows (its counts are per row) and leaves the server out: the
     // server's work is in another process, where it is not counted.
-    ov::bench::StartCounting(argc, argv,
-                             {"--rows", std::to_string(std::min(options.rows, 20000)), "--no-server"});
+    ov::bench::StartCounting(argc, argv, {"--rows", std::to_string(std::min(options.rows, 20000)), "--no-server"});
     if (options.server) ov::test::FirebirdServer::Ensure();
     ov::CheckIBLoaded();
     std::printf("generating %d rows...\n", options.rows);
@@ -485,11 +485,11 @@ int main(int argc, char** argv) {
     goals.Ratio("TIBDataSet Requery / raw loop (TZ=UTC)", best("TIBDataSet Requery", true), best("raw", true), 1.3);
     goals.Check("rows re-read from the server while scrolling back", double(refetched), 0);
     auto wall = [&](const std::string& name, bool utc) { return best(name, utc).seconds; };
-    std::printf("\nfor comparison (wall): Qt forward-only / raw UTF8 %.2f, Qt scrollable / raw UTF8 %.2f (TZ=UTC); "
-                "Qt forward-only TZ unset / TZ=UTC %.2f\n",
-                wall("Qt forward-only", true) / wall("raw UTF8", true),
-                wall("Qt scrollable", true) / wall("raw UTF8", true),
-                wall("Qt forward-only", false) / wall("Qt forward-only", true));
+    std::printf(
+        "\nfor comparison (wall): Qt forward-only / raw UTF8 %.2f, Qt scrollable / raw UTF8 %.2f (TZ=UTC); "
+        "Qt forward-only TZ unset / TZ=UTC %.2f\n",
+        wall("Qt forward-only", true) / wall("raw UTF8", true), wall("Qt scrollable", true) / wall("raw UTF8", true),
+        wall("Qt forward-only", false) / wall("Qt forward-only", true));
     return goals.Missed() == 0 ? 0 : 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());

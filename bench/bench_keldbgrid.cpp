@@ -40,7 +40,8 @@ begin
 end^
 set term ;^
 commit;
-)").arg(kRows));
+)")
+              .arg(kRows));
 }
 
 struct Result {

@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
 
   TKelMemoryTable kel;
   Fill(kel);
-  kel.SetFiltrosLines({QStringLiteral("NOMBRE=AB"), QStringLiteral("IMPORTE=>=500"),
-                       QStringLiteral("FECHA=>=01/06/2024")});
+  kel.SetFiltrosLines(
+      {QStringLiteral("NOMBRE=AB"), QStringLiteral("IMPORTE=>=500"), QStringLiteral("FECHA=>=01/06/2024")});
   TMemoryData plain;
   Fill(plain);
   plain.SetFilter(QStringLiteral("NOMBRE = 'AB*' and IMPORTE >= 500 and FECHA >= '01/06/2024'"));

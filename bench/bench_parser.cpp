@@ -1,10 +1,10 @@
 // Parsing a corpus of SELECT statements with the SELECT parser, against preparing the same
 // statements with isc_dsql_prepare on the embedded engine, in the same run.
+#include "benchcost.h"
 #include "dbservices/parserselect.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibintf.h"
 #include "testdatabase.h"
-#include "benchcost.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -109,18 +109,17 @@ class NoCatalog : public TParserCatalog {
 class CorpusParser {
  public:
   CorpusParser()
-      : userData_(std::make_unique<NoCatalog>()),
-        parser_(&userData_, SelectKeywords(), &lexer_, &input_, &output_) {}
+      : userData_(std::make_unique<NoCatalog>()), parser_(&userData_, SelectKeywords(), &lexer_, &input_, &output_) {}
   bench::TCost Round(const QList<QByteArray>& corpus) {
     return bench::Measure("parse", [&] {
       for (const QByteArray& sql : corpus) {
-      input_.close();
-      input_.setData(sql);
-      input_.open(QIODevice::ReadOnly);
-      output_.close();
-      output_.open(QIODevice::WriteOnly);
-      parser_.Reset(&userData_, &lexer_, &input_, &output_);
-      parser_.Execute();
+        input_.close();
+        input_.setData(sql);
+        input_.open(QIODevice::ReadOnly);
+        output_.close();
+        output_.open(QIODevice::WriteOnly);
+        parser_.Reset(&userData_, &lexer_, &input_, &output_);
+        parser_.Execute();
       }
     });
   }
@@ -143,15 +142,15 @@ void Check(const ISC_STATUS* status, const QByteArray& sql) {
 bench::TCost PrepareRound(TIBDatabase& db, TIBTransaction& tr, const QList<QByteArray>& corpus) {
   ISC_STATUS_ARRAY status;
   return bench::Measure("prepare", [&] {
-  for (const QByteArray& sql : corpus) {
-    isc_stmt_handle statement = 0;
-    IBClient.isc_dsql_alloc_statement2(status, db.HandleAddress(), &statement);
-    Check(status, sql);
-    IBClient.isc_dsql_prepare(status, tr.HandleAddress(), &statement, 0, sql.constData(), 3, nullptr);
-    Check(status, sql);
-    IBClient.isc_dsql_free_statement(status, &statement, DSQL_drop);
-    Check(status, sql);
-  }
+    for (const QByteArray& sql : corpus) {
+      isc_stmt_handle statement = 0;
+      IBClient.isc_dsql_alloc_statement2(status, db.HandleAddress(), &statement);
+      Check(status, sql);
+      IBClient.isc_dsql_prepare(status, tr.HandleAddress(), &statement, 0, sql.constData(), 3, nullptr);
+      Check(status, sql);
+      IBClient.isc_dsql_free_statement(status, &statement, DSQL_drop);
+      Check(status, sql);
+    }
   });
 }
 
@@ -164,8 +163,8 @@ int main(int argc, char** argv) {
   database->Isql(kSchema);
   TIBDatabase db;
   db.SetDatabaseName(database->ConnectionString());
-  db.Params().AddStrings(QStringList{"user_name=" + database->User(), "password=" + database->Password(),
-                                     "lc_ctype=WIN1252"});
+  db.Params().AddStrings(
+      QStringList{"user_name=" + database->User(), "password=" + database->Password(), "lc_ctype=WIN1252"});
   db.SetLoginPrompt(false);
   db.SetConnected(true);
   TIBTransaction tr;

@@ -189,7 +189,8 @@ int main(int argc, char** argv) {
   auto* report = new ov::TReport(&owner);
   report->SetDesign(ov::ReadReportDesign(QByteArray(kDiseno)));
 
-  const QString informe = dir.filePath(QStringLiteral("informe.pdf")), pintado = dir.filePath(QStringLiteral("pintado.pdf"));
+  const QString informe = dir.filePath(QStringLiteral("informe.pdf")),
+                pintado = dir.filePath(QStringLiteral("pintado.pdf"));
   // One unmeasured run each loads the fonts.
   Informe(*report, informe);
   Pintar(*tabla, pintado);

@@ -54,8 +54,8 @@ int Peer(int argc, char** argv) {
   db.SetConnected(true);
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("Peer"));
-  for (const char* menu : {"&Archivo", "&Configuración", "&Fichas", "F&ormularios", "&Informes", "&Herramientas",
-                           "A&yuda"})
+  for (const char* menu :
+       {"&Archivo", "&Configuración", "&Fichas", "F&ormularios", "&Informes", "&Herramientas", "A&yuda"})
     window.menuBar()->addMenu(QString::fromUtf8(menu))->addAction(QStringLiteral("Entrada"));
   window.addToolBar(QStringLiteral("Barra"))->addAction(QStringLiteral("Usuarios"));
   window.statusBar()->showMessage(args.value(3));
@@ -83,8 +83,9 @@ Proceso Lanzar(const std::string& programa, const std::vector<std::string>& args
   for (char** e = environ; *e; ++e) {
     const std::string actual(*e);
     const std::string nombre = actual.substr(0, actual.find('='));
-    const bool cambiada = std::any_of(entorno.begin(), entorno.end(),
-                                      [&](const std::string& v) { return v.compare(0, nombre.size() + 1, nombre + "=") == 0; });
+    const bool cambiada = std::any_of(entorno.begin(), entorno.end(), [&](const std::string& v) {
+      return v.compare(0, nombre.size() + 1, nombre + "=") == 0;
+    });
     if (!cambiada) variables.push_back(actual);
   }
   std::vector<char*> argv{const_cast<char*>(programa.c_str())}, envp;
@@ -239,7 +240,7 @@ std::vector<std::string> Carpetas(const QString& base) {
   for (const char* sub : {"home", "data", "config", "sys", "run"}) QDir().mkpath(base + "/" + sub);
   QFile::setPermissions(base + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   const std::string b = base.toStdString();
-  return {"HOME=" + b + "/home", "XDG_DATA_HOME=" + b + "/data", "XDG_CONFIG_HOME=" + b + "/config",
+  return {"HOME=" + b + "/home",           "XDG_DATA_HOME=" + b + "/data",  "XDG_CONFIG_HOME=" + b + "/config",
           "XDG_CONFIG_DIRS=" + b + "/sys", "XDG_RUNTIME_DIR=" + b + "/run", "QT_QPA_PLATFORM=xcb"};
 }
 
@@ -288,11 +289,12 @@ int main(int argc, char** argv) {
          Fin::Entrada,
          {}}};
 
-    std::printf("ovanta: the program to its main form with the demo menus (demo database, embedded engine)\n"
-                "floor: the same build on a configuration whose database is missing, to its first window\n"
-                "Qt + database: a bare Qt program attaching to the same database and showing a window\n"
-                "Spawn to window map, %d rounds after one warm-up start each:\n",
-                rondas);
+    std::printf(
+        "ovanta: the program to its main form with the demo menus (demo database, embedded engine)\n"
+        "floor: the same build on a configuration whose database is missing, to its first window\n"
+        "Qt + database: a bare Qt program attaching to the same database and showing a window\n"
+        "Spawn to window map, %d rounds after one warm-up start each:\n",
+        rondas);
     for (int ronda = 0; ronda <= rondas; ++ronda) {
       std::printf(ronda == 0 ? "warm-up:" : "round %d:", ronda);
       for (Contendiente& c : contendientes) {
@@ -318,7 +320,8 @@ int main(int argc, char** argv) {
     const double suelo = Mejor(contendientes[1].tiempos);
     const double qt = Mejor(contendientes[2].tiempos);
     const bool cumplido = programa - qt <= 500;
-    std::printf("ovanta - Qt + database: %.1f ms (goal: at most 500 ms)%s\n", programa - qt, cumplido ? "" : "  MISSED");
+    std::printf("ovanta - Qt + database: %.1f ms (goal: at most 500 ms)%s\n", programa - qt,
+                cumplido ? "" : "  MISSED");
     std::printf("ovanta - floor: %.1f ms\n", programa - suelo);
     std::printf("ovanta / floor: %.2f\n", programa / suelo);
     std::printf("ovanta / Qt + database: %.2f\n", programa / qt);

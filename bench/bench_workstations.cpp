@@ -266,15 +266,16 @@ int main(int argc, char** argv) {
     std::printf("%d workstations on a loopback server, %d delivery notes each (%d lines, a report every 10)\n",
                 clientes, documentos, kLineas);
     const Resultado retaining = Correr(database->ConnectionString(), database->Path(), clientes, documentos, false);
-    Imprimir("As the forms do today: one transaction per workstation all day, commit retaining at each post",
-             retaining, clientes);
+    Imprimir("As the forms do today: one transaction per workstation all day, commit retaining at each post", retaining,
+             clientes);
     const Resultado hard = Correr(database->ConnectionString(), database->Path(), clientes, documentos, true);
     Imprimir("With a hard commit when a document is closed", hard, clientes);
     const qint64 gap = retaining.durante.next - retaining.durante.oit;
-    std::printf("The gap at the end of the day grows with the day's work when the transactions stay open: %s "
-                "(%lld against %lld with the hard commit)\n",
-                gap > 10 * (hard.durante.next - hard.durante.oit) ? "yes" : "no", (long long)gap,
-                (long long)(hard.durante.next - hard.durante.oit));
+    std::printf(
+        "The gap at the end of the day grows with the day's work when the transactions stay open: %s "
+        "(%lld against %lld with the hard commit)\n",
+        gap > 10 * (hard.durante.next - hard.durante.oit) ? "yes" : "no", (long long)gap,
+        (long long)(hard.durante.next - hard.durante.oit));
     return retaining.errores + hard.errores == 0 ? 0 : 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_workstations: %s\n", e.what());

@@ -91,8 +91,11 @@ class TCostCounter {
     if (!mkdtemp(dirTemplate)) return;
     const std::string dir = dirTemplate;
     const std::string counts = dir + "/counts", log = dir + "/run.log";
-    std::vector<std::string> args{"valgrind", "--tool=callgrind", "--collect-atstart=no",
-                                  "--callgrind-out-file=" + dir + "/cg.%p", "--log-file=" + dir + "/valgrind.log",
+    std::vector<std::string> args{"valgrind",
+                                  "--tool=callgrind",
+                                  "--collect-atstart=no",
+                                  "--callgrind-out-file=" + dir + "/cg.%p",
+                                  "--log-file=" + dir + "/valgrind.log",
                                   std::filesystem::read_symlink("/proc/self/exe").string()};
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     args.insert(args.end(), extra.begin(), extra.end());
@@ -104,8 +107,7 @@ class TCostCounter {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::printf("counting instructions: this bench runs once under callgrind first (output in %s)...\n",
-                log.c_str());
+    std::printf("counting instructions: this bench runs once under callgrind first (output in %s)...\n", log.c_str());
     std::fflush(stdout);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, "valgrind", &actions, nullptr, argp.data(), environ);
@@ -253,8 +255,8 @@ inline bool CheckRatio(const char* what, const TCost& a, const TCost& b, double 
   const double judged = counted ? a.instructions / b.instructions : wall;
   const bool met = atMost ? judged <= goal : judged >= goal;
   if (counted) {
-    std::printf("%-58s instr %7.2f  wall %7.2f  (goal %s %.2f)  %s\n", what, judged, wall, atMost ? "<=" : ">=",
-                goal, met ? "met" : "MISSED");
+    std::printf("%-58s instr %7.2f  wall %7.2f  (goal %s %.2f)  %s\n", what, judged, wall, atMost ? "<=" : ">=", goal,
+                met ? "met" : "MISSED");
   } else {
     std::printf("%-58s wall %7.2f  (goal %s %.2f, on wall time: no count)  %s\n", what, judged,
                 atMost ? "<=" : ">=", goal, met ? "met" : "MISSED");

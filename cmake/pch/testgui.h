@@ -3,6 +3,6 @@
 
 #include "gui.h"
 
-#include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QTest>

@@ -201,7 +201,8 @@ void TFormConsulta::BuscarOCrearInforme() {
       encontrado = !consulta->Eof();
       consulta->Close();
     } else {
-      consulta.SetSQL(QStringLiteral("select max(CODIGO) as CODIGO from VW_TPV_INFORME_FR where ID_COMANDO = :ID_COMANDO "));
+      consulta.SetSQL(
+          QStringLiteral("select max(CODIGO) as CODIGO from VW_TPV_INFORME_FR where ID_COMANDO = :ID_COMANDO "));
       consulta->ParamByName(QStringLiteral("ID_COMANDO"))->SetAsInteger(Comando().IdComando());
       consulta->Open();
       codigoInforme_ = consulta->FieldByName(QStringLiteral("CODIGO"))->AsString();
@@ -223,8 +224,8 @@ void TFormConsulta::InsertarInforme() {
     consulta->ParamByName(QStringLiteral("DESCRIPCION"))->SetAsString(QStringLiteral("Inf. FR"));
     consulta->ParamByName(QStringLiteral("ID_COMANDO"))->Clear();
   } else {
-    consulta->ParamByName(QStringLiteral("DESCRIPCION"))->SetAsString(QStringLiteral("Inf. FR para comando ") +
-                                                                      QString::number(id));
+    consulta->ParamByName(QStringLiteral("DESCRIPCION"))
+        ->SetAsString(QStringLiteral("Inf. FR para comando ") + QString::number(id));
     consulta->ParamByName(QStringLiteral("ID_COMANDO"))->SetAsInteger(id);
   }
   consulta->ExecSQL();
@@ -315,15 +316,20 @@ void TFormConsulta::DoAbrirDataset(TDataSet* DataSet) {
   TFormCabLinDet::DoAbrirDataset(DataSet);
   auto* tabla = qobject_cast<TKelMemoryTable*>(DataSet);
   if (!tabla || GetNivel(DataSet) != 0) return;
-  if (tabla->IsEmpty()) tabla->Insert();
-  else tabla->Edit();
+  if (tabla->IsEmpty())
+    tabla->Insert();
+  else
+    tabla->Edit();
   bool falta = false;
   for (int i = 0; i < tabla->FieldCount(); ++i) {
     TField* campo = tabla->Fields().Fields(i);
     const QString valor = Parametro(this, campo->FieldName());
-    if (!valor.isEmpty()) campo->SetAsString(valor);
-    else if (EsCampoSimulacion(campo) && !campo->Visible()) campo->SetAsInteger(GetDM() ? GetDM()->Simulacion() : 0);
-    else falta = true;
+    if (!valor.isEmpty())
+      campo->SetAsString(valor);
+    else if (EsCampoSimulacion(campo) && !campo->Visible())
+      campo->SetAsInteger(GetDM() ? GetDM()->Simulacion() : 0);
+    else
+      falta = true;
   }
   if (tabla->State() == dsInsert || tabla->State() == dsEdit) tabla->Post();
   if (!falta) PostMessage(this, WM_ACCION_DIFERIDA, 1);
@@ -341,8 +347,10 @@ void TFormConsulta::AccionDiferida(TMessage& Message) {
 void TFormConsulta::BtnAceptarClick(QObject*) {
   PostDatasets();
   AbrirDatasetsNivel(1);
-  if (EsSi(this, "AUTO_PRELIMINAR")) ImprimirInforme(this, false);
-  else if (EsSi(this, "AUTO_IMPRIMIR")) ImprimirInforme(this, true);
+  if (EsSi(this, "AUTO_PRELIMINAR"))
+    ImprimirInforme(this, false);
+  else if (EsSi(this, "AUTO_IMPRIMIR"))
+    ImprimirInforme(this, true);
 }
 
 void TFormConsulta::FormPonerTitulo(QObject* Sender) {
@@ -358,8 +366,10 @@ void TFormConsulta::FormPonerTitulo(QObject* Sender) {
       break;
     }
   }
-  if (!titulo.isEmpty()) SetCaption(prefijo + titulo);
-  else if (!Caption().startsWith(prefijo)) SetCaption(prefijo + Caption());
+  if (!titulo.isEmpty())
+    SetCaption(prefijo + titulo);
+  else if (!Caption().startsWith(prefijo))
+    SetCaption(prefijo + Caption());
 }
 
 // ---- designs ----------------------------------------------------------------------------------
@@ -443,8 +453,9 @@ TFormConsulta* GenFormConsulta(TForm* Owner, const QString& Informe, const QStri
   auto* base = qobject_cast<TFormBase*>(Owner);
   TDM* dm = base ? base->GetDM() : nullptr;
   if (!dm)
-    throw Exception(QStringLiteral("unitformconsulta.GenFormConsulta error interno: No se puede averiguar el "
-                                   "datamodule."));
+    throw Exception(
+        QStringLiteral("unitformconsulta.GenFormConsulta error interno: No se puede averiguar el "
+                       "datamodule."));
   TKelDB* db = dm->KelDB();
   const QString codigo = CodigoFormConsulta(Informe, NombreTabla, *db->TableList(), *db->ProcedureList());
   auto* form = qobject_cast<TFormConsulta*>(CreateComponent(QStringLiteral("TFormConsulta"), Owner));

@@ -57,8 +57,8 @@ class TFormConsulta : public TFormCabLinDet {
   void DoAbrirDatasets() override;
   void DoAbrirDataset(TDataSet* DataSet) override;
   void IniciarSinc(TDataSet* DataSet) override;
-  TDataSet* CrearDataset(const QString& SQL, const QString& TableName, const QString& Name, bool SoloLectura,
-                         int Zona, int TipoForm, int Nivel, const QString& InsertSQL = QString(),
+  TDataSet* CrearDataset(const QString& SQL, const QString& TableName, const QString& Name, bool SoloLectura, int Zona,
+                         int TipoForm, int Nivel, const QString& InsertSQL = QString(),
                          const QString& DeleteSQL = QString(), const QString& ModifySQL = QString(),
                          const QString& RefreshSQL = QString()) override;
   void LimpiarListas() override;

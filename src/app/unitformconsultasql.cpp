@@ -142,7 +142,8 @@ void TFormConsultaSQL::Interpretar() {
     }
     static const QStringList cambian = {"INSERT", "UPDATE", "DELETE", "MERGE"};
     if (cambian.contains(mayusculas.section(u' ', 0, 0)))
-      MostrarMensaje(filas == 1 ? QStringLiteral("1 fila modificada.") : QStringLiteral("%1 filas modificadas.").arg(filas));
+      MostrarMensaje(filas == 1 ? QStringLiteral("1 fila modificada.")
+                                : QStringLiteral("%1 filas modificadas.").arg(filas));
   }
 }
 

@@ -24,36 +24,55 @@ namespace ov {
 
 namespace {
 
-const QStringList kColumnasTablas{
-    "NOMBRE",         "DESCRIPCION",  "GRAN_TABLA",       "TEMPORAL",      "INICIALIZACION",
-    "ES_TABLA",       "WEB",          "WEB_ENLACE",       "IMPORT_ALIAS",  "IMPORT_TABLA",
-    "USUARIO_BLOQ",   "PROTEGER_NO_NULO", "TRASPASO_PROGRAMADO", "DATO_PERSONAL", "FORMATO_OEM",
-    "TREE_VIEW",      "USAR_TABLA_TEMPORAL", "SEPARAR_PROC", "CAMPO_FILTRAR"};
+const QStringList kColumnasTablas{"NOMBRE",
+                                  "DESCRIPCION",
+                                  "GRAN_TABLA",
+                                  "TEMPORAL",
+                                  "INICIALIZACION",
+                                  "ES_TABLA",
+                                  "WEB",
+                                  "WEB_ENLACE",
+                                  "IMPORT_ALIAS",
+                                  "IMPORT_TABLA",
+                                  "USUARIO_BLOQ",
+                                  "PROTEGER_NO_NULO",
+                                  "TRASPASO_PROGRAMADO",
+                                  "DATO_PERSONAL",
+                                  "FORMATO_OEM",
+                                  "TREE_VIEW",
+                                  "USAR_TABLA_TEMPORAL",
+                                  "SEPARAR_PROC",
+                                  "CAMPO_FILTRAR"};
 
-const QStringList kColumnasCampos{
-    "NOMBRE_TABLA",      "NOMBRE_CAMPO",       "FIELD_POSITION",    "ETIQUETA",          "ANCHURA",
-    "POSICION",          "SOLO_LECTURA",       "VISIBLE",           "OJEAR_TABLA",       "OJEAR_SQL_SELECT",
-    "OJEAR_SQL_INSERT",  "OJEAR_SQL_UPDATE",   "OJEAR_SQL_DELETE",  "OJEAR_SQL_REFRESH", "OBLIGATORIO",
-    "WEB_CABECERA",      "WEB_TOTALIZAR",      "WEB_DERECHA",       "WEB_ENLACE",        "VALOR_DEFECTO",
-    "REFRESCAR",         "SECUENCIA_TRASPASO", "TRASPASO_PREVIO",   "TABLA_TRASPASO_PREVIO", "FILTRAR_F6",
-    "MOSTRAR_F6",        "AYUDA",              "DATO_PERSONAL",     "CAMPO_NOT_NOT",     "NOT_NOT_VALORES",
-    "FILTRO_POR_DEFECTO", "MIN_NRO_DIGITOS",   "FILTRO_DEL_SISTEMA", "OJEAR_DESC",       "CAMPO_ETIQUETA",
-    "DESCRIPCION"};
+const QStringList kColumnasCampos{"NOMBRE_TABLA",       "NOMBRE_CAMPO",      "FIELD_POSITION",
+                                  "ETIQUETA",           "ANCHURA",           "POSICION",
+                                  "SOLO_LECTURA",       "VISIBLE",           "OJEAR_TABLA",
+                                  "OJEAR_SQL_SELECT",   "OJEAR_SQL_INSERT",  "OJEAR_SQL_UPDATE",
+                                  "OJEAR_SQL_DELETE",   "OJEAR_SQL_REFRESH", "OBLIGATORIO",
+                                  "WEB_CABECERA",       "WEB_TOTALIZAR",     "WEB_DERECHA",
+                                  "WEB_ENLACE",         "VALOR_DEFECTO",     "REFRESCAR",
+                                  "SECUENCIA_TRASPASO", "TRASPASO_PREVIO",   "TABLA_TRASPASO_PREVIO",
+                                  "FILTRAR_F6",         "MOSTRAR_F6",        "AYUDA",
+                                  "DATO_PERSONAL",      "CAMPO_NOT_NOT",     "NOT_NOT_VALORES",
+                                  "FILTRO_POR_DEFECTO", "MIN_NRO_DIGITOS",   "FILTRO_DEL_SISTEMA",
+                                  "OJEAR_DESC",         "CAMPO_ETIQUETA",    "DESCRIPCION"};
 
 // The statements of a dictionary table edited by its key: every other column is updated.
 void Configurar(TKelIBDataSet* DataSet, const QString& Tabla, const QStringList& Columnas, const QStringList& Claves,
                 const QString& Donde, const QString& Orden) {
-  DataSet->SetSelectSQL({"select " + Columnas.join(QStringLiteral(", ")) + " from " + Tabla + Donde + " order by " +
-                         Orden});
+  DataSet->SetSelectSQL(
+      {"select " + Columnas.join(QStringLiteral(", ")) + " from " + Tabla + Donde + " order by " + Orden});
   QStringList asignaciones;
   for (const QString& columna : Columnas)
     if (!Claves.contains(columna)) asignaciones << columna + " = :" + columna;
-  DataSet->SetModifySQL({"update " + Tabla + " set " + asignaciones.join(QStringLiteral(", ")) + " where " +
-                         PorClave(Claves)});
+  DataSet->SetModifySQL(
+      {"update " + Tabla + " set " + asignaciones.join(QStringLiteral(", ")) + " where " + PorClave(Claves)});
   DataSet->SetDeleteSQL({"delete from " + Tabla + " where " + PorClave(Claves)});
 }
 
-QString Texto(TDataSet* DataSet, const char* Columna) { return DataSet->FieldByName(QLatin1String(Columna))->AsString(); }
+QString Texto(TDataSet* DataSet, const char* Columna) {
+  return DataSet->FieldByName(QLatin1String(Columna))->AsString();
+}
 
 }  // namespace
 

@@ -152,11 +152,13 @@ void LogControl(const QString& Paso, QWidget* Control) {
     return;
   }
   ComponentCore* componente = CoreOf(Control);
-  QString texto = Paso + " <" + (componente ? componente->Name() : QString()) + "/" + ClassNameChain(Control).value(0) +
-                  QStringLiteral(">: TLWH=%1/%2/%3/%4").arg(core->Top()).arg(core->Left()).arg(core->Width()).arg(
-                      core->Height());
-  if (auto* edit = qobject_cast<TKelDBEdit*>(Control)) texto += ", DataField=" + edit->DataField();
-  else if (auto* memo = qobject_cast<TDBMemo*>(Control)) texto += ", DataField=" + memo->DataField();
+  QString texto =
+      Paso + " <" + (componente ? componente->Name() : QString()) + "/" + ClassNameChain(Control).value(0) +
+      QStringLiteral(">: TLWH=%1/%2/%3/%4").arg(core->Top()).arg(core->Left()).arg(core->Width()).arg(core->Height());
+  if (auto* edit = qobject_cast<TKelDBEdit*>(Control))
+    texto += ", DataField=" + edit->DataField();
+  else if (auto* memo = qobject_cast<TDBMemo*>(Control))
+    texto += ", DataField=" + memo->DataField();
   else if (auto* label = qobject_cast<TKelLabel*>(Control)) {
     if (label->KelDBEdit()) texto += ", DBEdit=" + label->KelDBEdit()->Name();
     texto += ", Caption=" + label->Caption();
@@ -217,13 +219,17 @@ TSentenciasForm SentenciasCabecera(const TFormArbol& Raiz, const QString& Planti
   TSentenciasForm s;
   s.Select = seleccion + " from VW_OV_TABLA_DATOS where SYS_COD_PLANTILLA = " + QuotedStr(Plantilla) +
              " and SYS_NRO_GRID = -1 and SYS_NRO_LINEA = -1 " + Filtro + "order by 1 ";
-  s.Insert = "insert into VW_OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA) values "
-             "(:SYS_NRO_DOC,-1,-1," + QuotedStr(Plantilla) + ") ";
-  s.Delete = QStringLiteral("delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and "
-                            "SYS_NRO_LINEA=-1 ");
-  s.Update = Unir(kAsignarFijos, c.Asignar) +
-             " where SYS_NRO_DOC=:OLD_SYS_NRO_DOC and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 ";
-  s.Refresh = seleccion + " from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 ";
+  s.Insert =
+      "insert into VW_OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA) values "
+      "(:SYS_NRO_DOC,-1,-1," +
+      QuotedStr(Plantilla) + ") ";
+  s.Delete = QStringLiteral(
+      "delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and "
+      "SYS_NRO_LINEA=-1 ");
+  s.Update =
+      Unir(kAsignarFijos, c.Asignar) + " where SYS_NRO_DOC=:OLD_SYS_NRO_DOC and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 ";
+  s.Refresh =
+      seleccion + " from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 ";
   return s;
 }
 
@@ -233,8 +239,9 @@ TSentenciasForm SentenciasRejilla(const TFormArbol& Rejilla, const QString& Plan
   TSentenciasForm s;
   s.Select = Unir("select " + kFijosLin, c.Select) + " from VW_OV_TABLA_DATOS where SYS_NRO_DOC = :SYS_NRO_DOC " +
              "and SYS_NRO_GRID = " + g + " order by SYS_NRO_LINEA ";
-  s.Insert = "insert into VW_OV_TABLA_DATOS (" + Unir("SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA", c.Insertar) +
-             ") values (" + Unir(":SYS_NRO_DOC," + g + ",:SYS_NRO_LINEA," + QuotedStr(Plantilla), c.Valores) + ") ";
+  s.Insert = "insert into VW_OV_TABLA_DATOS (" +
+             Unir("SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA", c.Insertar) + ") values (" +
+             Unir(":SYS_NRO_DOC," + g + ",:SYS_NRO_LINEA," + QuotedStr(Plantilla), c.Valores) + ") ";
   s.Delete = "delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=" + g +
              " and SYS_NRO_LINEA=:SYS_NRO_LINEA ";
   s.Update = Unir(kAsignarFijos, c.Asignar) + " where SYS_NRO_DOC=:OLD_SYS_NRO_DOC and SYS_NRO_GRID=" + g +
@@ -338,9 +345,11 @@ void TFormForm::CrearArbol(TFormArbol* Padre) {
                        .arg(n->RejillaLineas));
       for (const TFormArbol* ancestro = Padre; ancestro; ancestro = ancestro->Padre) {
         if (ancestro->NroLinea == n->NroLinea) {
-          throw Exception(QStringLiteral("Error en la estructura de la plantilla %1: la línea %2 pertenece a sí misma o a una de sus líneas.")
-                              .arg(CodigoPlantilla())
-                              .arg(n->NroLinea));
+          throw Exception(
+              QStringLiteral(
+                  "Error en la estructura de la plantilla %1: la línea %2 pertenece a sí misma o a una de sus líneas.")
+                  .arg(CodigoPlantilla())
+                  .arg(n->NroLinea));
         }
       }
       nuevos.push_back(n);
@@ -359,16 +368,19 @@ void TFormForm::PrepararSentencias(TFormArbol& Nodo, TIBQuery* Cuenta, bool ConJ
   const QString plantilla = QuotedStr(CodigoPlantilla());
   const QString linea = QString::number(Nodo.NroLinea);
   if (conValores) {
-    Nodo.SqlOjear = ConJerarquia ? "select NRO_LINEA, VALOR, PERTENECE_A from OV_FORM_PLANTILLA_DET where "
-                                   "COD_FORM_PLANTILLA = " + plantilla + " and NRO_LINEA_LIN = " + linea
-                                 : "select NRO_LINEA, VALOR from OV_FORM_PLANTILLA_DET where COD_FORM_PLANTILLA = " +
-                                       plantilla + " and NRO_LINEA_LIN = " + linea;
+    Nodo.SqlOjear = ConJerarquia
+                        ? "select NRO_LINEA, VALOR, PERTENECE_A from OV_FORM_PLANTILLA_DET where "
+                          "COD_FORM_PLANTILLA = " +
+                              plantilla + " and NRO_LINEA_LIN = " + linea
+                        : "select NRO_LINEA, VALOR from OV_FORM_PLANTILLA_DET where COD_FORM_PLANTILLA = " + plantilla +
+                              " and NRO_LINEA_LIN = " + linea;
     if (ConJerarquia && jerarquia) Nodo.DelimMultiMulti = QStringLiteral("\\");
   }
   TIBDatabase* db = IBT()->DefaultDatabase();
   if (Nodo.SqlOjear.isEmpty() && !Nodo.ProcOjear.isEmpty())
     Nodo.SqlOjear = RenombrarParametros(TIBFBTable(db, Nodo.ProcOjear).GenSelectSQL());
-  if (!Nodo.ProcValidar.isEmpty()) Nodo.SqlValidar = RenombrarParametros(TIBFBTable(db, Nodo.ProcValidar).GenSelectSQL());
+  if (!Nodo.ProcValidar.isEmpty())
+    Nodo.SqlValidar = RenombrarParametros(TIBFBTable(db, Nodo.ProcValidar).GenSelectSQL());
 }
 
 void TFormForm::SetCode(const QString& Value) {
@@ -427,9 +439,9 @@ void TFormForm::SetCode(const QString& Value) {
       }
     const TSentenciasForm lin = SentenciasRejilla(*g, plantilla);
     TrazarSentencias("Lin.", lin);
-    TDataSet* rejilla = CrearDataset(lin.Select, QStringLiteral("OV_TABLA_DATOS"),
-                                     "OV_TABLA_DATOS_" + QString::number(g->NroLinea), false, 1, 0, 1, lin.Insert,
-                                     lin.Delete, lin.Update, lin.Refresh);
+    TDataSet* rejilla =
+        CrearDataset(lin.Select, QStringLiteral("OV_TABLA_DATOS"), "OV_TABLA_DATOS_" + QString::number(g->NroLinea),
+                     false, 1, 0, 1, lin.Insert, lin.Delete, lin.Update, lin.Refresh);
     g->DataSet = rejilla;
     rejilla->AfterPost = [this](TDataSet* d) { ValidarCampos(d); };
     if (auto* kel = qobject_cast<TKelIBDataSet*>(rejilla)) kel->SetCampoInc(QStringLiteral("SYS_NRO_LINEA"));
@@ -447,7 +459,8 @@ TFormArbol* TFormForm::NodoDeDataSet(const TDataSet* DataSet) const {
 
 void TFormForm::DataSetAO(TDataSet* DataSet) {
   TFormArbol* nodo = NodoDeDataSet(DataSet);
-  if (!nodo) throw Exception(QStringLiteral("Error interno (DataSetAO): No se encuentra el nodo correspondiente al dataset."));
+  if (!nodo)
+    throw Exception(QStringLiteral("Error interno (DataSetAO): No se encuentra el nodo correspondiente al dataset."));
   if (size_t(DataSet->FieldCount()) != nodo->SeqList.size())
     throw Exception(QStringLiteral(
         "Error interno (DataSetAO): El número de campos del dataset no coincide con el número de nodos en SeqList"));
@@ -476,8 +489,10 @@ void TFormForm::DataSetAO(TDataSet* DataSet) {
     }
     campo->SetDisplayLabel(d->Nombre);
     if (!d->Escritura) {
-      if (d->Lectura) campo->SetReadOnly(true);
-      else campo->SetVisible(false);
+      if (d->Lectura)
+        campo->SetReadOnly(true);
+      else
+        campo->SetVisible(false);
     }
   }
 }
@@ -505,13 +520,13 @@ QWidget* TFormForm::GetInsWinCtl(QWidget* Contenedor, TField* Campo, TFormArbol*
       if (Grupo) Grupo->Pagina = pagina;
     }
   }
-  if (!pagina) throw Exception(QStringLiteral("No se puede encontrar ningún contenedor para colocar el campo de introducida"));
+  if (!pagina)
+    throw Exception(QStringLiteral("No se puede encontrar ningún contenedor para colocar el campo de introducida"));
   pagina->SetTag(clave);
   return pagina;
 }
 
-void TFormForm::CrearCamposFromDS(TDataSource* DataSource, QWidget* Contenedor, bool, int& AnchoExtra,
-                                  int& AltoExtra) {
+void TFormForm::CrearCamposFromDS(TDataSource* DataSource, QWidget* Contenedor, bool, int& AnchoExtra, int& AltoExtra) {
   TDataSet* dataSet = DataSource ? DataSource->DataSet() : nullptr;
   if (!dataSet) throw Exception(QStringLiteral("Error interno (CrearCamposFromDS): ds o ds.DataSet no está asignado."));
   TFormArbol* nodo = NodoDeDataSet(dataSet);
@@ -642,7 +657,8 @@ void TFormForm::Confirmar1Click(QObject*) {
   if (!cab || !cab->Active() || cab->IsEmpty()) return;
   TField* confirmado = cab->FieldByName(QStringLiteral("SYS_CONFIRMADO"));
   const bool confirmar = confirmado->AsString() != QLatin1String("S");
-  if (!PreguntaSiNo(confirmar ? QStringLiteral("¿Confirmar el documento?") : QStringLiteral("¿Desconfirmar el documento?")))
+  if (!PreguntaSiNo(confirmar ? QStringLiteral("¿Confirmar el documento?")
+                              : QStringLiteral("¿Desconfirmar el documento?")))
     return;
   cab->Edit();
   confirmado->SetAsString(confirmar ? QStringLiteral("S") : QStringLiteral("N"));

@@ -49,7 +49,9 @@ QString MayusculasAZ(const QString& s) {
   return r;
 }
 
-QString UnirLinea(const QString& S, const QString& Linea) { return S.isEmpty() ? Linea : S + QStringLiteral("\r\n") + Linea; }
+QString UnirLinea(const QString& S, const QString& Linea) {
+  return S.isEmpty() ? Linea : S + QStringLiteral("\r\n") + Linea;
+}
 
 // The rows of a procedure's statements, read with the template code as parameter.
 std::vector<std::pair<QString, QString>> Filas(TIBQuery* Query, const QString& SQL, const QString& Codigo) {
@@ -120,8 +122,9 @@ void TFormFormPlantilla::CreateComponents() {
       "DESCRIPCION = :DESCRIPCION, PERTENECE_A = :PERTENECE_A, REJILLA_LINEAS = :REJILLA_LINEAS, PAGINA = :PAGINA, "
       "COLUMNA = :COLUMNA, ANCHURA = :ANCHURA, ALTURA = :ALTURA where COD_FORM_PLANTILLA = :OLD_COD_FORM_PLANTILLA "
       "and NRO_LINEA = :OLD_NRO_LINEA")});
-  Lin->SetDeleteSQL({QStringLiteral("delete from OV_FORM_PLANTILLA_LIN where COD_FORM_PLANTILLA = "
-                                    ":OLD_COD_FORM_PLANTILLA and NRO_LINEA = :OLD_NRO_LINEA")});
+  Lin->SetDeleteSQL(
+      {QStringLiteral("delete from OV_FORM_PLANTILLA_LIN where COD_FORM_PLANTILLA = "
+                      ":OLD_COD_FORM_PLANTILLA and NRO_LINEA = :OLD_NRO_LINEA")});
   Lin->SetRefreshSQL(
       {"select " + columnasLin + "where COD_FORM_PLANTILLA = :COD_FORM_PLANTILLA and NRO_LINEA = :NRO_LINEA"});
 
@@ -130,8 +133,9 @@ void TFormFormPlantilla::CreateComponents() {
       "VALOR, PERTENECE_A from OV_FORM_PLANTILLA_DET ");
   Det->WriteTableName(QStringLiteral("OV_FORM_PLANTILLA_DET"));
   Det->SetCampoInc(QStringLiteral("NRO_LINEA"));
-  Det->SetSelectSQL({"select " + columnasDet +
-                     "where COD_FORM_PLANTILLA = :COD_FORM_PLANTILLA and NRO_LINEA_LIN = :NRO_LINEA order by NRO_LINEA"});
+  Det->SetSelectSQL(
+      {"select " + columnasDet +
+       "where COD_FORM_PLANTILLA = :COD_FORM_PLANTILLA and NRO_LINEA_LIN = :NRO_LINEA order by NRO_LINEA"});
   Det->SetModifySQL({QStringLiteral(
       "update OV_FORM_PLANTILLA_DET set NRO_LINEA = :NRO_LINEA, VALOR = :VALOR, PERTENECE_A = :PERTENECE_A where "
       "COD_FORM_PLANTILLA = :OLD_COD_FORM_PLANTILLA and NRO_LINEA_LIN = :OLD_NRO_LINEA_LIN and NRO_LINEA = "
@@ -144,11 +148,14 @@ void TFormFormPlantilla::CreateComponents() {
                       "NRO_LINEA = :NRO_LINEA"});
 
   Lin->OnInicRegistro = [this](QObject*) {
-    Lin->FieldByName(QStringLiteral("COD_FORM_PLANTILLA"))->SetValue(Cab->FieldByName(QStringLiteral("CODIGO"))->AsVariant());
+    Lin->FieldByName(QStringLiteral("COD_FORM_PLANTILLA"))
+        ->SetValue(Cab->FieldByName(QStringLiteral("CODIGO"))->AsVariant());
   };
   Det->OnInicRegistro = [this](QObject*) {
-    Det->FieldByName(QStringLiteral("COD_FORM_PLANTILLA"))->SetValue(Cab->FieldByName(QStringLiteral("CODIGO"))->AsVariant());
-    Det->FieldByName(QStringLiteral("NRO_LINEA_LIN"))->SetValue(Lin->FieldByName(QStringLiteral("NRO_LINEA"))->AsVariant());
+    Det->FieldByName(QStringLiteral("COD_FORM_PLANTILLA"))
+        ->SetValue(Cab->FieldByName(QStringLiteral("CODIGO"))->AsVariant());
+    Det->FieldByName(QStringLiteral("NRO_LINEA_LIN"))
+        ->SetValue(Lin->FieldByName(QStringLiteral("NRO_LINEA"))->AsVariant());
   };
 
   TTabSheet* general = PCCab->Pages(0);
@@ -188,8 +195,7 @@ void TFormFormPlantilla::FormCreate(QObject* Sender) {
   Lin->SetInsertSQL({InsercionDeTabla(database, QStringLiteral("OV_FORM_PLANTILLA_LIN"),
                                       {"COD_DIC_DATO", "NOMBRE", "DESCRIPCION", "PERTENECE_A", "REJILLA_LINEAS",
                                        "PAGINA", "COLUMNA", "ANCHURA", "ALTURA"})});
-  Det->SetInsertSQL(
-      {InsercionDeTabla(database, QStringLiteral("OV_FORM_PLANTILLA_DET"), {"VALOR", "PERTENECE_A"})});
+  Det->SetInsertSQL({InsercionDeTabla(database, QStringLiteral("OV_FORM_PLANTILLA_DET"), {"VALOR", "PERTENECE_A"})});
 }
 
 void TFormFormPlantilla::Loaded() {
@@ -207,10 +213,11 @@ QStringList TFormFormPlantilla::MandatosConfirmacion(const QString& Codigo, cons
   QStringList mandatos;
   {
     TConsultaForm q(*this);
-    mandatos = RecogerMandatos(Filas(q.get(),
-                                     QStringLiteral("select S_ORDEN, S_COD_DIC_DATO, S_NOMBRE, S_DESCRIPCION, S_TIPO, "
-                                                    "S_FIELD_SOURCE, S_MANDATO from OV_ALTER_TABLA_DATOS(:P_COD_PLANTILLA) "),
-                                     Codigo));
+    mandatos =
+        RecogerMandatos(Filas(q.get(),
+                              QStringLiteral("select S_ORDEN, S_COD_DIC_DATO, S_NOMBRE, S_DESCRIPCION, S_TIPO, "
+                                             "S_FIELD_SOURCE, S_MANDATO from OV_ALTER_TABLA_DATOS(:P_COD_PLANTILLA) "),
+                              Codigo));
     mandatos += RecogerMandatos(
         Filas(q.get(), QStringLiteral("select S_ORDEN, S_MANDATO from OV_GEN_PROC_IMPRES(:P_COD_PLANTILLA) "), Codigo));
   }
@@ -218,9 +225,12 @@ QStringList TFormFormPlantilla::MandatosConfirmacion(const QString& Codigo, cons
   const QString codigo = QuotedStr(Codigo);
   mandatos << QStringLiteral("execute procedure Z_GEN_DICCIONARIO")
            << "update Z_DIC_CAMPOS a set a.ETIQUETA = (select b.NOMBRE from OV_FORM_PLANTILLA_LIN b where "
-              "b.COD_FORM_PLANTILLA = " + codigo + " and b.COD_DIC_DATO = a.NOMBRE_CAMPO) where a.NOMBRE_TABLA = "
-              "'OV_TABLA_DATOS' and a.NOMBRE_CAMPO in (select c.COD_DIC_DATO from OV_FORM_PLANTILLA_LIN c where "
-              "c.COD_FORM_PLANTILLA = " + codigo + ") "
+              "b.COD_FORM_PLANTILLA = " +
+                  codigo +
+                  " and b.COD_DIC_DATO = a.NOMBRE_CAMPO) where a.NOMBRE_TABLA = "
+                  "'OV_TABLA_DATOS' and a.NOMBRE_CAMPO in (select c.COD_DIC_DATO from OV_FORM_PLANTILLA_LIN c where "
+                  "c.COD_FORM_PLANTILLA = " +
+                  codigo + ") "
            << "EXECUTE PROCEDURE Z_ACTU_ETIQ_TABLA " + QuotedStr("OV_IMPRES_" + Codigo) + ", " +
                   QuotedStr(QStringLiteral("Impresión ") + Nombre)
            << "EXECUTE PROCEDURE Z_ACTU_ETIQ_CAMPO " + QuotedStr("OV_IMPRES_" + Codigo) +
@@ -255,8 +265,7 @@ void TFormFormPlantilla::EjecutarMandatos(const QStringList& Mandatos) {
 void TFormFormPlantilla::Confirmar1Click(QObject*) {
   if (!Cab->Active() || Cab->IsEmpty()) return;
   // Its DDL changes what every user runs.
-  if (!Derechos().Administrador())
-    throw Exception(QStringLiteral("Solo un administrador puede confirmar plantillas."));
+  if (!Derechos().Administrador()) throw Exception(QStringLiteral("Solo un administrador puede confirmar plantillas."));
   const QString codigo = Cab->FieldByName(QStringLiteral("CODIGO"))->AsString();
   TField* confirmado = Cab->FieldByName(QStringLiteral("CONFIRMADO"));
   auto marcar = [&](const char* valor) {

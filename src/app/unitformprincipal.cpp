@@ -5,16 +5,16 @@
 #include "datasets/kelmemorytable.h"
 #include "dbservices/keldb.h"
 #include "foundation/kelfileutils.h"
-#include "framework/unitdm.h"
 #include "framework/unitdlgmensajes.h"
 #include "framework/unitdlgselventana.h"
+#include "framework/unitdm.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformseltab.h"
 #include "framework/vetrautilswin.h"
-#include "platform/gui/actions.h"
 #include "platform/classregistry.h"
 #include "platform/exceptions.h"
 #include "platform/fileutils.h"
+#include "platform/gui/actions.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
@@ -104,8 +104,10 @@ void AnadirIconoTema(TImageList& lista, const QString& nombre, const QString& pr
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
   const QIcon icono = QIcon::fromTheme(nombre);
   const QImage imagen = icono.isNull() ? QImage() : icono.pixmap(lista.Width(), lista.Height()).toImage();
-  if (imagen.isNull()) lista.AddResource(propio);
-  else lista.Add(imagen);
+  if (imagen.isNull())
+    lista.AddResource(propio);
+  else
+    lista.Add(imagen);
 }
 
 }  // namespace
@@ -200,14 +202,16 @@ void TFormPrincipal::CrearMenu() {
 
   TMenuItem* ayuda = Entrada(raiz, QStringLiteral("Ayuda1"), QStringLiteral("A&yuda"));
   ayuda->SetGroupIndex(5);
-  Entrada(ayuda, QStringLiteral("AcercaDe1"), QStringLiteral("&Acerca de"))->OnClick =
-      [this](QObject* sender) { AcercaDe1Click(sender); };
+  Entrada(ayuda, QStringLiteral("AcercaDe1"), QStringLiteral("&Acerca de"))->OnClick = [this](QObject* sender) {
+    AcercaDe1Click(sender);
+  };
   Entrada(ayuda, QStringLiteral("AyudaN1"), QStringLiteral("-"));
   TMenuItem* lista = Entrada(ayuda, QStringLiteral("Listadeventanas1"), QStringLiteral("Lista de ventanas"));
   lista->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+O")));
   lista->OnClick = [this](QObject* sender) { Listadeventanas1Click(sender); };
-  Entrada(ayuda, QStringLiteral("Mensajes1"), QStringLiteral("Mensajes"))->OnClick =
-      [this](QObject* sender) { Mensajes1Click(sender); };
+  Entrada(ayuda, QStringLiteral("Mensajes1"), QStringLiteral("Mensajes"))->OnClick = [this](QObject* sender) {
+    Mensajes1Click(sender);
+  };
   Entrada(ayuda, QStringLiteral("Prueba1"), QStringLiteral("Prueba"), true)->SetVisible(false);
   SetMenu(mainMenu_);
 }
@@ -450,11 +454,8 @@ void TFormPrincipal::HandleMessage(TMessage& Message) {
       }
       return;
     case WM_AUTOARRANQUE:
-    case WM_SOLO_LECTURA:
-      Message.Result = 0;
-      return;
-    default:
-      TFormBase::HandleMessage(Message);
+    case WM_SOLO_LECTURA: Message.Result = 0; return;
+    default: TFormBase::HandleMessage(Message);
   }
 }
 

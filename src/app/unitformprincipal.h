@@ -67,8 +67,7 @@ class TFormPrincipal : public TFormBase {
   void HandleMessage(TMessage& Message) override;
 
  private:
-  TMenuItem* Entrada(TMenuItem* Padre, const QString& Nombre, const QString& Caption,
-                     bool AbreForm = false);
+  TMenuItem* Entrada(TMenuItem* Padre, const QString& Nombre, const QString& Caption, bool AbreForm = false);
   void CrearEmpresas();
   // The window's parts: the image lists, the main menu, the tool bar.
   void CrearIconos();

@@ -115,12 +115,16 @@ TInitApp::TInitApp(const QString& AppName, const QString& ProgramFile, const QSt
   IniciarTrace(TraceLevel, TraceLevel != tlNone);
 
   Log(tlTrace, (QStringList{ProgramFile} + Argumentos).join(QLatin1Char(' ')));
-  const std::pair<const char*, const QString*> miembros[] = {
-      {"AppVersion: ", &AppVersion},           {"CarpetaPrograma: ", &CarpetaPrograma},
-      {"NombrePrograma: ", &NombrePrograma},   {"CarpetaActual: ", &CarpetaActual},
-      {"CarpetaPersonal: ", &CarpetaPersonal}, {"CarpetaArranque: ", &CarpetaArranque},
-      {"CarpetaConfigSys: ", &CarpetaConfigSys}, {"CarpetaConfig: ", &CarpetaConfig},
-      {"TraceFileName: ", &TraceFileName},     {"XMLFileName: ", &XMLFileName}};
+  const std::pair<const char*, const QString*> miembros[] = {{"AppVersion: ", &AppVersion},
+                                                             {"CarpetaPrograma: ", &CarpetaPrograma},
+                                                             {"NombrePrograma: ", &NombrePrograma},
+                                                             {"CarpetaActual: ", &CarpetaActual},
+                                                             {"CarpetaPersonal: ", &CarpetaPersonal},
+                                                             {"CarpetaArranque: ", &CarpetaArranque},
+                                                             {"CarpetaConfigSys: ", &CarpetaConfigSys},
+                                                             {"CarpetaConfig: ", &CarpetaConfig},
+                                                             {"TraceFileName: ", &TraceFileName},
+                                                             {"XMLFileName: ", &XMLFileName}};
   Log(tlTrace, QStringLiteral("NombreApp: ") + AppName);
   for (const auto& [etiqueta, valor] : miembros) Log(tlTrace, QLatin1String(etiqueta) + *valor);
   CopyConfig();
@@ -219,9 +223,9 @@ bool TInitApp::AvisarConfiguracionIlegible() {
 
 QString TInitApp::ProbarConexion() {
   QStringList conexiones = conexion_.split(QLatin1Char(';'));
-  const int primera = int(std::find_if(conexiones.cbegin(), conexiones.cend(),
-                                       [](const QString& c) { return !c.isEmpty(); }) -
-                          conexiones.cbegin());
+  const int primera =
+      int(std::find_if(conexiones.cbegin(), conexiones.cend(), [](const QString& c) { return !c.isEmpty(); }) -
+          conexiones.cbegin());
   if (primera == conexiones.size()) conexiones << QString();
   QString conexion = conexiones[primera];
   if (!AbrirBaseDeDatos(conexion, usuario_, grupo_, clave_))
@@ -267,7 +271,8 @@ bool TInitApp::ComprobarVersion(TIBTransaction& Transaction) {
   const bool actualizar = DecidirActualizar(desdeArranque, existeCopia, GetFileVersion(copia), versionBD);
   if (!desdeArranque && existeCopia) {
     Log(tlTrace, actualizar ? QStringLiteral("La versión en la base de datos es más nueva que la de la carpeta de "
-                                             "arranque (") + CarpetaArranque + QStringLiteral(").")
+                                             "arranque (") +
+                                  CarpetaArranque + QStringLiteral(").")
                             : QStringLiteral("El ejecutable de la carpeta de arranque (") + CarpetaArranque +
                                   QStringLiteral(") es actual."));
   }
@@ -275,7 +280,8 @@ bool TInitApp::ComprobarVersion(TIBTransaction& Transaction) {
     try {
       ActualizarEjecutable(Transaction, build, copyName);
     } catch (...) {
-      const QString texto = QStringLiteral("Error al actualizar el ejecutable: ") + ExceptionMessage(std::current_exception());
+      const QString texto =
+          QStringLiteral("Error al actualizar el ejecutable: ") + ExceptionMessage(std::current_exception());
       Log(tlError, texto);
       MostrarMensaje(texto);
     }
@@ -289,7 +295,8 @@ QString TInitApp::ComprobarEjecutable(const QString& Fichero, const TEjecutableB
   // The signed version is the one the build carries, so an older build is never taken for a newer one.
   const QString propia = GetFileVersion(Fichero);
   if (propia != Build.version)
-    return QStringLiteral("La versión del ejecutable (%1) no es la de la base de datos (%2).").arg(propia, Build.version);
+    return QStringLiteral("La versión del ejecutable (%1) no es la de la base de datos (%2).")
+        .arg(propia, Build.version);
   return QString();
 }
 
@@ -306,11 +313,10 @@ void TInitApp::ActualizarEjecutable(TIBTransaction& Transaction, const TEjecutab
   } else if (!DirectoryExists(ExcludeTrailingPathDelimiter(arranque))) {
     ForceDirs(ExcludeTrailingPathDelimiter(arranque));
   }
-  UpdateFileFromDB(NombrePrograma, QString(), arranque, &Transaction, false, true, {},
-                   [&](const QString& fichero) {
-                     const QString error = ComprobarEjecutable(fichero, Build);
-                     if (!error.isEmpty()) throw Exception(error);
-                   });
+  UpdateFileFromDB(NombrePrograma, QString(), arranque, &Transaction, false, true, {}, [&](const QString& fichero) {
+    const QString error = ComprobarEjecutable(fichero, Build);
+    if (!error.isEmpty()) throw Exception(error);
+  });
   CopiarFicheros(Build.clavePublica);
 }
 
@@ -328,7 +334,8 @@ void TInitApp::CopiarFicheros(const QString& ClavePublica) {
       if (!motivo.isEmpty()) throw Exception(motivo);
       ForceDirs(ExtractFileDir(target));
       if (existe) {
-        Log(tlWarning, QStringLiteral("El fichero ") + w + QStringLiteral(" ya existe en el destino. Se borra antes de copiarlo."));
+        Log(tlWarning, QStringLiteral("El fichero ") + w +
+                           QStringLiteral(" ya existe en el destino. Se borra antes de copiarlo."));
       }
       // Replaced only once the copy carries a valid signature: readable by all, run by none.
       const QString firma = LeerFichero(source + kExtensionFirma);
@@ -339,7 +346,7 @@ void TInitApp::CopiarFicheros(const QString& ClavePublica) {
       Log(tlInfo, QStringLiteral("Fichero copiado: ") + source + QStringLiteral("->") + target);
     } catch (...) {
       Log(tlError, QStringLiteral("No se copia el fichero ") + w + QStringLiteral(": ") +
-                           ExceptionMessage(std::current_exception()));
+                       ExceptionMessage(std::current_exception()));
     }
   }
 }

@@ -127,5 +127,4 @@ class TInitApp : public QObject {
   QString conexion_, usuario_, grupo_, clave_, ficherosCopiar_, carpetaFicheros_;
 };
 
-
 }  // namespace ov

@@ -31,9 +31,9 @@
 #include "platform/singleinstance.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSocketNotifier>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <cerrno>
@@ -180,9 +180,9 @@ int FirmarEjecutable(const QStringList& Argumentos, QTextStream& Out, QTextStrea
     if (!FileExists(clave)) {
       const TSigningKeys claves = GenerateSigningKeys();
       if (!EscribirFichero(clave, claves.secretKey, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-          !EscribirFichero(clave + QStringLiteral(".pub"), claves.publicKey,
-                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                               QFileDevice::ReadOther)) {
+          !EscribirFichero(
+              clave + QStringLiteral(".pub"), claves.publicKey,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
         Err << "No se puede escribir la clave " << clave << "\n";
         return 1;
       }

@@ -131,12 +131,17 @@ QString Termino(const TColumnaFiltro& Columna, const TTermino& T, bool Ultimo) {
 TClaseFiltro ClaseDeCampo(const TField* Field) {
   if (!Field) return TClaseFiltro::Texto;
   switch (Field->DataType()) {
-    case ftSmallint: case ftInteger: case ftWord: case ftBoolean: case ftFloat: case ftCurrency: case ftBCD:
-      return TClaseFiltro::Numero;
-    case ftDate: case ftTime: case ftDateTime:
-      return TClaseFiltro::Fecha;
-    default:
-      return TClaseFiltro::Texto;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftBoolean:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD: return TClaseFiltro::Numero;
+    case ftDate:
+    case ftTime:
+    case ftDateTime: return TClaseFiltro::Fecha;
+    default: return TClaseFiltro::Texto;
   }
 }
 
@@ -251,13 +256,12 @@ TKelDataSource::~TKelDataSource() { SetDataSourceGemelo(nullptr); }
 
 // Filters
 
-void TKelDataSource::AddFiltro(const QString& NombreCampo, const QString& Filtro, bool IgnorarMayus,
-                               bool DesdeGemelo) {
+void TKelDataSource::AddFiltro(const QString& NombreCampo, const QString& Filtro, bool IgnorarMayus, bool DesdeGemelo) {
   if (gemelo_ && !DesdeGemelo) gemelo_->AddFiltro(NombreCampo, Filtro, IgnorarMayus, true);
   const QString interno = NombreInterno(NombreCampo);
   if (interno.toUpper() != NombreCampo.toUpper()) {
     Log(tlInfo, QStringLiteral("TKelDataSource.AddFiltro: NombreCampo ") + NombreCampo +
-                        QStringLiteral(" se trata internamente como ") + interno);
+                    QStringLiteral(" se trata internamente como ") + interno);
   }
   const int i = filtros_.IndexOfName(NombreCampo);
   const bool vacio = ExpandVariables(Filtro).isEmpty();
@@ -377,8 +381,9 @@ QString TKelDataSource::ConstruirFiltro(int i) const {
     // An empty value selects the rows without one.
     if (valor.isEmpty() && filtro.Servidor) {
       const QString nulo = filtro.Expresion + QStringLiteral(" IS NULL");
-      return filtro.Clase == TClaseFiltro::Texto ? nulo + QStringLiteral(" OR ") + filtro.Expresion + QStringLiteral("=''")
-                                                 : nulo;
+      return filtro.Clase == TClaseFiltro::Texto
+                 ? nulo + QStringLiteral(" OR ") + filtro.Expresion + QStringLiteral("=''")
+                 : nulo;
     }
     if (filtro.Clase == TClaseFiltro::Numero) return filtro.Expresion + u'=' + Numero(valor);
     const bool fecha = filtro.Servidor && filtro.Clase == TClaseFiltro::Fecha;
@@ -557,8 +562,8 @@ void TKelDataSource::TomarFiltrosPorDefecto() {
   // Read first: every filter added reopens the dataset.
   QList<std::pair<QString, QString>> defectos;
   for (const TField* campo : dataSet->Fields().List()) {
-    const QString filtro = query ? query->GetFiltroPorDefecto(campo->FieldName())
-                                 : kel->GetFiltroPorDefecto(campo->FieldName());
+    const QString filtro =
+        query ? query->GetFiltroPorDefecto(campo->FieldName()) : kel->GetFiltroPorDefecto(campo->FieldName());
     if (!filtro.isEmpty()) defectos.append({campo->FieldName(), filtro});
   }
   for (const auto& [campo, filtro] : defectos) AddFiltro(campo, filtro, false, false);

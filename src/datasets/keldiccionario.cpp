@@ -266,8 +266,8 @@ bool HasFormOverrides(TIBSQL& main, const QString& formCode, const QString& tabl
 // A temporary table reads the dictionary of the table or procedure it stands for: the whole table's
 // name is replaced (with its installation and user columns), or each selected table's alternative set.
 void ResolveTemporaryTables(TIBSQL& main, TDicInterno* dic, QString& table, bool TablaCompleta) {
-  main.SetSQL(
-      QStringLiteral("select NOMBRE_TABLA_O_PROC from Z_TABLAS_TEMPORALES where NOMBRE_TABLA_TEMPORAL = :nombreTablaTemp"));
+  main.SetSQL(QStringLiteral(
+      "select NOMBRE_TABLA_O_PROC from Z_TABLAS_TEMPORALES where NOMBRE_TABLA_TEMPORAL = :nombreTablaTemp"));
   if (TablaCompleta) {
     if (!table.startsWith(QLatin1String("W_")) && !table.startsWith(QLatin1String("Y_"))) return;
     Execute(main, {{"nombreTablaTemp", table}});
@@ -406,7 +406,8 @@ void ReadInternal(TIBCustomDataSet* DataSet, TDicInterno* dic, bool TablaComplet
     Execute(*extended, {{"nombreTabla", tb}, {"nombreCampo", column}});
     if (HasRow(*extended)) {
       campo->SetAgrupConsolidacion(Text(*extended, "S_COD_AGRUP_CONSOLIDACION"));
-      if (!IsNull(*extended, "S_FILTRO_POR_DEFECTO")) campo->SetFiltroPorDefecto(Text(*extended, "S_FILTRO_POR_DEFECTO"));
+      if (!IsNull(*extended, "S_FILTRO_POR_DEFECTO"))
+        campo->SetFiltroPorDefecto(Text(*extended, "S_FILTRO_POR_DEFECTO"));
     }
     if (formOverrides) {
       Execute(*overrides, {{"codForm", formCode}, {"codTabla", tableCode}, {"nombreCampo", fieldName}});
@@ -431,8 +432,10 @@ QString FirstCandidate(TIBTransaction* transaction, const QString& sql, const QS
   statement->SetSQL(sql);
   // A name longer than the catalogue's 31 characters names nothing.
   for (int i = 0; i < candidates.size(); ++i) {
-    if (candidates[i].size() > 31) statement->ParamByName(QStringLiteral("C%1").arg(i))->SetIsNull(true);
-    else statement->ParamByName(QStringLiteral("C%1").arg(i))->SetAsString(candidates[i]);
+    if (candidates[i].size() > 31)
+      statement->ParamByName(QStringLiteral("C%1").arg(i))->SetIsNull(true);
+    else
+      statement->ParamByName(QStringLiteral("C%1").arg(i))->SetAsString(candidates[i]);
   }
   statement->ExecQuery();
   QStringList found;
@@ -508,8 +511,21 @@ QStringList InsertColumns(const QString& columnPart) {
 
 // The field properties the dictionary writes, found once per field class.
 enum TFieldProperty {
-  fpDelayPost, fpOjearTabla, fpOjearSQL, fpOjearCampo, fpOjearDatos, fpOjearExcluir, fpOjearDescCampo,
-  fpOjearDescAnchura, fpSalto, fpCodigo, fpCorregirCif, fpEsCif, fpSiNo, fpValorPorDefecto, fpCount
+  fpDelayPost,
+  fpOjearTabla,
+  fpOjearSQL,
+  fpOjearCampo,
+  fpOjearDatos,
+  fpOjearExcluir,
+  fpOjearDescCampo,
+  fpOjearDescAnchura,
+  fpSalto,
+  fpCodigo,
+  fpCorregirCif,
+  fpEsCif,
+  fpSiNo,
+  fpValorPorDefecto,
+  fpCount
 };
 
 // The properties of one field class, written through their setters: the settings of the
@@ -518,8 +534,8 @@ class FieldProperties {
  public:
   explicit FieldProperties(const QMetaObject* meta) : meta_(meta) {
     static const char* const names[fpCount] = {
-        "DelayPost", "OjearTabla", "OjearSQL", "OjearCampo", "OjearDatos", "OjearExcluir", "OjearDescCampo",
-        "OjearDescAnchura", "Salto", "Codigo", "CorregirCif", "EsCif", "SiNo", "ValorPorDefecto"};
+        "DelayPost",        "OjearTabla", "OjearSQL", "OjearCampo",  "OjearDatos", "OjearExcluir", "OjearDescCampo",
+        "OjearDescAnchura", "Salto",      "Codigo",   "CorregirCif", "EsCif",      "SiNo",         "ValorPorDefecto"};
     for (int i = 0; i < fpCount; ++i) index_[i] = meta->indexOfProperty(names[i]);
     settings_ = SettingsOf(meta);
     dateTime_ = meta->inherits(&TKelDateTimeField::staticMetaObject);
@@ -648,8 +664,8 @@ const ApplyPlan& PlanFor(TDataSet* DataSet, TDicInterno* dic, const QList<TField
     column.meta = field->metaObject();
     column.campo = entries.value(column.name);
     column.props = &FieldPropertiesOf(field);
-    column.foreignKey = BuscarClaveAjena(DataSet, column.name, column.tablaRef, column.campoRef, column.camposDatos,
-                                         column.camposRef);
+    column.foreignKey =
+        BuscarClaveAjena(DataSet, column.name, column.tablaRef, column.campoRef, column.camposDatos, column.camposRef);
     plan->columns.push_back(std::move(column));
   }
   static ApplyPlan unkept;  // a dataset without entries keeps no plan
@@ -743,7 +759,8 @@ TFieldClass GetFieldClass(TFieldType FieldType) {
     case ftFloat: return &NewField<TKelFloatField>;
     case ftDate: return &NewField<TKelDateField>;
     case ftDateTime: return &NewField<TKelDateTimeField>;
-    case ftMemo: case ftOraClob: return &NewField<TKelMemoField>;
+    case ftMemo:
+    case ftOraClob: return &NewField<TKelMemoField>;
     case ftWord: return &NewField<TWordField>;
     case ftBoolean: return &NewField<TBooleanField>;
     case ftCurrency: return &NewField<TCurrencyField>;
@@ -751,9 +768,14 @@ TFieldClass GetFieldClass(TFieldType FieldType) {
     case ftBytes: return &NewField<TBytesField>;
     case ftVarBytes: return &NewField<TVarBytesField>;
     case ftAutoInc: return &NewField<TAutoIncField>;
-    case ftBCD: case ftFMTBcd: return &NewField<TIBBCDField>;
-    case ftBlob: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle: case ftTypedBinary: case ftOraBlob:
-      return &NewField<TBlobField>;
+    case ftBCD:
+    case ftFMTBcd: return &NewField<TIBBCDField>;
+    case ftBlob:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob: return &NewField<TBlobField>;
     case ftGraphic: return &NewField<TGraphicField>;
     case ftFixedChar: return &NewField<TStringField>;
     case ftWideString: return &NewField<TWideStringField>;
@@ -784,8 +806,7 @@ int CompararPosicion(const TCampo* A, const TCampo* B) {
 namespace {
 
 // The field's lookup: the dictionary's own when it names one, else the table's foreign key.
-void AplicarOjear(TField* field, const TCampo* campo, const ApplyPlan::Column& column,
-                  const FieldProperties& props) {
+void AplicarOjear(TField* field, const TCampo* campo, const ApplyPlan::Column& column, const FieldProperties& props) {
   if (campo && (!campo->OjearTabla().isEmpty() || !campo->OjearSQL().isEmpty())) {
     if (!campo->OjearTabla().isEmpty()) props.SetText(field, fpOjearTabla, campo->OjearTabla());
     if (!campo->OjearSQL().isEmpty()) props.SetLines(field, fpOjearSQL, campo->OjearSQL().split(QLatin1Char('\n')));
@@ -952,8 +973,8 @@ void LeeClavesAjenas(TIBCustomDataSet* DataSet) {
   statement->ParamByName(QStringLiteral("NomTabla"))->SetAsString(table);
   statement->ExecQuery();
   while (statement->Next()) {
-    TRel rel{Name(*statement, 0), Name(*statement, 1), statement->Fields(2)->AsLong(), Name(*statement, 3),
-             Name(*statement, 4), true};
+    TRel rel{Name(*statement, 0), Name(*statement, 1), statement->Fields(2)->AsLong(),
+             Name(*statement, 3), Name(*statement, 4), true};
     if (rel.FieldPosition > 0 && !claves.empty() && claves.back().IndexName == rel.IndexName) {
       claves.back().LastSegment = false;
     }
@@ -995,8 +1016,10 @@ QStringList TopLevelItems(const QString& list) {
   int depth = 0, from = 0;
   for (int i = 0; i < list.size(); ++i) {
     const QChar c = list[i];
-    if (c == QLatin1Char('(')) ++depth;
-    else if (c == QLatin1Char(')')) --depth;
+    if (c == QLatin1Char('('))
+      ++depth;
+    else if (c == QLatin1Char(')'))
+      --depth;
     else if (c == QLatin1Char(',') && depth == 0) {
       items << list.mid(from, i - from);
       from = i + 1;
@@ -1116,8 +1139,7 @@ void PrepararCampoIncValor(TDataSet* dataSet) {
     if (IncGeneradorOf(dataSet)) {
       if (state->NombreGenerador() == QLatin1String("-")) {
         state->SetNombreGenerador(FirstCandidate(
-            transaction,
-            CandidateSQL("select RDB$GENERATOR_NAME from RDB$GENERATORS where RDB$GENERATOR_NAME in (", 4),
+            transaction, CandidateSQL("select RDB$GENERATOR_NAME from RDB$GENERATORS where RDB$GENERATOR_NAME in (", 4),
             {"GEN_" + base + "_" + campoInc, base + "_" + campoInc, "GEN_" + base, base}));
       }
       if (state->NombreGenerador().isEmpty()) {

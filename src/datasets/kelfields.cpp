@@ -5,9 +5,9 @@
 #include "datasets/kelibquery.h"
 #include "datasets/kelibtable.h"
 #include "datasets/kelmemorytable.h"
-#include "dbservices/kelderechos.h"
 #include "dbservices/keldblookup.h"
 #include "dbservices/keldbmeta.h"
+#include "dbservices/kelderechos.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
 #include "foundation/kelutils.h"
@@ -239,7 +239,7 @@ bool TKelOjearField::Ojear(TDataSet*& DataSet, TKelDataSource*& DataSource) {
     fuente->AplicarFiltros();
   } catch (const std::exception& error) {
     Log(tlError,
-            QStringLiteral("Ojear ") + field_->FieldName() + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+        QStringLiteral("Ojear ") + field_->FieldName() + QStringLiteral(": ") + QString::fromUtf8(error.what()));
     fuente->BorrarFiltros();
   }
   DataSet = preparado;
@@ -299,7 +299,7 @@ TDataSet* TKelOjearField::PrepararTabla() {
     tabla->Open();
   } catch (const std::exception& error) {
     Log(tlError, QStringLiteral("Ojear ") + field_->FieldName() + QStringLiteral(" en ") + OjearTabla() +
-                         QStringLiteral(": ") + QString::fromUtf8(error.what()));
+                     QStringLiteral(": ") + QString::fromUtf8(error.what()));
     return nullptr;
   }
   return tabla;
@@ -423,7 +423,7 @@ QStringList TKelOjearField::GetOjearDescSql() {
         if (!sql.isEmpty()) SetDescSqlLines({sql});
       } catch (const std::exception& error) {
         Log(tlError, QStringLiteral("OjearDescSql ") + field_->FieldName() + QStringLiteral(": ") +
-                             QString::fromUtf8(error.what()));
+                         QString::fromUtf8(error.what()));
       }
       SetDescSqlValida(true);
     }
@@ -539,9 +539,9 @@ TKelDateTimeField::TKelDateTimeField(ComponentCore* owner) : TDateTimeField(owne
 void TKelDateTimeField::SetText(const QString& Value) {
   int separator = Value.indexOf(QLatin1Char(','));
   if (separator < 0) separator = Value.indexOf(QLatin1Char('-'));
-  const QString text = separator < 0 ? ConvertirFecha(Value)
-                                     : ConvertirFecha(Value.left(separator)) + QLatin1Char(' ') +
-                                           Value.mid(separator + 1, 255);
+  const QString text = separator < 0
+                           ? ConvertirFecha(Value)
+                           : ConvertirFecha(Value.left(separator)) + QLatin1Char(' ') + Value.mid(separator + 1, 255);
   SetAsString(text);
 }
 
@@ -553,8 +553,7 @@ void TKelDateTimeField::CopyFrom(TField* Source) {
 
 void TKelDateTimeField::GetText(QString& Text, bool DisplayText) const {
   TDateTimeField::GetText(Text, DisplayText);
-  static const QStringList zeroDates{"00/00/00",   "0/00/00",   "0/0/00",
-                                     "00/00/0000", "0/00/0000", "0/0/0000"};
+  static const QStringList zeroDates{"00/00/00", "0/00/00", "0/0/00", "00/00/0000", "0/00/0000", "0/0/0000"};
   if (zeroDates.contains(Text)) Text.clear();
 }
 

@@ -121,24 +121,24 @@ class TKelFieldSettings {
 };
 
 // Published settings, grouped as the classes share them.
-#define OV_KEL_LOOKUP_PROPERTIES                                                                   \
-  Q_PROPERTY(int Salto READ Salto WRITE SetSalto)                                                  \
-  Q_PROPERTY(QString ValorPorDefecto READ ValorPorDefecto WRITE SetValorPorDefecto)                \
-  Q_PROPERTY(QString OjearTabla READ OjearTabla WRITE SetOjearTabla)                               \
-  Q_PROPERTY(bool OjearAjuste READ OjearAjuste WRITE SetOjearAjuste)                               \
-  Q_PROPERTY(bool OjearEditable READ OjearEditable WRITE SetOjearEditable)                         \
-  Q_PROPERTY(QString OjearTitulo READ OjearTitulo WRITE SetOjearTitulo)                            \
-  Q_PROPERTY(QStringList OjearSQL READ OjearSQL WRITE SetOjearSQL)                                 \
-  Q_PROPERTY(QStringList OjearUpdate READ OjearUpdate WRITE SetOjearUpdate)                        \
-  Q_PROPERTY(QStringList OjearInsert READ OjearInsert WRITE SetOjearInsert)                        \
-  Q_PROPERTY(QString OjearExcluir READ OjearExcluir WRITE SetOjearExcluir)                         \
-  Q_PROPERTY(QString OjearDatos READ OjearDatos WRITE SetOjearDatos)                               \
+#define OV_KEL_LOOKUP_PROPERTIES                                                    \
+  Q_PROPERTY(int Salto READ Salto WRITE SetSalto)                                   \
+  Q_PROPERTY(QString ValorPorDefecto READ ValorPorDefecto WRITE SetValorPorDefecto) \
+  Q_PROPERTY(QString OjearTabla READ OjearTabla WRITE SetOjearTabla)                \
+  Q_PROPERTY(bool OjearAjuste READ OjearAjuste WRITE SetOjearAjuste)                \
+  Q_PROPERTY(bool OjearEditable READ OjearEditable WRITE SetOjearEditable)          \
+  Q_PROPERTY(QString OjearTitulo READ OjearTitulo WRITE SetOjearTitulo)             \
+  Q_PROPERTY(QStringList OjearSQL READ OjearSQL WRITE SetOjearSQL)                  \
+  Q_PROPERTY(QStringList OjearUpdate READ OjearUpdate WRITE SetOjearUpdate)         \
+  Q_PROPERTY(QStringList OjearInsert READ OjearInsert WRITE SetOjearInsert)         \
+  Q_PROPERTY(QString OjearExcluir READ OjearExcluir WRITE SetOjearExcluir)          \
+  Q_PROPERTY(QString OjearDatos READ OjearDatos WRITE SetOjearDatos)                \
   Q_PROPERTY(QString OjearCampo READ OjearCampo WRITE SetOjearCampo)
 
-#define OV_KEL_DESC_PROPERTIES                                                                     \
-  Q_PROPERTY(bool DelayPost READ DelayPost WRITE SetDelayPost)                                     \
-  Q_PROPERTY(QStringList OjearDescSql READ GetOjearDescSql WRITE SetOjearDescSql)                  \
-  Q_PROPERTY(QString OjearDescCampo READ OjearDescCampo WRITE SetOjearDescCampo)                   \
+#define OV_KEL_DESC_PROPERTIES                                                    \
+  Q_PROPERTY(bool DelayPost READ DelayPost WRITE SetDelayPost)                    \
+  Q_PROPERTY(QStringList OjearDescSql READ GetOjearDescSql WRITE SetOjearDescSql) \
+  Q_PROPERTY(QString OjearDescCampo READ OjearDescCampo WRITE SetOjearDescCampo)  \
   Q_PROPERTY(int OjearDescAnchura READ OjearDescAnchura WRITE SetOjearDescAnchura)
 
 #define OV_KEL_TEXT_PROPERTIES                                                                     \

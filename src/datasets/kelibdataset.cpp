@@ -74,10 +74,10 @@ void LiberaDiccionario(TIBCustomDataSet* dataSet) {
 
 void CopyDataSetEvents(TIBCustomDataSet& to, const TIBCustomDataSet& from) {
   for (TDataSetNotifyEvent TDataSet::*event :
-       {&TDataSet::BeforeOpen, &TDataSet::AfterOpen, &TDataSet::BeforeClose, &TDataSet::AfterClose,
-        &TDataSet::BeforeInsert, &TDataSet::AfterInsert, &TDataSet::BeforeEdit, &TDataSet::AfterEdit,
-        &TDataSet::BeforePost, &TDataSet::AfterPost, &TDataSet::BeforeCancel, &TDataSet::AfterCancel,
-        &TDataSet::BeforeDelete, &TDataSet::AfterDelete, &TDataSet::BeforeScroll, &TDataSet::AfterScroll,
+       {&TDataSet::BeforeOpen,    &TDataSet::AfterOpen,    &TDataSet::BeforeClose,  &TDataSet::AfterClose,
+        &TDataSet::BeforeInsert,  &TDataSet::AfterInsert,  &TDataSet::BeforeEdit,   &TDataSet::AfterEdit,
+        &TDataSet::BeforePost,    &TDataSet::AfterPost,    &TDataSet::BeforeCancel, &TDataSet::AfterCancel,
+        &TDataSet::BeforeDelete,  &TDataSet::AfterDelete,  &TDataSet::BeforeScroll, &TDataSet::AfterScroll,
         &TDataSet::BeforeRefresh, &TDataSet::AfterRefresh, &TDataSet::OnCalcFields, &TDataSet::OnNewRecord}) {
     to.*event = from.*event;
   }

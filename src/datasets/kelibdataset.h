@@ -17,21 +17,21 @@
 namespace ov {
 
 // The published settings of TKelDicDataSet, declared by each leaf class.
-#define OV_KEL_DIC_PROPERTIES                                                                      \
-  Q_PROPERTY(bool GranTabla READ GranTabla WRITE SetGranTabla)                                     \
-  Q_PROPERTY(bool InsercionManual READ InsercionManual WRITE SetInsercionManual)                   \
-  Q_PROPERTY(QString CondicionCampo READ CondicionCampo WRITE SetCondicionCampo)                   \
-  Q_PROPERTY(QString Titulo READ Titulo WRITE SetTitulo)                                           \
-  Q_PROPERTY(bool DelayCommit READ DelayCommit WRITE SetDelayCommit)                               \
-  Q_PROPERTY(bool DelayPost READ DelayPost WRITE SetDelayPost)                                     \
-  Q_PROPERTY(bool PostSoloAlCambiar READ PostSoloAlCambiar WRITE SetPostSoloAlCambiar)             \
-  Q_PROPERTY(QString CampoCausante READ CampoCausante WRITE SetCampoCausante)                      \
-  Q_PROPERTY(bool ClaveAuto READ ClaveAuto WRITE SetClaveAuto)                                     \
-  Q_PROPERTY(QString CampoInc READ CampoInc WRITE SetCampoInc)                                     \
-  Q_PROPERTY(QString CampoIncValor READ CampoIncValor WRITE SetCampoIncValor)                      \
-  Q_PROPERTY(bool RecargaDic READ RecargaDic WRITE SetRecargaDic)                                  \
-  Q_PROPERTY(bool CommitOnPost READ CommitOnPost WRITE SetCommitOnPost)                            \
-  Q_PROPERTY(bool PProtegerNoNulo READ PProtegerNoNulo WRITE SetPProtegerNoNulo)                   \
+#define OV_KEL_DIC_PROPERTIES                                                          \
+  Q_PROPERTY(bool GranTabla READ GranTabla WRITE SetGranTabla)                         \
+  Q_PROPERTY(bool InsercionManual READ InsercionManual WRITE SetInsercionManual)       \
+  Q_PROPERTY(QString CondicionCampo READ CondicionCampo WRITE SetCondicionCampo)       \
+  Q_PROPERTY(QString Titulo READ Titulo WRITE SetTitulo)                               \
+  Q_PROPERTY(bool DelayCommit READ DelayCommit WRITE SetDelayCommit)                   \
+  Q_PROPERTY(bool DelayPost READ DelayPost WRITE SetDelayPost)                         \
+  Q_PROPERTY(bool PostSoloAlCambiar READ PostSoloAlCambiar WRITE SetPostSoloAlCambiar) \
+  Q_PROPERTY(QString CampoCausante READ CampoCausante WRITE SetCampoCausante)          \
+  Q_PROPERTY(bool ClaveAuto READ ClaveAuto WRITE SetClaveAuto)                         \
+  Q_PROPERTY(QString CampoInc READ CampoInc WRITE SetCampoInc)                         \
+  Q_PROPERTY(QString CampoIncValor READ CampoIncValor WRITE SetCampoIncValor)          \
+  Q_PROPERTY(bool RecargaDic READ RecargaDic WRITE SetRecargaDic)                      \
+  Q_PROPERTY(bool CommitOnPost READ CommitOnPost WRITE SetCommitOnPost)                \
+  Q_PROPERTY(bool PProtegerNoNulo READ PProtegerNoNulo WRITE SetPProtegerNoNulo)       \
   Q_PROPERTY(bool ComprobarEtiqueta READ ComprobarEtiqueta WRITE SetComprobarEtiqueta)
 
 // The settings, steps and commit policy shared by TKelIBDataSet and TKelIBTable; the leaf

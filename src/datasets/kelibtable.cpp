@@ -55,9 +55,7 @@ void TKelIBTable::Assign(QObject* Source) {
   }
 }
 
-QStringList TKelIBTable::NombresExcluidos() const {
-  return excluirCampos_.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-}
+QStringList TKelIBTable::NombresExcluidos() const { return excluirCampos_.split(QLatin1Char(';'), Qt::SkipEmptyParts); }
 
 QString TKelIBTable::ExcluirValores() const {
   QStringList texts;
@@ -78,7 +76,8 @@ void TKelIBTable::SetDescFieldNames(const QString& value) {
 }
 
 bool TKelIBTable::CampoExcluido(const QString& FieldName) const {
-  return (QLatin1Char(';') + excluirCampos_ + QLatin1Char(';')).contains(QLatin1Char(';') + FieldName + QLatin1Char(';'));
+  return (QLatin1Char(';') + excluirCampos_ + QLatin1Char(';'))
+      .contains(QLatin1Char(';') + FieldName + QLatin1Char(';'));
 }
 
 QVariant TKelIBTable::ValorExcluido(const QString& FieldName) const {
@@ -89,7 +88,8 @@ QVariant TKelIBTable::ValorExcluido(const QString& FieldName) const {
 QString TKelIBTable::CondicionExcluir() const {
   QStringList condiciones;
   const QStringList nombres = NombresExcluidos();
-  for (int i = 0; i < nombres.size(); ++i) condiciones.append(nombres[i] + QStringLiteral("=:") + ParametroExcluir(i + 1));
+  for (int i = 0; i < nombres.size(); ++i)
+    condiciones.append(nombres[i] + QStringLiteral("=:") + ParametroExcluir(i + 1));
   return condiciones.join(QStringLiteral(" AND "));
 }
 
@@ -97,7 +97,8 @@ void TKelIBTable::AnadirCondicionExcluir(QString& select) const {
   const QString condicion =
       (FindClause(select, u"WHERE").Found() ? QStringLiteral(" and ") : QStringLiteral(" where ")) + CondicionExcluir();
   const TSqlClause orden = FindClause(select, u"ORDER BY");
-  select.insert(orden.Found() ? orden.Start : select.size(), condicion + (orden.Found() ? QStringLiteral(" ") : QString()));
+  select.insert(orden.Found() ? orden.Start : select.size(),
+                condicion + (orden.Found() ? QStringLiteral(" ") : QString()));
 }
 
 void TKelIBTable::OrdenarDescendente(QString& select) const {
@@ -105,7 +106,8 @@ void TKelIBTable::OrdenarDescendente(QString& select) const {
   const QStringList descendentes = descFieldNames_.split(QLatin1Char(';'));
   QStringList campos;
   for (const QString& name : IndexFieldNames().split(QLatin1Char(';'))) {
-    campos.append(FormatIdentifier(dialect, name) + (descendentes.contains(name) ? QStringLiteral(" DESC") : QString()));
+    campos.append(FormatIdentifier(dialect, name) +
+                  (descendentes.contains(name) ? QStringLiteral(" DESC") : QString()));
   }
   const TSqlClause orden = FindClause(select, u"ORDER BY");
   if (orden.Found()) select.truncate(orden.Start);

@@ -61,13 +61,16 @@ TResultado Comparar(TOperador operador, int orden) {
 int Orden(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 // An empty operand is never found in a text.
-bool Contiene(const QString& texto, const QString& operando) {
-  return !operando.isEmpty() && texto.contains(operando);
-}
+bool Contiene(const QString& texto, const QString& operando) { return !operando.isEmpty() && texto.contains(operando); }
 
 bool EsNumero(TFieldType tipo) {
   switch (tipo) {
-    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftLargeint: return true;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftLargeint: return true;
     default: return false;
   }
 }
@@ -193,15 +196,27 @@ TFieldClass TKelMemoryTable::GetFieldClass(TFieldType type) const {
     case ftInteger: return NewField<TKelIntegerField>;
     case ftFloat: return NewField<TKelFloatField>;
     case ftDateTime: return NewField<TKelDateTimeField>;
-    case ftBCD: case ftFMTBcd: return NewField<TIBBCDField>;
+    case ftBCD:
+    case ftFMTBcd: return NewField<TIBBCDField>;
     case ftFixedChar: return NewField<TStringField>;
     case ftTimeStamp: return NewField<TDateTimeField>;
-    case ftBlob: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle: case ftTypedBinary: case ftOraBlob:
-      return NewField<TBlobField>;
-    case ftMemo: case ftOraClob: return NewField<TMemoField>;
-    case ftUnknown: case ftCursor: case ftADT: case ftArray: case ftReference: case ftDataSet: case ftInterface:
-    case ftIDispatch: case ftFixedWideChar:
-      return nullptr;
+    case ftBlob:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob: return NewField<TBlobField>;
+    case ftMemo:
+    case ftOraClob: return NewField<TMemoField>;
+    case ftUnknown:
+    case ftCursor:
+    case ftADT:
+    case ftArray:
+    case ftReference:
+    case ftDataSet:
+    case ftInterface:
+    case ftIDispatch:
+    case ftFixedWideChar: return nullptr;
     default: return TMemoryData::GetFieldClass(type);
   }
 }
@@ -249,10 +264,18 @@ std::vector<TOrigen> Origenes(TIBCustomDataSet* source, bool fromParams) {
 // memory table keeps; a label that speaks of dates makes any other type a date.
 TFieldType TipoSinDiccionario(TFieldType tipo, const QString& etiqueta) {
   switch (tipo) {
-    case ftSmallint: case ftInteger: case ftLargeint: return ftInteger;
-    case ftFloat: case ftCurrency: case ftBCD: return ftFloat;
-    case ftBlob: case ftMemo: case ftGraphic: return tipo;
-    case ftDate: case ftTime: case ftDateTime: return ftDateTime;
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint: return ftInteger;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD: return ftFloat;
+    case ftBlob:
+    case ftMemo:
+    case ftGraphic: return tipo;
+    case ftDate:
+    case ftTime:
+    case ftDateTime: return ftDateTime;
     default: break;
   }
   const QString mayusculas = etiqueta.toUpper();
@@ -346,16 +369,15 @@ TFieldType RDBTypeToFieldType(qint16 FieldType, qint16 SubType, qint16 Length, q
     case 7: return escalado(ftSmallint, 4, false);
     case 8: return escalado(ftInteger, 9, true);
     case 16: return escalado(ftLargeint, 18, true);
-    case 10: case 27: return ftFloat;
+    case 10:
+    case 27: return ftFloat;
     case 12: return ftDate;
     case 13: return ftTime;
     case 35: return ftDateTime;
-    case 14: case 37: case 40:
-      Size = Length;
-      return ftString;
-    case 261:
-      Size = 8;
-      return SubType == 1 ? ftMemo : (SubType == 7 ? ftGraphic : ftBlob);
+    case 14:
+    case 37:
+    case 40: Size = Length; return ftString;
+    case 261: Size = 8; return SubType == 1 ? ftMemo : (SubType == 7 ? ftGraphic : ftBlob);
     default: return ftUnknown;
   }
 }

@@ -9,13 +9,13 @@
 #include <vector>
 
 // A published property with its getter, setter and stored value (inside a QObject class).
-#define OV_STORED_PROPERTY(Type, Name, Initial)           \
-  Q_PROPERTY(Type Name READ Name WRITE Set##Name)          \
- public:                                                    \
-  Type Name() const { return Name##_; }                     \
-  void Set##Name(Type value) { Name##_ = value; }           \
-                                                            \
- private:                                                   \
+#define OV_STORED_PROPERTY(Type, Name, Initial)   \
+  Q_PROPERTY(Type Name READ Name WRITE Set##Name) \
+ public:                                          \
+  Type Name() const { return Name##_; }           \
+  void Set##Name(Type value) { Name##_ = value; } \
+                                                  \
+ private:                                         \
   Type Name##_ = Initial;
 
 namespace ov {

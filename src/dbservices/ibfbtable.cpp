@@ -112,8 +112,7 @@ TIBFBFK::TIBFBFK(TIBFBTable* Table, const QString& Name, const QString& OtherTab
 bool TIBFBFK::IsDependent() const { return table_->HasDepFK(this); }
 
 QString TIBFBFK::GetDescription() const {
-  const QString direction =
-      IsDependent() ? otherTable_ + "->" + table_->Name() : table_->Name() + "->" + otherTable_;
+  const QString direction = IsDependent() ? otherTable_ + "->" + table_->Name() : table_->Name() + "->" + otherTable_;
   QString text = name_ + '(' + direction + ':';
   for (int i = 0; i < pairs_.Count(); ++i) {
     if (i > 0) text += ',';
@@ -507,7 +506,8 @@ QString TIBFBTable::GetInsertSQL(const TStringList* OnlyFields) const {
 
 QString TIBFBTable::GetModifySQL(const TStringList* OnlyFields) const {
   QStringList assignments;
-  for (const QString& name : DataColumns(OnlyFields)) assignments << kCRLF + QuoteName(name) + " = " + ParamMarker(name);
+  for (const QString& name : DataColumns(OnlyFields))
+    assignments << kCRLF + QuoteName(name) + " = " + ParamMarker(name);
   const QStringList conditions = KeyConditions(QStringLiteral("OLD_"));
   if (assignments.isEmpty() || conditions.isEmpty()) return {};
   return "update " + QuoteName(name_) + " set " + kCRLF + assignments.join(", ") + kCRLF + " where " +

@@ -229,10 +229,8 @@ void TKelDB::SetUserPwd(const QString& value) {
 
 // ---- pools ----------------------------------------------------------------------------------
 
-TIBQuery* TKelDB::GetPoolQuery(std::vector<TIBQuery*>& pool, int index, TIBTransaction* transaction,
-                               const char* name) {
-  if (index < 0 || index > int(pool.size()))
-    throw Exception(QString("Index out of bounds in TKelDB.") + name);
+TIBQuery* TKelDB::GetPoolQuery(std::vector<TIBQuery*>& pool, int index, TIBTransaction* transaction, const char* name) {
+  if (index < 0 || index > int(pool.size())) throw Exception(QString("Index out of bounds in TKelDB.") + name);
   if (index == int(pool.size()) || !pool[index]) {
     auto query = std::make_unique<TKelQuery>(this);
     query->SetTransaction(transaction);
@@ -534,7 +532,8 @@ TStringList* TKelDB::TriggerList() {
 TStringList* TKelDB::IndexList() {
   if (!indexList_) {
     auto list = std::make_unique<TStringList>();
-    ReadWhileEmpty(*list, [&](TIBDatabase* db) { GetIndexList(db, list.get()); }, " indices en la base de datos.");
+    ReadWhileEmpty(
+        *list, [&](TIBDatabase* db) { GetIndexList(db, list.get()); }, " indices en la base de datos.");
     indexList_ = std::move(list);
   }
   return indexList_.get();

@@ -230,8 +230,7 @@ class TKelDB : public QObject {
   void OpenSide(std::vector<TIBQuery*>& pool, TIBTransaction*& transaction, bool readWrite);
   TIBQuery* GetPoolQuery(std::vector<TIBQuery*>& pool, int index, TIBTransaction* transaction, const char* name);
   TIBQuery* DefaultQuery(std::vector<TIBQuery*>& pool, TIBTransaction* transaction, bool logStart);
-  TIBQuery* AddQueryObj(std::vector<std::unique_ptr<TKelQueryObj>>& objs, TIBTransaction*& transaction,
-                        bool readWrite);
+  TIBQuery* AddQueryObj(std::vector<std::unique_ptr<TKelQueryObj>>& objs, TIBTransaction*& transaction, bool readWrite);
   void FreeQueryObj(std::vector<std::unique_ptr<TKelQueryObj>>& objs, TIBQuery* query, const char* message);
   // Fills an empty list with read(); opens and closes the connection around when it was closed.
   void ReadWhileEmpty(TStringList& list, const std::function<void(TIBDatabase*)>& read, const QString& what);

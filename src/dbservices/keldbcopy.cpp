@@ -98,8 +98,8 @@ std::optional<StoredFile> OpenEjecutables(TIBTransaction& transaction, const QSt
 // A companion is written into the target folder itself: no folders, no "." or "..", never a
 // file of the database engine, and only under a name the installation declares.
 void CheckCompanionName(const QString& name, const QStringList& allowed) {
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-      name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')) ||
+      name.contains(QLatin1Char('\\'))) {
     throw Exception(QStringLiteral("NOMBRE DE FICHERO NO VÁLIDO EN EJECUTABLES: ") + name);
   }
   if (IsEngineFile(name) || !allowed.contains(name, Qt::CaseInsensitive))
@@ -109,8 +109,7 @@ void CheckCompanionName(const QString& name, const QStringList& allowed) {
 // EJEC_NOMBRE of the rows whose DEPENDE_DE is name, in table order; every name checked.
 QStringList Companions(TIBTransaction& transaction, const QString& name, const QStringList& allowed) {
   const std::unique_ptr<TIBSQL> statement = SelectByName(
-      transaction, QStringLiteral("select EJEC_NOMBRE, DEPENDE_DE from EJECUTABLES where DEPENDE_DE = :NOMBRE"),
-      name);
+      transaction, QStringLiteral("select EJEC_NOMBRE, DEPENDE_DE from EJECUTABLES where DEPENDE_DE = :NOMBRE"), name);
   QStringList names;
   for (; !statement->Eof(); statement->Next()) {
     if (statement->FieldByName(QStringLiteral("DEPENDE_DE"))->AsString() != name) continue;
@@ -156,8 +155,7 @@ class ReplacementFile {
     for (int n = 0; fd < 0; ++n) {
       temp_ = ExtractFilePath(target) + QLatin1Char('.') + ExtractFileName(target) + QLatin1Char('.') +
               QString::number(n) + QStringLiteral(".tmp");
-      fd = ::open(QFile::encodeName(temp_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                  mode ? 0600 : 0777);
+      fd = ::open(QFile::encodeName(temp_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0777);
       if (fd < 0 && errno != EEXIST) CannotWrite(temp_, SystemError());
     }
     file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
@@ -245,8 +243,7 @@ void Inflate(TStream& source, ReplacementFile& out, const QString& name, qint64 
     status = inflate(&z, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END) DamagedPayload(name);
     if (qint64(z.total_out) > limit) {
-      throw Exception(QStringLiteral("EL FICHERO ") + name +
-                      QStringLiteral(" DESCOMPRIMIDO SUPERA EL TAMAÑO MÁXIMO."));
+      throw Exception(QStringLiteral("EL FICHERO ") + name + QStringLiteral(" DESCOMPRIMIDO SUPERA EL TAMAÑO MÁXIMO."));
     }
     out.Write(output, kChunkSize - z.avail_out);
   }
@@ -327,8 +324,8 @@ Source SourceOf(const std::optional<StoredFile>& row, const QString& sourceFolde
 bool NeedUpdate(const LocalFile& local, const Source& source) {
   if (!source.have) return false;
   if (local.useDate) {
-    Trace(QStringLiteral("Fecha fichero local: ") + DateText(local.date) + QStringLiteral(" / Fecha fichero servidor: ") +
-          DateText(source.date));
+    Trace(QStringLiteral("Fecha fichero local: ") + DateText(local.date) +
+          QStringLiteral(" / Fecha fichero servidor: ") + DateText(source.date));
     return !local.exists || std::llround(std::abs(local.date - source.date) * MSecsPerDay) > kDateToleranceMs;
   }
   Trace(QStringLiteral("Versión fichero local: ") + local.version + QStringLiteral(" / Versión fichero servidor: ") +

@@ -7,7 +7,6 @@
 #include "platform/guards.h"
 #include "platform/variants.h"
 
-
 namespace ov {
 
 namespace {
@@ -110,9 +109,7 @@ QString QuoteIdentifier(const QString& Name, bool CaseSensitive) {
   return IsPlain(s, CaseSensitive) ? s.toUpper() : Quoted(s);
 }
 
-TDicInterno* DicInternoOf(const TIBCustomDataSet* dataSet) {
-  return dataSet ? dataSet->Dictionary() : nullptr;
-}
+TDicInterno* DicInternoOf(const TIBCustomDataSet* dataSet) { return dataSet ? dataSet->Dictionary() : nullptr; }
 
 QString GetRecordCaption(TIBCustomDataSet* DataSet) {
   const TDicInterno* dic = DicInternoOf(DataSet);
@@ -164,8 +161,8 @@ void SplitTreeViewSpec(const QString& Text, QString& First, QString& Second, boo
   }
 }
 
-bool GetTreeViewFields(TDataSet* DataSet, QString& KeyField, QString& RefField, QString& LabelField,
-                       bool& PlainForm, bool& KeyVisible) {
+bool GetTreeViewFields(TDataSet* DataSet, QString& KeyField, QString& RefField, QString& LabelField, bool& PlainForm,
+                       bool& KeyVisible) {
   KeyField.clear();
   RefField.clear();
   LabelField.clear();

@@ -36,8 +36,8 @@ void ReopenDataSet(TDataSet* DataSet, bool KeepRecord);
 // Splits a tree definition "[Ref]\Label" (PlainForm False) or "Ref\Label".
 void SplitTreeViewSpec(const QString& Text, QString& First, QString& Second, bool& PlainForm);
 // The key, reference and label fields of a dataset whose dictionary has a tree definition.
-bool GetTreeViewFields(TDataSet* DataSet, QString& KeyField, QString& RefField, QString& LabelField,
-                       bool& PlainForm, bool& KeyVisible);
+bool GetTreeViewFields(TDataSet* DataSet, QString& KeyField, QString& RefField, QString& LabelField, bool& PlainForm,
+                       bool& KeyVisible);
 // The dictionary entry of a field of a buffered dataset with a dictionary; null otherwise.
 TCampo* GetCampoOfField(const TField* Field);
 

@@ -172,8 +172,8 @@ QString ForeignKeyConditions(TIBTransaction* transaction, const QString& tableNa
 
 }  // namespace
 
-QString PrimerCampoSel(TIBTransaction* Transaction, QString& OjearTabla, const QString& OjearSQL,
-                       QString& OjearDatos, QString& OjearExcluir) {
+QString PrimerCampoSel(TIBTransaction* Transaction, QString& OjearTabla, const QString& OjearSQL, QString& OjearDatos,
+                       QString& OjearExcluir) {
   QString result;
   try {
     if (!OjearTabla.isEmpty()) {

@@ -12,8 +12,8 @@ class TIBTransaction;
 // ";"-separated OjearExcluir (a "TABLE:values" OjearTabla is split into the table and OjearDatos,
 // its leading key columns going to OjearExcluir), else the first column selected by OjearSQL;
 // empty for "*". Never raises: errors are logged.
-QString PrimerCampoSel(TIBTransaction* Transaction, QString& OjearTabla, const QString& OjearSQL,
-                       QString& OjearDatos, QString& OjearExcluir);
+QString PrimerCampoSel(TIBTransaction* Transaction, QString& OjearTabla, const QString& OjearSQL, QString& OjearDatos,
+                       QString& OjearExcluir);
 
 // "select max(DescField) from <table> where <conditions>" that reads the description of field
 // FieldName of table TableName: from its lookup table (DescField may add "|" and an explicit key

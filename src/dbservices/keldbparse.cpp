@@ -52,12 +52,12 @@ QStringList TIBParserCatalog::ReadNames(const QString& sql, const QStringList& p
 }
 
 QStringList TIBParserCatalog::SelectableFields(const QString& name) {
-  return ReadNames(QStringLiteral(
-                       "select RDB$FIELD_NAME, RDB$FIELD_POSITION from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
-                       ":tableName UNION ALL select RDB$PARAMETER_NAME as RDB$FIELD_NAME, RDB$PARAMETER_NUMBER from "
-                       "RDB$PROCEDURE_PARAMETERS where RDB$PROCEDURE_NAME = :procName and RDB$PARAMETER_TYPE = 1 "
-                       "order by 2 "),
-                   {QStringLiteral("tableName"), QStringLiteral("procName")}, name);
+  return ReadNames(
+      QStringLiteral("select RDB$FIELD_NAME, RDB$FIELD_POSITION from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
+                     ":tableName UNION ALL select RDB$PARAMETER_NAME as RDB$FIELD_NAME, RDB$PARAMETER_NUMBER from "
+                     "RDB$PROCEDURE_PARAMETERS where RDB$PROCEDURE_NAME = :procName and RDB$PARAMETER_TYPE = 1 "
+                     "order by 2 "),
+      {QStringLiteral("tableName"), QStringLiteral("procName")}, name);
 }
 
 QStringList TIBParserCatalog::ProcedureInputs(const QString& name) {
@@ -202,7 +202,8 @@ bool ParseSelect(TIBCustomDataSet* DataSet, TFieldDescs* Fields, TTableDescs* Ta
     Log(tlTrace, "ParseSelect(" + sql + ")");
     TIBTransaction* transaction = DataSet ? DataSet->Transaction() : nullptr;
     if (!transaction || !transaction->Active())
-      throw Exception(QStringLiteral("ParseSelect: La transacción de aIBCustomDataset no está asignada o no está abierta"));
+      throw Exception(
+          QStringLiteral("ParseSelect: La transacción de aIBCustomDataset no está asignada o no está abierta"));
     OpenBuffer(input, sql.toUtf8(), QIODevice::ReadOnly);
     OpenBuffer(output, QByteArray(), QIODevice::WriteOnly);
     userData = std::make_unique<TSelectParserUserData>(std::make_unique<TIBParserCatalog>(transaction));
@@ -236,12 +237,19 @@ bool IsBoolean(const QVariant& v) { return v.typeId() == QMetaType::Bool; }
 
 bool IsNumeric(const QVariant& v) {
   switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::SChar: case QMetaType::UChar:
-      return true;
-    default:
-      return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return true;
+    default: return false;
   }
 }
 
@@ -371,25 +379,19 @@ QVariant ConditionEvaluator::Evaluate(const QString& condition) const {
 
 QVariant ConditionEvaluator::TokenValue(const TConditionToken& token) {
   switch (token.kind) {
-    case ctGroup:
-      return Evaluate(token.text);
-    case ctText:
-      return token.text.toUpper() == u"NULL" ? NullVariant() : QVariant(token.text);
-    case ctNumber:
-      return StrToFloat(token.text);
+    case ctGroup: return Evaluate(token.text);
+    case ctText: return token.text.toUpper() == u"NULL" ? NullVariant() : QVariant(token.text);
+    case ctNumber: return StrToFloat(token.text);
     case ctOperator:
       if (!operator_.isEmpty()) Misplaced(token.text);
       operator_ = token.text;
       return {};
-    case ctLogical:
-      StartPart(token.text);
-      return {};
+    case ctLogical: StartPart(token.text); return {};
     case ctField:
       if (!values_.HasField(token.text))
         Raise(QStringLiteral("' (no existe el campo ") + token.text + QStringLiteral(")."));
       return values_.FieldValue(token.text);
-    case ctEnd:
-      break;
+    case ctEnd: break;
   }
   return {};
 }

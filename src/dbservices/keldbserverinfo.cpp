@@ -87,8 +87,7 @@ void ParseVersion(const QString& serverVersion, QString& version, QString& so, i
   minor = rest.mid(dot + 1, dot2 - dot - 1).toInt();
 }
 
-void ReadVersion(TIBServerProperties& server, TDBTYPE& type, QString& version, QString& so, int& major,
-                 int& minor) {
+void ReadVersion(TIBServerProperties& server, TDBTYPE& type, QString& version, QString& so, int& major, int& minor) {
   server.SetOptions(TPropertyOption::Version);
   server.FetchVersionInfo();
   const QString implementation = server.VersionInfo().ServerImplementation.toUpper();
@@ -300,8 +299,7 @@ int GetConnectedUsers(TIBDatabase* Database, TStringList* UserList) {
                                        "MON$SYSTEM_FLAG = 0 "
                                      : "select TMP$USER, TMP$USER_IP_ADDR from TMP$ATTACHMENTS where TMP$USER <> "
                                        "'COLLECTOR' ");
-      for (; more; more = objects.statement->Next() != nullptr)
-        UserList->Add(objects.Text(0) + "=" + objects.Text(1));
+      for (; more; more = objects.statement->Next() != nullptr) UserList->Add(objects.Text(0) + "=" + objects.Text(1));
     }
     objects.statement->Close();
     objects.transaction->Commit();
@@ -358,8 +356,7 @@ bool GetForcedWrites(TIBTransaction* Transaction) {
     statement.SetTransaction(Transaction);
     statement.SetSQL("select MON$FORCED_WRITES from MON$DATABASE ");
     statement.ExecQuery();
-    if (statement.Eof() || statement.Fields(0)->IsNull())
-      throw Exception("No se puede leer el modo 'forced-writes'.");
+    if (statement.Eof() || statement.Fields(0)->IsNull()) throw Exception("No se puede leer el modo 'forced-writes'.");
     result = statement.Fields(0)->AsLong() != 0;
   } catch (...) {
     if (!wasActive) ShutDownIBObject(Transaction);
@@ -371,13 +368,13 @@ bool GetForcedWrites(TIBTransaction* Transaction) {
 
 void SetForcedWrites(const QString& DBName, const QString& UserName, const QString& Password, bool Value) {
   if (UserName != "SYSDBA") throw Exception("Solo el usuario SYSDBA puede cambiar esta opción.");
-  Log(tlInfo, QString(Value ? "Encender FORCED_WRITES para la base de datos " : "Apagar FORCED_WRITES para la base de datos ") +
-                  DBName + "...");
+  Log(tlInfo,
+      QString(Value ? "Encender FORCED_WRITES para la base de datos " : "Apagar FORCED_WRITES para la base de datos ") +
+          DBName + "...");
   const QByteArray user = UserName.toLocal8Bit();
   const QByteArray password = Password.toLocal8Bit();
   // Each length travels in one byte.
-  if (user.size() > 255 || password.size() > 255)
-    throw Exception("El usuario o la contraseña son demasiado largos.");
+  if (user.size() > 255 || password.size() > 255) throw Exception("El usuario o la contraseña son demasiado largos.");
   QByteArray dpb(1, char(isc_dpb_version1));
   if (!user.isEmpty()) dpb += char(isc_dpb_user_name) + QByteArray(1, char(user.size())) + user;
   if (!user.isEmpty() && !password.isEmpty())

@@ -18,14 +18,10 @@ const char* const kExcelValue = "EXCEL_PATH";
 
 QString ScopeRoot(int scope) {
   switch (scope & (RegScopeUser | RegScopeWorkstation)) {
-    case RegScopeUser:
-      return "HDBKEY_CUR_USER";
-    case RegScopeWorkstation:
-      return "HDBKEY_LOCAL_MACH";
-    case RegScopeUser | RegScopeWorkstation:
-      return "HDBKEY_CUR_USER_Y_HDBKEY_LOCAL_MACH";
-    default:
-      return "HDBKEY_ROOT";
+    case RegScopeUser: return "HDBKEY_CUR_USER";
+    case RegScopeWorkstation: return "HDBKEY_LOCAL_MACH";
+    case RegScopeUser | RegScopeWorkstation: return "HDBKEY_CUR_USER_Y_HDBKEY_LOCAL_MACH";
+    default: return "HDBKEY_ROOT";
   }
 }
 
@@ -73,18 +69,13 @@ const char* ValueParameter(const QVariant& value) {
     case QMetaType::Short:
     case QMetaType::Int:
     case QMetaType::Bool:
-    case QMetaType::UChar:
-      return "valInteger";
+    case QMetaType::UChar: return "valInteger";
     case QMetaType::Float:
-    case QMetaType::Double:
-      return "valDouble";
+    case QMetaType::Double: return "valDouble";
     case QMetaType::QDateTime:
-    case QMetaType::QDate:
-      return "valTimestamp";
-    case QMetaType::QString:
-      return "valString";
-    default:
-      return nullptr;
+    case QMetaType::QDate: return "valTimestamp";
+    case QMetaType::QString: return "valString";
+    default: return nullptr;
   }
 }
 

@@ -21,8 +21,7 @@ void RegSetValue(int Scope, const QString& Key, const QString& ValueName, const 
                  TIBTransaction* Transaction);
 // True when the setting exists; Value then takes its first non-null value (left as it was when
 // all are null); a blob value raises "Blob de momento no funciona.".
-bool RegGetValue(int Scope, const QString& Key, const QString& ValueName, QVariant& Value,
-                 TIBTransaction* Transaction);
+bool RegGetValue(int Scope, const QString& Key, const QString& ValueName, QVariant& Value, TIBTransaction* Transaction);
 void RegDeleteValue(int Scope, const QString& Key, const QString& ValueName, TIBTransaction* Transaction);
 // The user's spreadsheet export path, shown to him and never run (the user's own scope only:
 // rows of the workstation scope may come from another user); a stored path that names no

@@ -30,13 +30,18 @@ enum class CellKind { Number, Date, Text };
 
 CellKind KindOf(TFieldType type) {
   switch (type) {
-    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD:
-    case ftAutoInc: case ftLargeint:
-      return CellKind::Number;
-    case ftDate: case ftTime: case ftDateTime:
-      return CellKind::Date;
-    default:
-      return CellKind::Text;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint: return CellKind::Number;
+    case ftDate:
+    case ftTime:
+    case ftDateTime: return CellKind::Date;
+    default: return CellKind::Text;
   }
 }
 
@@ -71,9 +76,7 @@ QString QuotedText(const QString& text) {
 }
 
 // Days since 1 January 1900 plus 2: the spreadsheet's date serial.
-QString DateSerial(TDateTime value) {
-  return FloatToStr(value - EncodeDate(1900, 1, 1) + 2);
-}
+QString DateSerial(TDateTime value) { return FloatToStr(value - EncodeDate(1900, 1, 1) + 2); }
 
 class SylkWriter {
  public:
@@ -84,8 +87,7 @@ class SylkWriter {
   void StartRow() { ++row_; }
 
   void Header(int column, const TField& field) {
-    Line(QStringLiteral("C;") + Address(column) + QStringLiteral(";K") +
-         QuotedText(field.DisplayLabel()));
+    Line(QStringLiteral("C;") + Address(column) + QStringLiteral(";K") + QuotedText(field.DisplayLabel()));
   }
 
   // A null value, and a number that is not finite (NaN, infinite), is an empty cell.
@@ -107,8 +109,7 @@ class SylkWriter {
         break;
       }
       case CellKind::Text:
-        Line(QStringLiteral("C;") + Address(column) + QStringLiteral(";K") +
-             QuotedText(field.AsString()));
+        Line(QStringLiteral("C;") + Address(column) + QStringLiteral(";K") + QuotedText(field.AsString()));
         break;
     }
   }

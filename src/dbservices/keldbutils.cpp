@@ -106,9 +106,9 @@ TIBTransaction* NewTransaction(TIBDatabase* database, bool readWrite, bool concu
 
 }  // namespace
 
-bool CreateIBObjects(const QString& DBName, const QString& UserName, const QString& RoleName,
-                     const QString& Password, TIBDatabase*& Database, TIBTransaction*& Transaction,
-                     bool StartTransaction, bool ReadWrite, bool Concurrency) {
+bool CreateIBObjects(const QString& DBName, const QString& UserName, const QString& RoleName, const QString& Password,
+                     TIBDatabase*& Database, TIBTransaction*& Transaction, bool StartTransaction, bool ReadWrite,
+                     bool Concurrency) {
   CreatedGuard<TIBTransaction> transactionGuard(Transaction);
   CreatedGuard<TIBDatabase> databaseGuard(Database);
   const bool createDatabase = Database == nullptr;
@@ -129,15 +129,15 @@ bool CreateIBObjects(const QString& DBName, const QString& UserName, const QStri
   return wasActive;
 }
 
-bool CreateIBObjects(const QString& DBName, const QString& UserName, const QString& RoleName,
-                     const QString& Password, TIBDatabase*& Database, TIBTransaction*& Transaction,
-                     TIBQuery*& Query, bool StartTransaction, bool ReadWrite, bool Concurrency) {
+bool CreateIBObjects(const QString& DBName, const QString& UserName, const QString& RoleName, const QString& Password,
+                     TIBDatabase*& Database, TIBTransaction*& Transaction, TIBQuery*& Query, bool StartTransaction,
+                     bool ReadWrite, bool Concurrency) {
   CreatedGuard<TIBTransaction> transactionGuard(Transaction);
   CreatedGuard<TIBDatabase> databaseGuard(Database);
   if (!Transaction) transactionGuard.Arm();
   if (!Database) databaseGuard.Arm();
-  const bool wasActive = CreateIBObjects(DBName, UserName, RoleName, Password, Database, Transaction,
-                                         StartTransaction, ReadWrite, Concurrency);
+  const bool wasActive = CreateIBObjects(DBName, UserName, RoleName, Password, Database, Transaction, StartTransaction,
+                                         ReadWrite, Concurrency);
   if (!Query) Query = new TIBQuery();
   if (!Query->Database() || !Query->Transaction()) {
     Query->SetDatabase(Database);
@@ -198,8 +198,7 @@ QStringList ProcedureInputNames(TIBTransaction* transaction, const QString& proc
   statement.ExecQuery();
   QStringList names;
   while (!statement.Eof()) {
-    const bool hasDefault =
-        !statement.FieldByName("SOURCE1")->IsNull() || !statement.FieldByName("SOURCE2")->IsNull();
+    const bool hasDefault = !statement.FieldByName("SOURCE1")->IsNull() || !statement.FieldByName("SOURCE2")->IsNull();
     if (names.size() + 1 > given && hasDefault) break;
     names << statement.Fields(0)->AsString().trimmed();
     statement.Next();
@@ -231,8 +230,8 @@ void RunProcedure(TIBSQL& statement, const QString& procName, const QVariantList
   if (names.size() != values.size()) throw Exception("Número de parámetros de entrada está mal");
   QStringList markers;
   for (int i = 0; i < names.size(); ++i) markers << ":P" + QString::number(i);
-  statement.SetSQL("execute procedure " + IBQuoteIdentifier(statement.Database()->SQLDialect(), catalogName) +
-                   " " + markers.join(", "));
+  statement.SetSQL("execute procedure " + IBQuoteIdentifier(statement.Database()->SQLDialect(), catalogName) + " " +
+                   markers.join(", "));
   statement.Prepare();
   for (int i = 0; i < values.size(); ++i) statement.Params()->Vars(i)->SetAsVariant(values[i]);
   statement.ExecQuery();

@@ -33,12 +33,12 @@ QString IBAttachName(const QString& dbName);
 // both when it lacks either. A given database is connected when it is not. Starts the
 // transaction when asked. Whatever this call created is freed again (and its variable nulled)
 // when a later step fails. Returns whether the transaction was already active.
-bool CreateIBObjects(const QString& DBName, const QString& UserName, const QString& RoleName,
-                     const QString& Password, TIBDatabase*& Database, TIBTransaction*& Transaction,
-                     bool StartTransaction, bool ReadWrite, bool Concurrency);
-bool CreateIBObjects(const QString& DBName, const QString& UserName, const QString& RoleName,
-                     const QString& Password, TIBDatabase*& Database, TIBTransaction*& Transaction,
-                     TIBQuery*& Query, bool StartTransaction, bool ReadWrite, bool Concurrency);
+bool CreateIBObjects(const QString& DBName, const QString& UserName, const QString& RoleName, const QString& Password,
+                     TIBDatabase*& Database, TIBTransaction*& Transaction, bool StartTransaction, bool ReadWrite,
+                     bool Concurrency);
+bool CreateIBObjects(const QString& DBName, const QString& UserName, const QString& RoleName, const QString& Password,
+                     TIBDatabase*& Database, TIBTransaction*& Transaction, TIBQuery*& Query, bool StartTransaction,
+                     bool ReadWrite, bool Concurrency);
 
 // Shuts a data-access object down as its class requires (an active security service detached,
 // a connected database disconnected, an active transaction rolled back, an open select query

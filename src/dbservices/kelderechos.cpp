@@ -104,13 +104,12 @@ bool TDerechos::Puede(const QString& Tabla, char Privilegio) {
     // RDB$ADMIN may do everything.
     const QStringList filas = Columna(
         transaction_,
-        QStringLiteral(
-            "select distinct coalesce(trim(p.RDB$PRIVILEGE), '') || iif(r.RDB$OWNER_NAME = CURRENT_USER or "
-            "CURRENT_USER = 'SYSDBA' or CURRENT_ROLE = 'RDB$ADMIN', '*', '') from RDB$RELATIONS r "
-            "left join RDB$USER_PRIVILEGES p on p.RDB$RELATION_NAME = r.RDB$RELATION_NAME and "
-            "((p.RDB$USER = CURRENT_USER and p.RDB$USER_TYPE = 8) or (p.RDB$USER = CURRENT_ROLE and "
-            "p.RDB$USER_TYPE = 13) or (p.RDB$USER = 'PUBLIC' and p.RDB$USER_TYPE = 8)) "
-            "where r.RDB$RELATION_NAME = :T"),
+        QStringLiteral("select distinct coalesce(trim(p.RDB$PRIVILEGE), '') || iif(r.RDB$OWNER_NAME = CURRENT_USER or "
+                       "CURRENT_USER = 'SYSDBA' or CURRENT_ROLE = 'RDB$ADMIN', '*', '') from RDB$RELATIONS r "
+                       "left join RDB$USER_PRIVILEGES p on p.RDB$RELATION_NAME = r.RDB$RELATION_NAME and "
+                       "((p.RDB$USER = CURRENT_USER and p.RDB$USER_TYPE = 8) or (p.RDB$USER = CURRENT_ROLE and "
+                       "p.RDB$USER_TYPE = 13) or (p.RDB$USER = 'PUBLIC' and p.RDB$USER_TYPE = 8)) "
+                       "where r.RDB$RELATION_NAME = :T"),
         tabla);
     it = privilegios_.emplace(tabla, filas.join(QString())).first;
   }

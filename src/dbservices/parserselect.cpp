@@ -17,27 +17,191 @@ int ParseSelectGrammar(TSelectParser& parser);  // generated from selectgrammar.
 // Keywords and lexer tables
 
 const QStringList& SelectKeywords() {
-  static const QStringList keywords{
-      "ABS", "ACOS", "ALL", "ALTER", "AND", "AS", "ASC", "ASCII_CHAR", "ASCII_VAL", "ASIN",
-      "ATAN", "ATAN2", "AVG", "BETWEEN", "BIGINT", "BIN_AND", "BIN_OR", "BIN_SHL", "BIN_SHR", "BIN_XOR",
-      "BIT_LENGTH", "BLOB", "BOTH", "BY", "CASE", "CAST", "CEIL", "CHAR", "CHAR_LENGTH", "CHARACTER",
-      "CHARACTER_LENGTH", "COALESCE", "COLLATE", "COLUMN", "CONCATENATE", "CONTAINING", "COS", "COSH", "COT", "COUNT",
-      "CROSS", "CURRENT_CONNECTION", "CURRENT_DATE", "CURRENT_ROLE", "CURRENT_TIME", "CURRENT_TIMESTAMP",
-      "CURRENT_TRANSACTION", "CURRENT_USER", "DATE", "DATEADD",
-      "DATEDIFF", "DAY", "DB_KEY", "DEC", "DECIMAL", "DECODE", "DELETING", "DESC", "DISTINCT", "DOUBLE",
-      "ELSE", "END", "ESCAPE", "EXISTS", "EXP", "EXTRACT", "FIRST", "FLOAT", "FLOOR", "FOR",
-      "FROM", "FULL", "GDSCODE", "GEN_ID", "GEN_UUID", "GROUP", "HASH", "HAVING", "HOUR", "IIF",
-      "IN", "INDEX", "INNER", "INSERTING", "INT", "INTEGER", "IS", "JOIN", "LAST", "LEADING",
-      "LEFT", "LIKE", "LIST", "LN", "LOCK", "LOG", "LOG10", "LONG", "LOWER", "LPAD",
-      "MAX", "MAXVALUE", "MERGE", "MILLISECOND", "MIN", "MINUTE", "MINVALUE", "MOD", "MONTH", "NATIONAL",
-      "NATURAL", "NCHAR", "NEXT", "NOT", "NULL", "NULLIF", "NULLS", "NUMERIC", "OCTET_LENGTH", "OF",
-      "ON", "OR", "ORDER", "OUTER", "OVERLAY", "PI", "PLACING", "PLAN", "POSITION", "POWER",
-      "PRECISION", "RAND", "REAL", "RECURSIVE", "REPLACE", "REVERSE", "RIGHT", "ROUND", "ROW_COUNT", "ROWS",
-      "RPAD", "SECOND", "SEGMENT", "SELECT", "SET", "SIGN", "SIN", "SINGULAR", "SINH", "SIZE",
-      "SKIP", "SMALLINT", "SORT", "SQLCODE", "SQRT", "STARTING", "SUB_TYPE", "SUBSTRING", "SUM", "TAN",
-      "TANH", "THEN", "TIME", "TIMESTAMP", "TO", "TRAILING", "TRIM", "TRUNC", "TYPE", "UNION",
-      "UPDATING", "UPPER", "USER", "USING", "UPDATE", "VALUE", "VARCHAR", "VARYING", "WEEK", "WEEKDAY",
-      "WHEN", "WHERE", "WITH", "YEAR", "YEARDAY"};
+  static const QStringList keywords{"ABS",
+                                    "ACOS",
+                                    "ALL",
+                                    "ALTER",
+                                    "AND",
+                                    "AS",
+                                    "ASC",
+                                    "ASCII_CHAR",
+                                    "ASCII_VAL",
+                                    "ASIN",
+                                    "ATAN",
+                                    "ATAN2",
+                                    "AVG",
+                                    "BETWEEN",
+                                    "BIGINT",
+                                    "BIN_AND",
+                                    "BIN_OR",
+                                    "BIN_SHL",
+                                    "BIN_SHR",
+                                    "BIN_XOR",
+                                    "BIT_LENGTH",
+                                    "BLOB",
+                                    "BOTH",
+                                    "BY",
+                                    "CASE",
+                                    "CAST",
+                                    "CEIL",
+                                    "CHAR",
+                                    "CHAR_LENGTH",
+                                    "CHARACTER",
+                                    "CHARACTER_LENGTH",
+                                    "COALESCE",
+                                    "COLLATE",
+                                    "COLUMN",
+                                    "CONCATENATE",
+                                    "CONTAINING",
+                                    "COS",
+                                    "COSH",
+                                    "COT",
+                                    "COUNT",
+                                    "CROSS",
+                                    "CURRENT_CONNECTION",
+                                    "CURRENT_DATE",
+                                    "CURRENT_ROLE",
+                                    "CURRENT_TIME",
+                                    "CURRENT_TIMESTAMP",
+                                    "CURRENT_TRANSACTION",
+                                    "CURRENT_USER",
+                                    "DATE",
+                                    "DATEADD",
+                                    "DATEDIFF",
+                                    "DAY",
+                                    "DB_KEY",
+                                    "DEC",
+                                    "DECIMAL",
+                                    "DECODE",
+                                    "DELETING",
+                                    "DESC",
+                                    "DISTINCT",
+                                    "DOUBLE",
+                                    "ELSE",
+                                    "END",
+                                    "ESCAPE",
+                                    "EXISTS",
+                                    "EXP",
+                                    "EXTRACT",
+                                    "FIRST",
+                                    "FLOAT",
+                                    "FLOOR",
+                                    "FOR",
+                                    "FROM",
+                                    "FULL",
+                                    "GDSCODE",
+                                    "GEN_ID",
+                                    "GEN_UUID",
+                                    "GROUP",
+                                    "HASH",
+                                    "HAVING",
+                                    "HOUR",
+                                    "IIF",
+                                    "IN",
+                                    "INDEX",
+                                    "INNER",
+                                    "INSERTING",
+                                    "INT",
+                                    "INTEGER",
+                                    "IS",
+                                    "JOIN",
+                                    "LAST",
+                                    "LEADING",
+                                    "LEFT",
+                                    "LIKE",
+                                    "LIST",
+                                    "LN",
+                                    "LOCK",
+                                    "LOG",
+                                    "LOG10",
+                                    "LONG",
+                                    "LOWER",
+                                    "LPAD",
+                                    "MAX",
+                                    "MAXVALUE",
+                                    "MERGE",
+                                    "MILLISECOND",
+                                    "MIN",
+                                    "MINUTE",
+                                    "MINVALUE",
+                                    "MOD",
+                                    "MONTH",
+                                    "NATIONAL",
+                                    "NATURAL",
+                                    "NCHAR",
+                                    "NEXT",
+                                    "NOT",
+                                    "NULL",
+                                    "NULLIF",
+                                    "NULLS",
+                                    "NUMERIC",
+                                    "OCTET_LENGTH",
+                                    "OF",
+                                    "ON",
+                                    "OR",
+                                    "ORDER",
+                                    "OUTER",
+                                    "OVERLAY",
+                                    "PI",
+                                    "PLACING",
+                                    "PLAN",
+                                    "POSITION",
+                                    "POWER",
+                                    "PRECISION",
+                                    "RAND",
+                                    "REAL",
+                                    "RECURSIVE",
+                                    "REPLACE",
+                                    "REVERSE",
+                                    "RIGHT",
+                                    "ROUND",
+                                    "ROW_COUNT",
+                                    "ROWS",
+                                    "RPAD",
+                                    "SECOND",
+                                    "SEGMENT",
+                                    "SELECT",
+                                    "SET",
+                                    "SIGN",
+                                    "SIN",
+                                    "SINGULAR",
+                                    "SINH",
+                                    "SIZE",
+                                    "SKIP",
+                                    "SMALLINT",
+                                    "SORT",
+                                    "SQLCODE",
+                                    "SQRT",
+                                    "STARTING",
+                                    "SUB_TYPE",
+                                    "SUBSTRING",
+                                    "SUM",
+                                    "TAN",
+                                    "TANH",
+                                    "THEN",
+                                    "TIME",
+                                    "TIMESTAMP",
+                                    "TO",
+                                    "TRAILING",
+                                    "TRIM",
+                                    "TRUNC",
+                                    "TYPE",
+                                    "UNION",
+                                    "UPDATING",
+                                    "UPPER",
+                                    "USER",
+                                    "USING",
+                                    "UPDATE",
+                                    "VALUE",
+                                    "VARCHAR",
+                                    "VARYING",
+                                    "WEEK",
+                                    "WEEKDAY",
+                                    "WHEN",
+                                    "WHERE",
+                                    "WITH",
+                                    "YEAR",
+                                    "YEARDAY"};
   return keywords;
 }
 
@@ -487,32 +651,31 @@ void TSelectLexer::ReturnWord() {
 
 void TSelectLexer::DoRuleAction(int rule) {
   static constexpr int kValueless[] = {0, KW_UNSIGNED_INTEGER, KW_UNSIGNED_NUMBER, KW_STRING, KW_INTRODUCER};
-  static constexpr int kOperators[] = {KW_EQL, KW_GTR, KW_LSS, KW_NEQ, KW_GEQ, KW_LEQ, KW_NOT_GTR, KW_NOT_LSS,
-                                       KW_CONCATENATE};
+  static constexpr int kOperators[] = {KW_EQL, KW_GTR,     KW_LSS,     KW_NEQ,        KW_GEQ,
+                                       KW_LEQ, KW_NOT_GTR, KW_NOT_LSS, KW_CONCATENATE};
   switch (rule) {
-    case 1: case 2: case 3: case 4:
-      parser_->SetTokenValue(nullptr);
-      return ReturnToken(kValueless[rule]);
+    case 1:
+    case 2:
+    case 3:
+    case 4: parser_->SetTokenValue(nullptr); return ReturnToken(kValueless[rule]);
     case 5:  // quoted names keep their case
       return ReturnName(KW_IDENTIFIER, 1, textLength_ - 2);
-    case 6:
-      UpperCaseAscii(text_.data(), textLength_);
-      return ReturnName(KW_VARIABLE, 1, textLength_ - 1);
-    case 7:
-      return ReturnName(KW_VARIABLE, 2, textLength_ - 3);
-    case 8:
-      return ReturnWord();
-    case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17:
-      parser_->SetTokenValue(nullptr);
-      return ReturnToken(kOperators[rule - 9]);
-    case 22:
-      return ReturnToken((unsigned char)text_[0]);
-    case 23:
-      return SetStartState(4);
-    case 24:
-      return SetStartState(2);
-    default:
-      return;  // blanks and comment text are skipped
+    case 6: UpperCaseAscii(text_.data(), textLength_); return ReturnName(KW_VARIABLE, 1, textLength_ - 1);
+    case 7: return ReturnName(KW_VARIABLE, 2, textLength_ - 3);
+    case 8: return ReturnWord();
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17: parser_->SetTokenValue(nullptr); return ReturnToken(kOperators[rule - 9]);
+    case 22: return ReturnToken((unsigned char)text_[0]);
+    case 23: return SetStartState(4);
+    case 24: return SetStartState(2);
+    default: return;  // blanks and comment text are skipped
   }
 }
 
@@ -523,13 +686,26 @@ void TSelectLexer::DoRuleAction(int rule) {
 namespace {
 
 enum TCharClass : quint8 {
-  ccOther, ccBlank, ccDigit, ccLetter, ccQuote, ccDQuote, ccColon, ccUnderscore, ccEquals, ccGreater, ccLess,
-  ccBang, ccBar, ccSlash, ccNul
+  ccOther,
+  ccBlank,
+  ccDigit,
+  ccLetter,
+  ccQuote,
+  ccDQuote,
+  ccColon,
+  ccUnderscore,
+  ccEquals,
+  ccGreater,
+  ccLess,
+  ccBang,
+  ccBar,
+  ccSlash,
+  ccNul
 };
 
 struct ScanTables {
   quint8 kind[256] = {};
-  bool name[256] = {};   // letters, digits, '$' and '_'
+  bool name[256] = {};  // letters, digits, '$' and '_'
   bool letter[256] = {};
   char upper[256] = {};
 };
@@ -672,10 +848,8 @@ int TSelectLexer::Scan() {
       return token;
     };
     switch (kScan.kind[c]) {
-      case ccNul:
-        return EndOfInput(p);
-      case ccBlank:
-        break;  // not reached: blanks were skipped
+      case ccNul: return EndOfInput(p);
+      case ccBlank: break;  // not reached: blanks were skipped
       case ccDigit: {
         qsizetype q = p + 1;
         while (kScan.kind[At(s, q)] == ccDigit) ++q;
@@ -790,13 +964,11 @@ int TSelectLexer::Scan() {
           parser_->SetTokenValue(nullptr);
           return keyword;
         }
-        parser_->SetTokenValue(parser_->Owner().New<TParserVar>(
-            SharedName(std::string_view(out, size_t(length)), hash)));
+        parser_->SetTokenValue(
+            parser_->Owner().New<TParserVar>(SharedName(std::string_view(out, size_t(length)), hash)));
         return KW_IDENTIFIER;
       }
-      case ccEquals:
-        pos_ = p + 1;
-        return valueless(KW_EQL, p + 1, false);
+      case ccEquals: pos_ = p + 1; return valueless(KW_EQL, p + 1, false);
       case ccGreater:
         if (s[p + 1] == '=') {
           pos_ = p + 2;
@@ -1029,8 +1201,8 @@ bool TQuerySpec::AddSelectedFields(TFieldDescList& fields, TParserObjectList* wi
   return true;
 }
 
-void TQuerySpec::GetTableForField(const QString& aFieldName, const QString& aAliasTableName,
-                                  QString& aOutTableName, QString& aOutAliasTableName, TParserObjectList* withList) {
+void TQuerySpec::GetTableForField(const QString& aFieldName, const QString& aAliasTableName, QString& aOutTableName,
+                                  QString& aOutAliasTableName, TParserObjectList* withList) {
   static const QString kMethod = QStringLiteral("TQuerySpec.GetTableForField");
   aOutTableName.clear();
   aOutAliasTableName.clear();
@@ -1091,7 +1263,8 @@ bool TTablePrimary::GetFullSelectFields(TFieldDescList& fields, TParserObjectLis
     AddDerivedTableFields(fields);
     return true;
   }
-  if (tableName_.isEmpty()) Raise(QStringLiteral("TTablePrimary.GetFullSelectFields: tableName AND selectExpr are empty"));
+  if (tableName_.isEmpty())
+    Raise(QStringLiteral("TTablePrimary.GetFullSelectFields: tableName AND selectExpr are empty"));
   if (withList && AddWithItemFields(fields, withList)) return true;
   // The name as stored: a quoted mixed-case name keeps its case.
   for (const QString& name : Catalog().SelectableFields(tableName_)) AddField(fields, tableName_, name.trimmed());
@@ -1191,8 +1364,7 @@ TSelectParser::TSelectParser(TSelectParserUserData* userData, const QStringList&
   }
 }
 
-void TSelectParser::Reset(TSelectParserUserData* userData, TSelectLexer* lexer, QIODevice* input,
-                          QIODevice* output) {
+void TSelectParser::Reset(TSelectParserUserData* userData, TSelectLexer* lexer, QIODevice* input, QIODevice* output) {
   owner_.Clear();
   tokenValue_ = nullptr;
   result_ = nullptr;  // it pointed into the objects just freed

@@ -194,8 +194,8 @@ class TSelectParser : public TLexerParserBase {
  public:
   static constexpr int kStackSize = 1024;
 
-  TSelectParser(TSelectParserUserData* userData, const QStringList& keywords, TSelectLexer* lexer,
-                QIODevice* input, QIODevice* output);
+  TSelectParser(TSelectParserUserData* userData, const QStringList& keywords, TSelectLexer* lexer, QIODevice* input,
+                QIODevice* output);
   // Frees the previous statement's parse objects and binds the next statement.
   void Reset(TSelectParserUserData* userData, TSelectLexer* lexer, QIODevice* input, QIODevice* output);
   // Parses the whole input; returns 0 on acceptance, every error raises.
@@ -363,8 +363,7 @@ class TVariable final : public TParserBaseObject {
 class TTablePrimary final : public TParserIBDBObject {
  public:
   TTablePrimary(TSelectParserUserData* aIBDBObject, TParserBaseObject* aSelectExpr, TParserBaseObject* aTableName,
-                TParserBaseObject* aCorrelationName, TParserBaseObject* aColumnList,
-                TParserBaseObject* aProcParamList);
+                TParserBaseObject* aCorrelationName, TParserBaseObject* aColumnList, TParserBaseObject* aProcParamList);
   QString ClassName() const override { return QStringLiteral("TTablePrimary"); }
   TSelectExpr* SelectExpr() const { return selectExpr_; }
   const QString& TableName() const { return tableName_; }

@@ -154,7 +154,8 @@ EIBError::EIBError(int sqlCode, int ibErrorCode, const QString& message, const Q
     : EDatabaseError(message), sqlCode_(sqlCode), ibErrorCode_(ibErrorCode), errorCodes_(errorCodes) {}
 
 EIBRecordChanged::EIBRecordChanged(QObject* dataSet)
-    : EIBError(ibceNoRecordsAffected, QStringLiteral("Record changed or deleted since it was read")), dataSet_(dataSet) {}
+    : EIBError(ibceNoRecordsAffected, QStringLiteral("Record changed or deleted since it was read")),
+      dataSet_(dataSet) {}
 
 TIBErrorCategory EIBError::Category() const {
   if (dynamic_cast<const EIBRecordChanged*>(this)) return TIBErrorCategory::RecordChanged;
@@ -247,24 +248,79 @@ namespace ov {
 namespace {
 
 // Names of the database parameters; the code of a name is its position from 1.
-const std::array<const char*, 67> kDPBNames = {
-    "cdd_pathname", "allocation", "journal", "page_size", "num_buffers", "buffer_length", "debug",
-    "garbage_collect", "verify", "sweep", "enable_journal", "disable_journal", "dbkey_scope",
-    "number_of_users", "trace", "no_garbage_collect", "damaged", "", "sys_user_name", "encrypt_key",
-    "activate_shadow", "sweep_interval", "delete_shadow", "force_write", "begin_log", "quit_log",
-    "no_reserve", "user_name", "password", "password_enc", "sys_user_name_enc", "interp", "online_dump",
-    "old_file_size", "old_num_files", "old_file", "old_start_page", "old_start_seqno", "old_start_file",
-    "drop_walfile", "old_dump_id", "wal_backup_dir", "wal_chkptlen", "wal_numbufs", "wal_bufsize",
-    "wal_grp_cmt_wait", "lc_messages", "lc_ctype", "cache_manager", "shutdown", "online", "shutdown_delay",
-    "reserved", "overwrite", "sec_attach", "disable_wal", "connect_timeout", "dummy_packet_interval",
-    "gbak_attach", "sql_role_name", "set_page_buffers", "working_directory", "sql_dialect",
-    "set_db_readonly", "set_db_sql_dialect", "gfix_attach", "gstat_attach"};
+const std::array<const char*, 67> kDPBNames = {"cdd_pathname",
+                                               "allocation",
+                                               "journal",
+                                               "page_size",
+                                               "num_buffers",
+                                               "buffer_length",
+                                               "debug",
+                                               "garbage_collect",
+                                               "verify",
+                                               "sweep",
+                                               "enable_journal",
+                                               "disable_journal",
+                                               "dbkey_scope",
+                                               "number_of_users",
+                                               "trace",
+                                               "no_garbage_collect",
+                                               "damaged",
+                                               "",
+                                               "sys_user_name",
+                                               "encrypt_key",
+                                               "activate_shadow",
+                                               "sweep_interval",
+                                               "delete_shadow",
+                                               "force_write",
+                                               "begin_log",
+                                               "quit_log",
+                                               "no_reserve",
+                                               "user_name",
+                                               "password",
+                                               "password_enc",
+                                               "sys_user_name_enc",
+                                               "interp",
+                                               "online_dump",
+                                               "old_file_size",
+                                               "old_num_files",
+                                               "old_file",
+                                               "old_start_page",
+                                               "old_start_seqno",
+                                               "old_start_file",
+                                               "drop_walfile",
+                                               "old_dump_id",
+                                               "wal_backup_dir",
+                                               "wal_chkptlen",
+                                               "wal_numbufs",
+                                               "wal_bufsize",
+                                               "wal_grp_cmt_wait",
+                                               "lc_messages",
+                                               "lc_ctype",
+                                               "cache_manager",
+                                               "shutdown",
+                                               "online",
+                                               "shutdown_delay",
+                                               "reserved",
+                                               "overwrite",
+                                               "sec_attach",
+                                               "disable_wal",
+                                               "connect_timeout",
+                                               "dummy_packet_interval",
+                                               "gbak_attach",
+                                               "sql_role_name",
+                                               "set_page_buffers",
+                                               "working_directory",
+                                               "sql_dialect",
+                                               "set_db_readonly",
+                                               "set_db_sql_dialect",
+                                               "gfix_attach",
+                                               "gstat_attach"};
 
 // Names of the transaction parameters; the code of a name is its position from 1.
 const std::array<const char*, 20> kTPBNames = {
-    "consistency", "concurrency", "shared", "protected", "exclusive", "wait", "nowait",
-    "read", "write", "lock_read", "lock_write", "verb_time", "commit_time", "ignore_limbo",
-    "read_committed", "autocommit", "rec_version", "no_rec_version", "restart_requests", "no_auto_undo"};
+    "consistency",    "concurrency", "shared",      "protected",      "exclusive",        "wait",        "nowait",
+    "read",           "write",       "lock_read",   "lock_write",     "verb_time",        "commit_time", "ignore_limbo",
+    "read_committed", "autocommit",  "rec_version", "no_rec_version", "restart_requests", "no_auto_undo"};
 
 template <std::size_t N>
 int CodeOf(const std::array<const char*, N>& names, const QString& name) {
@@ -289,45 +345,49 @@ void AppendInt32(QByteArray& block, qint32 value) {
 
 void EncodeDPBEntry(QByteArray& block, int code, const QString& name, const QString& value) {
   switch (code) {
-    case isc_dpb_sys_user_name: case isc_dpb_encrypt_key: case isc_dpb_user_name: case isc_dpb_password:
-    case isc_dpb_password_enc: case isc_dpb_lc_messages: case isc_dpb_lc_ctype: case isc_dpb_sql_role_name:
-      AppendCounted(block, code, value.toUtf8(), name);
-      return;
+    case isc_dpb_sys_user_name:
+    case isc_dpb_encrypt_key:
+    case isc_dpb_user_name:
+    case isc_dpb_password:
+    case isc_dpb_password_enc:
+    case isc_dpb_lc_messages:
+    case isc_dpb_lc_ctype:
+    case isc_dpb_sql_role_name: AppendCounted(block, code, value.toUtf8(), name); return;
     case isc_dpb_sql_dialect: {
       QByteArray bytes = value.toUtf8();
       if (!bytes.isEmpty()) bytes[0] = char(bytes[0] - '0');
       AppendCounted(block, code, bytes, name);
       return;
     }
-    case isc_dpb_num_buffers: case isc_dpb_verify: case isc_dpb_dbkey_scope: case isc_dpb_damaged:
-    case isc_dpb_force_write: case isc_dpb_no_reserve:
-      block.append(char(code)).append(char(1)).append(char(StrToInt(value) & 0xFF));
-      return;
-    case isc_dpb_sweep:
-      block.append(char(code)).append(char(1)).append(char(isc_dpb_records));
-      return;
+    case isc_dpb_num_buffers:
+    case isc_dpb_verify:
+    case isc_dpb_dbkey_scope:
+    case isc_dpb_damaged:
+    case isc_dpb_force_write:
+    case isc_dpb_no_reserve: block.append(char(code)).append(char(1)).append(char(StrToInt(value) & 0xFF)); return;
+    case isc_dpb_sweep: block.append(char(code)).append(char(1)).append(char(isc_dpb_records)); return;
     case isc_dpb_sweep_interval:
       block.append(char(code)).append(char(4));
       AppendInt32(block, StrToInt(value));
       return;
-    case isc_dpb_activate_shadow: case isc_dpb_delete_shadow: case isc_dpb_begin_log: case isc_dpb_quit_log:
-      block.append(char(code)).append(char(1)).append(char(0));
-      return;
-    default:
-      IBError(ibceDPBConstantNotSupported, {name});
+    case isc_dpb_activate_shadow:
+    case isc_dpb_delete_shadow:
+    case isc_dpb_begin_log:
+    case isc_dpb_quit_log: block.append(char(code)).append(char(1)).append(char(0)); return;
+    default: IBError(ibceDPBConstantNotSupported, {name});
   }
 }
 
 void EncodeTPBEntry(QByteArray& block, int code, const QString& name, const QString& value) {
   switch (code) {
-    case isc_tpb_lock_read: case isc_tpb_lock_write:
-      AppendCounted(block, code, value.toUtf8(), name);
-      return;
-    case isc_tpb_verb_time: case isc_tpb_commit_time: case isc_tpb_autocommit: case isc_tpb_restart_requests:
-    case isc_tpb_no_auto_undo:
-      IBError(ibceTPBConstantNotSupported, {name});
-    default:
-      block.append(char(code));
+    case isc_tpb_lock_read:
+    case isc_tpb_lock_write: AppendCounted(block, code, value.toUtf8(), name); return;
+    case isc_tpb_verb_time:
+    case isc_tpb_commit_time:
+    case isc_tpb_autocommit:
+    case isc_tpb_restart_requests:
+    case isc_tpb_no_auto_undo: IBError(ibceTPBConstantNotSupported, {name});
+    default: block.append(char(code));
   }
 }
 

@@ -530,13 +530,13 @@ void TIBCustomDataSet::ClearBlobCache() { blobStreams_.clear(); }
 
 namespace {
 
-
 TDecoding DecodingOf(const XSQLVAR& x) {
   switch (x.sqltype & ~1) {
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
-      if (x.sqlscale == 0) return (x.sqltype & ~1) == SQL_SHORT ? dcShort : (x.sqltype & ~1) == SQL_LONG ? dcLong : dcCopy;
+      if (x.sqlscale == 0)
+        return (x.sqltype & ~1) == SQL_SHORT ? dcShort : (x.sqltype & ~1) == SQL_LONG ? dcLong : dcCopy;
       return x.sqlscale < -4 ? dcScaledDouble : dcCurrency;
     case SQL_FLOAT: return dcFloat;
     case SQL_TIMESTAMP: return dcTimeStamp;
@@ -581,9 +581,7 @@ void DecodeValue(TDecoding decoding, int scale, int size, const char* value, cha
     case dcShort: Store<std::int32_t>(decoded, Load<std::int16_t>(value)); break;
     case dcLong: Store<std::int32_t>(decoded, Load<std::int32_t>(value)); break;
     case dcCurrency: Store<Currency>(decoded, ScaledToCurrency(StoredInteger(value, size), scale)); break;
-    case dcScaledDouble:
-      Store<double>(decoded, double(StoredInteger(value, size)) / std::pow(10.0, -scale));
-      break;
+    case dcScaledDouble: Store<double>(decoded, double(StoredInteger(value, size)) / std::pow(10.0, -scale)); break;
     case dcFloat: Store<double>(decoded, Load<float>(value)); break;
     case dcTimeStamp: {
       const auto stamp = Load<ISC_TIMESTAMP>(value);
@@ -705,10 +703,11 @@ void TIBCustomDataSet::LayOutCachedRows() {
     TIBSQLVAR* var = row->Vars(i);
     const XSQLVAR& x = *var->Data();
     const TColumnDescriptor& column = *ColumnDescriptor(modelBuffer_.get(), i + 1);
-    const TCachedColumn cached{var,        column.DataOffset, column.DataSize, x.sqllen, x.sqlscale, DecodingOf(x),
-                               IsTextType(x.sqltype & ~1), IsDBKeyColumn(x)};
+    const TCachedColumn cached{var,           column.DataOffset,          column.DataSize, x.sqllen, x.sqlscale,
+                               DecodingOf(x), IsTextType(x.sqltype & ~1), IsDBKeyColumn(x)};
     hasDBKey_ = hasDBKey_ || cached.dbKey;
-    if (!cached.dbKey) values += cached.text ? 2 + std::size_t(cached.slotSize) : std::size_t(std::max(cached.slotSize, cached.size));
+    if (!cached.dbKey)
+      values += cached.text ? 2 + std::size_t(cached.slotSize) : std::size_t(std::max(cached.slotSize, cached.size));
     cachedColumns_.push_back(cached);
   }
   rowPrefixSize_ = 1 + (cachedColumns_.size() + 7) / 8 + (hasDBKey_ ? sizeof(TRecordHeader::DBKey) : 0);
@@ -872,7 +871,8 @@ void TIBCustomDataSet::InternalOpen() {
   calcFieldsOffset_ = recordSize_;
   // The blob-stream pointers start on a pointer boundary.
   constexpr std::size_t pointerAlign = alignof(TIBBlobStream*);
-  blobSlotsOffset_ = (calcFieldsOffset_ + std::size_t(CalcFieldsSize()) + pointerAlign - 1) / pointerAlign * pointerAlign;
+  blobSlotsOffset_ =
+      (calcFieldsOffset_ + std::size_t(CalcFieldsSize()) + pointerAlign - 1) / pointerAlign * pointerAlign;
   recordBufferSize_ = blobSlotsOffset_ + std::size_t(BlobFieldCount()) * sizeof(TIBBlobStream*);
   std::unique_ptr<char[]> model = std::make_unique<char[]>(recordBufferSize_);
   std::memcpy(model.get(), modelBuffer_.get(), RecordHeaderLength(columns));
@@ -918,12 +918,9 @@ void TIBCustomDataSet::Requery() {
 
 char* TIBCustomDataSet::ActiveRecordBuffer() const {
   switch (State()) {
-    case dsBrowse:
-      return IsEmpty() ? nullptr : ActiveBuffer();
-    case dsCalcFields:
-      return CalcBuffer();
-    case dsFilter:
-      return filterBuffer_;
+    case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
+    case dsCalcFields: return CalcBuffer();
+    case dsFilter: return filterBuffer_;
     case dsOldValue:
       return oldBuffer_ && ActiveBuffer() &&
                      RecordHeader(oldBuffer_)->RecordNumber == RecordHeader(ActiveBuffer())->RecordNumber
@@ -931,10 +928,8 @@ char* TIBCustomDataSet::ActiveRecordBuffer() const {
                  : ActiveBuffer();
     case dsEdit:
     case dsInsert:
-    case dsNewValue:
-      return ActiveBuffer();
-    default:
-      return open_ ? ActiveBuffer() : nullptr;
+    case dsNewValue: return ActiveBuffer();
+    default: return open_ ? ActiveBuffer() : nullptr;
   }
 }
 
@@ -1320,7 +1315,8 @@ void TIBCustomDataSet::InternalInitFieldDefs() {
     } else {
       needsRefresh_ = true;
     }
-  }  query.Close();
+  }
+  query.Close();
   transaction.Commit();
 }
 
@@ -1416,8 +1412,7 @@ void TIBCustomDataSet::WriteFieldValue(TField* field, const void* buffer) {
       StoreColumnValue(field, record, *ColumnDescriptor(record, k), static_cast<const char*>(buffer));
     }
   }
-  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
-    DataEvent(deFieldChange, field);
+  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue) DataEvent(deFieldChange, field);
 }
 
 void TIBCustomDataSet::StoreColumnValue(TField* field, char* record, TColumnDescriptor& column, const char* value) {
@@ -1426,7 +1421,8 @@ void TIBCustomDataSet::StoreColumnValue(TField* field, char* record, TColumnDesc
     return;
   }
   const bool text = column.SQLType == SQL_TEXT || column.SQLType == SQL_VARYING;
-  const int bytes = text ? int(qstrnlen(value, uint(column.DataSize))) : std::min<int>(field->DataSize(), column.DataSize);
+  const int bytes =
+      text ? int(qstrnlen(value, uint(column.DataSize))) : std::min<int>(field->DataSize(), column.DataSize);
   std::memcpy(record + column.DataOffset, value, std::size_t(bytes));
   if (text) column.DataLength = std::int16_t(bytes);
   column.IsNull = false;
@@ -1490,10 +1486,8 @@ void TIBCustomDataSet::CheckEditState() {
     case dsCalcFields:
     case dsFilter:
     case dsNewValue:
-    case dsInternalCalc:
-      break;
-    default:
-      IBError(ibceNotEditing);
+    case dsInternalCalc: break;
+    default: IBError(ibceNotEditing);
   }
 }
 
@@ -1693,10 +1687,9 @@ void TIBCustomDataSet::PostModifiedRow(char* buffer) {
     checks += StillHolds(column.Column, PrefixedMarker(QStringLiteral("OLD_"), name));
   }
   if (assignments.isEmpty()) return;
-  const std::unique_ptr<TIBSQL> statement =
-      TemporaryStatement({QStringLiteral("update ") + update->Table + QStringLiteral(" set ") +
-                          assignments.join(QStringLiteral(", ")) + QStringLiteral(" where (") + update->Condition +
-                          u')' + checks});
+  const std::unique_ptr<TIBSQL> statement = TemporaryStatement(
+      {QStringLiteral("update ") + update->Table + QStringLiteral(" set ") + assignments.join(QStringLiteral(", ")) +
+       QStringLiteral(" where (") + update->Condition + u')' + checks});
   RunRowStatement(statement.get(), buffer);
 }
 
@@ -1715,8 +1708,9 @@ void TIBCustomDataSet::DeleteShownRow(char* buffer) {
     if (j == 0 || ColumnDescriptor(buffer, j)->SQLType == SQL_BLOB) continue;
     checks += StillHolds(column.Column, PrefixedMarker(QString(), qSelect_->Fields(j - 1)->Name()));
   }
-  const std::unique_ptr<TIBSQL> statement = TemporaryStatement(
-      {QStringLiteral("delete from ") + deletion->Table + QStringLiteral(" where (") + deletion->Condition + u')' + checks});
+  const std::unique_ptr<TIBSQL> statement =
+      TemporaryStatement({QStringLiteral("delete from ") + deletion->Table + QStringLiteral(" where (") +
+                          deletion->Condition + u')' + checks});
   RunRowStatement(statement.get(), buffer);
 }
 
@@ -1777,41 +1771,30 @@ void TIBCustomDataSet::SetColumnParam(TIBSQLVAR* param, const char* source, cons
   const char* data = source + column.DataOffset;
   switch (column.SQLType) {
     case SQL_TEXT:
-    case SQL_VARYING:
-      param->SetAsRawString(QByteArray(data, column.DataLength));
-      break;
+    case SQL_VARYING: param->SetAsRawString(QByteArray(data, column.DataLength)); break;
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
-      if (column.Scale == 0 && column.SQLType != SQL_INT64) param->SetAsLong(Load<std::int32_t>(data));
-      else if (column.Scale == 0) param->SetAsInt64(Load<qint64>(data));
-      else if (column.Scale < -4) param->SetAsDouble(Load<double>(data));
-      else param->SetAsCurrency(Load<Currency>(data));
+      if (column.Scale == 0 && column.SQLType != SQL_INT64)
+        param->SetAsLong(Load<std::int32_t>(data));
+      else if (column.Scale == 0)
+        param->SetAsInt64(Load<qint64>(data));
+      else if (column.Scale < -4)
+        param->SetAsDouble(Load<double>(data));
+      else
+        param->SetAsCurrency(Load<Currency>(data));
       break;
     case SQL_DOUBLE:
     case SQL_FLOAT:
-    case SQL_D_FLOAT:
-      param->SetAsDouble(Load<double>(data));
-      break;
-    case SQL_TIMESTAMP:
-      param->SetAsDateTime(TimeStampToDateTime(MSecsToTimeStamp(Load<double>(data))));
-      break;
-    case SQL_TYPE_DATE:
-      param->SetAsDate(Load<std::int32_t>(data) - DateDelta);
-      break;
-    case SQL_TYPE_TIME:
-      param->SetAsTime(double(Load<std::int32_t>(data)) / MSecsPerDay);
-      break;
-    case SQL_BOOLEAN:
-      param->SetAsBoolean(Load<std::int16_t>(data) != 0);
-      break;
+    case SQL_D_FLOAT: param->SetAsDouble(Load<double>(data)); break;
+    case SQL_TIMESTAMP: param->SetAsDateTime(TimeStampToDateTime(MSecsToTimeStamp(Load<double>(data)))); break;
+    case SQL_TYPE_DATE: param->SetAsDate(Load<std::int32_t>(data) - DateDelta); break;
+    case SQL_TYPE_TIME: param->SetAsTime(double(Load<std::int32_t>(data)) / MSecsPerDay); break;
+    case SQL_BOOLEAN: param->SetAsBoolean(Load<std::int16_t>(data) != 0); break;
     case SQL_BLOB:
     case SQL_ARRAY:
-    case SQL_QUAD:
-      param->SetAsQuad(Load<ISC_QUAD>(data));
-      break;
-    default:
-      break;
+    case SQL_QUAD: param->SetAsQuad(Load<ISC_QUAD>(data)); break;
+    default: break;
   }
 }
 
@@ -1933,15 +1916,12 @@ void TIBCustomDataSet::RevertCachedRecord(int recordNumber) {
       header->CachedUpdateStatus = cusUninserted;
       ++deletedRecords_;
       break;
-    case cusModified:
-      CopyRecordBuffer(saved.get(), current.get());
-      break;
+    case cusModified: CopyRecordBuffer(saved.get(), current.get()); break;
     case cusDeleted:
       --deletedRecords_;
       CopyRecordBuffer(saved.get(), current.get());
       break;
-    default:
-      break;
+    default: break;
   }
   if (State() == dsEdit || State() == dsInsert || State() == dsSetKey) Cancel();
   WriteCachedRecord(recordNumber, current.get());

@@ -49,9 +49,9 @@ struct TRecordHeader {
   std::int16_t ColumnCount;
   std::int32_t RecordNumber;  // 0-based place in the record cache; -1 while not placed
   TCachedUpdateStatus CachedUpdateStatus;
-  std::int32_t UpdateStatus;   // TUpdateStatus
-  std::size_t SavedOffset;     // place of the saved copy in the old-values cache
-  std::uint8_t DBKey[8];       // the row's database key, all zero without one
+  std::int32_t UpdateStatus;  // TUpdateStatus
+  std::size_t SavedOffset;    // place of the saved copy in the old-values cache
+  std::uint8_t DBKey[8];      // the row's database key, all zero without one
 };
 
 constexpr std::size_t NoSavedOffset = ~std::size_t(0);
@@ -73,9 +73,7 @@ constexpr std::size_t RecordHeaderLength(int columns) {
 }
 
 inline TRecordHeader* RecordHeader(char* buffer) { return reinterpret_cast<TRecordHeader*>(buffer); }
-inline const TRecordHeader* RecordHeader(const char* buffer) {
-  return reinterpret_cast<const TRecordHeader*>(buffer);
-}
+inline const TRecordHeader* RecordHeader(const char* buffer) { return reinterpret_cast<const TRecordHeader*>(buffer); }
 // Descriptor of column j (1-based).
 inline TColumnDescriptor* ColumnDescriptor(char* buffer, int j) {
   return reinterpret_cast<TColumnDescriptor*>(buffer + sizeof(TRecordHeader)) + (j - 1);

@@ -10,8 +10,8 @@
 
 #include "firebird/ibdatabaseinfo.h"
 #include "firebird/ibintf.h"
-#include "firebird/ibutils.h"
 #include "firebird/ibsqlmonitor.h"
+#include "firebird/ibutils.h"
 #include "platform/apphooks.h"
 #include "platform/sysutils.h"
 
@@ -97,10 +97,10 @@ void SetIdleInterval(QTimer& timer, int& stored, int milliseconds) {
 // ---- Transliteration ----
 
 // Code points of the Windows-1252 bytes 0x80 to 0x9F; the five unassigned ones map to C1.
-constexpr char16_t kWin1252C1[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kWin1252C1[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 char32_t CodePointOf(unsigned char byte, bool win1252) {
   return win1252 && byte >= 0x80 && byte < 0xA0 ? kWin1252C1[byte - 0x80] : byte;
@@ -609,7 +609,9 @@ void TIBDatabase::UnregisterAllTransactions() {
   for (int i = 0; i < int(transactions_.size()); ++i) UnregisterTransaction(i);
 }
 
-int TIBDatabase::IndexOfTransaction(TIBTransaction* transaction) const { return IndexOfSlot(transactions_, transaction); }
+int TIBDatabase::IndexOfTransaction(TIBTransaction* transaction) const {
+  return IndexOfSlot(transactions_, transaction);
+}
 
 int TIBDatabase::TransactionCount() const { return UsedSlots(transactions_); }
 
@@ -688,7 +690,8 @@ void TIBTransaction::StartTransaction() {
   ForEachSlot(databases_, [&](TIBDatabase* db) {
     vector.push_back({db->HandleAddress(), int(tpb_.size()), tpb_.isEmpty() ? nullptr : tpb_.constData()});
   });
-  if (CheckCall(IBClient.isc_start_multiple(StatusVector(), &handle_, short(vector.size()), vector.data()), false) > 0) {
+  if (CheckCall(IBClient.isc_start_multiple(StatusVector(), &handle_, short(vector.size()), vector.data()), false) >
+      0) {
     handle_ = 0;
     IBDataBaseError();
   }
@@ -702,15 +705,11 @@ void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
   const auto reset = qScopeGuard([this] { ending_ = false; });
   switch (action) {
     case TACommit:
-    case TARollback:
-      EndTransaction(action, force);
-      break;
+    case TARollback: EndTransaction(action, force); break;
     case TACommitRetaining:
       if (CheckCall(IBClient.isc_commit_retaining(StatusVector(), &handle_), false) > 0) IBDataBaseError(true);
       break;
-    case TARollbackRetaining:
-      CheckCall(IBClient.isc_rollback_retaining(StatusVector(), &handle_), true);
-      break;
+    case TARollbackRetaining: CheckCall(IBClient.isc_rollback_retaining(StatusVector(), &handle_), true); break;
   }
   if (IMonitorHook* hook = ActiveMonitorHook()) TraceTransactionEnd(*hook, this, action);
 }
@@ -718,9 +717,9 @@ void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
 void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnding(); }); });
   std::exception_ptr error;
-  const ISC_STATUS result =
-      action == TARollback ? CheckCall(IBClient.isc_rollback_transaction(StatusVector(), &handle_), false)
-                           : CheckCall(IBClient.isc_commit_transaction(StatusVector(), &handle_), false);
+  const ISC_STATUS result = action == TARollback
+                                ? CheckCall(IBClient.isc_rollback_transaction(StatusVector(), &handle_), false)
+                                : CheckCall(IBClient.isc_commit_transaction(StatusVector(), &handle_), false);
   if (result > 0) {
     // A commit the caller asked for stays active, so that it can be tried again or rolled back.
     if (action == TACommit && !force) IBDataBaseError(true);

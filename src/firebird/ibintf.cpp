@@ -21,10 +21,10 @@ namespace {
 void* libraryHandle = nullptr;
 
 // Names the stubs of the newer entry points report, in table order.
-constexpr const char* kNewerNames[] = {
-    "isc_rollback_retaining", "isc_service_attach",  "isc_service_detach",  "isc_service_query",
-    "isc_service_start",      "isc_decode_sql_date", "isc_decode_sql_time", "isc_decode_timestamp",
-    "isc_encode_sql_date",    "isc_encode_sql_time", "isc_encode_sql_timestamp"};
+constexpr const char* kNewerNames[] = {"isc_rollback_retaining", "isc_service_attach",      "isc_service_detach",
+                                       "isc_service_query",      "isc_service_start",       "isc_decode_sql_date",
+                                       "isc_decode_sql_time",    "isc_decode_timestamp",    "isc_encode_sql_date",
+                                       "isc_encode_sql_time",    "isc_encode_sql_timestamp"};
 
 template <int Index, typename F>
 struct Stub;

@@ -10,6 +10,7 @@
 namespace ov {
 
 // Entry points resolved whenever a library is loaded, in resolution order; each is required.
+// clang-format off
 #define OV_IB_REQUIRED_ENTRIES(X)                                                                 \
   X(BLOB_get) X(BLOB_put) X(isc_sqlcode) X(isc_sql_interprete) X(isc_interprete) X(fb_interpret) \
   X(isc_vax_integer) X(isc_portable_integer) X(isc_blob_info) X(isc_open_blob2) X(isc_close_blob) \
@@ -28,6 +29,7 @@ namespace ov {
   X(isc_rollback_retaining) X(isc_service_attach) X(isc_service_detach) X(isc_service_query)     \
   X(isc_service_start) X(isc_decode_sql_date) X(isc_decode_sql_time) X(isc_decode_timestamp)     \
   X(isc_encode_sql_date) X(isc_encode_sql_time) X(isc_encode_timestamp)
+// clang-format on
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"

@@ -141,10 +141,14 @@ void TIBQuery::CopyParamsToStatement() {
       case ftLargeint: var->SetAsInt64(param->AsLargeInt()); break;
       // A number for a date or time column is a TDateTime: the value of a date field.
       case ftFloat:
-        if (var->SQLType() == SQL_TYPE_DATE) var->SetAsDate(param->AsFloat());
-        else if (var->SQLType() == SQL_TYPE_TIME) var->SetAsTime(param->AsFloat());
-        else if (var->SQLType() == SQL_TIMESTAMP) var->SetAsDateTime(param->AsFloat());
-        else var->SetAsDouble(param->AsFloat());
+        if (var->SQLType() == SQL_TYPE_DATE)
+          var->SetAsDate(param->AsFloat());
+        else if (var->SQLType() == SQL_TYPE_TIME)
+          var->SetAsTime(param->AsFloat());
+        else if (var->SQLType() == SQL_TIMESTAMP)
+          var->SetAsDateTime(param->AsFloat());
+        else
+          var->SetAsDouble(param->AsFloat());
         break;
       case ftCurrency:
       case ftBCD: var->SetAsCurrency(param->AsCurrency()); break;

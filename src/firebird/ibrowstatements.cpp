@@ -62,9 +62,9 @@ QString MarkerName(const QString& value) {
 }  // namespace
 
 std::optional<TUpdateStatement> SplitUpdate(const QString& sql) {
-  static const QRegularExpression shape(QStringLiteral(R"(^\s*update\s+(.+?)\s+set\s+(.+?)\s+where\s+(.+)$)"),
-                                        QRegularExpression::CaseInsensitiveOption |
-                                            QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression shape(
+      QStringLiteral(R"(^\s*update\s+(.+?)\s+set\s+(.+?)\s+where\s+(.+)$)"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   const QString mask = TopLevel(sql);
   const QRegularExpressionMatch match = shape.match(mask);
   if (!match.hasMatch() || !PlainCondition(match.captured(3))) return std::nullopt;
@@ -85,9 +85,9 @@ std::optional<TUpdateStatement> SplitUpdate(const QString& sql) {
 }
 
 std::optional<TDeleteStatement> SplitDelete(const QString& sql) {
-  static const QRegularExpression shape(QStringLiteral(R"(^\s*delete\s+from\s+(.+?)\s+where\s+(.+)$)"),
-                                        QRegularExpression::CaseInsensitiveOption |
-                                            QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression shape(
+      QStringLiteral(R"(^\s*delete\s+from\s+(.+?)\s+where\s+(.+)$)"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   const QString mask = TopLevel(sql);
   const QRegularExpressionMatch match = shape.match(mask);
   if (!match.hasMatch() || !PlainCondition(match.captured(2))) return std::nullopt;

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "firebird/ibintf.h"
-#include "firebird/ibutils.h"
 #include "firebird/ibsqlmonitor.h"
+#include "firebird/ibutils.h"
 #include "platform/apphooks.h"
 #include "platform/sysutils.h"
 
@@ -135,14 +135,10 @@ void TIBCustomService::RequireServerName() const {
 
 QString TIBCustomService::ConnectString() const {
   switch (protocol_) {
-    case TProtocol::TCP:
-      return serverName_ + QStringLiteral(":service_mgr");
-    case TProtocol::SPX:
-      return serverName_ + QStringLiteral("@service_mgr");
-    case TProtocol::NamedPipe:
-      return QStringLiteral("\\\\") + serverName_ + QStringLiteral("\\service_mgr");
-    case TProtocol::Local:
-      break;
+    case TProtocol::TCP: return serverName_ + QStringLiteral(":service_mgr");
+    case TProtocol::SPX: return serverName_ + QStringLiteral("@service_mgr");
+    case TProtocol::NamedPipe: return QStringLiteral("\\\\") + serverName_ + QStringLiteral("\\service_mgr");
+    case TProtocol::Local: break;
   }
   return QStringLiteral("service_mgr");
 }
@@ -156,8 +152,8 @@ void TIBCustomService::Attach() {
     paramsDirty_ = false;
   }
   const QByteArray name = ConnectString().toUtf8();
-  if (IBClient.isc_service_attach(StatusVector(), ushort(name.size()), name.constData(), &handle_,
-                                  ushort(spb_.size()), spb_.constData()) > 0) {
+  if (IBClient.isc_service_attach(StatusVector(), ushort(name.size()), name.constData(), &handle_, ushort(spb_.size()),
+                                  spb_.constData()) > 0) {
     handle_ = 0;
     IBDataBaseError();
   }
@@ -236,17 +232,10 @@ void TIBServerProperties::FetchVersionInfo() {
   int position = 0;
   for (int i = 0; i < 3; ++i) {
     switch (OutputByte(position++)) {
-      case isc_info_svc_version:
-        versionInfo_.ServiceVersion = ReadInteger(position);
-        break;
-      case isc_info_svc_server_version:
-        versionInfo_.ServerVersion = ReadString(position);
-        break;
-      case isc_info_svc_implementation:
-        versionInfo_.ServerImplementation = ReadString(position);
-        break;
-      default:
-        IBError(ibceOutputParsingError);
+      case isc_info_svc_version: versionInfo_.ServiceVersion = ReadInteger(position); break;
+      case isc_info_svc_server_version: versionInfo_.ServerVersion = ReadString(position); break;
+      case isc_info_svc_implementation: versionInfo_.ServerImplementation = ReadString(position); break;
+      default: IBError(ibceOutputParsingError);
     }
   }
 }
@@ -269,20 +258,11 @@ void TIBServerProperties::FetchConfigParams() {
         ++position;
         break;
       }
-      case isc_info_svc_get_env:
-        configParams_.RootPath = ReadString(position);
-        break;
-      case isc_info_svc_get_env_lock:
-        configParams_.LockPath = ReadString(position);
-        break;
-      case isc_info_svc_get_env_msg:
-        configParams_.MessagePath = ReadString(position);
-        break;
-      case isc_info_svc_user_dbpath:
-        configParams_.UserDatabasePath = ReadString(position);
-        break;
-      default:
-        IBError(ibceOutputParsingError);
+      case isc_info_svc_get_env: configParams_.RootPath = ReadString(position); break;
+      case isc_info_svc_get_env_lock: configParams_.LockPath = ReadString(position); break;
+      case isc_info_svc_get_env_msg: configParams_.MessagePath = ReadString(position); break;
+      case isc_info_svc_user_dbpath: configParams_.UserDatabasePath = ReadString(position); break;
+      default: IBError(ibceOutputParsingError);
     }
   }
 }

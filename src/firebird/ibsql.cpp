@@ -59,9 +59,7 @@ qint64 ScaledUp(qint64 value, int scale) {
 }
 
 // A zero-terminated fixed-size field of an XSQLVAR.
-QByteArray ZeroTerminated(const char* field, int size) {
-  return QByteArray(field, int(qstrnlen(field, size)));
-}
+QByteArray ZeroTerminated(const char* field, int size) { return QByteArray(field, int(qstrnlen(field, size))); }
 
 // Latin-1 bytes of the text; a character outside Latin-1 is refused.
 QByteArray EncodeLatin1(const QString& text) {
@@ -107,8 +105,7 @@ Currency AdjustScaleToCurrency(qint64 value, int scale) {
   QString digits = QString::number(magnitude).rightJustified(decimals + 1, QLatin1Char('0'));
   digits.insert(digits.size() - decimals, FormatSettings().DecimalSeparator);
   Currency result = 0;
-  if (!TryStrToCurr((value < 0 ? QStringLiteral("-") : QString()) + digits, result))
-    IBError(ibceInvalidDataConversion);
+  if (!TryStrToCurr((value < 0 ? QStringLiteral("-") : QString()) + digits, result)) IBError(ibceInvalidDataConversion);
   return result;
 }
 
@@ -176,16 +173,23 @@ void TIBSQLVAR::SetNameAndIndex(const QString& name, int index) {
 void TIBSQLVAR::AllocateBuffers() {
   int size = 0;
   switch (SQLType()) {
-    case SQL_VARYING:
-      size = data_->sqllen + 2;
-      break;
-    case SQL_TEXT: case SQL_DOUBLE: case SQL_FLOAT: case SQL_LONG: case SQL_SHORT: case SQL_TIMESTAMP:
-    case SQL_BLOB: case SQL_D_FLOAT: case SQL_ARRAY: case SQL_QUAD: case SQL_TYPE_TIME: case SQL_TYPE_DATE:
-    case SQL_INT64: case SQL_BOOLEAN: case SQL_NULL:
-      size = data_->sqllen == 0 ? 1 : data_->sqllen;
-      break;
-    default:
-      IBError(ibceUnknownSQLDataType, {SQLType()});
+    case SQL_VARYING: size = data_->sqllen + 2; break;
+    case SQL_TEXT:
+    case SQL_DOUBLE:
+    case SQL_FLOAT:
+    case SQL_LONG:
+    case SQL_SHORT:
+    case SQL_TIMESTAMP:
+    case SQL_BLOB:
+    case SQL_D_FLOAT:
+    case SQL_ARRAY:
+    case SQL_QUAD:
+    case SQL_TYPE_TIME:
+    case SQL_TYPE_DATE:
+    case SQL_INT64:
+    case SQL_BOOLEAN:
+    case SQL_NULL: size = data_->sqllen == 0 ? 1 : data_->sqllen; break;
+    default: IBError(ibceUnknownSQLDataType, {SQLType()});
   }
   buffer_.assign(size, 0);
   data_->sqldata = buffer_.data();
@@ -214,9 +218,7 @@ void TIBSQLVAR::WriteValue(int type, int scale, const T& value) {
 
 bool TIBSQLVAR::Transliterates() const { return statement_->IBTransliterate() && statement_->Database(); }
 
-int TIBSQLVAR::DatabaseDialect() const {
-  return statement_->Database() ? statement_->Database()->SQLDialect() : 3;
-}
+int TIBSQLVAR::DatabaseDialect() const { return statement_->Database() ? statement_->Database()->SQLDialect() : 3; }
 
 QString TIBSQLVAR::DecodeText(const QByteArray& bytes) const {
   return Transliterates() ? statement_->Database()->TextFromDatabase(bytes) : QString::fromUtf8(bytes);
@@ -231,8 +233,10 @@ QByteArray TIBSQLVAR::EncodeText(const QString& text) const {
 QString TIBSQLVAR::DecodeBlobText(const QByteArray& bytes) const {
   if (!statement_->IBTransliterate() || data_->sqlsubtype != isc_blob_text) return QString::fromUtf8(bytes);
   switch (data_->sqlscale) {
-    case kCharsetAscii: case kCharsetIso8859_1: return QString::fromLatin1(bytes);
-    case kCharsetUnicodeFss: case kCharsetUtf8: return QString::fromUtf8(bytes);
+    case kCharsetAscii:
+    case kCharsetIso8859_1: return QString::fromLatin1(bytes);
+    case kCharsetUnicodeFss:
+    case kCharsetUtf8: return QString::fromUtf8(bytes);
     default: return DecodeText(bytes);
   }
 }
@@ -240,8 +244,10 @@ QString TIBSQLVAR::DecodeBlobText(const QByteArray& bytes) const {
 QByteArray TIBSQLVAR::EncodeBlobText(const QString& text) const {
   if (!statement_->IBTransliterate() || data_->sqlsubtype != isc_blob_text) return text.toUtf8();
   switch (data_->sqlscale) {
-    case kCharsetAscii: case kCharsetIso8859_1: return EncodeLatin1(text);
-    case kCharsetUnicodeFss: case kCharsetUtf8: return text.toUtf8();
+    case kCharsetAscii:
+    case kCharsetIso8859_1: return EncodeLatin1(text);
+    case kCharsetUnicodeFss:
+    case kCharsetUtf8: return text.toUtf8();
     default: return EncodeText(text);
   }
 }
@@ -252,9 +258,21 @@ void TIBSQLVAR::ConversionError() { IBError(ibceInvalidDataConversion); }
 
 qint64 TIBSQLVAR::StoredInteger() const {
   switch (SQLType()) {
-    case SQL_SHORT: { qint16 v; std::memcpy(&v, data_->sqldata, sizeof v); return v; }
-    case SQL_LONG: { qint32 v; std::memcpy(&v, data_->sqldata, sizeof v); return v; }
-    default: { qint64 v; std::memcpy(&v, data_->sqldata, sizeof v); return v; }
+    case SQL_SHORT: {
+      qint16 v;
+      std::memcpy(&v, data_->sqldata, sizeof v);
+      return v;
+    }
+    case SQL_LONG: {
+      qint32 v;
+      std::memcpy(&v, data_->sqldata, sizeof v);
+      return v;
+    }
+    default: {
+      qint64 v;
+      std::memcpy(&v, data_->sqldata, sizeof v);
+      return v;
+    }
   }
 }
 
@@ -590,15 +608,21 @@ void TIBSQLVAR::SetAsVariant(const QVariant& value) {
   if (!value.isValid() || value.isNull()) return SetIsNull(true);
   switch (value.metaType().id()) {
     case QMetaType::Bool: return SetAsBoolean(value.toBool());
-    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar: case QMetaType::Short:
-    case QMetaType::UShort: case QMetaType::Int:
-      return SetAsLong(value.toInt());
-    case QMetaType::UInt: case QMetaType::Long: case QMetaType::LongLong:
-      return SetAsInt64(value.toLongLong());
-    case QMetaType::ULong: case QMetaType::ULongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int: return SetAsLong(value.toInt());
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong: return SetAsInt64(value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
       if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max())) ConversionError();
       return SetAsInt64(value.toLongLong());
-    case QMetaType::Float: case QMetaType::Double: return SetAsDouble(value.toDouble());
+    case QMetaType::Float:
+    case QMetaType::Double: return SetAsDouble(value.toDouble());
     case QMetaType::QDateTime: return SetAsDateTime(QDateTimeToDateTime(value.toDateTime()));
     case QMetaType::QDate: return SetAsDateTime(QDateToDateTime(value.toDate()));
     case QMetaType::QTime: {
@@ -762,9 +786,7 @@ bool IsIdentifierChar(QChar c) {
          (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
 
-[[noreturn]] void ParseError(TIBClientError detail) {
-  IBError(ibceSQLParseError, {IBClientErrorMessage(detail)});
-}
+[[noreturn]] void ParseError(TIBClientError detail) { IBError(ibceSQLParseError, {IBClientErrorMessage(detail)}); }
 
 std::exception_ptr CurrentServerError() {
   try {
@@ -1086,8 +1108,7 @@ void TIBSQL::ExecQuery() try {
   if (!prepared_) Prepare();
   CheckValidStatement();
   if (HasCursor(sqlType_)) {
-    Call(IBClient.isc_dsql_execute2(StatusVector(), TRHandle(), &handle_, Dialect(), InputArea(), nullptr),
-         true);
+    Call(IBClient.isc_dsql_execute2(StatusVector(), TRHandle(), &handle_, Dialect(), InputArea(), nullptr), true);
     const QByteArray cursor = cursorName_.toLatin1();
     Call(IBClient.isc_dsql_set_cursor_name(StatusVector(), &handle_, cursor.constData(), 0), true);
     open_ = true;
@@ -1110,9 +1131,9 @@ void TIBSQL::ExecQuery() try {
 // statement is prepared again in its own dialect and the first error is raised.
 void TIBSQL::ExecuteProcedure() {
   auto execute = [this] {
-    return Call(IBClient.isc_dsql_execute2(StatusVector(), TRHandle(), &handle_, Dialect(), InputArea(),
-                                           current_->AsXSQLDA()),
-                false);
+    return Call(
+        IBClient.isc_dsql_execute2(StatusVector(), TRHandle(), &handle_, Dialect(), InputArea(), current_->AsXSQLDA()),
+        false);
   };
   auto prepare = [this](unsigned short dialect) {
     const QByteArray text = Database()->TextToDatabase(processedSQL_);

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <cctype>
 #include <cstring>
 #include <optional>
 

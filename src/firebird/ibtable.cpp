@@ -171,9 +171,7 @@ void TIBTable::InitFieldDefs() {
   ReadCatalogue(QString::fromLatin1(kColumnsSQL), [this](TIBSQL& q) {
     const int scale = q.Fields(5)->AsLong();
     const TCatalogueType type = CatalogueFieldType(q.Fields(6)->AsLong(), scale, q.Fields(7)->AsLong());
-    const int size = type.type == ftString ? q.Fields(4)->AsLong()
-                     : type.type == ftBCD  ? -scale
-                                           : 0;
+    const int size = type.type == ftString ? q.Fields(4)->AsLong() : type.type == ftBCD ? -scale : 0;
     TFieldDef* def = FieldDefs().AddFieldDef(q.Fields(0)->AsString(), type.type, size, false);
     def->SetPrecision(type.precision);
     if (!q.Fields(1)->IsNull()) {
@@ -214,9 +212,8 @@ void TIBTable::UpdateIndexDefs() {
 
 bool TIBTable::IsUpdatable() {
   bool updatable = false;
-  ReadCatalogue(QString::fromLatin1(kRelationSQL), [&](TIBSQL& q) {
-    updatable = q.Fields(0)->AsLong() == 0 && q.Fields(1)->AsLong() == 8;
-  });
+  ReadCatalogue(QString::fromLatin1(kRelationSQL),
+                [&](TIBSQL& q) { updatable = q.Fields(0)->AsLong() == 0 && q.Fields(1)->AsLong() == 8; });
   return updatable;
 }
 
@@ -285,9 +282,10 @@ void TIBTable::GenerateUpdateStatements() {
   const QString comma = QStringLiteral(", ");
   QInsert()->SetSQLLines({QStringLiteral("insert into ") + table + QStringLiteral(" (") + fields.join(comma) +
                           QStringLiteral(") values (") + values.join(comma) + QLatin1Char(')')});
-  QModify()->SetSQLLines(
-      {QStringLiteral("update ") + table + QStringLiteral(" set ") + assignments.join(comma) + QLatin1String(kDBKeyCondition)});
-  refreshByAllFieldsSQL_ = QStringList{SelectAll() + QStringLiteral(" where ") + conditions.join(QStringLiteral(" AND "))};
+  QModify()->SetSQLLines({QStringLiteral("update ") + table + QStringLiteral(" set ") + assignments.join(comma) +
+                          QLatin1String(kDBKeyCondition)});
+  refreshByAllFieldsSQL_ =
+      QStringList{SelectAll() + QStringLiteral(" where ") + conditions.join(QStringLiteral(" AND "))};
   refreshByPrimaryKeySQL_.clear();
   if (!primaryIndexFields_.isEmpty()) {
     QStringList keys;

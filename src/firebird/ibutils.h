@@ -31,8 +31,7 @@ QString ValueAfterEquals(const QString& line);
 using TLoginDialogExHook =
     std::function<bool(const QString& databaseName, QString& userName, QString& password, bool userNameReadOnly)>;
 // The server login dialog: the same for a service manager's server.
-using TServerLoginDialogHook =
-    std::function<bool(const QString& serverName, QString& userName, QString& password)>;
+using TServerLoginDialogHook = std::function<bool(const QString& serverName, QString& userName, QString& password)>;
 
 // Installed by the GUI layer (InstallIBLoginDialogs in dblogindlg.h); without one the login
 // is cancelled.

@@ -104,9 +104,7 @@ bool IsFreePort(int Port, int Protocol) {
 
 namespace {
 
-bool IsLoopbackText(const QString& host) {
-  return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1");
-}
+bool IsLoopbackText(const QString& host) { return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1"); }
 
 }  // namespace
 
@@ -116,7 +114,8 @@ bool IsLocalIP(const QString& Host) {
   // The addresses of this workstation's interfaces (resolving its own name may only give a
   // loopback alias such as 127.0.1.1).
   const QList<QHostAddress> localAddresses = QNetworkInterface::allAddresses();
-  const QList<QHostAddress> hostAddresses = Host.isEmpty() ? QList<QHostAddress>() : QHostInfo::fromName(Host).addresses();
+  const QList<QHostAddress> hostAddresses =
+      Host.isEmpty() ? QList<QHostAddress>() : QHostInfo::fromName(Host).addresses();
   const QHostAddress hostAddress = hostAddresses.isEmpty() ? QHostAddress() : hostAddresses.first();
   QStringList localTexts;
   for (const QHostAddress& address : localAddresses) localTexts << address.toString();

@@ -105,8 +105,7 @@ void TqzBaseStringHashList::AddAt(int index, std::unique_ptr<TqzHashWord> word, 
 }
 
 template <class Nested>
-TqzHashWord* TqzBaseStringHashList::FindAt(int index, QByteArrayView s,
-                                           TqzCompareFunction compare) const {
+TqzHashWord* TqzBaseStringHashList::FindAt(int index, QByteArrayView s, TqzCompareFunction compare) const {
   TqzHashNode* node = Item(index);
   if (TqzHashWord* word = AsWord(node)) return compare(word->S, s) ? word : nullptr;
   if (auto* nested = dynamic_cast<Nested*>(node)) return nested->FindEntry(s, compare);
@@ -145,9 +144,7 @@ void TqzStringHashList::AddEntry(QByteArray s, QObject* obj, bool ownsObj) {
   AddAt<TqzHashItems>(h, std::move(word), SecondaryHash);
 }
 
-TqzHashWord* TqzStringHashList::FindEntry(QByteArrayView s) const {
-  return FindAt<TqzHashItems>(Hash(s), s, Compare);
-}
+TqzHashWord* TqzStringHashList::FindEntry(QByteArrayView s) const { return FindAt<TqzHashItems>(Hash(s), s, Compare); }
 
 QObject* TqzStringHashList::First() {
   index1_ = index2_ = index3_ = 1;

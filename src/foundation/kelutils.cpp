@@ -19,19 +19,14 @@ namespace {
 QChar At(const QString& text, int pos) { return text.at(pos - 1); }
 
 bool IsAsciiLetter(QChar c) {
-  return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-         (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+  return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
 }
 
 bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-QChar AsciiUpper(QChar c) {
-  return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? QChar(c.unicode() - 32) : c;
-}
+QChar AsciiUpper(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? QChar(c.unicode() - 32) : c; }
 
-QString QuoteText(const QString& text) {
-  return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
+QString QuoteText(const QString& text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
 
 }  // namespace
 
@@ -83,10 +78,8 @@ int SkipBlockComment(const QString& text, int pos) {
   for (;;) {
     while (p <= len && (At(text, p) == QLatin1Char('\'') || At(text, p) == QLatin1Char('"')))
       p = At(text, p) == QLatin1Char('\'') ? SkipSingleQuoted(text, p) : SkipDoubleQuoted(text, p);
-    if (p > len)
-      throw Exception(QStringLiteral("Bloque de comentario abierto en ") + QuoteText(text));
-    if (At(text, p) == QLatin1Char('/') && p - 1 >= pos + 2 && At(text, p - 1) == QLatin1Char('*'))
-      return p + 1;
+    if (p > len) throw Exception(QStringLiteral("Bloque de comentario abierto en ") + QuoteText(text));
+    if (At(text, p) == QLatin1Char('/') && p - 1 >= pos + 2 && At(text, p - 1) == QLatin1Char('*')) return p + 1;
     ++p;
   }
 }
@@ -99,13 +92,11 @@ int SkipLineComment(const QString& text, int pos) {
 }
 
 bool StartsWithPair(const QString& text, int pos, char first, char second) {
-  return pos < int(text.size()) && At(text, pos) == QLatin1Char(first) &&
-         At(text, pos + 1) == QLatin1Char(second);
+  return pos < int(text.size()) && At(text, pos) == QLatin1Char(first) && At(text, pos + 1) == QLatin1Char(second);
 }
 
 bool IsBlank(QChar c) {
-  return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
-         c == QLatin1Char('\r');
+  return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
 
 // Index of the last "=" outside single and double quotes; -1 when there is none.
@@ -126,8 +117,7 @@ qsizetype LastEqualsOutsideQuotes(const QString& part) {
 }
 
 QString StripDoubleQuotes(const QString& s) {
-  if (s.size() > 1 && s.front() == QLatin1Char('"') && s.back() == QLatin1Char('"'))
-    return s.mid(1, s.size() - 2);
+  if (s.size() > 1 && s.front() == QLatin1Char('"') && s.back() == QLatin1Char('"')) return s.mid(1, s.size() - 2);
   return s;
 }
 
@@ -149,8 +139,7 @@ void AddParam(TStringList& list, const QString& rawPart) {
     value = Trim(part.mid(eq + 1));
   }
   if (!name.contains(QLatin1Char('='))) name = StripDoubleQuotes(name);
-  const QString entry =
-      value.isEmpty() ? name : name + QLatin1Char('=') + UnquotedValue(value);
+  const QString entry = value.isEmpty() ? name : name + QLatin1Char('=') + UnquotedValue(value);
   if (!entry.isEmpty()) list.Add(entry);
 }
 
@@ -260,8 +249,7 @@ int WordIndexOf(const QString& Text, const QString& Word, const TCharSet& Delims
   return int(SplitWords(Text, Delims, false).indexOf(Word)) + 1;
 }
 
-QString ReplaceWordN(const QString& Text, const QString& NewWord, int N, const TCharSet& Delims,
-                     bool EmptyWords) {
+QString ReplaceWordN(const QString& Text, const QString& NewWord, int N, const TCharSet& Delims, bool EmptyWords) {
   QString result;
   QString word;
   QString separator;
@@ -421,9 +409,9 @@ int DecodeUtf8(const QByteArray& text, qsizetype i, char32_t& code) {
 
 // The ASCII letter of a folded Spanish letter (ISO 8859-1 code); a null QChar for others.
 QChar FoldSpanishLetter(char32_t code) {
-  static const std::pair<char32_t, char> kFolds[] = {
-      {0xE1, 'a'}, {0xC1, 'A'}, {0xE9, 'e'}, {0xC9, 'E'}, {0xED, 'i'}, {0xCD, 'I'}, {0xF3, 'o'},
-      {0xD3, 'O'}, {0xFA, 'u'}, {0xDA, 'U'}, {0xFC, 'u'}, {0xDC, 'U'}, {0xF1, 'n'}, {0xD1, 'N'}};
+  static const std::pair<char32_t, char> kFolds[] = {{0xE1, 'a'}, {0xC1, 'A'}, {0xE9, 'e'}, {0xC9, 'E'}, {0xED, 'i'},
+                                                     {0xCD, 'I'}, {0xF3, 'o'}, {0xD3, 'O'}, {0xFA, 'u'}, {0xDA, 'U'},
+                                                     {0xFC, 'u'}, {0xDC, 'U'}, {0xF1, 'n'}, {0xD1, 'N'}};
   for (const auto& [from, to] : kFolds)
     if (from == code) return QLatin1Char(to);
   return QChar();
@@ -431,9 +419,7 @@ QChar FoldSpanishLetter(char32_t code) {
 
 void LogInvalidUtf8(const QByteArray& text, qsizetype i) {
   const QByteArray context = text.mid(std::max<qsizetype>(0, i - 11), 20);
-  Log(tlWarning, QStringLiteral("StringToASCII non UTF-8 found at %1 %2")
-                     .arg(i + 1)
-                     .arg(QString::fromUtf8(context)));
+  Log(tlWarning, QStringLiteral("StringToASCII non UTF-8 found at %1 %2").arg(i + 1).arg(QString::fromUtf8(context)));
 }
 
 QString Hex2(unsigned value) { return IntToHex(value, 2); }
@@ -444,8 +430,7 @@ QString DebugText(const QString& text, const char* tag, bool noTypeTag) {
   QString shown = text.left(kMaxDebugText);
   QString result = noTypeTag ? QString() : QString::fromLatin1(tag);
   for (QChar c : shown) result += c.unicode() < 32 ? QStringLiteral("0x") + Hex2(c.unicode()) : QString(c);
-  if (text.size() > kMaxDebugText)
-    result += QStringLiteral("...(%1 more)").arg(text.size() - kMaxDebugText);
+  if (text.size() > kMaxDebugText) result += QStringLiteral("...(%1 more)").arg(text.size() - kMaxDebugText);
   return result;
 }
 
@@ -462,8 +447,8 @@ QString DebugArray(const QVariantList& items) {
 
 TDateTime StringToDateTime(const QString& S, const QString& Format) {
   const auto fail = [&]() -> Exception {
-    return Exception(QStringLiteral("StringToDateTime: el formato ") + Format +
-                     QStringLiteral(" y la fecha ") + S + QStringLiteral(" no coinciden."));
+    return Exception(QStringLiteral("StringToDateTime: el formato ") + Format + QStringLiteral(" y la fecha ") + S +
+                     QStringLiteral(" no coinciden."));
   };
   DateParts parts;
   DecodeDate(FoundationNow(), parts.year, parts.month, parts.day);
@@ -533,8 +518,7 @@ QString ConvertQuotedDates(const QString& SQL, bool ToISO) {
         percent = QStringLiteral("%");
       }
       if (IsQuotedDate(candidate)) {
-        result += rest.left(open + 1) + ConvertDMYDate(candidate, ToISO) + percent +
-                  QLatin1Char('\'');
+        result += rest.left(open + 1) + ConvertDMYDate(candidate, ToISO) + percent + QLatin1Char('\'');
         rest = rest.mid(close + 1);
         continue;
       }
@@ -545,8 +529,7 @@ QString ConvertQuotedDates(const QString& SQL, bool ToISO) {
   return result + rest;
 }
 
-QString StringToASCII(const QByteArray& Text, const QString& Replacement, bool Fold,
-                      bool IsUTF8) {
+QString StringToASCII(const QByteArray& Text, const QString& Replacement, bool Fold, bool IsUTF8) {
   QString result;
   qsizetype i = 0;
   while (i < Text.size() && Text.at(i) != 0) {
@@ -588,36 +571,26 @@ QString VarToDebugStr(const QVariant& V, bool NoTypeTag) {
   if (V.isNull()) return QStringLiteral("<null>");
   switch (V.typeId()) {
     case QMetaType::QVariantList:
-    case QMetaType::QStringList:
-      return DebugArray(V.toList());
-    case QMetaType::QString:
-      return DebugText(V.toString(), "(String) ", NoTypeTag);
-    case QMetaType::QByteArray:
-      return DebugText(QString::fromUtf8(V.toByteArray()), "(String) ", NoTypeTag);
-    case QMetaType::Bool:
-      return BoolToStr(V.toBool(), true);
+    case QMetaType::QStringList: return DebugArray(V.toList());
+    case QMetaType::QString: return DebugText(V.toString(), "(String) ", NoTypeTag);
+    case QMetaType::QByteArray: return DebugText(QString::fromUtf8(V.toByteArray()), "(String) ", NoTypeTag);
+    case QMetaType::Bool: return BoolToStr(V.toBool(), true);
     case QMetaType::Short:
     case QMetaType::Int:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::SChar:
-    case QMetaType::Char:
-      return IntToStr(V.toLongLong());
+    case QMetaType::Char: return IntToStr(V.toLongLong());
     case QMetaType::UShort:
     case QMetaType::UInt:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
-    case QMetaType::UChar:
-      return QString::number(V.toULongLong());
+    case QMetaType::UChar: return QString::number(V.toULongLong());
     case QMetaType::Float:
-    case QMetaType::Double:
-      return FloatToStr(V.toDouble());
-    case QMetaType::QDate:
-      return DateTimeToStr(QDateToDateTime(V.toDate()));
-    case QMetaType::QDateTime:
-      return DateTimeToStr(QDateTimeToDateTime(V.toDateTime()));
-    default:
-      break;
+    case QMetaType::Double: return FloatToStr(V.toDouble());
+    case QMetaType::QDate: return DateTimeToStr(QDateToDateTime(V.toDate()));
+    case QMetaType::QDateTime: return DateTimeToStr(QDateTimeToDateTime(V.toDateTime()));
+    default: break;
   }
   if (V.metaType().flags() & QMetaType::PointerToQObject) return QStringLiteral("<OLE interface>");
   return QStringLiteral("<unknown type (%1)>").arg(V.typeId());
@@ -669,8 +642,7 @@ class VariableExpander {
  private:
   void Step(QChar c) {
     if (c == QLatin1Char('@')) {
-      if (readingName_)
-        throw Exception(QStringLiteral("Error de sintaxis en el variable ") + text_);
+      if (readingName_) throw Exception(QStringLiteral("Error de sintaxis en el variable ") + text_);
       readingName_ = true;
       name_.clear();
     } else if (readingName_) {
@@ -703,8 +675,7 @@ class VariableExpander {
     }
     readingArgs_ = false;
     TDateTime date;
-    result_ += EvaluateDateExpression(QStringLiteral("FE(") + args_ + QLatin1Char(')'), date,
-                                      FoundationNow());
+    result_ += EvaluateDateExpression(QStringLiteral("FE(") + args_ + QLatin1Char(')'), date, FoundationNow());
   }
 
   const QString& text_;
@@ -749,7 +720,7 @@ const QString kNifLetters = kAlphabet + QChar(0xD1);
 const QString kCifTypes = QStringLiteral("ABCDEFGHPQSNJRUVW");
 const QString kLetterCifTypes = QStringLiteral("PQSR");
 const QString kCifControlLetters = QStringLiteral("ABCDEFGHIJ");
-const QStringList kPersonalPrefixes = {QString(),          QStringLiteral("X"), QStringLiteral("M"),
+const QStringList kPersonalPrefixes = {QString(),           QStringLiteral("X"), QStringLiteral("M"),
                                        QStringLiteral("K"), QStringLiteral("L"), QStringLiteral("Y"),
                                        QStringLiteral("Z")};
 const QString kNifControlLetters = QStringLiteral("RWAGMYFPDXBNJZSQVHLCKET");
@@ -799,9 +770,7 @@ QChar CifControl(const TaxIdParts& parts, bool letterGiven) {
 // The correct form of a NIF or NIE; empty when the shape cannot be checked. The letter is that
 // of the number as the form writes it (padded to 7 digits), so the form itself validates.
 QString NifForm(const TaxIdParts& parts) {
-  if (parts.number.isEmpty() || parts.number.size() > 8 ||
-      !kPersonalPrefixes.contains(parts.prefix))
-    return QString();
+  if (parts.number.isEmpty() || parts.number.size() > 8 || !kPersonalPrefixes.contains(parts.prefix)) return QString();
   const QString number = parts.number.rightJustified(7, QLatin1Char('0'));
   QString digits = number;
   if (parts.prefix == QLatin1String("Y")) digits.prepend(QLatin1Char('1'));
@@ -853,18 +822,14 @@ struct DelimiterMatch {
   int kind = 0;
 };
 
-void AddDelimiterSlots(const QString& entry, const QString& rest,
-                       std::vector<DelimiterSlot>& delimiters) {
+void AddDelimiterSlots(const QString& entry, const QString& rest, std::vector<DelimiterSlot>& delimiters) {
   if (entry.size() < 2 || (entry.at(1) != QLatin1Char(':') && entry.at(1) != QLatin1Char(')')))
     throw Exception(QStringLiteral("TokenizeStr: syntax error for parameter '") + entry +
-                    QStringLiteral("', missing ':' or ')' at position 2 (") + rest +
-                    QLatin1Char(')'));
+                    QStringLiteral("', missing ':' or ')' at position 2 (") + rest + QLatin1Char(')'));
   if (!IsAsciiDigit(entry.at(0)))
-    throw Exception(QStringLiteral("TokenizeStr: wrong delimiter type for delimiter '") + entry +
-                    QLatin1Char('\''));
+    throw Exception(QStringLiteral("TokenizeStr: wrong delimiter type for delimiter '") + entry + QLatin1Char('\''));
   const int kind = entry.at(0).digitValue();
-  const TCharSet blanks = entry.at(1) == QLatin1Char(':') ? TCharSet{' ', '\t', '\n', '\r'}
-                                                           : TCharSet();
+  const TCharSet blanks = entry.at(1) == QLatin1Char(':') ? TCharSet{' ', '\t', '\n', '\r'} : TCharSet();
   const QString chars = entry.mid(2);
   if (chars.size() >= 2 && chars.at(1) == QLatin1Char('=')) {
     DelimiterSlot slot{chars.at(0), kind, false, TCharSet(chars.mid(2))};
@@ -1012,14 +977,13 @@ class Tokenizer {
 
 }  // namespace
 
-void TokenizeStr(const QString& Text, const QString& Delimiters, bool UpperCase, bool Trim,
-                 int MaxTokens, TStringList& List, quint32 KeepLiterals, quint32 SkipLiterals,
-                 const QString& StopToken, bool AddEmpty, QString& Rest) {
+void TokenizeStr(const QString& Text, const QString& Delimiters, bool UpperCase, bool Trim, int MaxTokens,
+                 TStringList& List, quint32 KeepLiterals, quint32 SkipLiterals, const QString& StopToken, bool AddEmpty,
+                 QString& Rest) {
   Rest = Text;
   List.Clear();
   try {
-    const TokenizeOptions options{UpperCase,    Trim,      MaxTokens, KeepLiterals,
-                                  SkipLiterals, StopToken, AddEmpty};
+    const TokenizeOptions options{UpperCase, Trim, MaxTokens, KeepLiterals, SkipLiterals, StopToken, AddEmpty};
     Tokenizer(Text, ParseDelimiterSlots(Delimiters), options, List, Rest).Run();
   } catch (const Exception& e) {
     Rest.clear();
@@ -1027,8 +991,7 @@ void TokenizeStr(const QString& Text, const QString& Delimiters, bool UpperCase,
   }
 }
 
-QString GetOriginalString(const TStringList& Tokens, const QString& Text, int FromIdx, int ToIdx,
-                          bool Trim) {
+QString GetOriginalString(const TStringList& Tokens, const QString& Text, int FromIdx, int ToIdx, bool Trim) {
   if (ToIdx == FromIdx) return QString();
   const int count = Tokens.Count();
   if (FromIdx < 0 || FromIdx >= count || ToIdx < 0 || ToIdx > count)

@@ -62,8 +62,7 @@ QString ExtractValue(const QString& S);
 // inside it stand for one.
 void StrToParamList(const QString& Text, TStringList* List);
 QString ExtractWordN(const QString& Text, int N, const TCharSet& Delims, bool EmptyWords);
-QString ReplaceWordN(const QString& Text, const QString& NewWord, int N, const TCharSet& Delims,
-                     bool EmptyWords);
+QString ReplaceWordN(const QString& Text, const QString& NewWord, int N, const TCharSet& Delims, bool EmptyWords);
 int CountWords(const QString& Text, const TCharSet& Delims, bool EmptyWords);
 int WordIndexOf(const QString& Text, const QString& Word, const TCharSet& Delims);
 
@@ -104,11 +103,10 @@ QString ExpandVariables(const QString& Text);
 bool ValidarNIF(QString& Code, QString& Normalized);
 
 // Tokenizer. Each token is stored with its 1-based start position in the list's Data slot.
-void TokenizeStr(const QString& Text, const QString& Delimiters, bool UpperCase, bool Trim,
-                 int MaxTokens, TStringList& List, quint32 KeepLiterals, quint32 SkipLiterals,
-                 const QString& StopToken, bool AddEmpty, QString& Rest);
-QString GetOriginalString(const TStringList& Tokens, const QString& Text, int FromIdx, int ToIdx,
-                          bool Trim);
+void TokenizeStr(const QString& Text, const QString& Delimiters, bool UpperCase, bool Trim, int MaxTokens,
+                 TStringList& List, quint32 KeepLiterals, quint32 SkipLiterals, const QString& StopToken, bool AddEmpty,
+                 QString& Rest);
+QString GetOriginalString(const TStringList& Tokens, const QString& Text, int FromIdx, int ToIdx, bool Trim);
 int IndexOfFrom(const TStringList& List, const QString& S, int StartIdx);
 
 }  // namespace ov

@@ -46,8 +46,7 @@ TFoundationClock& Clock() {
   return *clock;
 }
 
-const char* const kLevelNames[] = {"ignore ", "all    ", "trace  ", "info   ",
-                                   "warning", "error  ", "none   "};
+const char* const kLevelNames[] = {"ignore ", "all    ", "trace  ", "info   ", "warning", "error  ", "none   "};
 
 // The reserved file name "." writes no file.
 bool IsNoFile(const QString& fileName) { return fileName == QLatin1String("."); }
@@ -62,15 +61,13 @@ QString FileDay(const QString& fileName) {
 void CreateEmpty(const QString& fileName) {
   QFile file(fileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw EFCreateError(QStringLiteral("Cannot create file \"%1\": %2")
-                            .arg(fileName, file.errorString()));
+    throw EFCreateError(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, file.errorString()));
 }
 
 void AppendToFile(const QString& fileName, const QByteArray& line) {
   QFile file(fileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-    throw EFOpenError(QStringLiteral("Cannot open file \"%1\": %2")
-                          .arg(fileName, file.errorString()));
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
   if (file.write(line) != line.size() || !file.flush()) {
     const QString reason = file.errorString();
     file.close();
@@ -79,8 +76,7 @@ void AppendToFile(const QString& fileName, const QByteArray& line) {
 }
 
 void AppendToStdout(const QByteArray& line) {
-  if (std::fwrite(line.constData(), 1, size_t(line.size()), stdout) != size_t(line.size()) ||
-      std::fflush(stdout) != 0)
+  if (std::fwrite(line.constData(), 1, size_t(line.size()), stdout) != size_t(line.size()) || std::fflush(stdout) != 0)
     throw EWriteError(QStringLiteral("Cannot write the standard output"));
 }
 
@@ -131,8 +127,8 @@ void SetFoundationClock(TFoundationClock clock) { Clock() = std::move(clock); }
 
 TDateTime FoundationNow() { return Clock() ? Clock()() : Now(); }
 
-void InitTrace(TTraceLevel Level, const QString& FileName, const QString& BackupPattern,
-               int BackupCount, bool KeepToday, bool ThreadPrefix) {
+void InitTrace(TTraceLevel Level, const QString& FileName, const QString& BackupPattern, int BackupCount,
+               bool KeepToday, bool ThreadPrefix) {
   TraceState& s = State();
   QMutexLocker locker(&s.lock);
   gThreshold = Level;

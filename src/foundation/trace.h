@@ -20,8 +20,8 @@ TDateTime FoundationNow();
 
 // Configures the trace; the next written line prepares the file again. A negative BackupCount
 // never rotates; an empty FileName writes to standard output; "." writes nothing.
-void InitTrace(TTraceLevel Level, const QString& FileName, const QString& BackupPattern,
-               int BackupCount, bool KeepToday, bool ThreadPrefix);
+void InitTrace(TTraceLevel Level, const QString& FileName, const QString& BackupPattern, int BackupCount,
+               bool KeepToday, bool ThreadPrefix);
 
 // Appends one time-stamped line when Level reaches the threshold; true when it was written.
 // Never raises: a line that cannot be written is dropped and counted, and the next line

@@ -54,14 +54,12 @@ void TSenderRateLimit::Forget(qint64 nowMs) {
 
 TSenderAllowList SenderAllowList(const QString& networks) {
   TSenderAllowList list;
-  for (const char* network : {"127.0.0.0/8", "::1/128"})
-    list.append(QHostAddress::parseSubnet(QLatin1String(network)));
+  for (const char* network : {"127.0.0.0/8", "::1/128"}) list.append(QHostAddress::parseSubnet(QLatin1String(network)));
   static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
   for (const QString& entry : networks.split(separators, Qt::SkipEmptyParts)) {
     const QPair<QHostAddress, int> network = QHostAddress::parseSubnet(entry);
     if (network.first.isNull()) {
-      Log(tlWarning,
-              QStringLiteral("UDP: not a network in OVANTA_UDP_NETWORKS, left out: ") + EscapeForTrace(entry));
+      Log(tlWarning, QStringLiteral("UDP: not a network in OVANTA_UDP_NETWORKS, left out: ") + EscapeForTrace(entry));
       continue;
     }
     list.append(network);
@@ -69,9 +67,7 @@ TSenderAllowList SenderAllowList(const QString& networks) {
   return list;
 }
 
-TSenderAllowList DefaultSenderAllowList() {
-  return SenderAllowList(qEnvironmentVariable("OVANTA_UDP_NETWORKS"));
-}
+TSenderAllowList DefaultSenderAllowList() { return SenderAllowList(qEnvironmentVariable("OVANTA_UDP_NETWORKS")); }
 
 bool IsAllowedSender(const QHostAddress& sender, const TSenderAllowList& allowList) {
   bool isIPv4 = false;
@@ -87,14 +83,20 @@ QString EscapeForTrace(const QString& text) {
   out.reserve(text.size());
   for (QChar ch : text) {
     const char16_t c = ch.unicode();
-    if (c == u'\\') out += QLatin1String("\\\\");
-    else if (c == u'\r') out += QLatin1String("\\r");
-    else if (c == u'\n') out += QLatin1String("\\n");
-    else if (c == u'\t') out += QLatin1String("\\t");
-    else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) out += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+    if (c == u'\\')
+      out += QLatin1String("\\\\");
+    else if (c == u'\r')
+      out += QLatin1String("\\r");
+    else if (c == u'\n')
+      out += QLatin1String("\\n");
+    else if (c == u'\t')
+      out += QLatin1String("\\t");
+    else if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+      out += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
     else if (c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
       out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
-    else out += ch;
+    else
+      out += ch;
   }
   return out;
 }
@@ -117,8 +119,8 @@ TVetraUDPListener::~TVetraUDPListener() {
     try {
       onDestroyed_(this);
     } catch (...) {
-      Log(tlError, ThreadTag() + QStringLiteral("Exception: ") +
-                           EscapeForTrace(ExceptionMessage(std::current_exception())));
+      Log(tlError,
+          ThreadTag() + QStringLiteral("Exception: ") + EscapeForTrace(ExceptionMessage(std::current_exception())));
     }
   }
   Log(tlWarning, ThreadTag() + QStringLiteral("...Listener destroyed"));
@@ -151,13 +153,15 @@ void TVetraUDPListener::Execute() {
         continue;
       }
       const QNetworkDatagram datagram = socket.receiveDatagram();
-      if (datagram.isValid()) HandleDatagram(datagram.data(), datagram.senderAddress());
-      else QThread::msleep(kPauseMs);
+      if (datagram.isValid())
+        HandleDatagram(datagram.data(), datagram.senderAddress());
+      else
+        QThread::msleep(kPauseMs);
     }
     socket.close();
   } catch (...) {
-    Log(tlError, ThreadTag() + QStringLiteral("Exception: ") +
-                         EscapeForTrace(ExceptionMessage(std::current_exception())));
+    Log(tlError,
+        ThreadTag() + QStringLiteral("Exception: ") + EscapeForTrace(ExceptionMessage(std::current_exception())));
   }
   Log(tlWarning, ThreadTag() + QStringLiteral("***** Listener finished *****"));
 }

@@ -45,20 +45,16 @@ QString MensajeConcurrencia(TIBErrorCategory categoria) {
       return QStringLiteral("Otro usuario está guardando este registro. Inténtelo de nuevo en unos segundos.");
     case TIBErrorCategory::RecordChanged:
       return QStringLiteral("Otro usuario ha modificado este registro después de que usted lo leyera.");
-    default:
-      return {};
+    default: return {};
   }
 }
 
 // The sentence of a category that has its own; empty for the others.
 QString TextoDeCategoria(TIBErrorCategory categoria) {
   switch (categoria) {
-    case TIBErrorCategory::ConnectionLost:
-      return TextoConexionPerdida();
-    case TIBErrorCategory::OutcomeUnknown:
-      return TextoResultadoDesconocido();
-    default:
-      return MensajeConcurrencia(categoria);
+    case TIBErrorCategory::ConnectionLost: return TextoConexionPerdida();
+    case TIBErrorCategory::OutcomeUnknown: return TextoResultadoDesconocido();
+    default: return MensajeConcurrencia(categoria);
   }
 }
 
@@ -190,7 +186,8 @@ QString Comparacion(TIBCustomDataSet* dataSet, const TEtiquetas& etiquetas) {
     const QString columna = columnas.value(campo);
     QString etiqueta = columna.isEmpty() ? columna : etiquetas.Campo(SinComillas(update->Table), columna);
     if (etiqueta.isEmpty() || etiqueta == columna) etiqueta = campo->DisplayLabel();
-    QString linea = etiqueta + QStringLiteral(": usted escribió ") + Entrecomillado(campo->DisplayText(), campo->IsNull());
+    QString linea =
+        etiqueta + QStringLiteral(": usted escribió ") + Entrecomillado(campo->DisplayText(), campo->IsNull());
     if (TField* ahora = actual && !borrado && !columna.isEmpty() ? actual->FindField(columna) : nullptr)
       linea += QStringLiteral("; ahora es ") + Entrecomillado(ahora->DisplayText(), ahora->IsNull());
     lineas << linea;
@@ -223,7 +220,8 @@ std::optional<QString> FraseClaveRepetida(const EIBError& e, const TEtiquetas& e
   const QString tabla = tablaRe.match(e.Message()).captured(1);
   if (tabla.isEmpty()) return QStringLiteral("Ya existe un registro con esa clave.");
   const QString valores = ValoresClave(e.Message(), tabla, etiquetas);
-  if (valores.isEmpty()) return QStringLiteral("Ya existe un registro de %1 con esa clave.").arg(etiquetas.Tabla(tabla));
+  if (valores.isEmpty())
+    return QStringLiteral("Ya existe un registro de %1 con esa clave.").arg(etiquetas.Tabla(tabla));
   return QStringLiteral("Ya existe un registro de %1 con %2.").arg(etiquetas.Tabla(tabla), valores);
 }
 
@@ -246,7 +244,8 @@ std::optional<QString> FraseCondicion(const EIBError& e, const TEtiquetas& etiqu
   static const QRegularExpression re(QStringLiteral("CHECK constraint (\\S+) on view or table (\\S+)"));
   const auto m = re.match(e.Message());
   if (!m.hasMatch()) return QStringLiteral("Los datos no cumplen una condición de la tabla.");
-  return QStringLiteral("Los datos de %1 no cumplen la condición %2.").arg(etiquetas.Tabla(m.captured(2)), m.captured(1));
+  return QStringLiteral("Los datos de %1 no cumplen la condición %2.")
+      .arg(etiquetas.Tabla(m.captured(2)), m.captured(1));
 }
 
 // A text longer than its column or a number beyond its type.
@@ -259,8 +258,7 @@ std::optional<QString> FraseDesbordamiento(const EIBError& e) {
           .arg(m.captured(1), m.captured(2));
     return QStringLiteral("Un texto es más largo de lo que admite su campo.");
   }
-  if (Tiene(e, isc_numeric_out_of_range))
-    return QStringLiteral("Un número es demasiado grande para su campo.");
+  if (Tiene(e, isc_numeric_out_of_range)) return QStringLiteral("Un número es demasiado grande para su campo.");
   return std::nullopt;
 }
 
@@ -270,9 +268,12 @@ std::optional<QString> FraseSinPermiso(const EIBError& e, const TEtiquetas& etiq
   static const QRegularExpression re(QStringLiteral("no permission for (\\w+) access to (\\w+) \"?([^\\s\"]+)\"?"));
   const auto m = re.match(e.Message());
   if (!m.hasMatch()) return QStringLiteral("No tiene permiso para esta operación.");
-  static const std::pair<const char*, const char*> acciones[] = {
-      {"SELECT", "consultar"}, {"INSERT", "añadir registros en"}, {"UPDATE", "modificar registros de"},
-      {"DELETE", "eliminar registros de"}, {"EXECUTE", "ejecutar"}, {"USAGE", "usar"}};
+  static const std::pair<const char*, const char*> acciones[] = {{"SELECT", "consultar"},
+                                                                 {"INSERT", "añadir registros en"},
+                                                                 {"UPDATE", "modificar registros de"},
+                                                                 {"DELETE", "eliminar registros de"},
+                                                                 {"EXECUTE", "ejecutar"},
+                                                                 {"USAGE", "usar"}};
   QString accion = QStringLiteral("usar");
   for (const auto& [privilegio, verbo] : acciones)
     if (m.captured(1) == QLatin1String(privilegio)) accion = QString::fromUtf8(verbo);
@@ -308,8 +309,10 @@ void ResolverRegistroCambiado(const std::exception_ptr& Error, const QString& Te
                            QStringLiteral("\n\n¿Recargar el registro como está ahora o cancelar sus cambios?");
   const bool recargar = PreguntaOpciones(pregunta, QStringLiteral("&Recargar"), QStringLiteral("Cance&lar"));
   if (!dataSet) return;
-  if (recargar) dataSet->ReloadRecord();
-  else dataSet->Cancel();
+  if (recargar)
+    dataSet->ReloadRecord();
+  else
+    dataSet->Cancel();
 }
 
 TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm) {

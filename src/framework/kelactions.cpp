@@ -2,21 +2,21 @@
 
 #include "framework/keldbtreeview.h"
 
+#include "datasets/keldatasource.h"
+#include "datasets/kelfields.h"
 #include "dbservices/ibcache.h"
 #include "dbservices/keldbmeta.h"
 #include "dbservices/keldbsylk.h"
 #include "firebird/ibcustomdataset.h"
 #include "foundation/kelutils.h"
 #include "foundation/trace.h"
-#include "datasets/keldatasource.h"
-#include "datasets/kelfields.h"
 #include "framework/keldbgrid.h"
+#include "framework/keldbtreeview.h"
 #include "framework/unitdlgexportresultado.h"
-#include "framework/unitdlgmsg.h"
 #include "framework/unitdlgfiltro.h"
 #include "framework/unitdlgfiltros.h"
+#include "framework/unitdlgmsg.h"
 #include "framework/unitdlgzoom.h"
-#include "framework/keldbtreeview.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformbase.h"
 #include "framework/unitformcablindet.h"
@@ -28,19 +28,19 @@
 #include "platform/dataset.h"
 #include "platform/datasource.h"
 #include "platform/dbgui/dbctrls.h"
+#include "platform/exceptions.h"
+#include "platform/fields.h"
+#include "platform/guards.h"
 #include "platform/gui/actions.h"
 #include "platform/gui/clipboard.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/graphics.h"
-#include "platform/gui/controls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
-#include "platform/exceptions.h"
-#include "platform/fields.h"
-#include "platform/guards.h"
 #include "platform/make.h"
 #include "platform/streams.h"
 #include "platform/sysutils.h"
@@ -63,7 +63,9 @@ bool GuardarEntero(const QString& fichero, const QByteArray& datos) {
   return salida.open(QIODevice::WriteOnly) && salida.write(datos) == datos.size() && salida.commit();
 }
 
-bool EsTotalizable(TFieldType tipo) { return tipo == ftFloat || tipo == ftCurrency || tipo == ftBCD || tipo == ftFMTBcd; }
+bool EsTotalizable(TFieldType tipo) {
+  return tipo == ftFloat || tipo == ftCurrency || tipo == ftBCD || tipo == ftFMTBcd;
+}
 
 TImprimirInforme& ImprimirInforme() {
   static TImprimirInforme imprimir;
@@ -164,8 +166,10 @@ void Insertar(TDMPrincipal& dm) {
       throw;
     }
   }
-  if (auto* grid = qobject_cast<TDBGrid*>(a.control)) grid->SetSelectedIndex(0);
-  else if (a.control) EnfocarPrimeroForm(dm.GetControlDatosActivo());
+  if (auto* grid = qobject_cast<TDBGrid*>(a.control))
+    grid->SetSelectedIndex(0);
+  else if (a.control)
+    EnfocarPrimeroForm(dm.GetControlDatosActivo());
   auto* kelFuente = qobject_cast<TKelDataSource*>(a.fuente);
   const bool autoPost = kelFuente && kelFuente->AutoPost();
   if (kelFuente) kelFuente->SetAutoPost(false);
@@ -176,8 +180,8 @@ void Insertar(TDMPrincipal& dm) {
     throw;
   }
   if (kelFuente) kelFuente->SetAutoPost(autoPost);
-  if (IsPublishedProp(dataSet, QStringLiteral("ClaveAuto")) && GetPropValue(dataSet, QStringLiteral("ClaveAuto")).toBool() &&
-      Editando(dataSet))
+  if (IsPublishedProp(dataSet, QStringLiteral("ClaveAuto")) &&
+      GetPropValue(dataSet, QStringLiteral("ClaveAuto")).toBool() && Editando(dataSet))
     dataSet->Post();
   a.Hecho();
 }
@@ -265,9 +269,12 @@ bool EnMemo(TDMPrincipal& dm, void (TMemo::*accion)(), void (TDBMemo::*enDatos)(
   ControlCore* control = dm.GetControlDatosActivo();
   QWidget* widget = control ? control->Widget() : nullptr;
   auto* datos = qobject_cast<TDBMemo*>(widget);
-  if (datos && enDatos) (datos->*enDatos)();
-  else if (auto* memo = qobject_cast<TMemo*>(widget)) (memo->*accion)();
-  else return false;
+  if (datos && enDatos)
+    (datos->*enDatos)();
+  else if (auto* memo = qobject_cast<TMemo*>(widget))
+    (memo->*accion)();
+  else
+    return false;
   dm.Handled = true;
   return true;
 }
@@ -295,9 +302,12 @@ void Copiar(TDMPrincipal& dm) {
   }
   if (blob && PreguntaSiNo(QStringLiteral("¿Copiar en formato HEX?")))
     Clipboard().SetAsText(StrToHexDump(blob->AsBytes(), 80));
-  else if (grid) Clipboard().SetAsText(blob->AsString());
-  else if (memo) memo->CopyToClipboard();
-  else imagen->CopyToClipboard();
+  else if (grid)
+    Clipboard().SetAsText(blob->AsString());
+  else if (memo)
+    memo->CopyToClipboard();
+  else
+    imagen->CopyToClipboard();
   a.Hecho();
 }
 
@@ -315,9 +325,12 @@ void Cortar(TDMPrincipal& dm) {
   if (EnMemo(dm, &TMemo::CutToClipboard, &TDBMemo::CutToClipboard)) return;
   Activo a(dm);
   if (!a.DataSet()) return;
-  if (auto* grid = qobject_cast<TKelDBGrid*>(a.control)) grid->CopiarAlPortapapeles();
-  else if (auto* imagen = qobject_cast<TDBImage*>(a.control)) EnEdicion(a.DataSet(), [imagen] { imagen->CopyToClipboard(); });
-  else return;
+  if (auto* grid = qobject_cast<TKelDBGrid*>(a.control))
+    grid->CopiarAlPortapapeles();
+  else if (auto* imagen = qobject_cast<TDBImage*>(a.control))
+    EnEdicion(a.DataSet(), [imagen] { imagen->CopyToClipboard(); });
+  else
+    return;
   a.Hecho();
 }
 
@@ -480,7 +493,8 @@ std::vector<Definicion> Definiciones() {
       {"DBTotales", "DBEdit", "Totales", "Totales", "",
        [](TDMPrincipal& dm, QObject*) {
          Activo a(dm);
-         if (TDataSet* dataSet = a.DataSet()) MessageDlg(Totales(*dataSet).join(QLatin1Char('\n')), mtInformation, mbOK);
+         if (TDataSet* dataSet = a.DataSet())
+           MessageDlg(Totales(*dataSet).join(QLatin1Char('\n')), mtInformation, mbOK);
        }},
       {"DBFicha", "DBEdit", "Ficha", "Ficha", "Shift+F6",
        [](TDMPrincipal& dm, QObject*) {
@@ -500,17 +514,22 @@ std::vector<Definicion> Definiciones() {
       {"Cancelar", "General", "&Cancelar", "Cancelar", "",
        [](TDMPrincipal& dm, QObject* sender) { Formulario(dm, &TKelFormBase::Cancelar, sender); }},
       {"Imprimir", "General", "&Imprimir", "Imprimir", "", [](TDMPrincipal& dm, QObject*) { Imprimir(dm, false); }},
-      {"Preliminar", "General", "&Preliminar", "Preliminar", "", [](TDMPrincipal& dm, QObject*) { Imprimir(dm, true); }},
+      {"Preliminar", "General", "&Preliminar", "Preliminar", "",
+       [](TDMPrincipal& dm, QObject*) { Imprimir(dm, true); }},
       {"Importar", "General", "Importar", "Importar", "", [](TDMPrincipal& dm, QObject*) { Importar(dm); }},
       {"Exportar", "General", "Exportar", "Exportar", "", [](TDMPrincipal& dm, QObject*) { Exportar(dm); }},
       {"NavCtrlPgDown", "Navigation", "Siguiente pestaña", "Siguiente pestaña", "",
        [](TDMPrincipal& dm, QObject*) { CambiarPagina(dm, true); }},
       {"NavCtrlPgUp", "Navigation", "Pestaña anterior", "Pestaña anterior", "",
        [](TDMPrincipal& dm, QObject*) { CambiarPagina(dm, false); }},
-      {"NavAbajo", "Navigation", "Abajo", "Abajo", "", [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoAbajo); }},
-      {"NavArriba", "Navigation", "Arriba", "Arriba", "", [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoArriba); }},
-      {"NavIzquierda", "Navigation", "Izquierda", "Izquierda", "", [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoIzquierda); }},
-      {"NavDerecha", "Navigation", "Derecha", "Derecha", "", [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoDerecha); }},
+      {"NavAbajo", "Navigation", "Abajo", "Abajo", "",
+       [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoAbajo); }},
+      {"NavArriba", "Navigation", "Arriba", "Arriba", "",
+       [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoArriba); }},
+      {"NavIzquierda", "Navigation", "Izquierda", "Izquierda", "",
+       [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoIzquierda); }},
+      {"NavDerecha", "Navigation", "Derecha", "Derecha", "",
+       [](TDMPrincipal& dm, QObject*) { MoverFoco(dm, &MoverFocoDerecha); }},
       {"NavIntro", "Navigation", "Intro", "", "", [](TDMPrincipal& dm, QObject*) { Intro(dm); }},
       {"DBCopiarAnterior", "DBEdit", "Copiar anterior", "", "F8",
        [](TDMPrincipal& dm, QObject*) {
@@ -560,7 +579,9 @@ void CrearKelActions(TDMPrincipal* DMPrincipal) {
     accion->SetShortCut(TextToShortCut(QString::fromLatin1(d.atajo)));
     accion->SetActionList(lista);
     if (d.manejador)
-      accion->OnExecute = [DMPrincipal, manejador = std::move(d.manejador)](QObject* sender) { manejador(*DMPrincipal, sender); };
+      accion->OnExecute = [DMPrincipal, manejador = std::move(d.manejador)](QObject* sender) {
+        manejador(*DMPrincipal, sender);
+      };
   }
 }
 
@@ -600,8 +621,8 @@ QString MoverFichero(const QString& Fichero, const QString& Carpeta) {
   if (QFileInfo(Carpeta).canonicalFilePath() == origen.canonicalPath()) return Fichero;
   QFile entrada(Fichero);
   if (!entrada.open(QIODevice::ReadOnly) || !GuardarEntero(destino, entrada.readAll()))
-    throw Exception(QStringLiteral("No se puede mover el fichero ") + origen.fileName() + QStringLiteral(" a la carpeta ") +
-                    Carpeta);
+    throw Exception(QStringLiteral("No se puede mover el fichero ") + origen.fileName() +
+                    QStringLiteral(" a la carpeta ") + Carpeta);
   entrada.close();
   if (!QFile::remove(Fichero)) Log(tlWarning, QStringLiteral("No se puede borrar el fichero movido ") + Fichero);
   return destino;

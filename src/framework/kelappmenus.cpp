@@ -36,9 +36,8 @@ constexpr int kMaxProfundidad = 20;
 // off a name without "="). What reading gives back unchanged is written unchanged; the rest goes
 // in double quotes.
 bool ConComillasOSeparador(const QString& texto) {
-  return std::any_of(texto.begin(), texto.end(), [](QChar c) {
-    return c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\'');
-  });
+  return std::any_of(texto.begin(), texto.end(),
+                     [](QChar c) { return c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\''); });
 }
 
 // Whether the value reads back as written after "NAME=": not empty, no quote or ";", no blank at
@@ -57,7 +56,6 @@ QString Entrecomillado(const QString& valor) {
   QString doblado = valor;
   return QLatin1Char('"') + doblado.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
-
 
 // A line of the parameters as written. A name that reading would change goes in double quotes,
 // and then its value too; a double quote in a name cannot be read back and is left out.
@@ -171,7 +169,8 @@ void TKelComando::Parsear(const QString& Texto) {
       throw Exception(QStringLiteral("Indicador ") + indicador + QStringLiteral(" no soportado"));
     texto = texto.mid(2);
     // After an indicator a first item without "=" names the table.
-    if (!texto.section(QLatin1Char(';'), 0, 0).contains(QLatin1Char('='))) texto.prepend(QStringLiteral("NOMBRE_TABLA="));
+    if (!texto.section(QLatin1Char(';'), 0, 0).contains(QLatin1Char('=')))
+      texto.prepend(QStringLiteral("NOMBRE_TABLA="));
   }
   TStringList pares;
   StrToParamList(texto, &pares);
@@ -179,21 +178,30 @@ void TKelComando::Parsear(const QString& Texto) {
   bool ok = false;
   const int id = pares.Values(QStringLiteral("ID_COMANDO")).toInt(&ok);
   if (const TKelComando* guardado = ok && menus_ ? menus_->GetComando(id) : nullptr) Assign(*guardado);
-  if (indicador == QLatin1String("G:")) formTipo_ = 1;
-  else if (indicador == QLatin1String("T:")) formTipo_ = 2;
+  if (indicador == QLatin1String("G:"))
+    formTipo_ = 1;
+  else if (indicador == QLatin1String("T:"))
+    formTipo_ = 2;
 
   for (const QString& par : pares) {
     const qsizetype eq = par.indexOf(QLatin1Char('='));
     const QString nombre = eq < 0 ? par : par.left(eq);
     const QString valor = eq < 0 ? QString() : par.mid(eq + 1);
     if (nombre == QLatin1String("ID_COMANDO")) continue;
-    if (nombre == QLatin1String("APP")) app_ = valor;
-    else if (nombre == QLatin1String("FORM")) form_ = valor;
-    else if (nombre == QLatin1String("COMP")) comp_ = valor;
-    else if (nombre == QLatin1String("NOMBRE_TABLA")) nombreTabla_ = valor;
-    else if (nombre == QLatin1String("SQL")) sql_ = valor;
-    else if (nombre == QLatin1String("SOLO_LECTURA")) soloLectura_ = valor == QLatin1String("S");
-    else if (nombre == QLatin1String("MOSTRAR_TODO")) mostrarTodo_ = valor == QLatin1String("S");
+    if (nombre == QLatin1String("APP"))
+      app_ = valor;
+    else if (nombre == QLatin1String("FORM"))
+      form_ = valor;
+    else if (nombre == QLatin1String("COMP"))
+      comp_ = valor;
+    else if (nombre == QLatin1String("NOMBRE_TABLA"))
+      nombreTabla_ = valor;
+    else if (nombre == QLatin1String("SQL"))
+      sql_ = valor;
+    else if (nombre == QLatin1String("SOLO_LECTURA"))
+      soloLectura_ = valor == QLatin1String("S");
+    else if (nombre == QLatin1String("MOSTRAR_TODO"))
+      mostrarTodo_ = valor == QLatin1String("S");
     else if (nombre == QLatin1String("FORM_TIPO")) {
       const int tipo = valor.toInt(&ok);
       if (ok) formTipo_ = quint8(tipo & 0xFF);
@@ -227,9 +235,12 @@ QString TKelComando::Escribir(bool ConIndicador) const {
   anadirValor("FORM", form_, base ? base->form_ : QString());
   anadirValor("COMP", comp_, base ? base->comp_ : QString());
   if (formTipo_ != 0 && (!base || base->formTipo_ != formTipo_)) {
-    if (!ConIndicador) anadir(QStringLiteral("FORM_TIPO=") + QString::number(formTipo_));
-    else if (formTipo_ == 1) texto.prepend(QStringLiteral("G:"));
-    else if (formTipo_ == 2) texto.prepend(QStringLiteral("T:"));
+    if (!ConIndicador)
+      anadir(QStringLiteral("FORM_TIPO=") + QString::number(formTipo_));
+    else if (formTipo_ == 1)
+      texto.prepend(QStringLiteral("G:"));
+    else if (formTipo_ == 2)
+      texto.prepend(QStringLiteral("T:"));
   }
   anadirValor("NOMBRE_TABLA", nombreTabla_, base ? base->nombreTabla_ : QString());
   if (soloLectura_ && (!base || !base->soloLectura_)) anadir(QStringLiteral("SOLO_LECTURA=S"));
@@ -270,7 +281,8 @@ TKelFormMenuItem* TKelFormMenuItem::GetHijos(int Index) const {
 }
 
 void TKelFormMenuItem::AddHijo(TKelFormMenuItem* Item) {
-  auto pos = std::find_if(hijos_.begin(), hijos_.end(), [Item](const TKelFormMenuItem* h) { return h->Orden > Item->Orden; });
+  auto pos =
+      std::find_if(hijos_.begin(), hijos_.end(), [Item](const TKelFormMenuItem* h) { return h->Orden > Item->Orden; });
   hijos_.insert(pos, Item);
 }
 
@@ -391,8 +403,10 @@ void TKelAppMenus::LeerComandos(TIBQuery* query) {
     comando->form_ = Texto(query, "COD_FORM");
     comando->comp_ = Texto(query, "COD_FORM_COMPONENT");
     StrToParamList(Texto(query, "COMANDO_CRUDO"), &comando->parametros_);
-    if (Texto(query, "ES_INFORME") == QLatin1String("S")) comando->formTipo_ = 1;
-    else if (Texto(query, "ES_CABLINDET") == QLatin1String("S")) comando->formTipo_ = 2;
+    if (Texto(query, "ES_INFORME") == QLatin1String("S"))
+      comando->formTipo_ = 1;
+    else if (Texto(query, "ES_CABLINDET") == QLatin1String("S"))
+      comando->formTipo_ = 2;
     comando->nombreTabla_ = Texto(query, "NOMBRE_TABLA");
     comando->sql_ = Texto(query, "SQL");
     comando->soloLectura_ = Texto(query, "SOLO_LECTURA") == QLatin1String("S");
@@ -414,8 +428,7 @@ void TKelAppMenus::LeerMenus(TIBQuery* query) {
       codigoActual = codForm.toUpper();
       clasesForm_.Add(codigoActual + QLatin1Char('=') + Texto(query, "S_NOMBRE_CLASE"));
       menuActual = GetFormMenu(codigoActual);
-      if (!menuActual)
-        menuActual = (formMenus_[codigoActual] = std::make_unique<TKelFormMenu>(this)).get();
+      if (!menuActual) menuActual = (formMenus_[codigoActual] = std::make_unique<TKelFormMenu>(this)).get();
     }
     if (!menuActual) continue;
     const QString codigo = Texto(query, "S_COD_FORM_COMP");
@@ -439,7 +452,8 @@ void TKelAppMenus::LeerMenus(TIBQuery* query) {
       item->ShortCut = shortCut;
       item->ShortCutDelControl = false;
     } else {
-      Log(tlWarning, QStringLiteral("Atajo de teclado desconocido \"%1\" en el menú %2 de %3.").arg(atajo, item->Codigo, codigoActual));
+      Log(tlWarning, QStringLiteral("Atajo de teclado desconocido \"%1\" en el menú %2 de %3.")
+                         .arg(atajo, item->Codigo, codigoActual));
     }
   }
   query->Close();

@@ -110,7 +110,7 @@ class TKelFormMenuItem {
   // the children are not copied.
   void Assign(const TKelFormMenuItem& Source);
 
-  QString Codigo;      // the component's name for an entry designed into the form
+  QString Codigo;  // the component's name for an entry designed into the form
   QString Tipo;
   QString PerteneceA;  // Codigo of the parent; empty for a root
   QString Raiz;

@@ -211,8 +211,10 @@ void TKelDBEdit::LabelsFromDictionary() {
     const QString& line = lines[i];
     const int eq = int(line.indexOf(u'='));
     const QString name = line.left(eq);
-    if (eq > 0 && !name.contains(blank)) labelCaptions_.SetValues(name, line.mid(eq + 1));
-    else labelCaptions_.SetValues(QStringLiteral("DESC") + QString::number(i + 1), line);
+    if (eq > 0 && !name.contains(blank))
+      labelCaptions_.SetValues(name, line.mid(eq + 1));
+    else
+      labelCaptions_.SetValues(QStringLiteral("DESC") + QString::number(i + 1), line);
   }
 }
 
@@ -237,23 +239,16 @@ void TKelDBEdit::ActualizarLabelCaptions() {
 bool TKelDBEdit::event(QEvent* event) {
   const bool result = TEditButton::event(event);
   switch (event->type()) {
-    case QEvent::FocusIn:
-      Guarded([this] { FocusIn(); });
-      break;
-    case QEvent::FocusOut:
-      Guarded([this] { FocusOut(); });
-      break;
-    case QEvent::Move:
-      Guarded([this] { ActualizarLabels(); });
-      break;
+    case QEvent::FocusIn: Guarded([this] { FocusIn(); }); break;
+    case QEvent::FocusOut: Guarded([this] { FocusOut(); }); break;
+    case QEvent::Move: Guarded([this] { ActualizarLabels(); }); break;
     case QEvent::Show:
       if (!windowCreated_) {
         windowCreated_ = true;
         Guarded([this] { WindowCreated(); });
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return result;
 }
@@ -363,8 +358,8 @@ void TKelDBEdit::KeyDown(int& key, TShiftState shift) {
   if (!Focused()) return;
   TDataSet* dataSet = DataSource() ? DataSource()->DataSet() : nullptr;
   const TEstadoTexto texto{int(text().size()), SelStart(), SelLength(), cursorPosition()};
-  if (TeclaDeControlDeDatos(this, dataSet, key, shift, texto, [this] { selectAll(); },
-                            [this](int pos) { setCursorPosition(pos); }))
+  if (TeclaDeControlDeDatos(
+          this, dataSet, key, shift, texto, [this] { selectAll(); }, [this](int pos) { setCursorPosition(pos); }))
     return;
   TEditButton::KeyDown(key, shift);
   const bool cortaPega = ((shift & ssCtrl) && (key == 'V' || key == 'X')) ||
@@ -434,8 +429,10 @@ bool TKelDBEdit::CalcButtonVisible() {
 }
 
 void TKelDBEdit::DoButtonClick() {
-  if (OnButtonClick) OnButtonClick(this);
-  else EnviarOjear(this, 0);
+  if (OnButtonClick)
+    OnButtonClick(this);
+  else
+    EnviarOjear(this, 0);
 }
 
 bool TeclaDeControlDeDatos(ControlCore* control, TDataSet* dataSet, int& key, TShiftState shift,
@@ -470,8 +467,10 @@ bool TeclaDeControlDeDatos(ControlCore* control, TDataSet* dataSet, int& key, TS
       MoverFocoArriba(control);
       return true;
     case vk::Escape:
-      if (dataSet && IsEditState(dataSet->State())) dataSet->Cancel();
-      else if (auto* form = qobject_cast<TForm*>(ObjectOf(dynamic_cast<ComponentCore*>(control)->Owner()))) form->Close();
+      if (dataSet && IsEditState(dataSet->State()))
+        dataSet->Cancel();
+      else if (auto* form = qobject_cast<TForm*>(ObjectOf(dynamic_cast<ComponentCore*>(control)->Owner())))
+        form->Close();
       return true;
     case vk::Return:
       key = 0;
@@ -486,11 +485,12 @@ bool TeclaDeControlDeDatos(ControlCore* control, TDataSet* dataSet, int& key, TS
     case vk::F1 + 2:  // F3: the form's
       return true;
     case vk::F1 + 1:  // F2
-      if (texto.cursor < texto.longitud) ponerCursor(texto.longitud);
-      else seleccionarTodo();
+      if (texto.cursor < texto.longitud)
+        ponerCursor(texto.longitud);
+      else
+        seleccionarTodo();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -576,7 +576,8 @@ void TKelLabel::Posicionar() {
 
 void TKelLabel::RellenarPuntos() {
   if (!edit_ || dbEditCaption_.isEmpty()) return;
-  QString caption = edit_->LabelCaptions().Values(dbEditCaption_).replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
+  QString caption =
+      edit_->LabelCaptions().Values(dbEditCaption_).replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
   if (esLabelMio_ && !caption.isEmpty()) caption += kPuntos;
   if (caption.isEmpty() && IsDesigning()) caption = Name();
   if (Caption() != caption) SetCaption(caption);
@@ -659,16 +660,19 @@ void EditarCampoEnCuadroTexto(TKelDBEdit* Edit) {
 
 bool EsCampoTexto(const TField* Field) {
   switch (Field->DataType()) {
-    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar:
-      return true;
-    default:
-      return false;
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftFixedWideChar: return true;
+    default: return false;
   }
 }
 
 void AsignarTextoLargo(TField* Field, const QString& Texto) {
-  if (Texto.isEmpty()) Field->Clear();
-  else Field->SetAsString(Texto);
+  if (Texto.isEmpty())
+    Field->Clear();
+  else
+    Field->SetAsString(Texto);
   Field->SetModified(true);
   if (auto* ib = qobject_cast<TIBCustomDataSet*>(Field->DataSet())) ib->RecordModified(true);
 }

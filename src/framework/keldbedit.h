@@ -196,7 +196,8 @@ class TKelLabel : public TLabel {
 class TMessageParam;
 
 // Sends a message to the application's main form; false (and no answer) when there is none.
-bool EnviarFormPrincipal(int Msg, const TMessageParam& WParam, const TMessageParam& LParam, qint64* Respuesta = nullptr);
+bool EnviarFormPrincipal(int Msg, const TMessageParam& WParam, const TMessageParam& LParam,
+                         qint64* Respuesta = nullptr);
 // Asks the main form for the lookup of the control's field: Valor 0 plain, 1 filtered by the
 // typed text.
 void EnviarOjear(QObject* Control, int Valor);

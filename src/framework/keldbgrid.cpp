@@ -13,8 +13,8 @@
 #include "platform/classregistry.h"
 #include "platform/datasource.h"
 #include "platform/exceptions.h"
-#include "platform/gui/clipboard.h"
 #include "platform/guards.h"
+#include "platform/gui/clipboard.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/screen.h"
 
@@ -31,12 +31,22 @@ constexpr TColor kAzul = 0xFFCCCC;
 // The types whose values the copy of a dataset carries.
 bool SeCopia(const TField* field) {
   switch (field->DataType()) {
-    case ftString: case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD:
-    case ftDate: case ftTime: case ftDateTime: case ftBytes: case ftVarBytes: case ftFixedChar:
-    case ftWideString: case ftLargeint:
-      return true;
-    default:
-      return false;
+    case ftString:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftBytes:
+    case ftVarBytes:
+    case ftFixedChar:
+    case ftWideString:
+    case ftLargeint: return true;
+    default: return false;
   }
 }
 
@@ -74,10 +84,9 @@ TKelDBGrid::TKelDBGrid(ComponentCore* owner, QWidget* parent)
   dateEditor_->setObjectName(QStringLiteral("KelRxDBGridDateEditor"));
   compositeEditor_->AddEditor(compositeString_.get(), false, true);
   compositeEditor_->AddEditor(compositeButton_.get(), true, false);
-  for (TCellEditor* editor : std::initializer_list<TCellEditor*>{buttonEditor_.get(), stringEditor_.get(),
-                                                                  pickListEditor_.get(), compositeEditor_.get(),
-                                                                  dateEditor_.get(), compositeString_.get(),
-                                                                  compositeButton_.get()})
+  for (TCellEditor* editor : std::initializer_list<TCellEditor*>{
+           buttonEditor_.get(), stringEditor_.get(), pickListEditor_.get(), compositeEditor_.get(), dateEditor_.get(),
+           compositeString_.get(), compositeButton_.get()})
     KeepEditor(editor->Widget());
   SetOptions(Options() | dgTabs);
   SetAutoSort(false);  // the forms that sort on a title click turn it on
@@ -187,14 +196,10 @@ TCellEditor* TKelDBGrid::EditorByStyle(TColumnButtonStyle style) {
       if (field && (field->DataType() == ftDate || field->DataType() == ftDateTime)) return dateEditor_.get();
       return stringEditor_.get();
     }
-    case cbsEllipsis:
-      return compositeEditor_.get();
-    case cbsPickList:
-      return pickListEditor_.get();
-    case cbsButton:
-      return buttonEditor_.get();
-    default:
-      return TDBGrid::EditorByStyle(style);
+    case cbsEllipsis: return compositeEditor_.get();
+    case cbsPickList: return pickListEditor_.get();
+    case cbsButton: return buttonEditor_.get();
+    default: return TDBGrid::EditorByStyle(style);
   }
 }
 
@@ -354,9 +359,7 @@ void TKelDBGrid::KeyDown(int& key, TShiftState shift) {
       if (DataLink().Editing()) PostCampo(SelectedField());
       TDBGrid::KeyDown(key, shift);
       return;
-    case vk::Return:
-      Enter(key, shift);
-      return;
+    case vk::Return: Enter(key, shift); return;
     case vk::Down:
     case vk::Up:
     case vk::Right:
@@ -365,10 +368,14 @@ void TKelDBGrid::KeyDown(int& key, TShiftState shift) {
         if (editando) PostCampo(SelectedField());
         const int k = key;
         key = 0;
-        if (k == vk::Down) MoverFocoAbajo(this);
-        else if (k == vk::Up) MoverFocoArriba(this);
-        else if (k == vk::Right) MoverFocoDerecha(this);
-        else MoverFocoIzquierda(this);
+        if (k == vk::Down)
+          MoverFocoAbajo(this);
+        else if (k == vk::Up)
+          MoverFocoArriba(this);
+        else if (k == vk::Right)
+          MoverFocoDerecha(this);
+        else
+          MoverFocoIzquierda(this);
         return;
       }
       break;
@@ -395,8 +402,7 @@ void TKelDBGrid::KeyDown(int& key, TShiftState shift) {
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   TDBGrid::KeyDown(key, shift);
 }
@@ -470,15 +476,21 @@ void TKelDBGrid::SeleccionarFila() {
     } catch (...) {
     }
     TNotifyEvent seleccionOk;
-    if (IsPublishedEvent(rel, QStringLiteral("OnSeleccionOk"))) seleccionOk = GetNotifyEvent(rel, QStringLiteral("OnSeleccionOk"));
-    if (seleccionOk) seleccionOk(rel);
-    else rel->SetValue(seleccionado->Value());
+    if (IsPublishedEvent(rel, QStringLiteral("OnSeleccionOk")))
+      seleccionOk = GetNotifyEvent(rel, QStringLiteral("OnSeleccionOk"));
+    if (seleccionOk)
+      seleccionOk(rel);
+    else
+      rel->SetValue(seleccionado->Value());
     PostCampo(rel);
   }
   auto* form = qobject_cast<TForm*>(ObjectOf(Owner()));
-  if (auto* kel = qobject_cast<TKelFormBase*>(form)) kel->Aceptar(this);
-  else if (form && form->IsModal()) form->SetModalResult(mrOk);
-  else if (form) form->Close();
+  if (auto* kel = qobject_cast<TKelFormBase*>(form))
+    kel->Aceptar(this);
+  else if (form && form->IsModal())
+    form->SetModalResult(mrOk);
+  else if (form)
+    form->Close();
 }
 
 void TKelDBGrid::RepetirValorAnterior() {
@@ -533,7 +545,8 @@ void TKelDBGrid::EditarCeldaEnCuadroTexto() {
   origin += cell.topLeft();
   const bool texto = EsCampoTexto(field);
   auto* line = qobject_cast<QLineEdit*>(EditorMode() && Editor()->focusProxy() ? Editor()->focusProxy()
-                                                                               : EditorMode() ? Editor() : nullptr);
+                                        : EditorMode()                         ? Editor()
+                                                                               : nullptr);
   QString text = texto && line ? line->text() : field->AsString();
   int selStart = texto && line ? line->cursorPosition() : 0;
   const QString before = text;

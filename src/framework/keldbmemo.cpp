@@ -129,8 +129,10 @@ void TKelDBMemo::ActualizarBotonVisible() {
 
 void TKelDBMemo::PulsarBoton() {
   if (readOnly_) return;
-  if (OnButtonClick) OnButtonClick(this);
-  else EnviarOjear(this, 0);
+  if (OnButtonClick)
+    OnButtonClick(this);
+  else
+    EnviarOjear(this, 0);
 }
 
 void TKelDBMemo::Loaded() {
@@ -165,11 +167,8 @@ bool TKelDBMemo::event(QEvent* event) {
       case QEvent::Resize:
       case QEvent::ParentChange:
       case QEvent::EnabledChange:
-      case QEvent::LayoutDirectionChange:
-        ActualizarBotonVisible();
-        break;
-      default:
-        break;
+      case QEvent::LayoutDirectionChange: ActualizarBotonVisible(); break;
+      default: break;
     }
   });
   return result;
@@ -180,12 +179,13 @@ void TKelDBMemo::KeyDown(int& key, TShiftState shift) {
   const QTextCursor cursor = textCursor();
   const TEstadoTexto texto{int(Text().size()), cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(),
                            cursor.position()};
-  if (TeclaDeControlDeDatos(this, Field()->DataSet(), key, shift, texto, [this] { selectAll(); },
-                            [this](int pos) {
-                              QTextCursor c = textCursor();
-                              c.setPosition(pos);
-                              setTextCursor(c);
-                            }))
+  if (TeclaDeControlDeDatos(
+          this, Field()->DataSet(), key, shift, texto, [this] { selectAll(); },
+          [this](int pos) {
+            QTextCursor c = textCursor();
+            c.setPosition(pos);
+            setTextCursor(c);
+          }))
     return;
   TDBMemo::KeyDown(key, shift);
   if (key == vk::Delete || (key == vk::Insert && (shift & ssShift))) link_.Edit();

@@ -11,7 +11,6 @@
 
 namespace ov {
 
-
 class TKelDBMemo : public TDBMemo {
   Q_OBJECT
   OV_COMPONENT_PROPERTIES

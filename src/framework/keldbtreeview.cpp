@@ -77,9 +77,8 @@ TKelDBTreeView::TKelDBTreeView(ComponentCore* owner, QWidget* parent)
     CustomDraw(node, state, defaultDraw);
   };
   // After the platform's OnChange and OnSelectionChanged, which are connected first.
-  connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* now) {
-    Guarded([&] { NodeSelected(static_cast<TTreeNode*>(now)); });
-  });
+  connect(this, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* now) { Guarded([&] { NodeSelected(static_cast<TTreeNode*>(now)); }); });
   connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { Guarded([this] { DoSelectionChanged(); }); });
 }
 
@@ -118,8 +117,10 @@ void TKelDBTreeView::SetDataSource(TDataSource* source) {
 }
 
 void TKelDBTreeView::SetDefaultValues(TIBFBDefaultValues* values) {
-  if (values) defaultValues_->Assign(*values);
-  else defaultValues_->Clear();
+  if (values)
+    defaultValues_->Assign(*values);
+  else
+    defaultValues_->Clear();
 }
 
 TDBGrid* TKelDBTreeView::Rejilla() const { return qobject_cast<TDBGrid*>(rejilla_.data()); }
@@ -199,9 +200,7 @@ TKelDBTVNodeData* TKelDBTreeView::NodeData(const TTreeNode* node) {
   return node ? qobject_cast<TKelDBTVNodeData*>(node->Data().value<QObject*>()) : nullptr;
 }
 
-bool TKelDBTreeView::Usable() const {
-  return link_.Active() && !keyFieldName_.isEmpty() && !labelFieldName_.isEmpty();
-}
+bool TKelDBTreeView::Usable() const { return link_.Active() && !keyFieldName_.isEmpty() && !labelFieldName_.isEmpty(); }
 
 TDataSet* TKelDBTreeView::DataSet() const { return link_.DataSet(); }
 
@@ -350,8 +349,9 @@ void TKelDBTreeView::Load() {
   }
   SelectCurrent();
   if (!afectados.isEmpty())
-    throw Exception(QStringLiteral("Error en la estructura de los datos, posiblemente existe una dependencia cíclica.") +
-                    "\r\nCódigos afectados: " + afectados.join(u';'));
+    throw Exception(
+        QStringLiteral("Error en la estructura de los datos, posiblemente existe una dependencia cíclica.") +
+        "\r\nCódigos afectados: " + afectados.join(u';'));
 }
 
 void TKelDBTreeView::AddChildNodes(TTreeNode* parent, const QStringList& keys) {
@@ -436,8 +436,10 @@ void TKelDBTreeView::CustomDraw(TTreeNode* node, TCustomDrawState state, bool& d
   auto matches = [](const QString& fieldNameValue, const QVariant& value) {
     return !NameOf(fieldNameValue).isEmpty() && !value.isNull() && value.toString() == ValueOf(fieldNameValue);
   };
-  if (matches(redFieldNameValue_, data->RedValue)) Canvas().Font().SetColor(clRed);
-  else if (matches(blueFieldNameValue_, data->BlueValue)) Canvas().Font().SetColor(clBlue);
+  if (matches(redFieldNameValue_, data->RedValue))
+    Canvas().Font().SetColor(clRed);
+  else if (matches(blueFieldNameValue_, data->BlueValue))
+    Canvas().Font().SetColor(clBlue);
 }
 
 // ---- editing captions and inserting -----------------------------------------------------------
@@ -486,8 +488,10 @@ void TKelDBTreeView::CaptionEdited(TTreeNode* node, const QString& text) {
       return;
     }
   } else if (!text.isEmpty()) {
-    if (joinIdAndLabel_) SplitIdAndLabel(text, id, label);
-    else label = text;
+    if (joinIdAndLabel_)
+      SplitIdAndLabel(text, id, label);
+    else
+      label = text;
     const bool editing = IsEditState(dataSet->State());
     if (!editing) dataSet->Edit();
     dataSet->FieldByName(labelFieldName_)->SetAsString(label);
@@ -518,8 +522,10 @@ TBookmark TKelDBTreeView::InsertRecord(QVariant& key, const QVariant& parentKey,
   try {
     // A dataset that posts its new lines at once is edited again.
     if (!IsEditState(dataSet->State())) dataSet->Edit();
-    if (key.isNull()) key = keyField()->AsVariant();
-    else keyField()->SetValue(key);
+    if (key.isNull())
+      key = keyField()->AsVariant();
+    else
+      keyField()->SetValue(key);
     WriteRecord(parentKey, label);
     dataSet->Post();
   } catch (...) {
@@ -678,9 +684,10 @@ void TKelDBTreeView::MoveLineNumber(TTreeNode* moved, TTreeNode* target, bool as
     QVariantList childValues;
     dataSet->GotoBookmark(NodeData(moved->Items(i))->Bookmark);
     const QString childWhere = KeyCondition(dataSet, keyFieldName_, childValues);
-    ExecUpdate(query, "update " + QuoteName(table) + " set " + QuoteName(refFieldName_) + " = :NUEVO_PADRE where " +
-                          childWhere,
-               childValues, {{QStringLiteral("NUEVO_PADRE"), number}});
+    ExecUpdate(
+        query,
+        "update " + QuoteName(table) + " set " + QuoteName(refFieldName_) + " = :NUEVO_PADRE where " + childWhere,
+        childValues, {{QStringLiteral("NUEVO_PADRE"), number}});
   }
   controls.Enable();
 }
@@ -691,12 +698,14 @@ void TKelDBTreeView::MoveCodedKey(TTreeNode* moved, TTreeNode* target, const QSt
   const int start = m->ParentKey.isNull() ? 0 : int(m->ParentKey.toString().size()) + 1;
   const QString key = QuoteName(keyFieldName_);
   ExecUpdate(query,
-             "update " + QuoteName(table) + " set " + key + " = :PREFIJO || F_MID(" + key + ", :INICIO, F_STRINGLENGTH(" +
-                 key + ") - :INICIO) where " + key + " = :CLAVE or " + key + " starting with :PATRON",
-             {}, {{QStringLiteral("PREFIJO"), NodeData(target)->Key.toString() + nodeSeparator_},
-                  {QStringLiteral("INICIO"), start},
-                  {QStringLiteral("CLAVE"), oldKey},
-                  {QStringLiteral("PATRON"), oldKey + nodeSeparator_}});
+             "update " + QuoteName(table) + " set " + key + " = :PREFIJO || F_MID(" + key +
+                 ", :INICIO, F_STRINGLENGTH(" + key + ") - :INICIO) where " + key + " = :CLAVE or " + key +
+                 " starting with :PATRON",
+             {},
+             {{QStringLiteral("PREFIJO"), NodeData(target)->Key.toString() + nodeSeparator_},
+              {QStringLiteral("INICIO"), start},
+              {QStringLiteral("CLAVE"), oldKey},
+              {QStringLiteral("PATRON"), oldKey + nodeSeparator_}});
 }
 
 bool TKelDBTreeView::MoveNode(int X, int Y, bool AsSibling) {
@@ -732,14 +741,18 @@ bool TKelDBTreeView::MoveNode(int X, int Y, bool AsSibling) {
     } else {
       MoveCodedKey(moved, target, table, query);
     }
-    if (wasActive) transaction->CommitRetaining();
-    else transaction->Commit();
+    if (wasActive)
+      transaction->CommitRetaining();
+    else
+      transaction->Commit();
     ReopenDataSet(dataSet, true);
   } catch (...) {
     if (transaction->Active()) {
       if (dataSet->State() != dsBrowse && IsEditState(dataSet->State())) dataSet->Cancel();
-      if (wasActive) transaction->RollbackRetaining();
-      else transaction->Rollback();
+      if (wasActive)
+        transaction->RollbackRetaining();
+      else
+        transaction->Rollback();
     }
     if (Usable()) Load();
     throw;
@@ -768,17 +781,23 @@ void TKelDBTreeView::KeyDown(int& key, TShiftState shift) {
   auto* form = qobject_cast<TForm*>(ObjectOf(Owner()));
   auto closeOwner = [form] {
     if (!form) return;
-    if (form->FormStyle() == fsMDIChild) form->Close();
-    else form->Hide();
+    if (form->FormStyle() == fsMDIChild)
+      form->Close();
+    else
+      form->Hide();
   };
   if (key == vk::Escape && s == 0) {
-    if (dataSet && IsEditState(dataSet->State())) dataSet->Cancel();
-    else closeOwner();
+    if (dataSet && IsEditState(dataSet->State()))
+      dataSet->Cancel();
+    else
+      closeOwner();
     key = 0;
   } else if (key == vk::Return && s == 0 && !IsEditing()) {
     PostDataSet();
-    if (auto* kel = qobject_cast<TKelFormBase*>(form)) kel->Aceptar(this);
-    else closeOwner();
+    if (auto* kel = qobject_cast<TKelFormBase*>(form))
+      kel->Aceptar(this);
+    else
+      closeOwner();
     key = 0;
   } else if (s == ssCtrl && (key == vk::Home || key == vk::End)) {
     PostDataSet();
@@ -786,10 +805,14 @@ void TKelDBTreeView::KeyDown(int& key, TShiftState shift) {
     key = 0;
   } else if (s == ssCtrl && (key == vk::Up || key == vk::Down || key == vk::Left || key == vk::Right)) {
     PostDataSet();
-    if (key == vk::Down) MoverFocoAbajo(this);
-    else if (key == vk::Up) MoverFocoArriba(this);
-    else if (key == vk::Right) MoverFocoDerecha(this);
-    else MoverFocoIzquierda(this);
+    if (key == vk::Down)
+      MoverFocoAbajo(this);
+    else if (key == vk::Up)
+      MoverFocoArriba(this);
+    else if (key == vk::Right)
+      MoverFocoDerecha(this);
+    else
+      MoverFocoIzquierda(this);
     key = 0;
   }
   if (key != 0) TTreeView::KeyDown(key, shift);

@@ -71,7 +71,8 @@ void TDlgBase::CreateComponents() {
   // The form's colour shows through every panel but the buttons' one.
   for (TPanel* panel : {PanelBase, PanelTop, PanelLeft, PanelRight, PanelCenter}) panel->SetColor(clWindow);
 
-  BtnCancelar = BotonDialogo(NuevoBoton(this, PanelBottom, "BtnCancelar", QStringLiteral("Cance&lar"), 352), "cancelar");
+  BtnCancelar =
+      BotonDialogo(NuevoBoton(this, PanelBottom, "BtnCancelar", QStringLiteral("Cance&lar"), 352), "cancelar");
   BtnCancelar->OnClick = [this](QObject* sender) { BtnCancelarClick(sender); };
   BtnAceptar = BotonDialogo(NuevoBoton(this, PanelBottom, "BtnAceptar", QStringLiteral("Acep&tar"), 248), "aceptar");
   BtnAceptar->SetDefault(true);
@@ -92,8 +93,10 @@ void TDlgBase::FormClose(QObject*, TCloseAction& Action) { Action = caFree; }
 void TDlgBase::SoloCentro(int Borde) {
   for (TPanel* panel : {PanelTop, PanelLeft, PanelRight}) {
     panel->SetVisible(false);
-    if (panel->Align() == alTop) panel->SetHeight(0);
-    else panel->SetWidth(0);
+    if (panel->Align() == alTop)
+      panel->SetHeight(0);
+    else
+      panel->SetWidth(0);
   }
   PanelCenter->SetBorderWidth(Borde);
 }
@@ -111,8 +114,8 @@ TLabel* TDlgBase::NuevaEtiqueta(QWidget* Parent, int Altura) {
   return label;
 }
 
-void TDlgBase::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm,
-                             bool& ProcesarMenuBD, bool& AnularTecla) {
+void TDlgBase::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm, bool& ProcesarMenuBD,
+                             bool& AnularTecla) {
   const bool sinModificadores = (Shift & (ssShift | ssCtrl | ssAlt)) == 0;
   const bool enMemo = Control && EsMemo(Control->Widget());
   TBitBtn* boton = nullptr;

@@ -38,8 +38,8 @@ class TDlgBase : public TFormBase {
   void BtnCancelarClick(QObject* Sender);
   // Without Shift, Ctrl or Alt: Esc (or Enter on the cancel button) cancels, Enter accepts
   // (except in a memo); such a key goes no further.
-  void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm,
-                     bool& ProcesarMenuBD, bool& AnularTecla) override;
+  void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm, bool& ProcesarMenuBD,
+                     bool& AnularTecla) override;
 
  protected:
   void CreateComponents() override;

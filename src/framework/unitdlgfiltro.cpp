@@ -5,9 +5,9 @@
 #include "foundation/kelutils.h"
 #include "platform/fields.h"
 #include "platform/gui/extctrls.h"
-#include "platform/gui/xmlpropstorage.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/gui/xmlpropstorage.h"
 #include "platform/make.h"
 
 #include <QPointer>
@@ -28,8 +28,12 @@ void Fuente(QWidget* control, int pixeles, bool negrita = false) {
 
 bool EsTexto(const TField* campo) {
   switch (campo->DataType()) {
-    case ftString: case ftFixedChar: case ftWideString: return campo->Size() > 0;
-    case ftMemo: case ftWideMemo: case ftFmtMemo: return true;
+    case ftString:
+    case ftFixedChar:
+    case ftWideString: return campo->Size() > 0;
+    case ftMemo:
+    case ftWideMemo:
+    case ftFmtMemo: return true;
     default: return false;
   }
 }
@@ -119,7 +123,8 @@ int EditarFiltro(TDataSet* DataSet, const QString& NombreCampo, QString& Filtro,
   dlg->SetEtiqueta(campo->DisplayLabel());
   dlg->SetFiltro(Filtro);
   const bool ofrecer = (qobject_cast<TIBCustomDataSet*>(DataSet) || qobject_cast<TKelMemoryTable*>(DataSet)) &&
-                       EsTexto(campo) && GetVariable(QStringLiteral("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS")) == QLatin1String("S");
+                       EsTexto(campo) &&
+                       GetVariable(QStringLiteral("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS")) == QLatin1String("S");
   dlg->SetMostrarIgnorar(ofrecer);
   dlg->SetIgnorarMayusMinus(IgnorarMayusMinus);
   const int resultado = dlg->ShowModal();

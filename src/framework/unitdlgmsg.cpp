@@ -1,8 +1,8 @@
 #include "framework/unitdlgmsg.h"
 
 #include "platform/gui/extctrls.h"
-#include "platform/gui/stdctrls.h"
 #include "platform/gui/screen.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/make.h"
 
 #include <QStyle>
@@ -72,8 +72,8 @@ void TDlgMsg::SetSoloAceptar(bool Valor) {
   BtnCancelar->SetVisible(!Valor);
 }
 
-void TDlgMsg::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm,
-                            bool& ProcesarMenuBD, bool& AnularTecla) {
+void TDlgMsg::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm, bool& ProcesarMenuBD,
+                            bool& AnularTecla) {
   TDlgBase::ProcesarTecla(Control, Key, Shift, ProcesarForm, ProcesarMenuBD, AnularTecla);
   // Shift only gives the upper case letter.
   if (AnularTecla || (Shift & (ssCtrl | ssAlt)) != 0) return;
@@ -163,7 +163,9 @@ bool PreguntaOpciones(const QString& Mensaje, const QString& Si, const QString& 
          }) == mrOk;
 }
 
-bool PreguntaSiNo(const QString& Mensaje) { return PreguntaOpciones(Mensaje, QStringLiteral("Si"), QStringLiteral("No")); }
+bool PreguntaSiNo(const QString& Mensaje) {
+  return PreguntaOpciones(Mensaje, QStringLiteral("Si"), QStringLiteral("No"));
+}
 
 void MostrarMensaje(const QString& Mensaje, const QString& Detalles) {
   MostrarDlgMsg(Mensaje, true, [&](TDlgMsg& dlg) { dlg.SetDetalles(Detalles); });

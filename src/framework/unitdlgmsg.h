@@ -42,8 +42,8 @@ class TDlgMsg : public TDlgBase {
     teclaCancelar_ = Cancelar.toUpper();
   }
   // The dialog keys, then the cancel and accept letters in either case.
-  void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm,
-                     bool& ProcesarMenuBD, bool& AnularTecla) override;
+  void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm, bool& ProcesarMenuBD,
+                     bool& AnularTecla) override;
 
  protected:
   void CreateComponents() override;

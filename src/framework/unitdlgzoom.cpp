@@ -22,7 +22,8 @@ struct Columna {
   int ancho;
   int size;
 };
-constexpr Columna kColumnas[] = {{"NomCampo", "Nombre", 20, 60}, {"ContCampo", "Valor", 30, 120}, {"NomInt", "Nombre interno", 20, 60}};
+constexpr Columna kColumnas[] = {
+    {"NomCampo", "Nombre", 20, 60}, {"ContCampo", "Valor", 30, 120}, {"NomInt", "Nombre interno", 20, 60}};
 
 }  // namespace
 
@@ -50,7 +51,8 @@ void MostrarZoom(TDataSet* DataSet) {
     ~Liberar() { delete dlg.data(); }
   } liberar{dlg};
   const auto* query = qobject_cast<TIBQuery*>(DataSet);
-  dlg->SetCaption(QStringLiteral("Zoom - ") + (query ? query->SQL()->ToQStringList().join(QString()) : GetTableName(DataSet)));
+  dlg->SetCaption(QStringLiteral("Zoom - ") +
+                  (query ? query->SQL()->ToQStringList().join(QString()) : GetTableName(DataSet)));
   TKelMemoryTable* lista = dlg->Lista;
   lista->Open();
   for (const Columna& c : kColumnas) {

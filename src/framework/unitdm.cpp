@@ -162,16 +162,16 @@ void TDM::ReadCodAplicacion() {
   if (found) codAplicacion_ = query->FieldByName("CODIGO")->AsString();
   query->Close();
   if (!found)
-    throw Exception(QStringLiteral(
-        "No existe ningún código de aplicación para Ovanta en la base de datos (Z_APLICACION)."));
+    throw Exception(
+        QStringLiteral("No existe ningún código de aplicación para Ovanta en la base de datos (Z_APLICACION)."));
 }
 
 void TDM::Registrar() {
   QVariant out;
-  ExecuteProcedure(ibTrProdRW_, "Z_SET_CONEXION",
-                   QVariantList{codAplicacion_, QVariant(), puerto_, dmPrincipal_->HostName,
-                                dmPrincipal_->UsuarioSO, QVariant()},
-                   true, out);
+  ExecuteProcedure(
+      ibTrProdRW_, "Z_SET_CONEXION",
+      QVariantList{codAplicacion_, QVariant(), puerto_, dmPrincipal_->HostName, dmPrincipal_->UsuarioSO, QVariant()},
+      true, out);
   idConexion_ = out.toList().value(0).toInt();
   // A new registration row holds the schema's default, not the value written before.
   simulacion_ = 0;
@@ -294,13 +294,14 @@ void TDM::Reconectar() {
     TIBCustomDataSet* dataSet = estado.dataSet;
     if (!dataSet) continue;
     if (!dataSet->Active()) dataSet->Open();
-    const QVariant valores =
-        estado.valoresClave.size() == 1 ? estado.valoresClave[0] : QVariant(estado.valoresClave);
+    const QVariant valores = estado.valoresClave.size() == 1 ? estado.valoresClave[0] : QVariant(estado.valoresClave);
     const bool situado = !estado.claves.isEmpty() && dataSet->Locate(estado.claves, valores, {});
     if (!situado && estado.recNo > 0) dataSet->SetRecNo(estado.recNo);
     if (estado.estado == dsBrowse || estado.tecleados.isEmpty()) continue;
-    if (estado.estado == dsInsert) dataSet->Append();
-    else dataSet->Edit();
+    if (estado.estado == dsInsert)
+      dataSet->Append();
+    else
+      dataSet->Edit();
     for (const auto& [campo, valor] : estado.tecleados) dataSet->FieldByName(campo)->SetAsVariant(valor);
     dataSet->Post();
   }

@@ -53,8 +53,10 @@ QObject* BuscarComponente(TForm* form, const QString& nombre) {
 }
 
 void Asignar(TIBQuery* query, const QString& nombre, const QString& valor) {
-  if (valor.isEmpty()) query->ParamByName(nombre)->Clear();
-  else query->ParamByName(nombre)->SetAsString(valor);
+  if (valor.isEmpty())
+    query->ParamByName(nombre)->Clear();
+  else
+    query->ParamByName(nombre)->SetAsString(valor);
 }
 
 // Runs a statement with its parameters; answers the first row's fields by name (none without a row).
@@ -79,7 +81,8 @@ QString PrimerValor(TIBQuery* query) {
 }
 
 QString CodigoTipo(TIBQuery* query, const QString& tabla, const QString& condicion) {
-  return PrimerValor(Consulta(query, QStringLiteral("select CODIGO from ") + tabla + QStringLiteral(" where ") + condicion).query);
+  return PrimerValor(
+      Consulta(query, QStringLiteral("select CODIGO from ") + tabla + QStringLiteral(" where ") + condicion).query);
 }
 
 enum class Clase { Menu, Popup, Entrada, Boton, Otra };
@@ -128,7 +131,8 @@ Protocolo::Protocolo(TKelDB* db, const QString& aplicacion, const QString& codFo
     : ro_(db->DefaultROQuery()), rw_(db->DefaultRWQuery()), aplicacion_(aplicacion), codForm_(codForm) {
   Consulta(ro_, QStringLiteral("select CODIGO, DESCRIPCION, PERTENECE_A, COD_FORM_COMP_TIPO, ETIQUETA, ES_FIJO from "
                                "Z_FORM_COMPONENT where COD_APLICACION = :COD_APLICACION and COD_FORM = :COD_FORM "))
-      .Con("COD_APLICACION", aplicacion_).Con("COD_FORM", codForm_);
+      .Con("COD_APLICACION", aplicacion_)
+      .Con("COD_FORM", codForm_);
   ro_->Open();
   const auto campo = [this](int i) { return ro_->Fields().Fields(i)->AsString(); };
   for (; !ro_->Eof(); ro_->Next())
@@ -138,7 +142,8 @@ Protocolo::Protocolo(TKelDB* db, const QString& aplicacion, const QString& codFo
 
 QString Protocolo::Tipo(const QString& condicion) {
   auto it = tipos_.constFind(condicion);
-  if (it == tipos_.constEnd()) it = tipos_.insert(condicion, CodigoTipo(ro_, QStringLiteral("Z_FORM_COMPONENT_TIPO"), condicion));
+  if (it == tipos_.constEnd())
+    it = tipos_.insert(condicion, CodigoTipo(ro_, QStringLiteral("Z_FORM_COMPONENT_TIPO"), condicion));
   return *it;
 }
 
@@ -153,7 +158,8 @@ void Protocolo::Guardar(const QString& codigo, const Fila& fila) {
   if (!guardarPreparado_) {
     Consulta(rw_, QStringLiteral("execute procedure Z_FORM_COMP_REGISTRA :COD_APLICACION, :COD_FORM, :CODIGO, "
                                  ":DESCRIPCION, :PERTENECE_A, :COD_FORM_COMP_TIPO, :ETIQUETA "))
-        .Con("COD_APLICACION", aplicacion_).Con("COD_FORM", codForm_);
+        .Con("COD_APLICACION", aplicacion_)
+        .Con("COD_FORM", codForm_);
     guardarPreparado_ = true;
   }
   Asignar(rw_, QStringLiteral("CODIGO"), codigo);
@@ -179,7 +185,8 @@ QString Protocolo::Componente(const QString& perteneceA, QObject* componente) {
         condicion = QStringLiteral("ES_MENU_ITEM = 'S' ");
         etiqueta = static_cast<TMenuItem*>(componente)->Caption();
         if (EsMenuDinamico(componente)) {
-          Log(tlTrace, QStringLiteral("No protocolizamos el menú ") + nombre + "(" + etiqueta + QStringLiteral(") porque es dinámico."));
+          Log(tlTrace, QStringLiteral("No protocolizamos el menú ") + nombre + "(" + etiqueta +
+                           QStringLiteral(") porque es dinámico."));
           return QString();
         }
         break;
@@ -196,19 +203,21 @@ QString Protocolo::Componente(const QString& perteneceA, QObject* componente) {
   const QString tipo = condicion.isEmpty() ? QString() : Tipo(condicion);
   nombre = nombre.trimmed();
   QString codigo = nombre.isEmpty() ? PorEtiqueta(etiqueta, perteneceA, tipo) : nombre.toUpper();
-  Fila fila{nombre == QLatin1String("SYS_FORMABRIR") ? QStringLiteral("ABRIR") : nombre, perteneceA, tipo, etiqueta, true};
+  Fila fila{nombre == QLatin1String("SYS_FORMABRIR") ? QStringLiteral("ABRIR") : nombre, perteneceA, tipo, etiqueta,
+            true};
   const auto guardada = filas_.constFind(codigo);
   bool cambiado = guardada == filas_.constEnd();
   if (!cambiado) {
-    cambiado = guardada->descripcion != fila.descripcion || guardada->perteneceA != perteneceA || guardada->tipo != tipo ||
-               guardada->etiqueta != etiqueta || !guardada->fijo;
+    cambiado = guardada->descripcion != fila.descripcion || guardada->perteneceA != perteneceA ||
+               guardada->tipo != tipo || guardada->etiqueta != etiqueta || !guardada->fijo;
     // A description stored by the users is never replaced.
     fila.descripcion = guardada->descripcion;
   }
   if (!codigo.isEmpty() && cambiado) Guardar(codigo, fila);
 
   TMenuItem* entradas = clase == Clase::Menu || clase == Clase::Popup ? static_cast<TMenu*>(componente)->Items()
-                        : clase == Clase::Entrada ? static_cast<TMenuItem*>(componente) : nullptr;
+                        : clase == Clase::Entrada                     ? static_cast<TMenuItem*>(componente)
+                                                                      : nullptr;
   if (entradas && entradas->Count() > 0) {
     QStringList hijos;
     for (int i = 0; i < entradas->Count(); ++i) hijos << Componente(codigo, entradas->Items(i));
@@ -224,7 +233,8 @@ void Protocolo::BorrarOtros(const QString& perteneceA, const QStringList& codigo
     if (it->fijo && it->perteneceA == perteneceA && !codigos.contains(it.key())) sobran << it.key();
   if (sobran.isEmpty()) return;
   Consulta(rw_, QStringLiteral("execute procedure Z_FORM_COMP_BORRA :COD_APLICACION, :COD_FORM, :CODIGO "))
-      .Con("COD_APLICACION", aplicacion_).Con("COD_FORM", codForm_);
+      .Con("COD_APLICACION", aplicacion_)
+      .Con("COD_FORM", codForm_);
   for (const QString& codigo : sobran) {
     Asignar(rw_, QStringLiteral("CODIGO"), codigo);
     rw_->ExecSQL();
@@ -245,8 +255,10 @@ void TDM::EjecutarComando(QObject* Sender, const QString& Comando) {
 
   if (comando.Form().isEmpty()) {
     QString clase = QStringLiteral("TFormCabLinDet");
-    if (comando.FormTipo() == 1) clase = QStringLiteral("TFormConsulta");
-    else if (comando.FormTipo() == 2) comando.Parametros().SetValues(QStringLiteral("TIPO_FORM"), QStringLiteral("REJILLA"));
+    if (comando.FormTipo() == 1)
+      clase = QStringLiteral("TFormConsulta");
+    else if (comando.FormTipo() == 2)
+      comando.Parametros().SetValues(QStringLiteral("TIPO_FORM"), QStringLiteral("REJILLA"));
     MostrarComoElCreador(creador, CrearFormHijo(creador, FindClass(clase), 0, comando.Texto()));
     return;
   }
@@ -281,25 +293,34 @@ void TDM::ProtocolizarFormulario(TForm* Form) {
 
     TIBQuery* ro = KelDB()->DefaultROQuery();
     QString condicion = QStringLiteral("CODIGO = 'FORMULARIO' ");
-    if (Application() && Form == Application()->MainForm()) condicion = QStringLiteral("ES_PRINCIPAL = 'S' ");
-    else if (InheritsFrom(Form, "TFormConsulta")) condicion = QStringLiteral("ES_INFORME = 'S' ");
-    else if (InheritsFrom(Form, "TFormCabLinDet")) condicion = QStringLiteral("ES_CABLINDET = 'S' ");
-    else if (InheritsFrom(Form, "TDlgBase")) condicion = QStringLiteral("CODIGO = 'DIALOGO' ");
+    if (Application() && Form == Application()->MainForm())
+      condicion = QStringLiteral("ES_PRINCIPAL = 'S' ");
+    else if (InheritsFrom(Form, "TFormConsulta"))
+      condicion = QStringLiteral("ES_INFORME = 'S' ");
+    else if (InheritsFrom(Form, "TFormCabLinDet"))
+      condicion = QStringLiteral("ES_CABLINDET = 'S' ");
+    else if (InheritsFrom(Form, "TDlgBase"))
+      condicion = QStringLiteral("CODIGO = 'DIALOGO' ");
     const QString tipo = CodigoTipo(ro, QStringLiteral("Z_FORM_TIPO"), condicion);
 
     Consulta(ro, QStringLiteral("select * from Z_FORM where COD_APLICACION = :COD_APLICACION and CODIGO = :CODIGO "))
-        .Con("COD_APLICACION", CodAplicacion()).Con("CODIGO", codForm);
+        .Con("COD_APLICACION", CodAplicacion())
+        .Con("CODIGO", codForm);
     ro->Open();
     const auto campo = [ro](const char* n) { return ro->FieldByName(QLatin1String(n))->AsString(); };
     const bool cambiado = ro->Eof() || campo("DESCRIPCION") != base || campo("COD_FORM_TIPO") != tipo ||
                           campo("NOMBRE_CLASE") != nombreClase || campo("ES_FIJO") != QLatin1String("S");
     ro->Close();
     if (cambiado) {
-      Consulta(KelDB()->DefaultRWQuery(),
-               QStringLiteral("execute procedure Z_FORM_REGISTRA :COD_APLICACION, :CODIGO, :DESCRIPCION, :COD_FORM_TIPO, "
-                              ":NOMBRE_CLASE "))
-          .Con("COD_APLICACION", CodAplicacion()).Con("CODIGO", codForm).Con("DESCRIPCION", base)
-          .Con("COD_FORM_TIPO", tipo).Con("NOMBRE_CLASE", nombreClase.size() > 60 ? QString() : nombreClase)
+      Consulta(
+          KelDB()->DefaultRWQuery(),
+          QStringLiteral("execute procedure Z_FORM_REGISTRA :COD_APLICACION, :CODIGO, :DESCRIPCION, :COD_FORM_TIPO, "
+                         ":NOMBRE_CLASE "))
+          .Con("COD_APLICACION", CodAplicacion())
+          .Con("CODIGO", codForm)
+          .Con("DESCRIPCION", base)
+          .Con("COD_FORM_TIPO", tipo)
+          .Con("NOMBRE_CLASE", nombreClase.size() > 60 ? QString() : nombreClase)
           .query->ExecSQL();
     }
 
@@ -316,12 +337,13 @@ void TDM::ProtocolizarFormulario(TForm* Form) {
     }
     if (!codigos.isEmpty()) protocolo.BorrarOtros(QString(), codigos);
     QVariant salida;
-    ExecuteProcedure(IBTrProdRW(), QStringLiteral("Z_FORM_COMP_ARREGLAR"), QVariantList{CodAplicacion(), codForm}, true, salida);
+    ExecuteProcedure(IBTrProdRW(), QStringLiteral("Z_FORM_COMP_ARREGLAR"), QVariantList{CodAplicacion(), codForm}, true,
+                     salida);
     RegSetValue(0, clave, QStringLiteral("VersionComponentes"), version, IBTrProdRW());
     IBTrProdRW()->Commit();
   } catch (const std::exception& e) {
     Log(tlError, QStringLiteral("Exception en ProtocolizarFormulario(") + base + QStringLiteral("): ") +
-                         QString::fromUtf8(e.what()));
+                     QString::fromUtf8(e.what()));
   }
 }
 

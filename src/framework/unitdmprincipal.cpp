@@ -2,8 +2,8 @@
 
 #include "dbservices/keldb.h"
 #include "firebird/ib.h"
-#include "foundation/kelutils.h"
 #include "firebird/ibdatabase.h"
+#include "foundation/kelutils.h"
 #include "framework/errorbd.h"
 #include "framework/kelactions.h"
 #include "framework/unitdlgmsg.h"
@@ -24,9 +24,9 @@
 #include "platform/xmlconfig.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QScopeGuard>
 
 namespace ov {
 
@@ -37,9 +37,7 @@ QPointer<QObject>& Arranque() {
   return arranque;
 }
 
-TFormBase* MainFormBase() {
-  return Application() ? qobject_cast<TFormBase*>(Application()->MainForm()) : nullptr;
-}
+TFormBase* MainFormBase() { return Application() ? qobject_cast<TFormBase*>(Application()->MainForm()) : nullptr; }
 
 // The per-user key beside the configuration file: <folder>/<file name>.key.
 TSecretStore ClaveStore(const TXMLConfig& config) {
@@ -256,17 +254,18 @@ TDM* TDMPrincipal::CrearConexion(const QString& conexion) {
   try {
     return ClaseConexion(this);
   } catch (...) {
-    throw Exception(QStringLiteral("No se puede abrir la base de datos \"%1\": %2\nRevise el fichero de configuración %3: "
-                                   "la base de datos se indica en el valor Conexion de la sección BASE_DE_DATOS, "
-                                   "con Usuario y Clave.")
-                        .arg(conexion, ExceptionMessage(std::current_exception()), XMLFileName));
+    throw Exception(
+        QStringLiteral("No se puede abrir la base de datos \"%1\": %2\nRevise el fichero de configuración %3: "
+                       "la base de datos se indica en el valor Conexion de la sección BASE_DE_DATOS, "
+                       "con Usuario y Clave.")
+            .arg(conexion, ExceptionMessage(std::current_exception()), XMLFileName));
   }
 }
 
 QString TDMPrincipal::GetConnectionStr() const {
   if (indiceActual_ < 0 || indiceActual_ >= conexiones_.Count())
-    throw Exception(QStringLiteral("TDMPrincipal.GetConnectionStr error interno: Index fuera del rango (%1).")
-                        .arg(indiceActual_));
+    throw Exception(
+        QStringLiteral("TDMPrincipal.GetConnectionStr error interno: Index fuera del rango (%1).").arg(indiceActual_));
   return conexiones_.Names(indiceActual_);
 }
 
@@ -279,8 +278,7 @@ TDM* TDMPrincipal::GetConexionActual() const { return ConexionEn(indiceActual_);
 void TDMPrincipal::SetConexionActual(int Indice) {
   TDM* nueva = ConexionEn(Indice);
   if (!nueva) return;
-  if (TDM* anterior = ConexionEn(indiceActual_); anterior && indiceActual_ != Indice)
-    anterior->SetConectado(false);
+  if (TDM* anterior = ConexionEn(indiceActual_); anterior && indiceActual_ != Indice) anterior->SetConectado(false);
   indiceActual_ = Indice;
   nueva->SetConectado(true);
   if (TFormBase* main = MainFormBase()) main->SetDataModule(nueva);
@@ -294,8 +292,8 @@ void TDMPrincipal::EnviarATodas(const QString& Ruta) {
 void TDMPrincipal::SetModoPruebas(bool Valor) {
   if (Valor == ModoPruebas) return;
   if (!CerrarFormsSecundarios())
-    throw Exception(QStringLiteral(
-        "Antes de cambiar el modo de prueba hay que cerrar todas las ventanas de la aplicación."));
+    throw Exception(
+        QStringLiteral("Antes de cambiar el modo de prueba hay que cerrar todas las ventanas de la aplicación."));
   for (int i = 0; i < conexiones_.Count(); ++i)
     if (TDM* dm = ConexionEn(i); dm && dm->Conectado()) dm->SetSimulacion(Valor ? 3 : 1);
   ModoPruebas = Valor;
@@ -374,8 +372,10 @@ void TDMPrincipal::AppPropsException(QObject*, const std::exception_ptr& E) {
     return;
   }
   Log(tlTrace, QStringLiteral("Mostrar excepción"));
-  if (mensaje.Categoria == TIBErrorCategory::RecordChanged) ResolverRegistroCambiado(E, mensaje.Texto, dm);
-  else MostrarMensaje(mensaje.Texto, mensaje.Detalles);
+  if (mensaje.Categoria == TIBErrorCategory::RecordChanged)
+    ResolverRegistroCambiado(E, mensaje.Texto, dm);
+  else
+    MostrarMensaje(mensaje.Texto, mensaje.Detalles);
   Log(tlTrace, QStringLiteral("Excepción mostrada"));
 }
 
@@ -407,9 +407,8 @@ void TDMPrincipal::RecuperarConexion(TDM& dm, QString texto) {
 }
 
 void TDMPrincipal::SetOnException(const TExceptionEvent& Value) {
-  onException_ = Value ? Value : [this](QObject* sender, const std::exception_ptr& error) {
-    AppPropsException(sender, error);
-  };
+  onException_ =
+      Value ? Value : [this](QObject* sender, const std::exception_ptr& error) { AppPropsException(sender, error); };
   if (Application()) Application()->OnException = onException_;
 }
 

@@ -7,9 +7,9 @@
 #include "framework/unitdm.h"
 #include "framework/unitdmprincipal.h"
 #include "platform/classregistry.h"
-#include "platform/gui/actions.h"
 #include "platform/dataset.h"
 #include "platform/exceptions.h"
+#include "platform/gui/actions.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/xmlpropstorage.h"
@@ -56,8 +56,7 @@ void TFormBase::FormCreate(QObject*) {
       if (dm->Menus()) formMenu_ = dm->Menus()->AplicarMenus(this);
     }
     SetDataModule(DataModule());
-  } else if (NecesitaDataModule() && Application() && Application()->MainForm() &&
-             Application()->MainForm() != this) {
+  } else if (NecesitaDataModule() && Application() && Application()->MainForm() && Application()->MainForm() != this) {
     throw Exception("TFormBase.FormCreate error interno: No se ha asignado el DataModule.");
   }
   if (TScreen* screen = Screen()) {
@@ -141,12 +140,20 @@ constexpr int kF2 = vk::F1 + 1;
 
 bool IsNavigationKey(int key) {
   switch (key) {
-    case vk::Back: case vk::Tab: case vk::Return: case vk::Prior: case vk::Next: case vk::End:
-    case vk::Home: case vk::Left: case vk::Up: case vk::Right: case vk::Down: case vk::Insert:
-    case vk::Delete:
-      return true;
-    default:
-      return false;
+    case vk::Back:
+    case vk::Tab:
+    case vk::Return:
+    case vk::Prior:
+    case vk::Next:
+    case vk::End:
+    case vk::Home:
+    case vk::Left:
+    case vk::Up:
+    case vk::Right:
+    case vk::Down:
+    case vk::Insert:
+    case vk::Delete: return true;
+    default: return false;
   }
 }
 
@@ -159,9 +166,12 @@ bool EditSelection(QWidget* widget, int& start, int& length, int& textLength) {
     return true;
   }
   QTextCursor cursor;
-  if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) cursor = plain->textCursor();
-  else if (auto* rich = qobject_cast<QTextEdit*>(widget)) cursor = rich->textCursor();
-  else return false;
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+    cursor = plain->textCursor();
+  else if (auto* rich = qobject_cast<QTextEdit*>(widget))
+    cursor = rich->textCursor();
+  else
+    return false;
   start = cursor.selectionStart();
   length = cursor.selectionEnd() - cursor.selectionStart();
   textLength = cursor.document()->characterCount() - 1;
@@ -174,8 +184,7 @@ bool TeclaDelControl(QWidget* widget, int key, TShiftState shift) {
   const bool plain = s == 0 || s == ssShift || s == (ssShift | ssCtrl);
   if (InheritsFrom(widget, "TKelDBEdit") || InheritsFrom(widget, "TKelDBMemo"))
     return plain && (IsNavigationKey(key) || key == kF2);
-  if (InheritsFrom(widget, "TKelDBGrid"))
-    return (plain && IsNavigationKey(key)) || (s == ssCtrl && key == vk::Return);
+  if (InheritsFrom(widget, "TKelDBGrid")) return (plain && IsNavigationKey(key)) || (s == ssCtrl && key == vk::Return);
   if (EsMemo(widget)) return plain && IsNavigationKey(key);
   if (InheritsFrom(widget, "TKelDBTreeView"))
     return s == 0 && IsNavigationKey(key) && key != vk::Back && key != vk::Insert && key != vk::Delete;
@@ -196,7 +205,8 @@ void TFormBase::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, 
   QWidget* widget = Control ? Control->Widget() : nullptr;
   if (widget) {
     int start = 0, length = 0, textLength = 0;
-    if (TeclaDelControl(widget, Key, Shift)) ProcesarForm = false;
+    if (TeclaDelControl(widget, Key, Shift))
+      ProcesarForm = false;
     else if (Key == vk::Left && EditSelection(widget, start, length, textLength))
       ProcesarForm = length >= textLength && start == 0;
     else if (Key == vk::Right && EditSelection(widget, start, length, textLength))
@@ -218,24 +228,18 @@ bool TFormBase::TeclaFija(ControlCore* Control, int& Key, TShiftState Shift) {
       if (s == 0 && Control && !InheritsFrom(Control->Widget(), "TButtonControl") && !IsCellEditorOfTree(Control))
         Key = vk::Tab;
       return false;
-    case vk::Escape:
-      return Ejecutar("DBEscape");
+    case vk::Escape: return Ejecutar("DBEscape");
     case vk::Prior:
       if (s & ssCtrl) return Ejecutar("NavCtrlPgUp");
       return s == 0 && Ejecutar("DBAnterior");
     case vk::Next:
       if (s & ssCtrl) return Ejecutar("NavCtrlPgDown");
       return s == 0 && Ejecutar("DBSiguiente");
-    case vk::Left:
-      return Ejecutar("NavIzquierda");
-    case vk::Up:
-      return Ejecutar("NavArriba");
-    case vk::Right:
-      return Ejecutar("NavDerecha");
-    case vk::Down:
-      return Ejecutar("NavAbajo");
-    default:
-      return false;
+    case vk::Left: return Ejecutar("NavIzquierda");
+    case vk::Up: return Ejecutar("NavArriba");
+    case vk::Right: return Ejecutar("NavDerecha");
+    case vk::Down: return Ejecutar("NavAbajo");
+    default: return false;
   }
 }
 
@@ -278,16 +282,13 @@ void TFormBase::FormKeyDown(QObject*, int& Key, TShiftState Shift) {
 
 void TFormBase::HandleMessage(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_FORM_NOTIFICACION:
-      Notificacion(Message.WParam.Int() != 0, int(Message.LParam.Int()));
-      break;
+    case WM_FORM_NOTIFICACION: Notificacion(Message.WParam.Int() != 0, int(Message.LParam.Int())); break;
     case WM_POST_DATASET:
       if (auto* dataSet = qobject_cast<TDataSet*>(Message.LParam.Object());
           dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert))
         dataSet->Post();
       break;
-    default:
-      TKelFormBase::HandleMessage(Message);
+    default: TKelFormBase::HandleMessage(Message);
   }
 }
 

@@ -41,8 +41,8 @@ class TFormBase : public TKelFormBase {
   // Decides for one key whether the form may act on it (ProcesarForm, copied to ProcesarMenuBD)
   // from the kind of the data control in use: edit boxes, memos, grids and trees keep their
   // own navigation keys.
-  virtual void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm,
-                             bool& ProcesarMenuBD, bool& AnularTecla);
+  virtual void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm, bool& ProcesarMenuBD,
+                             bool& AnularTecla);
 
  protected:
   void CreateComponents() override;

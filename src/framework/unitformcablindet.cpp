@@ -8,16 +8,16 @@
 #include "dbservices/ibcache.h"
 #include "dbservices/ibfbtable.h"
 #include "dbservices/keldb.h"
-#include "dbservices/kelderechos.h"
 #include "dbservices/keldbmeta.h"
 #include "dbservices/keldbutils.h"
+#include "dbservices/kelderechos.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
 #include "foundation/kelutils.h"
 #include "foundation/trace.h"
 #include "framework/kelactions.h"
-#include "framework/keldbgrid.h"
 #include "framework/kelappmenus.h"
+#include "framework/keldbgrid.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "framework/vetrautilswin.h"
@@ -175,7 +175,6 @@ void TFormCabLinDet::CreateComponents() {
   GridLista->OnDblClick = [this](QObject* sender) { GridListaDblClick(sender); };
 }
 
-
 void TFormCabLinDet::LimpiarListas() {
   for (TTimer* timer : listaTemporizadores_) delete timer;
   for (TKelDataSource* source : listaDataSources_) delete source;
@@ -237,10 +236,9 @@ void TFormCabLinDet::SetCode(const QString& Value) {
   if (!ok) nivel = -1;
   // A statement stored in the database (a menu command) may have been written by anybody.
   const bool guardada = !sql.isEmpty() && comando_->IdComando() >= 0;
-  TDataSet* dataSet =
-      CrearDataset(sql, tabla, tabla, comando_->SoloLectura() || guardada,
-                   ZonaDeNombre(pares.Values(QStringLiteral("ZONA"))),
-                   TipoFormDeNombre(pares.Values(QStringLiteral("TIPO_FORM"))), nivel);
+  TDataSet* dataSet = CrearDataset(sql, tabla, tabla, comando_->SoloLectura() || guardada,
+                                   ZonaDeNombre(pares.Values(QStringLiteral("ZONA"))),
+                                   TipoFormDeNombre(pares.Values(QStringLiteral("TIPO_FORM"))), nivel);
   if (guardada && dataSet) SoloLecturaGuardada(dataSet);
   DoAbrirDatasets();
   PonerTitulo();
@@ -269,8 +267,8 @@ bool TFormCabLinDet::EsVista(const QString& Tabla) const {
   TIBSQL consulta;
   consulta.SetDatabase(IBT()->DefaultDatabase());
   consulta.SetTransaction(IBT());
-  consulta.SetSQL(QStringLiteral(
-      "select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :NOMBRE and RDB$VIEW_BLR is not null"));
+  consulta.SetSQL(
+      QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :NOMBRE and RDB$VIEW_BLR is not null"));
   consulta.ParamByName(QStringLiteral("NOMBRE"))->SetAsVariant(Tabla);
   consulta.ExecQuery();
   const bool vista = !consulta.Eof();
@@ -508,9 +506,7 @@ void TFormCabLinDet::DoAbrirDatasets() {
   }
 }
 
-TPageControl* TFormCabLinDet::ContenedorDeZona(int Zona) const {
-  return Zona == 1 ? PCLin : Zona == 2 ? PCDet : PCCab;
-}
+TPageControl* TFormCabLinDet::ContenedorDeZona(int Zona) const { return Zona == 1 ? PCLin : Zona == 2 ? PCDet : PCCab; }
 
 int TFormCabLinDet::AbrirDatasetsNivel(int Nivel) {
   TCursorScope cursor(crHourGlass);
@@ -540,8 +536,10 @@ int TFormCabLinDet::AbrirDatasetsNivel(int Nivel) {
     }
     TFormChild::DoAbrirDataset(dataSet);
   }
-  if (!lista.empty()) InicializarInterfaz();
-  else maxNivel_ = Nivel;
+  if (!lista.empty())
+    InicializarInterfaz();
+  else
+    maxNivel_ = Nivel;
   return int(lista.size());
 }
 
@@ -551,8 +549,8 @@ void TFormCabLinDet::EjecutarSentencia(TDataSet* DataSet) {
   auto* query = static_cast<TIBQuery*>(DataSet);
   AsignarParametros(DataSet);
   query->ExecSQL();
-  const QString texto = QStringLiteral("¡Instrucción ejecutada!\r\n(") + query->SQL()->Text().trimmed() + ")" +
-                        "\r\n" + QStringLiteral("¿Quiere guardar los cambios?");
+  const QString texto = QStringLiteral("¡Instrucción ejecutada!\r\n(") + query->SQL()->Text().trimmed() + ")" + "\r\n" +
+                        QStringLiteral("¿Quiere guardar los cambios?");
   if (PreguntaSiNo(texto)) {
     query->Transaction()->CommitRetaining();
     Close();
@@ -585,8 +583,10 @@ TDerechos& TFormCabLinDet::Derechos() {
 void TFormCabLinDet::AplicarDerechos(TDataSet* DataSet) {
   auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet);
   if (!dataSet || dataSet->Active() || !dataSet->CanModify()) return;
-  if (SoloAdministrador() && !Derechos().Administrador()) TDerechos::QuitarSentencias(dataSet);
-  else Derechos().QuitarSentenciasSinDerecho(dataSet);
+  if (SoloAdministrador() && !Derechos().Administrador())
+    TDerechos::QuitarSentencias(dataSet);
+  else
+    Derechos().QuitarSentenciasSinDerecho(dataSet);
 }
 
 void TFormCabLinDet::SoloLecturaGuardada(TDataSet* DataSet) {
@@ -617,8 +617,10 @@ void TFormCabLinDet::AsignarParametros(TDataSet* DataSet) {
     for (int i = 0; i < query->Params().Count(); ++i) {
       TParam* param = query->Params().Items(i);
       const QVariant valor = ValorParametro(param->Name(), nivel);
-      if (valor.isNull() || valor.toString().isEmpty()) param->Clear();
-      else param->SetValue(valor);
+      if (valor.isNull() || valor.toString().isEmpty())
+        param->Clear();
+      else
+        param->SetValue(valor);
     }
   } else if (auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet)) {
     dataSet->Prepare();
@@ -626,8 +628,10 @@ void TFormCabLinDet::AsignarParametros(TDataSet* DataSet) {
     for (int i = 0; params && i < params->Count(); ++i) {
       TIBSQLVAR* param = params->Vars(i);
       const QVariant valor = ValorParametro(param->Name(), nivel);
-      if (valor.isNull() || valor.toString().isEmpty()) param->Clear();
-      else param->SetAsVariant(valor);
+      if (valor.isNull() || valor.toString().isEmpty())
+        param->Clear();
+      else
+        param->SetAsVariant(valor);
     }
   }
 }
@@ -796,8 +800,10 @@ bool TFormCabLinDet::GetDetalleVisible() const { return PanelLista->Visible(); }
 
 void TFormCabLinDet::SetDetalleVisible(bool Value) {
   if (Value == GetDetalleVisible()) return;
-  if (Value) AbrirLista();
-  else CerrarLista(false);
+  if (Value)
+    AbrirLista();
+  else
+    CerrarLista(false);
 }
 
 bool TFormCabLinDet::AbrirLista() {
@@ -828,8 +834,10 @@ void TFormCabLinDet::CerrarLista(bool Aceptar) {
     this->Aceptar(this);
     return;
   }
-  if (PanelCab->Visible()) EnfocarPrimerControl(PCCab);
-  else if (PanelDet->Visible()) EnfocarPrimerControl(PCDet);
+  if (PanelCab->Visible())
+    EnfocarPrimerControl(PCCab);
+  else if (PanelDet->Visible())
+    EnfocarPrimerControl(PCDet);
   if (dataSet) IniciarSinc(dataSet);
 }
 

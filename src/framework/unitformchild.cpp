@@ -167,16 +167,20 @@ void TFormChild::CreateComponents() {
 
 void TFormChild::FormCreate(QObject* Sender) {
   TFormBase::FormCreate(Sender);
-  if (TScreen* screen = Screen()) screen->OnActiveFormChange = [this](QObject* sender) { GuardarControlActivo(sender); };
+  if (TScreen* screen = Screen())
+    screen->OnActiveFormChange = [this](QObject* sender) { GuardarControlActivo(sender); };
   // Every child carries the main window's shared menus (group 4).
-  if (TForm* principal = Application() ? Application()->MainForm() : nullptr) FusionarMenu(ChildMenu, principal->Menu(), 4);
+  if (TForm* principal = Application() ? Application()->MainForm() : nullptr)
+    FusionarMenu(ChildMenu, principal->Menu(), 4);
   // "&Registro" shows only the entries a descendant gave a click handler.
   bool conAccion = false;
   for (int i = 0; i < Registro1->Count(); ++i) {
     TMenuItem* item = Registro1->Items(i);
     if (!item->Visible() || item->IsLine()) continue;
-    if (item->OnClick) conAccion = true;
-    else item->SetVisible(false);
+    if (item->OnClick)
+      conAccion = true;
+    else
+      item->SetVisible(false);
   }
   Registro1->SetVisible(conAccion);
   if (!DMPrincipal()) return;
@@ -389,8 +393,7 @@ void TFormChild::AplicarFiltroArbol(TTimer* Timer) {
   auto fin = qScopeGuard([this] { filtrando_ = false; });
   // The classification values select exactly their own rows, whatever characters they hold.
   fuente->BorrarFiltros();
-  for (int i = 0; i < datos.size(); ++i)
-    fuente->AddFiltroValor(datos[i], filtro->FieldByName(excluir[i])->AsString());
+  for (int i = 0; i < datos.size(); ++i) fuente->AddFiltroValor(datos[i], filtro->FieldByName(excluir[i])->AsString());
   const TField* clave = filtro->FindField(campoClave);
   if (clave && !clave->IsNull() && !clave->AsString().isEmpty()) fuente->AddFiltroValor(nombre, clave->AsString());
 }
@@ -417,8 +420,10 @@ TKelDBTreeView* TFormChild::CrearArbolCategorias(TDBGrid* Rejilla) {
     QWidget* parent = Rejilla->parentWidget();
     if (!qobject_cast<TPanel*>(parent) && !qobject_cast<TTabSheet*>(parent)) return nullptr;
     for (QObject* child : parent->children()) {
-      if (auto* t = qobject_cast<TKelDBTreeView*>(child)) tree = t;
-      else if (auto* s = qobject_cast<TSplitter*>(child); s && s->Name() != nombreSplitterFiltro) splitter = s;
+      if (auto* t = qobject_cast<TKelDBTreeView*>(child))
+        tree = t;
+      else if (auto* s = qobject_cast<TSplitter*>(child); s && s->Name() != nombreSplitterFiltro)
+        splitter = s;
     }
     if (!tree) {
       tree = Make<TKelDBTreeView>(Rejilla->Owner(), parent, QStringLiteral("TV") + Rejilla->Name());
@@ -437,8 +442,10 @@ TKelDBTreeView* TFormChild::CrearArbolCategorias(TDBGrid* Rejilla) {
     splitter->SetVisible(true);
     tree->OnDragDrop = [tree](QObject*, QObject*, int x, int y, TShiftState shift) {
       const TShiftState s = shift & (ssShift | ssCtrl | ssAlt);
-      if (s == ssCtrl) tree->MoveNode(x, y, true);
-      else if (s == 0) tree->MoveNode(x, y, false);
+      if (s == ssCtrl)
+        tree->MoveNode(x, y, true);
+      else if (s == 0)
+        tree->MoveNode(x, y, false);
     };
     tree->OnDragOver = [tree](QObject*, QObject* source, int, int, bool& accept) { accept = source == tree; };
     tree->OnEnter = [this](QObject*) { Nuevohijo1->SetVisible(true); };
@@ -452,8 +459,10 @@ TKelDBTreeView* TFormChild::CrearArbolCategorias(TDBGrid* Rejilla) {
         valor->SetFieldValue(table->ValorExcluido(campos[i]));
       }
     }
-    if (refField.size() == 1) tree->SetNodeSeparator(refField[0]);
-    else tree->SetRefFieldName(refField);
+    if (refField.size() == 1)
+      tree->SetNodeSeparator(refField[0]);
+    else
+      tree->SetRefFieldName(refField);
     tree->SetKeyFieldName(keyField);
     if (labelField.isEmpty()) {
       for (const char* name : {"NOMBRE", "RAZON_SOCIAL", "DESCRIPCION"})

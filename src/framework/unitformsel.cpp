@@ -2,14 +2,14 @@
 
 #include "dbservices/keldbdataset.h"
 #include "framework/unitformseltab.h"
+#include "platform/classregistry.h"
+#include "platform/datasource.h"
 #include "platform/dbgui/dbgrid.h"
 #include "platform/exceptions.h"
-#include "platform/datasource.h"
 #include "platform/fields.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/messages.h"
-#include "platform/classregistry.h"
 
 namespace ov {
 
@@ -49,8 +49,10 @@ TField* TFormSel::Campo() const { return campo_.data(); }
 void TFormSel::SetCampo(TField* Value) {
   if (Value == campo_) return;
   campo_ = Value;
-  if (Value) OnBeforeClose = [this](QObject* sender) { TomarSeleccion(sender); };
-  else OnBeforeClose = nullptr;
+  if (Value)
+    OnBeforeClose = [this](QObject* sender) { TomarSeleccion(sender); };
+  else
+    OnBeforeClose = nullptr;
 }
 
 void TFormSel::TomarSeleccion(QObject*) {
@@ -63,8 +65,9 @@ void TFormSel::TomarSeleccion(QObject*) {
   TField* bloqueo = dataSet->FindField(QStringLiteral("NO_F6"));
   if (!bloqueo) bloqueo = dataSet->FindField(QStringLiteral("S_NO_F6"));
   if (bloqueo && bloqueo->AsString() == QLatin1String("S"))
-    throw Exception(QStringLiteral("Este elemento no puede seleccionarse, pruebe con otro o consulte con el "
-                                   "administrador de su sistema o con el servicio técnico"));
+    throw Exception(
+        QStringLiteral("Este elemento no puede seleccionarse, pruebe con otro o consulte con el "
+                       "administrador de su sistema o con el servicio técnico"));
   if (TField* propio = dataSet->FindField(TextoPublicado(campo, "OjearCampo"))) elegido = propio;
   if (IsEditState(dataSet->State())) dataSet->Post();
 

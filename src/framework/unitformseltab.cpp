@@ -89,8 +89,10 @@ bool AbrirSeleccion(TForm* Form, TField* Campo, TKelOjearField& ojear, bool Filt
     }
   }
   if (multiple && sel->SelKelDBTV->Visible()) sel->SelKelDBTV->SincronizarSeleccion();
-  if (entero) MostrarEntero(Form, sel);
-  else Mostrar(Form, sel);
+  if (entero)
+    MostrarEntero(Form, sel);
+  else
+    Mostrar(Form, sel);
   return true;
 }
 
@@ -351,7 +353,8 @@ bool MostrarLista(TForm* Form) {
   if (!fuente) return false;
   TFormSelTab* sel = TFormSelTab::CreateSel(Form, fuente);
   sel->GridSel->SetOptions(sel->GridSel->Options() | dgDisableInsert);
-  if (auto* lista = qobject_cast<TMenuItem*>(ObjectOf(sel->FindComponent(QStringLiteral("Lista1"))))) lista->SetEnabled(false);
+  if (auto* lista = qobject_cast<TMenuItem*>(ObjectOf(sel->FindComponent(QStringLiteral("Lista1")))))
+    lista->SetEnabled(false);
   Mostrar(Form, sel);
   return true;
 }
@@ -369,8 +372,7 @@ bool CampoTieneOjear(QObject* Control) {
   TField* campo = CampoDeOjear(Control);
   if (!campo) return false;
   if (auto* texto = qobject_cast<TKelIBStringField*>(campo))
-    return TieneDatosDeOjear(*texto) ||
-           (texto->Size() == 8 && texto->FieldName().startsWith(QLatin1String("COLOR")));
+    return TieneDatosDeOjear(*texto) || (texto->Size() == 8 && texto->FieldName().startsWith(QLatin1String("COLOR")));
   if (auto* entero = qobject_cast<TKelIntegerField*>(campo)) return TieneDatosDeOjear(*entero);
   return campo->IsBlob() || IsDateTimeType(campo->DataType());
 }

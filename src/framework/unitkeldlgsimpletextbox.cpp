@@ -50,8 +50,10 @@ void TKelDlgSimpleTextBox::FormKeyDown(QObject*, int& Key, TShiftState Shift) {
 
 void TKelDlgSimpleTextBox::Terminar(int resultado) {
   Resultado = resultado;
-  if (IsModal()) SetModalResult(resultado);
-  else Close();
+  if (IsModal())
+    SetModalResult(resultado);
+  else
+    Close();
 }
 
 void TKelDlgSimpleTextBox::CutToMaxLength() {

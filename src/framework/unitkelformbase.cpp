@@ -20,17 +20,17 @@ namespace ov {
 
 namespace {
 
-TKelFormBase* MainKelForm() {
-  return Application() ? qobject_cast<TKelFormBase*>(Application()->MainForm()) : nullptr;
-}
+TKelFormBase* MainKelForm() { return Application() ? qobject_cast<TKelFormBase*>(Application()->MainForm()) : nullptr; }
 
 }  // namespace
 
 bool MuestraModal(const TForm* form) { return form->IsModal() || form->BorderStyle() == bsNone; }
 
 TKelFormBase::TKelFormBase(ComponentCore* owner) : TForm(owner) {
-  if (auto* ownerForm = qobject_cast<TKelFormBase*>(ObjectOf(owner))) dataModule_ = ownerForm->DataModule();
-  else if (TKelFormBase* main = MainKelForm()) dataModule_ = main->DataModule();
+  if (auto* ownerForm = qobject_cast<TKelFormBase*>(ObjectOf(owner)))
+    dataModule_ = ownerForm->DataModule();
+  else if (TKelFormBase* main = MainKelForm())
+    dataModule_ = main->DataModule();
 }
 
 void TKelFormBase::CreateComponents() {
@@ -64,8 +64,10 @@ bool TKelFormBase::EndDatasets(bool post) {
     auto* source = qobject_cast<TDataSource*>(ObjectOf(Components(i)));
     TDataSet* dataSet = source ? source->DataSet() : nullptr;
     if (!dataSet || (dataSet->State() != dsEdit && dataSet->State() != dsInsert)) continue;
-    if (post) dataSet->Post();
-    else dataSet->Cancel();
+    if (post)
+      dataSet->Post();
+    else
+      dataSet->Cancel();
     any = true;
   }
   return any;
@@ -262,17 +264,10 @@ void TKelFormBase::DoClose(TCloseAction& Action) {
 
 void TKelFormBase::HandleMessage(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_ACCION_DIFERIDA:
-      AccionDiferida(Message);
-      break;
-    case WM_CERRAR_FORM:
-      Close();
-      break;
-    case WM_FORM_ABIERTO:
-      FormAbierto();
-      break;
-    default:
-      TForm::HandleMessage(Message);
+    case WM_ACCION_DIFERIDA: AccionDiferida(Message); break;
+    case WM_CERRAR_FORM: Close(); break;
+    case WM_FORM_ABIERTO: FormAbierto(); break;
+    default: TForm::HandleMessage(Message);
   }
 }
 

@@ -17,16 +17,16 @@ class TDataSet;
 class TIBTransaction;
 
 // The framework's window messages.
-constexpr int WM_ACCION_DIFERIDA = WM_USER_FIRST;       // posted to itself; WParam chosen by the sender
-constexpr int WM_CERRAR_FORM = WM_USER_FIRST + 1;       // posted: closes the form
-constexpr int WM_OJEAR = WM_USER_FIRST + 2;             // sent to the main form: lookup
-constexpr int WM_TIENE_OJEAR = WM_USER_FIRST + 3;       // sent to the main form: has a lookup?
-constexpr int WM_AUTOARRANQUE = WM_USER_FIRST + 4;      // posted by the main form to itself
-constexpr int WM_SOLO_LECTURA = WM_USER_FIRST + 5;      // sent to the main form: read-only?
-constexpr int WM_FORM_NOTIFICACION = WM_USER_FIRST + 6; // WParam a Boolean, LParam an integer
-constexpr int WM_POST_DATASET = WM_USER_FIRST + 8;      // posted to the owner: LParam the dataset
-constexpr int WM_FORM_ABIERTO = WM_USER_FIRST + 9;      // posted to itself after construction
-constexpr int WM_ABRIR_FICHA = WM_USER_FIRST + 10;      // posted to the main form
+constexpr int WM_ACCION_DIFERIDA = WM_USER_FIRST;        // posted to itself; WParam chosen by the sender
+constexpr int WM_CERRAR_FORM = WM_USER_FIRST + 1;        // posted: closes the form
+constexpr int WM_OJEAR = WM_USER_FIRST + 2;              // sent to the main form: lookup
+constexpr int WM_TIENE_OJEAR = WM_USER_FIRST + 3;        // sent to the main form: has a lookup?
+constexpr int WM_AUTOARRANQUE = WM_USER_FIRST + 4;       // posted by the main form to itself
+constexpr int WM_SOLO_LECTURA = WM_USER_FIRST + 5;       // sent to the main form: read-only?
+constexpr int WM_FORM_NOTIFICACION = WM_USER_FIRST + 6;  // WParam a Boolean, LParam an integer
+constexpr int WM_POST_DATASET = WM_USER_FIRST + 8;       // posted to the owner: LParam the dataset
+constexpr int WM_FORM_ABIERTO = WM_USER_FIRST + 9;       // posted to itself after construction
+constexpr int WM_ABRIR_FICHA = WM_USER_FIRST + 10;       // posted to the main form
 
 using TAbrirDatasetsProc = std::function<void(QObject* Sender, bool& ContinuarAbrir)>;
 using TAbrirDatasetProc = std::function<void(TDataSet* DataSet, bool& ContinuarAbrir)>;

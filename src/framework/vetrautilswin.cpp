@@ -6,10 +6,10 @@
 #include "framework/keldbedit.h"
 #include "framework/keldbgrid.h"
 #include "framework/unitkelformbase.h"
+#include "platform/classregistry.h"
 #include "platform/datasource.h"
 #include "platform/dbgui/dbctrls.h"
 #include "platform/exceptions.h"
-#include "platform/classregistry.h"
 #include "platform/gui/clipboard.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/guiapplication.h"
@@ -56,8 +56,10 @@ QPoint Origen(const ControlCore* control) { return control->Widget()->mapToGloba
 // Focuses the control and selects the whole text of an edit.
 void Enfocar(ControlCore* control) {
   control->SetFocus();
-  if (auto* line = qobject_cast<QLineEdit*>(control->Widget())) line->selectAll();
-  else if (auto* memo = qobject_cast<QPlainTextEdit*>(control->Widget())) memo->selectAll();
+  if (auto* line = qobject_cast<QLineEdit*>(control->Widget()))
+    line->selectAll();
+  else if (auto* memo = qobject_cast<QPlainTextEdit*>(control->Widget()))
+    memo->selectAll();
 }
 
 ComponentCore* ComponentOf(ControlCore* control) { return dynamic_cast<ComponentCore*>(control); }
@@ -76,8 +78,9 @@ QList<ControlCore*> CandidatosDelForm(ControlCore* control) {
 
 // The candidate with the smallest distance (ties: the smaller offset, then the first visited).
 // distance answers false for a candidate that does not count.
-bool MoverFoco(ControlCore* control,
-               const std::function<bool(QPoint from, int width, QPoint to, int toWidth, int& d, int& offset)>& distance) {
+bool MoverFoco(
+    ControlCore* control,
+    const std::function<bool(QPoint from, int width, QPoint to, int toWidth, int& d, int& offset)>& distance) {
   if (!control || !GetFormPropietario(ComponentOf(control))) return false;
   const QPoint from = Origen(control);
   ControlCore* best = nullptr;
@@ -178,8 +181,7 @@ bool EnfocarPrimerControl(ControlCore* Container) {
     ControlCore* first = nullptr;
     for (ControlCore* c : Hijos(Container->Widget())) {
       if (!EsVentana(c) || !c->CanFocus() || !(c->TabStop() || EsPaginas(c) || EsPagina(c))) continue;
-      if (!first || c->Left() < first->Left() || (c->Left() == first->Left() && c->Top() < first->Top()))
-        first = c;
+      if (!first || c->Left() < first->Left() || (c->Left() == first->Left() && c->Top() < first->Top())) first = c;
     }
     if (first) focused = EnfocarPrimerControl(first);
   }
@@ -293,8 +295,8 @@ void AjustarEtiquetas(QWidget* Contenedor) {
     if (propia(label)) label->Posicionar();
 }
 
-TPosicionCampo CalcularPosicion(QWidget* Contenedor, int AnchoLabel, int AnchoCampo, int Alto, int Columna,
-                                int AltoMax, int HuecoX, int HuecoY) {
+TPosicionCampo CalcularPosicion(QWidget* Contenedor, int AnchoLabel, int AnchoCampo, int Alto, int Columna, int AltoMax,
+                                int HuecoX, int HuecoY) {
   TPosicionCampo r;
   r.Alto = Alto;
   r.Columna = Columna == -1 ? 0 : Columna;
@@ -362,7 +364,8 @@ QWidget* GetInsWinCtl(QWidget* contenedor, const TField* field, QString grupo) {
   if (!pages)
     throw Exception(QStringLiteral("No se puede usar controles de tipo ") + ClassNameChain(contenedor).value(0) +
                     QStringLiteral(" en la función GetInsWinCtl"));
-  if (grupo.isEmpty() && EsMemo(field)) grupo = field->DisplayLabel().isEmpty() ? field->FieldName() : field->DisplayLabel();
+  if (grupo.isEmpty() && EsMemo(field))
+    grupo = field->DisplayLabel().isEmpty() ? field->FieldName() : field->DisplayLabel();
   ComponentCore* owner = pages->Owner();
   if (!grupo.isEmpty()) {
     for (int i = 0; i < pages->PageCount(); ++i)
@@ -387,8 +390,9 @@ int TamanoFuente(QWidget* contenedor) {
 QSize CrearCamposFromDataset(TDataSource* DataSource, QWidget* Contenedor, bool Grid, int AltoMax) {
   TDataSet* dataSet = DataSource ? DataSource->DataSet() : nullptr;
   if (!dataSet || !dataSet->Active())
-    throw Exception(QStringLiteral(
-        "Solo se puede crear los campos de introducida desde un dataset abierto (VetraUtilsWin.CrearCamposFromDataset)"));
+    throw Exception(
+        QStringLiteral("Solo se puede crear los campos de introducida desde un dataset abierto "
+                       "(VetraUtilsWin.CrearCamposFromDataset)"));
   const auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet);
   const TDicInterno* dic = ib ? ib->Dictionary() : nullptr;
   auto* core = dynamic_cast<ComponentCore*>(Contenedor);
@@ -492,8 +496,10 @@ bool CerrarFormsSecundarios() {
     for (int i = 0; i < antes && !abierta; ++i)
       if (TForm* form = screen->Forms(i); form->isVisible() && form != main) abierta = form;
     if (!abierta) return true;
-    if (qobject_cast<TKelFormBase*>(abierta)) PostMessage(abierta, WM_CERRAR_FORM);
-    else abierta->Close();
+    if (qobject_cast<TKelFormBase*>(abierta))
+      PostMessage(abierta, WM_CERRAR_FORM);
+    else
+      abierta->Close();
     Application()->ProcessMessages();
     if (screen->FormCount() == antes) return false;
   }
@@ -522,9 +528,10 @@ TMenuItem* CopiarMenuItem(const TMenuItem& Item, ComponentCore* Duenio) {
   copia->SetAction(Item.Action());
   copia->SetCaption(Item.Caption());
   // The handler runs for the original entry: handlers of database menus read their entry and its form.
-  if (Item.OnClick) copia->OnClick = [original = QPointer<TMenuItem>(const_cast<TMenuItem*>(&Item))](QObject*) {
-    if (original && original->OnClick) original->OnClick(original);
-  };
+  if (Item.OnClick)
+    copia->OnClick = [original = QPointer<TMenuItem>(const_cast<TMenuItem*>(&Item))](QObject*) {
+      if (original && original->OnClick) original->OnClick(original);
+    };
   copia->SetVisible(Item.Visible());
   copia->SetEnabled(Item.Enabled());
   copia->SetShortCut(Item.ShortCut());

@@ -53,8 +53,8 @@ struct TPosicionCampo {
 };
 // Column -1 fills the columns in order, starting a new one below AltoMax; a column of 0 or more
 // places the field in that column.
-TPosicionCampo CalcularPosicion(QWidget* Contenedor, int AnchoLabel, int AnchoCampo, int Alto, int Columna,
-                                int AltoMax, int HuecoX, int HuecoY);
+TPosicionCampo CalcularPosicion(QWidget* Contenedor, int AnchoLabel, int AnchoCampo, int Alto, int Columna, int AltoMax,
+                                int HuecoX, int HuecoY);
 
 // Edits with their labels for every visible field of the open dataset (or, with Grid, one data
 // grid), in the container or in its pages; answers the width and height the container lacks.

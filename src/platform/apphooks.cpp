@@ -29,8 +29,10 @@ TCursor ScreenCursor() {
 
 void SetScreenCursor(TCursor cursor) {
   const TAppHooks& hooks = AppHooks();
-  if (hooks.SetCursor) hooks.SetCursor(cursor);
-  else storedCursor = cursor;
+  if (hooks.SetCursor)
+    hooks.SetCursor(cursor);
+  else
+    storedCursor = cursor;
 }
 
 TBusyCursor::TBusyCursor() {
@@ -76,8 +78,7 @@ void GuardedCall(const std::function<void()>& fn) {
   }
 }
 
-TModalResult MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
-                        int helpContext) {
+TModalResult MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) {
   const TAppHooks& hooks = AppHooks();
   if (hooks.MessageDlg) return hooks.MessageDlg(msg, type, buttons, helpContext);
   qInfo().noquote() << msg;
@@ -88,8 +89,10 @@ TModalResult MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons but
 
 void ShowMessage(const QString& msg) {
   const TAppHooks& hooks = AppHooks();
-  if (hooks.ShowMessage) hooks.ShowMessage(msg);
-  else qInfo().noquote() << msg;
+  if (hooks.ShowMessage)
+    hooks.ShowMessage(msg);
+  else
+    qInfo().noquote() << msg;
 }
 
 bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
@@ -130,8 +133,10 @@ QString ControlField(QObject* control) {
 
 void ProcessMessages() {
   const TAppHooks& hooks = AppHooks();
-  if (hooks.ProcessMessages) hooks.ProcessMessages();
-  else if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  if (hooks.ProcessMessages)
+    hooks.ProcessMessages();
+  else if (QCoreApplication::instance())
+    QCoreApplication::processEvents();
   CheckSynchronize();
 }
 
@@ -142,8 +147,10 @@ QString ApplicationTitle() {
 
 void SetApplicationTitle(const QString& title) {
   const TAppHooks& hooks = AppHooks();
-  if (hooks.SetTitle) hooks.SetTitle(title);
-  else QCoreApplication::setApplicationName(title);
+  if (hooks.SetTitle)
+    hooks.SetTitle(title);
+  else
+    QCoreApplication::setApplicationName(title);
 }
 
 }  // namespace ov

@@ -21,9 +21,18 @@ constexpr TCursor crSQLWait = -17;
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn : unsigned {
-  mbYes = 0x001, mbNo = 0x002, mbOK = 0x004, mbCancel = 0x008, mbAbort = 0x010,
-  mbRetry = 0x020, mbIgnore = 0x040, mbAll = 0x080, mbNoToAll = 0x100, mbYesToAll = 0x200,
-  mbHelp = 0x400, mbClose = 0x800,
+  mbYes = 0x001,
+  mbNo = 0x002,
+  mbOK = 0x004,
+  mbCancel = 0x008,
+  mbAbort = 0x010,
+  mbRetry = 0x020,
+  mbIgnore = 0x040,
+  mbAll = 0x080,
+  mbNoToAll = 0x100,
+  mbYesToAll = 0x200,
+  mbHelp = 0x400,
+  mbClose = 0x800,
 };
 using TMsgDlgButtons = unsigned;  // an or-combination of TMsgDlgBtn
 constexpr TMsgDlgButtons mbYesNo = mbYes | mbNo;
@@ -31,18 +40,15 @@ constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
 constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
 
 using TModalResult = int;
-constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
-                       mrIgnore = 5, mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9,
-                       mrYesToAll = 10, mrClose = 11;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+                       mrAll = 8, mrNoToAll = 9, mrYesToAll = 10, mrClose = 11;
 
 struct TAppHooks {
   std::function<TCursor()> GetCursor;
   std::function<void(TCursor)> SetCursor;
   // Shows an exception that reached the event loop (the message of the exception).
   std::function<void(const std::exception_ptr&)> HandleException;
-  std::function<TModalResult(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
-                             int helpContext)>
-      MessageDlg;
+  std::function<TModalResult(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext)> MessageDlg;
   std::function<void(const QString& msg)> ShowMessage;
   // Answers false when cancelled; value holds the default on entry and the answer on return.
   std::function<bool(const QString& caption, const QString& prompt, QString& value)> InputQuery;
@@ -97,8 +103,7 @@ void GuardedCall(const std::function<void()>& fn);
 
 // Dialogs. Default: the message goes to the log (qInfo); MessageDlg answers mrCancel when
 // Cancel is offered, else mrNo when No is offered, else mrOk; InputQuery answers false.
-TModalResult MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
-                        int helpContext = 0);
+TModalResult MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
 void ShowMessage(const QString& msg);
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);
 // The answer of InputQuery, or def when cancelled.

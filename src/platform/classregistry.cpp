@@ -22,9 +22,7 @@ QString ClassNameOf(const QMetaObject* meta) {
   return sep >= 0 ? name.mid(sep + 2) : name;
 }
 
-QString ClassNameOf(const QObject* object) {
-  return object ? ClassNameOf(object->metaObject()) : QString();
-}
+QString ClassNameOf(const QObject* object) { return object ? ClassNameOf(object->metaObject()) : QString(); }
 
 namespace {
 
@@ -158,9 +156,7 @@ QMetaProperty PropertyOrRaise(const QObject* object, const QString& name) {
 
 }  // namespace
 
-bool IsPublishedProp(const QObject* object, const QString& name) {
-  return FindProperty(object, name).isValid();
-}
+bool IsPublishedProp(const QObject* object, const QString& name) { return FindProperty(object, name).isValid(); }
 
 QVariant GetPropValue(const QObject* object, const QString& name) {
   const QMetaProperty property = PropertyOrRaise(object, name);
@@ -170,8 +166,7 @@ QVariant GetPropValue(const QObject* object, const QString& name) {
 void SetPropValue(QObject* object, const QString& name, const QVariant& value) {
   const QMetaProperty property = PropertyOrRaise(object, name);
   QVariant converted = value;
-  if (value.isValid() && value.metaType() != property.metaType() &&
-      !converted.convert(property.metaType()))
+  if (value.isValid() && value.metaType() != property.metaType() && !converted.convert(property.metaType()))
     throw EPropertyError(QStringLiteral("Invalid property value"));
   if (!property.write(object, converted)) throw EPropertyError(QStringLiteral("Invalid property value"));
 }
@@ -214,13 +209,9 @@ EventAccess EventOrRaise(const QObject* object, const QString& name) {
 
 }  // namespace
 
-bool IsPublishedEvent(const QObject* object, const QString& name) {
-  return FindEvent(object, name).has_value();
-}
+bool IsPublishedEvent(const QObject* object, const QString& name) { return FindEvent(object, name).has_value(); }
 
-std::any GetEvent(QObject* object, const QString& name) {
-  return EventOrRaise(object, name).get(object);
-}
+std::any GetEvent(QObject* object, const QString& name) { return EventOrRaise(object, name).get(object); }
 
 void SetEvent(QObject* object, const QString& name, const std::any& handler) {
   const EventAccess access = EventOrRaise(object, name);

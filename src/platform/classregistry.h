@@ -75,14 +75,10 @@ void RegisterEvent(const QMetaObject* meta, const QString& name, EventAccess acc
 
 template <typename T, typename F>
 void RegisterEvent(const QString& name, F T::*member) {
-  RegisterEvent(&T::staticMetaObject, name,
-                EventAccess{&typeid(F),
-                            [member](QObject* o) -> std::any {
-                              return dynamic_cast<T&>(*o).*member;
-                            },
-                            [member](QObject* o, const std::any& v) {
-                              dynamic_cast<T&>(*o).*member = std::any_cast<F>(v);
-                            }});
+  RegisterEvent(
+      &T::staticMetaObject, name,
+      EventAccess{&typeid(F), [member](QObject* o) -> std::any { return dynamic_cast<T&>(*o).*member; },
+                  [member](QObject* o, const std::any& v) { dynamic_cast<T&>(*o).*member = std::any_cast<F>(v); }});
 }
 
 // True when the object's class or an ancestor registered the event.

@@ -32,12 +32,10 @@ void ComponentCore::BeforeDestruction() {
 void ComponentCore::CheckName(const QString& name, const ComponentCore* owner) const {
   if (name.isEmpty()) return;
   if (!IsValidIdent(name))
-    throw EComponentError(
-        QStringLiteral("Component name \"%1\" is not a valid identifier").arg(name));
+    throw EComponentError(QStringLiteral("Component name \"%1\" is not a valid identifier").arg(name));
   if (!owner) return;
   const ComponentCore* other = owner->FindComponent(name);
-  if (other && other != this)
-    throw EComponentError(QStringLiteral("A component named %1 already exists").arg(name));
+  if (other && other != this) throw EComponentError(QStringLiteral("A component named %1 already exists").arg(name));
 }
 
 void ComponentCore::SetName(const QString& name) {
@@ -67,8 +65,7 @@ void ComponentCore::Insert(ComponentCore* component) {
 
 void ComponentCore::Remove(ComponentCore* component) {
   NotifyOwned(component, opRemove);
-  components_.erase(std::remove(components_.begin(), components_.end(), component),
-                    components_.end());
+  components_.erase(std::remove(components_.begin(), components_.end(), component), components_.end());
   component->owner_ = nullptr;
 }
 
@@ -120,9 +117,7 @@ void ComponentCore::DestroyComponents() {
 
 // ---- state ----------------------------------------------------------------------------------
 
-void ComponentCore::SetStateFlag(TComponentStateFlag flag, bool on) {
-  state_.setFlag(flag, on);
-}
+void ComponentCore::SetStateFlag(TComponentStateFlag flag, bool on) { state_.setFlag(flag, on); }
 
 void ComponentCore::BeginLoading() {
   SetStateFlag(csLoading, true);

@@ -58,7 +58,7 @@ class ComponentCore {
   void SetOwner(ComponentCore* owner);
   int ComponentCount() const { return int(components_.size()); }
   ComponentCore* Components(int index) const;  // creation order
-  int ComponentIndex() const;                   // index in the owner's list; -1 without owner
+  int ComponentIndex() const;                  // index in the owner's list; -1 without owner
   // Owned component of that name (ASCII case-insensitive); null when absent or name empty.
   ComponentCore* FindComponent(const QString& name) const;
   // Frees every owned component, last created first.
@@ -119,7 +119,7 @@ class ComponentCore {
 };
 
 // The published Name and Tag of a class that carries the core (inside the class, after Q_OBJECT).
-#define OV_COMPONENT_PROPERTIES                  \
+#define OV_COMPONENT_PROPERTIES                    \
   Q_PROPERTY(QString Name READ Name WRITE SetName) \
   Q_PROPERTY(qint64 Tag READ Tag WRITE SetTag)
 
@@ -145,8 +145,7 @@ template <typename W>
 class ComponentHost : public W, public ComponentCore {
  public:
   template <typename... Args>
-  explicit ComponentHost(ComponentCore* owner, Args&&... args)
-      : W(std::forward<Args>(args)...), ComponentCore(owner) {}
+  explicit ComponentHost(ComponentCore* owner, Args&&... args) : W(std::forward<Args>(args)...), ComponentCore(owner) {}
   ~ComponentHost() override { BeforeDestruction(); }
   using ComponentCore::Object;
   QObject* Object() override { return this; }

@@ -10,9 +10,7 @@ TCustomConnection::TCustomConnection(ComponentCore* owner) : TComponent(owner) {
 
 TCustomConnection::~TCustomConnection() = default;
 
-bool TCustomConnection::Connected() const {
-  return IsLoading() ? streamedConnected_ : GetConnected();
-}
+bool TCustomConnection::Connected() const { return IsLoading() ? streamedConnected_ : GetConnected(); }
 
 void TCustomConnection::SetConnected(bool value) {
   if (IsLoading()) {
@@ -44,8 +42,7 @@ TDataSet* TCustomConnection::DataSets(int index) const {
 }
 
 void TCustomConnection::RegisterDataSet(TDataSet* dataSet) {
-  if (std::find(dataSets_.begin(), dataSets_.end(), dataSet) == dataSets_.end())
-    dataSets_.push_back(dataSet);
+  if (std::find(dataSets_.begin(), dataSets_.end(), dataSet) == dataSets_.end()) dataSets_.push_back(dataSet);
 }
 
 void TCustomConnection::UnregisterDataSet(TDataSet* dataSet) {

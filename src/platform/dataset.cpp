@@ -4,8 +4,8 @@
 #include "platform/dateutils.h"
 #include "platform/guards.h"
 #include "platform/sysutils.h"
-#include "platform/variants.h"
 #include "platform/textos.h"
+#include "platform/variants.h"
 
 #include <algorithm>
 
@@ -20,8 +20,8 @@ const char* const kDataSetEmpty = "Cannot perform this operation on an empty dat
 const char* const kReadOnly = "Cannot modify a read-only dataset";
 
 bool IsTextType(TFieldType type) {
-  return type == ftString || type == ftFixedChar || type == ftWideString || type == ftMemo ||
-         type == ftWideMemo || type == ftGuid || type == ftFmtMemo;
+  return type == ftString || type == ftFixedChar || type == ftWideString || type == ftMemo || type == ftWideMemo ||
+         type == ftGuid || type == ftFmtMemo;
 }
 
 bool IsNumber(const QVariant& v) { return VarIsInteger(v) || VarIsFloat(v); }
@@ -249,18 +249,17 @@ void TDataSet::BindFields(bool binding) {
 
 void TDataSet::CheckRequiredFields() {
   for (TField* field : fields_.List()) {
-    if (field->Required() && !field->ReadOnly() && field->FieldKind() == fkData &&
-        field->IsNull()) {
+    if (field->Required() && !field->ReadOnly() && field->FieldKind() == fkData && field->IsNull()) {
       field->FocusControl();
-      DatabaseError(Texto(TTexto::CampoObligatorio).arg(field->DisplayName()),
-                    this);
+      DatabaseError(Texto(TTexto::CampoObligatorio).arg(field->DisplayName()), this);
     }
   }
 }
 
 TFieldClass TDataSet::GetFieldClass(TFieldType type) const {
   switch (type) {
-    case ftString: case ftFixedChar: return &NewField<TStringField>;
+    case ftString:
+    case ftFixedChar: return &NewField<TStringField>;
     case ftWideString: return &NewField<TWideStringField>;
     case ftSmallint: return &NewField<TSmallintField>;
     case ftInteger: return &NewField<TIntegerField>;
@@ -270,16 +269,22 @@ TFieldClass TDataSet::GetFieldClass(TFieldType type) const {
     case ftBoolean: return &NewField<TBooleanField>;
     case ftFloat: return &NewField<TFloatField>;
     case ftCurrency: return &NewField<TCurrencyField>;
-    case ftBCD: case ftFMTBcd: return &NewField<TBCDField>;
+    case ftBCD:
+    case ftFMTBcd: return &NewField<TBCDField>;
     case ftDate: return &NewField<TDateField>;
     case ftTime: return &NewField<TTimeField>;
-    case ftDateTime: case ftTimeStamp: return &NewField<TDateTimeField>;
+    case ftDateTime:
+    case ftTimeStamp: return &NewField<TDateTimeField>;
     case ftBytes: return &NewField<TBytesField>;
     case ftVarBytes: return &NewField<TVarBytesField>;
-    case ftBlob: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle: case ftTypedBinary:
-    case ftOraBlob:
-      return &NewField<TBlobField>;
-    case ftMemo: case ftOraClob: return &NewField<TMemoField>;
+    case ftBlob:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob: return &NewField<TBlobField>;
+    case ftMemo:
+    case ftOraClob: return &NewField<TMemoField>;
     case ftWideMemo: return &NewField<TWideMemoField>;
     case ftGraphic: return &NewField<TGraphicField>;
     case ftVariant: return &NewField<TVariantField>;
@@ -355,8 +360,7 @@ void TDataSet::ComputeLookupField(TField* field) {
   if (!lookup || !lookup->Active() || field->KeyFields().isEmpty()) return;
   const QVariant keys = FieldValues(field->KeyFields());
   if (keys.isNull()) return;
-  const QVariant value =
-      lookup->Lookup(field->LookupKeyFields(), keys, field->LookupResultField());
+  const QVariant value = lookup->Lookup(field->LookupKeyFields(), keys, field->LookupResultField());
   if (!value.isNull()) field->SetValue(value);
 }
 
@@ -424,9 +428,7 @@ bool TDataSet::IsLinkedTo(TDataSource* source) const {
 
 // ---- The window of record buffers ----
 
-TRecordBuffer TDataSet::ActiveBuffer() const {
-  return buffers_.empty() ? nullptr : buffers_[size_t(activeRecord_)];
-}
+TRecordBuffer TDataSet::ActiveBuffer() const { return buffers_.empty() ? nullptr : buffers_[size_t(activeRecord_)]; }
 
 void TDataSet::SetActiveRecord(int index) { activeRecord_ = index; }
 
@@ -498,15 +500,9 @@ void TDataSet::SetCurrentRecord(int index) {
   TRecordBuffer buffer = buffers_[size_t(index)];
   switch (GetBookmarkFlag(buffer)) {
     case bfCurrent:
-    case bfInserted:
-      InternalSetToRecord(buffer);
-      break;
-    case bfBOF:
-      InternalFirst();
-      break;
-    case bfEOF:
-      InternalLast();
-      break;
+    case bfInserted: InternalSetToRecord(buffer); break;
+    case bfBOF: InternalFirst(); break;
+    case bfEOF: InternalLast(); break;
   }
   currentRecord_ = index;
 }
@@ -571,8 +567,7 @@ void TDataSet::Resync(TResyncMode mode) {
     if (GetRecord(spare, gmCurrent, true) != grOK) {
       DatabaseError(Texto(TTexto::RegistroNoEncontrado), this);
     }
-  } else if (GetRecord(spare, gmCurrent, false) != grOK &&
-             GetRecord(spare, gmNext, false) != grOK &&
+  } else if (GetRecord(spare, gmCurrent, false) != grOK && GetRecord(spare, gmNext, false) != grOK &&
              GetRecord(spare, gmPrior, false) != grOK) {
     ClearBuffers();
     DataEvent(deDataSetChange);
@@ -903,11 +898,8 @@ void TDataSet::CheckBrowseMode() {
         Cancel();
       }
       break;
-    case dsSetKey:
-      Post();
-      break;
-    default:
-      break;
+    case dsSetKey: Post(); break;
+    default: break;
   }
 }
 
@@ -916,8 +908,7 @@ void TDataSet::UpdateRecord() {
   DataEvent(deUpdateRecord);
 }
 
-void TDataSet::CheckOperation(const std::function<void()>& operation,
-                              const TDataSetErrorEvent& onError) {
+void TDataSet::CheckOperation(const std::function<void()>& operation, const TDataSetErrorEvent& onError) {
   for (;;) {
     try {
       UpdateCursorPos();
@@ -998,8 +989,7 @@ QVariantList TDataSet::KeyValueList(const QVariant& keyValues, int count) {
   return keys;
 }
 
-bool TDataSet::FieldsMatch(const QList<TField*>& fields, const QVariantList& keys,
-                           TLocateOptions options) {
+bool TDataSet::FieldsMatch(const QList<TField*>& fields, const QVariantList& keys, TLocateOptions options) {
   for (int i = 0; i < fields.size(); ++i) {
     if (!ValueMatches(fields[i], keys.value(i), options)) return false;
   }
@@ -1015,8 +1005,7 @@ QVariant TDataSet::ResultValues(const QString& resultFields) const {
   return values;
 }
 
-bool TDataSet::InternalLocate(const QList<TField*>& fields, const QVariantList& keys,
-                              TLocateOptions options) {
+bool TDataSet::InternalLocate(const QList<TField*>& fields, const QVariantList& keys, TLocateOptions options) {
   First();
   while (!eof_) {
     if (FieldsMatch(fields, keys, options)) return true;
@@ -1025,8 +1014,7 @@ bool TDataSet::InternalLocate(const QList<TField*>& fields, const QVariantList& 
   return false;
 }
 
-bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues,
-                      TLocateOptions options) {
+bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {
   CheckBrowseMode();
   const QList<TField*> fields = GetFieldList(keyFields);
   const QVariantList keys = KeyValueList(keyValues, fields.size());
@@ -1041,8 +1029,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues,
   return found;
 }
 
-QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues,
-                          const QString& resultFields) {
+QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) {
   CheckBrowseMode();
   const QList<TField*> fields = GetFieldList(keyFields);
   const QVariantList keys = KeyValueList(keyValues, fields.size());

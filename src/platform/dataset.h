@@ -77,8 +77,7 @@ enum TFilterOption : unsigned { foCaseInsensitive = 1, foNoPartialCompare = 2 };
 using TFilterOptions = unsigned;
 
 using TDataSetNotifyEvent = std::function<void(TDataSet* dataSet)>;
-using TDataSetErrorEvent =
-    std::function<void(TDataSet* dataSet, EDatabaseError& error, TDataAction& action)>;
+using TDataSetErrorEvent = std::function<void(TDataSet* dataSet, EDatabaseError& error, TDataAction& action)>;
 using TFilterRecordEvent = std::function<void(TDataSet* dataSet, bool& accept)>;
 
 // Raises EDatabaseError with the message, prefixed by "<component name>: " when a component
@@ -203,14 +202,11 @@ class TDataSet : public TComponent {
   // Locate: the first record whose key fields match the values (one value, or a QVariantList
   // with one value per field; fewer values compare the rest with null). Lookup: the result
   // fields' values of that record, leaving the cursor where it was; null when not found.
-  virtual bool Locate(const QString& keyFields, const QVariant& keyValues,
-                      TLocateOptions options);
-  virtual QVariant Lookup(const QString& keyFields, const QVariant& keyValues,
-                          const QString& resultFields);
+  virtual bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options);
+  virtual QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
   // Whether the current values of the fields (as the state designates) match the keys under
   // Locate's options.
-  static bool FieldsMatch(const QList<TField*>& fields, const QVariantList& keys,
-                          TLocateOptions options);
+  static bool FieldsMatch(const QList<TField*>& fields, const QVariantList& keys, TLocateOptions options);
 
   // Calls visit for every record the dataset holds, its filter aside (a detail: the records of
   // its master's current record), with the record's data fields readable meanwhile (filter
@@ -391,8 +387,7 @@ class TDataSet : public TComponent {
   void DoInternalOpen();
   void OpenDataSet();
   void CloseDataSet();
-  bool InternalLocate(const QList<TField*>& fields, const QVariantList& keys,
-                      TLocateOptions options);
+  bool InternalLocate(const QList<TField*>& fields, const QVariantList& keys, TLocateOptions options);
   void AddDataSource(TDataSource* source);
   void RemoveDataSource(TDataSource* source);
   void UpdateCalcFields();

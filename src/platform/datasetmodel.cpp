@@ -10,9 +10,7 @@ namespace {
 // Points the link's active record at a row for a read and puts it back.
 class RowScope {
  public:
-  RowScope(TDataLink& link, int row) : link_(link), saved_(link.ActiveRecord()) {
-    link_.SetActiveRecord(row);
-  }
+  RowScope(TDataLink& link, int row) : link_(link), saved_(link.ActiveRecord()) { link_.SetActiveRecord(row); }
   ~RowScope() { link_.SetActiveRecord(saved_); }
   RowScope(const RowScope&) = delete;
   RowScope& operator=(const RowScope&) = delete;
@@ -38,13 +36,9 @@ TField* TDataSetModel::Field(int column) const {
   return column >= 0 && column < fields_.size() ? fields_.at(column) : nullptr;
 }
 
-int TDataSetModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : rows_;
-}
+int TDataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
-int TDataSetModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(fields_.size());
-}
+int TDataSetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(fields_.size()); }
 
 void TDataSetModel::ReadAtRow(int row, const std::function<void()>& fn) const {
   RowScope scope(link_, row);
@@ -65,10 +59,8 @@ QVariant TDataSetModel::FieldData(TField* field, int row, int role) const {
       RowScope scope(link_, row);
       return role == Qt::DisplayRole ? field->DisplayText() : field->Text();
     }
-    case Qt::TextAlignmentRole:
-      return QVariant::fromValue(field->Alignment() | Qt::AlignVCenter);
-    default:
-      return {};
+    case Qt::TextAlignmentRole: return QVariant::fromValue(field->Alignment() | Qt::AlignVCenter);
+    default: return {};
   }
 }
 

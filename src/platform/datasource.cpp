@@ -90,8 +90,8 @@ void TDataSource::DataEvent(TDataEvent event, TDataEventInfo info) {
   }
   if (state_ == dsInactive) return;
   NotifyDataLinks(event, info);
-  if (event == deFieldChange || event == deRecordChange || event == deDataSetChange ||
-      event == deDataSetScroll || event == deLayoutChange) {
+  if (event == deFieldChange || event == deRecordChange || event == deDataSetChange || event == deDataSetScroll ||
+      event == deLayoutChange) {
     DataChanged(info.Field());
   } else if (event == deUpdateRecord && OnUpdateData) {
     OnUpdateData(this);
@@ -261,17 +261,10 @@ void TDataLink::DataEvent(TDataEvent event, TDataEventInfo info) {
       }
       break;
     }
-    case deUpdateRecord:
-      UpdateRecord();
-      break;
-    case deCheckBrowseMode:
-      CheckBrowseMode();
-      break;
-    case deFocusControl:
-      FocusControl(info.Focus());
-      break;
-    default:
-      break;
+    case deUpdateRecord: UpdateRecord(); break;
+    case deCheckBrowseMode: CheckBrowseMode(); break;
+    case deFocusControl: FocusControl(info.Focus()); break;
+    default: break;
   }
 }
 
@@ -337,9 +330,7 @@ void TFieldDataLink::UpdateField() {
   SetField(field);
 }
 
-bool TFieldDataLink::CanModify() const {
-  return !ReadOnly() && field_ && field_->CanModify();
-}
+bool TFieldDataLink::CanModify() const { return !ReadOnly() && field_ && field_->CanModify(); }
 
 bool TFieldDataLink::Edit() {
   if (CanModify()) TDataLink::Edit();

@@ -19,17 +19,17 @@ class TDataSource;
 
 // Notifications a dataset sends to its data sources and links.
 enum TDataEvent {
-  deFieldChange,       // info: the field
-  deRecordChange,      // info: the field or nothing
+  deFieldChange,   // info: the field
+  deRecordChange,  // info: the field or nothing
   deDataSetChange,
-  deDataSetScroll,     // info: buffer shift of the window (a distance)
+  deDataSetScroll,  // info: buffer shift of the window (a distance)
   deLayoutChange,
   deUpdateRecord,
   deUpdateState,
   deCheckBrowseMode,
   dePropertyChange,
   deFieldListChange,
-  deFocusControl,      // info: the focus request, whose field a link clears when it took the focus
+  deFocusControl,  // info: the focus request, whose field a link clears when it took the focus
   deParentScroll,
   deConnectChange,
   deReconcileError,
@@ -60,8 +60,19 @@ class TDataEventInfo {
 };
 
 enum TDataSetState {
-  dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue,
-  dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
+  dsInactive,
+  dsBrowse,
+  dsEdit,
+  dsInsert,
+  dsSetKey,
+  dsCalcFields,
+  dsFilter,
+  dsNewValue,
+  dsOldValue,
+  dsCurValue,
+  dsBlockRead,
+  dsInternalCalc,
+  dsOpening
 };
 
 inline bool IsEditState(TDataSetState s) { return s == dsEdit || s == dsInsert || s == dsSetKey; }

@@ -18,9 +18,8 @@ namespace {
 // Julian day of 0001-01-01 minus one: day number = Julian day - this.
 constexpr qint64 JulianDayOffset = 1721425;
 
-constexpr int DaysBeforeMonth[2][13] = {
-    {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
-    {0, 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
+constexpr int DaysBeforeMonth[2][13] = {{0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+                                        {0, 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
 
 int DayNumber(int year, int month, int day) {
   const int y = year - 1;
@@ -38,8 +37,7 @@ int DaysInAMonth(int year, int month) {
 }
 
 bool IsValidDate(int year, int month, int day) {
-  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-         day <= DaysInAMonth(year, month);
+  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInAMonth(year, month);
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& date) {
@@ -56,17 +54,14 @@ TDateTime EncodeDate(qint64 year, int month, int day) {
 }
 
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time) {
-  if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 ||
-      msec > 999)
-    return false;
+  if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999) return false;
   time = double((hour * 3600 + min * 60 + sec) * MSecsPerSec + msec) / MSecsPerDay;
   return true;
 }
 
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
   TDateTime time = 0;
-  if (!TryEncodeTime(hour, min, sec, msec, time))
-    throw EConvertError(Texto(TTexto::HoraNoValida));
+  if (!TryEncodeTime(hour, min, sec, msec, time)) throw EConvertError(Texto(TTexto::HoraNoValida));
   return time;
 }
 
@@ -93,9 +88,7 @@ TDateTime TimeStampToDateTime(const TTimeStamp& ts) {
   return ComposeDateTime(ts.Date - DateDelta, double(ts.Time) / MSecsPerDay);
 }
 
-double TimeStampToMSecs(const TTimeStamp& ts) {
-  return double(ts.Date) * MSecsPerDay + ts.Time;
-}
+double TimeStampToMSecs(const TTimeStamp& ts) { return double(ts.Date) * MSecsPerDay + ts.Time; }
 
 TTimeStamp MSecsToTimeStamp(double msecs) {
   TTimeStamp ts;
@@ -127,8 +120,7 @@ void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec) {
   msec = t % 1000;
 }
 
-void DecodeDateTime(TDateTime dt, int& year, int& month, int& day, int& hour, int& min,
-                    int& sec, int& msec) {
+void DecodeDateTime(TDateTime dt, int& year, int& month, int& day, int& hour, int& min, int& sec, int& msec) {
   DecodeDate(dt, year, month, day);
   DecodeTime(dt, hour, min, sec, msec);
 }
@@ -234,7 +226,9 @@ int RunLength(const QString& format, int i, QChar c) {
 DateFormat ParseDateFormat(const QString& format) {
   DateFormat parsed;
   parsed.twelveHour = HasAmPm(format);
-  auto add = [&parsed](DateToken::Kind kind, QString text) { parsed.tokens.push_back({kind, {}, 1, false, std::move(text)}); };
+  auto add = [&parsed](DateToken::Kind kind, QString text) {
+    parsed.tokens.push_back({kind, {}, 1, false, std::move(text)});
+  };
   QChar last;
   int i = 0;
   const int n = int(format.size());
@@ -247,13 +241,18 @@ DateFormat ParseDateFormat(const QString& format) {
       add(DateToken::Literal, format.mid(i + 1, j - i - 1));
       i = j + 1;
     } else if (l == QLatin1Char('a')) {
-      const int length = StartsAt(format, i, "am/pm") ? 5 : StartsAt(format, i, "a/p") ? 3 : StartsAt(format, i, "ampm") ? 4 : 0;
+      const int length = StartsAt(format, i, "am/pm")  ? 5
+                         : StartsAt(format, i, "a/p")  ? 3
+                         : StartsAt(format, i, "ampm") ? 4
+                                                       : 0;
       if (length == 0) {
         add(DateToken::Literal, QString(c));
         ++i;
         continue;
       }
-      add(length == 5 ? DateToken::AmPmText : length == 3 ? DateToken::AmPmLetter : DateToken::AmPmSettings,
+      add(length == 5   ? DateToken::AmPmText
+          : length == 3 ? DateToken::AmPmLetter
+                        : DateToken::AmPmSettings,
           format.mid(i, length));
       last = QChar();
       i += length;
@@ -317,7 +316,8 @@ void TDateTimeFormat::Parse(const QString& format, int depth) {
       }
       case 'd':
         switch (std::min(count, 6)) {
-          case 1: case 2: add(Piece::Day, count); break;
+          case 1:
+          case 2: add(Piece::Day, count); break;
           case 3: add(Piece::ShortDayName); break;
           case 4: add(Piece::LongDayName); break;
           case 5: Parse(fs.ShortDateFormat, depth + 1); break;
@@ -455,29 +455,21 @@ QString FormatDateTime(const QString& format, TDateTime dt, const TFormatSetting
   return FormatParsed(format, dt, fs);
 }
 
-QString FormatDateTime(const QString& format, TDateTime dt) {
-  return FormatDateTime(format, dt, FormatSettings());
-}
+QString FormatDateTime(const QString& format, TDateTime dt) { return FormatDateTime(format, dt, FormatSettings()); }
 
-QString DateToStr(TDateTime dt, const TFormatSettings& fs) {
-  return FormatDateTime(QStringLiteral("ddddd"), dt, fs);
-}
+QString DateToStr(TDateTime dt, const TFormatSettings& fs) { return FormatDateTime(QStringLiteral("ddddd"), dt, fs); }
 QString DateToStr(TDateTime dt) {
   thread_local TDateTimeFormatCache parsed;
   return parsed.Format(QStringLiteral("ddddd"), dt);
 }
 
-QString TimeToStr(TDateTime dt, const TFormatSettings& fs) {
-  return FormatDateTime(QStringLiteral("tt"), dt, fs);
-}
+QString TimeToStr(TDateTime dt, const TFormatSettings& fs) { return FormatDateTime(QStringLiteral("tt"), dt, fs); }
 QString TimeToStr(TDateTime dt) {
   thread_local TDateTimeFormatCache parsed;
   return parsed.Format(QStringLiteral("tt"), dt);
 }
 
-QString DateTimeToStr(TDateTime dt, const TFormatSettings& fs) {
-  return FormatDateTime(QStringLiteral("c"), dt, fs);
-}
+QString DateTimeToStr(TDateTime dt, const TFormatSettings& fs) { return FormatDateTime(QStringLiteral("c"), dt, fs); }
 QString DateTimeToStr(TDateTime dt) {
   thread_local TDateTimeFormatCache parsed;
   return parsed.Format(QStringLiteral("c"), dt);
@@ -521,8 +513,7 @@ class Scanner {
   }
   bool Word(const QString& word) {
     SkipBlanks();
-    if (word.isEmpty() || s_.mid(pos_, word.size()).compare(word, Qt::CaseInsensitive) != 0)
-      return false;
+    if (word.isEmpty() || s_.mid(pos_, word.size()).compare(word, Qt::CaseInsensitive) != 0) return false;
     pos_ += int(word.size());
     return true;
   }
@@ -595,9 +586,7 @@ class Scanner {
     QString order;
     for (QChar c : fs_.ShortDateFormat) {
       const QChar l = c.toLower();
-      if ((l == QLatin1Char('d') || l == QLatin1Char('m') || l == QLatin1Char('y')) &&
-          !order.contains(l))
-        order += l;
+      if ((l == QLatin1Char('d') || l == QLatin1Char('m') || l == QLatin1Char('y')) && !order.contains(l)) order += l;
     }
     return order.size() == 3 ? order : QStringLiteral("dmy");
   }
@@ -645,28 +634,23 @@ bool TryStrToDateTime(const QString& s, TDateTime& value, const TFormatSettings&
 
 bool TryStrToDate(const QString& s, TDateTime& value) { return TryStrToDate(s, value, FormatSettings()); }
 bool TryStrToTime(const QString& s, TDateTime& value) { return TryStrToTime(s, value, FormatSettings()); }
-bool TryStrToDateTime(const QString& s, TDateTime& value) {
-  return TryStrToDateTime(s, value, FormatSettings());
-}
+bool TryStrToDateTime(const QString& s, TDateTime& value) { return TryStrToDateTime(s, value, FormatSettings()); }
 
 TDateTime StrToDate(const QString& s, const TFormatSettings& fs) {
   TDateTime value = 0;
-  if (!TryStrToDate(s, value, fs))
-    throw EConvertError(Texto(TTexto::NoEsFecha).arg(s));
+  if (!TryStrToDate(s, value, fs)) throw EConvertError(Texto(TTexto::NoEsFecha).arg(s));
   return value;
 }
 
 TDateTime StrToTime(const QString& s, const TFormatSettings& fs) {
   TDateTime value = 0;
-  if (!TryStrToTime(s, value, fs))
-    throw EConvertError(Texto(TTexto::NoEsHora).arg(s));
+  if (!TryStrToTime(s, value, fs)) throw EConvertError(Texto(TTexto::NoEsHora).arg(s));
   return value;
 }
 
 TDateTime StrToDateTime(const QString& s, const TFormatSettings& fs) {
   TDateTime value = 0;
-  if (!TryStrToDateTime(s, value, fs))
-    throw EConvertError(Texto(TTexto::NoEsFechaHora).arg(s));
+  if (!TryStrToDateTime(s, value, fs)) throw EConvertError(Texto(TTexto::NoEsFechaHora).arg(s));
   return value;
 }
 

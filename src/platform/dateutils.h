@@ -23,7 +23,7 @@ constexpr int MSecsPerSec = 1000;
 constexpr int MSecsPerDay = SecsPerDay * MSecsPerSec;
 // Days from 0001-01-01 (day number 1) to 1899-12-30 (TDateTime 0).
 constexpr int DateDelta = 693594;
-constexpr TDateTime MinDateTime = -693593.0;          // 0001-01-01
+constexpr TDateTime MinDateTime = -693593.0;         // 0001-01-01
 constexpr TDateTime MaxDateTime = 2958465.99999999;  // 9999-12-31 23:59:59.999
 
 // The time-stamp form of the dataset layer: Date is the day number with 1 = 0001-01-01,
@@ -46,8 +46,7 @@ TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec);
 void DecodeDate(TDateTime dt, int& year, int& month, int& day);
 void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec);
-void DecodeDateTime(TDateTime dt, int& year, int& month, int& day, int& hour, int& min,
-                    int& sec, int& msec);
+void DecodeDateTime(TDateTime dt, int& year, int& month, int& day, int& hour, int& min, int& sec, int& msec);
 bool DecodeDateFully(TDateTime dt, int& year, int& month, int& day, int& dow);
 
 TDateTime Now();
@@ -99,13 +98,28 @@ class TDateTimeFormat {
  private:
   struct Piece {
     enum Kind : std::uint8_t {
-      Text, Day, Month, Year2, Year4, Hour, Hour12, Minute, Second, Msec, Msec3, ShortDayName, LongDayName,
-      ShortMonthName, LongMonthName, AmPm, TimePart
+      Text,
+      Day,
+      Month,
+      Year2,
+      Year4,
+      Hour,
+      Hour12,
+      Minute,
+      Second,
+      Msec,
+      Msec3,
+      ShortDayName,
+      LongDayName,
+      ShortMonthName,
+      LongMonthName,
+      AmPm,
+      TimePart
     };
     Kind kind;
-    std::uint8_t count = 1;   // the fewest digits: one or two
-    std::uint16_t text = 0;   // Text: its index in texts_; AmPm: the am text's (pm follows)
-    std::uint16_t skip = 0;   // TimePart: the pieces to skip when the value has no time
+    std::uint8_t count = 1;  // the fewest digits: one or two
+    std::uint16_t text = 0;  // Text: its index in texts_; AmPm: the am text's (pm follows)
+    std::uint16_t skip = 0;  // TimePart: the pieces to skip when the value has no time
   };
   void Parse(const QString& format, int depth);
   void AddText(const QString& text);

@@ -16,8 +16,7 @@ const char* Exception::what() const noexcept { return utf8_.constData(); }
 void Abort() { throw EAbort(QStringLiteral("Operation aborted")); }
 
 void CheckListIndex(int index, int count) {
-  if (index < 0 || index >= count)
-    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+  if (index < 0 || index >= count) throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
 }
 
 QString InternalErrorText(const QString& where, const QString& detail) {

@@ -24,10 +24,10 @@ class Exception : public std::exception {
   QByteArray utf8_;
 };
 
-#define OV_DECLARE_EXCEPTION(Name, Base)  \
-  class Name : public Base {              \
-   public:                                \
-    using Base::Base;                     \
+#define OV_DECLARE_EXCEPTION(Name, Base) \
+  class Name : public Base {             \
+   public:                               \
+    using Base::Base;                    \
   };
 
 // Silent exception: unwinds without being shown by the application's exception handler.

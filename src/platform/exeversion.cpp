@@ -35,9 +35,10 @@ class ElfReader {
   }
 
   std::optional<ExeVersion> FindVersion() {
-    const quint64 tableOffset = Field(header_, Pick(offsetof(Elf32_Ehdr, e_shoff), offsetof(Elf64_Ehdr, e_shoff)),
-                                      Pick(4, 8));
-    const quint64 entrySize = Field(header_, Pick(offsetof(Elf32_Ehdr, e_shentsize), offsetof(Elf64_Ehdr, e_shentsize)), 2);
+    const quint64 tableOffset =
+        Field(header_, Pick(offsetof(Elf32_Ehdr, e_shoff), offsetof(Elf64_Ehdr, e_shoff)), Pick(4, 8));
+    const quint64 entrySize =
+        Field(header_, Pick(offsetof(Elf32_Ehdr, e_shentsize), offsetof(Elf64_Ehdr, e_shentsize)), 2);
     const quint64 count = Field(header_, Pick(offsetof(Elf32_Ehdr, e_shnum), offsetof(Elf64_Ehdr, e_shnum)), 2);
     if (tableOffset == 0 || count == 0 || entrySize < quint64(Pick(sizeof(Elf32_Shdr), sizeof(Elf64_Shdr)))) return {};
     const QByteArray table = ReadAt(tableOffset, entrySize * count);
@@ -48,7 +49,6 @@ class ElfReader {
     }
     return {};
   }
-
 
  private:
   qsizetype HeaderSize() const { return Pick(sizeof(Elf32_Ehdr), sizeof(Elf64_Ehdr)); }
@@ -76,8 +76,8 @@ class ElfReader {
 
   std::optional<ExeVersion> VersionInSection(const QByteArray& entry) {
     if (Field(entry, offsetof(Elf64_Shdr, sh_type), 4) != SHT_NOTE) return {};
-    const quint64 offset = Field(entry, Pick(offsetof(Elf32_Shdr, sh_offset), offsetof(Elf64_Shdr, sh_offset)),
-                                 Pick(4, 8));
+    const quint64 offset =
+        Field(entry, Pick(offsetof(Elf32_Shdr, sh_offset), offsetof(Elf64_Shdr, sh_offset)), Pick(4, 8));
     const quint64 size = Field(entry, Pick(offsetof(Elf32_Shdr, sh_size), offsetof(Elf64_Shdr, sh_size)), Pick(4, 8));
     if (size > quint64(kMaxNoteSectionSize)) return {};
     if (!seen_.insert({offset, size}).second) return {};
@@ -112,8 +112,7 @@ class ElfReader {
 
   static bool IsVersionNote(const QByteArray& notes, quint64 namePos, quint64 nameSize, quint64 descSize,
                             quint64 type) {
-    return type == kExeVersionNoteType && descSize == sizeof(ExeVersion) &&
-           nameSize == sizeof(kExeVersionNoteOwner) &&
+    return type == kExeVersionNoteType && descSize == sizeof(ExeVersion) && nameSize == sizeof(kExeVersionNoteOwner) &&
            std::memcmp(notes.constData() + namePos, kExeVersionNoteOwner, sizeof(kExeVersionNoteOwner)) == 0;
   }
 

@@ -31,11 +31,11 @@ struct ExeVersionNote {
 };
 static_assert(sizeof(ExeVersionNote) == 36, "an ELF note has no padding beyond 4-byte alignment");
 
-constexpr ExeVersionNote MakeExeVersionNote(std::uint32_t major, std::uint32_t minor,
-                                            std::uint32_t release, std::uint32_t build) {
+constexpr ExeVersionNote MakeExeVersionNote(std::uint32_t major, std::uint32_t minor, std::uint32_t release,
+                                            std::uint32_t build) {
   static_assert(sizeof(kExeVersionNoteOwner) <= sizeof(ExeVersionNote::owner));
-  ExeVersionNote note{sizeof(kExeVersionNoteOwner), sizeof(ExeVersion), kExeVersionNoteType, {},
-                      {major, minor, release, build}};
+  ExeVersionNote note{
+      sizeof(kExeVersionNoteOwner), sizeof(ExeVersion), kExeVersionNoteType, {}, {major, minor, release, build}};
   for (std::size_t i = 0; i < sizeof(kExeVersionNoteOwner); ++i) note.owner[i] = kExeVersionNoteOwner[i];
   return note;
 }
@@ -48,7 +48,7 @@ std::optional<ExeVersion> ReadExeVersion(const QString& fileName);
 
 // Places the version note into the executable that compiles it (once per executable).
 // GCC gives sections named ".note*" the type SHT_NOTE.
-#define OV_EXE_VERSION_NOTE(major, minor, release, build)                \
-  [[gnu::used, gnu::section(".note.ovanta.version"), gnu::aligned(4)]]   \
-  extern constinit const ov::ExeVersionNote ovExeVersionNote =           \
+#define OV_EXE_VERSION_NOTE(major, minor, release, build)                          \
+  [[gnu::used, gnu::section(".note.ovanta.version"),                               \
+    gnu::aligned(4)]] extern constinit const ov::ExeVersionNote ovExeVersionNote = \
       ov::MakeExeVersionNote(major, minor, release, build)

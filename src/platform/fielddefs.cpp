@@ -37,14 +37,8 @@ QStringList SplitFieldNames(const QString& names) {
 
 // ---- TFieldDef ----
 
-TFieldDef::TFieldDef(TDataSet* dataSet, const QString& name, TFieldType type, int size,
-                     bool required, int fieldNo)
-    : dataSet_(dataSet),
-      name_(name),
-      dataType_(type),
-      size_(size),
-      required_(required),
-      fieldNo_(fieldNo) {
+TFieldDef::TFieldDef(TDataSet* dataSet, const QString& name, TFieldType type, int size, bool required, int fieldNo)
+    : dataSet_(dataSet), name_(name), dataType_(type), size_(size), required_(required), fieldNo_(fieldNo) {
   if (required) attributes_ |= faRequired;
 }
 
@@ -62,9 +56,7 @@ void TFieldDef::SetAttributes(unsigned attributes) {
   required_ = (attributes & faRequired) != 0;
 }
 
-TFieldClass TFieldDef::FieldClass() const {
-  return dataSet_ ? dataSet_->GetFieldClass(dataType_) : nullptr;
-}
+TFieldClass TFieldDef::FieldClass() const { return dataSet_ ? dataSet_->GetFieldClass(dataType_) : nullptr; }
 
 TField* TFieldDef::CreateField(ComponentCore* owner, const QString& fieldName) const {
   const TFieldClass fieldClass = FieldClass();
@@ -95,8 +87,7 @@ TFieldDef* TFieldDefs::Items(int index) const {
   return items_[size_t(index)].get();
 }
 
-TFieldDef* TFieldDefs::AddFieldDef(const QString& name, TFieldType type, int size,
-                                   bool required) {
+TFieldDef* TFieldDefs::AddFieldDef(const QString& name, TFieldType type, int size, bool required) {
   if (IndexOf(name) >= 0) DatabaseError(QStringLiteral("Duplicate name '%1'").arg(name), dataSet_);
   items_.push_back(std::make_unique<TFieldDef>(dataSet_, name, type, size, required, Count() + 1));
   Changed();
@@ -167,8 +158,7 @@ TIndexDef* TIndexDefs::Items(int index) const {
   return items_[size_t(index)].get();
 }
 
-TIndexDef* TIndexDefs::AddIndexDef(const QString& name, const QString& fields,
-                                   unsigned options) {
+TIndexDef* TIndexDefs::AddIndexDef(const QString& name, const QString& fields, unsigned options) {
   items_.push_back(std::make_unique<TIndexDef>(name, fields, options));
   return items_.back().get();
 }
@@ -190,8 +180,7 @@ TIndexDef* TIndexDefs::GetIndexForFields(const QString& fields, bool caseInsensi
   const QStringList wanted = SplitFieldNames(fields);
   if (wanted.isEmpty()) return nullptr;
   auto usable = [caseInsensitive](const TIndexDef& def) {
-    return !(def.Options() & ixExpression) &&
-           (!caseInsensitive || (def.Options() & ixCaseInsensitive));
+    return !(def.Options() & ixExpression) && (!caseInsensitive || (def.Options() & ixCaseInsensitive));
   };
   for (const auto& def : items_) {
     const QStringList names = SplitFieldNames(def->Fields());

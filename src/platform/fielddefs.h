@@ -24,8 +24,7 @@ enum TFieldAttribute : unsigned {
 
 class TFieldDef {
  public:
-  TFieldDef(TDataSet* dataSet, const QString& name, TFieldType type, int size, bool required,
-            int fieldNo);
+  TFieldDef(TDataSet* dataSet, const QString& name, TFieldType type, int size, bool required, int fieldNo);
 
   TDataSet* DataSet() const { return dataSet_; }
   const QString& Name() const { return name_; }
@@ -74,8 +73,7 @@ class TFieldDefs {
   TFieldDef* Items(int index) const;  // raises EListError outside the range
   TFieldDef* operator[](int index) const { return Items(index); }
   // Adds a definition; names must be unique (ASCII case-insensitive): "Duplicate name '<n>'".
-  TFieldDef* AddFieldDef(const QString& name, TFieldType type, int size = 0,
-                         bool required = false);
+  TFieldDef* AddFieldDef(const QString& name, TFieldType type, int size = 0, bool required = false);
   void Add(const QString& name, TFieldType type, int size = 0, bool required = false) {
     AddFieldDef(name, type, size, required);
   }
@@ -150,9 +148,7 @@ class TIndexDefs {
   TIndexDef* Items(int index) const;  // raises EListError outside the range
   TIndexDef* operator[](int index) const { return Items(index); }
   TIndexDef* AddIndexDef(const QString& name, const QString& fields, unsigned options = 0);
-  void Add(const QString& name, const QString& fields, unsigned options = 0) {
-    AddIndexDef(name, fields, options);
-  }
+  void Add(const QString& name, const QString& fields, unsigned options = 0) { AddIndexDef(name, fields, options); }
   int IndexOf(const QString& name) const;
   TIndexDef* FindIndex(const QString& name) const;  // null when absent
   TIndexDef* Find(const QString& name) const;       // raises "Index '<name>' not found"

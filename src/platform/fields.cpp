@@ -35,11 +35,11 @@ QByteArray CutUtf8(const QByteArray& bytes, int maxChars, int maxBytes) {
 
 QString FieldTypeName(TFieldType type) {
   static const char* const names[] = {
-      "Unknown", "String", "Smallint", "Integer", "Word", "Boolean", "Float", "Currency", "BCD",
-      "Date", "Time", "DateTime", "Bytes", "VarBytes", "AutoInc", "Blob", "Memo", "Graphic",
-      "FmtMemo", "ParadoxOle", "DBaseOle", "TypedBinary", "Cursor", "FixedChar", "WideString",
-      "Largeint", "ADT", "Array", "Reference", "DataSet", "OraBlob", "OraClob", "Variant",
-      "Interface", "IDispatch", "Guid", "TimeStamp", "FMTBcd", "FixedWideChar", "WideMemo"};
+      "Unknown",    "String",    "Smallint",  "Integer",    "Word",      "Boolean",     "Float",         "Currency",
+      "BCD",        "Date",      "Time",      "DateTime",   "Bytes",     "VarBytes",    "AutoInc",       "Blob",
+      "Memo",       "Graphic",   "FmtMemo",   "ParadoxOle", "DBaseOle",  "TypedBinary", "Cursor",        "FixedChar",
+      "WideString", "Largeint",  "ADT",       "Array",      "Reference", "DataSet",     "OraBlob",       "OraClob",
+      "Variant",    "Interface", "IDispatch", "Guid",       "TimeStamp", "FMTBcd",      "FixedWideChar", "WideMemo"};
   return QString::fromLatin1(names[type]);
 }
 
@@ -76,11 +76,17 @@ void DateTimeToNative(TFieldType type, TDateTime value, void* native) {
 
 bool IsBlobType(TFieldType type) {
   switch (type) {
-    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle:
-    case ftDBaseOle: case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo:
-      return true;
-    default:
-      return false;
+    case ftBlob:
+    case ftMemo:
+    case ftGraphic:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob:
+    case ftOraClob:
+    case ftWideMemo: return true;
+    default: return false;
   }
 }
 
@@ -142,9 +148,7 @@ void TField::SetIndex(int index) {
   if (dataSet_->Active()) dataSet_->DataEvent(deLayoutChange);
 }
 
-const QString& TField::DisplayLabel() const {
-  return displayLabel_.isEmpty() ? fieldName_ : displayLabel_;
-}
+const QString& TField::DisplayLabel() const { return displayLabel_.isEmpty() ? fieldName_ : displayLabel_; }
 
 void TField::SetDisplayLabel(const QString& label) {
   displayLabel_ = label;
@@ -154,13 +158,20 @@ void TField::SetDisplayLabel(const QString& label) {
 int TField::DisplayWidth() const {
   if (displayWidth_ >= 0) return displayWidth_;
   switch (dataType_) {
-    case ftString: case ftFixedChar: case ftWideString: case ftGuid: return size_;
-    case ftSmallint: case ftWord: return 6;
-    case ftInteger: case ftAutoInc: return 11;
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftGuid: return size_;
+    case ftSmallint:
+    case ftWord: return 6;
+    case ftInteger:
+    case ftAutoInc: return 11;
     case ftLargeint: return 20;
     case ftBoolean: return 5;
-    case ftDate: case ftTime: return 10;
-    case ftDateTime: case ftTimeStamp: return 18;
+    case ftDate:
+    case ftTime: return 10;
+    case ftDateTime:
+    case ftTimeStamp: return 18;
     default: return 10;
   }
 }
@@ -258,13 +269,10 @@ void TField::AccessError(const QString& typeName) const {
 }
 
 void TField::RangeError(double value, double min, double max) const {
-  DatabaseError(Texto(TTexto::FueraDeRango)
-                    .arg(FloatToStr(value), DisplayName(), FloatToStr(min), FloatToStr(max)));
+  DatabaseError(Texto(TTexto::FueraDeRango).arg(FloatToStr(value), DisplayName(), FloatToStr(min), FloatToStr(max)));
 }
 
-QString TField::GetAsString() const {
-  AccessError(QStringLiteral("String"));
-}
+QString TField::GetAsString() const { AccessError(QStringLiteral("String")); }
 int TField::GetAsInteger() const { AccessError(QStringLiteral("Integer")); }
 qint64 TField::GetAsLargeInt() const { return GetAsInteger(); }
 double TField::GetAsFloat() const { AccessError(QStringLiteral("Float")); }
@@ -288,13 +296,14 @@ void TField::SetAsBytes(const QByteArray& value) { SetAsString(QString::fromUtf8
 void TField::SetVarValue(const QVariant& value) {
   switch (value.typeId()) {
     case QMetaType::Bool: SetAsBoolean(value.toBool()); break;
-    case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort:
-      SetAsInteger(value.toInt());
-      break;
-    case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-      SetAsLargeInt(value.toLongLong());
-      break;
-    case QMetaType::Double: case QMetaType::Float: SetAsFloat(value.toDouble()); break;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort: SetAsInteger(value.toInt()); break;
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: SetAsLargeInt(value.toLongLong()); break;
+    case QMetaType::Double:
+    case QMetaType::Float: SetAsFloat(value.toDouble()); break;
     case QMetaType::QByteArray: SetAsBytes(value.toByteArray()); break;
     case QMetaType::QDate: SetAsDateTime(QDateToDateTime(value.toDate())); break;
     case QMetaType::QDateTime: SetAsDateTime(QDateTimeToDateTime(value.toDateTime())); break;
@@ -451,9 +460,7 @@ bool TStringField::GetAsBoolean() const {
 TDateTime TStringField::GetAsDateTime() const { return StrToDateTime(GetAsString()); }
 void TStringField::SetAsInteger(int value) { SetAsString(IntToStr(value)); }
 void TStringField::SetAsFloat(double value) { SetAsString(FloatToStr(value)); }
-void TStringField::SetAsBoolean(bool value) {
-  SetAsString(value ? QStringLiteral("T") : QStringLiteral("F"));
-}
+void TStringField::SetAsBoolean(bool value) { SetAsString(value ? QStringLiteral("T") : QStringLiteral("F")); }
 void TStringField::SetAsDateTime(TDateTime value) { SetAsString(DateTimeToStr(value)); }
 void TStringField::SetVarValue(const QVariant& value) { SetAsString(value.toString()); }
 
@@ -464,9 +471,7 @@ void TStringField::GetText(QString& text, bool displayText) const {
 
 // ---- TWideStringField ----
 
-TWideStringField::TWideStringField(ComponentCore* owner) : TStringField(owner) {
-  SetDataType(ftWideString);
-}
+TWideStringField::TWideStringField(ComponentCore* owner) : TStringField(owner) { SetDataType(ftWideString); }
 
 int TWideStringField::GetDataSize() const { return (Size() + 1) * 2; }
 
@@ -504,9 +509,7 @@ void TGuidField::SetAsString(const QString& value) {
 
 // ---- TNumericField ----
 
-TNumericField::TNumericField(ComponentCore* owner) : TField(owner) {
-  SetAlignment(Qt::AlignRight);
-}
+TNumericField::TNumericField(ComponentCore* owner) : TField(owner) { SetAlignment(Qt::AlignRight); }
 
 QString TNumericField::FormatNumber(double value, bool displayText, const QString& plain) const {
   const QString picture = displayText || editFormat_.isEmpty() ? displayFormat_ : editFormat_;
@@ -514,16 +517,13 @@ QString TNumericField::FormatNumber(double value, bool displayText, const QStrin
 }
 
 bool TNumericField::IsValidChar(QChar c) const {
-  return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') ||
-         c == FormatSettings().DecimalSeparator || c == QLatin1Char('E') ||
-         c == QLatin1Char('e');
+  return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == FormatSettings().DecimalSeparator ||
+         c == QLatin1Char('E') || c == QLatin1Char('e');
 }
 
 // ---- Integer fields ----
 
-TIntegerField::TIntegerField(ComponentCore* owner) : TNumericField(owner) {
-  SetDataType(ftInteger);
-}
+TIntegerField::TIntegerField(ComponentCore* owner) : TNumericField(owner) { SetDataType(ftInteger); }
 
 bool TIntegerField::GetValue(qint64& value) const {
   union {
@@ -585,9 +585,7 @@ void TIntegerField::SetVarValue(const QVariant& value) {
   }
 }
 
-bool TIntegerField::IsValidChar(QChar c) const {
-  return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-');
-}
+bool TIntegerField::IsValidChar(QChar c) const { return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-'); }
 
 void TIntegerField::CheckRange(qint64 value, qint64 typeMin, qint64 typeMax) const {
   qint64 min = typeMin;
@@ -618,19 +616,13 @@ void TIntegerField::StoreValue(qint64 value) {
   }
 }
 
-TSmallintField::TSmallintField(ComponentCore* owner) : TIntegerField(owner) {
-  SetDataType(ftSmallint);
-}
+TSmallintField::TSmallintField(ComponentCore* owner) : TIntegerField(owner) { SetDataType(ftSmallint); }
 
 TWordField::TWordField(ComponentCore* owner) : TIntegerField(owner) { SetDataType(ftWord); }
 
-TAutoIncField::TAutoIncField(ComponentCore* owner) : TIntegerField(owner) {
-  SetDataType(ftAutoInc);
-}
+TAutoIncField::TAutoIncField(ComponentCore* owner) : TIntegerField(owner) { SetDataType(ftAutoInc); }
 
-TLargeintField::TLargeintField(ComponentCore* owner) : TIntegerField(owner) {
-  SetDataType(ftLargeint);
-}
+TLargeintField::TLargeintField(ComponentCore* owner) : TIntegerField(owner) { SetDataType(ftLargeint); }
 
 int TLargeintField::GetAsInteger() const {
   const qint64 value = GetAsLargeInt();
@@ -665,8 +657,7 @@ void TFloatField::GetText(QString& text, bool displayText) const {
     return;
   }
   const QString plain = currency_ && displayText
-                            ? FloatToStrF(value, ffCurrency, precision_,
-                                          FormatSettings().CurrencyDecimals)
+                            ? FloatToStrF(value, ffCurrency, precision_, FormatSettings().CurrencyDecimals)
                             : FloatToStrF(value, ffGeneral, precision_, 0);
   text = FormatNumber(value, displayText, plain);
 }
@@ -732,9 +723,8 @@ void TBCDField::GetText(QString& text, bool displayText) const {
     text.clear();
     return;
   }
-  const QString plain = currency_ && displayText
-                            ? CurrToStrF(value, ffCurrency, FormatSettings().CurrencyDecimals)
-                            : CurrToStr(value);
+  const QString plain =
+      currency_ && displayText ? CurrToStrF(value, ffCurrency, FormatSettings().CurrencyDecimals) : CurrToStr(value);
   text = FormatNumber(CurrToDouble(value), displayText, plain);
 }
 
@@ -819,8 +809,7 @@ void TBooleanField::SetAsString(const QString& value) {
   } else if (matches(falseText_)) {
     SetAsBoolean(false);
   } else {
-    DatabaseError(
-        Texto(TTexto::NoEsBooleanoCampo).arg(value, DisplayName()));
+    DatabaseError(Texto(TTexto::NoEsBooleanoCampo).arg(value, DisplayName()));
   }
 }
 
@@ -834,13 +823,9 @@ void TBooleanField::SetVarValue(const QVariant& value) {
 
 // ---- Date and time fields ----
 
-TDateTimeField::TDateTimeField(ComponentCore* owner) : TField(owner) {
-  SetDataType(ftDateTime);
-}
+TDateTimeField::TDateTimeField(ComponentCore* owner) : TField(owner) { SetDataType(ftDateTime); }
 
-int TDateTimeField::GetDataSize() const {
-  return DataType() == ftDate || DataType() == ftTime ? 4 : 8;
-}
+int TDateTimeField::GetDataSize() const { return DataType() == ftDate || DataType() == ftTime ? 4 : 8; }
 
 TDateTime TDateTimeField::GetAsDateTime() const {
   double value = 0;
@@ -925,9 +910,7 @@ void TBytesField::SetAsBytes(const QByteArray& value) {
   SetData(bytes.constData());
 }
 
-void TBytesField::SetAsString(const QString& value) {
-  SetAsBytes(QByteArray::fromHex(value.toLatin1()));
-}
+void TBytesField::SetAsString(const QString& value) { SetAsBytes(QByteArray::fromHex(value.toLatin1())); }
 
 void TBytesField::SetVarValue(const QVariant& value) {
   if (value.typeId() == QMetaType::QString) {
@@ -937,9 +920,7 @@ void TBytesField::SetVarValue(const QVariant& value) {
   }
 }
 
-TVarBytesField::TVarBytesField(ComponentCore* owner) : TBytesField(owner) {
-  SetDataType(ftVarBytes);
-}
+TVarBytesField::TVarBytesField(ComponentCore* owner) : TBytesField(owner) { SetDataType(ftVarBytes); }
 
 QByteArray TVarBytesField::GetAsBytes() const {
   QByteArray data(DataSize(), '\0');
@@ -978,8 +959,7 @@ void TBlobField::CheckTypeSize(int size) const {
 
 QByteArray TBlobField::ReadContent() const {
   if (!DataSet() || IsNull()) return QByteArray();
-  std::unique_ptr<TStream> stream =
-      DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead);
+  std::unique_ptr<TStream> stream = DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead);
   stream->SetPosition(0);
   return stream->ReadAll();
 }
@@ -992,9 +972,7 @@ void TBlobField::WriteContent(const QByteArray& bytes) {
 qint64 TBlobField::BlobSize() const { return ReadContent().size(); }
 QByteArray TBlobField::GetAsBytes() const { return ReadContent(); }
 QString TBlobField::GetAsString() const { return QString::fromUtf8(ReadContent()); }
-QVariant TBlobField::GetAsVariant() const {
-  return IsNull() ? QVariant() : QVariant(ReadContent());
-}
+QVariant TBlobField::GetAsVariant() const { return IsNull() ? QVariant() : QVariant(ReadContent()); }
 void TBlobField::SetAsBytes(const QByteArray& value) { WriteContent(value); }
 void TBlobField::SetAsString(const QString& value) { WriteContent(value.toUtf8()); }
 
@@ -1026,18 +1004,14 @@ void TBlobField::SaveToFile(const QString& fileName) const {
 
 TMemoField::TMemoField(ComponentCore* owner) : TBlobField(owner) { SetDataType(ftMemo); }
 
-QVariant TMemoField::GetAsVariant() const {
-  return IsNull() ? QVariant() : QVariant(GetAsString());
-}
+QVariant TMemoField::GetAsVariant() const { return IsNull() ? QVariant() : QVariant(GetAsString()); }
 
 void TMemoField::GetText(QString& text, bool displayText) const {
   text = displayText ? TBlobField::GetAsString().left(255) : GetAsString();
   if (displayText && IsNull()) text.clear();
 }
 
-TWideMemoField::TWideMemoField(ComponentCore* owner) : TBlobField(owner) {
-  SetDataType(ftWideMemo);
-}
+TWideMemoField::TWideMemoField(ComponentCore* owner) : TBlobField(owner) { SetDataType(ftWideMemo); }
 
 QString TWideMemoField::GetAsString() const {
   const QByteArray bytes = ReadContent();
@@ -1048,17 +1022,13 @@ void TWideMemoField::SetAsString(const QString& value) {
   WriteContent(QByteArray(reinterpret_cast<const char*>(value.utf16()), value.size() * 2));
 }
 
-QVariant TWideMemoField::GetAsVariant() const {
-  return IsNull() ? QVariant() : QVariant(GetAsString());
-}
+QVariant TWideMemoField::GetAsVariant() const { return IsNull() ? QVariant() : QVariant(GetAsString()); }
 
 void TWideMemoField::GetText(QString& text, bool displayText) const {
   text = displayText ? GetAsString().left(255) : GetAsString();
 }
 
-TGraphicField::TGraphicField(ComponentCore* owner) : TBlobField(owner) {
-  SetDataType(ftGraphic);
-}
+TGraphicField::TGraphicField(ComponentCore* owner) : TBlobField(owner) { SetDataType(ftGraphic); }
 
 // ---- TFields ----
 
@@ -1087,9 +1057,7 @@ TField* TFields::FieldByNumber(int fieldNo) const {
   return nullptr;
 }
 
-int TFields::IndexOf(const TField* field) const {
-  return int(list_.indexOf(const_cast<TField*>(field)));
-}
+int TFields::IndexOf(const TField* field) const { return int(list_.indexOf(const_cast<TField*>(field))); }
 
 void TFields::GetFieldNames(QStringList& names) const {
   for (TField* field : list_) names.append(field->FieldName());

@@ -26,9 +26,7 @@ bool FileExists(const QString& fileName) {
 
 bool DirectoryExists(const QString& dir) { return !dir.isEmpty() && QFileInfo(dir).isDir(); }
 
-bool RenameFile(const QString& oldName, const QString& newName) {
-  return QFile::rename(oldName, newName);
-}
+bool RenameFile(const QString& oldName, const QString& newName) { return QFile::rename(oldName, newName); }
 
 bool DeleteFile(const QString& fileName) { return FileExists(fileName) && QFile::remove(fileName); }
 
@@ -112,9 +110,7 @@ QString ParamStr0() {
 
 QString ApplicationExeName() { return ParamStr0(); }
 
-QString GetEnvironmentVariable(const QString& name) {
-  return qEnvironmentVariable(name.toLocal8Bit().constData());
-}
+QString GetEnvironmentVariable(const QString& name) { return qEnvironmentVariable(name.toLocal8Bit().constData()); }
 
 bool SetEnvironmentVariable(const QString& name, const QString& value) {
   return qputenv(name.toLocal8Bit().constData(), value.toLocal8Bit());

@@ -31,17 +31,14 @@ bool MatchesPattern(const QString& text, const QString& pattern) {
                            : text.size() - pos >= parts.last().size() && text.endsWith(parts.last());
 }
 
-[[noreturn]] void SyntaxError(const QString& text) {
-  throw EDatabaseError(Texto(TTexto::FiltroNoValido).arg(text));
-}
+[[noreturn]] void SyntaxError(const QString& text) { throw EDatabaseError(Texto(TTexto::FiltroNoValido).arg(text)); }
 
 class Lexer {
  public:
   explicit Lexer(const QString& text) : text_(text) { Advance(); }
   const Token& Current() const { return current_; }
   bool IsWord(const char* word) const {
-    return current_.kind == Token::Name && current_.text.compare(QLatin1String(word),
-                                                                 Qt::CaseInsensitive) == 0;
+    return current_.kind == Token::Name && current_.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
   }
   bool IsSymbol(const char* symbol) const {
     return current_.kind == Token::Symbol && current_.text == QLatin1String(symbol);
@@ -72,8 +69,7 @@ void Lexer::Advance() {
     if (close < 0) SyntaxError(text_);
     current_ = {Token::Name, text_.mid(pos_ + 1, close - pos_ - 1)};
     pos_ = close + 1;
-  } else if (c.isDigit() || (c == QLatin1Char('.') && pos_ + 1 < text_.size() &&
-                             text_[pos_ + 1].isDigit())) {
+  } else if (c.isDigit() || (c == QLatin1Char('.') && pos_ + 1 < text_.size() && text_[pos_ + 1].isDigit())) {
     current_ = {Token::Number, ReadWhile([](QChar x) { return x.isDigit() || x == QLatin1Char('.'); })};
   } else if (c.isLetter() || c == QLatin1Char('_')) {
     current_ = {Token::Name, ReadWhile([](QChar x) {
@@ -158,8 +154,7 @@ bool TFilterExpression::Node::Compare() const {
       a = AnsiUpperCase(a);
       b = AnsiUpperCase(b);
     }
-    const bool pattern = !(options & foNoPartialCompare) && args[1]->op == Op::Literal &&
-                         b.contains(QLatin1Char('*'));
+    const bool pattern = !(options & foNoPartialCompare) && args[1]->op == Op::Literal && b.contains(QLatin1Char('*'));
     if (pattern && (op == Op::Eq || op == Op::Ne)) {
       const bool matches = MatchesPattern(a, b);
       return op == Op::Eq ? matches : !matches;
@@ -271,9 +266,8 @@ class Parser {
       lexer_.Advance();
       return Make(negated ? Op::IsNotNull : Op::IsNull, std::move(left));
     }
-    static const std::pair<const char*, Op> ops[] = {{"=", Op::Eq}, {"<>", Op::Ne},
-                                                     {"<", Op::Lt}, {">", Op::Gt},
-                                                     {"<=", Op::Le}, {">=", Op::Ge}};
+    static const std::pair<const char*, Op> ops[] = {{"=", Op::Eq}, {"<>", Op::Ne}, {"<", Op::Lt},
+                                                     {">", Op::Gt}, {"<=", Op::Le}, {">=", Op::Ge}};
     for (const auto& [symbol, op] : ops) {
       if (lexer_.IsSymbol(symbol)) {
         lexer_.Advance();
@@ -334,8 +328,7 @@ class Parser {
 
 }  // namespace
 
-TFilterExpression::TFilterExpression(TDataSet* dataSet, const QString& text,
-                                     TFilterOptions options)
+TFilterExpression::TFilterExpression(TDataSet* dataSet, const QString& text, TFilterOptions options)
     : root_(Parser(dataSet, text, options).Parse()) {}
 
 TFilterExpression::~TFilterExpression() = default;

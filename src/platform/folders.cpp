@@ -59,8 +59,7 @@ QString UserRuntimeFolder() {
   struct stat info {};
   const QByteArray native = QFile::encodeName(data);
   // Our own folder is closed to others; one that is not ours (or a link) is left alone.
-  if (!data.isEmpty() && ::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-      info.st_uid == ::geteuid())
+  if (!data.isEmpty() && ::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
     ::chmod(native.constData(), 0700);
   return IsPrivateFolder(data) ? WithDelimiter(data) : QString();
 }

@@ -12,8 +12,10 @@ namespace ov {
 // Names what was made: a component's Name (which is also its objectName), else its objectName.
 template <typename T>
 T* Named(T* made, const QString& Name) {
-  if constexpr (std::is_base_of_v<ComponentCore, T>) made->SetName(Name);
-  else made->setObjectName(Name);
+  if constexpr (std::is_base_of_v<ComponentCore, T>)
+    made->SetName(Name);
+  else
+    made->setObjectName(Name);
   return made;
 }
 

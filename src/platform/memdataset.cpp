@@ -17,11 +17,18 @@ bool IsExtraType(TFieldType type) { return IsBlobType(type) || type == ftVariant
 // Slot size of a definition without a field object (the field classes' data sizes).
 int DefaultDataSize(const TFieldDef& def) {
   switch (def.DataType()) {
-    case ftString: case ftFixedChar: return def.Size() * kMaxUtf8Bytes + 1;
+    case ftString:
+    case ftFixedChar: return def.Size() * kMaxUtf8Bytes + 1;
     case ftGuid: return 38 * kMaxUtf8Bytes + 1;
-    case ftWideString: case ftFixedWideChar: return (def.Size() + 1) * 2;
-    case ftSmallint: case ftWord: case ftBoolean: return 2;
-    case ftInteger: case ftAutoInc: case ftDate: case ftTime: return 4;
+    case ftWideString:
+    case ftFixedWideChar: return (def.Size() + 1) * 2;
+    case ftSmallint:
+    case ftWord:
+    case ftBoolean: return 2;
+    case ftInteger:
+    case ftAutoInc:
+    case ftDate:
+    case ftTime: return 4;
     case ftBytes: return def.Size();
     case ftVarBytes: return def.Size() + 2;
     default: return 8;
@@ -31,15 +38,13 @@ int DefaultDataSize(const TFieldDef& def) {
 int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
   if (a.isNull() || b.isNull()) return int(b.isNull()) - int(a.isNull());
   if (a.typeId() == QMetaType::QString) {
-    return caseInsensitive ? AnsiCompareText(a.toString(), b.toString())
-                           : AnsiCompareStr(a.toString(), b.toString());
+    return caseInsensitive ? AnsiCompareText(a.toString(), b.toString()) : AnsiCompareStr(a.toString(), b.toString());
   }
   const QPartialOrdering order = QVariant::compare(a, b);
   if (order == QPartialOrdering::Less) return -1;
   if (order == QPartialOrdering::Greater) return 1;
   return 0;
 }
-
 
 }  // namespace
 
@@ -135,8 +140,7 @@ void TMemoryData::CopyStructure(TDataSet* source) {
   for (TField* field : source->Fields().List()) {
     if (field->FieldKind() != fkData) continue;
     TFieldDef* def = FieldDefs().AddFieldDef(field->FieldName(), field->DataType(),
-                                             IsBlobType(field->DataType()) ? 0 : field->Size(),
-                                             field->Required());
+                                             IsBlobType(field->DataType()) ? 0 : field->Size(), field->Required());
     if (auto* bcd = qobject_cast<TBCDField*>(field)) def->SetPrecision(bcd->Precision());
   }
 }
@@ -144,8 +148,7 @@ void TMemoryData::CopyStructure(TDataSet* source) {
 void TMemoryData::DefsFromFields() {
   for (TField* field : Fields().List()) {
     if (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc) continue;
-    TFieldDef* def = FieldDefs().AddFieldDef(field->FieldName(), field->DataType(),
-                                             field->Size(), field->Required());
+    TFieldDef* def = FieldDefs().AddFieldDef(field->FieldName(), field->DataType(), field->Size(), field->Required());
     def->SetInternalCalcField(field->FieldKind() == fkInternalCalc);
   }
 }
@@ -168,8 +171,7 @@ void TMemoryData::LayOut() {
     }
     TField* field = FieldByNumber(i + 1);
     offsets_[size_t(i)] = dataSize_;
-    dataSize_ += 1 + (field ? std::max(field->DataSize(), DefaultDataSize(def))
-                            : DefaultDataSize(def));
+    dataSize_ += 1 + (field ? std::max(field->DataSize(), DefaultDataSize(def)) : DefaultDataSize(def));
   }
   recordSize_ = int(sizeof(Header)) + dataSize_ + CalcFieldsSize();
 }
@@ -210,15 +212,11 @@ void TMemoryData::ClearRecords() {
 
 // ---- Record buffers ----
 
-TMemoryData::Header* TMemoryData::HeaderOf(TRecordBuffer buffer) {
-  return reinterpret_cast<Header*>(buffer);
-}
+TMemoryData::Header* TMemoryData::HeaderOf(TRecordBuffer buffer) { return reinterpret_cast<Header*>(buffer); }
 
 char* TMemoryData::DataOf(TRecordBuffer buffer) const { return buffer + sizeof(Header); }
 
-char* TMemoryData::CalcOf(TRecordBuffer buffer) const {
-  return buffer + sizeof(Header) + dataSize_;
-}
+char* TMemoryData::CalcOf(TRecordBuffer buffer) const { return buffer + sizeof(Header) + dataSize_; }
 
 TRecordBuffer TMemoryData::AllocRecordBuffer() {
   TRecordBuffer buffer = new char[size_t(recordSize_)]();
@@ -241,9 +239,7 @@ void TMemoryData::InternalInitRecord(TRecordBuffer buffer) {
   memset(DataOf(buffer), 0, size_t(dataSize_ + CalcFieldsSize()));
 }
 
-void TMemoryData::ClearCalcFields(TRecordBuffer buffer) {
-  memset(CalcOf(buffer), 0, size_t(CalcFieldsSize()));
-}
+void TMemoryData::ClearCalcFields(TRecordBuffer buffer) { memset(CalcOf(buffer), 0, size_t(CalcFieldsSize())); }
 
 void TMemoryData::LoadRecord(const Record& record, TRecordBuffer buffer) const {
   Header* header = HeaderOf(buffer);
@@ -266,13 +262,9 @@ void TMemoryData::SetBookmarkData(TRecordBuffer buffer, const void* data) {
   memcpy(&HeaderOf(buffer)->id, data, sizeof(qint64));
 }
 
-TBookmarkFlag TMemoryData::GetBookmarkFlag(TRecordBuffer buffer) const {
-  return TBookmarkFlag(HeaderOf(buffer)->flag);
-}
+TBookmarkFlag TMemoryData::GetBookmarkFlag(TRecordBuffer buffer) const { return TBookmarkFlag(HeaderOf(buffer)->flag); }
 
-void TMemoryData::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) {
-  HeaderOf(buffer)->flag = flag;
-}
+void TMemoryData::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) { HeaderOf(buffer)->flag = flag; }
 
 // ---- The cursor ----
 
@@ -373,10 +365,14 @@ TUpdateStatus TMemoryData::UpdateStatus() const {
 TRecordBuffer TMemoryData::RecordBuffer() const {
   switch (State()) {
     case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
-    case dsEdit: case dsInsert: case dsNewValue: return ActiveBuffer();
-    case dsCalcFields: case dsInternalCalc: return CalcBuffer();
+    case dsEdit:
+    case dsInsert:
+    case dsNewValue: return ActiveBuffer();
+    case dsCalcFields:
+    case dsInternalCalc: return CalcBuffer();
     case dsFilter: return filterBuffer_;
-    case dsOldValue: case dsCurValue: return oldValid_ ? oldBuffer_ : ActiveBuffer();
+    case dsOldValue:
+    case dsCurValue: return oldValid_ ? oldBuffer_ : ActiveBuffer();
     default: return nullptr;
   }
 }
@@ -409,8 +405,8 @@ bool TMemoryData::GetFieldData(TField* field, void* buffer) {
 
 void TMemoryData::SetFieldData(TField* field, const void* buffer) {
   const TDataSetState state = State();
-  if (!IsEditState(state) && state != dsCalcFields && state != dsFilter &&
-      state != dsNewValue && state != dsInternalCalc) {
+  if (!IsEditState(state) && state != dsCalcFields && state != dsFilter && state != dsNewValue &&
+      state != dsInternalCalc) {
     DatabaseError(QStringLiteral("Dataset not in edit or insert mode"), this);
   }
   TRecordBuffer record = RecordBuffer();
@@ -420,8 +416,7 @@ void TMemoryData::SetFieldData(TField* field, const void* buffer) {
     const int extra = extras_[size_t(no - 1)];
     if (extra >= 0) {
       QVariant& value = (*HeaderOf(record)->extras)[size_t(extra)];
-      value = buffer && field->DataType() == ftVariant ? *static_cast<const QVariant*>(buffer)
-                                                       : QVariant();
+      value = buffer && field->DataType() == ftVariant ? *static_cast<const QVariant*>(buffer) : QVariant();
     } else {
       char* slot = DataOf(record) + offsets_[size_t(no - 1)];
       slot[0] = buffer ? 1 : 0;
@@ -621,9 +616,7 @@ void TMemoryData::ForEachRecord(const std::function<void()>& visit) {
   }
 }
 
-bool TMemoryData::Filtering() const {
-  return Filtered() && (filterExpression_ || OnFilterRecord);
-}
+bool TMemoryData::Filtering() const { return Filtered() && (filterExpression_ || OnFilterRecord); }
 
 bool TMemoryData::IsVisible(const Record& record) {
   const bool master = masterLink_.Active() && !masterLink_.Fields().isEmpty();
@@ -720,8 +713,7 @@ void TMemoryData::MasterDisabled() { Reload(); }
 
 // ---- Sorting, bookmarks, locate ----
 
-void TMemoryData::SortOnFields(const QString& fieldNames, bool caseInsensitive,
-                               const QList<bool>& ascending) {
+void TMemoryData::SortOnFields(const QString& fieldNames, bool caseInsensitive, const QList<bool>& ascending) {
   CheckBrowseMode();
   const QList<TField*> fields = GetFieldList(fieldNames);
   std::vector<std::pair<QVariantList, size_t>> keyed;
@@ -776,8 +768,7 @@ int TMemoryData::CompareBookmarks(const TBookmark& a, const TBookmark& b) const 
   return posA < posB ? -1 : (posA > posB ? 1 : 0);
 }
 
-int TMemoryData::FindInView(const QList<TField*>& fields, const QVariantList& keys,
-                            TLocateOptions options) {
+int TMemoryData::FindInView(const QList<TField*>& fields, const QVariantList& keys, TLocateOptions options) {
   for (size_t i = 0; i < view_.size(); ++i) {
     if (WithRecord(*view_[i], [&] { return FieldsMatch(fields, keys, options); })) {
       return int(i);
@@ -786,8 +777,7 @@ int TMemoryData::FindInView(const QList<TField*>& fields, const QVariantList& ke
   return -1;
 }
 
-bool TMemoryData::Locate(const QString& keyFields, const QVariant& keyValues,
-                         TLocateOptions options) {
+bool TMemoryData::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {
   CheckBrowseMode();
   const QList<TField*> fields = GetFieldList(keyFields);
   const int index = FindInView(fields, KeyValueList(keyValues, fields.size()), options);
@@ -799,8 +789,7 @@ bool TMemoryData::Locate(const QString& keyFields, const QVariant& keyValues,
   return true;
 }
 
-QVariant TMemoryData::Lookup(const QString& keyFields, const QVariant& keyValues,
-                             const QString& resultFields) {
+QVariant TMemoryData::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) {
   CheckBrowseMode();
   const QList<TField*> fields = GetFieldList(keyFields);
   const int index = FindInView(fields, KeyValueList(keyValues, fields.size()), 0);

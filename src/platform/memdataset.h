@@ -41,8 +41,7 @@ class TMemoryData : public TDataSet {
   void EmptyTable();
   // Reorders the records by the fields (";"-separated); one flag per field, true ascending
   // (missing flags: ascending). Nulls come first. The cursor stays on its record.
-  void SortOnFields(const QString& fieldNames, bool caseInsensitive = true,
-                    const QList<bool>& ascending = {});
+  void SortOnFields(const QString& fieldNames, bool caseInsensitive = true, const QList<bool>& ascending = {});
 
   // Master-detail: the records shown are those whose DetailFields equal the current values of
   // the master's MasterFields; a new record takes those values.
@@ -61,10 +60,8 @@ class TMemoryData : public TDataSet {
   std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
   bool BookmarkValid(const TBookmark& bookmark) const override;
   int CompareBookmarks(const TBookmark& a, const TBookmark& b) const override;
-  bool Locate(const QString& keyFields, const QVariant& keyValues,
-              TLocateOptions options) override;
-  QVariant Lookup(const QString& keyFields, const QVariant& keyValues,
-                  const QString& resultFields) override;
+  bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) override;
+  QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) override;
   void SetFiltered(bool filtered) override;
   void SetFilterText(const QString& text) override;
   void SetFilterOptions(TFilterOptions options) override;

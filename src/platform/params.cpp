@@ -14,9 +14,12 @@ TFieldType TypeOfVariant(const QVariant& value) {
     case QMetaType::Bool: return ftBoolean;
     case QMetaType::Short: return ftSmallint;
     case QMetaType::UShort: return ftWord;
-    case QMetaType::Int: case QMetaType::UInt: return ftInteger;
-    case QMetaType::LongLong: case QMetaType::ULongLong: return ftLargeint;
-    case QMetaType::Double: case QMetaType::Float: return ftFloat;
+    case QMetaType::Int:
+    case QMetaType::UInt: return ftInteger;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return ftLargeint;
+    case QMetaType::Double:
+    case QMetaType::Float: return ftFloat;
     case QMetaType::QDate: return ftDate;
     case QMetaType::QTime: return ftTime;
     case QMetaType::QDateTime: return ftDateTime;
@@ -25,9 +28,7 @@ TFieldType TypeOfVariant(const QVariant& value) {
   }
 }
 
-bool IsNameChar(QChar c) {
-  return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-}
+bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
 // Scans SQL text: calls onMarker(start, end, name) for each ":NAME" marker outside texts,
 // quoted identifiers and comments.
@@ -68,8 +69,7 @@ void ScanMarkers(const QString& sql, OnMarker onMarker) {
 
 // ---- TParam ----
 
-TParam::TParam(TParams* collection, const QString& name, TFieldType dataType,
-               TParamType paramType)
+TParam::TParam(TParams* collection, const QString& name, TFieldType dataType, TParamType paramType)
     : collection_(collection), name_(name), dataType_(dataType), paramType_(paramType) {}
 
 void TParam::SetDataType(TFieldType type) { dataType_ = type; }
@@ -154,35 +154,52 @@ void TParam::SetAsBytes(const QByteArray& value) { Set(ftBytes, value); }
 
 int TParam::GetDataSize() const {
   switch (dataType_) {
-    case ftBytes: case ftVarBytes: return int(AsBlob().size());
-    case ftString: case ftFixedChar: case ftMemo: return int(AsString().toUtf8().size()) + 1;
-    case ftSmallint: case ftWord: case ftBoolean: return 2;
-    case ftInteger: case ftAutoInc: case ftDate: case ftTime: return 4;
-    case ftLargeint: case ftFloat: case ftCurrency: case ftBCD: case ftDateTime:
-    case ftTimeStamp:
-      return 8;
+    case ftBytes:
+    case ftVarBytes: return int(AsBlob().size());
+    case ftString:
+    case ftFixedChar:
+    case ftMemo: return int(AsString().toUtf8().size()) + 1;
+    case ftSmallint:
+    case ftWord:
+    case ftBoolean: return 2;
+    case ftInteger:
+    case ftAutoInc:
+    case ftDate:
+    case ftTime: return 4;
+    case ftLargeint:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDateTime:
+    case ftTimeStamp: return 8;
     default: return 0;
   }
 }
 
 void TParam::GetData(void* buffer) const {
   switch (dataType_) {
-    case ftBytes: case ftVarBytes: {
+    case ftBytes:
+    case ftVarBytes: {
       const QByteArray bytes = AsBlob();
       memcpy(buffer, bytes.constData(), size_t(bytes.size()));
       break;
     }
-    case ftString: case ftFixedChar: case ftMemo: {
+    case ftString:
+    case ftFixedChar:
+    case ftMemo: {
       const QByteArray bytes = AsString().toUtf8();
       memcpy(buffer, bytes.constData(), size_t(bytes.size()) + 1);
       break;
     }
-    case ftSmallint: case ftWord: case ftBoolean: {
+    case ftSmallint:
+    case ftWord:
+    case ftBoolean: {
       const qint16 v = qint16(dataType_ == ftBoolean ? AsBoolean() : AsInteger());
       memcpy(buffer, &v, 2);
       break;
     }
-    case ftInteger: case ftAutoInc: {
+    case ftInteger:
+    case ftAutoInc: {
       const qint32 v = AsInteger();
       memcpy(buffer, &v, 4);
       break;
@@ -197,16 +214,17 @@ void TParam::GetData(void* buffer) const {
       memcpy(buffer, &v, 8);
       break;
     }
-    case ftFloat: case ftCurrency: {
+    case ftFloat:
+    case ftCurrency: {
       const double v = AsFloat();
       memcpy(buffer, &v, 8);
       break;
     }
-    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
-      DateTimeToNative(dataType_, AsDateTime(), buffer);
-      break;
-    default:
-      break;  // no raw form: DataSize is 0
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp: DateTimeToNative(dataType_, AsDateTime(), buffer); break;
+    default: break;  // no raw form: DataSize is 0
   }
 }
 

@@ -21,8 +21,8 @@ class TParams;
 
 class TParam {
  public:
-  explicit TParam(TParams* collection = nullptr, const QString& name = QString(),
-                  TFieldType dataType = ftUnknown, TParamType paramType = ptUnknown);
+  explicit TParam(TParams* collection = nullptr, const QString& name = QString(), TFieldType dataType = ftUnknown,
+                  TParamType paramType = ptUnknown);
 
   TParams* Collection() const { return collection_; }
   const QString& Name() const { return name_; }

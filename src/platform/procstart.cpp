@@ -9,8 +9,7 @@ int StartProgram(const QString& program, const QStringList& arguments, const QSt
   const QFileInfo info(program);
   if (program.isEmpty() || !info.exists()) return kStartFileNotFound;
   if (!info.isFile() || !info.isExecutable()) return kStartAccessDenied;
-  return QProcess::startDetached(info.absoluteFilePath(), arguments, workingDirectory) ? kStartOk
-                                                                                        : kStartFailed;
+  return QProcess::startDetached(info.absoluteFilePath(), arguments, workingDirectory) ? kStartOk : kStartFailed;
 }
 
 }  // namespace ov

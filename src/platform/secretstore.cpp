@@ -103,8 +103,8 @@ QString TSecretStore::Protect(const QString& plain) const {
   auto* nonce = reinterpret_cast<unsigned char*>(box.data());
   randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
   crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-                        reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()),
-                        nonce, key.bytes);
+                        reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()), nonce,
+                        key.bytes);
   return QLatin1String(kPrefix) + QString::fromLatin1(box.toBase64());
 }
 

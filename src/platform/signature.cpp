@@ -12,7 +12,9 @@ namespace ov {
 
 namespace {
 
-const unsigned char* Bytes(const QByteArray& bytes) { return reinterpret_cast<const unsigned char*>(bytes.constData()); }
+const unsigned char* Bytes(const QByteArray& bytes) {
+  return reinterpret_cast<const unsigned char*>(bytes.constData());
+}
 
 // Feeds a text into state after its length, so no two name and version pairs read alike.
 void HashText(crypto_sign_state& state, const QString& text) {
@@ -60,8 +62,7 @@ QString SignFile(const QString& fileName, const QString& name, const QString& ve
   crypto_sign_state state;
   const bool read = HashFile(fileName, name, version, state);
   QByteArray signature(crypto_sign_BYTES, '\0');
-  if (read)
-    crypto_sign_final_create(&state, reinterpret_cast<unsigned char*>(signature.data()), nullptr, Bytes(key));
+  if (read) crypto_sign_final_create(&state, reinterpret_cast<unsigned char*>(signature.data()), nullptr, Bytes(key));
   sodium_memzero(key.data(), size_t(key.size()));
   if (!read) throw EFOpenError(QStringLiteral("Cannot open file \"%1\".").arg(fileName));
   return QString::fromLatin1(signature.toBase64());
@@ -76,8 +77,7 @@ QString VerifyFileSignature(const QString& fileName, const QString& name, const 
   const QByteArray sig = DecodeBase64(signature);
   if (sig.size() != qsizetype(crypto_sign_BYTES)) return QStringLiteral("La firma no tiene el formato esperado.");
   crypto_sign_state state;
-  if (!HashFile(fileName, name, version, state) ||
-      crypto_sign_final_verify(&state, Bytes(sig), Bytes(key)) != 0)
+  if (!HashFile(fileName, name, version, state) || crypto_sign_final_verify(&state, Bytes(sig), Bytes(key)) != 0)
     return QStringLiteral("La firma del ejecutable no es válida.");
   return QString();
 }

@@ -26,8 +26,7 @@ void RemoveForeignLock(const QString& fileName) {
 
 TSingleInstance::TSingleInstance(const QString& identifier) {
   const QString folder = UserRuntimeFolder();
-  if (!folder.isEmpty())
-    serverName_ = folder + identifier + QLatin1Char('-') + QString::number(::geteuid());
+  if (!folder.isEmpty()) serverName_ = folder + identifier + QLatin1Char('-') + QString::number(::geteuid());
 }
 
 TSingleInstance::~TSingleInstance() { Release(); }

@@ -20,18 +20,14 @@ qint64 TStream::Size() {
   return size;
 }
 
-void TStream::SetSize(qint64) {
-  throw EStreamError(Texto(TTexto::TamanoFijo));
-}
+void TStream::SetSize(qint64) { throw EStreamError(Texto(TTexto::TamanoFijo)); }
 
 void TStream::ReadBuffer(void* buffer, qint64 count) {
-  if (count > 0 && Read(buffer, count) != count)
-    throw EReadError(Texto(TTexto::ErrorLectura));
+  if (count > 0 && Read(buffer, count) != count) throw EReadError(Texto(TTexto::ErrorLectura));
 }
 
 void TStream::WriteBuffer(const void* buffer, qint64 count) {
-  if (count > 0 && Write(buffer, count) != count)
-    throw EWriteError(Texto(TTexto::ErrorEscritura));
+  if (count > 0 && Write(buffer, count) != count) throw EWriteError(Texto(TTexto::ErrorEscritura));
 }
 
 void TStream::WriteBuffer(const QByteArray& bytes) { WriteBuffer(bytes.constData(), bytes.size()); }
@@ -132,20 +128,16 @@ void TStringStream::WriteString(const QString& text) { WriteBuffer(text.toUtf8()
 
 // ---- files ----------------------------------------------------------------------------------
 
-TFileStream::TFileStream(const QString& fileName, unsigned mode)
-    : fileName_(fileName), file_(fileName) {
+TFileStream::TFileStream(const QString& fileName, unsigned mode) : fileName_(fileName), file_(fileName) {
   if ((mode & fmCreate) == fmCreate) {
     if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate))
-      throw EFCreateError(
-          Texto(TTexto::NoSePuedeCrear).arg(fileName, file_.errorString()));
+      throw EFCreateError(Texto(TTexto::NoSePuedeCrear).arg(fileName, file_.errorString()));
     return;
   }
   QIODevice::OpenMode qtMode = QIODevice::ReadOnly;
   if ((mode & 3) == fmOpenWrite) qtMode = QIODevice::WriteOnly | QIODevice::ExistingOnly;
   if ((mode & 3) == fmOpenReadWrite) qtMode = QIODevice::ReadWrite | QIODevice::ExistingOnly;
-  if (!file_.open(qtMode))
-    throw EFOpenError(
-        Texto(TTexto::NoSePuedeAbrir).arg(fileName, file_.errorString()));
+  if (!file_.open(qtMode)) throw EFOpenError(Texto(TTexto::NoSePuedeAbrir).arg(fileName, file_.errorString()));
 }
 
 TFileStream::~TFileStream() = default;
@@ -169,8 +161,7 @@ qint64 TFileStream::Seek(qint64 offset, TSeekOrigin origin) {
 qint64 TFileStream::Size() { return file_.size(); }
 
 void TFileStream::SetSize(qint64 size) {
-  if (!file_.resize(size))
-    throw EStreamError(Texto(TTexto::TamanoFijo));
+  if (!file_.resize(size)) throw EStreamError(Texto(TTexto::TamanoFijo));
 }
 
 }  // namespace ov

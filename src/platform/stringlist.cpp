@@ -129,8 +129,7 @@ int TStringList::AddItem(Item item) {
   if (sorted_) {
     if (Find(item.text, index)) {
       if (duplicates_ == dupIgnore) return index;
-      if (duplicates_ == dupError)
-        throw EListError(QStringLiteral("String list does not allow duplicates"));
+      if (duplicates_ == dupError) throw EListError(QStringLiteral("String list does not allow duplicates"));
       while (index < Count() && CompareStrings(items_[size_t(index)].text, item.text) == 0) ++index;
     }
   }
@@ -146,9 +145,7 @@ void TStringList::InsertItem(int index, Item item) {
 
 int TStringList::Add(const QString& s) { return AddItem(Item{s, nullptr, 0}); }
 
-int TStringList::AddObject(const QString& s, QObject* object) {
-  return AddItem(Item{s, object, 0});
-}
+int TStringList::AddObject(const QString& s, QObject* object) { return AddItem(Item{s, object, 0}); }
 
 int TStringList::AddData(const QString& s, qint64 data) { return AddItem(Item{s, nullptr, data}); }
 
@@ -375,8 +372,7 @@ QString QuoteItem(const QString& s, QChar delimiter, QChar quote, bool strict) {
 
 QString TStringList::DelimitedText() const {
   QStringList parts;
-  for (const Item& item : items_)
-    parts << QuoteItem(item.text, delimiter_, quoteChar_, strictDelimiter_);
+  for (const Item& item : items_) parts << QuoteItem(item.text, delimiter_, quoteChar_, strictDelimiter_);
   return parts.join(delimiter_);
 }
 
@@ -473,8 +469,7 @@ void TStringList::CustomSort(const TStringListSortCompare& compare) {
 void TStringList::QuickSort(const TStringListSortCompare& compare) {
   std::vector<int> order(items_.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return compare(this, a, b) < 0; });
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(this, a, b) < 0; });
   std::vector<Item> sorted;
   sorted.reserve(items_.size());
   for (int i : order) sorted.push_back(std::move(items_[size_t(i)]));
@@ -500,9 +495,7 @@ void TStringList::SaveToFile(const QString& fileName) const {
   SaveToStream(stream);
 }
 
-void TStringList::LoadFromStream(TStream& stream) {
-  SetText(QString::fromUtf8(stream.ReadAll()));
-}
+void TStringList::LoadFromStream(TStream& stream) { SetText(QString::fromUtf8(stream.ReadAll())); }
 
 void TStringList::SaveToStream(TStream& stream) const { stream.WriteBuffer(Text().toUtf8()); }
 

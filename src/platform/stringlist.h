@@ -135,8 +135,12 @@ class TStringList {
    public:
     const_iterator(const TStringList* list, int index) : list_(list), index_(index) {}
     QString operator*() const { return list_->Strings(index_); }
-    const_iterator& operator++() { ++index_; return *this; }
+    const_iterator& operator++() {
+      ++index_;
+      return *this;
+    }
     bool operator!=(const const_iterator& o) const { return index_ != o.index_; }
+
    private:
     const TStringList* list_;
     int index_;

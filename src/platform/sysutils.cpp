@@ -1,8 +1,8 @@
 #include "platform/sysutils.h"
 
 #include "platform/exceptions.h"
-#include "platform/variants.h"
 #include "platform/textos.h"
+#include "platform/variants.h"
 
 #include <QMetaType>
 
@@ -67,9 +67,11 @@ QString FromQtPattern(const QString& pattern) {
     switch (c.unicode()) {
       case 'M': out += QString(n, QLatin1Char('m')); break;
       case 'm': out += QString(std::min(n, 2), QLatin1Char('n')); break;
-      case 'H': case 'h': out += QString(std::min(n, 2), QLatin1Char('h')); break;
+      case 'H':
+      case 'h': out += QString(std::min(n, 2), QLatin1Char('h')); break;
       case 'y': out += n == 4 || n == 1 ? QStringLiteral("yyyy") : QStringLiteral("yy"); break;
-      case 'A': case 'a':
+      case 'A':
+      case 'a':
         if (i + 1 < pattern.size() && pattern.at(i + 1).toLower() == QLatin1Char('p')) ++i;
         out += QStringLiteral("ampm");
         break;
@@ -85,12 +87,10 @@ QString FromQtPattern(const QString& pattern) {
 TFormatSettings TFormatSettings::Invariant() {
   static const char* const shortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  static const char* const longMonths[] = {"January", "February", "March",     "April",
-                                           "May",     "June",     "July",      "August",
-                                           "September", "October", "November", "December"};
+  static const char* const longMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                           "July",    "August",   "September", "October", "November", "December"};
   static const char* const shortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const longDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                         "Thursday", "Friday", "Saturday"};
+  static const char* const longDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
   TFormatSettings fs;
   fs.LongDateFormat = QStringLiteral("dddd, mmmm d, yyyy");
   fs.CurrencyString = QStringLiteral("$");
@@ -144,7 +144,9 @@ TFormatSettings& FormatSettings() {
 
 namespace {
 
-bool SameStorageText(const QString& a, const QString& b) { return a.constData() == b.constData() && a.size() == b.size(); }
+bool SameStorageText(const QString& a, const QString& b) {
+  return a.constData() == b.constData() && a.size() == b.size();
+}
 
 bool SameStorageList(const QStringList& a, const QStringList& b) {
   return a.constData() == b.constData() && a.size() == b.size();
@@ -228,9 +230,7 @@ Decimal ToFixedDecimal(double value, int precision, int decimals) {
   return RoundDecimal(d, d.exponent + decimals);
 }
 
-QChar DigitAt(const Decimal& d, int i) {
-  return i >= 0 && i < d.digits.size() ? d.digits.at(i) : QLatin1Char('0');
-}
+QChar DigitAt(const Decimal& d, int i) { return i >= 0 && i < d.digits.size() ? d.digits.at(i) : QLatin1Char('0'); }
 
 QString GroupThousands(const QString& intDigits, QChar separator) {
   QString out;
@@ -262,8 +262,7 @@ QString ExponentText(int exponent, int minDigits, bool plusSign) {
   return plusSign ? QLatin1Char('+') + digits : digits;
 }
 
-QString ScientificText(const Decimal& d, int precision, int expDigits, bool trimZeros,
-                       const TFormatSettings& fs) {
+QString ScientificText(const Decimal& d, int precision, int expDigits, bool trimZeros, const TFormatSettings& fs) {
   QString mantissa = DigitAt(d, 0);
   QString frac;
   for (int i = 1; i < precision; ++i) frac += DigitAt(d, i);
@@ -337,16 +336,14 @@ QString GeneralText(double value, int precision, int expDigits, const TFormatSet
   if (QString fixed; FixedGeneralText(value, precision, fs.DecimalSeparator, fixed)) return fixed;
   const Decimal d = ToDecimal(value, precision);
   if (d.digits.isEmpty()) return QStringLiteral("0");
-  if (d.exponent > precision || d.exponent < -3)
-    return ScientificText(d, precision, expDigits, true, fs);
+  if (d.exponent > precision || d.exponent < -3) return ScientificText(d, precision, expDigits, true, fs);
   QString intPart, fracPart;
   FixedParts(d, std::max(0, int(d.digits.size()) - d.exponent), intPart, fracPart);
   QString text = fracPart.isEmpty() ? intPart : intPart + fs.DecimalSeparator + fracPart;
   return d.negative ? QLatin1Char('-') + text : text;
 }
 
-QString FixedText(double value, int precision, int digits, bool thousands,
-                  const TFormatSettings& fs) {
+QString FixedText(double value, int precision, int digits, bool thousands, const TFormatSettings& fs) {
   if (precision <= 0 || precision > 18) precision = 15;
   digits = std::clamp(digits, 0, 18);
   const Decimal d = ToFixedDecimal(value, precision, digits);
@@ -366,22 +363,16 @@ QString CurrencyText(const QString& number, const TFormatSettings& fs) {
 
 }  // namespace
 
-QString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
-                    const TFormatSettings& fs) {
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits, const TFormatSettings& fs) {
   if (!std::isfinite(value)) return SpecialValue(value);
   switch (format) {
-    case ffGeneral:
-      return GeneralText(value, precision, digits, fs);
+    case ffGeneral: return GeneralText(value, precision, digits, fs);
     case ffExponent:
       if (precision <= 0 || precision > 18) precision = 15;
-      return ScientificText(ToDecimal(value, precision), precision, std::clamp(digits, 0, 4),
-                            false, fs);
-    case ffFixed:
-      return FixedText(value, precision, digits, false, fs);
-    case ffNumber:
-      return FixedText(value, precision, digits, true, fs);
-    case ffCurrency:
-      return CurrencyText(FixedText(value, precision, digits, true, fs), fs);
+      return ScientificText(ToDecimal(value, precision), precision, std::clamp(digits, 0, 4), false, fs);
+    case ffFixed: return FixedText(value, precision, digits, false, fs);
+    case ffNumber: return FixedText(value, precision, digits, true, fs);
+    case ffCurrency: return CurrencyText(FixedText(value, precision, digits, true, fs), fs);
   }
   return QString();
 }
@@ -390,9 +381,7 @@ QString FloatToStrF(double value, TFloatFormat format, int precision, int digits
   return FloatToStrF(value, format, precision, digits, FormatSettings());
 }
 
-QString FloatToStr(double value, const TFormatSettings& fs) {
-  return FloatToStrF(value, ffGeneral, 15, 0, fs);
-}
+QString FloatToStr(double value, const TFormatSettings& fs) { return FloatToStrF(value, ffGeneral, 15, 0, fs); }
 
 QString FloatToStr(double value) { return FloatToStr(value, FormatSettings()); }
 
@@ -471,8 +460,8 @@ Picture AnalysePicture(const QString& section) {
 
 // Emits the section with the integer digits at the first integer placeholder, fraction digits
 // at the placeholders after the point and the literals where they stand.
-QString ApplyPicture(const QString& section, const Picture& p, const QString& intText,
-                     const QString& fracText, const QString& expText, const TFormatSettings& fs) {
+QString ApplyPicture(const QString& section, const Picture& p, const QString& intText, const QString& fracText,
+                     const QString& expText, const TFormatSettings& fs) {
   QString out;
   bool intDone = false, afterPoint = false, inExponent = false;
   int fracIndex = 0;
@@ -480,8 +469,10 @@ QString ApplyPicture(const QString& section, const Picture& p, const QString& in
   for (int i = 0; i < section.size(); ++i) {
     const QChar c = section.at(i);
     if (!quote.isNull()) {
-      if (c == quote) quote = QChar();
-      else out += c;
+      if (c == quote)
+        quote = QChar();
+      else
+        out += c;
       continue;
     }
     if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
@@ -504,8 +495,7 @@ QString ApplyPicture(const QString& section, const Picture& p, const QString& in
       afterPoint = true;
     } else if (c == QLatin1Char(',')) {
       // thousands marker, applied to the digits already
-    } else if (p.scientific && (c == QLatin1Char('E') || c == QLatin1Char('e')) &&
-               i + 1 < section.size() &&
+    } else if (p.scientific && (c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < section.size() &&
                (section.at(i + 1) == QLatin1Char('+') || section.at(i + 1) == QLatin1Char('-'))) {
       out += c + expText;
       inExponent = true;
@@ -517,8 +507,7 @@ QString ApplyPicture(const QString& section, const Picture& p, const QString& in
   return out;
 }
 
-QString FormatSection(const QString& section, double value, const TFormatSettings& fs,
-                      bool& isZero) {
+QString FormatSection(const QString& section, double value, const TFormatSettings& fs, bool& isZero) {
   const Picture p = AnalysePicture(section);
   QString intPart, fracPart, expText;
   Decimal d;
@@ -528,13 +517,10 @@ QString FormatSection(const QString& section, double value, const TFormatSetting
     const int intDigits = std::max(1, p.intPlaceholders);
     const int exponent = d.digits.isEmpty() ? 0 : d.exponent - intDigits;
     for (int i = 0; i < intDigits; ++i) intPart += DigitAt(d, i);
-    while (intPart.size() > std::max(1, p.minInt) && intPart.startsWith(QLatin1Char('0')))
-      intPart.remove(0, 1);
+    while (intPart.size() > std::max(1, p.minInt) && intPart.startsWith(QLatin1Char('0'))) intPart.remove(0, 1);
     for (int i = 0; i < p.maxDec; ++i) fracPart += DigitAt(d, intDigits + i);
-    const QString digits =
-        QString::number(std::abs(exponent)).rightJustified(p.expDigits, QLatin1Char('0'));
-    expText = exponent < 0 ? QLatin1Char('-') + digits
-                           : (p.expPlus ? QLatin1Char('+') + digits : digits);
+    const QString digits = QString::number(std::abs(exponent)).rightJustified(p.expDigits, QLatin1Char('0'));
+    expText = exponent < 0 ? QLatin1Char('-') + digits : (p.expPlus ? QLatin1Char('+') + digits : digits);
   } else {
     d = ToFixedDecimal(value, 15, p.maxDec);
     FixedParts(d, p.maxDec, intPart, fracPart);
@@ -566,17 +552,13 @@ QString FormatFloat(const QString& format, double value, const TFormatSettings& 
   return value < 0 && !zero ? QLatin1Char('-') + text : text;
 }
 
-QString FormatFloat(const QString& format, double value) {
-  return FormatFloat(format, value, FormatSettings());
-}
+QString FormatFloat(const QString& format, double value) { return FormatFloat(format, value, FormatSettings()); }
 
 // ---- integers -----------------------------------------------------------------------------
 
 namespace {
 
-QString InvalidInteger(const QString& s) {
-  return Texto(TTexto::NoEsEntero).arg(s);
-}
+QString InvalidInteger(const QString& s) { return Texto(TTexto::NoEsEntero).arg(s); }
 
 bool ParseInt64(const QString& s, qint64 limitPositive, qint64 limitNegative, qint64& value) {
   int i = 0;
@@ -599,16 +581,13 @@ bool ParseInt64(const QString& s, qint64 limitPositive, qint64 limitNegative, qi
   if (i >= n) return false;
   quint64 acc = 0;
   // Hexadecimal text may spell the full unsigned range (the two's complement form).
-  const quint64 limit = base == 16 ? (limitPositive == std::numeric_limits<qint64>::max()
-                                          ? std::numeric_limits<quint64>::max()
-                                          : quint64(0xFFFFFFFFu))
-                                   : (negative ? quint64(-(limitNegative + 1)) + 1
-                                               : quint64(limitPositive));
+  const quint64 limit = base == 16
+                            ? (limitPositive == std::numeric_limits<qint64>::max() ? std::numeric_limits<quint64>::max()
+                                                                                   : quint64(0xFFFFFFFFu))
+                            : (negative ? quint64(-(limitNegative + 1)) + 1 : quint64(limitPositive));
   for (; i < n; ++i) {
-    const int digit = QChar(s.at(i)).isDigit() && s.at(i).unicode() < 128
-                          ? s.at(i).unicode() - '0'
-                      : base == 16 && s.at(i).toLower() >= QLatin1Char('a') &&
-                              s.at(i).toLower() <= QLatin1Char('f')
+    const int digit = QChar(s.at(i)).isDigit() && s.at(i).unicode() < 128 ? s.at(i).unicode() - '0'
+                      : base == 16 && s.at(i).toLower() >= QLatin1Char('a') && s.at(i).toLower() <= QLatin1Char('f')
                           ? s.at(i).toLower().unicode() - 'a' + 10
                           : -1;
     if (digit < 0 || digit >= base) return false;
@@ -623,14 +602,12 @@ bool ParseInt64(const QString& s, qint64 limitPositive, qint64 limitNegative, qi
 }  // namespace
 
 bool TryStrToInt64(const QString& s, qint64& value) {
-  return ParseInt64(s, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(),
-                    value);
+  return ParseInt64(s, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(), value);
 }
 
 bool TryStrToInt(const QString& s, int& value) {
   qint64 v = 0;
-  if (!ParseInt64(s, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), v))
-    return false;
+  if (!ParseInt64(s, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), v)) return false;
   value = int(v);
   return true;
 }
@@ -667,9 +644,7 @@ QString IntToHex(qint64 value, int digits) {
 
 namespace {
 
-QString InvalidFloat(const QString& s) {
-  return Texto(TTexto::NoEsNumero).arg(s);
-}
+QString InvalidFloat(const QString& s) { return Texto(TTexto::NoEsNumero).arg(s); }
 
 // Checks the shape [blanks][sign]digits[sep digits][E[sign]digits][blanks] and answers the
 // text in C form ("." as point), or an empty text when it does not fit.
@@ -719,9 +694,7 @@ bool TryStrToFloat(const QString& s, double& value, const TFormatSettings& fs) {
   return true;
 }
 
-bool TryStrToFloat(const QString& s, double& value) {
-  return TryStrToFloat(s, value, FormatSettings());
-}
+bool TryStrToFloat(const QString& s, double& value) { return TryStrToFloat(s, value, FormatSettings()); }
 
 double StrToFloat(const QString& s, const TFormatSettings& fs) {
   double value = 0;
@@ -742,8 +715,7 @@ double CurrToDouble(Currency value) { return double(value) / CurrencyScale; }
 
 namespace {
 
-QString CurrencyDigits(Currency value, int decimals, bool trimZeros, bool thousands,
-                       const TFormatSettings& fs) {
+QString CurrencyDigits(Currency value, int decimals, bool trimZeros, bool thousands, const TFormatSettings& fs) {
   const bool negative = value < 0;
   quint64 abs = negative ? quint64(0) - quint64(value) : quint64(value);
   decimals = std::clamp(decimals, 0, 4);
@@ -755,8 +727,7 @@ QString CurrencyDigits(Currency value, int decimals, bool trimZeros, bool thousa
   quint64 unit = 1;
   for (int i = 0; i < decimals; ++i) unit *= 10;
   QString intPart = QString::number(abs / unit);
-  QString fracPart =
-      decimals > 0 ? QString::number(abs % unit).rightJustified(decimals, QLatin1Char('0')) : QString();
+  QString fracPart = decimals > 0 ? QString::number(abs % unit).rightJustified(decimals, QLatin1Char('0')) : QString();
   if (trimZeros)
     while (fracPart.endsWith(QLatin1Char('0'))) fracPart.chop(1);
   if (thousands) intPart = GroupThousands(intPart, fs.ThousandSeparator);
@@ -766,25 +737,18 @@ QString CurrencyDigits(Currency value, int decimals, bool trimZeros, bool thousa
 
 }  // namespace
 
-QString CurrToStr(Currency value, const TFormatSettings& fs) {
-  return CurrencyDigits(value, 4, true, false, fs);
-}
+QString CurrToStr(Currency value, const TFormatSettings& fs) { return CurrencyDigits(value, 4, true, false, fs); }
 
 QString CurrToStr(Currency value) { return CurrToStr(value, FormatSettings()); }
 
 QString CurrToStrF(Currency value, TFloatFormat format, int digits) {
   const TFormatSettings& fs = FormatSettings();
   switch (format) {
-    case ffGeneral:
-      return CurrToStr(value, fs);
-    case ffFixed:
-      return CurrencyDigits(value, digits, false, false, fs);
-    case ffNumber:
-      return CurrencyDigits(value, digits, false, true, fs);
-    case ffCurrency:
-      return CurrencyText(CurrencyDigits(value, digits, false, true, fs), fs);
-    case ffExponent:
-      return FloatToStrF(CurrToDouble(value), ffExponent, 19, digits, fs);
+    case ffGeneral: return CurrToStr(value, fs);
+    case ffFixed: return CurrencyDigits(value, digits, false, false, fs);
+    case ffNumber: return CurrencyDigits(value, digits, false, true, fs);
+    case ffCurrency: return CurrencyText(CurrencyDigits(value, digits, false, true, fs), fs);
+    case ffExponent: return FloatToStrF(CurrToDouble(value), ffExponent, 19, digits, fs);
   }
   return QString();
 }
@@ -827,9 +791,7 @@ bool TryStrToCurr(const QString& s, Currency& value, const TFormatSettings& fs) 
   return true;
 }
 
-bool TryStrToCurr(const QString& s, Currency& value) {
-  return TryStrToCurr(s, value, FormatSettings());
-}
+bool TryStrToCurr(const QString& s, Currency& value) { return TryStrToCurr(s, value, FormatSettings()); }
 
 Currency StrToCurr(const QString& s, const TFormatSettings& fs) {
   Currency value = 0;
@@ -864,8 +826,7 @@ bool TryStrToBool(const QString& s, bool& value) {
 
 bool StrToBool(const QString& s) {
   bool value = false;
-  if (!TryStrToBool(s, value))
-    throw EConvertError(Texto(TTexto::NoEsBooleano).arg(s));
+  if (!TryStrToBool(s, value)) throw EConvertError(Texto(TTexto::NoEsBooleano).arg(s));
   return value;
 }
 
@@ -910,9 +871,7 @@ QString AnsiLowerCase(const QString& s) { return s.toLower(); }
 
 int CompareStr(const QString& a, const QString& b) { return a.compare(b, Qt::CaseSensitive); }
 
-int CompareText(const QString& a, const QString& b) {
-  return UpperCase(a).compare(UpperCase(b), Qt::CaseSensitive);
-}
+int CompareText(const QString& a, const QString& b) { return UpperCase(a).compare(UpperCase(b), Qt::CaseSensitive); }
 
 bool SameText(const QString& a, const QString& b) { return CompareText(a, b) == 0; }
 
@@ -922,9 +881,7 @@ int AnsiCompareText(const QString& a, const QString& b) {
   return QString::localeAwareCompare(a.toLower(), b.toLower());
 }
 
-bool AnsiSameText(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool AnsiSameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QString AnsiQuotedStr(const QString& s, QChar quote) {
   QString doubled = s;
@@ -966,8 +923,7 @@ QString Copy(const QString& s, int index, int count) {
 
 QString StringOfChar(QChar c, int count) { return count > 0 ? QString(count, c) : QString(); }
 
-QString StringReplace(const QString& s, const QString& oldPattern, const QString& newPattern,
-                      int flags) {
+QString StringReplace(const QString& s, const QString& oldPattern, const QString& newPattern, int flags) {
   if (oldPattern.isEmpty()) return s;
   const Qt::CaseSensitivity cs = flags & rfIgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
   if (flags & rfReplaceAll) {
@@ -1000,11 +956,11 @@ namespace {
 
 bool Is32Bit(const QVariant& v) {
   switch (v.typeId()) {
-    case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Long:
-    case QMetaType::ULong:
-      return false;
-    default:
-      return true;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong: return false;
+    default: return true;
   }
 }
 
@@ -1038,8 +994,7 @@ class Formatter {
 
  private:
   [[noreturn]] void Fail() const {
-    throw EConvertError(
-        QStringLiteral("Format '%1' invalid or incompatible with argument").arg(fmt_));
+    throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(fmt_));
   }
 
   // The digits at i as a number that stops growing above kMaxWidth; -1 when there are none.
@@ -1100,7 +1055,8 @@ class Formatter {
 
   QString Convert(QChar type, const QVariant& v, int prec) {
     switch (type.unicode()) {
-      case 'd': case 'u': {
+      case 'd':
+      case 'u': {
         if (!VarIsInteger(v)) Fail();
         const qint64 value = v.toLongLong();
         const quint64 abs = value < 0 ? quint64(0) - quint64(value) : quint64(value);
@@ -1120,7 +1076,11 @@ class Formatter {
         if (!VarIsInteger(v)) Fail();
         return QString::number(v.toULongLong(), 16).toUpper().rightJustified(16, QLatin1Char('0'));
       }
-      case 'e': case 'f': case 'g': case 'n': case 'm': {
+      case 'e':
+      case 'f':
+      case 'g':
+      case 'n':
+      case 'm': {
         if (!VarIsFloat(v) && !VarIsInteger(v)) Fail();
         return FloatDirective(type, v.toDouble(), prec);
       }
@@ -1129,23 +1089,17 @@ class Formatter {
         const QString text = v.toString();
         return prec >= 0 ? text.left(prec) : text;
       }
-      default:
-        Fail();
+      default: Fail();
     }
   }
 
   QString FloatDirective(QChar type, double value, int prec) {
     switch (type.unicode()) {
-      case 'e':
-        return FloatToStrF(value, ffExponent, prec < 0 ? 15 : prec, 3, fs_);
-      case 'f':
-        return FloatToStrF(value, ffFixed, 15, prec < 0 ? 2 : prec, fs_);
-      case 'g':
-        return FloatToStrF(value, ffGeneral, prec < 0 ? 15 : prec, 0, fs_);
-      case 'n':
-        return FloatToStrF(value, ffNumber, 15, prec < 0 ? 2 : prec, fs_);
-      default:
-        return FloatToStrF(value, ffCurrency, 15, prec < 0 ? fs_.CurrencyDecimals : prec, fs_);
+      case 'e': return FloatToStrF(value, ffExponent, prec < 0 ? 15 : prec, 3, fs_);
+      case 'f': return FloatToStrF(value, ffFixed, 15, prec < 0 ? 2 : prec, fs_);
+      case 'g': return FloatToStrF(value, ffGeneral, prec < 0 ? 15 : prec, 0, fs_);
+      case 'n': return FloatToStrF(value, ffNumber, 15, prec < 0 ? 2 : prec, fs_);
+      default: return FloatToStrF(value, ffCurrency, 15, prec < 0 ? fs_.CurrencyDecimals : prec, fs_);
     }
   }
 
@@ -1161,8 +1115,6 @@ QString Format(const QString& fmt, const QVariantList& args, const TFormatSettin
   return Formatter(fmt, args, fs).Run();
 }
 
-QString Format(const QString& fmt, const QVariantList& args) {
-  return Format(fmt, args, FormatSettings());
-}
+QString Format(const QString& fmt, const QVariantList& args) { return Format(fmt, args, FormatSettings()); }
 
 }  // namespace ov

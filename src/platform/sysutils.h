@@ -61,9 +61,13 @@ QString Format(const QString& fmt, const QVariantList& args);
 QString Format(const QString& fmt, const QVariantList& args, const TFormatSettings& fs);
 namespace detail {
 template <typename T>
-QVariant FormatArg(const T& value) { return QVariant::fromValue(value); }
+QVariant FormatArg(const T& value) {
+  return QVariant::fromValue(value);
+}
 template <std::size_t N>
-QVariant FormatArg(const char (&value)[N]) { return QString::fromUtf8(value); }
+QVariant FormatArg(const char (&value)[N]) {
+  return QString::fromUtf8(value);
+}
 inline QVariant FormatArg(const char* value) { return QString::fromUtf8(value); }
 inline QVariant FormatArg(const QVariant& value) { return value; }
 }  // namespace detail
@@ -99,8 +103,7 @@ QString FloatToStr(double value, const TFormatSettings& fs);
 // precision: significant digits; digits: decimals (ffFixed, ffNumber, ffCurrency) or minimum
 // exponent digits (ffGeneral, ffExponent).
 QString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
-QString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
-                    const TFormatSettings& fs);
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits, const TFormatSettings& fs);
 // Picture format: sections "pos;neg;zero", '0' digit, '#' optional digit, '.' decimal point,
 // ',' thousands, "E+"/"E-" exponent, quoted literals.
 QString FormatFloat(const QString& format, double value);
@@ -151,8 +154,7 @@ int Pos(const QString& sub, const QString& s, int offset = 1);
 QString Copy(const QString& s, int index, int count = INT_MAX);
 QString StringOfChar(QChar c, int count);
 enum TReplaceFlag { rfReplaceAll = 1, rfIgnoreCase = 2 };
-QString StringReplace(const QString& s, const QString& oldPattern, const QString& newPattern,
-                      int flags);
+QString StringReplace(const QString& s, const QString& oldPattern, const QString& newPattern, int flags);
 // A valid identifier: a letter or '_' then letters, digits and '_' (ASCII).
 bool IsValidIdent(const QString& s);
 

@@ -90,7 +90,8 @@ void Enqueue(HandOver* item) {
   }
   // Also reach a main thread that is running its event loop.
   if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(app, [] { RunPending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [] { RunPending(); }, Qt::QueuedConnection);
 }
 
 // Waits on the main thread until something arrives or the deadline passes.
@@ -144,8 +145,7 @@ bool CheckSynchronize(int timeoutMs) {
 }
 
 bool ServeHandOversUntil(const std::function<bool()>& done, int timeoutMs) {
-  const QDeadlineTimer deadline =
-      timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
+  const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
   for (;;) {
     if (IsMainThread()) RunPending();
     if (done()) return true;
@@ -166,14 +166,17 @@ void WakeMainThread() {
 TThread::TThread(bool createSuspended) : runner_(std::make_unique<ThreadRunner>(this)) {
   if (!createSuspended)
     QMetaObject::invokeMethod(
-        runner_.get(), [this] { if (!Started()) Start(); }, Qt::QueuedConnection);
+        runner_.get(),
+        [this] {
+          if (!Started()) Start();
+        },
+        Qt::QueuedConnection);
 }
 
 TThread::~TThread() {
   if (Started() && !Finished()) {
     Terminate();
-    if (IsMainThread())
-      ServeHandOversUntil([this] { return Finished(); });
+    if (IsMainThread()) ServeHandOversUntil([this] { return Finished(); });
   }
   runner_->wait();
 }
@@ -197,8 +200,7 @@ QString TThread::FatalExceptionMessage() const {
 }
 
 int TThread::WaitFor() {
-  if (freeOnTerminate_)
-    throw EThread(QStringLiteral("Cannot call WaitFor on a thread that frees itself"));
+  if (freeOnTerminate_) throw EThread(QStringLiteral("Cannot call WaitFor on a thread that frees itself"));
   if (runner_.get() == QThread::currentThread())
     throw EThread(QStringLiteral("Cannot call WaitFor on the thread itself"));
   if (!Started()) return returnValue_;

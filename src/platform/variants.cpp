@@ -11,8 +11,8 @@ namespace ov {
 namespace {
 
 [[noreturn]] void CannotConvert(const QVariant& v, const char* to) {
-  throw EVariantError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
-                          .arg(VarTypeName(v), QLatin1String(to)));
+  throw EVariantError(
+      QStringLiteral("Could not convert variant of type (%1) into type (%2)").arg(VarTypeName(v), QLatin1String(to)));
 }
 
 TDateTime DateOfVariant(const QVariant& v) {
@@ -30,37 +30,36 @@ bool VarIsNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 bool VarIsInteger(const QVariant& v) {
   switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::SChar:
-    case QMetaType::UChar:
-      return true;
-    default:
-      return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return true;
+    default: return false;
   }
 }
 
-bool VarIsFloat(const QVariant& v) {
-  return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
+bool VarIsFloat(const QVariant& v) { return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float; }
 
 bool VarIsText(const QVariant& v) {
-  return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray ||
-         v.typeId() == QMetaType::QChar || v.typeId() == QMetaType::Char;
+  return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray || v.typeId() == QMetaType::QChar ||
+         v.typeId() == QMetaType::Char;
 }
 
 bool VarIsDate(const QVariant& v) {
-  return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate ||
-         v.typeId() == QMetaType::QTime;
+  return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QTime;
 }
 
 bool VarIsArray(const QVariant& v) { return v.typeId() == QMetaType::QVariantList; }
 
 QVariant VarArrayOf(const QVariantList& values) { return QVariant(values); }
 
-int VarArrayHighBound(const QVariant& v) {
-  return VarIsArray(v) ? int(v.toList().size()) - 1 : -1;
-}
+int VarArrayHighBound(const QVariant& v) { return VarIsArray(v) ? int(v.toList().size()) - 1 : -1; }
 
 QString VarTypeName(const QVariant& v) {
   if (VarIsNull(v)) return QStringLiteral("Null");
@@ -69,8 +68,7 @@ QString VarTypeName(const QVariant& v) {
   if (VarIsDate(v)) return QStringLiteral("Date");
   if (VarIsArray(v)) return QStringLiteral("Array");
   if (v.typeId() == QMetaType::Bool) return QStringLiteral("Boolean");
-  if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::ULongLong)
-    return QStringLiteral("Int64");
+  if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::ULongLong) return QStringLiteral("Int64");
   if (VarIsInteger(v)) return QStringLiteral("Integer");
   return QString::fromLatin1(v.typeName());
 }
@@ -86,9 +84,7 @@ QString VarToStr(const QVariant& v) {
   CannotConvert(v, "String");
 }
 
-QString VarToStrDef(const QVariant& v, const QString& def) {
-  return VarIsNull(v) ? def : VarToStr(v);
-}
+QString VarToStrDef(const QVariant& v, const QString& def) { return VarIsNull(v) ? def : VarToStr(v); }
 
 qint64 VarAsInt64(const QVariant& v) {
   if (VarIsInteger(v)) return v.toLongLong();

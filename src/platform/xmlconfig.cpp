@@ -20,9 +20,7 @@ bool IsNameStart(QChar c) {
   return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_' ||
          (u >= 0xC0 && u <= 0xFF && u != 0xD7 && u != 0xF7);
 }
-bool IsXmlNameChar(QChar c) {
-  return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
-}
+bool IsXmlNameChar(QChar c) { return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-'; }
 
 // Whether an XML 1.0 document can hold the code at i (the others not even as a character
 // reference).
@@ -34,9 +32,7 @@ bool IsXmlChar(const QString& text, qsizetype i) {
   return u != 0xFFFE && u != 0xFFFF;
 }
 
-bool IsHex(QChar c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+bool IsHex(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 // "_xHHHH_" at i: the escape of one UTF-16 code.
 bool IsEscape(const QString& text, qsizetype i) {
@@ -78,16 +74,14 @@ QString DecodeXml(const QString& text) {
 
 }  // namespace
 
-QString XmlName(const QString& name) {
-  return name.isEmpty() ? QStringLiteral("_") : EncodeXml(name, true);
-}
+QString XmlName(const QString& name) { return name.isEmpty() ? QStringLiteral("_") : EncodeXml(name, true); }
 
 struct TXMLConfig::Impl {
   QString fileName;
   mutable QMutex mutex;
   QDomDocument doc;
   bool modified = false;
-  QString loadError;             // why the file on disk could not be read
+  QString loadError;            // why the file on disk could not be read
   bool keepUnreadable = false;  // its copy is still to be made before the file is replaced
 
   QString Backup() const { return fileName + QStringLiteral(".bak"); }
@@ -111,8 +105,8 @@ struct TXMLConfig::Impl {
     } else {
       return;
     }
-    qWarning("Configuración ilegible (%s): %s; se usan los valores por defecto",
-             qUtf8Printable(fileName), qUtf8Printable(loadError));
+    qWarning("Configuración ilegible (%s): %s; se usan los valores por defecto", qUtf8Printable(fileName),
+             qUtf8Printable(loadError));
     doc = QDomDocument();
     doc.appendChild(doc.createElement(QStringLiteral("CONFIG")));
     keepUnreadable = true;
@@ -153,8 +147,7 @@ struct TXMLConfig::Impl {
   }
 
   [[noreturn]] void Fail(const QString& reason) const {
-    throw EWriteError(QStringLiteral("No se puede guardar la configuración en %1: %2")
-                          .arg(fileName, reason));
+    throw EWriteError(QStringLiteral("No se puede guardar la configuración en %1: %2").arg(fileName, reason));
   }
 };
 
@@ -186,8 +179,7 @@ QString TXMLConfig::RootName() const {
   return d_->doc.documentElement().tagName();
 }
 
-QString TXMLConfig::GetValue(const QString& section, const QString& key,
-                             const QString& def) const {
+QString TXMLConfig::GetValue(const QString& section, const QString& key, const QString& def) const {
   QMutexLocker lock(&d_->mutex);
   const QDomElement node = d_->Section(section, false);
   const QString name = XmlName(key);

@@ -49,16 +49,17 @@ class DerechosTest : public DemoProgramaSuite<TDMAna> {
   static void SetUpTestSuite() {
     // Stored commands written by somebody: a statement that acts, one that reads and one that
     // reads from a procedure that writes.
-    Preparar({"create procedure PRUEBA_ESCRIBE returns (N integer) as begin update ALMACEN set NOMBRE = 'Tocado'; "
-              "N = 1; suspend; end",
-              "insert into Z_COMANDO (ID, COD_APLICACION, DESCRIPCION, SQL, SOLO_LECTURA, MOSTRAR_TODO, COD_FORM_TIPO) "
-              "values (901, 'OVANTA', 'Bloque', 'execute block as begin update ALMACEN set NOMBRE = ''Tocado''; end', "
-              "'N', 'N', 'CABLINDET')",
-              "insert into Z_COMANDO (ID, COD_APLICACION, DESCRIPCION, SQL, SOLO_LECTURA, MOSTRAR_TODO, COD_FORM_TIPO) "
-              "values (902, 'OVANTA', 'Almacenes', 'select CODIGO, NOMBRE from ALMACEN', 'N', 'N', 'CABLINDET')",
-              "insert into Z_COMANDO (ID, COD_APLICACION, DESCRIPCION, SQL, SOLO_LECTURA, MOSTRAR_TODO, COD_FORM_TIPO) "
-              "values (903, 'OVANTA', 'Escribe', 'select N from PRUEBA_ESCRIBE', 'N', 'N', 'CABLINDET')",
-              "grant execute on procedure PRUEBA_ESCRIBE to role OVANTA_USUARIO"});
+    Preparar(
+        {"create procedure PRUEBA_ESCRIBE returns (N integer) as begin update ALMACEN set NOMBRE = 'Tocado'; "
+         "N = 1; suspend; end",
+         "insert into Z_COMANDO (ID, COD_APLICACION, DESCRIPCION, SQL, SOLO_LECTURA, MOSTRAR_TODO, COD_FORM_TIPO) "
+         "values (901, 'OVANTA', 'Bloque', 'execute block as begin update ALMACEN set NOMBRE = ''Tocado''; end', "
+         "'N', 'N', 'CABLINDET')",
+         "insert into Z_COMANDO (ID, COD_APLICACION, DESCRIPCION, SQL, SOLO_LECTURA, MOSTRAR_TODO, COD_FORM_TIPO) "
+         "values (902, 'OVANTA', 'Almacenes', 'select CODIGO, NOMBRE from ALMACEN', 'N', 'N', 'CABLINDET')",
+         "insert into Z_COMANDO (ID, COD_APLICACION, DESCRIPCION, SQL, SOLO_LECTURA, MOSTRAR_TODO, COD_FORM_TIPO) "
+         "values (903, 'OVANTA', 'Escribe', 'select N from PRUEBA_ESCRIBE', 'N', 'N', 'CABLINDET')",
+         "grant execute on procedure PRUEBA_ESCRIBE to role OVANTA_USUARIO"});
   }
   void TearDown() override {
     delete form_.data();

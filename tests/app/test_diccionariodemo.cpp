@@ -17,11 +17,26 @@ using DiccionarioDemoTest = DemoAppSuite;
 // delivery notes, the agenda, the documents made from templates, the reports of the "Informes"
 // entries included).
 const char* const kRelacionesDeForms[] = {
-    "USUARIO",           "OV_USUARIO_PRIV",       "OV_GRUPO_ESTAD_DIC_DATO", "OV_DIC_DATO",
-    "OV_DIC_DATO_PRIV",  "OV_DIC_DATO_VAL_PERM",  "OV_FORM_PLANTILLA_CAB",   "OV_FORM_PLANTILLA_LIN",
-    "OV_FORM_PLANTILLA_DET", "OV_CENTRO_ACTIVIDAD", "OV_ACTIVO",             "CAB_ALBARAN_VENTA",
-    "LIN_ALBARAN_VENTA", "OV_TURNO_CAB",          "OV_AGENDA",               "OV_SEL_FORM_CREAR",
-    "OV_SEL_FORM_LEER",  "Z_DIC_TABLAS",          "Z_DIC_CAMPOS",            "VW_OV_TABLA_DATOS",
+    "USUARIO",
+    "OV_USUARIO_PRIV",
+    "OV_GRUPO_ESTAD_DIC_DATO",
+    "OV_DIC_DATO",
+    "OV_DIC_DATO_PRIV",
+    "OV_DIC_DATO_VAL_PERM",
+    "OV_FORM_PLANTILLA_CAB",
+    "OV_FORM_PLANTILLA_LIN",
+    "OV_FORM_PLANTILLA_DET",
+    "OV_CENTRO_ACTIVIDAD",
+    "OV_ACTIVO",
+    "CAB_ALBARAN_VENTA",
+    "LIN_ALBARAN_VENTA",
+    "OV_TURNO_CAB",
+    "OV_AGENDA",
+    "OV_SEL_FORM_CREAR",
+    "OV_SEL_FORM_LEER",
+    "Z_DIC_TABLAS",
+    "Z_DIC_CAMPOS",
+    "VW_OV_TABLA_DATOS",
 };
 
 // Columns the form labels itself: the agenda's slots C1, C2 ... take their times as titles; a
@@ -45,9 +60,9 @@ TEST_F(DiccionarioDemoTest, EveryColumnTheMenusOpenHasASpanishLabel) {
   }
   QStringList sinEtiqueta;
   for (const QString& relacion : relaciones) {
-    const QStringList filas = Consultar(
-        "select NOMBRE_CAMPO, coalesce(trim(ETIQUETA), '') from Z_DIC_CAMPOS where NOMBRE_TABLA = '" + relacion +
-        "' order by FIELD_POSITION");
+    const QStringList filas =
+        Consultar("select NOMBRE_CAMPO, coalesce(trim(ETIQUETA), '') from Z_DIC_CAMPOS where NOMBRE_TABLA = '" +
+                  relacion + "' order by FIELD_POSITION");
     EXPECT_FALSE(filas.isEmpty()) << relacion.toStdString();
     for (const QString& fila : filas) {
       const QString columna = fila.section('|', 0, 0), etiqueta = fila.section('|', 1);

@@ -61,7 +61,8 @@ TEST(SiguienteCodigoInforme, TakesTheFirstCodeThatConverts) {
       {{"INFABCDEF"}, "INF000001"},
       {{"INF999999"}, "INF1000000"},
   };
-  for (const auto& c : casos) EXPECT_EQ(SiguienteCodigoInforme(c.codigos), c.siguiente) << c.codigos.join(',').toStdString();
+  for (const auto& c : casos)
+    EXPECT_EQ(SiguienteCodigoInforme(c.codigos), c.siguiente) << c.codigos.join(',').toStdString();
 }
 
 TEST(CodigoFormConsulta, NamesATableOrProcedureAndPutsTheReportCodeInFront) {
@@ -95,7 +96,8 @@ class FormConsultaTest : public DemoFormsSuite {
     RegistrarFormConsulta();
     RegisterFormClass<TFormCabLinDet>();
     // While BLOQUEO_INFORME has a row, designs cannot be written.
-    Exec({"create table BLOQUEO_INFORME (N integer)", "create exception E_INFORME_BLOQUEADO 'El informe está bloqueado'",
+    Exec({"create table BLOQUEO_INFORME (N integer)",
+          "create exception E_INFORME_BLOQUEADO 'El informe está bloqueado'",
           "create trigger TPV_INFORME_FR_BLOQUEO for TPV_INFORME_FR before update as begin "
           "if (exists (select 1 from BLOQUEO_INFORME)) then exception E_INFORME_BLOQUEADO; end"});
     formato_ = FormatSettings();
@@ -120,8 +122,7 @@ class FormConsultaTest : public DemoFormsSuite {
 
   // A form on the parameter string, after what it posted has run (null when it closed by itself).
   TFormConsulta* Abrir(const QString& codigo) {
-    auto* form = qobject_cast<TFormConsulta*>(
-        CrearFormHijo(principal_, &TFormConsulta::staticMetaObject, 0, codigo));
+    auto* form = qobject_cast<TFormConsulta*>(CrearFormHijo(principal_, &TFormConsulta::staticMetaObject, 0, codigo));
     forms_ << form;
     ProcessPosted();
     return forms_.last();
@@ -156,7 +157,8 @@ TEST_F(FormConsultaTest, TheAssetsReportIsPreviewedAndExported) {
   ASSERT_TRUE(form);
   EXPECT_EQ(form->CodigoInforme(), "INF000001");
   EXPECT_TRUE(form->TablasParametros().empty());
-  for (const char* extension : {"txt", "html", "csv", "pdf"}) ficheros_ << dir_.filePath(QString("activos.") + extension);
+  for (const char* extension : {"txt", "html", "csv", "pdf"})
+    ficheros_ << dir_.filePath(QString("activos.") + extension);
   EnLaPrevia([](TReportPreviewForm& previa) {
     for (int formato : {efText, efHtml, efCsv, efPdf}) previa.Panel().Export(formato);
     EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(&previa, "informe-activos")));
@@ -165,8 +167,8 @@ TEST_F(FormConsultaTest, TheAssetsReportIsPreviewedAndExported) {
   EXPECT_EQ(nombres_.size(), 4);
 
   const QString texto = Leer(dir_.filePath("activos.txt"));
-  for (const char* esperado : {"Centro: NAVE2 - Nave de montaje", "PUENTE1", "Puente grúa 10 t",
-                               "Activos del centro: 3", "Página 1 de 1"})
+  for (const char* esperado :
+       {"Centro: NAVE2 - Nave de montaje", "PUENTE1", "Puente grúa 10 t", "Activos del centro: 3", "Página 1 de 1"})
     EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
   EXPECT_EQ(Leer(dir_.filePath("activos.csv")).split('\n', Qt::SkipEmptyParts),
             QStringList({"CALD01;Caldera de gas", "CARR01;Carretilla elevadora eléctrica", "PUENTE1;Puente grúa 10 t",
@@ -180,10 +182,11 @@ TEST_F(FormConsultaTest, TheAssetsReportIsPreviewedAndExported) {
 TEST_F(FormConsultaTest, ParametersGivenInTheParameterStringRunTheReportByItself) {
   QPointer<TFormConsulta> form;
   QString csv;
-  EnLaPrevia([&](TReportPreviewForm&) { csv = ReportAsCsv(form->frReport41->PreparedReport()).remove(QLatin1Char(0x0d)); });
-  form = qobject_cast<TFormConsulta*>(CrearFormHijo(
-      principal_, &TFormConsulta::staticMetaObject, 0,
-      "ID_COMANDO=2;P_FECHA_DESDE=01/03/2025;P_FECHA_HASTA=11/03/2025;AUTO_PRELIMINAR=S"));
+  EnLaPrevia(
+      [&](TReportPreviewForm&) { csv = ReportAsCsv(form->frReport41->PreparedReport()).remove(QLatin1Char(0x0d)); });
+  form = qobject_cast<TFormConsulta*>(
+      CrearFormHijo(principal_, &TFormConsulta::staticMetaObject, 0,
+                    "ID_COMANDO=2;P_FECHA_DESDE=01/03/2025;P_FECHA_HASTA=11/03/2025;AUTO_PRELIMINAR=S"));
   ASSERT_TRUE(form);
   ProcessPosted();
   const QStringList filas = csv.split('\n', Qt::SkipEmptyParts);
@@ -306,7 +309,8 @@ TEST_F(FormConsultaTest, MissingParametersWaitForTheUser) {
   parametros->Edit();
   parametros->FieldByName("P_FECHA_HASTA")->SetAsString("31/03/2025");
   QString csv;
-  EnLaPrevia([&](TReportPreviewForm&) { csv = ReportAsCsv(form->frReport41->PreparedReport()).remove(QLatin1Char(0x0d)); });
+  EnLaPrevia(
+      [&](TReportPreviewForm&) { csv = ReportAsCsv(form->frReport41->PreparedReport()).remove(QLatin1Char(0x0d)); });
   QPointer<TFormConsulta> vigilado = form;
   form->BtnAceptar->click();
   ProcessPosted();
@@ -376,8 +380,9 @@ TEST_F(FormConsultaTest, WithoutADesignNothingIsPrinted) {
 }
 
 TEST_F(FormConsultaTest, AForeignDesignIsRefusedAndKept) {
-  Exec({"update or insert into VW_TPV_INFORME_FR (CODIGO, PLANTILLA) values ('AJENO', "
-        "'object frReport: TfrReport end') matching (CODIGO)"});
+  Exec(
+      {"update or insert into VW_TPV_INFORME_FR (CODIGO, PLANTILLA) values ('AJENO', "
+       "'object frReport: TfrReport end') matching (CODIGO)"});
   TFormConsulta* form = Abrir("INFORME=AJENO;NOMBRE_TABLA=ALMACEN");
   EXPECT_EQ(ErrorOf([form] { ImprimirInforme(form, false); }),
             "El diseño del informe no está en el formato de este programa.");
@@ -448,8 +453,7 @@ TEST_F(FormConsultaTest, TheReportRowAndDesignAreWrittenWithoutTheFormsPendingWo
                   Exec({"delete from VW_TPV_INFORME_FR where CODIGO = 'PROPIA'"});
                   form->InsertarInforme();
                 }},
-               {"the design",
-                [&] {
+               {"the design", [&] {
                   CambiarTitulo("Propio");
                   form->Diseo1->Click();
                   form->GuardarDiseno();

@@ -10,8 +10,8 @@
 #include "datasets/kelibquery.h"
 #include "datasets/kelmemorytable.h"
 #include "framework/kelappmenus.h"
-#include "framework/unitformbase.h"
 #include "framework/unitdlgmsg.h"
+#include "framework/unitformbase.h"
 #include "platform/classregistry.h"
 #include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
@@ -43,8 +43,8 @@ class FormConsultaSQLTest : public DemoFormsSuite {
   void SetUp() override {
     Exec({"delete from CONSOLA", "insert into CONSOLA values (1, 'Uno')", "insert into CONSOLA values (2, 'Dos')",
           "insert into CONSOLA values (3, 'Tres')", "insert into CONSOLA values (101, 'Ciento uno')"});
-    consola_ = qobject_cast<TFormConsultaSQL*>(
-        CrearFormHijo(principal_, &TFormConsultaSQL::staticMetaObject, 0, QString()));
+    consola_ =
+        qobject_cast<TFormConsultaSQL*>(CrearFormHijo(principal_, &TFormConsultaSQL::staticMetaObject, 0, QString()));
     ASSERT_TRUE(consola_);
   }
   void TearDown() override {

@@ -11,11 +11,11 @@
 #include "datasets/kelibdataset.h"
 #include "framework/kelappmenus.h"
 #include "framework/unitdmprincipal.h"
-#include "platform/xmlconfig.h"
 #include "platform/classregistry.h"
 #include "platform/fields.h"
 #include "platform/gui/clipboard.h"
 #include "platform/gui/extctrls.h"
+#include "platform/xmlconfig.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -30,7 +30,8 @@ class FormDicInternoTest : public DemoFormsSuite {
  protected:
   static void SetUpTestSuite() {
     DemoFormsSuite::SetUpTestSuite();
-    Exec({"create procedure DIC_SIN_CAMPOS as begin end", "insert into Z_DIC_TABLAS (NOMBRE) values ('DIC_SIN_CAMPOS')"});
+    Exec({"create procedure DIC_SIN_CAMPOS as begin end",
+          "insert into Z_DIC_TABLAS (NOMBRE) values ('DIC_SIN_CAMPOS')"});
     RegistrarFormConsulta();
     RegisterFormClass<TFormCabLinDet>();
     RegisterFormClass<TFormDicInterno>();
@@ -93,7 +94,8 @@ TEST_F(FormDicInternoTest, TheScriptRepeatsTheDemoSettings) {
         "UPDATE Z_DIC_TABLAS set CAMPO_FILTRAR = 'COD_CENTRO_ACTIVIDAD' where NOMBRE = 'OV_ACTIVO';\r\n",
         "UPDATE Z_DIC_CAMPOS SET AYUDA='Código del activo, por ejemplo ''COMP01''.' WHERE NOMBRE_TABLA='OV_ACTIVO' "
         "AND NOMBRE_CAMPO='CODIGO';\r\n",
-        "UPDATE Z_DIC_CAMPOS SET OJEAR_DESC='NOMBRE' WHERE NOMBRE_TABLA='OV_RECURSO' AND NOMBRE_CAMPO='COD_ESTADO';\r\n"})
+        "UPDATE Z_DIC_CAMPOS SET OJEAR_DESC='NOMBRE' WHERE NOMBRE_TABLA='OV_RECURSO' AND "
+        "NOMBRE_CAMPO='COD_ESTADO';\r\n"})
     EXPECT_TRUE(script.contains(QString::fromUtf8(linea))) << linea;
   EXPECT_TRUE(script.endsWith("COMMIT;\r\n"));
   // Every line is a statement of the script's own kinds.
@@ -117,8 +119,7 @@ TEST_F(FormDicInternoTest, OpenShowsAViewReadOnlyAndRefusesAProcedureWithoutColu
   EXPECT_EQ(abierto->ListaDatasets().at(0)->RecordCount(), 6);
 
   IrA("DIC_SIN_CAMPOS");
-  EXPECT_EQ(ErrorOf([this] { form_->Confirmar1Click(nullptr); }),
-            "El procedimiento DIC_SIN_CAMPOS no devuelve campos");
+  EXPECT_EQ(ErrorOf([this] { form_->Confirmar1Click(nullptr); }), "El procedimiento DIC_SIN_CAMPOS no devuelve campos");
 }
 
 TEST_F(FormDicInternoTest, TheLayoutKeepsTheHeadersHeightAtLeast10) {

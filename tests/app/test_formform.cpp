@@ -68,8 +68,12 @@ TEST(RecogerMandatos, CollectsTheStatementsOfTheRowsMarkedS) {
       {"a semicolon before the end of a line continues the statement",
        {{"S", "update T set A = 'x;y'"}, {"S", "  where B = 1;  "}},
        {"update T set A = 'x;y'\r\n  where B = 1"}},
-      {"a blank row ends the statement", {{"S", "select 1"}, {"S", "  "}, {"S", "select 2;"}}, {"select 1\r\n", "select 2"}},
-      {"a trailing statement without terminator still runs", {{"S", "select 1;"}, {"S", "select 2"}}, {"select 1", "select 2"}},
+      {"a blank row ends the statement",
+       {{"S", "select 1"}, {"S", "  "}, {"S", "select 2;"}},
+       {"select 1\r\n", "select 2"}},
+      {"a trailing statement without terminator still runs",
+       {{"S", "select 1;"}, {"S", "select 2"}},
+       {"select 1", "select 2"}},
       {"blank statements are dropped", {{"S", ";"}, {"S", " "}}, {}},
   };
   for (const auto& c : casos) EXPECT_EQ(RecogerMandatos(c.filas), c.esperado) << c.caso;
@@ -81,7 +85,7 @@ TEST(ComprobarCodigoDato, OnlyAWholeIdentifierIsAColumnName) {
     const char* codigo;
     bool valido;
   } casos[] = {{"TEMPERATURA", true}, {"t_2$", true}, {"X\n", false}, {"X\r\n", false}, {"\nX", false},
-               {"X Y", false},      {"X;", false},    {"1X", false},  {"", false},        {"A\"B", false}};
+               {"X Y", false},        {"X;", false},  {"1X", false},  {"", false},      {"A\"B", false}};
   for (const auto& c : casos) {
     TFormArbol nodo;
     nodo.CodDicDato = QString::fromLatin1(c.codigo);
@@ -95,7 +99,8 @@ TEST(RenombrarParametros, RenamesWholeParameterNamesOnce) {
     const char* esperado;
   } casos[] = {
       {"select * from P(:P_SYS_NRO_DOC, :P_NOMBRE_CAMPO)", "select * from P(:SYS_NRO_DOC, :NOMBRE_CAMPO)"},
-      {"select * from P(:p_nro_doc, :Nro_Grid, :P_NRO_LINEA)", "select * from P(:SYS_NRO_DOC, :SYS_NRO_GRID, :SYS_NRO_LINEA)"},
+      {"select * from P(:p_nro_doc, :Nro_Grid, :P_NRO_LINEA)",
+       "select * from P(:SYS_NRO_DOC, :SYS_NRO_GRID, :SYS_NRO_LINEA)"},
       {"select * from P(:NRO_LINEA_LIN, :NRO_LINEA)", "select * from P(:NRO_LINEA_LIN, :SYS_NRO_LINEA)"},
       {"select * from P(:NRO_DOCS)", "select * from P(:NRO_DOCS)"},
       {"select * from P(:SYS_NRO_DOC)", "select * from P(:SYS_NRO_DOC)"},
@@ -142,60 +147,56 @@ TEST(SentenciasForm, HeaderAndGridStatementsFollowThePrivileges) {
     QString real;
     QString esperado;
   } casos[] = {
-      {"header select",
-       cab.Select,
+      {"header select", cab.Select,
        "select SYS_NRO_DOC,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,SYS_COD_CENTRO_ACTIVIDAD,"
        "SYS_NOM_CENTRO_ACTIVIDAD,SYS_COD_RECURSO,SYS_NOM_RECURSO, SYS_CONFIRMADO,SYS_REGISTRADO,TEMP,PARADA,"
-       "cast(null as char(1)) as SECRETO from VW_OV_TABLA_DATOS where SYS_COD_PLANTILLA = 'RE''V' and SYS_NRO_GRID = -1 "
+       "cast(null as char(1)) as SECRETO from VW_OV_TABLA_DATOS where SYS_COD_PLANTILLA = 'RE''V' and SYS_NRO_GRID = "
+       "-1 "
        "and SYS_NRO_LINEA = -1 and SYS_NRO_DOC = '7' order by 1 "},
       {"header insert", cab.Insert,
        "insert into VW_OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA) values "
        "(:SYS_NRO_DOC,-1,-1,'RE''V') "},
-      {"header update: only the writable item",
-       cab.Update,
+      {"header update: only the writable item", cab.Update,
        "update VW_OV_TABLA_DATOS set SYS_COD_PLANTILLA=:SYS_COD_PLANTILLA,SYS_COD_ACTIVO=:SYS_COD_ACTIVO,"
        "SYS_COD_CENTRO_ACTIVIDAD=:SYS_COD_CENTRO_ACTIVIDAD,SYS_COD_RECURSO=:SYS_COD_RECURSO,"
        "SYS_CONFIRMADO=:SYS_CONFIRMADO,SYS_REGISTRADO=:SYS_REGISTRADO,TEMP=:TEMP where SYS_NRO_DOC=:OLD_SYS_NRO_DOC "
        "and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 "},
       {"header delete", cab.Delete,
        "delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and SYS_NRO_LINEA=-1 "},
-      {"header refresh",
-       cab.Refresh,
+      {"header refresh", cab.Refresh,
        "select SYS_NRO_DOC,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,SYS_COD_CENTRO_ACTIVIDAD,"
        "SYS_NOM_CENTRO_ACTIVIDAD,SYS_COD_RECURSO,SYS_NOM_RECURSO, SYS_CONFIRMADO,SYS_REGISTRADO,TEMP,PARADA,"
        "cast(null as char(1)) as SECRETO from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and "
        "SYS_NRO_LINEA=-1 "},
-      {"grid select",
-       lin.Select,
+      {"grid select", lin.Select,
        "select SYS_NRO_DOC,SYS_NRO_LINEA,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,SYS_COD_CENTRO_ACTIVIDAD,"
        "SYS_NOM_CENTRO_ACTIVIDAD,SYS_COD_RECURSO,SYS_NOM_RECURSO, SYS_CONFIRMADO,SYS_REGISTRADO,HORA,"
        "cast(null as char(1)) as LECTURA_OCULTA from VW_OV_TABLA_DATOS where SYS_NRO_DOC = :SYS_NRO_DOC and "
        "SYS_NRO_GRID = 50 order by SYS_NRO_LINEA "},
-      {"grid insert",
-       lin.Insert,
+      {"grid insert", lin.Insert,
        "insert into VW_OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA,HORA) values "
        "(:SYS_NRO_DOC,50,:SYS_NRO_LINEA,'RE''V',:HORA) "},
       {"grid delete", lin.Delete,
-       "delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=50 and SYS_NRO_LINEA=:SYS_NRO_LINEA "},
-      {"grid update",
-       lin.Update,
+       "delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=50 and "
+       "SYS_NRO_LINEA=:SYS_NRO_LINEA "},
+      {"grid update", lin.Update,
        "update VW_OV_TABLA_DATOS set SYS_COD_PLANTILLA=:SYS_COD_PLANTILLA,SYS_COD_ACTIVO=:SYS_COD_ACTIVO,"
        "SYS_COD_CENTRO_ACTIVIDAD=:SYS_COD_CENTRO_ACTIVIDAD,SYS_COD_RECURSO=:SYS_COD_RECURSO,"
        "SYS_CONFIRMADO=:SYS_CONFIRMADO,SYS_REGISTRADO=:SYS_REGISTRADO,HORA=:HORA where SYS_NRO_DOC=:OLD_SYS_NRO_DOC "
        "and SYS_NRO_GRID=50 and SYS_NRO_LINEA=:OLD_SYS_NRO_LINEA "},
-      {"grid refresh",
-       lin.Refresh,
+      {"grid refresh", lin.Refresh,
        "select SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_NOM_ACTIVO,"
        "SYS_COD_CENTRO_ACTIVIDAD,SYS_NOM_CENTRO_ACTIVIDAD,SYS_COD_RECURSO,SYS_NOM_RECURSO, SYS_CONFIRMADO,"
-       "SYS_REGISTRADO,HORA,cast(null as char(1)) as LECTURA_OCULTA from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC "
+       "SYS_REGISTRADO,HORA,cast(null as char(1)) as LECTURA_OCULTA from VW_OV_TABLA_DATOS where "
+       "SYS_NRO_DOC=:SYS_NRO_DOC "
        "and SYS_NRO_GRID=50 and SYS_NRO_LINEA=:SYS_NRO_LINEA "},
   };
   for (const auto& c : casos) EXPECT_EQ(c.real, c.esperado) << c.caso;
 }
 
 TEST(SentenciasForm, ItemCodesThatAreNoColumnNamesAreRefused) {
-  for (const char* codigo : {"A;DROP TABLE X", "1ABC", "A B", "A\"B", "_A", "A-B", "",
-                             "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "TEMP)=0--"}) {
+  for (const char* codigo :
+       {"A;DROP TABLE X", "1ABC", "A B", "A\"B", "_A", "A-B", "", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "TEMP)=0--"}) {
     Plantilla p;
     p.raiz.SeqList.back()->CodDicDato = QString::fromUtf8(codigo);
     const QString error = ErrorOf([&] { SentenciasCabecera(p.raiz, "REV", QString()); });
@@ -305,11 +306,13 @@ TEST_F(FormFormTest, ALineUnderItselfStopsTheFormNamingTheTemplateAndTheLine) {
         "insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA, NOMBRE) values ('CICLO', 1, 'Uno')"});
   const QString error = ErrorOf([&] { Abrir<TFormForm>("COD_FORM_PLANTILLA=CICLO"); });
   Exec({"delete from OV_FORM_PLANTILLA_CAB where CODIGO = 'CICLO'"});
-  Exec({"alter table OV_FORM_PLANTILLA_LIN add constraint CK_OV_FORM_PLANTILLA_LIN_NRO "
-        "check (NRO_LINEA >= 1 and PERTENECE_A is distinct from NRO_LINEA)",
-        "alter trigger OV_FORM_PLANTILLA_LIN_BIU active"});
-  EXPECT_EQ(error, "Error en la estructura de la plantilla CICLO: la línea -1 pertenece a sí misma o a una de sus "
-                   "líneas.");
+  Exec(
+      {"alter table OV_FORM_PLANTILLA_LIN add constraint CK_OV_FORM_PLANTILLA_LIN_NRO "
+       "check (NRO_LINEA >= 1 and PERTENECE_A is distinct from NRO_LINEA)",
+       "alter trigger OV_FORM_PLANTILLA_LIN_BIU active"});
+  EXPECT_EQ(error,
+            "Error en la estructura de la plantilla CICLO: la línea -1 pertenece a sí misma o a una de sus "
+            "líneas.");
   EXPECT_TRUE(Forms<TFormForm>().isEmpty());
 }
 
@@ -412,10 +415,12 @@ TEST_F(FormFormTest, ANewDocumentIsNumberedFilledConfirmedReopenedAndPrinted) {
 
   const QString nro = QString::number(siguiente);
   EXPECT_EQ(Valor("select SYS_COD_PLANTILLA, TEMPERATURA, ESTADO_GENERAL, SYS_CONFIRMADO from OV_TABLA_DATOS "
-                  "where SYS_NRO_DOC = " + nro + " and SYS_NRO_GRID = -1"),
+                  "where SYS_NRO_DOC = " +
+                  nro + " and SYS_NRO_GRID = -1"),
             "REVDIA|55|Regular|N");
   EXPECT_EQ(Valor("select SYS_NRO_GRID, SYS_NRO_LINEA > 0, HORA_MEDIDA, LECTURA_CONTADOR from OV_TABLA_DATOS "
-                  "where SYS_NRO_DOC = " + nro + " and SYS_NRO_GRID <> -1"),
+                  "where SYS_NRO_DOC = " +
+                  nro + " and SYS_NRO_GRID <> -1"),
             "80000|True|08:30|12.5");
 
   // Closing is refused until the document is confirmed.
@@ -458,7 +463,8 @@ TEST_F(FormFormTest, ANewDocumentIsNumberedFilledConfirmedReopenedAndPrinted) {
   EXPECT_EQ(informe->Comando().NombreTabla(), "OV_IMPRES_REVDIA");
   EXPECT_EQ(informe->Parametros().Values("P_NRO_DOC"), nro);
   EXPECT_EQ(Valor("select SYS_NRO_DOC, SYS_CONFIRMADO, TEMPERATURA, ESTADO_GENERAL, HORA_MEDIDA, LECTURA_CONTADOR "
-                  "from OV_IMPRES_REVDIA(" + nro + ")"),
+                  "from OV_IMPRES_REVDIA(" +
+                  nro + ")"),
             (nro + "|S|55|Regular|08:30|12.5").toStdString());
   const QString impreso = PreliminarPdf(informe);
   for (const QString& texto : {"Documento nº " + nro, QStringLiteral("55"), QStringLiteral("ºC"),
@@ -473,8 +479,8 @@ TEST_F(FormFormTest, TheDemoDocumentsPrintWithTheirDesigns) {
     QStringList textos;
   } casos[] = {
       {"COD_FORM_PLANTILLA=REVDIA;NRO_DOC=1",
-       {"Revisión diaria de equipo", "Documento nº 1", "COMP01 Compresor de tornillo 15 kW", "Sin incidencias",
-        "08:00", "12:00", "Página 1 de 1"}},
+       {"Revisión diaria de equipo", "Documento nº 1", "COMP01 Compresor de tornillo 15 kW", "Sin incidencias", "08:00",
+        "12:00", "Página 1 de 1"}},
       {"COD_FORM_PLANTILLA=INCID;NRO_DOC=3",
        {"Parte de incidencia", "Documento nº 3", "TORNO1 Torno CNC", "Ruido en el cabezal", "CORREA-A42", "FILT-AC"}},
   };
@@ -551,8 +557,8 @@ TEST_F(FormFormTest, TheEditorShowsTheLinesOfItsTemplateAndTheValuesOfItsLine) {
   QStringList lineas;
   for (editor->Lin->First(); !editor->Lin->Eof(); editor->Lin->Next())
     lineas << editor->Lin->FieldByName("NOMBRE")->AsString();
-  EXPECT_EQ(lineas, QStringList({"Mediciones", "Temperatura (ºC)", "Presión (bar)", "Nivel de aceite correcto", "Estado",
-                                 "Estado general", "Observaciones", "Lecturas", "Hora de la medida",
+  EXPECT_EQ(lineas, QStringList({"Mediciones", "Temperatura (ºC)", "Presión (bar)", "Nivel de aceite correcto",
+                                 "Estado", "Estado general", "Observaciones", "Lecturas", "Hora de la medida",
                                  "Lectura del contador (h)"}));
   ASSERT_TRUE(editor->Lin->Locate("COD_DIC_DATO", "ESTADO_GENERAL", {}));
   if (TTimer* timer = editor->Temporizador(1)) timer->FireNow();
@@ -658,9 +664,10 @@ TEST_F(FormFormTest, ADDLErrorLeavesTheTemplateUnconfirmedAndCommitsNothing) {
 TEST_F(FormFormTest, TheNamesStandClearOfTheCodesAndTheirButtons) {
   auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=1");
   ASSERT_TRUE(form);
-  const std::pair<TKelDBEdit*, TDBText*> pares[] = {{form->CtrlSYS_COD_ACTIVO, form->CtrlSYS_NOM_ACTIVO},
-                                                    {form->CtrlSYS_COD_RECURSO, form->CtrlSYS_NOM_RECURSO},
-                                                    {form->CtrlSYS_COD_CENTRO_ACTIVIDAD, form->CtrlSYS_NOM_CENTRO_ACTIVIDAD}};
+  const std::pair<TKelDBEdit*, TDBText*> pares[] = {
+      {form->CtrlSYS_COD_ACTIVO, form->CtrlSYS_NOM_ACTIVO},
+      {form->CtrlSYS_COD_RECURSO, form->CtrlSYS_NOM_RECURSO},
+      {form->CtrlSYS_COD_CENTRO_ACTIVIDAD, form->CtrlSYS_NOM_CENTRO_ACTIVIDAD}};
   for (const auto& [codigo, nombre] : pares) {
     SCOPED_TRACE(codigo->Name().toStdString());
     EXPECT_GE(nombre->Left(), codigo->Left() + codigo->Width() + codigo->ButtonWidth());

@@ -13,22 +13,22 @@
 #include "app/unitprograma.h"
 #include "datasets/kelfields.h"
 #include "datasets/kelmemorytable.h"
+#include "foundation/kelfileutils.h"
 #include "framework/keldbedit.h"
 #include "framework/unitdlgmensajes.h"
 #include "framework/unitdlgselventana.h"
 #include "framework/vetrautilswin.h"
-#include "platform/gui/screen.h"
-#include "foundation/kelfileutils.h"
 #include "platform/fileutils.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/screen.h"
 #include "platform/gui/xmlpropstorage.h"
 #include "platform/xmlconfig.h"
 
 #include <QMenu>
-#include <QTest>
 #include <QMenuBar>
+#include <QTest>
 #include <QUdpSocket>
 
 namespace ov::test {
@@ -67,7 +67,9 @@ class FormPrincipalTest : public DemoAppSuite {
     RegistrarClasesOvanta();
     QStringList sql{"delete from UT_PUERTO_ESCUCHA"};
     for (int i = 1; i <= 5; ++i)
-      sql << QStringLiteral("insert into UT_PUERTO_ESCUCHA (NRO_ORDEN, PUERTO) values (%1, %2)").arg(i).arg(PuertoLibre());
+      sql << QStringLiteral("insert into UT_PUERTO_ESCUCHA (NRO_ORDEN, PUERTO) values (%1, %2)")
+                 .arg(i)
+                 .arg(PuertoLibre());
     Exec(sql);
   }
   void TearDown() override {
@@ -112,8 +114,8 @@ TEST_F(FormPrincipalTest, ThreeConnectionsAreListedLastFirstWithTheCurrentOneChe
   const QString path = database_->Path();
   const QString folder = ExtractFileDir(path), name = ExtractFileName(path);
   Arrancar({path, folder + "/./" + name, folder + "//" + name});
-  EXPECT_EQ(Archivo(), (QStringList{"Opciones1", "ArchivoN1", "EMPRESA_2", "EMPRESA_1", "EMPRESA_0", "ArchivoN2",
-                                    "Salir1"}));
+  EXPECT_EQ(Archivo(),
+            (QStringList{"Opciones1", "ArchivoN1", "EMPRESA_2", "EMPRESA_1", "EMPRESA_0", "ArchivoN2", "Salir1"}));
   for (int i = 0; i < 3; ++i) {
     TMenuItem* item = Item(QStringLiteral("EMPRESA_%1").arg(i));
     EXPECT_EQ(item->Caption(), dm_->Conexiones().ValueFromIndex(i));
@@ -191,8 +193,8 @@ TEST_F(FormPrincipalTest, TheAboutBoxNamesTheDatabase) {
   delete form_;
   Arrancar({database_->Path()});
   const QString texto = form_->TextoAcercaDe();
-  EXPECT_TRUE(texto.startsWith("Versión: " + version + "\r\n\r\nBase de datos: Firebird (" + database_->Path() +
-                               ") versión "))
+  EXPECT_TRUE(
+      texto.startsWith("Versión: " + version + "\r\n\r\nBase de datos: Firebird (" + database_->Path() + ") versión "))
       << texto.toStdString();
 }
 
@@ -201,8 +203,8 @@ TEST(TextosRecibidos, CommandsAreNotShownOtherTextsAreFramedByTheSender) {
     const char* mensaje;
     bool mostrado;
   };
-  const Case cases[] = {{"Hola", true}, {"ABC:1", true}, {"Aviso: llamar", true}, {":x", true},
-                        {"RA:1", false}, {"XY:", false}, {"AB:c:d", false}};
+  const Case cases[] = {{"Hola", true},  {"ABC:1", true}, {"Aviso: llamar", true}, {":x", true},
+                        {"RA:1", false}, {"XY:", false},  {"AB:c:d", false}};
   for (const Case& c : cases) EXPECT_EQ(MostrarTextoRecibido(c.mensaje), c.mostrado) << c.mensaje;
   EXPECT_EQ(TextoAviso("DEMO MANT", "Hola", QHostAddress()), "*** DEMO MANT ***\r\nHola");
   EXPECT_EQ(TextoAviso("", "Hola", QHostAddress()), "***  ***\r\nHola");
@@ -263,7 +265,8 @@ TEST_F(FormPrincipalTest, TheWindowListBringsTheChosenWindowToTheFront) {
   Item("Listadeventanas1")->Click();
   EXPECT_TRUE(otra->Visible());
   otra->Hide();
-  ov::testing::ModalDriver::Instance().NextForm<TDlgSelVentana>([](TDlgSelVentana& d) { ov::testing::KeyTo(&d, Qt::Key_Escape); });
+  ov::testing::ModalDriver::Instance().NextForm<TDlgSelVentana>(
+      [](TDlgSelVentana& d) { ov::testing::KeyTo(&d, Qt::Key_Escape); });
   Item("Listadeventanas1")->Click();
   EXPECT_FALSE(otra->Visible());
   EXPECT_FALSE(BuscarFormPorClase(&TDlgSelVentana::staticMetaObject));
@@ -316,10 +319,12 @@ TEST_F(FormPrincipalTest, ScreenshotProgram) {
     EXPECT_TRUE(form_->FindComponent(entrada)) << entrada;
   for (QAction* action : form_->MenuBar()->actions()) {
     const QString nombre = action->text().remove('&');
-    if (!action->menu() || !QStringList{"Configuración", "Fichas", "Informes", "Herramientas"}.contains(nombre)) continue;
+    if (!action->menu() || !QStringList{"Configuración", "Fichas", "Informes", "Herramientas"}.contains(nombre))
+      continue;
     action->menu()->popup(form_->mapToGlobal(QPoint(0, 0)));
     ProcessPosted();
-    EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(action->menu(), "menu-" + nombre.toLower())));
+    EXPECT_TRUE(
+        ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(action->menu(), "menu-" + nombre.toLower())));
     action->menu()->hide();
   }
   // Released before the folders go: the data module writes the configuration back.

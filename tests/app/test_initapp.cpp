@@ -6,15 +6,15 @@
 
 #include "app/unitinitapp.h"
 #include "datasets/kelmemorytable.h"
-#include "framework/unitdmprincipal.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
+#include "foundation/kelfileutils.h"
 #include "framework/unitdlgabrirbd.h"
 #include "framework/unitdlgmsg.h"
-#include "platform/gui/stdctrls.h"
-#include "foundation/kelfileutils.h"
+#include "framework/unitdmprincipal.h"
 #include "platform/exceptions.h"
 #include "platform/fileutils.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/signature.h"
 #include "platform/streams.h"
 #include "platform/xmlconfig.h"
@@ -58,12 +58,12 @@ TEST(DecidirActualizar, TheStartFolderNeedsTheBuildOnlyWhenItsCopyIsOlder) {
     bool actualizar;
   };
   const Case cases[] = {
-      {true, true, "3.0.0.0", true},   // running from the start folder
-      {false, false, "", true},        // no copy there
-      {false, true, "1.0.0.0", true},  // an older copy
-      {false, true, "2.0.0.0", false}, // as new
-      {false, true, "2.0.0.1", false}, // newer
-      {false, true, "", false},        // a copy without version is not comparable
+      {true, true, "3.0.0.0", true},    // running from the start folder
+      {false, false, "", true},         // no copy there
+      {false, true, "1.0.0.0", true},   // an older copy
+      {false, true, "2.0.0.0", false},  // as new
+      {false, true, "2.0.0.1", false},  // newer
+      {false, true, "", false},         // a copy without version is not comparable
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.versionCopia);
@@ -206,15 +206,20 @@ class CheckUpdateTest : public DemoAppSuite {
     TIBSQL insert;
     insert.SetDatabase(&db);
     insert.SetTransaction(&tr);
-    insert.SetSQL("update or insert into EJECUTABLES (EJEC_NOMBRE, EJEC_VERSION, EJEC_FECHA, EJEC_BINARY, EJEC_FIRMA, "
-                  "DEPENDE_DE_VERSION) values ('OVANTA', :V, current_timestamp, :B, :F, :D) matching (EJEC_NOMBRE)");
+    insert.SetSQL(
+        "update or insert into EJECUTABLES (EJEC_NOMBRE, EJEC_VERSION, EJEC_FECHA, EJEC_BINARY, EJEC_FIRMA, "
+        "DEPENDE_DE_VERSION) values ('OVANTA', :V, current_timestamp, :B, :F, :D) matching (EJEC_NOMBRE)");
     insert.ParamByName("V")->SetAsString(version);
     TMemoryStream bytes(Comprimir(nueva_));
     insert.ParamByName("B")->LoadFromStream(bytes);
-    if (firma.isEmpty()) insert.ParamByName("F")->Clear();
-    else insert.ParamByName("F")->SetAsString(firma);
-    if (dependeDeVersion.isEmpty()) insert.ParamByName("D")->Clear();
-    else insert.ParamByName("D")->SetAsString(dependeDeVersion);
+    if (firma.isEmpty())
+      insert.ParamByName("F")->Clear();
+    else
+      insert.ParamByName("F")->SetAsString(firma);
+    if (dependeDeVersion.isEmpty())
+      insert.ParamByName("D")->Clear();
+    else
+      insert.ParamByName("D")->SetAsString(dependeDeVersion);
     insert.ExecQuery();
     tr.Commit();
   }
@@ -308,7 +313,8 @@ TEST_F(CheckUpdateTest, OnlyABuildSignedUnderItsOwnNameAndVersionIsInstalled) {
       {"an old build stored as newer", "vieja", "3.0.0.0", "ovanta", "0.5.0.0", firmaNoValida, false},
       {"an old build signed as newer", "vieja", "3.0.0.0", "ovanta", "3.0.0.0",
        "Error al actualizar el ejecutable: La versión del ejecutable (0.5.0.0) no es la de la base de datos "
-       "(3.0.0.0).", false},
+       "(3.0.0.0).",
+       false},
       {"another program's build", "nueva", "2.0.0.0", "otro", "2.0.0.0", firmaNoValida, false},
       {"an older build", "vieja", "0.5.0.0", "ovanta", "0.5.0.0", "", false},
   };
@@ -424,7 +430,8 @@ TEST_F(CheckUpdateTest, CompanionFilesAreCopiedWhenNewerAndSigned) {
                                                QFileDevice::ExeOther | QFileDevice::WriteOther);
     ASSERT_TRUE(FileSetDate(origen + nombre, fecha));
     if (!firmadoComo.isEmpty())
-      EscribirFichero(origen + nombre + ".firma", SignFile(origen + nombre, firmadoComo, "", claves_.secretKey).toLatin1());
+      EscribirFichero(origen + nombre + ".firma",
+                      SignFile(origen + nombre, firmadoComo, "", claves_.secretKey).toLatin1());
   };
   fuente("a.txt", "a nuevo", nuevo, "a.txt");
   EscribirFichero(carpetas_.Usuario() + "a.txt", "a viejo");
@@ -453,9 +460,9 @@ TEST_F(CheckUpdateTest, CompanionFilesAreCopiedWhenNewerAndSigned) {
   init.Arrancar = [](const QString&, const QStringList&, const QString&) { return 33; };
   EXPECT_TRUE(init.CheckUpdate());
   EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "a.txt"), "a nuevo");
-  EXPECT_EQ(QFile::permissions(carpetas_.Usuario() + "a.txt"),
-            QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  EXPECT_EQ(QFile::permissions(carpetas_.Usuario() + "a.txt"), QFileDevice::ReadOwner | QFileDevice::ReadUser |
+                                                                   QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
   EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "b.txt"), "b destino");
   EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "sub/d.txt"), "d");
   EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "otra-firma.txt"), "se queda");
@@ -481,7 +488,9 @@ TEST_F(CheckUpdateTest, AnUnreadableConfigurationIsKeptAndSaidAndTheCredentialsA
     const char* motivo;
   };
   const Case cases[] = {
-      {"truncado.xml", "<CONFIG><BASE_DE_DATOS Conexion=\"srv:/db.fdb\" Usuario=\"ANA\"", {},
+      {"truncado.xml",
+       "<CONFIG><BASE_DE_DATOS Conexion=\"srv:/db.fdb\" Usuario=\"ANA\"",
+       {},
        "no es un XML válido (línea 1, columna 59)"},
       {"invalido.xml", "<CONFIG><BASE_DE_DATOS></DEBUG></CONFIG>", {"-r"}, "no es un XML válido (línea 1, columna 31)"},
       {"vacio.xml", "", {}, "está vacío"},

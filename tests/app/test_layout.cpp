@@ -56,13 +56,14 @@ QString NombreDe(QWidget* w) {
   return nombre;
 }
 
-QString Texto(const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+QString Texto(const QRect& r) {
+  return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
 
 // The part of the control its parent shows.
 QRect Visible(QWidget* w) {
   QRect r = w->rect();
-  if (QWidget* padre = w->parentWidget(); padre && !w->isWindow())
-    r &= QRect(-w->pos(), padre->size());
+  if (QWidget* padre = w->parentWidget(); padre && !w->isWindow()) r &= QRect(-w->pos(), padre->size());
   return r;
 }
 
@@ -83,8 +84,8 @@ QString EtiquetaCortada(QLabel* etiqueta) {
   const QRect sala = Visible(etiqueta) & etiqueta->contentsRect();
   const int ancho = sala.width() - margen, alto = sala.height() - 2 * etiqueta->margin();
   const int flags = int(etiqueta->alignment()) | (etiqueta->wordWrap() ? Qt::TextWordWrap : 0);
-  const QRect necesita = fm.boundingRect(QRect(0, 0, etiqueta->wordWrap() ? std::max(1, ancho) : 1 << 20, 1 << 20),
-                                         flags, texto);
+  const QRect necesita =
+      fm.boundingRect(QRect(0, 0, etiqueta->wordWrap() ? std::max(1, ancho) : 1 << 20, 1 << 20), flags, texto);
   // The descent of the last line may be clipped by a pixel or two without cutting a letter.
   if (necesita.width() <= ancho && necesita.height() <= alto + fm.descent()) return QString();
   return QStringLiteral("texto \"%1\" necesita %2x%3, tiene %4x%5")
@@ -106,9 +107,12 @@ QString BotonCortado(QAbstractButton* boton) {
   opcion.text = boton->text();
   QStyle::SubElement contenido = QStyle::SE_PushButtonContents;
   int extra = 0;
-  if (qobject_cast<QCheckBox*>(boton)) contenido = QStyle::SE_CheckBoxContents;
-  else if (qobject_cast<QRadioButton*>(boton)) contenido = QStyle::SE_RadioButtonContents;
-  else if (!boton->icon().isNull()) extra = boton->iconSize().width() + 4;
+  if (qobject_cast<QCheckBox*>(boton))
+    contenido = QStyle::SE_CheckBoxContents;
+  else if (qobject_cast<QRadioButton*>(boton))
+    contenido = QStyle::SE_RadioButtonContents;
+  else if (!boton->icon().isNull())
+    extra = boton->iconSize().width() + 4;
   const QRect sala = boton->style()->subElementRect(contenido, &opcion, boton);
   const int necesita = boton->fontMetrics().horizontalAdvance(texto) + extra;
   if (necesita <= sala.width()) return QString();
@@ -119,7 +123,8 @@ QString BotonCortado(QAbstractButton* boton) {
 // controls the buttons they place beside themselves; any widget of a Qt dialog.
 bool EsControl(QWidget* padre, QWidget* w) {
   if (w->isWindow() || !w->isVisible() || w->objectName().startsWith(QLatin1String("qt_"))) return false;
-  if (ControlOf(padre) || dynamic_cast<ControlCore*>(padre)) return dynamic_cast<ControlCore*>(w) || qobject_cast<QAbstractButton*>(w);
+  if (ControlOf(padre) || dynamic_cast<ControlCore*>(padre))
+    return dynamic_cast<ControlCore*>(w) || qobject_cast<QAbstractButton*>(w);
   return true;
 }
 
@@ -139,8 +144,10 @@ void Revisar(QWidget* ventana, std::set<QString>& problemas) {
     // Grids, lists and editors hold their own parts.
     if (qobject_cast<QAbstractScrollArea*>(w->parentWidget()) || IsCellEditor(w)) continue;
     QString problema;
-    if (auto* etiqueta = qobject_cast<QLabel*>(w)) problema = EtiquetaCortada(etiqueta);
-    else if (auto* boton = qobject_cast<QAbstractButton*>(w)) problema = BotonCortado(boton);
+    if (auto* etiqueta = qobject_cast<QLabel*>(w))
+      problema = EtiquetaCortada(etiqueta);
+    else if (auto* boton = qobject_cast<QAbstractButton*>(w))
+      problema = BotonCortado(boton);
     // A note (a memo that only shows a text) shows its lines without scrolling.
     if (auto* nota = qobject_cast<TMemo*>(w); nota && nota->ReadOnly() && nota->verticalScrollBar()->maximum() > 0)
       problema = QStringLiteral("nota \"%1\" no cabe").arg(nota->Text().left(40));
@@ -204,8 +211,10 @@ class LayoutTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
   }
 
   static void CerrarModal(QWidget& w) {
-    if (auto* form = qobject_cast<TForm*>(&w)) form->SetModalResult(mrCancel);
-    else w.close();
+    if (auto* form = qobject_cast<TForm*>(&w))
+      form->SetModalResult(mrCancel);
+    else
+      w.close();
   }
 
   // Shows the window as the user meets it, checks it and keeps its picture for review.
@@ -217,7 +226,10 @@ class LayoutTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
     // The window manager cuts the title of a message box narrower than it (a message box sizes
     // itself to its text; the program's dialogs have their designed widths).
     if (qobject_cast<QMessageBox*>(w) && w->width() < TitleBarWidth(w->windowTitle()))
-      problemas_ << QStringLiteral("%1: el título necesita %2, tiene %3").arg(nombre).arg(TitleBarWidth(w->windowTitle())).arg(w->width());
+      problemas_ << QStringLiteral("%1: el título necesita %2, tiene %3")
+                        .arg(nombre)
+                        .arg(TitleBarWidth(w->windowTitle()))
+                        .arg(w->width());
     QString archivo = actual_ + "-" + QString::fromLatin1(w->metaObject()->className());
     archivo.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]+")), QStringLiteral("_"));
     ov::testing::SaveScreenshot(w, "layout-" + archivo.toLower());
@@ -251,8 +263,10 @@ class LayoutTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
     for (int i = 0; i < item->Count(); ++i) {
       TMenuItem* hijo = item->Items(i);
       if (!hijo->Visible() || hijo->Caption() == QLatin1String("-")) continue;
-      if (hijo->Count() > 0) Entradas(hijo, hojas);
-      else hojas << hijo;
+      if (hijo->Count() > 0)
+        Entradas(hijo, hojas);
+      else
+        hojas << hijo;
     }
   }
 
@@ -277,9 +291,11 @@ TEST_F(LayoutTest, EveryWindowTheMenusOpenShowsItsTextsWholeAndNoControlsOverlap
     if (entrada->Name().startsWith(QLatin1String("EMPRESA_"))) continue;
     int filas = 0;
     const QString caso = SinMnemonico(entrada->Caption());
-    Caso(caso, [entrada] { entrada->Click(); }, [&filas](TForm* form) {
-      if (auto* sel = qobject_cast<TFormSelPlantilla*>(form)) filas = sel->DS->DataSet()->RecordCount();
-    });
+    Caso(
+        caso, [entrada] { entrada->Click(); },
+        [&filas](TForm* form) {
+          if (auto* sel = qobject_cast<TFormSelPlantilla*>(form)) filas = sel->DS->DataSet()->RecordCount();
+        });
     // A chooser of templates or documents opens each of the rows it lists.
     for (int fila = 0; fila < filas; ++fila)
       Caso(caso + QStringLiteral(" %1").arg(fila + 1), [entrada, fila] {
@@ -298,24 +314,26 @@ TEST_F(LayoutTest, EveryWindowTheMenusOpenShowsItsTextsWholeAndNoControlsOverlap
   dm_->CarpetaExport = exportar.path() + "/";
   auto* activos = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent(QStringLiteral("Activos1"))));
   ASSERT_TRUE(activos);
-  Caso(QStringLiteral("Activos"), [activos] { activos->Click(); }, [this](TForm* form) {
-    auto* generico = qobject_cast<TFormCabLinDet*>(form);
-    ASSERT_TRUE(generico);
-    generico->SetDetalleVisible(true);
-    for (const char* accion : {"DBFiltrar", "DBInfoRegistro", "DBExportarExcel"}) {
-      // Each on the list's grid, as the user calls it there.
-      ov::testing::ShowAndActivate(generico);
-      generico->GridLista->SetFocus();
-      ProcessPosted();
-      const int antes = vistas_;
-      Caso(QStringLiteral("Activos %1").arg(QLatin1String(accion)), [this, accion] {
-        TAction* a = dm_->Accion(QLatin1String(accion));
-        ASSERT_TRUE(a) << accion;
-        dm_->EjecutarAccion(a);
+  Caso(
+      QStringLiteral("Activos"), [activos] { activos->Click(); },
+      [this](TForm* form) {
+        auto* generico = qobject_cast<TFormCabLinDet*>(form);
+        ASSERT_TRUE(generico);
+        generico->SetDetalleVisible(true);
+        for (const char* accion : {"DBFiltrar", "DBInfoRegistro", "DBExportarExcel"}) {
+          // Each on the list's grid, as the user calls it there.
+          ov::testing::ShowAndActivate(generico);
+          generico->GridLista->SetFocus();
+          ProcessPosted();
+          const int antes = vistas_;
+          Caso(QStringLiteral("Activos %1").arg(QLatin1String(accion)), [this, accion] {
+            TAction* a = dm_->Accion(QLatin1String(accion));
+            ASSERT_TRUE(a) << accion;
+            dm_->EjecutarAccion(a);
+          });
+          EXPECT_GT(vistas_, antes) << accion << " no abrió ninguna ventana";
+        }
       });
-      EXPECT_GT(vistas_, antes) << accion << " no abrió ninguna ventana";
-    }
-  });
   // The credentials dialog as the start shows it when the database cannot be opened: the engine's
   // lines in its note.
   Caso(QStringLiteral("Abrir base de datos"), [] {
@@ -323,14 +341,13 @@ TEST_F(LayoutTest, EveryWindowTheMenusOpenShowsItsTextsWholeAndNoControlsOverlap
             clave = QStringLiteral("x");
     AbrirBaseDeDatos(conexion, usuario, grupo, clave);
   });
-  Caso(QStringLiteral("Pregunta"), [] {
-    MessageDlg(QStringLiteral("¿Borrar?"), mtConfirmation, mbYesNo);
-  });
+  Caso(QStringLiteral("Pregunta"), [] { MessageDlg(QStringLiteral("¿Borrar?"), mtConfirmation, mbYesNo); });
   // The program's message box of an engine error, with its details button.
   Caso(QStringLiteral("Error"), [] {
-    MostrarMensaje(QStringLiteral("Ya existe un registro de Productos con Código 'DESPL'."),
-                   QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_PRODUCTO\" on table \"PRODUCTO\"\n"
-                                  "SQLCODE -803, código GDS 335544665"));
+    MostrarMensaje(
+        QStringLiteral("Ya existe un registro de Productos con Código 'DESPL'."),
+        QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_PRODUCTO\" on table \"PRODUCTO\"\n"
+                       "SQLCODE -803, código GDS 335544665"));
   });
 
   EXPECT_TRUE(problemas_.isEmpty()) << problemas_.size() << " problemas:\n"

@@ -8,12 +8,12 @@
 #include <QStringList>
 
 #include "../firebird/fbtestfixture.h"
-#include "testscopes.h"
 #include "datasets/keldiccionario.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibquery.h"
 #include "platform/apphooks.h"
 #include "platform/classregistry.h"
+#include "testscopes.h"
 
 namespace ov::test {
 

@@ -38,21 +38,20 @@ TEST(FieldClassTable, ClassOfEachFieldType) {
     TFieldType type;
     const char* className;
   };
-  for (const Case& c : {Case{ftString, "TKelIBStringField"}, Case{ftSmallint, "TKelSmallIntField"},
-                        Case{ftInteger, "TKelIntegerField"}, Case{ftFloat, "TKelFloatField"},
-                        Case{ftDate, "TKelDateField"}, Case{ftDateTime, "TKelDateTimeField"},
-                        Case{ftMemo, "TKelMemoField"}, Case{ftOraClob, "TKelMemoField"},
-                        Case{ftTimeStamp, "TDateTimeField"}, Case{ftBCD, "TIBBCDField"},
-                        Case{ftFMTBcd, "TIBBCDField"}, Case{ftFixedChar, "TStringField"},
-                        Case{ftOraBlob, "TBlobField"}, Case{ftLargeint, "TLargeintField"},
-                        Case{ftTime, "TTimeField"}, Case{ftWideMemo, "TWideMemoField"}}) {
+  for (const Case& c :
+       {Case{ftString, "TKelIBStringField"}, Case{ftSmallint, "TKelSmallIntField"}, Case{ftInteger, "TKelIntegerField"},
+        Case{ftFloat, "TKelFloatField"}, Case{ftDate, "TKelDateField"}, Case{ftDateTime, "TKelDateTimeField"},
+        Case{ftMemo, "TKelMemoField"}, Case{ftOraClob, "TKelMemoField"}, Case{ftTimeStamp, "TDateTimeField"},
+        Case{ftBCD, "TIBBCDField"}, Case{ftFMTBcd, "TIBBCDField"}, Case{ftFixedChar, "TStringField"},
+        Case{ftOraBlob, "TBlobField"}, Case{ftLargeint, "TLargeintField"}, Case{ftTime, "TTimeField"},
+        Case{ftWideMemo, "TWideMemoField"}}) {
     TFieldClass fieldClass = GetFieldClass(c.type);
     ASSERT_NE(fieldClass, nullptr) << c.className;
     std::unique_ptr<TField> field(fieldClass(nullptr));
     EXPECT_EQ(ClassNameOf(field.get()), c.className);
   }
-  for (TFieldType type : {ftUnknown, ftCursor, ftADT, ftArray, ftReference, ftDataSet, ftInterface, ftIDispatch,
-                          ftFixedWideChar}) {
+  for (TFieldType type :
+       {ftUnknown, ftCursor, ftADT, ftArray, ftReference, ftDataSet, ftInterface, ftIDispatch, ftFixedWideChar}) {
     EXPECT_EQ(GetFieldClass(type), nullptr) << int(type);
   }
 }
@@ -107,9 +106,9 @@ TEST_F(DictionaryApply, FieldsTakeLabelsWidthsFlagsProtectionsAndLookups) {
 TEST_F(DictionaryApply, DisplayFormatOfScaledColumns) {
   struct Case {
     const char* minEscala;
-    const char* precio;  // scale 4, MIN_NRO_DIGITOS 3
-    const char* coste;   // scale 4
-    const char* importe; // scale 2
+    const char* precio;   // scale 4, MIN_NRO_DIGITOS 3
+    const char* coste;    // scale 4
+    const char* importe;  // scale 2
   };
   for (const Case& c : {Case{"", "#0.000#", "#0.00##", "#0.00"}, Case{"3", "#0.000#", "#0.000#", "#0.000"},
                         Case{"x", "#0.000#", "#0.00##", "#0.00"}}) {
@@ -199,8 +198,8 @@ TEST(LineNumbers, MidpointAndNextLine) {
     int previous, current, expected;
   };
   for (const Case& c : {Case{false, 0, 30000, 40000}, Case{false, 0, 0, 10000}, Case{true, 20000, 30000, 25000},
-                        Case{true, 0, 10000, 5000}, Case{true, 0, 0, 10000}, Case{true, 1, 2, 2},
-                        Case{true, 2, 3, 2}, Case{true, 3, 4, 4}}) {
+                        Case{true, 0, 10000, 5000}, Case{true, 0, 0, 10000}, Case{true, 1, 2, 2}, Case{true, 2, 3, 2},
+                        Case{true, 3, 4, 4}}) {
     EXPECT_EQ(NumeroLineaNuevo(c.manual, c.previous, c.current), c.expected)
         << c.manual << " " << c.previous << " " << c.current;
   }
@@ -215,14 +214,14 @@ TEST_F(DictionaryApply, LineNumberOfANewRecordFromTheCurrentAndPreviousLines) {
     int expected;
     bool append = false;
   };
-  for (const Case& c : {Case{1, "10000,30000", false, false, 40000}, Case{2, "", false, false, 10000},
-                        Case{3, "20000,30000", false, true, 25000}, Case{4, "10000,20000", true, true, 5000},
-                        Case{5, "0", true, true, 10000}, Case{6, "null", true, true, 10000},
-                        Case{7, "1,2", false, true, 2}, Case{8, "2,3", false, true, 2},
-                        // not placed by hand, a new line follows the highest line
-                        Case{9, "10000,20000", true, false, 30000}, Case{10, "10000,20000", true, false, 30000, true},
-                        Case{11, "20000,10000", false, false, 30000, true},
-                        Case{12, "10000,30000", true, false, 40000, true}}) {
+  for (const Case& c :
+       {Case{1, "10000,30000", false, false, 40000}, Case{2, "", false, false, 10000},
+        Case{3, "20000,30000", false, true, 25000}, Case{4, "10000,20000", true, true, 5000},
+        Case{5, "0", true, true, 10000}, Case{6, "null", true, true, 10000}, Case{7, "1,2", false, true, 2},
+        Case{8, "2,3", false, true, 2},
+        // not placed by hand, a new line follows the highest line
+        Case{9, "10000,20000", true, false, 30000}, Case{10, "10000,20000", true, false, 30000, true},
+        Case{11, "20000,10000", false, false, 30000, true}, Case{12, "10000,30000", true, false, 40000, true}}) {
     SCOPED_TRACE(c.group);
     int order = 0;
     for (const QString& a : QString(c.rows).split(',', Qt::SkipEmptyParts)) {
@@ -233,8 +232,14 @@ TEST_F(DictionaryApply, LineNumberOfANewRecordFromTheCurrentAndPreviousLines) {
     ds->OpenWithDictionary();
     ds->SetCampoInc("A");
     ds->SetInsercionManual(c.manual);
-    if (c.onFirst) ds->First(); else ds->Last();
-    if (c.append) ds->Append(); else ds->Insert();
+    if (c.onFirst)
+      ds->First();
+    else
+      ds->Last();
+    if (c.append)
+      ds->Append();
+    else
+      ds->Insert();
     EXPECT_EQ(ds->CampoIncValor(), QString::number(c.expected));
     EXPECT_EQ(ds->FieldByName("A")->AsInteger(), c.expected);
     ds->Cancel();

@@ -114,9 +114,9 @@ TEST_F(DictionaryReading, VisibilityFromTheDictionaryAndTheFormOverrides) {
     bool ocultoVisible;
     int ocultoAnchura;
   };
-  for (const Case& c : {Case{"", "PED", false, 0}, Case{"FORMPEDIDOS", "PED", true, 12},
-                        Case{"FORMPEDIDOS_2", "PED", true, 12}, Case{"FORMULARIO_DE_PEDIDOS", "PED", false, 0},
-                        Case{"FORMPEDIDOS", "PEDIDOS_LAR", false, 0}}) {
+  for (const Case& c :
+       {Case{"", "PED", false, 0}, Case{"FORMPEDIDOS", "PED", true, 12}, Case{"FORMPEDIDOS_2", "PED", true, 12},
+        Case{"FORMULARIO_DE_PEDIDOS", "PED", false, 0}, Case{"FORMPEDIDOS", "PEDIDOS_LAR", false, 0}}) {
     SCOPED_TRACE(std::string(c.owner) + "." + c.dataSet);
     TComponent owner;
     owner.SetName(c.owner);

@@ -10,9 +10,9 @@
 #include "datasets/kelibquery.h"
 #include "datasets/kelibtable.h"
 #include "datasets/kelmemorytable.h"
+#include "errorof.h"
 #include "firebird/ib.h"
 #include "firebird/ibsql.h"
-#include "errorof.h"
 #include "foundation/kelutils.h"
 
 namespace ov::test {
@@ -76,7 +76,6 @@ commit;
     table->SetTableName(name);
     return table;
   }
-
 
   static QString Statement(TKelIBQuery& query) { return query.SQL()->Text(); }
 
@@ -156,7 +155,8 @@ void CheckHostiles(TKelDataSource& source, TDataSet& ds, const char* kind) {
 
 TEST_F(KelDataSourceTest, HostileFiltersOnAQuery) {
   // The restriction's own OR stays apart from the filter's AND.
-  const QString sql = QStringLiteral("select ID, GRUPO, NOMBRE, IMPORTE, FECHA, CODIGO from FILTRADA where GRUPO = 1 or GRUPO = 3");
+  const QString sql =
+      QStringLiteral("select ID, GRUPO, NOMBRE, IMPORTE, FECHA, CODIGO from FILTRADA where GRUPO = 1 or GRUPO = 3");
   auto query = Query(sql);
   TKelDataSource source;
   source.SetDataSet(query.get());
@@ -192,7 +192,8 @@ TEST_F(KelDataSourceTest, HostileFiltersOnARestrictedTable) {
 }
 
 TEST_F(KelDataSourceTest, FiltersKeepTheirPlaceAndTheStatementItsOrder) {
-  auto query = Query(QStringLiteral("select ID, GRUPO, NOMBRE, IMPORTE from FILTRADA where GRUPO = 1\norder by ID desc"));
+  auto query =
+      Query(QStringLiteral("select ID, GRUPO, NOMBRE, IMPORTE from FILTRADA where GRUPO = 1\norder by ID desc"));
   TKelDataSource source;
   source.SetDataSet(query.get());
   query->Open();
@@ -200,7 +201,8 @@ TEST_F(KelDataSourceTest, FiltersKeepTheirPlaceAndTheStatementItsOrder) {
   source.AddFiltro("IMPORTE", "5..10");
   source.AddFiltro("NOMBRE", "ABC|O");
   EXPECT_EQ(S(Statement(*query)),
-            "select ID, GRUPO, NOMBRE, IMPORTE from FILTRADA where GRUPO = 1 AND /*filtros*/(((NOMBRE LIKE 'ABC%' or NOMBRE LIKE 'O%') "
+            "select ID, GRUPO, NOMBRE, IMPORTE from FILTRADA where GRUPO = 1 AND /*filtros*/(((NOMBRE LIKE 'ABC%' or "
+            "NOMBRE LIKE 'O%') "
             "AND (IMPORTE>=5 and IMPORTE<=10))) \norder by ID desc\n");
   query->First();
   EXPECT_EQ(query->FieldByName("ID")->AsInteger(), 2);
@@ -209,7 +211,8 @@ TEST_F(KelDataSourceTest, FiltersKeepTheirPlaceAndTheStatementItsOrder) {
   source.AddFiltro("NOMBRE", "");
   EXPECT_EQ(source.Filtros().Count(), 1);
   source.BorrarFiltros();
-  EXPECT_EQ(S(Statement(*query)), "select ID, GRUPO, NOMBRE, IMPORTE from FILTRADA where GRUPO = 1\norder by ID desc\n");
+  EXPECT_EQ(S(Statement(*query)),
+            "select ID, GRUPO, NOMBRE, IMPORTE from FILTRADA where GRUPO = 1\norder by ID desc\n");
 }
 
 TEST_F(KelDataSourceTest, AStatementsOwnConditionInThreeParenthesesKeepsRestricting) {
@@ -626,7 +629,8 @@ TEST_F(KelDataSourceTest, AutoPostCampo) {
 }
 
 TEST_F(KelDataSourceTest, DefaultFiltersRunWhateverHandlerTheFormAssigns) {
-  Exec(QStringLiteral("insert into Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, FILTRO_POR_DEFECTO) values ('FILTRADA', 'NOMBRE', 'O')"));
+  Exec(QStringLiteral(
+      "insert into Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, FILTRO_POR_DEFECTO) values ('FILTRADA', 'NOMBRE', 'O')"));
   auto query = Query(QStringLiteral("select ID, GRUPO, NOMBRE from FILTRADA where GRUPO = 1"));
   TKelDataSource source;
   int changes = 0;

@@ -4,11 +4,11 @@
 
 #include <QRegularExpression>
 
-#include "dictestdataset.h"
-#include "testscopes.h"
 #include "datasets/keldatasource.h"
 #include "datasets/sqlclauses.h"
+#include "dictestdataset.h"
 #include "platform/exceptions.h"
+#include "testscopes.h"
 
 namespace ov::test {
 namespace {
@@ -74,23 +74,24 @@ INSTANTIATE_TEST_SUITE_P(
         CondicionCase{kNombre, "..M", "NOMBRE<='M'"}, CondicionCase{kNombre, "A..", "NOMBRE>='A'"},
         CondicionCase{kNombre, "A..|Z", "NOMBRE>='A' or NOMBRE LIKE 'Z%'"},
         CondicionCase{kNombre, "13/12/2026", "NOMBRE LIKE '13/12/2026%'"},
-        CondicionCase{kNombre, "=13/12/2026", "NOMBRE='13/12/2026'"},
-        CondicionCase{kImporte, "5", "IMPORTE=5"}, CondicionCase{kImporte, "-2.5", "IMPORTE=-2.5"},
+        CondicionCase{kNombre, "=13/12/2026", "NOMBRE='13/12/2026'"}, CondicionCase{kImporte, "5", "IMPORTE=5"},
+        CondicionCase{kImporte, "-2.5", "IMPORTE=-2.5"},
         CondicionCase{kImporte, "10..20", "IMPORTE>=10 and IMPORTE<=20"},
         CondicionCase{kImporte, "10..", "IMPORTE>=10"}, CondicionCase{kImporte, ">100", "IMPORTE>100"},
-        CondicionCase{kImporte, "?5|7", "IMPORTE LIKE '%5%' or IMPORTE=7"},
-        CondicionCase{kImporte, "12AB", ""}, CondicionCase{kImporte, "1.2.3", ""},
-        CondicionCase{kImporte, ">", ""}, CondicionCase{kFecha, "13/12/2026", "FECHA='2026-12-13'"},
+        CondicionCase{kImporte, "?5|7", "IMPORTE LIKE '%5%' or IMPORTE=7"}, CondicionCase{kImporte, "12AB", ""},
+        CondicionCase{kImporte, "1.2.3", ""}, CondicionCase{kImporte, ">", ""},
+        CondicionCase{kFecha, "13/12/2026", "FECHA='2026-12-13'"},
         CondicionCase{kFecha, ">=1/2/2026&<13/12/26", "FECHA>='2026-02-01' and FECHA<'2026-12-13'"},
         CondicionCase{kFecha, "1/2/2026..13/12/2026", "FECHA>='2026-02-01' and FECHA<='2026-12-13'"},
-        CondicionCase{kNombre, "=<>=A", ""}, CondicionCase{kNombre, "=>A", ""},
-        CondicionCase{kNombre, ",A", ""}, CondicionCase{kNombre, "|A", ""}, CondicionCase{kNombre, "*A", ""},
-        CondicionCase{kNombre, "&A", ""}, CondicionCase{kNombre, ",", ""}, CondicionCase{kImporte, "&", ""},
+        CondicionCase{kNombre, "=<>=A", ""}, CondicionCase{kNombre, "=>A", ""}, CondicionCase{kNombre, ",A", ""},
+        CondicionCase{kNombre, "|A", ""}, CondicionCase{kNombre, "*A", ""}, CondicionCase{kNombre, "&A", ""},
+        CondicionCase{kNombre, ",", ""}, CondicionCase{kImporte, "&", ""},
         CondicionCase{kNombre, "..,A", "NOMBRE<='' or NOMBRE LIKE 'A%'"},
         CondicionCase{kNombre, QString("A|").repeated(1000), ""},
         CondicionCase{kNombre, QString("A..B&").repeated(600), ""},
         CondicionCase{kNombre, QString("..").repeated(5000), ""},
-        CondicionCase{Columna("[NOMBRE]", TClaseFiltro::Texto, false), "ABC|''", "[NOMBRE] LIKE 'ABC%' or [NOMBRE] LIKE '''''%'"},
+        CondicionCase{Columna("[NOMBRE]", TClaseFiltro::Texto, false), "ABC|''",
+                      "[NOMBRE] LIKE 'ABC%' or [NOMBRE] LIKE '''''%'"},
         CondicionCase{Columna("[FECHA]", TClaseFiltro::Fecha, false), "13/12/2026", "[FECHA]='13/12/2026'"}));
 
 // The condition holds user text only in literals or as numbers: with the literals and numbers
@@ -106,14 +107,40 @@ bool SoloLiteralesYNumeros(const QString& condicion, const QString& columna) {
 }
 
 TEST(ConstruirCondicionHostil, UserTextStaysInsideLiteralsOrNumbers) {
-  const QStringList hostiles{
-      "'", "''''", "' or 1=1 --", "x') or ('1'='1", "?x'", QString::fromUtf8("¿x'"), "?x' or 1=1 or '",
-      "=x'; drop table T; --", "a)))", "(((a", "a--b", "/*", "a;b", "WHERE 1=1", "ORDER BY 1", "50%", "a_b",
-      "13/12/2026", "=<>=1", "<'", ">=1 or 1=1", "a@b", "1e5", "0x10", "1 or 1=1", "=1;",
-      QString(10000, QLatin1Char('x')) + "'", "'..'", "'|'&'"};
-  const QString cast = QStringLiteral(
-      "CAST(NOMBRE AS VARCHAR(40) CHARACTER SET ISO8859_1) COLLATE ES_ES_CI_AI");
-  const QList<TColumnaFiltro> columnas{kNombre, kImporte, kFecha, Columna(cast, TClaseFiltro::Texto),
+  const QStringList hostiles{"'",
+                             "''''",
+                             "' or 1=1 --",
+                             "x') or ('1'='1",
+                             "?x'",
+                             QString::fromUtf8("¿x'"),
+                             "?x' or 1=1 or '",
+                             "=x'; drop table T; --",
+                             "a)))",
+                             "(((a",
+                             "a--b",
+                             "/*",
+                             "a;b",
+                             "WHERE 1=1",
+                             "ORDER BY 1",
+                             "50%",
+                             "a_b",
+                             "13/12/2026",
+                             "=<>=1",
+                             "<'",
+                             ">=1 or 1=1",
+                             "a@b",
+                             "1e5",
+                             "0x10",
+                             "1 or 1=1",
+                             "=1;",
+                             QString(10000, QLatin1Char('x')) + "'",
+                             "'..'",
+                             "'|'&'"};
+  const QString cast = QStringLiteral("CAST(NOMBRE AS VARCHAR(40) CHARACTER SET ISO8859_1) COLLATE ES_ES_CI_AI");
+  const QList<TColumnaFiltro> columnas{kNombre,
+                                       kImporte,
+                                       kFecha,
+                                       Columna(cast, TClaseFiltro::Texto),
                                        Columna("[NOMBRE]", TClaseFiltro::Texto, false),
                                        Columna("[IMPORTE]", TClaseFiltro::Numero, false)};
   for (const TColumnaFiltro& columna : columnas) {
@@ -166,18 +193,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "SELECT * FROM CLIENTES WHERE ACTIVO='S'  AND /*filtros*/(((NOMBRE LIKE 'A%'))) ORDER BY NOMBRE"},
         WhereCase{"SELECT FAMILIA, COUNT(*) FROM ARTICULOS GROUP BY FAMILIA",
                   "SELECT FAMILIA, COUNT(*) FROM ARTICULOS  WHERE /*filtros*/(((NOMBRE LIKE 'A%'))) GROUP BY FAMILIA"},
-        WhereCase{"SELECT ORDERNO, GROUP_ID, WHERE_X FROM T", "SELECT ORDERNO, GROUP_ID, WHERE_X FROM T WHERE /*filtros*/(((NOMBRE LIKE 'A%'))) "},
+        WhereCase{"SELECT ORDERNO, GROUP_ID, WHERE_X FROM T",
+                  "SELECT ORDERNO, GROUP_ID, WHERE_X FROM T WHERE /*filtros*/(((NOMBRE LIKE 'A%'))) "},
         WhereCase{"SELECT A, (SELECT MAX(X) FROM U WHERE U.A = T.A GROUP BY U.B) M FROM T ORDER BY A",
-                  "SELECT A, (SELECT MAX(X) FROM U WHERE U.A = T.A GROUP BY U.B) M FROM T  WHERE /*filtros*/(((NOMBRE LIKE 'A%'))) ORDER BY A"},
+                  "SELECT A, (SELECT MAX(X) FROM U WHERE U.A = T.A GROUP BY U.B) M FROM T  WHERE /*filtros*/(((NOMBRE "
+                  "LIKE 'A%'))) ORDER BY A"},
         WhereCase{"SELECT 'WHERE (((x))) ORDER' AS W, \"GROUP\" FROM T /* WHERE */ ORDER BY W",
-                  "SELECT 'WHERE (((x))) ORDER' AS W, \"GROUP\" FROM T /* WHERE */  WHERE /*filtros*/(((NOMBRE LIKE 'A%'))) ORDER BY W"},
+                  "SELECT 'WHERE (((x))) ORDER' AS W, \"GROUP\" FROM T /* WHERE */  WHERE /*filtros*/(((NOMBRE LIKE "
+                  "'A%'))) ORDER BY W"},
         WhereCase{"SELECT A, ROW_NUMBER() OVER (PARTITION BY B ORDER BY C) FROM T WHERE A > 0",
-                  "SELECT A, ROW_NUMBER() OVER (PARTITION BY B ORDER BY C) FROM T WHERE A > 0 AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
+                  "SELECT A, ROW_NUMBER() OVER (PARTITION BY B ORDER BY C) FROM T WHERE A > 0 AND /*filtros*/(((NOMBRE "
+                  "LIKE 'A%'))) "},
         WhereCase{"SELECT * FROM T WHERE A IN (SELECT B FROM U WHERE C = '(((') AND D = 1",
-                  "SELECT * FROM T WHERE A IN (SELECT B FROM U WHERE C = '(((') AND D = 1 AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
+                  "SELECT * FROM T WHERE A IN (SELECT B FROM U WHERE C = '(((') AND D = 1 AND /*filtros*/(((NOMBRE "
+                  "LIKE 'A%'))) "},
         WhereCase{"SELECT * FROM T WHERE A = 1 OR B IN (1, 2)\nORDER BY A",
-                  "SELECT * FROM T WHERE (/*filtros*/A = 1 OR B IN (1, 2))\n AND /*filtros*/(((NOMBRE LIKE 'A%'))) ORDER BY A"},
-        WhereCase{"SELECT * FROM T WHERE (A = 1 OR B = 2) AND C = 3", "SELECT * FROM T WHERE (A = 1 OR B = 2) AND C = 3 AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
+                  "SELECT * FROM T WHERE (/*filtros*/A = 1 OR B IN (1, 2))\n AND /*filtros*/(((NOMBRE LIKE 'A%'))) "
+                  "ORDER BY A"},
+        WhereCase{"SELECT * FROM T WHERE (A = 1 OR B = 2) AND C = 3",
+                  "SELECT * FROM T WHERE (A = 1 OR B = 2) AND C = 3 AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
         WhereCase{"SELECT * FROM T WHERE (((A = 1) OR B = 2) AND C = 3)",
                   "SELECT * FROM T WHERE (((A = 1) OR B = 2) AND C = 3) AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
         WhereCase{"SELECT * FROM T WHERE (((A = 1) OR (B = 2))) ORDER BY A",
@@ -192,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "SELECT * FROM CLIENTES WHERE (((ACTIVO = 'S')))  AND /*filtros*/(((NOMBRE LIKE 'A%'))) order by 1"},
         WhereCase{"SELECT * FROM CLIENTES WHERE (((ACTIVO = 'S')))",
                   "SELECT * FROM CLIENTES WHERE (((ACTIVO = 'S'))) AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
-        WhereCase{"SELECT * FROM T WHERE /*filtros*/ A = 1", "SELECT * FROM T WHERE /*filtros*/ A = 1 AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
+        WhereCase{"SELECT * FROM T WHERE /*filtros*/ A = 1",
+                  "SELECT * FROM T WHERE /*filtros*/ A = 1 AND /*filtros*/(((NOMBRE LIKE 'A%'))) "},
         WhereCase{"select *\nfrom T\nwhere A = 1\ngroup by A\norder by A",
                   "select *\nfrom T\nwhere A = 1\n AND /*filtros*/(((NOMBRE LIKE 'A%'))) group by A\norder by A"}));
 
@@ -202,7 +237,8 @@ TEST(ReemplazarWhereSinBlancos, TheBlockGoesAndOneBlankJoinsTheRest) {
     QString sentencia;
     QString esperada;
   } casos[] = {
-      {"SELECT * FROM T WHERE A <> '(((' AND /*filtros*/(((B = 1)))ORDER BY A", "SELECT * FROM T WHERE A <> '(((' ORDER BY A"},
+      {"SELECT * FROM T WHERE A <> '(((' AND /*filtros*/(((B = 1)))ORDER BY A",
+       "SELECT * FROM T WHERE A <> '(((' ORDER BY A"},
       {"SELECT * FROM T WHERE /*filtros*/(((B = 1)))ORDER BY A", "SELECT * FROM T ORDER BY A"},
       {"SELECT * FROM T\nWHERE /*filtros*/(((B = 1))) ORDER BY A", "SELECT * FROM T\nORDER BY A"},
       {"SELECT * FROM T WHERE /*filtros*/(((B = 1)))", "SELECT * FROM T"},

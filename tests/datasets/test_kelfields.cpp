@@ -84,10 +84,10 @@ TEST_F(KelFields, TaxIdentifiers) {
     const char* stored;
     const char* message;
   };
-  for (const Case& c : {Case{false, "12345678z", "12345678Z", ""},
-                        Case{true, "12345678A", "12345678Z", "El CIF/NIF introducido no es correcto. Se corrige."},
-                        Case{false, "12345678A", "", "El CIF/NIF introducido no es correcto."},
-                        Case{false, "FR123", "FR123", ""}}) {
+  for (const Case& c :
+       {Case{false, "12345678z", "12345678Z", ""},
+        Case{true, "12345678A", "12345678Z", "El CIF/NIF introducido no es correcto. Se corrige."},
+        Case{false, "12345678A", "", "El CIF/NIF introducido no es correcto."}, Case{false, "FR123", "FR123", ""}}) {
     SCOPED_TRACE(std::string(c.typed) + (c.corregir ? " corregir" : ""));
     MessageRecorder shown;
     cif->SetCorregirCif(c.corregir);
@@ -104,11 +104,11 @@ TEST_F(KelFields, DateShortcutsCompletedFromTheWorkDate) {
     const char* typed;
     const char* date;  // d/m/yyyy; empty: the field is cleared
   };
-  for (const Case& c : {Case{"t", "13/12/2026"}, Case{"T", "13/12/2026"}, Case{"m", "31/12/2026"},
-                        Case{"a", "31/12/2026"}, Case{"7", "7/12/2026"}, Case{"x", ""}, Case{"3x", "3/12/2026"},
-                        Case{"ab", "13/12/2026"}, Case{"512", "5/12/2026"}, Case{"0512", "5/12/2026"},
-                        Case{"51279", "5/12/2079"}, Case{"051280", "5/12/1980"}, Case{"24021999", "24/2/1999"},
-                        Case{"5/1/2026", "5/1/2026"}, Case{"", ""}}) {
+  for (const Case& c :
+       {Case{"t", "13/12/2026"}, Case{"T", "13/12/2026"}, Case{"m", "31/12/2026"}, Case{"a", "31/12/2026"},
+        Case{"7", "7/12/2026"}, Case{"x", ""}, Case{"3x", "3/12/2026"}, Case{"ab", "13/12/2026"},
+        Case{"512", "5/12/2026"}, Case{"0512", "5/12/2026"}, Case{"51279", "5/12/2079"}, Case{"051280", "5/12/1980"},
+        Case{"24021999", "24/2/1999"}, Case{"5/1/2026", "5/1/2026"}, Case{"", ""}}) {
     SCOPED_TRACE(c.typed);
     fecha->SetAsDateTime(1);
     fecha->SetText(c.typed);
@@ -193,11 +193,18 @@ TEST_F(KelFields, TextWithoutADatabaseIsCutAtAWholeCharacter) {
 }
 
 TEST(KelFieldClasses, PublishedPropertiesAndEvents) {
-  const QStringList lookup{"Salto", "ValorPorDefecto", "OjearTabla", "OjearAjuste", "OjearEditable", "OjearTitulo",
-                           "OjearSQL", "OjearUpdate", "OjearInsert", "OjearExcluir", "OjearDatos", "OjearCampo"};
+  const QStringList lookup{"Salto",    "ValorPorDefecto", "OjearTabla",  "OjearAjuste",  "OjearEditable", "OjearTitulo",
+                           "OjearSQL", "OjearUpdate",     "OjearInsert", "OjearExcluir", "OjearDatos",    "OjearCampo"};
   const QStringList desc{"DelayPost", "OjearDescSql", "OjearDescCampo", "OjearDescAnchura"};
-  const QStringList text{"Codigo", "SiNo", "HelpContext", "ForzarPostAlInsertar", "EsCif", "CorregirCif",
-                         "ForzarPostAlModificar", "OjearMultiSelDelim", "OjearMultiMultiSelDelim"};
+  const QStringList text{"Codigo",
+                         "SiNo",
+                         "HelpContext",
+                         "ForzarPostAlInsertar",
+                         "EsCif",
+                         "CorregirCif",
+                         "ForzarPostAlModificar",
+                         "OjearMultiSelDelim",
+                         "OjearMultiMultiSelDelim"};
   const QStringList textEvents{"OnSeleccion", "OnSeleccionOk", "OnFicha", "MetodoBusqueda"};
   struct Case {
     std::unique_ptr<TField> field;

@@ -18,9 +18,10 @@ class KelIBDataSetTest : public KelDataSetSuite {
     ds->SetTransaction(&tr);
     const QString columns = QStringLiteral("GRUPO, ID, TEXTO, CANTIDAD, ACTIVO, BLOQUEO");
     ds->SetSelectSQL({"select " + columns + " from NOTAS where GRUPO = " + QString::number(group) + order});
-    ds->SetInsertSQL({"insert into NOTAS (" + columns +
-                      ") values (:GRUPO, :ID, :TEXTO, :CANTIDAD, :ACTIVO, :BLOQUEO)"});
-    ds->SetModifySQL({"update NOTAS set TEXTO = :TEXTO, CANTIDAD = :CANTIDAD where GRUPO = :OLD_GRUPO and ID = :OLD_ID"});
+    ds->SetInsertSQL(
+        {"insert into NOTAS (" + columns + ") values (:GRUPO, :ID, :TEXTO, :CANTIDAD, :ACTIVO, :BLOQUEO)"});
+    ds->SetModifySQL(
+        {"update NOTAS set TEXTO = :TEXTO, CANTIDAD = :CANTIDAD where GRUPO = :OLD_GRUPO and ID = :OLD_ID"});
     ds->SetDeleteSQL({"delete from NOTAS where GRUPO = :OLD_GRUPO and ID = :OLD_ID"});
     ds->SetRefreshSQL({"select " + columns + " from NOTAS where GRUPO = :GRUPO and ID = :ID"});
     return ds;
@@ -33,8 +34,8 @@ class KelIBDataSetTest : public KelDataSetSuite {
     auto ds = std::make_unique<TKelIBDataSet>();
     ds->SetDatabase(&db);
     ds->SetTransaction(&tr);
-    ds->SetSelectSQL({"select DOC, LINEA, TEXTO, CANTIDAD from LINEAS where DOC = " + QString::number(doc) +
-                      " order by LINEA"});
+    ds->SetSelectSQL(
+        {"select DOC, LINEA, TEXTO, CANTIDAD from LINEAS where DOC = " + QString::number(doc) + " order by LINEA"});
     ds->SetInsertSQL({"insert into LINEAS (DOC, LINEA, TEXTO, CANTIDAD) values (:DOC, :LINEA, :TEXTO, :CANTIDAD)"});
     ds->SetModifySQL({"update LINEAS set TEXTO = :TEXTO where DOC = :OLD_DOC and LINEA = :OLD_LINEA"});
     ds->SetRefreshSQL({"select DOC, LINEA, TEXTO, CANTIDAD from LINEAS where DOC = :DOC and LINEA = :LINEA"});
@@ -73,18 +74,22 @@ const std::function<void(TKelIBDataSet&)> kEdit = [](TKelIBDataSet& ds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, KelIBDataSetCommits,
-    ::testing::Values(
-        CommitCase{"CloseAndOpen", false, true, [](TKelIBDataSet& ds) { ds.Close(); ds.Open(); }, false},
-        CommitCase{"Scroll", false, true, [](TKelIBDataSet& ds) { ds.Next(); }, true},
-        CommitCase{"ScrollDelayed", true, true, [](TKelIBDataSet& ds) { ds.Next(); }, false},
-        CommitCase{"Refresh", false, true, [](TKelIBDataSet& ds) { ds.Refresh(); }, true},
-        CommitCase{"RefreshDelayed", true, true, [](TKelIBDataSet& ds) { ds.Refresh(); }, false},
-        CommitCase{"Post", true, true, kEdit, true},
-        CommitCase{"PostWithoutCommitOnPost", true, false, kEdit, false},
-        CommitCase{"Insert", false, false, [](TKelIBDataSet& ds) { ds.Insert(); }, true},
-        CommitCase{"InsertDelayed", true, false, [](TKelIBDataSet& ds) { ds.Insert(); }, false},
-        CommitCase{"Delete", false, false, [](TKelIBDataSet& ds) { ds.Delete(); }, true},
-        CommitCase{"DeleteDelayed", true, false, [](TKelIBDataSet& ds) { ds.Delete(); }, false}),
+    ::testing::Values(CommitCase{"CloseAndOpen", false, true,
+                                 [](TKelIBDataSet& ds) {
+                                   ds.Close();
+                                   ds.Open();
+                                 },
+                                 false},
+                      CommitCase{"Scroll", false, true, [](TKelIBDataSet& ds) { ds.Next(); }, true},
+                      CommitCase{"ScrollDelayed", true, true, [](TKelIBDataSet& ds) { ds.Next(); }, false},
+                      CommitCase{"Refresh", false, true, [](TKelIBDataSet& ds) { ds.Refresh(); }, true},
+                      CommitCase{"RefreshDelayed", true, true, [](TKelIBDataSet& ds) { ds.Refresh(); }, false},
+                      CommitCase{"Post", true, true, kEdit, true},
+                      CommitCase{"PostWithoutCommitOnPost", true, false, kEdit, false},
+                      CommitCase{"Insert", false, false, [](TKelIBDataSet& ds) { ds.Insert(); }, true},
+                      CommitCase{"InsertDelayed", true, false, [](TKelIBDataSet& ds) { ds.Insert(); }, false},
+                      CommitCase{"Delete", false, false, [](TKelIBDataSet& ds) { ds.Delete(); }, true},
+                      CommitCase{"DeleteDelayed", true, false, [](TKelIBDataSet& ds) { ds.Delete(); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KelIBDataSetTest, RefreshFiresAfterScrollNotAfterRefresh) {
@@ -197,34 +202,33 @@ TEST_P(KelIBDataSetHighestLine, NumbersWithoutScrollingTheRecords) {
   EXPECT_EQ(many, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, KelIBDataSetHighestLine,
-    ::testing::Values(HighestLineCase{"Plain", [](TKelIBDataSet&) {}, 20010000},
-                      HighestLineCase{"LastLineDeleted",
-                                      [](TKelIBDataSet& ds) {
-                                        ds.Last();
-                                        ds.Delete();
-                                      },
-                                      20000000},
-                      HighestLineCase{"HighestLineFilteredOut",
-                                      [](TKelIBDataSet& ds) {
-                                        ds.OnFilterRecord = [](TDataSet* d, bool& accept) {
-                                          accept = d->FieldByName("CANTIDAD")->AsInteger() == 1;
-                                        };
-                                        ds.SetFiltered(true);
-                                      },
-                                      20010000},
-                      HighestLineCase{"OrderedByLineDescending",
-                                      [](TKelIBDataSet& ds) {
-                                        ds.Close();
-                                        QStringList sql = ds.SelectSQL();
-                                        sql.last().replace(QStringLiteral("order by LINEA"),
-                                                           QStringLiteral("order by LINEA desc"));
-                                        ds.SetSelectSQL(sql);
-                                        ds.Open();
-                                      },
-                                      20010000}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, KelIBDataSetHighestLine,
+                         ::testing::Values(HighestLineCase{"Plain", [](TKelIBDataSet&) {}, 20010000},
+                                           HighestLineCase{"LastLineDeleted",
+                                                           [](TKelIBDataSet& ds) {
+                                                             ds.Last();
+                                                             ds.Delete();
+                                                           },
+                                                           20000000},
+                                           HighestLineCase{"HighestLineFilteredOut",
+                                                           [](TKelIBDataSet& ds) {
+                                                             ds.OnFilterRecord = [](TDataSet* d, bool& accept) {
+                                                               accept = d->FieldByName("CANTIDAD")->AsInteger() == 1;
+                                                             };
+                                                             ds.SetFiltered(true);
+                                                           },
+                                                           20010000},
+                                           HighestLineCase{"OrderedByLineDescending",
+                                                           [](TKelIBDataSet& ds) {
+                                                             ds.Close();
+                                                             QStringList sql = ds.SelectSQL();
+                                                             sql.last().replace(QStringLiteral("order by LINEA"),
+                                                                                QStringLiteral("order by LINEA desc"));
+                                                             ds.SetSelectSQL(sql);
+                                                             ds.Open();
+                                                           },
+                                                           20010000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ManualCase {
   const char* name;

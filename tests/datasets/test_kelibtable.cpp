@@ -111,12 +111,14 @@ TEST_F(KelIBTableTest, ARestrictedColumnIsHiddenReadOnlyAndGivesNewRowsItsValue)
   TIBSQL check;
   check.SetDatabase(&db);
   check.SetTransaction(&tr);
-  check.SetSQL(QStringLiteral("select NRO, NOMBRE, ORDEN, IMPORTE from RESTRINGIDA where COD_CLIENTE = 'C009' order by NRO"));
+  check.SetSQL(
+      QStringLiteral("select NRO, NOMBRE, ORDEN, IMPORTE from RESTRINGIDA where COD_CLIENTE = 'C009' order by NRO"));
   check.ExecQuery();
   QStringList filas;
   for (; !check.Eof(); check.Next()) {
     QStringList fila;
-    for (int i = 0; i < 4; ++i) fila << (check.Fields(i)->IsNull() ? QStringLiteral("null") : check.Fields(i)->AsString().trimmed());
+    for (int i = 0; i < 4; ++i)
+      fila << (check.Fields(i)->IsNull() ? QStringLiteral("null") : check.Fields(i)->AsString().trimmed());
     filas << fila.join('|');
   }
   EXPECT_EQ(filas, QStringList({"7|nueva|7|12", "8|null|0|null"}));

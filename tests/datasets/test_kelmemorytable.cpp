@@ -85,28 +85,27 @@ TEST_P(FiltrosTest, AcceptsTheRecordsItsEntriesAllow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, FiltrosTest,
-    ::testing::Values(
-        FilterCase{"ContainsIgnoringCase", {{"NAME=?ANA", true}}, {1, 2, 3}},
-        FilterCase{"ContainsExact", {{"NAME=?ANA", false}}, {2}},
-        FilterCase{"IgnoringCaseUpperCasesAccents", {{"NAME=?ÑA Á", true}}, {7}},
-        FilterCase{"NotContains", {{"NAME=¿ANA", false}}, {1, 3, 4, 5, 6, 7}},
-        FilterCase{"StartsWith", {{"NAME=ANA", false}}, {2}},
-        FilterCase{"OrdinalLess", {{"NAME=<Pedro", false}}, {1, 2, 5, 6}},
-        FilterCase{"GreaterOrEqualNumber", {{"IMPORTE=>=100", false}}, {1, 2, 4}},
-        FilterCase{"LessOrEqualNumber", {{"IMPORTE=<=100", false}}, {1, 3, 5, 6, 7}},
-        FilterCase{"IntegerWithoutOperator", {{"ID=5", false}}, {5}},
-        FilterCase{"NotEqualNumber", {{"ID=<>5", false}}, {1, 2, 3, 4, 6, 7}},
-        FilterCase{"ContainsOnNumberRejectsAsFirst", {{"ID=?5", false}}, {}},
-        FilterCase{"DateFrom", {{"FECHA=>=01/02/2024", false}}, {2, 3}},
-        FilterCase{"DateEqual", {{"FECHA=15/02/2024", false}}, {2}},
-        FilterCase{"EmptyOrNull", {{"NAME==''", false}}, {5, 6}},
-        FilterCase{"NotNull", {{"NAME=<>''", false}}, {1, 2, 3, 4, 6, 7}},
-        FilterCase{"EmptyWithoutOperatorRejects", {{"NAME=''", false}}, {}},
-        FilterCase{"EmptyConditionRejects", {{"NAME=", false}}, {}},
-        FilterCase{"NoEntriesReject", {}, {}},
-        FilterCase{"MissingFieldFirstRejects", {{"NOEXISTE=x", false}, {"ID=>3", false}}, {}},
-        FilterCase{"MissingFieldLaterIgnored", {{"ID=>3", false}, {"NOEXISTE=x", false}}, {4, 5, 6, 7}},
-        FilterCase{"AllEntriesMustPass", {{"NAME=?a", true}, {"IMPORTE=<100", false}}, {3, 7}}),
+    ::testing::Values(FilterCase{"ContainsIgnoringCase", {{"NAME=?ANA", true}}, {1, 2, 3}},
+                      FilterCase{"ContainsExact", {{"NAME=?ANA", false}}, {2}},
+                      FilterCase{"IgnoringCaseUpperCasesAccents", {{"NAME=?ÑA Á", true}}, {7}},
+                      FilterCase{"NotContains", {{"NAME=¿ANA", false}}, {1, 3, 4, 5, 6, 7}},
+                      FilterCase{"StartsWith", {{"NAME=ANA", false}}, {2}},
+                      FilterCase{"OrdinalLess", {{"NAME=<Pedro", false}}, {1, 2, 5, 6}},
+                      FilterCase{"GreaterOrEqualNumber", {{"IMPORTE=>=100", false}}, {1, 2, 4}},
+                      FilterCase{"LessOrEqualNumber", {{"IMPORTE=<=100", false}}, {1, 3, 5, 6, 7}},
+                      FilterCase{"IntegerWithoutOperator", {{"ID=5", false}}, {5}},
+                      FilterCase{"NotEqualNumber", {{"ID=<>5", false}}, {1, 2, 3, 4, 6, 7}},
+                      FilterCase{"ContainsOnNumberRejectsAsFirst", {{"ID=?5", false}}, {}},
+                      FilterCase{"DateFrom", {{"FECHA=>=01/02/2024", false}}, {2, 3}},
+                      FilterCase{"DateEqual", {{"FECHA=15/02/2024", false}}, {2}},
+                      FilterCase{"EmptyOrNull", {{"NAME==''", false}}, {5, 6}},
+                      FilterCase{"NotNull", {{"NAME=<>''", false}}, {1, 2, 3, 4, 6, 7}},
+                      FilterCase{"EmptyWithoutOperatorRejects", {{"NAME=''", false}}, {}},
+                      FilterCase{"EmptyConditionRejects", {{"NAME=", false}}, {}},
+                      FilterCase{"NoEntriesReject", {}, {}},
+                      FilterCase{"MissingFieldFirstRejects", {{"NOEXISTE=x", false}, {"ID=>3", false}}, {}},
+                      FilterCase{"MissingFieldLaterIgnored", {{"ID=>3", false}, {"NOEXISTE=x", false}}, {4, 5, 6, 7}},
+                      FilterCase{"AllEntriesMustPass", {{"NAME=?a", true}, {"IMPORTE=<100", false}}, {3, 7}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KelMemoryTableTest, AnOperandThatDoesNotConvertRaisesAndLeavesTheTableUsable) {
@@ -161,15 +160,12 @@ TEST_P(NumberingTest, NumbersTheNewRecord) {
   EXPECT_EQ(table.RecordCount(), int(c.lines.size()) + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, NumberingTest,
-                         ::testing::Values(NumberingCase{{20000, 30000}, 1, true, 25000},
-                                           NumberingCase{{10000, 20000}, 0, true, 5000},
-                                           NumberingCase{{10001, 10002}, 1, true, 10002},
-                                           NumberingCase{{10003, 10004}, 1, true, 10004},
-                                           NumberingCase{{0}, 0, true, 10000},
-                                           NumberingCase{{10000, 20000}, 1, false, 30000},
-                                           NumberingCase{{}, 0, true, 10000},
-                                           NumberingCase{{}, 0, false, 10000}));
+INSTANTIATE_TEST_SUITE_P(
+    Rules, NumberingTest,
+    ::testing::Values(NumberingCase{{20000, 30000}, 1, true, 25000}, NumberingCase{{10000, 20000}, 0, true, 5000},
+                      NumberingCase{{10001, 10002}, 1, true, 10002}, NumberingCase{{10003, 10004}, 1, true, 10004},
+                      NumberingCase{{0}, 0, true, 10000}, NumberingCase{{10000, 20000}, 1, false, 30000},
+                      NumberingCase{{}, 0, true, 10000}, NumberingCase{{}, 0, false, 10000}));
 
 // A new line follows the highest line of the table wherever the cursor stands, and finding it
 // scrolls through no record: the insert fires as many scroll events over 2,000 lines as over 2.
@@ -207,30 +203,31 @@ TEST_P(HighestLineTest, NumbersWithoutScrollingTheRecords) {
   EXPECT_EQ(many, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, HighestLineTest,
-    ::testing::Values(
-        MemoryHighestLineCase{"plain", [](TKelMemoryTable&) {}, 20010000},
-        MemoryHighestLineCase{"last line deleted",
-                        [](TKelMemoryTable& t) {
-                          t.Last();
-                          t.Delete();
-                        },
-                        20000000},
-        MemoryHighestLineCase{"highest line filtered out",
-                        [](TKelMemoryTable& t) {
-                          t.SetFiltrosLines({QStringLiteral("PAR=1")});
-                          t.SetFiltered(true);
-                        },
-                        20010000},
-        MemoryHighestLineCase{"ordered by line, descending",
-                        [](TKelMemoryTable& t) { t.SortOnFields(QStringLiteral("ORDEN"), true, {false}); },
-                        20010000}),
-    [](const ::testing::TestParamInfo<MemoryHighestLineCase>& info) {
-      QString name = QString::fromUtf8(info.param.name);
-      name.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char(','), QString());
-      return name.toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P(Lines, HighestLineTest,
+                         ::testing::Values(MemoryHighestLineCase{"plain", [](TKelMemoryTable&) {}, 20010000},
+                                           MemoryHighestLineCase{"last line deleted",
+                                                                 [](TKelMemoryTable& t) {
+                                                                   t.Last();
+                                                                   t.Delete();
+                                                                 },
+                                                                 20000000},
+                                           MemoryHighestLineCase{"highest line filtered out",
+                                                                 [](TKelMemoryTable& t) {
+                                                                   t.SetFiltrosLines({QStringLiteral("PAR=1")});
+                                                                   t.SetFiltered(true);
+                                                                 },
+                                                                 20010000},
+                                           MemoryHighestLineCase{"ordered by line, descending",
+                                                                 [](TKelMemoryTable& t) {
+                                                                   t.SortOnFields(QStringLiteral("ORDEN"), true,
+                                                                                  {false});
+                                                                 },
+                                                                 20010000}),
+                         [](const ::testing::TestParamInfo<MemoryHighestLineCase>& info) {
+                           QString name = QString::fromUtf8(info.param.name);
+                           name.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char(','), QString());
+                           return name.toStdString();
+                         });
 
 TEST(KelMemoryTableTest, ACampoIncNamingNoFieldFailsTheInsert) {
   auto table = MakeTable({{1, "A", 1, QVariant()}});
@@ -278,18 +275,18 @@ TEST_P(RdbTypeTest, MapsTheCatalogueType) {
   EXPECT_EQ(precision, c.precision);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, RdbTypeTest,
-    ::testing::Values(RdbCase{7, 0, 2, 0, ftSmallint, 0, 0}, RdbCase{7, 0, 2, -2, ftBCD, 2, 4},
-                      RdbCase{8, 0, 4, 0, ftInteger, 0, 0}, RdbCase{8, 0, 4, -3, ftFloat, 0, 0},
-                      RdbCase{8, 0, 4, -4, ftBCD, 4, 9}, RdbCase{16, 0, 8, 0, ftLargeint, 0, 0},
-                      RdbCase{16, 0, 8, -2, ftFloat, 0, 0}, RdbCase{16, 0, 8, -6, ftBCD, 6, 18},
-                      RdbCase{10, 0, 4, 0, ftFloat, 0, 0}, RdbCase{27, 0, 8, 0, ftFloat, 0, 0},
-                      RdbCase{12, 0, 4, 0, ftDate, 0, 0}, RdbCase{13, 0, 4, 0, ftTime, 0, 0},
-                      RdbCase{35, 0, 8, 0, ftDateTime, 0, 0}, RdbCase{14, 0, 3, 0, ftString, 3, 0},
-                      RdbCase{37, 0, 40, 0, ftString, 40, 0}, RdbCase{40, 0, 12, 0, ftString, 12, 0},
-                      RdbCase{261, 1, 8, 0, ftMemo, 8, 0}, RdbCase{261, 7, 8, 0, ftGraphic, 8, 0},
-                      RdbCase{261, 0, 8, 0, ftBlob, 8, 0}, RdbCase{23, 0, 1, 0, ftUnknown, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Types, RdbTypeTest,
+                         ::testing::Values(RdbCase{7, 0, 2, 0, ftSmallint, 0, 0}, RdbCase{7, 0, 2, -2, ftBCD, 2, 4},
+                                           RdbCase{8, 0, 4, 0, ftInteger, 0, 0}, RdbCase{8, 0, 4, -3, ftFloat, 0, 0},
+                                           RdbCase{8, 0, 4, -4, ftBCD, 4, 9}, RdbCase{16, 0, 8, 0, ftLargeint, 0, 0},
+                                           RdbCase{16, 0, 8, -2, ftFloat, 0, 0}, RdbCase{16, 0, 8, -6, ftBCD, 6, 18},
+                                           RdbCase{10, 0, 4, 0, ftFloat, 0, 0}, RdbCase{27, 0, 8, 0, ftFloat, 0, 0},
+                                           RdbCase{12, 0, 4, 0, ftDate, 0, 0}, RdbCase{13, 0, 4, 0, ftTime, 0, 0},
+                                           RdbCase{35, 0, 8, 0, ftDateTime, 0, 0}, RdbCase{14, 0, 3, 0, ftString, 3, 0},
+                                           RdbCase{37, 0, 40, 0, ftString, 40, 0},
+                                           RdbCase{40, 0, 12, 0, ftString, 12, 0}, RdbCase{261, 1, 8, 0, ftMemo, 8, 0},
+                                           RdbCase{261, 7, 8, 0, ftGraphic, 8, 0}, RdbCase{261, 0, 8, 0, ftBlob, 8, 0},
+                                           RdbCase{23, 0, 1, 0, ftUnknown, 0, 0}));
 
 }  // namespace
 }  // namespace ov

@@ -85,9 +85,15 @@ TEST_F(MemoryTableSource, FieldsWithoutDictionaryFoldTheirTypes) {
     const char* name;
     TFieldType type;
     int size;
-  } expected[] = {{"S", ftInteger, 0},  {"L", ftInteger, 0},       {"F", ftFloat, 0},
-                  {"N", ftFloat, 0},    {"T", ftString, 7},        {"D", ftDateTime, 0},
-                  {"DESDE_FECHA", ftDateTime, 0}, {"X", ftDateTime, 0}, {"M", ftMemo, 0}};
+  } expected[] = {{"S", ftInteger, 0},
+                  {"L", ftInteger, 0},
+                  {"F", ftFloat, 0},
+                  {"N", ftFloat, 0},
+                  {"T", ftString, 7},
+                  {"D", ftDateTime, 0},
+                  {"DESDE_FECHA", ftDateTime, 0},
+                  {"X", ftDateTime, 0},
+                  {"M", ftMemo, 0}};
   ASSERT_EQ(mem.FieldCount(), int(std::size(expected)));
   for (const auto& e : expected) {
     EXPECT_EQ(Field(e.name)->DataType(), e.type) << e.name;

@@ -19,7 +19,8 @@ struct Derechos {
 QMap<QString, Derechos> Matriz() {
   QFile file(QStringLiteral(OV_DB_README));
   if (!file.open(QIODevice::ReadOnly)) return {};
-  static const QRegularExpression kRow(QStringLiteral("^\\| `([A-Za-z0-9_<>$]+)` \\| (\\w+) \\| ([^|]+) \\| ([^|]+) \\|"));
+  static const QRegularExpression kRow(
+      QStringLiteral("^\\| `([A-Za-z0-9_<>$]+)` \\| (\\w+) \\| ([^|]+) \\| ([^|]+) \\|"));
   QMap<QString, Derechos> rows;
   for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
     const auto m = kRow.match(line);
@@ -69,23 +70,24 @@ TEST_F(Privilegios, EachRoleHasTheRightsOfTheMatrixAndNoOther) {
   Session sysdba(*database_);
   // A column each table can be written with (not computed), and the inputs of each routine.
   QMap<QString, QString> columna;
-  for (const Row& row : sysdba.Query(
-           "select trim(rf.RDB$RELATION_NAME), min(trim(rf.RDB$FIELD_NAME)) from RDB$RELATION_FIELDS rf "
-           "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE join RDB$RELATIONS r on "
-           "r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 and "
-           "f.RDB$COMPUTED_BLR is null group by 1"))
+  for (const Row& row :
+       sysdba.Query("select trim(rf.RDB$RELATION_NAME), min(trim(rf.RDB$FIELD_NAME)) from RDB$RELATION_FIELDS rf "
+                    "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE join RDB$RELATIONS r on "
+                    "r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 and "
+                    "f.RDB$COMPUTED_BLR is null group by 1"))
     columna.insert(row[0], row[1]);
   QMap<QString, int> entradas;
   for (const Row& row : sysdba.Query(
            "select trim(p.RDB$PROCEDURE_NAME), (select count(*) from RDB$PROCEDURE_PARAMETERS a where "
            "a.RDB$PROCEDURE_NAME = p.RDB$PROCEDURE_NAME and a.RDB$PARAMETER_TYPE = 0), iif(exists (select 1 from "
-           "RDB$PROCEDURE_PARAMETERS a where a.RDB$PROCEDURE_NAME = p.RDB$PROCEDURE_NAME and a.RDB$PARAMETER_TYPE = 1), "
+           "RDB$PROCEDURE_PARAMETERS a where a.RDB$PROCEDURE_NAME = p.RDB$PROCEDURE_NAME and a.RDB$PARAMETER_TYPE = "
+           "1), "
            "1, 0) from RDB$PROCEDURES p where coalesce(p.RDB$SYSTEM_FLAG, 0) = 0"))
     entradas.insert(row[0], row[1].toInt() * 2 + row[2].toInt());
-  for (const Row& row : sysdba.Query(
-           "select trim(f.RDB$FUNCTION_NAME), (select count(*) from RDB$FUNCTION_ARGUMENTS a where "
-           "a.RDB$FUNCTION_NAME = f.RDB$FUNCTION_NAME and a.RDB$ARGUMENT_POSITION > 0) from RDB$FUNCTIONS f "
-           "where coalesce(f.RDB$SYSTEM_FLAG, 0) = 0"))
+  for (const Row& row :
+       sysdba.Query("select trim(f.RDB$FUNCTION_NAME), (select count(*) from RDB$FUNCTION_ARGUMENTS a where "
+                    "a.RDB$FUNCTION_NAME = f.RDB$FUNCTION_NAME and a.RDB$ARGUMENT_POSITION > 0) from RDB$FUNCTIONS f "
+                    "where coalesce(f.RDB$SYSTEM_FLAG, 0) = 0"))
     entradas.insert(row[0], row[1].toInt() * 2);
 
   const struct {
@@ -94,15 +96,13 @@ TEST_F(Privilegios, EachRoleHasTheRightsOfTheMatrixAndNoOther) {
   } usuarios[] = {{"ANA", "OVANTA_USUARIO", &Derechos::user}, {"LUIS", "OVANTA_ADMIN", &Derechos::admin}};
   for (const auto& u : usuarios) {
     Session session(*database_, u.user, u.role);
-    const auto intento = [&](const QString& sql) {
-      return ErrorOf([&] { session.ExecText(sql); });
-    };
+    const auto intento = [&](const QString& sql) { return ErrorOf([&] { session.ExecText(sql); }); };
     for (auto it = entradas.begin(); it != entradas.end(); ++it) {
       const QString name = it.key();
       const QString rights = matriz.value(NombreEnMatriz(name)).*u.rights;
       const bool isFunction = matriz.value(NombreEnMatriz(name)).kind == QLatin1String("function");
       const QString args = QStringList(it.value() / 2, QStringLiteral("null")).join(", ");
-      const QString sql = isFunction ? "select " + name + "(" + args + ") from RDB$DATABASE"
+      const QString sql = isFunction       ? "select " + name + "(" + args + ") from RDB$DATABASE"
                           : it.value() % 2 ? "select * from " + name + (args.isEmpty() ? "" : "(" + args + ")")
                                            : "execute procedure " + name + (args.isEmpty() ? "" : " " + args);
       SCOPED_TRACE((u.user + ": " + sql).toStdString());
@@ -139,7 +139,8 @@ TEST_F(Privilegios, OnlyTheAdministratorChangesTheSchema) {
       "alter table OV_TABLA_DATOS add PRUEBA_COLUMNA integer",
       "create procedure OV_IMPRES_PRUEBA as begin end",
   };
-  for (const auto& [user, role, allowed] : {std::tuple{"ANA", "OVANTA_USUARIO", false}, {"LUIS", "OVANTA_ADMIN", true}}) {
+  for (const auto& [user, role, allowed] :
+       {std::tuple{"ANA", "OVANTA_USUARIO", false}, {"LUIS", "OVANTA_ADMIN", true}}) {
     for (const QString& sql : ddl) {
       Session session(*database_, user, role);
       SCOPED_TRACE((QString(user) + ": " + sql).toStdString());
@@ -154,13 +155,16 @@ TEST_F(Privilegios, TheWaysAroundTheMatrixAreClosed) {
   const struct {
     QString what, sql, refusal;
   } cases[] = {
-      {"codes of two users swapped", "update USUARIO set CODIGO = iif(CODIGO = 'ANA', 'LUIS', 'ANA') "
-                                     "where CODIGO in ('ANA', 'LUIS')", "no permission for UPDATE"},
+      {"codes of two users swapped",
+       "update USUARIO set CODIGO = iif(CODIGO = 'ANA', 'LUIS', 'ANA') "
+       "where CODIGO in ('ANA', 'LUIS')",
+       "no permission for UPDATE"},
       {"a group given by an execute block",
        "execute block as begin insert into OV_USUARIO_PRIV (COD_USUARIO, COD_GRUPO_PRIV) values ('ANA', 'SUPERV'); end",
        "no permission for INSERT"},
       {"a lookup statement stored in the dictionary",
-       "update Z_DIC_CAMPOS set OJEAR_SQL_SELECT = 'select 1 from RDB$DATABASE' where 1 = 1", "no permission for UPDATE"},
+       "update Z_DIC_CAMPOS set OJEAR_SQL_SELECT = 'select 1 from RDB$DATABASE' where 1 = 1",
+       "no permission for UPDATE"},
       {"a control flag of an item", "update OV_DIC_DATO set CTRL_ESCRITURA = 'N' where CODIGO = 'REQUIERE_PARADA'",
        "no permission for UPDATE"},
       {"the documents read past the item privileges", "select REQUIERE_PARADA from OV_TABLA_DATOS",
@@ -168,23 +172,25 @@ TEST_F(Privilegios, TheWaysAroundTheMatrixAreClosed) {
       {"an item written without its privilege",
        "update VW_OV_TABLA_DATOS set REQUIERE_PARADA = 'N' where SYS_NRO_DOC = 3 and SYS_NRO_GRID = -1",
        "No tiene permiso para escribir el dato REQUIERE_PARADA."},
-      {"a document holding such an item deleted", "delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC = 3 and SYS_NRO_GRID = -1",
+      {"a document holding such an item deleted",
+       "delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC = 3 and SYS_NRO_GRID = -1",
        "No tiene permiso para escribir el dato REQUIERE_PARADA."},
       {"a setting of another user",
-       "execute procedure Z_REG_SET_VALOR ('HDBKEY_CUR_USER', 'LUIS', null, 'PRUEBA', 'VALOR', 1, null, null, null, null)",
+       "execute procedure Z_REG_SET_VALOR ('HDBKEY_CUR_USER', 'LUIS', null, 'PRUEBA', 'VALOR', 1, null, null, null, "
+       "null)",
        "Solo un administrador puede cambiar los ajustes de otro usuario, de un puesto o de la instalación."},
       {"a workstation's setting",
        "execute procedure Z_REG_SET_VALOR ('HDBKEY_LOCAL_MACH', null, 'PUESTO-LUIS', 'RUZOVIVIVIR\\OPCIONES\\EXPORT', "
        "'EXCEL_PATH', null, null, null, '/bin/sh', null)",
        "Solo un administrador puede cambiar los ajustes de otro usuario, de un puesto o de la instalación."},
-      {"another user's setting written directly",
-       "update Z_REGISTRO set VAL_STRING = 'x' where USUARIO = 'LUIS'",
+      {"another user's setting written directly", "update Z_REGISTRO set VAL_STRING = 'x' where USUARIO = 'LUIS'",
        "Solo un administrador puede cambiar los ajustes de otro usuario, de un puesto o de la instalación."},
       {"a shift's agenda after the context variable",
        "execute block as begin rdb$set_context('USER_TRANSACTION', 'OV_GENERANDO_AGENDA', 'S'); "
        "update OV_AGENDA set C1 = 'KEL$NULO' where NOMBRE_TABLA = 'OV_TURNO_LIN' and VALOR_CLAVE = 'NOC'; end",
        "No tiene permiso para modificar la agenda del turno NOC."},
-      {"a shift's plan", "delete from OV_TURNO_LIN where COD_TURNO = 'NOC'", "No tiene permiso para modificar el turno NOC."},
+      {"a shift's plan", "delete from OV_TURNO_LIN where COD_TURNO = 'NOC'",
+       "No tiene permiso para modificar el turno NOC."},
       {"a shift's header", "update OV_TURNO_CAB set NOMBRE = 'x' where CODIGO = 'NOC'",
        "No tiene permiso para modificar el turno NOC."},
       {"a form definition through the recording procedure",
@@ -194,9 +200,10 @@ TEST_F(Privilegios, TheWaysAroundTheMatrixAreClosed) {
        "no permission for UPDATE"},
   };
   Session luis(*database_, "LUIS", "OVANTA_ADMIN");
-  luis.Exec("update or insert into Z_REGISTRO (CLAVE_ROOT, USUARIO, ESTACION, CLAVE, NOMBRE_VALOR, VAL_STRING) "
-            "values ('HDBKEY_CUR_USER', 'LUIS', '', 'PRUEBA', 'VALOR', 'a') matching (CLAVE_ROOT, USUARIO, ESTACION, "
-            "CLAVE, NOMBRE_VALOR)");
+  luis.Exec(
+      "update or insert into Z_REGISTRO (CLAVE_ROOT, USUARIO, ESTACION, CLAVE, NOMBRE_VALOR, VAL_STRING) "
+      "values ('HDBKEY_CUR_USER', 'LUIS', '', 'PRUEBA', 'VALOR', 'a') matching (CLAVE_ROOT, USUARIO, ESTACION, "
+      "CLAVE, NOMBRE_VALOR)");
   luis.Commit();
   const QString planNoc = luis.Value("select count(*) from OV_TURNO_LIN where COD_TURNO = 'NOC'");
   for (const auto& c : cases) {
@@ -247,12 +254,12 @@ TEST_F(Privilegios, TheProgramsOwnWritesWorkForTheUserRole) {
 TEST_F(Privilegios, NoWritableTableCascadesIntoAReadOnlyOne) {
   const QMap<QString, Derechos> matriz = Matriz();
   Session sysdba(*database_);
-  for (const Row& row : sysdba.Query(
-           "select trim(d.RDB$RELATION_NAME), trim(m.RDB$RELATION_NAME), trim(c.RDB$CONSTRAINT_NAME), "
-           "trim(r.RDB$UPDATE_RULE), trim(r.RDB$DELETE_RULE) from RDB$REF_CONSTRAINTS r "
-           "join RDB$RELATION_CONSTRAINTS c on c.RDB$CONSTRAINT_NAME = r.RDB$CONSTRAINT_NAME "
-           "join RDB$RELATION_CONSTRAINTS m on m.RDB$CONSTRAINT_NAME = r.RDB$CONST_NAME_UQ "
-           "join RDB$RELATION_CONSTRAINTS d on d.RDB$CONSTRAINT_NAME = r.RDB$CONSTRAINT_NAME")) {
+  for (const Row& row :
+       sysdba.Query("select trim(d.RDB$RELATION_NAME), trim(m.RDB$RELATION_NAME), trim(c.RDB$CONSTRAINT_NAME), "
+                    "trim(r.RDB$UPDATE_RULE), trim(r.RDB$DELETE_RULE) from RDB$REF_CONSTRAINTS r "
+                    "join RDB$RELATION_CONSTRAINTS c on c.RDB$CONSTRAINT_NAME = r.RDB$CONSTRAINT_NAME "
+                    "join RDB$RELATION_CONSTRAINTS m on m.RDB$CONSTRAINT_NAME = r.RDB$CONST_NAME_UQ "
+                    "join RDB$RELATION_CONSTRAINTS d on d.RDB$CONSTRAINT_NAME = r.RDB$CONSTRAINT_NAME")) {
     const bool masterWritable = matriz.value(row[1]).user.contains(QLatin1String("write"));
     const bool detailReadOnly = matriz.value(row[0]).user == QLatin1String("read");
     const bool acts = row[3] != QLatin1String("RESTRICT") || row[4] != QLatin1String("RESTRICT");

@@ -282,16 +282,25 @@ TEST_F(Procedures, ConnectionRegistrationIsIdempotentAndPurgesTheUsersStaleRows)
 // Each component's root: the top of its chain of parents; none for a missing parent or a cycle.
 TEST_F(Procedures, EachMenuComponentNamesTheRootOfItsTree) {
   Session session(*database_);
-  session.Exec("insert into Z_FORM (COD_APLICACION, CODIGO, NOMBRE_CLASE) values ('OVANTA', 'FORMARBOL', 'TFormArbol')");
+  session.Exec(
+      "insert into Z_FORM (COD_APLICACION, CODIGO, NOMBRE_CLASE) values ('OVANTA', 'FORMARBOL', 'TFormArbol')");
   const char* const componentes[][2] = {{"R", nullptr}, {"A", "R"}, {"B", "A"}, {"C", "B"}, {"H", "FALTA"},
-                                        {"X", "X"},      {"Y", "Z"}, {"Z", "Y"}, {"W", "Y"}};
+                                        {"X", "X"},     {"Y", "Z"}, {"Z", "Y"}, {"W", "Y"}};
   for (const auto& [codigo, padre] : componentes)
-    session.Exec("insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A) values "
-                 "('OVANTA', 'FORMARBOL', :CODIGO, :PADRE)",
-                 {{"CODIGO", codigo}, {"PADRE", padre ? QString(padre) : QString()}});
+    session.Exec(
+        "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A) values "
+        "('OVANTA', 'FORMARBOL', :CODIGO, :PADRE)",
+        {{"CODIGO", codigo}, {"PADRE", padre ? QString(padre) : QString()}});
   EXPECT_EQ(session.Query("select S_COD_FORM_COMP, S_RAIZ from Z_GET_MENUS('OVANTA') where S_COD_FORM = 'FORMARBOL'"),
-            (Rows{{"A", "R"}, {"B", "R"}, {"C", "R"}, {"H", "<null>"}, {"R", "R"}, {"W", "<null>"}, {"X", "<null>"},
-                  {"Y", "<null>"}, {"Z", "<null>"}}));
+            (Rows{{"A", "R"},
+                  {"B", "R"},
+                  {"C", "R"},
+                  {"H", "<null>"},
+                  {"R", "R"},
+                  {"W", "<null>"},
+                  {"X", "<null>"},
+                  {"Y", "<null>"},
+                  {"Z", "<null>"}}));
 }
 
 TEST_F(Procedures, MenusComeInOneSectionPerFormOfTheApplication) {

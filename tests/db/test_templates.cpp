@@ -116,15 +116,18 @@ TEST_F(TemplateConfirmation, LinesBelowOneAndLinesUnderThemselvesAreRefused) {
   Session luis(*database_, "LUIS", "OVANTA_ADMIN");
   luis.Exec("insert into OV_FORM_PLANTILLA_CAB (CODIGO, NOMBRE) values ('ARBOL', 'Árbol')");
   for (const char* line : {"1, null", "2, 1", "3, 2"}) {
-    luis.Exec(QString("insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA, PERTENECE_A) values ('ARBOL', ") +
-              line + ")");
+    luis.Exec(
+        QString("insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA, PERTENECE_A) values ('ARBOL', ") +
+        line + ")");
   }
   const struct {
     const char* sql;
     const char* error;  // a part of the error
   } cases[] = {
-      {"insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA) values ('ARBOL', -1)", "CK_OV_FORM_PLANTILLA_LIN_NRO"},
-      {"insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA) values ('ARBOL', 0)", "CK_OV_FORM_PLANTILLA_LIN_NRO"},
+      {"insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA) values ('ARBOL', -1)",
+       "CK_OV_FORM_PLANTILLA_LIN_NRO"},
+      {"insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA) values ('ARBOL', 0)",
+       "CK_OV_FORM_PLANTILLA_LIN_NRO"},
       {"update OV_FORM_PLANTILLA_LIN set NRO_LINEA = -1 where COD_FORM_PLANTILLA = 'ARBOL' and NRO_LINEA = 3",
        "CK_OV_FORM_PLANTILLA_LIN_NRO"},
       {"update OV_FORM_PLANTILLA_LIN set PERTENECE_A = 2 where COD_FORM_PLANTILLA = 'ARBOL' and NRO_LINEA = 2",
@@ -146,8 +149,9 @@ TEST_F(TemplateConfirmation, LinesBelowOneAndLinesUnderThemselvesAreRefused) {
   // Moving a line under another branch is still allowed.
   luis.Exec("insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA) values ('ARBOL', 10)");
   EXPECT_EQ(ErrorOf([&] {
-              luis.Exec("update OV_FORM_PLANTILLA_LIN set PERTENECE_A = 10 where COD_FORM_PLANTILLA = 'ARBOL' and "
-                        "NRO_LINEA = 2");
+              luis.Exec(
+                  "update OV_FORM_PLANTILLA_LIN set PERTENECE_A = 10 where COD_FORM_PLANTILLA = 'ARBOL' and "
+                  "NRO_LINEA = 2");
             }),
             "");
   EXPECT_EQ(luis.Query("select NRO_LINEA, PERTENECE_A from OV_FORM_PLANTILLA_LIN where COD_FORM_PLANTILLA = 'ARBOL' "

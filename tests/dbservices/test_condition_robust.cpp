@@ -51,8 +51,8 @@ class Generator {
 
   QString Operand() {
     static const char* const kUsual[] = {"ID", "AMOUNT", "3", "-1", ".5", "30", "NULL", "NULO"};
-    static const char* const kHostile[] = {"MISSING", "[NAME]", "\"ID\"", "1e400", "'N*'", "'it''s'", "''",
-                                           "'2024-05-01'", "-", "(", ")", "'open", "NAME"};
+    static const char* const kHostile[] = {"MISSING",      "[NAME]", "\"ID\"", "1e400", "'N*'",  "'it''s'", "''",
+                                           "'2024-05-01'", "-",      "(",      ")",     "'open", "NAME"};
     return Choose(kUsual, kHostile);
   }
 

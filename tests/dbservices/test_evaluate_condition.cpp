@@ -23,8 +23,15 @@ class MapValues : public TConditionValues {
 
 MapValues Record() {
   MapValues v;
-  v.fields = {{"ESTADO", "B"}, {"IMPORTE", 150.0}, {"TIPO", "A"}, {"A", 1}, {"B", 2}, {"C", 3},
-              {"NULO", NullVariant()}, {"CODIGO", "1"}, {"FECHA", QDate(2024, 5, 1)}};
+  v.fields = {{"ESTADO", "B"},
+              {"IMPORTE", 150.0},
+              {"TIPO", "A"},
+              {"A", 1},
+              {"B", 2},
+              {"C", 3},
+              {"NULO", NullVariant()},
+              {"CODIGO", "1"},
+              {"FECHA", QDate(2024, 5, 1)}};
   return v;
 }
 
@@ -32,8 +39,8 @@ const QVariant kTrue(true), kFalse(false), kUnassigned;
 
 struct ConditionCase {
   const char* condition;
-  QVariant result;      // when error is empty
-  const char* error;    // the ending after "Error de sintaxis para la condición '<condition>"
+  QVariant result;    // when error is empty
+  const char* error;  // the ending after "Error de sintaxis para la condición '<condition>"
 };
 
 std::ostream& operator<<(std::ostream& os, const ConditionCase& c) { return os << c.condition; }
@@ -51,8 +58,9 @@ TEST_P(Conditions, EvaluateOrRaise) {
     if (!c.result.isNull()) EXPECT_EQ(result, c.result);
   } catch (const Exception& e) {
     const QString expected = QString::fromUtf8(c.error);
-    const QString full = expected.startsWith(u'!') ? expected.mid(1)
-                                                   : "Error de sintaxis para la condición '" + QString::fromUtf8(c.condition) + expected;
+    const QString full = expected.startsWith(u'!')
+                             ? expected.mid(1)
+                             : "Error de sintaxis para la condición '" + QString::fromUtf8(c.condition) + expected;
     EXPECT_EQ(e.Message().toStdString(), full.toStdString());
   }
 }
@@ -138,7 +146,8 @@ TEST(ConditionLimits, NestingIsLimitedAndChainsAreUnlimited) {
   EXPECT_EQ(Outcome(nested(256)), "true");
   for (const int depth : {257, 20000}) {
     SCOPED_TRACE(depth);
-    EXPECT_TRUE(Outcome(nested(depth)).endsWith("' (demasiados paréntesis anidados).")) << Outcome(nested(depth)).left(80).toStdString();
+    EXPECT_TRUE(Outcome(nested(depth)).endsWith("' (demasiados paréntesis anidados)."))
+        << Outcome(nested(depth)).left(80).toStdString();
   }
   EXPECT_EQ(Outcome(QStringLiteral("A = 1 AND ").repeated(100000) + "B = 2"), "true");
   EXPECT_EQ(Outcome(QStringLiteral("A = 2 OR ").repeated(100000) + "B = 2"), "true");

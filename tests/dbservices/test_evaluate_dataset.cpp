@@ -1,9 +1,9 @@
 // The condition evaluator over the current record of a buffered dataset on a real database.
 #include "dbservices/keldbparse.h"
 
+#include "../firebird/fbtestfixture.h"
 #include "firebird/ibcustomdataset.h"
 #include "platform/exceptions.h"
-#include "../firebird/fbtestfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -33,8 +33,8 @@ TEST(DicInterno, CampoClearRestoresEveryProperty) {
   for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
     QMetaProperty property = meta->property(i);
     QVariant changed = property.metaType() == QMetaType::fromType<QString>() ? QVariant("x")
-                       : property.metaType() == QMetaType::fromType<bool>() ? QVariant(!property.read(&campo).toBool())
-                                                                           : QVariant(7);
+                       : property.metaType() == QMetaType::fromType<bool>()  ? QVariant(!property.read(&campo).toBool())
+                                                                             : QVariant(7);
     ASSERT_TRUE(property.write(&campo, changed)) << property.name();
     EXPECT_NE(property.read(&campo), property.read(&fresh)) << property.name();
   }

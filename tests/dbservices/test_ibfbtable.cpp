@@ -2,10 +2,10 @@
 // self-referencing, dependent and virtual foreign keys.
 #include "dbservices/ibfbtable.h"
 
+#include "../firebird/fbtestfixture.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "platform/exceptions.h"
-#include "../firebird/fbtestfixture.h"
 #include "test_trace_support.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +69,7 @@ commit;
 
 class MetadataModel : public DatabaseFixture {
  protected:
-  static void SetUpTestSuite() {
-    CreateDatabase("ibfbtable", kMetadataSchema, {.contents = DatabaseContents::Schema});
-  }
+  static void SetUpTestSuite() { CreateDatabase("ibfbtable", kMetadataSchema, {.contents = DatabaseContents::Schema}); }
   // Not connected: the tests connect it, or the metadata model does.
   void SetUp() override { SetLogin(db, *database_); }
   static QStringList Pairs(const TIBFBFK* key) { return key->Pairs().ToQStringList(); }
@@ -88,7 +86,8 @@ TEST_F(MetadataModel, TableColumnsCarryTheirCatalogueDescription) {
   TIBFBTable table(&db, "CLIENTES");  // connects the database itself
   EXPECT_TRUE(db.Connected());
   EXPECT_EQ(table.Kind(), 1);
-  EXPECT_EQ(FieldNames(table), QStringList({"COD_EMPRESA", "CODIGO", "NOMBRE", "IMPORTE", "TOTAL", "MATRIZ", "NOTAS", "ESTADO"}));
+  EXPECT_EQ(FieldNames(table),
+            QStringList({"COD_EMPRESA", "CODIGO", "NOMBRE", "IMPORTE", "TOTAL", "MATRIZ", "NOTAS", "ESTADO"}));
   EXPECT_EQ(table.PKFields().ToQStringList(), QStringList({"COD_EMPRESA", "CODIGO"}));
   EXPECT_EQ(table.ParamCount(), 0);
 
@@ -150,7 +149,8 @@ TEST_F(MetadataModel, DeclaredKeysAreGroupedPerConstraint) {
   EXPECT_EQ(clientes->OtherTable(), "CLIENTES");
   EXPECT_EQ(Pairs(clientes), QStringList({"COD_EMPRESA=COD_EMPRESA", "COD_CLIENTE=CODIGO"}));
   EXPECT_FALSE(clientes->IsDependent());
-  EXPECT_EQ(clientes->GetDescription(), "FK_FACTURAS_CLIENTES(FACTURAS->CLIENTES:COD_EMPRESA->COD_EMPRESA,COD_CLIENTE->CODIGO");
+  EXPECT_EQ(clientes->GetDescription(),
+            "FK_FACTURAS_CLIENTES(FACTURAS->CLIENTES:COD_EMPRESA->COD_EMPRESA,COD_CLIENTE->CODIGO");
 
   // A key to the table itself is also one of its dependent keys.
   const TIBFBFK* origen = facturas.GetFK(1);
@@ -162,7 +162,8 @@ TEST_F(MetadataModel, DeclaredKeysAreGroupedPerConstraint) {
   for (int i = 0; i < facturas.AllDepFKCount(); ++i)
     dependent << facturas.GetAllDepFK(i)->Name() + ":" + facturas.GetAllDepFK(i)->OtherTable() + ":" +
                      Pairs(facturas.GetAllDepFK(i)).join(',');
-  EXPECT_EQ(dependent, QStringList({"FK_FACTURAS_ORIGEN:FACTURAS:ID_ORIGEN=ID", "FK_LINEAS_FACTURAS:LINEAS:ID_FACTURA=ID"}));
+  EXPECT_EQ(dependent,
+            QStringList({"FK_FACTURAS_ORIGEN:FACTURAS:ID_ORIGEN=ID", "FK_LINEAS_FACTURAS:LINEAS:ID_FACTURA=ID"}));
   EXPECT_EQ(facturas.VirtualFKCount(), 0);
 
   TIBFBTable clientesTable(&db, "CLIENTES");
@@ -273,15 +274,10 @@ TEST_F(MetadataModel, ProceduresAndTheirSuspend) {
 
 TEST(SuspendScan, FindsSuspendOnlyAsCode) {
   const std::pair<const char*, bool> cases[] = {
-      {"begin suspend; end", true},
-      {"begin SusPend \n\t ; end", true},
-      {"begin /* suspend; */ end", false},
-      {"begin /*/ suspend; */ end", false},  // "/*/" opens without closing
-      {"begin /**/ suspend; end", true},
-      {"begin x = 'suspend;'; end", true},  // quoted texts are scanned like code
-      {"begin unsuspend; end", false},
-      {"begin suspend x; end", false},
-      {"begin suspend", false},
+      {"begin suspend; end", true},         {"begin SusPend \n\t ; end", true},  {"begin /* suspend; */ end", false},
+      {"begin /*/ suspend; */ end", false},                                       // "/*/" opens without closing
+      {"begin /**/ suspend; end", true},    {"begin x = 'suspend;'; end", true},  // quoted texts are scanned like code
+      {"begin unsuspend; end", false},      {"begin suspend x; end", false},     {"begin suspend", false},
   };
   for (const auto& [source, expected] : cases) EXPECT_EQ(SourceHasSuspend(source), expected) << source;
 }

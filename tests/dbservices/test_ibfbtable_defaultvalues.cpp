@@ -63,8 +63,8 @@ TEST(DefaultValues, ItemAssignmentCopiesInsideAnUpdateBracket) {
 
 TEST(DefaultValues, ValuesOfEveryKindSurviveCopying) {
   const QVariant kinds[] = {
-      QVariant(),                                   // unassigned
-      QVariant(QMetaType::fromType<QString>()),     // null
+      QVariant(),                                // unassigned
+      QVariant(QMetaType::fromType<QString>()),  // null
       QVariant(QStringLiteral("Señal €")),
       QVariant(42),
       QVariant(qint64(1) << 40),

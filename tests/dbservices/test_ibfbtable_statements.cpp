@@ -2,12 +2,12 @@
 // against the database.
 #include "dbservices/ibfbtable.h"
 
+#include "../firebird/fbtestfixture.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
-#include "../firebird/fbtestfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -84,13 +84,16 @@ class GeneratedStatements : public DatabaseFixture {
 TEST_F(GeneratedStatements, TextsOfATableWithACompositeKeyAndAComputedColumn) {
   TIBFBTable table(&db, "CLIENTES");
   EXPECT_EQ(table.GenSelectSQL(), "select COD_EMPRESA, CODIGO, NOMBRE, IMPORTE, TOTAL from CLIENTES");
-  EXPECT_EQ(table.GenInsertOnlySQL(),
-            "insert into CLIENTES (COD_EMPRESA, CODIGO, NOMBRE, IMPORTE) values (:COD_EMPRESA, :CODIGO, :NOMBRE, :IMPORTE)");
-  EXPECT_EQ(table.GenUpdateOrInsertSQL(), "update or insert into CLIENTES (COD_EMPRESA, CODIGO, NOMBRE, IMPORTE) "
-                                          "values (:COD_EMPRESA, :CODIGO, :NOMBRE, :IMPORTE)");
+  EXPECT_EQ(
+      table.GenInsertOnlySQL(),
+      "insert into CLIENTES (COD_EMPRESA, CODIGO, NOMBRE, IMPORTE) values (:COD_EMPRESA, :CODIGO, :NOMBRE, :IMPORTE)");
+  EXPECT_EQ(table.GenUpdateOrInsertSQL(),
+            "update or insert into CLIENTES (COD_EMPRESA, CODIGO, NOMBRE, IMPORTE) "
+            "values (:COD_EMPRESA, :CODIGO, :NOMBRE, :IMPORTE)");
   // a new record keeps every value the update would write
-  EXPECT_EQ(table.GetInsertSQL(), "insert into CLIENTES (COD_EMPRESA, CODIGO, NOMBRE, IMPORTE) "
-                                  "values (:COD_EMPRESA, :CODIGO, :NOMBRE, :IMPORTE)");
+  EXPECT_EQ(table.GetInsertSQL(),
+            "insert into CLIENTES (COD_EMPRESA, CODIGO, NOMBRE, IMPORTE) "
+            "values (:COD_EMPRESA, :CODIGO, :NOMBRE, :IMPORTE)");
   EXPECT_EQ(table.GetModifySQL(), "update CLIENTES set " + CRLF + CRLF + "NOMBRE = :NOMBRE, " + CRLF +
                                       "IMPORTE = :IMPORTE" + CRLF +
                                       " where COD_EMPRESA = :OLD_COD_EMPRESA and CODIGO = :OLD_CODIGO");
@@ -121,8 +124,8 @@ TEST_F(GeneratedStatements, OnlyFieldsAndExcludedNames) {
   EXPECT_EQ(table.GenSelectSQL(), "select CODIGO, NOMBRE, TOTAL from CLIENTES");
   EXPECT_EQ(table.GenInsertOnlySQL(), "insert into CLIENTES (CODIGO, NOMBRE) values (:CODIGO, :NOMBRE)");
   EXPECT_EQ(table.GetInsertSQL(), "insert into CLIENTES (CODIGO, NOMBRE) values (:CODIGO, :NOMBRE)");
-  EXPECT_EQ(table.GetModifySQL(), "update CLIENTES set " + CRLF + CRLF + "NOMBRE = :NOMBRE" + CRLF +
-                                      " where CODIGO = :OLD_CODIGO");
+  EXPECT_EQ(table.GetModifySQL(),
+            "update CLIENTES set " + CRLF + CRLF + "NOMBRE = :NOMBRE" + CRLF + " where CODIGO = :OLD_CODIGO");
   EXPECT_EQ(table.GetDeleteSQL(), "delete from CLIENTES where CODIGO = :OLD_CODIGO");
   EXPECT_TRUE(table.GetRefreshSQL().endsWith(" where CODIGO = :CODIGO"));
 }
@@ -218,8 +221,8 @@ TEST_F(GeneratedStatements, DataEntryDatasetPostsThroughTheStatements) {
 TEST_F(GeneratedStatements, NamesThatNeedQuotes) {
   TIBFBTable mixta(&db, "Mixta");
   EXPECT_EQ(mixta.GenSelectSQL(), "select \"Id\", \"Nombre Libre\", COMPUTADO from \"Mixta\"");
-  EXPECT_EQ(mixta.GetModifySQL(), "update \"Mixta\" set " + CRLF + CRLF + "\"Nombre Libre\" = :\"Nombre Libre\"" + CRLF +
-                                      " where \"Id\" = :\"OLD_Id\"");
+  EXPECT_EQ(mixta.GetModifySQL(), "update \"Mixta\" set " + CRLF + CRLF + "\"Nombre Libre\" = :\"Nombre Libre\"" +
+                                      CRLF + " where \"Id\" = :\"OLD_Id\"");
   TIBDataSet ds;
   Bind(ds, mixta, "\"Id\"");
   ds.Open();

@@ -167,7 +167,8 @@ TEST_F(KelDBConnection, QueryObjectsWithTheirOwnTransactions) {
   query->ExecSQL();
   kelDB->FreeRWQueryTr(query);
   EXPECT_FALSE(mine.Active());  // started by the object: committed
-  EXPECT_EQ(ErrorOf([&] { kelDB->FreeRWQueryTr(nullptr); }), "FreeRWQueryTr: The query seems not to belong to the array");
+  EXPECT_EQ(ErrorOf([&] { kelDB->FreeRWQueryTr(nullptr); }),
+            "FreeRWQueryTr: The query seems not to belong to the array");
 
   TIBTransaction* none = nullptr;
   EXPECT_EQ(ErrorOf([&] { TKelQueryObj object(nullptr, none, true); }), "TKelQueryObj.Create: aCon not assigned");
@@ -224,7 +225,8 @@ TEST_F(KelDBConnection, RealForeignKeyViolationTranslated) {
 TEST_F(KelDBConnection, ACodeInUseNamesTheTableThatUsesIt) {
   InsertError("insert into CLIENTES (COD) values ('USADO')");
   InsertError("insert into FACTURAS (NUM, CLI) values (10, 'USADO')");
-  for (const char* sql : {"delete from CLIENTES where COD = 'USADO'", "update CLIENTES set COD = 'OTRO' where COD = 'USADO'"}) {
+  for (const char* sql :
+       {"delete from CLIENTES where COD = 'USADO'", "update CLIENTES set COD = 'OTRO' where COD = 'USADO'"}) {
     const QString error = InsertError(sql);
     EXPECT_EQ(kelDB->TranslateFKViolation(error), "El código se usa en la tabla 'FACTURAS'") << error.toStdString();
   }
@@ -268,7 +270,7 @@ TEST_F(KelDBConnection, WrapsExistingComponentsWithoutOwningThem) {
   ASSERT_FALSE(rw.isNull());
   EXPECT_EQ(wrapped->DefaultROQuery()->Transaction(), &ro);
   wrapped.reset();
-  EXPECT_TRUE(rw.isNull());  // created, so owned and freed
+  EXPECT_TRUE(rw.isNull());      // created, so owned and freed
   EXPECT_FALSE(db.Connected());  // closed, but still ours
   db.SetConnected(true);
   EXPECT_TRUE(db.Connected());
@@ -286,9 +288,7 @@ TEST_F(KelDBConnection, FailedOpenRaisesAndFreesWhatItCreated) {
 // A database without the installation's schema.
 class KelDBBare : public KelDBSuite {
  protected:
-  static void SetUpTestSuite() {
-    SuiteDatabase::CreateDatabase("keldb_bare");
-  }
+  static void SetUpTestSuite() { SuiteDatabase::CreateDatabase("keldb_bare"); }
   EmbeddedMode mode{true};
 };
 
@@ -308,7 +308,9 @@ TEST_F(KelDBBare, MissingTablesGiveDefaultsAndErrors) {
 // Through the loopback server.
 class KelDBServer : public KelDBSuite {
  protected:
-  static void SetUpTestSuite() { CreateDatabase("keldb_srv", "insert into Z_CONTROL_VERSION (NOMBRE) values ('0007_x');\ncommit;\n", true); }
+  static void SetUpTestSuite() {
+    CreateDatabase("keldb_srv", "insert into Z_CONTROL_VERSION (NOMBRE) values ('0007_x');\ncommit;\n", true);
+  }
 };
 
 TEST_F(KelDBServer, RemoteNamesCarryTheirService) {

@@ -109,9 +109,9 @@ TEST_F(KelDBMeta, ListsLeaveTheDefaultTransactionAsTheyFoundIt) {
   EXPECT_EQ(db->TransactionCount(), transactions);
   EXPECT_GE(list.IndexOf("IDX_A_TXT"), 0);
 
-  for (auto call : {+[](TIBDatabase* d, TStringList* l) { GetIndexList(d, l); },
-                    +[](TIBDatabase* d, TStringList* l) { GetConstraintList(d, l); },
-                    +[](TIBDatabase* d, TStringList* l) { GetTriggerList(d, l, nullptr); }}) {
+  for (auto call : {+[](TIBDatabase*d, TStringList*l) { GetIndexList(d, l); },
+                    +[](TIBDatabase*d, TStringList*l) { GetConstraintList(d, l); },
+                    +[](TIBDatabase*d, TStringList*l) { GetTriggerList(d, l, nullptr); }}) {
     EXPECT_EQ(ErrorOf([&] { call(nullptr, &list); }), "WRONG_PARAMETER");
     EXPECT_EQ(ErrorOf([&] { call(db, nullptr); }), "WRONG_PARAMETER");
   }

@@ -247,8 +247,9 @@ TEST_F(KelDBEmbeddedInfo, ForcedWritesReadAndSwitched) {
             "Solo el usuario SYSDBA puede cambiar esta opción.");
   EXPECT_EQ(ErrorOf([&] { SetForcedWrites(path, "SYSDBA", QString(256, 'p'), true); }),
             "El usuario o la contraseña son demasiado largos.");
-  EXPECT_TRUE(ErrorOf([&] { SetForcedWrites(path + ".none", "SYSDBA", database_->Password(), true); })
-                  .startsWith("StartDatabase attach : \r\n -"));
+  EXPECT_TRUE(ErrorOf([&] {
+                SetForcedWrites(path + ".none", "SYSDBA", database_->Password(), true);
+              }).startsWith("StartDatabase attach : \r\n -"));
   EXPECT_EQ(ErrorOf([&] { GetForcedWrites(nullptr); }), "Transacción no asigndada o no tiene base de datos asignada.");
   db->SetConnected(false);
   EXPECT_EQ(ErrorOf([&] { GetForcedWrites(tr); }), "Base de datos cerrada.");

@@ -34,12 +34,8 @@ TEST_F(KelDBSettings, ValuesRoundTripByKind) {
     QString name;
     QVariant written, read;
   } cases[] = {
-      {"Entero", 42, 42},
-      {"Logico", true, 1},
-      {"Byte", QVariant::fromValue<uchar>(200), 200},
-      {"Doble", 2.5, 2.5},
-      {"Fecha", when, when},
-      {"Texto", QString("Año nuevo"), QString("Año nuevo")},
+      {"Entero", 42, 42},  {"Logico", true, 1},   {"Byte", QVariant::fromValue<uchar>(200), 200},
+      {"Doble", 2.5, 2.5}, {"Fecha", when, when}, {"Texto", QString("Año nuevo"), QString("Año nuevo")},
   };
   for (const auto& c : cases) {
     RegSetValue(0, kKey, c.name, c.written, tr);

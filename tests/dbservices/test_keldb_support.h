@@ -7,11 +7,11 @@
 #include <functional>
 #include <memory>
 
+#include "../firebird/fbtestfixture.h"
 #include "dbservices/keldbserverinfo.h"
 #include "dbservices/keldbutils.h"
-#include "platform/exceptions.h"
-#include "../firebird/fbtestfixture.h"
 #include "errorof.h"
+#include "platform/exceptions.h"
 
 namespace ov::test {
 

@@ -120,8 +120,8 @@ TEST_F(KelDBUtils, ConcurrencyTransactionWords) {
 
 TEST_F(KelDBUtils, FailedCreationFreesOnlyWhatItCreated) {
   EmbeddedMode mode(true);
-  EXPECT_THROW(CreateIBObjects(database_->Path() + ".none", database_->User(), "", database_->Password(), db, tr,
-                               query, true, true, false),
+  EXPECT_THROW(CreateIBObjects(database_->Path() + ".none", database_->User(), "", database_->Password(), db, tr, query,
+                               true, true, false),
                Exception);
   EXPECT_EQ(db, nullptr);
   EXPECT_EQ(tr, nullptr);
@@ -172,8 +172,8 @@ TEST_F(KelDBUtils, ProcedureDefaultsOutputsAndCounts) {
   EXPECT_FALSE(tr->Active());
 
   const QString countError = "Número de parámetros de entrada está mal";
-  for (const QVariant& in : {QVariant(), QVariant(5), QVariant(QVariantList{QVariantList{1, 2}}),
-                             QVariant(QVariantList{1, 2, 3})})
+  for (const QVariant& in :
+       {QVariant(), QVariant(5), QVariant(QVariantList{QVariantList{1, 2}}), QVariant(QVariantList{1, 2, 3})})
     EXPECT_EQ(ErrorOf([&] { Call("P_SUMA", in); }), countError);
   EXPECT_FALSE(tr->Active());
 }

@@ -85,7 +85,9 @@ QString Raised(F fn) {
 
 class CopyTest : public test::DatabaseFixture {
  protected:
-  static void SetUpTestSuite() { CreateDatabase(QStringLiteral("keldbcopy"), QString(), {.contents = test::DatabaseContents::Schema}); }
+  static void SetUpTestSuite() {
+    CreateDatabase(QStringLiteral("keldbcopy"), QString(), {.contents = test::DatabaseContents::Schema});
+  }
 
   void SetUp() override {
     FormatSettings() = TFormatSettings::Invariant();
@@ -107,8 +109,9 @@ class CopyTest : public test::DatabaseFixture {
       TIBSQL insert;
       insert.SetDatabase(&db);
       insert.SetTransaction(&tr);
-      insert.SetSQL(QStringLiteral("insert into EJECUTABLES (EJEC_NOMBRE, EJEC_VERSION, EJEC_FECHA, EJEC_BINARY, "
-                                   "DEPENDE_DE) values (:N, :V, :F, :B, :D)"));
+      insert.SetSQL(
+          QStringLiteral("insert into EJECUTABLES (EJEC_NOMBRE, EJEC_VERSION, EJEC_FECHA, EJEC_BINARY, "
+                         "DEPENDE_DE) values (:N, :V, :F, :B, :D)"));
       insert.ParamByName(QStringLiteral("N"))->SetAsString(name);
       insert.ParamByName(QStringLiteral("V"))->SetAsString(version);
       insert.ParamByName(QStringLiteral("F"))->SetAsDateTime(date);
@@ -184,7 +187,8 @@ bool MakeVersionedFile(const QString& path, const QString& workDir) {
   const QString noteFile = workDir + QStringLiteral("/note.bin");
   WriteFile(noteFile, QByteArray(reinterpret_cast<const char*>(&note), sizeof note));
   const int rc = QProcess::execute(
-      objcopy, {QStringLiteral("--add-section"), QString::fromLatin1(kExeVersionNoteSection) + "=" + noteFile, program, path});
+      objcopy,
+      {QStringLiteral("--add-section"), QString::fromLatin1(kExeVersionNoteSection) + "=" + noteFile, program, path});
   QFile::remove(noteFile);
   return rc == 0 && GetFileVersion(path) == QLatin1String("1.2.3.4");
 }
@@ -194,7 +198,8 @@ TEST_F(CopyTest, VersionsDecideForFilesWithVersion) {
   const QString versioned = work.filePath(QStringLiteral("versioned"));
   if (!MakeVersionedFile(versioned, work.path())) GTEST_SKIP() << "objcopy cannot stamp a test program here";
   const QByteArray stamped = ReadFile(versioned);
-  for (const auto& [stored, replaced] : {std::pair{"1.2.3.4", false}, std::pair{"1.2.3.3", true}, std::pair{"1.2.3.5", true}}) {
+  for (const auto& [stored, replaced] :
+       {std::pair{"1.2.3.4", false}, std::pair{"1.2.3.3", true}, std::pair{"1.2.3.5", true}}) {
     SCOPED_TRACE(stored);
     ClearTable();
     // The stored date equals the file's: only the version can make the difference.
@@ -320,10 +325,13 @@ TEST_F(CopyTest, AFailingCompanionIsNamed) {
   AddFile(QStringLiteral("PROG"), "main", built_);
   AddFile(QStringLiteral("LIB.SO"), "library", built_, QStringLiteral("PROG"));
   AddRow(QStringLiteral("DATOS.DAT"), QString(), built_, QByteArray("not zlib"), QStringLiteral("PROG"));
-  EXPECT_EQ(Raised([&] { Update(QStringLiteral("PROG"), false, false, {"LIB.SO", "DATOS.DAT"}); }),
+  EXPECT_EQ(Raised([&] {
+              Update(QStringLiteral("PROG"), false, false, {"LIB.SO", "DATOS.DAT"});
+            }),
             QStringLiteral("Error al actualizar el fichero DATOS.DAT"));
   const QStringList files = TargetFiles();
-  EXPECT_TRUE(files == QStringList{"PROG"} || files == (QStringList{"LIB.SO", "PROG"})) << files.join(' ').toStdString();
+  EXPECT_TRUE(files == QStringList{"PROG"} || files == (QStringList{"LIB.SO", "PROG"}))
+      << files.join(' ').toStdString();
   if (files.contains(QStringLiteral("LIB.SO"))) EXPECT_EQ(ReadFile(Target(QStringLiteral("LIB.SO"))), "library");
 }
 
@@ -334,7 +342,9 @@ TEST_F(CopyTest, CompanionNamesLeavingTheFolderAreRefused) {
     AddFile(QStringLiteral("PROG"), "main", built_);
     AddFile(QStringLiteral("GOOD.DAT"), "good", built_, QStringLiteral("PROG"));
     AddFile(QString::fromLatin1(name), "evil", built_, QStringLiteral("PROG"));
-    EXPECT_EQ(Raised([&] { Update(QStringLiteral("PROG"), false, false, {"GOOD.DAT", name}); }),
+    EXPECT_EQ(Raised([&] {
+                Update(QStringLiteral("PROG"), false, false, {"GOOD.DAT", name});
+              }),
               QStringLiteral("NOMBRE DE FICHERO NO VÁLIDO EN EJECUTABLES: ") + name);
     EXPECT_FALSE(QFile::exists(Target(QStringLiteral("../EVIL"))));
     EXPECT_FALSE(TargetFiles().contains(QStringLiteral("GOOD.DAT")));
@@ -351,13 +361,16 @@ TEST_F(CopyTest, UndeclaredCompanionsAreRefused) {
     AddFile(QStringLiteral("PROG"), "main", built_);
     AddFile(QStringLiteral("GOOD.DAT"), "good", built_, QStringLiteral("PROG"));
     AddFile(QString::fromLatin1(name), "evil", built_, QStringLiteral("PROG"));
-    EXPECT_EQ(Raised([&] { Update(QStringLiteral("PROG"), false, false, {"GOOD.DAT", "DATOS"}); }),
+    EXPECT_EQ(Raised([&] {
+                Update(QStringLiteral("PROG"), false, false, {"GOOD.DAT", "DATOS"});
+              }),
               QStringLiteral("FICHERO NO DECLARADO EN LA INSTALACIÓN: ") + name);
     EXPECT_EQ(TargetFiles(), QStringList{"PROG"});
     QFile::remove(Target(QStringLiteral("PROG")));
   }
   // The database engine's own files are refused even when declared.
-  for (const char* name : {"libfbclient.so.2", "LIBFBCLIENT.SO", "plugins", "intl", "firebird.conf", "DATABASES.CONF"}) {
+  for (const char* name :
+       {"libfbclient.so.2", "LIBFBCLIENT.SO", "plugins", "intl", "firebird.conf", "DATABASES.CONF"}) {
     SCOPED_TRACE(name);
     ClearTable();
     AddFile(QStringLiteral("PROG"), "main", built_);
@@ -375,8 +388,7 @@ TEST_F(CopyTest, ACompressedBombIsRefused) {
   ASSERT_LT(bomb.size(), 100000);
   AddRow(QStringLiteral("PROG"), QString(), built_, bomb);
   WriteFile(Target(QStringLiteral("prog")), "old", built_ - 1);
-  EXPECT_EQ(Raised([&] { Update(QStringLiteral("prog")); }),
-            "EL FICHERO PROG DESCOMPRIMIDO SUPERA EL TAMAÑO MÁXIMO.");
+  EXPECT_EQ(Raised([&] { Update(QStringLiteral("prog")); }), "EL FICHERO PROG DESCOMPRIMIDO SUPERA EL TAMAÑO MÁXIMO.");
   EXPECT_EQ(ReadFile(Target(QStringLiteral("prog"))), "old");
   EXPECT_EQ(TargetFiles(), QStringList{"prog"});
 
@@ -390,9 +402,9 @@ TEST_F(CopyTest, ACompressedBombIsRefused) {
 TEST_F(CopyTest, SourceFolderServesFilesWithoutRow) {
   const TDateTime sourceDate = built_ - 3;
   WriteFile(Source(QStringLiteral("tool.sh")), "#!/bin/sh\n", sourceDate);
-  ASSERT_TRUE(QFile::setPermissions(Source(QStringLiteral("tool.sh")),
-                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
-                                        QFile::WriteUser | QFile::ExeUser));
+  ASSERT_TRUE(QFile::setPermissions(Source(QStringLiteral("tool.sh")), QFile::ReadOwner | QFile::WriteOwner |
+                                                                           QFile::ExeOwner | QFile::ReadUser |
+                                                                           QFile::WriteUser | QFile::ExeUser));
   EXPECT_EQ(Update(QStringLiteral("tool.sh")), 0);
   EXPECT_EQ(ReadFile(Target(QStringLiteral("tool.sh"))), "#!/bin/sh\n");
   EXPECT_EQ(AgeMs(Target(QStringLiteral("tool.sh"))), Ms(sourceDate));
@@ -414,7 +426,8 @@ TEST_F(CopyTest, FromFolderOnlyIgnoresTheRow) {
 
 // A database without EJECUTABLES: files come from the source folder, companions are skipped.
 TEST(CopyWithoutTableTest, SourceFolderIsUsed) {
-  const auto database = test::TestDatabase::Create(QStringLiteral("keldbcopy_notable"), {.contents = test::DatabaseContents::Nothing});
+  const auto database =
+      test::TestDatabase::Create(QStringLiteral("keldbcopy_notable"), {.contents = test::DatabaseContents::Nothing});
   const auto db = test::OpenDatabase(*database);
   TIBTransaction tr;
   tr.SetDefaultDatabase(db.get());

@@ -2,12 +2,12 @@
 // fields and dictionary entries of fields, over buffered datasets on a real database.
 #include "dbservices/keldbdataset.h"
 
+#include "../firebird/fbtestfixture.h"
 #include "dbservices/ibcache.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
-#include "../firebird/fbtestfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +121,8 @@ TEST_F(DataSetHelpers, RecordCaption) {
   OpenOn("select ID, NOMBRE, DESCRIPCION, CONFIRMADO from CLIENTES order by ID");
   EXPECT_EQ(GetRecordCaption(&ds), "");  // no dictionary
   ds.SetDictionary(&dic);
-  ds.PrimaryKeyFields() << "ID" << "NO_ES_CAMPO";
+  ds.PrimaryKeyFields() << "ID"
+                        << "NO_ES_CAMPO";
   EXPECT_EQ(GetRecordCaption(&ds), "7-Ana (CONFIRMADO)");
   dic.SetTitulo("Clientes");
   EXPECT_EQ(GetRecordCaption(&ds), "Clientes - 7-Ana (CONFIRMADO)");
@@ -197,7 +198,8 @@ TEST_F(DataSetHelpers, TreeViewFields) {
   ds.SetDictionary(&dic);
   EXPECT_FALSE(GetTreeViewFields(&ds, key, ref, label, plain, keyVisible));  // no tree definition
   dic.SetTreeView("[COD_PADRE]\\NOMBRE");
-  ds.PrimaryKeyFields() << "ID" << "SUB";
+  ds.PrimaryKeyFields() << "ID"
+                        << "SUB";
   // Two visible key fields.
   EXPECT_FALSE(GetTreeViewFields(&ds, key, ref, label, plain, keyVisible));
   EXPECT_EQ(key, "ID");

@@ -1,10 +1,10 @@
 // Lookup key columns and description statements, read from a real catalogue and run.
 #include "dbservices/keldblookup.h"
 
+#include "../firebird/fbtestfixture.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "platform/fields.h"
-#include "../firebird/fbtestfixture.h"
 #include "test_trace_support.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +38,7 @@ commit;
 
 class Lookups : public DatabaseFixture {
  protected:
-  static void SetUpTestSuite() {
-    CreateDatabase("keldblookup", kLookupSchema);
-  }
+  static void SetUpTestSuite() { CreateDatabase("keldblookup", kLookupSchema); }
   void SetUp() override { Attach(false); }
 
   struct Sel {
@@ -100,8 +98,9 @@ TEST_F(Lookups, FixedValuesTogetherWithDatosAreRefused) {
   const Sel got = PrimerCampo("CLIENTES:1", "select codigo, nombre from clientes", "2");
   EXPECT_EQ(got.result, "");
   EXPECT_EQ(got.tabla, "CLIENTES:1");
-  EXPECT_TRUE(trace.Text().contains("OjearTabla (CLIENTES:1) tiene campos añadidos y al mismo tiempo está rellenado "
-                                    "ojearDatos (2) o ojearExcluir ()."));
+  EXPECT_TRUE(
+      trace.Text().contains("OjearTabla (CLIENTES:1) tiene campos añadidos y al mismo tiempo está rellenado "
+                            "ojearDatos (2) o ojearExcluir ()."));
 }
 
 TEST_F(Lookups, ErrorsAreLoggedAndKeepTheResult) {

@@ -1,9 +1,9 @@
 // The Firebird catalogue of the parse tree: columns, procedure parameters and its refusals.
 #include "dbservices/keldbparse.h"
 
+#include "../firebird/fbtestfixture.h"
 #include "firebird/ibdatabase.h"
 #include "platform/exceptions.h"
-#include "../firebird/fbtestfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -34,16 +34,14 @@ INSTANTIATE_TEST_SUITE_P(
         "WITH X AS (SELECT A FROM T) SELECT * FROM X",
         "WITH RECURSIVE X (P, Q) AS (SELECT A, B FROM T), Y AS (SELECT 1 FROM X) SELECT * FROM X, Y",
         "SELECT A FROM T1 UNION SELECT B FROM T2 UNION ALL SELECT C FROM T3 UNION DISTINCT SELECT D FROM T4",
-        "SELECT A FROM T ORDER BY 1 DESC NULLS LAST, A ASC NULLS FIRST, B",
-        "SELECT A FROM T ROWS 1 TO 10", "SELECT A FROM T ROWS :N",
-        "SELECT FIRST 10 SKIP (5) DISTINCT A FROM T", "SELECT FIRST ? SKIP ? ALL A FROM T",
+        "SELECT A FROM T ORDER BY 1 DESC NULLS LAST, A ASC NULLS FIRST, B", "SELECT A FROM T ROWS 1 TO 10",
+        "SELECT A FROM T ROWS :N", "SELECT FIRST 10 SKIP (5) DISTINCT A FROM T", "SELECT FIRST ? SKIP ? ALL A FROM T",
         "SELECT FIRST (:N + 1) A FROM T",
         // select list
         "SELECT * FROM T", "SELECT T.*, A, B AS C, D E, T.F, -A, +A, (A) FROM T",
         "SELECT A.DB_KEY, DB_KEY, VALUE FROM T A",
         // FROM clause
-        "SELECT * FROM T1, T2 A, T3 AS B",
-        "SELECT * FROM P(1, :V, 'x') AS Q", "SELECT * FROM P(1) Q",
+        "SELECT * FROM T1, T2 A, T3 AS B", "SELECT * FROM P(1, :V, 'x') AS Q", "SELECT * FROM P(1) Q",
         "SELECT * FROM (SELECT A FROM T)", "SELECT * FROM (SELECT A FROM T) AS D (X)",
         "SELECT * FROM (SELECT A FROM T) D", "SELECT * FROM (SELECT A FROM T) AS",
         "SELECT * FROM T1 A JOIN T2 B ON A.ID = B.ID",
@@ -57,13 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
         "SELECT A FROM T WHERE A >= 1 AND A <= 2 AND A <> 3 AND A !> 4 AND A !< 5",
         "SELECT A FROM T WHERE A IS NULL AND B IS NOT NULL AND C IS DISTINCT FROM D AND E IS NOT DISTINCT FROM F",
         "SELECT A FROM T WHERE A BETWEEN 1 AND 2 AND B NOT BETWEEN :X AND :Y",
-        "SELECT A FROM T WHERE A LIKE 'x%' ESCAPE '\\' AND B NOT LIKE 'y' AND C CONTAINING 'z' AND D NOT CONTAINING 'w'",
+        "SELECT A FROM T WHERE A LIKE 'x%' ESCAPE '\\' AND B NOT LIKE 'y' AND C CONTAINING 'z' AND D NOT CONTAINING "
+        "'w'",
         "SELECT A FROM T WHERE A STARTING 'x' AND B STARTING WITH 'y' AND C NOT STARTING WITH 'z'",
         "SELECT A FROM T WHERE A IN (1, 2, 3) AND B NOT IN (SELECT B FROM U) AND C IN (SELECT C FROM V)",
         "SELECT A FROM T WHERE A = ALL (SELECT B FROM U) AND EXISTS (SELECT 1 FROM U) AND SINGULAR (SELECT 1 FROM V)",
         "SELECT A FROM T WHERE INSERTING OR UPDATING OR DELETING",
-        "SELECT A FROM T WHERE (A = 1 OR (B = 2)) AND ((C) = 3)",
-        "SELECT A FROM T GROUP BY A, B HAVING COUNT(*) > 1",
+        "SELECT A FROM T WHERE (A = 1 OR (B = 2)) AND ((C) = 3)", "SELECT A FROM T GROUP BY A, B HAVING COUNT(*) > 1",
         "SELECT A FROM T PLAN (T NATURAL)",
         "SELECT A FROM T PLAN JOIN (T INDEX (I1, I2), U ORDER O1 INDEX (I3), V ORDER O2)",
         "SELECT A FROM T PLAN SORT MERGE (SORT (T NATURAL), MERGE (U X NATURAL))",
@@ -110,8 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         "DECODE(A, 1, 'x', 2, 'y'), DECODE(A, 1, 'x', 'z'), DECODE(A, 1, 'x', 2, 'y', 'z') FROM T",
         "SELECT CASE A WHEN 1 THEN 'x' WHEN 2 THEN 'y' ELSE 'z' END, CASE WHEN A = 1 THEN 'x' END FROM T",
         // comments and layout
-        "/* head */ SELECT A --B\n - C FROM T",
-        "SELECT\r\n  A\r\nFROM\r\n  T\r\n"));
+        "/* head */ SELECT A --B\n - C FROM T", "SELECT\r\n  A\r\nFROM\r\n  T\r\n"));
 
 class Refused : public ::testing::TestWithParam<const char*> {};
 
@@ -123,22 +120,19 @@ TEST_P(Refused, IsASyntaxError) {
 INSTANTIATE_TEST_SUITE_P(
     Statements, Refused,
     ::testing::Values("", ";", "SELECT 1", "SELECT A FROM", "SELECT A FROM T; SELECT B FROM U",
-                    "SELECT A FROM T WHERE A = ANY (SELECT B FROM U)",
-                    "SELECT A FROM T WHERE A = SOME (SELECT B FROM U)", "SELECT CAST(X AS VARCHAR) FROM T",
-                    "SELECT A FROM T DAY", "SELECT DATE FROM T", "SELECT VALUE.A FROM T", "SELECT YEAR FROM T",
-                    "SELECT POSITION FROM T", "SELECT USER.X FROM T", "SELECT T.VALUE FROM T",
-                    "SELECT T.USER FROM T", "SELECT A FROM T1 JOIN T2",
-                    "SELECT A FROM T1 JOIN T2 JOIN T3 ON A = B", "SELECT A FROM P()", "SELECT A FROM T WHERE",
-                    "SELECT A FROM T WHERE A", "SELECT CAST(A AS NUMERIC(1, 2, 3)) FROM T", "SELECT a\xc3\xb1o FROM T",
-                    "SELECT A FROM T ORDER BY", "UPDATE T SET A = 1", "SELECT A FROM T WHERE NOT",
-                    "SELECT A FROM T PLAN T NATURAL", "SELECT COUNT(DISTINCT *) FROM T",
-                    "SELECT A FROM T WHERE A BETWEEN 1", "SELECT TRIM(BOTH) FROM T",
-                    "SELECT DECODE(A, 1) FROM T", "SELECT CASE END FROM T"));
+                      "SELECT A FROM T WHERE A = ANY (SELECT B FROM U)",
+                      "SELECT A FROM T WHERE A = SOME (SELECT B FROM U)", "SELECT CAST(X AS VARCHAR) FROM T",
+                      "SELECT A FROM T DAY", "SELECT DATE FROM T", "SELECT VALUE.A FROM T", "SELECT YEAR FROM T",
+                      "SELECT POSITION FROM T", "SELECT USER.X FROM T", "SELECT T.VALUE FROM T", "SELECT T.USER FROM T",
+                      "SELECT A FROM T1 JOIN T2", "SELECT A FROM T1 JOIN T2 JOIN T3 ON A = B", "SELECT A FROM P()",
+                      "SELECT A FROM T WHERE", "SELECT A FROM T WHERE A", "SELECT CAST(A AS NUMERIC(1, 2, 3)) FROM T",
+                      "SELECT a\xc3\xb1o FROM T", "SELECT A FROM T ORDER BY", "UPDATE T SET A = 1",
+                      "SELECT A FROM T WHERE NOT", "SELECT A FROM T PLAN T NATURAL", "SELECT COUNT(DISTINCT *) FROM T",
+                      "SELECT A FROM T WHERE A BETWEEN 1", "SELECT TRIM(BOTH) FROM T", "SELECT DECODE(A, 1) FROM T",
+                      "SELECT CASE END FROM T"));
 
 // Depth of nested parentheses around a value in the select list.
-QByteArray Nested(int depth) {
-  return "SELECT " + QByteArray(depth, '(') + "A" + QByteArray(depth, ')') + " FROM T";
-}
+QByteArray Nested(int depth) { return "SELECT " + QByteArray(depth, '(') + "A" + QByteArray(depth, ')') + " FROM T"; }
 
 TEST(Grammar, ParseStackHolds1024States) {
   ParserHarness harness;

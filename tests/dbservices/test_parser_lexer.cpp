@@ -37,40 +37,63 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"a CONCATENATE b || c",
                 {{kIdent, "A"}, {KW_CONCATENATE, ""}, {kIdent, "B"}, {KW_CONCATENATE, ""}, {kIdent, "C"}}},
         LexCase{"12 12.5 1e3 1.5E-2 7e+1",
-                {{KW_UNSIGNED_INTEGER, ""}, {KW_UNSIGNED_NUMBER, ""}, {KW_UNSIGNED_NUMBER, ""},
-                 {KW_UNSIGNED_NUMBER, ""}, {KW_UNSIGNED_NUMBER, ""}}},
-        LexCase{"12. .5 -1", {{KW_UNSIGNED_INTEGER, ""}, {'.', ""}, {'.', ""}, {KW_UNSIGNED_INTEGER, ""},
-                              {'-', ""}, {KW_UNSIGNED_INTEGER, ""}}},
-        LexCase{"1e 1.5e+", {{KW_UNSIGNED_INTEGER, ""}, {kIdent, "E"}, {KW_UNSIGNED_NUMBER, ""}, {kIdent, "E"},
-                             {'+', ""}}},
-        LexCase{":cliente :\"Cliente\" :1", {{kVar, "CLIENTE"}, {kVar, "Cliente"}, {':', ""},
-                                             {KW_UNSIGNED_INTEGER, ""}}},
+                {{KW_UNSIGNED_INTEGER, ""},
+                 {KW_UNSIGNED_NUMBER, ""},
+                 {KW_UNSIGNED_NUMBER, ""},
+                 {KW_UNSIGNED_NUMBER, ""},
+                 {KW_UNSIGNED_NUMBER, ""}}},
+        LexCase{"12. .5 -1",
+                {{KW_UNSIGNED_INTEGER, ""},
+                 {'.', ""},
+                 {'.', ""},
+                 {KW_UNSIGNED_INTEGER, ""},
+                 {'-', ""},
+                 {KW_UNSIGNED_INTEGER, ""}}},
+        LexCase{"1e 1.5e+",
+                {{KW_UNSIGNED_INTEGER, ""}, {kIdent, "E"}, {KW_UNSIGNED_NUMBER, ""}, {kIdent, "E"}, {'+', ""}}},
+        LexCase{":cliente :\"Cliente\" :1",
+                {{kVar, "CLIENTE"}, {kVar, "Cliente"}, {':', ""}, {KW_UNSIGNED_INTEGER, ""}}},
         LexCase{"_WIN1252 'it''s' _1", {{KW_INTRODUCER, ""}, {KW_STRING, ""}, {'_', ""}, {KW_UNSIGNED_INTEGER, ""}}},
         LexCase{"'a\nb' 'open", {{KW_STRING, ""}, {'\'', ""}, {kIdent, "OPEN"}}},
         LexCase{"\"open", {{'"', ""}, {kIdent, "OPEN"}}},
-        LexCase{"= <> > < >= <= !> !<", {{KW_EQL, ""}, {KW_NEQ, ""}, {KW_GTR, ""}, {KW_LSS, ""}, {KW_GEQ, ""},
-                                         {KW_LEQ, ""}, {KW_NOT_GTR, ""}, {KW_NOT_LSS, ""}}},
+        LexCase{"= <> > < >= <= !> !<",
+                {{KW_EQL, ""},
+                 {KW_NEQ, ""},
+                 {KW_GTR, ""},
+                 {KW_LSS, ""},
+                 {KW_GEQ, ""},
+                 {KW_LEQ, ""},
+                 {KW_NOT_GTR, ""},
+                 {KW_NOT_LSS, ""}}},
         LexCase{"! x |", {{'!', ""}, {kIdent, "X"}, {'|', ""}}},
         LexCase{"a /* x\n 'y */ b /**/ c", {{kIdent, "A"}, {kIdent, "B"}, {kIdent, "C"}}},
-        LexCase{"a /* open * / \n b", {{kIdent, "A"}}},
-        LexCase{"--x", {{'-', ""}, {'-', ""}, {kIdent, "X"}}},
+        LexCase{"a /* open * / \n b", {{kIdent, "A"}}}, LexCase{"--x", {{'-', ""}, {'-', ""}, {kIdent, "X"}}},
         LexCase{"a\r\n\tb\n\nc", {{kIdent, "A"}, {kIdent, "B"}, {kIdent, "C"}}},
-        LexCase{"a\xc3\xb1o \"A\xc3\xb1o\"", {{kIdent, "A"}, {0xc3, ""}, {0xb1, ""}, {kIdent, "O"},
-                                              {kIdent, QString::fromUtf8("A\xc3\xb1o")}}},
-        LexCase{"$ ; ( ) , * ? [ ]", {{'$', ""}, {';', ""}, {'(', ""}, {')', ""}, {',', ""}, {'*', ""},
-                                      {'?', ""}, {'[', ""}, {']', ""}}},
-        LexCase{"\"Mi tabla\".\"C\xc3\xb3" "digo\" \"a\"\"b\"",
-                {{kIdent, "Mi tabla"}, {'.', ""}, {kIdent, QString::fromUtf8("C\xc3\xb3" "digo")}, {kIdent, "a"},
+        LexCase{"a\xc3\xb1o \"A\xc3\xb1o\"",
+                {{kIdent, "A"}, {0xc3, ""}, {0xb1, ""}, {kIdent, "O"}, {kIdent, QString::fromUtf8("A\xc3\xb1o")}}},
+        LexCase{"$ ; ( ) , * ? [ ]",
+                {{'$', ""}, {';', ""}, {'(', ""}, {')', ""}, {',', ""}, {'*', ""}, {'?', ""}, {'[', ""}, {']', ""}}},
+        LexCase{"\"Mi tabla\".\"C\xc3\xb3"
+                "digo\" \"a\"\"b\"",
+                {{kIdent, "Mi tabla"},
+                 {'.', ""},
+                 {kIdent, QString::fromUtf8("C\xc3\xb3"
+                                            "digo")},
+                 {kIdent, "a"},
                  {kIdent, "b"}}},
         LexCase{"'it''s' '''' '' 'a\xc3\xb1o \xe2\x82\xac' x",
                 {{KW_STRING, ""}, {KW_STRING, ""}, {KW_STRING, ""}, {KW_STRING, ""}, {kIdent, "X"}}},
-        LexCase{"1E5 2.5e-3 4.e2 0007", {{KW_UNSIGNED_NUMBER, ""}, {KW_UNSIGNED_NUMBER, ""}, {KW_UNSIGNED_INTEGER, ""},
-                                         {'.', ""}, {kIdent, "E2"}, {KW_UNSIGNED_INTEGER, ""}}},
+        LexCase{"1E5 2.5e-3 4.e2 0007",
+                {{KW_UNSIGNED_NUMBER, ""},
+                 {KW_UNSIGNED_NUMBER, ""},
+                 {KW_UNSIGNED_INTEGER, ""},
+                 {'.', ""},
+                 {kIdent, "E2"},
+                 {KW_UNSIGNED_INTEGER, ""}}},
         LexCase{"a/*/ b */c /***/d/**x", {{kIdent, "A"}, {kIdent, "C"}, {kIdent, "D"}}},
-        LexCase{":\"Mi Param\" :p_1$ :\"open", {{kVar, "Mi Param"}, {kVar, "P_1$"}, {':', ""}, {'"', ""},
-                                               {kIdent, "OPEN"}}},
-        LexCase{"\"a\r\nb\" 'x\r\n'", {{kIdent, "a\nb"}, {KW_STRING, ""}}},
-        LexCase{"", {}}));
+        LexCase{":\"Mi Param\" :p_1$ :\"open",
+                {{kVar, "Mi Param"}, {kVar, "P_1$"}, {':', ""}, {'"', ""}, {kIdent, "OPEN"}}},
+        LexCase{"\"a\r\nb\" 'x\r\n'", {{kIdent, "a\nb"}, {KW_STRING, ""}}}, LexCase{"", {}}));
 
 TEST(Lexer, CharacterZeroEndsTheInput) {
   ParserHarness harness;
@@ -108,15 +131,14 @@ TEST_P(LexerLimits, RaiseAtTheirBoundary) { EXPECT_EQ(LexError(GetParam().text),
 INSTANTIATE_TEST_SUITE_P(
     Select, LexerLimits,
     ::testing::Values(LimitCase{QByteArray(4094, ' ') + "a", ""},
-                    LimitCase{QByteArray(4095, ' ') + "a", "LexLib: input buffer overflow"},
-                    LimitCase{"x\n" + QByteArray(4095, ' ') + "a", "LexLib: input buffer overflow"},
-                    LimitCase{QByteArray(4095, ' ') + "\r\n" + "a", ""},
-                    LimitCase{QByteArray(254, 'a'), ""},
-                    LimitCase{QByteArray(255, 'a'), "LexLib: yytext overflow"},
-                    LimitCase{"'" + QByteArray(252, 'a') + "'", ""},
-                    LimitCase{"'" + QByteArray(253, 'a') + "'", "LexLib: yytext overflow"},
-                    LimitCase{"\"" + QByteArray(253, 'a') + "\"", ""},  // nothing can follow the quote
-                    LimitCase{"\"" + QByteArray(254, 'a') + "\"", "LexLib: yytext overflow"}));
+                      LimitCase{QByteArray(4095, ' ') + "a", "LexLib: input buffer overflow"},
+                      LimitCase{"x\n" + QByteArray(4095, ' ') + "a", "LexLib: input buffer overflow"},
+                      LimitCase{QByteArray(4095, ' ') + "\r\n" + "a", ""}, LimitCase{QByteArray(254, 'a'), ""},
+                      LimitCase{QByteArray(255, 'a'), "LexLib: yytext overflow"},
+                      LimitCase{"'" + QByteArray(252, 'a') + "'", ""},
+                      LimitCase{"'" + QByteArray(253, 'a') + "'", "LexLib: yytext overflow"},
+                      LimitCase{"\"" + QByteArray(253, 'a') + "\"", ""},  // nothing can follow the quote
+                      LimitCase{"\"" + QByteArray(254, 'a') + "\"", "LexLib: yytext overflow"}));
 
 // The scanner against the automaton over a copy of the same tables: tokens, names and errors.
 struct Scanned {
@@ -163,17 +185,16 @@ INSTANTIATE_TEST_SUITE_P(
         QByteArray("a/**/b /* x */ c /*/ d */ e /***/ f /* * / */ g /* open"),
         QByteArray(":p1 :\"Mi Param\" :\"open : _ :_x :1"),
         QByteArray("'a\xc3\xb1o \xe2\x82\xac' \"A\xc3\xb1o\" a\xc3\xb1o"), QByteArray("a\0b c\nd", 7),
-        QByteArray("'a\0b' \"c\0d\" :\"e\0f\" /* g\0h\ni */ j", 32),
-        QByteArray("x 'a\r\nb' \"q\r\nr\" a\rb\r"), QByteArray("a<>b<=c>=d!>e!<f||g|h!i=j<k>l"),
-        QByteArray("_WIN1252'x' _win1252 _ x _1"), QByteArray(""), QByteArray("\n\n  \t"),
-        QByteArray(254, 'a'), QByteArray(255, 'a'), QByteArray(254, '7'), QByteArray(255, '7'),
+        QByteArray("'a\0b' \"c\0d\" :\"e\0f\" /* g\0h\ni */ j", 32), QByteArray("x 'a\r\nb' \"q\r\nr\" a\rb\r"),
+        QByteArray("a<>b<=c>=d!>e!<f||g|h!i=j<k>l"), QByteArray("_WIN1252'x' _win1252 _ x _1"), QByteArray(""),
+        QByteArray("\n\n  \t"), QByteArray(254, 'a'), QByteArray(255, 'a'), QByteArray(254, '7'), QByteArray(255, '7'),
         QByteArray("1.") + QByteArray(252, '5'), QByteArray("1.") + QByteArray(253, '5'),
         "'" + QByteArray(252, 'a') + "'", "'" + QByteArray(253, 'a') + "'", "'" + QByteArray(300, 'a'),
         "\"" + QByteArray(253, 'a') + "\"", "\"" + QByteArray(254, 'a') + "\"", "\"" + QByteArray(100, 'a'),
         ":" + QByteArray(253, 'a'), ":" + QByteArray(254, 'a'), ":\"" + QByteArray(252, 'a') + "\"",
-        ":\"" + QByteArray(253, 'a') + "\"", "x\n" + QByteArray(4095, ' ') + "a",
-        "x\n" + QByteArray(4094, ' ') + "a", "/* " + QByteArray(5000, 'c') + " */ a",
-        "'x\n" + QByteArray(4100, ' ') + "'", "a 'b\n" + QByteArray(200, 'c') + "\n" + QByteArray(100, 'd')));
+        ":\"" + QByteArray(253, 'a') + "\"", "x\n" + QByteArray(4095, ' ') + "a", "x\n" + QByteArray(4094, ' ') + "a",
+        "/* " + QByteArray(5000, 'c') + " */ a", "'x\n" + QByteArray(4100, ' ') + "'",
+        "a 'b\n" + QByteArray(200, 'c') + "\n" + QByteArray(100, 'd')));
 
 // A lexer over hand-made tables whose actions return the rule number.
 class RuleLexer : public TSelectLexer {
@@ -217,7 +238,7 @@ TEST(LexerEngine, MatchStackHoldsAtMost1024Entries) {
   const TLexerTables tables = LoopTables({1, 2, 3, 4, 5});
   int token = 0;
   EXPECT_EQ(ScanLoop(tables, 204, token), "");  // 204 states of 5 rules: 1020 entries
-  EXPECT_EQ(token, 1);                           // the rule listed first wins
+  EXPECT_EQ(token, 1);                          // the rule listed first wins
   EXPECT_EQ(ScanLoop(tables, 205, token), "LexLib: match stack overflow");
 }
 

@@ -2,11 +2,11 @@
 // cross-check of the dataset's fields, its refusals and the failure path with its debug rows.
 #include "dbservices/keldbparse.h"
 
+#include "../firebird/fbtestfixture.h"
 #include "dbservices/keldbmeta.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
-#include "../firebird/fbtestfixture.h"
 #include "test_trace_support.h"
 
 #include <gtest/gtest.h>
@@ -97,25 +97,30 @@ TEST_P(Describes, TheDatasetsStatement) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, Describes,
-    ::testing::Values(
-        DescribeCase{"SELECT * FROM PS_T1",
-                     {"ID|PS_T1||ID|", "CODIGO|PS_T1||CODIGO|", "NOMBRE|PS_T1||NOMBRE|"},
-                     {"|PS_T1|"},
-                     {}},
-        DescribeCase{"SELECT A.CODIGO, B.CODIGO FROM PS_T1 A JOIN PS_T2 B ON A.ID = B.ID",
-                     {"CODIGO|PS_T1|A|CODIGO|", "CODIGO1|PS_T2|B|CODIGO|"},
-                     {"|PS_T1|A", "|PS_T2|B"},
-                     {}},
-        DescribeCase{"SELECT CODIGO AS C, CODIGO FROM PS_T1", {"C|PS_T1||CODIGO|C", "CODIGO|PS_T1||CODIGO|"},
-                     {"|PS_T1|"}, {}},
-        DescribeCase{"SELECT CODIGO AS CODIGO1, CODIGO, CODIGO FROM PS_T1",
-                     {"CODIGO1|PS_T1||CODIGO|CODIGO1", "CODIGO|PS_T1||CODIGO|", "CODIGO2|PS_T1||CODIGO|"},
-                     {"|PS_T1|"},
-                     {}},
-        DescribeCase{"SELECT * FROM \"PsClientes\" c", {"Codigo|PsClientes|C|Codigo|", "Nombre|PsClientes|C|Nombre|"},
-                     {"|PsClientes|C"}, {}},
-        DescribeCase{"SELECT * FROM PS_P(:V1, 5)", {"OUT1|PS_P||OUT1|", "OUT2|PS_P||OUT2|"}, {"|PS_P|"},
-                     {"V1|PS_P||X|", "|PS_P||Y|"}}));
+    ::testing::Values(DescribeCase{"SELECT * FROM PS_T1",
+                                   {"ID|PS_T1||ID|", "CODIGO|PS_T1||CODIGO|", "NOMBRE|PS_T1||NOMBRE|"},
+                                   {"|PS_T1|"},
+                                   {}},
+                      DescribeCase{"SELECT A.CODIGO, B.CODIGO FROM PS_T1 A JOIN PS_T2 B ON A.ID = B.ID",
+                                   {"CODIGO|PS_T1|A|CODIGO|", "CODIGO1|PS_T2|B|CODIGO|"},
+                                   {"|PS_T1|A", "|PS_T2|B"},
+                                   {}},
+                      DescribeCase{"SELECT CODIGO AS C, CODIGO FROM PS_T1",
+                                   {"C|PS_T1||CODIGO|C", "CODIGO|PS_T1||CODIGO|"},
+                                   {"|PS_T1|"},
+                                   {}},
+                      DescribeCase{"SELECT CODIGO AS CODIGO1, CODIGO, CODIGO FROM PS_T1",
+                                   {"CODIGO1|PS_T1||CODIGO|CODIGO1", "CODIGO|PS_T1||CODIGO|", "CODIGO2|PS_T1||CODIGO|"},
+                                   {"|PS_T1|"},
+                                   {}},
+                      DescribeCase{"SELECT * FROM \"PsClientes\" c",
+                                   {"Codigo|PsClientes|C|Codigo|", "Nombre|PsClientes|C|Nombre|"},
+                                   {"|PsClientes|C"},
+                                   {}},
+                      DescribeCase{"SELECT * FROM PS_P(:V1, 5)",
+                                   {"OUT1|PS_P||OUT1|", "OUT2|PS_P||OUT2|"},
+                                   {"|PS_P|"},
+                                   {"V1|PS_P||X|", "|PS_P||Y|"}}));
 
 TEST_F(ParseSelectTest, WithoutProcParamsTheParametersAreNotComputed) {
   params.push_back(std::make_unique<TVetraFieldDesc>());
@@ -134,7 +139,7 @@ TEST_F(ParseSelectTest, ASecondStatementReplacesTheFirst) {
 TEST_F(ParseSelectTest, AFieldWithoutEntryIsLogged) {
   ASSERT_TRUE(Parse("SELECT CODIGO || 'x' AS DESCR, NOMBRE FROM PS_T1"));
   EXPECT_TRUE(trace.Text().contains("ParseSelect: Falta la entrada correspondiente para el campo DESCR en el sql '" +
-                             GetSelectSQL(&ds) + "'"))
+                                    GetSelectSQL(&ds) + "'"))
       << trace.Text().toStdString();
   EXPECT_FALSE(trace.Text().contains("el campo NOMBRE"));
 }
@@ -159,10 +164,10 @@ TEST_P(Refusals, LeaveTheListsEmptyAndRecordNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Statements, Refusals,
                          ::testing::Values(RefusalCase{" SELECT * FROM PS_T1", true},
-                                         RefusalCase{"WITH C AS (SELECT * FROM PS_T1) SELECT * FROM C", true},
-                                         RefusalCase{"/* x */ SELECT * FROM PS_T1", true},
-                                         RefusalCase{"UPDATE PS_T1 SET ID = 1", true},
-                                         RefusalCase{"SELECT * FROM PS_T1", false}));
+                                           RefusalCase{"WITH C AS (SELECT * FROM PS_T1) SELECT * FROM C", true},
+                                           RefusalCase{"/* x */ SELECT * FROM PS_T1", true},
+                                           RefusalCase{"UPDATE PS_T1 SET ID = 1", true},
+                                           RefusalCase{"SELECT * FROM PS_T1", false}));
 
 TEST_F(ParseSelectTest, NotAStatementIsNotLoggedAndAnInactiveTransactionIs) {
   Parse(" SELECT * FROM PS_T1", false);
@@ -189,19 +194,19 @@ TEST_F(ParseSelectTest, WithoutADatasetThereIsNoStatement) {
 }
 
 TEST_F(ParseSelectTest, ASyntaxErrorIsLoggedAndRecordedWithTheStatement) {
-  const QString sql = "SELECT CODIGO FROM PS_T1 WHERE ID = ANY (SELECT ID FROM PS_T2) AND NOMBRE <> '" +
-                      QString(300, u'x') + "'";
+  const QString sql =
+      "SELECT CODIGO FROM PS_T1 WHERE ID = ANY (SELECT ID FROM PS_T2) AND NOMBRE <> '" + QString(300, u'x') + "'";
   EXPECT_FALSE(Parse(sql, false));
   EXPECT_TRUE(fields.empty() && tables.empty() && params.empty());
   EXPECT_TRUE(trace.Text().contains("(error  ): syntax error"));
   const QString text = GetSelectSQL(&ds);
   ASSERT_GT(text.size(), 255);
   ASSERT_LE(text.size(), 510);
-  EXPECT_EQ(DebugRows().join('\n').toStdString(),
-            QStringList({"EXCEPCION ParseSelect mensaje=syntax error", "EXCEPCION ParseSelect sql (1)=" + text.mid(0, 255),
-                         "EXCEPCION ParseSelect sql (256)=" + text.mid(255, 255)})
-                .join('\n')
-                .toStdString());
+  EXPECT_EQ(DebugRows().join('\n').toStdString(), QStringList({"EXCEPCION ParseSelect mensaje=syntax error",
+                                                               "EXCEPCION ParseSelect sql (1)=" + text.mid(0, 255),
+                                                               "EXCEPCION ParseSelect sql (256)=" + text.mid(255, 255)})
+                                                      .join('\n')
+                                                      .toStdString());
 }
 
 TEST_F(ParseSelectTest, ATreeErrorEmptiesWhatWasDescribed) {

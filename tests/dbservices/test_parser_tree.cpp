@@ -23,7 +23,9 @@ QStringList Describe(TSelectExpr* root, int (TSelectExpr::*count)(), const TVetr
 QStringList Fields(TSelectExpr* root) {
   return Describe(root, &TSelectExpr::SelectedFieldCount, &TSelectExpr::GetSelectedField);
 }
-QStringList Params(TSelectExpr* root) { return Describe(root, &TSelectExpr::ProcParamCount, &TSelectExpr::GetProcParam); }
+QStringList Params(TSelectExpr* root) {
+  return Describe(root, &TSelectExpr::ProcParamCount, &TSelectExpr::GetProcParam);
+}
 QStringList Tables(TSelectExpr* root) {
   QStringList out;
   for (int i = 0; i < root->SelectedTableCount(); ++i)
@@ -79,13 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"SELECT NADA FROM T1, T2", {"||NADA||"}, {"T1|", "T2|"}},
         TreeCase{"SELECT Z AS R, -Z, (Z) FROM T1 A", {"T1|A|Z|R|", "T1|A|Z||", "T1|A|Z||"}, {"T1|A"}},
         TreeCase{"SELECT Q.Z FROM T1 A", {"||Z||"}, {"T1|A"}},
-        TreeCase{"SELECT UPPER(NOMBRE) AS N, 1, :V, Z + 0, (SELECT A FROM T) FROM T", {"||||", "||||", "||||", "||||", "||||"}, {"T|"}},
+        TreeCase{"SELECT UPPER(NOMBRE) AS N, 1, :V, Z + 0, (SELECT A FROM T) FROM T",
+                 {"||||", "||||", "||||", "||||", "||||"},
+                 {"T|"}},
         TreeCase{"SELECT * FROM (SELECT A AS X, B FROM T) D", {"|D|A||", "|D|B||"}, {"|D"}},
         TreeCase{"SELECT * FROM (SELECT A, B FROM T) D (P, Q)", {"|D|P||", "|D|Q||"}, {"|D"}},
         TreeCase{"SELECT * FROM (WITH C AS (SELECT A, B FROM T) SELECT * FROM C) D", {"|D|A||", "|D|B||"}, {"|D"}},
         TreeCase{"WITH C AS (SELECT A, B FROM T) SELECT * FROM C", {"C||A||", "C||B||"}, {"C|"}},
         TreeCase{"WITH C (P, Q) AS (SELECT A, B FROM T) SELECT C.*, E.P FROM C, C E",
-                 {"C||P||", "C||Q||", "C|E|P||"}, {"C|", "C|E"}},
+                 {"C||P||", "C||Q||", "C|E|P||"},
+                 {"C|", "C|E"}},
         TreeCase{"WITH C AS (SELECT A FROM T) SELECT B FROM T, C", {"T||B||"}, {"T|", "C|"}},
         TreeCase{"SELECT * FROM P(:V1, 5)", {"P||OUT1||", "P||OUT2||"}, {"P|"}},
         TreeCase{"SELECT * FROM \"Clientes\" c", {"Clientes|C|Codigo||", "Clientes|C|Nombre||"}, {"Clientes|C"}},
@@ -124,8 +129,9 @@ TEST_F(TreeTest, AliasStarWithoutFromEntryIsRefused) {
     Fields(Parse("SELECT Q.* FROM T1 A"));
     FAIL();
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "TQuerySpec.AddSelectedFields: selectItem of type a.* but without corresponding entry in "
-                           "fromList");
+    EXPECT_EQ(e.Message(),
+              "TQuerySpec.AddSelectedFields: selectItem of type a.* but without corresponding entry in "
+              "fromList");
   }
 }
 
@@ -139,8 +145,8 @@ struct HandTree : CataloguedParser {
     return list;
   }
   TTablePrimary* Table(const char* name, TParserBaseObject* select = nullptr, TParserBaseObject* columns = nullptr) {
-    return owner().New<TTablePrimary>(harness.Parser().UserData(), select, name ? Var(name) : nullptr, nullptr,
-                                      columns, nullptr);
+    return owner().New<TTablePrimary>(harness.Parser().UserData(), select, name ? Var(name) : nullptr, nullptr, columns,
+                                      nullptr);
   }
   TSelectExpr* Select(TParserBaseObject* selectList, TParserBaseObject* fromList, TParserBaseObject* with = nullptr) {
     return owner().New<TSelectExpr>(with, owner().New<TQuerySpec>(selectList, fromList));
@@ -173,13 +179,18 @@ TEST_P(TreeErrorCases, RaiseTheirMessage) {
 }
 
 using H = HandTree;
-#define CASE(name, body, message) ErrorCase{name, [](H& h) { body; }, message}
+#define CASE(name, body, message)     \
+  ErrorCase {                         \
+    name, [](H& h) { body; }, message \
+  }
 
 INSTANTIATE_TEST_SUITE_P(
     Hand, TreeErrorCases,
     ::testing::Values(
-        CASE("SelectExprWith", h.owner().New<TSelectExpr>(h.Var("X"), nullptr), "TSelectExpr.Create: aWithList wrong type"),
-        CASE("SelectExprSpec", h.owner().New<TSelectExpr>(nullptr, h.List({})), "TSelectExpr.Create: aQuerySpec wrong type"),
+        CASE("SelectExprWith", h.owner().New<TSelectExpr>(h.Var("X"), nullptr),
+             "TSelectExpr.Create: aWithList wrong type"),
+        CASE("SelectExprSpec", h.owner().New<TSelectExpr>(nullptr, h.List({})),
+             "TSelectExpr.Create: aQuerySpec wrong type"),
         CASE("WithAlias", h.owner().New<TWithItem>(h.List({}), nullptr, nullptr),
              "TWithItem.Create: aAliasName is of wrong type"),
         CASE("WithColumns", h.owner().New<TWithItem>(nullptr, h.Var("X"), nullptr),
@@ -188,8 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
              "TWithItem.Create: aSelectExpr is of wrong type"),
         CASE("SpecSelect", h.owner().New<TQuerySpec>(h.Var("X"), nullptr),
              "TQuerySpec.Create: aSelectList is of wrong type"),
-        CASE("SpecFrom", h.owner().New<TQuerySpec>(nullptr, h.Var("X")), "TQuerySpec.Create: aFromList is of wrong type"),
-        CASE("ItemAlias", h.owner().New<TSelectItem>(nullptr, h.List({})), "TSelectItem.Create: aAliasName is of wrong type"),
+        CASE("SpecFrom", h.owner().New<TQuerySpec>(nullptr, h.Var("X")),
+             "TQuerySpec.Create: aFromList is of wrong type"),
+        CASE("ItemAlias", h.owner().New<TSelectItem>(nullptr, h.List({})),
+             "TSelectItem.Create: aAliasName is of wrong type"),
         CASE("ColumnAlias", h.owner().New<TColumnName>(h.List({}), nullptr),
              "TColumnName.Create: aAliasTableName is of wrong type"),
         CASE("ColumnName", h.owner().New<TColumnName>(nullptr, h.List({})),
@@ -201,15 +214,18 @@ INSTANTIATE_TEST_SUITE_P(
              h.owner().New<TTablePrimary>(&none, nullptr, nullptr, nullptr, nullptr, nullptr),
              "TParserIBDBObject.Create: aIBDBObject is not assigned"),
         CASE("TableSelect", h.Table(nullptr, h.Var("X")), "TTablePrimary.Create: aSelectExpr is of wrong type"),
-        CASE("TableName", h.owner().New<TTablePrimary>(h.harness.Parser().UserData(), nullptr, h.List({}), nullptr,
-                                                        nullptr, nullptr),
+        CASE("TableName",
+             h.owner().New<TTablePrimary>(h.harness.Parser().UserData(), nullptr, h.List({}), nullptr, nullptr,
+                                          nullptr),
              "TTablePrimary.Create: aTableName is of wrong type"),
-        CASE("TableCorrelation", h.owner().New<TTablePrimary>(h.harness.Parser().UserData(), nullptr, nullptr,
-                                                               h.List({}), nullptr, nullptr),
+        CASE("TableCorrelation",
+             h.owner().New<TTablePrimary>(h.harness.Parser().UserData(), nullptr, nullptr, h.List({}), nullptr,
+                                          nullptr),
              "TTablePrimary.Create: aCorrelationName is of wrong type"),
         CASE("TableColumns", h.Table("T", nullptr, h.Var("X")), "TTablePrimary.Create: aColumnList is of wrong type"),
-        CASE("TableParams", h.owner().New<TTablePrimary>(h.harness.Parser().UserData(), nullptr, nullptr, nullptr,
-                                                          nullptr, h.Var("X")),
+        CASE("TableParams",
+             h.owner().New<TTablePrimary>(h.harness.Parser().UserData(), nullptr, nullptr, nullptr, nullptr,
+                                          h.Var("X")),
              "TTablePrimary.Create: aProcParamList is of wrong type"),
         CASE("TablesOfOtherClass", h.Select(nullptr, h.List({h.Table("T"), h.Var("X")}))->SelectedTableCount(),
              "TSelectExpr.ComputeSelectedTables: fromList item 1 is of type TParserVar"),
@@ -221,11 +237,13 @@ INSTANTIATE_TEST_SUITE_P(
              "TQuerySpec.AddSelectedFields: selectList item is of type TParserVar"),
         CASE("StarWithoutAlias",
              h.Select(h.List({h.owner().New<TSelectItem>(h.owner().New<TColumnName>(nullptr, nullptr), nullptr)}),
-                      h.List({h.Table("T")}))->SelectedFieldCount(),
+                      h.List({h.Table("T")}))
+                 ->SelectedFieldCount(),
              "TQuerySpec.AddSelectedFields: selectItem of type a.* but without aliasTableName given"),
         CASE("StarOverOtherClass",
              h.Select(h.List({h.owner().New<TSelectItem>(h.owner().New<TColumnName>(h.Var("Q"), nullptr), nullptr)}),
-                      h.List({h.Var("X")}))->SelectedFieldCount(),
+                      h.List({h.Var("X")}))
+                 ->SelectedFieldCount(),
              "TQuerySpec.AddSelectedFields: fromList item is of type TParserVar"),
         CASE("StarWithoutFrom", h.Select(nullptr, nullptr)->SelectedFieldCount(),
              "TQuerySpec.AddSelectedFields: fromList is empty"),
@@ -238,8 +256,9 @@ INSTANTIATE_TEST_SUITE_P(
         CASE("ColumnOverEntryOfOtherClass",
              h.Select(h.List({h.Column("ZZ")}), h.List({h.Table("T"), h.Var("X")}))->SelectedFieldCount(),
              "TQuerySpec.GetTableForField: fromList item 1 is of type TParserVar"),
-        CASE("DerivedColumnNil", h.Select(nullptr, h.List({h.Table(nullptr, h.Select(nullptr, h.List({})),
-                                                                 h.List({nullptr}))}))->SelectedFieldCount(),
+        CASE("DerivedColumnNil",
+             h.Select(nullptr, h.List({h.Table(nullptr, h.Select(nullptr, h.List({})), h.List({nullptr}))}))
+                 ->SelectedFieldCount(),
              "TTablePrimary.GetFullSelectFields: item 0 of columnList is empty"),
         CASE("DerivedColumnOfOtherClass",
              h.Select(nullptr, h.List({h.Table(nullptr, h.Select(nullptr, h.List({})), h.List({h.Var("X")}))}))

@@ -52,9 +52,14 @@ TEST_F(SylkTest, WorkedExample) {
   table.FieldByName(QStringLiteral("CODIGO"))->SetDisplayLabel(QStringLiteral("Código"));
   table.AppendRecord({7, EncodeDate(2000, 1, 2)});
 
-  const QStringList expected{
-      "ID;PWXL;N;E", "P;Pdd/mm/yyyy", "C;Y1;X1;K\"Código\"", "C;X2;K\"FECHA\"",
-      "C;Y2;X1;K7",  "F;P0;X2",       "C;K36527",            "E"};
+  const QStringList expected{"ID;PWXL;N;E",
+                             "P;Pdd/mm/yyyy",
+                             "C;Y1;X1;K\"Código\"",
+                             "C;X2;K\"FECHA\"",
+                             "C;Y2;X1;K7",
+                             "F;P0;X2",
+                             "C;K36527",
+                             "E"};
   EXPECT_EQ(Export(table, 1), expected);
   EXPECT_TRUE(table.Eof());
   EXPECT_EQ(FormatSettings().DecimalSeparator, QLatin1Char(','));
@@ -130,10 +135,9 @@ TEST_F(SylkTest, NonFiniteNumbersGiveEmptyCells) {
                              -std::numeric_limits<double>::infinity()})
     table.AppendRecord({value, 7});
   table.AppendRecord({1.5, 8});
-  const QStringList expected{"ID;PWXL;N;E", "P;Pdd/mm/yyyy", "C;Y1;X1;K\"F\"", "C;X2;K\"I\"",
-                             "C;Y2;X1",     "C;X2;K7",       "C;Y3;X1",          "C;X2;K7",
-                             "C;Y4;X1",     "C;X2;K7",       "C;Y5;X1;K1.5",     "C;X2;K8",
-                             "E"};
+  const QStringList expected{
+      "ID;PWXL;N;E", "P;Pdd/mm/yyyy", "C;Y1;X1;K\"F\"", "C;X2;K\"I\"",  "C;Y2;X1", "C;X2;K7", "C;Y3;X1",
+      "C;X2;K7",     "C;Y4;X1",       "C;X2;K7",        "C;Y5;X1;K1.5", "C;X2;K8", "E"};
   EXPECT_EQ(Export(table, 4), expected);
 }
 
@@ -156,8 +160,8 @@ TEST_F(SylkTest, StartsFromTheFirstRecordAndKeepsTheStreamPosition) {
   stream.Seek(0, soEnd);
   EXPECT_EQ(ExportToSYLK(table, stream), 3);
   const QStringList lines = QString::fromUtf8(stream.Bytes()).split(QStringLiteral("\r\n"));
-  EXPECT_EQ(lines.mid(0, 8), (QStringList{"before", "ID;PWXL;N;E", "P;Pdd/mm/yyyy", "C;Y1;X1;K\"A\"",
-                                          "C;Y2;X1;K1", "C;Y3;X1;K2", "C;Y4;X1;K3", "E"}));
+  EXPECT_EQ(lines.mid(0, 8), (QStringList{"before", "ID;PWXL;N;E", "P;Pdd/mm/yyyy", "C;Y1;X1;K\"A\"", "C;Y2;X1;K1",
+                                          "C;Y3;X1;K2", "C;Y4;X1;K3", "E"}));
 }
 
 // Splits a record at every ';' that is not doubled; a doubled one is a ';' of the field.
@@ -220,8 +224,8 @@ TEST_F(SylkTest, HostileTextsStayInTheirCell) {
   for (int r = 0; r < int(std::size(texts)); ++r) {
     for (int c = 0; c < 2; ++c) {
       const QStringList fields = RecordFields(lines[4 + 2 * r + c]);
-      const QStringList address = c == 0 ? QStringList{"C", QStringLiteral("Y%1").arg(r + 2), "X1"}
-                                         : QStringList{"C", "X2"};
+      const QStringList address =
+          c == 0 ? QStringList{"C", QStringLiteral("Y%1").arg(r + 2), "X1"} : QStringList{"C", "X2"};
       ASSERT_EQ(fields.size(), address.size() + 1) << lines[4 + 2 * r + c].toStdString();
       EXPECT_EQ(fields.mid(0, address.size()), address);
       EXPECT_EQ(TextValue(fields.last()), texts[r].second);

@@ -47,8 +47,8 @@ inline void ExecSQL(TIBTransaction& tr, const QString& sql, TIBDatabase* db = nu
   if (!db) db = tr.DefaultDatabase();
   const QByteArray text = db->TextToDatabase(sql);
   tr.CheckCall(IBClient.isc_dsql_execute_immediate(StatusVector(), db->HandleAddress(), tr.HandleAddress(), 0,
-                                              text.constData(), ushort(db->SQLDialect()), nullptr),
-          true);
+                                                   text.constData(), ushort(db->SQLDialect()), nullptr),
+               true);
 }
 
 // The number of rows of the table, counted by isql in its own connection.

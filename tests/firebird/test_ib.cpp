@@ -2,9 +2,9 @@
 // vector search and the buffer growth.
 #include <gtest/gtest.h>
 
+#include "fbtestfixture.h"
 #include "firebird/ib.h"
 #include "firebird/ibintf.h"
-#include "fbtestfixture.h"
 
 namespace ov {
 namespace {
@@ -54,9 +54,9 @@ class IBServerErrors : public test::SuiteDatabase {
   void SetUp() override {
     const QByteArray dpb = GenerateDPB({"user_name=SYSDBA", "password=" + database_->Password()});
     const QByteArray path = database_->Path().toLocal8Bit();
-    ASSERT_EQ(IBClient.isc_attach_database(StatusVector(), path.size(), path.constData(), &db, dpb.size(),
-                                           dpb.constData()),
-              0);
+    ASSERT_EQ(
+        IBClient.isc_attach_database(StatusVector(), path.size(), path.constData(), &db, dpb.size(), dpb.constData()),
+        0);
     ISC_TEB teb{&db, 0, nullptr};
     ASSERT_EQ(IBClient.isc_start_multiple(StatusVector(), &tr, 1, &teb), 0);
   }
@@ -104,8 +104,9 @@ TEST_F(IBServerErrors, KeyViolationNamesConstraintAndKey) {
 TEST(IBErrors, StatusVectorSearchFollowsTheClusters) {
   ISC_STATUS* sv = StatusVector();
   static const char text[] = "x";
-  const ISC_STATUS vector[] = {isc_arg_gds, 100, isc_arg_cstring, 200, ISC_STATUS(text), isc_arg_number, 300,
-                               isc_arg_string, ISC_STATUS(text), isc_arg_end, isc_arg_gds, 400};
+  const ISC_STATUS vector[] = {
+      isc_arg_gds,      100,         isc_arg_cstring, 200, ISC_STATUS(text), isc_arg_number, 300, isc_arg_string,
+      ISC_STATUS(text), isc_arg_end, isc_arg_gds,     400};
   std::copy(std::begin(vector), std::end(vector), sv);
   EXPECT_TRUE(CheckStatusVector({100}));
   EXPECT_TRUE(CheckStatusVector({1, 300}));

@@ -108,8 +108,8 @@ TEST_F(IBBlobTest, PositionsBeforeTheStartClampToIt) {
     qint64 offset;
     TSeekOrigin origin;
     qint64 position;
-  } seeks[] = {{-1, soBeginning, 0},       {-50, soCurrent, 0},          {-1000, soEnd, 0},
-               {-huge - 1, soEnd, 0},      {huge, soEnd, huge},          {3, soBeginning, 3}};
+  } seeks[] = {{-1, soBeginning, 0},  {-50, soCurrent, 0}, {-1000, soEnd, 0},
+               {-huge - 1, soEnd, 0}, {huge, soEnd, huge}, {3, soBeginning, 3}};
   for (const auto& seek : seeks) {
     SCOPED_TRACE(seek.offset);
     auto stream = Stream(bmReadWrite, Store("abcdef"));
@@ -200,7 +200,8 @@ TEST_F(IBBlobServerTest, BlobsRoundTripThroughTheServer) {
     const QByteArray bytes = Pattern(size);
     EXPECT_TRUE(Load(Store(bytes)) == bytes);
   }
-  TIBSQLVAR* data = Value("select cast(lpad('', 30000, 'a') as blob sub_type 0) || lpad('', 30000, 'b') from RDB$DATABASE");
+  TIBSQLVAR* data =
+      Value("select cast(lpad('', 30000, 'a') as blob sub_type 0) || lpad('', 30000, 'b') from RDB$DATABASE");
   EXPECT_EQ(data->AsRawString(), QByteArray(30000, 'a') + QByteArray(30000, 'b'));
 }
 

@@ -26,7 +26,8 @@ struct User {
     ds.SetDatabase(&db);
     ds.SetTransaction(&tr);
     ds.SetSelectSQL({"select ID, NOMBRE, ALMACEN, NOTAS from CENTRO order by ID"});
-    ds.SetModifySQL({"update CENTRO set \r\nNOMBRE = :NOMBRE, \r\nALMACEN = :ALMACEN, \r\nNOTAS = :NOTAS\r\n where ID = :OLD_ID"});
+    ds.SetModifySQL(
+        {"update CENTRO set \r\nNOMBRE = :NOMBRE, \r\nALMACEN = :ALMACEN, \r\nNOTAS = :NOTAS\r\n where ID = :OLD_ID"});
     ds.SetDeleteSQL({"delete from CENTRO where ID = :OLD_ID"});
     ds.SetRefreshSQL({"select ID, NOMBRE, ALMACEN, NOTAS from CENTRO where ID = :ID"});
     tr.StartTransaction();
@@ -176,8 +177,10 @@ TEST_F(IBConcurrencyTest, LockConflictKeepsTheEditAndItsRetryNeverOverwrites) {
     EXPECT_EQ(b.ds.FieldByName(c.field)->AsString(), c.retryRefused ? "Este" : "B2");
     a.Commit();
     const auto retry = Failure([&] { b.ds.Post(); });
-    if (c.retryRefused) EXPECT_EQ(retry, TIBErrorCategory::RecordChanged);
-    else EXPECT_FALSE(retry.has_value());
+    if (c.retryRefused)
+      EXPECT_EQ(retry, TIBErrorCategory::RecordChanged);
+    else
+      EXPECT_FALSE(retry.has_value());
     b.Commit();
     EXPECT_EQ(Row(), c.row);
   }
@@ -185,7 +188,8 @@ TEST_F(IBConcurrencyTest, LockConflictKeepsTheEditAndItsRetryNeverOverwrites) {
 
 TEST(IBRowStatementsTest, SplitsUpdatesAndDeletesOfThePlainShape) {
   const auto update = SplitUpdate(
-      "update \"Centro\" set \r\n\"NOMBRE\" = :\"NOMBRE\", ALMACEN=:NEW_ALMACEN,N = coalesce(:A, ',') where ID = :OLD_ID "
+      "update \"Centro\" set \r\n\"NOMBRE\" = :\"NOMBRE\", ALMACEN=:NEW_ALMACEN,N = coalesce(:A, ',') where ID = "
+      ":OLD_ID "
       "and X = 'a where b'");
   ASSERT_TRUE(update.has_value());
   EXPECT_EQ(update->Table, "\"Centro\"");

@@ -53,7 +53,8 @@ TEST_F(IBDatabaseTest, PreconditionsAndParameterErrors) {
   EXPECT_EQ(ClientError([&] { database.SetSQLDialect(0); }).first, 87);
   database.SetDatabaseName(database_->Path());
   database.Params().Assign(LoginParams(*database_) << "colour=red");
-  EXPECT_EQ(ClientError([&] { database.SetConnected(true); }), std::make_pair(114, QString("DPB Constant (colour) is unknown")));
+  EXPECT_EQ(ClientError([&] { database.SetConnected(true); }),
+            std::make_pair(114, QString("DPB Constant (colour) is unknown")));
   EXPECT_FALSE(database.Connected());
   // The corrected lines are used at the next attempt.
   database.Params().Delete(database.Params().Count() - 1);
@@ -154,8 +155,7 @@ TEST_F(IBDatabaseTest, IdleTimerClosesTheConnectionOnce) {
 // ---- text conversion ----
 
 // The characters of the Windows-1252 bytes 0x80 to 0x9F.
-const QString kWin1252High = QString::fromUtf8(
-    "€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ");
+const QString kWin1252High = QString::fromUtf8("€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ");
 
 QChar Win1252Char(int byte) { return byte >= 0x80 && byte < 0xA0 ? kWin1252High[byte - 0x80] : QChar(byte); }
 
@@ -212,7 +212,10 @@ TEST_F(IBDatabaseTest, MalformedInputTowardsTheDatabase) {
   const struct {
     QByteArray input, latin1;
   } cases[] = {
-      {"\xE9" "abc", "\xE9" "abc"},          // a Latin-1 letter survives a second conversion
+      {"\xE9"
+       "abc",
+       "\xE9"
+       "abc"},                               // a Latin-1 letter survives a second conversion
       {"ab\xC3", "ab\xC3"},                  // lead byte without its continuation
       {"\xC3\xA9\xA9", "\xE9\xA9"},          // a lone continuation byte
       {"\xC0\x80", QByteArray("\xC0\x80")},  // overlong NUL: never a NUL byte
@@ -224,7 +227,11 @@ TEST_F(IBDatabaseTest, MalformedInputTowardsTheDatabase) {
     EXPECT_EQ(out.toHex(' '), c.latin1.toHex(' '));
     EXPECT_FALSE(out.contains('\0'));
   }
-  EXPECT_EQ(win->Transliterate("\xE9" "abc", false), QByteArray("\xE9" "abc"));
+  EXPECT_EQ(win->Transliterate("\xE9"
+                               "abc",
+                               false),
+            QByteArray("\xE9"
+                       "abc"));
   // 0x80 alone is U+0080, which Windows-1252 lacks.
   EXPECT_EQ(ClientError([&] { win->Transliterate("\xC0\x80", false); }).first, 120);
 }
@@ -232,10 +239,12 @@ TEST_F(IBDatabaseTest, MalformedInputTowardsTheDatabase) {
 TEST_F(IBDatabaseTest, CharactersTheCharacterSetLacksAreRefused) {
   auto win = OpenDatabase(*database_, "WIN1252");
   auto latin = OpenDatabase(*database_, "ISO8859_1");
-  EXPECT_EQ(ClientError([&] { win->TextToDatabase("Ωmega"); }),
-            std::make_pair(120, QString("Character \"Ω\" (U+03A9) cannot be represented in the character set WIN1252")));
-  EXPECT_EQ(ClientError([&] { latin->TextToDatabase("5 €"); }),
-            std::make_pair(120, QString("Character \"€\" (U+20AC) cannot be represented in the character set ISO8859_1")));
+  EXPECT_EQ(
+      ClientError([&] { win->TextToDatabase("Ωmega"); }),
+      std::make_pair(120, QString("Character \"Ω\" (U+03A9) cannot be represented in the character set WIN1252")));
+  EXPECT_EQ(
+      ClientError([&] { latin->TextToDatabase("5 €"); }),
+      std::make_pair(120, QString("Character \"€\" (U+20AC) cannot be represented in the character set ISO8859_1")));
   EXPECT_EQ(win->TextToDatabase("5 €"), QByteArray("5 \x80"));
 }
 
@@ -260,7 +269,9 @@ TEST_F(IBDatabaseTest, ConvertedTextReachesTheServer) {
 
 class IBServerLoginTest : public test::SuiteDatabase {
  protected:
-  static void SetUpTestSuite() { CreateDatabase("iblogin", QString(), {.contents = test::DatabaseContents::Nothing, .server = true}); }
+  static void SetUpTestSuite() {
+    CreateDatabase("iblogin", QString(), {.contents = test::DatabaseContents::Nothing, .server = true});
+  }
   void TearDown() override { SetLoginDialogHooks(nullptr, nullptr); }
 };
 
@@ -275,8 +286,9 @@ TEST_F(IBServerLoginTest, WrongPasswordIsRefusedWithTheServersMessage) {
   } catch (const EIBInterBaseError& e) {
     EXPECT_EQ(e.IBErrorCode(), isc_login);
     EXPECT_EQ(e.SQLCode(), -902);
-    EXPECT_EQ(e.Message(),
-              "Your user name and password are not defined. Ask your database administrator to set up a Firebird login");
+    EXPECT_EQ(
+        e.Message(),
+        "Your user name and password are not defined. Ask your database administrator to set up a Firebird login");
   }
   EXPECT_FALSE(database.Connected());
   EXPECT_EQ(database.Handle(), 0u);
@@ -348,7 +360,9 @@ TEST_F(IBDatabaseTest, AKeptAttachmentGoesOnlyToTheSameNameAndParameters) {
   const int released = Attachment(*again);
   again->KeepAttachment();
   TIBDatabase::ReleaseKeptAttachment();
-  EXPECT_EQ(Attachment(*other, QString("select count(*) from mon$attachments where mon$attachment_id = %1").arg(released)), 0);
+  EXPECT_EQ(
+      Attachment(*other, QString("select count(*) from mon$attachments where mon$attachment_id = %1").arg(released)),
+      0);
   EXPECT_NE(Attachment(*OpenDatabase(*database_)), released);
 }
 

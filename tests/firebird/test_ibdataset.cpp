@@ -22,8 +22,8 @@ using test::ErrorOf;
 // Reaches the protected parts a test needs.
 class TestDataSet : public TIBDataSet {
  public:
-  using TIBDataSet::TIBDataSet;
   using TIBDataSet::SetInternalSQLParams;
+  using TIBDataSet::TIBDataSet;
   int CachedRows() const { return GetRecordCount(); }
 };
 
@@ -58,7 +58,8 @@ begin
 end^
 set term ;^
 commit;
-)").arg(kRows));
+)")
+                                    .arg(kRows));
   }
 
   void SetUp() override {
@@ -111,7 +112,8 @@ TEST_F(IBDataSetTest, OpensClosesAndReopensWithFieldsFromTheSelect) {
 
 TEST_F(IBDataSetTest, ScaledDateAndTimeColumnsReadAndPostTheirValues) {
   TestDataSet* ds = DataSet("select ID, RATE, SMALL, ON_DAY, AT_HOUR from FINE");
-  ds->SetModifySQL({"update FINE set RATE = :RATE, SMALL = :SMALL, ON_DAY = :ON_DAY, AT_HOUR = :AT_HOUR where ID = :OLD_ID"});
+  ds->SetModifySQL(
+      {"update FINE set RATE = :RATE, SMALL = :SMALL, ON_DAY = :ON_DAY, AT_HOUR = :AT_HOUR where ID = :OLD_ID"});
   ds->Open();
   EXPECT_EQ(ds->FieldByName("RATE")->DataType(), ftFloat);
   EXPECT_DOUBLE_EQ(ds->FieldByName("RATE")->AsFloat(), 1.234567);

@@ -39,7 +39,8 @@ class IBDataSetFactory {
     ExecSQL(transaction_, QStringLiteral("execute block as declare i integer = 1; begin "
                                          "while (i <= %1) do begin "
                                          "insert into ITEMS values (:i, 'N' || :i, :i * 10); i = i + 1; "
-                                         "end end").arg(rows));
+                                         "end end")
+                              .arg(rows));
     dataSet_.SetDatabase(&connection_);
     dataSet_.SetTransaction(&transaction_);
     dataSet_.SetSelectSQL({QStringLiteral("select ID, NAME, AMOUNT from ITEMS order by ID")});

@@ -58,8 +58,7 @@ commit;
     TIBDataSet* ds =
         DataSet("select ID, NOTE, DATA, RATE, TITLE, RDB$DB_KEY as IB_INTERNAL_DBKEY from DOCS order by ID");
     ds->SetInsertSQL({"insert into DOCS (ID, NOTE, DATA, RATE, TITLE) values (:ID, :NOTE, :DATA, :RATE, :TITLE)"});
-    ds->SetModifySQL(
-        {"update DOCS set NOTE = :NOTE, DATA = :DATA, RATE = :RATE, TITLE = :TITLE where ID = :OLD_ID"});
+    ds->SetModifySQL({"update DOCS set NOTE = :NOTE, DATA = :DATA, RATE = :RATE, TITLE = :TITLE where ID = :OLD_ID"});
     return ds;
   }
 };

@@ -79,8 +79,9 @@ TEST(IBIntf, WithoutEntryPointsLoadingFailsEveryTime) {
 TEST(IBIntf, AnUnloadableLibraryIsNoLibrary) {
   const QStringList lines = RunLoader("empty");
   ASSERT_EQ(lines.size(), 3);
-  const QString expected = "EIBClientError|1|Firebird library not found in the path. Please install Firebird to "
-                           "use this functionality";
+  const QString expected =
+      "EIBClientError|1|Firebird library not found in the path. Please install Firebird to "
+      "use this functionality";
   EXPECT_EQ(lines[0], expected);
   EXPECT_EQ(lines[1], expected);
 }
@@ -96,8 +97,8 @@ TEST(IBIntf, AClientBesideTheExecutableIsLoadedFromThere) {
 // alone: the installed library is used.
 TEST(IBIntf, AClientOthersCanWriteIsNotLoaded) {
   const QString installed = QFileInfo(IBLibraryPath()).canonicalFilePath();
-  const std::pair<mode_t, mode_t> modes[] = {{0777, 0644}, {0770, 0644}, {0702, 0644}, {0700, 0664},
-                                             {0700, 0646}, {01777, 0644}};
+  const std::pair<mode_t, mode_t> modes[] = {{0777, 0644}, {0770, 0644}, {0702, 0644},
+                                             {0700, 0664}, {0700, 0646}, {01777, 0644}};
   for (const auto& [folder, file] : modes) {
     SCOPED_TRACE(::testing::Message() << std::oct << folder << " " << file);
     const QStringList lines = RunLoader(installed, "libfbclient.so.2", {}, folder, file);
@@ -121,10 +122,12 @@ TEST(IBIntf, AnOlderLibraryGetsStubsForTheNewerEntryPoints) {
   const QStringList lines = RunLoader(OV_FAKE_LEGACY_LIB, "libfbclient.so", {"stubs"});
   ASSERT_EQ(lines.size(), 5);
   EXPECT_EQ(lines[0], "loaded <dir>/libfbclient.so");
-  EXPECT_EQ(lines[3], "EIBClientError|3|isc_service_attach is an InterBase 6 function. Please upgrade to "
-                      "InterBase 6 to use this functonality");
-  EXPECT_EQ(lines[4], "EIBClientError|3|isc_encode_sql_timestamp is an InterBase 6 function. Please upgrade to "
-                      "InterBase 6 to use this functonality");
+  EXPECT_EQ(lines[3],
+            "EIBClientError|3|isc_service_attach is an InterBase 6 function. Please upgrade to "
+            "InterBase 6 to use this functonality");
+  EXPECT_EQ(lines[4],
+            "EIBClientError|3|isc_encode_sql_timestamp is an InterBase 6 function. Please upgrade to "
+            "InterBase 6 to use this functonality");
 }
 
 }  // namespace

@@ -23,10 +23,13 @@ TEST(ParamBlocks, DatabaseBlocks) {
       {{"sweep=whatever"}, Bytes({1, 10, 1, 2})},
       {{"activate_shadow", "begin_log=x"}, Bytes({1, 25, 1, 0})},
       {{"password=", " =x", "sql_role_name=R"}, Bytes({1, 29, 0, 60, 1}) + "R"},
-      {{"user_name=Peña"}, Bytes({1, 28, 5}) + "Pe\xC3\xB1" "a"},
+      {{"user_name=Peña"},
+       Bytes({1, 28, 5}) + "Pe\xC3\xB1"
+                           "a"},
       {{}, Bytes({1})},
   };
-  for (const auto& c : cases) EXPECT_EQ(GenerateDPB(c.lines).toHex(' '), c.block.toHex(' ')) << qPrintable(c.lines.join('|'));
+  for (const auto& c : cases)
+    EXPECT_EQ(GenerateDPB(c.lines).toHex(' '), c.block.toHex(' ')) << qPrintable(c.lines.join('|'));
 }
 
 TEST(ParamBlocks, TransactionBlocks) {
@@ -41,7 +44,8 @@ TEST(ParamBlocks, TransactionBlocks) {
       {{"lock_write"}, Bytes({3, 0x0B, 0})},
       {{}, QByteArray()},
   };
-  for (const auto& c : cases) EXPECT_EQ(GenerateTPB(c.lines).toHex(' '), c.block.toHex(' ')) << qPrintable(c.lines.join('|'));
+  for (const auto& c : cases)
+    EXPECT_EQ(GenerateTPB(c.lines).toHex(' '), c.block.toHex(' ')) << qPrintable(c.lines.join('|'));
 }
 
 // The client error code and message raised for the lines.
@@ -70,7 +74,8 @@ TEST(ParamBlocks, RefusedDatabaseLines) {
 TEST(ParamBlocks, RefusedTransactionLines) {
   using R = std::pair<int, QString>;
   EXPECT_EQ(Refusal(GenerateTPB, {"autocommit"}), R(13, "TPB Constant (isc_tpb_autocommit) is unsupported"));
-  EXPECT_EQ(Refusal(GenerateTPB, {"isc_tpb_no_auto_undo"}), R(13, "TPB Constant (isc_tpb_no_auto_undo) is unsupported"));
+  EXPECT_EQ(Refusal(GenerateTPB, {"isc_tpb_no_auto_undo"}),
+            R(13, "TPB Constant (isc_tpb_no_auto_undo) is unsupported"));
   EXPECT_EQ(Refusal(GenerateTPB, {"write", "snapshot=1"}), R(115, "TPB Constant (snapshot) is unknown"));
   EXPECT_EQ(Refusal(GenerateTPB, {"lock_read=" + QString(300, 'T')}),
             R(119, "Parameter value of lock_read is too long (300 bytes, at most 255)"));

@@ -101,13 +101,15 @@ TEST_F(IBQueryTest, ExecSQLRunsWithParametersAndEndsTheTransactionItStarted) {
   query->ParamByName("M")->SetAsLargeInt(3000000002);
   query->ExecSQL();
   EXPECT_FALSE(tr.Active());
-  EXPECT_EQ(query->RowsAffected(), -1);  // the transaction's end unprepared it
+  EXPECT_EQ(query->RowsAffected(), -1);                         // the transaction's end unprepared it
   EXPECT_NE(ErrorOf([&] { query->ExecSQL(); }), "(no error)");  // the key exists already
   EXPECT_FALSE(tr.Active());
 
   tr.StartTransaction();
   EXPECT_EQ(Value("select count(*) from DETAILS where ID = 10 and NAME = 'ñandú' and AT_DAY = '2024-05-06' "
-                  "and MASTER_ID = 3000000002")->AsLong(), 1);
+                  "and MASTER_ID = 3000000002")
+                ->AsLong(),
+            1);
   CountingQuery* update = Query("update DETAILS set NAME = 'z' where MASTER_ID = :M");
   update->ParamByName("M")->SetAsLargeInt(3000000001);
   update->ExecSQL();

@@ -51,8 +51,8 @@ end^
 set term ;^
 commit;
 )")
-                                          .arg(kCachedRows)
-                                          .arg(kNameSize));
+                                        .arg(kCachedRows)
+                                        .arg(kNameSize));
   }
 
   TIBDataSet* Rows() {
@@ -141,7 +141,8 @@ TEST_F(IBRecordCacheTest, EditedRowsGrowAndShrinkAndRevertWithCachedUpdates) {
     SCOPED_TRACE(c.row);
     ds->SetRecNo(c.row + 1);
     EXPECT_EQ(ds->FieldByName("NAME")->AsString(), c.name);
-    EXPECT_EQ(ds->FieldByName("DATA")->AsString(), c.data.isEmpty() && c.row % 5 == 0 ? QString("contenido %1").arg(c.row) : c.data);
+    EXPECT_EQ(ds->FieldByName("DATA")->AsString(),
+              c.data.isEmpty() && c.row % 5 == 0 ? QString("contenido %1").arg(c.row) : c.data);
     EXPECT_EQ(ds->FieldByName("AMOUNT")->AsCurrency(), Currency(c.row) * 12500);
     EXPECT_EQ(ds->UpdateStatus(), usModified);
   }

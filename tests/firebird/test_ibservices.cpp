@@ -48,11 +48,11 @@ bool CanLogin(const test::TestDatabase& db, const QString& user, const QString& 
   return true;
 }
 
-
 TEST(IBServices, ServiceParameterBlocks) {
   EXPECT_EQ(GenerateSPB({"user_name=SYSDBA", "no equals", "isc_spb_password=pw"}).toHex(' '),
             (Bytes({2, 2, 28, 6}) + "SYSDBA" + Bytes({29, 2}) + "pw").toHex(' '));
-  EXPECT_EQ(ClientError([] { GenerateSPB({"sql_role_name=x"}); }), std::make_pair(88, QString("SPB Constant Not supported")));
+  EXPECT_EQ(ClientError([] { GenerateSPB({"sql_role_name=x"}); }),
+            std::make_pair(88, QString("SPB Constant Not supported")));
   EXPECT_EQ(ClientError([] { GenerateSPB({"colour=red"}); }), std::make_pair(89, QString("SPB Constant Unknown")));
   EXPECT_EQ(ClientError([] { GenerateSPB({"password=" + QString(300, 'p')}); }).first, 119);
 }
@@ -90,7 +90,8 @@ TEST(IBServices, VersionAndConfigurationFromTheServer) {
   AttachToServer(service);
   EXPECT_EQ(attaches, 1);
   service.FetchVersionInfo();
-  EXPECT_TRUE(service.VersionInfo().ServerVersion.startsWith("LI-V3.0")) << qPrintable(service.VersionInfo().ServerVersion);
+  EXPECT_TRUE(service.VersionInfo().ServerVersion.startsWith("LI-V3.0"))
+      << qPrintable(service.VersionInfo().ServerVersion);
   EXPECT_TRUE(service.VersionInfo().ServerImplementation.contains("Firebird"))
       << qPrintable(service.VersionInfo().ServerImplementation);
   EXPECT_EQ(service.VersionInfo().ServiceVersion, 2);
@@ -172,9 +173,11 @@ TEST(IBServices, StartRequestsOfUserAdministration) {
   add.SetUserID(258);
   add.SetLastName("Peña");
   add.SetServiceStartOptions();
-  EXPECT_EQ(add.StartParams().toHex(' '), (Bytes({4, 60, 1, 0}) + "R" + Bytes({7, 3, 0}) + "ANA" +
-                                           Bytes({5, 2, 1, 0, 0, 6, 0, 0, 0, 0, 12, 5, 0}) + "Pe\xC3\xB1" "a")
-                                              .toHex(' '));
+  EXPECT_EQ(add.StartParams().toHex(' '),
+            (Bytes({4, 60, 1, 0}) + "R" + Bytes({7, 3, 0}) + "ANA" + Bytes({5, 2, 1, 0, 0, 6, 0, 0, 0, 0, 12, 5, 0}) +
+             "Pe\xC3\xB1"
+             "a")
+                .toHex(' '));
 
   InspectedSecurityService blank;
   blank.SetSecurityAction(ActionAddUser);
@@ -183,7 +186,8 @@ TEST(IBServices, StartRequestsOfUserAdministration) {
             std::make_pair(94, QString("start Parameters missing or incorrect")));
   EXPECT_TRUE(blank.StartParams().isEmpty());
   EXPECT_EQ(ClientError([&] { blank.ServiceStart(); }).first, 90);
-  EXPECT_EQ(ClientError([&] { blank.RunQuery(); }), std::make_pair(93, QString("Query Parameters missing or incorrect")));
+  EXPECT_EQ(ClientError([&] { blank.RunQuery(); }),
+            std::make_pair(93, QString("Query Parameters missing or incorrect")));
 
   InspectedSecurityService remove;
   remove.SetFirstName("x");

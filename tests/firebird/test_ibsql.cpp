@@ -20,8 +20,8 @@
 namespace ov {
 namespace {
 
-using test::IBErrorOf;
 using test::Bytes;
+using test::IBErrorOf;
 using test::IBSQLFixture;
 
 class IBSQLTest : public IBSQLFixture {
@@ -79,11 +79,20 @@ TEST_F(IBSQLTest, EveryTypeRoundTrips) {
     std::function<void(TIBSQLVAR*)> check;
   } cases[] = {
       {"SI", [](TIBSQLVAR* p) { p->SetAsShort(-1234); },
-       [](TIBSQLVAR* v) { EXPECT_EQ(v->AsShort(), -1234); EXPECT_EQ(v->AsString(), "-1234"); }},
+       [](TIBSQLVAR* v) {
+         EXPECT_EQ(v->AsShort(), -1234);
+         EXPECT_EQ(v->AsString(), "-1234");
+       }},
       {"I", [](TIBSQLVAR* p) { p->SetAsLong(2147483647); },
-       [](TIBSQLVAR* v) { EXPECT_EQ(v->AsLong(), 2147483647); EXPECT_EQ(v->AsVariant(), QVariant(2147483647)); }},
+       [](TIBSQLVAR* v) {
+         EXPECT_EQ(v->AsLong(), 2147483647);
+         EXPECT_EQ(v->AsVariant(), QVariant(2147483647));
+       }},
       {"BI", [](TIBSQLVAR* p) { p->SetAsInt64(9007199254740993LL); },
-       [](TIBSQLVAR* v) { EXPECT_EQ(v->AsInt64(), 9007199254740993LL); EXPECT_EQ(v->AsString(), "9007199254740993"); }},
+       [](TIBSQLVAR* v) {
+         EXPECT_EQ(v->AsInt64(), 9007199254740993LL);
+         EXPECT_EQ(v->AsString(), "9007199254740993");
+       }},
       {"N92", [](TIBSQLVAR* p) { p->SetAsCurrency(12300); },
        [](TIBSQLVAR* v) {
          EXPECT_EQ(v->AsCurrency(), 12300);
@@ -92,15 +101,30 @@ TEST_F(IBSQLTest, EveryTypeRoundTrips) {
          EXPECT_EQ(v->AsLong(), 1);
        }},
       {"N154", [](TIBSQLVAR* p) { p->SetAsCurrency(-987654321); },
-       [](TIBSQLVAR* v) { EXPECT_EQ(v->AsCurrency(), -987654321); EXPECT_EQ(v->AsString(), "-98765.4321"); }},
+       [](TIBSQLVAR* v) {
+         EXPECT_EQ(v->AsCurrency(), -987654321);
+         EXPECT_EQ(v->AsString(), "-98765.4321");
+       }},
       {"N155", [](TIBSQLVAR* p) { p->SetAsDouble(0.0025); },
-       [](TIBSQLVAR* v) { EXPECT_EQ(v->AsString(), "0.0025"); EXPECT_DOUBLE_EQ(v->AsDouble(), 0.0025); }},
+       [](TIBSQLVAR* v) {
+         EXPECT_EQ(v->AsString(), "0.0025");
+         EXPECT_DOUBLE_EQ(v->AsDouble(), 0.0025);
+       }},
       {"D183", [](TIBSQLVAR* p) { p->SetAsString("123456789012345.678"); },
-       [](TIBSQLVAR* v) { EXPECT_EQ(v->AsString(), "123456789012345.678"); EXPECT_EQ(v->AsInt64(), 123456789012345); }},
+       [](TIBSQLVAR* v) {
+         EXPECT_EQ(v->AsString(), "123456789012345.678");
+         EXPECT_EQ(v->AsInt64(), 123456789012345);
+       }},
       {"N41", [](TIBSQLVAR* p) { p->SetAsDouble(-12.3); },
-       [](TIBSQLVAR* v) { EXPECT_DOUBLE_EQ(v->AsDouble(), -12.3); EXPECT_EQ(v->AsString(), "-12.3"); }},
+       [](TIBSQLVAR* v) {
+         EXPECT_DOUBLE_EQ(v->AsDouble(), -12.3);
+         EXPECT_EQ(v->AsString(), "-12.3");
+       }},
       {"F", [](TIBSQLVAR* p) { p->SetAsDouble(1.5); },
-       [](TIBSQLVAR* v) { EXPECT_EQ(v->AsDouble(), 1.5); EXPECT_EQ(v->AsVariant(), QVariant(1.5)); }},
+       [](TIBSQLVAR* v) {
+         EXPECT_EQ(v->AsDouble(), 1.5);
+         EXPECT_EQ(v->AsVariant(), QVariant(1.5));
+       }},
       {"DP", [](TIBSQLVAR* p) { p->SetAsDouble(3.14159265358979); },
        [](TIBSQLVAR* v) { EXPECT_EQ(v->AsDouble(), 3.14159265358979); }},
       {"DT", [](TIBSQLVAR* p) { p->SetAsDate(EncodeDateTime(2024, 2, 29, 18, 30, 0, 0)); },
@@ -110,17 +134,31 @@ TEST_F(IBSQLTest, EveryTypeRoundTrips) {
          EXPECT_EQ(v->AsVariant(), QVariant(QDateTime(QDate(2024, 2, 29), QTime(0, 0))));
        }},
       {"TM", [](TIBSQLVAR* p) { p->SetAsTime(EncodeTime(13, 45, 30, 250)); },
-       [](TIBSQLVAR* v) { EXPECT_EQ(v->AsDateTime(), EncodeTime(13, 45, 30, 250)); EXPECT_EQ(v->AsString(), "13:45:30"); }},
+       [](TIBSQLVAR* v) {
+         EXPECT_EQ(v->AsDateTime(), EncodeTime(13, 45, 30, 250));
+         EXPECT_EQ(v->AsString(), "13:45:30");
+       }},
       {"TS", [&](TIBSQLVAR* p) { p->SetAsDateTime(before1899); },
-       [&](TIBSQLVAR* v) { EXPECT_EQ(v->AsDateTime(), before1899); EXPECT_LT(v->AsDateTime(), -17896.0); }},
+       [&](TIBSQLVAR* v) {
+         EXPECT_EQ(v->AsDateTime(), before1899);
+         EXPECT_LT(v->AsDateTime(), -17896.0);
+       }},
       {"C5", [](TIBSQLVAR* p) { p->SetAsString("ab"); },
-       [](TIBSQLVAR* v) { EXPECT_EQ(v->AsString(), "ab"); EXPECT_EQ(v->Data()->sqllen, 5); }},
+       [](TIBSQLVAR* v) {
+         EXPECT_EQ(v->AsString(), "ab");
+         EXPECT_EQ(v->Data()->sqllen, 5);
+       }},
       {"VC", [](TIBSQLVAR* p) { p->SetAsString("año "); },
-       [](TIBSQLVAR* v) { EXPECT_EQ(v->AsString(), "año "); EXPECT_EQ(v->AsRawString(), "a\xF1o "); }},
+       [](TIBSQLVAR* v) {
+         EXPECT_EQ(v->AsString(), "año ");
+         EXPECT_EQ(v->AsRawString(), "a\xF1o ");
+       }},
       {"BT", [](TIBSQLVAR* p) { p->SetAsString("texto con eñe"); },
-       [](TIBSQLVAR* v) { EXPECT_EQ(v->AsString(), "texto con eñe"); EXPECT_EQ(v->AsVariant(), QVariant("(Blob)")); }},
-      {"BU", [](TIBSQLVAR* p) { p->SetAsString("año €"); },
-       [](TIBSQLVAR* v) { EXPECT_EQ(v->AsString(), "año €"); }},
+       [](TIBSQLVAR* v) {
+         EXPECT_EQ(v->AsString(), "texto con eñe");
+         EXPECT_EQ(v->AsVariant(), QVariant("(Blob)"));
+       }},
+      {"BU", [](TIBSQLVAR* p) { p->SetAsString("año €"); }, [](TIBSQLVAR* v) { EXPECT_EQ(v->AsString(), "año €"); }},
       {"BB", [&](TIBSQLVAR* p) { p->SetAsRawString(bytes); },
        [&](TIBSQLVAR* v) { EXPECT_EQ(v->AsRawString(), bytes); }},
   };
@@ -263,8 +301,8 @@ TEST_F(IBSQLTest, ColumnsAreNamedUniquely) {
   TIBSQL* select = Statement(
       "select A, A, A + 1, B + 1, B as ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE, A as ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE from T");
   select->Prepare();
-  EXPECT_EQ(select->Current()->Names(),
-            QStringList({"A", "A1", "ADD", "ADD1", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCD1"}));
+  EXPECT_EQ(select->Current()->Names(), QStringList({"A", "A1", "ADD", "ADD1", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE",
+                                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZABCD1"}));
   EXPECT_EQ(select->Current()->UniqueRelationName(), "T");
   TIBSQL* expressions = Statement("select 1 + 1, 2 + 2 from T cross join RDB$DATABASE");
   expressions->Prepare();
@@ -285,7 +323,9 @@ TEST_F(IBSQLTest, MarkersAreFoundOutsideStringsAndBlockComments) {
     QStringList names;
   } cases[] = {
       {"a = :A and b = :B_1$ or c = :A", false, "a = ? and b = ? or c = ?\n", {"A", "B_1$", "A"}},
-      {"x = ':no' and \"q:\" = 1 /* :no */ and y = :SI", false, "x = ':no' and \"q:\" = 1 /* :no */ and y = ?\n",
+      {"x = ':no' and \"q:\" = 1 /* :no */ and y = :SI",
+       false,
+       "x = ':no' and \"q:\" = 1 /* :no */ and y = ?\n",
        {"SI"}},
       {"x = 'it''s :no' -- :line", false, "x = 'it''s :no' -- ?\n", {"line"}},
       {"x = :\"my name\"+1", false, "x = ?+1\n", {"my name"}},
@@ -308,7 +348,8 @@ TEST_F(IBSQLTest, MarkersAreFoundOutsideStringsAndBlockComments) {
   };
   for (const auto& e : errors) {
     QStringList names;
-    EXPECT_EQ(IBErrorOf([&] { PreprocessSQL(e.sql + "\n", false, names); }), ("SQL Parse Error:\r\n\r\n" + e.detail).toStdString());
+    EXPECT_EQ(IBErrorOf([&] { PreprocessSQL(e.sql + "\n", false, names); }),
+              ("SQL Parse Error:\r\n\r\n" + e.detail).toStdString());
   }
   TIBSQL* quoted = Statement("select A from T where A = :\"my name\"");
   EXPECT_EQ(quoted->ParamByName("\"MY NAME\"")->Name(), "MY NAME");
@@ -569,14 +610,20 @@ TEST(ScaleHelpers, LargeValuesAndScalesConvertOrRaise) {
     int scale;
     std::optional<Currency> currency;  // nothing: raises
   };
-  const Case cases[] = {{12345, -2, 1234500},        {-5, 1, -500000},
+  const Case cases[] = {{12345, -2, 1234500},
+                        {-5, 1, -500000},
                         {max / 10000, 0, max / 10000 * 10000},
-                        {max / 10000 + 1, 0, {}},    {max, 0, {}},
-                        {min, 0, {}},                {1, 14, 1000000000000000000},
-                        {1, 15, {}},                 {-1, 19, {}},
-                        {0, 40, 0},                  {max, -4, max},
+                        {max / 10000 + 1, 0, {}},
+                        {max, 0, {}},
+                        {min, 0, {}},
+                        {1, 14, 1000000000000000000},
+                        {1, 15, {}},
+                        {-1, 19, {}},
+                        {0, 40, 0},
+                        {max, -4, max},
                         {max, -19, 9223},
-                        {min, -18, -92234},          {1, -25, 0},
+                        {min, -18, -92234},
+                        {1, -25, 0},
                         {max, -32768, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.value << " scale " << c.scale);
@@ -595,7 +642,6 @@ TEST(ScaleHelpers, LargeValuesAndScalesConvertOrRaise) {
   EXPECT_DOUBLE_EQ(AdjustScale(5, 20), 5e20);
   EXPECT_DOUBLE_EQ(AdjustScale(-12345, -2), -123.45);
 }
-
 
 constexpr const char* kBadReply = "Unexpected Output buffer value";
 
@@ -621,15 +667,44 @@ TEST_F(IBSQLTest, MalformedStatementTypeRepliesAreRefused) {
 TEST_F(IBSQLTest, MalformedRowCountRepliesAreRefused) {
   const int records = isc_info_sql_records;
   const int update = isc_info_req_update_count;
-  const QByteArray counts = Bytes({records, 29, 0, isc_info_req_select_count, 4, 0, 9, 0, 0, 0,
-                                   isc_info_req_insert_count, 4, 0, 1, 0, 0, 0, update, 4, 0, 7, 0, 0, 0,
-                                   isc_info_req_delete_count, 4, 0, 0, 0, 0, 0, isc_info_end});
+  const QByteArray counts = Bytes({records,
+                                   29,
+                                   0,
+                                   isc_info_req_select_count,
+                                   4,
+                                   0,
+                                   9,
+                                   0,
+                                   0,
+                                   0,
+                                   isc_info_req_insert_count,
+                                   4,
+                                   0,
+                                   1,
+                                   0,
+                                   0,
+                                   0,
+                                   update,
+                                   4,
+                                   0,
+                                   7,
+                                   0,
+                                   0,
+                                   0,
+                                   isc_info_req_delete_count,
+                                   4,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   isc_info_end});
   EXPECT_EQ(RowCountOfReply(counts, char(update)), 7);
   EXPECT_EQ(RowCountOfReply(counts, char(isc_info_req_insert_count)), 1);
   EXPECT_EQ(RowCountOfReply(Bytes({isc_info_end}), char(update)), -1);
-  EXPECT_EQ(RowCountOfReply(Bytes({records, 8, 0, isc_info_req_select_count, 4, 0, 5, 0, 0, 0, isc_info_end}),
-                            char(update)),
-            -1);
+  EXPECT_EQ(
+      RowCountOfReply(Bytes({records, 8, 0, isc_info_req_select_count, 4, 0, 5, 0, 0, 0, isc_info_end}), char(update)),
+      -1);
   const QByteArray hostile[] = {Bytes({records}),
                                 Bytes({records, 5}),
                                 Bytes({records, 100, 0, update, 4, 0, 7, 0, 0, 0}),
@@ -658,7 +733,8 @@ TEST_F(IBSQLTest, AVaryingLengthOutsideTheColumnIsABadReply) {
 // A parameter the marker scanner cannot see (here in a string it mistakes a comment's quote
 // for) is described by the server beyond the parameter area: refused, never sent.
 TEST_F(IBSQLTest, MoreParametersThanMarkersAreRefused) {
-  TIBSQL* hidden = Statement("select cast(:P as integer) as A -- '\n, cast(? as integer) as B from RDB$DATABASE -- '\n");
+  TIBSQL* hidden =
+      Statement("select cast(:P as integer) as A -- '\n, cast(? as integer) as B from RDB$DATABASE -- '\n");
   EXPECT_EQ(IBErrorOf([&] { hidden->Prepare(); }), kBadReply);
   EXPECT_FALSE(hidden->Prepared());
   EXPECT_EQ(hidden->Handle(), isc_stmt_handle(0));

@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "errorof.h"
 #include "fbtestfixture.h"
 #include "firebird/ib.h"
 #include "firebird/ibsql.h"
 #include "platform/dataset.h"
 #include "platform/datasource.h"
-#include "platform/fields.h"
 #include "platform/exceptions.h"
+#include "platform/fields.h"
 #include "platform/sysutils.h"
-#include "errorof.h"
 
 namespace ov::test {
 
@@ -37,7 +37,8 @@ class IBSQLFixture : public DatabaseFixture {
   // Creates the suite's database (reached through the loopback server when asked) and runs the
   // DDL on it.
   static void CreateDatabase(const QString& name, const QString& ddl, int dialect = 3, bool server = false) {
-    DatabaseFixture::CreateDatabase(name, ddl, {.contents = DatabaseContents::Nothing, .server = server, .dialect = dialect});
+    DatabaseFixture::CreateDatabase(name, ddl,
+                                    {.contents = DatabaseContents::Nothing, .server = server, .dialect = dialect});
   }
 
   void SetUp() override {

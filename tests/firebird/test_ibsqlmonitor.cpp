@@ -37,8 +37,9 @@ using test::TestDatabase;
 
 constexpr int kWaitMs = 30000;
 const TTraceFlags kAll = TTraceFlags::fromInt(0x3FF);
-const char* const kSelect = "select RDB$RELATION_ID from RDB$DATABASE where RDB$RELATION_ID > :MINIMO "
-                            "or cast(:NOTA as varchar(10)) is not null";
+const char* const kSelect =
+    "select RDB$RELATION_ID from RDB$DATABASE where RDB$RELATION_ID > :MINIMO "
+    "or cast(:NOTA as varchar(10)) is not null";
 
 QString Prefix(const QString& title) { return "\r\n[Application: " + title + "]\r\n"; }
 
@@ -226,8 +227,9 @@ TEST_F(SQLMonitor, AStatementOfADatasetGoesByTheDatasetsName) {
   // The dataset prepares catalogue statements of its own as well.
   const QStringList bodies = Bodies();
   ASSERT_FALSE(bodies.isEmpty());
-  EXPECT_EQ(bodies.front(), "QRY: [Prepare] select RDB$RELATION_ID from RDB$DATABASE\n\r\n"
-                            "  Plan: PLAN (RDB$DATABASE NATURAL)");
+  EXPECT_EQ(bodies.front(),
+            "QRY: [Prepare] select RDB$RELATION_ID from RDB$DATABASE\n\r\n"
+            "  Plan: PLAN (RDB$DATABASE NATURAL)");
   for (const QString& body : bodies) EXPECT_TRUE(body.startsWith("QRY: [Prepare] ")) << qPrintable(body);
 }
 
@@ -272,7 +274,7 @@ TEST_F(SQLMonitor, LongMessagesArriveInChunks) {
     MonitorHook()->TraceMisc(row.text);
     collector->Drain();
     const auto first = std::find_if(collector->chunks.begin(), collector->chunks.end(),
-                                     [&](const QString& chunk) { return chunk.startsWith(prefix); });
+                                    [&](const QString& chunk) { return chunk.startsWith(prefix); });
     ASSERT_NE(first, collector->chunks.end());
     const int start = int(first - collector->chunks.begin());
     ASSERT_GE(collector->chunks.size(), start + qsizetype(row.sizes.size()));
@@ -308,7 +310,9 @@ TEST_F(SQLMonitor, SeveralReadersEachReceiveEveryMessage) {
   TGlobalInterface otherProcess;
   TIBSQLMonitor otherMonitor;
   QStringList otherChunks;
-  otherMonitor.OnSQL = [&](const QString& text, TDateTime) { otherChunks << text.mid(Prefix(ApplicationTitle()).size()); };
+  otherMonitor.OnSQL = [&](const QString& text, TDateTime) {
+    otherChunks << text.mid(Prefix(ApplicationTitle()).size());
+  };
   {
     TReaderThread otherReader(otherProcess);
     otherReader.AddMonitor(&otherMonitor);
@@ -417,8 +421,10 @@ TEST(SQLMonitorChannel, DefaultNamesAreTheUsersOwnAndCannotBeGuessed) {
   const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
   const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
   const auto restore = qScopeGuard([&] {
-    if (wasSet) qputenv("XDG_RUNTIME_DIR", saved);
-    else qunsetenv("XDG_RUNTIME_DIR");
+    if (wasSet)
+      qputenv("XDG_RUNTIME_DIR", saved);
+    else
+      qunsetenv("XDG_RUNTIME_DIR");
   });
   {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(first.path()));

@@ -287,8 +287,10 @@ TEST_F(IBTableTest, ErrorsCarryTheirMessages) {
 class IBTableDialect1Test : public test::IBSQLFixture {
  protected:
   static void SetUpTestSuite() {
-    CreateDatabase("ibtable1", "create table WARES (ID integer not null primary key, NAME varchar(10), RATE numeric(9,6));\n"
-                   "commit;\n", 1);
+    CreateDatabase("ibtable1",
+                   "create table WARES (ID integer not null primary key, NAME varchar(10), RATE numeric(9,6));\n"
+                   "commit;\n",
+                   1);
   }
 };
 
@@ -298,7 +300,8 @@ TEST_F(IBTableDialect1Test, NamesAreUpperCasedAndStatementsWork) {
   wares.SetTransaction(&tr);
   wares.SetTableName("wares");
   wares.Open();
-  EXPECT_EQ(wares.SelectSQL(), QStringList({"select WARES.*, RDB$DB_KEY as IB_INTERNAL_DBKEY from WARES", " order by ID"}));
+  EXPECT_EQ(wares.SelectSQL(),
+            QStringList({"select WARES.*, RDB$DB_KEY as IB_INTERNAL_DBKEY from WARES", " order by ID"}));
   EXPECT_EQ(wares.FieldDefs().Find("RATE")->DataType(), ftFloat);
   wares.Append();
   wares.FieldByName("ID")->SetAsInteger(1);

@@ -19,17 +19,16 @@ class IBTransactionTest : public test::SuiteDatabase {
   static void SetUpTestSuite() {
     // Through the server, so that isql can count rows while the tests hold connections.
     // A row with ID 666 makes every commit fail.
-    CreateDatabase(
-        "ibtransaction",
-        "create table T (ID integer);\n"
-        "create exception E_NO_COMMIT 'commit refused';\n"
-        "set term ^;\n"
-        "create trigger T_NO_COMMIT on transaction commit as begin\n"
-        "  if (exists(select 1 from T where ID = 666)) then exception E_NO_COMMIT;\n"
-        "end^\n"
-        "set term ;^\n"
-        "commit;\n",
-        {.contents = test::DatabaseContents::Nothing, .server = true});
+    CreateDatabase("ibtransaction",
+                   "create table T (ID integer);\n"
+                   "create exception E_NO_COMMIT 'commit refused';\n"
+                   "set term ^;\n"
+                   "create trigger T_NO_COMMIT on transaction commit as begin\n"
+                   "  if (exists(select 1 from T where ID = 666)) then exception E_NO_COMMIT;\n"
+                   "end^\n"
+                   "set term ;^\n"
+                   "commit;\n",
+                   {.contents = test::DatabaseContents::Nothing, .server = true});
   }
 
   void SetUp() override {
@@ -277,8 +276,8 @@ TEST_F(IBTransactionTest, ARollbackTheServerRefusesEndsTheTransaction) {
   EXPECT_EQ(Rows(), 0);
 }
 
-// The server goes away with work in the transaction: the rollback ends the transaction, so that closing the database afterwards tries no commit; once the server
-// is back, the row is not there.
+// The server goes away with work in the transaction: the rollback ends the transaction, so that closing the database
+// afterwards tries no commit; once the server is back, the row is not there.
 TEST(IBTransactionServerGone, AFailedRollbackEndsTheTransaction) {
   auto file = TestDatabase::Create("ibtransactiongone", {.contents = test::DatabaseContents::Nothing});
   file->Isql("create table T (ID integer);\ncommit;\n");
@@ -325,8 +324,8 @@ TEST(IBTransactionServerGone, AFailedRollbackEndsTheTransaction) {
   EXPECT_TRUE(logged.isEmpty()) << qPrintable(logged.join("\n"));  // no commit was tried
 
   server.Start();
-  const QString out = test::RunIsql({"-q", "-user", "SYSDBA", "-password", server.Password(), connection},
-                                    "select count(*) from T;\n");
+  const QString out =
+      test::RunIsql({"-q", "-user", "SYSDBA", "-password", server.Password(), connection}, "select count(*) from T;\n");
   EXPECT_TRUE(QRegularExpression("\\b0\\s*$").match(out).hasMatch()) << qPrintable(out);
   // The same component attaches again.
   database->SetConnected(true);

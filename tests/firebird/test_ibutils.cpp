@@ -25,8 +25,7 @@ TEST(IBUtils, Identifiers) {
       {3, "\"Mixed\"", "\"\"\"Mixed\"\"\"", "Mixed", "\"\"\"Mixed\"\"\""},
       {3, "\"A\"\"B\"", "\"\"\"A\"\"\"\"B\"\"\"", "A\"B", "\"\"\"A\"\"\"\"B\"\"\""},
       {3, "peña", "PEÑA", "PEÑA", "\"peña\""},
-      {3, "x\"; drop table T; --", "X\"; DROP TABLE T; --", "X\"; DROP TABLE T; --",
-       "\"x\"\"; drop table T; --\""},
+      {3, "x\"; drop table T; --", "X\"; DROP TABLE T; --", "X\"; DROP TABLE T; --", "\"x\"\"; drop table T; --\""},
       {3, "", "", "", "\"\""},
   };
   for (const auto& c : cases) {

@@ -32,11 +32,21 @@ TEST(CompareVersionsTest, ComparesPartByPartAsIntegers) {
     int expected;
   };
   const Case cases[] = {
-      {"1.10.0.0", "1.9.9.9", 1}, {"1.9.9.9", "1.10.0.0", -1}, {"2.0", "2.0.0.0", 0}, {"3", "3.1", 0},
-      {"01.2", "1.2", 0},         {"1.2.3.4", "1.2.3.4", 0},   {"1.2.3.4", "1.2.3.5", -1},
-      {"1.a", "1.0", -2},         {"1.0", "1.a", -2},          {"", "1.0", -2},
-      {"1.0", "", -2},            {"", "", -2},                {"1..2", "1.0.2", -2},
-      {"2.a", "1.0", 1},          {"1.2.", "1.2", 0},
+      {"1.10.0.0", "1.9.9.9", 1},
+      {"1.9.9.9", "1.10.0.0", -1},
+      {"2.0", "2.0.0.0", 0},
+      {"3", "3.1", 0},
+      {"01.2", "1.2", 0},
+      {"1.2.3.4", "1.2.3.4", 0},
+      {"1.2.3.4", "1.2.3.5", -1},
+      {"1.a", "1.0", -2},
+      {"1.0", "1.a", -2},
+      {"", "1.0", -2},
+      {"1.0", "", -2},
+      {"", "", -2},
+      {"1..2", "1.0.2", -2},
+      {"2.a", "1.0", 1},
+      {"1.2.", "1.2", 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CompareVersions(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.expected) << c.a << " / " << c.b;
@@ -48,9 +58,16 @@ TEST(GetLeadingNumberTest, ReadsTheNumberBeforeTheFirstUnderscoreOfTheName) {
     int expected;
   };
   const Case cases[] = {
-      {"C:\\x\\0045_alter.sql", 45}, {"/db/0012_a_b.sql", 12}, {"7_", 7},   {"alter.sql", -1},
-      {"v2_x.sql", -1},              {"_x.sql", -1},           {"", -1},    {"/a_1/x.sql", -1},
-      {"/a_1/3x_y.sql", -1},         {"99999999999_x", -1},
+      {"C:\\x\\0045_alter.sql", 45},
+      {"/db/0012_a_b.sql", 12},
+      {"7_", 7},
+      {"alter.sql", -1},
+      {"v2_x.sql", -1},
+      {"_x.sql", -1},
+      {"", -1},
+      {"/a_1/x.sql", -1},
+      {"/a_1/3x_y.sql", -1},
+      {"99999999999_x", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(GetLeadingNumber(QString::fromUtf8(c.name)), c.expected) << c.name;
 }

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace ov {
 namespace {
 
@@ -54,16 +53,14 @@ TEST_F(StringToDateTimeTest, Reads) {
       {"1020", "hhnn", EncodeDateTime(2025, 6, 10, 10, 20, 0, 0)},
   };
   for (const Case& c : cases)
-    EXPECT_DOUBLE_EQ(StringToDateTime(QString::fromUtf8(c.text), QString::fromUtf8(c.format)),
-                     c.expected)
-        << c.text;
+    EXPECT_DOUBLE_EQ(StringToDateTime(QString::fromUtf8(c.text), QString::fromUtf8(c.format)), c.expected) << c.text;
 }
 
 TEST_F(StringToDateTimeTest, MismatchRaises) {
   const char* const cases[][2] = {
-      {"5-3-24", "d/m/y"},    {"12345/1/2000", "d/m/y"}, {"31/2/2024", "d/m/y"},
-      {"a/3/24", "d/m/y"},    {"5/3/24/1", "d/m/y"},     {"5/3/24", "d/m"},
-      {"25:00", "h:n"},       {"/3/24", "d/m/y"},    {"5/3", "d/m/y"},
+      {"5-3-24", "d/m/y"}, {"12345/1/2000", "d/m/y"}, {"31/2/2024", "d/m/y"},
+      {"a/3/24", "d/m/y"}, {"5/3/24/1", "d/m/y"},     {"5/3/24", "d/m"},
+      {"25:00", "h:n"},    {"/3/24", "d/m/y"},        {"5/3", "d/m/y"},
   };
   for (const auto& c : cases) {
     const QString text = QString::fromUtf8(c[0]);
@@ -72,9 +69,8 @@ TEST_F(StringToDateTimeTest, MismatchRaises) {
       StringToDateTime(text, format);
       ADD_FAILURE() << c[0];
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), QStringLiteral("StringToDateTime: el formato ") + format +
-                                 QStringLiteral(" y la fecha ") + text +
-                                 QStringLiteral(" no coinciden."));
+      EXPECT_EQ(e.Message(), QStringLiteral("StringToDateTime: el formato ") + format + QStringLiteral(" y la fecha ") +
+                                 text + QStringLiteral(" no coinciden."));
     }
   }
 }
@@ -90,20 +86,18 @@ TEST_F(EvaluateDateExpressionTest, RelativeToBase) {
   const TDateTime may15 = EncodeDate(2024, 5, 15);
   const TDateTime mar31 = EncodeDate(2024, 3, 31);
   const Case cases[] = {
-      {may15, "FE", "2024-05-15"},          {may15, "FE()", "2024-05-15"},
-      {may15, "fe(-1)", "2024-05-14"},      {may15, "FE(1)", "2024-05-01"},
-      {may15, "FE(1/+1)", "2024-06-01"},    {may15, "FE(/-1)", "2024-04-15"},
-      {may15, "FE(31/12)", "2024-12-31"},   {may15, "FE(1/1/+1)", "2025-01-01"},
+      {may15, "FE", "2024-05-15"},           {may15, "FE()", "2024-05-15"},
+      {may15, "fe(-1)", "2024-05-14"},       {may15, "FE(1)", "2024-05-01"},
+      {may15, "FE(1/+1)", "2024-06-01"},     {may15, "FE(/-1)", "2024-04-15"},
+      {may15, "FE(31/12)", "2024-12-31"},    {may15, "FE(1/1/+1)", "2025-01-01"},
       {may15, "FE(+1/-1/+0)", "2024-04-16"}, {may15, "FE( 2 / 3 / 2020 )", "2020-03-02"},
-      {may15, "FE(//-1)", "2023-05-15"},    {may15, "FE(+20)", "2024-06-04"},
-      {may15, "FE(1", "2024-05-01"},        {mar31, "FE(/+1)", "2024-04-30"},
-      {mar31, "FE(31/+1)", "2024-04-30"},   {mar31, "FE(/-13)", "2023-02-28"},
+      {may15, "FE(//-1)", "2023-05-15"},     {may15, "FE(+20)", "2024-06-04"},
+      {may15, "FE(1", "2024-05-01"},         {mar31, "FE(/+1)", "2024-04-30"},
+      {mar31, "FE(31/+1)", "2024-04-30"},    {mar31, "FE(/-13)", "2023-02-28"},
   };
   for (const Case& c : cases) {
     TDateTime date = 0;
-    EXPECT_EQ(EvaluateDateExpression(QString::fromUtf8(c.expr), date, c.base),
-              QString::fromUtf8(c.result))
-        << c.expr;
+    EXPECT_EQ(EvaluateDateExpression(QString::fromUtf8(c.expr), date, c.base), QString::fromUtf8(c.result)) << c.expr;
     EXPECT_EQ(IsoDateText(date), QString::fromUtf8(c.result)) << c.expr;
   }
 }
@@ -133,15 +127,12 @@ TEST(ConvertDMYDate, Forms) {
     const char* result;
   };
   const Case cases[] = {
-      {"7/8/69", true, "2069-08-07"},   {"7/8/70", true, "1970-08-07"},
-      {"7/8/2070", true, "2070-08-07"}, {"x/8/70", true, "***FECHA ERROR***"},
-      {"31/02/2020", true, "2020-02-31"}, {"7/8/5", true, "0005-08-07"},
-      {"7/8", true, "***FECHA ERROR***"}, {"7/8/70", false, "8/7/70"},
-      {"07/08/2024", false, "08/07/2024"},
+      {"7/8/69", true, "2069-08-07"},        {"7/8/70", true, "1970-08-07"},     {"7/8/2070", true, "2070-08-07"},
+      {"x/8/70", true, "***FECHA ERROR***"}, {"31/02/2020", true, "2020-02-31"}, {"7/8/5", true, "0005-08-07"},
+      {"7/8", true, "***FECHA ERROR***"},    {"7/8/70", false, "8/7/70"},        {"07/08/2024", false, "08/07/2024"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ConvertDMYDate(QString::fromUtf8(c.text), c.iso), QString::fromUtf8(c.result))
-        << c.text;
+    EXPECT_EQ(ConvertDMYDate(QString::fromUtf8(c.text), c.iso), QString::fromUtf8(c.result)) << c.text;
 }
 
 using ConvertQuotedDatesTest = ConversionTest;
@@ -164,8 +155,7 @@ TEST_F(ConvertQuotedDatesTest, RewritesQuotedDates) {
       {"F = '01/02/2024", true, "F = '01/02/2024"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ConvertQuotedDates(QString::fromUtf8(c.sql), c.iso), QString::fromUtf8(c.result))
-        << c.sql;
+    EXPECT_EQ(ConvertQuotedDates(QString::fromUtf8(c.sql), c.iso), QString::fromUtf8(c.result)) << c.sql;
 }
 
 TEST_F(ConvertQuotedDatesTest, LongStatementKeepsAllItsText) {
@@ -194,8 +184,7 @@ TEST(StringToASCII, FoldsAndReplaces) {
       {QByteArray("ab\0cd", 5), "", true, true, "ab"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(StringToASCII(c.text, QString::fromUtf8(c.replacement), c.fold, c.utf8),
-              QString::fromUtf8(c.result))
+    EXPECT_EQ(StringToASCII(c.text, QString::fromUtf8(c.replacement), c.fold, c.utf8), QString::fromUtf8(c.result))
         << c.result;
   EXPECT_EQ(StringToASCII(QStringLiteral("Camión"), QString(), true), QStringLiteral("Camion"));
 }
@@ -207,7 +196,11 @@ TEST(StringToASCII, InvalidUtf8StopsAndWarns) {
     const char* logged;
   };
   const Case cases[] = {
-      {QByteArray("ab\xFF" "cd"), "ab", "StringToASCII non UTF-8 found at 3 ab\xEF\xBF\xBD" "cd\r\n"},
+      {QByteArray("ab\xFF"
+                  "cd"),
+       "ab",
+       "StringToASCII non UTF-8 found at 3 ab\xEF\xBF\xBD"
+       "cd\r\n"},
       {QByteArray("0123456789abcdefghij\xC3(xyz0123456789"), "0123456789abcdefghij",
        "StringToASCII non UTF-8 found at 21 9abcdefghij\xEF\xBF\xBD(xyz0123\r\n"},
       {QByteArray("a\xC0\x80"), "a", "found at 2 "},
@@ -229,13 +222,15 @@ TEST(StrToHexDump, Lines) {
     const char* result;
   };
   const Case cases[] = {
-      {"AB", 2, "41\r\n42\r\n"},       {"ABC", 80, "414243"},
-      {"ABC", 4, "4142\r\n43"},         {"ABCD", 5, "4142\r\n4344\r\n"},
-      {QByteArray("\0\xFF", 2), 80, "00FF"}, {"AB", 1, "4142"},
+      {"AB", 2, "41\r\n42\r\n"},
+      {"ABC", 80, "414243"},
+      {"ABC", 4, "4142\r\n43"},
+      {"ABCD", 5, "4142\r\n4344\r\n"},
+      {QByteArray("\0\xFF", 2), 80, "00FF"},
+      {"AB", 1, "4142"},
       {"", 80, ""},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(StrToHexDump(c.bytes, c.width), QString::fromUtf8(c.result)) << c.result;
+  for (const Case& c : cases) EXPECT_EQ(StrToHexDump(c.bytes, c.width), QString::fromUtf8(c.result)) << c.result;
 }
 
 using VarToDebugStrTest = ConversionTest;
@@ -268,30 +263,31 @@ TEST_F(VarToDebugStrTest, Dumps) {
        QStringLiteral("Array: [0, 1]\r\n[0]: 1\t[1]: (String) x")},
       {QVariant(QVariantList{}), false, QStringLiteral("Array: [0, -1]\r\n")},
       {QVariant::fromValue(&object), false, QStringLiteral("<OLE interface>")},
-      {QVariant(QPoint(1, 2)), false,
-       QStringLiteral("<unknown type (%1)>").arg(QMetaType::QPoint)},
+      {QVariant(QPoint(1, 2)), false, QStringLiteral("<unknown type (%1)>").arg(QMetaType::QPoint)},
   };
   for (const Case& c : cases) EXPECT_EQ(VarToDebugStr(c.value, c.noTag), c.result) << c.result.toStdString();
 }
 
 TEST(IsNumber, Texts) {
   const std::pair<const char*, bool> cases[] = {
-      {"12", true},  {"-7", true},   {"+7", true},       {"$1F", true},       {"3 ", false},
-      {"1.5", false}, {"", false},   {"2147483647", true}, {"2147483648", false}, {"x", false},
+      {"12", true},   {"-7", true}, {"+7", true},         {"$1F", true},         {"3 ", false},
+      {"1.5", false}, {"", false},  {"2147483647", true}, {"2147483648", false}, {"x", false},
   };
   for (const auto& [text, number] : cases) EXPECT_EQ(IsNumber(QString::fromUtf8(text)), number) << text;
 }
 
 TEST(StripNumericSuffix, Names) {
   const char* const cases[][3] = {
-      {"FormClientes_2", "_", "FormClientes"}, {"Form_Clientes", "_", "Form_Clientes"},
-      {"Form_", "_", "Form_"},                 {"A _12", "_", "A"},
-      {"a_b-3", "_-", "a_b"},                  {"a-3_x", "_-", "a-3_x"},
+      {"FormClientes_2", "_", "FormClientes"},
+      {"Form_Clientes", "_", "Form_Clientes"},
+      {"Form_", "_", "Form_"},
+      {"A _12", "_", "A"},
+      {"a_b-3", "_-", "a_b"},
+      {"a-3_x", "_-", "a-3_x"},
       {"Form2", "_", "Form2"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(StripNumericSuffix(QString::fromUtf8(c[0]), QString::fromUtf8(c[1])),
-              QString::fromUtf8(c[2]));
+    EXPECT_EQ(StripNumericSuffix(QString::fromUtf8(c[0]), QString::fromUtf8(c[1])), QString::fromUtf8(c[2]));
 }
 
 TEST(RoundDecimals, TiesToEven) {
@@ -301,8 +297,8 @@ TEST(RoundDecimals, TiesToEven) {
     double result;
   };
   const Case cases[] = {
-      {0, 2.5, 2},     {0, 3.5, 3},   {1, 0.25, 0.2}, {1, 0.75, 0.8},  {2, 1.005, 1.0},
-      {4, 1.23456, 1.2346}, {0, -2.5, -2}, {0, 2.6, 3}, {-1, 5.5, 5}, {2, 12.345678, 12.35},
+      {0, 2.5, 2},          {0, 3.5, 3},   {1, 0.25, 0.2}, {1, 0.75, 0.8}, {2, 1.005, 1.0},
+      {4, 1.23456, 1.2346}, {0, -2.5, -2}, {0, 2.6, 3},    {-1, 5.5, 5},   {2, 12.345678, 12.35},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(RoundDecimals(c.digits, c.x), c.result) << c.x;
 }

@@ -5,7 +5,6 @@
 
 #include "platform/exceptions.h"
 
-
 #include <gtest/gtest.h>
 
 namespace ov {
@@ -31,20 +30,13 @@ TEST(SkipLiteral, Literals) {
     int after;
   };
   const Case cases[] = {
-      {"'it''s' x", 1, 2, 1, 8},
-      {"x'a'", 2, 2, 1, 5},
-      {"''''", 1, 2, 1, 5},
-      {"'a'", 1, 4, 0, 1},  // not selected
-      {"\"a\"\"b\"", 1, 4, 2, 4},
-      {"\"a'\" x", 1, 6, 2, 5},
-      {"/* '*/' */x", 1, 8, 3, 11},
-      {"/* \"*/\" */", 1, 8, 3, 11},
-      {"/**/", 1, 8, 3, 5},
-      {"/", 1, 8, 0, 1},
-      {"-- note", 1, 16, 4, 8},
-      {"-- a\nb", 1, 16, 4, 6},
-      {"--\n", 1, 16, 4, 4},
-      {"-", 1, 16, 0, 1},
+      {"'it''s' x", 1, 2, 1, 8},    {"x'a'", 2, 2, 1, 5},
+      {"''''", 1, 2, 1, 5},         {"'a'", 1, 4, 0, 1},  // not selected
+      {"\"a\"\"b\"", 1, 4, 2, 4},   {"\"a'\" x", 1, 6, 2, 5},
+      {"/* '*/' */x", 1, 8, 3, 11}, {"/* \"*/\" */", 1, 8, 3, 11},
+      {"/**/", 1, 8, 3, 5},         {"/", 1, 8, 0, 1},
+      {"-- note", 1, 16, 4, 8},     {"-- a\nb", 1, 16, 4, 6},
+      {"--\n", 1, 16, 4, 4},        {"-", 1, 16, 0, 1},
       {"'a'", 4, 2, 0, 4},  // past the end
       {"x", 1, 30, 0, 1},
   };
@@ -63,17 +55,13 @@ TEST(SkipLiteral, UnterminatedLiteralsRaise) {
     const char* message;
   };
   const Case cases[] = {
-      {"'abc", 2, "String abierto en ''abc'"},
-      {"'ab''", 2, "String abierto en ''ab'''"},
-      {"\"abc", 4, "Quoted string abierto en '\"abc'"},
-      {"/*/", 8, "Bloque de comentario abierto en '/*/'"},
-      {"/* 'x */", 8, "String abierto en '/* 'x */'"},
-      {"/* \"x */", 8, "Quoted string abierto en '/* \"x */'"},
+      {"'abc", 2, "String abierto en ''abc'"},          {"'ab''", 2, "String abierto en ''ab'''"},
+      {"\"abc", 4, "Quoted string abierto en '\"abc'"}, {"/*/", 8, "Bloque de comentario abierto en '/*/'"},
+      {"/* 'x */", 8, "String abierto en '/* 'x */'"},  {"/* \"x */", 8, "Quoted string abierto en '/* \"x */'"},
   };
   for (const Case& c : cases) {
     int pos = 1;
-    EXPECT_EQ(Message([&] { SkipLiteral(QString::fromUtf8(c.text), pos, c.flags); }),
-              QString::fromUtf8(c.message));
+    EXPECT_EQ(Message([&] { SkipLiteral(QString::fromUtf8(c.text), pos, c.flags); }), QString::fromUtf8(c.message));
   }
 }
 
@@ -86,28 +74,19 @@ TEST(FindMatchingBracket, Positions) {
     int result;
   };
   const Case cases[] = {
-      {"  (a(b)c) d", 1, true, 0, 9},
-      {"  (a(b)c) d", 1, false, 0, 0},
-      {"x(a)", 1, true, 0, 0},
-      {"x(a)", 2, false, 0, 4},
-      {"(a')')", 1, false, 2, 6},
-      {"(a')'", 1, false, 0, 4},
-      {"(/*)*/)", 1, false, 8, 7},
-      {"(\"(\")", 1, false, 4, 5},
-      {"", 1, true, 0, 0},
+      {"  (a(b)c) d", 1, true, 0, 9}, {"  (a(b)c) d", 1, false, 0, 0}, {"x(a)", 1, true, 0, 0},
+      {"x(a)", 2, false, 0, 4},       {"(a')')", 1, false, 2, 6},      {"(a')'", 1, false, 0, 4},
+      {"(/*)*/)", 1, false, 8, 7},    {"(\"(\")", 1, false, 4, 5},     {"", 1, true, 0, 0},
       {" \t\r\n(x)", 1, true, 0, 7},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FindMatchingBracket(QString::fromUtf8(c.text), c.start, c.skipBlanks, c.flags),
-              c.result)
-        << c.text;
+    EXPECT_EQ(FindMatchingBracket(QString::fromUtf8(c.text), c.start, c.skipBlanks, c.flags), c.result) << c.text;
 }
 
 TEST(FindMatchingBracket, LogsTheResult) {
   CapturedTrace trace;
   FindMatchingBracket(QStringLiteral("  (a(b)c) d"), 1, true, 0);
-  EXPECT_TRUE(trace.Text().endsWith(
-      QStringLiteral("(trace  ): FindMatchingBracket returns 9 for '  (a(b)c) d'\r\n")));
+  EXPECT_TRUE(trace.Text().endsWith(QStringLiteral("(trace  ): FindMatchingBracket returns 9 for '  (a(b)c) d'\r\n")));
 }
 
 TEST(FindMatchingBracket, UnclosedRaises) {
@@ -206,8 +185,7 @@ TEST(Words, ReplaceWordN) {
       {"", 1, true, "new"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ReplaceWordN(QString::fromUtf8(c.text), QStringLiteral("new"), c.n, delims,
-                           c.emptyWords),
+    EXPECT_EQ(ReplaceWordN(QString::fromUtf8(c.text), QStringLiteral("new"), c.n, delims, c.emptyWords),
               QString::fromUtf8(c.result))
         << c.text;
 }

@@ -34,8 +34,8 @@ struct Options {
 Scan Tokenize(const QString& text, const QString& delimiters, const Options& o, TStringList& list) {
   Scan scan;
   scan.rest = QStringLiteral("<unset>");
-  TokenizeStr(text, delimiters, o.upperCase, o.trim, o.maxTokens, list, o.keep, o.skip, o.stopToken,
-              o.addEmpty, scan.rest);
+  TokenizeStr(text, delimiters, o.upperCase, o.trim, o.maxTokens, list, o.keep, o.skip, o.stopToken, o.addEmpty,
+              scan.rest);
   scan.tokens = list.ToQStringList();
   for (int i = 0; i < list.Count(); ++i) scan.positions << list.Data(i);
   return scan;
@@ -73,38 +73,82 @@ TEST(TokenizeStr, TokenKinds) {
   Options plain;
 
   const Case cases[] = {
-      {"separators merge", QStringLiteral("SELECT  a ,b FROM t"), kSpecA, plain,
-       {"SELECT", "A", ",B", "FROM", "T"}, {1, 9, 11, 14, 19}, QString()},
-      {"token delimiters of kind )", QStringLiteral("count (x)"), kSpecB, plain,
-       {"COUNT", "", "(", "X", ")", ""}, {1, 7, 7, 8, 9, 10}, QString()},
-      {"token delimiters swallow blanks", QStringLiteral("count (x)"), kSpecC, plain,
-       {"COUNT", "(", "X", ")", ""}, {1, 6, 8, 9, 10}, QString()},
-      {"no empty tokens", QStringLiteral("count (x)"), kSpecB, noEmpty,
-       {"COUNT", "(", "X", ")"}, {1, 7, 8, 9}, QString()},
-      {"plain separator repeated", QStringLiteral("a  b"), kSpecC, plain,
-       {"A", "", "B"}, {1, 3, 4}, QString()},
-      {"separator of A repeated", QStringLiteral("a  b"), kSpecA, plain,
-       {"A", "B"}, {1, 4}, QString()},
-      {"blanks of all kinds", QStringLiteral("a\t\r\n b"), kSpecA, plain,
-       {"A", "B"}, {1, 6}, QString()},
-      {"B prime", QStringLiteral("SELECT a, b FROM t"), kSpecBPrime, plain,
-       {"SELECT", "A", ",", "", "B", "FROM", "T"}, {1, 8, 9, 10, 11, 13, 18}, QString()},
-      {"class 2 ends the scan", QStringLiteral("a b;c d"), kSpecStop, trimOnly,
-       {"a", "b"}, {1, 3}, QStringLiteral("c d")},
-      {"at most three tokens", QStringLiteral("a b c d e"), kSpecA, max3,
-       {"a", "b", "c"}, {1, 3, 5}, QStringLiteral("d e")},
-      {"other negative limit", QStringLiteral("a b c"), kSpecA, negativeMax,
-       {"a"}, {1}, QStringLiteral("b c")},
-      {"stop token", QStringLiteral("a b c"), kSpecA, stopAtB,
-       {"A", "B"}, {1, 3}, QStringLiteral("c")},
-      {"kept double-quoted literal", QStringLiteral("x \"a b\" y"), kSpecA, keepDouble,
-       {"X", "\"a b\"", "Y"}, {1, 3, 9}, QString()},
-      {"kept quoted literals", QStringLiteral("a 'it''s' \"q\""), kSpecA, keepQuotes,
-       {"a", "'it''s'", "\"q\""}, {1, 3, 11}, QString()},
-      {"skipped comments", QStringLiteral("a /*x*/b -- c"), kSpecC, skipComments,
-       {"A", "B", ""}, {1, 3, 10}, QString()},
-      {"ASCII upper case only", QStringLiteral("año"), kSpecA, plain,
-       {"AñO"}, {1}, QString()},
+      {"separators merge",
+       QStringLiteral("SELECT  a ,b FROM t"),
+       kSpecA,
+       plain,
+       {"SELECT", "A", ",B", "FROM", "T"},
+       {1, 9, 11, 14, 19},
+       QString()},
+      {"token delimiters of kind )",
+       QStringLiteral("count (x)"),
+       kSpecB,
+       plain,
+       {"COUNT", "", "(", "X", ")", ""},
+       {1, 7, 7, 8, 9, 10},
+       QString()},
+      {"token delimiters swallow blanks",
+       QStringLiteral("count (x)"),
+       kSpecC,
+       plain,
+       {"COUNT", "(", "X", ")", ""},
+       {1, 6, 8, 9, 10},
+       QString()},
+      {"no empty tokens",
+       QStringLiteral("count (x)"),
+       kSpecB,
+       noEmpty,
+       {"COUNT", "(", "X", ")"},
+       {1, 7, 8, 9},
+       QString()},
+      {"plain separator repeated", QStringLiteral("a  b"), kSpecC, plain, {"A", "", "B"}, {1, 3, 4}, QString()},
+      {"separator of A repeated", QStringLiteral("a  b"), kSpecA, plain, {"A", "B"}, {1, 4}, QString()},
+      {"blanks of all kinds", QStringLiteral("a\t\r\n b"), kSpecA, plain, {"A", "B"}, {1, 6}, QString()},
+      {"B prime",
+       QStringLiteral("SELECT a, b FROM t"),
+       kSpecBPrime,
+       plain,
+       {"SELECT", "A", ",", "", "B", "FROM", "T"},
+       {1, 8, 9, 10, 11, 13, 18},
+       QString()},
+      {"class 2 ends the scan",
+       QStringLiteral("a b;c d"),
+       kSpecStop,
+       trimOnly,
+       {"a", "b"},
+       {1, 3},
+       QStringLiteral("c d")},
+      {"at most three tokens",
+       QStringLiteral("a b c d e"),
+       kSpecA,
+       max3,
+       {"a", "b", "c"},
+       {1, 3, 5},
+       QStringLiteral("d e")},
+      {"other negative limit", QStringLiteral("a b c"), kSpecA, negativeMax, {"a"}, {1}, QStringLiteral("b c")},
+      {"stop token", QStringLiteral("a b c"), kSpecA, stopAtB, {"A", "B"}, {1, 3}, QStringLiteral("c")},
+      {"kept double-quoted literal",
+       QStringLiteral("x \"a b\" y"),
+       kSpecA,
+       keepDouble,
+       {"X", "\"a b\"", "Y"},
+       {1, 3, 9},
+       QString()},
+      {"kept quoted literals",
+       QStringLiteral("a 'it''s' \"q\""),
+       kSpecA,
+       keepQuotes,
+       {"a", "'it''s'", "\"q\""},
+       {1, 3, 11},
+       QString()},
+      {"skipped comments",
+       QStringLiteral("a /*x*/b -- c"),
+       kSpecC,
+       skipComments,
+       {"A", "B", ""},
+       {1, 3, 10},
+       QString()},
+      {"ASCII upper case only", QStringLiteral("año"), kSpecA, plain, {"AñO"}, {1}, QString()},
       {"empty text", QString(), kSpecA, plain, {}, {}, QString()},
   };
   for (const Case& c : cases) {
@@ -127,17 +171,26 @@ TEST(TokenizeStr, Errors) {
     QStringList tokens;
   };
   const Case cases[] = {
-      {QStringLiteral("a 'b"), kSpecA, litSingleQuoted,
-       QStringLiteral("TokenizeStr exception: String abierto en 'a 'b'"), {"a"}},
-      {QStringLiteral("a b"), QStringLiteral("\"0x a\""), 0,
+      {QStringLiteral("a 'b"),
+       kSpecA,
+       litSingleQuoted,
+       QStringLiteral("TokenizeStr exception: String abierto en 'a 'b'"),
+       {"a"}},
+      {QStringLiteral("a b"),
+       QStringLiteral("\"0x a\""),
+       0,
        QStringLiteral("TokenizeStr exception: TokenizeStr: syntax error for parameter '0x a', "
                       "missing ':' or ')' at position 2 (\"0x a\")"),
        {}},
-      {QStringLiteral("a b"), kSpecA + QStringLiteral(";\"1x(\""), 0,
+      {QStringLiteral("a b"),
+       kSpecA + QStringLiteral(";\"1x(\""),
+       0,
        QStringLiteral("TokenizeStr exception: TokenizeStr: syntax error for parameter '1x(', "
                       "missing ':' or ')' at position 2 (\"1x(\")"),
        {}},
-      {QStringLiteral("a b"), QStringLiteral("\"x: \""), 0,
+      {QStringLiteral("a b"),
+       QStringLiteral("\"x: \""),
+       0,
        QStringLiteral("TokenizeStr exception: TokenizeStr: wrong delimiter type for delimiter 'x: '"),
        {}},
   };
@@ -172,8 +225,9 @@ TEST_F(OriginalStringTest, Spans) {
     const char* result;
   };
   const Case cases[] = {
-      {1, 3, false, "a ,b "}, {1, 3, true, "a ,b"}, {1, 5, false, "a ,b FROM t"},
-      {0, 1, false, "SELECT  "}, {2, 2, false, ""}, {3, 1, false, ""}, {7, 7, false, ""},
+      {1, 3, false, "a ,b "},    {1, 3, true, "a ,b"}, {1, 5, false, "a ,b FROM t"},
+      {0, 1, false, "SELECT  "}, {2, 2, false, ""},    {3, 1, false, ""},
+      {7, 7, false, ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(GetOriginalString(tokens_, text_, c.from, c.to, c.trim), QString::fromUtf8(c.result))
@@ -187,11 +241,10 @@ TEST_F(OriginalStringTest, OutOfBounds) {
       GetOriginalString(tokens_, text_, c[0], c[1], false);
       ADD_FAILURE() << c[0] << " " << c[1];
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(),
-                QStringLiteral("GetOriginalString list index out of bounds (fromIdx:%1/toIdx:%2) "
-                               "for 'SELECT  a ,b FROM t'")
-                    .arg(c[0])
-                    .arg(c[1]));
+      EXPECT_EQ(e.Message(), QStringLiteral("GetOriginalString list index out of bounds (fromIdx:%1/toIdx:%2) "
+                                            "for 'SELECT  a ,b FROM t'")
+                                 .arg(c[0])
+                                 .arg(c[1]));
     }
   }
 }

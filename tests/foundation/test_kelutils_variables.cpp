@@ -59,8 +59,7 @@ TEST_F(VariablesTest, Expand) {
       {"x@ y", "x y"},
       {"no variables", "no variables"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(ExpandVariables(QString::fromUtf8(c[0])), QString::fromUtf8(c[1])) << c[0];
+  for (const auto& c : cases) EXPECT_EQ(ExpandVariables(QString::fromUtf8(c[0])), QString::fromUtf8(c[1])) << c[0];
 }
 
 TEST_F(VariablesTest, ExpandErrors) {
@@ -80,12 +79,11 @@ TEST_F(VariablesTest, ExpandErrors) {
 TEST_F(VariablesTest, DateOffsetsOutOfRangeRaise) {
   EXPECT_EQ(ExpandVariables(QStringLiteral("@FECHA_ACTUAL(+0/+0/+7975)")), QStringLiteral("9999-05-15"));
   EXPECT_EQ(ExpandVariables(QStringLiteral("@FECHA_ACTUAL(+0/-24280)")), QStringLiteral("0001-01-15"));
-  for (const char* text : {"@FECHA_ACTUAL(+0/+0/+7976)", "@FECHA_ACTUAL(+0/+0/+2147483647)",
-                           "@FECHA_ACTUAL(+0/+0/-2147483648)", "@FECHA_ACTUAL(+0/+2147483647)",
-                           "@FECHA_ACTUAL(+0/-2147483648)", "@FECHA_ACTUAL(+0/-24281)",
-                           "@FECHA_ACTUAL(+2147483647)", "@FECHA_ACTUAL(-2147483648)",
-                           "@FECHA_ACTUAL(+2147483647/+2147483647/+2147483647)",
-                           "@FECHA_ACTUAL(+0/+0/+99999999999)"}) {
+  for (const char* text :
+       {"@FECHA_ACTUAL(+0/+0/+7976)", "@FECHA_ACTUAL(+0/+0/+2147483647)", "@FECHA_ACTUAL(+0/+0/-2147483648)",
+        "@FECHA_ACTUAL(+0/+2147483647)", "@FECHA_ACTUAL(+0/-2147483648)", "@FECHA_ACTUAL(+0/-24281)",
+        "@FECHA_ACTUAL(+2147483647)", "@FECHA_ACTUAL(-2147483648)",
+        "@FECHA_ACTUAL(+2147483647/+2147483647/+2147483647)", "@FECHA_ACTUAL(+0/+0/+99999999999)"}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(ExpandVariables(QString::fromUtf8(text)), EConvertError);
   }

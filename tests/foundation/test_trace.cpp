@@ -84,14 +84,13 @@ TEST_F(TraceTest, QtWarningsAndErrorsReachTheTraceAndQtDebugDoesNot) {
 TEST_F(TraceTest, LevelNamesInLines) {
   InitTrace(tlIgnore, file_, QString(), -1, false, false);
   for (int level = tlIgnore; level <= tlNone; ++level) Log(TTraceLevel(level), QStringLiteral("m"));
-  EXPECT_EQ(ReadFile(file_),
-            QByteArray("2024/03/03 09:05:01.007 (ignore ): m\r\n"
-                       "2024/03/03 09:05:01.007 (all    ): m\r\n"
-                       "2024/03/03 09:05:01.007 (trace  ): m\r\n"
-                       "2024/03/03 09:05:01.007 (info   ): m\r\n"
-                       "2024/03/03 09:05:01.007 (warning): m\r\n"
-                       "2024/03/03 09:05:01.007 (error  ): m\r\n"
-                       "2024/03/03 09:05:01.007 (none   ): m\r\n"));
+  EXPECT_EQ(ReadFile(file_), QByteArray("2024/03/03 09:05:01.007 (ignore ): m\r\n"
+                                        "2024/03/03 09:05:01.007 (all    ): m\r\n"
+                                        "2024/03/03 09:05:01.007 (trace  ): m\r\n"
+                                        "2024/03/03 09:05:01.007 (info   ): m\r\n"
+                                        "2024/03/03 09:05:01.007 (warning): m\r\n"
+                                        "2024/03/03 09:05:01.007 (error  ): m\r\n"
+                                        "2024/03/03 09:05:01.007 (none   ): m\r\n"));
 }
 
 TEST_F(TraceTest, ThresholdDecidesWhatIsWritten) {
@@ -101,10 +100,9 @@ TEST_F(TraceTest, ThresholdDecidesWhatIsWritten) {
     bool written;
   };
   const Case cases[] = {
-      {tlNone, tlError, false},   {tlNone, tlNone, false},   {tlTrace, tlAll, false},
-      {tlTrace, tlIgnore, false}, {tlTrace, tlTrace, true},  {tlTrace, tlInfo, true},
-      {tlTrace, tlWarning, true}, {tlTrace, tlError, true},  {tlTrace, tlNone, true},
-      {tlIgnore, tlIgnore, true}, {tlIgnore, tlAll, true},   {tlError, tlWarning, false},
+      {tlNone, tlError, false}, {tlNone, tlNone, false},    {tlTrace, tlAll, false},    {tlTrace, tlIgnore, false},
+      {tlTrace, tlTrace, true}, {tlTrace, tlInfo, true},    {tlTrace, tlWarning, true}, {tlTrace, tlError, true},
+      {tlTrace, tlNone, true},  {tlIgnore, tlIgnore, true}, {tlIgnore, tlAll, true},    {tlError, tlWarning, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "threshold " << c.threshold << " level " << c.level);
@@ -230,8 +228,8 @@ TEST_F(TraceTest, LinesOfSeveralThreadsNeverInterleave) {
   for (auto& w : workers) w->start();
   for (auto& w : workers) w->wait();
 
-  const QRegularExpression shape(QStringLiteral(
-      "^([0-9A-F]{16}) 2024/03/03 09:05:01\\.007 \\(info   \\): ([0-9])x{200}$"));
+  const QRegularExpression shape(
+      QStringLiteral("^([0-9A-F]{16}) 2024/03/03 09:05:01\\.007 \\(info   \\): ([0-9])x{200}$"));
   std::map<QString, int> perThread;
   const QStringList all = QString::fromUtf8(ReadFile(file_)).split(QStringLiteral("\r\n"));
   ASSERT_EQ(all.size(), threads * lines + 1);
@@ -247,10 +245,9 @@ TEST_F(TraceTest, LinesOfSeveralThreadsNeverInterleave) {
 
 TEST(TraceLevelFromName, Names) {
   const std::pair<const char*, TTraceLevel> cases[] = {
-      {"Warning", tlWarning}, {"WARNING", tlWarning}, {"warning", tlWarning},
-      {"ignore", tlIgnore},   {"all", tlAll},         {"trace", tlTrace},
-      {"Info", tlInfo},       {"error", tlError},     {"none", tlNone},
-      {" warning", tlNone},   {"warning ", tlNone},   {"", tlNone},
+      {"Warning", tlWarning}, {"WARNING", tlWarning}, {"warning", tlWarning}, {"ignore", tlIgnore},
+      {"all", tlAll},         {"trace", tlTrace},     {"Info", tlInfo},       {"error", tlError},
+      {"none", tlNone},       {" warning", tlNone},   {"warning ", tlNone},   {"", tlNone},
       {"debug", tlNone},
   };
   for (const auto& [name, level] : cases) EXPECT_EQ(TraceLevelFromName(QString::fromUtf8(name)), level) << name;
@@ -275,9 +272,8 @@ TEST_F(BackupFileTest, NamesOfTheCopies) {
     const char* copy;
   };
   const Case cases[] = {
-      {".old%", 10, false, "f.log.old0"}, {".bak", 2, false, "f.log.bak0"},
-      {".old%", 10, true, "f.old0"},      {"-%.x", 10, false, "f.log-0.x"},
-      {".old%", 0, false, "f.log.old"},   {".old%", -1, true, "f.old"},
+      {".old%", 10, false, "f.log.old0"}, {".bak", 2, false, "f.log.bak0"}, {".old%", 10, true, "f.old0"},
+      {"-%.x", 10, false, "f.log-0.x"},   {".old%", 0, false, "f.log.old"}, {".old%", -1, true, "f.old"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.copy);

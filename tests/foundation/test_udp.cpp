@@ -69,12 +69,12 @@ TEST(SenderAllowListTest, DefaultAcceptsLoopbackOnlyAndTheSettingAddsNetworks) {
     bool withSetting;
   };
   const Case cases[] = {
-      {"127.0.0.1", true, true},         {"127.255.0.9", true, true},      {"::1", true, true},
-      {"::ffff:127.0.0.1", true, true},  {"192.168.1.20", false, true},    {"192.168.2.20", false, false},
-      {"10.1.2.3", false, true},         {"172.16.0.1", false, false},     {"169.254.7.7", false, false},
-      {"fe80::1", false, false},         {"fd12:3456::1", false, true},    {"::ffff:10.9.9.9", false, true},
-      {"192.0.2.7", false, true},        {"8.8.8.8", false, false},        {"0.0.0.0", false, false},
-      {"255.255.255.255", false, false}, {"2001:db8::1", false, false},    {"::", false, false},
+      {"127.0.0.1", true, true},         {"127.255.0.9", true, true},   {"::1", true, true},
+      {"::ffff:127.0.0.1", true, true},  {"192.168.1.20", false, true}, {"192.168.2.20", false, false},
+      {"10.1.2.3", false, true},         {"172.16.0.1", false, false},  {"169.254.7.7", false, false},
+      {"fe80::1", false, false},         {"fd12:3456::1", false, true}, {"::ffff:10.9.9.9", false, true},
+      {"192.0.2.7", false, true},        {"8.8.8.8", false, false},     {"0.0.0.0", false, false},
+      {"255.255.255.255", false, false}, {"2001:db8::1", false, false}, {"::", false, false},
   };
   const ov::TSenderAllowList byDefault = ov::DefaultSenderAllowList();
   ov::testing::TraceCapture trace;
@@ -196,8 +196,8 @@ TEST_F(UdpListenerTest, HandsParsedCommandsToTheMainThreadAndDropsMalformedRA) {
   EXPECT_FALSE(Received(QStringLiteral("RA:1;")) || Received(QStringLiteral("RA")));
   EXPECT_TRUE(seen_.allOnMainThread);
   for (const char* text : {"RA", "RA:1;", "RA:;", "RA:1;2;3"})
-    EXPECT_TRUE(trace_.Contains(QStringLiteral("(error  ): UDP/127.0.0.1: Recibido %1 - Nº de parámetros erróneo.")
-                                    .arg(QLatin1String(text))))
+    EXPECT_TRUE(trace_.Contains(
+        QStringLiteral("(error  ): UDP/127.0.0.1: Recibido %1 - Nº de parámetros erróneo.").arg(QLatin1String(text))))
         << text;
 }
 
@@ -209,7 +209,8 @@ TEST_F(UdpListenerTest, AnErrorOfTheCallbackIsLoggedAndTheListenerGoesOn) {
   Send("FAIL");
   ASSERT_TRUE(SendUntilReceived("AFTER"));
   EXPECT_TRUE(trace_.Contains(QStringLiteral("(error  ): UDP/127.0.0.1: falla\\r\\nforged line")));
-  for (const QString& line : trace_.Lines()) EXPECT_FALSE(line.startsWith(QStringLiteral("forged"))) << line.toStdString();
+  for (const QString& line : trace_.Lines())
+    EXPECT_FALSE(line.startsWith(QStringLiteral("forged"))) << line.toStdString();
 }
 
 TEST_F(UdpListenerTest, DatagramTextCannotForgeTraceLines) {
@@ -217,12 +218,14 @@ TEST_F(UdpListenerTest, DatagramTextCannotForgeTraceLines) {
   ASSERT_TRUE(SendUntilReceived("HELLO"));
   Send("RA:x\r\n2026/01/01 00:00:00.000 (error  ): forged");
   ASSERT_TRUE(ServeUntil([&] { return trace_.Contains(QStringLiteral("Recibido RA:x\\r\\n2026")); }));
-  for (const QString& line : trace_.Lines()) EXPECT_FALSE(line.startsWith(QStringLiteral("2026/01/01"))) << line.toStdString();
+  for (const QString& line : trace_.Lines())
+    EXPECT_FALSE(line.startsWith(QStringLiteral("2026/01/01"))) << line.toStdString();
 }
 
 TEST_F(UdpListenerTest, DropsDatagramsFromSendersOutsideTheAllowList) {
   StartListener(FreeUdpPort(), {QHostAddress::parseSubnet(QStringLiteral("10.0.0.0/8"))});
-  const QString blocked = QStringLiteral("(warning): UDP/127.0.0.1: sender outside the allowed networks, datagram dropped");
+  const QString blocked =
+      QStringLiteral("(warning): UDP/127.0.0.1: sender outside the allowed networks, datagram dropped");
   for (int i = 0; i < 100 && !trace_.Contains(blocked); ++i) {
     Send("PRINT");
     ServeUntilOrFor([&] { return trace_.Contains(blocked); }, 100);
@@ -283,7 +286,8 @@ TEST_F(UdpListenerTest, ASecondListenerOnTheSamePortEndsWithABindError) {
   StartListener(FreeUdpPort());
   ASSERT_TRUE(SendUntilReceived("HELLO"));
   int secondDestroyed = 0;
-  new TVetraUDPListener(port_, [&](TVetraUDPListener*) { ++secondDestroyed; }, [] {});
+  new TVetraUDPListener(
+      port_, [&](TVetraUDPListener*) { ++secondDestroyed; }, [] {});
   ASSERT_TRUE(ServeUntil([&] { return secondDestroyed == 1; }));
   EXPECT_TRUE(trace_.Contains(QStringLiteral(": Exception: Bind error (")));
   EXPECT_TRUE(SendUntilReceived("STILL"));
@@ -305,7 +309,8 @@ TEST_F(UdpListenerTest, AFloodFromOneSenderIsCut) {
     count = seen_.texts.size();
     ServeUntilOrFor([] { return false; }, 500);
   }
-  const QString cut = QStringLiteral("(warning): UDP/127.0.0.1: too many datagrams, dropped for the rest of the second");
+  const QString cut =
+      QStringLiteral("(warning): UDP/127.0.0.1: too many datagrams, dropped for the rest of the second");
   EXPECT_TRUE(trace_.Contains(cut));
   EXPECT_LT(seen_.texts.size() - before, size_t(100));
   ServeUntilOrFor([] { return false; }, 1100);
@@ -316,7 +321,8 @@ TEST(SenderRateLimitTest, CountsEachSenderPerSecond) {
   using ov::TSenderRateLimit;
   TSenderRateLimit limit;
   const QHostAddress a(QStringLiteral("127.0.0.1")), b(QStringLiteral("::1"));
-  for (int i = 0; i < TSenderRateLimit::kMaxPerSecond; ++i) EXPECT_EQ(limit.Check(a, 5000 + i), TSenderRateLimit::Accept);
+  for (int i = 0; i < TSenderRateLimit::kMaxPerSecond; ++i)
+    EXPECT_EQ(limit.Check(a, 5000 + i), TSenderRateLimit::Accept);
   EXPECT_EQ(limit.Check(a, 5100), TSenderRateLimit::DropFirst);
   EXPECT_EQ(limit.Check(a, 5200), TSenderRateLimit::Drop);
   EXPECT_EQ(limit.Check(b, 5300), TSenderRateLimit::Accept);
@@ -343,7 +349,9 @@ TEST_F(UdpListenerTest, SurvivesThousandsOfRandomAndMalformedDatagrams) {
   ServeUntilOrFor([] { return false; }, 100);  // a repeated HELLO still in flight
   handedOver = 0;
   // Every datagram is either handed over or logged as a malformed RA.
-  const auto handled = [&] { return handedOver + trace_.Lines().filter(QStringLiteral("Nº de parámetros erróneo.")).size(); };
+  const auto handled = [&] {
+    return handedOver + trace_.Lines().filter(QStringLiteral("Nº de parámetros erróneo.")).size();
+  };
   std::mt19937 random(20261214);
   static const char kAlphabet[] = "RAra:;;:\0\xff\xfe\xc3\xa9\xc3\r\n\\X";
   const QByteArray alphabet(kAlphabet, sizeof(kAlphabet) - 1);

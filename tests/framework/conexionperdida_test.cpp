@@ -157,7 +157,8 @@ TEST_F(ConexionPerdidaTest, ReintentarAfterOpeningAnotherFormSaysItOnce) {
     server_->Start();
     dlg.BtnAceptar->click();
   });
-  Guard(dueno_, [&] { otro = qobject_cast<TFormRecursos*>(CrearFormHijo(dueno_, &TFormRecursos::staticMetaObject, 0, {})); });
+  Guard(dueno_,
+        [&] { otro = qobject_cast<TFormRecursos*>(CrearFormHijo(dueno_, &TFormRecursos::staticMetaObject, 0, {})); });
   // A second message would be a modal window without a step.
   ASSERT_TRUE(ProcessPosted());
   RunIdle();
@@ -167,7 +168,8 @@ TEST_F(ConexionPerdidaTest, ReintentarAfterOpeningAnotherFormSaysItOnce) {
   // The form that failed is gone; it opens again and saves.
   EXPECT_TRUE(otro.isNull());
   if (!otro)
-    Guard(dueno_, [&] { otro = qobject_cast<TFormRecursos*>(CrearFormHijo(dueno_, &TFormRecursos::staticMetaObject, 0, {})); });
+    Guard(dueno_,
+          [&] { otro = qobject_cast<TFormRecursos*>(CrearFormHijo(dueno_, &TFormRecursos::staticMetaObject, 0, {})); });
   ASSERT_TRUE(otro);
   ASSERT_TRUE(otro->Query->Active());
   ASSERT_TRUE(otro->Query->Locate("CODIGO", "GRUA1", {}));

@@ -121,7 +121,8 @@ TEST_F(ErrorBDTest, TheChangedRecordQuestionShowsWhatWasTypedBesideWhatTheRowHol
     TKelIBDataSet centros;
     centros.SetDatabase(dm->IBDBProd());
     centros.SetTransaction(&tr);
-    centros.SetSelectSQL({"select CODIGO, NOMBRE, COD_ALMACEN from OV_CENTRO_ACTIVIDAD where CODIGO = '" + codigo + "'"});
+    centros.SetSelectSQL(
+        {"select CODIGO, NOMBRE, COD_ALMACEN from OV_CENTRO_ACTIVIDAD where CODIGO = '" + codigo + "'"});
     centros.SetModifySQL(
         {"update OV_CENTRO_ACTIVIDAD set NOMBRE = :NOMBRE, COD_ALMACEN = :COD_ALMACEN where CODIGO = :OLD_CODIGO"});
     tr.StartTransaction();
@@ -179,13 +180,15 @@ TEST_F(ErrorBDTest, TheMessageShowsTheSentenceAndTheEngineTextInItsDetails) {
     EXPECT_TRUE(dlg.MemoDetalles->isVisible());
     EXPECT_TRUE(dlg.MemoDetalles->ReadOnly());
     // The memo keeps the engine's lines, with plain line feeds.
-    EXPECT_TRUE(dlg.MemoDetalles->Text().startsWith(QString(motor).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))))
+    EXPECT_TRUE(
+        dlg.MemoDetalles->Text().startsWith(QString(motor).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))))
         << dlg.MemoDetalles->Text().toStdString();
     EXPECT_TRUE(dlg.MemoDetalles->Text().contains(QStringLiteral("SQLCODE -")));
     // The details come below the message, which keeps its room.
     EXPECT_GT(dlg.Height(), alto);
     EXPECT_EQ(dlg.LblMsg->geometry().height(), mensaje.height());
-    EXPECT_GE(dlg.MemoDetalles->mapTo(&dlg, QPoint(0, 0)).y(), dlg.LblMsg->mapTo(&dlg, QPoint(0, mensaje.height())).y());
+    EXPECT_GE(dlg.MemoDetalles->mapTo(&dlg, QPoint(0, 0)).y(),
+              dlg.LblMsg->mapTo(&dlg, QPoint(0, mensaje.height())).y());
     ov::testing::SaveScreenshot(&dlg, "mensaje-detalles");
     dlg.BtnDetalles->click();
     ov::testing::ProcessPosted();

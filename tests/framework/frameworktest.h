@@ -58,8 +58,10 @@ class TestDMPrincipal : public TDMPrincipal {
   static inline std::function<void(TDMPrincipal&)> Configure;
 
   void ReadConfig() override {
-    if (Configure) Configure(*this);
-    else TDMPrincipal::ReadConfig();
+    if (Configure)
+      Configure(*this);
+    else
+      TDMPrincipal::ReadConfig();
   }
 };
 

@@ -5,21 +5,21 @@
 #include "guitestsupport.h"
 
 #include "datasets/keldatasource.h"
-#include "datasets/kelibdataset.h"
 #include "datasets/kelfields.h"
-#include "framework/keldbgrid.h"
-#include "framework/unitformseltab.h"
+#include "datasets/kelibdataset.h"
 #include "errorof.h"
 #include "foundation/kelutils.h"
+#include "framework/keldbgrid.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitformbase.h"
+#include "framework/unitformseltab.h"
 #include "framework/unitkeldlgsimpletextbox.h"
 #include "framework/unitkelformbase.h"
 #include "platform/dateutils.h"
 #include "platform/dbgui/dbctrls.h"
 #include "platform/fields.h"
-#include "platform/gui/clipboard.h"
 #include "platform/gui/actions.h"
+#include "platform/gui/clipboard.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/graphics.h"
 
@@ -28,8 +28,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTextCursor>
 
 namespace ov::test {
@@ -57,9 +57,10 @@ class TFormCampos : public TFormBase {
     Query->SetName("Query");
     Query->SetTransaction(IBT());
     Query->SetSelectSQL({"select * from OV_PRUEBA_OJEAR order by ID"});
-    Query->SetModifySQL({"update OV_PRUEBA_OJEAR set COLOR_FONDO = :COLOR_FONDO, COLOR_ANCHO = :COLOR_ANCHO, "
-                         "NOTAS = :NOTAS, CORTO = :CORTO, FECHA = :FECHA, FOTO = :FOTO, CONSULTA_SQL = :CONSULTA_SQL, "
-                         "TEXTO = :TEXTO, REF = :REF where ID = :OLD_ID"});
+    Query->SetModifySQL(
+        {"update OV_PRUEBA_OJEAR set COLOR_FONDO = :COLOR_FONDO, COLOR_ANCHO = :COLOR_ANCHO, "
+         "NOTAS = :NOTAS, CORTO = :CORTO, FECHA = :FECHA, FOTO = :FOTO, CONSULTA_SQL = :CONSULTA_SQL, "
+         "TEXTO = :TEXTO, REF = :REF where ID = :OLD_ID"});
     DS = new TKelDataSource(this);
     DS->SetName("DS");
     DS->SetDataSet(Query);
@@ -81,7 +82,6 @@ class TFormCampos : public TFormBase {
   }
   void DoAbrirDatasets() override { Query->Open(); }
 };
-
 
 // The dialogs answer what the test sets and record what was asked.
 class Dialogos : public DialogProvider {
@@ -123,14 +123,16 @@ class AccionesCamposTest : public FormaConDuenoSuite<TFormCampos> {
  protected:
   static void SetUpTestSuite() {
     FormaConDuenoSuite::SetUpTestSuite();
-    Exec({"create table OV_PRUEBA_OJEAR (ID integer not null primary key, COLOR_FONDO varchar(8), "
-          "COLOR_ANCHO varchar(10), NOTAS varchar(60), CORTO varchar(59), FECHA date, FOTO blob sub_type 0, "
-          "CONSULTA_SQL blob sub_type 0, TEXTO blob sub_type 1, REF integer)"});
+    Exec(
+        {"create table OV_PRUEBA_OJEAR (ID integer not null primary key, COLOR_FONDO varchar(8), "
+         "COLOR_ANCHO varchar(10), NOTAS varchar(60), CORTO varchar(59), FECHA date, FOTO blob sub_type 0, "
+         "CONSULTA_SQL blob sub_type 0, TEXTO blob sub_type 1, REF integer)"});
     Exec({"insert into OV_PRUEBA_OJEAR (ID) values (1)", "insert into OV_PRUEBA_OJEAR (ID) values (2)"});
   }
   void SetUp() override {
-    Exec({"update OV_PRUEBA_OJEAR set COLOR_FONDO = null, NOTAS = null, FECHA = null, FOTO = null, "
-          "CONSULTA_SQL = null, TEXTO = null, REF = null"});
+    Exec(
+        {"update OV_PRUEBA_OJEAR set COLOR_FONDO = null, NOTAS = null, FECHA = null, FOTO = null, "
+         "CONSULTA_SQL = null, TEXTO = null, REF = null"});
     auto dialogos = std::make_unique<Dialogos>();
     dialogos_ = dialogos.get();
     anterior_ = SetDialogProvider(std::move(dialogos));
@@ -425,14 +427,16 @@ TEST_F(AccionesCamposTest, FilesAreImportedIntoMemosAndBlobs) {
   }
   dialogos_->fichero = texto;
   EXPECT_TRUE(Accion("Importar", form_->Memo));
-  EXPECT_EQ(dialogos_->ficheroPedido.filter, QtFileFilter("Ficheros de texto|*.txt;*.log;*.dat|Todos los ficheros|*.*"));
+  EXPECT_EQ(dialogos_->ficheroPedido.filter,
+            QtFileFilter("Ficheros de texto|*.txt;*.log;*.dat|Todos los ficheros|*.*"));
   EXPECT_EQ(form_->Query->State(), dsBrowse);
   EXPECT_EQ(Campo("TEXTO")->AsString(), QStringLiteral("línea uno\nlínea dos"));
 
   dialogos_->fichero = png;
   EXPECT_TRUE(Accion("Importar", form_->Grid, "FOTO"));
-  EXPECT_EQ(dialogos_->ficheroPedido.filter,
-            QtFileFilter("Ficheros gráficos|*.bmp;*.jpg;*.emf|Ficheros de texto|*.txt;*.log;*.dat|Todos los ficheros|*.*"));
+  EXPECT_EQ(
+      dialogos_->ficheroPedido.filter,
+      QtFileFilter("Ficheros gráficos|*.bmp;*.jpg;*.emf|Ficheros de texto|*.txt;*.log;*.dat|Todos los ficheros|*.*"));
   EXPECT_EQ(form_->Query->State(), dsBrowse);
   EXPECT_EQ(Campo("FOTO")->AsBytes(), imagen);
 
@@ -463,7 +467,8 @@ TEST_F(AccionesCamposTest, ExportingABlobOffersTheFormatOfItsContent) {
       {"consulta.txt", form_->Grid, "CONSULTA_SQL",
        QtFileFilter("Ficheros gráficos|*.bmp;*.jpg;*.emf|Ficheros de texto|*.txt;*.log;*.dat|Todos los ficheros|*.*"),
        "select 1"},
-      {"nota.txt", form_->Memo, nullptr, QtFileFilter("Ficheros de texto|*.txt;*.log;*.dat|Todos los ficheros|*.*"), "nota"},
+      {"nota.txt", form_->Memo, nullptr, QtFileFilter("Ficheros de texto|*.txt;*.log;*.dat|Todos los ficheros|*.*"),
+       "nota"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);

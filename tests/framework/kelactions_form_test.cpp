@@ -14,31 +14,31 @@
 #include "framework/unitdlgexportresultado.h"
 #include "framework/unitdlgfiltro.h"
 #include "framework/unitdlgfiltros.h"
-#include "platform/gui/stringgrid.h"
-#include "platform/gui/dialogs.h"
-#include "platform/gui/extctrls.h"
-#include "platform/gui/screen.h"
 #include "framework/unitdlgzoom.h"
 #include "framework/unitdm.h"
-#include "platform/memdataset.h"
 #include "framework/unitformbase.h"
 #include "platform/apphooks.h"
 #include "platform/fields.h"
 #include "platform/gui/actions.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/extctrls.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/gui/stringgrid.h"
+#include "platform/memdataset.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 
 namespace ov::test {
 
@@ -255,7 +255,8 @@ TEST_F(KelActionsFormTest, CtrlF7ListsTheFiltersToEditThem) {
     EXPECT_EQ(dlg.Lista->Cells(1, 0), "Filtro");
     EXPECT_EQ(dlg.Lista->Cells(0, 1), "Código");
     EXPECT_EQ(dlg.Lista->Cells(1, 1), ultimo);
-    EXPECT_EQ(dlg.Lista->Columns(0).PickList, QStringList({"Código", form_->Query->FieldByName("NOMBRE")->DisplayLabel()}));
+    EXPECT_EQ(dlg.Lista->Columns(0).PickList,
+              QStringList({"Código", form_->Query->FieldByName("NOMBRE")->DisplayLabel()}));
     // Clearing the field clears its filter; a second row filters the name.
     dlg.Lista->SetCells(0, 1, QString());
     dlg.ListaSetEditText(dlg.Lista, 0, 1, QString());
@@ -380,7 +381,8 @@ TEST_F(KelActionsFormTest, ExportingWritesTheFileAndOffersToMoveIt) {
   EXPECT_FALSE(form_->isEnabled());
   EXPECT_EQ(QFileInfo(dlg->Fichero).path(), exportar.path());
   EXPECT_TRUE(QFile::exists(dlg->Fichero));
-  EXPECT_EQ(dlg->LblMsg->Caption(), QStringLiteral("%1 registros exportados al fichero %2").arg(Filas()).arg(dlg->Fichero));
+  EXPECT_EQ(dlg->LblMsg->Caption(),
+            QStringLiteral("%1 registros exportados al fichero %2").arg(Filas()).arg(dlg->Fichero));
   SaveScreenshot(dlg, QStringLiteral("exportar"));
   EXPECT_LE(dlg->BtnCambiar->geometry().right(), dlg->BtnAceptar->geometry().left());
   EXPECT_LE(dlg->BtnAceptar->geometry().right(), dlg->PanelBottom->width());
@@ -433,7 +435,6 @@ TEST_F(KelActionsFormTest, CtrlPgDnAndPgUpMoveToThePageAndItsFirstControl) {
   EXPECT_EQ(form_->Paginas->ActivePageIndex(), 0);
   EXPECT_EQ(QApplication::focusWidget(), form_->Codigo);
 }
-
 
 TEST_F(KelActionsFormTest, CopyCutAndPasteInAMemo) {
   form_->SetActiveControl(form_->Memo);

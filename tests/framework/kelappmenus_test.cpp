@@ -78,9 +78,9 @@ class TFormPrincipalDemo : public TForm {
     auto* menu = new TMainMenu(this);
     menu->SetName("MainMenu");
     SetMenu(menu);
-    const QStringList entradas{"Archivo1=&Archivo", "Configuracion1=&Configuración", "Fichas1=&Fichas",
-                               "Formularios1=F&ormularios", "Informes1=&Informes", "Herramientas1=&Herramientas",
-                               "Ayuda1=A&yuda"};
+    const QStringList entradas{
+        "Archivo1=&Archivo",   "Configuracion1=&Configuración", "Fichas1=&Fichas", "Formularios1=F&ormularios",
+        "Informes1=&Informes", "Herramientas1=&Herramientas",   "Ayuda1=A&yuda"};
     for (const QString& e : entradas) {
       auto* item = new TMenuItem(this);
       item->SetName(e.section('=', 0, 0));
@@ -134,7 +134,9 @@ class KelAppMenusTest : public DemoSuite {
         Fila("FORMMENUS", "MNURAIZ", "", false, "Raíz no fija", 0, true, "", 3),
         Fila("FORMPROFUNDA", "N0", "", true, "", 0),
     };
-    for (int i = 1; i <= 22; ++i) sql << Fila("FORMPROFUNDA", QStringLiteral("N%1").arg(i), QStringLiteral("N%1").arg(i - 1), false, "x", 0, true, "", 3);
+    for (int i = 1; i <= 22; ++i)
+      sql << Fila("FORMPROFUNDA", QStringLiteral("N%1").arg(i), QStringLiteral("N%1").arg(i - 1), false, "x", 0, true,
+                  "", 3);
     Exec(sql);
     Configurar(QString(), "OVANTA");
     dm_ = CrearPrincipal().release();
@@ -187,8 +189,9 @@ TEST_F(KelAppMenusTest, LoadsTheCommandsOfTheConnectionsApplication) {
   EXPECT_EQ(todas->FormTipo(), 2);
   EXPECT_TRUE(todas->MostrarTodo());
   EXPECT_EQ(menus->GetComando(16)->Comp(), "USUARIOS1");
-  EXPECT_EQ(menus->GetComando(17)->SQL(), "select NRO_ALBARAN, FECHA_DEVENGO, RAZON_SOCIAL, COD_TERCERO from "
-                                          "CAB_ALBARAN_VENTA where CONFIRMADO = 'N' order by NRO_ALBARAN");
+  EXPECT_EQ(menus->GetComando(17)->SQL(),
+            "select NRO_ALBARAN, FECHA_DEVENGO, RAZON_SOCIAL, COD_TERCERO from "
+            "CAB_ALBARAN_VENTA where CONFIRMADO = 'N' order by NRO_ALBARAN");
   EXPECT_EQ(menus->ClasesForm().Values("FORMPRINCIPAL"), "TFormPrincipal");
   EXPECT_EQ(menus->ClasesForm().Values("FORM_RECURSOS"), "TFormCabLinDet");
 }
@@ -236,9 +239,8 @@ TEST_F(KelAppMenusTest, MergesByNameAndClassAndBuildsEntriesOnTheForm) {
   // The form's own definition replaces the class one of the same code.
   EXPECT_EQ(menu->GetItemByCode("mnureemplazo")->Etiqueta, "Propia");
   // Found by caption (Abrir), created (the rest), hidden or refused (Oculto, Sin comando, Raíz).
-  EXPECT_EQ(Entradas(form->Archivo),
-            QStringList({"&Abrir", "&Guardar [Ctrl+G]", "De la clase", "Propia", "B", "A", "Submenú", "Con atajo [Ctrl+F7]",
-                         "Atajo desconocido"}));
+  EXPECT_EQ(Entradas(form->Archivo), QStringList({"&Abrir", "&Guardar [Ctrl+G]", "De la clase", "Propia", "B", "A",
+                                                  "Submenú", "Con atajo [Ctrl+F7]", "Atajo desconocido"}));
   const TMenuItem* sub = form->Archivo->Items(6);
   EXPECT_EQ(Entradas(sub), QStringList{"Hijo"});
   EXPECT_TRUE(EsMenuDinamico(sub));
@@ -355,21 +357,19 @@ TEST_F(KelAppMenusTest, TheDemoMainMenu) {
   auto form = Form<TFormPrincipalDemo>("FormPrincipal");
   ASSERT_NE(menus->AplicarMenus(form.get()), nullptr);
   const TMenuItem* items = form->Menu()->Items();
-  EXPECT_EQ(Entradas(items->Items(4)),
-            QStringList({"Activos por centro [Shift+Ctrl+A]", "Albaranes entre fechas", "Albaranes pendientes",
-                         "Consultas SQL"}));
+  EXPECT_EQ(Entradas(items->Items(4)), QStringList({"Activos por centro [Shift+Ctrl+A]", "Albaranes entre fechas",
+                                                    "Albaranes pendientes", "Consultas SQL"}));
   EXPECT_EQ(Entradas(items->Items(5)), QStringList{"Usuarios (clic en el menú)"});  // hidden and empty left out
-  EXPECT_EQ(Entradas(items->Items(1)),
-            QStringList({"Menús", "Granularidades de agenda", "Grupos de privilegios", "Tipos de dato",
-                         "Procedimientos de datos", "Conexiones activas"}));
+  EXPECT_EQ(Entradas(items->Items(1)), QStringList({"Menús", "Granularidades de agenda", "Grupos de privilegios",
+                                                    "Tipos de dato", "Procedimientos de datos", "Conexiones activas"}));
 
   // A picture of the form with its Informes menu open, for review.
   ASSERT_TRUE(ShowAndActivate(form.get()));
   form->Menu()->Mirror();
   QMenu* informes = form->MenuBar()->actions().at(4)->menu();
   ASSERT_NE(informes, nullptr);
-  informes->popup(form->mapToGlobal(QPoint(form->MenuBar()->actionGeometry(form->MenuBar()->actions().at(4)).left(),
-                                           form->MenuBar()->height())));
+  informes->popup(form->mapToGlobal(
+      QPoint(form->MenuBar()->actionGeometry(form->MenuBar()->actions().at(4)).left(), form->MenuBar()->height())));
   ASSERT_TRUE(ProcessPosted());
   EXPECT_TRUE(HasSeveralColours(SaveScreenshot(form.get(), "menus-principal")));
   EXPECT_TRUE(HasSeveralColours(SaveScreenshot(informes, "menus-principal-informes")));

@@ -21,8 +21,8 @@ struct Vista {
 };
 
 Vista VistaDe(const TKelComando& c) {
-  return {c.IdComando(), c.App(), c.Form(), c.Comp(), c.NombreTabla(), c.SQL(), c.FormTipo(),
-          c.SoloLectura(), c.MostrarTodo(), c.Parametros().ToQStringList()};
+  return {c.IdComando(), c.App(),      c.Form(),        c.Comp(),        c.NombreTabla(),
+          c.SQL(),       c.FormTipo(), c.SoloLectura(), c.MostrarTodo(), c.Parametros().ToQStringList()};
 }
 
 std::ostream& operator<<(std::ostream& os, const Vista& v) {
@@ -46,23 +46,23 @@ TEST_P(TKelComandoLectura, ReadsTheFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Textos, TKelComandoLectura,
-    ::testing::Values(
-        Lectura{"T:CLIENTES", {-1, "", "", "", "CLIENTES", "", 2, false, false, {}}},
-        Lectura{"t:clientes", {-1, "", "", "", "clientes", "", 2, false, false, {}}},
-        Lectura{"T:", {-1, "", "", "", "", "", 2, false, false, {}}},
-        Lectura{"G:NOMBRE_TABLA=VW_X;SOLO_LECTURA=S", {-1, "", "", "", "VW_X", "", 1, true, false, {}}},
-        // Without an indicator a first item without "=" is a bare parameter.
-        Lectura{"CLIENTES;SOLO_LECTURA=S", {-1, "", "", "", "", "", 0, true, false, {"CLIENTES"}}},
-        // Keys are compared with their letter case.
-        Lectura{"app=X;APP=Y", {-1, "Y", "", "", "", "", 0, false, false, {"app=X"}}},
-        Lectura{"SOLO_LECTURA=s;MOSTRAR_TODO=S", {-1, "", "", "", "", "", 0, false, true, {}}},
-        Lectura{"FORM_TIPO=258", {-1, "", "", "", "", "", 2, false, false, {}}},
-        Lectura{"T:X;FORM_TIPO=1", {-1, "", "", "", "X", "", 1, false, false, {}}},
-        Lectura{"FORM_TIPO=dos", {-1, "", "", "", "", "", 0, false, false, {}}},
-        Lectura{"ID_COMANDO=7;FORM=FORMPRINCIPAL;COMP=USUARIOS1",
-                {-1, "", "FORMPRINCIPAL", "USUARIOS1", "", "", 0, false, false, {}}},
-        Lectura{"SQL=select * from T where A='x;y';TITULO=\" hola \"",
-                {-1, "", "", "", "", "select * from T where A='x;y'", 0, false, false, {"TITULO= hola "}}}));
+    ::testing::Values(Lectura{"T:CLIENTES", {-1, "", "", "", "CLIENTES", "", 2, false, false, {}}},
+                      Lectura{"t:clientes", {-1, "", "", "", "clientes", "", 2, false, false, {}}},
+                      Lectura{"T:", {-1, "", "", "", "", "", 2, false, false, {}}},
+                      Lectura{"G:NOMBRE_TABLA=VW_X;SOLO_LECTURA=S", {-1, "", "", "", "VW_X", "", 1, true, false, {}}},
+                      // Without an indicator a first item without "=" is a bare parameter.
+                      Lectura{"CLIENTES;SOLO_LECTURA=S", {-1, "", "", "", "", "", 0, true, false, {"CLIENTES"}}},
+                      // Keys are compared with their letter case.
+                      Lectura{"app=X;APP=Y", {-1, "Y", "", "", "", "", 0, false, false, {"app=X"}}},
+                      Lectura{"SOLO_LECTURA=s;MOSTRAR_TODO=S", {-1, "", "", "", "", "", 0, false, true, {}}},
+                      Lectura{"FORM_TIPO=258", {-1, "", "", "", "", "", 2, false, false, {}}},
+                      Lectura{"T:X;FORM_TIPO=1", {-1, "", "", "", "X", "", 1, false, false, {}}},
+                      Lectura{"FORM_TIPO=dos", {-1, "", "", "", "", "", 0, false, false, {}}},
+                      Lectura{"ID_COMANDO=7;FORM=FORMPRINCIPAL;COMP=USUARIOS1",
+                              {-1, "", "FORMPRINCIPAL", "USUARIOS1", "", "", 0, false, false, {}}},
+                      Lectura{
+                          "SQL=select * from T where A='x;y';TITULO=\" hola \"",
+                          {-1, "", "", "", "", "select * from T where A='x;y'", 0, false, false, {"TITULO= hola "}}}));
 
 TEST(TKelComando, AnIndicatorOtherThanGAndTIsRefused) {
   EXPECT_EQ(ErrorOf([] { TKelComando comando(nullptr, "X:CLIENTES"); }), "Indicador X: no soportado");
@@ -77,7 +77,10 @@ TEST(TKelComando, TextsReadBackAsTheSameCommand) {
     return comando;
   };
   std::vector<std::unique_ptr<TKelComando>> comandos;
-  comandos.push_back(hacer([](TKelComando& c) { c.SetNombreTabla("CLIENTES"); c.SetFormTipo(2); }));
+  comandos.push_back(hacer([](TKelComando& c) {
+    c.SetNombreTabla("CLIENTES");
+    c.SetFormTipo(2);
+  }));
   comandos.push_back(hacer([](TKelComando& c) { c.SetFormTipo(1); }));
   comandos.push_back(hacer([](TKelComando& c) {
     c.SetApp("OVANTA");

@@ -11,11 +11,11 @@
 #include "framework/keldbedit.h"
 #include "framework/keldbgrid.h"
 #include "framework/unitkeldlgsimpletextbox.h"
-#include "framework/vetrautilswin.h"
-#include "platform/gui/extctrls.h"
 #include "framework/unitkelformbase.h"
+#include "framework/vetrautilswin.h"
 #include "platform/classregistry.h"
 #include "platform/datasource.h"
+#include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/messages.h"
@@ -70,9 +70,12 @@ class TPrincipalPrueba : public TForm {
  protected:
   void HandleMessage(TMessage& message) override {
     recibidos << Recibido{message.Msg, message.WParam.Object(), message.LParam.Int()};
-    if (message.Msg == WM_TIENE_OJEAR) message.Result = tieneOjear;
-    else if (message.Msg == WM_SOLO_LECTURA) message.Result = soloLectura;
-    else TForm::HandleMessage(message);
+    if (message.Msg == WM_TIENE_OJEAR)
+      message.Result = tieneOjear;
+    else if (message.Msg == WM_SOLO_LECTURA)
+      message.Result = soloLectura;
+    else
+      TForm::HandleMessage(message);
   }
 };
 
@@ -149,7 +152,7 @@ TEST_F(KelDBEditTest, KeysMoveTheFocusAndTheRecord) {
     Qt::Key key;
     Qt::KeyboardModifiers mods;
     std::function<QWidget*(KelDBEditTest&)> foco;
-    int codigo;       // the current record afterwards
+    int codigo;               // the current record afterwards
     int selStart, selLength;  // in the edit that has the focus
   };
   using T = KelDBEditTest;
@@ -161,10 +164,22 @@ TEST_F(KelDBEditTest, KeysMoveTheFocusAndTheRecord) {
       {"Enter: the next in tab order", nada, Qt::Key_Return, {}, [](T& t) -> QWidget* { return t.codigo_; }, 1, 0, 1},
       {"Up: nothing above", nada, Qt::Key_Up, {}, nombre, 1, 0, 4},
       {"Right in the middle moves the caret", enMedio, Qt::Key_Right, {}, nombre, 1, 3, 0},
-      {"Right with all selected: the control on the right", nada, Qt::Key_Right, {},
-       [](T& t) -> QWidget* { return t.importe_; }, 1, 0, 3},
-      {"Left at the start: nothing on the left", [](T& t) { t.nombre_->setCursorPosition(0); }, Qt::Key_Left, {},
-       nombre, 1, 0, 0},
+      {"Right with all selected: the control on the right",
+       nada,
+       Qt::Key_Right,
+       {},
+       [](T& t) -> QWidget* { return t.importe_; },
+       1,
+       0,
+       3},
+      {"Left at the start: nothing on the left",
+       [](T& t) { t.nombre_->setCursorPosition(0); },
+       Qt::Key_Left,
+       {},
+       nombre,
+       1,
+       0,
+       0},
       {"PgDn: the next record, all selected", nada, Qt::Key_PageDown, {}, nombre, 2, 0, 6},
       {"PgUp at the first record", nada, Qt::Key_PageUp, {}, nombre, 1, 0, 4},
       {"Ctrl+PgDn outside a page control: nothing", enMedio, Qt::Key_PageDown, Qt::ControlModifier, nombre, 1, 2, 0},
@@ -309,7 +324,9 @@ TEST_F(KelDBEditTest, TheLookupButtonShowsWhileFocusedOnAFieldWithALookup) {
   EXPECT_FALSE(nombre_->Button()->isVisible());
   ASSERT_GT(principal_->Contar(WM_TIENE_OJEAR), 0);
   EXPECT_EQ(std::find_if(principal_->recibidos.rbegin(), principal_->recibidos.rend(),
-                         [](const auto& r) { return r.msg == WM_TIENE_OJEAR; })->w, codigo_);
+                         [](const auto& r) { return r.msg == WM_TIENE_OJEAR; })
+                ->w,
+            codigo_);
   QTest::mouseClick(codigo_->Button(), Qt::LeftButton);
   ASSERT_EQ(principal_->Contar(WM_OJEAR), 1);
   EXPECT_EQ(principal_->recibidos.last().w, codigo_);
@@ -366,8 +383,10 @@ TEST_F(KelDBEditTest, SpaceAsksForTheFilteredLookup) {
     tabla_.FieldByName("NOMBRE")->SetAsString(c.texto);
     tabla_.Post();
     nombre_->SetFocus();
-    if (c.todoSeleccionado) nombre_->selectAll();
-    else nombre_->SetSelStart(int(nombre_->text().size()));
+    if (c.todoSeleccionado)
+      nombre_->selectAll();
+    else
+      nombre_->SetSelStart(int(nombre_->text().size()));
     const int antes = principal_->Contar(WM_OJEAR);
     KeyTo(form_.get(), Qt::Key_Space);
     EXPECT_EQ(principal_->Contar(WM_OJEAR) - antes, c.filtrada ? 1 : 0);
@@ -461,8 +480,9 @@ class KelDBEditBaseTest : public DemoSuite {
 };
 
 TEST_F(KelDBEditBaseTest, CaptionsFromTheDictionary) {
-  Exec({"update Z_DIC_CAMPOS set DESCRIPCION = 'Etiqueta=Nombre del activo' || ascii_char(10) || 'Texto libre' "
-        "where NOMBRE_TABLA = 'OV_ACTIVO' and NOMBRE_CAMPO = 'NOMBRE'"});
+  Exec(
+      {"update Z_DIC_CAMPOS set DESCRIPCION = 'Etiqueta=Nombre del activo' || ascii_char(10) || 'Texto libre' "
+       "where NOMBRE_TABLA = 'OV_ACTIVO' and NOMBRE_CAMPO = 'NOMBRE'"});
   tabla_->Open();
   auto* edit = new TKelDBEdit(form_.get(), form_.get());
   edit->LabelCaptions().Add(QStringLiteral("DESC3"));

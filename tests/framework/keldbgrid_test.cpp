@@ -1,8 +1,8 @@
 // The framework's data grid on a shown form over a memory table: lookup buttons asked of the
 // main form, row colours from marker fields, posting when a cell is left, the Enter jump rule,
 // the keys that leave the grid, the large-table rule and the services of the shared actions.
-#include "guitestsupport.h"
 #include "errorof.h"
+#include "guitestsupport.h"
 #include "raisinglink.h"
 #include "testscopes.h"
 
@@ -11,12 +11,12 @@
 #include "datasets/kelmemorytable.h"
 #include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
-#include "frameworktest.h"
 #include "framework/kelactions.h"
 #include "framework/keldbedit.h"
 #include "framework/keldbgrid.h"
 #include "framework/unitformseltab.h"
 #include "framework/unitkelformbase.h"
+#include "frameworktest.h"
 #include "platform/apphooks.h"
 #include "platform/datasource.h"
 #include "platform/dateutils.h"
@@ -521,7 +521,7 @@ TEST(KelDBGridSoloLectura, NoKeyOrChooserWritesAReadOnlyCell) {
   enum Nivel { Ninguno, Rejilla, Columna, Campo, DataSet };
   struct Accion {
     const char* nombre;
-    int columna;  // 0 NOTA, 1 FECHA, 2 FOTO
+    int columna;   // 0 NOTA, 1 FECHA, 2 FOTO
     bool escribe;  // writes when nothing is read-only
     std::function<void(TForm*, TKelDBGrid*)> hacer;
   };
@@ -543,10 +543,8 @@ TEST(KelDBGridSoloLectura, NoKeyOrChooserWritesAReadOnlyCell) {
       {"Cortar", 0, false, [](TForm* f, TKelDBGrid*) { KeyTo(f, Qt::Key_X, Qt::ControlModifier); }},
       {"F8", 0, true, [](TForm*, TKelDBGrid* g) { g->RepetirValorAnterior(); }},
       {"Botón de fecha", 1, true, [](TForm* f, TKelDBGrid*) { KeyTo(f, Qt::Key_Down, Qt::AltModifier); }},
-      {"Selector de fecha", 1, true,
-       [](TForm* f, TKelDBGrid* g) { AbrirOjear(f, g->SelectedField(), false); }},
-      {"Selector de imagen", 2, false,
-       [](TForm* f, TKelDBGrid* g) { AbrirOjear(f, g->SelectedField(), false); }},
+      {"Selector de fecha", 1, true, [](TForm* f, TKelDBGrid* g) { AbrirOjear(f, g->SelectedField(), false); }},
+      {"Selector de imagen", 2, false, [](TForm* f, TKelDBGrid* g) { AbrirOjear(f, g->SelectedField(), false); }},
   };
   for (Nivel nivel : {Ninguno, Rejilla, Columna, Campo, DataSet}) {
     for (const Accion& accion : acciones) {

@@ -31,13 +31,15 @@ class TPrincipalMemo : public TForm {
 
  protected:
   void HandleMessage(TMessage& message) override {
-    if (message.Msg == WM_TIENE_OJEAR) message.Result = tieneOjear;
-    else if (message.Msg == WM_SOLO_LECTURA) message.Result = soloLectura;
+    if (message.Msg == WM_TIENE_OJEAR)
+      message.Result = tieneOjear;
+    else if (message.Msg == WM_SOLO_LECTURA)
+      message.Result = soloLectura;
     else if (message.Msg == WM_OJEAR) {
       ++ojear;
       filtrado = message.LParam.Int();
-    }
-    else TForm::HandleMessage(message);
+    } else
+      TForm::HandleMessage(message);
   }
 };
 

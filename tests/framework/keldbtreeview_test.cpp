@@ -82,7 +82,9 @@ commit;
   void Codigos(const QStringList& codigos) {
     grupo = NuevoGrupo();
     for (const QString& codigo : codigos)
-      Exec(QStringLiteral("insert into ARBOL_COD (GRUPO, CODIGO, NOMBRE) values (%1, '%2', 'N %2')").arg(grupo).arg(codigo));
+      Exec(QStringLiteral("insert into ARBOL_COD (GRUPO, CODIGO, NOMBRE) values (%1, '%2', 'N %2')")
+               .arg(grupo)
+               .arg(codigo));
     Abrir("select GRUPO, CODIGO, NOMBRE from ARBOL_COD where GRUPO = " + QString::number(grupo) + " order by CODIGO",
           "ARBOL_COD", "GRUPO, CODIGO, NOMBRE", "GRUPO = :OLD_GRUPO and CODIGO = :OLD_CODIGO");
     tree->SetKeyFieldName("CODIGO");
@@ -99,7 +101,8 @@ commit;
                .arg(padre ? QString::number(padre) : QStringLiteral("null")));
     Abrir("select NRO_DOC, NRO_LINEA, NRO_PADRE, NOMBRE from ARBOL_LIN where NRO_DOC = " + QString::number(grupo) +
               " order by NRO_LINEA",
-          "ARBOL_LIN", "NRO_DOC, NRO_LINEA, NRO_PADRE, NOMBRE", "NRO_DOC = :OLD_NRO_DOC and NRO_LINEA = :OLD_NRO_LINEA");
+          "ARBOL_LIN", "NRO_DOC, NRO_LINEA, NRO_PADRE, NOMBRE",
+          "NRO_DOC = :OLD_NRO_DOC and NRO_LINEA = :OLD_NRO_LINEA");
     const int doc = grupo;
     ds->OnNewRecord = [doc](TDataSet* d) { d->FieldByName("NRO_DOC")->SetAsInteger(doc); };
     tree->SetRefFieldName("NRO_PADRE");
@@ -207,9 +210,10 @@ class KelDBTreeViewCiclos : public KelDBTreeViewTest, public ::testing::WithPara
 TEST_P(KelDBTreeViewCiclos, AreReportedAndShownAtTheTopLevel) {
   const CicloCase& c = GetParam();
   const QString error = ErrorOf([&] { Referencias(c.filas); });
-  EXPECT_EQ(error, "Error en la estructura de los datos, posiblemente existe una dependencia cíclica.\r\n"
-                   "Códigos afectados: " +
-                       c.codigos);
+  EXPECT_EQ(error,
+            "Error en la estructura de los datos, posiblemente existe una dependencia cíclica.\r\n"
+            "Códigos afectados: " +
+                c.codigos);
   EXPECT_EQ(Arbol(), c.arbol);
 }
 
@@ -429,17 +433,15 @@ TEST_P(KelDBTreeViewMoverCodigo, RewritesTheSubtreeOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KelDBTreeViewMoverCodigo,
-    ::testing::Values(MoverCodigoCase{"UnderAnotherRoot",
-                                      {"A", "A|B", "A|B|X", "A|BB", "C"},
-                                      "A|B",
-                                      "C",
-                                      {"A", "A|BB", "C", "C|B", "C|B|X"}},
-                      MoverCodigoCase{"ARootUnderAnother", {"A", "A|X", "C"}, "A", "C", {"C", "C|A", "C|A|X"}},
-                      MoverCodigoCase{"PatternCharactersAreLiteral",
-                                      {"A", "A|%", "A|%|X", "A|%Y", "A|_", "A|_Z", "C"},
-                                      "A|%",
-                                      "C",
-                                      {"A", "A|%Y", "A|_", "A|_Z", "C", "C|%", "C|%|X"}}),
+    ::testing::Values(
+        MoverCodigoCase{
+            "UnderAnotherRoot", {"A", "A|B", "A|B|X", "A|BB", "C"}, "A|B", "C", {"A", "A|BB", "C", "C|B", "C|B|X"}},
+        MoverCodigoCase{"ARootUnderAnother", {"A", "A|X", "C"}, "A", "C", {"C", "C|A", "C|A|X"}},
+        MoverCodigoCase{"PatternCharactersAreLiteral",
+                        {"A", "A|%", "A|%|X", "A|%Y", "A|_", "A|_Z", "C"},
+                        "A|%",
+                        "C",
+                        {"A", "A|%Y", "A|_", "A|_Z", "C", "C|%", "C|%|X"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KelDBTreeViewTest, MovingOntoItselfOrADescendantIsRefused) {

@@ -65,10 +65,18 @@ TEST_F(CuadroTextoTest, KeysAndDoubleClickEndTheEdit) {
     QString texto;
   };
   const Caso casos[] = {
-      {"Enter accepts", [](TKelDlgSimpleTextBox& d) { KeysTo(&d, "ñá"); KeyTo(&d, Qt::Key_Return); }, 1,
-       "uñáno"},
+      {"Enter accepts",
+       [](TKelDlgSimpleTextBox& d) {
+         KeysTo(&d, "ñá");
+         KeyTo(&d, Qt::Key_Return);
+       },
+       1, "uñáno"},
       {"Esc cancels, the text comes back",
-       [](TKelDlgSimpleTextBox& d) { KeysTo(&d, "x"); KeyTo(&d, Qt::Key_Escape); }, 2, "uxno"},
+       [](TKelDlgSimpleTextBox& d) {
+         KeysTo(&d, "x");
+         KeyTo(&d, Qt::Key_Escape);
+       },
+       2, "uxno"},
       {"Shift+Enter breaks the line",
        [](TKelDlgSimpleTextBox& d) {
          KeyTo(&d, Qt::Key_Return, Qt::ShiftModifier);
@@ -95,12 +103,25 @@ TEST_F(CuadroTextoTest, KeysAndDoubleClickEndTheEdit) {
 TEST_F(CuadroTextoTest, KeepsTheCaretTheLimitAndTheReadOnlyState) {
   texto = QStringLiteral("abc");
   selStart = 3;
-  EXPECT_EQ(Mostrar(0, 0, [](TKelDlgSimpleTextBox& d) { KeysTo(&d, "defg"); KeyTo(&d, Qt::Key_Return); }, 5), 1);
+  EXPECT_EQ(Mostrar(
+                0, 0,
+                [](TKelDlgSimpleTextBox& d) {
+                  KeysTo(&d, "defg");
+                  KeyTo(&d, Qt::Key_Return);
+                },
+                5),
+            1);
   EXPECT_EQ(texto, "abcde");
   EXPECT_EQ(selStart, 5);
   EXPECT_FALSE(soloLectura);
 
-  Mostrar(0, 0, [](TKelDlgSimpleTextBox& d) { KeysTo(&d, "x"); KeyTo(&d, Qt::Key_Return); }, 0, true);
+  Mostrar(
+      0, 0,
+      [](TKelDlgSimpleTextBox& d) {
+        KeysTo(&d, "x");
+        KeyTo(&d, Qt::Key_Return);
+      },
+      0, true);
   EXPECT_TRUE(soloLectura);
   EXPECT_EQ(texto, "abcde");
 }

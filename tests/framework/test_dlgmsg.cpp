@@ -154,7 +154,10 @@ TEST_F(DlgMsgTest, TheButtonsOfAQuestionHoldTheirCaptions) {
   } casos[] = {
       {"Si/No", [] { return PreguntaSiNo(QStringLiteral("¿Seguir?")); }},
       {"Recargar/Cancelar",
-       [] { return PreguntaOpciones(QStringLiteral("¿Recargar?"), QStringLiteral("&Recargar"), QStringLiteral("Cance&lar")); }},
+       [] {
+         return PreguntaOpciones(QStringLiteral("¿Recargar?"), QStringLiteral("&Recargar"),
+                                 QStringLiteral("Cance&lar"));
+       }},
       {"Reintentar/Salir", [] { return PreguntaReintentar(QStringLiteral("Se ha perdido la conexión.")); }},
   };
   for (const auto& c : casos) {

@@ -62,8 +62,8 @@ class TEditDeCampo : public TEdit {
 };
 
 QString Simulacion(TDM* dm) {
-  return DemoSuite::Scalar(QStringLiteral("select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1")
-                               .arg(dm->IdConexion()))
+  return DemoSuite::Scalar(
+             QStringLiteral("select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1").arg(dm->IdConexion()))
       .toString();
 }
 
@@ -208,8 +208,7 @@ TEST_F(DMPrincipalTest, DefaultsAndSettingsWithoutConnections) {
          EXPECT_EQ(dm.NivelDebug, tlTrace);
          EXPECT_TRUE(dm.Desarrollando);
        }},
-      {"an unknown level", "<DEBUG NivelDebug=\"mucho\"/>",
-       [](TDMPrincipal& dm) { EXPECT_EQ(dm.NivelDebug, tlNone); }},
+      {"an unknown level", "<DEBUG NivelDebug=\"mucho\"/>", [](TDMPrincipal& dm) { EXPECT_EQ(dm.NivelDebug, tlNone); }},
       {"a password protected on another machine", "<BASE_DE_DATOS Clave=\"OVP1:c2luIGxsYXZl\" Conexion=\"\"/>",
        [](TDMPrincipal& dm) {
          EXPECT_EQ(dm.Clave, "");
@@ -291,8 +290,8 @@ TEST_F(DMPrincipalTest, IdleTitlesTestModeAndTheSpreadsheetPath) {
   // Titles: the active form's and the main form's.
   QStringList titulos;
   principal_->OnPonerTitulo = [&](QObject*) { titulos << "principal"; };
-  QPointer<TFormSecundaria> form = qobject_cast<TFormSecundaria*>(
-      CrearFormHijo(principal_, &TFormSecundaria::staticMetaObject, 0, QString()));
+  QPointer<TFormSecundaria> form =
+      qobject_cast<TFormSecundaria*>(CrearFormHijo(principal_, &TFormSecundaria::staticMetaObject, 0, QString()));
   form->OnPonerTitulo = [&](QObject*) { titulos << "secundaria"; };
   ASSERT_TRUE(ShowAndActivate(form));
   RunIdle();
@@ -324,8 +323,8 @@ TEST_F(DMPrincipalTest, TheActiveFormControlDataSourceAndField) {
   Escribir(QStringLiteral("<BASE_DE_DATOS Conexion=\"%1\" Usuario=\"%2\" Clave=\"%3\"/>\n")
                .arg(database_->ConnectionString(), database_->User(), database_->Password()));
   auto dm = CrearPrincipal();
-  std::unique_ptr<TFormSecundaria> form(qobject_cast<TFormSecundaria*>(
-      CrearFormHijo(principal_, &TFormSecundaria::staticMetaObject, 0, QString())));
+  std::unique_ptr<TFormSecundaria> form(
+      qobject_cast<TFormSecundaria*>(CrearFormHijo(principal_, &TFormSecundaria::staticMetaObject, 0, QString())));
   auto* tabla = new TMemoryData(form.get());
   tabla->FieldDefs().Add("NOMBRE", ftString, 20);
   tabla->FieldDefs().Add("CODIGO", ftString, 5);

@@ -24,8 +24,8 @@ TEST(MensajeErrorBDTest, ConcurrencyErrorsReadAsSentencesWithTheEngineTextAsDeta
                                                  {isc_deadlock, isc_update_conflict})),
        ocupado, "deadlock\nupdate conflicts with concurrent update\nconcurrent transaction number is 499",
        TIBErrorCategory::LockConflict},
-      {std::make_exception_ptr(EIBInterBaseError(-901, isc_lock_conflict, "lock conflict on no wait transaction",
-                                                 {isc_lock_conflict})),
+      {std::make_exception_ptr(
+           EIBInterBaseError(-901, isc_lock_conflict, "lock conflict on no wait transaction", {isc_lock_conflict})),
        ocupado, "lock conflict on no wait transaction", TIBErrorCategory::LockConflict},
       {std::make_exception_ptr(EIBRecordChanged(nullptr)),
        "Otro usuario ha modificado este registro después de que usted lo leyera.",

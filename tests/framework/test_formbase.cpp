@@ -2,8 +2,8 @@
 // form's transaction at accept, cancel, hide and close, child forms, and the disconnect veto.
 #include "errorof.h"
 #include "frameworktest.h"
-#include "platform/gui/screen.h"
 #include "guitestsupport.h"
+#include "platform/gui/screen.h"
 
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
@@ -12,8 +12,8 @@
 #include "platform/datasource.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
-#include "platform/gui/guiapplication.h"
 #include "platform/gui/extctrls.h"
+#include "platform/gui/guiapplication.h"
 #include "platform/gui/stringgrid.h"
 #include "platform/gui/xmlpropstorage.h"
 #include "platform/memdataset.h"
@@ -219,8 +219,8 @@ TEST_F(FormBaseTest, LifeCycleOrder) {
   PostMessage(form, WM_CERRAR_FORM);
   ASSERT_TRUE(ProcessPosted());
   EXPECT_TRUE(form.isNull());
-  EXPECT_EQ(vida, QStringList({"Loaded", "FormCreate", "DoAbrirDatasets", "PonerTitulo", "SetCode NOMBRE_TABLA=CLIENTES",
-                               "creada", "FormAbierto", "DoClose", "Destroy"}));
+  EXPECT_EQ(vida, QStringList({"Loaded", "FormCreate", "DoAbrirDatasets", "PonerTitulo",
+                               "SetCode NOMBRE_TABLA=CLIENTES", "creada", "FormAbierto", "DoClose", "Destroy"}));
 }
 
 TEST_F(FormBaseTest, AFailedOpeningDestroysTheFormWithoutOpenedMessage) {
@@ -344,8 +344,8 @@ TEST_F(FormBaseTest, CancelDropsPendingEditsFirst) {
 TEST_F(FormBaseTest, ChildForms) {
   QPointer<TFormPrueba> creador = Hijo(principal_);
   // From a shown form: owned by it, shown; blocking keeps the creator disabled until it closes.
-  QPointer<TFormPrueba> hijo = qobject_cast<TFormPrueba*>(
-      CrearFormHijoBloqueando(creador, &TFormPrueba::staticMetaObject, 0, QString()));
+  QPointer<TFormPrueba> hijo =
+      qobject_cast<TFormPrueba*>(CrearFormHijoBloqueando(creador, &TFormPrueba::staticMetaObject, 0, QString()));
   EXPECT_EQ(hijo->Owner(), creador.data());
   EXPECT_EQ(hijo->FormLlamador(), creador.data());
   EXPECT_TRUE(hijo->isVisible());
@@ -468,16 +468,15 @@ TEST_F(FormBaseTest, DamagedLayoutsShowOnTheDesktop) {
     QPointer<TFormDisposicion> form = CreateDesigned<TFormDisposicion>(principal_);
     form->Show();
     const QRect puesto = form->BoundsRect();
-    EXPECT_TRUE(escritorio.contains(puesto)) << puesto.x() << "," << puesto.y() << " " << puesto.width() << "x"
-                                             << puesto.height();
+    EXPECT_TRUE(escritorio.contains(puesto))
+        << puesto.x() << "," << puesto.y() << " " << puesto.width() << "x" << puesto.height();
     EXPECT_GE(puesto.width(), 100);
     EXPECT_GE(puesto.height(), 50);
     form->Close();
     ASSERT_TRUE(ProcessPosted());
-    const QRect guardado(disposicion.Valor("FormDisposicion", "Left").toInt(),
-                         disposicion.Valor("FormDisposicion", "Top").toInt(),
-                         disposicion.Valor("FormDisposicion", "Width").toInt(),
-                         disposicion.Valor("FormDisposicion", "Height").toInt());
+    const QRect guardado(
+        disposicion.Valor("FormDisposicion", "Left").toInt(), disposicion.Valor("FormDisposicion", "Top").toInt(),
+        disposicion.Valor("FormDisposicion", "Width").toInt(), disposicion.Valor("FormDisposicion", "Height").toInt());
     EXPECT_TRUE(escritorio.contains(guardado));
     EXPECT_GE(guardado.width(), 100);
   }

@@ -85,8 +85,8 @@ class TFormTeclas : public TFormBase {
   }
 };
 
-const char* const kAcciones[] = {"DBOjear", "DBEscape", "NavCtrlPgUp", "DBAnterior", "NavCtrlPgDown",
-                                 "DBSiguiente", "NavIzquierda", "NavArriba", "NavDerecha", "NavAbajo"};
+const char* const kAcciones[] = {"DBOjear",     "DBEscape",     "NavCtrlPgUp", "DBAnterior", "NavCtrlPgDown",
+                                 "DBSiguiente", "NavIzquierda", "NavArriba",   "NavDerecha", "NavAbajo"};
 
 class KeyboardTest : public DemoSuite {
  protected:
@@ -182,8 +182,8 @@ TEST_F(KeyboardTest, DecisionTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ControlCore* foco = c.foco == Edit ? static_cast<ControlCore*>(form_->Edit1)
-                        : c.foco == Memo ? static_cast<ControlCore*>(form_->Memo)
+    ControlCore* foco = c.foco == Edit      ? static_cast<ControlCore*>(form_->Edit1)
+                        : c.foco == Memo    ? static_cast<ControlCore*>(form_->Memo)
                         : c.foco == Rejilla ? static_cast<ControlCore*>(form_->Rejilla)
                                             : form_->Boton;
     form_->Edit1->setText(c.texto);
@@ -232,8 +232,8 @@ TEST_F(KeyboardTest, DatabaseMenuShortcuts) {
     i->Visible = true;
     i->AddControl(control);
   };
-  item(ShortCut(vk::F1 + 8, 0), true, filtro);    // F9, the button's own shortcut
-  item(ShortCut(vk::F1 + 9, 0), false, marca);    // F10, given by the database; no click handler
+  item(ShortCut(vk::F1 + 8, 0), true, filtro);  // F9, the button's own shortcut
+  item(ShortCut(vk::F1 + 9, 0), false, marca);  // F10, given by the database; no click handler
   item(ShortCut(vk::Down, 0), true, filtro);
   form_->SetFormMenu(&menu);
   struct Case {

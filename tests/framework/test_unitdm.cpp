@@ -80,10 +80,13 @@ TEST_F(TDMTest, CreationRegistersTheConnectionAndReadsTheCompany) {
   EXPECT_EQ(dm->Simulacion(), 1);
   EXPECT_EQ(dm->IBDBProd()->Params().Values("lc_ctype"), "WIN1252");
   EXPECT_EQ(dm->IBDBProd()->Params().IndexOfName("sql_role_name"), -1);
-  const QString fila = QStringLiteral(
-      "select COD_APLICACION || '|' || PUERTO || '|' || ESTACION || '|' || coalesce(USUARIO_SO, '') || '|' || "
-      "SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1").arg(dm->IdConexion());
-  EXPECT_EQ(Scalar(fila).toString(), QStringLiteral("TABLET|%1|PUESTO-7|%2|1").arg(dm->Puerto()).arg(principal->UsuarioSO));
+  const QString fila =
+      QStringLiteral(
+          "select COD_APLICACION || '|' || PUERTO || '|' || ESTACION || '|' || coalesce(USUARIO_SO, '') || '|' || "
+          "SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1")
+          .arg(dm->IdConexion());
+  EXPECT_EQ(Scalar(fila).toString(),
+            QStringLiteral("TABLET|%1|PUESTO-7|%2|1").arg(dm->Puerto()).arg(principal->UsuarioSO));
   EXPECT_GT(dm->IdConexion(), 0);
   principal.reset();
   EXPECT_EQ(FilasConexion(), 0);
@@ -94,13 +97,17 @@ TEST_F(TDMTest, TestModeMarksTheConnectionAsSimulated) {
   auto principal = CrearPrincipal();
   TDM* dm = principal->GetConexionActual();
   EXPECT_EQ(dm->Simulacion(), 3);
-  EXPECT_EQ(Scalar(QStringLiteral("select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1")
-                       .arg(dm->IdConexion())).toInt(), 3);
+  EXPECT_EQ(
+      Scalar(QStringLiteral("select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1").arg(dm->IdConexion()))
+          .toInt(),
+      3);
   // The value already held writes nothing.
   Exec({QStringLiteral("update TPV_DATOS_CONEXION set SIMULACION = 7 where ID_CONEXION = %1").arg(dm->IdConexion())});
   dm->SetSimulacion(3);
-  EXPECT_EQ(Scalar(QStringLiteral("select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1")
-                       .arg(dm->IdConexion())).toInt(), 7);
+  EXPECT_EQ(
+      Scalar(QStringLiteral("select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1").arg(dm->IdConexion()))
+          .toInt(),
+      7);
 }
 
 TEST_F(TDMTest, OwnerMustBeTheMainDataModule) {
@@ -156,8 +163,10 @@ TEST_F(TDMTest, ListeningPort) {
     TDM* dm = principal->GetConexionActual();
     EXPECT_EQ(dm->Puerto(), c.expected);
     EXPECT_EQ(dm->Listener() != nullptr, c.expected != -1);
-    EXPECT_EQ(Scalar(QStringLiteral("select PUERTO from TPV_DATOS_CONEXION where ID_CONEXION = %1")
-                         .arg(dm->IdConexion())).toInt(), c.expected);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("select PUERTO from TPV_DATOS_CONEXION where ID_CONEXION = %1").arg(dm->IdConexion()))
+            .toInt(),
+        c.expected);
   }
 }
 
@@ -200,8 +209,10 @@ TEST_F(TDMTest, DisconnectAndConnectAgain) {
   EXPECT_TRUE(dm->Conectado());
   EXPECT_NE(dm->IdConexion(), first);
   // The new registration row is marked for test mode again.
-  EXPECT_EQ(Scalar(QStringLiteral("select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1")
-                       .arg(dm->IdConexion())).toInt(), 3);
+  EXPECT_EQ(
+      Scalar(QStringLiteral("select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1").arg(dm->IdConexion()))
+          .toInt(),
+      3);
   EXPECT_EQ(FilasConexion(), 1);
 }
 

@@ -2,11 +2,11 @@
 // its layout kept in the configuration file.
 #include "guitestsupport.h"
 
-#include "platform/xmlconfig.h"
 #include "framework/unitdlgmensajes.h"
 #include "framework/unitdmprincipal.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/xmlconfig.h"
 
 #include <QTemporaryDir>
 
@@ -60,8 +60,8 @@ TEST(DlgMensajesTest, KeepsItsPlaceAndItsLayout) {
   dlg->Close();
   ASSERT_TRUE(ProcessPosted());
   const auto config = TXMLConfig::Open(carpeta.filePath("ovanta.xml"));
-  for (const auto& [clave, valor] : {std::pair{"Left", "20"}, {"Top", "400"}, {"Width", "700"}, {"Height", "180"},
-                                     {"WindowState", "0"}})
+  for (const auto& [clave, valor] :
+       {std::pair{"Left", "20"}, {"Top", "400"}, {"Width", "700"}, {"Height", "180"}, {"WindowState", "0"}})
     EXPECT_EQ(config->GetValue("DlgMensajes", clave, ""), valor) << clave;
 
   dlg.reset(CreateDesigned<TDlgMensajes>(nullptr));  // the next run of the program

@@ -195,7 +195,9 @@ class ComandosTest : public DemoSuite {
       auto* form = qobject_cast<TKelFormBase*>(Screen()->Forms(i));
       if (!form || antes.contains(QPointer<TForm>(form))) continue;
       const QStringList cadena = ClassNameChain(form);
-      const QString clase = cadena.contains("TFormConsulta") ? "TFormConsulta" : cadena.contains("TFormCabLinDet") ? "TFormCabLinDet" : cadena.first();
+      const QString clase = cadena.contains("TFormConsulta")    ? "TFormConsulta"
+                            : cadena.contains("TFormCabLinDet") ? "TFormCabLinDet"
+                                                                : cadena.first();
       abiertos << clase + " " + form->Code();
     }
     return abiertos;
@@ -225,7 +227,9 @@ TEST_F(ComandosTest, ACommandOpensItsReportGridOrForm) {
       {"FORM=NO_EXISTE", {}},
       {"FORM=FORMLLAMADOR;COMP=NoExiste", {}},
   };
-  for (const Caso& caso : casos) EXPECT_EQ(Ejecutar(caso.comando).join(" | ").toStdString(), caso.abiertos.join(" | ").toStdString()) << caso.comando;
+  for (const Caso& caso : casos)
+    EXPECT_EQ(Ejecutar(caso.comando).join(" | ").toStdString(), caso.abiertos.join(" | ").toStdString())
+        << caso.comando;
 }
 
 TEST_F(ComandosTest, AFormCodeWhoseClassIsNotRegisteredIsAnError) {
@@ -264,7 +268,8 @@ TEST_F(ComandosTest, ACreatedFormIsRecordedAndItsDatabaseShortcutsWork) {
 
 TEST_F(ComandosTest, RecordingAFormWritesItsRowsOncePerVersion) {
   Exec({"insert into Z_FORM (COD_APLICACION, CODIGO, ES_FIJO) values ('OVANTA', 'FORMREGISTRO', 'N')",
-        "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, ES_FIJO) values ('OVANTA', 'FORMREGISTRO', 'VIEJO', 'S')",
+        "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, ES_FIJO) values ('OVANTA', 'FORMREGISTRO', "
+        "'VIEJO', 'S')",
         "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A, ES_FIJO) values ('OVANTA', "
         "'FORMREGISTRO', 'VIEJO2', 'USUARIOS1', 'S')",
         "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, ES_FIJO) values ('OVANTA', 'FORMREGISTRO', "
@@ -293,7 +298,8 @@ TEST_F(ComandosTest, RecordingAFormWritesItsRowsOncePerVersion) {
             "FormRegistro|FORMULARIO|S|TFormLlamador");
   const QString filas =
       "select list(CODIGO || ':' || coalesce(PERTENECE_A, '-') || ':' || coalesce(COD_FORM_COMP_TIPO, '-') || ':' || "
-      "coalesce(ETIQUETA, '-') || ':' || coalesce(DESCRIPCION, '-'), ' ') from (select * from Z_FORM_COMPONENT where COD_APLICACION "
+      "coalesce(ETIQUETA, '-') || ':' || coalesce(DESCRIPCION, '-'), ' ') from (select * from Z_FORM_COMPONENT where "
+      "COD_APLICACION "
       "= 'OVANTA' and COD_FORM = 'FORMREGISTRO' and ES_FIJO = 'S' order by CODIGO)";
   EXPECT_EQ(Scalar(filas).toString().toStdString(),
             "BTNCLIC:-:BOTON:Clic:BtnClic L'ENTRADA:USUARIOS1:ITEM:Sin nombre:- MENUPRUEBA:-:MENU:-:- "
@@ -309,8 +315,9 @@ TEST_F(ComandosTest, RecordingAFormWritesItsRowsOncePerVersion) {
   dm_->ProtocolizarFormulario(form);
   EXPECT_EQ(Filas("COD_FORM = 'FORMREGISTRO' and ETIQUETA = 'Cambiada'"), 1);
   // A fixed row the form no longer has goes; the rest stay as recorded.
-  Exec({"insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A, COD_FORM_COMP_TIPO, ES_FIJO) "
-        "values ('OVANTA', 'FORMREGISTRO', 'SOBRANTE', 'MENUPRUEBA', 'ITEM', 'S')"});
+  Exec(
+      {"insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A, COD_FORM_COMP_TIPO, ES_FIJO) "
+       "values ('OVANTA', 'FORMREGISTRO', 'SOBRANTE', 'MENUPRUEBA', 'ITEM', 'S')"});
   inicio.setProperty("AppVersion", "1.2.3.5");
   dm_->ProtocolizarFormulario(form);
   EXPECT_EQ(Filas("COD_FORM = 'FORMREGISTRO' and ETIQUETA = 'Cambiada'"), 0);
@@ -348,8 +355,9 @@ TEST_F(ComandosTest, NamelessEntriesKeepTheFormsOwnRows) {
     EXPECT_EQ(Scalar(filas).toString().toStdString(), esperadas) << version;
   }
   // Rows written before under the nameless entry's children go too.
-  Exec({"insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, ES_FIJO) values ('OVANTA', 'FORMMENUS', "
-        "'HIJO1', 'S')"});
+  Exec(
+      {"insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, ES_FIJO) values ('OVANTA', 'FORMMENUS', "
+       "'HIJO1', 'S')"});
   inicio.setProperty("AppVersion", "2.0.0.3");
   dm_->ProtocolizarFormulario(form);
   EXPECT_EQ(Scalar(filas).toString().toStdString(), esperadas);
@@ -363,10 +371,11 @@ TEST_F(ComandosTest, AButtonWithoutCaptionIsRecordedWithItsText) {
   auto* form = CreateDesigned<TFormBotonTexto>(nullptr);
   form->SetName("FormBotonTexto");
   dm_->ProtocolizarFormulario(form);
-  EXPECT_EQ(Scalar("select COD_FORM_COMP_TIPO || ':' || ETIQUETA from Z_FORM_COMPONENT where COD_FORM = 'FORMBOTONTEXTO' "
-                   "and CODIGO = 'BTNTEXTO'")
-                .toString(),
-            "BOTON:Con texto");
+  EXPECT_EQ(
+      Scalar("select COD_FORM_COMP_TIPO || ':' || ETIQUETA from Z_FORM_COMPONENT where COD_FORM = 'FORMBOTONTEXTO' "
+             "and CODIGO = 'BTNTEXTO'")
+          .toString(),
+      "BOTON:Con texto");
   delete form;
 }
 
@@ -377,8 +386,9 @@ TEST_F(ComandosTest, ALongClassNameIsRecordedWithoutClass) {
   auto* form = CreateDesigned<TFormConUnNombreDeClaseMuchoMasLargoDeLoQueCabeEnLaColumnaDeSuTabla>(nullptr);
   form->SetName("FormLarga");
   dm_->ProtocolizarFormulario(form);
-  EXPECT_EQ(Scalar("select coalesce(NOMBRE_CLASE, 'null') from Z_FORM where CODIGO = 'FORMLARGA'").toString().toStdString(),
-            "null");
+  EXPECT_EQ(
+      Scalar("select coalesce(NOMBRE_CLASE, 'null') from Z_FORM where CODIGO = 'FORMLARGA'").toString().toStdString(),
+      "null");
   delete form;
 }
 

@@ -8,12 +8,12 @@
 #include "raisinglink.h"
 #include "testscopes.h"
 
-#include "datasets/kelibdataset.h"
 #include "datasets/keldatasource.h"
+#include "datasets/kelibdataset.h"
 #include "datasets/kelibquery.h"
 #include "firebird/ibdatabase.h"
-#include "framework/unitdm.h"
 #include "framework/unitdlgmsg.h"
+#include "framework/unitdm.h"
 #include "framework/unitformcablindet.h"
 #include "platform/classregistry.h"
 #include "platform/dbgui/dbgrid.h"
@@ -43,15 +43,16 @@ class FormCabLinDetTest : public DemoSuite {
   static void SetUpTestSuite() {
     DemoSuite::SetUpTestSuite();
     RegisterFormClass<TFormCabLinDet>();
-    Exec({"insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
-          "COD_FORM_TABLA_TIPO, NIVEL) values ('ALBARANES', 'CABECERA', null, 'CAB_ALBARAN_VENTA', 'N', 'CAB', "
-          "'FORMULARIO', 0)",
-          "insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
-          "COD_FORM_TABLA_TIPO, NIVEL) values ('ALBARANES', 'LINEAS', 'select * from LIN_ALBARAN_VENTA where "
-          "NRO_ALBARAN = :NRO_ALBARAN order by NRO_LINEA', 'LIN_ALBARAN_VENTA', 'N', 'LIN', 'REJILLA', 1)",
-          "insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
-          "COD_FORM_TABLA_TIPO, NIVEL) values ('ALBARANES', 'PRODUCTO', 'select * from PRODUCTO where CODIGO = "
-          ":COD_PRODUCTO', 'PRODUCTO', 'S', 'DET', 'REJILLA', 2)"});
+    Exec(
+        {"insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
+         "COD_FORM_TABLA_TIPO, NIVEL) values ('ALBARANES', 'CABECERA', null, 'CAB_ALBARAN_VENTA', 'N', 'CAB', "
+         "'FORMULARIO', 0)",
+         "insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
+         "COD_FORM_TABLA_TIPO, NIVEL) values ('ALBARANES', 'LINEAS', 'select * from LIN_ALBARAN_VENTA where "
+         "NRO_ALBARAN = :NRO_ALBARAN order by NRO_LINEA', 'LIN_ALBARAN_VENTA', 'N', 'LIN', 'REJILLA', 1)",
+         "insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
+         "COD_FORM_TABLA_TIPO, NIVEL) values ('ALBARANES', 'PRODUCTO', 'select * from PRODUCTO where CODIGO = "
+         ":COD_PRODUCTO', 'PRODUCTO', 'S', 'DET', 'REJILLA', 2)"});
     principal_ = Application()->CreateForm<TFormPrincipalCLD>();
     Configurar(QString(), QStringLiteral("OVANTA"));
     dm_ = CrearPrincipal().release();
@@ -85,10 +86,16 @@ TEST(FormCabLinDetNames, EsSelect) {
   const struct {
     const char* sql;
     bool select;
-  } casos[] = {{"select * from ALMACEN", true}, {" select * from ALMACEN", true}, {"  select * from ALMACEN", false},
-               {"SELECT*from ALMACEN", false},  {"select\tCODIGO from X", true},  {"select\nCODIGO from X", true},
-               {"Select", true},                {"with X as (select 1 from RDB$DATABASE) select * from X", false},
-               {"execute procedure Z_GEN_DICCIONARIO", false}, {"", false}};
+  } casos[] = {{"select * from ALMACEN", true},
+               {" select * from ALMACEN", true},
+               {"  select * from ALMACEN", false},
+               {"SELECT*from ALMACEN", false},
+               {"select\tCODIGO from X", true},
+               {"select\nCODIGO from X", true},
+               {"Select", true},
+               {"with X as (select 1 from RDB$DATABASE) select * from X", false},
+               {"execute procedure Z_GEN_DICCIONARIO", false},
+               {"", false}};
   for (const auto& c : casos) EXPECT_EQ(EsSelect(QString::fromUtf8(c.sql)), c.select) << c.sql;
 }
 
@@ -133,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GenericoCase{"View", "NOMBRE_TABLA=VW_INF_ACTIVOS_CENTRO", "VW_INF_ACTIVOS_CENTRO", true, 0, 1},
                       GenericoCase{"Procedure", "NOMBRE_TABLA=OV_INF_ALBARANES", "OV_INF_ALBARANES", true, 0, 1},
                       GenericoCase{"StoredCommand", "ID_COMANDO=5", "ALMACEN", false, 0, 1},
-                      GenericoCase{"Statement", "SQL=\"select CODIGO, NOMBRE from ALMACEN\";NIVEL=1", "DSet1", true,
-                                   1, 0}),
+                      GenericoCase{"Statement", "SQL=\"select CODIGO, NOMBRE from ALMACEN\";NIVEL=1", "DSet1", true, 1,
+                                   0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormCabLinDetTest, AFormDefinitionOpensItsLevelsInOrderAndTheLinesFollowTheHeader) {
@@ -151,7 +158,8 @@ TEST_F(FormCabLinDetTest, AFormDefinitionOpensItsLevelsInOrderAndTheLinesFollowT
   ASSERT_TRUE(recursos->Active());
   auto estadosDe = [&] {
     QStringList vistos;
-    for (recursos->First(); !recursos->Eof(); recursos->Next()) vistos << recursos->FieldByName("COD_ESTADO")->AsString();
+    for (recursos->First(); !recursos->Eof(); recursos->Next())
+      vistos << recursos->FieldByName("COD_ESTADO")->AsString();
     vistos.removeDuplicates();
     return vistos;
   };
@@ -256,7 +264,8 @@ TEST_F(FormCabLinDetTest, LevelsZonesAndFormTypesDefault) {
   } casos[] = {{-1, -1, -1, 0, 1, 0}, {-1, -1, 1, 1, 0, 1}, {-1, -1, 2, 2, 0, 2},
                {-1, -1, 3, 0, 1, 3},  {2, 1, 0, 2, 1, 0},   {5, 7, 1, 1, 0, 1}};
   for (const auto& c : casos) {
-    TDataSet* ds = form_->CrearDataset("select CODIGO from ALMACEN", QString(), QString(), true, c.zona, c.tipo, c.nivel);
+    TDataSet* ds =
+        form_->CrearDataset("select CODIGO from ALMACEN", QString(), QString(), true, c.zona, c.tipo, c.nivel);
     EXPECT_EQ(ds->property("Zone").toInt(), c.zonaEsperada) << c.zona << " " << c.nivel;
     EXPECT_EQ(ds->Tag(), c.tipoEsperado) << c.tipo << " " << c.nivel;
     EXPECT_EQ(ds->property("Level").toInt(), c.nivelEsperado) << c.nivel;

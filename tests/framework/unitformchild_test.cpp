@@ -321,8 +321,7 @@ TEST_F(FormChildTest, TheLayoutKeepsTheCategoryTreesWidth) {
   form_->Close();
   ASSERT_TRUE(ProcessPosted());
   ASSERT_TRUE(form_.isNull());
-  EXPECT_EQ(disposicion.Valor("FormCabLinDetOV_GRUPO_ESTAD_DIC_DATO", "TVKelDBGrid0.Width"),
-            QString::number(ancho));
+  EXPECT_EQ(disposicion.Valor("FormCabLinDetOV_GRUPO_ESTAD_DIC_DATO", "TVKelDBGrid0.Width"), QString::number(ancho));
 
   tree = abrir();
   ASSERT_NE(tree, nullptr);

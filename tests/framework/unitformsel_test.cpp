@@ -13,15 +13,15 @@
 #include "framework/keldbtreeview.h"
 #include "framework/unitdlgfiltro.h"
 #include "framework/unitdm.h"
-#include "platform/gui/extctrls.h"
-#include "platform/gui/menus.h"
-#include "platform/gui/xmlpropstorage.h"
 #include "framework/unitformbase.h"
 #include "framework/unitformseltab.h"
 #include "framework/unitkelformbase.h"
 #include "platform/dbgui/dbgrid.h"
 #include "platform/gui/actions.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/gui/xmlpropstorage.h"
 
 #include <QApplication>
 
@@ -67,7 +67,6 @@ class TFormOjear : public TFormBase {
   void DoAbrirDatasets() override { Query->Open(); }
 };
 
-
 class FormSelTest : public FormaConDuenoSuite<TFormOjear> {
  protected:
   void SetUp() override {
@@ -98,7 +97,6 @@ class FormSelTest : public FormaConDuenoSuite<TFormOjear> {
   QString EstadoGuardado() const {
     return Scalar("select COD_ESTADO from OV_RECURSO where CODIGO = 'GRUA1'").toString();
   }
-
 };
 
 TEST_F(FormSelTest, F6OpensTheLookupOnTheValueAndAceptarWritesTheChosenRow) {
@@ -166,7 +164,8 @@ TEST_F(FormSelTest, CancelarAndEscLeaveTheFieldUnchanged) {
     std::function<void(TFormSelTab&)> salir;
   } casos[] = {
       {"Cancelar", [](TFormSelTab& sel) { sel.BtnCancelar->Click(); }},
-      {"Esc", [](TFormSelTab& sel) {
+      {"Esc",
+       [](TFormSelTab& sel) {
          ShowAndActivate(&sel);
          sel.SetActiveControl(sel.GridSel);
          KeyTo(&sel, Qt::Key_Escape);
@@ -223,9 +222,9 @@ TEST_F(FormSelTest, ATargetThatCannotBeEditedStopsWithOneMessage) {
   TFormSelTab* sel = Ojear();
   ASSERT_NE(sel, nullptr);
   ASSERT_TRUE(Filas(*sel).Locate("CODIGO", "BAJA", 0));
-  EXPECT_EQ(ErrorOf([&] { sel->Aceptar(nullptr); }).toStdString(),
-            "No se puede modificar " + form_->CodEstado()->DisplayName().toStdString() +
-                ": el valor elegido no se ha guardado");
+  EXPECT_EQ(ErrorOf([&] { sel->Aceptar(nullptr); }).toStdString(), "No se puede modificar " +
+                                                                       form_->CodEstado()->DisplayName().toStdString() +
+                                                                       ": el valor elegido no se ha guardado");
   EXPECT_EQ(form_->CodEstado()->AsString(), "ACT");
   EXPECT_EQ(form_->Query->State(), dsBrowse);
   sel->Cancelar(nullptr);

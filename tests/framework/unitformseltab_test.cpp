@@ -1,6 +1,6 @@
 // Which fields have a lookup: the decisions of CampoTieneOjear without a database.
-#include "datasets/kelfields.h"
 #include "framework/unitformseltab.h"
+#include "datasets/kelfields.h"
 #include "platform/fields.h"
 #include "platform/memdataset.h"
 
@@ -31,9 +31,12 @@ std::unique_ptr<TField> Campo(const char* nombre, int size, const std::function<
 TEST(CampoTieneOjear, Decisions) {
   const Caso casos[] = {
       {"text without lookup", [] { return Campo<TKelIBStringField>("NOMBRE", 30); }, false},
-      {"text with table", [] { return Campo<TKelIBStringField>("COD", 10, [](auto& c) { c.SetOjearTabla("ALMACEN"); }); }, true},
+      {"text with table",
+       [] { return Campo<TKelIBStringField>("COD", 10, [](auto& c) { c.SetOjearTabla("ALMACEN"); }); }, true},
       {"text with statement",
-       [] { return Campo<TKelIBStringField>("COD", 10, [](auto& c) { c.SetOjearSQL({"select CODIGO from ALMACEN"}); }); },
+       [] {
+         return Campo<TKelIBStringField>("COD", 10, [](auto& c) { c.SetOjearSQL({"select CODIGO from ALMACEN"}); });
+       },
        true},
       {"text with event",
        [] { return Campo<TKelIBStringField>("COD", 10, [](auto& c) { c.OnSeleccion = [](QObject*) {}; }); }, true},
@@ -41,7 +44,8 @@ TEST(CampoTieneOjear, Decisions) {
       {"colour of size 10", [] { return Campo<TKelIBStringField>("COLOR_FONDO", 10); }, false},
       {"size 8 not a colour", [] { return Campo<TKelIBStringField>("FONDO", 8); }, false},
       {"integer without lookup", [] { return Campo<TKelIntegerField>("N", 0); }, false},
-      {"integer with table", [] { return Campo<TKelIntegerField>("N", 0, [](auto& c) { c.SetOjearTabla("T"); }); }, true},
+      {"integer with table", [] { return Campo<TKelIntegerField>("N", 0, [](auto& c) { c.SetOjearTabla("T"); }); },
+       true},
       {"integer named COLOR of size 0", [] { return Campo<TKelIntegerField>("COLOR", 0); }, false},
       {"float", [] { return Campo<TKelFloatField>("IMPORTE", 0, [](auto& c) { c.SetOjearTabla("T"); }); }, false},
       {"memo", [] { return Campo<TKelMemoField>("NOTAS", 0); }, true},

@@ -9,13 +9,13 @@
 #include "platform/dbgui/dbctrls.h"
 #include "platform/exceptions.h"
 #include "platform/gui/clipboard.h"
-#include "platform/gui/menus.h"
-#include "platform/gui/pagecontrol.h"
-#include "platform/memdataset.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/listview.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/pagecontrol.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/memdataset.h"
 #include "platform/streams.h"
 
 #include <QApplication>
@@ -71,22 +71,30 @@ TEST_F(FocoTest, MovesToTheNearestControlInADirection) {
   };
   const Caso casos[] = {
       {"straight below beats nearer but off the column",
-       {{"A", 100, 100}, {"Lejos", 120, 150}, {"Lado", 250, 120}}, MoverFocoAbajo, "Lejos"},
+       {{"A", 100, 100}, {"Lejos", 120, 150}, {"Lado", 250, 120}},
+       MoverFocoAbajo,
+       "Lejos"},
       {"equal distance below: the horizontally nearer",
-       {{"A", 100, 100}, {"Otro", 160, 140}, {"Cerca", 110, 140}}, MoverFocoAbajo, "Cerca"},
+       {{"A", 100, 100}, {"Otro", 160, 140}, {"Cerca", 110, 140}},
+       MoverFocoAbajo,
+       "Cerca"},
       {"equal distance and offset: the first visited",
-       {{"A", 100, 100}, {"Izq", 50, 140}, {"Der", 150, 140}}, MoverFocoAbajo, "Izq"},
-      {"touching edges overlap", {{"A", 100, 100}, {"Borde", 200, 300}, {"Lejos", 400, 140}}, MoverFocoAbajo,
-       "Borde"},
+       {{"A", 100, 100}, {"Izq", 50, 140}, {"Der", 150, 140}},
+       MoverFocoAbajo,
+       "Izq"},
+      {"touching edges overlap", {{"A", 100, 100}, {"Borde", 200, 300}, {"Lejos", 400, 140}}, MoverFocoAbajo, "Borde"},
       {"up", {{"A", 100, 200}, {"Arriba", 100, 100}, {"Abajo", 100, 300}}, MoverFocoArriba, "Arriba"},
       {"nothing below", {{"A", 100, 300}, {"Arriba", 100, 100}}, MoverFocoAbajo, ""},
-      {"right: 9 px lower counts", {{"A", 100, 100}, {"Nueve", 300, 109}, {"Lejos", 500, 100}}, MoverFocoDerecha,
+      {"right: 9 px lower counts",
+       {{"A", 100, 100}, {"Nueve", 300, 109}, {"Lejos", 500, 100}},
+       MoverFocoDerecha,
        "Nueve"},
-      {"right: 10 px lower does not", {{"A", 100, 100}, {"Diez", 300, 110}, {"Lejos", 500, 100}},
-       MoverFocoDerecha, "Lejos"},
+      {"right: 10 px lower does not",
+       {{"A", 100, 100}, {"Diez", 300, 110}, {"Lejos", 500, 100}},
+       MoverFocoDerecha,
+       "Lejos"},
       {"right: 9 px higher counts", {{"A", 100, 100}, {"Nueve", 300, 91}}, MoverFocoDerecha, "Nueve"},
-      {"left: the nearest", {{"A", 300, 100}, {"Lejos", 10, 100}, {"Cerca", 150, 102}}, MoverFocoIzquierda,
-       "Cerca"},
+      {"left: the nearest", {{"A", 300, 100}, {"Lejos", 10, 100}, {"Cerca", 150, 102}}, MoverFocoIzquierda, "Cerca"},
       {"left: nothing in the row", {{"A", 300, 100}, {"Abajo", 10, 200}}, MoverFocoIzquierda, ""},
   };
   for (const Caso& c : casos) {
@@ -123,7 +131,7 @@ TEST_F(FocoTest, NextInTabOrderAndFirstOfTheForm) {
   Edit("D")->SetTabOrder(3);
   Edit("C")->SetEnabled(false);
   EXPECT_TRUE(MoverFocoSiguiente(Edit("B")));
-  EXPECT_EQ(Enfocado(), "D");  // C is disabled
+  EXPECT_EQ(Enfocado(), "D");                   // C is disabled
   EXPECT_FALSE(MoverFocoSiguiente(Edit("D")));  // no wrap-around
   EXPECT_EQ(Enfocado(), "D");
 
@@ -407,10 +415,12 @@ TEST(TipoImagenTest, ByExtensionThenByContent) {
     QByteArray contenido;
     TGraphicKind tipo;
   } casos[] = {
-      {"a.bmp", "", gkBitmap},          {"b.Png", "", gkPNG},         {"c.ico", "", gkIcon},
-      {"d.JPG", "", gkJPEG},            {"e.jpeg", "", gkJPEG},       {"f.gif", png, gkPNG},
-      {"g.gif", "GIF89a..", gkNone},    {"h.dat", "BM......", gkBitmap}, {"i", "\xFF\xD8\xFF", gkJPEG},
-      {"j.txt", "texto", gkNone},       {"k.dat", "", gkNone},
+      {"a.bmp", "", gkBitmap},       {"b.Png", "", gkPNG},
+      {"c.ico", "", gkIcon},         {"d.JPG", "", gkJPEG},
+      {"e.jpeg", "", gkJPEG},        {"f.gif", png, gkPNG},
+      {"g.gif", "GIF89a..", gkNone}, {"h.dat", "BM......", gkBitmap},
+      {"i", "\xFF\xD8\xFF", gkJPEG}, {"j.txt", "texto", gkNone},
+      {"k.dat", "", gkNone},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.fichero);

@@ -1,8 +1,8 @@
 // Application hooks: busy cursor, exception handler and dialog defaults.
-#include "test_core_print.h"
 #include "platform/apphooks.h"
 #include "platform/exceptions.h"
 #include "platform/threads.h"
+#include "test_core_print.h"
 #include "testscopes.h"
 
 #include <gtest/gtest.h>
@@ -54,11 +54,13 @@ TEST_F(AppHooksTest, BusyCursorIgnoresOtherThreads) {
   class Probe : public TThread {
    public:
     explicit Probe(std::atomic<TCursor>* seen) : seen_(seen) {}
+
    protected:
     void Execute() override {
       TBusyCursor busy;
       *seen_ = ScreenCursor();
     }
+
    private:
     std::atomic<TCursor>* seen_;
   } probe(&seen);
@@ -120,8 +122,7 @@ TEST_F(AppHooksTest, InstalledDialogHooksAnswer) {
   AppHooks().ActiveForm = [&] { return &form; };
   EXPECT_EQ(MessageDlg(QStringLiteral("¿Seguro?"), mtConfirmation, mbYesNo), mrYes);
   EXPECT_EQ(asked, QStringLiteral("¿Seguro?"));
-  EXPECT_EQ(InputBox(QStringLiteral("Usuario"), QStringLiteral("Nombre"), QString()),
-            QStringLiteral("SYSDBA"));
+  EXPECT_EQ(InputBox(QStringLiteral("Usuario"), QStringLiteral("Nombre"), QString()), QStringLiteral("SYSDBA"));
   EXPECT_TRUE(IsCtrlPressed());
   EXPECT_EQ(ActiveForm(), &form);
 }

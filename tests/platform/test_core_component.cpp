@@ -1,10 +1,10 @@
 // Component model: names, ownership, removal notification, class registry, properties and
 // events by name, and the connection base.
-#include "test_core_print.h"
 #include "platform/classregistry.h"
 #include "platform/component.h"
 #include "platform/connection.h"
 #include "platform/exceptions.h"
+#include "test_core_print.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -68,8 +68,7 @@ class TTestEdit : public ComponentHost<QLineEdit> {
   OV_COMPONENT_PROPERTIES
 
  public:
-  explicit TTestEdit(ComponentCore* owner, QWidget* parent = nullptr)
-      : ComponentHost<QLineEdit>(owner, parent) {}
+  explicit TTestEdit(ComponentCore* owner, QWidget* parent = nullptr) : ComponentHost<QLineEdit>(owner, parent) {}
   TNotifyEvent OnExit;
 };
 
@@ -262,8 +261,7 @@ TEST(ClassRegistryTest, CreateByNameAndNameChains) {
   QObject* created = CreateComponent(QStringLiteral("TLinker"), &owner);
   EXPECT_EQ(owner.ComponentCount(), 1);
   EXPECT_EQ(ObjectOf(owner.Components(0)), created);
-  EXPECT_EQ(ClassNameChain(created),
-            (QStringList{"TLinker", "TLogged", "TComponent", "QObject"}));
+  EXPECT_EQ(ClassNameChain(created), (QStringList{"TLinker", "TLogged", "TComponent", "QObject"}));
   EXPECT_TRUE(InheritsFrom(created, QStringLiteral("TLogged")));
   EXPECT_FALSE(InheritsFrom(created, QStringLiteral("TCustomConnection")));
   EXPECT_EQ(ClassNameOf(created), QStringLiteral("TLinker"));
@@ -313,8 +311,7 @@ TEST(EventTest, EventsByName) {
   EXPECT_TRUE(GetNotifyEvent(&linker, QStringLiteral("OnClick")));
 
   int chosen = 0;
-  SetEvent(&linker, QStringLiteral("OnSeleccionOk"),
-           std::function<void(int)>([&](int v) { chosen = v; }));
+  SetEvent(&linker, QStringLiteral("OnSeleccionOk"), std::function<void(int)>([&](int v) { chosen = v; }));
   GetEventAs<std::function<void(int)>>(&linker, QStringLiteral("OnSeleccionOk"))(7);
   EXPECT_EQ(chosen, 7);
   try {
@@ -348,8 +345,8 @@ TEST(ConnectionTest, ConnectAndDisconnectEvents) {
   EXPECT_TRUE(GetPropValue(&db, QStringLiteral("Connected")).toBool());
   db.Close();
   EXPECT_FALSE(db.Connected());
-  EXPECT_EQ(log, (QStringList{"before-connect", "connect", "after-connect", "before-disconnect",
-                              "disconnect", "after-disconnect"}));
+  EXPECT_EQ(log, (QStringList{"before-connect", "connect", "after-connect", "before-disconnect", "disconnect",
+                              "after-disconnect"}));
 }
 
 TEST(ConnectionTest, FailedConnectStaysDisconnected) {

@@ -1,7 +1,7 @@
 // TDateTime encoding, the dataset layer's time stamps, formatting and parsing.
-#include "test_core_print.h"
 #include "platform/dateutils.h"
 #include "platform/exceptions.h"
+#include "test_core_print.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,8 @@ TEST(DateUtilsTest, EncodeKnownDates) {
     int y, m, d;
     double serial;
   } cases[] = {
-      {1899, 12, 30, 0},     {1899, 12, 31, 1},       {1900, 1, 1, 2},
-      {1899, 12, 29, -1},    {2000, 1, 1, 36526},     {2024, 2, 29, 45351},
-      {1, 1, 1, -693593},    {9999, 12, 31, 2958465}, {1600, 3, 1, -109511},
+      {1899, 12, 30, 0},    {1899, 12, 31, 1},  {1900, 1, 1, 2},         {1899, 12, 29, -1},    {2000, 1, 1, 36526},
+      {2024, 2, 29, 45351}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465}, {1600, 3, 1, -109511},
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(EncodeDate(c.y, c.m, c.d), c.serial) << c.y << "-" << c.m << "-" << c.d;
@@ -41,7 +40,7 @@ TEST(DateUtilsTest, EncodeKnownDates) {
 }
 
 TEST(DateUtilsTest, InvalidDatesRaise) {
-  const int bad[][3] = {{2023, 2, 29}, {1900, 2, 29}, {0, 1, 1}, {10000, 1, 1},
+  const int bad[][3] = {{2023, 2, 29}, {1900, 2, 29}, {0, 1, 1},   {10000, 1, 1},
                         {2024, 13, 1}, {2024, 4, 31}, {2024, 1, 0}};
   for (const auto& b : bad) {
     try {
@@ -89,9 +88,8 @@ TEST(DateUtilsTest, IncMonthClampsTheDay) {
     int months;
     QDate to;
   } cases[] = {
-      {{2024, 1, 31}, 1, {2024, 2, 29}},  {{2023, 1, 31}, 1, {2023, 2, 28}},
-      {{2024, 3, 31}, 1, {2024, 4, 30}},  {{2024, 3, 31}, -1, {2024, 2, 29}},
-      {{2024, 1, 15}, -13, {2022, 12, 15}}, {{2024, 12, 31}, 12, {2025, 12, 31}},
+      {{2024, 1, 31}, 1, {2024, 2, 29}},  {{2023, 1, 31}, 1, {2023, 2, 28}},    {{2024, 3, 31}, 1, {2024, 4, 30}},
+      {{2024, 3, 31}, -1, {2024, 2, 29}}, {{2024, 1, 15}, -13, {2022, 12, 15}}, {{2024, 12, 31}, 12, {2025, 12, 31}},
       {{2024, 5, 10}, 0, {2024, 5, 10}},
   };
   for (const Case& c : cases) {
@@ -166,8 +164,7 @@ TEST(DateUtilsTest, FormatPatterns) {
       {"z", "45"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.format), dt, fs), QString::fromUtf8(c.expected))
-        << c.format;
+    EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.format), dt, fs), QString::fromUtf8(c.expected)) << c.format;
   EXPECT_EQ(FormatDateTime("c", EncodeDate(2012, 3, 7), fs), QStringLiteral("07/03/2012"));
   EXPECT_EQ(FormatDateTime("hh AMPM", EncodeTime(13, 0, 0, 0), fs), QStringLiteral("01 PM"));
   EXPECT_EQ(FormatDateTime("h am/pm", EncodeTime(0, 30, 0, 0), fs), QStringLiteral("12 am"));
@@ -202,8 +199,7 @@ TEST(DateUtilsTest, ParseDatesAndTimes) {
   EXPECT_NEAR(StrToTime("10:30:15.5", fs), EncodeTime(10, 30, 15, 500), 1e-12);
   EXPECT_NEAR(StrToTime("1:05 PM", fs), EncodeTime(13, 5, 0, 0), 1e-12);
   EXPECT_NEAR(StrToTime("12:00 AM", fs), 0, 1e-12);
-  EXPECT_NEAR(StrToDateTime("17/03/2012 10:30:15", fs),
-              EncodeDateTime(2012, 3, 17, 10, 30, 15, 0), 1e-9);
+  EXPECT_NEAR(StrToDateTime("17/03/2012 10:30:15", fs), EncodeDateTime(2012, 3, 17, 10, 30, 15, 0), 1e-9);
   EXPECT_NEAR(StrToDateTime("10:30", fs), EncodeTime(10, 30, 0, 0), 1e-12);
   EXPECT_NEAR(StrToDateTime("17/03/2012", fs), EncodeDate(2012, 3, 17), 1e-12);
 }
@@ -227,8 +223,7 @@ TEST(DateUtilsTest, ParseFailuresRaiseConversionErrors) {
 TEST(DateUtilsTest, FormattedTextParsesBack) {
   const TFormatSettings fs = Settings();
   const TDateTime values[] = {EncodeDateTime(2012, 3, 17, 10, 30, 15, 0), EncodeDate(1, 1, 1),
-                              EncodeDateTime(9999, 12, 31, 23, 59, 59, 0),
-                              EncodeDateTime(1850, 6, 1, 8, 0, 0, 0)};
+                              EncodeDateTime(9999, 12, 31, 23, 59, 59, 0), EncodeDateTime(1850, 6, 1, 8, 0, 0, 0)};
   for (TDateTime v : values) EXPECT_NEAR(StrToDateTime(DateTimeToStr(v, fs), fs), v, 1e-9);
 }
 

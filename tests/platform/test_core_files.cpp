@@ -1,7 +1,7 @@
 // File helpers, environment variables and the pseudo-random generator.
-#include "test_core_print.h"
 #include "platform/fileutils.h"
 #include "platform/random.h"
+#include "test_core_print.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -39,8 +39,7 @@ TEST(FileUtilsTest, PathPieces) {
     EXPECT_EQ(ExtractFileExt(name), QString::fromUtf8(c.ext)) << c.name;
     EXPECT_EQ(ChangeFileExt(name, QStringLiteral(".xml")), QString::fromUtf8(c.changed)) << c.name;
   }
-  EXPECT_EQ(ChangeFileExt(QStringLiteral("/a/ov.exe"), QStringLiteral(".old.exe")),
-            QStringLiteral("/a/ov.old.exe"));
+  EXPECT_EQ(ChangeFileExt(QStringLiteral("/a/ov.exe"), QStringLiteral(".old.exe")), QStringLiteral("/a/ov.old.exe"));
   EXPECT_EQ(ChangeFileExt(QStringLiteral("/a/ov.exe"), QString()), QStringLiteral("/a/ov"));
   EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("/a")), QStringLiteral("/a/"));
   EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("/a/")), QStringLiteral("/a/"));

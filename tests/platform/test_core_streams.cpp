@@ -1,7 +1,7 @@
 // Memory, text and file streams.
-#include "test_core_print.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
+#include "test_core_print.h"
 
 #include <QTemporaryDir>
 

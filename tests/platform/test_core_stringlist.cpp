@@ -1,8 +1,8 @@
 // TStringList: lines, name=value pairs, delimited text, sorting and notification.
-#include "test_core_print.h"
 #include "platform/exceptions.h"
-#include "platform/stringlist.h"
 #include "platform/streams.h"
+#include "platform/stringlist.h"
+#include "test_core_print.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -156,9 +156,7 @@ TEST(StringListTest, SortedNameValueLines) {
 
 TEST(StringListTest, CustomSortIsStable) {
   TStringList list(QStringList{"b1", "a1", "b2", "a2"});
-  list.CustomSort([](TStringList* l, int i, int j) {
-    return l->Strings(i).left(1).compare(l->Strings(j).left(1));
-  });
+  list.CustomSort([](TStringList* l, int i, int j) { return l->Strings(i).left(1).compare(l->Strings(j).left(1)); });
   EXPECT_EQ(list.ToQStringList(), (QStringList{"a1", "a2", "b1", "b2"}));
 }
 

@@ -1,9 +1,9 @@
 // Format, number conversions and text routines.
-#include "test_core_print.h"
-#include "testscopes.h"
 #include "platform/dateutils.h"
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
+#include "test_core_print.h"
+#include "testscopes.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +72,7 @@ TEST_F(SysUtilsTest, FormatMismatchRaisesConversionError) {
       Format(QString::fromUtf8(bad[i]), args[i]);
       FAIL() << bad[i];
     } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(),
-                QStringLiteral("Format '%1' invalid or incompatible with argument").arg(bad[i]));
+      EXPECT_EQ(e.Message(), QStringLiteral("Format '%1' invalid or incompatible with argument").arg(bad[i]));
     }
   }
   EXPECT_THROW(Format("%s %s", "only one"), EConvertError);
@@ -113,13 +112,25 @@ TEST_F(SysUtilsTest, IntegerParsing) {
     bool ok;
     int value;
   } cases[] = {
-      {"123", true, 123},       {"-17", true, -17},        {"+5", true, 5},
-      {"  42", true, 42},       {"$FF", true, 255},        {"$ff", true, 255},
-      {"0x10", true, 16},       {"-$10", true, -16},       {"$FFFFFFFF", true, -1},
-      {"2147483647", true, 2147483647},                    {"-2147483648", true, INT_MIN},
-      {"2147483648", false, 0}, {"", false, 0},            {"12a", false, 0},
-      {"42 ", false, 0},        {"1.5", false, 0},         {"$", false, 0},
-      {"$1FFFFFFFF", false, 0}, {"-", false, 0},
+      {"123", true, 123},
+      {"-17", true, -17},
+      {"+5", true, 5},
+      {"  42", true, 42},
+      {"$FF", true, 255},
+      {"$ff", true, 255},
+      {"0x10", true, 16},
+      {"-$10", true, -16},
+      {"$FFFFFFFF", true, -1},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, INT_MIN},
+      {"2147483648", false, 0},
+      {"", false, 0},
+      {"12a", false, 0},
+      {"42 ", false, 0},
+      {"1.5", false, 0},
+      {"$", false, 0},
+      {"$1FFFFFFFF", false, 0},
+      {"-", false, 0},
   };
   for (const Case& c : cases) {
     const QString text = QString::fromUtf8(c.text);
@@ -155,10 +166,18 @@ TEST_F(SysUtilsTest, FloatToStrGeneral) {
     double value;
     const char* expected;
   } cases[] = {
-      {0, "0"},           {1.5, "1.5"},           {-2.25, "-2.25"},
-      {0.1 + 0.2, "0.3"}, {1e15, "1E15"},         {123456789012345.0, "123456789012345"},
-      {1e20, "1E20"},     {0.0001, "0.0001"},     {0.00001, "1E-5"},
-      {0.0025, "0.0025"}, {1.0 / 3, "0.333333333333333"}, {-1.5e-7, "-1.5E-7"},
+      {0, "0"},
+      {1.5, "1.5"},
+      {-2.25, "-2.25"},
+      {0.1 + 0.2, "0.3"},
+      {1e15, "1E15"},
+      {123456789012345.0, "123456789012345"},
+      {1e20, "1E20"},
+      {0.0001, "0.0001"},
+      {0.00001, "1E-5"},
+      {0.0025, "0.0025"},
+      {1.0 / 3, "0.333333333333333"},
+      {-1.5e-7, "-1.5E-7"},
   };
   for (const Case& c : cases) EXPECT_EQ(FloatToStr(c.value), QString::fromUtf8(c.expected));
   EXPECT_EQ(FloatToStr(1.5, Spanish()), QStringLiteral("1,5"));
@@ -214,7 +233,7 @@ TEST_F(SysUtilsTest, Currency) {
   EXPECT_EQ(StrToCurr("-0.0025"), -25);
   EXPECT_EQ(StrToCurr("922337203685477.5807"), std::numeric_limits<qint64>::max());
   EXPECT_THROW(StrToCurr("922337203685477.5808"), EConvertError);
-  EXPECT_EQ(StrToCurr("0.00005"), 0);   // half to even
+  EXPECT_EQ(StrToCurr("0.00005"), 0);  // half to even
   EXPECT_EQ(StrToCurr("0.00015"), 2);
   EXPECT_EQ(StrToCurr("0.000051"), 1);
   EXPECT_EQ(StrToCurr("1,5", Spanish()), 15000);
@@ -234,17 +253,22 @@ TEST_F(SysUtilsTest, FormatFloatPictures) {
     double value;
     const char* expected;
   } cases[] = {
-      {"0.00", 3.14159, "3.14"},        {"#,##0.00", 1234567.5, "1,234,567.50"},
-      {"#,##0", -1234.4, "-1,234"},     {"0.##", 2.5, "2.5"},
-      {"0.##", 2, "2"},                 {"000", 7, "007"},
-      {"#.##", 0.5, ".5"},              {"0.00;(0.00)", -3.5, "(3.50)"},
-      {"0.00;;'cero'", 0, "cero"},      {"0.00E+00", 12345, "1.23E+04"},
-      {"'Total: '0", 9, "Total: 9"},    {"0", -0.4, "0"},
+      {"0.00", 3.14159, "3.14"},
+      {"#,##0.00", 1234567.5, "1,234,567.50"},
+      {"#,##0", -1234.4, "-1,234"},
+      {"0.##", 2.5, "2.5"},
+      {"0.##", 2, "2"},
+      {"000", 7, "007"},
+      {"#.##", 0.5, ".5"},
+      {"0.00;(0.00)", -3.5, "(3.50)"},
+      {"0.00;;'cero'", 0, "cero"},
+      {"0.00E+00", 12345, "1.23E+04"},
+      {"'Total: '0", 9, "Total: 9"},
+      {"0", -0.4, "0"},
       {"", 1.5, "1.5"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.expected))
-        << c.format;
+    EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.expected)) << c.format;
   EXPECT_EQ(FormatFloat("#,##0.00", 1234.5, Spanish()), QStringLiteral("1.234,50"));
 }
 
@@ -271,9 +295,9 @@ TEST_F(SysUtilsTest, QuotingAndPositions) {
   EXPECT_EQ(Copy(QStringLiteral("abcdef"), 2, 3), QStringLiteral("bcd"));
   EXPECT_EQ(Copy(QStringLiteral("abc"), 0, 2), QStringLiteral("ab"));
   EXPECT_EQ(Copy(QStringLiteral("abc"), 4), QString());
-  EXPECT_EQ(StringReplace(QStringLiteral("aXbxc"), QStringLiteral("x"), QStringLiteral("-"),
-                          rfReplaceAll | rfIgnoreCase),
-            QStringLiteral("a-b-c"));
+  EXPECT_EQ(
+      StringReplace(QStringLiteral("aXbxc"), QStringLiteral("x"), QStringLiteral("-"), rfReplaceAll | rfIgnoreCase),
+      QStringLiteral("a-b-c"));
   EXPECT_EQ(StringReplace(QStringLiteral("axbxc"), QStringLiteral("x"), QStringLiteral("-"), 0),
             QStringLiteral("a-bxc"));
   EXPECT_TRUE(IsValidIdent(QStringLiteral("_Btn1")));
@@ -344,9 +368,9 @@ TEST(ExceptionTest, ListIndexBounds) {
 TEST(ExceptionTest, MessagesAndInternalErrors) {
   const Exception e(QStringLiteral("Índice"));
   EXPECT_STREQ(e.what(), "Índice");
-  EXPECT_EQ(InternalErrorText(QStringLiteral("TDM.DataModuleCreate"),
-                              QStringLiteral("No se ha asignado FDMPrincipal.")),
-            QStringLiteral("TDM.DataModuleCreate error interno: No se ha asignado FDMPrincipal."));
+  EXPECT_EQ(
+      InternalErrorText(QStringLiteral("TDM.DataModuleCreate"), QStringLiteral("No se ha asignado FDMPrincipal.")),
+      QStringLiteral("TDM.DataModuleCreate error interno: No se ha asignado FDMPrincipal."));
   EXPECT_THROW(RaiseInternalError(QStringLiteral("X.Y"), QStringLiteral("z")), Exception);
   EXPECT_THROW(Abort(), EAbort);
   try {

@@ -1,9 +1,9 @@
 // What users read when the platform layer refuses a text, a value or a file: Spanish sentences.
-#include "test_dataset_support.h"
 #include "platform/dateutils.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "platform/sysutils.h"
+#include "test_dataset_support.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +42,14 @@ TEST(TextosTest, RefusalsReadInSpanish) {
   QTemporaryDir dir;
   const QString missing = dir.filePath(QStringLiteral("no-existe.ovp"));
   const Case cases[] = {
-      {"number", [] { StrToFloat(QStringLiteral("2x"), SpanishFormat()); }, QStringLiteral("'2x' no es un número válido")},
+      {"number", [] { StrToFloat(QStringLiteral("2x"), SpanishFormat()); },
+       QStringLiteral("'2x' no es un número válido")},
       {"integer", [] { StrToInt(QStringLiteral("12a")); }, QStringLiteral("'12a' no es un número entero válido")},
       {"boolean", [] { StrToBool(QStringLiteral("quizá")); }, QStringLiteral("'quizá' no es un valor lógico válido")},
       {"date", [] { StrToDate(QStringLiteral("32/13/2026"), SpanishFormat()); },
        QStringLiteral("'32/13/2026' no es una fecha válida")},
-      {"time", [] { StrToTime(QStringLiteral("25:61"), SpanishFormat()); }, QStringLiteral("'25:61' no es una hora válida")},
+      {"time", [] { StrToTime(QStringLiteral("25:61"), SpanishFormat()); },
+       QStringLiteral("'25:61' no es una hora válida")},
       {"date encode", [] { EncodeDate(2026, 13, 1); },
        QStringLiteral("Fecha no válida: el año, el mes o el día están fuera de rango")},
       {"range",

@@ -1,9 +1,9 @@
 // Threads, the hand-over to the main thread and the critical section.
-#include "test_core_print.h"
-#include "testscopes.h"
 #include "platform/apphooks.h"
 #include "platform/exceptions.h"
 #include "platform/threads.h"
+#include "test_core_print.h"
+#include "testscopes.h"
 
 #include <QCoreApplication>
 #include <QThread>

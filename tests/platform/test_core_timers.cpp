@@ -18,7 +18,8 @@ namespace {
 QTimer* QtTimerOf(TTimer& timer) { return timer.findChild<QTimer*>(); }
 
 // Runs the event loop until done() or the time is up; answers done().
-bool Wait(int ms, const std::function<bool()>& done = [] { return false; }) {
+bool Wait(
+    int ms, const std::function<bool()>& done = [] { return false; }) {
   QDeadlineTimer deadline(ms);
   while (!done() && !deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -36,7 +37,12 @@ TEST(TimerTest, RestartRules) {
     std::function<void(TTimer&)> change;
     bool restarted;
   } cases[] = {
-      {"off and on", [](TTimer& t) { t.SetEnabled(false); t.SetEnabled(true); }, true},
+      {"off and on",
+       [](TTimer& t) {
+         t.SetEnabled(false);
+         t.SetEnabled(true);
+       },
+       true},
       {"new interval while enabled", [](TTimer& t) { t.SetInterval(4990); }, true},
       {"enabled again while running", [](TTimer& t) { t.SetEnabled(true); }, false},
       {"same interval", [](TTimer& t) { t.SetInterval(t.Interval()); }, false},
@@ -70,7 +76,10 @@ TEST(TimerTest, FireNowRunsTheHandlerOnlyWhileEnabled) {
   TTimer timer;
   QObject* sender = nullptr;
   int fired = 0;
-  timer.OnTimer = [&](QObject* s) { sender = s; ++fired; };
+  timer.OnTimer = [&](QObject* s) {
+    sender = s;
+    ++fired;
+  };
   timer.FireNow();
   EXPECT_EQ(fired, 1);
   EXPECT_EQ(sender, &timer);

@@ -1,8 +1,8 @@
 // Variant conversions and their error, distinct from the text conversion error.
-#include "test_core_print.h"
-#include "testscopes.h"
 #include "platform/exceptions.h"
 #include "platform/variants.h"
+#include "test_core_print.h"
+#include "testscopes.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <csignal>
 #include <string_view>
-#include <sys/resource.h>
 
 using namespace ov;
 using namespace std::literals;
@@ -52,7 +52,8 @@ TEST_F(XmlConfigTest, ValuesRoundTripThroughTheFile) {
   const QString name = File(QStringLiteral("ovanta.xml"));
   auto config = TXMLConfig::Open(name);
   EXPECT_EQ(config->RootName(), QStringLiteral("CONFIG"));
-  config->SetValue(QStringLiteral("BASE_DE_DATOS"), QStringLiteral("Conexion"), QStringLiteral("localhost:/db/ñandú.fdb"));
+  config->SetValue(QStringLiteral("BASE_DE_DATOS"), QStringLiteral("Conexion"),
+                   QStringLiteral("localhost:/db/ñandú.fdb"));
   config->SetValue(QStringLiteral("DEBUG"), QStringLiteral("Desarrollando"), QStringLiteral("S"));
   config->SetValue(QStringLiteral("FormClientes"), QStringLiteral("PanelDet.Height"), QStringLiteral("120"));
   EXPECT_FALSE(QFile::exists(name));  // written by Flush only
@@ -61,7 +62,8 @@ TEST_F(XmlConfigTest, ValuesRoundTripThroughTheFile) {
 
   const QDomElement root = RootOf(name);
   EXPECT_EQ(root.tagName(), QStringLiteral("CONFIG"));
-  EXPECT_EQ(root.firstChildElement(QStringLiteral("DEBUG")).attribute(QStringLiteral("Desarrollando")), QStringLiteral("S"));
+  EXPECT_EQ(root.firstChildElement(QStringLiteral("DEBUG")).attribute(QStringLiteral("Desarrollando")),
+            QStringLiteral("S"));
   EXPECT_EQ(root.firstChildElement(QStringLiteral("FormClientes")).attribute(QStringLiteral("PanelDet.Height")),
             QStringLiteral("120"));
 
@@ -76,15 +78,20 @@ TEST_F(XmlConfigTest, MissingSectionsAndKeysGiveTheDefault) {
   const QString name = File(QStringLiteral("defaults.xml"));
   WriteBytes(name, "<CONFIG><DEBUG NivelDebug=\"\"/></CONFIG>");
   auto config = TXMLConfig::Open(name);
-  struct Case { const char* section; const char* key; const char* expected; } cases[] = {
-      {"DEBUG", "NivelDebug", ""},           // present and empty: not the default
-      {"DEBUG", "Desarrollando", "N"},       // key missing
-      {"EMAIL", "Servidor", "N"},            // section missing
-      {"DEBUG/Sub", "NivelDebug", "N"},      // nested section missing
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"DEBUG", "NivelDebug", ""},       // present and empty: not the default
+      {"DEBUG", "Desarrollando", "N"},   // key missing
+      {"EMAIL", "Servidor", "N"},        // section missing
+      {"DEBUG/Sub", "NivelDebug", "N"},  // nested section missing
   };
   for (const Case& c : cases) {
     EXPECT_EQ(config->GetValue(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("N")),
-              QString::fromUtf8(c.expected)) << c.section << "/" << c.key;
+              QString::fromUtf8(c.expected))
+        << c.section << "/" << c.key;
   }
   EXPECT_FALSE(config->Modified());  // reading creates nothing
 }
@@ -113,8 +120,10 @@ TEST_F(XmlConfigTest, TwoUsersOfOneFileLoseNoUpdate) {
   startUp->SetValue(QStringLiteral("BASE_DE_DATOS"), QStringLiteral("Grupo"), QStringLiteral("VENTAS"));
   startUp->Flush();
   auto disk = Reread(name);
-  EXPECT_EQ(disk->GetValue(QStringLiteral("BASE_DE_DATOS"), QStringLiteral("Usuario"), QString()), QStringLiteral("ANA"));
-  EXPECT_EQ(disk->GetValue(QStringLiteral("BASE_DE_DATOS"), QStringLiteral("Grupo"), QString()), QStringLiteral("VENTAS"));
+  EXPECT_EQ(disk->GetValue(QStringLiteral("BASE_DE_DATOS"), QStringLiteral("Usuario"), QString()),
+            QStringLiteral("ANA"));
+  EXPECT_EQ(disk->GetValue(QStringLiteral("BASE_DE_DATOS"), QStringLiteral("Grupo"), QString()),
+            QStringLiteral("VENTAS"));
   EXPECT_EQ(disk->GetValue(QStringLiteral("FormA"), QStringLiteral("Width"), QString()), QStringLiteral("640"));
 }
 
@@ -181,11 +190,18 @@ TEST_F(XmlConfigTest, AnUnreadableFileIsKeptBesideBeforeTheFirstSave) {
 }
 
 TEST_F(XmlConfigTest, NamesBecomeXmlNamesThatNoOtherNameShares) {
-  struct Case { const char* name; const char* expected; } cases[] = {
-      {"BASE_DE_DATOS", "BASE_DE_DATOS"}, {"PanelDet.Height", "PanelDet.Height"},
-      {"Categoría-2", "Categoría-2"},     {"Form$1", "Form_x0024_1"},
-      {"1Form", "_x0031_Form"},           {"Mi form", "Mi_x0020_form"},
-      {"Nºª", "N_x00BA__x00AA_"},         {"A_x0024_", "A_x005F_x0024_"},
+  struct Case {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"BASE_DE_DATOS", "BASE_DE_DATOS"},
+      {"PanelDet.Height", "PanelDet.Height"},
+      {"Categoría-2", "Categoría-2"},
+      {"Form$1", "Form_x0024_1"},
+      {"1Form", "_x0031_Form"},
+      {"Mi form", "Mi_x0020_form"},
+      {"Nºª", "N_x00BA__x00AA_"},
+      {"A_x0024_", "A_x005F_x0024_"},
       {"", "_"},
   };
   for (const Case& c : cases) {
@@ -199,9 +215,14 @@ QString Utf16(std::u16string_view text) { return QString::fromUtf16(text.data(),
 // reads back as it was set, under its own name.
 TEST_F(XmlConfigTest, AnyValueAndNameSurviveASaveAndAReload) {
   const QString name = File(QStringLiteral("raros.xml"));
-  struct Case { QString section, key, value; } cases[] = {
+  struct Case {
+    QString section, key, value;
+  } cases[] = {
       {"BASE_DE_DATOS", "Conexion", "srv:/db.fdb"},
-      {"BASE_DE_DATOS", "Clave", Utf16(u"a\x01" u"b\x1B" u"c\x7F\x85\0d"sv)},
+      {"BASE_DE_DATOS", "Clave",
+       Utf16(u"a\x01"
+             u"b\x1B"
+             u"c\x7F\x85\0d"sv)},
       {"EMAIL", "Firma", "línea 1\r\nlínea 2\ttab <&\"'>"},
       {"EMAIL", "Raros", Utf16(u"\uFFFE\uFFFF\xD800 suelto \U0001F600 \xDC00"sv)},
       {"EMAIL", "Parece", "_x0041_ y _x_ y _x12_"},

@@ -15,14 +15,14 @@ namespace {
 // Every event of the dataset appends its name to the log.
 void RecordEvents(TDataSet& table, QStringList& log) {
   const std::pair<TDataSetNotifyEvent TDataSet::*, const char*> events[] = {
-      {&TDataSet::BeforeOpen, "BeforeOpen"},     {&TDataSet::AfterOpen, "AfterOpen"},
-      {&TDataSet::BeforeClose, "BeforeClose"},   {&TDataSet::AfterClose, "AfterClose"},
-      {&TDataSet::BeforeInsert, "BeforeInsert"}, {&TDataSet::AfterInsert, "AfterInsert"},
-      {&TDataSet::BeforeEdit, "BeforeEdit"},     {&TDataSet::AfterEdit, "AfterEdit"},
-      {&TDataSet::BeforePost, "BeforePost"},     {&TDataSet::AfterPost, "AfterPost"},
-      {&TDataSet::BeforeCancel, "BeforeCancel"}, {&TDataSet::AfterCancel, "AfterCancel"},
-      {&TDataSet::BeforeDelete, "BeforeDelete"}, {&TDataSet::AfterDelete, "AfterDelete"},
-      {&TDataSet::BeforeScroll, "BeforeScroll"}, {&TDataSet::AfterScroll, "AfterScroll"},
+      {&TDataSet::BeforeOpen, "BeforeOpen"},       {&TDataSet::AfterOpen, "AfterOpen"},
+      {&TDataSet::BeforeClose, "BeforeClose"},     {&TDataSet::AfterClose, "AfterClose"},
+      {&TDataSet::BeforeInsert, "BeforeInsert"},   {&TDataSet::AfterInsert, "AfterInsert"},
+      {&TDataSet::BeforeEdit, "BeforeEdit"},       {&TDataSet::AfterEdit, "AfterEdit"},
+      {&TDataSet::BeforePost, "BeforePost"},       {&TDataSet::AfterPost, "AfterPost"},
+      {&TDataSet::BeforeCancel, "BeforeCancel"},   {&TDataSet::AfterCancel, "AfterCancel"},
+      {&TDataSet::BeforeDelete, "BeforeDelete"},   {&TDataSet::AfterDelete, "AfterDelete"},
+      {&TDataSet::BeforeScroll, "BeforeScroll"},   {&TDataSet::AfterScroll, "AfterScroll"},
       {&TDataSet::BeforeRefresh, "BeforeRefresh"}, {&TDataSet::AfterRefresh, "AfterRefresh"},
       {&TDataSet::OnNewRecord, "OnNewRecord"},
   };
@@ -46,38 +46,41 @@ TEST(DataSetEvents, EachSequenceFiresItsEventsInOrder) {
   };
   const auto none = [](TMemoryData&) {};
   const Case cases[] = {
-      {"open", [](TMemoryData& t) { t.Close(); }, [](TMemoryData& t) { t.Open(); },
-       "BeforeOpen,AfterOpen", dsBrowse},
+      {"open", [](TMemoryData& t) { t.Close(); }, [](TMemoryData& t) { t.Open(); }, "BeforeOpen,AfterOpen", dsBrowse},
       {"close", none, [](TMemoryData& t) { t.Close(); }, "BeforeClose,AfterClose", dsInactive},
       {"insert", none, [](TMemoryData& t) { t.Insert(); },
        "BeforeInsert,BeforeScroll,OnNewRecord,AfterInsert,AfterScroll", dsInsert},
       {"append", none, [](TMemoryData& t) { t.Append(); },
        "BeforeInsert,BeforeScroll,OnNewRecord,AfterInsert,AfterScroll", dsInsert},
       {"edit", none, [](TMemoryData& t) { t.Edit(); }, "BeforeEdit,AfterEdit", dsEdit},
-      {"post", [](TMemoryData& t) { t.Edit(); SetName(t, "x"); }, [](TMemoryData& t) { t.Post(); },
-       "BeforePost,AfterPost", dsBrowse},
-      {"cancel edit", [](TMemoryData& t) { t.Edit(); }, [](TMemoryData& t) { t.Cancel(); },
-       "BeforeCancel,AfterCancel", dsBrowse},
+      {"post",
+       [](TMemoryData& t) {
+         t.Edit();
+         SetName(t, "x");
+       },
+       [](TMemoryData& t) { t.Post(); }, "BeforePost,AfterPost", dsBrowse},
+      {"cancel edit", [](TMemoryData& t) { t.Edit(); }, [](TMemoryData& t) { t.Cancel(); }, "BeforeCancel,AfterCancel",
+       dsBrowse},
       {"cancel insert", [](TMemoryData& t) { t.Insert(); }, [](TMemoryData& t) { t.Cancel(); },
        "BeforeCancel,BeforeScroll,AfterCancel,AfterScroll", dsBrowse},
-      {"delete", none, [](TMemoryData& t) { t.Delete(); },
-       "BeforeDelete,BeforeScroll,AfterDelete,AfterScroll", dsBrowse},
-      {"next", none, [](TMemoryData& t) { t.Next(); }, "BeforeScroll,AfterScroll", dsBrowse},
-      {"refresh", none, [](TMemoryData& t) { t.Refresh(); }, "BeforeRefresh,AfterRefresh",
+      {"delete", none, [](TMemoryData& t) { t.Delete(); }, "BeforeDelete,BeforeScroll,AfterDelete,AfterScroll",
        dsBrowse},
+      {"next", none, [](TMemoryData& t) { t.Next(); }, "BeforeScroll,AfterScroll", dsBrowse},
+      {"refresh", none, [](TMemoryData& t) { t.Refresh(); }, "BeforeRefresh,AfterRefresh", dsBrowse},
       {"browse check posts a modified edit",
-       [](TMemoryData& t) { t.Edit(); SetName(t, "x"); },
+       [](TMemoryData& t) {
+         t.Edit();
+         SetName(t, "x");
+       },
        [](TMemoryData& t) { t.CheckBrowseMode(); }, "BeforePost,AfterPost", dsBrowse},
       {"browse check cancels an untouched insert", [](TMemoryData& t) { t.Insert(); },
-       [](TMemoryData& t) { t.CheckBrowseMode(); },
-       "BeforeCancel,BeforeScroll,AfterCancel,AfterScroll", dsBrowse},
+       [](TMemoryData& t) { t.CheckBrowseMode(); }, "BeforeCancel,BeforeScroll,AfterCancel,AfterScroll", dsBrowse},
       {"scrolling posts a modified insert",
        [](TMemoryData& t) {
          t.Insert();
          t.FieldByName(QStringLiteral("ID"))->SetAsInteger(50);
        },
-       [](TMemoryData& t) { t.Next(); }, "BeforePost,AfterPost,BeforeScroll,AfterScroll",
-       dsBrowse},
+       [](TMemoryData& t) { t.Next(); }, "BeforePost,AfterPost,BeforeScroll,AfterScroll", dsBrowse},
   };
   for (const Case& c : cases) {
     auto table = MakeTable(3);
@@ -125,9 +128,7 @@ TEST(DataSetEditing, CancelRestoresValuesAndTheRecord) {
 
 TEST(DataSetEditing, OnNewRecordValuesDoNotCountAsChanges) {
   auto table = MakeTable(1);
-  table->OnNewRecord = [](TDataSet* ds) {
-    ds->FieldByName(QStringLiteral("AMOUNT"))->SetAsFloat(1);
-  };
+  table->OnNewRecord = [](TDataSet* ds) { ds->FieldByName(QStringLiteral("AMOUNT"))->SetAsFloat(1); };
   table->Append();
   EXPECT_FALSE(table->Modified());
   EXPECT_EQ(table->FieldByName(QStringLiteral("AMOUNT"))->AsFloat(), 1.0);
@@ -141,9 +142,8 @@ TEST(DataSetEditing, PostErrorActionsFailAbortAndRetry) {
     bool throwsDatabaseError, throwsAbort;
     TDataSetState state;
   };
-  const Case cases[] = {{daFail, true, false, dsInsert},
-                        {daAbort, false, true, dsInsert},
-                        {daRetry, false, false, dsBrowse}};
+  const Case cases[] = {
+      {daFail, true, false, dsInsert}, {daAbort, false, true, dsInsert}, {daRetry, false, false, dsBrowse}};
   for (const Case& c : cases) {
     auto table = MakeTable(1);
     int calls = 0;
@@ -192,8 +192,7 @@ TEST(DataSetEditing, ValidationRejectsAValueAndKeepsTheOldOne) {
 
 TEST(DataSetEditing, WritingOutsideEditStatesAndReadOnlyDataSetsFail) {
   auto table = MakeTable(1);
-  EXPECT_THROW(table->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("x")),
-               EDatabaseError);
+  EXPECT_THROW(table->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("x")), EDatabaseError);
   EXPECT_THROW(table->Post(), EDatabaseError);
   table->Close();
   EXPECT_THROW(table->Edit(), EDatabaseError);
@@ -239,9 +238,7 @@ TEST(DataSetState, ActiveSetWhileLoadingOpensWhenLoadingEnds) {
 
   QString handled;
   test::AppHooksScope hooks;
-  AppHooks().HandleException = [&handled](const std::exception_ptr& error) {
-    handled = ExceptionMessage(error);
-  };
+  AppHooks().HandleException = [&handled](const std::exception_ptr& error) { handled = ExceptionMessage(error); };
   TMemoryData broken;
   auto* orphan = new TIntegerField(&broken);
   orphan->SetFieldName(QStringLiteral("NOT_DEFINED"));
@@ -357,11 +354,25 @@ TEST(DataSetLinks, EventsCarryTheirFieldDistanceOrFocusRequest) {
     TField* focus;
   };
   const Case cases[] = {
-      {"field change", [&] { table->Edit(); name->SetAsString(QStringLiteral("x")); },
+      {"field change",
+       [&] {
+         table->Edit();
+         name->SetAsString(QStringLiteral("x"));
+       },
        deFieldChange, name, 0, nullptr},
-      {"scroll forward", [&] { table->Cancel(); table->First(); table->MoveBy(3); }, deDataSetScroll,
-       nullptr, -1, nullptr},
-      {"scroll back", [&] { table->Last(); table->MoveBy(-3); }, deDataSetScroll, nullptr, 1, nullptr},
+      {"scroll forward",
+       [&] {
+         table->Cancel();
+         table->First();
+         table->MoveBy(3);
+       },
+       deDataSetScroll, nullptr, -1, nullptr},
+      {"scroll back",
+       [&] {
+         table->Last();
+         table->MoveBy(-3);
+       },
+       deDataSetScroll, nullptr, 1, nullptr},
       {"focus", [&] { name->FocusControl(); }, deFocusControl, nullptr, 0, name},
   };
   for (const Case& c : cases) {
@@ -386,9 +397,7 @@ TEST(DataSetLinks, FieldDataLinkFollowsItsField) {
   TFieldDataLink link;
   QStringList shown;
   QString pending;
-  link.OnDataChange = [&](QObject*) {
-    shown << (link.Field() ? link.Field()->AsString() : QStringLiteral("-"));
-  };
+  link.OnDataChange = [&](QObject*) { shown << (link.Field() ? link.Field()->AsString() : QStringLiteral("-")); };
   link.OnUpdateData = [&](QObject*) { link.Field()->SetAsString(pending); };
   link.SetDataSource(&source);
   link.SetFieldName(QStringLiteral("NAME"));

@@ -16,15 +16,13 @@ class FieldTypesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::pair<const char*, TFieldType> defs[] = {
-        {"S", ftString},    {"W", ftWideString}, {"SI", ftSmallint}, {"I", ftInteger},
-        {"WO", ftWord},     {"L", ftLargeint},   {"B", ftBoolean},   {"F", ftFloat},
-        {"C", ftCurrency},  {"BCD", ftBCD},      {"D", ftDate},      {"T", ftTime},
-        {"DT", ftDateTime}, {"BY", ftBytes},     {"VB", ftVarBytes}, {"V", ftVariant},
-        {"G", ftGuid},      {"M", ftMemo},       {"BL", ftBlob},     {"AI", ftAutoInc},
+        {"S", ftString},   {"W", ftWideString}, {"SI", ftSmallint}, {"I", ftInteger},  {"WO", ftWord},
+        {"L", ftLargeint}, {"B", ftBoolean},    {"F", ftFloat},     {"C", ftCurrency}, {"BCD", ftBCD},
+        {"D", ftDate},     {"T", ftTime},       {"DT", ftDateTime}, {"BY", ftBytes},   {"VB", ftVarBytes},
+        {"V", ftVariant},  {"G", ftGuid},       {"M", ftMemo},      {"BL", ftBlob},    {"AI", ftAutoInc},
     };
     for (const auto& [name, type] : defs) {
-      const bool sized = type == ftString || type == ftWideString || type == ftBytes ||
-                         type == ftVarBytes;
+      const bool sized = type == ftString || type == ftWideString || type == ftBytes || type == ftVarBytes;
       table.FieldDefs().Add(QString::fromLatin1(name), type, sized ? 4 : 0);
     }
     table.Open();
@@ -62,8 +60,7 @@ TEST_F(FieldTypesTest, ValuesRoundTripThroughTheRecordBuffer) {
       {"VB", QByteArray("xyz"), QByteArray("xyz"), "78797a"},
       {"V", QStringLiteral("any"), QStringLiteral("any"), "any"},
       {"G", QStringLiteral("{12345678-1234-1234-1234-123456789012}"),
-       QStringLiteral("{12345678-1234-1234-1234-123456789012}"),
-       "{12345678-1234-1234-1234-123456789012}"},
+       QStringLiteral("{12345678-1234-1234-1234-123456789012}"), "{12345678-1234-1234-1234-123456789012}"},
       {"M", QStringLiteral("long text"), QStringLiteral("long text"), "long text"},
       {"BL", QByteArray("\x00\x01", 2), QByteArray("\x00\x01", 2), "\x00\x01"},
       {"AI", 7, 7, "7"},
@@ -152,7 +149,8 @@ class FieldTexts : public FieldTypesTest, public ::testing::WithParamInterface<T
 TEST_P(FieldTexts, FollowTheFormatAndTheSettings) {
   const TextCase& c = GetParam();
   TField* field = F(c.field);
-  if (auto* numeric = qobject_cast<TNumericField*>(field)) numeric->SetDisplayFormat(QString::fromUtf8(c.displayFormat));
+  if (auto* numeric = qobject_cast<TNumericField*>(field))
+    numeric->SetDisplayFormat(QString::fromUtf8(c.displayFormat));
   if (auto* date = qobject_cast<TDateTimeField*>(field)) date->SetDisplayFormat(QString::fromUtf8(c.displayFormat));
   if (c.value.isNull()) {
     field->Clear();
@@ -283,8 +281,7 @@ TEST(DataSetFields, CalculatedAndLookupFields) {
   name->SetLookupResultField(QStringLiteral("NAME"));
   name->SetDataSet(&lines);
   lines.OnCalcFields = [](TDataSet* ds) {
-    ds->FieldByName(QStringLiteral("DOUBLED"))
-        ->SetAsInteger(ds->FieldByName(QStringLiteral("QTY"))->AsInteger() * 2);
+    ds->FieldByName(QStringLiteral("DOUBLED"))->SetAsInteger(ds->FieldByName(QStringLiteral("QTY"))->AsInteger() * 2);
   };
   lines.Open();
   lines.AppendRecord({2, 5});
@@ -292,7 +289,7 @@ TEST(DataSetFields, CalculatedAndLookupFields) {
   EXPECT_EQ(name->AsString().toStdString(), "N2");
   lines.Edit();
   qty->SetAsInteger(7);
-  EXPECT_EQ(doubled->AsInteger(), 14);  // recomputed on the field change
+  EXPECT_EQ(doubled->AsInteger(), 14);      // recomputed on the field change
   name->SetEditText(QStringLiteral("N3"));  // writes the key through the lookup
   EXPECT_EQ(nameId->AsInteger(), 3);
   lines.Post();
@@ -404,8 +401,7 @@ TEST(DataSetParams, ValuesTypesAndAssignByName) {
   other.AssignValues(params);
   EXPECT_EQ(other.ParamByName(QStringLiteral("B"))->AsString().toStdString(), "x");
   EXPECT_FALSE(other.ParamByName(QStringLiteral("D"))->Bound());
-  EXPECT_EQ(params.ParamValues(QStringLiteral("A;B")).toList(),
-            (QVariantList{5, QStringLiteral("x")}));
+  EXPECT_EQ(params.ParamValues(QStringLiteral("A;B")).toList(), (QVariantList{5, QStringLiteral("x")}));
 
   auto table = MakeTable(1);
   TParam* fromField = params.CreateParam(ftUnknown, QString(), ptInput);
@@ -424,11 +420,20 @@ TEST(DataSetParams, RawDataKeepsToItsSizeAndTheFieldBufferFormat) {
     int size;
   };
   const Case cases[] = {
-      {ftString, QStringLiteral("abc"), 4},  {ftSmallint, 7, 2},       {ftBoolean, true, 2},
-      {ftInteger, 7, 4},                     {ftLargeint, qint64(7), 8}, {ftFloat, 1.5, 8},
-      {ftCurrency, 1.5, 8},                  {ftBCD, 1.5, 8},          {ftDate, moment, 4},
-      {ftTime, moment, 4},                   {ftDateTime, moment, 8},  {ftTimeStamp, moment, 8},
-      {ftBytes, QByteArray("\x01\x02", 2), 2}, {ftBlob, QByteArray("blob"), 0},
+      {ftString, QStringLiteral("abc"), 4},
+      {ftSmallint, 7, 2},
+      {ftBoolean, true, 2},
+      {ftInteger, 7, 4},
+      {ftLargeint, qint64(7), 8},
+      {ftFloat, 1.5, 8},
+      {ftCurrency, 1.5, 8},
+      {ftBCD, 1.5, 8},
+      {ftDate, moment, 4},
+      {ftTime, moment, 4},
+      {ftDateTime, moment, 8},
+      {ftTimeStamp, moment, 8},
+      {ftBytes, QByteArray("\x01\x02", 2), 2},
+      {ftBlob, QByteArray("blob"), 0},
       {ftVariant, 7, 0},
   };
   for (const Case& c : cases) {

@@ -70,11 +70,25 @@ TEST_F(DataSetModelTest, RowsAreTheWindowAndReadingThemLeavesTheCurrentRecord) {
       {"first", [](TMemoryData& t) { t.First(); }, Range(1, 4), 1},
       {"a page down", [](TMemoryData& t) { t.MoveBy(5); }, Range(3, 6), 6},
       {"last", [](TMemoryData& t) { t.Last(); }, Range(7, 10), 10},
-      {"back past the top", [](TMemoryData& t) { t.Last(); t.MoveBy(-7); }, Range(3, 6), 3},
+      {"back past the top",
+       [](TMemoryData& t) {
+         t.Last();
+         t.MoveBy(-7);
+       },
+       Range(3, 6), 3},
       {"record number", [](TMemoryData& t) { t.SetRecNo(8); }, Range(7, 10), 8},
-      {"filtered", [](TMemoryData& t) { t.SetFilter("ID > 7"); t.SetFiltered(true); },
+      {"filtered",
+       [](TMemoryData& t) {
+         t.SetFilter("ID > 7");
+         t.SetFiltered(true);
+       },
        Range(8, 10), 8},
-      {"deleted", [](TMemoryData& t) { t.First(); t.Delete(); }, Range(2, 5), 2},
+      {"deleted",
+       [](TMemoryData& t) {
+         t.First();
+         t.Delete();
+       },
+       Range(2, 5), 2},
   };
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,14 +141,24 @@ TEST_F(DataSetModelTest, StaysConsistentUnderTheModelTester) {
       [&] { model.SetBufferCount(6); },
       [&] { model.SetBufferCount(2); },
       // Another link already holds a larger window: no dataset event comes.
-      [&] { wide.SetDataSource(&source); wide.SetBufferCount(8); },
+      [&] {
+        wide.SetDataSource(&source);
+        wide.SetBufferCount(8);
+      },
       [&] { model.SetBufferCount(5); },
       [&] { model.SetBufferCount(3); },
       [&] { table->Insert(); },
       [&] { table->Cancel(); },
-      [&] { table->Append(); table->FieldByName("ID")->SetAsInteger(11); table->Post(); },
+      [&] {
+        table->Append();
+        table->FieldByName("ID")->SetAsInteger(11);
+        table->Post();
+      },
       [&] { table->Delete(); },
-      [&] { table->SetFilter("ID < 3"); table->SetFiltered(true); },
+      [&] {
+        table->SetFilter("ID < 3");
+        table->SetFiltered(true);
+      },
       [&] { table->SetFiltered(false); },
       [&] { table->FieldByName("ID")->SetVisible(false); },
       [&] { table->Close(); },
@@ -178,11 +202,31 @@ TEST(DataSetModelReads, OnlyTheRecordsBroughtIntoViewAreRead) {
     }
   };
   const Step steps[] = {
-      {"opening", [&] { model.SetDataSource(&source); paint(); }, kVisible + 1},
+      {"opening",
+       [&] {
+         model.SetDataSource(&source);
+         paint();
+       },
+       kVisible + 1},
       {"repaint", paint, 0},
-      {"page down", [&] { data.MoveBy(kVisible); paint(); }, kVisible + 1},
-      {"end", [&] { data.Last(); paint(); }, kVisible + 1},
-      {"scroll-bar drag", [&] { data.SetRecNo(kRows / 2); paint(); }, kVisible + 1},
+      {"page down",
+       [&] {
+         data.MoveBy(kVisible);
+         paint();
+       },
+       kVisible + 1},
+      {"end",
+       [&] {
+         data.Last();
+         paint();
+       },
+       kVisible + 1},
+      {"scroll-bar drag",
+       [&] {
+         data.SetRecNo(kRows / 2);
+         paint();
+       },
+       kVisible + 1},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);

@@ -135,7 +135,9 @@ TEST(DataSetFilter, NestingIsLimitedAndChainsAreUnlimited) {
     return QStringLiteral("(").repeated(depth) + QStringLiteral("ID = 3") + QStringLiteral(")").repeated(depth);
   };
   const auto negated = [](int count) { return QStringLiteral("NOT ").repeated(count) + QStringLiteral("ID = 3"); };
-  const std::pair<QString, int> accepted[] = {{nested(256), 1}, {negated(256), 1}, {negated(255), 4},
+  const std::pair<QString, int> accepted[] = {{nested(256), 1},
+                                              {negated(256), 1},
+                                              {negated(255), 4},
                                               {QStringLiteral("ID = 9 OR ").repeated(100000) + "ID = 3", 1},
                                               {QStringLiteral("ID > 1 AND ").repeated(100000) + "ID < 4", 2}};
   for (const auto& [filter, count] : accepted) {
@@ -181,8 +183,7 @@ TEST(DataSetLocate, LocateAndLookupOptions) {
     EXPECT_EQ(Id(*table), c.found ? c.found : 5) << c.fields.toStdString();
   }
   table->SetRecNo(2);
-  EXPECT_EQ(table->Lookup(QStringLiteral("ID"), 4, QStringLiteral("NAME")).toString().toStdString(),
-            "N4");
+  EXPECT_EQ(table->Lookup(QStringLiteral("ID"), 4, QStringLiteral("NAME")).toString().toStdString(), "N4");
   EXPECT_EQ(table->Lookup(QStringLiteral("ID"), 4, QStringLiteral("NAME;AMOUNT")).toList(),
             (QVariantList{QStringLiteral("N4"), 40.0}));
   EXPECT_TRUE(table->Lookup(QStringLiteral("ID"), 99, QStringLiteral("NAME")).isNull());
@@ -191,8 +192,10 @@ TEST(DataSetLocate, LocateAndLookupOptions) {
 
 TEST(DataSetSort, SortOnFieldsOrdersByEachFieldAndDirection) {
   auto table = MakeTable(0);
-  const QVariantList rows[] = {{1, QStringLiteral("b"), 2.0}, {2, QStringLiteral("A"), 2.0},
-                               {3, QStringLiteral("c"), 1.0}, {4, QVariant(), 3.0}};
+  const QVariantList rows[] = {{1, QStringLiteral("b"), 2.0},
+                               {2, QStringLiteral("A"), 2.0},
+                               {3, QStringLiteral("c"), 1.0},
+                               {4, QVariant(), 3.0}};
   for (const QVariantList& row : rows) table->AppendRecord(row);
   struct Case {
     QString fields;

@@ -8,8 +8,8 @@
 #include <QtEndian>
 
 #include <elf.h>
-#include <cstring>
 #include <gtest/gtest.h>
+#include <cstring>
 
 namespace {
 
@@ -128,7 +128,7 @@ TEST_F(ExeVersionTest, ThisExecutableWithoutItsNoteGivesNothing) {
   if (objcopy.isEmpty()) GTEST_SKIP() << "objcopy is not installed";
   const QString copy = dir_.filePath("unstamped");
   ASSERT_EQ(QProcess::execute(objcopy, {"--remove-section", ov::kExeVersionNoteSection,
-                                         QCoreApplication::applicationFilePath(), copy}),
+                                        QCoreApplication::applicationFilePath(), copy}),
             0);
   EXPECT_EQ(ov::ReadExeVersion(copy), std::nullopt);
 }
@@ -156,8 +156,14 @@ TEST_F(ExeVersionTest, NoteThatIsNotOursGivesNothing) {
       {"other owner", [](ElfLayout& s) { s.owner = QByteArray("GNU", 4); }},
       {"owner without terminator", [](ElfLayout& s) { s.owner = "Ovanta"; }},
       {"other type", [](ElfLayout& s) { s.type = 2; }},
-      {"three words", [](ElfLayout& s) { s.desc = {1, 2, 3}; }},
-      {"five words", [](ElfLayout& s) { s.desc = {1, 2, 3, 4, 5}; }},
+      {"three words",
+       [](ElfLayout& s) {
+         s.desc = {1, 2, 3};
+       }},
+      {"five words",
+       [](ElfLayout& s) {
+         s.desc = {1, 2, 3, 4, 5};
+       }},
       {"section not of note type", [](ElfLayout& s) { s.sectionType = SHT_PROGBITS; }},
   };
   for (const Case& c : cases) {
@@ -181,8 +187,8 @@ TEST_F(ExeVersionTest, FilesThatAreNotElfOrDamagedGiveNothing) {
   qToLittleEndian<quint32>(0xfffffff0u, hugeNote.data() + sizeof(Elf64_Ehdr));
   QByteArray unknownClass = ElfWriter(ElfLayout()).Build();
   unknownClass[EI_CLASS] = 7;
-  const QByteArray inputs[] = {"#!/bin/sh\necho hello\n", QByteArray("MZ\x90\0", 4) + QByteArray(200, 'x'),
-                               farTable, hugeNote, unknownClass};
+  const QByteArray inputs[] = {"#!/bin/sh\necho hello\n", QByteArray("MZ\x90\0", 4) + QByteArray(200, 'x'), farTable,
+                               hugeNote, unknownClass};
   for (const QByteArray& bytes : inputs) EXPECT_EQ(ov::ReadExeVersion(Write(bytes)), std::nullopt);
   EXPECT_EQ(ov::ReadExeVersion(dir_.filePath("missing")), std::nullopt);
   EXPECT_EQ(ov::ReadExeVersion(dir_.path()), std::nullopt);

@@ -1,7 +1,7 @@
 // The program's folders from the XDG variables.
+#include "platform/folders.h"
 #include "test_core_print.h"
 #include "test_sys_support.h"
-#include "platform/folders.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Starting a program with exactly the arguments meant.
+#include "platform/procstart.h"
 #include "test_core_print.h"
 #include "test_sys_support.h"
-#include "platform/procstart.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -58,7 +58,8 @@ TEST(StartProgramTest, FailuresAnswerBelow32) {
       {"a folder", dir.path(), dir.path(), kStartAccessDenied},
       {"missing working folder", child, dir.filePath("missing"), kStartFailed},
   };
-  for (const Case& c : cases) EXPECT_EQ(StartProgram(c.program, {"record", dir.filePath("r")}, c.folder), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(StartProgram(c.program, {"record", dir.filePath("r")}, c.folder), c.expected) << c.name;
   EXPECT_FALSE(QFile::exists(dir.filePath("r")));
 }
 

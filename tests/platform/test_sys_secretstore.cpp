@@ -1,8 +1,8 @@
 // The protected password: sealed for this user's key file and this machine.
-#include "test_core_print.h"
-#include "test_sys_support.h"
 #include "platform/exceptions.h"
 #include "platform/secretstore.h"
+#include "test_core_print.h"
+#include "test_sys_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +47,7 @@ TEST_F(SecretStoreTest, ReadingASealedValue) {
   struct Case {
     const char* name;
     std::function<QString(const QString&)> change;  // of the stored text
-    QString reader;                                  // user whose key file reads it
+    QString reader;                                 // user whose key file reads it
     QByteArray machine;
     QString expected;
   } cases[] = {

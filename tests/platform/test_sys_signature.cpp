@@ -1,7 +1,7 @@
 // Signatures of a written build.
-#include "test_core_print.h"
 #include "platform/exceptions.h"
 #include "platform/signature.h"
+#include "test_core_print.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,7 +55,8 @@ TEST_F(SignatureTest, VerifiesTheSignedFileAndTellsWhyOthersFail) {
   } cases[] = {
       {"the signed file", build_, signature_, keys_.publicKey, QString()},
       {"another name", build_, signature_, keys_.publicKey, kInvalid, QStringLiteral("ovanta2")},
-      {"another version", build_, signature_, keys_.publicKey, kInvalid, QStringLiteral("ovanta"), QStringLiteral("3.0.0.0")},
+      {"another version", build_, signature_, keys_.publicKey, kInvalid, QStringLiteral("ovanta"),
+       QStringLiteral("3.0.0.0")},
       {"no version", build_, signature_, keys_.publicKey, kInvalid, QStringLiteral("ovanta"), QString()},
       {"name and version run together", build_, signature_, keys_.publicKey, kInvalid, QStringLiteral("ovanta2"),
        QStringLiteral(".0.0.0")},

@@ -1,7 +1,7 @@
 // One instance per user, across real processes.
-#include "test_sys_support.h"
 #include "platform/folders.h"
 #include "platform/singleinstance.h"
+#include "test_sys_support.h"
 
 #include <QFileInfo>
 #include <QLocalSocket>

@@ -24,8 +24,10 @@ class EnvironmentScope {
 
  private:
   void Set(const std::optional<QByteArray>& value) {
-    if (value) qputenv(name_, *value);
-    else qunsetenv(name_);
+    if (value)
+      qputenv(name_, *value);
+    else
+      qunsetenv(name_);
   }
   const char* name_;
   std::optional<QByteArray> saved_;
@@ -56,7 +58,10 @@ class Child {
       if (!process_.waitForReadyRead(int(deadline.remainingTime()))) break;
     return QString::fromUtf8(process_.readLine()).trimmed();
   }
-  void Go() { process_.write("go\n"); process_.waitForBytesWritten(); }
+  void Go() {
+    process_.write("go\n");
+    process_.waitForBytesWritten();
+  }
   // Ends it as a crash would: nothing of it is cleaned up.
   void KillHard() {
     process_.kill();

@@ -211,16 +211,28 @@ TYPED_TEST_P(DataSetContract, RandomStepsKeepWindowCursorAndBookmarksInStep) {
     const int action = pick(11);
     const int n = int(model.size());
     switch (action) {
-      case 0: table.Next(); current = std::min(current + 1, std::max(n - 1, 0)); break;
-      case 1: table.Prior(); current = std::max(current - 1, 0); break;
+      case 0:
+        table.Next();
+        current = std::min(current + 1, std::max(n - 1, 0));
+        break;
+      case 1:
+        table.Prior();
+        current = std::max(current - 1, 0);
+        break;
       case 2: {
         const int by = pick(9) - 4;
         table.MoveBy(by);
         current = std::clamp(current + by, 0, std::max(n - 1, 0));
         break;
       }
-      case 3: table.First(); current = 0; break;
-      case 4: table.Last(); current = std::max(n - 1, 0); break;
+      case 3:
+        table.First();
+        current = 0;
+        break;
+      case 4:
+        table.Last();
+        current = std::max(n - 1, 0);
+        break;
       case 5:
         if (edits && !insertsAtEnd) {
           table.InsertRecord({nextId, QStringLiteral("i"), 0.0});

@@ -14,8 +14,9 @@ TEST_P(FixtureTest, CreatesWritesAndReadsBack) {
   options.server = GetParam();
   auto db = TestDatabase::Create("fixture", options);
   ASSERT_TRUE(QFile::exists(db->Path()));
-  db->Isql("create table t (id integer, nombre varchar(20) collate ES_ES);\ncommit;\n"
-           "insert into t values (1, 'Señor Núñez');\ncommit;\n");
+  db->Isql(
+      "create table t (id integer, nombre varchar(20) collate ES_ES);\ncommit;\n"
+      "insert into t values (1, 'Señor Núñez');\ncommit;\n");
   const QString out = db->Isql("select nombre from t where id = 1;\n");
   EXPECT_TRUE(out.contains(QString::fromUtf8("Señor Núñez"))) << out.toStdString();
   const QString path = db->Path();

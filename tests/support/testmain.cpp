@@ -17,8 +17,7 @@ void ShutDownFirebird() {
   void* library = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
   if (!library) return;
   using Shutdown = int (*)(unsigned int, int);
-  if (auto shutdown = reinterpret_cast<Shutdown>(dlsym(library, "fb_shutdown")))
-    shutdown(0, fb_shutrsn_app_stopped);
+  if (auto shutdown = reinterpret_cast<Shutdown>(dlsym(library, "fb_shutdown"))) shutdown(0, fb_shutrsn_app_stopped);
   dlclose(library);
 }
 

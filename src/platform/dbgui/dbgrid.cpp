@@ -181,8 +181,10 @@ void TBookmarkList::SetCurrentRowSelected(bool selected) {
 
 void TBookmarkList::Toggle(const TBookmark& bookmark) {
   const int at = Find(bookmark);
-  if (at >= 0) items_.removeAt(at);
-  else items_ << bookmark;
+  if (at >= 0)
+    items_.removeAt(at);
+  else
+    items_ << bookmark;
   grid_->viewport()->update();
 }
 
@@ -303,9 +305,7 @@ int TDBGrid::FieldCount() const { return data_->columnCount(); }
 
 TField* TDBGrid::Fields(int index) const { return data_->Field(index); }
 
-int TDBGrid::SelectedIndex() const {
-  return Col() >= FixedCols() && columns_.Count() > 0 ? DataColOf(Col()) : -1;
-}
+int TDBGrid::SelectedIndex() const { return Col() >= FixedCols() && columns_.Count() > 0 ? DataColOf(Col()) : -1; }
 
 void TDBGrid::SetSelectedIndex(int index) {
   if (index >= 0 && index < columns_.Count()) SetCol(GridColOf(index));
@@ -322,9 +322,7 @@ int TDBGrid::VisibleRowCount() const {
   return std::max(1, viewport()->height() / std::max(1, DefaultRowHeight()) - FixedRows());
 }
 
-TCellEditor* TDBGrid::InplaceEditor() const {
-  return EditorMode() ? dynamic_cast<TCellEditor*>(Editor()) : nullptr;
-}
+TCellEditor* TDBGrid::InplaceEditor() const { return EditorMode() ? dynamic_cast<TCellEditor*>(Editor()) : nullptr; }
 
 QWidget* TDBGrid::EditorWidget(TCellEditor* editor) const { return editor ? editor->Widget() : nullptr; }
 
@@ -396,8 +394,6 @@ void TDBGrid::Resize() {
   scrollBar_->setGeometry(frame.right() - width + 1, frame.top(), width, frame.height());
   PlaceQuickFilter();
 }
-
-
 
 // The viewport also changes size without the grid (the horizontal scroll bar comes and goes).
 void TDBGrid::updateGeometries() {
@@ -501,24 +497,12 @@ void TDBGrid::ScrollBarMoved(int action) {
   TDataSet* dataSet = DataSet();
   if (!dataSet) return;
   switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd:
-      dataSet->Next();
-      break;
-    case QAbstractSlider::SliderSingleStepSub:
-      dataSet->Prior();
-      break;
-    case QAbstractSlider::SliderPageStepAdd:
-      dataSet->MoveBy(VisibleRowCount());
-      break;
-    case QAbstractSlider::SliderPageStepSub:
-      dataSet->MoveBy(-VisibleRowCount());
-      break;
-    case QAbstractSlider::SliderToMinimum:
-      dataSet->First();
-      break;
-    case QAbstractSlider::SliderToMaximum:
-      dataSet->Last();
-      break;
+    case QAbstractSlider::SliderSingleStepAdd: dataSet->Next(); break;
+    case QAbstractSlider::SliderSingleStepSub: dataSet->Prior(); break;
+    case QAbstractSlider::SliderPageStepAdd: dataSet->MoveBy(VisibleRowCount()); break;
+    case QAbstractSlider::SliderPageStepSub: dataSet->MoveBy(-VisibleRowCount()); break;
+    case QAbstractSlider::SliderToMinimum: dataSet->First(); break;
+    case QAbstractSlider::SliderToMaximum: dataSet->Last(); break;
     case QAbstractSlider::SliderMove: {
       const int position = scrollBar_->sliderPosition();
       if (!dataSet->IsSequenced()) {
@@ -531,8 +515,7 @@ void TDBGrid::ScrollBarMoved(int action) {
       }
       return;  // the slider stays under the mouse
     }
-    default:
-      return;
+    default: return;
   }
   UpdateScrollBar();
   scrollBar_->setSliderPosition(scrollBar_->value());
@@ -543,17 +526,12 @@ void TDBGrid::ScrollBarMoved(int action) {
 TCellEditor* TDBGrid::EditorByStyle(TColumnButtonStyle style) {
   // editors_: composite, string, pick list, button, date (then the composite's parts).
   switch (style) {
-    case cbsEllipsis:
-      return editors_[0].get();
-    case cbsPickList:
-      return editors_[2].get();
-    case cbsButton:
-      return editors_[3].get();
+    case cbsEllipsis: return editors_[0].get();
+    case cbsPickList: return editors_[2].get();
+    case cbsButton: return editors_[3].get();
     case cbsNone:
-    case cbsCheckboxes:
-      return nullptr;
-    case cbsAuto:
-      break;
+    case cbsCheckboxes: return nullptr;
+    case cbsAuto: break;
   }
   TField* field = SelectedField();
   if (field && (field->DataType() == ftDate || field->DataType() == ftDateTime)) return editors_[4].get();
@@ -584,9 +562,7 @@ QWidget* TDBGrid::CreateEditor(int col, int row) {
   return EditorWidget(editor);
 }
 
-QString TDBGrid::GetEditText(int col, int row) const {
-  return model()->index(row, col).data(Qt::EditRole).toString();
-}
+QString TDBGrid::GetEditText(int col, int row) const { return model()->index(row, col).data(Qt::EditRole).toString(); }
 
 void TDBGrid::SetEditText(int col, int row, const QString& value) {
   TColumn* column = columns_.Items(DataColOf(col));
@@ -609,8 +585,7 @@ void TDBGrid::ToggleCheckBox() {
   TColumn* column = SelectedColumn();
   TField* field = column ? column->Field() : nullptr;
   if (!field || column->ReadOnly() || !field->CanModify() || !CanEditData() || !DataLink().Edit()) return;
-  field->SetAsString(field->AsString() == column->ValueChecked() ? column->ValueUnchecked()
-                                                                 : column->ValueChecked());
+  field->SetAsString(field->AsString() == column->ValueChecked() ? column->ValueUnchecked() : column->ValueChecked());
 }
 
 // ---- keys ---------------------------------------------------------------------------------------
@@ -634,8 +609,10 @@ void TDBGrid::KeyDown(int& key, TShiftState shift) {
       }
       break;
     case vk::Tab:
-      if (dbOptions_ & dgTabs) TabMove(shift & ssShift);
-      else TCustomGrid::focusNextPrevChild(!(shift & ssShift));
+      if (dbOptions_ & dgTabs)
+        TabMove(shift & ssShift);
+      else
+        TCustomGrid::focusNextPrevChild(!(shift & ssShift));
       key = 0;
       return;
     case vk::Escape:
@@ -667,8 +644,7 @@ void TDBGrid::KeyDown(int& key, TShiftState shift) {
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (MoveByKey(key, shift)) {
     key = 0;
@@ -686,8 +662,10 @@ bool TDBGrid::MoveByKey(int key, TShiftState shift) {
     case vk::Up:
       BeforeMoveSelection(Col(), Row() - 1);
       // Leaving a new record that holds nothing drops it.
-      if (dataSet->State() == dsInsert && !dataSet->Modified()) dataSet->Cancel();
-      else dataSet->Prior();
+      if (dataSet->State() == dsInsert && !dataSet->Modified())
+        dataSet->Cancel();
+      else
+        dataSet->Prior();
       return true;
     case vk::Down:
       if (dataSet->State() == dsInsert && !dataSet->Modified()) return true;
@@ -726,8 +704,7 @@ bool TDBGrid::MoveByKey(int key, TShiftState shift) {
       if (shift != 0) return false;
       MoveToDataCol(SelectedIndex() + 1);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -771,11 +748,15 @@ bool TDBGrid::GetDeltaMoveNext(bool inverse, int& deltaCol, int& deltaRow) {
   if (last < first) return false;
   deltaCol = deltaRow = 0;
   if (!inverse) {
-    if (Col() < last) deltaCol = 1;
-    else deltaCol = first - Col(), deltaRow = 1;
+    if (Col() < last)
+      deltaCol = 1;
+    else
+      deltaCol = first - Col(), deltaRow = 1;
   } else {
-    if (Col() > first) deltaCol = -1;
-    else deltaCol = last - Col(), deltaRow = -1;
+    if (Col() > first)
+      deltaCol = -1;
+    else
+      deltaCol = last - Col(), deltaRow = -1;
   }
   return true;
 }
@@ -847,8 +828,8 @@ void TDBGrid::EditorKeyPress(QKeyEvent* event, bool& consumed) {
 
 bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {
   QWidget* editor = Editor();
-  const bool fromEditor = editor && watched->isWidgetType() &&
-                          (watched == editor || editor->isAncestorOf(static_cast<QWidget*>(watched)));
+  const bool fromEditor =
+      editor && watched->isWidgetType() && (watched == editor || editor->isAncestorOf(static_cast<QWidget*>(watched)));
   if (fromEditor) {
     if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
       bool consumed = false;
@@ -901,8 +882,10 @@ void TDBGrid::mouseMoveEvent(QMouseEvent* event) {
       (pos - titlePressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
     movingTitle_ = true;
   }
-  if (TitleEdgeAt(pos) >= 0) viewport()->setCursor(Qt::SplitHCursor);
-  else viewport()->unsetCursor();
+  if (TitleEdgeAt(pos) >= 0)
+    viewport()->setCursor(Qt::SplitHCursor);
+  else
+    viewport()->unsetCursor();
   TCustomGrid::mouseMoveEvent(event);
 }
 
@@ -914,8 +897,10 @@ void TDBGrid::mouseReleaseEvent(QMouseEvent* event) {
   if (pressedTitle_ >= 0) {
     const int col = std::exchange(pressedTitle_, -1);
     const bool moved = std::exchange(movingTitle_, false);
-    if (moved) Guarded([&] { MoveColumn(col, columnAt(int(event->position().x()))); });
-    else if (TColumn* column = columns_.Items(DataColOf(col))) Guarded([&] { TitleClick(column); });
+    if (moved)
+      Guarded([&] { MoveColumn(col, columnAt(int(event->position().x()))); });
+    else if (TColumn* column = columns_.Items(DataColOf(col)))
+      Guarded([&] { TitleClick(column); });
   }
   TCustomGrid::mouseReleaseEvent(event);
 }
@@ -968,9 +953,12 @@ void TDBGrid::ClickCell(int col, int row, TShiftState shift) {
   SetCol(targetCol);
   if (dbOptions_ & dgMultiSelect) {
     const TBookmark bookmark = dataSet->GetBookmark();
-    if (shift & ssCtrl) selectedRows_.Toggle(bookmark);
-    else if (shift & ssShift) SelectRange(anchor_, bookmark);
-    else selectedRows_.Clear();
+    if (shift & ssCtrl)
+      selectedRows_.Toggle(bookmark);
+    else if (shift & ssShift)
+      SelectRange(anchor_, bookmark);
+    else
+      selectedRows_.Clear();
     if (!(shift & ssShift)) anchor_ = bookmark;
   }
   if (!dataCell) return;
@@ -988,13 +976,16 @@ void TDBGrid::SelectRange(const TBookmark& from, const TBookmark& to) {
   }
   TControlsGuard controls(dataSet);
   dataSet->GotoBookmark(from);
-  const int step = dataSet->RecNo() <= [&] {
-    TPositionGuard back(dataSet);
-    dataSet->GotoBookmark(to);
-    const int recNo = dataSet->RecNo();
-    back.Restore();
-    return recNo;
-  }() ? 1 : -1;
+  const int step = dataSet->RecNo() <=
+                           [&] {
+                             TPositionGuard back(dataSet);
+                             dataSet->GotoBookmark(to);
+                             const int recNo = dataSet->RecNo();
+                             back.Restore();
+                             return recNo;
+                           }()
+                       ? 1
+                       : -1;
   for (;;) {
     const TBookmark bookmark = dataSet->GetBookmark();
     if (!selectedRows_.Contains(bookmark)) selectedRows_.items_ << bookmark;
@@ -1199,8 +1190,8 @@ void TDBGrid::DrawDataCell(int col, int row, const QRect& rect, TGridDrawState s
     option.state = QStyle::State_Enabled;
     const QString value = field->AsString();
     option.state |= value == column->ValueChecked()     ? QStyle::State_On
-                     : value == column->ValueUnchecked() ? QStyle::State_Off
-                                                         : QStyle::State_NoChange;
+                    : value == column->ValueUnchecked() ? QStyle::State_Off
+                                                        : QStyle::State_NoChange;
     style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, painter, this);
     return;
   }

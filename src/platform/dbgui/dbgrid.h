@@ -56,8 +56,8 @@ enum TDBGridOption : unsigned {
   dgColumnHighlight = 0x10000,  // the current column is tinted
 };
 using TDBGridOptions = unsigned;
-constexpr TDBGridOptions DefaultDBGridOptions = dgEditing | dgTitles | dgIndicator | dgColumnResize |
-                                                dgColLines | dgRowLines | dgConfirmDelete | dgCancelOnExit;
+constexpr TDBGridOptions DefaultDBGridOptions =
+    dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgConfirmDelete | dgCancelOnExit;
 
 // One column: the field it shows and how it edits and paints. The grid keeps a column's settings
 // by field name while the dataset's fields come and go.
@@ -163,8 +163,17 @@ class TGridSortHook {
 
 // The grid's extras (run by dbgridextras) and their keys.
 enum TGridCommand {
-  gcFind, gcColumns, gcFilter, gcSort, gcQuickFilterShow, gcQuickFilterHide, gcSelectAll,
-  gcDeselect, gcInvertSelection, gcOptimizeWidths, gcCopyCell,
+  gcFind,
+  gcColumns,
+  gcFilter,
+  gcSort,
+  gcQuickFilterShow,
+  gcQuickFilterHide,
+  gcSelectAll,
+  gcDeselect,
+  gcInvertSelection,
+  gcOptimizeWidths,
+  gcCopyCell,
 };
 
 struct TGridKeyStroke {
@@ -186,10 +195,8 @@ struct TGridSearch {
   bool CaseSensitive = false;
 };
 
-using TGetCellPropsEvent =
-    std::function<void(QObject* sender, TField* field, TFont& font, TColor& background)>;
-using TPrepareCanvasEvent =
-    std::function<void(QObject* sender, int dataCol, TColumn* column, TGridDrawState state)>;
+using TGetCellPropsEvent = std::function<void(QObject* sender, TField* field, TFont& font, TColor& background)>;
+using TPrepareCanvasEvent = std::function<void(QObject* sender, int dataCol, TColumn* column, TGridDrawState state)>;
 using TDBGridClickEvent = std::function<void(TColumn* column)>;
 
 class TDBGrid : public TCustomGrid {
@@ -373,13 +380,13 @@ class TDBGrid : public TCustomGrid {
   QList<TGridKeyStroke> keyStrokes_ = DefaultGridKeyStrokes();
   QWidget* quickFilter_ = nullptr;
   QHash<QString, QString> quickTexts_;  // by field name
-  QString sortFieldName_;  // the column the last title click sorted on
+  QString sortFieldName_;               // the column the last title click sorted on
   bool sortDescending_ = false;
   bool autoSort_ = true;
   TGridSearch lastSearch_;
   bool windowCreated_ = false;
-  int resizingCol_ = -1;  // the column a title drag resizes
-  int resizeOrigin_ = 0;  // the drag's x less the column's width: the width follows the mouse
+  int resizingCol_ = -1;   // the column a title drag resizes
+  int resizeOrigin_ = 0;   // the drag's x less the column's width: the width follows the mouse
   int pressedTitle_ = -1;  // the column whose title is pressed
   QPoint titlePressedAt_;
   bool movingTitle_ = false;

@@ -25,10 +25,8 @@ bool IsGridKey(int key, TShiftState shift) {
       return true;
     case vk::Delete:
     case vk::Home:
-    case vk::End:
-      return shift & ssCtrl;
-    default:
-      return false;
+    case vk::End: return shift & ssCtrl;
+    default: return false;
   }
 }
 
@@ -109,9 +107,7 @@ void TPickListCellEditor::KeyDown(int& key, TShiftState shift) {
 
 // ---- composite ----------------------------------------------------------------------------------
 
-TCompositeCellEditor::TCompositeCellEditor(TDBGrid* grid) : QWidget(grid->viewport()), TCellEditor(grid) {
-  hide();
-}
+TCompositeCellEditor::TCompositeCellEditor(TDBGrid* grid) : QWidget(grid->viewport()), TCellEditor(grid) { hide(); }
 
 void TCompositeCellEditor::AddEditor(TCellEditor* editor, bool alignRight, bool active) {
   editor->Widget()->setParent(this);

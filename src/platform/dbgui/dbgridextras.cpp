@@ -20,10 +20,17 @@ namespace ov {
 QList<TGridKeyStroke> DefaultGridKeyStrokes() {
   const auto ctrl = [](char key) { return ShortCut(key, ssCtrl); };
   const auto shiftCtrl = [](char key) { return ShortCut(key, ssShift | ssCtrl); };
-  return {{gcFind, ctrl('F')},          {gcColumns, ctrl('W')},         {gcFilter, ctrl('T')},
-          {gcSort, ctrl('S')},          {gcQuickFilterShow, ctrl('Q')}, {gcQuickFilterHide, shiftCtrl('Q')},
-          {gcSelectAll, ctrl('A')},     {gcDeselect, shiftCtrl('A')},   {gcInvertSelection, ctrl('I')},
-          {gcOptimizeWidths, shiftCtrl('W')}, {gcCopyCell, ctrl('C')}};
+  return {{gcFind, ctrl('F')},
+          {gcColumns, ctrl('W')},
+          {gcFilter, ctrl('T')},
+          {gcSort, ctrl('S')},
+          {gcQuickFilterShow, ctrl('Q')},
+          {gcQuickFilterHide, shiftCtrl('Q')},
+          {gcSelectAll, ctrl('A')},
+          {gcDeselect, shiftCtrl('A')},
+          {gcInvertSelection, ctrl('I')},
+          {gcOptimizeWidths, shiftCtrl('W')},
+          {gcCopyCell, ctrl('C')}};
 }
 
 namespace {
@@ -48,8 +55,10 @@ bool LocateNext(TDataSet* dataSet, TField* field, const QString& text, TLocateOp
     found = TDataSet::FieldsMatch({field}, {text}, options);
     if (found) break;
   }
-  if (found) position.Keep();
-  else position.Restore();
+  if (found)
+    position.Keep();
+  else
+    position.Restore();
   controls.Enable();
   return found;
 }
@@ -156,26 +165,16 @@ void RunGridCommand(TDBGrid* grid, TGridCommand command) {
   TDataSet* dataSet = grid->DataSet();
   if (!dataSet && command != gcQuickFilterHide) return;
   switch (command) {
-    case gcFind:
-      return FindInColumn(grid);
-    case gcColumns:
-      return ChooseColumns(grid);
-    case gcFilter:
-      return EditFilter(grid);
-    case gcSort:
-      return ChooseSort(grid);
-    case gcQuickFilterShow:
-      return grid->SetQuickFilterVisible(true);
-    case gcQuickFilterHide:
-      return grid->SetQuickFilterVisible(false);
-    case gcSelectAll:
-      return SelectAllRows(grid);
-    case gcDeselect:
-      return grid->SelectedRows().Clear();
-    case gcInvertSelection:
-      return InvertSelectedRows(grid);
-    case gcOptimizeWidths:
-      return OptimizeColumnWidths(grid);
+    case gcFind: return FindInColumn(grid);
+    case gcColumns: return ChooseColumns(grid);
+    case gcFilter: return EditFilter(grid);
+    case gcSort: return ChooseSort(grid);
+    case gcQuickFilterShow: return grid->SetQuickFilterVisible(true);
+    case gcQuickFilterHide: return grid->SetQuickFilterVisible(false);
+    case gcSelectAll: return SelectAllRows(grid);
+    case gcDeselect: return grid->SelectedRows().Clear();
+    case gcInvertSelection: return InvertSelectedRows(grid);
+    case gcOptimizeWidths: return OptimizeColumnWidths(grid);
     case gcCopyCell:
       if (TField* field = grid->SelectedField()) Clipboard().SetAsText(field->DisplayText());
       return;

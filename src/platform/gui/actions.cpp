@@ -79,8 +79,7 @@ void TActionList::UpdateActions() {
   for (TAction* action : std::vector<TAction*>(actions_)) action->Update();
 }
 
-TActionLink::TActionLink(TAction* action, TActionClient client)
-    : action_(action), client_(std::move(client)) {
+TActionLink::TActionLink(TAction* action, TActionClient client) : action_(action), client_(std::move(client)) {
   action_->links_.push_back(this);
   if (client_.Apply) client_.Apply(*action_);
 }

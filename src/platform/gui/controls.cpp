@@ -34,9 +34,7 @@ ControlCore* ControlOf(QWidget* widget) {
 
 TForm* FormOf(QWidget* widget) { return widget ? dynamic_cast<TForm*>(widget->window()) : nullptr; }
 
-bool IsCellEditor(const QWidget* widget) {
-  return widget && widget->property("ovCellEditor").toBool();
-}
+bool IsCellEditor(const QWidget* widget) { return widget && widget->property("ovCellEditor").toBool(); }
 
 void MarkCellEditor(QWidget* widget) { widget->setProperty("ovCellEditor", true); }
 
@@ -44,14 +42,11 @@ namespace {
 
 template <typename F>
 void RegisterCoreEvent(const QMetaObject* meta, const char* name, F ControlCore::*member) {
-  RegisterEvent(meta, QString::fromLatin1(name),
-                EventAccess{&typeid(F),
-                            [member](QObject* o) -> std::any {
-                              return dynamic_cast<ControlCore&>(*o).*member;
-                            },
-                            [member](QObject* o, const std::any& v) {
-                              dynamic_cast<ControlCore&>(*o).*member = std::any_cast<F>(v);
-                            }});
+  RegisterEvent(
+      meta, QString::fromLatin1(name),
+      EventAccess{
+          &typeid(F), [member](QObject* o) -> std::any { return dynamic_cast<ControlCore&>(*o).*member; },
+          [member](QObject* o, const std::any& v) { dynamic_cast<ControlCore&>(*o).*member = std::any_cast<F>(v); }});
 }
 
 }  // namespace
@@ -269,8 +264,7 @@ void ControlCore::SetTabOrder(int order) {
 
 void ControlCore::SetTabStop(bool tabStop) {
   tabStop_ = tabStop;
-  if (widget_->focusPolicy() != Qt::NoFocus)
-    widget_->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+  if (widget_->focusPolicy() != Qt::NoFocus) widget_->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 QString ControlCore::Caption() const { return caption_; }
@@ -354,8 +348,7 @@ bool ControlCore::HostEvent(QEvent* event, bool& handled) {
         return true;
       }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -387,8 +380,8 @@ void ControlCore::HostKeyPress(QKeyEvent* event, const std::function<void(QKeyEv
     native(event);
     return;
   }
-  QKeyEvent rebuilt(QEvent::KeyPress, key == code ? event->key() : QtKeyOf(key), event->modifiers(),
-                    text, event->isAutoRepeat(), ushort(event->count()));
+  QKeyEvent rebuilt(QEvent::KeyPress, key == code ? event->key() : QtKeyOf(key), event->modifiers(), text,
+                    event->isAutoRepeat(), ushort(event->count()));
   native(&rebuilt);
   event->setAccepted(rebuilt.isAccepted());
 }
@@ -408,8 +401,7 @@ bool ControlCore::PassKeyPress(QString& text, bool& changed) {
   return any;
 }
 
-void ControlCore::HostInputMethod(QInputMethodEvent* event,
-                                  const std::function<void(QInputMethodEvent*)>& native) {
+void ControlCore::HostInputMethod(QInputMethodEvent* event, const std::function<void(QInputMethodEvent*)>& native) {
   QString text = event->commitString();
   if (text.isEmpty()) {
     native(event);
@@ -474,9 +466,7 @@ void ControlCore::HostMouse(QMouseEvent* event, const std::function<void(QMouseE
   const TShiftState shift = MouseShift(*event);
   Guarded([&] {
     switch (event->type()) {
-      case QEvent::MouseButtonPress:
-        MouseDown(button, shift, pos.x(), pos.y());
-        break;
+      case QEvent::MouseButtonPress: MouseDown(button, shift, pos.x(), pos.y()); break;
       case QEvent::MouseButtonRelease:
         MouseUp(button, shift, pos.x(), pos.y());
         if (ClicksOnRelease() && button == mbLeft && widget_->rect().contains(pos)) Click();
@@ -487,8 +477,7 @@ void ControlCore::HostMouse(QMouseEvent* event, const std::function<void(QMouseE
       case QEvent::MouseButtonDblClick:
         if (OnDblClick) OnDblClick(widget_);
         break;
-      default:
-        break;
+      default: break;
     }
   });
 }

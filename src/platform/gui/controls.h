@@ -34,8 +34,7 @@ struct TSizeConstraints {
 
 using TKeyEvent = std::function<void(QObject* sender, int& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(QObject* sender, QChar& key)>;
-using TMouseEvent =
-    std::function<void(QObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseEvent = std::function<void(QObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(QObject* sender, TShiftState shift, int x, int y)>;
 
 struct TMessage;
@@ -143,8 +142,7 @@ class ControlCore {
   void HostKeyRelease(QKeyEvent* event, const std::function<void(QKeyEvent*)>& native);
   void HostMouse(QMouseEvent* event, const std::function<void(QMouseEvent*)>& native);
   // Composed text (dead keys of a Spanish keyboard) passes KeyPress like typed text.
-  void HostInputMethod(QInputMethodEvent* event,
-                       const std::function<void(QInputMethodEvent*)>& native);
+  void HostInputMethod(QInputMethodEvent* event, const std::function<void(QInputMethodEvent*)>& native);
   void HostResized();
   void HostVisibilityChanged();
   void HostPaint(const std::function<void()>& native);
@@ -193,16 +191,16 @@ class ControlCore {
 };
 
 // The published state of a control (inside a leaf class, after Q_OBJECT).
-#define OV_CONTROL_PROPERTIES                                 \
-  OV_COMPONENT_PROPERTIES                                     \
-  Q_PROPERTY(int Left READ Left WRITE SetLeft)                \
-  Q_PROPERTY(int Top READ Top WRITE SetTop)                   \
-  Q_PROPERTY(int Width READ Width WRITE SetWidth)             \
-  Q_PROPERTY(int Height READ Height WRITE SetHeight)          \
-  Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)      \
-  Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)      \
-  Q_PROPERTY(int TabOrder READ TabOrder WRITE SetTabOrder)    \
-  Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)      \
+#define OV_CONTROL_PROPERTIES                              \
+  OV_COMPONENT_PROPERTIES                                  \
+  Q_PROPERTY(int Left READ Left WRITE SetLeft)             \
+  Q_PROPERTY(int Top READ Top WRITE SetTop)                \
+  Q_PROPERTY(int Width READ Width WRITE SetWidth)          \
+  Q_PROPERTY(int Height READ Height WRITE SetHeight)       \
+  Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)   \
+  Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)   \
+  Q_PROPERTY(int TabOrder READ TabOrder WRITE SetTabOrder) \
+  Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)   \
   Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
 
 // Makes the control events (OnClick, OnEnter, OnKeyDown ...) reachable by name on a control

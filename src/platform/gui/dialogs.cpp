@@ -94,8 +94,7 @@ QString QtFileFilter(const QString& filter) {
 }
 
 QString WithDefaultExt(const QString& fileName, const QString& defaultExt) {
-  if (fileName.isEmpty() || defaultExt.isEmpty() || !ExtractFileExt(fileName).isEmpty())
-    return fileName;
+  if (fileName.isEmpty() || defaultExt.isEmpty() || !ExtractFileExt(fileName).isEmpty()) return fileName;
   return fileName + (defaultExt.startsWith(u'.') ? defaultExt : u'.' + defaultExt);
 }
 
@@ -141,14 +140,13 @@ QRect MonitorAt(const QPoint& point) {
 
 class QtDialogProvider : public DialogProvider {
  public:
-  TModalResult Message(const QString& caption, const QString& text, TMsgDlgType type,
-                       TMsgDlgButtons wanted) override {
+  TModalResult Message(const QString& caption, const QString& text, TMsgDlgType type, TMsgDlgButtons wanted) override {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption);
     box.setText(text);
-    box.setIcon(type == mtWarning       ? QMessageBox::Warning
-                : type == mtError       ? QMessageBox::Critical
-                : type == mtInformation ? QMessageBox::Information
+    box.setIcon(type == mtWarning        ? QMessageBox::Warning
+                : type == mtError        ? QMessageBox::Critical
+                : type == mtInformation  ? QMessageBox::Information
                 : type == mtConfirmation ? QMessageBox::Question
                                          : QMessageBox::NoIcon);
     if (!wanted) wanted = mbOK;
@@ -279,9 +277,11 @@ class TMissingQtWords : public QTranslator {
   using QTranslator::QTranslator;
   bool isEmpty() const override { return false; }
   QString translate(const char* context, const char* sourceText, const char*, int) const override {
-    static const std::pair<const char*, const char*> words[] = {
-        {"Folder", "Carpeta"}, {"Drive", "Unidad"}, {"Shortcut", "Acceso directo"},
-        {"Unknown", "Desconocido"}, {"File Folder", "Carpeta"}};
+    static const std::pair<const char*, const char*> words[] = {{"Folder", "Carpeta"},
+                                                                {"Drive", "Unidad"},
+                                                                {"Shortcut", "Acceso directo"},
+                                                                {"Unknown", "Desconocido"},
+                                                                {"File Folder", "Carpeta"}};
     if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return QString();
     for (const auto& [english, spanish] : words)
       if (qstrcmp(sourceText, english) == 0) return QString::fromUtf8(spanish);
@@ -295,10 +295,8 @@ void LoadSpanishTranslation() {
   QCoreApplication::installTranslator(new TMissingQtWords(qApp));
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   auto* loaded = new QTranslator(qApp);
-  if (!loaded->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"),
-                    QStringLiteral("_"), folder)) {
-    qWarning("Sin traducción de Qt al español en %s: los diálogos de Qt quedan en inglés",
-             qUtf8Printable(folder));
+  if (!loaded->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+    qWarning("Sin traducción de Qt al español en %s: los diálogos de Qt quedan en inglés", qUtf8Printable(folder));
     delete loaded;
     return;
   }
@@ -313,9 +311,7 @@ void InstallDialogHooks(TAppHooks& hooks) {
   hooks.MessageDlg = [](const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) {
     return Dialogs().Message(MessageCaption(type), msg, type, buttons);
   };
-  hooks.ShowMessage = [](const QString& msg) {
-    Dialogs().Message(ApplicationTitle(), msg, mtCustom, mbOK);
-  };
+  hooks.ShowMessage = [](const QString& msg) { Dialogs().Message(ApplicationTitle(), msg, mtCustom, mbOK); };
   hooks.InputQuery = [](const QString& caption, const QString& prompt, QString& value) {
     return Dialogs().Input(caption, prompt, value);
   };
@@ -356,11 +352,10 @@ bool SelectDirectory(const QString& caption, QString& directory) {
   if (!Dialogs().Folder(caption, chosen)) return false;
   if (!DirectoryExists(chosen)) {
     const QString question = QStringLiteral("La carpeta \"%1\" no existe. ¿Desea crearla?").arg(chosen);
-    if (Dialogs().Message(MessageCaption(mtConfirmation), question, mtConfirmation, mbYesNo) != mrYes)
-      return false;
+    if (Dialogs().Message(MessageCaption(mtConfirmation), question, mtConfirmation, mbYesNo) != mrYes) return false;
     if (!ForceDirectories(chosen)) {
-      Dialogs().Message(MessageCaption(mtError),
-                        QStringLiteral("No se puede crear la carpeta \"%1\"").arg(chosen), mtError, mbOK);
+      Dialogs().Message(MessageCaption(mtError), QStringLiteral("No se puede crear la carpeta \"%1\"").arg(chosen),
+                        mtError, mbOK);
       return false;
     }
   }

@@ -88,7 +88,7 @@ class TOpenDialog : public TComponent {
   bool Execute();
 
   QString Title;
-  QString Filter;     // the toolkit's "Desc|*.a;*.b|..."
+  QString Filter;       // the toolkit's "Desc|*.a;*.b|..."
   int FilterIndex = 1;  // 1-based
   QString DefaultExt;
   QString FileName;

@@ -54,8 +54,7 @@ void TPanel::UpdateFrame() {
 void TPanel::Paint() {
   if (!caption_.isEmpty()) {
     QPainter painter(this);
-    painter.drawText(contentsRect().adjusted(2, 0, -2, 0), int(QtAlignment(alignment_)),
-                     StripAccelChars(caption_));
+    painter.drawText(contentsRect().adjusted(2, 0, -2, 0), int(QtAlignment(alignment_)), StripAccelChars(caption_));
   }
   StdControl<QFrame>::Paint();
 }
@@ -75,8 +74,7 @@ ControlCore* TSplitter::Neighbour() const {
   if (!parent) return nullptr;
   for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     auto* control = dynamic_cast<ControlCore*>(child);
-    if (!control || control == this || control->Align() != Align() || !control->Visible())
-      continue;
+    if (!control || control == this || control->Align() != Align() || !control->Visible()) continue;
     const QRect r = control->BoundsRect();
     const bool beside = Align() == alLeft     ? r.left() + r.width() == Left()
                         : Align() == alRight  ? r.left() == Left() + Width()
@@ -111,8 +109,10 @@ void TSplitter::mouseMoveEvent(QMouseEvent* event) {
     const int maxSize = std::max(minSize_, total - Width() * Vertical() - Height() * !Vertical() - minSize_);
     const int size = std::clamp(startSize_ + sign * moved, minSize_, maxSize);
     Guarded([&] {
-      if (Vertical()) neighbour->SetWidth(size);
-      else neighbour->SetHeight(size);
+      if (Vertical())
+        neighbour->SetWidth(size);
+      else
+        neighbour->SetHeight(size);
     });
   }
   TGraphicControl::mouseMoveEvent(event);
@@ -121,7 +121,8 @@ void TSplitter::mouseMoveEvent(QMouseEvent* event) {
 void TSplitter::mouseReleaseEvent(QMouseEvent* event) {
   const bool moved = dragged_ && event->button() == Qt::LeftButton;
   dragged_ = nullptr;
-  if (moved) Guarded([this] {
+  if (moved)
+    Guarded([this] {
       if (OnMoved) OnMoved(this);
     });
   TGraphicControl::mouseReleaseEvent(event);
@@ -298,9 +299,7 @@ void TImageList::Delete(int index) {
   images_.erase(images_.begin() + index);
 }
 
-QImage TImageList::Image(int index) const {
-  return index >= 0 && index < Count() ? images_[size_t(index)] : QImage();
-}
+QImage TImageList::Image(int index) const { return index >= 0 && index < Count() ? images_[size_t(index)] : QImage(); }
 
 QIcon TImageList::Icon(int index) const {
   const QImage image = Image(index);
@@ -314,8 +313,7 @@ void TImageList::Draw(QPainter& painter, int x, int y, int index) const {
 
 // ---- tool bar -------------------------------------------------------------------------------
 
-TToolButton::TToolButton(ComponentCore* owner, QWidget* parent)
-    : StdControl<QToolButton>(owner, parent) {
+TToolButton::TToolButton(ComponentCore* owner, QWidget* parent) : StdControl<QToolButton>(owner, parent) {
   setFocusPolicy(Qt::NoFocus);
   setAutoRaise(true);
   connect(this, &QToolButton::clicked, this, [this] { Guarded([this] { Click(); }); });
@@ -385,8 +383,7 @@ void TToolBar::Arrange() {
   arranging_ = true;
   QList<ControlCore*> controls;
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (auto* control = dynamic_cast<ControlCore*>(child); control && control->Visible())
-      controls << control;
+    if (auto* control = dynamic_cast<ControlCore*>(child); control && control->Visible()) controls << control;
   std::stable_sort(controls.begin(), controls.end(),
                    [](ControlCore* a, ControlCore* b) { return a->Left() < b->Left(); });
   for (ControlCore* control : controls)
@@ -451,7 +448,8 @@ void TControlBar::Arrange() {
   int top = ClientRect().top();
   for (TToolBar* bar : bars) {
     bar->SetAlign(alNone);
-    bar->SetBounds(client.left() + 2, top + std::max(0, (rowSize_ - bar->Height()) / 2), client.width() - 4, bar->Height());
+    bar->SetBounds(client.left() + 2, top + std::max(0, (rowSize_ - bar->Height()) / 2), client.width() - 4,
+                   bar->Height());
     top += rowSize_;
   }
   arranging_ = false;

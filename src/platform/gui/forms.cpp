@@ -112,15 +112,11 @@ void TForm::ApplyPosition() {
     case poMainFormCenter:
       if (Application()) area = formCenter(Application()->MainForm());
       break;
-    case poOwnerFormCenter:
-      area = formCenter(ObjectOf(Owner()));
-      break;
-    default:
-      return;
+    case poOwnerFormCenter: area = formCenter(ObjectOf(Owner())); break;
+    default: return;
   }
   if (area.isEmpty() && screen) area = screen->MonitorRectAt(screen->DesktopRect().topLeft());
-  if (!area.isEmpty())
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+  if (!area.isEmpty()) move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
 
 // ---- modal ----------------------------------------------------------------------------------
@@ -131,8 +127,7 @@ void TForm::SetModalResult(TModalResult result) {
 }
 
 TModalResult TForm::ShowModal() {
-  if (isVisible() || IsModal())
-    throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
+  if (isVisible() || IsModal()) throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
   QPointer<TForm> self(this);
   QEventLoop loop;
   modalLoop_ = &loop;
@@ -216,15 +211,9 @@ void TForm::Close() {
     return;
   }
   switch (action) {
-    case caHide:
-      Hide();
-      break;
-    case caMinimize:
-      SetWindowState(wsMinimized);
-      break;
-    default:
-      Hide();
-      Release();
+    case caHide: Hide(); break;
+    case caMinimize: SetWindowState(wsMinimized); break;
+    default: Hide(); Release();
   }
 }
 
@@ -263,11 +252,8 @@ Qt::WindowFlags WindowFlagsOf(TFormBorderStyle style, TBorderIcons buttons) {
       flags |= Qt::Tool;
       buttons &= biSystemMenu;
       break;
-    case bsSingle:
-      flags |= Qt::Window | Qt::MSWindowsFixedSizeDialogHint;
-      break;
-    default:
-      flags |= Qt::Window;
+    case bsSingle: flags |= Qt::Window | Qt::MSWindowsFixedSizeDialogHint; break;
+    default: flags |= Qt::Window;
   }
   if (buttons & biSystemMenu) {
     flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -293,8 +279,7 @@ TWindowState TForm::WindowState() const {
 }
 
 void TForm::SetWindowState(TWindowState state) {
-  static const Qt::WindowState states[] = {Qt::WindowNoState, Qt::WindowMinimized,
-                                           Qt::WindowMaximized};
+  static const Qt::WindowState states[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
   setWindowState(states[state]);
 }
 
@@ -356,9 +341,7 @@ bool TForm::ClickMenuShortCut(TShortCut shortCut) {
 
 // ---- focus ----------------------------------------------------------------------------------
 
-ControlCore* TForm::ActiveControl() const {
-  return dynamic_cast<ControlCore*>(activeControl_.data());
-}
+ControlCore* TForm::ActiveControl() const { return dynamic_cast<ControlCore*>(activeControl_.data()); }
 
 void TForm::SetActiveControl(ControlCore* control) {
   if (control && isVisible())
@@ -435,8 +418,8 @@ bool TForm::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Show:
       // Another window belongs to the main one: it stays above it and is minimised with it.
-      if (TForm* main = OtherMainForm(this); main && isWindow() && windowHandle() && main->windowHandle() &&
-                                              !windowHandle()->transientParent())
+      if (TForm* main = OtherMainForm(this);
+          main && isWindow() && windowHandle() && main->windowHandle() && !windowHandle()->transientParent())
         windowHandle()->setTransientParent(main->windowHandle());
       break;
     case QEvent::WindowActivate:
@@ -446,17 +429,14 @@ bool TForm::event(QEvent* event) {
     case QEvent::WindowDeactivate:
       if (OnDeactivate) Guarded([this] { OnDeactivate(this); });
       break;
-    case QEvent::Resize:
-      LayoutMenuBar();
-      break;
+    case QEvent::Resize: LayoutMenuBar(); break;
     case QEvent::EnabledChange:
       // Enabled again: the focus goes back to the active control when the form is next active.
-      if (QWidget* active = activeControl_; active && isEnabled() && isVisible() && active->isEnabled() &&
-                                             active->isVisibleTo(this))
+      if (QWidget* active = activeControl_;
+          active && isEnabled() && isVisible() && active->isEnabled() && active->isVisibleTo(this))
         active->setFocus(Qt::OtherFocusReason);
       break;
-    default:
-      break;
+    default: break;
   }
   return TWinControl::event(event);
 }

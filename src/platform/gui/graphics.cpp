@@ -25,22 +25,29 @@ namespace {
 QColor SystemColor(int index) {
   const QPalette palette = QGuiApplication::palette();
   switch (index) {
-    case 5: return palette.color(QPalette::Base);                           // clWindow
-    case 8: return palette.color(QPalette::Text);                           // clWindowText
-    case 4: case 1: case 10: case 11:
-      return palette.color(QPalette::Window);                               // menu, desktop, borders
-    case 7: return palette.color(QPalette::WindowText);                     // clMenuText
-    case 2: case 13: return palette.color(QPalette::Highlight);             // caption, selection
-    case 9: case 14: return palette.color(QPalette::HighlightedText);
+    case 5: return palette.color(QPalette::Base);  // clWindow
+    case 8: return palette.color(QPalette::Text);  // clWindowText
+    case 4:
+    case 1:
+    case 10:
+    case 11: return palette.color(QPalette::Window);     // menu, desktop, borders
+    case 7: return palette.color(QPalette::WindowText);  // clMenuText
+    case 2:
+    case 13: return palette.color(QPalette::Highlight);  // caption, selection
+    case 9:
+    case 14: return palette.color(QPalette::HighlightedText);
     case 3: return palette.color(QPalette::Inactive, QPalette::Highlight);  // clInactiveCaption
     case 19: return palette.color(QPalette::Inactive, QPalette::HighlightedText);
-    case 15: case 0: return palette.color(QPalette::Button);                // clBtnFace, scroll bar
+    case 15:
+    case 0: return palette.color(QPalette::Button);  // clBtnFace, scroll bar
     case 18: return palette.color(QPalette::ButtonText);
-    case 16: case 12: return palette.color(QPalette::Dark);                 // shadow, workspace
+    case 16:
+    case 12: return palette.color(QPalette::Dark);  // shadow, workspace
     case 20: return palette.color(QPalette::Light);
-    case 21: case 6: return palette.color(QPalette::Shadow);
+    case 21:
+    case 6: return palette.color(QPalette::Shadow);
     case 22: return palette.color(QPalette::Midlight);
-    case 17: return palette.color(QPalette::Disabled, QPalette::Text);      // clGrayText
+    case 17: return palette.color(QPalette::Disabled, QPalette::Text);  // clGrayText
     case 23: return palette.color(QPalette::ToolTipText);
     case 24: return palette.color(QPalette::ToolTipBase);
     default: return palette.color(QPalette::Window);
@@ -161,9 +168,7 @@ void TPicture::LoadFromFile(const QString& fileName) {
   Decode(file.ReadAll(), kind);
 }
 
-void TPicture::LoadFromBytes(const QByteArray& bytes) {
-  Decode(bytes, GraphicKindBySignature(bytes.left(8)));
-}
+void TPicture::LoadFromBytes(const QByteArray& bytes) { Decode(bytes, GraphicKindBySignature(bytes.left(8))); }
 
 void TPicture::LoadFromStream(TStream& stream) { LoadFromBytes(stream.ReadAll()); }
 
@@ -215,9 +220,7 @@ void TCanvas::TextRect(const QRect& rect, const QString& text, TTextFlags flags)
   painter_->restore();
 }
 
-int TCanvas::TextWidth(const QString& text) const {
-  return QFontMetrics(font_.ToQFont()).horizontalAdvance(text);
-}
+int TCanvas::TextWidth(const QString& text) const { return QFontMetrics(font_.ToQFont()).horizontalAdvance(text); }
 
 int TCanvas::TextHeight(const QString& text) const {
   const QFontMetrics metrics(font_.ToQFont());

@@ -93,8 +93,10 @@ void TCustomGrid::SetOptions(TGridOptions options) {
   setShowGrid(options & (goVertLine | goHorzLine));
   setSelectionBehavior(options & goRowSelect ? SelectRows : SelectItems);
   horizontalHeader()->setSectionResizeMode(options & goColSizing ? QHeaderView::Interactive : QHeaderView::Fixed);
-  if ((options & goAlwaysShowEditor) && (options & goEditing)) ShowEditor();
-  else if (!(options & goEditing)) HideEditor();
+  if ((options & goAlwaysShowEditor) && (options & goEditing))
+    ShowEditor();
+  else if (!(options & goEditing))
+    HideEditor();
 }
 
 void TCustomGrid::SetColWidths(int col, int width) {
@@ -149,9 +151,7 @@ bool TCustomGrid::MoveTo(int col, int row) {
   return currentIndex() == model()->index(row, col);
 }
 
-QRect TCustomGrid::CellRect(int col, int row) const {
-  return model() ? visualRect(model()->index(row, col)) : QRect();
-}
+QRect TCustomGrid::CellRect(int col, int row) const { return model() ? visualRect(model()->index(row, col)) : QRect(); }
 
 void TCustomGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   if (moving_ || !current.isValid()) return QTableView::currentChanged(current, previous);
@@ -160,8 +160,10 @@ void TCustomGrid::currentChanged(const QModelIndex& current, const QModelIndex& 
   bool canSelect = col < ColCount() && row < RowCount();
   if (canSelect && OnSelectCell) Guarded([&] { OnSelectCell(this, col, row, canSelect); });
   moving_ = true;
-  if (!canSelect) setCurrentIndex(previous);
-  else if (col != current.column() || row != current.row()) setCurrentIndex(model()->index(row, col));
+  if (!canSelect)
+    setCurrentIndex(previous);
+  else if (col != current.column() || row != current.row())
+    setCurrentIndex(model()->index(row, col));
   moving_ = false;
   QTableView::currentChanged(currentIndex(), previous);
   if (currentIndex() == previous) return;
@@ -332,13 +334,9 @@ bool TCustomGrid::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool focusBack = !(options_ & goAlwaysShowEditor);
     switch (key->key()) {
-      case Qt::Key_Escape:
-        HideEditor(true);
-        return true;
+      case Qt::Key_Escape: HideEditor(true); return true;
       case Qt::Key_Return:
-      case Qt::Key_Enter:
-        HideEditor();
-        return true;
+      case Qt::Key_Enter: HideEditor(); return true;
       case Qt::Key_Up:
       case Qt::Key_Down:
         if (qobject_cast<QComboBox*>(editor_) && (key->modifiers() & Qt::AltModifier)) break;
@@ -350,8 +348,7 @@ bool TCustomGrid::eventFilter(QObject* watched, QEvent* event) {
         if (!(options_ & goTabs)) break;
         setFocus();
         return focusNextPrevChild(key->key() == Qt::Key_Tab);
-      default:
-        break;
+      default: break;
     }
   }
   return ControlHost<QTableView>::eventFilter(watched, event);
@@ -364,7 +361,8 @@ void TCustomGrid::PaintCell(QPainter* painter, int col, int row, const QRect& re
   canvas_.Font().SetColor(FromQColor(palette().color(QPalette::Text)));
   Guarded([&] { DrawCell(col, row, rect, state); });
   const QWidget* focus = QApplication::focusWidget();
-  if ((state & gdFocused) && !(state & gdFixed) && focusColor_ != clNone && focus && (focus == this || isAncestorOf(focus))) {
+  if ((state & gdFocused) && !(state & gdFixed) && focusColor_ != clNone && focus &&
+      (focus == this || isAncestorOf(focus))) {
     painter->save();
     painter->setPen(ToQColor(focusColor_));
     painter->setBrush(Qt::NoBrush);

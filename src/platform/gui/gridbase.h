@@ -15,21 +15,25 @@ class QLineEdit;
 namespace ov {
 
 enum TGridOption : unsigned {
-  goFixedVertLine = 0x1, goFixedHorzLine = 0x2, goVertLine = 0x4, goHorzLine = 0x8,
-  goEditing = 0x10, goAlwaysShowEditor = 0x20, goTabs = 0x40, goRowSelect = 0x80,
+  goFixedVertLine = 0x1,
+  goFixedHorzLine = 0x2,
+  goVertLine = 0x4,
+  goHorzLine = 0x8,
+  goEditing = 0x10,
+  goAlwaysShowEditor = 0x20,
+  goTabs = 0x40,
+  goRowSelect = 0x80,
   goColSizing = 0x100,
 };
 using TGridOptions = unsigned;
-constexpr TGridOptions DefaultGridOptions =
-    goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine;
+constexpr TGridOptions DefaultGridOptions = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine;
 
 enum TGridDrawStateFlag : unsigned { gdSelected = 0x1, gdFocused = 0x2, gdFixed = 0x4 };
 using TGridDrawState = unsigned;
 
 using TSelectCellEvent = std::function<void(QObject* sender, int col, int row, bool& canSelect)>;
 using TSetEditEvent = std::function<void(QObject* sender, int col, int row, const QString& value)>;
-using TDrawCellEvent =
-    std::function<void(QObject* sender, int col, int row, const QRect& rect, TGridDrawState state)>;
+using TDrawCellEvent = std::function<void(QObject* sender, int col, int row, const QRect& rect, TGridDrawState state)>;
 
 class TCustomGrid : public ControlHost<QTableView> {
   Q_OBJECT

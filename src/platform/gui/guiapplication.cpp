@@ -94,16 +94,14 @@ std::unique_ptr<GuiApplication> MakeQtApplication(int& argc, char** argv) {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv)
-    : TComponent(nullptr), qt_(MakeQtApplication(argc, argv)) {
+TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr), qt_(MakeQtApplication(argc, argv)) {
   theApplication = this;
   SetName(QStringLiteral("Application"));
   screen_ = Make<TScreen>(this, QStringLiteral("Screen"));
   qt_->installEventFilter(this);
   connect(qt_.get(), &QApplication::focusChanged, this,
           [this](QWidget* old, QWidget* now) { Guard(this, [&] { FocusChanged(old, now); }); });
-  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-          &TApplication::RunIdle);
+  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, &TApplication::RunIdle);
   InstallHooks();
   RegisterFormEvents();
 }
@@ -121,9 +119,7 @@ void TApplication::InstallHooks() {
   TAppHooks& hooks = AppHooks();
   hooks.GetCursor = [] { return theApplication->Screen()->Cursor(); };
   hooks.SetCursor = [](TCursor cursor) { theApplication->Screen()->SetCursor(cursor); };
-  hooks.HandleException = [](const std::exception_ptr& error) {
-    theApplication->HandleException(nullptr, error);
-  };
+  hooks.HandleException = [](const std::exception_ptr& error) { theApplication->HandleException(nullptr, error); };
   hooks.ActiveForm = []() -> QObject* { return theApplication->Screen()->ActiveForm(); };
   hooks.MainForm = []() -> QObject* { return theApplication->MainForm(); };
   hooks.ActiveControl = []() -> QObject* {

@@ -100,8 +100,10 @@ template <typename Sender, typename Signal, typename Fn>
 QMetaObject::Connection ConnectGuarded(const Sender* sender, Signal signal, QObject* context, Fn fn) {
   return QObject::connect(sender, signal, context, [context, fn = std::move(fn)](const auto&... args) {
     Guard(context, [&] {
-      if constexpr (std::is_invocable_v<const Fn&, decltype(args)...>) fn(args...);
-      else fn();
+      if constexpr (std::is_invocable_v<const Fn&, decltype(args)...>)
+        fn(args...);
+      else
+        fn();
     });
   });
 }

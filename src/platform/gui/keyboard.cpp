@@ -19,21 +19,11 @@ struct KeyName {
 
 // The named keys beside letters, digits and F1-F12.
 const KeyName namedKeys[] = {
-    {vk::Back, Qt::Key_Backspace, "BkSp"},
-    {vk::Tab, Qt::Key_Tab, "Tab"},
-    {vk::Return, Qt::Key_Return, "Enter"},
-    {vk::Escape, Qt::Key_Escape, "Esc"},
-    {vk::Space, Qt::Key_Space, "Space"},
-    {vk::Prior, Qt::Key_PageUp, "PgUp"},
-    {vk::Next, Qt::Key_PageDown, "PgDn"},
-    {vk::End, Qt::Key_End, "End"},
-    {vk::Home, Qt::Key_Home, "Home"},
-    {vk::Left, Qt::Key_Left, "Left"},
-    {vk::Up, Qt::Key_Up, "Up"},
-    {vk::Right, Qt::Key_Right, "Right"},
-    {vk::Down, Qt::Key_Down, "Down"},
-    {vk::Insert, Qt::Key_Insert, "Ins"},
-    {vk::Delete, Qt::Key_Delete, "Del"},
+    {vk::Back, Qt::Key_Backspace, "BkSp"}, {vk::Tab, Qt::Key_Tab, "Tab"},       {vk::Return, Qt::Key_Return, "Enter"},
+    {vk::Escape, Qt::Key_Escape, "Esc"},   {vk::Space, Qt::Key_Space, "Space"}, {vk::Prior, Qt::Key_PageUp, "PgUp"},
+    {vk::Next, Qt::Key_PageDown, "PgDn"},  {vk::End, Qt::Key_End, "End"},       {vk::Home, Qt::Key_Home, "Home"},
+    {vk::Left, Qt::Key_Left, "Left"},      {vk::Up, Qt::Key_Up, "Up"},          {vk::Right, Qt::Key_Right, "Right"},
+    {vk::Down, Qt::Key_Down, "Down"},      {vk::Insert, Qt::Key_Insert, "Ins"}, {vk::Delete, Qt::Key_Delete, "Del"},
 };
 
 // Keys without a name in shortcut texts.
@@ -77,9 +67,7 @@ TShiftState ShiftStateOfModifiers(int modifiers) {
   return shift;
 }
 
-TShiftState ShiftStateOf(const QKeyEvent& event) {
-  return ShiftStateOfModifiers(int(event.modifiers()));
-}
+TShiftState ShiftStateOf(const QKeyEvent& event) { return ShiftStateOfModifiers(int(event.modifiers())); }
 
 int QtModifiersOf(TShiftState shift) {
   int modifiers = 0;
@@ -98,9 +86,7 @@ TShortCut ShortCut(int keyCode, TShiftState shift) {
   return result;
 }
 
-TShortCut ShortCutOf(const QKeyEvent& event) {
-  return ShortCut(KeyCodeOf(event), ShiftStateOf(event));
-}
+TShortCut ShortCutOf(const QKeyEvent& event) { return ShortCut(KeyCodeOf(event), ShiftStateOf(event)); }
 
 namespace {
 

@@ -24,10 +24,9 @@ using TShiftState = unsigned;  // an or-combination of TShiftStateFlag
 
 // The toolkit's key codes.
 namespace vk {
-constexpr int Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18, Pause = 19,
-              Escape = 27, Space = 32, Prior = 33, Next = 34, End = 35, Home = 36, Left = 37,
-              Up = 38, Right = 39, Down = 40, Insert = 45, Delete = 46, F1 = 112, F12 = 123,
-              Add = 107, Subtract = 109, Multiply = 106, Divide = 111;
+constexpr int Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18, Pause = 19, Escape = 27, Space = 32,
+              Prior = 33, Next = 34, End = 35, Home = 36, Left = 37, Up = 38, Right = 39, Down = 40, Insert = 45,
+              Delete = 46, F1 = 112, F12 = 123, Add = 107, Subtract = 109, Multiply = 106, Divide = 111;
 }
 
 // Qt key -> key code (0 when the key has none); Key_Enter and Key_Return are both 13.

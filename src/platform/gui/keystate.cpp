@@ -4,8 +4,6 @@
 
 namespace ov {
 
-bool QueryCtrlPressed() {
-  return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
-}
+bool QueryCtrlPressed() { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); }
 
 }  // namespace ov

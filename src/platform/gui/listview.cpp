@@ -14,8 +14,6 @@ TListItem* TListView::AddItem(const QString& caption) {
   return items_.back();
 }
 
-TListItem* TListView::Items(int index) const {
-  return index >= 0 && index < Count() ? items_[size_t(index)] : nullptr;
-}
+TListItem* TListView::Items(int index) const { return index >= 0 && index < Count() ? items_[size_t(index)] : nullptr; }
 
 }  // namespace ov

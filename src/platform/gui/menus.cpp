@@ -56,8 +56,7 @@ void TMenuItem::SetChecked(bool checked) {
   checked_ = checked;
   if (checked && radioItem_ && parent_)
     for (TMenuItem* sibling : parent_->items_)
-      if (sibling != this && sibling->radioItem_ && sibling->groupIndex_ == groupIndex_)
-        sibling->checked_ = false;
+      if (sibling != this && sibling->radioItem_ && sibling->groupIndex_ == groupIndex_) sibling->checked_ = false;
   Changed();
 }
 
@@ -66,8 +65,7 @@ TAction* TMenuItem::Action() const { return actionLink_ ? actionLink_->Action() 
 void TMenuItem::SetAction(TAction* action) {
   actionLink_.reset();
   if (action)
-    actionLink_ = std::make_unique<TActionLink>(
-        action, TActionClient{[this](const TAction& a) { ApplyAction(a); }});
+    actionLink_ = std::make_unique<TActionLink>(action, TActionClient{[this](const TAction& a) { ApplyAction(a); }});
 }
 
 void TMenuItem::ApplyAction(const TAction& action) {
@@ -138,9 +136,7 @@ TMenuItem* TMenuItem::FindShortCut(TShortCut shortCut) {
 
 // ---- TMenu ----------------------------------------------------------------------------------
 
-TMenu::TMenu(ComponentCore* owner) : TComponent(owner), items_(new TMenuItem(nullptr)) {
-  items_->menu_ = this;
-}
+TMenu::TMenu(ComponentCore* owner) : TComponent(owner), items_(new TMenuItem(nullptr)) { items_->menu_ = this; }
 
 TMenu::~TMenu() {
   BeforeDestruction();

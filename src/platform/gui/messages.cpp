@@ -6,8 +6,7 @@ namespace ov {
 
 bool IsWindowMessage(int type) { return type >= WM_USER_FIRST && type <= WM_USER_LAST; }
 
-TMessageEvent::TMessageEvent(const TMessage& message)
-    : QEvent(QEvent::Type(message.Msg)), message_(message) {}
+TMessageEvent::TMessageEvent(const TMessage& message) : QEvent(QEvent::Type(message.Msg)), message_(message) {}
 
 namespace {
 
@@ -21,14 +20,12 @@ TMessage MakeMessage(int msg, const TMessageParam& wParam, const TMessageParam& 
 
 }  // namespace
 
-void PostMessage(QObject* target, int msg, const TMessageParam& wParam,
-                 const TMessageParam& lParam) {
+void PostMessage(QObject* target, int msg, const TMessageParam& wParam, const TMessageParam& lParam) {
   if (!target) return;
   QCoreApplication::postEvent(target, new TMessageEvent(MakeMessage(msg, wParam, lParam)));
 }
 
-qint64 SendMessage(QObject* target, int msg, const TMessageParam& wParam,
-                   const TMessageParam& lParam) {
+qint64 SendMessage(QObject* target, int msg, const TMessageParam& wParam, const TMessageParam& lParam) {
   if (!target) return 0;
   TMessageEvent event(MakeMessage(msg, wParam, lParam));
   QCoreApplication::sendEvent(target, &event);

@@ -43,10 +43,8 @@ class TMessageEvent : public QEvent {
 };
 
 // Runs after the current event; dropped when the target is deleted meanwhile.
-void PostMessage(QObject* target, int msg, const TMessageParam& wParam = {},
-                 const TMessageParam& lParam = {});
+void PostMessage(QObject* target, int msg, const TMessageParam& wParam = {}, const TMessageParam& lParam = {});
 // Runs now and answers the handler's Result (0 for a missing target).
-qint64 SendMessage(QObject* target, int msg, const TMessageParam& wParam = {},
-                   const TMessageParam& lParam = {});
+qint64 SendMessage(QObject* target, int msg, const TMessageParam& wParam = {}, const TMessageParam& lParam = {});
 
 }  // namespace ov

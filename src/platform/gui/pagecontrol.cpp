@@ -59,9 +59,7 @@ TPageControl::TPageControl(ComponentCore* owner, QWidget* parent)
   tabBar_->setExpanding(false);
   tabBar_->setDrawBase(true);
   tabBar_->setFocusPolicy(Qt::NoFocus);
-  connect(tabBar_, &QTabBar::currentChanged, this, [this](int tab) {
-    Guarded([this, tab] { TabClicked(tab); });
-  });
+  connect(tabBar_, &QTabBar::currentChanged, this, [this](int tab) { Guarded([this, tab] { TabClicked(tab); }); });
   UpdateTabs();
 }
 
@@ -108,9 +106,7 @@ void TPageControl::RemovePage(TTabSheet* page) {
   UpdateTabs();
 }
 
-int TPageControl::ActivePageIndex() const {
-  return activePage_ ? activePage_->PageIndex() : -1;
-}
+int TPageControl::ActivePageIndex() const { return activePage_ ? activePage_->PageIndex() : -1; }
 
 void TPageControl::SetActivePageIndex(int index) {
   SetActivePage(index >= 0 && index < PageCount() ? pages_[size_t(index)] : nullptr);

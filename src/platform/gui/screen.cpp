@@ -1,7 +1,7 @@
 #include "platform/gui/screen.h"
 
-#include "platform/gui/forms.h"
 #include "platform/exceptions.h"
+#include "platform/gui/forms.h"
 #include "platform/gui/guiapplication.h"
 
 #include <QGuiApplication>
@@ -31,12 +31,9 @@ namespace {
 
 Qt::CursorShape ShapeOf(TCursor cursor) {
   switch (cursor) {
-    case crHourGlass:
-      return Qt::WaitCursor;
-    case crSQLWait:
-      return Qt::BusyCursor;
-    default:
-      return Qt::ArrowCursor;
+    case crHourGlass: return Qt::WaitCursor;
+    case crSQLWait: return Qt::BusyCursor;
+    default: return Qt::ArrowCursor;
   }
 }
 

@@ -11,9 +11,7 @@
 
 namespace ov {
 
-TColor WidgetColor(const QWidget* widget) {
-  return FromQColor(widget->palette().color(widget->backgroundRole()));
-}
+TColor WidgetColor(const QWidget* widget) { return FromQColor(widget->palette().color(widget->backgroundRole())); }
 
 void SetWidgetColor(QWidget* widget, TColor color) {
   QPalette palette = widget->palette();
@@ -39,7 +37,7 @@ QString StripAccelChars(const QString& caption) {
 }
 
 Qt::Alignment QtAlignment(TAlignment alignment, TTextLayout layout) {
-  const Qt::Alignment horizontal = alignment == taCenter       ? Qt::AlignHCenter
+  const Qt::Alignment horizontal = alignment == taCenter         ? Qt::AlignHCenter
                                    : alignment == taRightJustify ? Qt::AlignRight
                                                                  : Qt::AlignLeft;
   const Qt::Alignment vertical = layout == tlTop      ? Qt::AlignTop
@@ -171,9 +169,7 @@ void TEdit::SetCharCase(TEditCharCase charCase) {
   if (charCase == ecLowerCase) setText(text().toLower());
 }
 
-int TEdit::SelStart() const {
-  return hasSelectedText() ? selectionStart() : cursorPosition();
-}
+int TEdit::SelStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
 
 void TEdit::SetSelStart(int start) { setCursorPosition(start); }
 
@@ -301,11 +297,8 @@ bool TEditButton::event(QEvent* event) {
     case QEvent::FocusIn:
     case QEvent::FocusOut:
     case QEvent::ParentChange:
-    case QEvent::EnabledChange:
-      UpdateButton();
-      break;
-    default:
-      break;
+    case QEvent::EnabledChange: UpdateButton(); break;
+    default: break;
   }
   return result;
 }
@@ -317,15 +310,12 @@ void TEditButton::Resize() {
 
 // ---- memo ---------------------------------------------------------------------------------
 
-TMemo::TMemo(ComponentCore* owner, QWidget* parent)
-    : StdControl<QPlainTextEdit>(owner, parent), lines_(this) {
+TMemo::TMemo(ComponentCore* owner, QWidget* parent) : StdControl<QPlainTextEdit>(owner, parent), lines_(this) {
   setTabChangesFocus(true);
   ConnectNotify(this, &QPlainTextEdit::textChanged, &TMemo::OnChange);
 }
 
-QString TMemo::SelText() const {
-  return textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
-}
+QString TMemo::SelText() const { return textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'); }
 
 int TMemoLines::Count() const {
   const QTextDocument* doc = memo_->document();
@@ -397,9 +387,7 @@ void TMemoLines::Delete(int index) {
 
 void TMemoLines::Clear() { memo_->clear(); }
 
-int TMemoLines::IndexOf(const QString& line) const {
-  return int(ToQStringList().indexOf(line));
-}
+int TMemoLines::IndexOf(const QString& line) const { return int(ToQStringList().indexOf(line)); }
 
 QString TMemoLines::Text() const {
   TStringList lines;
@@ -413,9 +401,7 @@ void TMemoLines::SetText(const QString& text) {
   Assign(lines);
 }
 
-void TMemoLines::Assign(const TStringList& lines) {
-  memo_->setPlainText(lines.ToQStringList().join(u'\n'));
-}
+void TMemoLines::Assign(const TStringList& lines) { memo_->setPlainText(lines.ToQStringList().join(u'\n')); }
 
 void TMemoLines::AssignTo(TStringList& lines) const { lines.Assign(ToQStringList()); }
 
@@ -445,9 +431,7 @@ TCheckBoxState TCheckBox::State() const {
 }
 
 void TCheckBox::SetState(TCheckBoxState state) {
-  setCheckState(state == cbChecked ? Qt::Checked
-                : state == cbGrayed ? Qt::PartiallyChecked
-                                    : Qt::Unchecked);
+  setCheckState(state == cbChecked ? Qt::Checked : state == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
 }
 
 TButton::TButton(ComponentCore* owner, QWidget* parent) : StdControl<QPushButton>(owner, parent) {
@@ -463,12 +447,9 @@ void TButton::Click() {
 
 TBitBtn::TBitBtn(ComponentCore* owner, QWidget* parent) : TButton(owner, parent) {}
 
-void TBitBtn::SetGlyph(const TPicture& glyph) {
-  setIcon(QIcon(QPixmap::fromImage(glyph.Image())));
-}
+void TBitBtn::SetGlyph(const TPicture& glyph) { setIcon(QIcon(QPixmap::fromImage(glyph.Image()))); }
 
-TSpeedButton::TSpeedButton(ComponentCore* owner, QWidget* parent)
-    : StdControl<QToolButton>(owner, parent) {
+TSpeedButton::TSpeedButton(ComponentCore* owner, QWidget* parent) : StdControl<QToolButton>(owner, parent) {
   setFocusPolicy(Qt::NoFocus);
   setAutoRaise(true);
   setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -488,9 +469,7 @@ void TSpeedButton::SetGroupIndex(int index) {
   setCheckable(index != 0);
 }
 
-void TSpeedButton::SetGlyph(const TPicture& glyph) {
-  setIcon(QIcon(QPixmap::fromImage(glyph.Image())));
-}
+void TSpeedButton::SetGlyph(const TPicture& glyph) { setIcon(QIcon(QPixmap::fromImage(glyph.Image()))); }
 
 void TSpeedButton::Click() {
   if (groupIndex_ != 0) SetDown(!Down() || !allowAllUp_);

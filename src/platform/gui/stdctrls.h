@@ -33,9 +33,9 @@ class StdControl : public ControlHost<W> {
   virtual void SetFont(const TFont& font) { font.ApplyTo(this); }
 };
 
-#define OV_STD_CONTROL_PROPERTIES                                 \
-  OV_CONTROL_PROPERTIES                                           \
-  Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)       \
+#define OV_STD_CONTROL_PROPERTIES                           \
+  OV_CONTROL_PROPERTIES                                     \
+  Q_PROPERTY(QString Caption READ Caption WRITE SetCaption) \
   Q_PROPERTY(int Color READ Color WRITE SetColor)
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };

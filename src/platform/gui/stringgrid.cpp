@@ -15,8 +15,10 @@ class TStringCellsModel : public QAbstractTableModel {
   }
   QString Cell(int col, int row) const { return cells_.value(qint64(row) << 32 | col); }
   void SetCell(int col, int row, const QString& text) {
-    if (text.isEmpty()) cells_.remove(qint64(row) << 32 | col);
-    else cells_.insert(qint64(row) << 32 | col, text);
+    if (text.isEmpty())
+      cells_.remove(qint64(row) << 32 | col);
+    else
+      cells_.insert(qint64(row) << 32 | col, text);
     const QModelIndex at = index(row, col);
     emit dataChanged(at, at);
   }

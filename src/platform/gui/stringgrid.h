@@ -20,7 +20,8 @@ struct TGridColumn {
 
 class TStringGrid : public TCustomGrid {
   Q_OBJECT
-  Q_CLASSINFO("ovAncestors", "TCustomStringGrid;TCustomDrawGrid;TCustomGrid;TCustomControl;TWinControl;TControl;TComponent")
+  Q_CLASSINFO("ovAncestors",
+              "TCustomStringGrid;TCustomDrawGrid;TCustomGrid;TCustomControl;TWinControl;TControl;TComponent")
   Q_PROPERTY(int ColCount READ ColCount WRITE SetColCount)
   Q_PROPERTY(int RowCount READ RowCount WRITE SetRowCount)
 

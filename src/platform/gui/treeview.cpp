@@ -81,8 +81,10 @@ TTreeNode* TTreeNodes::InsertAt(TTreeNode* parent, int index, const QString& tex
   auto* node = new TTreeNode;
   node->SetText(text);
   node->setFlags(node->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
-  if (parent) parent->insertChild(index, node);
-  else view_->insertTopLevelItem(index, node);
+  if (parent)
+    parent->insertChild(index, node);
+  else
+    view_->insertTopLevelItem(index, node);
   return node;
 }
 
@@ -99,9 +101,7 @@ TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const QString& text) {
   return InsertAt(parent, parent ? parent->Count() : TopLevelCount(), text);
 }
 
-TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* parent, const QString& text) {
-  return InsertAt(parent, 0, text);
-}
+TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* parent, const QString& text) { return InsertAt(parent, 0, text); }
 
 TTreeNode* TTreeNodes::Insert(TTreeNode* sibling, const QString& text) {
   if (!sibling) return Add(nullptr, text);
@@ -171,8 +171,7 @@ class TTreeDelegate : public QStyledItemDelegate {
 
 // ---- view -------------------------------------------------------------------------------------
 
-TTreeView::TTreeView(ComponentCore* owner, QWidget* parent)
-    : ControlHost<QTreeWidget>(owner, parent), items_(this) {
+TTreeView::TTreeView(ComponentCore* owner, QWidget* parent) : ControlHost<QTreeWidget>(owner, parent), items_(this) {
   setHeaderHidden(true);
   setColumnCount(1);
   setItemDelegate(new TTreeDelegate(this));
@@ -229,9 +228,7 @@ void TTreeView::SetItemHeight(int height) {
   scheduleDelayedItemsLayout();
 }
 
-TTreeNode* TTreeView::GetNodeAt(int x, int y) const {
-  return static_cast<TTreeNode*>(itemAt(QPoint(x, y)));
-}
+TTreeNode* TTreeView::GetNodeAt(int x, int y) const { return static_cast<TTreeNode*>(itemAt(QPoint(x, y))); }
 
 bool TTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
   auto* node = static_cast<TTreeNode*>(itemFromIndex(index));
@@ -279,13 +276,16 @@ void TTreeView::NodeDeleted(TTreeNode* node) {
 }
 
 void TTreeView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton) rightClicked_ = GetNodeAt(event->position().toPoint().x(), event->position().toPoint().y());
+  if (event->button() == Qt::RightButton)
+    rightClicked_ = GetNodeAt(event->position().toPoint().x(), event->position().toPoint().y());
   ControlHost<QTreeWidget>::mousePressEvent(event);
 }
 
 void TTreeView::dragEnterEvent(QDragEnterEvent* event) {
-  if (OnDragDrop) event->acceptProposedAction();
-  else event->ignore();
+  if (OnDragDrop)
+    event->acceptProposedAction();
+  else
+    event->ignore();
 }
 
 void TTreeView::dragMoveEvent(QDragMoveEvent* event) {
@@ -303,8 +303,7 @@ void TTreeView::dropEvent(QDropEvent* event) {
   event->setDropAction(Qt::IgnoreAction);
   event->accept();
   Guarded([&] {
-    if (OnDragDrop)
-      OnDragDrop(this, event->source(), at.x(), at.y(), ShiftStateOfModifiers(int(event->modifiers())));
+    if (OnDragDrop) OnDragDrop(this, event->source(), at.x(), at.y(), ShiftStateOfModifiers(int(event->modifiers())));
   });
 }
 

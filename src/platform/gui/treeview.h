@@ -92,8 +92,7 @@ using TTVEditingEndEvent = std::function<void(QObject* sender, TTreeNode* node, 
 using TTVCustomDrawItemEvent =
     std::function<void(QObject* sender, TTreeNode* node, TCustomDrawState state, bool& defaultDraw)>;
 using TDragOverEvent = std::function<void(QObject* sender, QObject* source, int x, int y, bool& accept)>;
-using TTreeDropEvent =
-    std::function<void(QObject* sender, QObject* source, int x, int y, TShiftState shift)>;
+using TTreeDropEvent = std::function<void(QObject* sender, QObject* source, int x, int y, TShiftState shift)>;
 
 class TTreeView : public ControlHost<QTreeWidget> {
   Q_OBJECT

@@ -174,9 +174,7 @@ int TXMLPropStorage::ReadInteger(const QString& key, int def) const {
   return ok ? value : def;
 }
 
-void TXMLPropStorage::WriteString(const QString& key, const QString& value) {
-  WriteString(RootSection(), key, value);
-}
+void TXMLPropStorage::WriteString(const QString& key, const QString& value) { WriteString(RootSection(), key, value); }
 
 void TXMLPropStorage::WriteString(const QString& section, const QString& key, const QString& value) {
   if (!Usable()) return;
@@ -184,9 +182,7 @@ void TXMLPropStorage::WriteString(const QString& section, const QString& key, co
   Flush();
 }
 
-void TXMLPropStorage::WriteInteger(const QString& key, int value) {
-  WriteString(key, QString::number(value));
-}
+void TXMLPropStorage::WriteInteger(const QString& key, int value) { WriteString(key, QString::number(value)); }
 
 void TXMLPropStorage::Flush() {
   if (!saving_) config_->Flush();

@@ -1,5 +1,5 @@
-#include "platform/make.h"
 #include "platform/report/reportdesigner.h"
+#include "platform/make.h"
 
 #include "platform/apphooks.h"
 #include "platform/dataset.h"
@@ -561,14 +561,21 @@ void TReportDesignerForm::CreateComponents() {
   TMenuItem* edit = submenu(QStringLiteral("&Edición"));
   TMenuItem* insert = submenu(QStringLiteral("&Insertar"));
   TMenuItem* view = submenu(QStringLiteral("&Ver"));
-  AddCommand(file, QStringLiteral("Vista preliminar"), 0, [this] { Preview(); }, true);
-  AddCommand(file, QStringLiteral("Importar diseño"), 0, [this] { ImportDesign(); }, true);
-  AddCommand(file, QStringLiteral("Exportar diseño"), 0, [this] { ExportDesign(); }, true);
-  AddCommand(file, QStringLiteral("Cerrar"), 0, [this] { Close(); }, false);
+  AddCommand(
+      file, QStringLiteral("Vista preliminar"), 0, [this] { Preview(); }, true);
+  AddCommand(
+      file, QStringLiteral("Importar diseño"), 0, [this] { ImportDesign(); }, true);
+  AddCommand(
+      file, QStringLiteral("Exportar diseño"), 0, [this] { ExportDesign(); }, true);
+  AddCommand(
+      file, QStringLiteral("Cerrar"), 0, [this] { Close(); }, false);
   barLayout->addSpacing(10);
-  AddCommand(edit, QStringLiteral("Deshacer"), ShortCut('Z', ssCtrl), [this] { Undo(); }, true);
-  AddCommand(edit, QStringLiteral("Rehacer"), ShortCut('Y', ssCtrl), [this] { Redo(); }, true);
-  AddCommand(edit, QStringLiteral("Eliminar"), ShortCut(vk::Delete, 0), [this] { DeleteSelection(); }, true);
+  AddCommand(
+      edit, QStringLiteral("Deshacer"), ShortCut('Z', ssCtrl), [this] { Undo(); }, true);
+  AddCommand(
+      edit, QStringLiteral("Rehacer"), ShortCut('Y', ssCtrl), [this] { Redo(); }, true);
+  AddCommand(
+      edit, QStringLiteral("Eliminar"), ShortCut(vk::Delete, 0), [this] { DeleteSelection(); }, true);
   barLayout->addSpacing(10);
   AddTool(insert, QStringLiteral("Texto"), dtText);
   AddTool(insert, QStringLiteral("Línea"), dtLine);
@@ -613,7 +620,8 @@ void TReportDesignerForm::AddCommand(TMenuItem* parent, const QString& caption, 
 }
 
 void TReportDesignerForm::AddTool(TMenuItem* insert, const QString& caption, TDesignTool tool) {
-  AddCommand(insert, caption, 0, [this, tool] { SetTool(tool_ == tool ? dtSelect : tool); }, true);
+  AddCommand(
+      insert, caption, 0, [this, tool] { SetTool(tool_ == tool ? dtSelect : tool); }, true);
   buttons_.back()->setCheckable(true);
   buttons_.back()->setProperty("ovTool", int(tool));
 }
@@ -650,7 +658,8 @@ void TReportDesignerForm::CreateZoomControls(TMenuItem* view) {
   connect(zoomBox_, &QComboBox::activated, this, [this](int index) { Run([&] { SetZoom(kZooms[index]); }); });
   bar_->layout()->addWidget(zoomBox_);
   for (int z : kZooms) {
-    AddCommand(view, QStringLiteral("Zoom %1 %").arg(z), 0, [this, z] { SetZoom(z); }, false);
+    AddCommand(
+        view, QStringLiteral("Zoom %1 %").arg(z), 0, [this, z] { SetZoom(z); }, false);
   }
 }
 

@@ -163,8 +163,7 @@ class TReportDesignerForm : public TForm {
   friend class TReportDesignCanvas;
   // The window's parts: a command in a menu and, onBar, a button on the bar; a drawing tool; the
   // band kind and zoom choosers; the field list, canvas and property panes.
-  void AddCommand(TMenuItem* parent, const QString& caption, TShortCut shortCut, std::function<void()> fn,
-                  bool onBar);
+  void AddCommand(TMenuItem* parent, const QString& caption, TShortCut shortCut, std::function<void()> fn, bool onBar);
   void AddTool(TMenuItem* insert, const QString& caption, TDesignTool tool);
   void CreateBandControls(TMenuItem* insert);
   void CreateZoomControls(TMenuItem* view);

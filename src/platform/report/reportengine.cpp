@@ -40,14 +40,10 @@ namespace {
 
 QString ObjectKindName(TReportObjectKind kind) {
   switch (kind) {
-    case okText:
-      return QStringLiteral("texto");
-    case okLine:
-      return QStringLiteral("línea");
-    case okBox:
-      return QStringLiteral("recuadro");
-    case okPicture:
-      return QStringLiteral("imagen");
+    case okText: return QStringLiteral("texto");
+    case okLine: return QStringLiteral("línea");
+    case okBox: return QStringLiteral("recuadro");
+    case okPicture: return QStringLiteral("imagen");
   }
   return QString();
 }
@@ -63,17 +59,13 @@ TExprValue ValueOf(const TField& field) {
     case ftBCD:
     case ftAutoInc:
     case ftLargeint:
-    case ftFMTBcd:
-      return TExprValue::Number(field.AsFloat());
+    case ftFMTBcd: return TExprValue::Number(field.AsFloat());
     case ftDate:
     case ftTime:
     case ftDateTime:
-    case ftTimeStamp:
-      return TExprValue::DateTime(field.AsDateTime());
-    case ftBoolean:
-      return TExprValue::Boolean(field.AsBoolean());
-    default:
-      return TExprValue::Text(field.AsString());
+    case ftTimeStamp: return TExprValue::DateTime(field.AsDateTime());
+    case ftBoolean: return TExprValue::Boolean(field.AsBoolean());
+    default: return TExprValue::Text(field.AsString());
   }
 }
 
@@ -140,9 +132,7 @@ struct CompiledBand {
   bool groupOpen = false;
   std::vector<TReportAggregate*> aggregates;
 
-  QString Name() const {
-    return QStringLiteral("banda %1 (%2)").arg(number).arg(BandKindName(band->kind));
-  }
+  QString Name() const { return QStringLiteral("banda %1 (%2)").arg(number).arg(BandKindName(band->kind)); }
   void ResetAggregates() const {
     for (TReportAggregate* a : aggregates) a->Reset();
   }
@@ -177,11 +167,7 @@ bool IsFooter(TReportBandKind kind) {
 class Preparer final : public TExprContext {
  public:
   Preparer(const TReport& report, int pagesTotal)
-      : report_(report),
-        design_(report.Design()),
-        pagesTotal_(pagesTotal),
-        date_(Date()),
-        time_(Time()) {
+      : report_(report), design_(report.Design()), pagesTotal_(pagesTotal), date_(Date()), time_(Time()) {
     Compile();
   }
 
@@ -203,18 +189,12 @@ class Preparer final : public TExprContext {
 
   TExprValue Variable(TReportVariable variable) override {
     switch (variable) {
-      case rvPage:
-        return TExprValue::Number(double(pages_.size()));
-      case rvPages:
-        return TExprValue::Number(pagesTotal_);
-      case rvDate:
-        return TExprValue::DateTime(date_);
-      case rvTime:
-        return TExprValue::DateTime(time_);
-      case rvTitle:
-        return TExprValue::Text(design_.title);
-      case rvLine:
-        return TExprValue::Number(line_);
+      case rvPage: return TExprValue::Number(double(pages_.size()));
+      case rvPages: return TExprValue::Number(pagesTotal_);
+      case rvDate: return TExprValue::DateTime(date_);
+      case rvTime: return TExprValue::DateTime(time_);
+      case rvTitle: return TExprValue::Text(design_.title);
+      case rvLine: return TExprValue::Number(line_);
     }
     return {};
   }
@@ -235,8 +215,8 @@ class Preparer final : public TExprContext {
     }
     TField* field = dataset->FindField(fieldName);
     if (!field) {
-      throw EReportError(QStringLiteral("campo desconocido \"%1\" del conjunto de datos \"%2\"")
-                             .arg(fieldName, datasetName));
+      throw EReportError(
+          QStringLiteral("campo desconocido \"%1\" del conjunto de datos \"%2\"").arg(fieldName, datasetName));
     }
     size_t i = 0;
     while (i < slots_.size() && slots_[i].field != field) ++i;
@@ -247,8 +227,7 @@ class Preparer final : public TExprContext {
 
   TReportText Parse(const QString& text, const QString& where) {
     try {
-      TReportText parsed(text,
-                         [this](const QString& d, const QString& f) { return Resolve(d, f); });
+      TReportText parsed(text, [this](const QString& d, const QString& f) { return Resolve(d, f); });
       usesPages_ = usesPages_ || parsed.UsesPages();
       return parsed;
     } catch (const Exception& e) {
@@ -275,8 +254,8 @@ class Preparer final : public TExprContext {
       }
       if (band.kind == bkGroupHeader) {
         if (band.group.trimmed().isEmpty()) Fail(QStringLiteral("grupo sin expresión"), b->Name());
-        b->group = Parse(QLatin1Char('[') + band.group + QLatin1Char(']'),
-                         QStringLiteral("grupo de la %1").arg(b->Name()));
+        b->group =
+            Parse(QLatin1Char('[') + band.group + QLatin1Char(']'), QStringLiteral("grupo de la %1").arg(b->Name()));
       }
       int index = 0;
       parsingFooter_ = IsFooter(band.kind);
@@ -284,10 +263,8 @@ class Preparer final : public TExprContext {
         CompiledObject c{&o, std::nullopt};
         ++index;
         if (o.kind == okText) {
-          c.text = Parse(o.text, QStringLiteral("%1 %2 de la %3")
-                                     .arg(ObjectKindName(o.kind))
-                                     .arg(index)
-                                     .arg(b->Name()));
+          c.text =
+              Parse(o.text, QStringLiteral("%1 %2 de la %3").arg(ObjectKindName(o.kind)).arg(index).arg(b->Name()));
           for (const auto& a : c.text->Aggregates()) b->aggregates.push_back(a.get());
         }
         b->objects.push_back(std::move(c));
@@ -319,9 +296,8 @@ class Preparer final : public TExprContext {
         sections_.push_back({std::move(pendingHeaders), b, {}, {}, {}});
         pendingHeaders.clear();
       }
-      const bool inSection = kind == bkMasterData || kind == bkDetailHeader ||
-                             kind == bkDetailData || kind == bkDetailFooter ||
-                             kind == bkGroupFooter || kind == bkMasterFooter;
+      const bool inSection = kind == bkMasterData || kind == bkDetailHeader || kind == bkDetailData ||
+                             kind == bkDetailFooter || kind == bkGroupFooter || kind == bkMasterFooter;
       if (!inSection) continue;
       if (sections_.empty()) Fail(QStringLiteral("no sigue a ninguna banda masterData"), b->Name());
       Section& s = sections_.back();
@@ -332,8 +308,7 @@ class Preparer final : public TExprContext {
         pendingDetailHeader = nullptr;
       }
       if (kind == bkDetailFooter) {
-        if (s.details.empty())
-          Fail(QStringLiteral("no sigue a ninguna banda detailData"), b->Name());
+        if (s.details.empty()) Fail(QStringLiteral("no sigue a ninguna banda detailData"), b->Name());
         s.details.back().footer = b;
         b->rowSource = s.details.back().data->dataset;
       }
@@ -364,8 +339,7 @@ class Preparer final : public TExprContext {
       b->ResetAggregates();
     }
     footerTop_ = size.height() - design_.page.bottom - footers;
-    const std::vector<CompiledBand*> titles =
-        first ? OfKind(bkReportTitle) : std::vector<CompiledBand*>();
+    const std::vector<CompiledBand*> titles = first ? OfKind(bkReportTitle) : std::vector<CompiledBand*>();
     for (CompiledBand* b : titles) Put(*b, false);
     for (CompiledBand* b : OfKind(bkPageHeader)) Put(*b, false);
     for (CompiledBand* b : OfKind(bkColumnHeader)) Put(*b, false);
@@ -419,10 +393,7 @@ class Preparer final : public TExprContext {
         try {
           o.text = c.text->Evaluate(*this, o.format);
         } catch (const Exception& e) {
-          Fail(e.Message(), QStringLiteral("%1 %2 de la %3")
-                                .arg(ObjectKindName(o.kind))
-                                .arg(index)
-                                .arg(b.Name()));
+          Fail(e.Message(), QStringLiteral("%1 %2 de la %3").arg(ObjectKindName(o.kind)).arg(index).arg(b.Name()));
         }
         if (o.shrink) ShrinkToWidth(o);
         const QFontMetricsF& metrics = CachedReportFont(o.font).metrics;
@@ -525,8 +496,8 @@ class Preparer final : public TExprContext {
       } catch (const Exception& e) {
         Fail(e.Message(), QStringLiteral("grupo de la %1").arg(h.Name()));
       }
-      if (changed == n && (!h.groupOpen || h.groupValue.type != values[k].type ||
-                           h.groupValue.ToText() != values[k].ToText())) {
+      if (changed == n &&
+          (!h.groupOpen || h.groupValue.type != values[k].type || h.groupValue.ToText() != values[k].ToText())) {
         changed = k;
       }
     }
@@ -610,9 +581,7 @@ TReport::~TReport() = default;
 
 void TReport::LoadFromStream(TStream& stream) { design_ = ReadReportDesign(stream.ReadAll()); }
 
-void TReport::SaveToStream(TStream& stream) const {
-  stream.WriteBuffer(WriteReportDesign(design_));
-}
+void TReport::SaveToStream(TStream& stream) const { stream.WriteBuffer(WriteReportDesign(design_)); }
 
 std::vector<TReportDataSet*> TReport::DataSets() const {
   std::vector<TReportDataSet*> datasets;

@@ -41,7 +41,6 @@ class TReportDataSet : public TComponent {
   TDataSet& Data() const;
 
  private:
-
   QPointer<TDataSource> dataSource_;
 };
 

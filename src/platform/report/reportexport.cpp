@@ -5,9 +5,9 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QFile>
 #include <QImageReader>
 #include <QPdfWriter>
-#include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -58,9 +58,7 @@ QString PageAsText(const TPreparedPage& page) {
   return text;
 }
 
-QString Html(const QString& text) {
-  return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
-}
+QString Html(const QString& text) { return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;")); }
 
 QString Mm(double value) { return QString::number(value, 'f', 2) + QLatin1String("mm"); }
 
@@ -68,16 +66,13 @@ QString Mm(double value) { return QString::number(value, 'f', 2) + QLatin1String
 QString CssFamily(const QString& family) {
   QString name;
   for (QChar c : family) {
-    if (c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-') ||
-        c == QLatin1Char('_'))
-      name += c;
+    if (c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('_')) name += c;
   }
   return name;
 }
 
 QString Box(const TReportObject& o) {
-  return QStringLiteral("left:%1;top:%2;width:%3;height:%4")
-      .arg(Mm(o.x), Mm(o.y), Mm(o.w), Mm(o.h));
+  return QStringLiteral("left:%1;top:%2;width:%3;height:%4").arg(Mm(o.x), Mm(o.y), Mm(o.w), Mm(o.h));
 }
 
 // The fill and the frame of a text or box as style declarations (the colour always as
@@ -110,12 +105,10 @@ QString HtmlObject(const TReportObject& o) {
       if (o.font.italic) style += QLatin1String(";font-style:italic");
       if (o.font.underline) style += QLatin1String(";text-decoration:underline");
       if (o.align != raLeft) {
-        style += o.align == raRight ? QLatin1String(";text-align:right")
-                                    : QLatin1String(";text-align:center");
+        style += o.align == raRight ? QLatin1String(";text-align:right") : QLatin1String(";text-align:center");
       }
       style += FrameStyle(o);
-      return QStringLiteral("<span style=\"%1\">%2</span>\n")
-          .arg(style, lines.join(QLatin1String("<br>")));
+      return QStringLiteral("<span style=\"%1\">%2</span>\n").arg(style, lines.join(QLatin1String("<br>")));
     }
     case okLine:
       return QStringLiteral(
@@ -143,8 +136,8 @@ QString HtmlObject(const TReportObject& o) {
 }
 
 QString CsvField(const QString& text) {
-  if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
-      !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+  if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+      !text.contains(QLatin1Char('\r'))) {
     return text;
   }
   QString quoted = text;
@@ -155,20 +148,19 @@ QString CsvField(const QString& text) {
 void SaveFile(const QString& fileName, const std::function<void(QSaveFile&)>& write) {
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly)) {
-    throw EReportError(QStringLiteral("No se puede crear el archivo \"%1\": %2")
-                           .arg(fileName, file.errorString()));
+    throw EReportError(QStringLiteral("No se puede crear el archivo \"%1\": %2").arg(fileName, file.errorString()));
   }
   write(file);
   // A short write (a full disk, a size limit) passes the flush unreported: the file's size
   // must reach the position written to.
   if (!file.flush() || file.size() != file.pos()) {
     file.cancelWriting();
-    throw EReportError(QStringLiteral("No se ha podido escribir el archivo \"%1\": %2")
-                           .arg(fileName, file.errorString()));
+    throw EReportError(
+        QStringLiteral("No se ha podido escribir el archivo \"%1\": %2").arg(fileName, file.errorString()));
   }
   if (!file.commit()) {
-    throw EReportError(QStringLiteral("No se ha podido escribir el archivo \"%1\": %2")
-                           .arg(fileName, file.errorString()));
+    throw EReportError(
+        QStringLiteral("No se ha podido escribir el archivo \"%1\": %2").arg(fileName, file.errorString()));
   }
 }
 
@@ -181,15 +173,14 @@ QString ReportAsText(const TPreparedReport& report) {
 }
 
 QString ReportAsHtml(const TPreparedReport& report) {
-  QString html =
-      QStringLiteral(
-          "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
-          "<style>\nbody { background: #888; margin: 0; }\n"
-          ".page { position: relative; overflow: hidden; background: #fff; margin: 5mm auto; }\n"
-          ".page > * { position: absolute; box-sizing: border-box; margin: 0; }\n"
-          ".page > span { white-space: pre; overflow: hidden; color: #000; }\n"
-          "</style>\n</head>\n<body>\n")
-          .arg(Html(report.title));
+  QString html = QStringLiteral(
+                     "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
+                     "<style>\nbody { background: #888; margin: 0; }\n"
+                     ".page { position: relative; overflow: hidden; background: #fff; margin: 5mm auto; }\n"
+                     ".page > * { position: absolute; box-sizing: border-box; margin: 0; }\n"
+                     ".page > span { white-space: pre; overflow: hidden; color: #000; }\n"
+                     "</style>\n</head>\n<body>\n")
+                     .arg(Html(report.title));
   for (const TPreparedPage& page : report.pages) {
     html += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n")
                 .arg(Mm(page.size.width()), Mm(page.size.height()));
@@ -228,25 +219,17 @@ void SaveReportFile(const QString& fileName, const QByteArray& data) {
 QByteArray ReadReportFile(const QString& fileName) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) {
-    throw EReportError(QStringLiteral("No se puede abrir el archivo \"%1\": %2")
-                           .arg(fileName, file.errorString()));
+    throw EReportError(QStringLiteral("No se puede abrir el archivo \"%1\": %2").arg(fileName, file.errorString()));
   }
   return file.readAll();
 }
 
-void ExportReport(const TPreparedReport& report, TReportExportFormat format,
-                  const QString& fileName) {
+void ExportReport(const TPreparedReport& report, TReportExportFormat format, const QString& fileName) {
   SaveFile(fileName, [&](QSaveFile& file) {
     switch (format) {
-      case efText:
-        file.write(ReportAsText(report).toUtf8());
-        break;
-      case efHtml:
-        file.write(ReportAsHtml(report).toUtf8());
-        break;
-      case efCsv:
-        file.write(ReportAsCsv(report).toUtf8());
-        break;
+      case efText: file.write(ReportAsText(report).toUtf8()); break;
+      case efHtml: file.write(ReportAsHtml(report).toUtf8()); break;
+      case efCsv: file.write(ReportAsCsv(report).toUtf8()); break;
       case efPdf: {
         QPdfWriter writer(&file);
         writer.setTitle(report.title);
@@ -255,8 +238,7 @@ void ExportReport(const TPreparedReport& report, TReportExportFormat format,
         TPagedRenderer renderer(writer);
         for (const TPreparedPage& page : report.pages) renderer.Page(page);
         if (!renderer.Finish()) {
-          throw EReportError(
-              QStringLiteral("No se ha podido escribir el archivo \"%1\"").arg(fileName));
+          throw EReportError(QStringLiteral("No se ha podido escribir el archivo \"%1\"").arg(fileName));
         }
         break;
       }

@@ -24,8 +24,7 @@ QString ReportAsCsv(const TPreparedReport& report, bool headersAndFooters = fals
 
 // Writes the export (text, HTML and CSV as UTF-8; PDF through QPdfWriter with the report's
 // title in the document information). Raises EReportError when the file cannot be written.
-void ExportReport(const TPreparedReport& report, TReportExportFormat format,
-                  const QString& fileName);
+void ExportReport(const TPreparedReport& report, TReportExportFormat format, const QString& fileName);
 
 // Writes the bytes to the file through a QSaveFile; raises EReportError when it cannot.
 void SaveReportFile(const QString& fileName, const QByteArray& data);

@@ -10,14 +10,10 @@ namespace ov {
 
 QString TExprValue::ToText(const QString& format) const {
   switch (type) {
-    case vtNull:
-      return QString();
-    case vtText:
-      return text;
-    case vtBoolean:
-      return BoolToStr(number != 0);
-    case vtNumber:
-      return format.isEmpty() ? FloatToStr(number) : FormatFloat(format, number);
+    case vtNull: return QString();
+    case vtText: return text;
+    case vtBoolean: return BoolToStr(number != 0);
+    case vtNumber: return format.isEmpty() ? FloatToStr(number) : FormatFloat(format, number);
     case vtDateTime:
       if (!format.isEmpty()) return FormatDateTime(format, number);
       if (TimeOf(number) == 0) return DateToStr(number);
@@ -37,9 +33,7 @@ struct TExprNode {
 
 namespace {
 
-bool Truthy(const TExprValue& v) {
-  return v.type == TExprValue::vtText ? !v.text.isEmpty() : v.number != 0;
-}
+bool Truthy(const TExprValue& v) { return v.type == TExprValue::vtText ? !v.text.isEmpty() : v.number != 0; }
 
 // <0, 0, >0; texts against texts by the locale, everything else by number.
 int Compare(const TExprValue& a, const TExprValue& b) {
@@ -164,14 +158,12 @@ class Parser {
  private:
   [[noreturn]] static void Fail(const QString& reason) { throw EReportError(reason); }
 
-  bool IsSymbol(const char* s) const {
-    return token_.kind == Token::Symbol && token_.text == QLatin1String(s);
-  }
+  bool IsSymbol(const char* s) const { return token_.kind == Token::Symbol && token_.text == QLatin1String(s); }
   void Expect(const char* s) {
     if (!IsSymbol(s)) {
-      Fail(token_.kind == Token::End ? QStringLiteral("falta \"%1\"").arg(QLatin1String(s))
-                                     : QStringLiteral("se esperaba \"%1\" en lugar de \"%2\"")
-                                           .arg(QLatin1String(s), token_.text));
+      Fail(token_.kind == Token::End
+               ? QStringLiteral("falta \"%1\"").arg(QLatin1String(s))
+               : QStringLiteral("se esperaba \"%1\" en lugar de \"%2\"").arg(QLatin1String(s), token_.text));
     }
     Advance();
   }
@@ -285,14 +277,9 @@ class Parser {
   std::unique_ptr<TExprNode> Primary() {
     const Token t = token_;
     switch (t.kind) {
-      case Token::End:
-        Fail(QStringLiteral("falta un operando"));
-      case Token::Number:
-        Advance();
-        return std::make_unique<Literal>(TExprValue::Number(t.number));
-      case Token::String:
-        Advance();
-        return std::make_unique<Literal>(TExprValue::Text(t.text));
+      case Token::End: Fail(QStringLiteral("falta un operando"));
+      case Token::Number: Advance(); return std::make_unique<Literal>(TExprValue::Number(t.number));
+      case Token::String: Advance(); return std::make_unique<Literal>(TExprValue::Text(t.text));
       case Token::Symbol:
         if (IsSymbol("(")) {
           Advance();
@@ -307,15 +294,13 @@ class Parser {
           return node;
         }
         Fail(QStringLiteral("operando no válido \"%1\"").arg(t.text));
-      case Token::Name:
-        break;
+      case Token::Name: break;
     }
     if (source_.mid(pos_).trimmed().startsWith(QLatin1Char('.'))) return Field();
     Advance();
     const QString name = t.text.toUpper();
     static const std::pair<const char*, TReportVariable> variables[] = {
-        {"PAGE", rvPage}, {"PAGES", rvPages}, {"DATE", rvDate},
-        {"TIME", rvTime}, {"TITLE", rvTitle}, {"LINE", rvLine}};
+        {"PAGE", rvPage}, {"PAGES", rvPages}, {"DATE", rvDate}, {"TIME", rvTime}, {"TITLE", rvTitle}, {"LINE", rvLine}};
     for (const auto& [variableName, variable] : variables) {
       if (name == QLatin1String(variableName)) {
         if (variable == rvPages) usesPages_ = true;
@@ -374,8 +359,7 @@ class Parser {
       inAggregate_ = false;
     }
     Expect(")");
-    aggregates_.push_back(
-        std::make_unique<TReportAggregate>(function, std::move(argument), firstSlot_));
+    aggregates_.push_back(std::make_unique<TReportAggregate>(function, std::move(argument), firstSlot_));
     if (outerFirst >= 0) firstSlot_ = outerFirst;
     return std::make_unique<AggregateRef>(aggregates_.back().get());
   }
@@ -393,8 +377,7 @@ class Parser {
 
 }  // namespace
 
-TReportAggregate::TReportAggregate(Function function, std::unique_ptr<TExprNode> argument,
-                                   int firstSlot)
+TReportAggregate::TReportAggregate(Function function, std::unique_ptr<TExprNode> argument, int firstSlot)
     : function_(function), argument_(std::move(argument)), firstSlot_(firstSlot) {}
 
 TReportAggregate::~TReportAggregate() = default;
@@ -426,16 +409,11 @@ void TReportAggregate::Feed(TExprContext& context) {
 
 TExprValue TReportAggregate::Result() const {
   switch (function_) {
-    case afSum:
-      return TExprValue::Number(sum_);
-    case afCount:
-      return TExprValue::Number(count_);
-    case afAvg:
-      return count_ ? TExprValue::Number(sum_ / count_) : TExprValue();
-    case afMin:
-      return min_;
-    case afMax:
-      return max_;
+    case afSum: return TExprValue::Number(sum_);
+    case afCount: return TExprValue::Number(count_);
+    case afAvg: return count_ ? TExprValue::Number(sum_ / count_) : TExprValue();
+    case afMin: return min_;
+    case afMax: return max_;
   }
   return {};
 }
@@ -508,8 +486,8 @@ QString TReportText::Evaluate(TExprContext& context, const QString& format) cons
         continue;
       }
       const TExprValue value = context.Field(slot, false);
-      const bool formatted = !format.isEmpty() && (value.type == TExprValue::vtNumber ||
-                                                   value.type == TExprValue::vtDateTime);
+      const bool formatted =
+          !format.isEmpty() && (value.type == TExprValue::vtNumber || value.type == TExprValue::vtDateTime);
       result += formatted ? value.ToText(format) : context.Field(slot, true).text;
     } catch (const EReportError& e) {
       FailIn(part.source, e.Message());

@@ -16,9 +16,9 @@ QString ForeignDesignMessage() {
 
 namespace {
 
-constexpr std::array<const char*, 12> kBandKindNames = {
-    "reportTitle", "pageHeader",   "columnHeader", "groupHeader",  "masterData",    "detailHeader",
-    "detailData",  "detailFooter", "groupFooter",  "masterFooter", "reportSummary", "pageFooter"};
+constexpr std::array<const char*, 12> kBandKindNames = {"reportTitle", "pageHeader",   "columnHeader",  "groupHeader",
+                                                        "masterData",  "detailHeader", "detailData",    "detailFooter",
+                                                        "groupFooter", "masterFooter", "reportSummary", "pageFooter"};
 constexpr std::array<const char*, 4> kObjectNames = {"text", "line", "box", "picture"};
 constexpr std::array<const char*, 3> kAlignNames = {"left", "center", "right"};
 constexpr std::array<const char*, 4> kSideNames = {"left", "top", "right", "bottom"};  // TFrameSide
@@ -27,11 +27,8 @@ struct PageSize {
   const char* name;
   double width, height;
 };
-constexpr std::array<PageSize, 5> kPageSizes = {{{"A3", 297, 420},
-                                                 {"A4", 210, 297},
-                                                 {"A5", 148, 210},
-                                                 {"Letter", 215.9, 279.4},
-                                                 {"Legal", 215.9, 355.6}}};
+constexpr std::array<PageSize, 5> kPageSizes = {
+    {{"A3", 297, 420}, {"A4", 210, 297}, {"A5", 148, 210}, {"Letter", 215.9, 279.4}, {"Legal", 215.9, 355.6}}};
 
 QString Number(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 QString Bool(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
@@ -90,20 +87,11 @@ class Writer {
   void Escape(const QString& text) {
     for (char32_t c : text.toUcs4()) {
       switch (c) {
-        case '&':
-          out_ += "&amp;";
-          continue;
-        case '<':
-          out_ += "&lt;";
-          continue;
-        case '>':
-          out_ += "&gt;";
-          continue;
-        case '"':
-          out_ += "&quot;";
-          continue;
-        default:
-          break;
+        case '&': out_ += "&amp;"; continue;
+        case '<': out_ += "&lt;"; continue;
+        case '>': out_ += "&gt;"; continue;
+        case '"': out_ += "&quot;"; continue;
+        default: break;
       }
       if (c >= 0x20 && c < 0x7f) {
         out_ += char(c);
@@ -175,10 +163,7 @@ void WriteObject(Writer& w, const TReportObject& o, bool prepared) {
 class Attributes {
  public:
   Attributes(const QXmlStreamReader& xml, std::function<void(const QString&)> fail)
-      : xml_(xml),
-        attributes_(xml.attributes()),
-        fail_(std::move(fail)),
-        used_(attributes_.size(), false) {}
+      : xml_(xml), attributes_(xml.attributes()), fail_(std::move(fail)), used_(attributes_.size(), false) {}
 
   bool Has(const char* name) const { return attributes_.hasAttribute(QLatin1String(name)); }
   QString Text(const char* name, const QString& def = QString()) {
@@ -216,8 +201,8 @@ class Attributes {
     const QString text = Text(name);
     unsigned flags = 0;
     for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-      const auto* at = std::find_if(names.begin(), names.end(),
-                                    [&](const char* n) { return word == QLatin1String(n); });
+      const auto* at =
+          std::find_if(names.begin(), names.end(), [&](const char* n) { return word == QLatin1String(n); });
       if (at == names.end()) BadValue(name, text);
       flags |= 1u << (at - names.begin());
     }
@@ -241,8 +226,7 @@ class Attributes {
   void Finish() const {
     for (int i = 0; i < attributes_.size(); ++i) {
       if (!used_[i]) {
-        fail_(QStringLiteral("atributo desconocido \"%1\" del elemento <%2>")
-                  .arg(attributes_[i].name(), xml_.name()));
+        fail_(QStringLiteral("atributo desconocido \"%1\" del elemento <%2>").arg(attributes_[i].name(), xml_.name()));
       }
     }
   }
@@ -283,18 +267,13 @@ class Reader {
   void Children(const std::function<void(const QString& name)>& child) {
     for (;;) {
       switch (xml_.readNext()) {
-        case QXmlStreamReader::StartElement:
-          child(xml_.name().toString());
-          break;
-        case QXmlStreamReader::EndElement:
-          return;
+        case QXmlStreamReader::StartElement: child(xml_.name().toString()); break;
+        case QXmlStreamReader::EndElement: return;
         case QXmlStreamReader::Characters:
           if (!xml_.isWhitespace()) Unexpected();
           break;
-        case QXmlStreamReader::Invalid:
-          Fail(xml_.errorString());
-        default:
-          break;
+        case QXmlStreamReader::Invalid: Fail(xml_.errorString());
+        default: break;
       }
     }
   }
@@ -303,17 +282,11 @@ class Reader {
     QString text;
     for (;;) {
       switch (xml_.readNext()) {
-        case QXmlStreamReader::Characters:
-          text += xml_.text();
-          break;
-        case QXmlStreamReader::EndElement:
-          return text;
-        case QXmlStreamReader::StartElement:
-          UnknownElement();
-        case QXmlStreamReader::Invalid:
-          Fail(xml_.errorString());
-        default:
-          break;
+        case QXmlStreamReader::Characters: text += xml_.text(); break;
+        case QXmlStreamReader::EndElement: return text;
+        case QXmlStreamReader::StartElement: UnknownElement();
+        case QXmlStreamReader::Invalid: Fail(xml_.errorString());
+        default: break;
       }
     }
   }
@@ -324,15 +297,10 @@ class Reader {
       if (xml_.tokenType() == QXmlStreamReader::StartElement) UnknownElement();
     }
   }
-  [[noreturn]] void UnknownElement() {
-    Fail(QStringLiteral("elemento desconocido <%1>").arg(xml_.name()));
-  }
-  [[noreturn]] void Unexpected() {
-    Fail(QStringLiteral("texto inesperado \"%1\"").arg(xml_.text().trimmed()));
-  }
+  [[noreturn]] void UnknownElement() { Fail(QStringLiteral("elemento desconocido <%1>").arg(xml_.name())); }
+  [[noreturn]] void Unexpected() { Fail(QStringLiteral("texto inesperado \"%1\"").arg(xml_.text().trimmed())); }
   [[noreturn]] void Fail(const QString& detail) {
-    throw EReportError(
-        QStringLiteral("%1: %2 (línea %3).").arg(what_, detail).arg(xml_.lineNumber()));
+    throw EReportError(QStringLiteral("%1: %2 (línea %3).").arg(what_, detail).arg(xml_.lineNumber()));
   }
 
  private:
@@ -419,8 +387,7 @@ QSizeF TReportPage::SizeMM() const {
 }
 
 TReportDesign ReadReportDesign(const QByteArray& text) {
-  Reader reader(text, "ovreport", ForeignDesignMessage(),
-                QStringLiteral("Error en el diseño del informe"));
+  Reader reader(text, "ovreport", ForeignDesignMessage(), QStringLiteral("Error en el diseño del informe"));
   TReportDesign design;
   Attributes root = reader.Root();
   root.Text("version");
@@ -437,8 +404,7 @@ TReportDesign ReadReportDesign(const QByteArray& text) {
       std::array<const char*, kPageSizes.size()> names{};
       for (size_t i = 0; i < kPageSizes.size(); ++i) names[i] = kPageSizes[i].name;
       p.size = QString::fromLatin1(names[a.Choice("size", names, 1)]);
-      p.landscape =
-          a.Choice("orientation", std::array<const char*, 2>{"portrait", "landscape"}, 0) == 1;
+      p.landscape = a.Choice("orientation", std::array<const char*, 2>{"portrait", "landscape"}, 0) == 1;
       p.left = a.Number("left", p.left);
       p.top = a.Number("top", p.top);
       p.right = a.Number("right", p.right);
@@ -474,8 +440,7 @@ QByteArray WriteReportDesign(const TReportDesign& design) {
   const TReportPage& p = design.page;
   w.Open("page");
   w.Attribute("size", p.size);
-  w.Attribute("orientation",
-              p.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+  w.Attribute("orientation", p.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
   w.Attribute("left", p.left);
   w.Attribute("top", p.top);
   w.Attribute("right", p.right);
@@ -496,8 +461,7 @@ QByteArray WriteReportDesign(const TReportDesign& design) {
 }
 
 TPreparedReport ReadPreparedReport(const QByteArray& text) {
-  Reader reader(text, "ovprepared",
-                QStringLiteral("El archivo no contiene un informe preparado por este programa."),
+  Reader reader(text, "ovprepared", QStringLiteral("El archivo no contiene un informe preparado por este programa."),
                 QStringLiteral("Error en el informe preparado"));
   TPreparedReport report;
   Attributes root = reader.Root();

@@ -68,7 +68,7 @@ struct TReportObject {
   TReportObjectKind kind = okText;
   double x = 0, y = 0, w = 0, h = 0;
   double x2 = 0, y2 = 0;
-  double lineWidth = 0;  // a line's width; the frame of a text or box (0: none)
+  double lineWidth = 0;         // a line's width; the frame of a text or box (0: none)
   unsigned frameSides = fsAll;  // the sides that frame has
   QString fill;                 // the background of a text or box ("#rrggbb"; empty: none)
   TReportFont font;

@@ -1,5 +1,5 @@
-#include "platform/make.h"
 #include "platform/report/reportpreview.h"
+#include "platform/make.h"
 
 #include "platform/apphooks.h"
 #include "platform/gui/guiapplication.h"
@@ -42,16 +42,14 @@ const char* const kPreparedFilter = "Informe preparado (*.ovp)";
 }  // namespace
 
 TFileDialog& SaveFileDialog() {
-  static TFileDialog dialog = [](const QString& caption, const QString& filter,
-                                 const QString& name) {
+  static TFileDialog dialog = [](const QString& caption, const QString& filter, const QString& name) {
     return QFileDialog::getSaveFileName(nullptr, caption, name, filter);
   };
   return dialog;
 }
 
 TFileDialog& OpenFileDialog() {
-  static TFileDialog dialog = [](const QString& caption, const QString& filter,
-                                 const QString& name) {
+  static TFileDialog dialog = [](const QString& caption, const QString& filter, const QString& name) {
     return QFileDialog::getOpenFileName(nullptr, caption, name, filter);
   };
   return dialog;
@@ -110,19 +108,14 @@ double TReportPreviewView::PixelsPerMM() const {
   const double width = qMax(1, viewport()->width() - 2 * kMargin) / size.width();
   const double height = qMax(1, viewport()->height() - 2 * kMargin) / size.height();
   switch (zoom_) {
-    case pzWholePage:
-      return qMin(width, height);
-    case pzFitWidth:
-      return width;
-    case pzPercent:
-      break;
+    case pzWholePage: return qMin(width, height);
+    case pzFitWidth: return width;
+    case pzPercent: break;
   }
   return logicalDpiX() / 25.4 * percent_ / 100;
 }
 
-int TReportPreviewView::ZoomPercent() const {
-  return qRound(PixelsPerMM() * 25.4 / logicalDpiX() * 100);
-}
+int TReportPreviewView::ZoomPercent() const { return qRound(PixelsPerMM() * 25.4 / logicalDpiX() * 100); }
 
 bool TReportPreviewView::Find(const QString& what) {
   if (!report_ || what.isEmpty()) return false;
@@ -175,8 +168,7 @@ void TReportPreviewView::paintEvent(QPaintEvent*) {
   const TPreparedPage& page = report_->pages[page_ - 1];
   const double scale = PixelsPerMM();
   const QSizeF size = page.size * scale;
-  const double left = qMax<double>(kMargin, (viewport()->width() - size.width()) / 2) -
-                      horizontalScrollBar()->value();
+  const double left = qMax<double>(kMargin, (viewport()->width() - size.width()) / 2) - horizontalScrollBar()->value();
   const double top = kMargin - verticalScrollBar()->value();
   painter.fillRect(QRectF(QPointF(left + 3, top + 3), size), QColor(64, 64, 64));
   painter.fillRect(QRectF(QPointF(left, top), size), Qt::white);
@@ -195,26 +187,19 @@ TReportPreviewPanel::TReportPreviewPanel(ComponentCore* owner, QWidget* parent)
   for (int step : kZoomSteps) zoom_->addItem(QStringLiteral("%1 %").arg(step));
   zoom_->setToolTip(QStringLiteral("Zoom"));
   zoom_->setFocusPolicy(Qt::NoFocus);
-  connect(zoom_, &QComboBox::activated, this,
-          [this](int index) { Run([&] { ZoomChosen(index); }); });
+  connect(zoom_, &QComboBox::activated, this, [this](int index) { Run([&] { ZoomChosen(index); }); });
   AddButton(QStringLiteral("|<"), QStringLiteral("Primera página"), [this] { view_->SetPage(1); });
-  AddButton(QStringLiteral("<"), QStringLiteral("Página anterior"),
-            [this] { view_->SetPage(view_->Page() - 1); });
-  AddButton(QStringLiteral(">"), QStringLiteral("Página siguiente"),
-            [this] { view_->SetPage(view_->Page() + 1); });
-  AddButton(QStringLiteral(">|"), QStringLiteral("Última página"),
-            [this] { view_->SetPage(view_->PageCount()); });
-  AddButton(QStringLiteral("Abrir"), QStringLiteral("Abrir un informe preparado"),
-            [this] { LoadPrepared(); });
-  AddButton(QStringLiteral("Guardar"), QStringLiteral("Guardar el informe preparado"),
-            [this] { SavePrepared(); });
+  AddButton(QStringLiteral("<"), QStringLiteral("Página anterior"), [this] { view_->SetPage(view_->Page() - 1); });
+  AddButton(QStringLiteral(">"), QStringLiteral("Página siguiente"), [this] { view_->SetPage(view_->Page() + 1); });
+  AddButton(QStringLiteral(">|"), QStringLiteral("Última página"), [this] { view_->SetPage(view_->PageCount()); });
+  AddButton(QStringLiteral("Abrir"), QStringLiteral("Abrir un informe preparado"), [this] { LoadPrepared(); });
+  AddButton(QStringLiteral("Guardar"), QStringLiteral("Guardar el informe preparado"), [this] { SavePrepared(); });
   AddButton(QStringLiteral("Imprimir"), QStringLiteral("Imprimir el informe"), [this] { Print(); });
   AddButton(QStringLiteral("Buscar"), QStringLiteral("Buscar un texto (Ctrl+F, F3 el siguiente)"),
             [this] { FindText(); });
   for (int f = 0; f < int(kExports.size()); ++f) {
     AddButton(QString::fromLatin1(kExports[f].button),
-              QStringLiteral("Exportar a %1").arg(QLatin1String(kExports[f].button)),
-              [this, f] { Export(f); });
+              QStringLiteral("Exportar a %1").arg(QLatin1String(kExports[f].button)), [this, f] { Export(f); });
   }
   AddButton(QStringLiteral("Ayuda"), QStringLiteral("Ayuda"), [this] {
     if (OnHelp) OnHelp();
@@ -232,8 +217,7 @@ void TReportPreviewPanel::SetReport(TReport* report) {
 }
 
 TReport& TReportPreviewPanel::Report() const {
-  if (!report_)
-    RaiseInternalError(QStringLiteral("TReportPreviewPanel"), QStringLiteral("sin informe"));
+  if (!report_) RaiseInternalError(QStringLiteral("TReportPreviewPanel"), QStringLiteral("sin informe"));
   return *report_;
 }
 
@@ -244,14 +228,12 @@ void TReportPreviewPanel::Run(const std::function<void()>& command) {
   });
 }
 
-QToolButton* TReportPreviewPanel::AddButton(const QString& text, const QString& hint,
-                                            std::function<void()> command) {
+QToolButton* TReportPreviewPanel::AddButton(const QString& text, const QString& hint, std::function<void()> command) {
   auto* button = new QToolButton(this);
   button->setText(text);
   button->setToolTip(hint);
   button->setFocusPolicy(Qt::NoFocus);
-  connect(button, &QToolButton::clicked, this,
-          [this, command = std::move(command)] { Run(command); });
+  connect(button, &QToolButton::clicked, this, [this, command = std::move(command)] { Run(command); });
   buttons_ << button;
   return button;
 }
@@ -300,27 +282,13 @@ bool TReportPreviewPanel::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
   const bool ctrl = modifiers & Qt::ControlModifier;
   std::function<void()> command;
   switch (key) {
-    case Qt::Key_PageUp:
-      command = [this] { view_->SetPage(view_->Page() - 1); };
-      break;
-    case Qt::Key_PageDown:
-      command = [this] { view_->SetPage(view_->Page() + 1); };
-      break;
-    case Qt::Key_Home:
-      command = [this] { view_->SetPage(1); };
-      break;
-    case Qt::Key_End:
-      command = [this] { view_->SetPage(view_->PageCount()); };
-      break;
-    case Qt::Key_Plus:
-      command = [this] { view_->ZoomIn(); };
-      break;
-    case Qt::Key_Minus:
-      command = [this] { view_->ZoomOut(); };
-      break;
-    case Qt::Key_F3:
-      command = [this] { FindNext(); };
-      break;
+    case Qt::Key_PageUp: command = [this] { view_->SetPage(view_->Page() - 1); }; break;
+    case Qt::Key_PageDown: command = [this] { view_->SetPage(view_->Page() + 1); }; break;
+    case Qt::Key_Home: command = [this] { view_->SetPage(1); }; break;
+    case Qt::Key_End: command = [this] { view_->SetPage(view_->PageCount()); }; break;
+    case Qt::Key_Plus: command = [this] { view_->ZoomIn(); }; break;
+    case Qt::Key_Minus: command = [this] { view_->ZoomOut(); }; break;
+    case Qt::Key_F3: command = [this] { FindNext(); }; break;
     case Qt::Key_F:
       if (ctrl) command = [this] { FindText(); };
       break;
@@ -329,8 +297,7 @@ bool TReportPreviewPanel::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
         if (OnCloseRequest) OnCloseRequest();
       };
       break;
-    default:
-      break;
+    default: break;
   }
   if (!command) return false;
   Run(command);
@@ -339,8 +306,7 @@ bool TReportPreviewPanel::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
 
 void TReportPreviewPanel::FindText() {
   QString text = findText_;
-  if (!InputQuery(QStringLiteral("Buscar"), QStringLiteral("Texto a buscar:"), text) ||
-      text.isEmpty()) {
+  if (!InputQuery(QStringLiteral("Buscar"), QStringLiteral("Texto a buscar:"), text) || text.isEmpty()) {
     return;
   }
   findText_ = text;
@@ -356,26 +322,25 @@ void TReportPreviewPanel::FindNext() {
 
 void TReportPreviewPanel::Export(int format) {
   const ExportKind& kind = kExports[format];
-  const QString name =
-      SaveFileDialog()(QStringLiteral("Exportar a %1").arg(QLatin1String(kind.button)),
-                       QString::fromLatin1(kind.filter),
-                       Report().PreparedReport().title + QLatin1String(kind.extension));
+  const QString name = SaveFileDialog()(QStringLiteral("Exportar a %1").arg(QLatin1String(kind.button)),
+                                        QString::fromLatin1(kind.filter),
+                                        Report().PreparedReport().title + QLatin1String(kind.extension));
   if (name.isEmpty()) return;
   TBusyCursor busy;
   ExportReport(Report().PreparedReport(), TReportExportFormat(format), name);
 }
 
 void TReportPreviewPanel::SavePrepared() {
-  const QString name = SaveFileDialog()(QStringLiteral("Guardar el informe preparado"),
-                                        QString::fromLatin1(kPreparedFilter),
-                                        Report().PreparedReport().title + QStringLiteral(".ovp"));
+  const QString name =
+      SaveFileDialog()(QStringLiteral("Guardar el informe preparado"), QString::fromLatin1(kPreparedFilter),
+                       Report().PreparedReport().title + QStringLiteral(".ovp"));
   if (name.isEmpty()) return;
   SaveReportFile(name, WritePreparedReport(Report().PreparedReport()));
 }
 
 void TReportPreviewPanel::LoadPrepared() {
-  const QString name = OpenFileDialog()(QStringLiteral("Abrir un informe preparado"),
-                                        QString::fromLatin1(kPreparedFilter), QString());
+  const QString name =
+      OpenFileDialog()(QStringLiteral("Abrir un informe preparado"), QString::fromLatin1(kPreparedFilter), QString());
   if (name.isEmpty()) return;
   Report().SetPreparedReport(ReadPreparedReport(ReadReportFile(name)));
   view_->SetReport(&Report().PreparedReport());

@@ -20,8 +20,7 @@ class TReport;
 
 // Asks for a file name to save to or open; empty when cancelled. The default shows Qt's file
 // dialog; tests script it.
-using TFileDialog =
-    std::function<QString(const QString& caption, const QString& filter, const QString& name)>;
+using TFileDialog = std::function<QString(const QString& caption, const QString& filter, const QString& name)>;
 TFileDialog& SaveFileDialog();
 TFileDialog& OpenFileDialog();
 

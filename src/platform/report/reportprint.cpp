@@ -28,8 +28,7 @@ class PrinterJob final : public TPrintJob {
 
   void Finish() override {
     if (!renderer_.Finish() || printer_.printerState() == QPrinter::Error) {
-      throw EReportError(
-          QStringLiteral("No se ha podido imprimir en la impresora \"%1\".").arg(name_));
+      throw EReportError(QStringLiteral("No se ha podido imprimir en la impresora \"%1\".").arg(name_));
     }
   }
 
@@ -42,9 +41,7 @@ class PrinterJob final : public TPrintJob {
 class SystemPrinters final : public PrinterCatalog {
  public:
   QStringList PrinterNames() const override { return QPrinterInfo::availablePrinterNames(); }
-  QString CurrentPrinter() const override {
-    return current_ ? *current_ : QPrinterInfo::defaultPrinterName();
-  }
+  QString CurrentPrinter() const override { return current_ ? *current_ : QPrinterInfo::defaultPrinterName(); }
   void SetCurrentPrinter(const QString& name) override { current_ = name; }
   std::unique_ptr<TPrintJob> StartJob(const QString& printer, const QString& title) override {
     return std::make_unique<PrinterJob>(printer, title);
@@ -131,8 +128,7 @@ void TReport::PrintPreparedReport(const QString& range, int copies, bool collate
   const QList<int> pages = PageRange(range, int(prepared_.pages.size()));
   if (pages.isEmpty()) return;
   PrinterCatalog& catalog = Printers();
-  const std::unique_ptr<TPrintJob> job =
-      catalog.StartJob(catalog.CurrentPrinter(), prepared_.title);
+  const std::unique_ptr<TPrintJob> job = catalog.StartJob(catalog.CurrentPrinter(), prepared_.title);
   copies = qMax(1, copies);
   const int outer = collate ? copies : 1;
   const int inner = collate ? 1 : copies;
@@ -152,9 +148,7 @@ bool TReport::PrintOnPrinter(const QString& name) {
   return true;
 }
 
-bool TReport::Print(const QString& printerName) {
-  return PrintOnPrinter(printerName) || PrintWithDialog();
-}
+bool TReport::Print(const QString& printerName) { return PrintOnPrinter(printerName) || PrintWithDialog(); }
 
 bool TReport::PrintWithDialog() {
   PrinterCatalog& catalog = Printers();

@@ -95,24 +95,19 @@ void DrawText(QPainter& painter, const TReportObject& o, PaintState& state) {
                     Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
   const double lineHeight = o.lineHeight * kUnitsPerMM;
   for (int i = 0; i < o.lines.size(); ++i) {
-    painter.drawText(QRectF(rect.x(), rect.y() + i * lineHeight, rect.width(), lineHeight), align,
-                     o.lines[i]);
+    painter.drawText(QRectF(rect.x(), rect.y() + i * lineHeight, rect.width(), lineHeight), align, o.lines[i]);
   }
   if (clip) painter.restore();
 }
 
 void DrawObject(QPainter& painter, const TReportObject& o, PaintState& state) {
   switch (o.kind) {
-    case okText:
-      DrawText(painter, o, state);
-      return;
+    case okText: DrawText(painter, o, state); return;
     case okLine:
       painter.setPen(Pen(o.lineWidth));
       painter.drawLine(QPointF(o.x, o.y) * kUnitsPerMM, QPointF(o.x2, o.y2) * kUnitsPerMM);
       break;
-    case okBox:
-      PaintFrame(painter, o);
-      break;
+    case okBox: PaintFrame(painter, o); break;
     case okPicture: {
       const QImage image = QImage::fromData(o.picture);
       if (!image.isNull()) painter.drawImage(Units(o.x, o.y, o.w, o.h), image);
@@ -157,8 +152,7 @@ QFontMetricsF ReferenceMetrics(const QFont& font) {
   return QFontMetricsF(font, &reference);
 }
 
-void RenderPage(QPainter& painter, const TPreparedPage& page, double pixelsPerMM,
-                const QList<QRectF>& highlight) {
+void RenderPage(QPainter& painter, const TPreparedPage& page, double pixelsPerMM, const QList<QRectF>& highlight) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
@@ -175,8 +169,8 @@ void RenderPage(QPainter& painter, const TPreparedPage& page, double pixelsPerMM
 
 QImage RenderPageImage(const TPreparedPage& page, double dpi, const QList<QRectF>& highlight) {
   const double pixelsPerMM = dpi / 25.4;
-  QImage image(int(std::lround(page.size.width() * pixelsPerMM)),
-               int(std::lround(page.size.height() * pixelsPerMM)), QImage::Format_RGB32);
+  QImage image(int(std::lround(page.size.width() * pixelsPerMM)), int(std::lround(page.size.height() * pixelsPerMM)),
+               QImage::Format_RGB32);
   image.setDotsPerMeterX(int(std::lround(pixelsPerMM * 1000)));
   image.setDotsPerMeterY(int(std::lround(pixelsPerMM * 1000)));
   image.fill(Qt::white);
@@ -193,8 +187,7 @@ void TPagedRenderer::Page(const TPreparedPage& page) {
   const QSizeF size = page.size;
   const bool landscape = size.width() > size.height();
   const QPageLayout layout(QPageSize(landscape ? size.transposed() : size, QPageSize::Millimeter),
-                           landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                           QMarginsF(0, 0, 0, 0));
+                           landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
   device_.setPageLayout(layout);
   if (!painter_) {
     painter_ = std::make_unique<QPainter>(&device_);

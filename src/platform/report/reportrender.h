@@ -38,8 +38,7 @@ void PaintFrame(QPainter& painter, const TReportObject& object);
 
 // Paints the page with its top left corner at the painter's origin, at pixelsPerMM device pixels
 // per millimetre. The rectangles of highlight (millimetres) are marked.
-void RenderPage(QPainter& painter, const TPreparedPage& page, double pixelsPerMM,
-                const QList<QRectF>& highlight = {});
+void RenderPage(QPainter& painter, const TPreparedPage& page, double pixelsPerMM, const QList<QRectF>& highlight = {});
 // The page on a white image of that resolution.
 QImage RenderPageImage(const TPreparedPage& page, double dpi, const QList<QRectF>& highlight = {});
 

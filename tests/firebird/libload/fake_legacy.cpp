@@ -1,5 +1,7 @@
 // A shared object with the older entry points only (no isc_rollback_retaining and later).
-#define OV_FAKE_ENTRY(name) extern "C" void name() {}
+#define OV_FAKE_ENTRY(name) \
+  extern "C" void name() {}
+// clang-format off
 OV_FAKE_ENTRY(BLOB_get) OV_FAKE_ENTRY(BLOB_put) OV_FAKE_ENTRY(isc_sqlcode) OV_FAKE_ENTRY(isc_sql_interprete)
 OV_FAKE_ENTRY(isc_interprete) OV_FAKE_ENTRY(fb_interpret) OV_FAKE_ENTRY(isc_vax_integer) OV_FAKE_ENTRY(isc_portable_integer)
 OV_FAKE_ENTRY(isc_blob_info) OV_FAKE_ENTRY(isc_open_blob2) OV_FAKE_ENTRY(isc_close_blob) OV_FAKE_ENTRY(isc_get_segment)
@@ -11,3 +13,4 @@ OV_FAKE_ENTRY(isc_detach_database) OV_FAKE_ENTRY(isc_attach_database) OV_FAKE_EN
 OV_FAKE_ENTRY(isc_commit_transaction) OV_FAKE_ENTRY(isc_commit_retaining) OV_FAKE_ENTRY(isc_rollback_transaction) OV_FAKE_ENTRY(isc_cancel_events)
 OV_FAKE_ENTRY(isc_que_events) OV_FAKE_ENTRY(isc_event_counts) OV_FAKE_ENTRY(isc_event_block) OV_FAKE_ENTRY(isc_free)
 OV_FAKE_ENTRY(isc_add_user) OV_FAKE_ENTRY(isc_delete_user) OV_FAKE_ENTRY(isc_modify_user)
+    // clang-format on

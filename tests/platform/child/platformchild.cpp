@@ -19,9 +19,7 @@
 
 namespace {
 
-void Say(const QString& line) {
-  std::cout << line.toStdString() << std::endl;
-}
+void Say(const QString& line) { std::cout << line.toStdString() << std::endl; }
 
 // Both children of a race say "ready" and start together when the test answers.
 void ReadyAndWait() {

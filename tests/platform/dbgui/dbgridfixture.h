@@ -23,8 +23,8 @@ struct GridFixture {
     table.FieldDefs().Add(QStringLiteral("NOTA"), ftString, 10);
     table.FieldDefs().Add(QStringLiteral("IMPORTE"), ftFloat);
     table.Open();
-    const QStringList names = {"Peña", "Ibáñez", "Muñoz", "Güell", "Castaño", "Núñez", "Ortiz",
-                               "Pérez", "Quirós", "Ruiz"};
+    const QStringList names = {"Peña",  "Ibáñez", "Muñoz", "Güell",  "Castaño",
+                               "Núñez", "Ortiz",  "Pérez", "Quirós", "Ruiz"};
     for (int i = 0; i < names.size(); ++i) table.AppendRecord({i + 1, names[i], "x", (i + 1) * 1.5});
     table.FieldByName("NOMBRE")->SetDisplayLabel(QStringLiteral("Razón social"));
     table.FieldByName("NOTA")->SetVisible(false);

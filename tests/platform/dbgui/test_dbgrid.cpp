@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QScrollBar>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -60,11 +60,11 @@ TEST(DBGridTest, MovingKeysMoveTheDatasetAndTheCurrentCell) {
     int col;
   };
   const Case cases[] = {
-      {Qt::Key_Down, Qt::NoModifier, 2, 1},        {Qt::Key_PageDown, Qt::NoModifier, 8, 1},
-      {Qt::Key_PageDown, Qt::NoModifier, 10, 1},   {Qt::Key_Up, Qt::NoModifier, 9, 1},
-      {Qt::Key_PageUp, Qt::NoModifier, 3, 1},      {Qt::Key_End, Qt::NoModifier, 3, 3},
-      {Qt::Key_End, Qt::ControlModifier, 10, 3},   {Qt::Key_Home, Qt::NoModifier, 10, 1},
-      {Qt::Key_Home, Qt::ControlModifier, 1, 1},   {Qt::Key_Up, Qt::NoModifier, 1, 1},
+      {Qt::Key_Down, Qt::NoModifier, 2, 1},      {Qt::Key_PageDown, Qt::NoModifier, 8, 1},
+      {Qt::Key_PageDown, Qt::NoModifier, 10, 1}, {Qt::Key_Up, Qt::NoModifier, 9, 1},
+      {Qt::Key_PageUp, Qt::NoModifier, 3, 1},    {Qt::Key_End, Qt::NoModifier, 3, 3},
+      {Qt::Key_End, Qt::ControlModifier, 10, 3}, {Qt::Key_Home, Qt::NoModifier, 10, 1},
+      {Qt::Key_Home, Qt::ControlModifier, 1, 1}, {Qt::Key_Up, Qt::NoModifier, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
@@ -93,8 +93,8 @@ TEST(DBGridTest, AClickOnADataCellMovesTheDatasetThere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QRect cell = f.grid->CellRect(c.col, std::min(c.row, f.grid->RowCount() - 1));
-    const QPoint at = c.row < f.grid->RowCount() ? cell.center()
-                                                 : QPoint(cell.center().x(), f.grid->viewport()->height() - 1);
+    const QPoint at =
+        c.row < f.grid->RowCount() ? cell.center() : QPoint(cell.center().x(), f.grid->viewport()->height() - 1);
     QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(f.table.RecNo(), c.recNo);
     EXPECT_EQ(QPoint(f.grid->Col(), f.grid->Row()), c.current);
@@ -106,8 +106,8 @@ TEST(DBGridTest, TheWheelMovesTheDatasetAndATallerGridShowsMoreRows) {
   ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
   const auto wheel = [&](int notches) {
     const QPointF at = f.grid->CellRect(1, 1).center();
-    QWheelEvent event(at, f.grid->viewport()->mapToGlobal(at), {}, {0, notches * 120}, Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(at, f.grid->viewport()->mapToGlobal(at), {}, {0, notches * 120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(f.grid->viewport(), &event);
   };
   wheel(-3);

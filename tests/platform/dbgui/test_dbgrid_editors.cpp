@@ -164,13 +164,41 @@ TEST(DBGridEditorsTest, LeftAndRightLeaveTheCellAtTheEndsOfTheText) {
   const Case cases[] = {
       {"Right at the end goes to the next column", DefaultDBGridOptions, cbsAuto, 1, {f2, right}, 2, false, -1},
       {"Left inside the text moves the caret", DefaultDBGridOptions, cbsAuto, 1, {f2, left}, 1, true, 3},
-      {"Left at the start goes to the previous column", DefaultDBGridOptions, cbsAuto, 1, {f2, home, left}, 0, false, -1},
+      {"Left at the start goes to the previous column",
+       DefaultDBGridOptions,
+       cbsAuto,
+       1,
+       {f2, home, left},
+       0,
+       false,
+       -1},
       {"Right inside the text moves the caret", DefaultDBGridOptions, cbsAuto, 1, {f2, home, right}, 1, true, 1},
       {"Shift+Left selects", DefaultDBGridOptions, cbsAuto, 1, {f2, {Qt::Key_Left, Qt::ShiftModifier}}, 1, true, 3},
-      {"Shift+Right at the end stays", DefaultDBGridOptions, cbsAuto, 1, {f2, {Qt::Key_Right, Qt::ShiftModifier}}, 1, true, 4},
-      {"Left over the whole text selected", DefaultDBGridOptions, cbsAuto, 1, {f2, {Qt::Key_A, Qt::ControlModifier}, left}, 0, false, -1},
-      {"Right after typing takes the value along", DefaultDBGridOptions, cbsAuto, 1,
-       {f2, {Qt::Key_unknown, Qt::NoModifier, " Ruiz"}, right}, 2, false, -1, QStringLiteral("Peña Ruiz")},
+      {"Shift+Right at the end stays",
+       DefaultDBGridOptions,
+       cbsAuto,
+       1,
+       {f2, {Qt::Key_Right, Qt::ShiftModifier}},
+       1,
+       true,
+       4},
+      {"Left over the whole text selected",
+       DefaultDBGridOptions,
+       cbsAuto,
+       1,
+       {f2, {Qt::Key_A, Qt::ControlModifier}, left},
+       0,
+       false,
+       -1},
+      {"Right after typing takes the value along",
+       DefaultDBGridOptions,
+       cbsAuto,
+       1,
+       {f2, {Qt::Key_unknown, Qt::NoModifier, " Ruiz"}, right},
+       2,
+       false,
+       -1,
+       QStringLiteral("Peña Ruiz")},
       {"the shown editor follows to the next column", kAlways, cbsAuto, 1, {right}, 2, true, -1},
       {"Right on the last column stays", DefaultDBGridOptions, cbsAuto, 3, {f2, right}, 3, true, 1},
       {"Left at the start of a date", DefaultDBGridOptions, cbsAuto, 2, {f2, home, left}, 1, false, -1},
@@ -189,8 +217,10 @@ TEST(DBGridEditorsTest, LeftAndRightLeaveTheCellAtTheEndsOfTheText) {
     grid->setFocus();
     grid->SetSelectedIndex(c.column);
     for (const Step& step : c.steps) {
-      if (step.text) testing::KeysTo(f.form.get(), QString::fromUtf8(step.text));
-      else testing::KeyTo(f.form.get(), step.key, step.modifiers);
+      if (step.text)
+        testing::KeysTo(f.form.get(), QString::fromUtf8(step.text));
+      else
+        testing::KeyTo(f.form.get(), step.key, step.modifiers);
     }
     EXPECT_EQ(grid->SelectedIndex(), c.selectedIndex);
     EXPECT_EQ(grid->EditorMode(), c.editorMode);

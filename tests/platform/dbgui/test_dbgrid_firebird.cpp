@@ -1,9 +1,9 @@
 // The data grid over a Firebird table: edits reach the server, a post the server refuses keeps
 // the row and the typed value, and the scroll bar knows the size only once every row came.
 #include "../../firebird/fbtesthelpers.h"
+#include "../gui/scripteddialogs.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
-#include "../gui/scripteddialogs.h"
 #include "guitestsupport.h"
 #include "platform/datasource.h"
 #include "platform/dbgui/dbgrid.h"
@@ -93,7 +93,8 @@ TEST_F(DBGridFirebirdTest, APostTheServerRefusesKeepsTheRowAndTheTypedValue) {
   ASSERT_TRUE(testing::ProcessPosted());
   const auto reports = testing::TakeExceptionReports();
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_TRUE(reports[0].message.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive)) << reports[0].message.toStdString();
+  EXPECT_TRUE(reports[0].message.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive))
+      << reports[0].message.toStdString();
   EXPECT_EQ(items_.FieldByName("ID")->AsInteger(), 2);
   EXPECT_EQ(items_.State(), dsEdit);
   ASSERT_TRUE(grid_->EditorMode());

@@ -171,8 +171,12 @@ TEST(DBGridMouseTest, DraggingATitleOntoAnotherMovesItsColumn) {
       {"onto a later title", DefaultDBGridOptions, 2, 3, {"CODIGO", "IMPORTE", "Razón social"}, 0},
       {"onto the first title", DefaultDBGridOptions, 3, 1, {"IMPORTE", "CODIGO", "Razón social"}, 0},
       {"released in place", DefaultDBGridOptions, 2, 2, {"CODIGO", "Razón social", "IMPORTE"}, 1},
-      {"without dgColumnResize", DefaultDBGridOptions & ~dgColumnResize, 2, 3,
-       {"CODIGO", "Razón social", "IMPORTE"}, 1},
+      {"without dgColumnResize",
+       DefaultDBGridOptions & ~dgColumnResize,
+       2,
+       3,
+       {"CODIGO", "Razón social", "IMPORTE"},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -97,8 +97,8 @@ TEST(DBGridPaintTest, TheSelectionShowsWithTheFocusOrAlways) {
     const char* name;
     TDBGridOptions options;
     Focus focus;
-    bool rowSelected;  // in SelectedRows
-    bool cellSelected;  // the current cell, NOMBRE
+    bool rowSelected;      // in SelectedRows
+    bool cellSelected;     // the current cell, NOMBRE
     bool rowMateSelected;  // IMPORTE on the same row
   };
   constexpr TDBGridOptions kAlways = DefaultDBGridOptions | dgAlwaysShowSelection;
@@ -128,8 +128,10 @@ TEST(DBGridPaintTest, TheSelectionShowsWithTheFocusOrAlways) {
     f.grid->OnDrawCell = [&](QObject*, int col, int row, const QRect&, TGridDrawState state) {
       if (row == f.grid->Row()) painted[col] = state;
     };
-    if (c.focus == kEdit) f.edit->setFocus();
-    else f.grid->viewport()->update();
+    if (c.focus == kEdit)
+      f.edit->setFocus();
+    else
+      f.grid->viewport()->update();
     ASSERT_TRUE(testing::ProcessPosted());
     ASSERT_TRUE(painted.count(2) && painted.count(3));
     EXPECT_EQ(bool(painted[2] & gdSelected), c.cellSelected);

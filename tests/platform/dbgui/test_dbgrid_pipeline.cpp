@@ -35,7 +35,8 @@ class PipelineFixture : public testing::GridFixture {
   }
   // The modifier keys' own presses are left out.
   void Log(const QString& who, int key, TShiftState shift) {
-    if (key != vk::Shift && key != vk::Control && key != vk::Menu) log << who + ' ' + ShortCutToText(ShortCut(key, shift));
+    if (key != vk::Shift && key != vk::Control && key != vk::Menu)
+      log << who + ' ' + ShortCutToText(ShortCut(key, shift));
   }
   int f3Clicks = 0, copyClicks = 0;
   QStringList log;
@@ -52,13 +53,49 @@ TEST(DBGridPipelineTest, KeysGoThroughPreviewGridAndMenu) {
     int f3Clicks, copyClicks, recNo, reports;
   };
   const Case cases[] = {
-      {"F3 passes: the grid leaves it to the menu", Preview::Passes, false, Qt::Key_F3, {}, {"preview F3", "grid F3"}, 1, 0, 1, 0},
+      {"F3 passes: the grid leaves it to the menu",
+       Preview::Passes,
+       false,
+       Qt::Key_F3,
+       {},
+       {"preview F3", "grid F3"},
+       1,
+       0,
+       1,
+       0},
       {"F3 consumed by the preview", Preview::Consumes, false, Qt::Key_F3, {}, {"preview F3"}, 0, 0, 1, 0},
       {"Down moves the dataset, not OnKeyDown", Preview::Passes, false, Qt::Key_Down, {}, {"preview Down"}, 0, 0, 2, 0},
       {"Down consumed by the preview", Preview::Consumes, false, Qt::Key_Down, {}, {"preview Down"}, 0, 0, 1, 0},
-      {"Ctrl+C copies the cell, the menu item stays", Preview::Passes, false, Qt::Key_C, Qt::ControlModifier, {"preview Ctrl+C"}, 0, 0, 1, 0},
-      {"F3 in the cell editor reaches the menu", Preview::Passes, true, Qt::Key_F3, {}, {"preview F3", "grid F3"}, 1, 0, 1, 0},
-      {"Down in the cell editor moves the dataset", Preview::Passes, true, Qt::Key_Down, {}, {"preview Down"}, 0, 0, 2, 0},
+      {"Ctrl+C copies the cell, the menu item stays",
+       Preview::Passes,
+       false,
+       Qt::Key_C,
+       Qt::ControlModifier,
+       {"preview Ctrl+C"},
+       0,
+       0,
+       1,
+       0},
+      {"F3 in the cell editor reaches the menu",
+       Preview::Passes,
+       true,
+       Qt::Key_F3,
+       {},
+       {"preview F3", "grid F3"},
+       1,
+       0,
+       1,
+       0},
+      {"Down in the cell editor moves the dataset",
+       Preview::Passes,
+       true,
+       Qt::Key_Down,
+       {},
+       {"preview Down"},
+       0,
+       0,
+       2,
+       0},
       {"a raising preview swallows the key", Preview::Raises, false, Qt::Key_Down, {}, {"preview Down"}, 0, 0, 1, 1},
   };
   for (const Case& c : cases) {

@@ -40,17 +40,37 @@ TEST(DBGridReadsTest, OpeningScrollingAndPaintingReadOnlyTheRowsInView) {
     int recNo;
   };
   const Step steps[] = {
-      {"opening", [&] { grid->SetDataSource(&source); grid->grab(); }, visible + 1, 1},
+      {"opening",
+       [&] {
+         grid->SetDataSource(&source);
+         grid->grab();
+       },
+       visible + 1, 1},
       {"repaint", [&] { grid->grab(); }, 0, 1},
-      {"PgDn", [&] { testing::KeyTo(form.get(), Qt::Key_PageDown); grid->grab(); }, visible + 1, visible + 1},
-      {"Ctrl+End", [&] { testing::KeyTo(form.get(), Qt::Key_End, Qt::ControlModifier); grid->grab(); },
+      {"PgDn",
+       [&] {
+         testing::KeyTo(form.get(), Qt::Key_PageDown);
+         grid->grab();
+       },
+       visible + 1, visible + 1},
+      {"Ctrl+End",
+       [&] {
+         testing::KeyTo(form.get(), Qt::Key_End, Qt::ControlModifier);
+         grid->grab();
+       },
        visible + 1, kRows},
-      {"a scroll-bar drag", [&] {
+      {"a scroll-bar drag",
+       [&] {
          bar->setSliderPosition(kRows / 2 - 1);
          bar->triggerAction(QAbstractSlider::SliderMove);
          grid->grab();
-       }, visible + 1, kRows / 2},
-      {"a page of the scroll bar", [&] { bar->triggerAction(QAbstractSlider::SliderPageStepSub); grid->grab(); },
+       },
+       visible + 1, kRows / 2},
+      {"a page of the scroll bar",
+       [&] {
+         bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+         grid->grab();
+       },
        visible + 1, kRows / 2 - visible},
   };
   for (const Step& step : steps) {

@@ -53,7 +53,7 @@ TEST(DBGridScreenshotTest, Grid) {
   EXPECT_EQ(at(2, 3), f.grid->palette().color(QPalette::Highlight));  // the current cell
   EXPECT_EQ(at(1, 2), ToQColor(kLightRed));                           // a ticked row
   EXPECT_EQ(at(1, 4), ToQColor(clWindow));
-  EXPECT_EQ(at(1, 0), ToQColor(clBtnFace));                           // the titles
+  EXPECT_EQ(at(1, 0), ToQColor(clBtnFace));  // the titles
 }
 
 TEST(DBGridScreenshotTest, PickListOpen) {

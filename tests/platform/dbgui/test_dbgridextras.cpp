@@ -24,7 +24,7 @@ struct ExtraCase {
   const char* name;
   Qt::Key key;
   Qt::KeyboardModifiers modifiers;
-  std::function<void(GridFixture&)> arm;   // the form's steps, before the key
+  std::function<void(GridFixture&)> arm;  // the form's steps, before the key
   std::function<void(GridFixture&)> check;
 };
 
@@ -86,7 +86,9 @@ TEST(DBGridExtrasTest, EachKeyRunsItsExtra) {
            form.OkButton()->Click();
          });
        },
-       [](GridFixture& f) { EXPECT_EQ(f.Row(0), QStringList({"CODIGO", "Razón social", "NOTA"})); }},
+       [](GridFixture& f) {
+         EXPECT_EQ(f.Row(0), QStringList({"CODIGO", "Razón social", "NOTA"}));
+       }},
       {"Ctrl+A selects every record", Qt::Key_A, Qt::ControlModifier, nullptr,
        [](GridFixture& f) { EXPECT_EQ(f.grid->SelectedRows().Count(), 10); }},
       {"Ctrl+I inverts the selection", Qt::Key_I, Qt::ControlModifier,
@@ -222,7 +224,7 @@ TEST(DBGridExtrasTest, TheQuickFilterShowsTheRecordsBeginningWithWhatIsTyped) {
   EXPECT_EQ(nombre->geometry().left(), f.grid->CellRect(2, 0).left());
   nombre->setFocus();
   testing::KeysTo(f.form.get(), QStringLiteral("p"));
-  EXPECT_EQ(f.table.RecordCount(), 2);  // Peña, Pérez
+  EXPECT_EQ(f.table.RecordCount(), 2);                  // Peña, Pérez
   testing::KeysTo(f.form.get(), QStringLiteral("e'"));  // a quote is text, not syntax
   EXPECT_EQ(f.table.RecordCount(), 0);
   EXPECT_EQ(f.table.Filter(), QStringLiteral("[NOMBRE] = 'pe''*'"));

@@ -14,7 +14,8 @@ namespace ov::testing {
 class ScriptedDialogs : public DialogProvider {
  public:
   struct Calls {
-    std::deque<std::function<TModalResult(const QString& caption, const QString& text, TMsgDlgType, TMsgDlgButtons)>> message;
+    std::deque<std::function<TModalResult(const QString& caption, const QString& text, TMsgDlgType, TMsgDlgButtons)>>
+        message;
     std::deque<std::function<bool(const QString& caption, const QString& prompt, QString& value)>> input;
     std::deque<std::function<bool(TFileRequest&)>> file;
     std::deque<std::function<bool(QString& folder)>> folder;
@@ -30,8 +31,8 @@ class ScriptedDialogs : public DialogProvider {
     }
     ~Scope() {
       SetDialogProvider(std::move(previous_));
-      const size_t left = calls_->message.size() + calls_->input.size() + calls_->file.size() +
-                          calls_->folder.size() + calls_->color.size() + calls_->date.size();
+      const size_t left = calls_->message.size() + calls_->input.size() + calls_->file.size() + calls_->folder.size() +
+                          calls_->color.size() + calls_->date.size();
       EXPECT_EQ(left, 0u) << "scripted dialog answers left unused";
     }
     Calls& operator*() { return *calls_; }
@@ -44,8 +45,7 @@ class ScriptedDialogs : public DialogProvider {
 
   explicit ScriptedDialogs(std::shared_ptr<Calls> calls) : calls_(std::move(calls)) {}
 
-  TModalResult Message(const QString& caption, const QString& text, TMsgDlgType type,
-                       TMsgDlgButtons buttons) override {
+  TModalResult Message(const QString& caption, const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override {
     if (Unscripted(calls_->message, "message", text)) return mrCancel;
     return Take(calls_->message)(caption, text, type, buttons);
   }

@@ -76,8 +76,7 @@ TEST(AlignTest, ChildrenGetExactRectangles) {
       auto* control = new TTestPanel(&panel, &panel);
       if (child.hidden) control->hide();
       control->SetConstraints(child.constraints);
-      control->SetBounds(child.bounds.x(), child.bounds.y(), child.bounds.width(),
-                         child.bounds.height());
+      control->SetBounds(child.bounds.x(), child.bounds.y(), child.bounds.width(), child.bounds.height());
       control->SetAlign(child.align);
       made.push_back(control);
     }

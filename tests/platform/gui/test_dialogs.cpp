@@ -30,7 +30,10 @@ using testing::CountNear;
 using testing::ScriptedDialogs;
 
 TEST(DialogsTest, FilterConversion) {
-  struct Case { const char* toolkit; const char* qt; } cases[] = {
+  struct Case {
+    const char* toolkit;
+    const char* qt;
+  } cases[] = {
       {"Textos|*.txt", "Textos (*.txt)"},
       {"Hojas|*.xls;*.xlsx|Todos|*.*", "Hojas (*.xls *.xlsx);;Todos (*)"},
       {"Imágenes (bmp, png)|*.bmp; *.png", "Imágenes (bmp, png) (*.bmp *.png)"},
@@ -42,11 +45,13 @@ TEST(DialogsTest, FilterConversion) {
 }
 
 TEST(DialogsTest, SaveDialogAddsTheDefaultExtension) {
-  struct Case { const char* chosen; const char* defaultExt; const char* fileName; } cases[] = {
-      {"/tmp/informe", "csv", "/tmp/informe.csv"},
-      {"/tmp/informe", ".csv", "/tmp/informe.csv"},
-      {"/tmp/informe.txt", "csv", "/tmp/informe.txt"},
-      {"/tmp/informe", "", "/tmp/informe"},
+  struct Case {
+    const char* chosen;
+    const char* defaultExt;
+    const char* fileName;
+  } cases[] = {
+      {"/tmp/informe", "csv", "/tmp/informe.csv"},           {"/tmp/informe", ".csv", "/tmp/informe.csv"},
+      {"/tmp/informe.txt", "csv", "/tmp/informe.txt"},       {"/tmp/informe", "", "/tmp/informe"},
       {"/tmp/v1.2/informe", "csv", "/tmp/v1.2/informe.csv"},
   };
   for (const Case& c : cases) {
@@ -110,15 +115,18 @@ TEST(DialogsTest, TheFolderChooserAsksBeforeCreatingAFolder) {
 TEST(DialogsTest, DatePopupPlacement) {
   const QRect monitor(0, 0, 800, 600);
   const QSize popup(220, 180);
-  struct Case { const char* what; QRect control; QPoint expected; } cases[] = {
+  struct Case {
+    const char* what;
+    QRect control;
+    QPoint expected;
+  } cases[] = {
       {"below", QRect(100, 100, 120, 21), QPoint(100, 121)},
       {"above without room below", QRect(100, 500, 120, 21), QPoint(100, 320)},
       {"shifted left at the right edge", QRect(650, 100, 120, 21), QPoint(550, 121)},
       {"clamped at the left", QRect(-30, 100, 10, 21), QPoint(0, 121)},
       {"shifted left then clamped at the right", QRect(750, 100, 100, 21), QPoint(580, 121)},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(DatePopupPosition(c.control, popup, monitor), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(DatePopupPosition(c.control, popup, monitor), c.expected) << c.what;
   // On a second monitor at the right of the first one: its own edges count.
   EXPECT_EQ(DatePopupPosition(QRect(1500, 700, 120, 21), popup, QRect(800, 0, 800, 800)), QPoint(1380, 520));
 }

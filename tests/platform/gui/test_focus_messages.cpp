@@ -128,9 +128,7 @@ TEST_F(FocusTest, AMessageBoxFiresNoExit) {
 // ---- exceptions -----------------------------------------------------------------------------
 
 TEST_F(FocusTest, EveryEntryPointReportsOnceAndTheLoopGoesOn) {
-  const auto raise = [](const char* what) {
-    return [what](auto&&...) { throw Exception(QString::fromLatin1(what)); };
-  };
+  const auto raise = [](const char* what) { return [what](auto&&...) { throw Exception(QString::fromLatin1(what)); }; };
   auto* menu = new TMainMenu(form.get());
   auto* item = new TMenuItem(form.get());
   item->SetCaption(QStringLiteral("Raise"));
@@ -183,7 +181,8 @@ TEST_F(FocusTest, EveryEntryPointReportsOnceAndTheLoopGoesOn) {
        [&] {
          QTimer timer;
          timer.setSingleShot(true);
-         ConnectGuarded(&timer, &QTimer::timeout, form.get(), [] { throw Exception(QStringLiteral("connected timer")); });
+         ConnectGuarded(&timer, &QTimer::timeout, form.get(),
+                        [] { throw Exception(QStringLiteral("connected timer")); });
          timer.start(0);
          testing::ProcessPosted();
        }},

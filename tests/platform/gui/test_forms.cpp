@@ -6,8 +6,8 @@
 #include "platform/gui/screen.h"
 #include "test_gui_controls.h"
 
-#include <QPointer>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -94,8 +94,8 @@ class FormsTest : public ::testing::Test {
 
 TEST_F(FormsTest, FactoryRunsThePhasesInOrderAndShowsAVisibleDesign) {
   std::unique_ptr<TPhaseForm> form(CreateDesigned<TPhaseForm>(nullptr));
-  EXPECT_EQ(phaseLog, (QStringList{"CreateComponents base", "CreateComponents leaf", "Loaded First",
-                                   "Loaded Second", "Loaded form", "OnCreate", "OnShow"}));
+  EXPECT_EQ(phaseLog, (QStringList{"CreateComponents base", "CreateComponents leaf", "Loaded First", "Loaded Second",
+                                   "Loaded form", "OnCreate", "OnShow"}));
   EXPECT_TRUE(form->isVisible());
   EXPECT_FALSE(form->IsLoading());
   EXPECT_EQ(form->ComponentCount(), 3);
@@ -144,9 +144,8 @@ TEST_F(FormsTest, DataModuleUsesTheSamePhases) {
 
 TEST_F(FormsTest, ClassChainPassesThroughTFormAndNamesNoQtClass) {
   std::unique_ptr<TPhaseForm> form(CreateDesigned<TPhaseForm>(nullptr));
-  EXPECT_EQ(ClassNameChain(form.get()),
-            (QStringList{"TPhaseForm", "TPhaseBaseForm", "TForm", "TCustomForm",
-                         "TScrollingWinControl", "TWinControl", "TControl", "TComponent"}));
+  EXPECT_EQ(ClassNameChain(form.get()), (QStringList{"TPhaseForm", "TPhaseBaseForm", "TForm", "TCustomForm",
+                                                     "TScrollingWinControl", "TWinControl", "TControl", "TComponent"}));
   TTestEdit edit(nullptr);
   for (const char* name : {"TEdit", "TCustomEdit", "TWinControl", "TControl", "TComponent"})
     EXPECT_TRUE(InheritsFrom(&edit, QString::fromLatin1(name))) << name;
@@ -258,12 +257,8 @@ TEST_F(FormsTest, DeletingAFormFirstCancelsItsPostedRelease) {
 TEST_F(FormsTest, OnShowBeforeTheWindowAppearsAndOnHideAfter) {
   std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
   QStringList seen;
-  form->OnShow = [&](QObject*) {
-    seen << QStringLiteral("show visible=%1").arg(form->isVisible());
-  };
-  form->OnHide = [&](QObject*) {
-    seen << QStringLiteral("hide visible=%1").arg(form->isVisible());
-  };
+  form->OnShow = [&](QObject*) { seen << QStringLiteral("show visible=%1").arg(form->isVisible()); };
+  form->OnHide = [&](QObject*) { seen << QStringLiteral("hide visible=%1").arg(form->isVisible()); };
   form->Show();
   form->Hide();
   EXPECT_EQ(seen, (QStringList{"show visible=0", "hide visible=0"}));
@@ -333,8 +328,8 @@ TEST_F(FormsTest, ScreenCenteredFormOnTheTestMonitor) {
 TEST_F(FormsTest, TitleBarButtonsFollowTheBorderStyleAndIcons) {
   constexpr TBorderIcons kTodos = biSystemMenu | biMinimize | biMaximize | biHelp;
   constexpr Qt::WindowFlags kSistema = Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  constexpr Qt::WindowFlags kBotones = kSistema | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                                       Qt::WindowContextHelpButtonHint;
+  constexpr Qt::WindowFlags kBotones =
+      kSistema | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint;
   const struct {
     TFormBorderStyle estilo;
     TBorderIcons iconos;
@@ -402,8 +397,7 @@ TEST_F(FormsTest, ButtonModalResultIsSetBeforeItsOnClickWhichMayChangeIt) {
     seenInClick = form->ModalResult();
     form->SetModalResult(mrYes);
   };
-  testing::ModalDriver::Instance().NextForm<TAskForm>(
-      [](TAskForm& f) { QTest::mouseClick(f.ok, Qt::LeftButton); });
+  testing::ModalDriver::Instance().NextForm<TAskForm>([](TAskForm& f) { QTest::mouseClick(f.ok, Qt::LeftButton); });
   EXPECT_EQ(form->ShowModal(), mrYes);
   EXPECT_EQ(seenInClick, mrOk);
   EXPECT_FALSE(form->isVisible());
@@ -460,8 +454,8 @@ TEST_F(FormsTest, UnexpectedModalFormFailsTheTestAndIsCancelled) {
   TModalResult result = mrNone;
   const QStringList failures = testing::CaptureFailures([&] { result = form->ShowModal(); });
   ASSERT_EQ(failures.size(), 1);
-  EXPECT_TRUE(failures[0].contains(
-      QStringLiteral("unexpected modal window: ov::TAskForm [Pregunta | Aceptar | Cancelar]")))
+  EXPECT_TRUE(
+      failures[0].contains(QStringLiteral("unexpected modal window: ov::TAskForm [Pregunta | Aceptar | Cancelar]")))
       << failures[0].toStdString();
   EXPECT_EQ(result, mrCancel);
   EXPECT_LT(clock.elapsed(), 5000);
@@ -475,8 +469,7 @@ TEST_F(FormsTest, ModalStepThatDoesNotEndItsWindowIsCancelledByTheWatchdog) {
   TModalResult result = mrNone;
   const QStringList failures = testing::CaptureFailures([&] { result = form->ShowModal(); });
   ASSERT_EQ(failures.size(), 1);
-  EXPECT_TRUE(failures[0].contains(QStringLiteral("still open 300 ms after its step")))
-      << failures[0].toStdString();
+  EXPECT_TRUE(failures[0].contains(QStringLiteral("still open 300 ms after its step"))) << failures[0].toStdString();
   driver.SetTimeoutMs(5000);
   EXPECT_EQ(result, mrCancel);
 }

@@ -17,10 +17,12 @@ namespace ov {
 namespace {
 
 TEST(GraphicsTest, ColoursKeepRedInTheLowestByte) {
-  struct Case { TColor color; int r, g, b; } cases[] = {
-      {0xCCCCFF, 0xFF, 0xCC, 0xCC}, {0xFFCCCC, 0xCC, 0xCC, 0xFF},
-      {0x0000FF, 0xFF, 0, 0},       {0xFF0000, 0, 0, 0xFF},
-      {clRed, 0xFF, 0, 0},          {clSilver, 0xC0, 0xC0, 0xC0},
+  struct Case {
+    TColor color;
+    int r, g, b;
+  } cases[] = {
+      {0xCCCCFF, 0xFF, 0xCC, 0xCC}, {0xFFCCCC, 0xCC, 0xCC, 0xFF}, {0x0000FF, 0xFF, 0, 0},
+      {0xFF0000, 0, 0, 0xFF},       {clRed, 0xFF, 0, 0},          {clSilver, 0xC0, 0xC0, 0xC0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToQColor(c.color), QColor(c.r, c.g, c.b)) << std::hex << c.color;
@@ -41,10 +43,12 @@ TEST(GraphicsTest, SystemColoursFollowThePalette) {
   palette.setColor(QPalette::ToolTipBase, QColor(16, 17, 18));
   palette.setColor(QPalette::Disabled, QPalette::Text, QColor(19, 20, 21));
   QApplication::setPalette(palette);
-  struct Case { TColor color; QColor expected; } cases[] = {
-      {clWindow, QColor(1, 2, 3)},        {clWindowText, QColor(4, 5, 6)},
-      {clBtnFace, QColor(7, 8, 9)},       {clHighlight, QColor(10, 11, 12)},
-      {clHighlightText, QColor(13, 14, 15)}, {clInfoBk, QColor(16, 17, 18)},
+  struct Case {
+    TColor color;
+    QColor expected;
+  } cases[] = {
+      {clWindow, QColor(1, 2, 3)},       {clWindowText, QColor(4, 5, 6)},       {clBtnFace, QColor(7, 8, 9)},
+      {clHighlight, QColor(10, 11, 12)}, {clHighlightText, QColor(13, 14, 15)}, {clInfoBk, QColor(16, 17, 18)},
       {clGrayText, QColor(19, 20, 21)},
   };
   for (const Case& c : cases) {
@@ -85,14 +89,18 @@ TEST_F(PictureKindTest, ByExtensionElseByFirstBytes) {
   const QByteArray png = Encoded(SmallImage(), "PNG");
   const QByteArray bmp = Encoded(SmallImage(), "BMP");
   const QByteArray jpg = Encoded(SmallImage(), "JPG");
-  struct Case { const char* name; QByteArray bytes; TGraphicKind kind; } cases[] = {
-      {"a.bmp", png, gkBitmap},   // the extension decides, not the content
-      {"a.PNG", bmp, gkPNG},      {"a.ico", png, gkIcon},
-      {"a.jpg", png, gkJPEG},     {"a.Jpeg", png, gkJPEG},
-      {"a.gif", png, gkPNG},      // other extensions: the first bytes
-      {"a.img", bmp, gkBitmap},   {"a.dat", jpg, gkJPEG},
-      {"noext", png, gkPNG},      {"a.gif", "GIF89a\x01\x00\x01\x00", gkNone},
-      {"a.txt", "hola", gkNone},  {"empty", "", gkNone},
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    TGraphicKind kind;
+  } cases[] = {
+      {"a.bmp", png, gkBitmap},  // the extension decides, not the content
+      {"a.PNG", bmp, gkPNG},     {"a.ico", png, gkIcon},
+      {"a.jpg", png, gkJPEG},    {"a.Jpeg", png, gkJPEG},
+      {"a.gif", png, gkPNG},  // other extensions: the first bytes
+      {"a.img", bmp, gkBitmap},  {"a.dat", jpg, gkJPEG},
+      {"noext", png, gkPNG},     {"a.gif", "GIF89a\x01\x00\x01\x00", gkNone},
+      {"a.txt", "hola", gkNone}, {"empty", "", gkNone},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GraphicKindOfFile(Write(QString::fromLatin1(c.name), c.bytes)), c.kind) << c.name;

@@ -17,8 +17,7 @@ class TTestPanel : public TWinControl {
   Q_OBJECT
 
  public:
-  explicit TTestPanel(ComponentCore* owner, QWidget* parent = nullptr)
-      : TWinControl(owner, parent) {}
+  explicit TTestPanel(ComponentCore* owner, QWidget* parent = nullptr) : TWinControl(owner, parent) {}
 };
 
 // A focusable control that handles the arrows itself (and leaves every other key).
@@ -26,8 +25,7 @@ class TTestArrows : public TCustomControl {
   Q_OBJECT
 
  public:
-  explicit TTestArrows(ComponentCore* owner, QWidget* parent = nullptr)
-      : TCustomControl(owner, parent) {}
+  explicit TTestArrows(ComponentCore* owner, QWidget* parent = nullptr) : TCustomControl(owner, parent) {}
   QStringList seen;
 
  protected:

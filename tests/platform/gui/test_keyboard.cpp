@@ -8,8 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QTest>
 
@@ -57,11 +57,10 @@ TEST(ShortCutTest, KeyCodeTable) {
     int code;
   };
   const Case cases[] = {
-      {Qt::Key_Return, 13}, {Qt::Key_Escape, 27},   {Qt::Key_PageUp, 33}, {Qt::Key_PageDown, 34},
-      {Qt::Key_End, 35},    {Qt::Key_Home, 36},     {Qt::Key_Left, 37},   {Qt::Key_Up, 38},
-      {Qt::Key_Right, 39},  {Qt::Key_Down, 40},     {Qt::Key_Insert, 45}, {Qt::Key_Delete, 46},
-      {Qt::Key_F1, 112},    {Qt::Key_F12, 123},     {Qt::Key_A, 65},      {Qt::Key_9, 57},
-      {Qt::Key_Tab, 9},     {Qt::Key_Backspace, 8}, {Qt::Key_Space, 32},
+      {Qt::Key_Return, 13}, {Qt::Key_Escape, 27}, {Qt::Key_PageUp, 33},   {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},
+      {Qt::Key_Home, 36},   {Qt::Key_Left, 37},   {Qt::Key_Up, 38},       {Qt::Key_Right, 39},    {Qt::Key_Down, 40},
+      {Qt::Key_Insert, 45}, {Qt::Key_Delete, 46}, {Qt::Key_F1, 112},      {Qt::Key_F12, 123},     {Qt::Key_A, 65},
+      {Qt::Key_9, 57},      {Qt::Key_Tab, 9},     {Qt::Key_Backspace, 8}, {Qt::Key_Space, 32},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(KeyCodeOf(c.qtKey), c.code) << c.qtKey;
@@ -119,9 +118,7 @@ class TPipelineForm : public TForm {
     next = Place<TTestCheckBox>(this, this, 10, 180, 150, 24, QStringLiteral("Next"));
     grid = Place<TTestArrows>(this, this, 200, 40, 150, 150, QStringLiteral("Grid"));
     for (ControlCore* c : std::initializer_list<ControlCore*>{edit, memo, check, grid})
-      c->OnKeyDown = [this](QObject* sender, int& key, TShiftState shift) {
-        Log(sender->objectName(), key, shift);
-      };
+      c->OnKeyDown = [this](QObject* sender, int& key, TShiftState shift) { Log(sender->objectName(), key, shift); };
   }
   // The modifier keys' own presses are left out.
   void Log(const QString& who, int key, TShiftState shift) {
@@ -131,16 +128,12 @@ class TPipelineForm : public TForm {
   void KeyDown(int& key, TShiftState shift) override {
     Log(QStringLiteral("preview"), key, shift);
     switch (preview) {
-      case Preview::Consumes:
-        key = 0;
-        break;
+      case Preview::Consumes: key = 0; break;
       case Preview::EnterToTab:
         if (key == vk::Return) key = vk::Tab;
         break;
-      case Preview::Raises:
-        throw Exception(QStringLiteral("fallo en la vista previa"));
-      case Preview::Passes:
-        break;
+      case Preview::Raises: throw Exception(QStringLiteral("fallo en la vista previa"));
+      case Preview::Passes: break;
     }
   }
 };

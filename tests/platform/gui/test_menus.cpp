@@ -105,18 +105,15 @@ TEST(MenuTest, KeysClickOnlyVisibleEnabledItems) {
   const Case cases[] = {
       {"first match", [](TMenuItem&, TMenuItem&, TMenuItem&) {}, "first"},
       {"first hidden", [](TMenuItem&, TMenuItem& f, TMenuItem&) { f.SetVisible(false); }, "second"},
-      {"first disabled", [](TMenuItem&, TMenuItem& f, TMenuItem&) { f.SetEnabled(false); },
-       "second"},
+      {"first disabled", [](TMenuItem&, TMenuItem& f, TMenuItem&) { f.SetEnabled(false); }, "second"},
       {"both off",
        [](TMenuItem&, TMenuItem& f, TMenuItem& s) {
          f.SetEnabled(false);
          s.SetVisible(false);
        },
        ""},
-      {"parent disabled", [](TMenuItem& p, TMenuItem&, TMenuItem&) { p.SetEnabled(false); },
-       "second"},
-      {"parent hidden", [](TMenuItem& p, TMenuItem&, TMenuItem&) { p.SetVisible(false); },
-       "second"},
+      {"parent disabled", [](TMenuItem& p, TMenuItem&, TMenuItem&) { p.SetEnabled(false); }, "second"},
+      {"parent hidden", [](TMenuItem& p, TMenuItem&, TMenuItem&) { p.SetVisible(false); }, "second"},
   };
   for (const Case& c : cases) {
     std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));

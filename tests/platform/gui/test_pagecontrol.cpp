@@ -55,8 +55,12 @@ TEST(PageControlTest, SelectNextPageWrapsOverVisibleTabsOnly) {
   PagesFixture f({"A", "B", "C", "D"});
   f.Page(1)->SetTabVisible(false);
   EXPECT_EQ(f.Tabs(), (QStringList{"A", "C", "D"}));
-  struct Step { bool forward; bool checkVisible; const char* expected; } steps[] = {
-      {true, true, "C"}, {true, true, "D"}, {true, true, "A"},     // wraps
+  struct Step {
+    bool forward;
+    bool checkVisible;
+    const char* expected;
+  } steps[] = {
+      {true, true, "C"},  {true, true, "D"},  {true, true, "A"},   // wraps
       {false, true, "D"}, {false, true, "C"}, {false, true, "A"},  // B skipped backwards too
       {true, false, "B"},                                          // hidden tabs when asked
   };

@@ -16,8 +16,7 @@ namespace ov {
 
 namespace {
 
-TTestPanel* ColouredPanel(TForm* form, TAlign align, int size, const QColor& colour,
-                          const QString& text) {
+TTestPanel* ColouredPanel(TForm* form, TAlign align, int size, const QColor& colour, const QString& text) {
   auto* panel = new TTestPanel(form, form);
   panel->SetBounds(0, 0, size, size);
   panel->SetAlign(align);
@@ -52,8 +51,7 @@ TEST(ScreenshotTest, AlignedPanelsWithAMenuBar) {
   ColouredPanel(form.get(), alTop, 40, QColor(0x4a, 0x7d, 0xb8), QStringLiteral("alTop"));
   ColouredPanel(form.get(), alBottom, 28, QColor(0x88, 0x88, 0x88), QStringLiteral("alBottom"));
   ColouredPanel(form.get(), alLeft, 120, QColor(0xe8, 0xc5, 0x6a), QStringLiteral("alLeft"));
-  auto* client =
-      ColouredPanel(form.get(), alClient, 10, QColor(0xf4, 0xf4, 0xf0), QStringLiteral("alClient"));
+  auto* client = ColouredPanel(form.get(), alClient, 10, QColor(0xf4, 0xf4, 0xf0), QStringLiteral("alClient"));
   auto* edit = Place<TTestEdit>(form.get(), client, 12, 40, 200, 24);
   edit->setText(QStringLiteral("Año, señal, camión"));
   ASSERT_TRUE(testing::ShowAndActivate(form.get()));

@@ -34,11 +34,14 @@ std::unique_ptr<TForm> NewForm(int width = 400, int height = 240) {
 }
 
 TEST(StdControlsTest, SplitterDragResizesItsNeighbourAndTheClientFollows) {
-  struct Case { TAlign align; int drag; int panelSize; QRect client; } cases[] = {
-      {alLeft, 50, 150, QRect(155, 0, 245, 240)},
-      {alLeft, -500, 30, QRect(35, 0, 365, 240)},   // MinSize
-      {alRight, -30, 130, QRect(0, 0, 265, 240)},
-      {alTop, 40, 140, QRect(0, 145, 400, 95)},
+  struct Case {
+    TAlign align;
+    int drag;
+    int panelSize;
+    QRect client;
+  } cases[] = {
+      {alLeft, 50, 150, QRect(155, 0, 245, 240)}, {alLeft, -500, 30, QRect(35, 0, 365, 240)},  // MinSize
+      {alRight, -30, 130, QRect(0, 0, 265, 240)}, {alTop, 40, 140, QRect(0, 145, 400, 95)},
       {alBottom, 20, 80, QRect(0, 0, 400, 155)},
   };
   for (const Case& c : cases) {
@@ -48,8 +51,10 @@ TEST(StdControlsTest, SplitterDragResizesItsNeighbourAndTheClientFollows) {
     auto* panel = Put<TPanel>(form.get(), form.get(), QRect(nearEdge ? 0 : 300, nearEdge ? 0 : 200, 100, 100), c.align);
     auto* splitter = new TSplitter(form.get(), form.get());
     splitter->SetAlign(c.align);
-    if (vertical) splitter->SetBounds(c.align == alLeft ? 100 : 200, 0, 5, 10);
-    else splitter->SetBounds(0, c.align == alTop ? 100 : 130, 10, 5);
+    if (vertical)
+      splitter->SetBounds(c.align == alLeft ? 100 : 200, 0, 5, 10);
+    else
+      splitter->SetBounds(0, c.align == alTop ? 100 : 130, 10, 5);
     splitter->show();
     auto* memo = Put<TMemo>(form.get(), form.get(), QRect(0, 0, 10, 10), alClient);
     ASSERT_TRUE(testing::ShowAndActivate(form.get()));
@@ -133,8 +138,8 @@ TEST(StdControlsTest, EditingKeysTable) {
       {"plain", [](TEdit&) {}, "ñandú", "ñandú"},
       {"upper case", [](TEdit& e) { e.SetCharCase(ecUpperCase); }, "ñandú", "ÑANDÚ"},
       {"password", [](TEdit& e) { e.SetPasswordChar(u'*'); }, "secreto", "secreto"},
-      {"date mask", [](TEdit& e) { static_cast<TMaskEdit&>(e).SetEditMask("!99/99/0000;1;_"); },
-       "31x122024", "31/12/2024"},
+      {"date mask", [](TEdit& e) { static_cast<TMaskEdit&>(e).SetEditMask("!99/99/0000;1;_"); }, "31x122024",
+       "31/12/2024"},
       {"read only", [](TEdit& e) { e.SetReadOnly(true); }, "abc", ""},
   };
   for (const Case& c : cases) {
@@ -198,13 +203,17 @@ TEST(StdControlsTest, LabelsFitTheirText) {
   EXPECT_EQ(single->text(), QStringLiteral("Código"));
   // As wide as the text the label draws, which may be a pixel wider than its advance.
   const int advance = TCanvas(single->Font()).TextWidth(QStringLiteral("Código"));
-  const QRect drawn = single->fontMetrics().boundingRect(QRect(0, 0, 1000, 100), Qt::AlignLeft, QStringLiteral("Código"));
+  const QRect drawn =
+      single->fontMetrics().boundingRect(QRect(0, 0, 1000, 100), Qt::AlignLeft, QStringLiteral("Código"));
   EXPECT_EQ(single->Width(), std::max(advance, drawn.width()));
 }
 
 TEST(StdControlsTest, ClassChainsOfTheToolkit) {
   auto form = NewForm();
-  struct Case { QObject* control; const char* ancestor; } cases[] = {
+  struct Case {
+    QObject* control;
+    const char* ancestor;
+  } cases[] = {
       {new TCheckBox(form.get(), form.get()), "TButtonControl"},
       {new TButton(form.get(), form.get()), "TButtonControl"},
       {new TMemo(form.get(), form.get()), "TCustomEdit"},
@@ -215,7 +224,9 @@ TEST(StdControlsTest, ClassChainsOfTheToolkit) {
       {new TImage(form.get(), form.get()), "TGraphicControl"},
       {new TPanel(form.get(), form.get()), "TWinControl"},
   };
-  for (const Case& c : cases) EXPECT_TRUE(InheritsFrom(c.control, QString::fromLatin1(c.ancestor))) << ClassNameChain(c.control).join(u',').toStdString();
+  for (const Case& c : cases)
+    EXPECT_TRUE(InheritsFrom(c.control, QString::fromLatin1(c.ancestor)))
+        << ClassNameChain(c.control).join(u',').toStdString();
 }
 
 TEST(StdControlsTest, ButtonsClickAndGiveTheirModalResult) {
@@ -287,11 +298,12 @@ TEST(StdControlsTest, ImagePlacementAndScrollBoxClient) {
   source.fill(Qt::red);
   picture.SetImage(source);
   image->SetPicture(picture);
-  struct Case { bool stretch, center, proportional; QRect dest; } cases[] = {
-      {false, false, false, QRect(0, 0, 40, 20)},
-      {false, true, false, QRect(30, 15, 40, 20)},
-      {true, false, false, QRect(0, 0, 100, 50)},
-      {true, false, true, QRect(0, 0, 100, 50)},
+  struct Case {
+    bool stretch, center, proportional;
+    QRect dest;
+  } cases[] = {
+      {false, false, false, QRect(0, 0, 40, 20)}, {false, true, false, QRect(30, 15, 40, 20)},
+      {true, false, false, QRect(0, 0, 100, 50)}, {true, false, true, QRect(0, 0, 100, 50)},
       {true, true, true, QRect(0, 0, 100, 50)},
   };
   for (const Case& c : cases) {

@@ -85,7 +85,8 @@ TEST(StringGridTest, PickListOnColumnZeroAndTheEditorAlwaysShown) {
   EXPECT_EQ(f.grid->Cells(1, 1), QStringLiteral("Peña"));
   testing::KeyTo(f.form.get(), Qt::Key_Return);  // ends nothing: the editor stays
   EXPECT_TRUE(f.grid->EditorMode());
-  EXPECT_EQ(QPoint(f.grid->Col(), f.grid->Row()), QPoint(1, 1)) << QApplication::focusWidget()->metaObject()->className();
+  EXPECT_EQ(QPoint(f.grid->Col(), f.grid->Row()), QPoint(1, 1))
+      << QApplication::focusWidget()->metaObject()->className();
   testing::KeyTo(f.form.get(), Qt::Key_Down);
   EXPECT_EQ(QPoint(f.grid->Col(), f.grid->Row()), QPoint(1, 2));
   EXPECT_TRUE(f.grid->EditorMode());
@@ -156,8 +157,10 @@ TEST(StringGridTest, TheFocusColourFramesTheCurrentCellWhileTheGridHasTheFocus) 
     grid->SetFocusColor(c.color);
     ASSERT_TRUE(testing::ShowAndActivate(form.get()));
     ASSERT_TRUE(grid->MoveTo(1, 2));
-    if (c.focused) grid->setFocus();
-    else other->setFocus();
+    if (c.focused)
+      grid->setFocus();
+    else
+      other->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(FrameOf(*grid, clRed), c.framed);
   }

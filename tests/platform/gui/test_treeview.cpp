@@ -63,7 +63,11 @@ TEST(TreeViewTest, FillingAddsWhereAsked) {
 }
 
 TEST(TreeViewTest, EditingEndsWithTheHandlersCaption) {
-  struct Case { Qt::Key key; bool cancelled; const char* caption; } cases[] = {
+  struct Case {
+    Qt::Key key;
+    bool cancelled;
+    const char* caption;
+  } cases[] = {
       {Qt::Key_Return, false, "COMPRAS Y GASTOS (2)"},
       {Qt::Key_Escape, true, "Compras"},
   };
@@ -127,7 +131,11 @@ TEST(TreeViewTest, MultipleSelection) {
 TEST(TreeViewTest, ADropReportsThePointAndCtrlAndMovesNothing) {
   TreeFixture f;
   ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
-  struct Drop { QObject* source; int x, y; TShiftState shift; };
+  struct Drop {
+    QObject* source;
+    int x, y;
+    TShiftState shift;
+  };
   std::vector<Drop> drops;
   f.tree->OnDragDrop = [&](QObject*, QObject* source, int x, int y, TShiftState shift) {
     drops.push_back({source, x, y, shift});

@@ -107,8 +107,9 @@ TEST_F(XmlPropStorageTest, DottedKeysSectionsAndTheActiveSwitch) {
   ASSERT_TRUE(bool(doc.setContent(&raw)));
   const QDomElement root = doc.documentElement();
   EXPECT_EQ(root.tagName(), QStringLiteral("CONFIG"));
-  EXPECT_EQ(root.firstChildElement(QStringLiteral("TFormCabLinDet_x0024_2")).attribute(QStringLiteral("PanelDet.Height")),
-            QStringLiteral("140"));
+  EXPECT_EQ(
+      root.firstChildElement(QStringLiteral("TFormCabLinDet_x0024_2")).attribute(QStringLiteral("PanelDet.Height")),
+      QStringLiteral("140"));
   EXPECT_EQ(root.firstChildElement(QStringLiteral("BASE_DE_DATOS")).attribute(QStringLiteral("Usuario")),
             QStringLiteral("ANA"));
   EXPECT_EQ(f.storage->ReadInteger(QStringLiteral("PanelDet.Height"), 10), 140);

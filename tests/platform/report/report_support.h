@@ -69,8 +69,8 @@ class ReportForm {
     table->FieldDefs().Add(QStringLiteral("VALOR"), ftFloat);
     table->Open();
     for (const Row& r : rows) {
-      table->AppendRecord({QString::fromUtf8(r.centro), QString::fromUtf8(r.codigo),
-                           QString::fromUtf8(r.nombre), r.valor});
+      table->AppendRecord(
+          {QString::fromUtf8(r.centro), QString::fromUtf8(r.codigo), QString::fromUtf8(r.nombre), r.valor});
     }
     Bind(*table, sourceName);
     return *table;

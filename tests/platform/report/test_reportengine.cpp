@@ -1,7 +1,7 @@
 // Preparing: each design over a small table gives its band sequence per page.
-#include "testscopes.h"
-#include "report_support.h"
 #include "platform/report/reportrender.h"
+#include "report_support.h"
+#include "testscopes.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -24,8 +24,7 @@ QByteArray Design(const char* bands) {
 std::vector<Row> Rows(int count) {
   static const char* const codes[] = {"A1", "A2", "A3", "A4", "A5", "A6"};
   std::vector<Row> rows;
-  for (int i = 0; i < count; ++i)
-    rows.push_back({i < 2 ? "C1" : "C2", codes[i], "x", 10.0 * (i + 1)});
+  for (int i = 0; i < count; ++i) rows.push_back({i < 2 ? "C1" : "C2", codes[i], "x", 10.0 * (i + 1)});
   return rows;
 }
 
@@ -66,67 +65,63 @@ TEST_P(ReportEngine, BandSequence) {
   }
 }
 
-const std::string kGroups =
-    std::string(kPageBands) +
-    "<band kind=\"groupHeader\" height=\"8\" group=\"frDS.COD_CENTRO\">"
-    "<text w=\"50\" h=\"5\">[frDS.COD_CENTRO]</text></band>"
-    "<band kind=\"masterData\" height=\"6\" dataset=\"frDS\">"
-    "<text w=\"50\" h=\"5\">[frDS.CODIGO]</text></band>"
-    "<band kind=\"groupFooter\" height=\"8\"><text w=\"80\" h=\"5\" format=\"0.00\">"
-    "[frDS.COD_CENTRO] [SUM(frDS.VALOR)] [COUNT()] [AVG(frDS.VALOR)]</text></band>"
-    "<band kind=\"reportSummary\" height=\"8\"><text w=\"80\" "
-    "h=\"5\">[SUM(frDS.VALOR)]</text></band>";
+const std::string kGroups = std::string(kPageBands) +
+                            "<band kind=\"groupHeader\" height=\"8\" group=\"frDS.COD_CENTRO\">"
+                            "<text w=\"50\" h=\"5\">[frDS.COD_CENTRO]</text></band>"
+                            "<band kind=\"masterData\" height=\"6\" dataset=\"frDS\">"
+                            "<text w=\"50\" h=\"5\">[frDS.CODIGO]</text></band>"
+                            "<band kind=\"groupFooter\" height=\"8\"><text w=\"80\" h=\"5\" format=\"0.00\">"
+                            "[frDS.COD_CENTRO] [SUM(frDS.VALOR)] [COUNT()] [AVG(frDS.VALOR)]</text></band>"
+                            "<band kind=\"reportSummary\" height=\"8\"><text w=\"80\" "
+                            "h=\"5\">[SUM(frDS.VALOR)]</text></band>";
 
 INSTANTIATE_TEST_SUITE_P(
     Designs, ReportEngine,
-    ::testing::Values(
-        EngineCase{"PageBreaksRepeatThePageHeader",
-                   std::string(kPageBands) +
-                       "<band kind=\"masterData\" height=\"100\" dataset=\"frDS\">"
-                       "<text w=\"50\" h=\"5\">[frDS.CODIGO]</text></band>",
-                   5,
-                   "pageHeader masterData masterData pageFooter | "
-                   "pageHeader masterData masterData pageFooter | pageHeader masterData pageFooter",
-                   "1/A1/A2/Página 1 de 3 | 2/A3/A4/Página 2 de 3 | 3/A5/Página 3 de 3"},
-        EngineCase{"GroupsWithTotals", kGroups, 3,
-                   "pageHeader groupHeader masterData masterData groupFooter groupHeader "
-                   "masterData groupFooter reportSummary pageFooter",
-                   "1/C1/A1/A2/C1 30,00 2,00 15,00/C2/A3/C2 30,00 1,00 30,00/60/Página 1 de 1"},
-        EngineCase{"GroupFooterMovesToTheNextPage",
-                   std::string(kPageBands) +
-                       "<band kind=\"groupHeader\" height=\"8\" group=\"frDS.COD_CENTRO\"/>"
-                       "<band kind=\"masterData\" height=\"120\" dataset=\"frDS\"/>"
-                       "<band kind=\"groupFooter\" height=\"20\">"
-                       "<text w=\"50\" h=\"5\">[frDS.COD_CENTRO]: [SUM(frDS.VALOR)]</text></band>",
-                   2,
-                   "pageHeader groupHeader masterData masterData pageFooter | "
-                   "pageHeader groupFooter pageFooter",
-                   "1/Página 1 de 2 | 2/C1: 30/Página 2 de 2"},
-        EngineCase{"StretchedTextPushesItsBandOver",
-                   "<band kind=\"reportTitle\" height=\"270\"/>"
-                   "<band kind=\"masterData\" height=\"6\" dataset=\"frDS\">"
-                   "<text w=\"20\" h=\"6\" wrap=\"true\" stretch=\"true\">"
-                   "uno dos tres cuatro cinco seis siete ocho nueve diez once doce</text></band>",
-                   1, "reportTitle | masterData", nullptr},
-        EngineCase{"WrappedTextWithoutStretchKeepsItsHeight",
-                   "<band kind=\"reportTitle\" height=\"270\"/>"
-                   "<band kind=\"masterData\" height=\"6\" dataset=\"frDS\">"
-                   "<text w=\"20\" h=\"6\" wrap=\"true\">"
-                   "uno dos tres cuatro cinco seis siete ocho nueve diez once doce</text></band>",
-                   1, "reportTitle masterData", nullptr},
-        EngineCase{
-            "NewPageAfterLeavesNoEmptyPage",
-            std::string(kPageBands) +
-                "<band kind=\"masterData\" height=\"6\" dataset=\"frDS\" newPageAfter=\"true\">"
-                "<text w=\"50\" h=\"5\">[frDS.CODIGO] [LINE]</text></band>",
-            3,
-            "pageHeader masterData pageFooter | pageHeader masterData pageFooter | "
-            "pageHeader masterData pageFooter",
-            "1/A1 1/Página 1 de 3 | 2/A2 2/Página 2 de 3 | 3/A3 3/Página 3 de 3"},
-        EngineCase{"EmptyDataSet",
-                   kGroups + "<band kind=\"masterFooter\" height=\"8\">"
-                             "<text w=\"50\" h=\"5\">[COUNT()]</text></band>",
-                   0, "pageHeader masterFooter reportSummary pageFooter", "1/0/0/Página 1 de 1"}),
+    ::testing::Values(EngineCase{"PageBreaksRepeatThePageHeader",
+                                 std::string(kPageBands) + "<band kind=\"masterData\" height=\"100\" dataset=\"frDS\">"
+                                                           "<text w=\"50\" h=\"5\">[frDS.CODIGO]</text></band>",
+                                 5,
+                                 "pageHeader masterData masterData pageFooter | "
+                                 "pageHeader masterData masterData pageFooter | pageHeader masterData pageFooter",
+                                 "1/A1/A2/Página 1 de 3 | 2/A3/A4/Página 2 de 3 | 3/A5/Página 3 de 3"},
+                      EngineCase{"GroupsWithTotals", kGroups, 3,
+                                 "pageHeader groupHeader masterData masterData groupFooter groupHeader "
+                                 "masterData groupFooter reportSummary pageFooter",
+                                 "1/C1/A1/A2/C1 30,00 2,00 15,00/C2/A3/C2 30,00 1,00 30,00/60/Página 1 de 1"},
+                      EngineCase{"GroupFooterMovesToTheNextPage",
+                                 std::string(kPageBands) +
+                                     "<band kind=\"groupHeader\" height=\"8\" group=\"frDS.COD_CENTRO\"/>"
+                                     "<band kind=\"masterData\" height=\"120\" dataset=\"frDS\"/>"
+                                     "<band kind=\"groupFooter\" height=\"20\">"
+                                     "<text w=\"50\" h=\"5\">[frDS.COD_CENTRO]: [SUM(frDS.VALOR)]</text></band>",
+                                 2,
+                                 "pageHeader groupHeader masterData masterData pageFooter | "
+                                 "pageHeader groupFooter pageFooter",
+                                 "1/Página 1 de 2 | 2/C1: 30/Página 2 de 2"},
+                      EngineCase{"StretchedTextPushesItsBandOver",
+                                 "<band kind=\"reportTitle\" height=\"270\"/>"
+                                 "<band kind=\"masterData\" height=\"6\" dataset=\"frDS\">"
+                                 "<text w=\"20\" h=\"6\" wrap=\"true\" stretch=\"true\">"
+                                 "uno dos tres cuatro cinco seis siete ocho nueve diez once doce</text></band>",
+                                 1, "reportTitle | masterData", nullptr},
+                      EngineCase{"WrappedTextWithoutStretchKeepsItsHeight",
+                                 "<band kind=\"reportTitle\" height=\"270\"/>"
+                                 "<band kind=\"masterData\" height=\"6\" dataset=\"frDS\">"
+                                 "<text w=\"20\" h=\"6\" wrap=\"true\">"
+                                 "uno dos tres cuatro cinco seis siete ocho nueve diez once doce</text></band>",
+                                 1, "reportTitle masterData", nullptr},
+                      EngineCase{"NewPageAfterLeavesNoEmptyPage",
+                                 std::string(kPageBands) +
+                                     "<band kind=\"masterData\" height=\"6\" dataset=\"frDS\" newPageAfter=\"true\">"
+                                     "<text w=\"50\" h=\"5\">[frDS.CODIGO] [LINE]</text></band>",
+                                 3,
+                                 "pageHeader masterData pageFooter | pageHeader masterData pageFooter | "
+                                 "pageHeader masterData pageFooter",
+                                 "1/A1 1/Página 1 de 3 | 2/A2 2/Página 2 de 3 | 3/A3 3/Página 3 de 3"},
+                      EngineCase{"EmptyDataSet",
+                                 kGroups + "<band kind=\"masterFooter\" height=\"8\">"
+                                           "<text w=\"50\" h=\"5\">[COUNT()]</text></band>",
+                                 0, "pageHeader masterFooter reportSummary pageFooter", "1/0/0/Página 1 de 1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Rows sorted by another column (as a grid sorts them) still print each group once: ordered by
@@ -170,8 +165,8 @@ TEST(ReportEngineText, AShrinkingTextFitsItsBox) {
 TEST(ReportEngineDetail, DetailBandsFollowTheirMaster) {
   ReportForm form;
   TMemoryData& master = form.AddTable(QStringLiteral("Cab"), Rows(3));
-  TMemoryData& lines = form.AddTable(
-      QStringLiteral("Lin"), {{"A1", "L1", "a", 1}, {"A1", "L2", "b", 2}, {"A3", "L3", "c", 4}});
+  TMemoryData& lines =
+      form.AddTable(QStringLiteral("Lin"), {{"A1", "L1", "a", 1}, {"A1", "L2", "b", 2}, {"A3", "L3", "c", 4}});
   TDataSource* masterSource = nullptr;
   for (int i = 0; i < form.owner.ComponentCount(); ++i) {
     auto* s = qobject_cast<TDataSource*>(ObjectOf(form.owner.Components(i)));
@@ -212,8 +207,7 @@ TEST(ReportEngineDetail, BandsOutOfPlaceAndClosedDataAreErrors) {
     const char* bands;
     const char* message;
   } cases[] = {
-      {"<band kind=\"groupFooter\" height=\"5\"/>",
-       "no sigue a ninguna banda masterData (banda 1 (groupFooter))"},
+      {"<band kind=\"groupFooter\" height=\"5\"/>", "no sigue a ninguna banda masterData (banda 1 (groupFooter))"},
       {"<band kind=\"masterData\" height=\"5\" dataset=\"frNada\"/>",
        "conjunto de datos desconocido \"frNada\" (banda 1 (masterData))"},
       {"<band kind=\"groupHeader\" height=\"5\" group=\"frDS.X\"/>",
@@ -226,9 +220,7 @@ TEST(ReportEngineDetail, BandsOutOfPlaceAndClosedDataAreErrors) {
       form.report->Prepare();
       ADD_FAILURE() << c.bands;
     } catch (const EReportError& e) {
-      EXPECT_EQ(
-          e.Message(),
-          QStringLiteral("Error al preparar el informe: %1.").arg(QString::fromUtf8(c.message)));
+      EXPECT_EQ(e.Message(), QStringLiteral("Error al preparar el informe: %1.").arg(QString::fromUtf8(c.message)));
     }
   }
   table.Close();

@@ -1,10 +1,10 @@
 // The example design over a few pages of data: the same pages prepared, in the PDF, on a
 // printer and in a picture of the first page.
-#include "testscopes.h"
 #include "fake_printers.h"
 #include "guitestsupport.h"
 #include "platform/report/reportexport.h"
 #include "platform/report/reportrender.h"
+#include "testscopes.h"
 
 #include <QDir>
 #include <QImage>
@@ -56,18 +56,16 @@ class ReportExample : public ::testing::Test {
 TEST_F(ReportExample, PdfAndPrinterGetThePreparedPages) {
   const int pages = int(Prepared().pages.size());
   ASSERT_GE(pages, 3);
-  EXPECT_TRUE(PageTexts(Prepared().pages[0])
-                  .startsWith(QStringLiteral("Activos de la compañía/Centro: C1/A-100/")));
+  EXPECT_TRUE(PageTexts(Prepared().pages[0]).startsWith(QStringLiteral("Activos de la compañía/Centro: C1/A-100/")));
   EXPECT_TRUE(PageTexts(Prepared().pages[1]).endsWith(QStringLiteral("Página 2 de %1").arg(pages)));
 
   const QString pdf = dir_.filePath(QStringLiteral("activos.pdf"));
   ExportReport(Prepared(), efPdf, pdf);
   const QString info = ProgramOutput(QStringLiteral("pdfinfo"), {pdf});
-  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))))
-      << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages)))) << info.toStdString();
   EXPECT_TRUE(info.contains(QStringLiteral("Activos de la compañía"))) << info.toStdString();
-  const QString text = ProgramOutput(QStringLiteral("pdftotext"),
-                                     {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  const QString text =
+      ProgramOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
   EXPECT_EQ(text.count(QLatin1Char('\f')), pages);
   for (int p = 1; p <= pages; ++p) {
     EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de %2").arg(p).arg(pages))) << p;

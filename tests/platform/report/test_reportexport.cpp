@@ -1,9 +1,9 @@
 // Exports of a small prepared report with hostile values, compared with expected files; PDF
 // read back with pdftotext; a failed export leaves the previous file.
-#include "testscopes.h"
 #include "platform/report/reportexport.h"
 #include "platform/report/reportrender.h"
 #include "report_support.h"
+#include "testscopes.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 using namespace ov;
 using namespace ov::testing;
@@ -80,30 +80,27 @@ TEST_F(ReportExport, CsvFieldsNeverSplitOrEndARecord) {
   EXPECT_EQ(csv, QStringLiteral("A-1;\"<script>alert(\"\"x\"\")</script>\";1.234,50\r\n"
                                 "\"A;2\";\"dice \"\"hola\"\"; adiós\";0,00\r\n"
                                 "A-3;\"línea uno\nlínea dos\";-7,25\r\n"));
-  EXPECT_TRUE(ReportAsCsv(Prepared(), true)
-                  .startsWith(QStringLiteral("\"Listado <de> \"\"activos\"\"\"\r\nA-1;")));
+  EXPECT_TRUE(ReportAsCsv(Prepared(), true).startsWith(QStringLiteral("\"Listado <de> \"\"activos\"\"\"\r\nA-1;")));
 }
 
 TEST_F(ReportExport, HtmlEscapesEveryText) {
   const QString html = ReportAsHtml(Prepared());
   EXPECT_FALSE(html.contains(QLatin1String("<script>")));
   EXPECT_TRUE(html.contains(QLatin1String("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;")));
-  EXPECT_TRUE(
-      html.contains(QLatin1String("<title>Listado &lt;de&gt; &quot;activos&quot;</title>")));
+  EXPECT_TRUE(html.contains(QLatin1String("<title>Listado &lt;de&gt; &quot;activos&quot;</title>")));
   EXPECT_TRUE(html.contains(QStringLiteral("línea uno<br>línea dos")));
 }
 
 TEST_F(ReportExport, PdfHoldsTheTextsAndTheTitle) {
   const QString name = dir_.filePath(QStringLiteral("report.pdf"));
   ExportReport(Prepared(), efPdf, name);
-  const QString out = ProgramOutput(QStringLiteral("pdftotext"),
-                                    {QStringLiteral("-layout"), name, QStringLiteral("-")});
+  const QString out =
+      ProgramOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), name, QStringLiteral("-")});
   EXPECT_TRUE(out.contains(QStringLiteral("dice \"hola\"; adiós"))) << out.toStdString();
   EXPECT_TRUE(out.contains(QStringLiteral("Total: 1.227,25"))) << out.toStdString();
   const QString about = ProgramOutput(QStringLiteral("pdfinfo"), {name});
   EXPECT_TRUE(about.contains(QStringLiteral("Listado <de> \"activos\""))) << about.toStdString();
-  EXPECT_TRUE(
-      about.contains(QRegularExpression(QStringLiteral("Page size:\\s+420 x 595 pts \\(A5\\)"))))
+  EXPECT_TRUE(about.contains(QRegularExpression(QStringLiteral("Page size:\\s+420 x 595 pts \\(A5\\)"))))
       << about.toStdString();
 }
 
@@ -114,13 +111,10 @@ TEST_F(ReportExport, PdfPagesKeepTheirSizes) {
   report.pages.back().size = QSizeF(210, 148);
   const QString name = dir_.filePath(QStringLiteral("sizes.pdf"));
   ExportReport(report, efPdf, name);
-  const QString info = ProgramOutput(
-      QStringLiteral("pdfinfo"),
-      {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), name});
-  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +420 x 595"))))
-      << info.toStdString();
-  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +595 x 420"))))
-      << info.toStdString();
+  const QString info = ProgramOutput(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                                 QStringLiteral("-l"), QStringLiteral("2"), name});
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +420 x 595")))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +595 x 420")))) << info.toStdString();
 }
 
 // A file size limit makes the write fail half-way: the export raises and the previous file stays.
@@ -159,12 +153,11 @@ TEST(ReportFrames, FillAndSidesInThePictureAndTheHtml) {
   box.fill = QStringLiteral("#ffff00");
   const TPreparedReport report{QStringLiteral("Marcos"), {{QSizeF(100, 50), {{bkMasterData, 0, 50, {box}}}}}};
   const QImage page = RenderPageImage(report.pages[0], 254);  // one pixel per 0.1 mm
-  EXPECT_EQ(page.pixelColor(350, 200), QColor(Qt::yellow));  // inside
-  EXPECT_EQ(page.pixelColor(350, 100), QColor(Qt::yellow));  // the top: no frame there
-  EXPECT_EQ(page.pixelColor(350, 300), QColor(Qt::black));   // the bottom
-  EXPECT_EQ(page.pixelColor(100, 200), QColor(Qt::yellow));  // the left: none
-  EXPECT_TRUE(ReportAsHtml(report).contains(
-      QStringLiteral("background:#ffff00;border-bottom:1.00mm solid #000")));
+  EXPECT_EQ(page.pixelColor(350, 200), QColor(Qt::yellow));   // inside
+  EXPECT_EQ(page.pixelColor(350, 100), QColor(Qt::yellow));   // the top: no frame there
+  EXPECT_EQ(page.pixelColor(350, 300), QColor(Qt::black));    // the bottom
+  EXPECT_EQ(page.pixelColor(100, 200), QColor(Qt::yellow));   // the left: none
+  EXPECT_TRUE(ReportAsHtml(report).contains(QStringLiteral("background:#ffff00;border-bottom:1.00mm solid #000")));
 }
 
 }  // namespace
@@ -190,7 +183,8 @@ TEST(ReportPdfList, EveryRowAndGroupInOrder) {
   QTemporaryDir dir;
   const QString pdf = dir.filePath(QStringLiteral("lista.pdf"));
   ExportReport(form.report->PreparedReport(), efPdf, pdf);
-  const QString text = ProgramOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  const QString text =
+      ProgramOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
   EXPECT_EQ(text.count(QLatin1Char('\f')), pages);
   qsizetype at = 0;
   for (int i = 0; i < 150; ++i) {

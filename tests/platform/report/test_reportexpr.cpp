@@ -1,7 +1,7 @@
 // Expressions of report texts, evaluated by preparing a one-text report over a small table.
-#include "testscopes.h"
 #include "platform/dateutils.h"
 #include "report_support.h"
+#include "testscopes.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,7 @@ class ReportExpr : public ::testing::Test {
   }
 
   // The text of a band of that kind over the table, as prepared.
-  QString Eval(const QString& text, const QString& format = QString(),
-               TReportBandKind kind = bkMasterData) {
+  QString Eval(const QString& text, const QString& format = QString(), TReportBandKind kind = bkMasterData) {
     TReportDesign design = form_.report->Design();
     design.bands.clear();
     TReportBand data{bkMasterData, 5, QStringLiteral("frDS"), {}, false, {}};
@@ -92,9 +91,7 @@ TEST_F(ReportExpr, ValuesOperatorsFunctionsAndFormats) {
       {"[TITLE] [LINE] [PAGE]", "", "Inventario 1 1"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Eval(QString::fromUtf8(c.text), QString::fromUtf8(c.format)),
-              QString::fromUtf8(c.expected))
-        << c.text;
+    EXPECT_EQ(Eval(QString::fromUtf8(c.text), QString::fromUtf8(c.format)), QString::fromUtf8(c.expected)) << c.text;
   }
   EXPECT_EQ(Eval(QStringLiteral("[DATE]"), QStringLiteral("dd/mm/yyyy")),
             FormatDateTime(QStringLiteral("dd/mm/yyyy"), Date()));
@@ -133,14 +130,12 @@ TEST_F(ReportExpr, ErrorsNameTheObjectAndTheExpression) {
     const char* message;
   } cases[] = {
       {"[frX.NOMBRE]", "conjunto de datos desconocido \"frX\" en la expresión \"frX.NOMBRE\""},
-      {"a [frDS.NADA] b",
-       "campo desconocido \"NADA\" del conjunto de datos \"frDS\" en la expresión \"frDS.NADA\""},
+      {"a [frDS.NADA] b", "campo desconocido \"NADA\" del conjunto de datos \"frDS\" en la expresión \"frDS.NADA\""},
       {"[FOO(1)]", "función desconocida \"FOO\" en la expresión \"FOO(1)\""},
       {"[1 / (frDS.CANT - 3)]", "división por cero en la expresión \"1 / (frDS.CANT - 3)\""},
       {"[1 +]", "falta un operando en la expresión \"1 +\""},
       {"[frDS.VALOR", "falta el corchete de cierre en la expresión \"frDS.VALOR\""},
-      {"[SUM(SUM(frDS.VALOR))]",
-       "un total dentro de otro en la expresión \"SUM(SUM(frDS.VALOR))\""},
+      {"[SUM(SUM(frDS.VALOR))]", "un total dentro de otro en la expresión \"SUM(SUM(frDS.VALOR))\""},
       {"[frDS.NOMBRE * 2]", "operación \"*\" con un texto en la expresión \"frDS.NOMBRE * 2\""},
   };
   for (const Case& c : cases) {
@@ -148,8 +143,7 @@ TEST_F(ReportExpr, ErrorsNameTheObjectAndTheExpression) {
       Eval(QString::fromUtf8(c.text));
       ADD_FAILURE() << c.text;
     } catch (const EReportError& e) {
-      EXPECT_EQ(e.Message(), QStringLiteral("Error al preparar el informe: ") +
-                                 QString::fromUtf8(c.message) + where);
+      EXPECT_EQ(e.Message(), QStringLiteral("Error al preparar el informe: ") + QString::fromUtf8(c.message) + where);
     }
   }
 }
@@ -177,8 +171,8 @@ TEST_F(ReportExpr, DeepNestingIsRefusedAndLongChainsAreEvaluated) {
       Eval(u'[' + expression + u']');
       ADD_FAILURE() << expression.left(40).toStdString();
     } catch (const EReportError& e) {
-      EXPECT_TRUE(e.Message().startsWith(QStringLiteral(
-          "Error al preparar el informe: demasiados niveles de paréntesis o signos en la expresión")))
+      EXPECT_TRUE(e.Message().startsWith(
+          QStringLiteral("Error al preparar el informe: demasiados niveles de paréntesis o signos en la expresión")))
           << e.Message().left(120).toStdString();
     }
   }

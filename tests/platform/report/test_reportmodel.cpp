@@ -111,18 +111,15 @@ TEST(ReportModel, UnknownNamesAndBadValuesAreErrorsNamingThem) {
        "atributo desconocido \"colour\" del elemento <text>"},
       {"<band kind=\"masterData\" height=\"5\" columns=\"2\"/>",
        "atributo desconocido \"columns\" del elemento <band>"},
-      {"<band kind=\"masterData\" height=\"5\"><barcode x=\"0\"/></band>",
-       "elemento desconocido <barcode>"},
+      {"<band kind=\"masterData\" height=\"5\"><barcode x=\"0\"/></band>", "elemento desconocido <barcode>"},
       {"<script/>", "elemento desconocido <script>"},
       {"<band kind=\"crossTab\" height=\"5\"/>",
        "valor no válido \"crossTab\" del atributo \"kind\" del elemento <band>"},
       {"<band kind=\"masterData\" height=\"alto\"/>",
        "valor no válido \"alto\" del atributo \"height\" del elemento <band>"},
       {"<band kind=\"masterData\" height=\"5\">suelto</band>", "texto inesperado \"suelto\""},
-      {"<band kind=\"masterData\" height=\"5\"><line x1=\"0\">x</line></band>",
-       "texto inesperado \"x\""},
-      {"<band kind=\"masterData\" height=\"5\"><text><b>a</b></text></band>",
-       "elemento desconocido <b>"},
+      {"<band kind=\"masterData\" height=\"5\"><line x1=\"0\">x</line></band>", "texto inesperado \"x\""},
+      {"<band kind=\"masterData\" height=\"5\"><text><b>a</b></text></band>", "elemento desconocido <b>"},
       {"<band kind=\"masterData\" height=\"5\"><box sides=\"left middle\"/></band>",
        "valor no válido \"left middle\" del atributo \"sides\" del elemento <box>"},
       {"<band kind=\"masterData\" height=\"5\"><text fill=\"rojizo\">a</text></band>",
@@ -134,8 +131,7 @@ TEST(ReportModel, UnknownNamesAndBadValuesAreErrorsNamingThem) {
       ReadReportDesign(text);
       ADD_FAILURE() << c.body;
     } catch (const EReportError& e) {
-      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Error en el diseño del informe: ")))
-          << e.what();
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Error en el diseño del informe: "))) << e.what();
       EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.named))) << e.what();
       EXPECT_TRUE(e.Message().endsWith(QStringLiteral("(línea 2)."))) << e.what();
     }
@@ -185,8 +181,7 @@ TEST(ReportModel, PreparedReportRoundTrips) {
     ReadPreparedReport(ExampleDesign());
     ADD_FAILURE();
   } catch (const EReportError& e) {
-    EXPECT_EQ(e.Message(),
-              QStringLiteral("El archivo no contiene un informe preparado por este programa."));
+    EXPECT_EQ(e.Message(), QStringLiteral("El archivo no contiene un informe preparado por este programa."));
   }
 }
 

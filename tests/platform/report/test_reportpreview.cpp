@@ -1,11 +1,11 @@
 // The preview's page view: zoom modes, pages, find with its highlight; a prepared report saved
 // and loaded again renders the same pages.
-#include "testscopes.h"
 #include "guitestsupport.h"
 #include "platform/apphooks.h"
 #include "platform/report/reportpreview.h"
 #include "platform/report/reportrender.h"
 #include "report_support.h"
+#include "testscopes.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,8 +89,7 @@ TEST_F(ReportPreview, FindGoesToTheMatchAndHighlightsIt) {
   const QImage shot = view_.viewport()->grab().toImage();
   const double scale = view_.ZoomPercent() / 100.0 * view_.logicalDpiX() / 25.4;
   const double left = (view_.viewport()->width() - report.pages[expected].size.width() * scale) / 2;
-  const QPoint inside(int(left + (rect.x() + rect.width() - 2) * scale),
-                      int(12 + (rect.y() + 0.5) * scale));
+  const QPoint inside(int(left + (rect.x() + rect.width() - 2) * scale), int(12 + (rect.y() + 0.5) * scale));
   const QColor colour = shot.pixelColor(inside);
   EXPECT_GT(colour.red(), 200);
   EXPECT_LT(colour.blue(), colour.red() - 50);
@@ -167,8 +166,7 @@ TEST_F(ReportPreviewPanel, EveryExportGoesThroughTheSaveDialog) {
     const char* begins;
   } cases[] = {
       {"Texto", "Exportar a Texto|Texto (*.txt)|Activos de la compañía.txt", "a.txt", "\n\n"},
-      {"HTML", "Exportar a HTML|HTML (*.html)|Activos de la compañía.html", "a.html",
-       "<!DOCTYPE html>"},
+      {"HTML", "Exportar a HTML|HTML (*.html)|Activos de la compañía.html", "a.html", "<!DOCTYPE html>"},
       {"CSV", "Exportar a CSV|CSV (*.csv)|Activos de la compañía.csv", "a.csv", "A-100;"},
       {"PDF", "Exportar a PDF|PDF (*.pdf)|Activos de la compañía.pdf", "a.pdf", "%PDF"},
   };
@@ -190,8 +188,7 @@ TEST_F(ReportPreviewPanel, EveryExportGoesThroughTheSaveDialog) {
   const std::vector<ExceptionReport> reports = TakeExceptionReports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].sender, &panel_);
-  EXPECT_TRUE(reports[0].message.startsWith(
-      QStringLiteral("No se puede crear el archivo \"/proc/no/a.pdf\"")));
+  EXPECT_TRUE(reports[0].message.startsWith(QStringLiteral("No se puede crear el archivo \"/proc/no/a.pdf\"")));
 }
 
 TEST_F(ReportPreviewPanel, SavedPreparedReportLoadsAndRendersTheSamePages) {

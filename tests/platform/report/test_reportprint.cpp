@@ -13,8 +13,7 @@ namespace {
 class ReportPrint : public ::testing::Test {
  protected:
   ReportPrint() {
-    form_.AddTable(QStringLiteral("DS"),
-                   {{"C1", "A1", "", 1}, {"C1", "A2", "", 2}, {"C2", "A3", "", 3}});
+    form_.AddTable(QStringLiteral("DS"), {{"C1", "A1", "", 1}, {"C1", "A2", "", 2}, {"C2", "A3", "", 3}});
     form_.Load(R"(<ovreport version="1" title="Tres" copies="0">
   <band kind="masterData" height="200" dataset="frDS"><text w="20" h="5">[frDS.CODIGO]</text></band>
   <band kind="pageFooter" height="10"><text w="50" h="5">Página [PAGE] de [PAGES]</text></band>
@@ -30,8 +29,7 @@ class ReportPrint : public ::testing::Test {
   }
 
   ReportForm form_;
-  FakePrintersScope printers_{{QStringLiteral("Oficina"), QStringLiteral("Almacén")},
-                              QStringLiteral("Oficina")};
+  FakePrintersScope printers_{{QStringLiteral("Oficina"), QStringLiteral("Almacén")}, QStringLiteral("Oficina")};
 };
 
 TEST_F(ReportPrint, CopiesAndCollationAreOurOwnLoop) {
@@ -54,8 +52,7 @@ TEST_F(ReportPrint, CopiesAndCollationAreOurOwnLoop) {
       form_.report->PrintPreparedReport(QLatin1String(bad), 1, true);
       ADD_FAILURE() << bad;
     } catch (const EReportError& e) {
-      EXPECT_EQ(e.Message(),
-                QStringLiteral("Intervalo de páginas no válido: ") + QLatin1String(bad));
+      EXPECT_EQ(e.Message(), QStringLiteral("Intervalo de páginas no válido: ") + QLatin1String(bad));
     }
   }
 }

@@ -20,13 +20,10 @@
 #include <gtest/gtest.h>
 
 void PrintTo(const QRect& rect, std::ostream* os) {
-  *os << "QRect(" << rect.x() << ", " << rect.y() << ", " << rect.width() << ", " << rect.height()
-      << ")";
+  *os << "QRect(" << rect.x() << ", " << rect.y() << ", " << rect.width() << ", " << rect.height() << ")";
 }
 
-void PrintTo(const QPoint& point, std::ostream* os) {
-  *os << "QPoint(" << point.x() << ", " << point.y() << ")";
-}
+void PrintTo(const QPoint& point, std::ostream* os) { *os << "QPoint(" << point.x() << ", " << point.y() << ")"; }
 
 namespace ov::testing {
 
@@ -51,8 +48,8 @@ QWidget* KeyTarget(QWidget* window) {
 void Drag(QWidget* widget, QPoint from, QPoint to) {
   const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
   const auto send = [=](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, at, origin + at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      buttons, Qt::NoModifier);
+    QMouseEvent event(type, at, origin + at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
   };
   send(QEvent::MouseButtonPress, from, Qt::LeftButton);
@@ -228,9 +225,7 @@ void ModalDriver::CheckDone() {
 
 // ---- screenshots ----------------------------------------------------------------------------
 
-QImage SaveScreenshot(QWidget* window, const QString& name) {
-  return SaveScreenshot(window->grab().toImage(), name);
-}
+QImage SaveScreenshot(QWidget* window, const QString& name) { return SaveScreenshot(window->grab().toImage(), name); }
 
 QImage SaveScreenshot(const QImage& image, const QString& name) {
   QString suite = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
@@ -273,8 +268,7 @@ QStringList CaptureFailures(const std::function<void()>& fn) {
     fn();
   }
   QStringList messages;
-  for (int i = 0; i < results.size(); ++i)
-    messages << QString::fromStdString(results.GetTestPartResult(i).message());
+  for (int i = 0; i < results.size(); ++i) messages << QString::fromStdString(results.GetTestPartResult(i).message());
   return messages;
 }
 
@@ -284,11 +278,9 @@ void CheckAfterTest() {
   ProcessPosted();
   ModalDriver::Instance().CheckDone();
   for (const ExceptionReport& report : TakeExceptionReports())
-    ADD_FAILURE() << "exception reported and not expected by the test: "
-                  << report.message.toStdString();
+    ADD_FAILURE() << "exception reported and not expected by the test: " << report.message.toStdString();
   const int backstop = TApplication::BackstopCount();
-  if (backstop != backstopSeen)
-    ADD_FAILURE() << "an exception reached the backstop (excepción no controlada)";
+  if (backstop != backstopSeen) ADD_FAILURE() << "an exception reached the backstop (excepción no controlada)";
   backstopSeen = backstop;
 }
 
