@@ -668,7 +668,8 @@ void TKelDBTreeView::MoveLineNumber(TTreeNode* moved, TTreeNode* target, bool as
   const TKelDBTVNodeData* t = NodeData(target);
   const QVariant parent = asSibling ? t->ParentKey : t->Key;
   QVariantList values;
-  TControlsGuard controls(dataSet);
+  // The walk over the moved node and its children ends on the record it started from.
+  TWalkGuard walk(dataSet);
   dataSet->GotoBookmark(NodeData(moved)->Bookmark);
   const QString where = KeyCondition(dataSet, keyFieldName_, values);
   QString set = QuoteName(keyFieldName_) + " = :NUEVO_NUMERO";
@@ -689,7 +690,7 @@ void TKelDBTreeView::MoveLineNumber(TTreeNode* moved, TTreeNode* target, bool as
         "update " + QuoteName(table) + " set " + QuoteName(refFieldName_) + " = :NUEVO_PADRE where " + childWhere,
         childValues, {{QStringLiteral("NUEVO_PADRE"), number}});
   }
-  controls.Enable();
+  walk.End();
 }
 
 void TKelDBTreeView::MoveCodedKey(TTreeNode* moved, TTreeNode* target, const QString& table, TIBQuery* query) {

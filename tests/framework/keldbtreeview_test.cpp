@@ -350,8 +350,8 @@ TEST_F(KelDBTreeViewTest, ANewLineTakesANumberBeforeTheNodeThatFollowsItsPlace) 
 
 // The tree's walks over its dataset with a linked detail that raises when the controls are enabled
 // again: the error reaches the caller (or the application's handler, for a change of the selection),
-// the controls end enabled, nothing is moved and the tree loads again afterwards; the walks that
-// keep the record keep it.
+// the controls end enabled, the current record stays (also when moving a line left it on a child),
+// nothing is moved and the tree loads again afterwards.
 TEST_F(KelDBTreeViewTest, AWalkWithARaisingLinkRaisesAndRestores) {
   std::unique_ptr<TDBGrid> grid;
   const auto referencias = [this] {
@@ -367,9 +367,8 @@ TEST_F(KelDBTreeViewTest, AWalkWithARaisingLinkRaisesAndRestores) {
     const char* name;
     std::function<void()> preparar;
     std::function<QString()> run;
-    bool mismoRegistro;
   } walks[] = {
-      {"Load", referencias, [&] { return ErrorOf([&] { tree->LoadTree(); }); }, true},
+      {"Load", referencias, [&] { return ErrorOf([&] { tree->LoadTree(); }); }},
       {"DoSelectionChanged",
        [&] {
          referencias();
@@ -381,14 +380,13 @@ TEST_F(KelDBTreeViewTest, AWalkWithARaisingLinkRaisesAndRestores) {
        [&] {
          tree->FindNode(3)->SetSelected(true);
          return reportado();
-       },
-       true},
+       }},
       {"MoveLineNumber",
        [&] {
          Lineas({{10000, 0}, {20000, 10000}, {30000, 20000}, {40000, 0}, {50000, 40000}});
          Seleccionar(20000);
        },
-       [&] { return ErrorOf([&] { Mover(20000, 40000); }); }, false},
+       [&] { return ErrorOf([&] { Mover(20000, 40000); }); }},
   };
   for (const auto& walk : walks) {
     SCOPED_TRACE(walk.name);
@@ -402,9 +400,7 @@ TEST_F(KelDBTreeViewTest, AWalkWithARaisingLinkRaisesAndRestores) {
     }
     EXPECT_FALSE(ds->ControlsDisabled());
     EXPECT_TRUE(ds->Active());
-    if (walk.mismoRegistro) {
-      EXPECT_EQ(ds->Fields().Fields(1)->AsString(), clave);
-    }
+    EXPECT_EQ(ds->Fields().Fields(1)->AsString(), clave);
     tree->LoadTree();
     EXPECT_EQ(Arbol(), arbol) << "nothing was moved and the tree loads again";
     if (grid) tree->SetRejilla(nullptr);

@@ -315,6 +315,53 @@ TEST_F(FormCabLinDetTest, AReopenedLevelWithARaisingLinkRaisesAndEnablesTheContr
   }
 }
 
+// A level opened again keeps its record: found by its key wherever it now is, the first row when
+// another connection deleted it meanwhile; without a key, the row at its number (the next one after
+// a deletion). The rows reach past what the first opening fetches.
+TEST_F(FormCabLinDetTest, OpeningALevelAgainKeepsItsRecord) {
+  Exec({"recreate table REABRIR_CLAVE (ID integer not null primary key, NOMBRE varchar(20))",
+        "recreate table REABRIR_SIN_CLAVE (ID integer, NOMBRE varchar(20))"});
+  QStringList filas;
+  for (int i = 1; i <= 300; ++i)
+    for (const char* tabla : {"REABRIR_CLAVE", "REABRIR_SIN_CLAVE"})
+      filas << QStringLiteral("insert into %1 values (%2, 'Fila %2')").arg(QLatin1String(tabla)).arg(i);
+  Exec(filas);
+  const char* conClave = "NOMBRE_TABLA=REABRIR_CLAVE";
+  const char* sinClave = "SQL=\"select ID, NOMBRE from REABRIR_SIN_CLAVE order by ID\"";
+  const struct {
+    const char* name;
+    const char* code;
+    int fila;     // the record number moved to
+    int borrada;  // the ID another connection deletes before opening again (0: none)
+    int esperada;
+  } casos[] = {
+      {"KeyMiddleRow", conClave, 150, 0, 150},
+      {"KeyLastRow", conClave, 300, 0, 300},
+      {"KeyRowDeletedMeanwhile", conClave, 120, 120, 1},
+      {"KeyRowMovedUpByADeletion", conClave, 200, 100, 201},
+      {"NoKeyMiddleRow", sinClave, 150, 0, 150},
+      {"NoKeyRowDeletedMeanwhile", sinClave, 150, 150, 151},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(Abrir(QString::fromUtf8(c.code)), nullptr);
+    TDataSet* ds = form_->ListaDatasets()[0];
+    ASSERT_TRUE(ds->Active());
+    ds->SetRecNo(c.fila);
+    const int id = ds->FieldByName("ID")->AsInteger();
+    if (c.borrada) {
+      const QString tabla = QString::fromUtf8(c.code == conClave ? "REABRIR_CLAVE" : "REABRIR_SIN_CLAVE");
+      Exec({"delete from " + tabla + " where ID = " + QString::number(c.borrada)});
+    }
+    form_->DoAbrirDataset(ds);
+    ASSERT_TRUE(ds->Active());
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), c.esperada) << "was on " << id;
+    EXPECT_FALSE(ds->ControlsDisabled());
+    delete form_.data();
+    ASSERT_TRUE(ProcessPosted());
+  }
+}
+
 TEST_F(FormCabLinDetTest, ParametersComeFromTheLevelsAboveOrANamedDataset) {
   ASSERT_NE(Abrir("FORM=ALBARANES"), nullptr);
   TDataSet* cabecera = DataSet("CABECERA");
