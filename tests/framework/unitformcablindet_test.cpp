@@ -335,12 +335,9 @@ TEST_F(FormCabLinDetTest, OpeningALevelAgainKeepsItsRecord) {
     int borrada;  // the ID another connection deletes before opening again (0: none)
     int esperada;
   } casos[] = {
-      {"KeyMiddleRow", conClave, 150, 0, 150},
-      {"KeyLastRow", conClave, 300, 0, 300},
-      {"KeyRowDeletedMeanwhile", conClave, 120, 120, 1},
-      {"KeyRowMovedUpByADeletion", conClave, 200, 100, 201},
-      {"NoKeyMiddleRow", sinClave, 150, 0, 150},
-      {"NoKeyRowDeletedMeanwhile", sinClave, 150, 150, 151},
+      {"KeyMiddleRow", conClave, 150, 0, 150},           {"KeyLastRow", conClave, 300, 0, 300},
+      {"KeyRowDeletedMeanwhile", conClave, 120, 120, 1}, {"KeyRowMovedUpByADeletion", conClave, 200, 100, 201},
+      {"NoKeyMiddleRow", sinClave, 150, 0, 150},         {"NoKeyRowDeletedMeanwhile", sinClave, 150, 150, 151},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.name);
