@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "firebird/ib.h"
@@ -288,6 +289,8 @@ class TIBTransaction : public TComponent {
   // Clears the idle marks of the transaction and its databases; raises the server's error
   // when asked and the result is positive. Statements route their server calls through it.
   ISC_STATUS CheckCall(ISC_STATUS result, bool raiseError);
+  // Sets the idle mark; answers whether it was set already (no server call since the last mark).
+  bool MarkIdle() { return std::exchange(idleMark_, true); }
   // Code 18 "Transaction is not active".
   void RequireActive() const;
   // Code 19 "Transaction is active".

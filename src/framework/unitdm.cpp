@@ -288,6 +288,7 @@ void TDM::Reconectar() {
     TIBTransaction* transaction = form && form->DataModule() == this ? form->IBTransaction() : nullptr;
     if (transaction && !transaction->Active() && transaction->DefaultDatabase() == ibDBProd_)
       transaction->StartTransaction();
+    if (auto* base = qobject_cast<TFormBase*>(form); base && form->DataModule() == this) base->ReabrirCerrados();
   }
   // A failure from here on (a post the server refuses) leaves the edit as typed on its form.
   for (const EstadoDataSet& estado : std::exchange(estados_, {})) {

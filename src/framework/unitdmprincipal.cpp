@@ -173,6 +173,9 @@ void TDMPrincipal::ReadConfig() {
   AsuntoMRU = valor("EMAIL", "AsuntoMRU");
   CarpetaExport = valor("CARPETA", "Export");
   ProgramaHojaCalculo = valor("CARPETA", "ProgramaHojaCalculo");
+  bool numero = false;
+  const int segundos = valor(kSeccionBD, "SegundosInactividad").toInt(&numero);
+  SegundosInactividad = numero && segundos >= 0 ? segundos : 300;
   PrepararCarpetaExport();
 }
 
@@ -204,6 +207,7 @@ void TDMPrincipal::WriteConfig() {
   poner("EMAIL", "AsuntoMRU", AsuntoMRU);
   poner("CARPETA", "Export", CarpetaExport);
   poner("CARPETA", "ProgramaHojaCalculo", ProgramaHojaCalculo);
+  poner(kSeccionBD, "SegundosInactividad", QString::number(SegundosInactividad));
   config->Flush();
 }
 

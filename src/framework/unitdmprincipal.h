@@ -81,6 +81,8 @@ class TDMPrincipal : public TDataModule {
   // The program that opens exported files, from this user's configuration only; empty: the
   // desktop's handler of the file's type.
   QString ProgramaHojaCalculo;
+  // Seconds after which an idle form ends its transaction with a hard commit; 0: never.
+  int SegundosInactividad = 300;
   // The company's mail server (not kept in the configuration).
   QString ServidorSMTP;
   TClaseConexion ClaseConexion;

@@ -9,17 +9,23 @@
 #include "platform/classregistry.h"
 #include "platform/dataset.h"
 #include "platform/exceptions.h"
+#include "platform/guards.h"
 #include "platform/gui/actions.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/xmlpropstorage.h"
 #include "platform/make.h"
+#include "platform/timers.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <list>
+#include <vector>
 
 namespace ov {
 
@@ -42,7 +48,63 @@ void TFormBase::CreateComponents() {
   xmlPropStorage_->OnSaveProperties = [this](QObject* sender) { XMLPropStorageSaveProperties(sender); };
 }
 
+TRegistroActual::TRegistroActual(TDataSet* DataSet) {
+  auto* buffered = qobject_cast<TIBCustomDataSet*>(DataSet);
+  const bool conRegistro = DataSet->Active() && !DataSet->IsEmpty();
+  if (buffered && conRegistro) {
+    for (const QString& clave : buffered->PrimaryKeyFields())
+      if (const TField* field = DataSet->FindField(clave)) valores_ << field->Value();
+    if (valores_.size() == buffered->PrimaryKeyFields().size() && !valores_.isEmpty())
+      claves_ = buffered->PrimaryKeyFields();
+    else
+      valores_.clear();
+  }
+  if (conRegistro && claves_.isEmpty()) recNo_ = DataSet->RecNo();
+}
+
+void TRegistroActual::Volver(TDataSet* DataSet) const {
+  if (!claves_.isEmpty())
+    DataSet->Locate(claves_.join(u';'), valores_.size() == 1 ? valores_[0] : QVariant(valores_), TLocateOptions());
+  else if (recNo_ > 1)
+    DataSet->SetRecNo(recNo_);
+}
+
 TDM* TFormBase::GetDM() const { return qobject_cast<TDM*>(DataModule()); }
+
+bool TFormBase::CommitInactivo() {
+  if (!ibt_->Active() || !ibt_->MarkIdle()) return false;
+  std::vector<TRegistroDataSet> abiertos;
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* dataSet = qobject_cast<TIBCustomDataSet*>(ObjectOf(Components(i)));
+    if (!dataSet || dataSet->Transaction() != ibt_ || !dataSet->Active()) continue;
+    if (dataSet->State() == dsEdit || dataSet->State() == dsInsert || dataSet->UpdatesPending()) return false;
+    abiertos.emplace_back(dataSet, TRegistroActual(dataSet));
+  }
+  std::list<TControlsGuard> controles;
+  for (const auto& [dataSet, registro] : abiertos) controles.emplace_back(dataSet);
+  try {
+    ibt_->Commit();
+  } catch (...) {
+    // The datasets closed with the transaction; after a lost connection they return once the
+    // connection is back.
+    cerrados_ = std::move(abiertos);
+    throw;
+  }
+  ibt_->StartTransaction();
+  Reabrir(abiertos);
+  for (TControlsGuard& guard : controles) guard.Enable();
+  return true;
+}
+
+void TFormBase::ReabrirCerrados() { Reabrir(std::exchange(cerrados_, {})); }
+
+void TFormBase::Reabrir(const std::vector<TRegistroDataSet>& DataSets) {
+  for (const auto& [dataSet, registro] : DataSets) {
+    if (!dataSet || dataSet->Active()) continue;
+    dataSet->Open();
+    registro.Volver(dataSet);
+  }
+}
 
 void TFormBase::FormCreate(QObject*) {
   formMenu_ = nullptr;
@@ -56,6 +118,12 @@ void TFormBase::FormCreate(QObject*) {
       if (dm->Menus()) formMenu_ = dm->Menus()->AplicarMenus(this);
     }
     SetDataModule(DataModule());
+    // A form left idle ends its transaction, so that the server can clean up old row versions.
+    if (const int segundos = dmPrincipal_ ? dmPrincipal_->SegundosInactividad : 0; segundos > 0) {
+      timerInactividad_ = Make<TTimer>(this, "TimerInactividad");
+      timerInactividad_->SetInterval(std::min(segundos, std::numeric_limits<int>::max() / 1000) * 1000);
+      timerInactividad_->OnTimer = [this](QObject*) { CommitInactivo(); };
+    }
   } else if (NecesitaDataModule() && Application() && Application()->MainForm() && Application()->MainForm() != this) {
     throw Exception("TFormBase.FormCreate error interno: No se ha asignado el DataModule.");
   }

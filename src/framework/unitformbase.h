@@ -4,12 +4,35 @@
 
 #include "framework/unitkelformbase.h"
 
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+
+#include <utility>
+#include <vector>
+
 namespace ov {
 
 class TDM;
 class TKelFormMenu;
 class TDMPrincipal;
+class TIBCustomDataSet;
+class TTimer;
 class TXMLPropStorage;
+
+// The current record of a dataset, found again once the dataset was closed and opened: by its
+// primary key values (a row gone meanwhile leaves the first row), without a key by its number.
+// A bookmark does not outlive closing the dataset.
+class TRegistroActual {
+ public:
+  explicit TRegistroActual(TDataSet* DataSet);
+  void Volver(TDataSet* DataSet) const;
+
+ private:
+  QStringList claves_;
+  QVariantList valores_;
+  int recNo_ = 0;
+};
 
 class TFormBase : public TKelFormBase {
   Q_OBJECT
@@ -43,6 +66,13 @@ class TFormBase : public TKelFormBase {
   // own navigation keys.
   virtual void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm, bool& ProcesarMenuBD,
                              bool& AnularTecla);
+  // The idle timer's step: the form's transaction ends with a hard commit when no server call
+  // ran since the previous step and no dataset on it is being edited or holds pending changes;
+  // a new transaction starts and the open datasets return to their records. Answers whether it
+  // committed.
+  bool CommitInactivo();
+  // Opens again the datasets an idle commit closed when the connection was lost, at their records.
+  void ReabrirCerrados();
 
  protected:
   void CreateComponents() override;
@@ -72,11 +102,15 @@ class TFormBase : public TKelFormBase {
   bool TeclaFija(ControlCore* Control, int& Key, TShiftState Shift);
   bool PulsarMenuBD(TShortCut ShortCut, bool DelControl);
   bool Ejecutar(const QString& Accion);
+  using TRegistroDataSet = std::pair<QPointer<TIBCustomDataSet>, TRegistroActual>;
+  static void Reabrir(const std::vector<TRegistroDataSet>& DataSets);
 
   TIBTransaction* ibt_ = nullptr;
   TXMLPropStorage* xmlPropStorage_ = nullptr;
   TDMPrincipal* dmPrincipal_ = nullptr;
   TKelFormMenu* formMenu_ = nullptr;
+  TTimer* timerInactividad_ = nullptr;
+  std::vector<TRegistroDataSet> cerrados_;
 };
 
 // A memo, plain or data-aware: Enter there is a line break.

@@ -561,23 +561,11 @@ void TFormCabLinDet::EjecutarSentencia(TDataSet* DataSet) {
 
 void TFormCabLinDet::ReabrirManteniendo(TDataSet* DataSet) {
   TControlsGuard controls(DataSet);
-  // The current record is found again by its primary key (a row gone meanwhile leaves the first
-  // row); without a key, by its number. A bookmark does not outlive closing the dataset.
-  auto* buffered = qobject_cast<TIBCustomDataSet*>(DataSet);
-  const QStringList claves = buffered ? buffered->PrimaryKeyFields() : QStringList();
-  const bool conRegistro = DataSet->Active() && !DataSet->IsEmpty();
-  QVariantList valores;
-  for (const QString& clave : claves)
-    if (const TField* field = conRegistro ? DataSet->FindField(clave) : nullptr) valores << field->Value();
-  const bool porClave = !claves.isEmpty() && valores.size() == claves.size();
-  const int recNo = conRegistro && !porClave ? DataSet->RecNo() : 0;
+  const TRegistroActual registro(DataSet);
   DataSet->Close();
   AsignarParametros(DataSet);
   DataSet->Open();
-  if (porClave)
-    DataSet->Locate(claves.join(u';'), valores.size() == 1 ? valores[0] : QVariant(valores), TLocateOptions());
-  else if (recNo > 1)
-    DataSet->SetRecNo(recNo);
+  registro.Volver(DataSet);
   if (comando_->MostrarTodo())
     for (int i = 0; i < DataSet->FieldCount(); ++i) DataSet->Fields().Fields(i)->SetVisible(true);
   controls.Enable();

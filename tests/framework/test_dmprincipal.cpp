@@ -129,6 +129,7 @@ TEST_F(DMPrincipalTest, ConfigurationFileWithSeveralConnectionsAndAnOlderPlainPa
     EXPECT_TRUE(dm->IgnorarMayusMinus);
     EXPECT_EQ(dm->EmailFrom, "compras@empresa.example");
     EXPECT_EQ(dm->AsuntoMRU, "Pedido");
+    EXPECT_EQ(dm->SegundosInactividad, 300);  // the default
     EXPECT_EQ(dm->CarpetaExport, carpeta_.filePath("Ovanta/Export"));
     EXPECT_TRUE(QDir(dm->CarpetaExport).exists());
     // Both connections were opened and registered; the first is current and the main form is
@@ -152,6 +153,7 @@ TEST_F(DMPrincipalTest, ConfigurationFileWithSeveralConnectionsAndAnOlderPlainPa
   EXPECT_EQ(Leido("DEBUG", "NivelDebug"), "none");
   EXPECT_EQ(Leido("DEBUG", "Desarrollando"), "N");
   EXPECT_EQ(Leido("INTERFAZ", "IgnorarMayusMinus"), "S");
+  EXPECT_EQ(Leido("BASE_DE_DATOS", "SegundosInactividad"), "300");
   EXPECT_EQ(Leido("AUTOSTART", "Formulario"), "");
   EXPECT_EQ(Leido("CARPETA", "Export"), carpeta_.filePath("Ovanta/Export"));
   EXPECT_EQ(Leido("INSTALACION", "FicherosCopiar"), "libextra.so");
@@ -202,7 +204,17 @@ TEST_F(DMPrincipalTest, DefaultsAndSettingsWithoutConnections) {
          EXPECT_EQ(dm.NivelDebug, tlWarning);  // "n/a" keeps the level
          EXPECT_EQ(dm.Clave, "");
          EXPECT_FALSE(dm.Desarrollando);
+         EXPECT_EQ(dm.SegundosInactividad, 300);
        }},
+      // An idle form's timeout: seconds, 0 never; what is no count of seconds takes the default.
+      {"idle forms never commit", "<BASE_DE_DATOS SegundosInactividad=\"0\"/>",
+       [](TDMPrincipal& dm) { EXPECT_EQ(dm.SegundosInactividad, 0); }},
+      {"idle seconds", "<BASE_DE_DATOS SegundosInactividad=\"45\"/>",
+       [](TDMPrincipal& dm) { EXPECT_EQ(dm.SegundosInactividad, 45); }},
+      {"negative idle seconds", "<BASE_DE_DATOS SegundosInactividad=\"-5\"/>",
+       [](TDMPrincipal& dm) { EXPECT_EQ(dm.SegundosInactividad, 300); }},
+      {"idle seconds in words", "<BASE_DE_DATOS SegundosInactividad=\"cinco\"/>",
+       [](TDMPrincipal& dm) { EXPECT_EQ(dm.SegundosInactividad, 300); }},
       {"a level name", "<DEBUG NivelDebug=\"TRACE\" Desarrollando=\"S\"/>",
        [](TDMPrincipal& dm) {
          EXPECT_EQ(dm.NivelDebug, tlTrace);
