@@ -101,10 +101,12 @@ void TFormBase::ReabrirCerrados() { Reabrir(std::exchange(cerrados_, {})); }
 void TFormBase::Reabrir(const std::vector<TRegistroDataSet>& DataSets) {
   for (const auto& [dataSet, registro] : DataSets) {
     if (!dataSet || dataSet->Active()) continue;
-    dataSet->Open();
+    AbrirTrasCommit(dataSet);
     registro.Volver(dataSet);
   }
 }
+
+void TFormBase::AbrirTrasCommit(TDataSet* DataSet) { DataSet->Open(); }
 
 void TFormBase::FormCreate(QObject*) {
   formMenu_ = nullptr;

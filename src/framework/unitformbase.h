@@ -97,13 +97,15 @@ class TFormBase : public TKelFormBase {
   // Stores an integer in the form's layout (the storage made active for the write); nothing
   // without a file.
   void GuardarDisposicion(const QString& Clave, int Valor);
+  // Opens again a dataset an idle commit closed; descendants set its parameters first.
+  virtual void AbrirTrasCommit(TDataSet* DataSet);
 
  private:
   bool TeclaFija(ControlCore* Control, int& Key, TShiftState Shift);
   bool PulsarMenuBD(TShortCut ShortCut, bool DelControl);
   bool Ejecutar(const QString& Accion);
   using TRegistroDataSet = std::pair<QPointer<TIBCustomDataSet>, TRegistroActual>;
-  static void Reabrir(const std::vector<TRegistroDataSet>& DataSets);
+  void Reabrir(const std::vector<TRegistroDataSet>& DataSets);
 
   TIBTransaction* ibt_ = nullptr;
   TXMLPropStorage* xmlPropStorage_ = nullptr;

@@ -571,6 +571,11 @@ void TFormCabLinDet::ReabrirManteniendo(TDataSet* DataSet) {
   controls.Enable();
 }
 
+void TFormCabLinDet::AbrirTrasCommit(TDataSet* DataSet) {
+  AsignarParametros(DataSet);
+  DataSet->Open();
+}
+
 TDerechos& TFormCabLinDet::Derechos() {
   if (!derechos_) derechos_ = std::make_unique<TDerechos>(IBT());
   return *derechos_;

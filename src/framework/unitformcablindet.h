@@ -154,6 +154,8 @@ class TFormCabLinDet : public TFormChild {
   TTimer* Temporizador(int Nivel) const;
 
  protected:
+  // With the parameters of the levels above.
+  void AbrirTrasCommit(TDataSet* DataSet) override;
   void CreateComponents() override;
   void Loaded() override;
   // The detail panel's height, after the steps of the child form; saved before them.

@@ -372,6 +372,32 @@ TEST_F(FormCabLinDetTest, ParametersComeFromTheLevelsAboveOrANamedDataset) {
   EXPECT_TRUE(form_->ValorParametro("NO_EXISTE", 3).isNull());
 }
 
+// An idle commit opens the levels again: the header stays on its document and the lines follow it.
+TEST_F(FormCabLinDetTest, AnIdleCommitKeepsTheHeaderAndItsLines) {
+  ASSERT_NE(Abrir("FORM=ALBARANES"), nullptr);
+  ASSERT_TRUE(ProcessPosted());  // the form's own steps once open
+  TDataSet* cabecera = DataSet("CABECERA");
+  cabecera->Last();
+  const QVariant nro = cabecera->FieldByName("NRO_ALBARAN")->AsVariant();
+  form_->Temporizador(0)->FireNow();
+  TDataSet* lineas = DataSet("LINEAS");
+  lineas->Last();
+  const int filas = lineas->RecordCount();
+  const int fila = lineas->RecNo();
+  ASSERT_GT(filas, 0);
+  form_->CommitInactivo();  // the moves above were server calls
+  ASSERT_TRUE(form_->CommitInactivo());
+  ASSERT_TRUE(ProcessPosted());
+  form_->Temporizador(0)->FireNow();
+  ASSERT_TRUE(ProcessPosted());
+
+  ASSERT_TRUE(cabecera->Active());
+  EXPECT_EQ(cabecera->FieldByName("NRO_ALBARAN")->AsVariant(), nro);
+  ASSERT_TRUE(lineas->Active());
+  EXPECT_EQ(lineas->RecordCount(), filas);
+  EXPECT_EQ(lineas->RecNo(), fila);
+}
+
 TEST_F(FormCabLinDetTest, TheListGridNeverStartsANewRecord) {
   ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
   ASSERT_TRUE(ProcessPosted());
