@@ -21,68 +21,16 @@ using namespace ov::testing;
 
 namespace {
 
-// The resources, by code, with their names editable.
-class TFormRecursosInactivo : public TFormBase {
-  Q_OBJECT
- public:
-  using TFormBase::TFormBase;
-  TKelIBDataSet* Query = nullptr;
-
+class CommitInactivoTest : public ServidorParableSuite<TFormRecursos> {
  protected:
-  void CreateComponents() override {
-    TFormBase::CreateComponents();
-    Query = new TKelIBDataSet(this);
-    Query->SetName("Query");
-    Query->SetTransaction(IBT());
-    Query->SetSelectSQL({"select CODIGO, NOMBRE from OV_RECURSO order by CODIGO"});
-    Query->SetModifySQL({"update OV_RECURSO set NOMBRE = :NOMBRE where CODIGO = :OLD_CODIGO"});
-    Query->PrimaryKeyFields() = QStringList{"CODIGO"};
-    auto* ds = new TKelDataSource(this);
-    ds->SetName("DS");
-    ds->SetDataSet(Query);
-  }
-  void DoAbrirDatasets() override { Query->Open(); }
-};
-
-class CommitInactivoTest : public FormaConDuenoSuite<TFormRecursosInactivo> {
- protected:
-  static void SetUpTestSuite() {
-    RegistrarSiFalta<TFormRecursosInactivo>();
-    RegistrarSiFalta<TFormDuenoPrueba>();
-    fichero_ = TestDatabase::Create("commitinactivo", {.contents = DatabaseContents::Demo}).release();
-    server_ = new StoppableServer;
-    const QString conexion = server_->ConnectionString(fichero_->Path());
-    const QString clave = server_->Password();
-    TestDMPrincipal::Configure = [conexion, clave](TDMPrincipal& dm) {
-      dm.Conexion = conexion;
-      dm.Usuario = QStringLiteral("SYSDBA");
-      dm.Clave = clave;
-      dm.CodAplicacion = QStringLiteral("TABLET");
-    };
-    principal_ = CrearPrincipal().release();
-    TestDMPrincipal::Configure = nullptr;
-  }
-  static void TearDownTestSuite() {
-    delete principal_;
-    principal_ = nullptr;
-    delete server_;
-    server_ = nullptr;
-    delete fichero_;
-    fichero_ = nullptr;
-  }
+  static void SetUpTestSuite() { PrepararServidor("commitinactivo"); }
   void SetUp() override {
-    recorder_ = principal_->OnException();
-    principal_->SetOnException(nullptr);
+    ServidorParableSuite::SetUp();
     Crear();
     Mostrar(nullptr);
     ASSERT_TRUE(form_->Query->Locate("CODIGO", "GRUA1", {}));
     fila_ = form_->Query->RecNo();
     ASSERT_GT(fila_, 1);
-  }
-  void TearDown() override {
-    principal_->SetOnException(recorder_);
-    if (!server_->Running()) server_->Start();
-    FormaConDuenoSuite::TearDown();
   }
 
   // A statement committed by another workstation.
@@ -111,9 +59,6 @@ class CommitInactivoTest : public FormaConDuenoSuite<TFormRecursosInactivo> {
     EXPECT_EQ(form_->Query->RecNo(), fila_);
   }
 
-  static inline TestDatabase* fichero_ = nullptr;
-  static inline StoppableServer* server_ = nullptr;
-  TExceptionEvent recorder_;
   int fila_ = 0;
 };
 
@@ -172,5 +117,3 @@ TEST_F(CommitInactivoTest, ALostConnectionAsksAndTheFormComesBackAtItsRecord) {
 }
 
 }  // namespace ov::test
-
-#include "commitinactivo_test.moc"

@@ -21,65 +21,9 @@ using namespace ov::testing;
 
 namespace {
 
-// The resources, by code, with their names editable.
-class TFormRecursos : public TFormBase {
-  Q_OBJECT
- public:
-  using TFormBase::TFormBase;
-  TKelIBDataSet* Query = nullptr;
-
+class ConexionPerdidaTest : public ServidorParableSuite<TFormRecursos> {
  protected:
-  void CreateComponents() override {
-    TFormBase::CreateComponents();
-    Query = new TKelIBDataSet(this);
-    Query->SetName("Query");
-    Query->SetTransaction(IBT());
-    Query->SetSelectSQL({"select CODIGO, NOMBRE from OV_RECURSO order by CODIGO"});
-    Query->SetModifySQL({"update OV_RECURSO set NOMBRE = :NOMBRE where CODIGO = :OLD_CODIGO"});
-    Query->PrimaryKeyFields() = QStringList{"CODIGO"};
-    auto* ds = new TKelDataSource(this);
-    ds->SetName("DS");
-    ds->SetDataSet(Query);
-  }
-  void DoAbrirDatasets() override { Query->Open(); }
-};
-
-class ConexionPerdidaTest : public FormaConDuenoSuite<TFormRecursos> {
- protected:
-  static void SetUpTestSuite() {
-    RegistrarSiFalta<TFormRecursos>();
-    RegistrarSiFalta<TFormDuenoPrueba>();
-    fichero_ = TestDatabase::Create("conexionperdida", {.contents = DatabaseContents::Demo}).release();
-    server_ = new StoppableServer;
-    const QString conexion = server_->ConnectionString(fichero_->Path());
-    const QString clave = server_->Password();
-    TestDMPrincipal::Configure = [conexion, clave](TDMPrincipal& dm) {
-      dm.Conexion = conexion;
-      dm.Usuario = QStringLiteral("SYSDBA");
-      dm.Clave = clave;
-      dm.CodAplicacion = QStringLiteral("TABLET");
-    };
-    principal_ = CrearPrincipal().release();
-    TestDMPrincipal::Configure = nullptr;
-  }
-  static void TearDownTestSuite() {
-    delete principal_;
-    principal_ = nullptr;
-    delete server_;
-    server_ = nullptr;
-    delete fichero_;
-    fichero_ = nullptr;
-  }
-  void SetUp() override {
-    // The program's own handler, as the running program has it.
-    recorder_ = principal_->OnException();
-    principal_->SetOnException(nullptr);
-  }
-  void TearDown() override {
-    principal_->SetOnException(recorder_);
-    if (!server_->Running()) server_->Start();
-    FormaConDuenoSuite::TearDown();
-  }
+  static void SetUpTestSuite() { PrepararServidor("conexionperdida"); }
 
   // A value read through a connection of its own.
   static QVariant Leer(const QString& sql) {
@@ -91,10 +35,6 @@ class ConexionPerdidaTest : public FormaConDuenoSuite<TFormRecursos> {
     query->Close();
     return value;
   }
-
-  static inline TestDatabase* fichero_ = nullptr;
-  static inline StoppableServer* server_ = nullptr;
-  TExceptionEvent recorder_;
 };
 
 }  // namespace
@@ -193,5 +133,3 @@ TEST_F(ConexionPerdidaTest, ReintentarAfterOpeningAnotherFormSaysItOnce) {
 }
 
 }  // namespace ov::test
-
-#include "conexionperdida_test.moc"

@@ -1,10 +1,13 @@
 #include "frameworktest.h"
 
+#include "datasets/keldatasource.h"
+#include "datasets/kelibdataset.h"
 #include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/make.h"
 #include "platform/xmlconfig.h"
 
 #include <QFile>
@@ -12,6 +15,18 @@
 #include <QUdpSocket>
 
 namespace ov::test {
+
+void TFormRecursos::CreateComponents() {
+  TFormBase::CreateComponents();
+  Query = Make<TKelIBDataSet>(this, QStringLiteral("Query"));
+  Query->SetTransaction(IBT());
+  Query->SetSelectSQL({"select CODIGO, NOMBRE from OV_RECURSO order by CODIGO"});
+  Query->SetModifySQL({"update OV_RECURSO set NOMBRE = :NOMBRE where CODIGO = :OLD_CODIGO"});
+  Query->PrimaryKeyFields() = QStringList{"CODIGO"};
+  Make<TKelDataSource>(this, QStringLiteral("DS"))->SetDataSet(Query);
+}
+
+void TFormRecursos::DoAbrirDatasets() { Query->Open(); }
 
 FicheroDisposicion::FicheroDisposicion(const QByteArray& Contenido) : fichero_(dir_.filePath("ovanta.xml")) {
   if (!Contenido.isNull()) {

@@ -2,6 +2,7 @@
 // configuration the test gives, and reads of the registration rows from a connection of its own.
 #pragma once
 
+#include "firebirdserver.h"
 #include "framework/unitdm.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformbase.h"
@@ -16,6 +17,10 @@
 
 #include <functional>
 #include <memory>
+
+namespace ov {
+class TKelIBDataSet;
+}
 
 namespace ov::test {
 
@@ -147,6 +152,64 @@ class FormaConDuenoSuite : public DemoSuite {
   static inline TDMPrincipal* principal_ = nullptr;
   TFormDuenoPrueba* dueno_ = nullptr;
   F* form_ = nullptr;
+};
+
+// The resources, by code, with their names editable, on the form's own transaction.
+class TFormRecursos : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+  TKelIBDataSet* Query = nullptr;
+
+ protected:
+  void CreateComponents() override;
+  void DoAbrirDatasets() override;
+};
+
+// A FormaConDuenoSuite whose main data module connects through a server of the suite's own, which
+// the tests stop and start; during a test the program's own exception handler is in place.
+template <class F>
+class ServidorParableSuite : public FormaConDuenoSuite<F> {
+ protected:
+  using Base = FormaConDuenoSuite<F>;
+  // Called from the suite's SetUpTestSuite with the name of its database.
+  static void PrepararServidor(const char* Nombre) {
+    RegistrarSiFalta<F>();
+    RegistrarSiFalta<TFormDuenoPrueba>();
+    fichero_ = TestDatabase::Create(Nombre, {.contents = DatabaseContents::Demo}).release();
+    server_ = new StoppableServer;
+    const QString conexion = server_->ConnectionString(fichero_->Path());
+    const QString clave = server_->Password();
+    TestDMPrincipal::Configure = [conexion, clave](TDMPrincipal& dm) {
+      dm.Conexion = conexion;
+      dm.Usuario = QStringLiteral("SYSDBA");
+      dm.Clave = clave;
+      dm.CodAplicacion = QStringLiteral("TABLET");
+    };
+    Base::principal_ = Base::CrearPrincipal().release();
+    TestDMPrincipal::Configure = nullptr;
+  }
+  static void TearDownTestSuite() {
+    delete Base::principal_;
+    Base::principal_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+    delete fichero_;
+    fichero_ = nullptr;
+  }
+  void SetUp() override {
+    recorder_ = Base::principal_->OnException();
+    Base::principal_->SetOnException(nullptr);
+  }
+  void TearDown() override {
+    Base::principal_->SetOnException(recorder_);
+    if (!server_->Running()) server_->Start();
+    Base::TearDown();
+  }
+
+  static inline TestDatabase* fichero_ = nullptr;
+  static inline StoppableServer* server_ = nullptr;
+  TExceptionEvent recorder_;
 };
 
 }  // namespace ov::test
