@@ -172,6 +172,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--rows") == 0) filas = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--rounds") == 0) rondas = std::max(1, std::atoi(argv[i + 1]));
   }
+  // Counts are per row, so the counting run under callgrind does a smaller report.
+  ov::bench::StartCounting(argc, argv, {"--rows", "2000"});
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   ov::FormatSettings() = ov::TFormatSettings::FromLocale(QLocale(QLocale::Spanish, QLocale::Spain));
@@ -197,9 +199,15 @@ int main(int argc, char** argv) {
 
   std::printf("%d rows in %d groups, A4 list to PDF; %d interleaved rounds\n", filas, kGrupos, rondas);
   ov::bench::TCost motor, pintor;
-  for (int r = 1; r <= rondas; ++r) {
-    const ov::bench::TCost m = ov::bench::Measure([&] { Informe(*report, informe); });
-    const ov::bench::TCost p = ov::bench::Measure([&] { Pintar(*tabla, pintado); });
+  for (int r = 1; r <= ov::bench::Rounds(rondas); ++r) {
+    const ov::bench::TCost m = ov::bench::Measure("report engine", [&] {
+      Informe(*report, informe);
+      return filas;
+    });
+    const ov::bench::TCost p = ov::bench::Measure("QPainter", [&] {
+      Pintar(*tabla, pintado);
+      return filas;
+    });
     motor.Keep(m);
     pintor.Keep(p);
     std::printf("round %d: report engine %.1f ms%s; QPainter on QPdfWriter %.1f ms%s\n", r, m.seconds * 1e3,
