@@ -37,6 +37,10 @@ Value AppendAll(Value list, Value other) {
   return list;
 }
 
+Value Item(ov::TSelectParser& parser, Value value, Value alias) {
+  return parser.Owner().New<ov::TSelectItem>(value, alias);
+}
+
 Value Table(ov::TSelectParser& parser, Value selectExpr, Value tableName, Value correlationName, Value columnList,
             Value procParamList) {
   return NewList(parser, parser.Owner().New<ov::TTablePrimary>(parser.UserData(), selectExpr, tableName,
@@ -268,26 +272,23 @@ static void ovsel_error(ov::TSelectParser&, const char* message) {
 
 /* Statement and query expressions */
 
-statement: select_statement opt_semicolon { parser.SetResult(static_cast<ov::TSelectExpr*>($1)); } ;
+statement: select_body opt_for_update opt_with_lock opt_semicolon
+           { parser.SetResult(static_cast<ov::TSelectExpr*>($1)); } ;
 opt_semicolon: %empty | ';' ;
-select_statement: select_expr opt_for_update opt_with_lock { $$ = $1; } ;
 opt_for_update: %empty | KW_FOR KW_UPDATE | KW_FOR KW_UPDATE KW_OF column_list ;
 opt_with_lock: %empty | KW_WITH KW_LOCK ;
 
-select_expr: select_body ;
-column_select: select_body ;
-column_singleton: select_body ;
 select_body: opt_with_clause query_term opt_order_by opt_rows { $$ = NEW(TSelectExpr, $1, $2); } ;
 
 opt_with_clause: %empty { $$ = nullptr; } | with_clause ;
 with_clause: KW_WITH opt_recursive with_items { $$ = $3; } ;
 opt_recursive: %empty | KW_RECURSIVE ;
 with_items: with_item { $$ = NewList(parser, $1); } | with_items ',' with_item { $$ = Append($1, $3); } ;
-with_item: name opt_derived_column_list KW_AS '(' select_expr ')' { $$ = NEW(TWithItem, $1, $2, $5); } ;
+with_item: KW_IDENTIFIER opt_derived_column_list KW_AS '(' select_body ')' { $$ = NEW(TWithItem, $1, $2, $5); } ;
 opt_derived_column_list: %empty { $$ = nullptr; } | derived_column_list ;
 derived_column_list: '(' derived_columns ')' { $$ = $2; } ;
-derived_columns: name { $$ = NewList(parser, NEW(TSelectItem, nullptr, $1)); }
-  | derived_columns ',' name { $$ = Append($1, NEW(TSelectItem, nullptr, $3)); } ;
+derived_columns: KW_IDENTIFIER { $$ = NewList(parser, NEW(TSelectItem, nullptr, $1)); }
+  | derived_columns ',' KW_IDENTIFIER { $$ = Append($1, NEW(TSelectItem, nullptr, $3)); } ;
 
 query_term: query_spec | query_term KW_UNION opt_all_distinct query_spec { $$ = $1; } ;
 query_spec: KW_SELECT opt_first opt_skip opt_all_distinct select_list KW_FROM from_list opt_where opt_group_by
@@ -297,10 +298,12 @@ opt_skip: %empty | KW_SKIP limit ;
 limit: KW_UNSIGNED_INTEGER | '(' value ')' | '?' ;
 opt_all_distinct: %empty | KW_ALL | KW_DISTINCT ;
 select_list: select_items | '*' { $$ = nullptr; } ;
-select_items: select_item { $$ = NewList(parser, $1); } | select_items ',' select_item { $$ = Append($1, $3); } ;
-select_item: value { $$ = NEW(TSelectItem, $1, nullptr); }
-  | value name { $$ = NEW(TSelectItem, $1, $2); }
-  | value KW_AS name { $$ = NEW(TSelectItem, $1, $3); } ;
+select_items: value { $$ = NewList(parser, Item(parser, $1, nullptr)); }
+  | value KW_IDENTIFIER { $$ = NewList(parser, Item(parser, $1, $2)); }
+  | value KW_AS KW_IDENTIFIER { $$ = NewList(parser, Item(parser, $1, $3)); }
+  | select_items ',' value { $$ = Append($1, Item(parser, $3, nullptr)); }
+  | select_items ',' value KW_IDENTIFIER { $$ = Append($1, Item(parser, $3, $4)); }
+  | select_items ',' value KW_AS KW_IDENTIFIER { $$ = Append($1, Item(parser, $3, $5)); } ;
 opt_where: %empty | KW_WHERE search_condition ;
 opt_group_by: %empty | KW_GROUP KW_BY value_list ;
 opt_having: %empty | KW_HAVING search_condition ;
@@ -311,20 +314,21 @@ order_item: value opt_asc_desc opt_nulls ;
 opt_asc_desc: %empty | KW_ASC | KW_DESC ;
 opt_nulls: %empty | KW_NULLS KW_FIRST | KW_NULLS KW_LAST ;
 opt_rows: %empty | KW_ROWS value | KW_ROWS value KW_TO value ;
-column_list: name | column_list ',' name ;
+column_list: KW_IDENTIFIER | column_list ',' KW_IDENTIFIER ;
 
 /* FROM clause */
 
 from_list: table_reference | from_list ',' table_reference { $$ = AppendAll($1, $3); } ;
 table_reference: joined_table | table_primary ;
-table_primary: table_proc | derived_table | '(' joined_table ')' { $$ = $2; } ;
-table_proc: name opt_proc_args opt_correlation { $$ = Table(parser, nullptr, $1, $3, nullptr, $2); } ;
-opt_proc_args: %empty { $$ = nullptr; } | '(' value_list ')' { $$ = $2; } ;
-opt_correlation: %empty { $$ = nullptr; } | name | KW_AS name { $$ = $2; } ;
-derived_table: '(' select_expr ')' opt_as opt_name opt_derived_column_list
+table_primary: KW_IDENTIFIER opt_correlation { $$ = Table(parser, nullptr, $1, $2, nullptr, nullptr); }
+  | KW_IDENTIFIER '(' value_list ')' opt_correlation { $$ = Table(parser, nullptr, $1, $5, nullptr, $3); }
+  | derived_table
+  | '(' joined_table ')' { $$ = $2; } ;
+opt_correlation: %empty { $$ = nullptr; } | KW_IDENTIFIER | KW_AS KW_IDENTIFIER { $$ = $2; } ;
+derived_table: '(' select_body ')' opt_as opt_name opt_derived_column_list
                { $$ = Table(parser, $2, nullptr, $5, $6, nullptr); } ;
 opt_as: %empty | KW_AS ;
-opt_name: %empty { $$ = nullptr; } | name ;
+opt_name: %empty { $$ = nullptr; } | KW_IDENTIFIER ;
 joined_table: table_reference KW_CROSS KW_JOIN table_primary { $$ = AppendAll($1, $4); }
   | table_reference KW_NATURAL opt_join_type KW_JOIN table_primary { $$ = AppendAll($1, $5); }
   | table_reference opt_join_type KW_JOIN table_reference join_condition { $$ = AppendAll($1, $4); } ;
@@ -335,23 +339,31 @@ plan_expression: opt_plan_type '(' plan_items ')' ;
 opt_plan_type: %empty | KW_JOIN | KW_SORT KW_MERGE | KW_MERGE | KW_SORT ;
 plan_items: plan_item | plan_items ',' plan_item ;
 plan_item: plan_names plan_access | plan_expression ;
-plan_names: name | plan_names name ;
+plan_names: KW_IDENTIFIER | plan_names KW_IDENTIFIER ;
 plan_access: KW_NATURAL
   | KW_INDEX '(' column_list ')'
-  | KW_ORDER name
-  | KW_ORDER name KW_INDEX '(' column_list ')' ;
+  | KW_ORDER KW_IDENTIFIER
+  | KW_ORDER KW_IDENTIFIER KW_INDEX '(' column_list ')' ;
 
 /* Values */
 
-value: column_name
+value: KW_IDENTIFIER { $$ = NEW(TColumnName, nullptr, $1); }
+  | KW_IDENTIFIER '.' KW_IDENTIFIER { $$ = NEW(TColumnName, $1, $3); }
+  | KW_IDENTIFIER '.' '*' { $$ = NEW(TColumnName, $1, nullptr); }
   | variable
   | '-' value %prec UNARY { $$ = $2; }
   | '+' value %prec UNARY { $$ = $2; }
   | '(' value ')' { $$ = $2; }
-  | '(' column_singleton ')' { $$ = $2; }
+  | '(' select_body ')' { $$ = $2; }
   | array_element { $$ = nullptr; }
   | function { $$ = nullptr; }
-  | u_constant { $$ = nullptr; }
+  | KW_UNSIGNED_INTEGER { $$ = nullptr; }
+  | KW_UNSIGNED_NUMBER { $$ = nullptr; }
+  | KW_STRING { $$ = nullptr; }
+  | KW_INTRODUCER KW_STRING { $$ = nullptr; }
+  | KW_DATE KW_STRING { $$ = nullptr; }
+  | KW_TIME KW_STRING { $$ = nullptr; }
+  | KW_TIMESTAMP KW_STRING { $$ = nullptr; }
   | parameter { $$ = nullptr; }
   | cast_expression { $$ = nullptr; }
   | case_expression { $$ = nullptr; }
@@ -359,7 +371,7 @@ value: column_name
   | udf { $$ = nullptr; }
   | value '+' value { $$ = nullptr; }
   | value KW_CONCATENATE value { $$ = nullptr; }
-  | value KW_COLLATE name { $$ = nullptr; }
+  | value KW_COLLATE KW_IDENTIFIER { $$ = nullptr; }
   | value '-' value { $$ = nullptr; }
   | value '*' value { $$ = nullptr; }
   | value '/' value { $$ = nullptr; }
@@ -367,20 +379,15 @@ value: column_name
   | KW_CURRENT_ROLE { $$ = nullptr; }
   | internal_info { $$ = nullptr; }
   | KW_DB_KEY { $$ = nullptr; }
-  | name '.' KW_DB_KEY { $$ = nullptr; }
+  | KW_IDENTIFIER '.' KW_DB_KEY { $$ = nullptr; }
   | KW_VALUE { $$ = nullptr; }
   | datetime_value_expression { $$ = nullptr; }
   | KW_NULL { $$ = nullptr; } ;
-column_name: name { $$ = NEW(TColumnName, nullptr, $1); }
-  | name '.' name { $$ = NEW(TColumnName, $1, $3); }
-  | name '.' '*' { $$ = NEW(TColumnName, $1, nullptr); } ;
+column_name: KW_IDENTIFIER | KW_IDENTIFIER '.' KW_IDENTIFIER | KW_IDENTIFIER '.' '*' ;
 variable: KW_VARIABLE { $$ = NEW(TVariable, $1); } ;
-name: KW_IDENTIFIER ;
 array_element: column_name '[' value_list ']' ;
 value_list: value { $$ = NewList(parser, $1); } | value_list ',' value { $$ = Append($1, $3); } ;
 opt_value_list: %empty | value_list ;
-u_constant: KW_UNSIGNED_INTEGER | KW_UNSIGNED_NUMBER | sql_string
-  | KW_DATE KW_STRING | KW_TIME KW_STRING | KW_TIMESTAMP KW_STRING ;
 sql_string: KW_STRING | KW_INTRODUCER KW_STRING ;
 parameter: '?' ;
 current_user: KW_USER | KW_CURRENT_USER ;
@@ -388,7 +395,7 @@ internal_info: KW_CURRENT_CONNECTION | KW_CURRENT_TRANSACTION | KW_GDSCODE | KW_
 datetime_value_expression: KW_CURRENT_DATE | KW_CURRENT_TIME opt_precision | KW_CURRENT_TIMESTAMP opt_precision ;
 opt_precision: %empty | '(' KW_UNSIGNED_INTEGER ')' ;
 udf: KW_IDENTIFIER '(' opt_value_list ')' ;
-next_value_expression: KW_NEXT KW_VALUE KW_FOR name | KW_GEN_ID '(' name ',' value ')' ;
+next_value_expression: KW_NEXT KW_VALUE KW_FOR KW_IDENTIFIER | KW_GEN_ID '(' KW_IDENTIFIER ',' value ')' ;
 
 function: aggregate_function
   | KW_EXTRACT '(' timestamp_part KW_FROM value ')'
@@ -428,8 +435,8 @@ builtin_function_name: KW_ABS | KW_ACOS | KW_ASCII_CHAR | KW_ASCII_VAL | KW_ASIN
 timestamp_part: KW_YEAR | KW_MONTH | KW_DAY | KW_HOUR | KW_MINUTE | KW_SECOND | KW_MILLISECOND | KW_WEEK
   | KW_WEEKDAY | KW_YEARDAY ;
 cast_expression: KW_CAST '(' value KW_AS data_type ')'
-  | KW_CAST '(' value KW_AS KW_TYPE KW_OF name ')'
-  | KW_CAST '(' value KW_AS name ')' ;
+  | KW_CAST '(' value KW_AS KW_TYPE KW_OF KW_IDENTIFIER ')'
+  | KW_CAST '(' value KW_AS KW_IDENTIFIER ')' ;
 case_expression: KW_NULLIF '(' value ',' value ')'
   | KW_IIF '(' search_condition ',' value ',' value ')'
   | KW_COALESCE '(' value ',' value_list ')'
@@ -453,7 +460,7 @@ signed_integer: KW_UNSIGNED_INTEGER | '-' KW_UNSIGNED_INTEGER ;
 array_base_type: national_char_type | numeric_type | float_type | KW_BIGINT | KW_INTEGER | KW_INT | KW_SMALLINT
   | KW_DATE | KW_TIME | KW_TIMESTAMP ;
 simple_type: array_base_type | char_type opt_charset | blob_type ;
-opt_charset: %empty | KW_CHARACTER KW_SET name ;
+opt_charset: %empty | KW_CHARACTER KW_SET KW_IDENTIFIER ;
 national_char_type: national_char | national_char '(' KW_UNSIGNED_INTEGER ')'
   | national_char KW_VARYING '(' KW_UNSIGNED_INTEGER ')' ;
 national_char: KW_NCHAR | KW_NATIONAL KW_CHARACTER | KW_NATIONAL KW_CHAR ;
@@ -470,30 +477,37 @@ blob_type: KW_BLOB opt_blob_subtype opt_blob_segment opt_charset
   | KW_BLOB '(' KW_UNSIGNED_INTEGER ')'
   | KW_BLOB '(' KW_UNSIGNED_INTEGER ',' signed_integer ')'
   | KW_BLOB '(' ',' signed_integer ')' ;
-opt_blob_subtype: %empty | KW_SUB_TYPE signed_integer | KW_SUB_TYPE name ;
+opt_blob_subtype: %empty | KW_SUB_TYPE signed_integer | KW_SUB_TYPE KW_IDENTIFIER ;
 opt_blob_segment: %empty | KW_SEGMENT KW_SIZE KW_UNSIGNED_INTEGER ;
 
 /* Conditions */
 
-search_condition: predicate
+search_condition: value KW_EQL value
+  | value KW_LSS value
+  | value KW_GTR value
+  | value KW_GEQ value
+  | value KW_LEQ value
+  | value KW_NOT_GTR value
+  | value KW_NOT_LSS value
+  | value KW_NEQ value
+  | predicate
   | search_condition KW_OR search_condition
   | search_condition KW_AND search_condition
   | KW_NOT search_condition ;
-predicate: comparison_predicate | distinct_predicate | between_predicate | like_predicate | in_predicate
+predicate: distinct_predicate | between_predicate | like_predicate | in_predicate
   | null_predicate | quantified_predicate | exists_predicate | containing_predicate | starting_predicate
   | singular_predicate | trigger_action_predicate | '(' search_condition ')' ;
-comparison_predicate: value comparison_operator value ;
 comparison_operator: KW_EQL | KW_LSS | KW_GTR | KW_GEQ | KW_LEQ | KW_NOT_GTR | KW_NOT_LSS | KW_NEQ ;
 distinct_predicate: value KW_IS KW_DISTINCT KW_FROM value | value KW_IS KW_NOT KW_DISTINCT KW_FROM value ;
 between_predicate: value opt_not KW_BETWEEN value KW_AND value ;
 like_predicate: value opt_not KW_LIKE value | value opt_not KW_LIKE value KW_ESCAPE value ;
-in_predicate: value opt_not KW_IN '(' column_select ')' | value opt_not KW_IN '(' value_list ')' ;
+in_predicate: value opt_not KW_IN '(' select_body ')' | value opt_not KW_IN '(' value_list ')' ;
 null_predicate: value KW_IS KW_NULL | value KW_IS KW_NOT KW_NULL ;
-quantified_predicate: value comparison_operator KW_ALL '(' column_select ')' ;
-exists_predicate: KW_EXISTS '(' select_expr ')' ;
+quantified_predicate: value comparison_operator KW_ALL '(' select_body ')' ;
+exists_predicate: KW_EXISTS '(' select_body ')' ;
 containing_predicate: value opt_not KW_CONTAINING value ;
 starting_predicate: value opt_not KW_STARTING value | value opt_not KW_STARTING KW_WITH value ;
-singular_predicate: KW_SINGULAR '(' select_expr ')' ;
+singular_predicate: KW_SINGULAR '(' select_body ')' ;
 trigger_action_predicate: KW_INSERTING | KW_UPDATING | KW_DELETING ;
 opt_not: %empty | KW_NOT ;
 
