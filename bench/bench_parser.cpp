@@ -6,7 +6,6 @@
 #include "firebird/ibintf.h"
 #include "testdatabase.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QRegularExpression>
 
@@ -109,16 +108,11 @@ class NoCatalog : public TParserCatalog {
 class CorpusParser {
  public:
   CorpusParser()
-      : userData_(std::make_unique<NoCatalog>()), parser_(&userData_, SelectKeywords(), &lexer_, &input_, &output_) {}
+      : userData_(std::make_unique<NoCatalog>()), parser_(&userData_, SelectKeywords(), &lexer_, nullptr, nullptr) {}
   bench::TCost Round(const QList<QByteArray>& corpus) {
     return bench::Measure("parse", [&] {
       for (const QByteArray& sql : corpus) {
-        input_.close();
-        input_.setData(sql);
-        input_.open(QIODevice::ReadOnly);
-        output_.close();
-        output_.open(QIODevice::WriteOnly);
-        parser_.Reset(&userData_, &lexer_, &input_, &output_);
+        parser_.Reset(&userData_, &lexer_, sql);
         parser_.Execute();
       }
     });
@@ -127,7 +121,6 @@ class CorpusParser {
  private:
   TSelectParserUserData userData_;
   TSelectLexer lexer_;
-  QBuffer input_, output_;
   TSelectParser parser_;
 };
 

@@ -12,8 +12,6 @@
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
 
-#include <QBuffer>
-
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -87,19 +85,13 @@ SelectParserPair& SelectParsers() {
   return pair;
 }
 
-void OpenBuffer(QBuffer& buffer, const QByteArray& data, QIODevice::OpenMode mode) {
-  buffer.setData(data);
-  buffer.open(mode);
-}
-
-// Binds the process's parser to the streams and user data of this call.
-TSelectParser& BoundParser(TSelectParserUserData* userData, QIODevice* input, QIODevice* output) {
+// Binds the process's parser to the statement and user data of this call.
+TSelectParser& BoundParser(TSelectParserUserData* userData, const QByteArray& sql) {
   SelectParserPair& pair = SelectParsers();
   if (!pair.lexer) pair.lexer = std::make_unique<TSelectLexer>();
   if (!pair.parser)
-    pair.parser = std::make_unique<TSelectParser>(userData, SelectKeywords(), pair.lexer.get(), input, output);
-  else
-    pair.parser->Reset(userData, pair.lexer.get(), input, output);
+    pair.parser = std::make_unique<TSelectParser>(userData, SelectKeywords(), pair.lexer.get(), nullptr, nullptr);
+  pair.parser->Reset(userData, pair.lexer.get(), sql);
   return *pair.parser;
 }
 
@@ -191,7 +183,6 @@ bool ParseSelect(TIBCustomDataSet* DataSet, TFieldDescs* Fields, TTableDescs* Ta
   std::lock_guard lock(ParseSelectLock);
   if (!Fields || !Tables) return false;
   QString sql;
-  QBuffer input, output;
   std::unique_ptr<TSelectParserUserData> userData;
   try {
     Fields->clear();
@@ -204,10 +195,8 @@ bool ParseSelect(TIBCustomDataSet* DataSet, TFieldDescs* Fields, TTableDescs* Ta
     if (!transaction || !transaction->Active())
       throw Exception(
           QStringLiteral("ParseSelect: La transacción de aIBCustomDataset no está asignada o no está abierta"));
-    OpenBuffer(input, sql.toUtf8(), QIODevice::ReadOnly);
-    OpenBuffer(output, QByteArray(), QIODevice::WriteOnly);
     userData = std::make_unique<TSelectParserUserData>(std::make_unique<TIBParserCatalog>(transaction));
-    TSelectParser& parser = BoundParser(userData.get(), &input, &output);
+    TSelectParser& parser = BoundParser(userData.get(), sql.toUtf8());
     parser.Execute();
     Describe(*parser.Result(), *Fields, *Tables, ProcParams);
     CheckDataSetFields(DataSet, *Fields, sql);

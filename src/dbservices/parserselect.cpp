@@ -444,6 +444,11 @@ void TSelectLexer::Attach(TSelectParser* parser, QIODevice* input, QIODevice* ou
   Clear();
 }
 
+void TSelectLexer::Attach(TSelectParser* parser, const QByteArray& text) {
+  Attach(parser, nullptr, nullptr);
+  inputText_ = text;
+}
+
 void TSelectLexer::Clear() {
   bufferCount_ = 0;
   startState_ = 2;
@@ -456,7 +461,7 @@ void TSelectLexer::Clear() {
 // buffer: a line feed first, then the characters last to first. False at the end of the input.
 bool TSelectLexer::ReadLine() {
   if (!inputRead_) {
-    inputText_ = input_ ? input_->readAll() : QByteArray();
+    if (input_) inputText_ = input_->readAll();
     inputPos_ = 0;
     inputRead_ = true;
   }
@@ -758,8 +763,8 @@ void TSelectLexer::LoadInput() {
     scanText_.assign(bytes.constData() + from, size_t(bytes.size() - from));
     buffer->seek(bytes.size());
   } else {
-    const QByteArray bytes = input_ ? input_->readAll() : QByteArray();
-    scanText_.assign(bytes.constData(), size_t(bytes.size()));
+    if (input_) inputText_ = input_->readAll();
+    scanText_.assign(inputText_.constData(), size_t(inputText_.size()));
   }
   if (scanText_.find('\r') != std::string::npos) std::erase(scanText_, '\r');
   if (!scanText_.empty() && scanText_.back() != '\n') scanText_.push_back('\n');
@@ -1371,6 +1376,11 @@ void TSelectParser::Reset(TSelectParserUserData* userData, TSelectLexer* lexer, 
   userData_ = userData;
   lexer_ = lexer;
   lexer_->Attach(this, input, output);
+}
+
+void TSelectParser::Reset(TSelectParserUserData* userData, TSelectLexer* lexer, const QByteArray& text) {
+  Reset(userData, lexer, nullptr, nullptr);
+  lexer_->Attach(this, text);
 }
 
 quint64 TSelectParser::NameHash(const char* word, qsizetype length) {

@@ -85,6 +85,8 @@ class TSelectLexer : public TLexerParserBase {
 
   // Binds the lexer to a parser and streams and resets it.
   void Attach(TSelectParser* parser, QIODevice* input, QIODevice* output);
+  // Binds the lexer to a parser and the bytes of a statement, without streams, and resets it.
+  void Attach(TSelectParser* parser, const QByteArray& text);
   // Scans one token and returns its number, 0 at the end of the input. Over the SELECT tables a
   // scanner over the bytes of the whole input gives the tokens, values and errors the automaton
   // gives; over other tables the automaton runs.
@@ -158,7 +160,7 @@ class TSelectLexer : public TLexerParserBase {
   TSelectParser* parser_ = nullptr;
   QIODevice* input_ = nullptr;
   QIODevice* output_ = nullptr;
-  QByteArray inputText_;  // the whole input, read on the first request
+  QByteArray inputText_;  // the whole input: given, or read from the stream on the first request
   qsizetype inputPos_ = 0;
   bool inputRead_ = false;
   std::array<char, kTextSize> text_{};
@@ -198,6 +200,7 @@ class TSelectParser : public TLexerParserBase {
                 QIODevice* output);
   // Frees the previous statement's parse objects and binds the next statement.
   void Reset(TSelectParserUserData* userData, TSelectLexer* lexer, QIODevice* input, QIODevice* output);
+  void Reset(TSelectParserUserData* userData, TSelectLexer* lexer, const QByteArray& text);
   // Parses the whole input; returns 0 on acceptance, every error raises.
   int Execute() override;
   // Raises message as the error text.
