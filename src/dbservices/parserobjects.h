@@ -15,7 +15,8 @@
 
 namespace ov {
 
-// Base of every parse object. Parse objects are created only through a TParserOwnerList.
+// Base of every parse object. Parse objects are created through a TParserOwnerList, except the
+// names the lexer shares between statements.
 class TParserBaseObject {
  public:
   virtual ~TParserBaseObject() = default;

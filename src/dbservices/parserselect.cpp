@@ -433,6 +433,10 @@ TSelectLexer::TSelectLexer(const TLexerTables& tables)
 }
 
 void TSelectLexer::Attach(TSelectParser* parser, QIODevice* input, QIODevice* output) {
+  if (names_.size() >= kMaxSharedNames) {
+    names_.clear();
+    nameSlots_.clear();
+  }
   parser_ = parser;
   input_ = input;
   output_ = output;
@@ -570,8 +574,7 @@ void TSelectLexer::ReturnToken(int token) {
   done_ = true;
 }
 
-int TSelectLexer::Execute() {
-  if (scanner_) return Scan();
+int TSelectLexer::RunAutomaton() {
   do {
     BeginToken();
     ScanState();
@@ -593,8 +596,7 @@ static void UpperCaseAscii(char* text, int length) {
 // Returns token with the name at begin of the matched text as its value.
 void TSelectLexer::ReturnName(int token, int begin, int length) {
   const char* name = text_.data() + begin;
-  const QString shared = SharedName(std::string_view(name, size_t(length)), TSelectParser::NameHash(name, length));
-  parser_->SetTokenValue(parser_->Owner().New<TParserVar>(shared));
+  parser_->SetTokenValue(SharedName(std::string_view(name, size_t(length)), TSelectParser::NameHash(name, length)));
   ReturnToken(token);
 }
 
@@ -614,20 +616,16 @@ static bool SameBytes(std::string_view a, std::string_view b) {
 }
 
 // Statements repeat their names, and so do the statements of one program: each distinct name is
-// converted once and then shared. The table is emptied when it grows large.
-const QString& TSelectLexer::SharedName(std::string_view bytes, quint64 hash) {
+// converted once and its token value shared.
+TParserVar* TSelectLexer::SharedName(std::string_view bytes, quint64 hash) {
   size_t mask = nameSlots_.size() - 1;
   if (!nameSlots_.empty()) {
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       const int index = nameSlots_[slot];
       if (index < 0) break;
-      const SharedNameEntry& entry = names_[size_t(index)];
-      if (entry.hash == hash && SameBytes(entry.bytes, bytes)) return entry.name;
+      SharedNameEntry& entry = names_[size_t(index)];
+      if (entry.hash == hash && SameBytes(entry.bytes, bytes)) return &entry.var;
     }
-  }
-  if (names_.size() >= kMaxSharedNames) {
-    names_.clear();
-    nameSlots_.clear();
   }
   if ((names_.size() + 1) * 2 > nameSlots_.size()) {
     nameSlots_.assign(std::max<size_t>(256, nameSlots_.size() * 2), -1);
@@ -641,8 +639,8 @@ const QString& TSelectLexer::SharedName(std::string_view bytes, quint64 hash) {
   size_t slot = hash & mask;
   while (nameSlots_[slot] >= 0) slot = (slot + 1) & mask;
   nameSlots_[slot] = int(names_.size());
-  names_.push_back({hash, std::string(bytes), QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))});
-  return names_.back().name;
+  names_.emplace_back(hash, bytes);
+  return &names_.back().var;
 }
 
 void TSelectLexer::ReturnWord() {
@@ -826,7 +824,7 @@ void TSelectLexer::ScanName(qsizetype begin, qsizetype end, bool upper) {
     hash = TSelectParser::NameHash(bytes, length);
   }
   const std::string_view name(bytes, size_t(length));
-  parser_->SetTokenValue(parser_->Owner().New<TParserVar>(SharedName(name, hash)));
+  parser_->SetTokenValue(SharedName(name, hash));
 }
 
 int TSelectLexer::Scan() {
@@ -969,8 +967,7 @@ int TSelectLexer::Scan() {
           parser_->SetTokenValue(nullptr);
           return keyword;
         }
-        parser_->SetTokenValue(
-            parser_->Owner().New<TParserVar>(SharedName(std::string_view(out, size_t(length)), hash)));
+        parser_->SetTokenValue(SharedName(std::string_view(out, size_t(length)), hash));
         return KW_IDENTIFIER;
       }
       case ccEquals: pos_ = p + 1; return valueless(KW_EQL, p + 1, false);

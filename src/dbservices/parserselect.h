@@ -8,6 +8,7 @@
 
 #include <array>
 #include <bitset>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -90,7 +91,7 @@ class TSelectLexer : public TLexerParserBase {
   // Scans one token and returns its number, 0 at the end of the input. Over the SELECT tables a
   // scanner over the bytes of the whole input gives the tokens, values and errors the automaton
   // gives; over other tables the automaton runs.
-  int Execute() override;
+  int Execute() final { return scanner_ ? Scan() : RunAutomaton(); }
   // The text matched for the last token.
   QByteArray Text() const { return QByteArray(text_.data(), textLength_); }
 
@@ -112,8 +113,9 @@ class TSelectLexer : public TLexerParserBase {
   bool FindMatch(int& rule);
   void DefaultAction();
   void ReturnWord();
+  int RunAutomaton();
   void ReturnName(int token, int begin, int length);
-  const QString& SharedName(std::string_view bytes, quint64 hash);
+  TParserVar* SharedName(std::string_view bytes, quint64 hash);
 
   // The scanner of the SELECT tables.
   int Scan();
@@ -123,15 +125,18 @@ class TSelectLexer : public TLexerParserBase {
   void CheckLines(qsizetype read);
   int EndOfInput(qsizetype at);
 
-  // Distinct names by their hash (open addressing), emptied when they grow many.
+  // Distinct names by their hash (open addressing), each with the one token value that carries
+  // it; emptied between statements when they grow many.
   struct SharedNameEntry {
+    SharedNameEntry(quint64 h, std::string_view b)
+        : hash(h), bytes(b), var(QString::fromUtf8(b.data(), qsizetype(b.size()))) {}
     quint64 hash;
     std::string bytes;
-    QString name;
+    TParserVar var;
   };
   static constexpr size_t kMaxSharedNames = 10000;
-  std::vector<SharedNameEntry> names_;
-  std::vector<int> nameSlots_;  // indexes into names_, -1 free; a power of two long
+  std::deque<SharedNameEntry> names_;  // a deque: token values keep their address while it grows
+  std::vector<int> nameSlots_;         // indexes into names_, -1 free; a power of two long
 
   bool scanner_ = false;
   std::string scanText_;

@@ -101,6 +101,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "T|C|B||", "|D|||"},
                  {"T1|A", "T2|B", "T|C", "|D"}}));
 
+// The lexer shares one value per distinct name between statements and empties its table when
+// it holds many: names must come out right while the table grows within a statement and after
+// it was emptied.
+TEST_F(TreeTest, ManyDistinctNamesKeepTheirValues) {
+  QByteArray many = "SELECT C0";
+  for (int i = 1; i < 12000; ++i) many += ",\nC" + QByteArray::number(i);  // lines stay short
+  many += " FROM T";
+  for (int round = 0; round < 2; ++round) {
+    const QStringList fields = Fields(Parse(many));
+    ASSERT_EQ(fields.size(), 12000);
+    EXPECT_EQ(fields.first(), "T||C0||");
+    EXPECT_EQ(fields[6789], "T||C6789||");
+    EXPECT_EQ(fields.last(), "T||C11999||");
+    EXPECT_EQ(Fields(Parse("SELECT A AS C5, B FROM T")), (QStringList{"T||A|C5|", "T||B||"}));
+  }
+}
+
 TEST_F(TreeTest, SingleFromEntryReadsNoCatalogue) {
   EXPECT_EQ(Fields(Parse("SELECT Z FROM T1 A")), QStringList{"T1|A|Z||"});
   EXPECT_EQ(harness.Catalog().reads, 0);
