@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 
 namespace ov {
 
@@ -443,7 +444,8 @@ void TSelectLexer::Attach(TSelectParser* parser, QIODevice* input, QIODevice* ou
   inputRead_ = false;
   inputText_.clear();
   data_ = nullptr;
-  size_ = pos_ = checked_ = 0;
+  size_ = pos_ = 0;
+  longLine_ = std::numeric_limits<qsizetype>::max();
   comment_ = false;
   Clear();
 }
@@ -620,26 +622,23 @@ static bool SameBytes(std::string_view a, std::string_view b) {
 TParserVar* TSelectLexer::SharedName(std::string_view bytes, quint64 hash) {
   size_t mask = nameSlots_.size() - 1;
   if (!nameSlots_.empty()) {
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      const int index = nameSlots_[slot];
-      if (index < 0) break;
-      SharedNameEntry& entry = names_[size_t(index)];
+    for (size_t slot = hash & mask; nameSlots_[slot]; slot = (slot + 1) & mask) {
+      SharedNameEntry& entry = *nameSlots_[slot];
       if (entry.hash == hash && SameBytes(entry.bytes, bytes)) return &entry.var;
     }
   }
   if ((names_.size() + 1) * 2 > nameSlots_.size()) {
-    nameSlots_.assign(std::max<size_t>(256, nameSlots_.size() * 2), -1);
+    nameSlots_.assign(std::max<size_t>(256, nameSlots_.size() * 2), nullptr);
     mask = nameSlots_.size() - 1;
-    for (size_t i = 0; i < names_.size(); ++i) {
-      size_t slot = names_[i].hash & mask;
-      while (nameSlots_[slot] >= 0) slot = (slot + 1) & mask;
-      nameSlots_[slot] = int(i);
+    for (SharedNameEntry& entry : names_) {
+      size_t slot = entry.hash & mask;
+      while (nameSlots_[slot]) slot = (slot + 1) & mask;
+      nameSlots_[slot] = &entry;
     }
   }
   size_t slot = hash & mask;
-  while (nameSlots_[slot] >= 0) slot = (slot + 1) & mask;
-  nameSlots_[slot] = int(names_.size());
-  names_.emplace_back(hash, bytes);
+  while (nameSlots_[slot]) slot = (slot + 1) & mask;
+  nameSlots_[slot] = &names_.emplace_back(hash, bytes);
   return &names_.back().var;
 }
 
@@ -769,36 +768,46 @@ void TSelectLexer::LoadInput() {
   inputRead_ = true;
   data_ = scanText_.c_str();
   size_ = qsizetype(scanText_.size());
-  pos_ = checked_ = 0;
+  pos_ = 0;
+  longLine_ = std::numeric_limits<qsizetype>::max();
+  for (qsizetype line = 0; line < size_;) {
+    const char* lineFeed = static_cast<const char*>(memchr(data_ + line, '\n', size_t(size_ - line)));
+    const qsizetype end = lineFeed ? lineFeed - data_ : size_;
+    if (end - line >= kBufferSize) {
+      longLine_ = line;
+      break;
+    }
+    line = end + 1;
+  }
 }
 
-// The automaton's line buffer holds one line at a time: each line read up to position read must fit.
-void TSelectLexer::CheckLines(qsizetype read) {
-  while (checked_ <= read && checked_ < size_) {
-    const char* begin = data_ + checked_;
-    const char* lineFeed = static_cast<const char*>(memchr(begin, '\n', size_t(size_ - checked_)));
-    const qsizetype length = lineFeed ? lineFeed - begin : size_ - checked_;
-    if (length >= kBufferSize) Fatal(QStringLiteral("input buffer overflow"));
-    checked_ += length + 1;
-  }
+// The automaton's line buffer holds one line at a time: reading position read fails when its
+// line does not fit.
+void TSelectLexer::CheckRead(qsizetype read) const {
+  if (read >= longLine_) Fatal(QStringLiteral("input buffer overflow"));
 }
 
 // A token whose scan consumed the bytes start..end-1, and read the byte at end after them when
 // lookahead: the automaton's text holds at most kTextSize bytes, lookahead included.
 inline void TSelectLexer::Consumed(qsizetype start, qsizetype end, bool lookahead) {
+  const qsizetype read = lookahead ? end : end - 1;
+  if (end - start >= kTextSize || read >= longLine_) [[unlikely]]
+    ConsumedPastLimits(start, end, lookahead);
+}
+
+void TSelectLexer::ConsumedPastLimits(qsizetype start, qsizetype end, bool lookahead) const {
   const qsizetype length = end - start;
   if (length > kTextSize || (length == kTextSize && lookahead)) {
-    CheckLines(start + kTextSize - 1);
+    CheckRead(start + kTextSize - 1);
     Fatal(QStringLiteral("yytext overflow"));
   }
-  const qsizetype read = lookahead ? end : end - 1;
-  if (read >= checked_) CheckLines(read);
+  CheckRead(lookahead ? end : end - 1);
 }
 
 // Token 0 at a 0: the end of the input, or a 0 inside it, which drops the rest of its line.
 int TSelectLexer::EndOfInput(qsizetype at) {
   if (at < size_) {
-    if (at >= checked_) CheckLines(at);
+    CheckRead(at);
     const char* lineFeed = static_cast<const char*>(memchr(data_ + at, '\n', size_t(size_ - at)));
     pos_ = lineFeed ? lineFeed - data_ + 1 : size_;
   } else {

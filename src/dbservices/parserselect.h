@@ -122,7 +122,8 @@ class TSelectLexer : public TLexerParserBase {
   void LoadInput();
   void ScanName(qsizetype begin, qsizetype end, bool upper);
   void Consumed(qsizetype start, qsizetype end, bool lookahead);
-  void CheckLines(qsizetype read);
+  void CheckRead(qsizetype read) const;
+  void ConsumedPastLimits(qsizetype start, qsizetype end, bool lookahead) const;
   int EndOfInput(qsizetype at);
 
   // Distinct names by their hash (open addressing), each with the one token value that carries
@@ -135,15 +136,15 @@ class TSelectLexer : public TLexerParserBase {
     TParserVar var;
   };
   static constexpr size_t kMaxSharedNames = 10000;
-  std::deque<SharedNameEntry> names_;  // a deque: token values keep their address while it grows
-  std::vector<int> nameSlots_;         // indexes into names_, -1 free; a power of two long
+  std::deque<SharedNameEntry> names_;        // a deque: token values keep their address while it grows
+  std::vector<SharedNameEntry*> nameSlots_;  // entries of names_, null free; a power of two long
 
   bool scanner_ = false;
   std::string scanText_;
   const char* data_ = nullptr;  // the input without carriage returns, each line ended, 0 after it
   qsizetype size_ = 0;
   qsizetype pos_ = 0;
-  qsizetype checked_ = 0;  // the lines before it were checked against the line buffer's size
+  qsizetype longLine_ = 0;  // the first line too long for the automaton's line buffer, or past the end
   bool comment_ = false;
   std::array<char, kTextSize> upper_{};
 
