@@ -272,13 +272,19 @@ static void ovsel_error(ov::TSelectParser&, const char* message) {
 
 /* Statement and query expressions */
 
-statement: select_body opt_for_update opt_with_lock opt_semicolon
-           { parser.SetResult(static_cast<ov::TSelectExpr*>($1)); } ;
+/* Optional clauses at the end of a rule are alternatives of the rule, so that a statement
+   without them reduces no empty rule for them. */
+statement: select_body { parser.SetResult(static_cast<ov::TSelectExpr*>($1)); }
+  | select_body statement_end { parser.SetResult(static_cast<ov::TSelectExpr*>($1)); } ;
+statement_end: for_update opt_with_lock opt_semicolon | with_lock opt_semicolon | ';' ;
 opt_semicolon: %empty | ';' ;
-opt_for_update: %empty | KW_FOR KW_UPDATE | KW_FOR KW_UPDATE KW_OF column_list ;
-opt_with_lock: %empty | KW_WITH KW_LOCK ;
+for_update: KW_FOR KW_UPDATE | KW_FOR KW_UPDATE KW_OF column_list ;
+opt_with_lock: %empty | with_lock ;
+with_lock: KW_WITH KW_LOCK ;
 
-select_body: opt_with_clause query_term opt_order_by opt_rows { $$ = NEW(TSelectExpr, $1, $2); } ;
+select_body: opt_with_clause query_term { $$ = NEW(TSelectExpr, $1, $2); }
+  | opt_with_clause query_term order_and_rows { $$ = NEW(TSelectExpr, $1, $2); } ;
+order_and_rows: KW_ORDER KW_BY order_items opt_rows | rows ;
 
 opt_with_clause: %empty { $$ = nullptr; } | with_clause ;
 with_clause: KW_WITH opt_recursive with_items { $$ = $3; } ;
@@ -291,8 +297,12 @@ derived_columns: KW_IDENTIFIER { $$ = NewList(parser, NEW(TSelectItem, nullptr, 
   | derived_columns ',' KW_IDENTIFIER { $$ = Append($1, NEW(TSelectItem, nullptr, $3)); } ;
 
 query_term: query_spec | query_term KW_UNION opt_all_distinct query_spec { $$ = $1; } ;
-query_spec: KW_SELECT opt_first opt_skip opt_all_distinct select_list KW_FROM from_list opt_where opt_group_by
-            opt_having opt_plan { $$ = NEW(TQuerySpec, $5, $7); } ;
+query_spec: KW_SELECT opt_first opt_skip opt_all_distinct select_list KW_FROM from_list { $$ = NEW(TQuerySpec, $5, $7); }
+  | KW_SELECT opt_first opt_skip opt_all_distinct select_list KW_FROM from_list query_clauses
+    { $$ = NEW(TQuerySpec, $5, $7); } ;
+query_clauses: KW_WHERE search_condition | KW_WHERE search_condition group_clauses | group_clauses ;
+group_clauses: KW_GROUP KW_BY value_list opt_having opt_plan | KW_HAVING search_condition opt_plan
+  | KW_PLAN plan_expression ;
 opt_first: %empty | KW_FIRST limit ;
 opt_skip: %empty | KW_SKIP limit ;
 limit: KW_UNSIGNED_INTEGER | '(' value ')' | '?' ;
@@ -304,16 +314,14 @@ select_items: value { $$ = NewList(parser, Item(parser, $1, nullptr)); }
   | select_items ',' value { $$ = Append($1, Item(parser, $3, nullptr)); }
   | select_items ',' value KW_IDENTIFIER { $$ = Append($1, Item(parser, $3, $4)); }
   | select_items ',' value KW_AS KW_IDENTIFIER { $$ = Append($1, Item(parser, $3, $5)); } ;
-opt_where: %empty | KW_WHERE search_condition ;
-opt_group_by: %empty | KW_GROUP KW_BY value_list ;
 opt_having: %empty | KW_HAVING search_condition ;
 opt_plan: %empty | KW_PLAN plan_expression ;
-opt_order_by: %empty | KW_ORDER KW_BY order_items ;
 order_items: order_item | order_items ',' order_item ;
 order_item: value opt_asc_desc opt_nulls ;
 opt_asc_desc: %empty | KW_ASC | KW_DESC ;
 opt_nulls: %empty | KW_NULLS KW_FIRST | KW_NULLS KW_LAST ;
-opt_rows: %empty | KW_ROWS value | KW_ROWS value KW_TO value ;
+opt_rows: %empty | rows ;
+rows: KW_ROWS value | KW_ROWS value KW_TO value ;
 column_list: KW_IDENTIFIER | column_list ',' KW_IDENTIFIER ;
 
 /* FROM clause */
