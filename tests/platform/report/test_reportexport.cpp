@@ -224,4 +224,27 @@ TEST(ReportTextBox, ALineWiderThanItsBoxIsCutAtItsEdge) {
   EXPECT_LE(inkRight(20), 100 + 200);
 }
 
+// More lines than a box's height holds are cut at its bottom edge; lines that fit are drawn whole.
+TEST(ReportTextBox, LinesBelowItsBoxAreCutAtItsBottom) {
+  TReportObject text;
+  text.x = 10;
+  text.y = 10;
+  text.w = 100;
+  text.font.size = 20;
+  text.lineHeight = 9;
+  text.lines = {QStringLiteral("HHHH"), QStringLiteral("HHHH"), QStringLiteral("HHHH")};
+  const auto inkBottom = [&](double height) {
+    text.h = height;
+    const TPreparedPage page{QSizeF(200, 60), {{bkMasterData, 0, 60, {text}}}};
+    const QImage image = RenderPageImage(page, 254);  // one pixel per 0.1 mm
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qGray(image.pixel(x, y)) < 128) bottom = y;
+    return bottom;
+  };
+  EXPECT_GT(inkBottom(27), 100 + 200);  // the third line starts 18 mm down
+  EXPECT_LE(inkBottom(12), 100 + 120);
+}
+
 }  // namespace
