@@ -117,6 +117,54 @@ TEST_F(ReportExport, PdfPagesKeepTheirSizes) {
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +595 x 420")))) << info.toStdString();
 }
 
+// The PDF paints every object where the renderer puts it on an image: a filled box and a text,
+// read back as a picture at one pixel per 0.1 mm, have the same ink within a pixel or two.
+TEST_F(ReportExport, PdfPaintsWhereThePicturesDo) {
+  TReportObject box;
+  box.kind = okBox;
+  box.x = 20;
+  box.y = 30;
+  box.w = 50;
+  box.h = 10;
+  box.fill = QStringLiteral("#000000");
+  TReportObject text;
+  text.x = 100;
+  text.y = 80;
+  text.w = 60;
+  text.h = 8;
+  text.font.size = 20;
+  text.lineHeight = 8;
+  text.lines = {QStringLiteral("HHHH")};
+  const TPreparedReport report{QStringLiteral("Tinta"), {{QSizeF(210, 148), {{bkMasterData, 0, 148, {box, text}}}}}};
+  const QString name = dir_.filePath(QStringLiteral("ink.pdf"));
+  ExportReport(report, efPdf, name);
+  ProgramOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-gray"),
+                                             QStringLiteral("-png"), QStringLiteral("-singlefile"), name,
+                                             dir_.filePath(QStringLiteral("ink"))});
+  const QImage pdf(dir_.filePath(QStringLiteral("ink.png")));
+  ASSERT_FALSE(pdf.isNull());
+  const QImage image = RenderPageImage(report.pages.front(), 254);
+  ASSERT_LE(qAbs(pdf.height() - image.height()), 3);  // the page's size in whole points
+  // The ink's bounds inside a region of the page.
+  const auto ink = [](const QImage& picture, const QRect& region) {
+    QRect bounds;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+      for (int x = region.left(); x <= region.right(); ++x)
+        if (qGray(picture.pixel(x, y)) < 128) bounds |= QRect(x, y, 1, 1);
+    return bounds;
+  };
+  for (const QRect& region : {QRect(0, 0, 900, 600), QRect(900, 700, 1100, 600)}) {
+    const QRect expected = ink(image, region), painted = ink(pdf, region);
+    ASSERT_FALSE(expected.isEmpty());
+    for (const auto& [a, b] : {std::pair{expected.left(), painted.left()}, {expected.top(), painted.top()},
+                               {expected.right(), painted.right()}, {expected.bottom(), painted.bottom()}}) {
+      EXPECT_NEAR(a, b, 2) << "ink of the PDF at (" << painted.x() << ", " << painted.y() << ") "
+                           << painted.width() << " x " << painted.height() << ", of the image at (" << expected.x()
+                           << ", " << expected.y() << ") " << expected.width() << " x " << expected.height();
+    }
+  }
+}
+
 // A file size limit makes the write fail half-way: the export raises and the previous file stays.
 TEST_F(ReportExport, AFailedExportLeavesThePreviousFile) {
   const QString name = dir_.filePath(QStringLiteral("report.html"));
