@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 #include <csignal>
 
@@ -138,9 +140,9 @@ TEST_F(ReportExport, PdfPaintsWhereThePicturesDo) {
   const TPreparedReport report{QStringLiteral("Tinta"), {{QSizeF(210, 148), {{bkMasterData, 0, 148, {box, text}}}}}};
   const QString name = dir_.filePath(QStringLiteral("ink.pdf"));
   ExportReport(report, efPdf, name);
-  ProgramOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-gray"),
-                                             QStringLiteral("-png"), QStringLiteral("-singlefile"), name,
-                                             dir_.filePath(QStringLiteral("ink"))});
+  ProgramOutput(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-gray"), QStringLiteral("-png"),
+                 QStringLiteral("-singlefile"), name, dir_.filePath(QStringLiteral("ink"))});
   const QImage pdf(dir_.filePath(QStringLiteral("ink.png")));
   ASSERT_FALSE(pdf.isNull());
   const QImage image = RenderPageImage(report.pages.front(), 254);
@@ -156,12 +158,11 @@ TEST_F(ReportExport, PdfPaintsWhereThePicturesDo) {
   for (const QRect& region : {QRect(0, 0, 900, 600), QRect(900, 700, 1100, 600)}) {
     const QRect expected = ink(image, region), painted = ink(pdf, region);
     ASSERT_FALSE(expected.isEmpty());
-    for (const auto& [a, b] : {std::pair{expected.left(), painted.left()}, {expected.top(), painted.top()},
-                               {expected.right(), painted.right()}, {expected.bottom(), painted.bottom()}}) {
-      EXPECT_NEAR(a, b, 2) << "ink of the PDF at (" << painted.x() << ", " << painted.y() << ") "
-                           << painted.width() << " x " << painted.height() << ", of the image at (" << expected.x()
-                           << ", " << expected.y() << ") " << expected.width() << " x " << expected.height();
-    }
+    const int apart = std::max({qAbs(painted.left() - expected.left()), qAbs(painted.top() - expected.top()),
+                                qAbs(painted.right() - expected.right()), qAbs(painted.bottom() - expected.bottom())});
+    EXPECT_LE(apart, 2) << "the PDF's ink " << painted.width() << " x " << painted.height() << " at " << painted.x()
+                        << ", " << painted.y() << "; the image's " << expected.width() << " x " << expected.height()
+                        << " at " << expected.x() << ", " << expected.y();
   }
 }
 
