@@ -89,6 +89,7 @@ void ShrinkToWidth(TReportObject& o) {
 QStringList BreakLines(QString text, double width, const QFontMetricsF& metrics) {
   QStringList lines;
   if (text.isEmpty()) return lines;
+  if (width < 0 && !text.contains(QLatin1Char('\n'))) return {text};
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
     if (width < 0) {

@@ -234,7 +234,7 @@ void ExportReport(const TPreparedReport& report, TReportExportFormat format, con
         QPdfWriter writer(&file);
         writer.setTitle(report.title);
         writer.setCreator(QStringLiteral("Ovanta"));
-        writer.setResolution(600);
+        writer.setResolution(kReportUnitDpi);
         TPagedRenderer renderer(writer);
         for (const TPreparedPage& page : report.pages) renderer.Page(page);
         if (!renderer.Finish()) {

@@ -485,9 +485,13 @@ QString TReportText::Evaluate(TExprContext& context, const QString& format) cons
         result += part.node->Eval(context).ToText(format);
         continue;
       }
+      // Without a format a field shows its DisplayText, and its value is not read.
+      if (format.isEmpty()) {
+        result += context.Field(slot, true).text;
+        continue;
+      }
       const TExprValue value = context.Field(slot, false);
-      const bool formatted =
-          !format.isEmpty() && (value.type == TExprValue::vtNumber || value.type == TExprValue::vtDateTime);
+      const bool formatted = value.type == TExprValue::vtNumber || value.type == TExprValue::vtDateTime;
       result += formatted ? value.ToText(format) : context.Field(slot, true).text;
     } catch (const EReportError& e) {
       FailIn(part.source, e.Message());

@@ -19,6 +19,8 @@ namespace ov {
 namespace {
 
 constexpr double kUnitsPerMM = 10;  // the painting unit: 0.1 mm
+// What the device's metrics may differ from the reference's (0.05 mm).
+constexpr double kMetricsMargin = 0.5;
 
 QRectF Units(double x, double y, double w, double h) {
   return {x * kUnitsPerMM, y * kUnitsPerMM, w * kUnitsPerMM, h * kUnitsPerMM};
@@ -57,15 +59,9 @@ struct PaintState {
   bool textPen = false;
 };
 
-// A text that may paint outside its box (a line wider than it, more lines than its height) is
-// clipped to it; the margin covers what the device's metrics may differ from the reference's.
-bool MayOverflow(const TReportObject& o, const QRectF& rect, const QFontMetricsF& metrics) {
-  constexpr double kMargin = 0.5;  // 0.05 mm
-  if (o.lines.size() * o.lineHeight * kUnitsPerMM > rect.height() + kMargin) return true;
-  for (const QString& line : o.lines) {
-    if (metrics.horizontalAdvance(line) > rect.width() - kMargin) return true;
-  }
-  return false;
+// A text whose lines stack taller than its box is clipped to the box.
+bool TallerThanBox(const TReportObject& o, const QRectF& rect) {
+  return o.lines.size() * o.lineHeight * kUnitsPerMM > rect.height() + kMetricsMargin;
 }
 
 void DrawText(QPainter& painter, const TReportObject& o, PaintState& state) {
@@ -84,7 +80,9 @@ void DrawText(QPainter& painter, const TReportObject& o, PaintState& state) {
     painter.setPen(Qt::black);
     state.textPen = true;
   }
-  const bool clip = MayOverflow(o, rect, font.metrics);
+  // A line wider than its box is clipped by drawText itself, which measures it on the device as
+  // it lays it out; each line's rectangle reaches down to the box's bottom.
+  const bool clip = TallerThanBox(o, rect);
   if (clip) {
     painter.save();
     painter.setClipRect(rect);
@@ -92,10 +90,12 @@ void DrawText(QPainter& painter, const TReportObject& o, PaintState& state) {
   const int align = (o.align == raCenter  ? Qt::AlignHCenter
                      : o.align == raRight ? Qt::AlignRight
                                           : Qt::AlignLeft) |
-                    Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
+                    Qt::AlignTop | Qt::TextSingleLine | (clip ? Qt::TextDontClip : 0);
   const double lineHeight = o.lineHeight * kUnitsPerMM;
+  const double bottom = rect.bottom() + kMetricsMargin;
   for (int i = 0; i < o.lines.size(); ++i) {
-    painter.drawText(QRectF(rect.x(), rect.y() + i * lineHeight, rect.width(), lineHeight), align, o.lines[i]);
+    const double top = rect.y() + i * lineHeight;
+    painter.drawText(QRectF(rect.x(), top, rect.width(), qMax(lineHeight, bottom - top)), align, o.lines[i]);
   }
   if (clip) painter.restore();
 }

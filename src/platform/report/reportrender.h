@@ -22,6 +22,9 @@ struct TReportFont;
 // The font of a report text, sized in tenths of a millimetre (the unit the engine measures in
 // and the renderer paints in).
 QFont ReportFont(const TReportFont& font);
+// The resolution whose pixel is the renderer's unit (0.1 mm): a device of it paints pages with no
+// transform, so a PDF at it carries no matrix per text.
+constexpr int kReportUnitDpi = 254;
 // Metrics on the 254 dpi reference image (one pixel is 0.1 mm) on which layout is measured.
 QFontMetricsF ReferenceMetrics(const QFont& font);
 // The font of a report text and its reference metrics, made once per font of this thread.

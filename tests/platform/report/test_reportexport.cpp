@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 #include <csignal>
 
@@ -115,6 +117,53 @@ TEST_F(ReportExport, PdfPagesKeepTheirSizes) {
                                                                  QStringLiteral("-l"), QStringLiteral("2"), name});
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +420 x 595")))) << info.toStdString();
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +595 x 420")))) << info.toStdString();
+}
+
+// The PDF paints every object where the renderer puts it on an image: a filled box and a text,
+// read back as a picture at one pixel per 0.1 mm, have the same ink within a pixel or two.
+TEST_F(ReportExport, PdfPaintsWhereThePicturesDo) {
+  TReportObject box;
+  box.kind = okBox;
+  box.x = 20;
+  box.y = 30;
+  box.w = 50;
+  box.h = 10;
+  box.fill = QStringLiteral("#000000");
+  TReportObject text;
+  text.x = 100;
+  text.y = 80;
+  text.w = 60;
+  text.h = 8;
+  text.font.size = 20;
+  text.lineHeight = 8;
+  text.lines = {QStringLiteral("HHHH")};
+  const TPreparedReport report{QStringLiteral("Tinta"), {{QSizeF(210, 148), {{bkMasterData, 0, 148, {box, text}}}}}};
+  const QString name = dir_.filePath(QStringLiteral("ink.pdf"));
+  ExportReport(report, efPdf, name);
+  ProgramOutput(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-gray"), QStringLiteral("-png"),
+                 QStringLiteral("-singlefile"), name, dir_.filePath(QStringLiteral("ink"))});
+  const QImage pdf(dir_.filePath(QStringLiteral("ink.png")));
+  ASSERT_FALSE(pdf.isNull());
+  const QImage image = RenderPageImage(report.pages.front(), 254);
+  ASSERT_LE(qAbs(pdf.height() - image.height()), 3);  // the page's size in whole points
+  // The ink's bounds inside a region of the page.
+  const auto ink = [](const QImage& picture, const QRect& region) {
+    QRect bounds;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+      for (int x = region.left(); x <= region.right(); ++x)
+        if (qGray(picture.pixel(x, y)) < 128) bounds |= QRect(x, y, 1, 1);
+    return bounds;
+  };
+  for (const QRect& region : {QRect(0, 0, 900, 600), QRect(900, 700, 1100, 600)}) {
+    const QRect expected = ink(image, region), painted = ink(pdf, region);
+    ASSERT_FALSE(expected.isEmpty());
+    const int apart = std::max({qAbs(painted.left() - expected.left()), qAbs(painted.top() - expected.top()),
+                                qAbs(painted.right() - expected.right()), qAbs(painted.bottom() - expected.bottom())});
+    EXPECT_LE(apart, 2) << "the PDF's ink " << painted.width() << " x " << painted.height() << " at " << painted.x()
+                        << ", " << painted.y() << "; the image's " << expected.width() << " x " << expected.height()
+                        << " at " << expected.x() << ", " << expected.y();
+  }
 }
 
 // A file size limit makes the write fail half-way: the export raises and the previous file stays.
@@ -222,6 +271,29 @@ TEST(ReportTextBox, ALineWiderThanItsBoxIsCutAtItsEdge) {
   const int whole = inkRight(180);
   EXPECT_GT(whole, 100 + 400);  // ten wide letters at 20 points: more than 40 mm
   EXPECT_LE(inkRight(20), 100 + 200);
+}
+
+// More lines than a box's height holds are cut at its bottom edge; lines that fit are drawn whole.
+TEST(ReportTextBox, LinesBelowItsBoxAreCutAtItsBottom) {
+  TReportObject text;
+  text.x = 10;
+  text.y = 10;
+  text.w = 100;
+  text.font.size = 20;
+  text.lineHeight = 9;
+  text.lines = {QStringLiteral("HHHH"), QStringLiteral("HHHH"), QStringLiteral("HHHH")};
+  const auto inkBottom = [&](double height) {
+    text.h = height;
+    const TPreparedPage page{QSizeF(200, 60), {{bkMasterData, 0, 60, {text}}}};
+    const QImage image = RenderPageImage(page, 254);  // one pixel per 0.1 mm
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qGray(image.pixel(x, y)) < 128) bottom = y;
+    return bottom;
+  };
+  EXPECT_GT(inkBottom(27), 100 + 200);  // the third line starts 18 mm down
+  EXPECT_LE(inkBottom(12), 100 + 120);
 }
 
 }  // namespace
