@@ -3,10 +3,11 @@
 // (--documents per client, 200): open the header dataset of a delivery note, post a new header,
 // post its lines one by one, edit the header, open its lines, and every tenth note a report over
 // the day's lines. As the forms do, each client works in one read-write transaction that every
-// post ends with a commit retaining. The day runs twice: once as the forms do today (the
-// transaction stays open the whole day), once with a hard commit when a document is closed. For
-// each it prints the throughput, the errors seen and, from the database header (gstat -h, fbstat on Debian) while the
-// clients are still attached, the gap between the oldest interesting transaction and the next one.
+// post ends with a commit retaining. The day runs three times: with the transaction open the whole
+// day (a form that is never closed and never stands idle), with a hard commit when a document is
+// closed, and with the idle form's hard commit in a pause after every tenth note. For each it prints the throughput,
+// the errors seen and, from the database header (gstat -h, fbstat on Debian) while the clients are still attached, the
+// gap between the oldest interesting transaction and the next one.
 #include "datasets/kelibquery.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
@@ -31,6 +32,11 @@ using namespace ov;
 
 constexpr int kLineas = 5;
 
+// When a workstation's transaction ends with a hard commit.
+enum class TCierre { Nunca, AlCerrarDocumento, EnPausa };
+
+const QStringList kCierres{QStringLiteral("retaining"), QStringLiteral("hard"), QStringLiteral("idle")};
+
 struct Jornada {
   int documentos = 0;
   int errores = 0;
@@ -41,8 +47,7 @@ struct Jornada {
 
 class Puesto {
  public:
-  Puesto(const QString& conexion, const QString& clave, int numero, bool commitAlCerrar)
-      : numero_(numero), commitAlCerrar_(commitAlCerrar) {
+  Puesto(const QString& conexion, const QString& clave, int numero, TCierre cierre) : numero_(numero), cierre_(cierre) {
     db_.SetDatabaseName(conexion);
     db_.Params().Assign(QStringList{"user_name=SYSDBA", "password=" + clave, "lc_ctype=WIN1252"});
     db_.SetLoginPrompt(false);
@@ -74,7 +79,10 @@ class Puesto {
     for (int i = 0; i < documentos; ++i) {
       try {
         Documento(Numero(i));
-        if (i % 10 == 9) Informe(Numero(i - 9), Numero(i));
+        if (i % 10 == 9) {
+          Informe(Numero(i - 9), Numero(i));
+          if (cierre_ == TCierre::EnPausa) Pausa();
+        }
         ++jornada.documentos;
       } catch (const std::exception& e) {
         if (jornada.errores++ == 0) jornada.primerError = QString::fromUtf8(e.what());
@@ -86,7 +94,7 @@ class Puesto {
 
  private:
   // The notes of each run, workstation and day never meet.
-  int Numero(int i) const { return (commitAlCerrar_ ? 5000000 : 1000000) + numero_ * 100000 + i; }
+  int Numero(int i) const { return 1000000 + int(cierre_) * 4000000 + numero_ * 100000 + i; }
 
   void Ejecutar(const QString& sql, const QVariantList& valores) {
     TIBSQL sentencia;
@@ -124,12 +132,22 @@ class Puesto {
     lineas_.Last();
     if (lineas_.RecordCount() != kLineas) throw std::runtime_error("the lines of the note are not all there");
     // The document is closed: with a hard commit, the transaction starts again.
-    if (commitAlCerrar_) {
+    if (cierre_ == TCierre::AlCerrarDocumento) {
       cabecera_.Close();
       lineas_.Close();
       tr_.Commit();
       tr_.StartTransaction();
     }
+  }
+
+  // The workstation stands idle longer than SegundosInactividad: its form commits and opens its
+  // datasets again at their records.
+  void Pausa() {
+    tr_.Commit();
+    tr_.StartTransaction();
+    cabecera_.Open();
+    lineas_.Open();
+    lineas_.Last();
   }
 
   void Informe(int desde, int hasta) {
@@ -142,7 +160,7 @@ class Puesto {
   }
 
   int numero_;
-  bool commitAlCerrar_;
+  TCierre cierre_;
   TIBDatabase db_;
   TIBTransaction tr_;
   TKelIBQuery cabecera_, lineas_, informe_;
@@ -153,9 +171,9 @@ class Puesto {
 int Cliente(const QStringList& args) {
   const int numero = args.value(3).toInt();
   const int documentos = args.value(4).toInt();
-  const bool commitAlCerrar = args.value(5) == QLatin1String("hard");
+  const auto cierre = TCierre(std::max(0, int(kCierres.indexOf(args.value(5)))));
   try {
-    Puesto puesto(args.value(1), args.value(2), numero, commitAlCerrar);
+    Puesto puesto(args.value(1), args.value(2), numero, cierre);
     QElapsedTimer reloj;
     reloj.start();
     const Jornada jornada = puesto.Dia(documentos);
@@ -197,7 +215,7 @@ struct Resultado {
   Cabecera antes, durante, despues;
 };
 
-Resultado Correr(const QString& conexion, const QString& path, int clientes, int documentos, bool hard) {
+Resultado Correr(const QString& conexion, const QString& path, int clientes, int documentos, TCierre cierre) {
   Resultado r;
   r.antes = LeerCabecera(path);
   std::vector<std::unique_ptr<QProcess>> procesos;
@@ -208,7 +226,7 @@ Resultado Correr(const QString& conexion, const QString& path, int clientes, int
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start(QCoreApplication::applicationFilePath(),
              {QStringLiteral("--client"), conexion, test::FirebirdServer::Password(), QString::number(c),
-              QString::number(documentos), hard ? QStringLiteral("hard") : QStringLiteral("retaining")});
+              QString::number(documentos), kCierres[int(cierre)]});
     procesos.push_back(std::move(p));
   }
   for (auto& p : procesos) {
@@ -265,18 +283,21 @@ int main(int argc, char** argv) {
                                                {.contents = test::DatabaseContents::Demo, .server = true});
     std::printf("%d workstations on a loopback server, %d delivery notes each (%d lines, a report every 10)\n",
                 clientes, documentos, kLineas);
-    const Resultado retaining = Correr(database->ConnectionString(), database->Path(), clientes, documentos, false);
-    Imprimir("As the forms do today: one transaction per workstation all day, commit retaining at each post", retaining,
-             clientes);
-    const Resultado hard = Correr(database->ConnectionString(), database->Path(), clientes, documentos, true);
-    Imprimir("With a hard commit when a document is closed", hard, clientes);
-    const qint64 gap = retaining.durante.next - retaining.durante.oit;
+    const auto dia = [&](TCierre cierre, const char* titulo) {
+      const Resultado r = Correr(database->ConnectionString(), database->Path(), clientes, documentos, cierre);
+      Imprimir(titulo, r, clientes);
+      return r;
+    };
+    const Resultado retaining =
+        dia(TCierre::Nunca, "With one transaction per workstation open all day, commit retaining at each post");
+    const Resultado hard = dia(TCierre::AlCerrarDocumento, "With a hard commit when a document is closed");
+    const Resultado idle = dia(TCierre::EnPausa, "With the idle form's hard commit in a pause after every tenth note");
+    const auto gap = [](const Resultado& r) { return (long long)(r.durante.next - r.durante.oit); };
     std::printf(
         "The gap at the end of the day grows with the day's work when the transactions stay open: %s "
-        "(%lld against %lld with the hard commit)\n",
-        gap > 10 * (hard.durante.next - hard.durante.oit) ? "yes" : "no", (long long)gap,
-        (long long)(hard.durante.next - hard.durante.oit));
-    return retaining.errores + hard.errores == 0 ? 0 : 2;
+        "(%lld against %lld with the hard commit and %lld with the idle commit)\n",
+        gap(retaining) > 10 * gap(hard) ? "yes" : "no", gap(retaining), gap(hard), gap(idle));
+    return retaining.errores + hard.errores + idle.errores == 0 ? 0 : 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_workstations: %s\n", e.what());
     return 1;
