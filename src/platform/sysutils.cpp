@@ -871,9 +871,18 @@ QString AnsiLowerCase(const QString& s) { return s.toLower(); }
 
 int CompareStr(const QString& a, const QString& b) { return a.compare(b, Qt::CaseSensitive); }
 
-int CompareText(const QString& a, const QString& b) { return UpperCase(a).compare(UpperCase(b), Qt::CaseSensitive); }
+// Compares as UpperCase(a) with UpperCase(b), without making either.
+int CompareText(const QString& a, const QString& b) {
+  const auto upper = [](QChar c) { return c >= u'a' && c <= u'z' ? char16_t(c.unicode() - 32) : c.unicode(); };
+  const qsizetype n = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t x = upper(a[i]), y = upper(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
 
-bool SameText(const QString& a, const QString& b) { return CompareText(a, b) == 0; }
+bool SameText(const QString& a, const QString& b) { return a.size() == b.size() && CompareText(a, b) == 0; }
 
 int AnsiCompareStr(const QString& a, const QString& b) { return QString::localeAwareCompare(a, b); }
 

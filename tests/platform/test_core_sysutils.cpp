@@ -280,8 +280,18 @@ TEST_F(SysUtilsTest, TrimAndCase) {
   EXPECT_EQ(UpperCase(QStringLiteral("añoé")), QStringLiteral("AñOé"));
   EXPECT_EQ(AnsiUpperCase(QStringLiteral("añoé")), QStringLiteral("AÑOÉ"));
   EXPECT_EQ(LowerCase(QStringLiteral("ÑAB")), QStringLiteral("Ñab"));
-  EXPECT_TRUE(SameText(QStringLiteral("Abc"), QStringLiteral("aBC")));
-  EXPECT_LT(CompareText(QStringLiteral("a"), QStringLiteral("B")), 0);
+  // CompareText orders as the ASCII upper-cased texts do.
+  const struct {
+    const char16_t *a, *b;
+    int sign;
+  } compared[] = {{u"Abc", u"aBC", 0}, {u"a", u"B", -1}, {u"ab", u"ABC", -1}, {u"abc", u"AB", 1}, {u"_", u"a", 1},
+                  {u"ñ", u"Ñ", 1},     {u"", u"", 0},    {u"", u"a", -1},     {u"z{", u"Z[", 1},  {u"N1", u"n1", 0}};
+  for (const auto& c : compared) {
+    const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
+    const int sign = CompareText(a, b);
+    EXPECT_EQ((sign > 0) - (sign < 0), c.sign) << a.toStdString() << " " << b.toStdString();
+    EXPECT_EQ(SameText(a, b), c.sign == 0) << a.toStdString() << " " << b.toStdString();
+  }
   EXPECT_TRUE(AnsiSameText(QStringLiteral("ñ"), QStringLiteral("Ñ")));
 }
 
