@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace ov {
@@ -32,34 +33,55 @@ namespace ov {
 namespace {
 
 // ---- properties by name ----
-// Read and written through the meta-object, each name looked up once per class.
+// Read and written through the meta-object, each name looked up once per class; a property of
+// the type asked for goes straight to the class's meta-call, without a QVariant.
 
-// The index of a property by class and name, looked up once per pair (names are literals, main
-// thread only).
-int PropertyIndex(const QMetaObject* meta, const char* name) {
-  static QHash<std::pair<const QMetaObject*, const char*>, int> indexes;
+// A property by class and name, looked up once per pair (names are literals, main thread only);
+// null when the class has none.
+const QMetaProperty* PropertyOf(const QMetaObject* meta, const char* name) {
+  static QHash<std::pair<const QMetaObject*, const char*>, std::optional<QMetaProperty>> properties;
   const auto key = std::make_pair(meta, name);
-  auto found = indexes.constFind(key);
-  if (found == indexes.cend()) found = indexes.insert(key, meta->indexOfProperty(name));
-  return *found;
+  auto found = properties.constFind(key);
+  if (found == properties.cend()) {
+    const int index = meta->indexOfProperty(name);
+    found = properties.insert(key, index < 0 ? std::nullopt : std::optional(meta->property(index)));
+  }
+  return found->has_value() ? &**found : nullptr;
 }
 
-bool HasProperty(const QObject* object, const char* name) { return PropertyIndex(object->metaObject(), name) >= 0; }
+bool HasProperty(const QObject* object, const char* name) { return PropertyOf(object->metaObject(), name); }
 
 QVariant Published(const QObject* object, const char* name) {
-  const QMetaObject* meta = object->metaObject();
-  const int index = PropertyIndex(meta, name);
-  return index < 0 ? QVariant() : meta->property(index).read(object);
+  const QMetaProperty* property = PropertyOf(object->metaObject(), name);
+  return property ? property->read(object) : QVariant();
 }
 
-bool PublishedBool(const QObject* object, const char* name) { return Published(object, name).toBool(); }
+template <class T>
+T PublishedAs(const QObject* object, const char* name) {
+  const QMetaProperty* property = PropertyOf(object->metaObject(), name);
+  if (!property) return T();
+  if (property->metaType() != QMetaType::fromType<T>()) return property->read(object).template value<T>();
+  T value{};
+  void* argv[] = {&value, nullptr};
+  QMetaObject::metacall(const_cast<QObject*>(object), QMetaObject::ReadProperty, property->propertyIndex(), argv);
+  return value;
+}
 
-QString PublishedText(const QObject* object, const char* name) { return Published(object, name).toString(); }
+bool PublishedBool(const QObject* object, const char* name) { return PublishedAs<bool>(object, name); }
 
-void SetPublished(QObject* object, const char* name, const QVariant& value) {
-  const QMetaObject* meta = object->metaObject();
-  const int index = PropertyIndex(meta, name);
-  if (index >= 0) meta->property(index).write(object, value);
+QString PublishedText(const QObject* object, const char* name) { return PublishedAs<QString>(object, name); }
+
+template <class T>
+void SetPublished(QObject* object, const char* name, const T& value) {
+  const QMetaProperty* property = PropertyOf(object->metaObject(), name);
+  if (!property) return;
+  if (property->metaType() != QMetaType::fromType<T>()) {
+    property->write(object, QVariant::fromValue(value));
+    return;
+  }
+  int status = -1, flags = 0;
+  void* argv[] = {const_cast<T*>(&value), nullptr, &status, &flags};
+  QMetaObject::metacall(object, QMetaObject::WriteProperty, property->propertyIndex(), argv);
 }
 
 bool IsQuery(const TDataSet* DataSet) { return qobject_cast<const TIBQuery*>(DataSet) != nullptr; }
@@ -891,7 +913,6 @@ void AplicarEntrada(TDataSet* DataSet, TDicDataSetState* state, TField* field, c
 void AplicarDiccionario(TDataSet* DataSet) {
   TDicDataSetState* state = DicStateOf(DataSet);
   if (state) state->Protecciones().clear();
-  SetPublished(DataSet, "ComprobarEtiqueta", false);
   auto* ibDataSet = qobject_cast<TIBCustomDataSet*>(DataSet);
   const QStringList keys = ibDataSet ? ibDataSet->PrimaryKeyFields() : QStringList();
   const bool dataSetDelays = PublishedBool(DataSet, "DelayPost");
@@ -927,7 +948,7 @@ void AplicarDiccionario(TDataSet* DataSet) {
     SetPublished(DataSet, "GranTabla", lastEntry->TabGranTabla());
     SetPublished(DataSet, "PProtegerNoNulo", lastEntry->TabProtegerNoNulo());
   }
-  if (comprobarEtiqueta) SetPublished(DataSet, "ComprobarEtiqueta", true);
+  SetPublished(DataSet, "ComprobarEtiqueta", comprobarEtiqueta);
 }
 
 void OrdenarCampos(TDataSet* DataSet) {
