@@ -350,12 +350,23 @@ void TDBGrid::SizeColumn(int dataCol) {
   int width = column->Width();
   if (width == 0 && field) {
     // The title keeps room for the arrow it shows once sorted.
-    const TCanvas canvas{TFont(font())};
-    width = std::max(canvas.TextWidth(QStringLiteral("0")) * field->DisplayWidth(),
-                     canvas.TextWidth(column->TitleOf(field)) + kSortArrowWidth) +
+    width = std::max(MeasuredWidth(QStringLiteral("0")) * field->DisplayWidth(),
+                     MeasuredWidth(column->TitleOf(field)) + kSortArrowWidth) +
             2 * kCellMargin;
   }
   SetColWidths(GridColOf(dataCol), width);
+}
+
+// Every reopen of the dataset sizes the columns again, mostly with the same titles.
+int TDBGrid::MeasuredWidth(const QString& text) {
+  constexpr qsizetype kMaxMeasured = 4096;
+  if (measuredFont_ != font() || measuredWidths_.size() >= kMaxMeasured) {
+    measuredFont_ = font();
+    measuredWidths_.clear();
+  }
+  auto found = measuredWidths_.constFind(text);
+  if (found == measuredWidths_.cend()) found = measuredWidths_.insert(text, TCanvas{TFont(font())}.TextWidth(text));
+  return *found;
 }
 
 int TDBGrid::CellTextWidth(int col, int row) const {

@@ -334,6 +334,8 @@ class TDBGrid : public TCustomGrid {
   void SizeColumns();
   // The width of a data column: its own, else one for its field's display width and its title.
   void SizeColumn(int dataCol);
+  // The width of a text in the grid's font, measured once while the font stays the same.
+  int MeasuredWidth(const QString& text);
   // The current cell on the dataset's active record.
   void FollowActiveRecord();
   // Runs a moving key; false for the others.
@@ -380,6 +382,8 @@ class TDBGrid : public TCustomGrid {
   QList<TGridKeyStroke> keyStrokes_ = DefaultGridKeyStrokes();
   QWidget* quickFilter_ = nullptr;
   QHash<QString, QString> quickTexts_;  // by field name
+  QFont measuredFont_;
+  QHash<QString, int> measuredWidths_;  // in measuredFont_
   QString sortFieldName_;               // the column the last title click sorted on
   bool sortDescending_ = false;
   bool autoSort_ = true;

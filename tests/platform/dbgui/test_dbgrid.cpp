@@ -198,6 +198,29 @@ TEST(DBGridTest, ATitleStaysWholeAlsoOnceItsColumnIsSorted) {
   EXPECT_GT(f.grid->CellTextWidth(col, 0), sinFlecha + 8);
 }
 
+// Columns are sized again at every reopen with the widths their texts had before: in a larger
+// font the titles are measured anew.
+TEST(DBGridTest, ATitleStaysWholeInALargerFont) {
+  GridFixture f;
+  f.grid->SetDataSource(nullptr);
+  f.table.FieldByName("CODIGO")->SetDisplayLabel(QStringLiteral("Hora de la medida"));
+  f.grid->SetDataSource(&f.source);
+  ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+  const int col = f.grid->GridColOf(0);
+  const int before = f.grid->ColWidths(col);
+  QFont larger = f.grid->font();
+  if (larger.pixelSize() > 0)
+    larger.setPixelSize(larger.pixelSize() * 2);
+  else
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+  f.grid->setFont(larger);
+  f.grid->SetDataSource(nullptr);
+  f.grid->SetDataSource(&f.source);
+  QApplication::processEvents();
+  EXPECT_GT(f.grid->ColWidths(col), before);
+  EXPECT_LE(f.grid->CellTextWidth(col, 0), f.grid->ColWidths(col));
+}
+
 TEST(DBGridTest, CreateWndRunsOnceWhenTheGridFirstShows) {
   GridFixture f;
   f.grid->hide();
