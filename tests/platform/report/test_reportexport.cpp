@@ -248,49 +248,47 @@ TEST(ReportPdfList, EveryRowAndGroupInOrder) {
   EXPECT_EQ(text.count(QStringLiteral("Máquina de café")), 150);
 }
 
-// A text paints inside its box: one that fits is drawn whole, one wider than its box is cut at
-// its edge.
-TEST(ReportTextBox, ALineWiderThanItsBoxIsCutAtItsEdge) {
+// The box around the dark pixels of a page holding one text, one pixel per 0.1 mm.
+QRect InkOf(const TReportObject& text, const QSizeF& pageSize) {
+  const TPreparedPage page{pageSize, {{bkMasterData, 0, pageSize.height(), {text}}}};
+  const QImage image = RenderPageImage(page, 254);
+  QRect ink;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+  return ink;
+}
+
+TReportObject BigText(const QStringList& lines) {
   TReportObject text;
   text.x = 10;
   text.y = 10;
-  text.h = 10;
   text.font.size = 20;
   text.lineHeight = 9;
-  text.lines = {QStringLiteral("WWWWWWWWWW")};
+  text.lines = lines;
+  return text;
+}
+
+// A text paints inside its box: one that fits is drawn whole, one wider than its box is cut at
+// its edge.
+TEST(ReportTextBox, ALineWiderThanItsBoxIsCutAtItsEdge) {
+  TReportObject text = BigText({QStringLiteral("WWWWWWWWWW")});
+  text.h = 10;
   const auto inkRight = [&](double width) {
     text.w = width;
-    const TPreparedPage page{QSizeF(200, 40), {{bkMasterData, 0, 40, {text}}}};
-    const QImage image = RenderPageImage(page, 254);  // one pixel per 0.1 mm
-    int right = -1;
-    for (int x = 0; x < image.width(); ++x)
-      for (int y = 0; y < image.height(); ++y)
-        if (qGray(image.pixel(x, y)) < 128) right = x;
-    return right;
+    return InkOf(text, QSizeF(200, 40)).right();
   };
-  const int whole = inkRight(180);
-  EXPECT_GT(whole, 100 + 400);  // ten wide letters at 20 points: more than 40 mm
+  EXPECT_GT(inkRight(180), 100 + 400);  // ten wide letters at 20 points: more than 40 mm
   EXPECT_LE(inkRight(20), 100 + 200);
 }
 
 // More lines than a box's height holds are cut at its bottom edge; lines that fit are drawn whole.
 TEST(ReportTextBox, LinesBelowItsBoxAreCutAtItsBottom) {
-  TReportObject text;
-  text.x = 10;
-  text.y = 10;
+  TReportObject text = BigText({QStringLiteral("HHHH"), QStringLiteral("HHHH"), QStringLiteral("HHHH")});
   text.w = 100;
-  text.font.size = 20;
-  text.lineHeight = 9;
-  text.lines = {QStringLiteral("HHHH"), QStringLiteral("HHHH"), QStringLiteral("HHHH")};
   const auto inkBottom = [&](double height) {
     text.h = height;
-    const TPreparedPage page{QSizeF(200, 60), {{bkMasterData, 0, 60, {text}}}};
-    const QImage image = RenderPageImage(page, 254);  // one pixel per 0.1 mm
-    int bottom = -1;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x)
-        if (qGray(image.pixel(x, y)) < 128) bottom = y;
-    return bottom;
+    return InkOf(text, QSizeF(200, 60)).bottom();
   };
   EXPECT_GT(inkBottom(27), 100 + 200);  // the third line starts 18 mm down
   EXPECT_LE(inkBottom(12), 100 + 120);
