@@ -33,6 +33,15 @@ QByteArray Expected(const char* name) {
   return ReadFile(QStringLiteral(OV_REPORT_TEST_DIR "/expected/") + QLatin1String(name));
 }
 
+// The bounds of the dark pixels of a picture inside a region of it.
+QRect InkIn(const QImage& picture, const QRect& region) {
+  QRect bounds;
+  for (int y = region.top(); y <= region.bottom(); ++y)
+    for (int x = region.left(); x <= region.right(); ++x)
+      if (qGray(picture.pixel(x, y)) < 128) bounds |= QRect(x, y, 1, 1);
+  return bounds;
+}
+
 class ReportExport : public ::testing::Test {
  protected:
   ReportExport() {
@@ -147,16 +156,8 @@ TEST_F(ReportExport, PdfPaintsWhereThePicturesDo) {
   ASSERT_FALSE(pdf.isNull());
   const QImage image = RenderPageImage(report.pages.front(), 254);
   ASSERT_LE(qAbs(pdf.height() - image.height()), 3);  // the page's size in whole points
-  // The ink's bounds inside a region of the page.
-  const auto ink = [](const QImage& picture, const QRect& region) {
-    QRect bounds;
-    for (int y = region.top(); y <= region.bottom(); ++y)
-      for (int x = region.left(); x <= region.right(); ++x)
-        if (qGray(picture.pixel(x, y)) < 128) bounds |= QRect(x, y, 1, 1);
-    return bounds;
-  };
   for (const QRect& region : {QRect(0, 0, 900, 600), QRect(900, 700, 1100, 600)}) {
-    const QRect expected = ink(image, region), painted = ink(pdf, region);
+    const QRect expected = InkIn(image, region), painted = InkIn(pdf, region);
     ASSERT_FALSE(expected.isEmpty());
     const int apart = std::max({qAbs(painted.left() - expected.left()), qAbs(painted.top() - expected.top()),
                                 qAbs(painted.right() - expected.right()), qAbs(painted.bottom() - expected.bottom())});
@@ -252,11 +253,7 @@ TEST(ReportPdfList, EveryRowAndGroupInOrder) {
 QRect InkOf(const TReportObject& text, const QSizeF& pageSize) {
   const TPreparedPage page{pageSize, {{bkMasterData, 0, pageSize.height(), {text}}}};
   const QImage image = RenderPageImage(page, 254);
-  QRect ink;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if (qGray(image.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
-  return ink;
+  return InkIn(image, image.rect());
 }
 
 TReportObject BigText(const QStringList& lines) {
