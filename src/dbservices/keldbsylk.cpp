@@ -29,20 +29,8 @@ class DotDecimalSeparator {
 enum class CellKind { Number, Date, Text };
 
 CellKind KindOf(TFieldType type) {
-  switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint: return CellKind::Number;
-    case ftDate:
-    case ftTime:
-    case ftDateTime: return CellKind::Date;
-    default: return CellKind::Text;
-  }
+  if (IsNumericType(type)) return CellKind::Number;
+  return IsDateTimeType(type) ? CellKind::Date : CellKind::Text;
 }
 
 const QString kInCellLineFeed = QStringLiteral("\x1b :");

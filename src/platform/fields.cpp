@@ -47,6 +47,40 @@ bool IsDateTimeType(TFieldType type) {
   return type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp;
 }
 
+bool IsNumericType(TFieldType type) {
+  switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftFMTBcd: return true;
+    default: return false;
+  }
+}
+
+int FixedDataSize(TFieldType type) {
+  switch (type) {
+    case ftSmallint:
+    case ftWord:
+    case ftBoolean: return 2;
+    case ftInteger:
+    case ftAutoInc:
+    case ftDate:
+    case ftTime: return 4;
+    case ftLargeint:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDateTime:
+    case ftTimeStamp: return 8;
+    default: return 0;
+  }
+}
+
 TDateTime NativeToDateTime(TFieldType type, const void* native) {
   TTimeStamp ts;
   if (type == ftDate) {

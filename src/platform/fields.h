@@ -84,6 +84,10 @@ enum TFieldType {
 // Native date and time values (day number, milliseconds, milliseconds since 0001-01-01 for
 // ftDate, ftTime and the time-stamp types) to and from TDateTime.
 bool IsDateTimeType(TFieldType type);
+// The integer, float, currency and BCD types.
+bool IsNumericType(TFieldType type);
+// The bytes of a value of a fixed-size type in its native form; 0 for the others.
+int FixedDataSize(TFieldType type);
 TDateTime NativeToDateTime(TFieldType type, const void* native);
 void DateTimeToNative(TFieldType type, TDateTime value, void* native);
 

@@ -22,16 +22,12 @@ int DefaultDataSize(const TFieldDef& def) {
     case ftGuid: return 38 * kMaxUtf8Bytes + 1;
     case ftWideString:
     case ftFixedWideChar: return (def.Size() + 1) * 2;
-    case ftSmallint:
-    case ftWord:
-    case ftBoolean: return 2;
-    case ftInteger:
-    case ftAutoInc:
-    case ftDate:
-    case ftTime: return 4;
     case ftBytes: return def.Size();
     case ftVarBytes: return def.Size() + 2;
-    default: return 8;
+    default: {
+      const int fixed = FixedDataSize(def.DataType());
+      return fixed > 0 ? fixed : 8;
+    }
   }
 }
 

@@ -159,20 +159,7 @@ int TParam::GetDataSize() const {
     case ftString:
     case ftFixedChar:
     case ftMemo: return int(AsString().toUtf8().size()) + 1;
-    case ftSmallint:
-    case ftWord:
-    case ftBoolean: return 2;
-    case ftInteger:
-    case ftAutoInc:
-    case ftDate:
-    case ftTime: return 4;
-    case ftLargeint:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftDateTime:
-    case ftTimeStamp: return 8;
-    default: return 0;
+    default: return FixedDataSize(dataType_);
   }
 }
 

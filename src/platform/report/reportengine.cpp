@@ -50,23 +50,11 @@ QString ObjectKindName(TReportObjectKind kind) {
 
 TExprValue ValueOf(const TField& field) {
   if (field.IsNull()) return {};
-  switch (field.DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFMTBcd: return TExprValue::Number(field.AsFloat());
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftTimeStamp: return TExprValue::DateTime(field.AsDateTime());
-    case ftBoolean: return TExprValue::Boolean(field.AsBoolean());
-    default: return TExprValue::Text(field.AsString());
-  }
+  const TFieldType type = field.DataType();
+  if (IsNumericType(type)) return TExprValue::Number(field.AsFloat());
+  if (IsDateTimeType(type)) return TExprValue::DateTime(field.AsDateTime());
+  if (type == ftBoolean) return TExprValue::Boolean(field.AsBoolean());
+  return TExprValue::Text(field.AsString());
 }
 
 // The smallest step of a shrinking text's font, and the size it stops at.
