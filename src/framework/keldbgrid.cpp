@@ -366,16 +366,7 @@ void TKelDBGrid::KeyDown(int& key, TShiftState shift) {
     case vk::Left:
       if (shift == ssCtrl) {
         if (editando) PostCampo(SelectedField());
-        const int k = key;
-        key = 0;
-        if (k == vk::Down)
-          MoverFocoAbajo(this);
-        else if (k == vk::Up)
-          MoverFocoArriba(this);
-        else if (k == vk::Right)
-          MoverFocoDerecha(this);
-        else
-          MoverFocoIzquierda(this);
+        MoverFocoFlecha(this, std::exchange(key, 0));
         return;
       }
       break;

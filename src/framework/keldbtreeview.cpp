@@ -806,15 +806,7 @@ void TKelDBTreeView::KeyDown(int& key, TShiftState shift) {
     key = 0;
   } else if (s == ssCtrl && (key == vk::Up || key == vk::Down || key == vk::Left || key == vk::Right)) {
     PostDataSet();
-    if (key == vk::Down)
-      MoverFocoAbajo(this);
-    else if (key == vk::Up)
-      MoverFocoArriba(this);
-    else if (key == vk::Right)
-      MoverFocoDerecha(this);
-    else
-      MoverFocoIzquierda(this);
-    key = 0;
+    MoverFocoFlecha(this, std::exchange(key, 0));
   }
   if (key != 0) TTreeView::KeyDown(key, shift);
 }

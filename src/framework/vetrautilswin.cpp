@@ -136,6 +136,16 @@ bool MoverFocoArriba(ControlCore* Control) { return MoverFocoVertical(Control, -
 bool MoverFocoDerecha(ControlCore* Control) { return MoverFocoLateral(Control, 1); }
 bool MoverFocoIzquierda(ControlCore* Control) { return MoverFocoLateral(Control, -1); }
 
+bool MoverFocoFlecha(ControlCore* Control, int Key) {
+  switch (Key) {
+    case vk::Down: return MoverFocoAbajo(Control);
+    case vk::Up: return MoverFocoArriba(Control);
+    case vk::Right: return MoverFocoDerecha(Control);
+    case vk::Left: return MoverFocoIzquierda(Control);
+    default: return false;
+  }
+}
+
 bool MoverFocoSiguiente(ControlCore* Control) {
   ControlCore* parent = Control ? Control->ParentControl() : nullptr;
   if (!parent || !EsVentana(parent)) return false;

@@ -31,6 +31,8 @@ bool MoverFocoAbajo(ControlCore* Control);
 bool MoverFocoArriba(ControlCore* Control);
 bool MoverFocoDerecha(ControlCore* Control);
 bool MoverFocoIzquierda(ControlCore* Control);
+// The same in the direction of an arrow key (vk::Down, vk::Up, vk::Right, vk::Left).
+bool MoverFocoFlecha(ControlCore* Control, int Key);
 // Focus the sibling with the next higher tab order (no wrap-around).
 bool MoverFocoSiguiente(ControlCore* Control);
 // Focus the first candidate of the control's form (by tab order, then the highest on screen).
