@@ -11,6 +11,7 @@
 
 #include "firebird/ibdatabase.h"
 #include "firebird/ibintf.h"
+#include "firebird/ibsql.h"
 #include "testdatabase.h"
 
 namespace ov::test {
@@ -49,6 +50,18 @@ inline void ExecSQL(TIBTransaction& tr, const QString& sql, TIBDatabase* db = nu
   tr.CheckCall(IBClient.isc_dsql_execute_immediate(StatusVector(), db->HandleAddress(), tr.HandleAddress(), 0,
                                                    text.constData(), ushort(db->SQLDialect()), nullptr),
                true);
+}
+
+// The first column of the first row of a select, read in the transaction on its default database.
+inline int SelectInt(TIBTransaction& tr, const QString& sql) {
+  TIBSQL query;
+  query.SetDatabase(tr.DefaultDatabase());
+  query.SetTransaction(&tr);
+  query.SetSQL(sql);
+  query.ExecQuery();
+  const int value = query.Fields(0)->AsLong();
+  query.Close();
+  return value;
 }
 
 // The number of rows of the table, counted by isql in its own connection.

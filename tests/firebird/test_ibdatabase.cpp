@@ -328,13 +328,7 @@ int Attachment(TIBDatabase& database, const QString& sql = "select current_conne
   TIBTransaction tr;
   tr.SetDefaultDatabase(&database);
   tr.StartTransaction();
-  TIBSQL query;
-  query.SetDatabase(&database);
-  query.SetTransaction(&tr);
-  query.SetSQL(sql);
-  query.ExecQuery();
-  const int value = query.Fields(0)->AsLong();
-  query.Close();
+  const int value = test::SelectInt(tr, sql);
   tr.Commit();
   return value;
 }

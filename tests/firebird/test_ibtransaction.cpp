@@ -241,6 +241,24 @@ TEST_F(IBTransactionTest, InternalTransactionIsNeverTheDefault) {
   internal->Commit();
 }
 
+// Runs a step on a connection that may be gone: it may raise only the lost connection. Answers
+// whether it raised.
+bool RaisesOnlyTheLostConnection(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Category(), TIBErrorCategory::ConnectionLost) << qPrintable(e.Message());
+    return true;
+  }
+  return false;
+}
+
+// Closes a database whose connection was lost, the way the program does.
+void CloseLostDatabase(TIBDatabase& database) {
+  RaisesOnlyTheLostConnection([&] { database.SetConnected(false); });
+  database.ForceDisconnect();
+}
+
 // An administrator ends the attachment under work in the transaction (another connection deletes
 // it from MON$ATTACHMENTS): the server refuses the rollback asked for then, which ends the
 // transaction all the same, so that closing the database commits nothing.
@@ -257,21 +275,9 @@ TEST_F(IBTransactionTest, ARollbackTheServerRefusesEndsTheTransaction) {
           "MON$CONTEXT_VARIABLES where MON$VARIABLE_NAME = 'SOLTAR')");
   administrador.Commit();
 
-  bool rechazado = false;
-  try {
-    tr->Rollback();
-  } catch (const EIBError& e) {
-    rechazado = true;
-    EXPECT_EQ(e.Category(), TIBErrorCategory::ConnectionLost) << qPrintable(e.Message());
-  }
-  EXPECT_TRUE(rechazado) << "the server took the rollback";
+  EXPECT_TRUE(RaisesOnlyTheLostConnection([&] { tr->Rollback(); })) << "the server took the rollback";
   EXPECT_FALSE(tr->Active());
-  try {
-    database->SetConnected(false);
-  } catch (const EIBError& e) {
-    EXPECT_EQ(e.Category(), TIBErrorCategory::ConnectionLost) << qPrintable(e.Message());
-  }
-  database->ForceDisconnect();
+  CloseLostDatabase(*database);
   EXPECT_TRUE(logged.isEmpty()) << qPrintable(logged.join("\n"));  // no commit was tried
   EXPECT_EQ(Rows(), 0);
 }
@@ -302,25 +308,12 @@ TEST(IBTransactionServerGone, AFailedRollbackEndsTheTransaction) {
   ExecSQL(tr, "insert into T values (1)");
   server.Kill();
   // The statement that meets the lost connection, then the rollback asked for after it.
-  try {
-    ExecSQL(tr, "insert into T values (2)");
-    FAIL() << "the statement raised nothing";
-  } catch (const EIBError& e) {
-    EXPECT_EQ(e.Category(), TIBErrorCategory::ConnectionLost) << qPrintable(e.Message());
-  }
+  EXPECT_TRUE(RaisesOnlyTheLostConnection([&] { ExecSQL(tr, "insert into T values (2)"); }))
+      << "the statement raised nothing";
   // The client library may report the lost connection here too; either way the transaction ends.
-  try {
-    tr.Rollback();
-  } catch (const EIBError& e) {
-    EXPECT_EQ(e.Category(), TIBErrorCategory::ConnectionLost) << qPrintable(e.Message());
-  }
+  RaisesOnlyTheLostConnection([&] { tr.Rollback(); });
   EXPECT_FALSE(tr.Active());
-  try {
-    database->SetConnected(false);
-  } catch (const EIBError& e) {
-    EXPECT_EQ(e.Category(), TIBErrorCategory::ConnectionLost) << qPrintable(e.Message());
-  }
-  database->ForceDisconnect();
+  CloseLostDatabase(*database);
   EXPECT_TRUE(logged.isEmpty()) << qPrintable(logged.join("\n"));  // no commit was tried
 
   server.Start();
