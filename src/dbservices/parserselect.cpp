@@ -1376,17 +1376,21 @@ TSelectParser::TSelectParser(TSelectParserUserData* userData, const QStringList&
 }
 
 void TSelectParser::Reset(TSelectParserUserData* userData, TSelectLexer* lexer, QIODevice* input, QIODevice* output) {
+  Free(userData, lexer);
+  lexer_->Attach(this, input, output);
+}
+
+void TSelectParser::Reset(TSelectParserUserData* userData, TSelectLexer* lexer, const QByteArray& text) {
+  Free(userData, lexer);
+  lexer_->Attach(this, text);
+}
+
+void TSelectParser::Free(TSelectParserUserData* userData, TSelectLexer* lexer) {
   owner_.Clear();
   tokenValue_ = nullptr;
   result_ = nullptr;  // it pointed into the objects just freed
   userData_ = userData;
   lexer_ = lexer;
-  lexer_->Attach(this, input, output);
-}
-
-void TSelectParser::Reset(TSelectParserUserData* userData, TSelectLexer* lexer, const QByteArray& text) {
-  Reset(userData, lexer, nullptr, nullptr);
-  lexer_->Attach(this, text);
 }
 
 quint64 TSelectParser::NameHash(const char* word, qsizetype length) {

@@ -237,6 +237,9 @@ class TSelectParser : public TLexerParserBase {
   static quint64 NameHash(const char* word, qsizetype length);
 
  private:
+  // Frees the previous statement's parse objects and takes the next statement's user data and lexer.
+  void Free(TSelectParserUserData* userData, TSelectLexer* lexer);
+
   TSelectParserUserData* userData_;
   TParserBaseObject* tokenValue_ = nullptr;
   TSelectExpr* result_ = nullptr;
