@@ -379,8 +379,10 @@ TEST_F(FormCabLinDetTest, AnIdleCommitKeepsTheHeaderAndItsLines) {
   TDataSet* cabecera = DataSet("CABECERA");
   cabecera->Last();
   const QVariant nro = cabecera->FieldByName("NRO_ALBARAN")->AsVariant();
-  form_->Temporizador(0)->FireNow();
+  // The lines of this header, opened now: the form's own timer may already have opened those of
+  // the first header while the steps above ran, and in the list view a move starts no timer.
   TDataSet* lineas = DataSet("LINEAS");
+  form_->DoAbrirDataset(lineas);
   lineas->Last();
   const int filas = lineas->RecordCount();
   const int fila = lineas->RecNo();
