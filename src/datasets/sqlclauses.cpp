@@ -2,49 +2,20 @@
 
 #include <QList>
 
+#include "firebird/ibutils.h"
+
 namespace ov {
 
 namespace {
 
 bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
 
-bool StartsComment(QStringView sql, qsizetype i) {
-  if (i + 1 >= sql.size()) return false;
-  return (sql[i] == u'-' && sql[i + 1] == u'-') || (sql[i] == u'/' && sql[i + 1] == u'*');
-}
-
-// The position after the comment starting at i.
-qsizetype SkipComment(QStringView sql, qsizetype i) {
-  if (sql[i] == u'-') {
-    const qsizetype end = sql.indexOf(u'\n', i);
-    return end < 0 ? sql.size() : end + 1;
-  }
-  const qsizetype end = sql.indexOf(u"*/", i + 2);
-  return end < 0 ? sql.size() : end + 2;
-}
-
-// The position after the literal or quoted name starting at i (its quote doubled inside).
-qsizetype SkipQuoted(QStringView sql, qsizetype i) {
-  const QChar quote = sql[i];
-  qsizetype j = i + 1;
-  while (j < sql.size()) {
-    if (sql[j] != quote) {
-      ++j;
-    } else if (j + 1 < sql.size() && sql[j + 1] == quote) {
-      j += 2;
-    } else {
-      return j + 1;
-    }
-  }
-  return j;
-}
-
 qsizetype SkipBlanks(QStringView sql, qsizetype i) {
   while (i < sql.size()) {
     if (sql[i].isSpace()) {
       ++i;
-    } else if (StartsComment(sql, i)) {
-      i = SkipComment(sql, i);
+    } else if (const TSqlSpan comment = SqlSpanAt(sql, i); comment.Kind == TSqlSpanKind::Comment) {
+      i = comment.End;
     } else {
       break;
     }
@@ -77,10 +48,8 @@ TSqlClause FindClause(QStringView sql, QStringView keywords) {
   qsizetype i = 0;
   while (i < sql.size()) {
     const QChar c = sql[i];
-    if (c == u'\'' || c == u'"') {
-      i = SkipQuoted(sql, i);
-    } else if (StartsComment(sql, i)) {
-      i = SkipComment(sql, i);
+    if (const TSqlSpan span = SqlSpanAt(sql, i); span.Kind != TSqlSpanKind::None) {
+      i = span.End;
     } else if (IsWordChar(c)) {
       if (depth == 0) {
         const qsizetype end = MatchKeywords(sql, i, words);
@@ -102,10 +71,8 @@ qsizetype ClosingParenthesis(QStringView sql, qsizetype open) {
   qsizetype i = open;
   while (i < sql.size()) {
     const QChar c = sql[i];
-    if (c == u'\'' || c == u'"') {
-      i = SkipQuoted(sql, i);
-    } else if (StartsComment(sql, i)) {
-      i = SkipComment(sql, i);
+    if (const TSqlSpan span = SqlSpanAt(sql, i); span.Kind != TSqlSpanKind::None) {
+      i = span.End;
     } else {
       if (c == u'(') ++depth;
       if (c == u')' && --depth == 0) return i;

@@ -3,6 +3,7 @@
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
+#include "firebird/ibutils.h"
 #include "platform/exceptions.h"
 
 #include <QRegularExpression>
@@ -30,15 +31,10 @@ QStringList Columna(TIBTransaction* Transaction, const QString& SQL, const QStri
 bool SaltarBlancos(const QString& s, qsizetype& i) {
   for (;;) {
     while (i < s.size() && s[i].unicode() < 33) ++i;
-    if (s.mid(i, 2) == QLatin1String("--")) {
-      while (i < s.size() && s[i] != u'\n') ++i;
-    } else if (s.mid(i, 2) == QLatin1String("/*")) {
-      const qsizetype fin = s.indexOf(QLatin1String("*/"), i + 2);
-      if (fin < 0) return false;
-      i = fin + 2;
-    } else {
-      return true;
-    }
+    const TSqlSpan comment = SqlSpanAt(s, i);
+    if (comment.Kind != TSqlSpanKind::Comment) return true;
+    if (!comment.Closed) return false;
+    i = comment.End;
   }
 }
 
@@ -62,15 +58,10 @@ bool TextoDeUnaSelect(const QString& SQL) {
   if (palabra != QLatin1String("SELECT") && palabra != QLatin1String("WITH")) return false;
   // Nothing but blanks and comments after a semicolon outside strings and comments.
   for (i = fin; i < SQL.size(); ++i) {
-    const QChar c = SQL[i];
-    if (c == u'\'' || c == u'"') {
-      const qsizetype cierre = SQL.indexOf(c, i + 1);
-      if (cierre < 0) return false;
-      i = cierre;
-    } else if (SQL.mid(i, 2) == QLatin1String("--") || SQL.mid(i, 2) == QLatin1String("/*")) {
-      if (!SaltarBlancos(SQL, i)) return false;
-      --i;
-    } else if (c == u';') {
+    if (const TSqlSpan span = SqlSpanAt(SQL, i); span.Kind != TSqlSpanKind::None) {
+      if (!span.Closed) return false;
+      i = span.End - 1;
+    } else if (SQL[i] == u';') {
       ++i;
       return SaltarBlancos(SQL, i) && i == SQL.size();
     }

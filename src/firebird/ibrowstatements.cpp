@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "firebird/ibutils.h"
+
 namespace ov {
 
 namespace {
@@ -19,16 +21,8 @@ QString TopLevel(const QString& sql) {
   int depth = 0;
   for (int i = 0; i < size; ++i) {
     const QChar c = sql[i];
-    if (c == u'\'' || c == u'"') {
-      int j = i + 1;
-      while (j < size && !(sql[j] == c && (j + 1 >= size || sql[j + 1] != c))) j += sql[j] == c ? 2 : 1;
-      blank(i, j, u'#');
-    } else if (c == u'/' && i + 1 < size && sql[i + 1] == u'*') {
-      const int close = int(sql.indexOf(QLatin1String("*/"), i + 2));
-      blank(i, close < 0 ? size : close + 1, u' ');
-    } else if (c == u'-' && i + 1 < size && sql[i + 1] == u'-') {
-      const int close = int(sql.indexOf(u'\n', i));
-      blank(i, close < 0 ? size : close - 1, u' ');
+    if (const TSqlSpan span = SqlSpanAt(sql, i); span.Kind != TSqlSpanKind::None) {
+      blank(i, int(span.End) - 1, span.Kind == TSqlSpanKind::Quoted ? u'#' : u' ');
     } else if (c == u'(' || c == u')') {
       depth += c == u'(' ? 1 : -1;
       mask[i] = u'#';

@@ -5,6 +5,33 @@
 
 namespace ov {
 
+TSqlSpan SqlSpanAt(QStringView sql, qsizetype i) {
+  const qsizetype size = sql.size();
+  if (i < 0 || i >= size) return {TSqlSpanKind::None, i, true};
+  const QChar c = sql[i];
+  if (c == u'\'' || c == u'"') {
+    for (qsizetype j = i + 1; j < size; ++j) {
+      if (sql[j] != c) continue;
+      if (j + 1 < size && sql[j + 1] == c) {
+        ++j;
+        continue;
+      }
+      return {TSqlSpanKind::Quoted, j + 1, true};
+    }
+    return {TSqlSpanKind::Quoted, size, false};
+  }
+  if (i + 1 >= size) return {TSqlSpanKind::None, i, true};
+  if (c == u'-' && sql[i + 1] == u'-') {
+    const qsizetype end = sql.indexOf(u'\n', i);
+    return {TSqlSpanKind::Comment, end < 0 ? size : end + 1, true};
+  }
+  if (c == u'/' && sql[i + 1] == u'*') {
+    const qsizetype end = sql.indexOf(u"*/", i + 2);
+    return end < 0 ? TSqlSpan{TSqlSpanKind::Comment, size, false} : TSqlSpan{TSqlSpanKind::Comment, end + 2, true};
+  }
+  return {TSqlSpanKind::None, i, true};
+}
+
 namespace {
 
 TLoginDialogExHook& DatabaseLoginHook() {

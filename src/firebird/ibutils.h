@@ -3,6 +3,7 @@
 // dialogs, reached through hooks so that the data-access layer stays headless.
 
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 
@@ -25,6 +26,17 @@ QString FormatIdentifierValue(int dialect, const QString& name);
 QString IBQuoteIdentifier(int dialect, const QString& name);
 // What follows the first "=" of a "name=value" parameter line; empty without one.
 QString ValueAfterEquals(const QString& line);
+
+// What starts at a position of SQL text: a quoted string or name ('…' or "…", the quote doubled
+// inside), a comment (-- to the line's end, /* to */) or neither. End is the position after it, the
+// text's size when it is not closed (a line comment is closed by the end of the text).
+enum class TSqlSpanKind { None, Quoted, Comment };
+struct TSqlSpan {
+  TSqlSpanKind Kind = TSqlSpanKind::None;
+  qsizetype End = 0;
+  bool Closed = true;
+};
+TSqlSpan SqlSpanAt(QStringView sql, qsizetype i);
 
 // The database login dialog: shows the database name and the user name (read-only when asked);
 // on OK fills user name and password and returns true; on Cancel leaves both unchanged.
