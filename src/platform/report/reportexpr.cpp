@@ -1,7 +1,7 @@
 #include "platform/report/reportexpr.h"
 
 #include "platform/dateutils.h"
-#include "platform/report/reportmodel.h"
+#include "platform/report/reporterror.h"
 #include "platform/sysutils.h"
 
 #include <cmath>

@@ -11,7 +11,7 @@
 // texts are already evaluated and broken into lines.
 #pragma once
 
-#include "platform/exceptions.h"
+#include "platform/report/reporterror.h"
 
 #include <QByteArray>
 #include <QSizeF>
@@ -21,12 +21,6 @@
 #include <vector>
 
 namespace ov {
-
-// Errors of a design, of its expressions and of preparing, printing or exporting a report.
-class EReportError : public Exception {
- public:
-  using Exception::Exception;
-};
 
 // "El diseño del informe no está en el formato de este programa."
 QString ForeignDesignMessage();
