@@ -341,7 +341,7 @@ void TFormPrincipal::Salir1Click(QObject*) {
 void TFormPrincipal::AcercaDe1Click(QObject*) { MessageDlg(TextoAcercaDe(), mtInformation, mbOK); }
 
 void TFormPrincipal::Listadeventanas1Click(QObject*) {
-  std::unique_ptr<TDlgSelVentana> dlg(CreateDesigned<TDlgSelVentana>(this));
+  const TScopedDesigned<TDlgSelVentana> dlg(this);
   if (dlg->ShowModal() != mrOk || !dlg->MTCab->Active() || dlg->MTCab->IsEmpty()) return;
   const QString nombre = dlg->MTCab->FieldByName(QStringLiteral("VENTANA_NOMBRE"))->AsString();
   TScreen* screen = Screen();

@@ -128,7 +128,7 @@ bool AbrirBaseDeDatos(QString& Conexion, QString& Usuario, QString& Grupo, QStri
     } else {
       mensaje = QStringLiteral("Faltan datos obligatorios para acceder a la base de datos.");
     }
-    std::unique_ptr<TDlgAbrirBD> dlg(CreateDesigned<TDlgAbrirBD>(nullptr));
+    const TScopedDesigned<TDlgAbrirBD> dlg(nullptr);
     dlg->MemoMsg->SetText(mensaje);
     TKelMemoryTable* tabla = dlg->MTCab;
     tabla->Open();

@@ -114,11 +114,7 @@ QString TDlgFiltro::Filtro() const { return EdtFiltro->Text(); }
 int EditarFiltro(TDataSet* DataSet, const QString& NombreCampo, QString& Filtro, bool& IgnorarMayusMinus) {
   TField* campo = DataSet ? DataSet->FindField(NombreCampo) : nullptr;
   if (!campo) return 0;
-  QPointer<TDlgFiltro> dlg = CreateDesigned<TDlgFiltro>(Application() ? Application()->MainForm() : nullptr);
-  struct Liberar {
-    QPointer<TDlgFiltro>& dlg;
-    ~Liberar() { delete dlg.data(); }
-  } liberar{dlg};
+  const TScopedDesigned<TDlgFiltro> dlg(Application() ? Application()->MainForm() : nullptr);
   dlg->SetTitulo(QStringLiteral("Filtro"));
   dlg->SetEtiqueta(campo->DisplayLabel());
   dlg->SetFiltro(Filtro);

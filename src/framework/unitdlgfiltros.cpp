@@ -42,11 +42,7 @@ void EditarFiltros(TDataSource* DataSource) {
   auto* fuente = qobject_cast<TKelDataSource*>(DataSource);
   TDataSet* dataSet = fuente ? fuente->DataSet() : nullptr;
   if (!dataSet) return;
-  QPointer<TDlgFiltros> dlg = CreateDesigned<TDlgFiltros>(GetFormPropietario(fuente));
-  struct Liberar {
-    QPointer<TDlgFiltros>& dlg;
-    ~Liberar() { delete dlg.data(); }
-  } liberar{dlg};
+  const TScopedDesigned<TDlgFiltros> dlg(GetFormPropietario(fuente));
   dlg->SetCaption(QStringLiteral("Filtros"));
   TStringGrid* lista = dlg->Lista;
   QStringList nombres, etiquetas;

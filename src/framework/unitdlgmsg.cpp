@@ -114,11 +114,7 @@ namespace {
 
 TModalResult MostrarDlgMsg(const QString& mensaje, bool soloAceptar, const std::function<void(TDlgMsg&)>& preparar) {
   TScreen* screen = Screen();
-  QPointer<TDlgMsg> dlg = CreateDesigned<TDlgMsg>(screen ? screen->ActiveForm() : nullptr);
-  struct Liberar {
-    QPointer<TDlgMsg>& dlg;
-    ~Liberar() { delete dlg.data(); }
-  } liberar{dlg};
+  const TScopedDesigned<TDlgMsg> dlg(screen ? screen->ActiveForm() : nullptr);
   dlg->LblMsg->SetCaption(mensaje);
   dlg->SetSoloAceptar(soloAceptar);
   if (preparar) preparar(*dlg);

@@ -45,11 +45,7 @@ void TDlgZoom::CreateComponents() {
 
 void MostrarZoom(TDataSet* DataSet) {
   if (!DataSet) return;
-  QPointer<TDlgZoom> dlg = CreateDesigned<TDlgZoom>(GetFormPropietario(DataSet));
-  struct Liberar {
-    QPointer<TDlgZoom>& dlg;
-    ~Liberar() { delete dlg.data(); }
-  } liberar{dlg};
+  const TScopedDesigned<TDlgZoom> dlg(GetFormPropietario(DataSet));
   const auto* query = qobject_cast<TIBQuery*>(DataSet);
   dlg->SetCaption(QStringLiteral("Zoom - ") +
                   (query ? query->SQL()->ToQStringList().join(QString()) : GetTableName(DataSet)));

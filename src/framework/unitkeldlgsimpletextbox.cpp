@@ -76,7 +76,7 @@ int DentroDelEscritorio(int pos, int size, int desktop) {
 }  // namespace
 
 int MostrarCuadroTexto(int X, int Y, QString& Texto, int MaxLength, int& SelStart, bool ReadOnly) {
-  std::unique_ptr<TKelDlgSimpleTextBox> dlg(CreateDesigned<TKelDlgSimpleTextBox>(nullptr));
+  const TScopedDesigned<TKelDlgSimpleTextBox> dlg(nullptr);
   const QRect desktop = Screen() ? Screen()->DesktopRect() : QRect();
   dlg->SetLeft(DentroDelEscritorio(X, dlg->Width(), desktop.width()));
   dlg->SetTop(DentroDelEscritorio(Y, dlg->Height(), desktop.height()));

@@ -2,6 +2,8 @@
 // members, designed components in the loading state, Loaded, AfterConstruction.
 #pragma once
 
+#include <QPointer>
+
 #include "platform/classregistry.h"
 #include "platform/component.h"
 
@@ -46,6 +48,24 @@ template <typename T>
 T* CreateDesigned(ComponentCore* owner) {
   return PhasedFactory::Run(std::make_unique<T>(owner));
 }
+
+// A designed component made for one scope, most often a modal dialog: freed when the scope ends,
+// unless its owner freed it first.
+template <typename T>
+class TScopedDesigned {
+ public:
+  explicit TScopedDesigned(ComponentCore* owner) : made_(CreateDesigned<T>(owner)) {}
+  ~TScopedDesigned() { delete made_.data(); }
+  TScopedDesigned(const TScopedDesigned&) = delete;
+  TScopedDesigned& operator=(const TScopedDesigned&) = delete;
+
+  T* get() const { return made_.data(); }
+  T* operator->() const { return made_.data(); }
+  T& operator*() const { return *made_; }
+
+ private:
+  QPointer<T> made_;
+};
 
 // Registers a designed class so that CreateComponent(name, owner) makes it through the phases.
 template <typename T>

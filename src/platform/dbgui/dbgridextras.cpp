@@ -82,7 +82,7 @@ void Search(TDBGrid* grid, bool onward) {
 void FindInColumn(TDBGrid* grid) {
   TField* field = grid->SelectedField();
   if (!field) return;
-  const std::unique_ptr<TGridFindForm> form(CreateDesigned<TGridFindForm>(nullptr));
+  const TScopedDesigned<TGridFindForm> form(nullptr);
   form->SetCaption(QStringLiteral("Buscar en ") + field->DisplayLabel());
   TGridSearch& search = grid->LastSearch();
   form->Text()->SetText(search.Text);
@@ -102,14 +102,14 @@ void FindInColumn(TDBGrid* grid) {
 }
 
 void ChooseColumns(TDBGrid* grid) {
-  const std::unique_ptr<TGridColumnsForm> form(CreateDesigned<TGridColumnsForm>(nullptr));
+  const TScopedDesigned<TGridColumnsForm> form(nullptr);
   form->SetFields(grid->DataSet()->Fields().List());
   if (form->ShowModal() == mrOk) form->Apply();
 }
 
 void EditFilter(TDBGrid* grid) {
   TDataSet* dataSet = grid->DataSet();
-  const std::unique_ptr<TGridFilterForm> form(CreateDesigned<TGridFilterForm>(nullptr));
+  const TScopedDesigned<TGridFilterForm> form(nullptr);
   form->Filter()->SetText(dataSet->Filtered() ? dataSet->Filter() : QString());
   if (form->ShowModal() != mrOk) return;
   const QString text = form->Filter()->Text().trimmed();
@@ -120,7 +120,7 @@ void EditFilter(TDBGrid* grid) {
 }
 
 void ChooseSort(TDBGrid* grid) {
-  const std::unique_ptr<TGridSortForm> form(CreateDesigned<TGridSortForm>(nullptr));
+  const TScopedDesigned<TGridSortForm> form(nullptr);
   for (int i = 0; i < grid->Columns().Count(); ++i) {
     form->Field()->addItem(grid->Columns()[i]->Title(), grid->Columns()[i]->FieldName());
   }

@@ -1291,7 +1291,7 @@ void TReportPropertyPanel::Commit(int r) {
 // ---- entry point ------------------------------------------------------------------------------
 
 bool TReport::DesignReport() {
-  const std::unique_ptr<TReportDesignerForm> form(CreateDesigned<TReportDesignerForm>(nullptr));
+  const TScopedDesigned<TReportDesignerForm> form(nullptr);
   form->SetReport(this);
   form->ShowModal();
   const bool changed = form->Design() != design_;

@@ -375,7 +375,7 @@ void TReportPreviewForm::KeyDown(int& key, TShiftState shift) {
 }
 
 void TReport::ShowPreparedReport() {
-  const std::unique_ptr<TReportPreviewForm> form(CreateDesigned<TReportPreviewForm>(nullptr));
+  const TScopedDesigned<TReportPreviewForm> form(nullptr);
   form->SetReport(this);
   form->ShowModal();
 }
