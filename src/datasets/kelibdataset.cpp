@@ -1,5 +1,7 @@
 #include "datasets/kelibdataset.h"
 
+#include <QScopedValueRollback>
+
 #include "datasets/sqlclauses.h"
 #include "dbservices/ibcache.h"
 #include "dbservices/keldbdataset.h"
@@ -12,19 +14,6 @@
 namespace ov {
 
 namespace {
-
-// Sets a flag for the life of the scope and puts the former value back, also on failure.
-class FlagScope {
- public:
-  FlagScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
-  ~FlagScope() { flag_ = saved_; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-  bool saved_;
-};
 
 // Whether the protection holds for the current record: a condition that fails or gives no
 // Boolean protects the field.
@@ -125,7 +114,7 @@ void TKelDicDataSet::CopyDicSettings(const TKelDicDataSet& source) {
 }
 
 void TKelDicDataSet::ActivateHoldingCommit(const std::function<void()>& inherited) {
-  FlagScope hold(delayCommit_, true);
+  const QScopedValueRollback hold(delayCommit_, true);
   inherited();
 }
 

@@ -1,5 +1,7 @@
 #include "dbservices/keldbsylk.h"
 
+#include <QScopedValueRollback>
+
 #include "platform/dataset.h"
 #include "platform/dateutils.h"
 #include "platform/fields.h"
@@ -11,20 +13,6 @@
 namespace ov {
 
 namespace {
-
-// Sets the process-wide decimal separator to '.' while it lives.
-class DotDecimalSeparator {
- public:
-  DotDecimalSeparator() : saved_(FormatSettings().DecimalSeparator) {
-    FormatSettings().DecimalSeparator = QLatin1Char('.');
-  }
-  ~DotDecimalSeparator() { FormatSettings().DecimalSeparator = saved_; }
-  DotDecimalSeparator(const DotDecimalSeparator&) = delete;
-  DotDecimalSeparator& operator=(const DotDecimalSeparator&) = delete;
-
- private:
-  QChar saved_;
-};
 
 enum class CellKind { Number, Date, Text };
 
@@ -85,7 +73,7 @@ class SylkWriter {
       Line(QStringLiteral("C;") + Address(column));
       return;
     }
-    const DotDecimalSeparator dot;
+    const QScopedValueRollback dot(FormatSettings().DecimalSeparator, QChar(u'.'));
     switch (kind) {
       case CellKind::Number:
         Line(QStringLiteral("C;") + Address(column) + QStringLiteral(";K") + field.AsString());

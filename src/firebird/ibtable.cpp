@@ -1,5 +1,7 @@
 #include "firebird/ibtable.h"
 
+#include <QScopedValueRollback>
+
 #include <cstring>
 
 #include "firebird/ib.h"
@@ -104,11 +106,7 @@ void TIBTable::SetIndex(const QString& value, bool fieldList) {
 }
 
 void TIBTable::SwitchToIndex() {
-  switchingIndex_ = true;
-  struct Clear {
-    bool& flag;
-    ~Clear() { flag = false; }
-  } clear{switchingIndex_};
+  const QScopedValueRollback switching(switchingIndex_, true);
   ReopenKeepingRecord();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/params.h"
 
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 
 namespace ov {
 
@@ -42,19 +43,6 @@ TTreeNode* NextInTreeOrder(TTreeNode* node) {
 }
 
 }  // namespace
-
-// Sets the busy flag for the scope and puts its old value back.
-class TKelDBTreeView::Busy {
- public:
-  explicit Busy(TKelDBTreeView* tree) : tree_(tree), old_(tree->ocupado_) { tree_->ocupado_ = true; }
-  ~Busy() { tree_->ocupado_ = old_; }
-  Busy(const Busy&) = delete;
-  Busy& operator=(const Busy&) = delete;
-
- private:
-  TKelDBTreeView* tree_;
-  bool old_;
-};
 
 // ---- record link ------------------------------------------------------------------------------
 
@@ -164,7 +152,7 @@ void TKelDBTreeView::SincronizarSeleccion() {
     const TKelDBTVNodeData* data = NodeData(Selections(0));
     if (data && data->Bookmark == rows.Items(0)) return;
   }
-  Busy busy(this);
+  const QScopedValueRollback busy(ocupado_, true);
   ClearSelection();
   int index = 0;
   for (QTreeWidgetItemIterator it(this); *it; ++it, ++index) {
@@ -181,7 +169,7 @@ void TKelDBTreeView::SincronizarSeleccion() {
 
 void TKelDBTreeView::DoSelectionChanged() {
   if (ocupado_ || !RejillaMultiple()) return;
-  Busy busy(this);
+  const QScopedValueRollback busy(ocupado_, true);
   TBookmarkList& rows = Rejilla()->SelectedRows();
   rows.Clear();
   TDataSet* dataSet = DataSet();
@@ -285,7 +273,7 @@ TKelDBTVNodeData* TKelDBTreeView::AddData(const QString& keyText, std::unique_pt
 
 void TKelDBTreeView::LoadTree() {
   if (ocupado_ || !Usable()) return;
-  Busy busy(this);
+  const QScopedValueRollback busy(ocupado_, true);
   Load();
 }
 
@@ -387,7 +375,7 @@ void TKelDBTreeView::SelectCurrent() {
 
 void TKelDBTreeView::Scrolled() {
   if (ocupado_ || !Usable()) return;
-  Busy busy(this);
+  const QScopedValueRollback busy(ocupado_, true);
   SelectCurrent();
 }
 
@@ -399,7 +387,7 @@ void TKelDBTreeView::RecordChanged(TField* field) {
                             NameOf(blueFieldNameValue_)};
     if (name.isEmpty() || !shown.contains(name)) return;
   }
-  Busy busy(this);
+  const QScopedValueRollback busy(ocupado_, true);
   TTreeNode* node = Selected();
   if (!node) node = FindNode(DataSet()->FieldByName(keyFieldName_)->AsVariant());
   TKelDBTVNodeData* data = NodeData(node);
@@ -419,7 +407,7 @@ void TKelDBTreeView::NodeSelected(TTreeNode* node) {
   if (ocupado_ || !Usable()) return;
   const TKelDBTVNodeData* data = NodeData(node);
   if (!data || data->Bookmark.isEmpty()) return;
-  Busy busy(this);
+  const QScopedValueRollback busy(ocupado_, true);
   TDataSet* dataSet = DataSet();
   try {
     if (dataSet->BookmarkValid(data->Bookmark)) dataSet->GotoBookmark(data->Bookmark);
@@ -449,7 +437,7 @@ void TKelDBTreeView::EditingEnd(TTreeNode* node, const QString& text, bool cance
   if (ocupado_ || !Usable()) return;
   TKelDBTVNodeData* data = NodeData(node);
   if (!data) return;
-  Busy busy(this);
+  const QScopedValueRollback busy(ocupado_, true);
   if (cancel) {
     // A new node the user did not name has no record: it goes away.
     if (data->Key.isNull() && data->Bookmark.isEmpty()) node->Delete();
@@ -567,7 +555,7 @@ void TKelDBTreeView::PlaceForNewLine(TTreeNode* target, bool asChild) {
 
 bool TKelDBTreeView::InsertNode(int X, int Y, const QString& Label, const QVariant& Key, bool AsChild) {
   if (ocupado_ || !Usable()) return false;
-  Busy busy(this);
+  const QScopedValueRollback busy(ocupado_, true);
   TTreeNode* target = X == -2 ? Selected() : X == -1 ? RightClickedNode() : GetNodeAt(X, Y);
   auto data = std::make_unique<TKelDBTVNodeData>();
   TKelDBTVNodeData* raw = data.get();
@@ -713,7 +701,7 @@ bool TKelDBTreeView::MoveNode(int X, int Y, bool AsSibling) {
   TTreeNode* moved = Selected();
   TTreeNode* target = GetNodeAt(X, Y);
   if (!moved || !target || ocupado_ || !Usable()) return false;
-  Busy busy(this);
+  const QScopedValueRollback busy(ocupado_, true);
   auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet());
   if (!dataSet) throw Exception("Drag'n'drop solo funciona con un TIBCustomDataSet");
   const QString table = GetTableName(dataSet);

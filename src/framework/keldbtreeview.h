@@ -132,7 +132,6 @@ class TKelDBTreeView : public TTreeView {
 
  private:
   friend class TKelDBTVRecordLink;
-  class Busy;
 
   bool Usable() const;
   TDataSet* DataSet() const;

@@ -7,6 +7,7 @@
 #include "platform/xmlconfig.h"
 
 #include <QEvent>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -144,11 +145,7 @@ void TXMLPropStorage::Save() {
   if (!Usable()) return;
   {
     // The handler's writes are saved once, below.
-    struct Batch {
-      bool& saving;
-      explicit Batch(bool& flag) : saving(flag) { saving = true; }
-      ~Batch() { saving = false; }
-    } batch(saving_);
+    const QScopedValueRollback batch(saving_, true);
     if (auto* form = qobject_cast<TForm*>(ObjectOf(Owner()))) {
       const QString section = RootSection();
       const QRect visible = EnElEscritorio(form, Geometria(form));
