@@ -773,6 +773,9 @@ TDataSet* GetDataSetDicExterno() {
   return qobject_cast<TDataSet*>(Published(form, "DataSetDicExterno").value<QObject*>());
 }
 
+// Not the dataset base's table: most stored types map to the classes that carry the dictionary's
+// settings, a few (TIMESTAMP, fixed CHAR, BCD) to plain ones with no settings to carry. The two
+// lists look alike and stay apart.
 TFieldClass GetFieldClass(TFieldType FieldType) {
   switch (FieldType) {
     case ftString: return &NewField<TKelIBStringField>;

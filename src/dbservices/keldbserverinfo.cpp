@@ -95,10 +95,7 @@ void ReadVersion(TIBServerProperties& server, TDBTYPE& type, QString& version, Q
     type = DBTYPE_IB;
   else if (implementation.contains("FIREBIRD"))
     type = DBTYPE_FB;
-  try {
-    ParseVersion(server.VersionInfo().ServerVersion, version, so, major, minor);
-  } catch (...) {
-  }
+  ParseVersion(server.VersionInfo().ServerVersion, version, so, major, minor);
 }
 
 void LogServerKind(TDBTYPE type, const QString& version, const QString& so, int major, int minor) {
@@ -201,10 +198,7 @@ bool GetServerInfo(const QString& DBName, const QString& UserName, const QString
       }
     }
   } catch (const std::exception& e) {
-    try {
-      Log(tlError, QString("Could not read server information: ") + e.what());
-    } catch (...) {
-    }
+    Log(tlError, QString("Could not read server information: ") + e.what());
   }
   return result;
 }

@@ -60,6 +60,7 @@ struct CursorCloser {
     try {
       statement->Close();
     } catch (...) {
+      LogGuardFailure("closing a cursor");
     }
   }
 };
@@ -946,7 +947,7 @@ TGetResult TIBCustomDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool
       accepted = true;
       try {
         OnFilterRecord(this, accepted);
-      } catch (...) {
+      } catch (...) {  // a filter that fails decides nothing: the record keeps what it set
       }
       if (!accepted && mode == gmCurrent) mode = gmPrior;
     } while (!accepted);

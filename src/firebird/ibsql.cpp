@@ -16,6 +16,7 @@
 #include "firebird/ibintf.h"
 #include "firebird/ibsqlmonitor.h"
 #include "firebird/ibutils.h"
+#include "platform/guards.h"
 #include "platform/streams.h"
 
 namespace ov {
@@ -938,6 +939,7 @@ TIBSQL::~TIBSQL() {
     if (open_) Close();
     if (handle_) FreeHandle();
   } catch (...) {
+    LogGuardFailure("freeing a statement");
   }
 }
 
@@ -1041,7 +1043,7 @@ void TIBSQL::Prepare() try {
     if (handle_) {
       try {
         FreeHandle();
-      } catch (...) {
+      } catch (...) {  // the prepare's own error is the one raised
       }
     }
     throw;
@@ -1161,7 +1163,7 @@ TIBSQLDA* TIBSQL::Next() try {
     const std::exception_ptr error = CurrentServerError();
     try {
       Close();
-    } catch (...) {
+    } catch (...) {  // the fetch's own error is the one raised
     }
     std::rethrow_exception(error);
   } else {
@@ -1278,6 +1280,7 @@ void TIBSQL::BatchOutput(TIBBatchOutput& writer) {
       try {
         sql->Close();
       } catch (...) {
+        LogGuardFailure("closing a cursor");
       }
     }
   } closer{this};

@@ -23,13 +23,8 @@ namespace ov {
 namespace {
 
 TIBErrorCategory CategoriaDe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const EIBError& e) {
-    return e.Category();
-  } catch (...) {
-  }
-  return TIBErrorCategory::Other;
+  const auto* e = ExceptionAs<EIBError>(error);
+  return e ? e->Category() : TIBErrorCategory::Other;
 }
 
 QString TextoConexionPerdida() { return QStringLiteral("Se ha perdido la conexión con la base de datos."); }
@@ -56,17 +51,6 @@ QString TextoDeCategoria(TIBErrorCategory categoria) {
     case TIBErrorCategory::OutcomeUnknown: return TextoResultadoDesconocido();
     default: return MensajeConcurrencia(categoria);
   }
-}
-
-// The engine's error behind Error, when it is one.
-std::optional<EIBError> ErrorMotor(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const EIBError& e) {
-    return e;
-  } catch (...) {
-  }
-  return std::nullopt;
 }
 
 bool Tiene(const EIBError& e, ISC_STATUS codigo) { return e.ErrorCodes().contains(int(codigo)); }
@@ -297,13 +281,8 @@ bool ConexionPerdida(TIBErrorCategory Categoria) {
 }
 
 void ResolverRegistroCambiado(const std::exception_ptr& Error, const QString& Texto, TDM* Dm) {
-  TIBCustomDataSet* dataSet = nullptr;
-  try {
-    std::rethrow_exception(Error);
-  } catch (const EIBRecordChanged& e) {
-    dataSet = qobject_cast<TIBCustomDataSet*>(e.DataSet());
-  } catch (...) {
-  }
+  const auto* cambio = ExceptionAs<EIBRecordChanged>(Error);
+  TIBCustomDataSet* dataSet = cambio ? qobject_cast<TIBCustomDataSet*>(cambio->DataSet()) : nullptr;
   const QString valores = Comparacion(dataSet, TEtiquetas(Dm));
   const QString pregunta = Texto + (valores.isEmpty() ? QString() : QStringLiteral("\n\n") + valores) +
                            QStringLiteral("\n\n¿Recargar el registro como está ahora o cancelar sus cambios?");
@@ -331,7 +310,7 @@ TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm) {
       Log(tlError, "No se puede traducir el mensaje: " + ExceptionMessage(std::current_exception()));
     }
   }
-  if (const auto motor = ErrorMotor(Error)) {
+  if (const auto* motor = ExceptionAs<EIBError>(Error)) {
     if (!mensaje.Detalles.isEmpty()) {
       mensaje.Detalles = DetallesMotor(*motor);
     } else if (auto frase = FraseEntrada(*motor, Dm)) {

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 namespace ov {
 
@@ -155,11 +156,7 @@ int TKelDBGrid::GetFieldCount() const {
 
 void TKelDBGrid::PrepararColumnas() {
   if (!DataSource() || !DataSource()->DataSet()) return;
-  columnasListas_ = false;
-  struct Listas {
-    bool& flag;
-    ~Listas() { flag = true; }
-  } listas{columnasListas_};
+  const QScopedValueRollback listas(columnasListas_, false);
   TFields* fields = GetFields();
   for (int i = 0; i < GetFieldCount(); ++i) {
     TField* field = fields->Fields(i);
@@ -213,7 +210,7 @@ TColor TKelDBGrid::ColorDeFila() const {
       return rojo->AsString() == QLatin1String("S") ? kRojo : clNone;
     if (const TField* azul = nombreCampoAzul_.isEmpty() ? nullptr : dataSet->FindField(nombreCampoAzul_))
       return azul->AsString() == QLatin1String("S") ? kAzul : clNone;
-  } catch (...) {
+  } catch (...) {  // painting never raises: a flag that cannot be read gives no colour
   }
   return clNone;
 }
@@ -464,7 +461,7 @@ void TKelDBGrid::SeleccionarFila() {
     try {
       destino->Edit();
       if (!IsEditState(destino->State())) destino->Edit();
-    } catch (...) {
+    } catch (...) {  // a target that cannot edit refuses the value written below, with its own message
     }
     TNotifyEvent seleccionOk;
     if (IsPublishedEvent(rel, QStringLiteral("OnSeleccionOk")))

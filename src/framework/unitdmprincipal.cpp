@@ -350,13 +350,8 @@ void TDMPrincipal::AppPropsIdle(QObject*, bool&) {
 }
 
 TDM* TDMPrincipal::ConexionDe(const std::exception_ptr& error) const {
-  QObject* database = nullptr;
-  try {
-    std::rethrow_exception(error);
-  } catch (const EIBError& e) {
-    database = e.Database();
-  } catch (...) {
-  }
+  const auto* engineError = ExceptionAs<EIBError>(error);
+  QObject* database = engineError ? engineError->Database() : nullptr;
   for (int i = 0; database && i < conexiones_.Count(); ++i)
     if (TDM* dm = ConexionEn(i); dm && dm->IBDBProd() == database) return dm;
   return GetConexionActual();

@@ -170,7 +170,7 @@ bool EnfocarPrimeroForm(ControlCore* Control) {
   if (!choice) return false;
   try {
     Enfocar(choice);
-  } catch (...) {
+  } catch (...) {  // a control that refuses the focus leaves it where it was
   }
   return true;
 }

@@ -51,13 +51,7 @@ TCursorScope::TCursorScope(TCursor cursor) : previous_(ScreenCursor()) { SetScre
 TCursorScope::~TCursorScope() { SetScreenCursor(previous_); }
 
 void HandleException(const std::exception_ptr& error) {
-  if (!error) return;
-  try {
-    std::rethrow_exception(error);
-  } catch (const EAbort&) {
-    return;
-  } catch (...) {
-  }
+  if (!error || ExceptionAs<EAbort>(error)) return;
   const TAppHooks& hooks = AppHooks();
   if (hooks.HandleException) {
     try {

@@ -95,7 +95,7 @@ void TDataSet::OpenDataSet() {
     state_ = dsInactive;
     try {
       CloseCursor();
-    } catch (...) {
+    } catch (...) {  // the open's own error is the one raised
     }
     throw;
   }
@@ -256,6 +256,9 @@ void TDataSet::CheckRequiredFields() {
   }
 }
 
+// The plain class of each type. The dictionary-driven datasets keep a table of their own for the
+// same types (GetFieldClass in the dictionary's unit): it maps most of them to the classes that
+// carry the dictionary's settings and a few to these plain ones, so the two lists stay apart.
 TFieldClass TDataSet::GetFieldClass(TFieldType type) const {
   switch (type) {
     case ftString:

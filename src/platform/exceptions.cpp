@@ -34,7 +34,7 @@ QString ExceptionMessage(const std::exception_ptr& error) {
     return e.Message();
   } catch (const std::exception& e) {
     return QString::fromUtf8(e.what());
-  } catch (...) {
+  } catch (...) {  // of a kind without a text
   }
   return QStringLiteral("Unknown exception");
 }

@@ -74,4 +74,18 @@ QString InternalErrorText(const QString& where, const QString& detail);
 // "Unknown exception" otherwise. Call inside a catch block with std::current_exception().
 QString ExceptionMessage(const std::exception_ptr& error);
 
+// The exception error holds when it is an E (or derived from one), else null; it lives as long as
+// error holds it.
+template <typename E>
+const E* ExceptionAs(const std::exception_ptr& error) {
+  if (!error) return nullptr;
+  try {
+    std::rethrow_exception(error);
+  } catch (const E& e) {
+    return &e;
+  } catch (...) {
+    return nullptr;  // of another kind
+  }
+}
+
 }  // namespace ov

@@ -11,7 +11,7 @@ namespace ov {
 void LogGuardFailure(const char* what) noexcept {
   try {
     qWarning("%s failed: %s", what, qPrintable(ExceptionMessage(std::current_exception())));
-  } catch (...) {
+  } catch (...) {  // the warning itself failed: nothing is left to tell
   }
 }
 

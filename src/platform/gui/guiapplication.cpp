@@ -176,12 +176,7 @@ void TApplication::HandleException(QObject* sender, const std::exception_ptr& er
 }
 
 void TApplication::ShowException(QObject* sender, const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const EAbort&) {
-    return;
-  } catch (...) {
-  }
+  if (ExceptionAs<EAbort>(error)) return;
   if (OnException) {
     OnException(sender, error);
     return;
