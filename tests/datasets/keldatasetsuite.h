@@ -42,15 +42,6 @@ commit;
 )");
   }
 
-  // Runs a statement in the test's transaction.
-  void Exec(const QString& sql) {
-    TIBSQL statement;
-    statement.SetDatabase(&db);
-    statement.SetTransaction(&tr);
-    statement.SetSQL(sql);
-    statement.ExecQuery();
-  }
-
   // Whether the action commits the test's transaction: a row written before it is visible to
   // a second attachment afterwards.
   bool Commits(const std::function<void()>& action) {

@@ -18,13 +18,6 @@ class DictionaryApply : public DictionarySuite {
     DictionarySuite::SetUp();
     SetVariable(QStringLiteral("MIN_ESCALA"), QString());
   }
-  void Run(const QString& sql) {
-    TIBSQL statement;
-    statement.SetDatabase(&db);
-    statement.SetTransaction(&tr);
-    statement.SetSQL(sql);
-    statement.ExecQuery();
-  }
   // A dataset on PEDIDOS that can insert.
   std::unique_ptr<TDicTestDataSet> Pedidos(const QString& where = QString()) {
     auto ds = NewDataSet("select * from PEDIDOS " + where + " order by NRO_PEDIDO, LINEA");
@@ -57,7 +50,7 @@ TEST(FieldClassTable, ClassOfEachFieldType) {
 }
 
 TEST_F(DictionaryApply, FieldsTakeLabelsWidthsFlagsProtectionsAndLookups) {
-  Run("insert into PEDIDOS (NRO_PEDIDO, LINEA, SECRETO, A, B) values (1, 10000, 'clave', 1, 2)");
+  Exec("insert into PEDIDOS (NRO_PEDIDO, LINEA, SECRETO, A, B) values (1, 10000, 'clave', 1, 2)");
   auto ds = Pedidos("where NRO_PEDIDO = 1");
   ds->OpenWithDictionary();
 
@@ -225,7 +218,7 @@ TEST_F(DictionaryApply, LineNumberOfANewRecordFromTheCurrentAndPreviousLines) {
     SCOPED_TRACE(c.group);
     int order = 0;
     for (const QString& a : QString(c.rows).split(',', Qt::SkipEmptyParts)) {
-      Run(QStringLiteral("insert into ORDEN (C, A, B) values (%1, %2, %3)").arg(c.group).arg(a).arg(++order));
+      Exec(QStringLiteral("insert into ORDEN (C, A, B) values (%1, %2, %3)").arg(c.group).arg(a).arg(++order));
     }
     auto ds = NewDataSet(QStringLiteral("select * from ORDEN where C = %1 order by B").arg(c.group));
     ds->SetInsertSQL({"insert into ORDEN (C, A) values (:C, :A)"});
@@ -274,7 +267,7 @@ TEST_F(DictionaryApply, MissingGeneratorStopsTheInsert) {
 }
 
 TEST_F(DictionaryApply, KeyProcedureGetsTheKeyValuesAndNullForTheLine) {
-  Run("insert into PEDIDOS (NRO_PEDIDO, LINEA) values (7, 10000)");
+  Exec("insert into PEDIDOS (NRO_PEDIDO, LINEA) values (7, 10000)");
   for (bool manual : {false, true}) {
     SCOPED_TRACE(manual);
     auto ds = Pedidos("where NRO_PEDIDO = 7");

@@ -80,11 +80,7 @@ commit;
   static QString Statement(TKelIBQuery& query) { return query.SQL()->Text(); }
 
   void Exec(const QString& sql) {
-    TIBSQL statement;
-    statement.SetDatabase(&db);
-    statement.SetTransaction(&tr);
-    statement.SetSQL(sql);
-    statement.ExecQuery();
+    DictionarySuite::Exec(sql);
     tr.CommitRetaining();
   }
 };

@@ -73,14 +73,6 @@ commit;
     EXPECT_NE(field, nullptr) << name;
     return field;
   }
-
-  void Exec(const QString& sql) {
-    TIBSQL statement;
-    statement.SetDatabase(&db);
-    statement.SetTransaction(&tr);
-    statement.SetSQL(sql);
-    statement.ExecQuery();
-  }
 };
 
 TEST_F(KelOjearTest, ACodeListIsShownAndEditedBackIntoTheStatement) {

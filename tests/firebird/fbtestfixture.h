@@ -7,6 +7,7 @@
 #include "fbtesthelpers.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
+#include "firebird/ibsql.h"
 #include "testdatabase.h"
 
 namespace ov::test {
@@ -42,6 +43,14 @@ class DatabaseFixture : public SuiteDatabase {
   }
   void TearDown() override {
     if (tr.Active()) tr.Rollback();
+  }
+  // Runs a statement in the test's transaction.
+  void Exec(const QString& sql) {
+    TIBSQL statement;
+    statement.SetDatabase(&db);
+    statement.SetTransaction(&tr);
+    statement.SetSQL(sql);
+    statement.ExecQuery();
   }
 
   TIBDatabase db;

@@ -96,6 +96,28 @@ class DemoSuite : public ::testing::Test {
   static inline TestDatabase* database_ = nullptr;
 };
 
+// A suite with a main form of class P and a main data module on the suite's database: its
+// SetUpTestSuite makes the form and then calls CrearModulo; both are freed after its last test.
+template <class P>
+class PrincipalSuite : public DemoSuite {
+ protected:
+  static void CrearModulo(const QString& conexion = QString(), const QString& cod = QStringLiteral("TABLET")) {
+    Configurar(conexion, cod);
+    dm_ = CrearPrincipal().release();
+    TestDMPrincipal::Configure = nullptr;
+  }
+  static void TearDownTestSuite() {
+    delete principal_;
+    principal_ = nullptr;
+    delete dm_;
+    dm_ = nullptr;
+    DemoSuite::TearDownTestSuite();
+  }
+
+  static inline P* principal_ = nullptr;
+  static inline TDMPrincipal* dm_ = nullptr;
+};
+
 // Registers the form class unless a suite before did.
 template <typename T>
 void RegistrarSiFalta() {

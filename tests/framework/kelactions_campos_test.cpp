@@ -53,29 +53,24 @@ class TFormCampos : public TFormBase {
   void CreateComponents() override {
     TFormBase::CreateComponents();
     SetBounds(0, 0, 700, 300);
-    Query = new TKelIBDataSet(this);
-    Query->SetName("Query");
+    Query = Make<TKelIBDataSet>(this, "Query");
     Query->SetTransaction(IBT());
     Query->SetSelectSQL({"select * from OV_PRUEBA_OJEAR order by ID"});
     Query->SetModifySQL(
         {"update OV_PRUEBA_OJEAR set COLOR_FONDO = :COLOR_FONDO, COLOR_ANCHO = :COLOR_ANCHO, "
          "NOTAS = :NOTAS, CORTO = :CORTO, FECHA = :FECHA, FOTO = :FOTO, CONSULTA_SQL = :CONSULTA_SQL, "
          "TEXTO = :TEXTO, REF = :REF where ID = :OLD_ID"});
-    DS = new TKelDataSource(this);
-    DS->SetName("DS");
+    DS = Make<TKelDataSource>(this, "DS");
     DS->SetDataSet(Query);
-    Grid = new TKelDBGrid(this, this);
-    Grid->SetName("Grid");
+    Grid = Make<TKelDBGrid>(this, this, "Grid");
     Grid->SetAlign(alTop);
     Grid->SetHeight(200);
     Grid->SetDataSource(DS);
-    Memo = new TDBMemo(this, this);
-    Memo->SetName("Memo");
+    Memo = Make<TDBMemo>(this, this, "Memo");
     Memo->setGeometry(0, 210, 300, 80);
     Memo->SetDataSource(DS);
     Memo->SetDataField("TEXTO");
-    Imagen = new TDBImage(this, this);
-    Imagen->SetName("Imagen");
+    Imagen = Make<TDBImage>(this, this, "Imagen");
     Imagen->setGeometry(310, 210, 80, 80);
     Imagen->SetDataSource(DS);
     Imagen->SetDataField("FOTO");
@@ -492,3 +487,4 @@ TEST_F(AccionesCamposTest, ExportingABlobOffersTheFormatOfItsContent) {
 }  // namespace ov::test
 
 #include "kelactions_campos_test.moc"
+#include "platform/make.h"

@@ -26,6 +26,7 @@
 #include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/gui/stringgrid.h"
+#include "platform/make.h"
 #include "platform/memdataset.h"
 
 #include <QApplication>
@@ -60,22 +61,18 @@ class TFormAcciones : public TFormBase {
  protected:
   void CreateComponents() override {
     TFormBase::CreateComponents();
-    Query = new TKelIBDataSet(this);
-    Query->SetName("Query");
+    Query = Make<TKelIBDataSet>(this, "Query");
     Query->SetTransaction(IBT());
     Query->SetSelectSQL({"select CODIGO, NOMBRE from OV_RECURSO_ESTADO"});
     Query->SetInsertSQL({"insert into OV_RECURSO_ESTADO (CODIGO, NOMBRE) values (:CODIGO, :NOMBRE)"});
     Query->SetDeleteSQL({"delete from OV_RECURSO_ESTADO where CODIGO = :OLD_CODIGO"});
-    DS = new TKelDataSource(this);
-    DS->SetName("DS");
+    DS = Make<TKelDataSource>(this, "DS");
     DS->SetDataSet(Query);
-    Paginas = new TPageControl(this, this);
-    Paginas->SetName("Paginas");
+    Paginas = Make<TPageControl>(this, this, "Paginas");
     Paginas->setGeometry(0, 0, 300, 200);
     Codigo = Edit("EdtCodigo", "CODIGO", Pagina("Uno"));
     Nombre = Edit("EdtNombre", "NOMBRE", Pagina("Dos"));
-    Memo = new TMemo(this, this);
-    Memo->SetName("Memo");
+    Memo = Make<TMemo>(this, this, "Memo");
     Memo->setGeometry(0, 210, 300, 60);
   }
   void DoAbrirDatasets() override { Query->Open(); }
@@ -87,8 +84,7 @@ class TFormAcciones : public TFormBase {
     return pagina;
   }
   TEditDatos* Edit(const QString& name, const QString& field, QWidget* parent) {
-    auto* edit = new TEditDatos(this, parent);
-    edit->SetName(name);
+    auto* edit = Make<TEditDatos>(this, parent, name);
     edit->Fuente = DS;
     edit->Campo = field;
     return edit;
@@ -149,8 +145,7 @@ TEST_F(KelActionsFormTest, F3PostsThePendingRecordFirst) {
   otra.SetInsertSQL({"insert into OV_RECURSO_ESTADO (CODIGO, NOMBRE) values (:CODIGO, :NOMBRE)"});
   TKelDataSource fuente(nullptr);
   fuente.SetDataSet(&otra);
-  auto* suelto = new TEditDatos(form_, form_);
-  suelto->SetName("EdtSuelto");
+  auto* suelto = Make<TEditDatos>(form_, form_, "EdtSuelto");
   suelto->setGeometry(0, 280, 200, 24);
   suelto->Fuente = &fuente;
   suelto->Campo = "NOMBRE";

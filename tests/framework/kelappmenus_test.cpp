@@ -35,24 +35,20 @@ class TFormMenus : public TForm {
  protected:
   void CreateComponents() override {
     TForm::CreateComponents();
-    Menu = new TMainMenu(this);
-    Menu->SetName("MenuPrueba");
+    Menu = Make<TMainMenu>(this, "MenuPrueba");
     SetMenu(Menu);
     Archivo = Entrada("Archivo1", "&Archivo", Menu->Items());
     Abrir = Entrada("Abrir1", "&Abrir", Archivo);
     Guardar = Entrada("Guardar1", "&Guardar", Archivo);
     Guardar->SetShortCut(TextToShortCut("Ctrl+G"));
-    Boton = new TButton(this, this);
-    Boton->SetName("BtnPrueba");
+    Boton = Make<TButton>(this, this, "BtnPrueba");
     Boton->SetCaption("Prueba");
-    Oculto = new TButton(this, this);
-    Oculto->SetName("BtnOculto");
+    Oculto = Make<TButton>(this, this, "BtnOculto");
     Oculto->SetCaption("Oculto");
     Oculto->SetVisible(false);
   }
   TMenuItem* Entrada(const QString& name, const QString& caption, TMenuItem* parent) {
-    auto* item = new TMenuItem(this);
-    item->SetName(name);
+    auto* item = Make<TMenuItem>(this, name);
     item->SetCaption(caption);
     parent->Add(item);
     return item;
@@ -75,15 +71,13 @@ class TFormPrincipalDemo : public TForm {
   void CreateComponents() override {
     TForm::CreateComponents();
     SetCaption("Ovanta");
-    auto* menu = new TMainMenu(this);
-    menu->SetName("MainMenu");
+    auto* menu = Make<TMainMenu>(this, "MainMenu");
     SetMenu(menu);
     const QStringList entradas{
         "Archivo1=&Archivo",   "Configuracion1=&Configuración", "Fichas1=&Fichas", "Formularios1=F&ormularios",
         "Informes1=&Informes", "Herramientas1=&Herramientas",   "Ayuda1=A&yuda"};
     for (const QString& e : entradas) {
-      auto* item = new TMenuItem(this);
-      item->SetName(e.section('=', 0, 0));
+      auto* item = Make<TMenuItem>(this, e.section('=', 0, 0));
       item->SetCaption(e.section('=', 1));
       menu->Items()->Add(item);
     }
@@ -381,3 +375,4 @@ TEST_F(KelAppMenusTest, TheDemoMainMenu) {
 }  // namespace ov::test
 
 #include "kelappmenus_test.moc"
+#include "platform/make.h"

@@ -48,14 +48,6 @@ commit;
     DatabaseFixture::TearDown();
   }
 
-  void Exec(const QString& sql) {
-    TIBSQL statement;
-    statement.SetDatabase(&db);
-    statement.SetTransaction(&tr);
-    statement.SetSQL(sql);
-    statement.ExecQuery();
-  }
-
   // A group of rows of its own for each test.
   static int NuevoGrupo() {
     static int grupo = 0;

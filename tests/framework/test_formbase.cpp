@@ -16,6 +16,7 @@
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/stringgrid.h"
 #include "platform/gui/xmlpropstorage.h"
+#include "platform/make.h"
 #include "platform/memdataset.h"
 #include "platform/xmlconfig.h"
 
@@ -56,14 +57,12 @@ class TFormPrueba : public TFormBase {
  protected:
   void CreateComponents() override {
     TFormBase::CreateComponents();
-    Tabla = new TMemoryData(this);
-    Tabla->SetName("Tabla");
+    Tabla = Make<TMemoryData>(this, "Tabla");
     Tabla->FieldDefs().Add("NOMBRE", ftString, 20);
     Tabla->BeforePost = [](TDataSet*) {
       if (fallaAlGuardar) throw Exception("No se puede guardar");
     };
-    auto* fuente = new TDataSource(this);
-    fuente->SetName("Fuente");
+    auto* fuente = Make<TDataSource>(this, "Fuente");
     fuente->SetDataSet(Tabla);
     OnPonerTitulo = [](QObject*) { vida << "PonerTitulo"; };
   }
@@ -126,21 +125,15 @@ class TFormDisposicion : public TFormBase {
     TFormBase::CreateComponents();
     Nombrar("FormDisposicion");
     SetBounds(0, 0, 300, 200);
-    auto* control = new TControlBar(this, this);
-    control->SetName("ControlBar");
+    auto* control = Make<TControlBar>(this, this, "ControlBar");
     control->SetAlign(alTop);
-    Barra = new TToolBar(this, control);
-    Barra->SetName("Barra");
-    auto* boton = new TToolButton(this, Barra);
-    boton->SetName("BtnNuevo");
+    Barra = Make<TToolBar>(this, control, "Barra");
+    auto* boton = Make<TToolButton>(this, Barra, "BtnNuevo");
     boton->SetCaption("Nuevo");
-    Rejilla = new TRejillaConFuente(this, this);
-    Rejilla->SetName("Rejilla");
+    Rejilla = Make<TRejillaConFuente>(this, this, "Rejilla");
     Rejilla->SetBounds(0, 40, 200, 100);
-    Fuente = new TDataSource(this);
-    Fuente->SetName("Fuente");
-    Edit = new TEditConFuente(this, this);
-    Edit->SetName("Edit");
+    Fuente = Make<TDataSource>(this, "Fuente");
+    Edit = Make<TEditConFuente>(this, this, "Edit");
     Edit->SetBounds(0, 150, 100, 24);
     Edit->DataSource = Rejilla->DataSource = Fuente;
   }
@@ -148,7 +141,7 @@ class TFormDisposicion : public TFormBase {
 
 using ov::test::ErrorOf;
 
-class FormBaseTest : public DemoSuite {
+class FormBaseTest : public PrincipalSuite<TFormPrincipalPrueba> {
  protected:
   static void SetUpTestSuite() {
     DemoSuite::SetUpTestSuite();
@@ -156,14 +149,7 @@ class FormBaseTest : public DemoSuite {
     RegisterFormClass<TFormSinDM>();
     RegisterFormClass<TFormDisposicion>();
     principal_ = Application()->CreateForm<TFormPrincipalPrueba>();
-    Configurar();
-    dm_ = CrearPrincipal().release();
-    TestDMPrincipal::Configure = nullptr;
-  }
-  static void TearDownTestSuite() {
-    delete principal_;
-    delete dm_;
-    DemoSuite::TearDownTestSuite();
+    CrearModulo();
   }
   void SetUp() override {
     vida.clear();
@@ -186,9 +172,6 @@ class FormBaseTest : public DemoSuite {
     sql.ExecQuery();
   }
   static QString Telefono() { return Scalar("select TELEFONO from EMPRESA").toString(); }
-
-  static inline TFormPrincipalPrueba* principal_ = nullptr;
-  static inline TDMPrincipal* dm_ = nullptr;
 };
 
 }  // namespace

@@ -88,22 +88,19 @@ class TFormTeclas : public TFormBase {
 const char* const kAcciones[] = {"DBOjear",     "DBEscape",     "NavCtrlPgUp", "DBAnterior", "NavCtrlPgDown",
                                  "DBSiguiente", "NavIzquierda", "NavArriba",   "NavDerecha", "NavAbajo"};
 
-class KeyboardTest : public DemoSuite {
+class KeyboardTest : public PrincipalSuite<TFormTeclas> {
  protected:
   static void SetUpTestSuite() {
     DemoSuite::SetUpTestSuite();
     RegisterFormClass<TFormTeclas>();
     principal_ = Application()->CreateForm<TFormTeclas>();
-    Configurar();
-    dm_ = CrearPrincipal().release();
-    TestDMPrincipal::Configure = nullptr;
+    CrearModulo();
     // The test's handlers stand in for the shared actions, which lose their shortcuts.
     for (int i = 0; i < dm_->KelActions()->ActionCount(); ++i) dm_->KelActions()->Actions(i)->SetShortCut(0);
     const auto add = [](const QString& name, TShortCut shortCut) {
       TAction* action = dm_->Accion(name);
       if (!action) {
-        action = new TAction(dm_);
-        action->SetName(name);
+        action = Make<TAction>(dm_, name);
         action->SetActionList(dm_->KelActions());
       }
       action->SetShortCut(shortCut);
@@ -117,11 +114,6 @@ class KeyboardTest : public DemoSuite {
     add("Insertar", vk::F1 + 2);
     add("Falla", ShortCut(vk::F1 + 3, 0));
   }
-  static void TearDownTestSuite() {
-    delete principal_;
-    delete dm_;
-    DemoSuite::TearDownTestSuite();
-  }
   void SetUp() override {
     ejecutadas.clear();
     form_ = qobject_cast<TFormTeclas*>(CrearFormHijo(principal_, &TFormTeclas::staticMetaObject, 0, QString()));
@@ -134,8 +126,6 @@ class KeyboardTest : public DemoSuite {
   }
 
   static inline QStringList ejecutadas;
-  static inline TFormTeclas* principal_ = nullptr;
-  static inline TDMPrincipal* dm_ = nullptr;
   TFormTeclas* form_ = nullptr;
 };
 
@@ -213,8 +203,7 @@ TEST_F(KeyboardTest, AFailingActionSwallowsTheKeyAndIsReportedOnce) {
 TEST_F(KeyboardTest, DatabaseMenuShortcuts) {
   int clics = 0;
   const auto boton = [&](const char* name, int left, bool conClic) {
-    auto* b = new TSpeedButton(form_, form_);
-    b->SetName(name);
+    auto* b = Make<TSpeedButton>(form_, form_, name);
     b->SetBounds(left, 250, 30, 24);
     b->SetGroupIndex(left);
     b->SetAllowAllUp(true);
@@ -269,4 +258,5 @@ TEST_F(KeyboardTest, DatabaseMenuShortcuts) {
 
 }  // namespace ov::test
 
+#include "platform/make.h"
 #include "test_keyboard.moc"

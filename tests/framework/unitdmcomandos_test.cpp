@@ -54,19 +54,16 @@ class TFormLlamador : public TKelFormBase {
  protected:
   void CreateComponents() override {
     TKelFormBase::CreateComponents();
-    Menu = new TMainMenu(this);
-    Menu->SetName("MenuPrueba");
+    Menu = Make<TMainMenu>(this, "MenuPrueba");
     SetMenu(Menu);
-    Entrada = new TMenuItem(this);
-    Entrada->SetName("Usuarios1");
+    Entrada = Make<TMenuItem>(this, "Usuarios1");
     Entrada->SetCaption("&Usuarios");
     Entrada->OnClick = [this](QObject*) { clics << "Usuarios1"; };
     Menu->Items()->Add(Entrada);
     SinNombre = new TMenuItem(this);
     SinNombre->SetCaption("Sin nombre");
     Entrada->Add(SinNombre);
-    Boton = new TButton(this, this);
-    Boton->SetName("BtnClic");
+    Boton = Make<TButton>(this, this, "BtnClic");
     Boton->SetCaption("Clic");
     Boton->OnClick = [this](QObject*) { clics << "BtnClic"; };
   }
@@ -81,8 +78,7 @@ class TFormComandos : public TKelFormBase {
  protected:
   void CreateComponents() override {
     TKelFormBase::CreateComponents();
-    auto* menu = new TMainMenu(this);
-    menu->SetName("MenuMenus");
+    auto* menu = Make<TMainMenu>(this, "MenuMenus");
     SetMenu(menu);
     const auto entrada = [this](TMenuItem* padre, const char* nombre, const char* etiqueta) {
       auto* item = new TMenuItem(this);
@@ -118,8 +114,7 @@ class TFormBotonTexto : public TKelFormBase {
  protected:
   void CreateComponents() override {
     TKelFormBase::CreateComponents();
-    auto* boton = new TKelSpeedButton(this, this);
-    boton->SetName("BtnTexto");
+    auto* boton = Make<TKelSpeedButton>(this, this, "BtnTexto");
     boton->setText("Con texto");
   }
 };
@@ -142,8 +137,7 @@ class TFormTeclasMenu : public TFormBase {
   void CreateComponents() override {
     TFormBase::CreateComponents();
     SetName("FormTeclasMenu");
-    Boton = new TButton(this, this);
-    Boton->SetName("BtnTecla");
+    Boton = Make<TButton>(this, this, "BtnTecla");
     Boton->SetCaption("Tecla");
     Boton->OnClick = [this](QObject*) { ++clics; };
   }
@@ -396,4 +390,5 @@ TEST_F(ComandosTest, ALongClassNameIsRecordedWithoutClass) {
 
 }  // namespace ov::test
 
+#include "platform/make.h"
 #include "unitdmcomandos_test.moc"

@@ -38,7 +38,7 @@ class TFormPrincipalCLD : public TFormBase {
   using TFormBase::TFormBase;
 };
 
-class FormCabLinDetTest : public DemoSuite {
+class FormCabLinDetTest : public PrincipalSuite<TFormPrincipalCLD> {
  protected:
   static void SetUpTestSuite() {
     DemoSuite::SetUpTestSuite();
@@ -54,14 +54,7 @@ class FormCabLinDetTest : public DemoSuite {
          "COD_FORM_TABLA_TIPO, NIVEL) values ('ALBARANES', 'PRODUCTO', 'select * from PRODUCTO where CODIGO = "
          ":COD_PRODUCTO', 'PRODUCTO', 'S', 'DET', 'REJILLA', 2)"});
     principal_ = Application()->CreateForm<TFormPrincipalCLD>();
-    Configurar(QString(), QStringLiteral("OVANTA"));
-    dm_ = CrearPrincipal().release();
-    TestDMPrincipal::Configure = nullptr;
-  }
-  static void TearDownTestSuite() {
-    delete principal_;
-    delete dm_;
-    DemoSuite::TearDownTestSuite();
+    CrearModulo(QString(), QStringLiteral("OVANTA"));
   }
   void TearDown() override {
     delete form_.data();
@@ -75,8 +68,6 @@ class FormCabLinDetTest : public DemoSuite {
   }
   TDataSet* DataSet(const QString& name) const { return qobject_cast<TDataSet*>(ObjectOf(form_->FindComponent(name))); }
 
-  static inline TFormPrincipalCLD* principal_ = nullptr;
-  static inline TDMPrincipal* dm_ = nullptr;
   QPointer<TFormCabLinDet> form_;
 };
 

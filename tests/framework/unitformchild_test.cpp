@@ -17,6 +17,7 @@
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/make.h"
 #include "platform/timers.h"
 
 #include <QPointer>
@@ -45,21 +46,14 @@ class TEditCampo : public TEdit {
   QString DataField;
 };
 
-class FormChildTest : public DemoSuite {
+class FormChildTest : public PrincipalSuite<TFormPrincipalChild> {
  protected:
   static void SetUpTestSuite() {
     DemoSuite::SetUpTestSuite();
     RegisterFormClass<TFormCabLinDet>();
     principal_ = Application()->CreateForm<TFormPrincipalChild>();
     MenuPrincipal();
-    Configurar();
-    dm_ = CrearPrincipal().release();
-    TestDMPrincipal::Configure = nullptr;
-  }
-  static void TearDownTestSuite() {
-    delete principal_;
-    delete dm_;
-    DemoSuite::TearDownTestSuite();
+    CrearModulo();
   }
   void TearDown() override {
     delete form_.data();
@@ -71,8 +65,7 @@ class FormChildTest : public DemoSuite {
   static void MenuPrincipal() {
     auto* menu = new TMainMenu(principal_);
     const auto entrada = [](TMenuItem* padre, const QString& name, const QString& caption, int group) {
-      auto* item = new TMenuItem(principal_);
-      item->SetName(name);
+      auto* item = Make<TMenuItem>(principal_, name);
       item->SetCaption(caption);
       item->SetGroupIndex(group);
       padre->Add(item);
@@ -91,8 +84,6 @@ class FormChildTest : public DemoSuite {
     return form_;
   }
 
-  static inline TFormPrincipalChild* principal_ = nullptr;
-  static inline TDMPrincipal* dm_ = nullptr;
   static inline int clics_ = 0;
   QPointer<TFormCabLinDet> form_;
 };

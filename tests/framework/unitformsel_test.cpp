@@ -45,21 +45,18 @@ class TFormOjear : public TFormBase {
  protected:
   void CreateComponents() override {
     TFormBase::CreateComponents();
-    Query = new TKelIBDataSet(this);
-    Query->SetName("Query");
+    Query = Make<TKelIBDataSet>(this, "Query");
     Query->SetTransaction(IBT());
     Query->SetSelectSQL({"select CODIGO, NOMBRE, COD_ESTADO from OV_RECURSO where CODIGO = 'GRUA1'"});
     Query->SetModifySQL({"update OV_RECURSO set COD_ESTADO = :COD_ESTADO where CODIGO = :OLD_CODIGO"});
     Query->SetInsertSQL({"insert into OV_RECURSO (CODIGO) values (:CODIGO)"});
-    DS = new TKelDataSource(this);
-    DS->SetName("DS");
+    DS = Make<TKelDataSource>(this, "DS");
     DS->SetDataSet(Query);
     auto* codigo = new TEditDatos(this, this);  // before the state in the tab order
     codigo->SetName("EdtCodigo");
     codigo->Fuente = DS;
     codigo->Campo = "CODIGO";
-    Estado = new TEditDatos(this, this);
-    Estado->SetName("EdtEstado");
+    Estado = Make<TEditDatos>(this, this, "EdtEstado");
     Estado->SetTop(30);
     Estado->Fuente = DS;
     Estado->Campo = "COD_ESTADO";
@@ -366,4 +363,5 @@ TEST_F(FormSelTest, F5OpensTheListOfTheFormOverItsOwnRecords) {
 
 }  // namespace ov::test
 
+#include "platform/make.h"
 #include "unitformsel_test.moc"

@@ -15,6 +15,7 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/make.h"
 #include "platform/memdataset.h"
 #include "platform/streams.h"
 
@@ -148,8 +149,7 @@ TEST_F(FocoTest, FirstControlOfAContainer) {
   panel->SetBounds(0, 100, 500, 200);
   panel->show();
   for (auto [name, left, top] : {std::tuple{"P1", 200, 10}, {"P2", 100, 80}, {"P3", 100, 40}}) {
-    auto* edit = new TEdit(form_.get(), panel);
-    edit->SetName(name);
+    auto* edit = Make<TEdit>(form_.get(), panel, name);
     edit->SetBounds(left, top, 80, 20);
     edit->show();
   }
@@ -359,8 +359,7 @@ TEST(FusionarMenuTest, CopiesOneGroupBeforeTheHigherGroups) {
   TMainMenu origen(&principal), destino(&hijo);
   int clicks = 0;
   const auto entrada = [](TMenu& menu, ComponentCore* owner, const char* name, int group) {
-    auto* item = new TMenuItem(owner);
-    item->SetName(name);
+    auto* item = Make<TMenuItem>(owner, name);
     item->SetCaption(QStringLiteral("&%1").arg(name));
     item->SetGroupIndex(group);
     menu.Items()->Add(item);
@@ -368,8 +367,7 @@ TEST(FusionarMenuTest, CopiesOneGroupBeforeTheHigherGroups) {
   };
   entrada(origen, &principal, "Archivo", 0);
   TMenuItem* fichas = entrada(origen, &principal, "Fichas", 4);
-  auto* clientes = new TMenuItem(&principal);
-  clientes->SetName(QStringLiteral("Clientes"));
+  auto* clientes = Make<TMenuItem>(&principal, QStringLiteral("Clientes"));
   clientes->SetCaption(QStringLiteral("Clientes"));
   clientes->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+K")));
   clientes->SetEnabled(false);

@@ -3,6 +3,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/make.h"
 
 #include <QTabBar>
 #include <QTest>
@@ -22,8 +23,7 @@ struct PagesFixture {
     pages->SetAlign(alClient);
     pages->show();
     for (const QString& caption : captions) {
-      auto* page = new TTabSheet(form.get());
-      page->SetName(QStringLiteral("TS%1").arg(pages->PageCount()));
+      auto* page = Make<TTabSheet>(form.get(), QStringLiteral("TS%1").arg(pages->PageCount()));
       page->SetCaption(caption);
       page->SetPageControl(pages);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/datasource.h"
+#include "platform/make.h"
 #include "platform/memdataset.h"
 #include "platform/report/reportengine.h"
 #include "platform/streams.h"
@@ -77,11 +78,9 @@ class ReportForm {
   }
 
   TDataSource& Bind(TDataSet& table, const QString& sourceName) {
-    auto* source = new TDataSource(&owner);
-    source->SetName(sourceName);
+    auto* source = Make<TDataSource>(&owner, sourceName);
     source->SetDataSet(&table);
-    auto* dataset = new TReportDataSet(&owner);
-    dataset->SetName(QStringLiteral("fr") + sourceName);
+    auto* dataset = Make<TReportDataSet>(&owner, QStringLiteral("fr") + sourceName);
     dataset->SetDataSource(source);
     return *source;
   }
