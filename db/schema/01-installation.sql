@@ -67,7 +67,7 @@ create table TPV_DATOS_EMPRESA (
   constraint PK_TPV_DATOS_EMPRESA primary key (CODIGO)
 );
 
-/* Debug rows written by the program. */
+/* Debug rows written by the program through Z_REGISTRA_DEPURACION; an administrator empties it. */
 create generator GEN_Z_DEPURACION;
 create table Z_DEPURACION (
   ID bigint not null,
@@ -94,6 +94,13 @@ create table Z_REGISTRO (
 );
 
 set term ^;
+
+/* A debug row carries the name of the user who wrote it. */
+create trigger Z_DEPURACION_BI for Z_DEPURACION before insert
+as
+begin
+  new.USUARIO = current_user;
+end^
 
 create procedure Z_REGISTRA_DEPURACION (OBJETO varchar(60) character set ISO8859_1, TEXTO varchar(255) character set ISO8859_1)
 as
@@ -166,8 +173,8 @@ end^
 
 /* Whether the current user may write a settings row: one of their own, or one of the values the
    program keeps for everybody and that run nothing (the version of a form's recorded components,
-   the agenda scale of a workstation). The other rows of other users, workstations and the
-   installation are an administrator's. */
+   the agenda scale of the user's own workstation). The other rows of other users, workstations and
+   the installation are an administrator's. */
 create function Z_REG_PERMITIDO (CLAVE_ROOT varchar(40) character set ISO8859_1,
                                  USUARIO varchar(63) character set ISO8859_1, ESTACION varchar(255) character set ISO8859_1,
                                  CLAVE varchar(254) character set ISO8859_1, NOMBRE_VALOR varchar(60) character set ISO8859_1)
@@ -178,7 +185,8 @@ begin
              or CLAVE_ROOT = 'HDBKEY_ROOT' and USUARIO = '' and ESTACION = ''
                 and NOMBRE_VALOR = 'VersionComponentes' and CLAVE like '%\Formularios\%'
              or CLAVE_ROOT = 'HDBKEY_LOCAL_MACH' and USUARIO = '' and CLAVE = 'OVANTA\TURNOS'
-                and NOMBRE_VALOR = 'VISTA_GRANULARIDAD', 'S', 'N');
+                and NOMBRE_VALOR = 'VISTA_GRANULARIDAD'
+                and ESTACION = (select S_ESTACION from Z_REG_PARTES(null, '')), 'S', 'N');
 end^
 
 create trigger Z_REGISTRO_BIUD for Z_REGISTRO before insert or update or delete

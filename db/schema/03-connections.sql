@@ -79,19 +79,30 @@ begin
 end^
 
 /* Registers the current attachment (again, at every reconnection): its row with the workstation's
-   agenda scale, then the user's rows of attachments that no longer exist are purged. */
+   agenda scale, then the user's rows of attachments that no longer exist are purged. A stored scale
+   that is no code of OV_VISTA_GRANULARIDAD gives way to 60M, and S_AVISO says so for the trace.
+   Only an administrator registers another attachment than the current one. */
 create procedure Z_SET_CONEXION (P_COD_APLICACION COD_CORTO, P_ID_CONEXION integer, P_PUERTO integer,
                                  P_ESTACION varchar(63) character set ISO8859_1,
                                  P_USUARIO_SO varchar(63) character set ISO8859_1, P_SIMULACION smallint)
-returns (S_ID_CONEXION integer)
+returns (S_ID_CONEXION integer, S_AVISO varchar(255) character set ISO8859_1)
 as
 declare variable G COD_CORTO;
+declare variable GUARDADA varchar(4000) character set ISO8859_1;
 begin
+  if (P_ID_CONEXION is distinct from current_connection and P_ID_CONEXION is not null and Z_ES_ADMIN() = 'N') then
+    exception E_OVANTA 'Solo un administrador puede registrar otra conexión que la suya.';
   S_ID_CONEXION = cast(coalesce(P_ID_CONEXION, current_connection) as integer);
   select S_VAL_STRING from Z_REG_GET_VALOR('HDBKEY_LOCAL_MACH', null, '', 'OVANTA\TURNOS', 'VISTA_GRANULARIDAD')
-    into :G;
-  if (not exists (select 1 from OV_VISTA_GRANULARIDAD where CODIGO = :G)) then
+    into :GUARDADA;
+  G = (select CODIGO from OV_VISTA_GRANULARIDAD where CODIGO = :GUARDADA);
+  if (G is null) then
+  begin
     G = (select CODIGO from OV_VISTA_GRANULARIDAD where CODIGO = '60M');
+    if (GUARDADA is not null) then
+      S_AVISO = 'La escala de la agenda guardada para este puesto (' || substring(GUARDADA from 1 for 40) ||
+                ') no existe: se usa ' || coalesce(G, 'ninguna') || '.';
+  end
   update or insert into TPV_DATOS_CONEXION (ID_CONEXION, COD_APLICACION, PUERTO, ESTACION, USUARIO_SO, USUARIO_BD,
                                             DIRECCION_IP, FECHA_CONEXION, SIMULACION, VISTA_GRANULARIDAD)
     values (:S_ID_CONEXION, :P_COD_APLICACION, :P_PUERTO, :P_ESTACION, :P_USUARIO_SO, current_user,
@@ -102,6 +113,20 @@ begin
       and not exists (select 1 from MON$ATTACHMENTS a where a.MON$ATTACHMENT_ID = t.ID_CONEXION);
 end^
 
+/* A user writes the row of the current attachment, under its own name, and deletes its own rows;
+   the rows of other attachments are an administrator's. */
+create trigger TPV_DATOS_CONEXION_BIUD for TPV_DATOS_CONEXION before insert or update or delete
+as
+begin
+  if (Z_ES_ADMIN() = 'N'
+      and ((inserting or updating) and (new.ID_CONEXION is distinct from current_connection
+                                        or new.USUARIO_BD is distinct from current_user)
+           or updating and old.ID_CONEXION is distinct from current_connection
+           or deleting and old.ID_CONEXION is distinct from current_connection
+              and old.USUARIO_BD is distinct from current_user)) then
+    exception E_OVANTA 'Solo un administrador puede cambiar el registro de otra conexión.';
+end^
+
 /* The agenda scale chosen on a workstation outlives its connection as the workstation's setting. */
 create trigger TPV_DATOS_CONEXION_AU for TPV_DATOS_CONEXION after update
 as
@@ -109,6 +134,16 @@ begin
   if (new.VISTA_GRANULARIDAD is distinct from old.VISTA_GRANULARIDAD and new.VISTA_GRANULARIDAD is not null) then
     execute procedure Z_REG_SET_VALOR ('HDBKEY_LOCAL_MACH', null, '', 'OVANTA\TURNOS', 'VISTA_GRANULARIDAD',
                                        null, null, null, new.VISTA_GRANULARIDAD, null);
+end^
+
+/* A workstation's agenda scale is a code of OV_VISTA_GRANULARIDAD. */
+create trigger Z_REGISTRO_BIU_GRANULARIDAD for Z_REGISTRO before insert or update
+as
+begin
+  if (new.CLAVE_ROOT = 'HDBKEY_LOCAL_MACH' and new.CLAVE = 'OVANTA\TURNOS' and new.NOMBRE_VALOR = 'VISTA_GRANULARIDAD'
+      and not exists (select 1 from OV_VISTA_GRANULARIDAD where CODIGO = new.VAL_STRING)) then
+    exception E_OVANTA 'La escala de la agenda ' || coalesce(substring(new.VAL_STRING from 1 for 40), '(nula)') ||
+                       ' no existe.';
 end^
 
 create trigger EMPRESA_AI for EMPRESA after insert

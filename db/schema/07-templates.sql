@@ -308,12 +308,31 @@ begin
     end
 end^
 
+/* The first item of a template that the current user may not write, null when the user may write
+   them all: only such a user deletes a document row of the template or changes its number or
+   template, which would change its items for whoever reads them. */
+create function OV_DATO_SIN_ESCRITURA (P_COD_PLANTILLA COD_CORTO)
+returns COD_IDENT
+as
+declare variable DATO COD_IDENT;
+begin
+  for select COD_DIC_DATO from OV_FORM_PLANTILLA_LIN
+      where COD_FORM_PLANTILLA = :P_COD_PLANTILLA and COD_DIC_DATO is not null
+      order by NRO_LINEA
+      into :DATO
+  do
+    if (OV_PRIV_DATO(DATO, 'S') = 'N') then return DATO;
+  return null;
+end^
+
 /* The statements (S_SENTENCIA, one line per row) that let the users read and write the documents by
    their item privileges, for the columns of OV_COLUMNAS_DATOS: the view VW_OV_TABLA_DATOS, which
-   shows an item the user may not read as null; its trigger, which writes the table (an item left
-   as the view showed it keeps its stored value; a column left out of an insert takes its default);
-   and the trigger of OV_TABLA_DATOS that refuses a change of an item the user may not write
-   (inserting or deleting a row where it holds other than its default included). */
+   shows an item the user may not read as null; its trigger, which refuses a change of an item the
+   user may not write against the value the view showed (never against the stored one, which would
+   tell an unreadable value) and writes the table (an item left as the view showed it keeps its
+   stored value; a column left out of an insert takes its default); and the trigger of
+   OV_TABLA_DATOS that refuses a change of an item the user may not write, and a delete or a change
+   of the number or template of a row to a user who may not write every item of its template. */
 create procedure OV_GEN_VISTA_DATOS (P_COD_PLANTILLA COD_CORTO)
 returns (S_SENTENCIA integer, S_LINEA varchar(1000) character set ISO8859_1)
 as
@@ -344,6 +363,14 @@ begin
   suspend;
   S_LINEA = 'begin';
   suspend;
+  for select S_COLUMNA from OV_COLUMNAS_DATOS(:P_COD_PLANTILLA) into :C do
+  begin
+    S_LINEA = '  if (not deleting and new.' || C || ' is distinct from old.' || C || ' and OV_PRIV_DATO(''' || C
+              || ''', ''S'') = ''N'') then';
+    suspend;
+    S_LINEA = '    exception E_OVANTA ''No tiene permiso para escribir el dato ' || C || '.'';';
+    suspend;
+  end
   S_LINEA = '  if (inserting) then insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA,';
   suspend;
   S_LINEA = '    SYS_COD_ACTIVO, SYS_COD_CENTRO_ACTIVIDAD, SYS_COD_RECURSO, SYS_CONFIRMADO, SYS_REGISTRADO';
@@ -389,11 +416,33 @@ begin
   S_SENTENCIA = 3;
   S_LINEA = 'create or alter trigger OV_TABLA_DATOS_BIUD_PRIV for OV_TABLA_DATOS before insert or update or delete as';
   suspend;
+  S_LINEA = 'declare variable DATO varchar(63) character set ISO8859_1;';
+  suspend;
   S_LINEA = 'begin';
+  suspend;
+  S_LINEA = '  if (deleting or updating and (new.SYS_NRO_DOC is distinct from old.SYS_NRO_DOC';
+  suspend;
+  S_LINEA = '      or new.SYS_NRO_GRID is distinct from old.SYS_NRO_GRID or new.SYS_NRO_LINEA is distinct from old.SYS_NRO_LINEA';
+  suspend;
+  S_LINEA = '      or new.SYS_COD_PLANTILLA is distinct from old.SYS_COD_PLANTILLA)) then';
+  suspend;
+  S_LINEA = '  begin';
+  suspend;
+  S_LINEA = '    DATO = coalesce(OV_DATO_SIN_ESCRITURA(old.SYS_COD_PLANTILLA),';
+  suspend;
+  S_LINEA = '                    iif(deleting, null, OV_DATO_SIN_ESCRITURA(new.SYS_COD_PLANTILLA)));';
+  suspend;
+  S_LINEA = '    if (DATO is not null) then';
+  suspend;
+  S_LINEA = '      exception E_OVANTA ''No tiene permiso para escribir el dato '' || DATO || ''. Solo quien puede escribir '' ||';
+  suspend;
+  S_LINEA = '        ''todos los datos de la plantilla borra sus filas o les cambia el número o la plantilla.'';';
+  suspend;
+  S_LINEA = '  end';
   suspend;
   for select S_COLUMNA, coalesce(S_DEFECTO, 'null') from OV_COLUMNAS_DATOS(:P_COD_PLANTILLA) into :C, :D do
   begin
-    S_LINEA = '  if (iif(deleting, ' || D || ', new.' || C || ') is distinct from iif(inserting, ' || D || ', old.' || C
+    S_LINEA = '  if (not deleting and new.' || C || ' is distinct from iif(inserting, ' || D || ', old.' || C
               || ') and OV_PRIV_DATO(''' || C || ''', ''S'') = ''N'') then';
     suspend;
     S_LINEA = '    exception E_OVANTA ''No tiene permiso para escribir el dato ' || C || '.'';';

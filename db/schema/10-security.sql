@@ -1,14 +1,46 @@
 /* The application's roles (db/README.md holds the whole matrix). OVANTA_USUARIO writes business
    data and its own settings only: the tables named below; it reads every other table and view, and
    reads and writes the documents only through VW_OV_TABLA_DATOS. It runs every procedure and
-   function but the ones that keep the dictionary and confirm templates, and it has no schema right.
-   OVANTA_ADMIN reads and writes everything, runs everything and makes the columns, views, triggers
-   and print procedures that confirming a template needs. A table made later is read-only for the
-   user role until it is named here. The print procedures of templates grant themselves to both
+   function but the ones that keep the dictionary and confirm templates, uses no generator (keys
+   come from Z_GEN_SIGUIENTE and the procedures that number) and has no schema right. OVANTA_ADMIN
+   reads and writes everything, runs everything and makes the columns, views, triggers and print
+   procedures that confirming a template needs. A table made later is read-only for the user role
+   until it is named here. The print procedures of templates grant themselves to both
    roles. */
 
 create role OVANTA_USUARIO;
 create role OVANTA_ADMIN;
+commit;
+
+set term ^;
+
+/* Makes Z_GEN_SIGUIENTE again for the generators the database has and grants it their use; the
+   owner of the database runs it after adding a generator. Z_GEN_SIGUIENTE gives the next key of
+   a generator, one more than the last: the user role uses no generator, so its keys come from
+   there or from the procedures and triggers that hold the right. */
+create procedure Z_ACTU_GEN_SIGUIENTE
+as
+declare variable G varchar(63) character set UTF8;
+declare variable CUERPO varchar(32000) character set ISO8859_1 = '';
+declare variable NL char(1) character set ISO8859_1;
+begin
+  NL = ascii_char(10);
+  for select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1 into :G do
+    CUERPO = CUERPO || '  if (P_GENERADOR = ''' || replace(G, '''', '''''') || ''') then S_VALOR = gen_id("' ||
+             replace(G, '"', '""') || '", 1);' || NL || '  else' || NL;
+  execute statement
+    'create or alter procedure Z_GEN_SIGUIENTE (P_GENERADOR varchar(63) character set ISO8859_1)' || NL ||
+    'returns (S_VALOR integer)' || NL || 'as' || NL || 'begin' || NL || CUERPO ||
+    '    exception E_OVANTA ''El programa no toma claves del generador '' || coalesce(P_GENERADOR, ''(nulo)'') || ''.'';' ||
+    NL || 'end';
+  for select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 into :G do
+    execute statement 'grant usage on sequence "' || replace(G, '"', '""') || '" to procedure Z_GEN_SIGUIENTE';
+end^
+
+set term ;^
+commit;
+
+execute procedure Z_ACTU_GEN_SIGUIENTE;
 commit;
 
 set term ^;
@@ -26,7 +58,7 @@ begin
                when trim(RDB$RELATION_NAME) in (
                    'ALMACEN', 'OV_CENTRO_ACTIVIDAD', 'OV_ACTIVO', 'OV_RECURSO_ESTADO', 'OV_RECURSO', 'TERCERO',
                    'PRODUCTO', 'CAB_ALBARAN_VENTA', 'LIN_ALBARAN_VENTA', 'VW_OV_TABLA_DATOS', 'OV_TURNO_CAB',
-                   'OV_TURNO_LIN', 'OV_AGENDA', 'TPV_DATOS_CONEXION', 'Z_REGISTRO', 'Z_DEPURACION') then 'all'
+                   'OV_TURNO_LIN', 'OV_AGENDA', 'TPV_DATOS_CONEXION', 'Z_REGISTRO') then 'all'
                else 'select'
              end
       from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0
@@ -40,13 +72,13 @@ begin
   for select 'execute on procedure ' || trim(RDB$PROCEDURE_NAME),
              iif(trim(RDB$PROCEDURE_NAME) in ('Z_GEN_DICCIONARIO', 'Z_ACTU_ETIQ_TABLA', 'Z_ACTU_ETIQ_CAMPO',
                                               'OV_ALTER_TABLA_DATOS', 'OV_GEN_PROC_IMPRES', 'OV_GEN_VISTA_DATOS',
-                                              'OV_COLUMNAS_DATOS'), 'S', 'N')
+                                              'OV_COLUMNAS_DATOS', 'Z_ACTU_GEN_SIGUIENTE'), 'S', 'N')
         from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null
       union all
       select 'execute on function ' || trim(RDB$FUNCTION_NAME), 'N' from RDB$FUNCTIONS
         where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null
       union all
-      select 'usage on sequence ' || trim(RDB$GENERATOR_NAME), 'N' from RDB$GENERATORS
+      select 'usage on sequence ' || trim(RDB$GENERATOR_NAME), 'S' from RDB$GENERATORS
         where coalesce(RDB$SYSTEM_FLAG, 0) = 0
       union all
       select 'usage on exception ' || trim(RDB$EXCEPTION_NAME), 'N' from RDB$EXCEPTIONS
@@ -64,12 +96,16 @@ set term ;^
 commit;
 
 /* Writes the user role makes through code that holds the right and checks what it writes: the
-   program's recording of its forms, and the documents through the view's trigger. */
+   program's recording of its forms, the debug log, the keys from generators, and the documents
+   through the view's trigger. */
 grant select, insert, update on Z_FORM to procedure Z_FORM_REGISTRA;
 grant select, update on Z_FORM to procedure Z_FORM_COMP_ARREGLAR;
 grant select, insert, update on Z_FORM_COMPONENT to procedure Z_FORM_COMP_REGISTRA;
 grant select, delete on Z_FORM_COMPONENT to procedure Z_FORM_COMP_BORRA;
 grant select, update on Z_FORM_COMPONENT to procedure Z_FORM_COMP_ARREGLAR;
+grant insert on Z_DEPURACION to procedure Z_REGISTRA_DEPURACION;
+grant usage on sequence GEN_Z_DEPURACION to procedure Z_REGISTRA_DEPURACION;
+grant usage on sequence GEN_OV_TABLA_DATOS to procedure OV_GEN_TABLA_DATOS_COD;
 grant select on OV_TABLA_DATOS to view VW_OV_TABLA_DATOS;
 grant select, insert, update, delete on OV_TABLA_DATOS to trigger VW_OV_TABLA_DATOS_BIUD;
 

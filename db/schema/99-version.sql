@@ -1,3 +1,5 @@
-/* The revision this schema makes; later schema changes add their own rows. */
+/* The revisions this schema makes; later schema changes add their own rows, and their scripts in
+   db/upgrade bring an existing database to them. */
 insert into Z_CONTROL_VERSION (NOMBRE) values ('0001_ESQUEMA_INICIAL');
+insert into Z_CONTROL_VERSION (NOMBRE) values ('0002_DERECHOS_DEL_CODIGO');
 commit;

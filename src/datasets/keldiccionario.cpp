@@ -474,9 +474,11 @@ QString CandidateSQL(const char* selectFrom, int count) {
   return QLatin1String(selectFrom) + markers.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
 
+// The user role uses no generator: the key comes from the procedure that holds the right.
 QString NextGeneratorValue(TIBTransaction* transaction, const QString& generator) {
   auto statement = NewStatement(transaction);
-  statement->SetSQL(QStringLiteral("select gen_id(") + QuoteName(generator) + QStringLiteral(", 1) from rdb$database"));
+  statement->SetSQL(QStringLiteral("execute procedure Z_GEN_SIGUIENTE :GENERADOR"));
+  statement->ParamByName(QStringLiteral("GENERADOR"))->SetAsString(generator);
   statement->ExecQuery();
   return statement->Fields(0)->AsString();
 }

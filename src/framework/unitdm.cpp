@@ -172,7 +172,10 @@ void TDM::Registrar() {
       ibTrProdRW_, "Z_SET_CONEXION",
       QVariantList{codAplicacion_, QVariant(), puerto_, dmPrincipal_->HostName, dmPrincipal_->UsuarioSO, QVariant()},
       true, out);
-  idConexion_ = out.toList().value(0).toInt();
+  const QVariantList salida = out.toList();
+  idConexion_ = salida.value(0).toInt();
+  // A stored agenda scale the database does not know gave way to the default.
+  if (const QString aviso = salida.value(1).toString(); !aviso.isEmpty()) Log(tlWarning, aviso);
   // A new registration row holds the schema's default, not the value written before.
   simulacion_ = 0;
 }

@@ -29,6 +29,8 @@ create table PEDIDOS (
 );
 
 create generator GEN_PEDIDOS_LINEA;
+commit;
+execute procedure Z_ACTU_GEN_SIGUIENTE;
 create view VW_PEDIDOS as select NRO_PEDIDO, LINEA, DESCRIPCION from PEDIDOS;
 
 create table W_PEDIDOS (

@@ -22,6 +22,8 @@ create table LINEAS (DOC ENTERO not null, LINEA NUM_LINEA not null, TEXTO NOMBRE
   primary key (DOC, LINEA));
 create table CLAVES (ID GEN_CLAVE not null primary key, NOMBRE NOMBRE);
 create generator GEN_CLAVES;
+commit;
+execute procedure Z_ACTU_GEN_SIGUIENTE;
 create table RESTRINGIDA (COD_CLIENTE COD_CORTO not null, NRO ENTERO not null, NOMBRE NOMBRE,
   ORDEN ENTERO default 7, IMPORTE ENTERO, primary key (COD_CLIENTE, NRO));
 create table ETIQUETADA (ID ENTERO not null primary key, VALOR NOMBRE, TITULO NOMBRE);

@@ -77,6 +77,32 @@ TEST_F(CreateDb, SchemaOnlyLeavesTheDemoOutAndNothingIsReplacedUnasked) {
   EXPECT_EQ(Run({"h;rm -rf x:" + Database()}).code, 2);
 }
 
+// --upgrade runs the upgrade scripts on a database that exists, again and again; a failing one is
+// named and the database stays.
+TEST_F(CreateDb, UpgradeRunsItsScriptsOnAnExistingDatabaseOnly) {
+  Write("schema/01-a.sql", "create table A (X integer);\n");
+  Write("upgrade/0001-b.sql", "create or alter view B as select X from A;\ncommit;\n");
+  const Result missing = Run({Database(), "--upgrade"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_TRUE(missing.output.contains("does not exist")) << missing.output.toStdString();
+  EXPECT_FALSE(QFile::exists(Database()));
+
+  ASSERT_EQ(Run({Database(), "--schema-only"}).code, 0);
+  for (int vez = 0; vez < 2; ++vez) {
+    const Result upgraded = Run({Database(), "--upgrade"});
+    EXPECT_EQ(upgraded.code, 0) << upgraded.output.toStdString();
+  }
+  EXPECT_TRUE(RunIsql({"-q", "-user", "SYSDBA", Database()}, "select count(*) from B;").contains("0"));
+  Write("upgrade/0002-c.sql", "\ncreate table A (Z integer);\n");
+  const Result failed = Run({Database(), "--upgrade"});
+  EXPECT_EQ(failed.code, 1);
+  EXPECT_TRUE(failed.output.contains("db/upgrade/0002-c.sql:2:")) << failed.output.toStdString();
+  EXPECT_TRUE(QFile::exists(Database()));
+
+  EXPECT_EQ(Run({Database(), "--upgrade", "--replace"}).code, 2);
+  EXPECT_EQ(Run({Database(), "--upgrade", "--schema-only"}).code, 2);
+}
+
 TEST_F(CreateDb, OnAServerTakesThePasswordFromTheEnvironmentOnly) {
   Write("schema/01-a.sql", "create table A (X integer);\n");
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

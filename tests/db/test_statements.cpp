@@ -254,7 +254,7 @@ const StatementCase kStatements[] = {
     {"5.102",
      R"~(delete from Z_FORM_COMPONENT where COD_APLICACION = :COD_APLICACION and COD_FORM = :COD_FORM and PERTENECE_A = :PERTENECE_A and ES_FIJO = 'S' and CODIGO not in ('ARCHIVO1', 'AYUDA1') )~",
      ""},
-    {"4.102", R"~(select gen_id(GEN_CAB_ALBARAN_VENTA, 1) from rdb$database)~", ""},
+    {"4.102", R"~(execute procedure Z_GEN_SIGUIENTE :GENERADOR)~", "S_VALOR", "GENERADOR=GEN_CAB_ALBARAN_VENTA"},
     {"6.107", R"~(execute procedure Z_GEN_DICCIONARIO)~", ""},
     {"6.107",
      R"~(update Z_DIC_CAMPOS a set a.ETIQUETA = (select b.NOMBRE from OV_FORM_PLANTILLA_LIN b where b.COD_FORM_PLANTILLA = 'REVDIA' and b.COD_DIC_DATO = a.NOMBRE_CAMPO) where a.NOMBRE_TABLA = 'OV_TABLA_DATOS' and a.NOMBRE_CAMPO in (select c.COD_DIC_DATO from OV_FORM_PLANTILLA_LIN c where c.COD_FORM_PLANTILLA = 'REVDIA') )~",

@@ -5,11 +5,14 @@
 
 #include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
+#include "foundation/trace.h"
 #include "foundation/vetraudplistener.h"
 #include "platform/exceptions.h"
 #include "platform/threads.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 
 namespace ov::test {
@@ -108,6 +111,37 @@ TEST_F(TDMTest, TestModeMarksTheConnectionAsSimulated) {
       Scalar(QStringLiteral("select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1").arg(dm->IdConexion()))
           .toInt(),
       7);
+}
+
+// A workstation's agenda scale stored before scales were checked (or whose scale went since) does
+// not stop the start: the connection takes the default and the trace says why.
+TEST_F(TDMTest, AnUnknownStoredAgendaScaleGivesWayToTheDefaultInTheTrace) {
+  const QString ajuste =
+      "from Z_REGISTRO where CLAVE_ROOT = 'HDBKEY_LOCAL_MACH' and CLAVE = 'OVANTA\\TURNOS' and NOMBRE_VALOR = "
+      "'VISTA_GRANULARIDAD'";
+  Exec({"delete " + ajuste, "alter trigger Z_REGISTRO_BIU_GRANULARIDAD inactive"});
+  Exec(
+      {"insert into Z_REGISTRO (CLAVE_ROOT, USUARIO, ESTACION, CLAVE, NOMBRE_VALOR, VAL_STRING) select "
+       "'HDBKEY_LOCAL_MACH', '', S_ESTACION, 'OVANTA\\TURNOS', 'VISTA_GRANULARIDAD', '12345678901' from "
+       "Z_REG_PARTES(null, '')"});
+  Exec({"alter trigger Z_REGISTRO_BIU_GRANULARIDAD active"});
+  QTemporaryDir dir;
+  const QString traza = dir.filePath("traza.log");
+  InitTrace(tlAll, traza, QString(), -1, false, false);
+  auto principal = CrearPrincipal();
+  InitTrace(tlNone, QString(), QString(), -1, false, false);
+  TDM* dm = principal->GetConexionActual();
+  ASSERT_NE(dm, nullptr);
+  EXPECT_TRUE(dm->Conectado());
+  EXPECT_EQ(Scalar(QStringLiteral("select VISTA_GRANULARIDAD from TPV_DATOS_CONEXION where ID_CONEXION = %1")
+                       .arg(dm->IdConexion()))
+                .toString(),
+            "60M");
+  QFile fichero(traza);
+  ASSERT_TRUE(fichero.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(fichero.readAll())
+                  .contains("La escala de la agenda guardada para este puesto (12345678901) no existe: se usa 60M."));
+  Exec({"delete " + ajuste});
 }
 
 TEST_F(TDMTest, OwnerMustBeTheMainDataModule) {

@@ -15,6 +15,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace ov::test {
 
 using namespace ov::testing;
@@ -355,6 +357,39 @@ TEST_F(ComandosTest, NamelessEntriesKeepTheFormsOwnRows) {
   inicio.setProperty("AppVersion", "2.0.0.3");
   dm_->ProtocolizarFormulario(form);
   EXPECT_EQ(Scalar(filas).toString().toStdString(), esperadas);
+  delete form;
+}
+
+// An ordinary user's connection registers, records the program's forms and keeps what an
+// administrator set on their rows.
+TEST_F(ComandosTest, AnOrdinaryUserRecordsTheFormsAndKeepsTheAdministratorsSettings) {
+  principal_->Usuario = QStringLiteral("ANA");
+  principal_->Grupo = QStringLiteral("OVANTA_USUARIO");
+  std::unique_ptr<TDM> ana(principal_->ClaseConexion(principal_));
+  principal_->Usuario = database_->User();
+  principal_->Grupo.clear();
+  QObject inicio;
+  inicio.setProperty("AppVersion", "3.0.0.1");
+  RegistrarArranque(&inicio);
+  auto* form = CreateDesigned<TFormComandos>(nullptr);
+  form->SetName("FormDeAna");
+  ana->ProtocolizarFormulario(form);
+  const QString filas =
+      "select list(CODIGO || ':' || coalesce(PERTENECE_A, '-') || ':' || coalesce(VISIBLE, '-'), ' ') from (select * "
+      "from Z_FORM_COMPONENT where COD_APLICACION = 'OVANTA' and COD_FORM = 'FORMDEANA' order by CODIGO)";
+  EXPECT_EQ(Scalar(filas).toString().toStdString(),
+            "ABRIR1:ARCHIVO1:S ARCHIVO1:MENUMENUS:S MENUMENUS:-:S SYS_FORMABRIR:-:S");
+  EXPECT_EQ(Scalar("select NOMBRE_CLASE from Z_FORM where CODIGO = 'FORMDEANA'").toString(), "TFormComandos");
+
+  // The administrator hides an entry and gives the form another class; the next version the
+  // user's program records keeps both.
+  Exec({"update Z_FORM_COMPONENT set VISIBLE = 'N' where COD_FORM = 'FORMDEANA' and CODIGO = 'ABRIR1'",
+        "update Z_FORM set NOMBRE_CLASE = 'TFormLlamador' where CODIGO = 'FORMDEANA'"});
+  inicio.setProperty("AppVersion", "3.0.0.2");
+  ana->ProtocolizarFormulario(form);
+  EXPECT_EQ(Scalar(filas).toString().toStdString(),
+            "ABRIR1:ARCHIVO1:N ARCHIVO1:MENUMENUS:S MENUMENUS:-:S SYS_FORMABRIR:-:S");
+  EXPECT_EQ(Scalar("select NOMBRE_CLASE from Z_FORM where CODIGO = 'FORMDEANA'").toString(), "TFormLlamador");
   delete form;
 }
 
