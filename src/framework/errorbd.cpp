@@ -54,6 +54,8 @@ QString TextoDeCategoria(TIBErrorCategory categoria) {
   switch (categoria) {
     case TIBErrorCategory::ConnectionLost: return TextoConexionPerdida();
     case TIBErrorCategory::OutcomeUnknown: return TextoResultadoDesconocido();
+    case TIBErrorCategory::DiskFull:
+      return QStringLiteral("El servidor no tiene espacio en disco para guardar los cambios; no se ha guardado nada.");
     default: return MensajeConcurrencia(categoria);
   }
 }
