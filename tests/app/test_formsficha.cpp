@@ -283,6 +283,55 @@ TEST_F(FormsFichaTest, ACentreRenamedByAnotherUserMeanwhileIsNotOverwritten) {
   }
 }
 
+// Another workstation renames the centre this one shows: after Recargar, and after the form's
+// idle commit reads its rows again, its title and status bar show the name as it is now, also
+// while no window of the program is active.
+TEST_F(FormsFichaTest, TheTitleAndStatusBarShowTheRecordReadAgain) {
+  const struct {
+    const char* nombre;
+    bool recargar;  // else the idle commit
+  } casos[] = {{"Recargar", true}, {"a reopen", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Exec({"update OV_CENTRO_ACTIVIDAD set NOMBRE = 'Nave de montaje' where CODIGO = 'NAVE2'"});
+    auto* form = PorMenu<TFormCentroActividad>("Centrosdeactividad1");
+    ASSERT_TRUE(form);
+    form->SetDetalleVisible(false);
+    TDataSet* cab = form->GetCab();
+    ASSERT_TRUE(cab->Locate("CODIGO", "NAVE2", 0));
+    ov::testing::ShowAndActivate(form);
+    TKelDBEdit* nombre = nullptr;
+    for (TKelDBEdit* edit : form->findChildren<TKelDBEdit*>())
+      if (edit->DataField() == "NOMBRE") nombre = edit;
+    ASSERT_TRUE(nombre);
+    nombre->SetFocus();
+    ProcessPosted();
+    form->PonerTitulo();
+    ASSERT_EQ(form->StatusBar->Panels(0).Text(), "Nombre: Nave de montaje");
+    if (c.recargar) {
+      ov::testing::KeysTo(nombre, "X");
+      form->PonerTitulo();
+    }
+    Exec({"update OV_CENTRO_ACTIVIDAD set NOMBRE = 'Nave renombrada' where CODIGO = 'NAVE2'"});
+    if (c.recargar) {
+      ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) { dlg.BtnAceptar->click(); });
+      try {
+        cab->Post();
+      } catch (...) {
+        Application()->HandleException(form, std::current_exception());
+      }
+      ProcessPosted();
+    } else {
+      form->CommitInactivo();  // the reads above were server calls
+      ASSERT_TRUE(form->CommitInactivo());
+    }
+    EXPECT_EQ(cab->FieldByName("NOMBRE")->AsString(), "Nave renombrada");
+    EXPECT_EQ(form->StatusBar->Panels(0).Text(), "Nombre: Nave renombrada");
+    EXPECT_TRUE(form->Caption().endsWith("NAVE2-Nave renombrada")) << form->Caption().toStdString();
+    delete form;
+  }
+}
+
 TEST_F(FormsFichaTest, ScreenshotDeliveryNote) {
   auto* form = Abrir<TFormAlbaranVenta>();
   ASSERT_TRUE(form);
