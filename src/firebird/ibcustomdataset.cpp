@@ -1674,6 +1674,56 @@ bool TIBCustomDataSet::ColumnChanged(const char* before, const char* after, int 
   return std::memcmp(before + a.DataOffset, after + b.DataOffset, std::size_t(text ? a.DataLength : a.DataSize)) != 0;
 }
 
+// The values of a record's columns, one after another, each with its null flag (and a text with
+// its length): two records hold the same values when these are equal.
+QByteArray TIBCustomDataSet::RowValues(const char* buffer, int columns) {
+  QByteArray values;
+  for (int j = 1; j <= columns; ++j) {
+    const TColumnDescriptor& column = *ColumnDescriptor(buffer, j);
+    values += char(column.IsNull);
+    if (column.IsNull) continue;
+    const bool text = IsTextType(column.SQLType);
+    if (text) values.append(reinterpret_cast<const char*>(&column.DataLength), sizeof column.DataLength);
+    values.append(buffer + column.DataOffset, text ? column.DataLength : column.DataSize);
+  }
+  return values;
+}
+
+bool TIBCustomDataSet::RowsAsRead() {
+  if (!Active() || uniDirectional_) return true;
+  FetchRemainingRows();
+  const int columns = qSelect_->Current()->Count();
+  const char* active = ActiveRecordBuffer();
+  const int edited = State() == dsEdit && active ? RecordHeader(active)->RecordNumber : -1;
+  std::unique_ptr<char[]> record(AllocRecordBuffer());
+  // How many rows read hold each set of values; the rows this user inserted or deleted and has
+  // not written yet are not in the database.
+  QHash<QByteArray, int> read;
+  for (int n = 0; n < recordCount_; ++n) {
+    ReadCachedRecord(n, record.get(), cachedUpdates_ || n == edited);
+    const TRecordHeader* header = RecordHeader(record.get());
+    const TCachedUpdateStatus cached = header->CachedUpdateStatus;
+    if (cached == cusInserted || cached == cusUninserted ||
+        (cached == cusUnmodified && header->UpdateStatus == usDeleted))
+      continue;
+    ++read[RowValues(record.get(), columns)];
+  }
+  qSelect_->Close();
+  qSelect_->ExecQuery();
+  const CursorCloser closer{qSelect_};
+  TIBSQLDA* row = qSelect_->Current();
+  while (qSelect_->Next()) {
+    CopyRecordBuffer(modelBuffer_.get(), record.get());
+    for (int i = 0; i < row->Count(); ++i)
+      if (!IsDBKeyColumn(*row->Vars(i)->Data()))
+        ReadColumn(row->Vars(i), record.get(), *ColumnDescriptor(record.get(), i + 1), false);
+    const auto same = read.find(RowValues(record.get(), columns));
+    if (same == read.end()) return false;
+    if (--*same == 0) read.erase(same);
+  }
+  return read.isEmpty();
+}
+
 // Runs the modify statement on the columns whose value changed in the edit, and only while the
 // row still holds what was read for them; nothing runs when no value changed. A modify statement
 // of another shape than "update ... set ... where ..." runs as it is.
@@ -1831,6 +1881,9 @@ void TIBCustomDataSet::InternalDelete() {
   char* buffer = ActiveRecordBuffer();
   if (!CanDelete()) IBError(ibceCannotDelete);
   if (!cachedUpdates_) {
+    if (RowsDeletedWithRecord)
+      for (TIBCustomDataSet* rows : RowsDeletedWithRecord())
+        if (!rows->RowsAsRead()) throw EIBRecordChanged(this);
     DeleteRecordRow(buffer);
   } else {
     TRecordHeader* header = RecordHeader(buffer);
