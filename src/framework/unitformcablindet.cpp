@@ -660,8 +660,8 @@ void TFormCabLinDet::AsignarParametros(TDataSet* DataSet) {
 }
 
 bool TFormCabLinDet::AbiertoConParametros(TDataSet* DataSet) {
-  const QVariant abiertos = DataSet->property(kParametrosAbiertos);
-  return abiertos.isValid() && abiertos.toList() == ValoresParametros(DataSet);
+  const QVariantList abiertos = DataSet->property(kParametrosAbiertos).toList();
+  return !abiertos.isEmpty() && abiertos == ValoresParametros(DataSet);
 }
 
 void TFormCabLinDet::VigilarLineas(TDataSet* DataSet) {

@@ -184,7 +184,8 @@ class TFormCabLinDet : public TFormChild {
   // record's lines (they were opened for it) are no longer what the database holds.
   void VigilarLineas(TDataSet* DataSet);
   std::vector<TIBCustomDataSet*> LineasDelRegistro(const TDataSet* DataSet);
-  // Whether the form's values of the parameters of DataSet are those it was opened with.
+  // Whether the form's values of the parameters of DataSet are those it was opened with (a
+  // statement without parameters takes nothing from the levels above).
   bool AbiertoConParametros(TDataSet* DataSet);
   // Whether the dataset's after-scroll handler is this form's.
   bool ScrollDelForm(const TDataSet* DataSet) const;

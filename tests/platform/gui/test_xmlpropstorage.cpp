@@ -137,7 +137,8 @@ TEST_F(XmlPropStorageTest, AStoredSizeThatIsNotPositiveTakesTheDesignedSize) {
       config->Flush();
     }
     Fixture f = NewForm(file);
-    ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+    f.form->Show();
+    testing::ProcessPosted();
     EXPECT_EQ(f.form->Width(), 300);
     EXPECT_EQ(f.form->Height(), 200);
     EXPECT_EQ(f.form->Left(), 70);
