@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "firebird/ibintf.h"
@@ -157,6 +158,18 @@ EIBRecordChanged::EIBRecordChanged(QObject* dataSet)
     : EIBError(ibceNoRecordsAffected, QStringLiteral("Record changed or deleted since it was read")),
       dataSet_(dataSet) {}
 
+namespace {
+
+// The system said its disk (or the user's quota on it) is full.
+bool NoSpaceLeft(const QList<int>& systemErrors) {
+  constexpr int kWin32DiskFull = 112, kWin32HandleDiskFull = 39;
+  return std::any_of(systemErrors.begin(), systemErrors.end(), [](int error) {
+    return error == ENOSPC || error == EDQUOT || error == -kWin32DiskFull || error == -kWin32HandleDiskFull;
+  });
+}
+
+}  // namespace
+
 TIBErrorCategory EIBError::Category() const {
   if (dynamic_cast<const EIBRecordChanged*>(this)) return TIBErrorCategory::RecordChanged;
   if (dynamic_cast<const EIBClientError*>(this)) return TIBErrorCategory::Usage;
@@ -173,6 +186,8 @@ TIBErrorCategory EIBError::Category() const {
   if (any({isc_unique_key_violation, isc_no_dup})) return TIBErrorCategory::UniqueViolation;
   if (any({isc_foreign_key})) return TIBErrorCategory::ForeignKeyViolation;
   if (any({isc_check_constraint, isc_not_valid})) return TIBErrorCategory::CheckViolation;
+  if (any({isc_old_no_space}) || (any({isc_io_error, isc_io_write_err, isc_sys_request}) && NoSpaceLeft(systemErrors_)))
+    return TIBErrorCategory::DiskFull;
   return TIBErrorCategory::Other;
 }
 
@@ -200,7 +215,8 @@ void ForEachStatusCode(const ISC_STATUS* status, Fn&& fn) {
       i += 3;
       continue;
     }
-    if (tag == isc_arg_gds || tag == isc_arg_number) fn(tag, status[i + 1]);
+    if (tag == isc_arg_gds || tag == isc_arg_number || tag == isc_arg_unix || tag == isc_arg_win32)
+      fn(tag, status[i + 1]);
     i += 2;
   }
 }
@@ -209,9 +225,11 @@ void ForEachStatusCode(const ISC_STATUS* status, Fn&& fn) {
 
 void IBDataBaseError(bool whileCommitting) {
   const ISC_STATUS* status = StatusVector();
-  QList<int> codes;
-  ForEachStatusCode(status, [&codes](ISC_STATUS tag, ISC_STATUS code) {
+  QList<int> codes, systemErrors;
+  ForEachStatusCode(status, [&](ISC_STATUS tag, ISC_STATUS code) {
     if (tag == isc_arg_gds) codes.append(int(code));
+    if (tag == isc_arg_unix) systemErrors.append(int(code));
+    if (tag == isc_arg_win32) systemErrors.append(-int(code));
   });
   const int ibErrorCode = static_cast<int>(status[1]);
   const int sqlCode = IBClient.isc_sqlcode(status);
@@ -224,6 +242,7 @@ void IBDataBaseError(bool whileCommitting) {
   }
   if (message.endsWith(QLatin1Char('.'))) message.chop(1);
   EIBInterBaseError error(sqlCode, ibErrorCode, message, codes);
+  error.SetSystemErrors(systemErrors);
   if (whileCommitting) error.SetWhileCommitting();
   throw error;
 }

@@ -28,11 +28,13 @@ enum class TIBErrorCategory {
   OutcomeUnknown,  // the connection was lost while committing: the work may or may not be stored
   Usage,           // the program used the layer wrongly (every client error)
   RecordChanged,   // a post or delete found the row changed or deleted since it was read
+  DiskFull,        // the server found no room on its disk to write (nothing was written)
 };
 
 // Base of the layer's errors: SQLCode is the server's SQL code or the client error code,
 // IBErrorCode the first GDS code of the status vector (0 for client errors), ErrorCodes every GDS
-// code of it in order; StatementText the SQL of the statement that failed, where one ran, and
+// code of it in order, SystemErrors the operating system's error numbers it carries (errno on a
+// Unix server, Win32 codes negated); StatementText the SQL of the statement that failed, where one ran, and
 // Database the database component it ran on (null when gone or none).
 class EIBError : public EDatabaseError {
  public:
@@ -41,6 +43,8 @@ class EIBError : public EDatabaseError {
   int SQLCode() const { return sqlCode_; }
   int IBErrorCode() const { return ibErrorCode_; }
   const QList<int>& ErrorCodes() const { return errorCodes_; }
+  const QList<int>& SystemErrors() const { return systemErrors_; }
+  void SetSystemErrors(const QList<int>& errors) { systemErrors_ = errors; }
   const QString& StatementText() const { return statementText_; }
   void SetStatementText(const QString& text) { statementText_ = text; }
   QObject* Database() const { return database_; }
@@ -53,6 +57,7 @@ class EIBError : public EDatabaseError {
   int sqlCode_;
   int ibErrorCode_;
   QList<int> errorCodes_;
+  QList<int> systemErrors_;
   QString statementText_;
   QPointer<QObject> database_;
   bool whileCommitting_ = false;

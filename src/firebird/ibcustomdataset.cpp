@@ -196,9 +196,9 @@ enum TDecoding : std::uint8_t {
   dcCurrency,      // scaled integer (scale -4 to -1, or positive) to currency
   dcScaledDouble,  // scaled integer (scale below -4) to a double
   dcFloat,         // FLOAT to a double
-  dcTimeStamp,     // to milliseconds since 0001-01-01 as a double
+  dcTimeStamp,     // to milliseconds since 0001-01-01 as a double, then the 32-bit tenths of a millisecond
   dcDate,          // to a 32-bit day number
-  dcTime,          // to 32-bit milliseconds since midnight
+  dcTime,          // to 32-bit milliseconds since midnight, then the 32-bit tenths of a millisecond
   dcBoolean        // to a 16-bit 0 or 1
 };
 
@@ -548,13 +548,15 @@ TDecoding DecodingOf(const XSQLVAR& x) {
   }
 }
 
-// Bytes of a value in its record-buffer format.
+// Bytes of a value in its record-buffer format. A field reads the first ones; a time keeps the
+// engine's tenths of a millisecond after them, so that the value goes back to the server whole.
 std::int16_t SlotSize(TDecoding decoding, std::int16_t fetchedSize) {
   switch (decoding) {
     case dcCopy: return fetchedSize;
     case dcShort:
     case dcLong: return 4;
     case dcBoolean: return 2;
+    case dcTimeStamp: return 12;
     default: return 8;
   }
 }
@@ -577,7 +579,7 @@ void DecodeValue(TDecoding decoding, int scale, int size, const char* value, cha
     std::memcpy(slot, value, std::size_t(std::min(size, slotSize)));
     return;
   }
-  char decoded[8] = {};
+  char decoded[12] = {};
   switch (decoding) {
     case dcShort: Store<std::int32_t>(decoded, Load<std::int16_t>(value)); break;
     case dcLong: Store<std::int32_t>(decoded, Load<std::int32_t>(value)); break;
@@ -587,10 +589,14 @@ void DecodeValue(TDecoding decoding, int scale, int size, const char* value, cha
     case dcTimeStamp: {
       const auto stamp = Load<ISC_TIMESTAMP>(value);
       Store<double>(decoded, (double(stamp.timestamp_date) + kIscDayZero) * MSecsPerDay + stamp.timestamp_time / 10);
+      Store<std::int32_t>(decoded + 8, std::int32_t(stamp.timestamp_time % 10));
       break;
     }
     case dcDate: Store<std::int32_t>(decoded, Load<ISC_DATE>(value) + kIscDayZero); break;
-    case dcTime: Store<std::int32_t>(decoded, std::int32_t(Load<ISC_TIME>(value) / 10)); break;
+    case dcTime:
+      Store<std::int32_t>(decoded, std::int32_t(Load<ISC_TIME>(value) / 10));
+      Store<std::int32_t>(decoded + 4, std::int32_t(Load<ISC_TIME>(value) % 10));
+      break;
     case dcBoolean: Store<std::int16_t>(decoded, value[0] != 0); break;
     case dcCopy: break;
   }
@@ -1425,6 +1431,8 @@ void TIBCustomDataSet::StoreColumnValue(TField* field, char* record, TColumnDesc
   const int bytes =
       text ? int(qstrnlen(value, uint(column.DataSize))) : std::min<int>(field->DataSize(), column.DataSize);
   std::memcpy(record + column.DataOffset, value, std::size_t(bytes));
+  // A time typed by the user has no fraction beyond the millisecond.
+  if (!text) std::memset(record + column.DataOffset + bytes, 0, std::size_t(column.DataSize - bytes));
   if (text) column.DataLength = std::int16_t(bytes);
   column.IsNull = false;
   TRecordHeader* header = RecordHeader(record);
@@ -1667,6 +1675,56 @@ bool TIBCustomDataSet::ColumnChanged(const char* before, const char* after, int 
   return std::memcmp(before + a.DataOffset, after + b.DataOffset, std::size_t(text ? a.DataLength : a.DataSize)) != 0;
 }
 
+// The values of a record's columns, one after another, each with its null flag (and a text with
+// its length): two records hold the same values when these are equal.
+QByteArray TIBCustomDataSet::RowValues(const char* buffer, int columns) {
+  QByteArray values;
+  for (int j = 1; j <= columns; ++j) {
+    const TColumnDescriptor& column = *ColumnDescriptor(buffer, j);
+    values += char(column.IsNull);
+    if (column.IsNull) continue;
+    const bool text = IsTextType(column.SQLType);
+    if (text) values.append(reinterpret_cast<const char*>(&column.DataLength), sizeof column.DataLength);
+    values.append(buffer + column.DataOffset, text ? column.DataLength : column.DataSize);
+  }
+  return values;
+}
+
+bool TIBCustomDataSet::RowsAsRead() {
+  if (!Active() || uniDirectional_) return true;
+  FetchRemainingRows();
+  const int columns = qSelect_->Current()->Count();
+  const char* active = ActiveRecordBuffer();
+  const int edited = State() == dsEdit && active ? RecordHeader(active)->RecordNumber : -1;
+  std::unique_ptr<char[]> record(AllocRecordBuffer());
+  // How many rows read hold each set of values; the rows this user inserted or deleted and has
+  // not written yet are not in the database.
+  QHash<QByteArray, int> read;
+  for (int n = 0; n < recordCount_; ++n) {
+    ReadCachedRecord(n, record.get(), cachedUpdates_ || n == edited);
+    const TRecordHeader* header = RecordHeader(record.get());
+    const TCachedUpdateStatus cached = header->CachedUpdateStatus;
+    if (cached == cusInserted || cached == cusUninserted ||
+        (cached == cusUnmodified && header->UpdateStatus == usDeleted))
+      continue;
+    ++read[RowValues(record.get(), columns)];
+  }
+  qSelect_->Close();
+  qSelect_->ExecQuery();
+  const CursorCloser closer{qSelect_};
+  TIBSQLDA* row = qSelect_->Current();
+  while (qSelect_->Next()) {
+    CopyRecordBuffer(modelBuffer_.get(), record.get());
+    for (int i = 0; i < row->Count(); ++i)
+      if (!IsDBKeyColumn(*row->Vars(i)->Data()))
+        ReadColumn(row->Vars(i), record.get(), *ColumnDescriptor(record.get(), i + 1), false);
+    const auto same = read.find(RowValues(record.get(), columns));
+    if (same == read.end()) return false;
+    if (--*same == 0) read.erase(same);
+  }
+  return read.isEmpty();
+}
+
 // Runs the modify statement on the columns whose value changed in the edit, and only while the
 // row still holds what was read for them; nothing runs when no value changed. A modify statement
 // of another shape than "update ... set ... where ..." runs as it is.
@@ -1695,7 +1753,7 @@ void TIBCustomDataSet::PostModifiedRow(char* buffer) {
 }
 
 // Runs the delete statement only while the row still holds what the record shows for the
-// columns the modify statement writes (blobs aside).
+// columns the modify statement writes (a blob by its content, as for a post).
 void TIBCustomDataSet::DeleteShownRow(char* buffer) {
   const std::optional<TDeleteStatement> deletion = SplitDelete(qDelete_->SQL()->Text());
   const std::optional<TUpdateStatement> update = SplitUpdate(qModify_->SQL()->Text());
@@ -1706,7 +1764,7 @@ void TIBCustomDataSet::DeleteShownRow(char* buffer) {
   QString checks;
   for (const TSetColumn& column : update->Columns) {
     const int j = ParamColumn(column.Param);
-    if (j == 0 || ColumnDescriptor(buffer, j)->SQLType == SQL_BLOB) continue;
+    if (j == 0) continue;
     checks += StillHolds(column.Column, PrefixedMarker(QString(), qSelect_->Fields(j - 1)->Name()));
   }
   const std::unique_ptr<TIBSQL> statement =
@@ -1788,9 +1846,17 @@ void TIBCustomDataSet::SetColumnParam(TIBSQLVAR* param, const char* source, cons
     case SQL_DOUBLE:
     case SQL_FLOAT:
     case SQL_D_FLOAT: param->SetAsDouble(Load<double>(data)); break;
-    case SQL_TIMESTAMP: param->SetAsDateTime(TimeStampToDateTime(MSecsToTimeStamp(Load<double>(data)))); break;
+    case SQL_TIMESTAMP: {
+      const auto msecs = qint64(std::llround(Load<double>(data)));
+      const qint64 days = msecs / MSecsPerDay - (msecs % MSecsPerDay < 0);
+      param->SetAsIscTimeStamp(
+          {ISC_DATE(days - kIscDayZero), ISC_TIME((msecs - days * MSecsPerDay) * 10 + Load<std::int32_t>(data + 8))});
+      break;
+    }
     case SQL_TYPE_DATE: param->SetAsDate(Load<std::int32_t>(data) - DateDelta); break;
-    case SQL_TYPE_TIME: param->SetAsTime(double(Load<std::int32_t>(data)) / MSecsPerDay); break;
+    case SQL_TYPE_TIME:
+      param->SetAsIscTime(ISC_TIME(Load<std::int32_t>(data)) * 10 + ISC_TIME(Load<std::int32_t>(data + 4)));
+      break;
     case SQL_BOOLEAN: param->SetAsBoolean(Load<std::int16_t>(data) != 0); break;
     case SQL_BLOB:
     case SQL_ARRAY:
@@ -1816,6 +1882,9 @@ void TIBCustomDataSet::InternalDelete() {
   char* buffer = ActiveRecordBuffer();
   if (!CanDelete()) IBError(ibceCannotDelete);
   if (!cachedUpdates_) {
+    if (RowsDeletedWithRecord)
+      for (TIBCustomDataSet* rows : RowsDeletedWithRecord())
+        if (!rows->RowsAsRead()) throw EIBRecordChanged(this);
     DeleteRecordRow(buffer);
   } else {
     TRecordHeader* header = RecordHeader(buffer);

@@ -325,6 +325,10 @@ class TIBCustomDataSet : public TDataSet {
   void RevertRecord();
   void CancelUpdates();
   void Requery();
+  // Whether the database still holds the rows the dataset read: its select, run again in its
+  // transaction, gives the same rows with the same values (what was read of a record being
+  // edited; blobs by id), in any order. Rows not fetched yet are fetched first.
+  bool RowsAsRead();
 
   // Dataset base overrides that are public there.
   bool BookmarkValid(const TBookmark& bookmark) const override;
@@ -358,6 +362,10 @@ class TIBCustomDataSet : public TDataSet {
   TIBLinkEvent TransactionFree;
   TIBUpdateErrorEvent OnUpdateError;
   TIBUpdateRecordEvent OnUpdateRecord;
+  // The datasets that show rows a delete of the current record removes with it (a document's
+  // lines): the delete runs only while each still holds the rows it read, else it raises
+  // EIBRecordChanged.
+  std::function<std::vector<TIBCustomDataSet*>()> RowsDeletedWithRecord;
 
  protected:
   // Connection, transaction and preparation.
@@ -399,6 +407,7 @@ class TIBCustomDataSet : public TDataSet {
   void RunRowStatement(TIBSQL* statement, const char* buffer);
   int ParamColumn(const QString& param) const;
   static bool ColumnChanged(const char* before, const char* after, int j);
+  static QByteArray RowValues(const char* buffer, int columns);
   std::unique_ptr<TIBSQL> TemporaryStatement(const QStringList& lines);
   void SetInternalSQLParams(TIBSQL* statement, const char* buffer);
   void SaveRecordCopy(char* buffer);

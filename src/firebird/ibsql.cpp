@@ -540,6 +540,10 @@ void TIBSQLVAR::SetAsTime(TDateTime value) {
   WriteValue(SQL_TYPE_TIME, data_->sqlscale, AddMilliseconds(time, msec));
 }
 
+void TIBSQLVAR::SetAsIscTimeStamp(const ISC_TIMESTAMP& value) { WriteValue(SQL_TIMESTAMP, data_->sqlscale, value); }
+
+void TIBSQLVAR::SetAsIscTime(ISC_TIME value) { WriteValue(SQL_TYPE_TIME, data_->sqlscale, value); }
+
 void TIBSQLVAR::SetAsBoolean(bool value) {
   if (SQLType() != SQL_BOOLEAN) return SetAsLong(value ? 1 : 0);
   WriteValue(SQL_BOOLEAN, 0, FB_BOOLEAN(value ? 1 : 0));

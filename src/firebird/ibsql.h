@@ -112,6 +112,9 @@ class TIBSQLVAR {
   void SetAsDateTime(TDateTime value);
   void SetAsDate(TDateTime value);
   void SetAsTime(TDateTime value);
+  // TIMESTAMP and TIME as the engine keeps them, to the 1/10,000 of a second.
+  void SetAsIscTimeStamp(const ISC_TIMESTAMP& value);
+  void SetAsIscTime(ISC_TIME value);
   // BOOLEAN on a variable of that type, 1 or 0 on any other (the server converts no number to
   // BOOLEAN nor BOOLEAN to a number).
   void SetAsBoolean(bool value);

@@ -8,6 +8,7 @@
 #include "foundation/trace.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
+#include "framework/unitkelformbase.h"
 #include "platform/exceptions.h"
 
 #include <QHash>
@@ -49,6 +50,8 @@ QString TextoDeCategoria(TIBErrorCategory categoria) {
   switch (categoria) {
     case TIBErrorCategory::ConnectionLost: return TextoConexionPerdida();
     case TIBErrorCategory::OutcomeUnknown: return TextoResultadoDesconocido();
+    case TIBErrorCategory::DiskFull:
+      return QStringLiteral("El servidor no tiene espacio en disco para guardar los cambios; no se ha guardado nada.");
     default: return MensajeConcurrencia(categoria);
   }
 }
@@ -292,6 +295,8 @@ void ResolverRegistroCambiado(const std::exception_ptr& Error, const QString& Te
     dataSet->ReloadRecord();
   else
     dataSet->Cancel();
+  // The title and status bar show the record as it is now, whichever window is active.
+  if (auto* form = qobject_cast<TKelFormBase*>(ObjectOf(dataSet->Owner()))) form->PonerTitulo();
 }
 
 TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm) {

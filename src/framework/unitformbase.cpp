@@ -93,10 +93,15 @@ bool TFormBase::CommitInactivo() {
   ibt_->StartTransaction();
   Reabrir(abiertos);
   for (TControlsGuard& guard : controles) guard.Enable();
+  // The title and status bar show the records read again, whichever window is active.
+  PonerTitulo();
   return true;
 }
 
-void TFormBase::ReabrirCerrados() { Reabrir(std::exchange(cerrados_, {})); }
+void TFormBase::ReabrirCerrados() {
+  Reabrir(std::exchange(cerrados_, {}));
+  PonerTitulo();
+}
 
 void TFormBase::Reabrir(const std::vector<TRegistroDataSet>& DataSets) {
   for (const auto& [dataSet, registro] : DataSets) {

@@ -358,6 +358,7 @@ void TFormCabLinDet::Loaded() {
     auto* dataSet = qobject_cast<TDataSet*>(ObjectOf(Components(i)));
     if (!dataSet || (!qobject_cast<TIBCustomDataSet*>(dataSet) && !qobject_cast<TKelMemoryTable*>(dataSet))) continue;
     GuardarEventos(dataSet);
+    VigilarLineas(dataSet);
     if (auto* kel = qobject_cast<TKelIBDataSet*>(dataSet))
       kel->OnInicRegistro = [this](QObject* sender) { DataSetIR(sender); };
   }
@@ -421,6 +422,7 @@ void TFormCabLinDet::TomarEventos(TDataSet* DataSet) {
   DataSet->BeforePost = [this](TDataSet* d) { DataSetBP(d); };
   DataSet->AfterScroll = TScrollDelForm{this};
   DataSet->AfterOpen = [this](TDataSet* d) { DataSetAO(d); };
+  VigilarLineas(DataSet);
   if (auto* kel = qobject_cast<TKelIBDataSet*>(DataSet)) kel->OnInicRegistro = [this](QObject* s) { DataSetIR(s); };
 }
 
@@ -611,30 +613,71 @@ void TFormCabLinDet::DoAbrirDataset(TDataSet* DataSet) {
   TFormChild::DoAbrirDataset(DataSet);
 }
 
-void TFormCabLinDet::AsignarParametros(TDataSet* DataSet) {
+namespace {
+
+// The values a dataset was opened with, as the form gave them.
+const char* const kParametrosAbiertos = "ovParametrosAbiertos";
+
+bool SinValor(const QVariant& Valor) { return Valor.isNull() || Valor.toString().isEmpty(); }
+
+}  // namespace
+
+QVariantList TFormCabLinDet::ValoresParametros(TDataSet* DataSet) {
   const int nivel = GetNivel(DataSet);
+  QVariantList valores;
   if (auto* query = qobject_cast<TIBQuery*>(DataSet)) {
     query->Prepare();
-    for (int i = 0; i < query->Params().Count(); ++i) {
-      TParam* param = query->Params().Items(i);
-      const QVariant valor = ValorParametro(param->Name(), nivel);
-      if (valor.isNull() || valor.toString().isEmpty())
-        param->Clear();
-      else
-        param->SetValue(valor);
-    }
+    for (int i = 0; i < query->Params().Count(); ++i)
+      valores << ValorParametro(query->Params().Items(i)->Name(), nivel);
   } else if (auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet)) {
     dataSet->Prepare();
     TIBSQLDA* params = dataSet->Params();
-    for (int i = 0; params && i < params->Count(); ++i) {
-      TIBSQLVAR* param = params->Vars(i);
-      const QVariant valor = ValorParametro(param->Name(), nivel);
-      if (valor.isNull() || valor.toString().isEmpty())
+    for (int i = 0; params && i < params->Count(); ++i) valores << ValorParametro(params->Vars(i)->Name(), nivel);
+  }
+  return valores;
+}
+
+void TFormCabLinDet::AsignarParametros(TDataSet* DataSet) {
+  const QVariantList valores = ValoresParametros(DataSet);
+  if (auto* query = qobject_cast<TIBQuery*>(DataSet)) {
+    for (int i = 0; i < valores.size(); ++i) {
+      TParam* param = query->Params().Items(i);
+      if (SinValor(valores[i]))
         param->Clear();
       else
-        param->SetAsVariant(valor);
+        param->SetValue(valores[i]);
+    }
+  } else if (auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet)) {
+    for (int i = 0; i < valores.size(); ++i) {
+      TIBSQLVAR* param = dataSet->Params()->Vars(i);
+      if (SinValor(valores[i]))
+        param->Clear();
+      else
+        param->SetAsVariant(valores[i]);
     }
   }
+  DataSet->setProperty(kParametrosAbiertos, valores);
+}
+
+bool TFormCabLinDet::AbiertoConParametros(TDataSet* DataSet) {
+  const QVariantList abiertos = DataSet->property(kParametrosAbiertos).toList();
+  return !abiertos.isEmpty() && abiertos == ValoresParametros(DataSet);
+}
+
+void TFormCabLinDet::VigilarLineas(TDataSet* DataSet) {
+  if (auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet))
+    dataSet->RowsDeletedWithRecord = [this, dataSet] { return LineasDelRegistro(dataSet); };
+}
+
+std::vector<TIBCustomDataSet*> TFormCabLinDet::LineasDelRegistro(const TDataSet* DataSet) {
+  std::vector<TDataSet*> nivel;
+  GetDatasetsNivel(GetNivel(DataSet) + 1, nivel);
+  std::vector<TIBCustomDataSet*> lineas;
+  for (TDataSet* dataSet : nivel)
+    if (auto* buffered = qobject_cast<TIBCustomDataSet*>(dataSet);
+        buffered && buffered->Active() && AbiertoConParametros(buffered))
+      lineas.push_back(buffered);
+  return lineas;
 }
 
 QVariant TFormCabLinDet::ValorParametro(const QString& Nombre, int Nivel) const {

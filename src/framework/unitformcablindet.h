@@ -22,6 +22,7 @@ namespace ov {
 class TDataSource;
 class TDBGrid;
 class TDerechos;
+class TIBCustomDataSet;
 class TIBTransaction;
 class TKelDataSource;
 class TKelComando;
@@ -177,6 +178,15 @@ class TFormCabLinDet : public TFormChild {
   void GuardarEventos(TDataSet* DataSet);
   bool LlamarEventoGuardado(TDataSet* DataSet, const char* Codigo);
   void TomarEventos(TDataSet* DataSet);
+  // The values the levels above give the parameters of the statement of DataSet, in their order.
+  QVariantList ValoresParametros(TDataSet* DataSet);
+  // A delete of a record of DataSet is refused when the rows of the level below that show the
+  // record's lines (they were opened for it) are no longer what the database holds.
+  void VigilarLineas(TDataSet* DataSet);
+  std::vector<TIBCustomDataSet*> LineasDelRegistro(const TDataSet* DataSet);
+  // Whether the form's values of the parameters of DataSet are those it was opened with (a
+  // statement without parameters takes nothing from the levels above).
+  bool AbiertoConParametros(TDataSet* DataSet);
   // Whether the dataset's after-scroll handler is this form's.
   bool ScrollDelForm(const TDataSet* DataSet) const;
   TDataSet* BuscarMaestro(int Nivel, const QString& Tabla) const;

@@ -200,7 +200,9 @@ void TFormChild::GuardarControlActivo(QObject*) {
 
 void TFormChild::FormPonerTitulo(QObject*) {
   QString texto;
-  TField* campo = DMPrincipal() ? DMPrincipal()->GetCampoActivo() : nullptr;
+  // The field of this form's own control, also while another window is active.
+  ControlCore* control = GetControlDatos(this);
+  TField* campo = control ? GetCampoControl(control->Widget()) : nullptr;
   if (campo) {
     texto = campo->DisplayLabel() + ": ";
     if (campo->IsNull()) {

@@ -524,6 +524,60 @@ TEST_F(FormFormTest, ValueListsWithParentsAndMultiSelectGetTheirDelimiters) {
   EXPECT_TRUE(cab->FieldByName("SYS_NRO_DOC")->Visible());
 }
 
+// A document whose grid lines another workstation added, changed or removed since this one read
+// them is not deleted, and none of its lines goes; without a change the document is deleted.
+TEST_F(FormFormTest, ADocumentWhoseGridLinesAnotherUserChangedIsNotDeleted) {
+  const struct {
+    const char* nombre;
+    const char* otro;  // what the other workstation commits meanwhile
+    const char* lineas;
+  } casos[] = {
+      {"a line added",
+       "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, HORA_MEDIDA, "
+       "LECTURA_CONTADOR) values (90, 80000, 30000, 'REVDIA', '16:00', 1530)",
+       "10000|1520.5\n20000|1524\n30000|1530"},
+      {"a line changed",
+       "update OV_TABLA_DATOS set LECTURA_CONTADOR = 1600 where SYS_NRO_DOC = 90 and SYS_NRO_GRID = 80000 and "
+       "SYS_NRO_LINEA = 20000",
+       "10000|1520.5\n20000|1600"},
+      {"a line removed",
+       "delete from OV_TABLA_DATOS where SYS_NRO_DOC = 90 and SYS_NRO_GRID = 80000 and SYS_NRO_LINEA = 10000",
+       "20000|1524"},
+      {"nothing", nullptr, nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 90",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA) values "
+          "(90, -1, -1, 'REVDIA')",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, HORA_MEDIDA, "
+          "LECTURA_CONTADOR) values (90, 80000, 10000, 'REVDIA', '08:00', 1520.5)",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, HORA_MEDIDA, "
+          "LECTURA_CONTADOR) values (90, 80000, 20000, 'REVDIA', '12:00', 1524)"});
+    auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=90");
+    ASSERT_TRUE(form);
+    AbrirRejillas(form);
+    TDataSet* cab = form->Arbol()->DataSet;
+    ASSERT_EQ(cab->RecordCount(), 1);
+    ASSERT_EQ(Nodo(form, "HORA_MEDIDA")->Padre->DataSet->RecordCount(), 2);
+    if (c.otro) Exec({c.otro});
+    const QString error = ErrorOf([&] { cab->Delete(); });
+    const std::string cabecera =
+        Valor("select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC = 90 and SYS_NRO_GRID = -1");
+    if (c.otro) {
+      EXPECT_EQ(error, "Record changed or deleted since it was read");
+      EXPECT_EQ(cabecera, "1");
+      EXPECT_EQ(Valor("select SYS_NRO_LINEA, LECTURA_CONTADOR from OV_TABLA_DATOS where SYS_NRO_DOC = 90 and "
+                      "SYS_NRO_GRID = 80000 order by 1"),
+                c.lineas);
+    } else {
+      EXPECT_EQ(error, "(no error)");
+      EXPECT_EQ(cabecera, "0");
+    }
+    delete form;
+  }
+}
+
 TEST_F(FormFormTest, AnItemWithoutWritePrivilegeIsReadOnlyAndOneWithoutReadPrivilegeHidden) {
   auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=1");
   ASSERT_TRUE(form);

@@ -283,6 +283,118 @@ TEST_F(FormsFichaTest, ACentreRenamedByAnotherUserMeanwhileIsNotOverwritten) {
   }
 }
 
+// Another workstation adds, changes or removes a line of the delivery note this one deletes:
+// the delete is refused with the changed-record question and every line stays; Recargar shows
+// the lines as they are, and the delete then goes through. Without a change the note and its
+// lines go at once.
+TEST_F(FormsFichaTest, ADeliveryNoteWhoseLinesAnotherUserChangedIsNotDeleted) {
+  const struct {
+    const char* nombre;
+    const char* otro;  // what the other workstation commits meanwhile
+    QStringList lineas;
+  } casos[] = {
+      {"a line added",
+       "insert into LIN_ALBARAN_VENTA (NRO_ALBARAN, NRO_LINEA, DESCRIPCION) values (9001, 30000, 'Añadida')",
+       {"10000 Primera", "20000 Segunda", "30000 Añadida"}},
+      {"a line changed",
+       "update LIN_ALBARAN_VENTA set DESCRIPCION = 'Cambiada' where NRO_ALBARAN = 9001 and NRO_LINEA = 20000",
+       {"10000 Primera", "20000 Cambiada"}},
+      {"a line removed",
+       "delete from LIN_ALBARAN_VENTA where NRO_ALBARAN = 9001 and NRO_LINEA = 10000",
+       {"20000 Segunda"}},
+      {"nothing", nullptr, {}},
+  };
+  const QString lineas = "select NRO_LINEA, DESCRIPCION from LIN_ALBARAN_VENTA where NRO_ALBARAN = 9001 order by 1";
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Exec({"delete from CAB_ALBARAN_VENTA where NRO_ALBARAN = 9001",
+          "insert into CAB_ALBARAN_VENTA (NRO_ALBARAN) values (9001)",
+          "insert into LIN_ALBARAN_VENTA (NRO_ALBARAN, NRO_LINEA, DESCRIPCION) values (9001, 10000, 'Primera')",
+          "insert into LIN_ALBARAN_VENTA (NRO_ALBARAN, NRO_LINEA, DESCRIPCION) values (9001, 20000, 'Segunda')"});
+    auto* form = Abrir<TFormAlbaranVenta>();
+    ASSERT_TRUE(form);
+    form->SetDetalleVisible(false);  // the note with its lines
+    ASSERT_TRUE(form->Cab->Locate("NRO_ALBARAN", 9001, 0));
+    form->Temporizador(0)->FireNow();
+    ASSERT_EQ(form->Lin->RecordCount(), 2);
+    if (c.otro) Exec({c.otro});
+    QString mensaje;
+    if (c.otro)
+      ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+        mensaje = dlg.LblMsg->Caption();
+        dlg.BtnAceptar->click();  // Recargar
+      });
+    try {
+      form->Cab->Delete();
+    } catch (...) {
+      Application()->HandleException(form, std::current_exception());
+    }
+    ProcessPosted();
+    EXPECT_EQ(Filas(*database_, lineas), c.lineas);
+    if (c.otro) {
+      EXPECT_TRUE(mensaje.startsWith("Otro usuario ha modificado este registro después de que usted lo leyera."))
+          << mensaje.toStdString();
+      EXPECT_EQ(Filas(*database_, "select count(*) from CAB_ALBARAN_VENTA where NRO_ALBARAN = 9001"), QStringList{"1"});
+      ASSERT_EQ(form->Cab->FieldByName("NRO_ALBARAN")->AsInteger(), 9001);
+      form->Temporizador(0)->FireNow();
+      EXPECT_EQ(form->Lin->RecordCount(), c.lineas.size());
+      form->Cab->Delete();
+    }
+    EXPECT_EQ(Filas(*database_, "select count(*) from CAB_ALBARAN_VENTA where NRO_ALBARAN = 9001"), QStringList{"0"});
+    EXPECT_EQ(Filas(*database_, lineas), QStringList());
+    delete form;
+  }
+}
+
+// Another workstation renames the centre this one shows: after Recargar, and after the form's
+// idle commit reads its rows again, its title and status bar show the name as it is now, also
+// while no window of the program is active.
+TEST_F(FormsFichaTest, TheTitleAndStatusBarShowTheRecordReadAgain) {
+  const struct {
+    const char* nombre;
+    bool recargar;  // else the idle commit
+  } casos[] = {{"Recargar", true}, {"a reopen", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Exec({"update OV_CENTRO_ACTIVIDAD set NOMBRE = 'Nave de montaje' where CODIGO = 'NAVE2'"});
+    auto* form = PorMenu<TFormCentroActividad>("Centrosdeactividad1");
+    ASSERT_TRUE(form);
+    form->SetDetalleVisible(false);
+    TDataSet* cab = form->GetCab();
+    ASSERT_TRUE(cab->Locate("CODIGO", "NAVE2", 0));
+    ov::testing::ShowAndActivate(form);
+    TKelDBEdit* nombre = nullptr;
+    for (TKelDBEdit* edit : form->findChildren<TKelDBEdit*>())
+      if (edit->DataField() == "NOMBRE") nombre = edit;
+    ASSERT_TRUE(nombre);
+    nombre->SetFocus();
+    ProcessPosted();
+    form->PonerTitulo();
+    ASSERT_EQ(form->StatusBar->Panels(0).Text(), "Nombre: Nave de montaje");
+    if (c.recargar) {
+      ov::testing::KeysTo(nombre, "X");
+      form->PonerTitulo();
+    }
+    Exec({"update OV_CENTRO_ACTIVIDAD set NOMBRE = 'Nave renombrada' where CODIGO = 'NAVE2'"});
+    if (c.recargar) {
+      ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) { dlg.BtnAceptar->click(); });
+      try {
+        cab->Post();
+      } catch (...) {
+        Application()->HandleException(form, std::current_exception());
+      }
+      ProcessPosted();
+    } else {
+      form->CommitInactivo();  // the reads above were server calls
+      ASSERT_TRUE(form->CommitInactivo());
+    }
+    EXPECT_EQ(cab->FieldByName("NOMBRE")->AsString(), "Nave renombrada");
+    EXPECT_EQ(form->StatusBar->Panels(0).Text(), "Nombre: Nave renombrada");
+    EXPECT_TRUE(form->Caption().endsWith("NAVE2-Nave renombrada")) << form->Caption().toStdString();
+    delete form;
+  }
+}
+
 TEST_F(FormsFichaTest, ScreenshotDeliveryNote) {
   auto* form = Abrir<TFormAlbaranVenta>();
   ASSERT_TRUE(form);

@@ -10,26 +10,43 @@
 #include "firebird/ib.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibrowstatements.h"
+#include "firebird/ibsql.h"
+#include "platform/dateutils.h"
 
 namespace ov {
 namespace {
 
 using test::TestDatabase;
 
-// One workstation: its own attachment, a transaction as the forms start them and the centres.
+// The statements of a dataset over one table.
+struct Statements {
+  QString select, modify, remove, refresh;
+};
+
+const Statements kCentros{
+    "select ID, NOMBRE, ALMACEN, NOTAS from CENTRO order by ID",
+    "update CENTRO set \r\nNOMBRE = :NOMBRE, \r\nALMACEN = :ALMACEN, \r\nNOTAS = :NOTAS\r\n where ID = :OLD_ID",
+    "delete from CENTRO where ID = :OLD_ID", "select ID, NOMBRE, ALMACEN, NOTAS from CENTRO where ID = :ID"};
+
+const Statements kMarcas{"select ID, CUANDO, HORA, NOTA from MARCA order by ID",
+                         "update MARCA set CUANDO = :CUANDO, HORA = :HORA, NOTA = :NOTA where ID = :OLD_ID",
+                         "delete from MARCA where ID = :OLD_ID",
+                         "select ID, CUANDO, HORA, NOTA from MARCA where ID = :ID"};
+
+// One workstation: its own attachment, a transaction as the forms start them and the rows of a
+// table (the centres unless said).
 struct User {
-  explicit User(const TestDatabase& database) {
+  explicit User(const TestDatabase& database, const Statements& statements = kCentros) {
     test::SetLogin(db, database);
     db.SetConnected(true);
     tr.SetDefaultDatabase(&db);
     tr.Params().Assign(QStringList{"write", "read_committed", "rec_version", "nowait"});
     ds.SetDatabase(&db);
     ds.SetTransaction(&tr);
-    ds.SetSelectSQL({"select ID, NOMBRE, ALMACEN, NOTAS from CENTRO order by ID"});
-    ds.SetModifySQL(
-        {"update CENTRO set \r\nNOMBRE = :NOMBRE, \r\nALMACEN = :ALMACEN, \r\nNOTAS = :NOTAS\r\n where ID = :OLD_ID"});
-    ds.SetDeleteSQL({"delete from CENTRO where ID = :OLD_ID"});
-    ds.SetRefreshSQL({"select ID, NOMBRE, ALMACEN, NOTAS from CENTRO where ID = :ID"});
+    ds.SetSelectSQL({statements.select});
+    ds.SetModifySQL({statements.modify});
+    ds.SetDeleteSQL({statements.remove});
+    ds.SetRefreshSQL({statements.refresh});
     tr.StartTransaction();
     ds.Open();
   }
@@ -59,6 +76,16 @@ Action Change(const char* field, const QString& value) {
 Action Remove() {
   return [](User& u) { u.ds.Delete(); };
 }
+// A statement run on the user's transaction, as another program writes.
+Action Written(const QString& sql) {
+  return [=](User& u) {
+    TIBSQL statement;
+    statement.SetDatabase(&u.db);
+    statement.SetTransaction(&u.tr);
+    statement.SetSQL(sql);
+    statement.ExecQuery();
+  };
+}
 
 class IBConcurrencyTest : public test::SuiteDatabase {
  protected:
@@ -66,12 +93,15 @@ class IBConcurrencyTest : public test::SuiteDatabase {
     CreateDatabase("ibconcurrency", R"(
 create table CENTRO (ID integer not null primary key, NOMBRE varchar(40), ALMACEN varchar(20),
   NOTAS blob sub_type text);
+create table MARCA (ID integer not null primary key, CUANDO timestamp, HORA time, NOTA varchar(20));
 commit;
 )",
                    {.contents = test::DatabaseContents::Nothing, .server = true});
   }
   void SetUp() override {
-    database_->Isql("delete from CENTRO; insert into CENTRO values (1, 'Norte', 'A1', 'Abierto'); commit;");
+    database_->Isql(
+        "delete from CENTRO; insert into CENTRO values (1, 'Norte', 'A1', 'Abierto'); delete from MARCA; "
+        "insert into MARCA values (1, '2026-03-04 10:11:12.3456', '10:11:12.3456', 'Leída'); commit;");
   }
   // The row as the database holds it: "NOMBRE|ALMACEN|NOTAS", or "" without it.
   static QString Row() {
@@ -81,6 +111,17 @@ commit;
     return text("NOMBRE") + '|' + text("ALMACEN") + '|' + text("NOTAS");
   }
 };
+
+// The time stamp row to the engine's 1/10,000 s: "CUANDO|HORA|NOTA", or "" without it.
+QString StampRow(const TestDatabase& database) {
+  User reader(database, kMarcas);
+  TIBSQL statement;
+  statement.SetDatabase(&reader.db);
+  statement.SetTransaction(&reader.tr);
+  statement.SetSQL("select cast(CUANDO as varchar(30)) || '|' || cast(HORA as varchar(20)) || '|' || NOTA from MARCA");
+  statement.ExecQuery();
+  return statement.Eof() ? QString() : statement.Fields(0)->AsString();
+}
 
 // The category of what the action raises; nothing when it raises nothing.
 std::optional<TIBErrorCategory> Failure(const std::function<void()>& action) {
@@ -108,6 +149,7 @@ TEST_F(IBConcurrencyTest, SecondWriterNeverRevertsWhatTheFirstCommitted) {
       {"a delete against an edit", Change("ALMACEN", "B2"), Remove(), true, "Norte|B2|Abierto"},
       {"an edit against a delete", Remove(), Change("NOMBRE", "Este"), true, ""},
       {"both delete", Remove(), Remove(), true, ""},
+      {"a delete against a change of the notes", Change("NOTAS", "Cerrado"), Remove(), true, "Norte|A1|Cerrado"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,6 +167,49 @@ TEST_F(IBConcurrencyTest, SecondWriterNeverRevertsWhatTheFirstCommitted) {
     }
     b.Commit();
     EXPECT_EQ(Row(), c.row);
+  }
+}
+
+// Another program wrote times to the 1/10,000 s: they are compared whole, so the row can be
+// edited and deleted, and another user's change of only that fraction is still seen.
+TEST_F(IBConcurrencyTest, TimesToATenThousandthOfASecondAreComparedWhole) {
+  const Action nothing = [](User&) {};
+  const Action retime = [](User& u) {
+    u.ds.Edit();
+    u.ds.FieldByName("CUANDO")->SetAsDateTime(EncodeDateTime(2026, 3, 5, 8, 0, 0, 0));
+    u.ds.Post();
+  };
+  struct Case {
+    const char* name;
+    Action first, second;
+    bool secondRefused;
+    QString row;
+  };
+  const Case cases[] = {
+      {"an edit of another column", nothing, Change("NOTA", "Revisada"), false,
+       "2026-03-04 10:11:12.3456|10:11:12.3456|Revisada"},
+      {"an edit of the time", nothing, retime, false, "2026-03-05 08:00:00.0000|10:11:12.3456|Leída"},
+      {"a delete", nothing, Remove(), false, ""},
+      {"an edit of a time whose fraction another user changed",
+       Written("update MARCA set CUANDO = '2026-03-04 10:11:12.3457'"), retime, true,
+       "2026-03-04 10:11:12.3457|10:11:12.3456|Leída"},
+      {"a delete of a row whose time's fraction another user changed",
+       Written("update MARCA set HORA = '10:11:12.3455'"), Remove(), true,
+       "2026-03-04 10:11:12.3456|10:11:12.3455|Leída"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    User a(*database_, kMarcas), b(*database_, kMarcas);
+    c.first(a);
+    a.Commit();
+    const auto failure = Failure([&] { c.second(b); });
+    if (c.secondRefused)
+      EXPECT_EQ(failure, TIBErrorCategory::RecordChanged);
+    else
+      EXPECT_FALSE(failure.has_value());
+    b.Commit();
+    EXPECT_EQ(StampRow(*database_), c.row);
   }
 }
 

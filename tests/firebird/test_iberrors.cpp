@@ -2,6 +2,8 @@
 // and the category the forms explain to the user; and two property checks of the dataset.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "firebird/ib.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibsql.h"
@@ -108,6 +110,44 @@ TEST_F(IBErrorsTest, LostConnectionAndCommitsOfUnknownOutcome) {
   try {
     victim.SetConnected(false);
   } catch (const EIBError&) {
+  }
+}
+
+// A status vector as the server sends it when it cannot write its files; the engine's text of it
+// stays the error's message.
+EIBError WriteFailure(ISC_STATUS systemTag, ISC_STATUS systemError) {
+  static const char operation[] = "write";
+  static const char file[] = "/srv/ovanta/ovanta.fdb";
+  const ISC_STATUS vector[] = {isc_arg_gds,    isc_io_error,     isc_arg_string, ISC_STATUS(operation),
+                               isc_arg_string, ISC_STATUS(file), isc_arg_gds,    isc_io_write_err,
+                               systemTag,      systemError,      isc_arg_end};
+  std::copy(std::begin(vector), std::end(vector), StatusVector());
+  try {
+    IBDataBaseError();
+  } catch (const EIBError& e) {
+    return e;
+  }
+  return EIBError(0, QString());
+}
+
+TEST_F(IBErrorsTest, AServerWithoutRoomOnItsDiskIsToldApartFromOtherWriteErrors) {
+  const struct {
+    const char* name;
+    ISC_STATUS tag, error;
+    TIBErrorCategory category;
+  } cases[] = {
+      {"no space left on a Unix server", isc_arg_unix, ENOSPC, TIBErrorCategory::DiskFull},
+      {"the user's quota spent", isc_arg_unix, EDQUOT, TIBErrorCategory::DiskFull},
+      {"a full disk on a Windows server", isc_arg_win32, 112, TIBErrorCategory::DiskFull},
+      {"a failing disk", isc_arg_unix, EIO, TIBErrorCategory::Other},
+      {"no permission on the file", isc_arg_unix, EACCES, TIBErrorCategory::Other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EIBError e = WriteFailure(c.tag, c.error);
+    EXPECT_EQ(e.Category(), c.category);
+    EXPECT_TRUE(e.Message().contains("/srv/ovanta/ovanta.fdb")) << e.what();
+    EXPECT_EQ(e.ErrorCodes(), QList<int>({int(isc_io_error), int(isc_io_write_err)}));
   }
 }
 

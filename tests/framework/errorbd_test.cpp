@@ -13,6 +13,8 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/stdctrls.h"
 
+#include <cerrno>
+
 namespace ov::test {
 
 namespace {
@@ -204,6 +206,34 @@ TEST_F(ErrorBDTest, TheMessageShowsTheSentenceAndTheEngineTextInItsDetails) {
     dlg.BtnAceptar->click();
   });
   MostrarMensaje(QStringLiteral("Registro guardado."));
+}
+
+// The server's disk is full: the user reads that nothing was saved, with the engine's text in
+// the details, and the edit stays as typed to be saved later.
+TEST_F(ErrorBDTest, AFullDiskOnTheServerSaysNothingWasSavedAndKeepsTheEngineTextAsDetails) {
+  Configurar();
+  auto principal = CrearPrincipal();
+  const QString motor = QStringLiteral(
+      "I/O error during \"write\" operation for file \"/srv/ovanta/ovanta.fdb\"\r\n-Error while trying to write to "
+      "file\r\n-No space left on device");
+  EIBInterBaseError lleno(-902, int(isc_io_error), motor, {int(isc_io_error), int(isc_io_write_err)});
+  lleno.SetSystemErrors({ENOSPC});
+  const std::exception_ptr error = std::make_exception_ptr(lleno);
+  const TMensajeErrorBD mensaje = MensajeErrorBD(error, principal->GetConexionActual());
+  EXPECT_EQ(mensaje.Categoria, TIBErrorCategory::DiskFull);
+  EXPECT_FALSE(ConexionPerdida(mensaje.Categoria));
+  bool visto = false;
+  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    visto = true;
+    EXPECT_EQ(dlg.LblMsg->Caption(),
+              "El servidor no tiene espacio en disco para guardar los cambios; no se ha guardado nada.");
+    dlg.BtnDetalles->click();
+    ov::testing::ProcessPosted();
+    EXPECT_TRUE(dlg.MemoDetalles->Text().contains("No space left on device")) << dlg.MemoDetalles->Text().toStdString();
+    dlg.BtnAceptar->click();
+  });
+  principal->AppPropsException(nullptr, error);
+  EXPECT_TRUE(visto);
 }
 
 }  // namespace

@@ -60,8 +60,9 @@ struct SessionValue {
       }
       if (property == QLatin1String("Left")) return control->SetLeft(number);
       if (property == QLatin1String("Top")) return control->SetTop(number);
-      if (property == QLatin1String("Width")) return control->SetWidth(number);
-      if (property == QLatin1String("Height")) return control->SetHeight(number);
+      // A size that is not positive is damaged: the designed one stays.
+      if (property == QLatin1String("Width")) return number > 0 ? control->SetWidth(number) : void();
+      if (property == QLatin1String("Height")) return number > 0 ? control->SetHeight(number) : void();
     }
     if (Geometry() && !isNumber) return;  // a damaged value: the designed geometry stays
     if (object) SetPropIfPublished(object, property, value);

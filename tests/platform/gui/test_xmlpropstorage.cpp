@@ -123,6 +123,35 @@ TEST_F(XmlPropStorageTest, DottedKeysSectionsAndTheActiveSwitch) {
             QStringLiteral("def"));
 }
 
+// A size that is not positive (a damaged file) leaves the designed one, which is what is saved
+// back; the other values of the layout still come back.
+TEST_F(XmlPropStorageTest, AStoredSizeThatIsNotPositiveTakesTheDesignedSize) {
+  for (const char* size : {"-5", "0", "-2147483648"}) {
+    SCOPED_TRACE(size);
+    const QString file = File(QStringLiteral("size%1.xml").arg(size));
+    {
+      auto config = TXMLConfig::Open(file);
+      for (const char* key : {"Width", "Height", "PanelDet.Height"})
+        config->SetValue(QStringLiteral("FormClientes"), QString::fromLatin1(key), QString::fromLatin1(size));
+      config->SetValue(QStringLiteral("FormClientes"), QStringLiteral("Left"), QStringLiteral("70"));
+      config->Flush();
+    }
+    Fixture f = NewForm(file);
+    f.form->Show();
+    testing::ProcessPosted();
+    EXPECT_EQ(f.form->Width(), 300);
+    EXPECT_EQ(f.form->Height(), 200);
+    EXPECT_EQ(f.form->Left(), 70);
+    EXPECT_EQ(f.panel->Height(), 50);
+    f.form->Close();
+    testing::ProcessPosted();
+    auto saved = TXMLConfig::Open(file);
+    EXPECT_EQ(saved->GetValue(QStringLiteral("FormClientes"), QStringLiteral("Width"), QString()), "300");
+    EXPECT_EQ(saved->GetValue(QStringLiteral("FormClientes"), QStringLiteral("Height"), QString()), "200");
+    EXPECT_EQ(saved->GetValue(QStringLiteral("FormClientes"), QStringLiteral("PanelDet.Height"), QString()), "50");
+  }
+}
+
 TEST_F(XmlPropStorageTest, WithoutAFileNothingIsRestoredOrSaved) {
   Fixture f = NewForm(QString());
   int calls = 0;
