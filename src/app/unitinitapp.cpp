@@ -57,6 +57,24 @@ QString NoSeCopia(const QString& Nombre) {
   return QString();
 }
 
+// Whether two files hold the same bytes; false when either cannot be read.
+bool MismoContenido(const QString& a, const QString& b) {
+  QFile fa(a), fb(b);
+  if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size()) return false;
+  while (!fa.atEnd())
+    if (fa.read(65536) != fb.read(65536)) return false;
+  return true;
+}
+
+// Whether the companion at source replaces the one at target, as the program replaces itself: a
+// file that carries a version only a file of an older one (or of none); any other when its content
+// is another (it is signed under the build it comes with, so it is that build's).
+bool CompanionAReemplazar(const QString& source, const QString& versionOrigen, const QString& target) {
+  if (versionOrigen.isEmpty()) return !MismoContenido(source, target);
+  const QString versionDestino = GetFileVersion(target);
+  return versionDestino.isEmpty() || CompareVersions(versionDestino, versionOrigen) == -1;
+}
+
 }  // namespace
 
 TArgumentos ParsearArgumentos(const QStringList& Argumentos) {
@@ -98,6 +116,8 @@ TInitApp::TInitApp(const QString& AppName, const QString& ProgramFile, const QSt
   CarpetaConfigSys = SystemConfigFolder(carpeta);
   CarpetaConfig = UserConfigFolder(carpeta);
   CarpetaArranque = CarpetaConfig;
+  // What earlier runs left there (the trace, the configuration, copies) is the user's alone.
+  CloseToOthers(CarpetaConfig);
 
   const TArgumentos argumentos = ParsearArgumentos(Argumentos);
   TraceLevel = argumentos.TraceLevel;
@@ -138,7 +158,8 @@ void TInitApp::IniciarTrace(TTraceLevel Level, bool Rotar) {
 
 void TInitApp::CopyConfig() {
   if (XMLFileName == xmlSourceFileName_ || !FileExists(xmlSourceFileName_) || FileExists(XMLFileName)) return;
-  CopyFile(xmlSourceFileName_, XMLFileName, true);
+  if (CopyFile(xmlSourceFileName_, XMLFileName, true))
+    QFile::setPermissions(XMLFileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QString TInitApp::ClavePublicaFileName() const {
@@ -317,18 +338,19 @@ void TInitApp::ActualizarEjecutable(TIBTransaction& Transaction, const TEjecutab
     const QString error = ComprobarEjecutable(fichero, Build);
     if (!error.isEmpty()) throw Exception(error);
   });
-  CopiarFicheros(Build.clavePublica);
+  CopiarFicheros(Build);
 }
 
-void TInitApp::CopiarFicheros(const QString& ClavePublica) {
+void TInitApp::CopiarFicheros(const TEjecutableBD& Build) {
   for (const QString& w : Palabras(ficherosCopiar_)) {
     const QString source = carpetaFicheros_ + w;
     const QString target = CarpetaArranque + w;
     if (!FileExists(source)) continue;
-    TDateTime fechaOrigen = 0, fechaDestino = 0;
-    FileAge(source, fechaOrigen);
-    const bool existe = FileAge(target, fechaDestino);
-    if (existe && fechaOrigen <= fechaDestino) continue;
+    // Signed under the version the file carries, else under the build's.
+    const QString versionOrigen = GetFileVersion(source);
+    const bool existe = FileExists(target);
+    if (existe && !CompanionAReemplazar(source, versionOrigen, target)) continue;
+    const QString version = versionOrigen.isEmpty() ? Build.version : versionOrigen;
     try {
       const QString motivo = NoSeCopia(w);
       if (!motivo.isEmpty()) throw Exception(motivo);
@@ -337,10 +359,10 @@ void TInitApp::CopiarFicheros(const QString& ClavePublica) {
         Log(tlWarning, QStringLiteral("El fichero ") + w +
                            QStringLiteral(" ya existe en el destino. Se borra antes de copiarlo."));
       }
-      // Replaced only once the copy carries a valid signature: readable by all, run by none.
+      // Replaced only once the copy carries a valid signature: the user's alone, run by no one.
       const QString firma = LeerFichero(source + kExtensionFirma);
-      CopyFileChecked(source, target, Now(), 0644, [&](const QString& copia) {
-        const QString error = VerifyFileSignature(copia, ExtractFileName(w), QString(), firma, ClavePublica);
+      CopyFileChecked(source, target, Now(), 0600, [&](const QString& copia) {
+        const QString error = VerifyFileSignature(copia, ExtractFileName(w), version, firma, Build.clavePublica);
         if (!error.isEmpty()) throw Exception(error);
       });
       Log(tlInfo, QStringLiteral("Fichero copiado: ") + source + QStringLiteral("->") + target);
@@ -363,7 +385,8 @@ bool TInitApp::ArrancarCopia(const QString& CopyName, const TEjecutableBD& Build
     if (!CopyFile(origen, destino, true))
       throw Exception(QStringLiteral("No se puede copia el programa ") + origen + QStringLiteral(" a ") + destino +
                       QLatin1Char('.'));
-    // The copy keeps the build's date, which later starts compare.
+    // The copy is the user's alone and keeps the build's date, which later starts compare.
+    QFile::setPermissions(destino, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     TDateTime fecha = 0;
     if (FileAge(origen, fecha)) FileSetDate(destino, fecha);
   }

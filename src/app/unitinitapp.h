@@ -116,8 +116,9 @@ class TInitApp : public QObject {
   QString ComprobarEjecutable(const QString& Fichero, const TEjecutableBD& Build) const;
   void ActualizarEjecutable(TIBTransaction& Transaction, const TEjecutableBD& Build, QString& CopyName);
   // The companion files of FicherosCopiar, each with its signature beside it in CarpetaFicheros
-  // (the file's name + ".firma"); a file that cannot be copied or is refused is logged and skipped.
-  void CopiarFicheros(const QString& ClavePublica);
+  // (the file's name + ".firma") over its name, its version (the one it carries, else the build's)
+  // and its content; a file that cannot be copied or is refused is logged and skipped.
+  void CopiarFicheros(const TEjecutableBD& Build);
   bool ArrancarCopia(const QString& CopyName, const TEjecutableBD& Build);
 
   QString xmlSourceFileName_;

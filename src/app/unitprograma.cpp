@@ -169,13 +169,24 @@ bool EscribirFichero(const QString& fileName, const QString& texto, QFileDevice:
 }  // namespace
 
 int FirmarEjecutable(const QStringList& Argumentos, QTextStream& Out, QTextStream& Err) {
-  if (Argumentos.size() != 2 && Argumentos.size() != 3) {
-    Err << "Uso: ovanta --sign-build CLAVE FICHERO [NOMBRE]\n";
+  if (Argumentos.size() < 2 || Argumentos.size() > 4) {
+    Err << "Uso: ovanta --sign-build CLAVE FICHERO [NOMBRE [VERSION]]\n";
     return 2;
   }
   const QString& clave = Argumentos[0];
   const QString& ejecutable = Argumentos[1];
-  const QString nombre = Argumentos.size() > 2 ? Argumentos[2] : ExtractFileName(ejecutable);
+  const QString nombre =
+      Argumentos.size() > 2 && !Argumentos[2].isEmpty() ? Argumentos[2] : ExtractFileName(ejecutable);
+  // A file signs under the version it carries; one without, under the version of the build it goes
+  // with.
+  QString version = GetFileVersion(ejecutable);
+  if (Argumentos.size() > 3) {
+    if (!version.isEmpty() && version != Argumentos[3]) {
+      Err << "El fichero " << ejecutable << " lleva la versión " << version << ", no la " << Argumentos[3] << "\n";
+      return 2;
+    }
+    version = Argumentos[3];
+  }
   try {
     if (!FileExists(clave)) {
       const TSigningKeys claves = GenerateSigningKeys();
@@ -193,7 +204,6 @@ int FirmarEjecutable(const QStringList& Argumentos, QTextStream& Out, QTextStrea
       Err << "No se puede leer la clave " << clave << "\n";
       return 1;
     }
-    const QString version = GetFileVersion(ejecutable);
     Out << SignFile(ejecutable, nombre, version, QString::fromLatin1(fichero.readAll()).trimmed()) << "\n";
     Err << "Firmado " << nombre << (version.isEmpty() ? QStringLiteral(" (sin versión)") : " " + version) << "\n";
     return 0;

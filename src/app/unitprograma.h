@@ -37,8 +37,9 @@ class TFinPorSenal {
 // failure is shown (not after a signal) and answers 1; else answers the process's exit code.
 int EjecutarPrograma(TInitApp& Init);
 
-// "--sign-build KEY FILE [NAME]": signs FILE, under NAME (default: FILE's own name) and the
-// version FILE carries (none for a file without one), with the secret key in the file KEY and
+// "--sign-build KEY FILE [NAME [VERSION]]": signs FILE, under NAME (default, also when empty:
+// FILE's own name) and the version FILE carries (VERSION for a file without one, which must be
+// the version FILE carries when it has one; none without either), with the secret key in KEY and
 // writes the signature (the text for EJECUTABLES.EJEC_FIRMA, or of a companion's ".firma" file)
 // to Out. When KEY does not exist, a key pair is
 // made first: KEY (secret, readable by its owner only) and KEY + ".pub" (the public key that the

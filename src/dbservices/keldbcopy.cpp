@@ -149,13 +149,13 @@ struct Digest {
 // equal to what was written, and dated; otherwise it is removed and the target stays.
 class ReplacementFile {
  public:
-  // Permission bits: mode, or a new file's default with execute rights when none is given.
+  // Permission bits: mode, or the owner's alone with execute rights when none is given.
   ReplacementFile(const QString& target, std::optional<mode_t> mode) : target_(target) {
     int fd = -1;
     for (int n = 0; fd < 0; ++n) {
       temp_ = ExtractFilePath(target) + QLatin1Char('.') + ExtractFileName(target) + QLatin1Char('.') +
               QString::number(n) + QStringLiteral(".tmp");
-      fd = ::open(QFile::encodeName(temp_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0777);
+      fd = ::open(QFile::encodeName(temp_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
       if (fd < 0 && errno != EEXIST) CannotWrite(temp_, SystemError());
     }
     file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);

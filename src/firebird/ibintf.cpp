@@ -1,6 +1,7 @@
 #include "firebird/ibintf.h"
 
 #include <atomic>
+#include <utility>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include "firebird/ib.h"
 #include "platform/exceptions.h"
+#include "platform/folders.h"
 
 namespace ov {
 
@@ -71,28 +73,33 @@ bool LoadFromFirebirdFolder(void*& handle) {
   return false;
 }
 
-bool IsOpenFolder(const QByteArray& path) {
+// A folder of the engine inside the user's private runtime folder, closed to others; empty when it
+// cannot be had.
+QByteArray PrivateEngineFolder(const QString& runtime, const char* name) {
+  const QByteArray path = QFile::encodeName(runtime + QLatin1String(name));
+  ::mkdir(path.constData(), 0700);
   struct stat info {};
-  return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(path.constData(), W_OK | X_OK) == 0;
+  if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return {};
+  ::chmod(path.constData(), 0700);
+  return path;
 }
 
-// The machine server's lock folder is open to its group only: the embedded engine of a user
-// outside that group gets a lock folder of their own, used only when it really is theirs.
-void PrepareLockFolder() {
-  const QByteArray machine("/tmp/firebird");
-  struct stat info {};
-  if (qEnvironmentVariableIsSet("FIREBIRD_LOCK") || ::lstat(machine.constData(), &info) != 0 || IsOpenFolder(machine))
-    return;
-  const QByteArray own = machine + '-' + QByteArray::number(::getuid());
-  ::mkdir(own.constData(), 0700);
-  if (::lstat(own.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return;
-  ::chmod(own.constData(), 0700);
-  qputenv("FIREBIRD_LOCK", own);
+// The embedded engine keeps its lock and temporary files in the user's private runtime folder: a
+// folder in the shared temporary folder may have been made first by another local user, and the
+// machine server's lock folder is open to its group only. Folders already named are kept.
+void PrepareEngineFolders() {
+  const QString runtime = UserRuntimeFolder();
+  if (runtime.isEmpty()) return;
+  for (const auto& [variable, name] : {std::pair{"FIREBIRD_LOCK", "firebird-lock"}, {"FIREBIRD_TMP", "firebird-tmp"}}) {
+    if (qEnvironmentVariableIsSet(variable)) continue;
+    const QByteArray folder = PrivateEngineFolder(runtime, name);
+    if (!folder.isEmpty()) qputenv(variable, folder);
+  }
 }
 
 // The first of the search steps that finds a file decides; a failed load there is final.
 void* FindAndLoad() {
-  PrepareLockFolder();
+  PrepareEngineFolders();
   void* handle = nullptr;
   if (LoadBesideExecutable(handle) || LoadFromFirebirdFolder(handle)) return handle;
   handle = Open(QStringLiteral("libfbclient.so.2"));

@@ -58,15 +58,18 @@ QString FileDay(const QString& fileName) {
   return FileAge(fileName, age) ? DayText(age) : QString();
 }
 
+// The trace holds statements and values: a new file is the user's alone, whatever the umask.
+constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 void CreateEmpty(const QString& fileName) {
   QFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kPrivate))
     throw EFCreateError(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, file.errorString()));
 }
 
 void AppendToFile(const QString& fileName, const QByteArray& line) {
   QFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kPrivate))
     throw EFOpenError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
   if (file.write(line) != line.size() || !file.flush()) {
     const QString reason = file.errorString();

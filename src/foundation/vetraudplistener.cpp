@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <utility>
 
 namespace ov {
@@ -76,6 +77,16 @@ bool IsAllowedSender(const QHostAddress& sender, const TSenderAllowList& allowLi
   for (const auto& network : allowList)
     if (address.isInSubnet(network)) return true;
   return false;
+}
+
+QHostAddress ListenAddress(const TSenderAllowList& allowList) {
+  const QPair<QHostAddress, int> loopback = QHostAddress::parseSubnet(QStringLiteral("127.0.0.0/8"));
+  const bool soloLoopback = std::all_of(allowList.begin(), allowList.end(), [&loopback](const auto& network) {
+    if (network.first.protocol() == QAbstractSocket::IPv4Protocol)
+      return network.second >= loopback.second && network.first.isInSubnet(loopback);
+    return network.second == 128 && network.first == QHostAddress(QHostAddress::LocalHostIPv6);
+  });
+  return QHostAddress(soloLoopback ? QHostAddress::LocalHost : QHostAddress::AnyIPv4);
 }
 
 QString EscapeForTrace(const QString& text) {
@@ -145,7 +156,7 @@ void TVetraUDPListener::Execute() {
     // The socket lives on this thread only.
     QUdpSocket socket;
     if (port_ < 1 || port_ > 65535 ||
-        !socket.bind(QHostAddress::AnyIPv4, quint16(port_), QAbstractSocket::DontShareAddress))
+        !socket.bind(ListenAddress(allowList_), quint16(port_), QAbstractSocket::DontShareAddress))
       throw Exception(QStringLiteral("Bind error (%1): %2").arg(int(socket.error())).arg(socket.errorString()));
     while (!Terminated()) {
       if (!socket.waitForReadyRead(kReceiveTimeoutMs) || !socket.hasPendingDatagrams()) {

@@ -54,6 +54,9 @@ TSenderAllowList SenderAllowList(const QString& networks);
 TSenderAllowList DefaultSenderAllowList();
 // Whether the sender lies in one of the networks (an IPv4-mapped IPv6 address counts as IPv4).
 bool IsAllowedSender(const QHostAddress& sender, const TSenderAllowList& allowList);
+// The address a listener with this allow list binds: 127.0.0.1 when it holds loopback networks
+// only (no datagram from elsewhere would be accepted), else every local IPv4 address.
+QHostAddress ListenAddress(const TSenderAllowList& allowList);
 
 // The text with backslashes, control characters and the bidirectional-text controls escaped
 // ("\\", "\r", "\n", "\t", "\xNN", "\uNNNN"), so that it stays on one trace line and reads
@@ -82,7 +85,7 @@ class TSenderRateLimit {
   QHash<QString, TWindow> windows_;
 };
 
-// One listening thread on a UDP port of all local IPv4 addresses. It frees itself when it
+// One listening thread on a UDP port of the address ListenAddress gives. It frees itself when it
 // ends: after a bind failure at once, otherwise after Stop.
 class TVetraUDPListener : public TThread {
  public:

@@ -15,6 +15,7 @@
 #include "platform/sysutils.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -102,22 +103,74 @@ TMenuItem* BuscarPorNombre(TMenuItem* entradas, const QString& codigo) {
 
 QString SinAmpersand(QString texto) { return texto.remove(QLatin1Char('&')); }
 
-TMenuItem* BuscarPorEtiqueta(TMenuItem* entradas, const QString& etiqueta) {
-  const QString buscada = SinAmpersand(etiqueta);
-  for (int i = 0; i < entradas->Count(); ++i)
-    if (SinAmpersand(entradas->Items(i)->Caption()) == buscada) return entradas->Items(i);
-  return nullptr;
-}
+}  // namespace
 
-bool CalcularVisible(TKelFormMenuItem* item, int profundidad) {
-  if (profundidad > kMaxProfundidad)
-    throw Exception(QStringLiteral("Posiblemente hay un búcle en la definición de los menús"));
+// The direct entries of each parent by caption without "&", the first of each caption, made when
+// a parent is first searched and kept up to date while entries are created under it.
+struct TKelAppMenus::TEtiquetas {
+  QHash<const TMenuItem*, QHash<QString, TMenuItem*>> porPadre;
+
+  QHash<QString, TMenuItem*>& De(TMenuItem* entradas) {
+    const auto hallado = porPadre.find(entradas);
+    if (hallado != porPadre.end()) return *hallado;
+    QHash<QString, TMenuItem*>& indice = porPadre[entradas];
+    for (int i = 0; i < entradas->Count(); ++i) Anadir(indice, entradas->Items(i));
+    return indice;
+  }
+  static void Anadir(QHash<QString, TMenuItem*>& indice, TMenuItem* entrada) {
+    const QString etiqueta = SinAmpersand(entrada->Caption());
+    if (!indice.contains(etiqueta)) indice.insert(etiqueta, entrada);
+  }
+};
+
+namespace {
+
+// Roots and the items under them are visible only while something under them can be chosen.
+// The depth is bounded: deeper entries were dropped when the tree was linked.
+bool CalcularVisible(TKelFormMenuItem* item) {
   if (!item->Visible) return false;
   bool hijoVisible = false;
   for (int i = 0; i < item->GetHijosCount(); ++i)
-    if (CalcularVisible(item->GetHijos(i), profundidad + 1)) hijoVisible = true;
+    if (CalcularVisible(item->GetHijos(i))) hijoVisible = true;
   item->Visible = hijoVisible || item->EsFijo || item->Comando;
   return item->Visible;
+}
+
+// The depth of every item under its root, found by walking each chain of parents once: a root is
+// at 0; kSinRaiz for a chain that ends in a parent the menu does not have (left unlinked),
+// kBucle for an item in a cycle or under one.
+constexpr int kRaiz = -1;
+constexpr int kSinRaiz = -2;
+constexpr int kBucle = -3;
+constexpr int kEnCurso = -4;
+
+QHash<const TKelFormMenuItem*, int> Profundidades(const std::vector<std::unique_ptr<TKelFormMenuItem>>& items,
+                                                  const QHash<QString, TKelFormMenuItem*>& porCodigo) {
+  QHash<const TKelFormMenuItem*, int> profundidad;
+  profundidad.reserve(qsizetype(items.size()));
+  std::vector<const TKelFormMenuItem*> camino;
+  for (const auto& item : items) {
+    camino.clear();
+    int arriba = kSinRaiz;
+    for (const TKelFormMenuItem* actual = item.get(); actual;) {
+      if (const auto hallada = profundidad.constFind(actual); hallada != profundidad.cend()) {
+        arriba = *hallada == kEnCurso ? kBucle : *hallada;
+        break;
+      }
+      profundidad.insert(actual, kEnCurso);
+      camino.push_back(actual);
+      if (actual->PerteneceA.isEmpty()) {
+        arriba = kRaiz;
+        break;
+      }
+      actual = porCodigo.value(actual->PerteneceA);
+    }
+    for (auto it = camino.rbegin(); it != camino.rend(); ++it) {
+      if (arriba >= kRaiz) ++arriba;
+      profundidad[*it] = arriba;
+    }
+  }
+  return profundidad;
 }
 
 }  // namespace
@@ -281,8 +334,8 @@ TKelFormMenuItem* TKelFormMenuItem::GetHijos(int Index) const {
 }
 
 void TKelFormMenuItem::AddHijo(TKelFormMenuItem* Item) {
-  auto pos =
-      std::find_if(hijos_.begin(), hijos_.end(), [Item](const TKelFormMenuItem* h) { return h->Orden > Item->Orden; });
+  const auto pos = std::upper_bound(hijos_.begin(), hijos_.end(), Item,
+                                    [](const auto* a, const auto* b) { return a->Orden < b->Orden; });
   hijos_.insert(pos, Item);
 }
 
@@ -324,27 +377,54 @@ void TKelFormMenu::SetItemByCode(const QString& Codigo, const TKelFormMenuItem& 
 }
 
 void TKelFormMenu::Combinar(const TKelFormMenu& Otro) {
+  QSet<QString> codigos;
+  codigos.reserve(qsizetype(items_.size() + Otro.items_.size()));
+  for (const auto& item : items_) codigos.insert(item->Codigo);
   for (const auto& otro : Otro.items_) {
-    const bool existe =
-        std::any_of(items_.begin(), items_.end(), [&otro](const auto& item) { return item->Codigo == otro->Codigo; });
-    if (!existe) Add()->Assign(*otro);
+    if (codigos.contains(otro->Codigo)) continue;
+    codigos.insert(otro->Codigo);
+    Add()->Assign(*otro);
   }
   shortCuts_.clear();
   shortCutsBuilt_ = false;
 }
 
 void TKelFormMenu::EnlazarArbol() {
-  for (const auto& item : items_) {
-    if (item->PerteneceA.isEmpty()) continue;
-    for (const auto& padre : items_) {
-      if (padre->Codigo != item->PerteneceA) continue;
-      padre->AddHijo(item.get());
-      if (!padre->Visible) item->Visible = false;
-      break;
-    }
-  }
+  QHash<QString, TKelFormMenuItem*> porCodigo;
+  porCodigo.reserve(qsizetype(items_.size()));
   for (const auto& item : items_)
-    if (item->PerteneceA.isEmpty()) CalcularVisible(item.get(), 0);
+    if (!porCodigo.contains(item->Codigo)) porCodigo.insert(item->Codigo, item.get());
+  DescartarBucles(Profundidades(items_, porCodigo));
+
+  for (const auto& item : items_) {
+    TKelFormMenuItem* padre = item->PerteneceA.isEmpty() ? nullptr : porCodigo.value(item->PerteneceA);
+    if (!padre) continue;
+    padre->hijos_.push_back(item.get());
+    if (!padre->Visible) item->Visible = false;
+  }
+  // In Orden, those of equal Orden as they came: what AddHijo one by one gives.
+  const auto porOrden = [](const TKelFormMenuItem* a, const TKelFormMenuItem* b) { return a->Orden < b->Orden; };
+  for (const auto& padre : items_) std::stable_sort(padre->hijos_.begin(), padre->hijos_.end(), porOrden);
+  for (const auto& item : items_)
+    if (item->PerteneceA.isEmpty()) CalcularVisible(item.get());
+}
+
+void TKelFormMenu::DescartarBucles(const QHash<const TKelFormMenuItem*, int>& Profundidad) {
+  QStringList descartados;
+  std::erase_if(items_, [&](const auto& item) {
+    const int profundidad = Profundidad.value(item.get());
+    if (profundidad != kBucle && profundidad <= kMaxProfundidad) return false;
+    descartados << item->Codigo;
+    return true;
+  });
+  if (descartados.isEmpty()) return;
+  shortCuts_.clear();
+  shortCutsBuilt_ = false;
+  Log(tlWarning, QStringLiteral("Posiblemente hay un búcle en la definición de los menús: se descartan %1 entradas "
+                                "(en un ciclo o a más de %2 niveles): %3")
+                     .arg(descartados.size())
+                     .arg(kMaxProfundidad)
+                     .arg(descartados.join(QStringLiteral(", "))));
 }
 
 void TKelFormMenu::Assign(const TKelFormMenu& Source) {
@@ -422,6 +502,9 @@ void TKelAppMenus::LeerMenus(TIBQuery* query) {
   query->Open();
   QString codigoActual;
   TKelFormMenu* menuActual = nullptr;
+  // The items of each menu by code: a later row of a code overwrites its item.
+  std::map<const TKelFormMenu*, QHash<QString, TKelFormMenuItem*>> indices;
+  QHash<QString, TKelFormMenuItem*>* indice = nullptr;
   for (; !query->Eof(); query->Next()) {
     const QString codForm = Texto(query, "S_COD_FORM");
     if (codForm != codigoActual) {
@@ -429,12 +512,13 @@ void TKelAppMenus::LeerMenus(TIBQuery* query) {
       clasesForm_.Add(codigoActual + QLatin1Char('=') + Texto(query, "S_NOMBRE_CLASE"));
       menuActual = GetFormMenu(codigoActual);
       if (!menuActual) menuActual = (formMenus_[codigoActual] = std::make_unique<TKelFormMenu>(this)).get();
+      indice = &indices[menuActual];
     }
     if (!menuActual) continue;
-    const QString codigo = Texto(query, "S_COD_FORM_COMP");
-    TKelFormMenuItem* item = menuActual->GetItemByCode(codigo);
+    const QString codigo = Texto(query, "S_COD_FORM_COMP").toUpper();
+    TKelFormMenuItem*& item = (*indice)[codigo];
     if (!item) item = menuActual->Add();
-    item->Codigo = codigo.toUpper();
+    item->Codigo = codigo;
     item->Tipo = Texto(query, "S_COD_FORM_COMP_TIPO").toUpper();
     item->PerteneceA = Texto(query, "S_PERTENECE_A").toUpper();
     item->Raiz = Texto(query, "S_RAIZ").toUpper();
@@ -503,6 +587,7 @@ TKelFormMenu* TKelAppMenus::AplicarMenus(TForm* Form) {
   if (!menu) return nullptr;
 
   QHash<QString, QObject*> indice;
+  TEtiquetas etiquetas;
   for (int i = 0; i < Form->ComponentCount(); ++i) {
     QObject* componente = ObjectOf(Form->Components(i));
     if (componente && EsComponenteDeMenu(componente)) indice.insert(Form->Components(i)->Name().toUpper(), componente);
@@ -513,16 +598,17 @@ TKelFormMenu* TKelAppMenus::AplicarMenus(TForm* Form) {
     QObject* control = indice.value(item->Codigo);
     if (!control) continue;
     AsignarShortCut(item, control);
-    for (int h = 0; h < item->GetHijosCount(); ++h) AnadirItem(Form, control, item->GetHijos(h));
+    for (int h = 0; h < item->GetHijosCount(); ++h) AnadirItem(Form, control, item->GetHijos(h), etiquetas);
   }
   return menu;
 }
 
-void TKelAppMenus::AnadirItem(TForm* Form, QObject* Padre, TKelFormMenuItem* Item) {
+void TKelAppMenus::AnadirItem(TForm* Form, QObject* Padre, TKelFormMenuItem* Item, TEtiquetas& Etiquetas) {
   TMenuItem* entradas = EntradasDe(Padre);
   if (!entradas || !Item->Visible) return;
   TMenuItem* entrada = Item->EsFijo ? BuscarPorNombre(entradas, Item->Codigo) : nullptr;
-  if (!entrada) entrada = BuscarPorEtiqueta(entradas, Item->Etiqueta);
+  QHash<QString, TMenuItem*>& porEtiqueta = Etiquetas.De(entradas);
+  if (!entrada) entrada = porEtiqueta.value(SinAmpersand(Item->Etiqueta));
   if (!entrada && !Item->EsFijo) {
     auto nueva = std::make_unique<TMenuItem>(Form);
     nueva->SetName(Item->Codigo);
@@ -534,10 +620,11 @@ void TKelAppMenus::AnadirItem(TForm* Form, QObject* Padre, TKelFormMenuItem* Ite
     };
     entrada = nueva.release();
     entradas->Add(entrada);
+    TEtiquetas::Anadir(porEtiqueta, entrada);
   }
   if (!entrada) return;
   AsignarShortCut(Item, entrada);
-  for (int h = 0; h < Item->GetHijosCount(); ++h) AnadirItem(Form, entrada, Item->GetHijos(h));
+  for (int h = 0; h < Item->GetHijosCount(); ++h) AnadirItem(Form, entrada, Item->GetHijos(h), Etiquetas);
 }
 
 void TKelAppMenus::AsignarShortCut(TKelFormMenuItem* Item, QObject* Control) {

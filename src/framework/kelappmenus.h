@@ -7,6 +7,7 @@
 #include "platform/gui/keyboard.h"
 #include "platform/stringlist.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -135,6 +136,7 @@ class TKelFormMenuItem {
   void ClearControls() { controls_.clear(); }
 
  private:
+  friend class TKelFormMenu;  // links the whole tree at once
   std::vector<TKelFormMenuItem*> hijos_;
   std::vector<QPointer<QObject>> controls_;
 };
@@ -160,8 +162,8 @@ class TKelFormMenu {
   void SetItemByCode(const QString& Codigo, const TKelFormMenuItem& Item);
   // Appends copies of the other menu's items whose codes this menu does not have.
   void Combinar(const TKelFormMenu& Otro);
-  // Links children to parents and hides what has nothing visible to offer; raises
-  // "Posiblemente hay un búcle en la definición de los menús" beyond 20 levels.
+  // Links children to parents and hides what has nothing visible to offer. Entries in a cycle of
+  // parents or more than 20 levels under their root are dropped, and the trace says which.
   void EnlazarArbol();
   // Takes Menus and copies of every item.
   void Assign(const TKelFormMenu& Source);
@@ -170,6 +172,8 @@ class TKelFormMenu {
   QObject* GetControlByShortCut(TShortCut ShortCut, bool DelControl);
 
  private:
+  void DescartarBucles(const QHash<const TKelFormMenuItem*, int>& Profundidad);
+
   TKelAppMenus* menus_;
   std::vector<std::unique_ptr<TKelFormMenuItem>> items_;
   std::vector<TKelFormMenuItem*> shortCuts_;
@@ -211,7 +215,8 @@ class TKelAppMenus : public QObject {
  private:
   void LeerComandos(class TIBQuery* Query);
   void LeerMenus(class TIBQuery* Query);
-  void AnadirItem(TForm* Form, QObject* Padre, TKelFormMenuItem* Item);
+  struct TEtiquetas;
+  void AnadirItem(TForm* Form, QObject* Padre, TKelFormMenuItem* Item, TEtiquetas& Etiquetas);
   void AsignarShortCut(TKelFormMenuItem* Item, QObject* Control);
 
   std::map<QString, std::unique_ptr<TKelFormMenu>> formMenus_;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,8 +43,35 @@ QString UserConfigFolder(const QString& program) {
   if (!QDir::isAbsolutePath(base) && !QDir::homePath().isEmpty())
     base = QDir::homePath() + QStringLiteral("/.local/share");
   const QString folder = SubFolder(base, program);
-  if (!folder.isEmpty() && !DirectoryExists(folder)) ForceDirectories(folder);
+  if (folder.isEmpty()) return QString();
+  const QByteArray native = QFile::encodeName(folder);
+  if (!DirectoryExists(folder)) {
+    ForceDirectories(base);
+    ::mkdir(native.constData(), 0700);
+  }
+  // Our own folder is closed to others, whatever the umask made it; one that is not ours (or a
+  // link) is left alone.
+  struct stat info {};
+  if (::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+      (info.st_mode & 07777) != 0700)
+    ::chmod(native.constData(), 0700);
   return WithDelimiter(folder);
+}
+
+void CloseToOthers(const QString& folder) {
+  const QDir dir(folder);
+  for (const QFileInfo& entry :
+       dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    const QByteArray native = QFile::encodeName(entry.filePath());
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || info.st_uid != ::geteuid()) continue;
+    if (S_ISDIR(info.st_mode)) {
+      ::chmod(native.constData(), 0700);
+      CloseToOthers(entry.filePath());
+    } else if (S_ISREG(info.st_mode) && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+      ::chmod(native.constData(), info.st_mode & S_IRWXU);
+    }
+  }
 }
 
 bool IsPrivateFolder(const QString& path) {
@@ -56,11 +84,6 @@ QString UserRuntimeFolder() {
   const QString runtime = GetEnvironmentVariable(QStringLiteral("XDG_RUNTIME_DIR"));
   if (QDir::isAbsolutePath(runtime) && IsPrivateFolder(runtime)) return WithDelimiter(runtime);
   const QString data = ExcludeTrailingPathDelimiter(UserConfigFolder(QStringLiteral("ovanta")));
-  struct stat info {};
-  const QByteArray native = QFile::encodeName(data);
-  // Our own folder is closed to others; one that is not ours (or a link) is left alone.
-  if (!data.isEmpty() && ::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
-    ::chmod(native.constData(), 0700);
   return IsPrivateFolder(data) ? WithDelimiter(data) : QString();
 }
 

@@ -10,9 +10,13 @@ namespace ov {
 QString UserProfileFolder();
 // The first folder of XDG_CONFIG_DIRS (else /etc/xdg) + program.
 QString SystemConfigFolder(const QString& program);
-// XDG_DATA_HOME (else ~/.local/share) + program, created when missing: it holds the per-user
-// configuration, the start copy of the program and its trace log.
+// XDG_DATA_HOME (else ~/.local/share) + program, created when missing and closed to others (mode
+// 0700, whatever the umask): it holds the per-user configuration, the start copy of the program
+// and its trace log.
 QString UserConfigFolder(const QString& program);
+// Takes every right of group and others off the user's own files and folders under folder (links
+// are not followed): what earlier runs left there readable by others.
+void CloseToOthers(const QString& folder);
 
 // A folder of this user that no one else can enter, for locks, channels and the names of shared
 // objects: XDG_RUNTIME_DIR when it is such a folder, else the per-user data folder of the

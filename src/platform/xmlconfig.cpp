@@ -141,6 +141,8 @@ struct TXMLConfig::Impl {
     if (keepUnreadable && !KeepUnreadable()) Fail(QStringLiteral("no se puede copiar a ") + Backup());
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) Fail(file.errorString());
+    // Settings and credentials are the user's alone, whatever the umask.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) Fail(file.errorString());
     const QByteArray bytes = doc.toByteArray(2);
     if (file.write(bytes) != bytes.size() || !file.commit()) Fail(file.errorString());
     modified = false;

@@ -14,6 +14,7 @@
 #include "datasets/kelfields.h"
 #include "datasets/kelmemorytable.h"
 #include "foundation/kelfileutils.h"
+#include "foundation/trace.h"
 #include "framework/keldbedit.h"
 #include "framework/unitdlgmensajes.h"
 #include "framework/unitdlgselventana.h"
@@ -28,6 +29,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -108,6 +110,51 @@ TEST_F(FormPrincipalTest, OneConnectionHasNoCompanyEntries) {
   EXPECT_EQ(Archivo(), (QStringList{"Opciones1", "ArchivoN1", "Salir1"}));
   EXPECT_TRUE(qobject_cast<TDMOV*>(dm_->GetConexionActual()));
   EXPECT_EQ(form_->GetDM(), dm_->GetConexionActual());
+}
+
+// Menu rows in a cycle or 30 levels deep, as any user could record them, do not stop the start:
+// the program starts with its menus, the offending entries are dropped and the trace names them.
+TEST_F(FormPrincipalTest, ACyclicOrTooDeepMenuChainIsDroppedAndTheProgramStarts) {
+  const auto fila = [](const QString& codigo, const QString& padre) {
+    return QStringLiteral(
+               "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A, ES_FIJO, "
+               "ETIQUETA, ORDEN, VISIBLE, ID_COMANDO) values ('OVANTA', 'FORMPRINCIPAL', '%1', '%2', 'N', "
+               "'%1', 0, 'S', 3)")
+        .arg(codigo, padre);
+  };
+  QStringList filas{fila("BUCLE1", "BUCLE3"), fila("BUCLE2", "BUCLE1"), fila("BUCLE3", "BUCLE2")};
+  for (int i = 1; i <= 30; ++i)
+    filas << fila(QStringLiteral("CADENA%1").arg(i),
+                  i == 1 ? QStringLiteral("HERRAMIENTAS1") : QStringLiteral("CADENA%1").arg(i - 1));
+  Exec(filas);
+  struct Borrar {
+    ~Borrar() {
+      Exec(
+          {"delete from Z_FORM_COMPONENT where COD_FORM = 'FORMPRINCIPAL' and (CODIGO starting with 'BUCLE' or "
+           "CODIGO starting with 'CADENA')"});
+      InitTrace(tlNone, QString(), QString(), -1, false, false);
+    }
+  } borrar;
+  QTemporaryDir dir;
+  InitTrace(tlAll, dir.filePath("traza.log"), QString(), -1, false, false);
+
+  Arrancar({database_->Path()});
+  ASSERT_TRUE(dm_);
+  ASSERT_TRUE(qobject_cast<TDMOV*>(dm_->GetConexionActual()));
+  // The first 19 chained entries lie at most 20 levels under the main menu (MAINMENU, HERRAMIENTAS1).
+  ASSERT_NE(Item("CADENA19"), nullptr);
+  EXPECT_EQ(Item("CADENA19")->Count(), 0);
+  for (const char* descartada : {"CADENA20", "CADENA30", "BUCLE1"})
+    EXPECT_EQ(form_->FindComponent(descartada), nullptr) << descartada;
+  EXPECT_EQ(Archivo(), (QStringList{"Opciones1", "ArchivoN1", "Salir1"}));
+  QStringList descartadas{"BUCLE1", "BUCLE2", "BUCLE3"};
+  for (int i = 20; i <= 30; ++i) descartadas << QStringLiteral("CADENA%1").arg(i);
+  const QString traza = QString::fromUtf8(LeerFichero(dir.filePath("traza.log")));
+  const qsizetype linea =
+      traza.indexOf("Posiblemente hay un búcle en la definición de los menús: se descartan 14 entradas");
+  ASSERT_GE(linea, 0) << traza.toStdString();
+  const QString texto = traza.mid(linea, traza.indexOf('\n', linea) - linea);
+  for (const QString& codigo : descartadas) EXPECT_TRUE(texto.contains(codigo)) << codigo.toStdString();
 }
 
 TEST_F(FormPrincipalTest, ThreeConnectionsAreListedLastFirstWithTheCurrentOneChecked) {

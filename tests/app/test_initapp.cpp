@@ -21,7 +21,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
+#include <map>
+
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace ov::test {
@@ -122,6 +126,58 @@ TEST_F(InitAppTest, CopyConfigSeedsButNeverOverwrites) {
   EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "dado.xml"), "<CONFIG/>");
   // The restarted instance gets the per-user file itself: nothing to copy.
   EXPECT_EQ(Init({init->XMLFileName})->XMLSourceFileName(), init->XMLFileName);
+}
+
+// The permission bits of a file or folder.
+mode_t Modo(const QString& path) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Whatever the umask and wherever the runtime folder lies, the per-user folder and what the
+// program writes there are the user's alone; what earlier runs left open is closed at start.
+TEST_F(InitAppTest, ThePerUserFolderAndItsFilesAreClosedToOthers) {
+  QTemporaryDir runtime;
+  ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+  const QByteArray runtimeAntes = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+  const mode_t umaskAntes = ::umask(0);
+  struct Restaurar {
+    QByteArray runtime;
+    mode_t mascara;
+    ~Restaurar() {
+      ::umask(mascara);
+      qputenv("XDG_RUNTIME_DIR", runtime);
+      InitTrace(tlNone, QString(), QString(), -1, false, false);
+    }
+  } restaurar{runtimeAntes, umaskAntes};
+  EscribirFichero(carpetas_.Sistema() + "ovanta.xml", "<CONFIG/>");
+
+  for (const bool previa : {false, true}) {
+    SCOPED_TRACE(previa ? "left open by an earlier run" : "fresh");
+    QDir(carpetas_.Usuario()).removeRecursively();
+    if (previa) {
+      ASSERT_TRUE(QDir().mkpath(carpetas_.Usuario() + "sub"));
+      for (const char* fichero : {"ovanta.log", "ovanta.xml", "sub/d.txt"}) {
+        EscribirFichero(carpetas_.Usuario() + fichero, "<CONFIG/>");
+        ASSERT_EQ(::chmod(QFile::encodeName(carpetas_.Usuario() + fichero).constData(), 0666), 0);
+      }
+      for (const char* carpeta : {"", "sub"})
+        ASSERT_EQ(::chmod(QFile::encodeName(carpetas_.Usuario() + carpeta).constData(), 0777), 0);
+    }
+    const auto init = Init({"-t"});
+    Log(tlError, "una línea");
+    const auto config = TXMLConfig::Open(init->XMLFileName);
+    config->SetValue("BASE_DE_DATOS", "Usuario", "ANA");
+    config->Flush();
+    EXPECT_EQ(Modo(carpetas_.Usuario()), 0700u);
+    EXPECT_EQ(Modo(init->TraceFileName), 0600u);
+    EXPECT_EQ(Modo(init->XMLFileName), 0600u);
+    if (previa) {
+      EXPECT_EQ(Modo(carpetas_.Usuario() + "sub"), 0700u);
+      EXPECT_EQ(Modo(carpetas_.Usuario() + "sub/d.txt"), 0600u);
+    }
+  }
 }
 
 TEST_F(InitAppTest, RestartArgumentsCarryTheTraceSwitchOnlyFromTheCommandLine) {
@@ -419,7 +475,7 @@ namespace {
 
 // Companions come from the shared folder only when they carry a signature for their name and
 // are none of the database engine's files; a copy can be read by all and run by none.
-TEST_F(CheckUpdateTest, CompanionFilesAreCopiedWhenNewerAndSigned) {
+TEST_F(CheckUpdateTest, CompanionFilesSignedForTheBuildReplaceOtherContent) {
   const QString origen = carpetas_.Instalacion() + "datos/";
   QDir().mkpath(origen + "sub");
   QDir().mkpath(origen + "plugins");
@@ -431,7 +487,7 @@ TEST_F(CheckUpdateTest, CompanionFilesAreCopiedWhenNewerAndSigned) {
     ASSERT_TRUE(FileSetDate(origen + nombre, fecha));
     if (!firmadoComo.isEmpty())
       EscribirFichero(origen + nombre + ".firma",
-                      SignFile(origen + nombre, firmadoComo, "", claves_.secretKey).toLatin1());
+                      SignFile(origen + nombre, firmadoComo, "2.0.0.0", claves_.secretKey).toLatin1());
   };
   fuente("a.txt", "a nuevo", nuevo, "a.txt");
   EscribirFichero(carpetas_.Usuario() + "a.txt", "a viejo");
@@ -460,15 +516,73 @@ TEST_F(CheckUpdateTest, CompanionFilesAreCopiedWhenNewerAndSigned) {
   init.Arrancar = [](const QString&, const QStringList&, const QString&) { return 33; };
   EXPECT_TRUE(init.CheckUpdate());
   EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "a.txt"), "a nuevo");
-  EXPECT_EQ(QFile::permissions(carpetas_.Usuario() + "a.txt"), QFileDevice::ReadOwner | QFileDevice::ReadUser |
-                                                                   QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
-  EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "b.txt"), "b destino");
+  EXPECT_EQ(QFile::permissions(carpetas_.Usuario() + "a.txt"),
+            QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+  // Older by date, but signed for this build: the date does not decide.
+  EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "b.txt"), "b origen");
   EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "sub/d.txt"), "d");
   EXPECT_EQ(LeerFichero(carpetas_.Usuario() + "otra-firma.txt"), "se queda");
   for (const char* refused : {"c.txt", "sin-firma.txt", "libfbclient.so.2", "firebird.conf", "plugins", "../fuera.txt"})
     EXPECT_FALSE(QFileInfo::exists(carpetas_.Usuario() + refused)) << refused;
   EXPECT_EQ(QDir(carpetas_.Usuario()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A companion is signed under the version it carries, else under the build's, and replaces only
+// a file of an older version (or of other content, for one without version): an older companion,
+// however new its date and valid its signature for its own build, never replaces a newer one.
+TEST_F(CheckUpdateTest, AnOlderSignedCompanionDoesNotReplaceANewerOne) {
+  const QString origen = carpetas_.Instalacion() + "datos/";
+  QDir().mkpath(origen);
+  const TDateTime viejo = EncodeDateTime(2020, 1, 1, 0, 0, 0, 0), nuevo = EncodeDateTime(2024, 1, 1, 0, 0, 0, 0);
+  struct Caso {
+    const char* nombre;
+    const char* destino;      // version stamped on the file in the start folder; "" a text file
+    const char* fuente;       // the same for the companion offered
+    TDateTime fecha;          // the offered companion's date (the start folder's is viejo + 1 day)
+    const char* firmadoComo;  // the version it is signed under
+    bool reemplaza;
+  };
+  const Caso casos[] = {
+      {"vieja.so", "1.2.0.0", "1.1.0.0", nuevo, "1.1.0.0", false},
+      {"viejasinversion.so", "1.2.0.0", "1.1.0.0", nuevo, "", false},
+      {"nueva.so", "1.2.0.0", "1.3.0.0", viejo, "1.3.0.0", true},
+      {"sinversion.so", "", "1.3.0.0", viejo, "1.3.0.0", true},
+      {"firmadasinversion.so", "1.2.0.0", "1.3.0.0", nuevo, "", false},
+      {"deotrabuild.txt", "", "", nuevo, "1.0.0.0", false},
+      {"sinversionbuild.txt", "", "", nuevo, "", false},
+      {"deestabuild.txt", "", "", viejo, "2.0.0.0", true},
+  };
+  QStringList lista;
+  std::map<QString, QByteArray> instalados;
+  for (const Caso& c : casos) {
+    const QString fuente = origen + c.nombre, destino = carpetas_.Usuario() + c.nombre;
+    if (*c.fuente)
+      ASSERT_TRUE(Programa(fuente, c.fuente));
+    else
+      EscribirFichero(fuente, QByteArray("ofrecido ") + c.nombre);
+    if (*c.destino)
+      ASSERT_TRUE(Programa(destino, c.destino));
+    else
+      EscribirFichero(destino, "instalado");
+    ASSERT_TRUE(FileSetDate(fuente, c.fecha));
+    ASSERT_TRUE(FileSetDate(destino, viejo + 1));
+    EscribirFichero(fuente + ".firma", SignFile(fuente, c.nombre, c.firmadoComo, claves_.secretKey).toLatin1());
+    instalados[c.nombre] = LeerFichero(destino);
+    lista << c.nombre;
+  }
+  TInitApp init("Ovanta", Ejecutable(), {});
+  Configuracion(init.XMLFileName);
+  const auto config = TXMLConfig::Open(init.XMLFileName);
+  config->SetValue("INSTALACION", "FicherosCopiar", lista.join(';'));
+  config->SetValue("INSTALACION", "CarpetaFicheros", origen);
+  config->Flush();
+  init.Arrancar = [](const QString&, const QStringList&, const QString&) { return 33; };
+  EXPECT_TRUE(init.CheckUpdate());
+  for (const Caso& c : casos) {
+    EXPECT_EQ(LeerFichero(carpetas_.Usuario() + c.nombre),
+              c.reemplaza ? LeerFichero(origen + c.nombre) : instalados[c.nombre])
+        << c.nombre;
+  }
 }
 
 }  // namespace

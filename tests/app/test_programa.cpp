@@ -167,6 +167,15 @@ TEST(FirmarEjecutable, MakesAKeyPairOnceAndSignsBuildsTheUpdateAccepts) {
   EscribirFichero(build, "otra");
   EXPECT_NE(VerifyFileSignature(build, "ovanta", "", out.trimmed(), publica), "");
 
+  out.clear();  // a companion without version, for the build it goes with
+  ASSERT_EQ(FirmarEjecutable({dir.filePath("clave"), build, "", "2.0.0.0"}, o, e), 0);
+  EXPECT_EQ(VerifyFileSignature(build, "ovanta", "2.0.0.0", out.trimmed(), publica), "");
+  EXPECT_NE(VerifyFileSignature(build, "ovanta", "", out.trimmed(), publica), "");
+  // A file that carries a version signs under no other.
+  if (Programa(dir.filePath("con-version"), "1.0.0.0")) {
+    EXPECT_EQ(FirmarEjecutable({dir.filePath("clave"), dir.filePath("con-version"), "", "2.0.0.0"}, o, e), 2);
+  }
+
   EXPECT_EQ(FirmarEjecutable({dir.filePath("clave")}, o, e), 2);
   EXPECT_EQ(FirmarEjecutable({dir.filePath("clave"), dir.filePath("no-existe")}, o, e), 1);
 }

@@ -36,10 +36,11 @@ TEST(IBIntf, DescriptorAreaSizeFollowsTheInstalledHeader) {
 }
 
 // Runs the loader program from a fresh folder holding the given file as libfbclient.so
-// (none when empty), the folder and the file with the given permission bits (0: as created);
-// returns its output lines.
+// (none when empty), the folder and the file with the given permission bits (0: as created), in
+// the environment given; returns its output lines.
 QStringList RunLoader(const QString& library, const QString& libraryName = "libfbclient.so",
-                      const QStringList& args = {}, mode_t folderMode = 0, mode_t fileMode = 0) {
+                      const QStringList& args = {}, mode_t folderMode = 0, mode_t fileMode = 0,
+                      QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
   QTemporaryDir dir;
   const QString program = dir.filePath("loader");
   EXPECT_TRUE(QFile::copy(OV_LIBLOAD_EXE, program));
@@ -57,7 +58,6 @@ QStringList RunLoader(const QString& library, const QString& libraryName = "libf
     EXPECT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), folderMode), 0);
   }
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove("FIREBIRD");
   p.setProcessEnvironment(env);
   p.start(program, args);
@@ -128,6 +128,42 @@ TEST(IBIntf, AnOlderLibraryGetsStubsForTheNewerEntryPoints) {
   EXPECT_EQ(lines[4],
             "EIBClientError|3|isc_encode_sql_timestamp is an InterBase 6 function. Please upgrade to "
             "InterBase 6 to use this functonality");
+}
+
+// A firebird-<uid> folder that another local user made first in the shared temporary folder does
+// not stop the embedded engine: its lock and temporary files go to the user's private runtime
+// folder, closed to others; folders the environment names are kept.
+TEST(IBIntf, TheEmbeddedEngineWorksInThePrivateRuntimeFolder) {
+  QTemporaryDir tmp, runtime, data;
+  const QString ajena = tmp.filePath(QStringLiteral("firebird-%1").arg(::getuid()));
+  ASSERT_TRUE(QDir().mkdir(ajena));
+  ASSERT_EQ(::chmod(QFile::encodeName(ajena).constData(), 0555), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("FIREBIRD_LOCK");
+  env.remove("FIREBIRD_TMP");
+  env.insert("TMPDIR", tmp.path());
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  env.insert("XDG_DATA_HOME", data.path());
+  const QString base = data.filePath("prueba.fdb");
+  const QStringList lines = RunLoader(QString(), "libfbclient.so", {"engine", base}, 0, 0, env);
+  ASSERT_EQ(lines.size(), 6);
+  EXPECT_EQ(lines[3], "FIREBIRD_LOCK=" + runtime.filePath("firebird-lock"));
+  EXPECT_EQ(lines[4], "FIREBIRD_TMP=" + runtime.filePath("firebird-tmp"));
+  EXPECT_EQ(lines[5], "created");
+  for (const char* carpeta : {"firebird-lock", "firebird-tmp"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(runtime.filePath(carpeta)).constData(), &info), 0) << carpeta;
+    EXPECT_EQ(info.st_mode & 07777, 0700u) << carpeta;
+  }
+  EXPECT_EQ(QDir(ajena).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+  env.insert("FIREBIRD_LOCK", tmp.filePath("propio"));
+  QFile::remove(base);
+  const QStringList nombrado = RunLoader(QString(), "libfbclient.so", {"engine", base}, 0, 0, env);
+  ASSERT_EQ(nombrado.size(), 6);
+  EXPECT_EQ(nombrado[3], "FIREBIRD_LOCK=" + tmp.filePath("propio"));
+  ASSERT_EQ(::chmod(QFile::encodeName(ajena).constData(), 0700), 0);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include "platform/threads.h"
 #include "test_udp_trace.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QThread>
 #include <QUdpSocket>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +293,50 @@ TEST_F(UdpListenerTest, ASecondListenerOnTheSamePortEndsWithABindError) {
   ASSERT_TRUE(ServeUntil([&] { return secondDestroyed == 1; }));
   EXPECT_TRUE(trace_.Contains(QStringLiteral(": Exception: Bind error (")));
   EXPECT_TRUE(SendUntilReceived("STILL"));
+}
+
+// The local IPv4 address a UDP socket of this process is bound to on port, as the kernel lists it
+// (/proc/net/udp: "0100007F:PORT" for 127.0.0.1); empty when no socket is bound there.
+QString BoundAddress(int port) {
+  QFile udp(QStringLiteral("/proc/net/udp"));
+  if (!udp.open(QIODevice::ReadOnly)) return QString();
+  const QString suffix = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+  for (const QByteArray& line : udp.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() > 1 && QString::fromLatin1(fields[1]).endsWith(suffix)) {
+      bool ok = false;
+      const quint32 raw = fields[1].left(8).toUInt(&ok, 16);
+      return ok ? QHostAddress(qFromBigEndian(raw)).toString() : QString();
+    }
+  }
+  return QString();
+}
+
+// Only loopback allowed: the listener is not reachable from the network at all; any other
+// network in the list opens every local IPv4 address.
+TEST_F(UdpListenerTest, BindsLoopbackWhenOnlyLoopbackMaySend) {
+  struct Case {
+    QString networks;
+    QString address;
+  };
+  const Case cases[] = {
+      {QString(), QStringLiteral("127.0.0.1")},
+      {QStringLiteral("127.0.0.0/16;127.1.2.3"), QStringLiteral("127.0.0.1")},
+      {QStringLiteral("::1"), QStringLiteral("127.0.0.1")},
+      {QStringLiteral("192.168.1.0/24"), QStringLiteral("0.0.0.0")},
+      {QStringLiteral("127.0.0.0/4"), QStringLiteral("0.0.0.0")},
+      {QStringLiteral("fd00::/8"), QStringLiteral("0.0.0.0")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ov::ListenAddress(ov::SenderAllowList(c.networks)).toString(), c.address) << c.networks.toStdString();
+  }
+  StartListener(FreeUdpPort());
+  ASSERT_TRUE(SendUntilReceived("HELLO"));
+  EXPECT_EQ(BoundAddress(port_), QStringLiteral("127.0.0.1"));
+  TVetraUDPListener::Stop(listener_);
+  StartListener(FreeUdpPort(), ov::SenderAllowList(QStringLiteral("10.0.0.0/8")));
+  ASSERT_TRUE(SendUntilReceived("AGAIN"));
+  EXPECT_EQ(BoundAddress(port_), QStringLiteral("0.0.0.0"));
 }
 
 // A flood from one sender is cut to its datagrams per second; the first drop is logged, and

@@ -13,8 +13,10 @@
 #include "platform/gui/stdctrls.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 
 namespace ov::test {
 
@@ -131,6 +133,9 @@ class KelAppMenusTest : public DemoSuite {
     for (int i = 1; i <= 22; ++i)
       sql << Fila("FORMPROFUNDA", QStringLiteral("N%1").arg(i), QStringLiteral("N%1").arg(i - 1), false, "x", 0, true,
                   "", 3);
+    sql << Fila("FORMPROFUNDA", "CICLO1", "CICLO2", false, "x", 0, true, "", 3)
+        << Fila("FORMPROFUNDA", "CICLO2", "CICLO1", false, "x", 0, true, "", 3)
+        << Fila("FORMPROFUNDA", "BAJOCICLO", "CICLO2", false, "x", 0, true, "", 3);
     Exec(sql);
     Configurar(QString(), "OVANTA");
     dm_ = CrearPrincipal().release();
@@ -317,10 +322,68 @@ TEST_F(KelAppMenusTest, AFormWithoutDefinitionsGetsNothing) {
   EXPECT_EQ(menus->AplicarMenus(sinNombre.get()), nullptr);
 }
 
-TEST_F(KelAppMenusTest, AMenuNestedTooDeepIsRefused) {
+TEST_F(KelAppMenusTest, EntriesNestedTooDeepOrInACycleAreDroppedAndTraced) {
+  QTemporaryDir dir;
+  const QString traza = dir.filePath("traza.log");
+  InitTrace(tlAll, traza, QString(), -1, false, false);
   auto menus = Menus();
-  EXPECT_EQ(ErrorOf([&] { menus->CombinarMenus("FORMPROFUNDA"); }),
-            "Posiblemente hay un búcle en la definición de los menús");
+  const auto menu = menus->CombinarMenus("FORMPROFUNDA");
+  InitTrace(tlNone, QString(), QString(), -1, false, false);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(menu->GetItemByCode("N20"), nullptr);
+  EXPECT_TRUE(menu->GetItemByCode("N20")->Visible);
+  EXPECT_EQ(menu->GetItemByCode("N19")->GetHijosCount(), 1);
+  EXPECT_EQ(menu->GetItemByCode("N20")->GetHijosCount(), 0);
+  for (const char* descartado : {"N21", "N22", "CICLO1", "CICLO2", "BAJOCICLO"})
+    EXPECT_EQ(menu->GetItemByCode(descartado), nullptr) << descartado;
+  QFile fichero(traza);
+  ASSERT_TRUE(fichero.open(QIODevice::ReadOnly));
+  const QString texto = QString::fromUtf8(fichero.readAll());
+  EXPECT_TRUE(
+      texto.contains("Posiblemente hay un búcle en la definición de los menús: se descartan 5 entradas (en "
+                     "un ciclo o a más de 20 niveles): BAJOCICLO, CICLO1, CICLO2, N21, N22"))
+      << texto.toStdString();
+}
+
+// Each row: the entries as code:parent:order (in collection order), then the entries left and
+// the children of the first one in the order the tree gives them.
+TEST(KelFormMenuTree, LinkingDropsCyclesAndDeepChainsAndKeepsTheOrderOfChildren) {
+  const auto cadena = [](int niveles) {
+    QStringList filas{"R::0"};
+    for (int i = 1; i <= niveles; ++i)
+      filas << QStringLiteral("P%1:%2:0").arg(i).arg(i == 1 ? "R" : "P" + QString::number(i - 1));
+    return filas;
+  };
+  struct Caso {
+    const char* nombre;
+    QStringList filas;
+    int quedan;
+    QStringList hijosDeLaPrimera;
+  };
+  const std::vector<Caso> casos{
+      {"orden de hermanos", {"R::0", "C:R:5", "A:R:-3", "D:R:5", "B:R:1"}, 5, {"A", "B", "C", "D"}},
+      {"padre desconocido", {"R::0", "X:NADIE:0", "Y:X:0"}, 3, {}},
+      {"a sí mismo", {"R::0", "S:S:0", "T:S:0"}, 1, {}},
+      {"ciclo con cola", {"R::0", "A:B:0", "B:C:0", "C:A:0", "D:A:0", "E:R:0"}, 2, {"E"}},
+      {"20 niveles", cadena(20), 21, {"P1"}},
+      {"21 niveles", cadena(21), 21, {"P1"}},
+  };
+  for (const Caso& caso : casos) {
+    TKelFormMenu menu(nullptr);
+    for (const QString& fila : caso.filas) {
+      TKelFormMenuItem* item = menu.Add();
+      item->Codigo = fila.section(':', 0, 0);
+      item->PerteneceA = fila.section(':', 1, 1);
+      item->Orden = qint16(fila.section(':', 2, 2).toInt());
+      item->EsFijo = true;
+      item->Visible = true;
+    }
+    menu.EnlazarArbol();
+    EXPECT_EQ(menu.Count(), caso.quedan) << caso.nombre;
+    QStringList hijos;
+    for (int i = 0; i < menu.Items(0)->GetHijosCount(); ++i) hijos << menu.Items(0)->GetHijos(i)->Codigo;
+    EXPECT_EQ(hijos, caso.hijosDeLaPrimera) << caso.nombre;
+  }
 }
 
 TEST_F(KelAppMenusTest, TreeOrderAndItemErrors) {

@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kAyuda[] =
     "Uso: ovanta [FICHERO] [-d] [-t] [-r]\n"
-    "     ovanta --sign-build CLAVE FICHERO [NOMBRE]\n"
+    "     ovanta --sign-build CLAVE FICHERO [NOMBRE [VERSION]]\n"
     "     ovanta --help | --version\n"
     "\n"
     "Programa de gestión sobre una base de datos Firebird.\n"
@@ -26,9 +26,10 @@ constexpr char kAyuda[] =
     "  FICHERO      configuración XML que usar (se copia a la carpeta del usuario si allí falta)\n"
     "  -d, -t       activa la traza (ovanta.log en la carpeta del usuario)\n"
     "  -r           no busca una versión nueva en la base de datos\n"
-    "  --sign-build CLAVE FICHERO [NOMBRE]\n"
+    "  --sign-build CLAVE FICHERO [NOMBRE [VERSION]]\n"
     "               escribe la firma de FICHERO, con su nombre NOMBRE en la base de datos (el del fichero\n"
-    "               si no se da) y su versión, hecha con la clave secreta CLAVE (la crea si no existe)\n"
+    "               si no se da) y su versión (VERSION, la de la versión del programa con la que va, si\n"
+    "               el fichero no lleva versión), hecha con la clave secreta CLAVE (la crea si no existe)\n"
     "  --help       muestra esta ayuda\n"
     "  --version    muestra la versión\n";
 

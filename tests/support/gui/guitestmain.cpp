@@ -1,5 +1,6 @@
 // Main of the GUI suites: offscreen Qt, XDG folders in a temporary folder, DejaVu Sans 11 px,
 // the application with a recording OnException, and the checks after every test.
+#include "firebirdshutdown.h"
 #include "guitestsupport.h"
 #include "platform/exceptions.h"
 #include "platform/gui/guiapplication.h"
@@ -40,5 +41,8 @@ int main(int argc, char** argv) {
   ov::testing::ModalDriver::Instance();  // the watchdog runs from the first test on
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new AfterEachTest);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // The embedded engine keeps its lock files in the private runtime folder above: it ends first.
+  ov::test::ShutDownFirebird();
+  return result;
 }
