@@ -8,6 +8,18 @@
 
 namespace ov {
 
+namespace {
+
+// The key of a name among its owner's components: names compare ASCII case-insensitively.
+QString NameKey(const QString& name) {
+  QString key = name;
+  for (QChar& c : key)
+    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
+  return key;
+}
+
+}  // namespace
+
 ComponentCore::ComponentCore(ComponentCore* owner) {
   if (owner) owner->Insert(this);
 }
@@ -41,6 +53,10 @@ void ComponentCore::CheckName(const QString& name, const ComponentCore* owner) c
 void ComponentCore::SetName(const QString& name) {
   if (name == name_) return;
   CheckName(name, owner_);
+  if (owner_) {
+    if (!name_.isEmpty()) owner_->namesUpper_.remove(NameKey(name_));
+    if (!name.isEmpty()) owner_->namesUpper_.insert(NameKey(name), this);
+  }
   name_ = name;
   if (QObject* object = Object()) object->setObjectName(name);
 }
@@ -58,6 +74,8 @@ QString ComponentCore::UniqueName(const QString& base) const {
 void ComponentCore::Insert(ComponentCore* component) {
   components_.push_back(component);
   component->owner_ = this;
+  if (!component->name_.isEmpty()) namesUpper_.insert(NameKey(component->name_), component);
+  if (component->hearsOwned_) hearers_.push_back(component);
   // A component made while its owner loads (a designed component) loads with it.
   if (IsLoading()) component->BeginLoading();
   NotifyOwned(component, opInsert);
@@ -65,16 +83,29 @@ void ComponentCore::Insert(ComponentCore* component) {
 
 void ComponentCore::Remove(ComponentCore* component) {
   NotifyOwned(component, opRemove);
-  components_.erase(std::remove(components_.begin(), components_.end(), component), components_.end());
+  // Components mostly leave last made first: looked for from the end.
+  if (const auto it = std::find(components_.rbegin(), components_.rend(), component); it != components_.rend())
+    components_.erase(std::next(it).base());
+  if (component->hearsOwned_) hearers_.erase(std::remove(hearers_.begin(), hearers_.end(), component), hearers_.end());
+  if (!component->name_.isEmpty()) {
+    const auto named = namesUpper_.constFind(NameKey(component->name_));
+    if (named != namesUpper_.cend() && named.value() == component) namesUpper_.erase(named);
+  }
   component->owner_ = nullptr;
 }
 
-// The owner and its other components hear of a component that joins or leaves.
+// The owner and its other components that asked to hear of a component that joins or leaves.
 void ComponentCore::NotifyOwned(ComponentCore* component, TOperation operation) {
   Notification(component, operation);
-  const std::vector<ComponentCore*> others = components_;
+  const std::vector<ComponentCore*> others = hearers_;
   for (ComponentCore* other : others)
     if (other != component) other->Notification(component, operation);
+}
+
+void ComponentCore::HearOwnedNotifications() {
+  if (hearsOwned_) return;
+  hearsOwned_ = true;
+  if (owner_) owner_->hearers_.push_back(this);
 }
 
 void ComponentCore::SetOwner(ComponentCore* owner) {
@@ -97,10 +128,7 @@ int ComponentCore::ComponentIndex() const {
 }
 
 ComponentCore* ComponentCore::FindComponent(const QString& name) const {
-  if (name.isEmpty()) return nullptr;
-  for (ComponentCore* c : components_)
-    if (SameText(c->name_, name)) return c;
-  return nullptr;
+  return name.isEmpty() ? nullptr : namesUpper_.value(NameKey(name));
 }
 
 void ComponentCore::DestroyComponents() {

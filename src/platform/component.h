@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFlags>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -87,8 +88,8 @@ class ComponentCore {
   // Removal notification: a component that keeps a reference to another asks to be told of
   // its end with FreeNotification; Notification(target, opRemove) then reaches it before the
   // target is gone. Owned components and the owner are told as well (opInsert when a component
-  // joins its owner: it is still under construction then, so compare pointers only). Overrides
-  // clear their references and call the base.
+  // joins its owner: it is still under construction then, so compare pointers only) when they
+  // asked with HearOwnedNotifications. Overrides clear their references and call the base.
   void FreeNotification(ComponentCore* peer);
   void RemoveFreeNotification(ComponentCore* peer);
   virtual void Notification(ComponentCore* component, TOperation operation);
@@ -101,6 +102,10 @@ class ComponentCore {
 
  protected:
   virtual void Loaded();
+  // A class whose Notification cares for the other components of its owner calls this in its
+  // constructor: only such components hear of those that join or leave the owner, so making
+  // many components costs each one a constant, not the number made before it.
+  void HearOwnedNotifications();
 
  private:
   void Insert(ComponentCore* component);
@@ -112,6 +117,9 @@ class ComponentCore {
   QString name_;
   ComponentCore* owner_ = nullptr;
   std::vector<ComponentCore*> components_;
+  std::vector<ComponentCore*> hearers_;        // the owned components that hear of the others
+  QHash<QString, ComponentCore*> namesUpper_;  // the named owned components, by upper-case name
+  bool hearsOwned_ = false;
   std::vector<ComponentCore*> freeNotifies_;
   qint64 tag_ = 0;
   QPointer<QObject> tagObject_;

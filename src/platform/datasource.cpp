@@ -8,7 +8,7 @@ namespace ov {
 
 // ---- TDataSource ----
 
-TDataSource::TDataSource(ComponentCore* owner) : TComponent(owner) {}
+TDataSource::TDataSource(ComponentCore* owner) : TComponent(owner) { HearOwnedNotifications(); }
 
 TDataSource::~TDataSource() {
   Destroying();

@@ -126,7 +126,7 @@ bool IsBlobType(TFieldType type) {
 
 // ---- TField ----
 
-TField::TField(ComponentCore* owner) : TComponent(owner) {}
+TField::TField(ComponentCore* owner) : TComponent(owner) { HearOwnedNotifications(); }
 
 TField::~TField() {
   if (dataSet_) dataSet_->fields_.Remove(this);

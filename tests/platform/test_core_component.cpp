@@ -42,7 +42,7 @@ class TLinker : public TLogged {
   Q_OBJECT
 
  public:
-  using TLogged::TLogged;
+  explicit TLinker(ComponentCore* owner = nullptr) : TLogged(owner) { HearOwnedNotifications(); }
   void SetTarget(ComponentCore* target) {
     target_ = target;
     if (target) target->FreeNotification(this);
@@ -148,6 +148,29 @@ TEST(ComponentTest, OwnerFreesLastCreatedFirst) {
     EXPECT_THROW(form.Components(3), EListError);
   }
   EXPECT_EQ(log, (QStringList{"Form", "Third", "Second", "Inner", "First"}));
+}
+
+// The owner finds a component by the name it has now: renamed, unnamed, moved away, freed.
+TEST(ComponentTest, OwnerFindsComponentsByTheirPresentName) {
+  TComponent owner;
+  TComponent other;
+  auto* a = new TLogged(&owner);
+  a->SetName(QStringLiteral("Primero"));
+  auto* b = new TLogged(&owner);
+  b->SetName(QStringLiteral("Segundo"));
+  a->SetName(QStringLiteral("Nuevo"));
+  EXPECT_EQ(owner.FindComponent(QStringLiteral("primero")), nullptr);
+  EXPECT_EQ(owner.FindComponent(QStringLiteral("NUEVO")), a);
+  EXPECT_THROW(b->SetName(QStringLiteral("nuevo")), EComponentError);
+  b->SetName(QString());
+  EXPECT_EQ(owner.FindComponent(QStringLiteral("Segundo")), nullptr);
+  a->SetOwner(&other);
+  EXPECT_EQ(owner.FindComponent(QStringLiteral("Nuevo")), nullptr);
+  EXPECT_EQ(other.FindComponent(QStringLiteral("nuevo")), a);
+  b->SetName(QStringLiteral("Nuevo"));  // free again in the first owner
+  delete b;
+  EXPECT_EQ(owner.FindComponent(QStringLiteral("Nuevo")), nullptr);
+  EXPECT_EQ(owner.UniqueName(QStringLiteral("Nuevo")), QStringLiteral("Nuevo"));
 }
 
 TEST(ComponentTest, FreedComponentLeavesItsOwner) {
