@@ -8,10 +8,13 @@
 #include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
+#include "framework/keldbgrid.h"
 #include "framework/unitdlgmsg.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/stdctrls.h"
+
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,64 @@ namespace {
 class ConexionPerdidaTest : public ServidorParableSuite<TFormRecursos> {
  protected:
   static void SetUpTestSuite() { PrepararServidor("conexionperdida"); }
+
+  // Statements committed by another workstation.
+  static void EnOtra(const QStringList& sql) {
+    TKelDB kelDB(server_->ConnectionString(fichero_->Path()), "SYSDBA", QString(), server_->Password());
+    TIBQuery* query = kelDB.DefaultRWQuery();
+    for (const QString& sentencia : sql) {
+      query->SQL()->SetText(sentencia);
+      query->ExecSQL();
+    }
+    query->Transaction()->Commit();
+  }
+  // Every resource as a third workstation reads it: its code and "name|state".
+  static QMap<QString, QString> Recursos() {
+    TKelDB kelDB(server_->ConnectionString(fichero_->Path()), "SYSDBA", QString(), server_->Password());
+    TIBQuery* query = kelDB.DefaultROQuery();
+    query->SQL()->SetText("select CODIGO, coalesce(NOMBRE, '-') || '|' || coalesce(COD_ESTADO, '-') from OV_RECURSO");
+    query->Open();
+    QMap<QString, QString> filas;
+    for (; !query->Eof(); query->Next())
+      filas.insert(query->Fields().Fields(0)->AsString(), query->Fields().Fields(1)->AsString());
+    query->Close();
+    return filas;
+  }
+  // The first answer to the lost connection: the server is back, the other workstation has
+  // committed Otra (when given), and this user presses Reintentar.
+  void ReintentarTras(const QString& Otra) {
+    ModalDriver::Instance().NextForm<TDlgMsg>([this, Otra](TDlgMsg& dlg) {
+      EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
+      server_->Start();
+      if (!Otra.isEmpty()) EnOtra({Otra});
+      dlg.BtnAceptar->click();
+    });
+  }
+  // Opens another form of the connection; after a loss that form is gone.
+  void AbrirOtroForm() {
+    QPointer<TFormRecursos> otro;
+    Guard(dueno_,
+          [&] { otro = qobject_cast<TFormRecursos*>(CrearFormHijo(dueno_, &TFormRecursos::staticMetaObject, 0, {})); });
+    ASSERT_TRUE(ProcessPosted());
+    RunIdle();
+    ASSERT_TRUE(ProcessPosted());
+    delete otro.data();
+  }
+  // Ends what the form holds as closing it would: its edit posted, its transaction committed.
+  void Confirmar() {
+    Guard(form_, [&] {
+      form_->PostDatasets();
+      if (form_->IBT()->Active()) form_->IBT()->Commit();
+    });
+    ASSERT_TRUE(ProcessPosted());
+  }
+  void Cerrar() {
+    delete form_;
+    form_ = nullptr;
+    delete dueno_;
+    dueno_ = nullptr;
+    ASSERT_TRUE(ProcessPosted());
+  }
 
   // A value read through a connection of its own.
   static QVariant Leer(const QString& sql) {
@@ -130,6 +191,138 @@ TEST_F(ConexionPerdidaTest, ReintentarAfterOpeningAnotherFormSaysItOnce) {
   ASSERT_TRUE(form_->Query->Locate("CODIGO", "GRUA1", {}));
   EXPECT_EQ(form_->Query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Grúa de la nave"));
   delete otro.data();
+}
+
+// Another workstation acts on the record while this one, with an edit of it, has lost the
+// connection: Reintentar posts the edit on that record only, and only while it still holds what
+// this user read for the fields they changed; anything else is told, and no other record changes.
+TEST_F(ConexionPerdidaTest, ReintentarPostsTheEditOnlyOnTheRecordAsTheUserReadIt) {
+  EnOtra({"insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REP1', 'Prueba 1', 'ACT')",
+          "insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REP2', 'Prueba 2', 'ACT')",
+          "insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REP3', 'Prueba 3', 'ACT')",
+          "insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REP4', 'Prueba 4', 'ACT')"});
+  const QString escrito = QStringLiteral("Nombre: usted escribió 'Escrito por ANA'");
+  struct Caso {
+    const char* codigo;
+    QString otra;     // committed by the other workstation while this one is cut off
+    bool sinClave;    // the dataset has no primary key
+    QString mensaje;  // what this user reads after Reintentar (Recargar, Aceptar); empty: nothing
+    QString despues;  // the record then, "name|state"; empty: gone
+    QString enForm;   // the name the form shows then
+  };
+  const Caso casos[] = {
+      {"REP1", "update OV_RECURSO set NOMBRE = 'Cambiado por LUIS' where CODIGO = 'REP1'", false,
+       "Otro usuario ha modificado este registro después de que usted lo leyera.\n\n" + escrito +
+           "; ahora es 'Cambiado por LUIS'\n\n¿Recargar el registro como está ahora o cancelar sus cambios?",
+       "Cambiado por LUIS|ACT", "Cambiado por LUIS"},
+      // REP3 now stands where REP2 stood.
+      {"REP2", "delete from OV_RECURSO where CODIGO = 'REP2'", false,
+       "El registro ya no existe: otro usuario lo ha eliminado.\n\n" + escrito, QString(), "Prueba 3"},
+      {"REP3", "update OV_RECURSO set COD_ESTADO = 'BAJA' where CODIGO = 'REP3'", false, QString(),
+       "Escrito por ANA|BAJA", "Escrito por ANA"},
+      {"REP4", QString(), true,
+       "Sus cambios no se han guardado: al perderse la conexión no se puede volver a encontrar el registro con "
+       "seguridad, porque no tiene clave primaria. Escríbalos de nuevo.\n\n" +
+           escrito,
+       "Prueba 4|ACT", "Prueba 4"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    QMap<QString, QString> esperado = Recursos();
+    if (c.despues.isEmpty())
+      esperado.remove(c.codigo);
+    else
+      esperado[c.codigo] = c.despues;
+    Crear();
+    if (c.sinClave) form_->Query->PrimaryKeyFields().clear();
+    Mostrar(nullptr);
+    TKelIBDataSet* query = form_->Query;
+    ASSERT_TRUE(query->Locate("CODIGO", c.codigo, {}));
+    query->Edit();
+    query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Escrito por ANA"));
+    server_->Kill();
+
+    ReintentarTras(c.otra);
+    QString leido;
+    if (!c.mensaje.isEmpty()) {
+      ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+        leido = dlg.LblMsg->Caption();
+        if (c.sinClave) SaveScreenshot(&dlg, "conexion_perdida_sin_clave");
+        dlg.BtnAceptar->click();
+      });
+    }
+    Guard(form_, [&] { query->Post(); });
+    ASSERT_TRUE(ProcessPosted());
+    EXPECT_EQ(leido, c.mensaje);
+    EXPECT_EQ(query->State(), dsBrowse);
+    EXPECT_EQ(query->FieldByName("NOMBRE")->AsString(), c.enForm);
+    Confirmar();
+    EXPECT_EQ(Recursos(), esperado);
+    Cerrar();
+  }
+}
+
+// Text still in the grid's cell editor when the loss is met by opening another form: Reintentar
+// saves it, once, on its record.
+TEST_F(ConexionPerdidaTest, ReintentarSavesTheTextLeftInTheGridsCellEditor) {
+  EnOtra({"insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REJ1', 'Rejilla 1', 'ACT')",
+          "insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REJ2', 'Rejilla 2', 'ACT')"});
+  QMap<QString, QString> esperado = Recursos();
+  esperado["REJ1"] = QStringLiteral("Escrito en la rejilla|ACT");
+  Crear();
+  auto* grid = new TKelDBGrid(form_, form_);
+  grid->SetBounds(8, 8, 500, 200);
+  grid->SetDataSource(qobject_cast<TDataSource*>(ObjectOf(form_->FindComponent("DS"))));
+  Mostrar(grid);
+  ASSERT_TRUE(form_->Query->Locate("CODIGO", "REJ1", {}));
+  grid->SetSelectedIndex(1);
+  KeysTo(form_, QStringLiteral("Escrito en la rejilla"));
+  ASSERT_TRUE(grid->InplaceEditor());
+  ASSERT_EQ(form_->Query->State(), dsEdit);
+  ASSERT_EQ(form_->Query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Rejilla 1"));  // still in the editor
+  server_->Kill();
+
+  ReintentarTras(QString());
+  AbrirOtroForm();
+  EXPECT_EQ(form_->Query->FieldByName("CODIGO")->AsString(), "REJ1");
+  EXPECT_EQ(form_->Query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Escrito en la rejilla"));
+  Confirmar();
+  EXPECT_EQ(Recursos(), esperado);
+}
+
+// A new record not saved yet when the connection goes: Reintentar saves it once and says nothing
+// more (no commit was cut off), whichever step met the loss.
+TEST_F(ConexionPerdidaTest, ReintentarSavesANewRecordOnceWithoutAnotherMessage) {
+  struct Caso {
+    const char* codigo;
+    bool posting;  // the loss is met by posting the record, else by opening another form
+  };
+  const Caso casos[] = {{"NUE1", true}, {"NUE2", false}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    QMap<QString, QString> esperado = Recursos();
+    esperado[c.codigo] = QStringLiteral("Recurso nuevo|-");
+    Crear();
+    Mostrar(nullptr);
+    TKelIBDataSet* query = form_->Query;
+    query->Append();
+    query->FieldByName("CODIGO")->SetAsString(c.codigo);
+    query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Recurso nuevo"));
+    server_->Kill();
+
+    // A second message would be a modal window without a step.
+    ReintentarTras(QString());
+    if (c.posting)
+      Guard(form_, [&] { query->Post(); });
+    else
+      AbrirOtroForm();
+    ASSERT_TRUE(ProcessPosted());
+    EXPECT_EQ(query->State(), dsBrowse);
+    EXPECT_EQ(query->FieldByName("CODIGO")->AsString(), c.codigo);
+    Confirmar();
+    EXPECT_EQ(Recursos(), esperado);
+    Cerrar();
+  }
 }
 
 }  // namespace ov::test
