@@ -263,17 +263,6 @@ TValores Leidos(TDataSet* dataSet, const TValores& tecleados) {
   return leidos;
 }
 
-// An error that says the server went away, in a step of the restoration.
-bool EsConexionPerdida(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const EIBError& e) {
-    return ConexionPerdida(e.Category());
-  } catch (...) {
-  }
-  return false;
-}
-
 }  // namespace
 
 void TDM::GuardarEstados() {
@@ -324,7 +313,7 @@ std::vector<std::exception_ptr> TDM::Reconectar() {
     try {
       Restaurar(estados_.front());
     } catch (...) {
-      if (EsConexionPerdida(std::current_exception())) throw;
+      if (ov::ConexionPerdida(MensajeErrorBD(std::current_exception(), nullptr).Categoria)) throw;
       fallos.push_back(std::current_exception());
     }
     estados_.erase(estados_.begin());

@@ -8,13 +8,18 @@
 #include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
+#include "framework/keldbedit.h"
 #include "framework/keldbgrid.h"
 #include "framework/unitdlgmsg.h"
+#include "platform/dbgui/dbgrideditors.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/stdctrls.h"
 
+#include <QLineEdit>
 #include <QMap>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -262,32 +267,65 @@ TEST_F(ConexionPerdidaTest, ReintentarPostsTheEditOnlyOnTheRecordAsTheUserReadIt
   }
 }
 
-// Text still in the grid's cell editor when the loss is met by opening another form: Reintentar
-// saves it, once, on its record.
-TEST_F(ConexionPerdidaTest, ReintentarSavesTheTextLeftInTheGridsCellEditor) {
-  EnOtra({"insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REJ1', 'Rejilla 1', 'ACT')",
-          "insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REJ2', 'Rejilla 2', 'ACT')"});
-  QMap<QString, QString> esperado = Recursos();
-  esperado["REJ1"] = QStringLiteral("Escrito en la rejilla|ACT");
-  Crear();
-  auto* grid = new TKelDBGrid(form_, form_);
-  grid->SetBounds(8, 8, 500, 200);
-  grid->SetDataSource(qobject_cast<TDataSource*>(ObjectOf(form_->FindComponent("DS"))));
-  Mostrar(grid);
-  ASSERT_TRUE(form_->Query->Locate("CODIGO", "REJ1", {}));
-  grid->SetSelectedIndex(1);
-  KeysTo(form_, QStringLiteral("Escrito en la rejilla"));
-  ASSERT_TRUE(grid->InplaceEditor());
-  ASSERT_EQ(form_->Query->State(), dsEdit);
-  ASSERT_EQ(form_->Query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Rejilla 1"));  // still in the editor
-  server_->Kill();
+// Text still in a data control, not yet in its field (the grid's cell editor, an edit box), when
+// the loss is met by opening another form: Reintentar saves it, once, on its record.
+TEST_F(ConexionPerdidaTest, ReintentarSavesTheTextLeftInADataControl) {
+  struct Caso {
+    const char* codigo;
+    // Makes the control on the form's data source, focused on the record's name; answers the text
+    // it holds once the test has typed.
+    std::function<std::function<QString()>(TFormRecursos*, TDataSource*)> control;
+  };
+  const Caso casos[] = {
+      {"REJ1",
+       [](TFormRecursos* form, TDataSource* fuente) -> std::function<QString()> {
+         auto* grid = new TKelDBGrid(form, form);
+         grid->SetBounds(8, 8, 500, 200);
+         grid->SetDataSource(fuente);
+         form->SetActiveControl(grid);
+         grid->SetSelectedIndex(1);
+         return [grid] {
+           TCellEditor* editor = grid->InplaceEditor();
+           auto* line = editor ? qobject_cast<QLineEdit*>(editor->Widget()) : nullptr;
+           if (editor && !line) ADD_FAILURE() << editor->Widget()->metaObject()->className();
+           return line ? line->text() : QString();
+         };
+       }},
+      {"EDI1",
+       [](TFormRecursos* form, TDataSource* fuente) -> std::function<QString()> {
+         auto* edit = new TKelDBEdit(form, form);
+         edit->SetBounds(8, 8, 300, 24);
+         edit->SetDataSource(fuente);
+         edit->SetDataField(QStringLiteral("NOMBRE"));
+         form->SetActiveControl(edit);
+         return [edit] { return edit->Text(); };
+       }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    EnOtra({QStringLiteral("insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('%1', 'Sin tocar', 'ACT')")
+                .arg(c.codigo)});
+    QMap<QString, QString> esperado = Recursos();
+    Crear();
+    const auto texto = c.control(form_, qobject_cast<TDataSource*>(ObjectOf(form_->FindComponent("DS"))));
+    Mostrar(form_->ActiveControl());
+    ASSERT_TRUE(form_->Query->Locate("CODIGO", c.codigo, {}));
+    KeysTo(form_, QStringLiteral("Escrito a mano"));
+    const QString escrito = texto();
+    ASSERT_TRUE(escrito.contains(QStringLiteral("Escrito a mano"))) << escrito.toStdString();
+    ASSERT_EQ(form_->Query->State(), dsEdit);
+    ASSERT_EQ(form_->Query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Sin tocar"));  // still in the control
+    esperado[c.codigo] = escrito + QStringLiteral("|ACT");
+    server_->Kill();
 
-  ReintentarTras(QString());
-  AbrirOtroForm();
-  EXPECT_EQ(form_->Query->FieldByName("CODIGO")->AsString(), "REJ1");
-  EXPECT_EQ(form_->Query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Escrito en la rejilla"));
-  Confirmar();
-  EXPECT_EQ(Recursos(), esperado);
+    ReintentarTras(QString());
+    AbrirOtroForm();
+    EXPECT_EQ(form_->Query->FieldByName("CODIGO")->AsString(), c.codigo);
+    EXPECT_EQ(form_->Query->FieldByName("NOMBRE")->AsString(), escrito);
+    Confirmar();
+    EXPECT_EQ(Recursos(), esperado);
+    Cerrar();
+  }
 }
 
 // A new record not saved yet when the connection goes: Reintentar saves it once and says nothing
