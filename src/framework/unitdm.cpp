@@ -54,6 +54,7 @@ void EjecutarYConfirmar(TIBQuery* query, const QString& sql, const std::function
 // A dataset of a form as it stood when the connection went: its record and what was typed and
 // not yet posted.
 struct TDM::EstadoDataSet {
+  QPointer<TFormBase> form;  // opens the dataset again with its parameters
   QPointer<TIBCustomDataSet> dataSet;
   QString claves;  // the key fields (";"), empty: the record number places it
   QVariantList valoresClave;
@@ -273,7 +274,13 @@ void TDM::GuardarEstados() {
     for (int i = 0; i < form->ComponentCount(); ++i) {
       auto* dataSet = qobject_cast<TIBCustomDataSet*>(ObjectOf(form->Components(i)));
       if (!dataSet || !dataSet->Active() || dataSet->Database() != ibDBProd_) continue;
-      EstadoDataSet estado{dataSet, dataSet->PrimaryKeyFields().join(';'), {}, dataSet->RecNo(), dataSet->State(), {},
+      EstadoDataSet estado{qobject_cast<TFormBase*>(form),
+                           dataSet,
+                           dataSet->PrimaryKeyFields().join(';'),
+                           {},
+                           dataSet->RecNo(),
+                           dataSet->State(),
+                           {},
                            {}};
       if (estado.estado == dsEdit || estado.estado == dsInsert) {
         // The text of an open cell editor or of a control not yet left goes into its field first.
@@ -324,7 +331,10 @@ std::vector<std::exception_ptr> TDM::Reconectar() {
 void TDM::Restaurar(const EstadoDataSet& estado) {
   TIBCustomDataSet* dataSet = estado.dataSet;
   if (!dataSet) return;
-  if (!dataSet->Active()) dataSet->Open();
+  if (!dataSet->Active() && estado.form)
+    estado.form->AbrirTrasCommit(dataSet);
+  else if (!dataSet->Active())
+    dataSet->Open();
   // Only its key finds the record again: the one at its old place may be another.
   const QVariant valores = estado.valoresClave.size() == 1 ? estado.valoresClave[0] : QVariant(estado.valoresClave);
   const bool situado = !estado.claves.isEmpty() && dataSet->Locate(estado.claves, valores, {});

@@ -11,6 +11,7 @@
 #include "framework/keldbedit.h"
 #include "framework/keldbgrid.h"
 #include "framework/unitdlgmsg.h"
+#include "framework/unitformcablindet.h"
 #include "platform/dbgui/dbgrideditors.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
@@ -361,6 +362,68 @@ TEST_F(ConexionPerdidaTest, ReintentarSavesANewRecordOnceWithoutAnotherMessage) 
     EXPECT_EQ(Recursos(), esperado);
     Cerrar();
   }
+}
+
+// A header/lines form: after Reintentar the lines open again for their header, with the
+// parameters the form gives them, and the edit of a line is saved on that line.
+TEST_F(ConexionPerdidaTest, ReintentarSavesTheEditOfALineUnderItsHeader) {
+  RegistrarSiFalta<TFormCabLinDet>();
+  EnOtra(
+      {"insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
+       "COD_FORM_TABLA_TIPO, NIVEL) values ('ALB_CONEXION', 'CABECERA', null, 'CAB_ALBARAN_VENTA', 'N', 'CAB', "
+       "'FORMULARIO', 0)",
+       "insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
+       "COD_FORM_TABLA_TIPO, NIVEL) values ('ALB_CONEXION', 'LINEAS', 'select * from LIN_ALBARAN_VENTA where "
+       "NRO_ALBARAN = :NRO_ALBARAN order by NRO_LINEA', 'LIN_ALBARAN_VENTA', 'N', 'LIN', 'REJILLA', 1)"});
+  // Every line as a third workstation reads it: "header/line" and its description.
+  const auto lineas = [] {
+    TKelDB kelDB(server_->ConnectionString(fichero_->Path()), "SYSDBA", QString(), server_->Password());
+    TIBQuery* query = kelDB.DefaultROQuery();
+    query->SQL()->SetText("select NRO_ALBARAN || '/' || NRO_LINEA, coalesce(DESCRIPCION, '-') from LIN_ALBARAN_VENTA");
+    query->Open();
+    QMap<QString, QString> filas;
+    for (; !query->Eof(); query->Next())
+      filas.insert(query->Fields().Fields(0)->AsString(), query->Fields().Fields(1)->AsString());
+    query->Close();
+    return filas;
+  };
+  QMap<QString, QString> esperado = lineas();
+  dueno_ = CreateDesigned<TFormDuenoPrueba>(nullptr);
+  dueno_->SetDataModule(principal_->GetConexionActual());
+  QPointer<TFormCabLinDet> form;
+  Guard(dueno_, [&] {
+    form = qobject_cast<TFormCabLinDet*>(
+        CrearFormHijo(dueno_, &TFormCabLinDet::staticMetaObject, 0, QStringLiteral("FORM=ALB_CONEXION")));
+  });
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(ProcessPosted());
+  auto* cabecera = qobject_cast<TDataSet*>(ObjectOf(form->FindComponent("CABECERA")));
+  auto* linea = qobject_cast<TDataSet*>(ObjectOf(form->FindComponent("LINEAS")));
+  ASSERT_TRUE(cabecera && linea);
+  ASSERT_TRUE(cabecera->Locate("NRO_ALBARAN", 1002, {}));  // not confirmed, two lines
+  form->DoAbrirDataset(linea);
+  linea->Last();
+  ASSERT_EQ(linea->RecNo(), 2);
+  const QString clave =
+      cabecera->FieldByName("NRO_ALBARAN")->AsString() + '/' + linea->FieldByName("NRO_LINEA")->AsString();
+  linea->Edit();
+  linea->FieldByName("DESCRIPCION")->SetAsString(QStringLiteral("Línea de ANA"));
+  esperado[clave] = QStringLiteral("Línea de ANA");
+  server_->Kill();
+
+  ReintentarTras(QString());
+  Guard(form, [&] { linea->Post(); });
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(linea->State(), dsBrowse);
+  EXPECT_EQ(cabecera->FieldByName("NRO_ALBARAN")->AsString() + '/' + linea->FieldByName("NRO_LINEA")->AsString(),
+            clave);
+  Guard(form, [&] {
+    form->PostDatasets();
+    form->IBT()->Commit();
+  });
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(lineas(), esperado);
+  delete form.data();
 }
 
 }  // namespace ov::test
