@@ -1957,6 +1957,18 @@ void TIBCustomDataSet::ReloadRecord() {
   if (!refreshFoundRow_) Requery();
 }
 
+void TIBCustomDataSet::SetReadValues(const QList<std::pair<QString, QVariant>>& Values) {
+  if (State() != dsEdit) IBError(ibceNotEditing);
+  char* buffer = ActiveBuffer();
+  for (const auto& [name, value] : Values) FieldByName(name)->SetAsVariant(value);
+  // A memo read gets a blob of its own, which the post compares with the row's.
+  FinalizeBlobs(buffer);
+  CopyRecordBuffer(buffer, oldBuffer_);
+  if (cachedUpdates_) SaveRecordCopy(buffer);
+  DetachBlobsForEdit(buffer);
+  SetModified(false);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cached updates
 

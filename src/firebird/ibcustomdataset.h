@@ -322,6 +322,10 @@ class TIBCustomDataSet : public TDataSet {
   // Gives up the edit and reads the record again as the database holds it now; when the record
   // is gone (another user deleted it), the whole result is read again.
   void ReloadRecord();
+  // In an edit: the fields named in Values take them as the values read (an edit carried over
+  // from an earlier read of the record, such as one kept across a lost connection), so that the
+  // post writes only while the row still holds them and Cancel goes back to them.
+  void SetReadValues(const QList<std::pair<QString, QVariant>>& Values);
   void RevertRecord();
   void CancelUpdates();
   void Requery();

@@ -695,6 +695,7 @@ void TIBTransaction::StartTransaction() {
     handle_ = 0;
     IBDataBaseError();
   }
+  work_ = false;
   if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceStartTransaction(this);
 }
 
@@ -707,10 +708,11 @@ void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
     case TACommit:
     case TARollback: EndTransaction(action, force); break;
     case TACommitRetaining:
-      if (CheckCall(IBClient.isc_commit_retaining(StatusVector(), &handle_), false) > 0) IBDataBaseError(true);
+      if (CheckCall(IBClient.isc_commit_retaining(StatusVector(), &handle_), false) > 0) IBDataBaseError(work_);
       break;
     case TARollbackRetaining: CheckCall(IBClient.isc_rollback_retaining(StatusVector(), &handle_), true); break;
   }
+  work_ = false;
   if (IMonitorHook* hook = ActiveMonitorHook()) TraceTransactionEnd(*hook, this, action);
 }
 
@@ -722,9 +724,9 @@ void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
                                 : CheckCall(IBClient.isc_commit_transaction(StatusVector(), &handle_), false);
   if (result > 0) {
     // A commit the caller asked for stays active, so that it can be tried again or rolled back.
-    if (action == TACommit && !force) IBDataBaseError(true);
+    if (action == TACommit && !force) IBDataBaseError(work_);
     try {
-      IBDataBaseError(action == TACommit);
+      IBDataBaseError(action == TACommit && work_);
     } catch (...) {
       error = std::current_exception();
     }

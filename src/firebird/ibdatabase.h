@@ -291,6 +291,10 @@ class TIBTransaction : public TComponent {
   ISC_STATUS CheckCall(ISC_STATUS result, bool raiseError);
   // Sets the idle mark; answers whether it was set already (no server call since the last mark).
   bool MarkIdle() { return std::exchange(idleMark_, true); }
+  // A statement ran in the transaction: its end may carry work. A commit whose answer is lost
+  // after that has an unknown outcome; one with nothing run since the start or the last end
+  // carried nothing.
+  void NoteWork() { work_ = true; }
   // Code 18 "Transaction is not active".
   void RequireActive() const;
   // Code 19 "Transaction is active".
@@ -330,6 +334,7 @@ class TIBTransaction : public TComponent {
   bool paramsDirty_ = true;
   bool ending_ = false;
   bool idleMark_ = false;
+  bool work_ = false;  // a statement ran since the start or the last end
   int idleTimer_ = 0;
   QTimer timer_;
   TTransactionAction defaultAction_ = TACommit;

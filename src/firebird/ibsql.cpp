@@ -1113,6 +1113,8 @@ void TIBSQL::ExecQuery() try {
   CheckClosed();
   if (!prepared_) Prepare();
   CheckValidStatement();
+  // Even a select may write (a selectable procedure).
+  if (TIBTransaction* transaction = Transaction()) transaction->NoteWork();
   if (HasCursor(sqlType_)) {
     Call(IBClient.isc_dsql_execute2(StatusVector(), TRHandle(), &handle_, Dialect(), InputArea(), nullptr), true);
     const QByteArray cursor = cursorName_.toLatin1();

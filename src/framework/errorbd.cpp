@@ -148,16 +148,38 @@ std::unique_ptr<TIBQuery> FilaActual(TIBCustomDataSet* dataSet, const TUpdateSta
   return query;
 }
 
+// The labels of the fields of a dataset: the dictionary's for the column its modify statement
+// writes a field to, else the field's own.
+class TEtiquetasCampos {
+ public:
+  TEtiquetasCampos(TIBCustomDataSet* dataSet, const TEtiquetas& etiquetas)
+      : update_(SplitUpdate(dataSet->ModifySQL().join(u'\n'))), etiquetas_(etiquetas) {
+    for (const TSetColumn& columna : update_ ? update_->Columns : std::vector<TSetColumn>{})
+      if (TField* campo = columna.Param.isEmpty() ? nullptr : CampoDeParametro(dataSet, columna.Param))
+        columnas_.insert(campo, SinComillas(columna.Column));
+  }
+  const std::optional<TUpdateStatement>& Update() const { return update_; }
+  // The column each field is written to.
+  const QHash<TField*, QString>& Columnas() const { return columnas_; }
+  QString Etiqueta(TField* campo) const {
+    const QString columna = columnas_.value(campo);
+    QString etiqueta = columna.isEmpty() ? columna : etiquetas_.Campo(SinComillas(update_->Table), columna);
+    return etiqueta.isEmpty() || etiqueta == columna ? campo->DisplayLabel() : etiqueta;
+  }
+
+ private:
+  std::optional<TUpdateStatement> update_;
+  const TEtiquetas& etiquetas_;
+  QHash<TField*, QString> columnas_;
+};
+
 // For each value typed in the edit of DataSet that differs from the one read: its label (the
 // dictionary's, where it has one), what was typed and what the row holds now; one a line.
 QString Comparacion(TIBCustomDataSet* dataSet, const TEtiquetas& etiquetas) {
   if (!dataSet || (dataSet->State() != dsEdit && dataSet->State() != dsInsert)) return {};
-  const std::optional<TUpdateStatement> update = SplitUpdate(dataSet->ModifySQL().join(u'\n'));
-  // The column each field is written to.
-  QHash<TField*, QString> columnas;
-  for (const TSetColumn& columna : update ? update->Columns : std::vector<TSetColumn>{})
-    if (TField* campo = columna.Param.isEmpty() ? nullptr : CampoDeParametro(dataSet, columna.Param))
-      columnas.insert(campo, SinComillas(columna.Column));
+  const TEtiquetasCampos campos(dataSet, etiquetas);
+  const std::optional<TUpdateStatement>& update = campos.Update();
+  const QHash<TField*, QString>& columnas = campos.Columnas();
   std::unique_ptr<TIBQuery> actual;
   if (!columnas.isEmpty() && dataSet->State() == dsEdit) {
     try {
@@ -171,10 +193,8 @@ QString Comparacion(TIBCustomDataSet* dataSet, const TEtiquetas& etiquetas) {
   for (TField* campo : dataSet->Fields().List()) {
     if (campo->FieldKind() != fkData || campo->IsBlob() || campo->AsVariant() == campo->OldValue()) continue;
     const QString columna = columnas.value(campo);
-    QString etiqueta = columna.isEmpty() ? columna : etiquetas.Campo(SinComillas(update->Table), columna);
-    if (etiqueta.isEmpty() || etiqueta == columna) etiqueta = campo->DisplayLabel();
-    QString linea =
-        etiqueta + QStringLiteral(": usted escribió ") + Entrecomillado(campo->DisplayText(), campo->IsNull());
+    QString linea = campos.Etiqueta(campo) + QStringLiteral(": usted escribió ") +
+                    Entrecomillado(campo->DisplayText(), campo->IsNull());
     if (TField* ahora = actual && !borrado && !columna.isEmpty() ? actual->FindField(columna) : nullptr)
       linea += QStringLiteral("; ahora es ") + Entrecomillado(ahora->DisplayText(), ahora->IsNull());
     lineas << linea;
@@ -297,6 +317,26 @@ void ResolverRegistroCambiado(const std::exception_ptr& Error, const QString& Te
     dataSet->Cancel();
   // The title and status bar show the record as it is now, whichever window is active.
   if (auto* form = qobject_cast<TKelFormBase*>(ObjectOf(dataSet->Owner()))) form->PonerTitulo();
+}
+
+QString TextoNoGuardado(const QString& Texto, TIBCustomDataSet* DataSet,
+                        const QList<std::pair<QString, QVariant>>& Valores, TDM* Dm) {
+  const TEtiquetas etiquetas(Dm);
+  const TEtiquetasCampos campos(DataSet, etiquetas);
+  QStringList lineas{Texto, QString()};
+  for (const auto& [nombre, valor] : Valores) {
+    TField* campo = DataSet->FindField(nombre);
+    lineas << (campo ? campos.Etiqueta(campo) : nombre) + QStringLiteral(": usted escribió ") +
+                  Entrecomillado(valor.toString(), valor.isNull());
+  }
+  return lineas.join(u'\n');
+}
+
+void MostrarErrorBD(const std::exception_ptr& Error, const TMensajeErrorBD& Mensaje, TDM* Dm) {
+  if (Mensaje.Categoria == TIBErrorCategory::RecordChanged)
+    ResolverRegistroCambiado(Error, Mensaje.Texto, Dm);
+  else
+    MostrarMensaje(Mensaje.Texto, Mensaje.Detalles);
 }
 
 TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm) {

@@ -4,12 +4,17 @@
 
 #include "firebird/ib.h"
 
+#include <QList>
 #include <QString>
+#include <QVariant>
+
 #include <exception>
+#include <utility>
 
 namespace ov {
 
 class TDM;
+class TIBCustomDataSet;
 
 struct TMensajeErrorBD {
   QString Texto;     // the sentence shown
@@ -27,5 +32,14 @@ bool ConexionPerdida(TIBErrorCategory Categoria);
 // each value the user typed, the field's label, what they typed and what the record holds now,
 // and lets them reload the record or cancel their edit. Dm (may be null) gives the labels.
 void ResolverRegistroCambiado(const std::exception_ptr& Error, const QString& Texto, TDM* Dm);
+
+// Texto, a blank line and, for each of Valores (what the user typed in DataSet, by field name), a
+// line with the field's label and the value: the message of an edit that was not saved.
+QString TextoNoGuardado(const QString& Texto, TIBCustomDataSet* DataSet,
+                        const QList<std::pair<QString, QVariant>>& Valores, TDM* Dm);
+
+// Shows the message of Error (other than a lost connection): the changed-record question for a
+// record another user changed, else the sentence with its details.
+void MostrarErrorBD(const std::exception_ptr& Error, const TMensajeErrorBD& Mensaje, TDM* Dm);
 
 }  // namespace ov

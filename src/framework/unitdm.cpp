@@ -9,6 +9,7 @@
 #include "foundation/kelfileutils.h"
 #include "foundation/trace.h"
 #include "foundation/vetraudplistener.h"
+#include "framework/errorbd.h"
 #include "framework/kelappmenus.h"
 #include "framework/unitdlgabrirbd.h"
 #include "framework/unitdmprincipal.h"
@@ -53,12 +54,14 @@ void EjecutarYConfirmar(TIBQuery* query, const QString& sql, const std::function
 // A dataset of a form as it stood when the connection went: its record and what was typed and
 // not yet posted.
 struct TDM::EstadoDataSet {
+  QPointer<TFormBase> form;  // opens the dataset again with its parameters
   QPointer<TIBCustomDataSet> dataSet;
   QString claves;  // the key fields (";"), empty: the record number places it
   QVariantList valoresClave;
   int recNo = -1;
   TDataSetState estado = dsBrowse;
   QList<std::pair<QString, QVariant>> tecleados;
+  QList<std::pair<QString, QVariant>> leidos;  // an edit: what the typed fields held when read
 };
 
 TDM::TDM(ComponentCore* owner) : TDataModule(owner) {}
@@ -241,10 +244,12 @@ bool TDM::UsadoPorForms() const {
 
 namespace {
 
+using TValores = QList<std::pair<QString, QVariant>>;
+
 // What was typed in the record being edited or inserted: the data fields whose value changed (an
 // insert: the ones with a value).
-QList<std::pair<QString, QVariant>> Tecleados(TDataSet* dataSet) {
-  QList<std::pair<QString, QVariant>> tecleados;
+TValores Tecleados(TDataSet* dataSet) {
+  TValores tecleados;
   for (int i = 0; i < dataSet->FieldCount(); ++i) {
     TField* field = dataSet->Fields().Fields(i);
     if (field->FieldKind() != fkData || field->ReadOnly()) continue;
@@ -253,6 +258,13 @@ QList<std::pair<QString, QVariant>> Tecleados(TDataSet* dataSet) {
     if (cambiado) tecleados.append({field->FieldName(), valor});
   }
   return tecleados;
+}
+
+// The values the named fields had when the record was read.
+TValores Leidos(TDataSet* dataSet, const TValores& tecleados) {
+  TValores leidos;
+  for (const auto& [campo, valor] : tecleados) leidos.append({campo, dataSet->FieldByName(campo)->OldValue()});
+  return leidos;
 }
 
 }  // namespace
@@ -265,20 +277,31 @@ void TDM::GuardarEstados() {
     for (int i = 0; i < form->ComponentCount(); ++i) {
       auto* dataSet = qobject_cast<TIBCustomDataSet*>(ObjectOf(form->Components(i)));
       if (!dataSet || !dataSet->Active() || dataSet->Database() != ibDBProd_) continue;
-      EstadoDataSet estado{dataSet, dataSet->PrimaryKeyFields().join(';'), {}, dataSet->RecNo(), dataSet->State(), {}};
-      if (estado.estado == dsEdit || estado.estado == dsInsert) estado.tecleados = Tecleados(dataSet);
+      EstadoDataSet estado{qobject_cast<TFormBase*>(form),
+                           dataSet,
+                           dataSet->PrimaryKeyFields().join(';'),
+                           {},
+                           dataSet->RecNo(),
+                           dataSet->State(),
+                           {},
+                           {}};
+      if (estado.estado == dsEdit || estado.estado == dsInsert) {
+        // The text of an open cell editor or of a control not yet left goes into its field first.
+        GuardedCall([dataSet] { dataSet->UpdateRecord(); });
+        estado.tecleados = Tecleados(dataSet);
+        if (estado.estado == dsEdit) estado.leidos = Leidos(dataSet, estado.tecleados);
+      }
       for (const QString& clave : dataSet->PrimaryKeyFields())
         if (TField* field = dataSet->FindField(clave)) estado.valoresClave << field->OldValue();
       if (estado.valoresClave.size() != dataSet->PrimaryKeyFields().size()) estado.claves.clear();
       estados_.push_back(std::move(estado));
     }
   }
-  // The edits are kept here; the datasets close with the dropped attachment.
-  for (EstadoDataSet& estado : estados_)
-    if (estado.dataSet && (estado.estado == dsEdit || estado.estado == dsInsert)) estado.dataSet->Cancel();
+  // The edits are kept here; the datasets close as they are with the dropped attachment (a cancel
+  // would run the steps of a move, a commit among them, on the lost connection).
 }
 
-void TDM::Reconectar() {
+std::vector<std::exception_ptr> TDM::Reconectar() {
   Log(tlWarning, "Reconectar " + connectionStr_);
   if (estados_.empty()) GuardarEstados();
   ibDBProd_->DropConnection();
@@ -293,22 +316,51 @@ void TDM::Reconectar() {
       transaction->StartTransaction();
     if (auto* base = qobject_cast<TFormBase*>(form); base && form->DataModule() == this) base->ReabrirCerrados();
   }
-  // A failure from here on (a post the server refuses) leaves the edit as typed on its form.
-  for (const EstadoDataSet& estado : std::exchange(estados_, {})) {
-    TIBCustomDataSet* dataSet = estado.dataSet;
-    if (!dataSet) continue;
-    if (!dataSet->Active()) dataSet->Open();
-    const QVariant valores = estado.valoresClave.size() == 1 ? estado.valoresClave[0] : QVariant(estado.valoresClave);
-    const bool situado = !estado.claves.isEmpty() && dataSet->Locate(estado.claves, valores, {});
-    if (!situado && estado.recNo > 0) dataSet->SetRecNo(estado.recNo);
-    if (estado.estado == dsBrowse || estado.tecleados.isEmpty()) continue;
-    if (estado.estado == dsInsert)
-      dataSet->Append();
-    else
-      dataSet->Edit();
-    for (const auto& [campo, valor] : estado.tecleados) dataSet->FieldByName(campo)->SetAsVariant(valor);
-    dataSet->Post();
+  // A dataset whose edit the server refuses keeps it as typed on its form and the others go on;
+  // when the server goes away again, the datasets not restored yet wait for the next call.
+  std::vector<std::exception_ptr> fallos;
+  while (!estados_.empty()) {
+    try {
+      Restaurar(estados_.front());
+    } catch (...) {
+      if (ov::ConexionPerdida(MensajeErrorBD(std::current_exception(), nullptr).Categoria)) throw;
+      fallos.push_back(std::current_exception());
+    }
+    estados_.erase(estados_.begin());
   }
+  return fallos;
+}
+
+void TDM::Restaurar(const EstadoDataSet& estado) {
+  TIBCustomDataSet* dataSet = estado.dataSet;
+  if (!dataSet) return;
+  if (!dataSet->Active() && estado.form)
+    estado.form->AbrirTrasCommit(dataSet);
+  else if (!dataSet->Active())
+    dataSet->Open();
+  // Only its key finds the record again: the one at its old place may be another.
+  const QVariant valores = estado.valoresClave.size() == 1 ? estado.valoresClave[0] : QVariant(estado.valoresClave);
+  const bool situado = !estado.claves.isEmpty() && dataSet->Locate(estado.claves, valores, {});
+  // Without it the form shows the same place, but no edit is posted there.
+  if (!situado && estado.recNo > 0) dataSet->SetRecNo(estado.recNo);
+  if (estado.estado == dsBrowse || estado.tecleados.isEmpty()) return;
+  if (estado.estado == dsInsert) {
+    dataSet->Append();
+  } else if (estado.claves.isEmpty()) {
+    throw Exception(TextoNoGuardado(QStringLiteral("Sus cambios no se han guardado: al perderse la conexión no se "
+                                                   "puede volver a encontrar el registro con seguridad, porque no "
+                                                   "tiene clave primaria. Escríbalos de nuevo."),
+                                    dataSet, estado.tecleados, this));
+  } else if (!situado) {
+    throw Exception(TextoNoGuardado(QStringLiteral("El registro ya no existe: otro usuario lo ha eliminado."), dataSet,
+                                    estado.tecleados, this));
+  } else {
+    // The edit is checked against what the user read, not against what the row holds now.
+    dataSet->Edit();
+    dataSet->SetReadValues(estado.leidos);
+  }
+  for (const auto& [campo, valor] : estado.tecleados) dataSet->FieldByName(campo)->SetAsVariant(valor);
+  dataSet->Post();
 }
 
 void TDM::MostrarAviso(QObject*, const QString&, const QString&, const QHostAddress&) {}

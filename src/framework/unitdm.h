@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -74,10 +75,12 @@ class TDM : public TDataModule {
   bool ConexionPerdida() const { return conexionPerdida_; }
   void SetConexionPerdida(bool Valor) { conexionPerdida_ = Valor; }
   // Attaches again after a lost connection and registers it: the forms of this connection get new
-  // transactions, their datasets open again at the same records and what was typed and not yet
-  // posted is posted again. The old attachment is dropped without any commit. When the server is
-  // still gone it raises, and the next call still knows what the forms showed.
-  void Reconectar();
+  // transactions, their datasets open again at the same records (found by their keys) and what
+  // was typed and not yet posted is posted again, checked against the values the user read. The
+  // old attachment is dropped without any commit. When the server is still gone it raises, and
+  // the next call still knows what the forms showed. Answers the errors of the edits that could
+  // not be posted (each stays as typed on its form, or is told in the error's text).
+  std::vector<std::exception_ptr> Reconectar();
   // A text received from another program, with the address it came from; nothing here.
   virtual void MostrarAviso(QObject* Sender, const QString& Remitente, const QString& Mensaje,
                             const QHostAddress& Direccion);
@@ -102,6 +105,7 @@ class TDM : public TDataModule {
   bool UsadoPorForms() const;
   struct EstadoDataSet;
   void GuardarEstados();
+  void Restaurar(const EstadoDataSet& Estado);
   void DataModuleDestroy();
 
   TIBDatabase* ibDBProd_ = nullptr;

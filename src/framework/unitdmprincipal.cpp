@@ -371,10 +371,7 @@ void TDMPrincipal::AppPropsException(QObject*, const std::exception_ptr& E) {
     return;
   }
   Log(tlTrace, QStringLiteral("Mostrar excepción"));
-  if (mensaje.Categoria == TIBErrorCategory::RecordChanged)
-    ResolverRegistroCambiado(E, mensaje.Texto, dm);
-  else
-    MostrarMensaje(mensaje.Texto, mensaje.Detalles);
+  MostrarErrorBD(E, mensaje, dm);
   Log(tlTrace, QStringLiteral("Excepción mostrada"));
 }
 
@@ -383,19 +380,21 @@ void TDMPrincipal::RecuperarConexion(TDM& dm, QString texto) {
   auto fin = qScopeGuard([this] { recuperando_ = false; });
   dm.SetConexionPerdida(true);
   while (PreguntaReintentar(texto)) {
+    std::vector<std::exception_ptr> fallos;
     try {
-      dm.Reconectar();
-      return;
+      fallos = dm.Reconectar();
     } catch (...) {
       const TMensajeErrorBD mensaje = MensajeErrorBD(std::current_exception(), &dm);
       Log(tlWarning, "Reintentar: " + mensaje.Texto + " " + mensaje.Detalles);
-      if (!ConexionPerdida(mensaje.Categoria)) {
-        // Attached again, but an edit could not be posted: it stays on its form as typed.
-        MostrarMensaje(mensaje.Texto, mensaje.Detalles);
-        return;
+      if (ConexionPerdida(mensaje.Categoria)) {
+        texto = mensaje.Texto;
+        continue;
       }
-      texto = mensaje.Texto;
+      fallos.push_back(std::current_exception());
     }
+    // Attached again; each edit that could not be posted is told as it would be without the loss.
+    for (const std::exception_ptr& fallo : fallos) MostrarErrorBD(fallo, MensajeErrorBD(fallo, &dm), &dm);
+    return;
   }
   // Salir: nothing more is tried on the lost connection, so that the forms close without
   // messages; what was not committed is lost with it.

@@ -73,6 +73,9 @@ class TFormBase : public TKelFormBase {
   bool CommitInactivo();
   // Opens again the datasets an idle commit closed when the connection was lost, at their records.
   void ReabrirCerrados();
+  // Opens again a dataset whose transaction ended (an idle commit, a lost connection);
+  // descendants set its parameters first.
+  virtual void AbrirTrasCommit(TDataSet* DataSet);
 
  protected:
   void CreateComponents() override;
@@ -97,8 +100,6 @@ class TFormBase : public TKelFormBase {
   // Stores an integer in the form's layout (the storage made active for the write); nothing
   // without a file.
   void GuardarDisposicion(const QString& Clave, int Valor);
-  // Opens again a dataset an idle commit closed; descendants set its parameters first.
-  virtual void AbrirTrasCommit(TDataSet* DataSet);
 
  private:
   bool TeclaFija(ControlCore* Control, int& Key, TShiftState Shift);

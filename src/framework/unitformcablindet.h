@@ -154,9 +154,10 @@ class TFormCabLinDet : public TFormChild {
   // The synchronisation timer of a level (null before its first move).
   TTimer* Temporizador(int Nivel) const;
 
- protected:
   // With the parameters of the levels above.
   void AbrirTrasCommit(TDataSet* DataSet) override;
+
+ protected:
   void CreateComponents() override;
   void Loaded() override;
   // The detail panel's height, after the steps of the child form; saved before them.

@@ -271,6 +271,49 @@ TEST_F(IBConcurrencyTest, LockConflictKeepsTheEditAndItsRetryNeverOverwrites) {
   }
 }
 
+// An edit carried over from an earlier read (the values the user read given back after the
+// record was read again) posts only while the row still holds them, memo included; Cancel shows
+// them again.
+TEST_F(IBConcurrencyTest, AnEditCarriedOverIsCheckedAgainstTheValuesReadBefore) {
+  struct Case {
+    const char* name;
+    Action other;       // committed by the other user after this one read the row
+    const char* field;  // what this user changed
+    QString read;       // ... what they had read in it
+    QString typed;
+    bool refused;
+    QString row;
+  };
+  const Case cases[] = {
+      {"the same column", Change("NOMBRE", "Sur"), "NOMBRE", "Norte", "Este", true, "Sur|A1|Abierto"},
+      {"the same memo", Change("NOTAS", "Cerrado"), "NOTAS", "Abierto", "En obras", true, "Norte|A1|Cerrado"},
+      {"another column", Change("ALMACEN", "B2"), "NOMBRE", "Norte", "Este", false, "Este|B2|Abierto"},
+      {"nothing, a memo", [](User&) {}, "NOTAS", "Abierto", "En obras", false, "Norte|A1|En obras"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    User a(*database_), b(*database_);
+    c.other(a);
+    a.Commit();
+    b.ds.Close();
+    b.ds.Open();  // read again: it shows what the other user committed
+    b.ds.Edit();
+    b.ds.SetReadValues({{c.field, c.read}});
+    b.Set(c.field, c.typed);
+    const auto failure = Failure([&] { b.ds.Post(); });
+    if (c.refused) {
+      EXPECT_EQ(failure, TIBErrorCategory::RecordChanged);
+      b.ds.Cancel();
+      EXPECT_EQ(b.ds.FieldByName(c.field)->AsString(), c.read);
+    } else {
+      EXPECT_FALSE(failure.has_value());
+    }
+    b.Commit();
+    EXPECT_EQ(Row(), c.row);
+  }
+}
+
 TEST(IBRowStatementsTest, SplitsUpdatesAndDeletesOfThePlainShape) {
   const auto update = SplitUpdate(
       "update \"Centro\" set \r\n\"NOMBRE\" = :\"NOMBRE\", ALMACEN=:NEW_ALMACEN,N = coalesce(:A, ',') where ID = "

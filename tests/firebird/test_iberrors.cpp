@@ -9,6 +9,8 @@
 #include "firebird/ibsql.h"
 #include "test_ibsql_fixture.h"
 
+#include <functional>
+
 namespace ov {
 namespace {
 
@@ -91,14 +93,39 @@ TEST_F(IBErrorsTest, LostConnectionAndCommitsOfUnknownOutcome) {
   id.ExecQuery();
   const int attachment = id.Fields(0)->AsLong();
   id.Close();
+  // Transactions in which nothing ran since their start or their last commit: their commits
+  // carried nothing.
+  TIBTransaction idle, committed;
+  for (TIBTransaction* t : {&idle, &committed}) {
+    t->SetDefaultDatabase(&victim);
+    t->StartTransaction();
+  }
+  id.SetTransaction(&committed);
+  id.ExecQuery();
+  id.Close();
+  committed.CommitRetaining();
+  id.SetTransaction(&work);
   Execute("delete from mon$attachments where mon$attachment_id = " + QString::number(attachment));
   tr.Commit();
 
-  try {
-    work.Commit();
-    ADD_FAILURE() << "the commit of a lost connection succeeded";
-  } catch (const EIBError& e) {
-    EXPECT_EQ(e.Category(), TIBErrorCategory::OutcomeUnknown) << e.what();
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+    TIBErrorCategory category;
+  };
+  const Case cases[] = {
+      {"a statement ran", [&] { work.Commit(); }, TIBErrorCategory::OutcomeUnknown},
+      {"nothing ran", [&] { idle.CommitRetaining(); }, TIBErrorCategory::ConnectionLost},
+      {"nothing ran since the last commit", [&] { committed.Commit(); }, TIBErrorCategory::ConnectionLost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.end();
+      ADD_FAILURE() << "the commit of a lost connection succeeded";
+    } catch (const EIBError& e) {
+      EXPECT_EQ(e.Category(), c.category) << e.what();
+    }
   }
   try {
     if (!work.Active()) work.StartTransaction();

@@ -8,10 +8,19 @@
 #include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
+#include "framework/keldbedit.h"
+#include "framework/keldbgrid.h"
 #include "framework/unitdlgmsg.h"
+#include "framework/unitformcablindet.h"
+#include "platform/dbgui/dbgrideditors.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/stdctrls.h"
+
+#include <QLineEdit>
+#include <QMap>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +33,64 @@ namespace {
 class ConexionPerdidaTest : public ServidorParableSuite<TFormRecursos> {
  protected:
   static void SetUpTestSuite() { PrepararServidor("conexionperdida"); }
+
+  // Statements committed by another workstation.
+  static void EnOtra(const QStringList& sql) {
+    TKelDB kelDB(server_->ConnectionString(fichero_->Path()), "SYSDBA", QString(), server_->Password());
+    TIBQuery* query = kelDB.DefaultRWQuery();
+    for (const QString& sentencia : sql) {
+      query->SQL()->SetText(sentencia);
+      query->ExecSQL();
+    }
+    query->Transaction()->Commit();
+  }
+  // Every resource as a third workstation reads it: its code and "name|state".
+  static QMap<QString, QString> Recursos() {
+    TKelDB kelDB(server_->ConnectionString(fichero_->Path()), "SYSDBA", QString(), server_->Password());
+    TIBQuery* query = kelDB.DefaultROQuery();
+    query->SQL()->SetText("select CODIGO, coalesce(NOMBRE, '-') || '|' || coalesce(COD_ESTADO, '-') from OV_RECURSO");
+    query->Open();
+    QMap<QString, QString> filas;
+    for (; !query->Eof(); query->Next())
+      filas.insert(query->Fields().Fields(0)->AsString(), query->Fields().Fields(1)->AsString());
+    query->Close();
+    return filas;
+  }
+  // The first answer to the lost connection: the server is back, the other workstation has
+  // committed Otra (when given), and this user presses Reintentar.
+  void ReintentarTras(const QString& Otra) {
+    ModalDriver::Instance().NextForm<TDlgMsg>([this, Otra](TDlgMsg& dlg) {
+      EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
+      server_->Start();
+      if (!Otra.isEmpty()) EnOtra({Otra});
+      dlg.BtnAceptar->click();
+    });
+  }
+  // Opens another form of the connection; after a loss that form is gone.
+  void AbrirOtroForm() {
+    QPointer<TFormRecursos> otro;
+    Guard(dueno_,
+          [&] { otro = qobject_cast<TFormRecursos*>(CrearFormHijo(dueno_, &TFormRecursos::staticMetaObject, 0, {})); });
+    ASSERT_TRUE(ProcessPosted());
+    RunIdle();
+    ASSERT_TRUE(ProcessPosted());
+    delete otro.data();
+  }
+  // Ends what the form holds as closing it would: its edit posted, its transaction committed.
+  void Confirmar() {
+    Guard(form_, [&] {
+      form_->PostDatasets();
+      if (form_->IBT()->Active()) form_->IBT()->Commit();
+    });
+    ASSERT_TRUE(ProcessPosted());
+  }
+  void Cerrar() {
+    delete form_;
+    form_ = nullptr;
+    delete dueno_;
+    dueno_ = nullptr;
+    ASSERT_TRUE(ProcessPosted());
+  }
 
   // A value read through a connection of its own.
   static QVariant Leer(const QString& sql) {
@@ -130,6 +197,233 @@ TEST_F(ConexionPerdidaTest, ReintentarAfterOpeningAnotherFormSaysItOnce) {
   ASSERT_TRUE(form_->Query->Locate("CODIGO", "GRUA1", {}));
   EXPECT_EQ(form_->Query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Grúa de la nave"));
   delete otro.data();
+}
+
+// Another workstation acts on the record while this one, with an edit of it, has lost the
+// connection: Reintentar posts the edit on that record only, and only while it still holds what
+// this user read for the fields they changed; anything else is told, and no other record changes.
+TEST_F(ConexionPerdidaTest, ReintentarPostsTheEditOnlyOnTheRecordAsTheUserReadIt) {
+  EnOtra({"insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REP1', 'Prueba 1', 'ACT')",
+          "insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REP2', 'Prueba 2', 'ACT')",
+          "insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REP3', 'Prueba 3', 'ACT')",
+          "insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REP4', 'Prueba 4', 'ACT')"});
+  const QString escrito = QStringLiteral("Nombre: usted escribió 'Escrito por ANA'");
+  struct Caso {
+    const char* codigo;
+    QString otra;     // committed by the other workstation while this one is cut off
+    bool sinClave;    // the dataset has no primary key
+    QString mensaje;  // what this user reads after Reintentar (Recargar, Aceptar); empty: nothing
+    QString despues;  // the record then, "name|state"; empty: gone
+    QString enForm;   // the name the form shows then
+  };
+  const Caso casos[] = {
+      {"REP1", "update OV_RECURSO set NOMBRE = 'Cambiado por LUIS' where CODIGO = 'REP1'", false,
+       "Otro usuario ha modificado este registro después de que usted lo leyera.\n\n" + escrito +
+           "; ahora es 'Cambiado por LUIS'\n\n¿Recargar el registro como está ahora o cancelar sus cambios?",
+       "Cambiado por LUIS|ACT", "Cambiado por LUIS"},
+      // REP3 now stands where REP2 stood.
+      {"REP2", "delete from OV_RECURSO where CODIGO = 'REP2'", false,
+       "El registro ya no existe: otro usuario lo ha eliminado.\n\n" + escrito, QString(), "Prueba 3"},
+      {"REP3", "update OV_RECURSO set COD_ESTADO = 'BAJA' where CODIGO = 'REP3'", false, QString(),
+       "Escrito por ANA|BAJA", "Escrito por ANA"},
+      {"REP4", QString(), true,
+       "Sus cambios no se han guardado: al perderse la conexión no se puede volver a encontrar el registro con "
+       "seguridad, porque no tiene clave primaria. Escríbalos de nuevo.\n\n" +
+           escrito,
+       "Prueba 4|ACT", "Prueba 4"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    QMap<QString, QString> esperado = Recursos();
+    if (c.despues.isEmpty())
+      esperado.remove(c.codigo);
+    else
+      esperado[c.codigo] = c.despues;
+    Crear();
+    if (c.sinClave) form_->Query->PrimaryKeyFields().clear();
+    Mostrar(nullptr);
+    TKelIBDataSet* query = form_->Query;
+    ASSERT_TRUE(query->Locate("CODIGO", c.codigo, {}));
+    query->Edit();
+    query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Escrito por ANA"));
+    server_->Kill();
+
+    ReintentarTras(c.otra);
+    QString leido;
+    if (!c.mensaje.isEmpty()) {
+      ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+        leido = dlg.LblMsg->Caption();
+        if (c.sinClave) SaveScreenshot(&dlg, "conexion_perdida_sin_clave");
+        dlg.BtnAceptar->click();
+      });
+    }
+    Guard(form_, [&] { query->Post(); });
+    ASSERT_TRUE(ProcessPosted());
+    EXPECT_EQ(leido, c.mensaje);
+    EXPECT_EQ(query->State(), dsBrowse);
+    EXPECT_EQ(query->FieldByName("NOMBRE")->AsString(), c.enForm);
+    Confirmar();
+    EXPECT_EQ(Recursos(), esperado);
+    Cerrar();
+  }
+}
+
+// Text still in a data control, not yet in its field (the grid's cell editor, an edit box), when
+// the loss is met by opening another form: Reintentar saves it, once, on its record.
+TEST_F(ConexionPerdidaTest, ReintentarSavesTheTextLeftInADataControl) {
+  struct Caso {
+    const char* codigo;
+    // Makes the control on the form's data source, focused on the record's name; answers the text
+    // it holds once the test has typed.
+    std::function<std::function<QString()>(TFormRecursos*, TDataSource*)> control;
+  };
+  const Caso casos[] = {
+      {"REJ1",
+       [](TFormRecursos* form, TDataSource* fuente) -> std::function<QString()> {
+         auto* grid = new TKelDBGrid(form, form);
+         grid->SetBounds(8, 8, 500, 200);
+         grid->SetDataSource(fuente);
+         form->SetActiveControl(grid);
+         grid->SetSelectedIndex(1);
+         return [grid] {
+           TCellEditor* editor = grid->InplaceEditor();
+           auto* line = editor ? qobject_cast<QLineEdit*>(editor->Widget()) : nullptr;
+           if (editor && !line) ADD_FAILURE() << editor->Widget()->metaObject()->className();
+           return line ? line->text() : QString();
+         };
+       }},
+      {"EDI1",
+       [](TFormRecursos* form, TDataSource* fuente) -> std::function<QString()> {
+         auto* edit = new TKelDBEdit(form, form);
+         edit->SetBounds(8, 8, 300, 24);
+         edit->SetDataSource(fuente);
+         edit->SetDataField(QStringLiteral("NOMBRE"));
+         form->SetActiveControl(edit);
+         return [edit] { return edit->Text(); };
+       }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    EnOtra({QStringLiteral("insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('%1', 'Sin tocar', 'ACT')")
+                .arg(c.codigo)});
+    QMap<QString, QString> esperado = Recursos();
+    Crear();
+    const auto texto = c.control(form_, qobject_cast<TDataSource*>(ObjectOf(form_->FindComponent("DS"))));
+    Mostrar(form_->ActiveControl());
+    ASSERT_TRUE(form_->Query->Locate("CODIGO", c.codigo, {}));
+    KeysTo(form_, QStringLiteral("Escrito a mano"));
+    const QString escrito = texto();
+    ASSERT_TRUE(escrito.contains(QStringLiteral("Escrito a mano"))) << escrito.toStdString();
+    ASSERT_EQ(form_->Query->State(), dsEdit);
+    ASSERT_EQ(form_->Query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Sin tocar"));  // still in the control
+    esperado[c.codigo] = escrito + QStringLiteral("|ACT");
+    server_->Kill();
+
+    ReintentarTras(QString());
+    AbrirOtroForm();
+    EXPECT_EQ(form_->Query->FieldByName("CODIGO")->AsString(), c.codigo);
+    EXPECT_EQ(form_->Query->FieldByName("NOMBRE")->AsString(), escrito);
+    Confirmar();
+    EXPECT_EQ(Recursos(), esperado);
+    Cerrar();
+  }
+}
+
+// A new record not saved yet when the connection goes: Reintentar saves it once and says nothing
+// more (no commit was cut off), whichever step met the loss.
+TEST_F(ConexionPerdidaTest, ReintentarSavesANewRecordOnceWithoutAnotherMessage) {
+  struct Caso {
+    const char* codigo;
+    bool posting;  // the loss is met by posting the record, else by opening another form
+  };
+  const Caso casos[] = {{"NUE1", true}, {"NUE2", false}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    QMap<QString, QString> esperado = Recursos();
+    esperado[c.codigo] = QStringLiteral("Recurso nuevo|-");
+    Crear();
+    Mostrar(nullptr);
+    TKelIBDataSet* query = form_->Query;
+    query->Append();
+    query->FieldByName("CODIGO")->SetAsString(c.codigo);
+    query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Recurso nuevo"));
+    server_->Kill();
+
+    // A second message would be a modal window without a step.
+    ReintentarTras(QString());
+    if (c.posting)
+      Guard(form_, [&] { query->Post(); });
+    else
+      AbrirOtroForm();
+    ASSERT_TRUE(ProcessPosted());
+    EXPECT_EQ(query->State(), dsBrowse);
+    EXPECT_EQ(query->FieldByName("CODIGO")->AsString(), c.codigo);
+    Confirmar();
+    EXPECT_EQ(Recursos(), esperado);
+    Cerrar();
+  }
+}
+
+// A header/lines form: after Reintentar the lines open again for their header, with the
+// parameters the form gives them, and the edit of a line is saved on that line.
+TEST_F(ConexionPerdidaTest, ReintentarSavesTheEditOfALineUnderItsHeader) {
+  RegistrarSiFalta<TFormCabLinDet>();
+  EnOtra(
+      {"insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
+       "COD_FORM_TABLA_TIPO, NIVEL) values ('ALB_CONEXION', 'CABECERA', null, 'CAB_ALBARAN_VENTA', 'N', 'CAB', "
+       "'FORMULARIO', 0)",
+       "insert into Z_FORM_TABLA (COD_FORM, CODIGO, SQL, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
+       "COD_FORM_TABLA_TIPO, NIVEL) values ('ALB_CONEXION', 'LINEAS', 'select * from LIN_ALBARAN_VENTA where "
+       "NRO_ALBARAN = :NRO_ALBARAN order by NRO_LINEA', 'LIN_ALBARAN_VENTA', 'N', 'LIN', 'REJILLA', 1)"});
+  // Every line as a third workstation reads it: "header/line" and its description.
+  const auto lineas = [] {
+    TKelDB kelDB(server_->ConnectionString(fichero_->Path()), "SYSDBA", QString(), server_->Password());
+    TIBQuery* query = kelDB.DefaultROQuery();
+    query->SQL()->SetText("select NRO_ALBARAN || '/' || NRO_LINEA, coalesce(DESCRIPCION, '-') from LIN_ALBARAN_VENTA");
+    query->Open();
+    QMap<QString, QString> filas;
+    for (; !query->Eof(); query->Next())
+      filas.insert(query->Fields().Fields(0)->AsString(), query->Fields().Fields(1)->AsString());
+    query->Close();
+    return filas;
+  };
+  QMap<QString, QString> esperado = lineas();
+  dueno_ = CreateDesigned<TFormDuenoPrueba>(nullptr);
+  dueno_->SetDataModule(principal_->GetConexionActual());
+  QPointer<TFormCabLinDet> form;
+  Guard(dueno_, [&] {
+    form = qobject_cast<TFormCabLinDet*>(
+        CrearFormHijo(dueno_, &TFormCabLinDet::staticMetaObject, 0, QStringLiteral("FORM=ALB_CONEXION")));
+  });
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(ProcessPosted());
+  auto* cabecera = qobject_cast<TDataSet*>(ObjectOf(form->FindComponent("CABECERA")));
+  auto* linea = qobject_cast<TDataSet*>(ObjectOf(form->FindComponent("LINEAS")));
+  ASSERT_TRUE(cabecera && linea);
+  ASSERT_TRUE(cabecera->Locate("NRO_ALBARAN", 1002, {}));  // not confirmed, two lines
+  form->DoAbrirDataset(linea);
+  linea->Last();
+  ASSERT_EQ(linea->RecNo(), 2);
+  const QString clave =
+      cabecera->FieldByName("NRO_ALBARAN")->AsString() + '/' + linea->FieldByName("NRO_LINEA")->AsString();
+  linea->Edit();
+  linea->FieldByName("DESCRIPCION")->SetAsString(QStringLiteral("Línea de ANA"));
+  esperado[clave] = QStringLiteral("Línea de ANA");
+  server_->Kill();
+
+  ReintentarTras(QString());
+  Guard(form, [&] { linea->Post(); });
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(linea->State(), dsBrowse);
+  EXPECT_EQ(cabecera->FieldByName("NRO_ALBARAN")->AsString() + '/' + linea->FieldByName("NRO_LINEA")->AsString(),
+            clave);
+  Guard(form, [&] {
+    form->PostDatasets();
+    form->IBT()->Commit();
+  });
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(lineas(), esperado);
+  delete form.data();
 }
 
 }  // namespace ov::test

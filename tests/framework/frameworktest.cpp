@@ -22,6 +22,8 @@ void TFormRecursos::CreateComponents() {
   Query->SetTransaction(IBT());
   Query->SetSelectSQL({"select CODIGO, NOMBRE from OV_RECURSO order by CODIGO"});
   Query->SetModifySQL({"update OV_RECURSO set NOMBRE = :NOMBRE where CODIGO = :OLD_CODIGO"});
+  Query->SetInsertSQL({"insert into OV_RECURSO (CODIGO, NOMBRE) values (:CODIGO, :NOMBRE)"});
+  Query->SetRefreshSQL({"select CODIGO, NOMBRE from OV_RECURSO where CODIGO = :CODIGO"});
   Query->PrimaryKeyFields() = QStringList{"CODIGO"};
   Make<TKelDataSource>(this, QStringLiteral("DS"))->SetDataSet(Query);
 }

@@ -176,7 +176,8 @@ class FormaConDuenoSuite : public DemoSuite {
   F* form_ = nullptr;
 };
 
-// The resources, by code, with their names editable, on the form's own transaction.
+// The resources, by code, with their names editable, new ones added and a record read again, on the
+// form's own transaction.
 class TFormRecursos : public TFormBase {
   Q_OBJECT
  public:
