@@ -140,7 +140,7 @@ TEST(WindowManagerScene, WindowsBelongToTheirWindowCascadeAndFitTheWorkArea) {
 
   // A dialog about the second window belongs to it; afterwards that window is in front with the
   // focus where it was.
-  second->BringToFront();
+  Click(second->mapToGlobal(QPoint(second->width() - 20, second->height() - 20)));
   ASSERT_TRUE(WaitFor([&] { return second->isActiveWindow(); }));
   edit2->SetFocus();
   ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == edit2; }));
@@ -164,7 +164,7 @@ TEST(WindowManagerScene, WindowsBelongToTheirWindowCascadeAndFitTheWorkArea) {
   EXPECT_NE(QApplication::focusWidget(), edit1);
 
   // A message over the main window leaves the keyboard with it: Alt+A opens its menu.
-  main->BringToFront();
+  Click(main->mapToGlobal(QPoint(30, main->height() - 30)));
   ASSERT_TRUE(WaitFor([&] { return main->isActiveWindow(); }));
   dialog(main.get());
   ASSERT_TRUE(WaitFor([&] { return main->isActiveWindow(); }));
