@@ -111,7 +111,7 @@ QString QuoteIdentifier(const QString& Name, bool CaseSensitive) {
 
 TDicInterno* DicInternoOf(const TIBCustomDataSet* dataSet) { return dataSet ? dataSet->Dictionary() : nullptr; }
 
-QString GetRecordCaption(TIBCustomDataSet* DataSet) {
+QString GetRecordCaption(TIBCustomDataSet* DataSet, const QString& Title) {
   const TDicInterno* dic = DicInternoOf(DataSet);
   if (!dic) return {};
   QString keys, suffix;
@@ -120,7 +120,7 @@ QString GetRecordCaption(TIBCustomDataSet* DataSet) {
     const TField* confirmado = FirstFieldNamed(DataSet, {"CONFIRMADO"});
     if (confirmado && FieldText(confirmado) == QLatin1String("S")) suffix = QStringLiteral(" (CONFIRMADO)");
   }
-  const QString& title = dic->Titulo();
+  const QString& title = Title.isEmpty() ? dic->Titulo() : Title;
   QString caption = title.isEmpty() ? keys : keys.isEmpty() ? title : title + " - " + keys;
   if (!caption.isEmpty()) caption += suffix;
   return caption;

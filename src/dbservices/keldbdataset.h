@@ -28,8 +28,9 @@ QString ParamMarker(const QString& name);
 // The dictionary attached to the dataset; null when it has none.
 TDicInterno* DicInternoOf(const TIBCustomDataSet* dataSet);
 
-// "Title - keys-name (CONFIRMADO)" of the current record; empty without a dictionary.
-QString GetRecordCaption(TIBCustomDataSet* DataSet);
+// "Title - keys-name (CONFIRMADO)" of the current record; empty without a dictionary. The title
+// is the dictionary's unless one is given.
+QString GetRecordCaption(TIBCustomDataSet* DataSet, const QString& Title = QString());
 // Closes and opens an open dataset with its controls disabled, then, when asked, finds the
 // record that was current (by DB key, primary key or all fields).
 void ReopenDataSet(TDataSet* DataSet, bool KeepRecord);

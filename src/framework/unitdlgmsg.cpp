@@ -3,6 +3,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/gui/xmlpropstorage.h"
 #include "platform/make.h"
 
 #include <QStyle>
@@ -20,6 +21,8 @@ void TDlgMsg::CreateComponents() {
   Nombrar("DlgMsg");
   SetCaption("Mensaje");
   SetPosition(poScreenCenter);
+  // The same size and place every time: no earlier box's details or position are kept.
+  XMLPropStorage()->SetActive(false);
   OnShow = [this](QObject* sender) { KelFormBaseShow(sender); };
   SoloCentro(10);
 

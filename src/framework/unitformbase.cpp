@@ -135,9 +135,10 @@ void TFormBase::FormCreate(QObject*) {
     throw Exception("TFormBase.FormCreate error interno: No se ha asignado el DataModule.");
   }
   if (TScreen* screen = Screen()) {
-    const QRect desktop = screen->DesktopRect();
-    SetTop(int(std::nearbyint((desktop.height() - Height()) / 2.0)));
-    SetLeft(int(std::nearbyint((desktop.width() - Width()) / 2.0)));
+    // Centred on the work area; the window's first show keeps it inside.
+    const QRect area = screen->WorkAreaRect();
+    SetTop(area.top() + int(std::nearbyint((area.height() - Height()) / 2.0)));
+    SetLeft(area.left() + int(std::nearbyint((area.width() - Width()) / 2.0)));
   }
 }
 

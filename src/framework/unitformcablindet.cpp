@@ -184,6 +184,7 @@ void TFormCabLinDet::LimpiarListas() {
   listaDatasets_.clear();
   ejecutados_.clear();
   comando_->Clear();
+  tituloForm_.clear();
 }
 
 void TFormCabLinDet::ParsearCode(const QString& Value) {
@@ -260,6 +261,15 @@ void TFormCabLinDet::CargarFormTabla(const QString& CodForm) {
                  texto("NIVEL").toInt(), texto("SQL_INSERT"), texto("SQL_DELETE"), texto("SQL_UPDATE"),
                  texto("SQL_REFRESH"));
   }
+  consulta.Close();
+  // The definition's own description titles the form.
+  consulta.SetSQL(
+      QStringLiteral("select DESCRIPCION from Z_FORM where CODIGO = :COD_FORM order by "
+                     "iif(COD_APLICACION = :COD_APLICACION, 0, 1)"));
+  consulta.ParamByName(QStringLiteral("COD_FORM"))->SetAsVariant(CodForm);
+  consulta.ParamByName(QStringLiteral("COD_APLICACION"))->SetAsVariant(GetDM() ? GetDM()->CodAplicacion() : QString());
+  consulta.ExecQuery();
+  tituloForm_ = consulta.Eof() ? QString() : consulta.FieldByName("DESCRIPCION")->AsVariant().toString().trimmed();
   consulta.Close();
 }
 
@@ -816,6 +826,7 @@ void TFormCabLinDet::InicializarInterfaz() {
   if (PanelCab->Visible() && PanelLin->Visible() && !ContieneDatos(PanelCab)) PanelCab->SetVisible(false);
   if (PanelCab->Visible()) {
     // The header's edits decide its size; a header shown as a grid keeps the designed one.
+    const bool llenaba = PanelCab->Align() == alClient;
     PanelCab->SetAlign(alTop);
     const QSize necesario = ContieneEdits(PanelCab) ? CalcularTamano(PCCab->ActivePage(), true) : QSize();
     const int marco = PCCab->Height() - PCCab->ActivePage()->Height();
@@ -830,6 +841,9 @@ void TFormCabLinDet::InicializarInterfaz() {
     const int alturaCab = PanelCab->Height();
     if (altoCab_ > 0 && (PanelCab->Height() < altoCab_ + 6 || PanelLin->Visible())) PanelCab->SetHeight(altoCab_ + 6);
     if (anchoCab_ > 0 && PanelCab->Width() < anchoCab_ + 6) SetWidth(Width() + anchoCab_ + 6 - PanelCab->Width());
+    // Lines that open after a header grid filled the form share the room with it.
+    if (llenaba && PanelLin->Visible() && altoCab_ <= 0)
+      PanelCab->SetHeight(std::max(1, std::min(kAlturaCab, PanelCenter->Height() / 2)));
     if (!PanelLin->Visible()) {
       PanelCab->SetAlign(alClient);
       if (WindowState() != wsMaximized && altoCab_ > 0) SetHeight(Height() + altoCab_ + 6 - alturaCab);
@@ -952,7 +966,7 @@ void TFormCabLinDet::FormPonerTitulo(QObject* Sender) {
   for (TDataSet* dataSet : cabeceras) {
     auto* buffered = qobject_cast<TIBCustomDataSet*>(dataSet);
     if (!buffered) continue;
-    const QString titulo = GetRecordCaption(buffered);
+    const QString titulo = GetRecordCaption(buffered, tituloForm_);
     if (!titulo.isEmpty()) {
       SetCaption(prefijo + titulo);
       return;

@@ -210,6 +210,8 @@ class TFormCabLinDet : public TFormChild {
   bool autoRefreshDatasets_ = true;
   bool interfazPendiente_ = false;
   int alturaOriginal_ = 0;
+  // The description of the form definition the form was made from (its title).
+  QString tituloForm_;
   // The size the header's controls need (-1 before the first layout).
   int anchoCab_ = -1;
   int altoCab_ = -1;

@@ -21,6 +21,7 @@
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/timers.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -28,6 +29,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -153,6 +155,10 @@ void Revisar(QWidget* ventana, std::set<QString>& problemas) {
       problema = QStringLiteral("nota \"%1\" no cabe").arg(nota->Text().left(40));
     if (!problema.isEmpty()) problemas.insert(NombreDe(w) + ": " + problema);
     if (auto* rejilla = qobject_cast<TCustomGrid*>(w)) {
+      // A grid shows its titles and at least one row.
+      if (const int alto = (rejilla->FixedRows() + 1) * rejilla->DefaultRowHeight(); rejilla->height() < alto)
+        problemas.insert(
+            QStringLiteral("%1: alto %2, necesita %3 para una fila").arg(NombreDe(w)).arg(rejilla->height()).arg(alto));
       for (int fila = 0; fila < rejilla->FixedRows(); ++fila)
         for (int col = rejilla->FixedCols(); col < rejilla->ColCount(); ++col) {
           if (rejilla->isColumnHidden(col) || rejilla->ColWidths(col) <= 0) continue;
@@ -205,6 +211,7 @@ class LayoutTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
  protected:
   void SetUp() override {
     ov::testing::ModalDriver::Instance().SetOtherWindows([this](QWidget& w) {
+      EnElEscritorio(&w);
       Anotar(&w);
       CerrarModal(w);
     });
@@ -215,6 +222,13 @@ class LayoutTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
       form->SetModalResult(mrCancel);
     else
       w.close();
+  }
+
+  // The window where it opened lies wholly on the work area of the desktop.
+  void EnElEscritorio(QWidget* w) {
+    if (const QRect area = Screen()->WorkAreaRect(); !area.contains(w->frameGeometry()))
+      problemas_ << QStringLiteral("%1 / %2: la ventana %3 sale del escritorio %4")
+                        .arg(actual_, w->windowTitle(), Texto(w->frameGeometry()), Texto(area));
   }
 
   // Shows the window as the user meets it, checks it and keeps its picture for review.
@@ -250,6 +264,7 @@ class LayoutTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
     for (const QPointer<TForm>& form : nuevos) {
       if (!form) continue;
       if (!form->isVisible()) form->Show();
+      EnElEscritorio(form);
       ov::testing::ShowAndActivate(form);
       Anotar(form);
       if (despues && form) despues(form);
@@ -270,6 +285,28 @@ class LayoutTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
     }
   }
 
+  // Walks every menu entry and the dialogs of a generic form's list.
+  void Recorrer();
+
+  // A form made from a definition of two levels of grids carries the definition's title and, once
+  // its lines opened, shows both grids at its opening size.
+  void AmbosNiveles(TForm* form) {
+    EXPECT_TRUE(form->Caption().contains(actual_)) << form->Caption().toStdString();
+    auto* generico = qobject_cast<TFormCabLinDet*>(form);
+    ASSERT_TRUE(generico);
+    TTimer* lineas = generico->Temporizador(0);
+    ASSERT_TRUE(lineas);
+    lineas->FireNow();
+    ProcessPosted();
+    for (TPageControl* nivel : {generico->PCCab, generico->PCLin}) {
+      const QList<TDBGrid*> rejillas = nivel->findChildren<TDBGrid*>();
+      ASSERT_FALSE(rejillas.isEmpty()) << nivel->Name().toStdString();
+      EXPECT_TRUE(rejillas.first()->isVisible()) << nivel->Name().toStdString();
+      EXPECT_GE(rejillas.first()->height(), 4 * rejillas.first()->DefaultRowHeight()) << nivel->Name().toStdString();
+    }
+    Anotar(form);
+  }
+
   QString actual_;
   QStringList problemas_;
   int vistas_ = 0;  // the windows checked so far
@@ -278,7 +315,16 @@ class LayoutTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
 // The menu entries that end the program or switch the company are not windows.
 const char* const kNoAbren[] = {"Salir1"};
 
-TEST_F(LayoutTest, EveryWindowTheMenusOpenShowsItsTextsWholeAndNoControlsOverlap) {
+TEST_F(LayoutTest, EveryWindowTheMenusOpenShowsItsTextsWholeAndNoControlsOverlap) { Recorrer(); }
+
+// A laptop's screen of 1366x768 less a panel of 40 pixels: every window opens inside it.
+TEST_F(LayoutTest, EveryWindowFitsASmallScreen) {
+  Screen()->SetTestMonitors({QRect(0, 0, 1366, 728)});
+  const auto real = qScopeGuard([] { Screen()->SetTestMonitors({}); });
+  Recorrer();
+}
+
+void LayoutTest::Recorrer() {
   ASSERT_TRUE(ov::testing::ShowAndActivate(principal_));
   actual_ = QStringLiteral("Principal");
   Anotar(principal_);
@@ -293,8 +339,9 @@ TEST_F(LayoutTest, EveryWindowTheMenusOpenShowsItsTextsWholeAndNoControlsOverlap
     const QString caso = SinMnemonico(entrada->Caption());
     Caso(
         caso, [entrada] { entrada->Click(); },
-        [&filas](TForm* form) {
+        [this, &filas, &caso](TForm* form) {
           if (auto* sel = qobject_cast<TFormSelPlantilla*>(form)) filas = sel->DS->DataSet()->RecordCount();
+          if (caso == QLatin1String("Recursos y estados")) AmbosNiveles(form);
         });
     // A chooser of templates or documents opens each of the rows it lists.
     for (int fila = 0; fila < filas; ++fila)

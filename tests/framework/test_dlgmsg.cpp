@@ -1,5 +1,6 @@
 // The framework's dialogs without any connection: the message box's keys and buttons, its
 // texts, a long message that scrolls, the input dialog's Enter, and a picture for review.
+#include "frameworktest.h"
 #include "guitestsupport.h"
 
 #include "datasets/kelmemorytable.h"
@@ -15,6 +16,7 @@
 #include "platform/gui/screen.h"
 
 #include <QScrollBar>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,45 @@ TEST_F(DlgMsgTest, ABoxShownWithoutAnActiveFormIsCentredOnTheScreen) {
     dlg.BtnAceptar->click();
   });
   MostrarMensaje("Hola");
+}
+
+// A box belongs to the window it is about, the active one (not the main window), which is in
+// front again afterwards.
+TEST_F(DlgMsgTest, ABoxBelongsToTheActiveWindow) {
+  ASSERT_TRUE(ShowAndActivate(principal_));
+  std::unique_ptr<TForm> hija(CreateDesigned<TForm>(nullptr));
+  hija->SetBounds(0, 0, 300, 200);
+  ASSERT_TRUE(ShowAndActivate(hija.get(), QPoint(200, 100)));
+  ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    ASSERT_TRUE(dlg.windowHandle());
+    EXPECT_EQ(dlg.windowHandle()->transientParent(), hija->windowHandle());
+    dlg.BtnAceptar->click();
+  });
+  MostrarMensaje(QStringLiteral("Hola"));
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(Screen()->ActiveForm(), hija.get());
+  principal_->Hide();
+}
+
+// Each box opens at the same place and size, whatever an earlier one showed (its details) or
+// where it was moved; the layout file keeps nothing of it.
+TEST_F(DlgMsgTest, EveryBoxOpensAtTheSamePlaceAndSize) {
+  FicheroDisposicion disposicion;
+  QList<QRect> vistas;
+  for (int vez = 0; vez < 3; ++vez) {
+    ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+      vistas << dlg.frameGeometry();
+      dlg.BtnDetalles->click();
+      dlg.move(dlg.pos() + QPoint(15, -20));
+      dlg.BtnAceptar->click();
+    });
+    MostrarMensaje(QStringLiteral("No se puede guardar."), QStringLiteral("lock conflict on no wait transaction"));
+    ASSERT_TRUE(ProcessPosted());
+  }
+  ASSERT_EQ(vistas.size(), 3);
+  EXPECT_EQ(vistas[1], vistas[0]);
+  EXPECT_EQ(vistas[2], vistas[0]);
+  EXPECT_TRUE(disposicion.Valor(QStringLiteral("DlgMsg"), QStringLiteral("Height")).isEmpty());
 }
 
 TEST_F(DlgMsgTest, ALongMessageScrollsInsteadOfBeingCut) {

@@ -21,6 +21,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/gui/screen.h"
 #include "platform/gui/xmlpropstorage.h"
 #include "platform/timers.h"
 
@@ -551,9 +552,11 @@ TEST_F(FormCabLinDetTest, DeliveryNoteScreenshot) {
   if (TTimer* lineas = form_->Temporizador(1)) lineas->FireNow();
   EXPECT_TRUE(DataSet("LINEAS")->Active());
   EXPECT_TRUE(DataSet("PRODUCTO")->Active());
-  // The header of CAB_ALBARAN_VENTA has over a hundred columns: the form widens to show them;
-  // the picture shows the first ones.
-  EXPECT_GT(form_->Width(), 1000);
+  // The header of CAB_ALBARAN_VENTA has over a hundred columns: the form widens to show them as
+  // far as the work area lets it; the picture shows the first ones.
+  const QRect area = Screen()->WorkAreaRect();
+  EXPECT_GE(form_->frameGeometry().width(), area.width() - 10);
+  EXPECT_TRUE(area.contains(form_->frameGeometry()));
   form_->SetWidth(1000);
   form_->SetHeight(640);
   ShowAndActivate(form_);

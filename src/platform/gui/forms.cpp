@@ -65,6 +65,9 @@ void TForm::setVisible(bool visible) {
     return;
   }
   if (!visible) {
+    // The frame is known only while the window shows.
+    hiddenBounds_ = NormalBounds();
+    hiddenGeometry_ = geometry();
     TWinControl::setVisible(false);
     DoHide();
     return;
@@ -75,8 +78,17 @@ void TForm::setVisible(bool visible) {
   }
   DoShow();
   if (!shownOnce_) {
+    // Placed before Qt makes the window: a place given then is the frame's (a window made
+    // already would get its inside there).
     shownOnce_ = true;
+    ApplyBorderStyle();  // the main form is known now
+    const QRect fitted = FitOnWorkArea(BoundsRect());
+    if (fitted.size() != size()) SetBounds(Left(), Top(), fitted.width(), fitted.height());
     ApplyPosition();
+    QEvent firstShow(FormFirstShowEvent());
+    QCoreApplication::sendEvent(this, &firstShow);
+    Cascade();
+    KeepOnWorkArea();
   }
   if (menuBar_) {
     if (TMainMenu* menu = Menu()) menu->Mirror();
@@ -151,6 +163,9 @@ TModalResult TForm::ShowModal() {
       CloseModal();
       if (modalResult_ != mrNone) break;
     }
+    // The window the dialog was about comes to the front with its focus, while the program
+    // still holds the keyboard (a window manager may refuse it to a program that lost it).
+    if (owningWindow_ && owningWindow_->isVisible()) owningWindow_->BringToFront();
     // Hidden while still modal: DoHide knows how the form was shown.
     Hide();
     endModal();
@@ -239,9 +254,12 @@ void TForm::SetBorderIcons(TBorderIcons icons) {
 
 namespace {
 
-Qt::WindowFlags WindowFlagsOf(TFormBorderStyle style, TBorderIcons buttons) {
+// A window that belongs to another one is a dialog for the window manager: so it tells which
+// one (transient for), and the manager keeps it above that window.
+Qt::WindowFlags WindowFlagsOf(TFormBorderStyle style, TBorderIcons buttons, bool belongs) {
   if (style == bsNone) return Qt::Window | Qt::FramelessWindowHint;
   Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  const Qt::WindowFlags window = belongs ? Qt::Dialog : Qt::Window;
   switch (style) {
     case bsDialog:
       flags |= Qt::Dialog;
@@ -252,8 +270,8 @@ Qt::WindowFlags WindowFlagsOf(TFormBorderStyle style, TBorderIcons buttons) {
       flags |= Qt::Tool;
       buttons &= biSystemMenu;
       break;
-    case bsSingle: flags |= Qt::Window | Qt::MSWindowsFixedSizeDialogHint; break;
-    default: flags |= Qt::Window;
+    case bsSingle: flags |= window | Qt::MSWindowsFixedSizeDialogHint; break;
+    default: flags |= window;
   }
   if (buttons & biSystemMenu) {
     flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -264,11 +282,28 @@ Qt::WindowFlags WindowFlagsOf(TFormBorderStyle style, TBorderIcons buttons) {
   return flags;
 }
 
+// The program's main form, when it is another window than form.
+TForm* OtherMainForm(const TForm* form) {
+  TForm* main = Application() ? Application()->MainForm() : nullptr;
+  return main != form ? main : nullptr;
+}
+
+// The frame the window manager puts around a shown window (none yet before it manages it).
+QMargins FrameOf(const QWidget* w) {
+  const QRect inner = w->geometry(), outer = w->frameGeometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
 }  // namespace
 
 void TForm::ApplyBorderStyle() {
+  const Qt::WindowFlags flags = WindowFlagsOf(borderStyle_, borderIcons_, OtherMainForm(this) != nullptr);
+  if (flags == windowFlags()) return;
   const bool shown = isVisible();
-  setWindowFlags(WindowFlagsOf(borderStyle_, borderIcons_));
+  const Qt::WindowModality modality = windowModality();
+  setWindowFlags(flags);
+  setWindowModality(modality);
   if (shown) QWidget::setVisible(true);
 }
 
@@ -286,6 +321,67 @@ void TForm::SetWindowState(TWindowState state) {
 void TForm::BringToFront() {
   raise();
   activateWindow();
+}
+
+QRect TForm::NormalBounds() const {
+  if (!isVisible()) return hiddenBounds_.isValid() && geometry() == hiddenGeometry_ ? hiddenBounds_ : BoundsRect();
+  const QRect normal = normalGeometry();
+  if (WindowState() == wsNormal || !normal.isValid()) return BoundsRect();
+  return QRect(normal.topLeft() - QPoint(normalFrame_.left(), normalFrame_.top()), normal.size());
+}
+
+QRect TForm::FitOnWorkArea(const QRect& bounds) const {
+  const QRect area = Screen() ? Screen()->WorkAreaRect() : QRect();
+  if (area.isEmpty()) return bounds;
+  // Before the window manager frames this window, the main window's frame tells its size.
+  QMargins frame = isVisible() ? FrameOf(this) : QMargins();
+  if (TForm* main = OtherMainForm(this); frame.isNull() && main && main->isVisible()) frame = FrameOf(main);
+  const int frameWidth = frame.left() + frame.right(), frameHeight = frame.top() + frame.bottom();
+  const QSize size = bounds.size().boundedTo(QSize(area.width() - frameWidth, area.height() - frameHeight));
+  const int left = std::clamp(bounds.left(), area.left(), area.right() + 1 - size.width() - frameWidth);
+  const int top = std::clamp(bounds.top(), area.top(), area.bottom() + 1 - size.height() - frameHeight);
+  return {QPoint(left, top), size};
+}
+
+void TForm::KeepOnWorkArea() {
+  if (WindowState() != wsNormal) return;
+  const QRect fitted = FitOnWorkArea(BoundsRect());
+  if (fitted != BoundsRect()) SetBounds(fitted.left(), fitted.top(), fitted.width(), fitted.height());
+}
+
+TForm* TForm::OwningWindow() const {
+  TForm* main = OtherMainForm(this);
+  if (windowModality() == Qt::NonModal) return main;
+  const auto shown = [this](QObject* object) {
+    auto* form = qobject_cast<TForm*>(object);
+    return form && form != this && form->isVisible() ? form : nullptr;
+  };
+  if (TForm* active = shown(Screen() ? Screen()->ActiveForm() : nullptr)) return active;
+  if (TForm* owner = shown(ObjectOf(Owner()))) return owner;
+  return main;
+}
+
+void TForm::Cascade() {
+  constexpr int kStep = 24;
+  TScreen* screen = Screen();
+  if (!screen || IsModal() || !OtherMainForm(this) || WindowState() != wsNormal) return;
+  if (position_ != poDesigned && position_ != poDefault && position_ != poDefaultPosOnly) return;
+  const auto taken = [this, screen](const QPoint& place) {
+    for (int i = 0; i < screen->FormCount(); ++i)
+      if (TForm* form = screen->Forms(i);
+          form != this && form->isVisible() && form->Left() == place.x() && form->Top() == place.y())
+        return true;
+    return false;
+  };
+  const QRect area = screen->WorkAreaRect();
+  QPoint place(Left(), Top());
+  // Past the corner of the work area the steps start again at its top-left corner.
+  for (int step = 0; step < 200 && taken(place); ++step) {
+    place += QPoint(kStep, kStep);
+    if (!area.isEmpty() && (place.x() + width() > area.right() || place.y() + height() > area.bottom()))
+      place = area.topLeft() + QPoint(kStep, kStep) * (step % 8);
+  }
+  if (place != QPoint(Left(), Top())) SetBounds(place.x(), place.y(), Width(), Height());
 }
 
 void TForm::SetTransientParent(TForm* parent) {
@@ -388,6 +484,11 @@ void TForm::RebuildTabChain() {
   for (int i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
+QEvent::Type FormFirstShowEvent() {
+  static const auto type = QEvent::Type(QEvent::registerEventType());
+  return type;
+}
+
 void RegisterFormEvents() {
   RegisterControlEvents(&TControl::staticMetaObject);
   RegisterEvent<TForm>(QStringLiteral("OnCreate"), &TForm::OnCreate);
@@ -404,23 +505,15 @@ void RegisterFormEvents() {
 
 void TForm::HandleMessage(TMessage&) {}
 
-namespace {
-
-// The program's main form, when it is another window than form.
-TForm* OtherMainForm(const TForm* form) {
-  TForm* main = Application() ? Application()->MainForm() : nullptr;
-  return main != form ? main : nullptr;
-}
-
-}  // namespace
-
 bool TForm::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Show:
-      // Another window belongs to the main one: it stays above it and is minimised with it.
-      if (TForm* main = OtherMainForm(this);
-          main && isWindow() && windowHandle() && main->windowHandle() && !windowHandle()->transientParent())
-        windowHandle()->setTransientParent(main->windowHandle());
+      // Another window belongs to the main one (it stays above it and is minimised with it), a
+      // modal one to the window it is about.
+      if (!isWindow() || !windowHandle()) break;
+      owningWindow_ = OwningWindow();
+      if (owningWindow_ && owningWindow_->windowHandle())
+        windowHandle()->setTransientParent(owningWindow_->windowHandle());
       break;
     case QEvent::WindowActivate:
       if (TScreen* screen = Screen()) screen->FormActivated(this);
@@ -429,7 +522,10 @@ bool TForm::event(QEvent* event) {
     case QEvent::WindowDeactivate:
       if (OnDeactivate) Guarded([this] { OnDeactivate(this); });
       break;
-    case QEvent::Resize: LayoutMenuBar(); break;
+    case QEvent::Resize: LayoutMenuBar(); [[fallthrough]];
+    case QEvent::Move:
+      if (isVisible() && WindowState() == wsNormal && frameGeometry() != geometry()) normalFrame_ = FrameOf(this);
+      break;
     case QEvent::EnabledChange:
       // Enabled again: the focus goes back to the active control when the form is next active.
       if (QWidget* active = activeControl_;

@@ -6,6 +6,8 @@
 #include "platform/datamodule.h"
 #include "platform/gui/controls.h"
 
+#include <QEvent>
+
 #include <functional>
 
 class QEventLoop;
@@ -102,6 +104,14 @@ class TForm : public TWinControl, public PhasedConstruction {
   // Stacking and input of the window.
   void BringToFront();
   void SetTransientParent(TForm* parent);
+  // The window's place and size when it is neither maximised nor minimised (what a layout
+  // keeps): its frame's top-left corner and its client size, also while it is hidden.
+  QRect NormalBounds() const;
+  // Moves and, when it is larger, shrinks the window so that it lies, frame included, inside the
+  // work area of the desktop.
+  void KeepOnWorkArea();
+  // The rectangle bounds (frame's top-left corner, client size) made to fit the work area.
+  QRect FitOnWorkArea(const QRect& bounds) const;
   // Rebuilds Qt's focus chain from the TabOrder of the controls, depth first.
   void RebuildTabChain();
   // Clicks the first visible, enabled menu item with this shortcut; answers whether one was.
@@ -139,6 +149,10 @@ class TForm : public TWinControl, public PhasedConstruction {
  private:
   void ApplyPosition();
   void ApplyBorderStyle();
+  // The window this one belongs to: a modal one to the form it is about, any other to the main one.
+  TForm* OwningWindow() const;
+  // A new window that would lie exactly over another one moves down and right.
+  void Cascade();
   void CloseModal();
   void LayoutMenuBar();
 
@@ -154,8 +168,18 @@ class TForm : public TWinControl, public PhasedConstruction {
   TPosition position_ = poDesigned;
   TFormStyle formStyle_ = fsNormal;
   QPointer<QObject> menu_;
+  QPointer<TForm> owningWindow_;
+  // The frame of the window in its normal state (a maximised one may have less).
+  QMargins normalFrame_;
+  // Taken when the window hides: its client geometry then and its normal bounds.
+  QRect hiddenGeometry_;
+  QRect hiddenBounds_;
   QMenuBar* menuBar_ = nullptr;
 };
+
+// Sent to a form (and its event filters) before its first show, while the window manager knows
+// nothing of the window yet: a stored layout is restored then, so that its place is the frame's.
+QEvent::Type FormFirstShowEvent();
 
 // Makes the events of TControl and TForm reachable by name (the application does it).
 void RegisterFormEvents();

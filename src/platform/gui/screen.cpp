@@ -61,6 +61,12 @@ QRect TScreen::DesktopRect() const {
   return screen ? screen->virtualGeometry() : QRect();
 }
 
+QRect TScreen::WorkAreaRect() const {
+  if (!testMonitors_.isEmpty()) return DesktopRect();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableVirtualGeometry() : QRect();
+}
+
 QRect TScreen::MonitorRectAt(const QPoint& point) const {
   if (!testMonitors_.isEmpty()) {
     for (const QRect& monitor : testMonitors_)

@@ -41,7 +41,10 @@ class TScreen : public TComponent {
   // The whole desktop (every monitor), and the work area of the monitor holding a point.
   QRect DesktopRect() const;
   QRect MonitorRectAt(const QPoint& point) const;
-  // Tests fix the rectangles: the desktop and the monitors; an empty list restores the real ones.
+  // The desktop less the panels of the window manager (every monitor's work area): where windows go.
+  QRect WorkAreaRect() const;
+  // Tests fix the rectangles: the desktop and the monitors (their work areas too); an empty list
+  // restores the real ones.
   void SetTestMonitors(const QList<QRect>& monitors);
 
   // Called by the forms.

@@ -72,25 +72,13 @@ struct SessionValue {
 // A window too small to see gets at least this (its title and frame show).
 constexpr QSize kMinimoVisible(120, 60);
 
-QRect Geometria(const TForm* form) { return form->BoundsRect(); }
+// The form's place and size as a layout keeps them (those of its normal state when maximised).
+QRect Geometria(const TForm* form) { return form->NormalBounds(); }
 
-// The form's rectangle made to show on the desktop: at least a size that can be seen, at most the
-// desktop's, and wholly on it (the window keeps its own minimum size on top of that).
-QRect EnElEscritorio(const TForm*, const QRect& rect) {
-  const QRect desktop = Screen() ? Screen()->DesktopRect() : QRect();
-  if (desktop.isEmpty()) return rect;
-  const QSize size = rect.size().expandedTo(kMinimoVisible).boundedTo(desktop.size());
-  const int left = std::clamp(rect.left(), desktop.left(), desktop.right() + 1 - size.width());
-  const int top = std::clamp(rect.top(), desktop.top(), desktop.bottom() + 1 - size.height());
-  return QRect(QPoint(left, top), size);
-}
-
-// The window's inside lies on the desktop at a size that can be seen (its frame may stand out).
-bool SeVe(const TForm* form) {
-  const QRect desktop = Screen() ? Screen()->DesktopRect() : QRect();
-  const QRect interior = form->Widget()->geometry();
-  return desktop.isEmpty() || (desktop.contains(interior) && interior.width() >= kMinimoVisible.width() &&
-                               interior.height() >= kMinimoVisible.height());
+// The form's rectangle made to show: at least a size that can be seen, and wholly, frame
+// included, in the work area of the desktop.
+QRect EnElEscritorio(const TForm* form, const QRect& rect) {
+  return form->FitOnWorkArea(QRect(rect.topLeft(), rect.size().expandedTo(kMinimoVisible)));
 }
 
 // What is stored for a geometry property: the value that shows on the desktop.
@@ -129,15 +117,22 @@ void TXMLPropStorage::Restore() {
   auto* form = qobject_cast<TForm*>(ObjectOf(Owner()));
   if (form) {
     const QString section = RootSection();
+    QString estado;
     for (const QString& name : sessionProperties_.split(u';', Qt::SkipEmptyParts)) {
-      const SessionValue value(form, name.trimmed());
       const QString stored = config_->GetValue(section, name.trimmed(), QString());
-      if (!stored.isEmpty()) value.Write(stored);
+      if (name.trimmed() == QLatin1String("WindowState"))
+        estado = stored;  // once the normal place is set
+      else if (!stored.isEmpty())
+        SessionValue(form, name.trimmed()).Write(stored);
     }
-    // A damaged or foreign file never puts the window off the screen or makes it empty.
-    const QRect visible = EnElEscritorio(form, Geometria(form));
-    if (!SeVe(form) && visible != Geometria(form))
-      form->SetBounds(visible.left(), visible.top(), visible.width(), visible.height());
+    // A damaged or foreign file, or another screen, never puts the window off the work area or
+    // makes it empty.
+    if (form->WindowState() == wsNormal) {
+      const QRect visible = EnElEscritorio(form, form->BoundsRect());
+      if (visible != form->BoundsRect())
+        form->SetBounds(visible.left(), visible.top(), visible.width(), visible.height());
+    }
+    if (!estado.isEmpty()) SessionValue(form, QStringLiteral("WindowState")).Write(estado);
   }
   if (OnRestoreProperties) OnRestoreProperties(this);
 }
@@ -186,10 +181,10 @@ void TXMLPropStorage::Flush() {
   if (!saving_) config_->Flush();
 }
 
-// The owner form's first show restores its layout; hiding it (a close that was not refused)
+// The owner form's first show restores its layout (before the window is made); hiding it (a close that was not refused)
 // saves it.
 bool TXMLPropStorage::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Show && !restored_) {
+  if (event->type() == FormFirstShowEvent() && !restored_) {
     restored_ = true;
     Guard(this, [this] { Restore(); });
   } else if (event->type() == QEvent::Hide && restored_ && !event->spontaneous()) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
 
 namespace ov {
@@ -48,6 +49,14 @@ T* Place(ComponentCore* owner, QWidget* parent, int left, int top, int width, in
   control->SetBounds(left, top, width, height);
   control->show();
   return control;
+}
+
+// A menu item with a caption and a shortcut's text.
+inline TMenuItem* NewItem(ComponentCore* owner, const QString& caption, const QString& shortCut = {}) {
+  auto* item = new TMenuItem(owner);
+  item->SetCaption(caption);
+  item->SetShortCut(TextToShortCut(shortCut));
+  return item;
 }
 
 }  // namespace ov

@@ -23,13 +23,6 @@ namespace ov {
 
 namespace {
 
-TMenuItem* NewItem(ComponentCore* owner, const QString& caption, const QString& shortCut = {}) {
-  auto* item = new TMenuItem(owner);
-  item->SetCaption(caption);
-  item->SetShortCut(TextToShortCut(shortCut));
-  return item;
-}
-
 QStringList Captions(const TMenuItem& parent) {
   QStringList captions;
   for (int i = 0; i < parent.Count(); ++i) captions << parent.Items(i)->Caption();

@@ -1,0 +1,254 @@
+// Windows under a real window manager: openbox on Xvfb, read back through the X server (the
+// transient-for property and the stacking order), not through Qt. The outer test starts the
+// server and the manager and runs the scene in another process of this suite on the xcb platform;
+// it is skipped where the tools are missing.
+#include "guitestsupport.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/screen.h"
+#include "test_gui_controls.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace ov {
+namespace {
+
+const char* const kScene = "OV_WM_SCENE";
+// A panel of the window manager at the bottom: the work area is smaller than the screen.
+constexpr int kPanel = 48;
+const QRect kScreen(0, 0, 1366, 768);
+
+// The output of a tool; empty when it fails.
+QString Tool(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(5000) || process.exitCode() != 0) return {};
+  return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// Processes events until the condition holds (at most 5 s).
+bool WaitFor(const std::function<bool()>& condition) {
+  const QDeadlineTimer deadline(5000);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+// The window ids an X property of a window (or of the root) lists.
+QList<WId> Windows(const QStringList& xpropArguments) {
+  QList<WId> ids;
+  const QString text = Tool(QStringLiteral("xprop"), xpropArguments);
+  const int hash = int(text.indexOf(u'#'));
+  if (hash < 0) return ids;
+  static const QRegularExpression number(QStringLiteral("0x[0-9a-fA-F]+"));
+  for (const QRegularExpressionMatch& m : number.globalMatch(text.mid(hash)))
+    ids << m.captured().toULongLong(nullptr, 16);
+  return ids;
+}
+
+WId TransientFor(QWidget* window) {
+  const QList<WId> ids =
+      Windows({QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("WM_TRANSIENT_FOR")});
+  return ids.isEmpty() ? 0 : ids.first();
+}
+
+// The managed windows from the bottom to the top.
+QList<WId> Stacking() { return Windows({QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")}); }
+
+bool Above(QWidget* upper, QWidget* lower) {
+  const QList<WId> stack = Stacking();
+  const qsizetype up = stack.indexOf(upper->winId()), low = stack.indexOf(lower->winId());
+  return up >= 0 && low >= 0 && up > low;
+}
+
+// Shown, framed by the manager and drawn.
+bool Managed(QWidget* window) {
+  return WaitFor([window] { return window->isVisible() && window->frameGeometry() != window->geometry(); });
+}
+
+std::unique_ptr<TForm> Form(const QString& caption, const QRect& bounds) {
+  std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+  form->SetCaption(caption);
+  form->SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+  return form;
+}
+
+// A real click on the screen, through the X server.
+void Click(QPoint global) {
+  Tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()),
+                                   QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// The scene, run by the outer test in its own process on the xcb platform.
+TEST(WindowManagerScene, WindowsBelongToTheirWindowCascadeAndFitTheWorkArea) {
+  if (!qEnvironmentVariableIsSet(kScene)) GTEST_SKIP() << "runs inside WindowManagerTest";
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  const QRect area = Screen()->WorkAreaRect();
+  ASSERT_EQ(area, kScreen.adjusted(0, 0, 0, -kPanel));
+
+  std::unique_ptr<TForm> main(Application()->CreateForm<TForm>());
+  main->SetCaption(QStringLiteral("Principal"));
+  main->SetBounds(0, 0, 760, 420);
+  auto* menu = new TMainMenu(main.get());
+  TMenuItem* file = NewItem(main.get(), QStringLiteral("&Archivo"));
+  file->Add(NewItem(main.get(), QStringLiteral("Salir")));
+  menu->Items()->Add(file);
+  main->SetMenu(menu);
+  main->Show();
+  ASSERT_TRUE(Managed(main.get()));
+
+  // Two windows asked for the same place: the second opens down and to the right.
+  auto first = Form(QStringLiteral("Primera"), {300, 200, 400, 300});
+  auto second = Form(QStringLiteral("Segunda"), {300, 200, 400, 300});
+  auto* edit1 = Place<TTestEdit>(second.get(), second.get(), 10, 10, 100, 24);
+  auto* edit2 = Place<TTestEdit>(second.get(), second.get(), 10, 40, 100, 24);
+  first->Show();
+  ASSERT_TRUE(Managed(first.get()));
+  second->Show();
+  ASSERT_TRUE(Managed(second.get()));
+  EXPECT_NE(second->frameGeometry().topLeft(), first->frameGeometry().topLeft());
+  EXPECT_EQ(second->frameGeometry().topLeft() - first->frameGeometry().topLeft(), QPoint(24, 24));
+  for (TForm* form : {first.get(), second.get()}) {
+    SCOPED_TRACE(form->Caption().toStdString());
+    EXPECT_EQ(TransientFor(form), main->winId());
+  }
+
+  // A click on the main window's empty area brings it to the front, and its windows with it.
+  Click(main->mapToGlobal(QPoint(30, main->height() - 30)));
+  ASSERT_TRUE(WaitFor([&] { return main->isActiveWindow(); }));
+  EXPECT_TRUE(WaitFor([&] { return Above(first.get(), main.get()) && Above(second.get(), main.get()); }))
+      << "stacking from the bottom: "
+      << Tool(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"}).toStdString();
+  testing::SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "windowmanager-stacking");
+
+  // A dialog about the second window belongs to it; afterwards that window is in front with the
+  // focus where it was.
+  Click(second->mapToGlobal(QPoint(second->width() - 20, second->height() - 20)));
+  ASSERT_TRUE(WaitFor([&] { return second->isActiveWindow(); }));
+  edit2->SetFocus();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == edit2; }));
+  const auto dialog = [&](TForm* about) {
+    std::unique_ptr<TForm> box(CreateDesigned<TForm>(nullptr));
+    box->SetCaption(QStringLiteral("Mensaje"));
+    box->SetBorderStyle(bsDialog);
+    box->SetBounds(0, 0, 300, 150);
+    box->SetPosition(poScreenCenter);
+    testing::ModalDriver::Instance().Next([&, about](QWidget& shown) {
+      EXPECT_TRUE(Managed(&shown));
+      EXPECT_EQ(TransientFor(&shown), about->winId()) << about->Caption().toStdString();
+      EXPECT_TRUE(WaitFor([&] { return Above(&shown, about); }));
+      box->SetModalResult(mrOk);
+    });
+    box->ShowModal();
+  };
+  dialog(second.get());
+  EXPECT_TRUE(WaitFor([&] { return second->isActiveWindow() && QApplication::focusWidget() == edit2; }));
+  EXPECT_TRUE(Above(second.get(), first.get()));
+  EXPECT_NE(QApplication::focusWidget(), edit1);
+
+  // A message over the main window leaves the keyboard with it: Alt+A opens its menu.
+  Click(main->mapToGlobal(QPoint(30, main->height() - 30)));
+  ASSERT_TRUE(WaitFor([&] { return main->isActiveWindow(); }));
+  dialog(main.get());
+  ASSERT_TRUE(WaitFor([&] { return main->isActiveWindow(); }));
+  Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+a")});
+  EXPECT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+
+  // A window taller than the work area opens inside it, title bar and frame included.
+  auto tall = Form(QStringLiteral("Alta"), {0, 0, 760, 740});
+  tall->SetPosition(poScreenCenter);
+  tall->Show();
+  ASSERT_TRUE(Managed(tall.get()));
+  EXPECT_TRUE(area.contains(tall->frameGeometry())) << ::testing::PrintToString(tall->frameGeometry());
+
+  // What a layout keeps: the frame's place of the normal window, also when it was maximised or
+  // is hidden, so that the window comes back exactly there.
+  const QRect normal = first->NormalBounds();
+  EXPECT_EQ(normal.topLeft(), first->frameGeometry().topLeft());
+  first->SetWindowState(wsMaximized);
+  ASSERT_TRUE(WaitFor([&] { return first->geometry().width() > normal.width(); }));
+  EXPECT_EQ(first->NormalBounds(), normal);
+  first->SetWindowState(wsNormal);
+  ASSERT_TRUE(WaitFor([&] { return first->BoundsRect() == normal; }));
+  first->Hide();
+  EXPECT_EQ(first->NormalBounds(), normal);
+  first->SetBounds(normal.x(), normal.y(), normal.width(), normal.height());
+  first->Show();
+  ASSERT_TRUE(Managed(first.get()));
+  EXPECT_TRUE(WaitFor([&] { return first->frameGeometry().topLeft() == normal.topLeft(); }))
+      << ::testing::PrintToString(first->frameGeometry()) << " " << ::testing::PrintToString(normal);
+}
+
+// Starts Xvfb and openbox on a free display and runs the scene there.
+TEST(WindowManagerTest, WindowsBelongToTheirWindowCascadeAndFitTheWorkArea) {
+  for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool"})
+    if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+      GTEST_SKIP() << tool << " is not installed (scripts/install-deps installs it)";
+  QTemporaryDir dir;
+  QFile rc(dir.filePath(QStringLiteral("rc.xml")));
+  ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+  rc.write(QStringLiteral("<?xml version=\"1.0\"?><openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+                          "<margins><top>0</top><bottom>%1</bottom><left>0</left><right>0</right></margins>"
+                          "</openbox_config>")
+               .arg(kPanel)
+               .toUtf8());
+  rc.close();
+  QProcess server, manager;
+  const auto stop = qScopeGuard([&] {
+    for (QProcess* p : {&manager, &server}) {
+      p->terminate();
+      if (!p->waitForFinished(3000)) p->kill();
+    }
+  });
+  // The server takes a free display and writes its number when it is ready.
+  server.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("%1x%2x24").arg(kScreen.width()).arg(kScreen.height()), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
+  ASSERT_TRUE(server.waitForStarted());
+  ASSERT_TRUE(WaitFor([&] { return server.canReadLine(); }));
+  const QString name = QStringLiteral(":") + QString::fromLatin1(server.readLine()).trimmed();
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("DISPLAY"), name);
+  manager.setProcessEnvironment(environment);
+  manager.start(QStringLiteral("openbox"), {QStringLiteral("--config-file"), rc.fileName()});
+  ASSERT_TRUE(manager.waitForStarted());
+  QProcess probe;
+  probe.setProcessEnvironment(environment);
+  ASSERT_TRUE(WaitFor([&] {
+    probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+    probe.waitForFinished(2000);
+    return QString::fromLocal8Bit(probe.readAllStandardOutput()).contains(QString::number(kScreen.height() - kPanel));
+  }));
+
+  QProcess scene;
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  environment.insert(QLatin1String(kScene), QStringLiteral("1"));
+  scene.setProcessEnvironment(environment);
+  scene.setProcessChannelMode(QProcess::MergedChannels);
+  scene.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=WindowManagerScene.*"), QStringLiteral("--gtest_brief=1")});
+  ASSERT_TRUE(scene.waitForFinished(120000));
+  EXPECT_EQ(scene.exitCode(), 0) << scene.readAll().toStdString();
+}
+
+}  // namespace
+}  // namespace ov
