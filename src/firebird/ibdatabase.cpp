@@ -378,6 +378,8 @@ void TIBDatabase::DoConnect() {
     handle_ = 0;
     IBDataBaseError();
   }
+  static quint64 connections = 0;
+  connectionSerial_ = ++connections;
   try {
     dbSQLDialect_ = ReadDatabaseDialect();
     if (dbSQLDialect_ < sqlDialect_) {

@@ -155,6 +155,9 @@ class TIBDatabase : public TCustomConnection {
 
   isc_db_handle Handle() const { return handle_; }
   isc_db_handle* HandleAddress() { return &handle_; }
+  // A number of its own for each connection this process made (0 before the first): what a
+  // cache kept per connection was read under.
+  quint64 ConnectionSerial() const { return connectionSerial_; }
 
   // Clears the idle mark; raises the server's error when asked and the result is positive.
   ISC_STATUS CheckCall(ISC_STATUS result, bool raiseError);
@@ -225,6 +228,7 @@ class TIBDatabase : public TCustomConnection {
   void UnregisterAllTransactions();
 
   isc_db_handle handle_ = 0;
+  quint64 connectionSerial_ = 0;
   QString databaseName_;
   TStringList params_;
   QByteArray dpb_;

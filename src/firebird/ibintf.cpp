@@ -16,6 +16,11 @@ namespace ov {
 
 TIBClientLibrary IBClient;
 
+TIBStatementCounts& IBStatementCounts() {
+  static TIBStatementCounts counts;
+  return counts;
+}
+
 namespace {
 
 void* libraryHandle = nullptr;

@@ -1027,6 +1027,7 @@ void TIBSQL::Prepare() try {
   try {
     Call(IBClient.isc_dsql_alloc_statement2(StatusVector(), DBHandle(), &handle_), true);
     const QByteArray text = Database()->TextToDatabase(processedSQL_);
+    ++IBStatementCounts().Prepared;
     Call(IBClient.isc_dsql_prepare(StatusVector(), TRHandle(), &handle_, 0, text.constData(), Dialect(), nullptr),
          true);
     ReadStatementType();
@@ -1107,6 +1108,7 @@ void TIBSQL::ExecQuery() try {
   CheckClosed();
   if (!prepared_) Prepare();
   CheckValidStatement();
+  ++IBStatementCounts().Executed;
   if (HasCursor(sqlType_)) {
     Call(IBClient.isc_dsql_execute2(StatusVector(), TRHandle(), &handle_, Dialect(), InputArea(), nullptr), true);
     const QByteArray cursor = cursorName_.toLatin1();
