@@ -5,7 +5,6 @@
 #include "datasets/keldatasource.h"
 #include "datasets/kelibdataset.h"
 #include "dbservices/ibfbtable.h"
-#include "dbservices/keldbsesion.h"
 #include "firebird/ibdatabase.h"
 #include "framework/kelappmenus.h"
 #include "framework/keldbgrid.h"
@@ -91,7 +90,7 @@ void TFormDicInterno::CreateComponents() {
              QStringLiteral(" where NOMBRE_TABLA = :NOMBRE"), QStringLiteral("FIELD_POSITION, NOMBRE_CAMPO"));
   // The forms opened after a change read the dictionary anew.
   for (TDataSet* dataSet : {static_cast<TDataSet*>(Cab), static_cast<TDataSet*>(Lin)}) {
-    dataSet->AfterPost = [this](TDataSet*) { TCacheConexion::Vaciar(Cab->Database()); };
+    dataSet->AfterPost = [this](TDataSet*) { Cab->Database()->Cache().Vaciar(); };
     dataSet->AfterDelete = dataSet->AfterPost;
   }
   GridCab = Make<TKelDBGrid>(this, PCCab->Pages(0), QStringLiteral("GridCab"));

@@ -5,7 +5,6 @@
 #include "dbservices/keldblookup.h"
 #include "dbservices/keldbmeta.h"
 #include "dbservices/keldbparse.h"
-#include "dbservices/keldbsesion.h"
 #include "dbservices/keldbutils.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
@@ -356,7 +355,7 @@ class DicReader {
  public:
   explicit DicReader(TIBCustomDataSet* DataSet) : transaction_(DataSet->Transaction()) {
     TIBDatabase* database = transaction_ ? transaction_->DefaultDatabase() : nullptr;
-    if (database && lectura == ldPorTabla) cache_ = &TCacheConexion::De(database);
+    if (database && lectura == ldPorTabla) cache_ = &database->Cache();
   }
 
   // Whether the database has a dictionary.
@@ -1146,7 +1145,7 @@ void LeeClavesAjenas(TIBCustomDataSet* DataSet) {
   std::vector<TRel>& claves = state->ClavesAjenas();
   claves.clear();
   if (TDicInterno* dic = DataSet->Dictionary()) dic->SetDerived(nullptr);  // its plan holds foreign keys
-  claves = TCacheConexion::De(DataSet->Database()).Valor<std::vector<TRel>>(QStringLiteral("fk\n") + table, [&] {
+  claves = DataSet->Database()->Cache().Valor<std::vector<TRel>>(QStringLiteral("fk\n") + table, [&] {
     std::vector<TRel> read;
     TIBTransaction* transaction = DataSet->Database()->InternalTransaction();
     TransactionUse use(transaction);

@@ -1,7 +1,6 @@
 #include "dbservices/keldblookup.h"
 
 #include "dbservices/keldbdataset.h"
-#include "dbservices/keldbsesion.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
 #include "foundation/kelutils.h"
@@ -174,7 +173,7 @@ QString ForeignKeyConditions(TIBTransaction* transaction, const QString& tableNa
 }  // namespace
 
 const QStringList& ClavePrimaria(TIBTransaction* Transaction, const QString& Table) {
-  return TCacheConexion::De(Transaction->DefaultDatabase()).Valor<QStringList>(QStringLiteral("pk\n") + Table, [&] {
+  return Transaction->DefaultDatabase()->Cache().Valor<QStringList>(QStringLiteral("pk\n") + Table, [&] {
     return KeyColumns(Transaction, kPrimaryKeySQL, QStringLiteral("nombreTabla"), Table);
   });
 }

@@ -378,8 +378,7 @@ void TIBDatabase::DoConnect() {
     handle_ = 0;
     IBDataBaseError();
   }
-  static quint64 connections = 0;
-  connectionSerial_ = ++connections;
+  cache_.Vaciar();
   try {
     dbSQLDialect_ = ReadDatabaseDialect();
     if (dbSQLDialect_ < sqlDialect_) {
@@ -399,6 +398,7 @@ void TIBDatabase::DoConnect() {
 }
 
 void TIBDatabase::DoDisconnect() {
+  cache_.Vaciar();
   if (handle_) CloseConnection(false);
   dbSQLDialect_ = 1;
 }

@@ -1122,6 +1122,8 @@ void TIBSQL::ExecQuery() try {
     ExecuteProcedure();
   } else {
     Call(IBClient.isc_dsql_execute(StatusVector(), TRHandle(), &handle_, Dialect(), InputArea()), true);
+    // The catalogue changed: what the connection keeps is read again.
+    if (sqlType_ == SQLDDL) Database()->Cache().Vaciar();
   }
   if (!IsDesigning()) TraceStatement(tfQExecute);
 } catch (EIBError& e) {

@@ -5,7 +5,6 @@
 #include "dictestdataset.h"
 
 #include "dbservices/ibcache.h"
-#include "dbservices/keldbsesion.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibintf.h"
 #include "firebird/ibsql.h"
@@ -195,7 +194,7 @@ TEST_F(DictionaryBulk, ASecondReadingOfATableSendsNoStatementAndAChangeIsSeenAft
   update.ExecQuery();
   otra.transaction.Commit();
   EXPECT_EQ(S(Leer(luis, activos, ldPorTabla)), S(antes));
-  TCacheConexion::Vaciar(&luis.database);
+  luis.database.Cache().Vaciar();
   EXPECT_TRUE(Leer(luis, activos, ldPorTabla).contains("Etiqueta=Centro nuevo"));
   Conexion nueva(*db_, "LUIS", "OVANTA_ADMIN");
   EXPECT_TRUE(Leer(nueva, activos, ldPorTabla).contains("Etiqueta=Centro nuevo"));
