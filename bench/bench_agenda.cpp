@@ -9,6 +9,7 @@
 #include "datasets/kelibdataset.h"
 #include "datasets/kelibquery.h"
 #include "firebird/ibdatabase.h"
+#include "firebird/ibintf.h"
 #include "framework/unitformbase.h"
 #include "platform/classregistry.h"
 #include "platform/datamodule.h"
@@ -57,6 +58,11 @@ const QString kFilas = QStringLiteral(
     "left join OV_RECURSO_ESTADO e on e.CODIGO = t.ESTADO where a.FECHA_DESDE = '2000-01-01' "
     "and a.NOMBRE_TABLA = 'OV_TURNO_LIN' and a.VISTA_GRANULARIDAD = '5M'");
 
+// The statements sent since the counts given.
+TIBStatementCounts Desde(const TIBStatementCounts& antes) {
+  return {IBStatementCounts().Prepared - antes.Prepared, IBStatementCounts().Executed - antes.Executed};
+}
+
 // A paint of the whole grid.
 void Pintar(QWidget* widget) { widget->grab(); }
 
@@ -93,7 +99,9 @@ int main(int argc, char** argv) {
   RegisterFormClass<TFormTurno>();
   const bench::Principal<TDMPrincipalOV> principal(*database);
 
+  const TIBStatementCounts antesForm = IBStatementCounts();
   auto* form = qobject_cast<TFormTurno*>(CrearFormHijo(principal.Form(), &TFormTurno::staticMetaObject, 0, QString()));
+  const TIBStatementCounts enForm = Desde(antesForm);
   form->SetDetalleVisible(false);
   form->resize(1000, 600);
   form->CabConexion->Edit();
@@ -101,9 +109,11 @@ int main(int argc, char** argv) {
   form->CabConexion->Post();
   QElapsedTimer primera;
   primera.start();
+  const TIBStatementCounts antesAgenda = IBStatementCounts();
   form->AbrirDatasetsNivel(1);
   QCoreApplication::sendPostedEvents(form);
   Pintar(form->GridLinGeneral);
+  const TIBStatementCounts enAgenda = Desde(antesAgenda);
   const double primeraVez = double(primera.nsecsElapsed()) / 1e9;
   form->Lin->Last();
   std::printf("Agenda rows: %d, slot columns: %d\n", form->Lin->RecordCount(), int(form->ColumnasAgenda().size()));
@@ -142,5 +152,20 @@ int main(int argc, char** argv) {
               reabrir / rejilla);
   std::printf("Widths of the %d columns set one by one: %.1f ms\n", columnas.Count(), anchos * 1e3);
   delete form;
+  // The form made and opened again: what its second open sends.
+  const TIBStatementCounts antesSegunda = IBStatementCounts();
+  form = qobject_cast<TFormTurno*>(CrearFormHijo(principal.Form(), &TFormTurno::staticMetaObject, 0, QString()));
+  form->AbrirDatasetsNivel(1);
+  QCoreApplication::sendPostedEvents(form);
+  Pintar(form->GridLinGeneral);
+  const TIBStatementCounts segunda = Desde(antesSegunda);
+  delete form;
+  std::printf(
+      "Statements executed (prepared): form made %llu (%llu), agenda first opened %llu (%llu); first open in "
+      "all %llu (goal: at most 40)\n",
+      (unsigned long long)enForm.Executed, (unsigned long long)enForm.Prepared, (unsigned long long)enAgenda.Executed,
+      (unsigned long long)enAgenda.Prepared, (unsigned long long)(enForm.Executed + enAgenda.Executed));
+  std::printf("Statements executed (prepared) by the form made and opened again: %llu (%llu)\n",
+              (unsigned long long)segunda.Executed, (unsigned long long)segunda.Prepared);
   return 0;
 }

@@ -16,9 +16,8 @@
 #include "datasets/keldiccionario.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
+#include "firebird/ibintf.h"
 #include "firebird/ibsql.h"
-#include "firebird/ibsqlmonitor.h"
-#include "platform/threads.h"
 #include "testdatabase.h"
 
 namespace ov {
@@ -99,31 +98,15 @@ void FillTable(ov::TIBTransaction& tr, const QString& table) {
   tr.CommitRetaining();
 }
 
-// The statements that run executes, as the SQL monitor of this process sees them on a channel of
-// its own; a marker published after the run tells when everything before it has arrived.
-int CountStatements(ov::TIBDatabase& db, const std::function<void()>& run) {
-  const QString marker = QStringLiteral("bench_dictionary: end of the run");
-  ov::TIBSQLMonitor monitor;
-  monitor.SetTraceFlags(ov::tfQExecute | ov::tfMisc);
-  int count = 0;
-  bool ended = false;
-  monitor.OnSQL = [&](const QString& text, ov::TDateTime) {
-    if (text.endsWith(marker)) {
-      ended = true;
-    } else {
-      ++count;
-    }
-  };
-  ov::EnableMonitoring();
-  ov::MonitorHook()->SetTraceFlags(ov::tfQExecute | ov::tfMisc);
-  ov::MonitorHook()->AttachMonitor(&monitor);
-  db.SetTraceFlags(ov::tfQExecute);
+// The statements run executed and prepared, from the client binding's counters.
+struct Statements {
+  quint64 executed = 0, prepared = 0;
+};
+
+Statements CountStatements(const std::function<void()>& run) {
+  const ov::TIBStatementCounts before = ov::IBStatementCounts();
   run();
-  db.SetTraceFlags({});
-  ov::MonitorHook()->TraceMisc(marker);
-  const bool arrived = ov::ServeHandOversUntil([&] { return ended; }, 30000);
-  ov::DisableMonitoring();
-  return arrived ? count : -1;
+  return {ov::IBStatementCounts().Executed - before.Executed, ov::IBStatementCounts().Prepared - before.Prepared};
 }
 
 struct Figures {
@@ -131,7 +114,8 @@ struct Figures {
   TCost dictionary;
   TCost cold;
   int fields = 0;
-  int statements = 0;
+  Statements first;  // the first reading of the table on the connection
+  Statements again;  // a later one, from what the connection keeps
 };
 
 Figures Measure(ov::TIBDatabase& db, ov::TIBTransaction& tr, const QString& table) {
@@ -157,7 +141,9 @@ Figures Measure(ov::TIBDatabase& db, ov::TIBTransaction& tr, const QString& tabl
     ov::OrdenarCampos(&first);
     figures.fields = first.Fields().Count();
   };
-  figures.statements = CountStatements(db, coldOpen);
+  db.Cache().Vaciar();
+  figures.first = CountStatements(coldOpen);
+  figures.again = CountStatements(coldOpen);
   const std::string name = table.toStdString();
   for (int round = 0; round < ov::bench::Rounds(kRounds); ++round) {
     figures.plain.Keep(CostPerOpen(name + " plain", [&] {
@@ -170,7 +156,10 @@ Figures Measure(ov::TIBDatabase& db, ov::TIBTransaction& tr, const QString& tabl
       ov::OrdenarCampos(&dic);
       dic.Close();
     }));
-    figures.cold.Keep(ov::bench::Measure(name + " cold", coldOpen));
+    figures.cold.Keep(ov::bench::Measure(name + " cold", [&] {
+      db.Cache().Vaciar();
+      coldOpen();
+    }));
   }
   return figures;
 }
@@ -180,7 +169,6 @@ Figures Measure(ov::TIBDatabase& db, ov::TIBTransaction& tr, const QString& tabl
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   ov::bench::StartCounting(argc, argv);
-  ov::SetMonitorChannelPrefix("/bench_dictionary." + QByteArray::number(QCoreApplication::applicationPid()) + ".");
   try {
     auto database = ov::test::TestDatabase::Create("bench_dictionary", {.contents = ov::test::DatabaseContents::Demo});
     ov::TIBDatabase db;
@@ -204,8 +192,10 @@ int main(int argc, char** argv) {
       std::printf("  open with the dictionary step:   %8.3f ms%s\n", f.dictionary.seconds * 1e3,
                   ov::bench::Instructions(f.dictionary).c_str());
       met = ov::bench::CheckRatio("  dictionary step / plain open", f.dictionary, f.plain, 1.2) && met;
-      std::printf("  cold first open with the reading: %7.3f ms, %d statements executed\n", f.cold.seconds * 1e3,
-                  f.statements);
+      std::printf("  cold first open with the reading: %7.3f ms, %llu statements executed, %llu prepared\n",
+                  f.cold.seconds * 1e3, (unsigned long long)f.first.executed, (unsigned long long)f.first.prepared);
+      std::printf("  a later first open on the same connection: %llu statements executed, %llu prepared\n",
+                  (unsigned long long)f.again.executed, (unsigned long long)f.again.prepared);
     }
     tr.Commit();
     return met ? 0 : 1;

@@ -41,6 +41,7 @@ namespace {
 
 constexpr int kEsperaVentanaMs = 60000;
 constexpr int kEsperaFinMs = 15000;
+constexpr int kEsperaCallgrindMs = 600000;
 
 // ---- the peer: a bare Qt program on the same database -----------------------------------------
 
@@ -175,9 +176,9 @@ class Pantalla {
 
   // Milliseconds of the clock when a window of the process whose title starts with the prefix is
   // mapped; -1 when none is within the time allowed.
-  double Esperar(pid_t pid, const QString& prefijo, const QElapsedTimer& reloj) {
+  double Esperar(pid_t pid, const QString& prefijo, const QElapsedTimer& reloj, int esperaMs = kEsperaVentanaMs) {
     pollfd fd{xcb_get_file_descriptor(conexion_), POLLIN, 0};
-    while (reloj.elapsed() < kEsperaVentanaMs) {
+    while (reloj.elapsed() < esperaMs) {
       xcb_generic_event_t* evento = xcb_poll_for_event(conexion_);
       if (!evento) {
         ::poll(&fd, 1, 100);
@@ -256,6 +257,27 @@ void Configuracion(const QString& base, const QString& conexion, const ov::test:
                  .toUtf8());
 }
 
+// The instructions of one start of a contestant under callgrind: from the spawn to its end, the
+// window's map waited for as in the timed rounds; -1 when it could not be counted.
+double Instrucciones(Pantalla& pantalla, const Contendiente& c, const QString& carpeta) {
+  const std::string salida = (carpeta + "/callgrind." + QString::fromLatin1(c.nombre).remove(' ')).toStdString();
+  std::vector<std::string> args{"--tool=callgrind", "--callgrind-out-file=" + salida, c.programa};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  pantalla.Vaciar();
+  QElapsedTimer reloj;
+  reloj.start();
+  Proceso proceso = Lanzar("/usr/bin/valgrind", args, c.entorno);
+  const double ms = pantalla.Esperar(proceso.pid, c.titulo, reloj, kEsperaCallgrindMs);
+  Terminar(proceso, c.fin == Fin::Matar ? Fin::Senal : c.fin);
+  if (ms < 0) return -1;
+  QFile file(QString::fromStdString(salida));
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  for (QByteArray linea = file.readLine(); !linea.isEmpty(); linea = file.readLine())
+    if (linea.startsWith("summary:") || linea.startsWith("totals:"))
+      return linea.mid(linea.indexOf(':') + 1).trimmed().toDouble();
+  return -1;
+}
+
 double Mejor(const std::vector<double>& t) { return *std::min_element(t.begin(), t.end()); }
 double Mediana(std::vector<double> t) {
   std::sort(t.begin(), t.end());
@@ -325,7 +347,24 @@ int main(int argc, char** argv) {
     std::printf("ovanta - floor: %.1f ms\n", programa - suelo);
     std::printf("ovanta / floor: %.2f\n", programa / suelo);
     std::printf("ovanta / Qt + database: %.2f\n", programa / qt);
-    return cumplido ? 0 : 2;
+    // The instructions of one start of each under callgrind, to its end.
+    bool instrucciones = true;
+    if (qEnvironmentVariable("OV_BENCH_CALLGRIND") == QLatin1String("0") || !QFile::exists("/usr/bin/valgrind")) {
+      std::printf("instructions: not counted (no valgrind, or OV_BENCH_CALLGRIND=0)\n");
+    } else {
+      std::printf("counting the instructions of one start of each under callgrind...\n");
+      std::fflush(stdout);
+      const double deOvanta = Instrucciones(pantalla, contendientes[0], dir.path());
+      const double deQt = Instrucciones(pantalla, contendientes[2], dir.path());
+      if (deOvanta <= 0 || deQt <= 0) {
+        std::printf("instructions: a start under callgrind showed no window or left no count\n");
+      } else {
+        instrucciones = deOvanta <= 2.5 * deQt;
+        std::printf("instructions, spawn to end: ovanta %.0f, Qt + database %.0f, ratio %.2f (goal: at most 2.5)%s\n",
+                    deOvanta, deQt, deOvanta / deQt, instrucciones ? "" : "  MISSED");
+      }
+    }
+    return cumplido && instrucciones ? 0 : 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_startup: %s\n", e.what());
     return 1;

@@ -256,6 +256,8 @@ void TFormFormPlantilla::EjecutarMandatos(const QStringList& Mandatos) {
     }
     sentencia.Close();
     transaccion.Commit();
+    // The tables, views and dictionary rows it changed are read anew.
+    IBT()->DefaultDatabase()->Cache().Vaciar();
   } catch (...) {
     if (transaccion.Active()) transaccion.Rollback();
     throw;

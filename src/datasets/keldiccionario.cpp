@@ -99,20 +99,12 @@ std::unique_ptr<TIBSQL> NewStatement(TIBTransaction* transaction, bool firstRow 
 
 bool HasRow(const TIBSQL& statement) { return !statement.Eof(); }
 
-bool IsNull(const TIBSQL& statement, const char* column) {
-  return statement.FieldByName(QLatin1String(column))->IsNull();
-}
-
 QString Text(const TIBSQL& statement, const char* column) {
   return statement.FieldByName(QLatin1String(column))->AsString();
 }
 
 // A catalogue name without the padding of its CHAR column.
 QString Name(const TIBSQL& statement, int index) { return statement.Fields(index)->AsString().trimmed(); }
-
-int Integer(const TIBSQL& statement, const char* column) {
-  return statement.FieldByName(QLatin1String(column))->AsLong();
-}
 
 // Runs the statement again with new parameter values.
 void Execute(TIBSQL& statement, const QList<std::pair<const char*, QString>>& values) {
@@ -173,6 +165,33 @@ const char* const kColumnSQL =
     "cp.nombre_tabla=pp.rdb$procedure_name and cp.nombre_campo=pp.rdb$parameter_name and usuario=user "
     "where pp.rdb$procedure_name = :nombreTabla and pp.rdb$parameter_name = :nombreCampo ";
 
+// The column statement for every column of a table or parameter of a procedure at once, each row
+// with its column's name and the extended data of the column.
+const char* const kTableColumnsSQL =
+    "select 1 as tabTipo, dc.nombre_campo, dc.etiqueta, dc.descripcion, dc.anchura, dc.posicion, "
+    "dc.solo_lectura,dc.visible, dc.valor_defecto, dc.ojear_tabla, dc.ojear_sql_select, rf.rdb$field_source, "
+    "dc.refrescar, dc.filtro_por_defecto, dc.ojear_desc, dc.campo_etiqueta, cp.lectura, cp.escritura, "
+    "cp.condicion, f.rdb$field_precision, f.rdb$field_scale, dc.min_nro_digitos, f.rdb$field_length, "
+    "f.rdb$field_type, f.rdb$field_sub_type, rf.rdb$field_name as nombre_columna, e.s_cod_agrup_consolidacion, "
+    "e.s_filtro_por_defecto from rdb$relation_fields rf left join rdb$fields f on "
+    "f.rdb$field_name = rf.rdb$field_source left join z_dic_campos dc on "
+    "dc.nombre_tabla=rf.rdb$relation_name and dc.nombre_campo=rf.rdb$field_name left join "
+    "z_campos_protegidos cp on cp.nombre_tabla=rf.rdb$relation_name and "
+    "cp.nombre_campo=rf.rdb$field_name and usuario=user left join "
+    "z_get_dic_campos_ext(rf.rdb$relation_name, rf.rdb$field_name, NULL, NULL) e on 1=1 "
+    "where rf.rdb$relation_name = :nombreTabla union select 0 as tabTipo, dc.nombre_campo, dc.etiqueta, "
+    "dc.descripcion, dc.anchura, dc.posicion, dc.solo_lectura,dc.visible, dc.valor_defecto, dc.ojear_tabla, "
+    "dc.ojear_sql_select, pp.rdb$parameter_name,dc.refrescar, dc.filtro_por_defecto, dc.ojear_desc, "
+    "dc.campo_etiqueta, cp.lectura, cp.escritura, cp.condicion, f.rdb$field_precision, f.rdb$field_scale, "
+    "dc.min_nro_digitos, f.rdb$field_length, f.rdb$field_type, f.rdb$field_sub_type, pp.rdb$parameter_name, "
+    "e.s_cod_agrup_consolidacion, e.s_filtro_por_defecto from "
+    "rdb$procedure_parameters pp left join rdb$fields f on f.rdb$field_name = pp.rdb$field_source left "
+    "join z_dic_campos dc on dc.nombre_tabla=pp.rdb$procedure_name and "
+    "dc.nombre_campo=pp.rdb$parameter_name left join z_campos_protegidos cp on "
+    "cp.nombre_tabla=pp.rdb$procedure_name and cp.nombre_campo=pp.rdb$parameter_name and usuario=user left join "
+    "z_get_dic_campos_ext(pp.rdb$procedure_name, pp.rdb$parameter_name, NULL, NULL) e on 1=1 "
+    "where pp.rdb$procedure_name = :nombreTabla ";
+
 // The statement's table when it is an EXECUTE PROCEDURE: its third word.
 QString ExecutedProcedure(const TDataSet* DataSet) {
   if (!HasProperty(DataSet, "SQL") && !HasProperty(DataSet, "SelectSQL")) {
@@ -207,6 +226,59 @@ void ApplyDomain(TCampo& campo, const QString& domain) {
   }
 }
 
+// A row of a statement kept after the statement moved on: its values by column name (the first
+// column of a name counts), the NULL ones left out.
+class Fila {
+ public:
+  explicit Fila(const TIBSQL& statement) {
+    for (int i = 0; i < statement.Current()->Count(); ++i) {
+      const TIBSQLVAR* value = statement.Fields(i);
+      if (values_.contains(value->Name())) continue;
+      const int type = value->SQLType() & ~1;
+      const bool integer = type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64;
+      values_.insert(value->Name(), value->IsNull()
+                                        ? std::nullopt
+                                        : std::optional(Value{value->AsString(), integer ? value->AsLong() : 0}));
+    }
+  }
+  bool IsNull(const char* column) const { return !values_.value(QLatin1String(column)).has_value(); }
+  QString Text(const char* column) const {
+    const auto value = values_.value(QLatin1String(column));
+    return value ? value->text : QString();
+  }
+  int Integer(const char* column) const {
+    const auto value = values_.value(QLatin1String(column));
+    return value ? value->number : 0;
+  }
+
+ private:
+  struct Value {
+    QString text;
+    int number;
+  };
+  QHash<QString, std::optional<Value>> values_;
+};
+
+// The rows of a statement run with text parameters.
+std::vector<Fila> Rows(TIBSQL& statement, const QList<std::pair<const char*, QString>>& values) {
+  Execute(statement, values);
+  std::vector<Fila> rows;
+  for (; HasRow(statement); statement.Next()) rows.emplace_back(statement);
+  statement.Close();
+  return rows;
+}
+
+// The rows a column of a table gives: the column statement's with the extended data of the column.
+struct FilasColumna {
+  std::optional<Fila> columna;
+  std::optional<Fila> extendida;
+};
+
+// How the dictionary rows of the columns are read: the column statement, the extended-data
+// procedure and the form overrides once per column, or once per table and form for all of its
+// columns (the same rows, kept for the connection).
+TLecturaDiccionario lectura = ldPorTabla;
+
 struct ReadContext {
   TIBCustomDataSet* dataSet;
   TDicInterno* dic;
@@ -215,27 +287,27 @@ struct ReadContext {
 };
 
 // Fills the entry from a row of the column statement; answers the row's tabTipo.
-int FillCampo(const ReadContext& ctx, TCampo& campo, const TIBSQL& row, const QString& tb, const QString& column) {
-  const int tabTipo = Integer(row, "TABTIPO");
+int FillCampo(const ReadContext& ctx, TCampo& campo, const Fila& row, const QString& tb, const QString& column) {
+  const int tabTipo = row.Integer("TABTIPO");
   if (tb == ctx.table) {
     campo.SetTabTitulo(ctx.dic->Titulo());
     campo.SetTabGranTabla(ctx.dic->GranTabla());
     campo.SetTabProtegerNoNulo(ctx.dic->ProtegerNoNulo());
   }
-  if (!IsNull(row, "ETIQUETA")) campo.SetEtiqueta(Text(row, "ETIQUETA"));
-  if (!IsNull(row, "DESCRIPCION")) campo.SetDescripcion(Text(row, "DESCRIPCION"));
-  if (!IsNull(row, "CAMPO_ETIQUETA")) campo.SetCampoEtiqueta(Text(row, "CAMPO_ETIQUETA"));
-  if (!IsNull(row, "ANCHURA")) campo.SetAnchura(Integer(row, "ANCHURA"));
-  if (!IsNull(row, "POSICION") && tb == ctx.table) campo.SetPosicion(Integer(row, "POSICION"));
-  if (!IsNull(row, "SOLO_LECTURA")) campo.SetSoloLectura(Text(row, "SOLO_LECTURA") == QLatin1String("S"));
-  if (!IsNull(row, "LECTURA")) campo.SetProtegerLectura(Text(row, "LECTURA") == QLatin1String("N"));
-  if (!IsNull(row, "ESCRITURA")) campo.SetProtegerEscritura(Text(row, "ESCRITURA") == QLatin1String("N"));
-  if (!IsNull(row, "CONDICION")) campo.SetCondProteger(Text(row, "CONDICION"));
+  if (!row.IsNull("ETIQUETA")) campo.SetEtiqueta(row.Text("ETIQUETA"));
+  if (!row.IsNull("DESCRIPCION")) campo.SetDescripcion(row.Text("DESCRIPCION"));
+  if (!row.IsNull("CAMPO_ETIQUETA")) campo.SetCampoEtiqueta(row.Text("CAMPO_ETIQUETA"));
+  if (!row.IsNull("ANCHURA")) campo.SetAnchura(row.Integer("ANCHURA"));
+  if (!row.IsNull("POSICION") && tb == ctx.table) campo.SetPosicion(row.Integer("POSICION"));
+  if (!row.IsNull("SOLO_LECTURA")) campo.SetSoloLectura(row.Text("SOLO_LECTURA") == QLatin1String("S"));
+  if (!row.IsNull("LECTURA")) campo.SetProtegerLectura(row.Text("LECTURA") == QLatin1String("N"));
+  if (!row.IsNull("ESCRITURA")) campo.SetProtegerEscritura(row.Text("ESCRITURA") == QLatin1String("N"));
+  if (!row.IsNull("CONDICION")) campo.SetCondProteger(row.Text("CONDICION"));
   if (!campo.SoloLectura() && campo.CondProteger().isEmpty()) campo.SetSoloLectura(campo.ProtegerEscritura());
   // In Z_DIC_CAMPOS 'S' hides the column.
-  if (!IsNull(row, "VISIBLE")) campo.SetVisible(Text(row, "VISIBLE") != QLatin1String("S"));
-  if (!IsNull(row, "OJEAR_TABLA")) campo.SetOjearTabla(Text(row, "OJEAR_TABLA"));
-  if (!IsNull(row, "OJEAR_SQL_SELECT")) campo.SetOjearSQL(Text(row, "OJEAR_SQL_SELECT"));
+  if (!row.IsNull("VISIBLE")) campo.SetVisible(row.Text("VISIBLE") != QLatin1String("S"));
+  if (!row.IsNull("OJEAR_TABLA")) campo.SetOjearTabla(row.Text("OJEAR_TABLA"));
+  if (!row.IsNull("OJEAR_SQL_SELECT")) campo.SetOjearSQL(row.Text("OJEAR_SQL_SELECT"));
   if (!campo.OjearTabla().isEmpty() || !campo.OjearSQL().isEmpty()) {
     QString ojearTabla = campo.OjearTabla();
     QString ojearDatos = campo.OjearDatos();
@@ -246,24 +318,24 @@ int FillCampo(const ReadContext& ctx, TCampo& campo, const TIBSQL& row, const QS
     campo.SetOjearDatos(ojearDatos);
     campo.SetOjearExcluir(ojearExcluir);
   }
-  if (!IsNull(row, "OJEAR_DESC")) {
-    const QString desc = Text(row, "OJEAR_DESC");
+  if (!row.IsNull("OJEAR_DESC")) {
+    const QString desc = row.Text("OJEAR_DESC");
     const int colon = desc.indexOf(QLatin1Char(':'));
     campo.SetOjearDescCampo(colon < 0 ? desc : desc.left(colon));
     if (colon >= 0) campo.SetOjearDescAnchura(StrToIntDef(desc.mid(colon + 1).trimmed(), 0));
   }
   if (!ctx.query) {
-    ApplyDomain(campo, Text(row, "RDB$FIELD_SOURCE"));
-    if (!Text(row, "VALOR_DEFECTO").isEmpty()) campo.SetValDefecto(Text(row, "VALOR_DEFECTO"));
-    campo.SetRefrescar(Text(row, "REFRESCAR") == QLatin1String("S"));
+    ApplyDomain(campo, row.Text("RDB$FIELD_SOURCE"));
+    if (!row.Text("VALOR_DEFECTO").isEmpty()) campo.SetValDefecto(row.Text("VALOR_DEFECTO"));
+    campo.SetRefrescar(row.Text("REFRESCAR") == QLatin1String("S"));
   }
-  campo.SetFiltroPorDefecto(Text(row, "FILTRO_POR_DEFECTO"));
-  campo.SetRDBFieldType(qint16(Integer(row, "RDB$FIELD_TYPE")));
-  campo.SetRDBFieldSubType(qint16(Integer(row, "RDB$FIELD_SUB_TYPE")));
-  campo.SetRDBFieldLength(qint16(Integer(row, "RDB$FIELD_LENGTH")));
-  campo.SetRDBFieldPrecision(qint16(Integer(row, "RDB$FIELD_PRECISION")));
-  campo.SetRDBFieldScale(qint16(std::abs(Integer(row, "RDB$FIELD_SCALE"))));
-  campo.SetMinScale(IsNull(row, "MIN_NRO_DIGITOS") ? -1 : std::abs(Integer(row, "MIN_NRO_DIGITOS")));
+  campo.SetFiltroPorDefecto(row.Text("FILTRO_POR_DEFECTO"));
+  campo.SetRDBFieldType(qint16(row.Integer("RDB$FIELD_TYPE")));
+  campo.SetRDBFieldSubType(qint16(row.Integer("RDB$FIELD_SUB_TYPE")));
+  campo.SetRDBFieldLength(qint16(row.Integer("RDB$FIELD_LENGTH")));
+  campo.SetRDBFieldPrecision(qint16(row.Integer("RDB$FIELD_PRECISION")));
+  campo.SetRDBFieldScale(qint16(std::abs(row.Integer("RDB$FIELD_SCALE"))));
+  campo.SetMinScale(row.IsNull("MIN_NRO_DIGITOS") ? -1 : std::abs(row.Integer("MIN_NRO_DIGITOS")));
   // Company tables: the company column is hidden and filtered by the current company.
   if (tb.startsWith(QLatin1String("QX7_")) && column == QLatin1String("COD_EMPRESA")) {
     if (campo.FiltroPorDefecto().isEmpty()) campo.SetFiltroPorDefecto(QStringLiteral("=@EMPRESA"));
@@ -277,24 +349,147 @@ QString FormCode(const TDataSet* DataSet) {
   return DataSet->Owner() ? StripNumericSuffix(DataSet->Owner()->Name(), QStringLiteral("_")) : QString();
 }
 
-// Whether the form has its own settings for this dataset's columns (Z_FORM_TABLA).
-bool HasFormOverrides(TIBSQL& main, const QString& formCode, const QString& tableCode) {
-  if (formCode.isEmpty() || formCode.size() > 20 || tableCode.isEmpty() || tableCode.size() > 10) return false;
-  main.SetSQL(QStringLiteral("select 1 from Z_FORM_TABLA where COD_FORM = :codForm and CODIGO = :codTabla "));
-  Execute(main, {{"codForm", formCode}, {"codTabla", tableCode}});
-  return HasRow(main);
-}
+// Reads the dictionary's rows for one dataset: on its transaction, each statement prepared at its
+// first use; with ldPorTabla what the connection read once is taken from its cache.
+class DicReader {
+ public:
+  explicit DicReader(TIBCustomDataSet* DataSet) : transaction_(DataSet->Transaction()) {
+    TIBDatabase* database = transaction_ ? transaction_->DefaultDatabase() : nullptr;
+    if (database && lectura == ldPorTabla) cache_ = &database->Cache();
+  }
+
+  // Whether the database has a dictionary.
+  bool HasDictionary() {
+    return Kept<bool>(QStringLiteral("dic"), [this] {
+      return !Rows(Statement(main_, "select * from rdb$relations where rdb$relation_name='Z_DIC_TABLAS'"), {}).empty();
+    });
+  }
+  // Whether the form has its own settings for this dataset's columns (Z_FORM_TABLA).
+  bool HasFormOverrides(const QString& formCode, const QString& tableCode) {
+    if (formCode.isEmpty() || formCode.size() > 20 || tableCode.isEmpty() || tableCode.size() > 10) return false;
+    return Kept<bool>(QStringLiteral("form\n") + formCode + '\n' + tableCode, [&] {
+      return !Rows(Statement(main_, "select 1 from Z_FORM_TABLA where COD_FORM = :codForm and CODIGO = :codTabla "),
+                   {{"codForm", formCode}, {"codTabla", tableCode}})
+                  .empty();
+    });
+  }
+  // The table or procedure a temporary table stands for; empty when none.
+  std::optional<QString> TemporaryBase(const QString& temporary) {
+    return Kept<std::optional<QString>>(QStringLiteral("temp\n") + temporary, [&] {
+      const auto rows = Rows(Statement(main_,
+                                       "select NOMBRE_TABLA_O_PROC from Z_TABLAS_TEMPORALES where "
+                                       "NOMBRE_TABLA_TEMPORAL = :nombreTablaTemp"),
+                             {{"nombreTablaTemp", temporary}});
+      return rows.empty() ? std::nullopt : std::optional(rows.front().Text("NOMBRE_TABLA_O_PROC"));
+    });
+  }
+  // The table's row of Z_DIC_TABLAS.
+  const std::vector<Fila>& TableRow(const QString& table) {
+    return Kept<std::vector<Fila>>(QStringLiteral("tabla\n") + table, [&] {
+      return Rows(Statement(main_,
+                            "select 1 as tabTipo, dt.nombre, dt.descripcion, dt.gran_tabla, "
+                            "dt.proteger_no_nulo, dt.tree_view, dt.campo_filtrar, dt.separar_proc from "
+                            "z_dic_tablas dt where dt.nombre = :nombreTabla "),
+                  {{"nombreTabla", table}});
+    });
+  }
+  // Every column of a table and parameter of a procedure, in the order the catalogue gives them.
+  const QStringList& AllColumns(const QString& table) {
+    return Kept<QStringList>(QStringLiteral("columnas\n") + table, [&] {
+      QStringList names;
+      for (const Fila& row : Rows(Statement(main_,
+                                            "select rdb$field_name from rdb$relation_fields where "
+                                            "rdb$relation_name = :nombreTabla union select rdb$parameter_name "
+                                            "from rdb$procedure_parameters where rdb$procedure_name = "
+                                            ":nombreTabla "),
+                                  {{"nombreTabla", table}}))
+        names.append(row.Text("RDB$FIELD_NAME").trimmed());
+      return names;
+    });
+  }
+  // The column statement's row of a column of table tb, and when there is one, the extended data's.
+  FilasColumna Column(const QString& tb, const QString& column) {
+    if (lectura == ldPorColumna) {
+      FilasColumna rows;
+      auto found = Rows(Statement(column_, kColumnSQL), {{"nombreTabla", tb}, {"nombreCampo", column}});
+      if (found.empty()) return rows;
+      rows.columna = std::move(found.front());
+      auto extended = Rows(Statement(extended_,
+                                     "select * from z_get_dic_campos_ext(:nombreTabla, :nombreCampo, "
+                                     "NULL, NULL) "),
+                           {{"nombreTabla", tb}, {"nombreCampo", column}});
+      if (!extended.empty()) rows.extendida = std::move(extended.front());
+      return rows;
+    }
+    const auto& table = Kept<QHash<QString, FilasColumna>>(QStringLiteral("campos\n") + tb, [&] {
+      QHash<QString, FilasColumna> columns;
+      for (Fila& row : Rows(Statement(column_, kTableColumnsSQL), {{"nombreTabla", tb}})) {
+        FilasColumna& entry = columns[row.Text("NOMBRE_COLUMNA").trimmed()];
+        if (entry.columna) continue;
+        entry.extendida = row;  // its extended data: NULL both when the procedure gave no row
+        entry.columna = std::move(row);
+      }
+      return columns;
+    });
+    return table.value(column);
+  }
+  // The form's own settings of a field (Z_FORM_CAMPO); none when the form has no row for it.
+  std::optional<Fila> FormOverride(const QString& formCode, const QString& tableCode, const QString& field) {
+    if (lectura == ldPorColumna) {
+      auto rows = Rows(Statement(overrides_,
+                                 "select * from Z_FORM_CAMPO where COD_FORM = :codForm and COD_TABLA = "
+                                 ":codTabla and NOMBRE_CAMPO = :nombreCampo"),
+                       {{"codForm", formCode}, {"codTabla", tableCode}, {"nombreCampo", field}});
+      return rows.empty() ? std::nullopt : std::optional(std::move(rows.front()));
+    }
+    const auto& fields = Kept<QHash<QString, Fila>>(QStringLiteral("formcampos\n") + formCode + '\n' + tableCode, [&] {
+      QHash<QString, Fila> byField;
+      for (Fila& row : Rows(Statement(overrides_,
+                                      "select * from Z_FORM_CAMPO where COD_FORM = :codForm and "
+                                      "COD_TABLA = :codTabla "),
+                            {{"codForm", formCode}, {"codTabla", tableCode}})) {
+        const QString name = row.Text("NOMBRE_CAMPO");
+        if (!byField.contains(name)) byField.insert(name, std::move(row));
+      }
+      return byField;
+    });
+    const auto found = fields.constFind(field);
+    return found == fields.cend() ? std::nullopt : std::optional(*found);
+  }
+
+ private:
+  // A value the connection keeps; kept for this reading only while the dictionary is read per column.
+  template <class T>
+  const T& Kept(const QString& key, const std::function<T()>& read) {
+    return (cache_ ? *cache_ : uncached_).Valor<T>(key, read);
+  }
+  // A statement of the reading, prepared again only when its text changes.
+  struct Slot {
+    std::unique_ptr<TIBSQL> statement;
+    const char* sql = nullptr;
+  };
+  // The statement of a slot with the text given, made at its first use.
+  TIBSQL& Statement(Slot& slot, const char* sql) {
+    if (!slot.statement) slot.statement = NewStatement(transaction_);
+    if (slot.sql != sql) slot.statement->SetSQL(QLatin1String(sql));
+    slot.sql = sql;
+    return *slot.statement;
+  }
+
+  TIBTransaction* transaction_;
+  TCacheConexion* cache_ = nullptr;
+  TCacheConexion uncached_;
+  Slot main_, column_, extended_, overrides_;
+};
 
 // A temporary table reads the dictionary of the table or procedure it stands for: the whole table's
 // name is replaced (with its installation and user columns), or each selected table's alternative set.
-void ResolveTemporaryTables(TIBSQL& main, TDicInterno* dic, QString& table, bool TablaCompleta) {
-  main.SetSQL(QStringLiteral(
-      "select NOMBRE_TABLA_O_PROC from Z_TABLAS_TEMPORALES where NOMBRE_TABLA_TEMPORAL = :nombreTablaTemp"));
+void ResolveTemporaryTables(DicReader& reader, TDicInterno* dic, QString& table, bool TablaCompleta) {
   if (TablaCompleta) {
     if (!table.startsWith(QLatin1String("W_")) && !table.startsWith(QLatin1String("Y_"))) return;
-    Execute(main, {{"nombreTablaTemp", table}});
-    if (!HasRow(main)) return;
-    table = Text(main, "NOMBRE_TABLA_O_PROC");
+    const std::optional<QString> base = reader.TemporaryBase(table);
+    if (!base) return;
+    table = *base;
     for (const auto& [campoName, label] : {std::pair{"NOMBRE_INSTALACION", "Empresa"}, {"COD_USUARIO", "Usuario"}}) {
       TCampo* campo = dic->AddCampo();
       campo->SetPosicion(-1);
@@ -304,26 +499,24 @@ void ResolveTemporaryTables(TIBSQL& main, TDicInterno* dic, QString& table, bool
     return;
   }
   for (auto& selected : dic->SelectedTables()) {
-    Execute(main, {{"nombreTablaTemp", selected->TableName}});
-    if (!HasRow(main)) continue;
-    selected->AltTableName = Text(main, "NOMBRE_TABLA_O_PROC");
+    const std::optional<QString> base = reader.TemporaryBase(selected->TableName);
+    if (!base) continue;
+    selected->AltTableName = *base;
     if (selected->TableName == table) table = selected->AltTableName;
   }
 }
 
 // The table's own settings from Z_DIC_TABLAS; the dataset's Titulo goes before the dictionary's.
-void ReadTableSettings(TIBSQL& main, TIBCustomDataSet* DataSet, TDicInterno* dic, const QString& table) {
-  main.SetSQL(QStringLiteral(
-      "select 1 as tabTipo, dt.nombre, dt.descripcion, dt.gran_tabla, dt.proteger_no_nulo, dt.tree_view, "
-      "dt.campo_filtrar, dt.separar_proc from z_dic_tablas dt where dt.nombre = :nombreTabla "));
-  Execute(main, {{"nombreTabla", table}});
-  if (HasRow(main)) {
-    if (!IsNull(main, "DESCRIPCION")) dic->SetTitulo(Text(main, "DESCRIPCION"));
-    dic->SetGranTabla(Text(main, "GRAN_TABLA") == QLatin1String("S"));
-    dic->SetProtegerNoNulo(Text(main, "PROTEGER_NO_NULO") == QLatin1String("S"));
-    dic->SetTreeView(Text(main, "TREE_VIEW"));
-    dic->SetCampoFiltrar(Text(main, "CAMPO_FILTRAR"));
-    dic->SetSepararProc(Text(main, "SEPARAR_PROC"));
+void ReadTableSettings(DicReader& reader, TIBCustomDataSet* DataSet, TDicInterno* dic, const QString& table) {
+  const std::vector<Fila>& rows = reader.TableRow(table);
+  if (!rows.empty()) {
+    const Fila& row = rows.front();
+    if (!row.IsNull("DESCRIPCION")) dic->SetTitulo(row.Text("DESCRIPCION"));
+    dic->SetGranTabla(row.Text("GRAN_TABLA") == QLatin1String("S"));
+    dic->SetProtegerNoNulo(row.Text("PROTEGER_NO_NULO") == QLatin1String("S"));
+    dic->SetTreeView(row.Text("TREE_VIEW"));
+    dic->SetCampoFiltrar(row.Text("CAMPO_FILTRAR"));
+    dic->SetSepararProc(row.Text("SEPARAR_PROC"));
   }
   const QString titulo = PublishedText(DataSet, "Titulo");
   if (!titulo.isEmpty()) dic->SetTitulo(titulo);
@@ -331,15 +524,11 @@ void ReadTableSettings(TIBSQL& main, TIBCustomDataSet* DataSet, TDicInterno* dic
 
 // The (table, column) pairs to read: every column and parameter of the whole table, else the
 // selected columns (under their tables' alternative names) and the procedure's parameters.
-QList<std::pair<QString, QString>> ColumnsToRead(TIBSQL& main, TDicInterno* dic, const QString& table,
+QList<std::pair<QString, QString>> ColumnsToRead(DicReader& reader, TDicInterno* dic, const QString& table,
                                                  bool TablaCompleta) {
   QList<std::pair<QString, QString>> columns;
   if (TablaCompleta) {
-    main.SetSQL(QStringLiteral(
-        "select rdb$field_name from rdb$relation_fields where rdb$relation_name = :nombreTabla union select "
-        "rdb$parameter_name from rdb$procedure_parameters where rdb$procedure_name = :nombreTabla "));
-    Execute(main, {{"nombreTabla", table}});
-    for (; HasRow(main); main.Next()) columns.append({table, Name(main, 0)});
+    for (const QString& column : reader.AllColumns(table)) columns.append({table, column});
     return columns;
   }
   for (const auto& selected : dic->SelectedFields()) {
@@ -357,25 +546,18 @@ QList<std::pair<QString, QString>> ColumnsToRead(TIBSQL& main, TDicInterno* dic,
 }
 
 // A form's own position, width and visibility of a column (Z_FORM_CAMPO), over the dictionary's.
-void ApplyFormOverride(const TIBSQL& overrides, TCampo* campo) {
-  if (!HasRow(overrides)) return;
-  if (!IsNull(overrides, "VISIBLE")) campo->SetVisible(Text(overrides, "VISIBLE") == QLatin1String("S"));
-  if (!IsNull(overrides, "POS_X")) campo->SetPosX(Integer(overrides, "POS_X"));
-  if (!IsNull(overrides, "POS_Y")) campo->SetPosY(Integer(overrides, "POS_Y"));
-  if (!IsNull(overrides, "ANCHURA")) campo->SetAnchura(Integer(overrides, "ANCHURA"));
-  if (!IsNull(overrides, "POSICION")) campo->SetPosicion(Integer(overrides, "POSICION"));
+void ApplyFormOverride(const Fila& overrides, TCampo* campo) {
+  if (!overrides.IsNull("VISIBLE")) campo->SetVisible(overrides.Text("VISIBLE") == QLatin1String("S"));
+  if (!overrides.IsNull("POS_X")) campo->SetPosX(overrides.Integer("POS_X"));
+  if (!overrides.IsNull("POS_Y")) campo->SetPosY(overrides.Integer("POS_Y"));
+  if (!overrides.IsNull("ANCHURA")) campo->SetAnchura(overrides.Integer("ANCHURA"));
+  if (!overrides.IsNull("POSICION")) campo->SetPosicion(overrides.Integer("POSICION"));
 }
 
-// The primary key's columns of a table, in their order, into the dataset.
-void ReadPrimaryKey(TIBSQL& main, TIBCustomDataSet* DataSet, const QString& table) {
-  main.SetSQL(QStringLiteral(
-      "select a.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS a join RDB$RELATION_CONSTRAINTS b on a.RDB$INDEX_NAME = "
-      "b.RDB$INDEX_NAME where b.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and b.RDB$RELATION_NAME = :nombreTabla "
-      "order by a.RDB$FIELD_POSITION "));
-  Execute(main, {{"nombreTabla", table}});
-  QStringList& keys = DataSet->PrimaryKeyFields();
-  keys.clear();
-  for (; HasRow(main); main.Next()) keys.append(Name(main, 0));
+// The consolidation group and default filter of the extended data.
+void ApplyExtended(const Fila& extended, TCampo* campo) {
+  campo->SetAgrupConsolidacion(extended.Text("S_COD_AGRUP_CONSOLIDACION"));
+  if (!extended.IsNull("S_FILTRO_POR_DEFECTO")) campo->SetFiltroPorDefecto(extended.Text("S_FILTRO_POR_DEFECTO"));
 }
 
 void ReadInternal(TIBCustomDataSet* DataSet, TDicInterno* dic, bool TablaCompleta) {
@@ -385,29 +567,16 @@ void ReadInternal(TIBCustomDataSet* DataSet, TDicInterno* dic, bool TablaComplet
   QString table = GetTableName(DataSet);
   if (table.isEmpty() && TablaCompleta) table = ExecutedProcedure(DataSet);
 
-  TIBTransaction* transaction = DataSet->Transaction();
-  auto main = NewStatement(transaction);
-  auto extended = NewStatement(transaction);
-  auto overrides = NewStatement(transaction);
-
-  main->SetSQL(QStringLiteral("select * from rdb$relations where rdb$relation_name='Z_DIC_TABLAS'"));
-  main->ExecQuery();
-  if (!HasRow(*main)) return;
+  DicReader reader(DataSet);
+  if (!reader.HasDictionary()) return;
 
   const QString formCode = FormCode(DataSet);
   const QString tableCode = DataSet->Name();
-  const bool formOverrides = HasFormOverrides(*main, formCode, tableCode);
-  ResolveTemporaryTables(*main, dic, table, TablaCompleta);
-  ReadTableSettings(*main, DataSet, dic, table);
-  const QList<std::pair<QString, QString>> columns = ColumnsToRead(*main, dic, table, TablaCompleta);
+  const bool formOverrides = reader.HasFormOverrides(formCode, tableCode);
+  ResolveTemporaryTables(reader, dic, table, TablaCompleta);
+  ReadTableSettings(reader, DataSet, dic, table);
+  const QList<std::pair<QString, QString>> columns = ColumnsToRead(reader, dic, table, TablaCompleta);
 
-  main->SetSQL(QLatin1String(kColumnSQL));
-  extended->SetSQL(QStringLiteral("select * from z_get_dic_campos_ext(:nombreTabla, :nombreCampo, NULL, NULL) "));
-  if (formOverrides) {
-    overrides->SetSQL(QStringLiteral(
-        "select * from Z_FORM_CAMPO where COD_FORM = :codForm and COD_TABLA = :codTabla and NOMBRE_CAMPO = "
-        ":nombreCampo"));
-  }
   const ReadContext ctx{DataSet, dic, table, IsQuery(DataSet)};
   int mainTabTipo = -1;
   for (int i = 0; i < columns.size(); ++i) {
@@ -417,26 +586,21 @@ void ReadInternal(TIBCustomDataSet* DataSet, TDicInterno* dic, bool TablaComplet
     TCampo* campo = dic->AddCampo();
     campo->SetPosicion(-1);
     campo->SetCampo(fieldName);
-    Execute(*main, {{"nombreTabla", tb}, {"nombreCampo", column}});
-    if (!HasRow(*main)) {
+    const FilasColumna rows = reader.Column(tb, column);
+    if (!rows.columna) {
       if (column == QLatin1String("COD_USUARIO")) campo->SetEtiqueta(QStringLiteral("Usuario"));
       if (column == QLatin1String("NOMBRE_INSTALACION")) campo->SetEtiqueta(QStringLiteral("Empresa"));
       continue;
     }
-    const int tabTipo = FillCampo(ctx, *campo, *main, tb, column);
+    const int tabTipo = FillCampo(ctx, *campo, *rows.columna, tb, column);
     if (tb == table) mainTabTipo = tabTipo;
-    Execute(*extended, {{"nombreTabla", tb}, {"nombreCampo", column}});
-    if (HasRow(*extended)) {
-      campo->SetAgrupConsolidacion(Text(*extended, "S_COD_AGRUP_CONSOLIDACION"));
-      if (!IsNull(*extended, "S_FILTRO_POR_DEFECTO"))
-        campo->SetFiltroPorDefecto(Text(*extended, "S_FILTRO_POR_DEFECTO"));
-    }
+    if (rows.extendida) ApplyExtended(*rows.extendida, campo);
     if (formOverrides) {
-      Execute(*overrides, {{"codForm", formCode}, {"codTabla", tableCode}, {"nombreCampo", fieldName}});
-      ApplyFormOverride(*overrides, campo);
+      if (const std::optional<Fila> overrides = reader.FormOverride(formCode, tableCode, fieldName))
+        ApplyFormOverride(*overrides, campo);
     }
   }
-  if (mainTabTipo == 1) ReadPrimaryKey(*main, DataSet, table);
+  if (mainTabTipo == 1) DataSet->PrimaryKeyFields() = ClavePrimaria(DataSet->Transaction(), table);
 }
 
 // ---- numbering ----
@@ -700,6 +864,8 @@ const ApplyPlan& PlanFor(TDataSet* DataSet, TDicInterno* dic, const QList<TField
 }
 
 }  // namespace
+
+void SetLecturaDiccionario(TLecturaDiccionario Value) { lectura = Value; }
 
 TDicDataSetState* DicStateOf(TDataSet* dataSet) { return dynamic_cast<TDicDataSetState*>(dataSet); }
 
@@ -984,30 +1150,34 @@ void LeeClavesAjenas(TIBCustomDataSet* DataSet) {
   std::vector<TRel>& claves = state->ClavesAjenas();
   claves.clear();
   if (TDicInterno* dic = DataSet->Dictionary()) dic->SetDerived(nullptr);  // its plan holds foreign keys
-  TIBTransaction* transaction = DataSet->Database()->InternalTransaction();
-  TransactionUse use(transaction);
-  auto statement = NewStatement(transaction, false);
-  statement->SetDatabase(DataSet->Database());
-  statement->SetSQL(QStringLiteral(
-      "select relc.rdb$index_name,ise.rdb$field_name, ise.rdb$field_position,relc2.rdb$relation_name,"
-      "ise2.rdb$field_name from rdb$index_segments ise join rdb$relation_constraints relc on "
-      "relc.rdb$index_name=ise.rdb$index_name join rdb$ref_constraints rec on "
-      "rec.rdb$constraint_name=relc.rdb$constraint_name join rdb$relation_constraints relc2 on "
-      "relc2.rdb$constraint_name=rec.rdb$const_name_uq join rdb$index_segments ise2 on "
-      "relc2.rdb$index_name=ise2.rdb$index_name and ise2.rdb$field_position=ise.rdb$field_position where "
-      "relc.rdb$relation_name=:NomTabla order by relc.rdb$index_name, ise.rdb$field_position"));
-  statement->ParamByName(QStringLiteral("NomTabla"))->SetAsString(table);
-  statement->ExecQuery();
-  while (statement->Next()) {
-    TRel rel{Name(*statement, 0), Name(*statement, 1), statement->Fields(2)->AsLong(),
-             Name(*statement, 3), Name(*statement, 4), true};
-    if (rel.FieldPosition > 0 && !claves.empty() && claves.back().IndexName == rel.IndexName) {
-      claves.back().LastSegment = false;
+  claves = DataSet->Database()->Cache().Valor<std::vector<TRel>>(QStringLiteral("fk\n") + table, [&] {
+    std::vector<TRel> read;
+    TIBTransaction* transaction = DataSet->Database()->InternalTransaction();
+    TransactionUse use(transaction);
+    auto statement = NewStatement(transaction, false);
+    statement->SetDatabase(DataSet->Database());
+    statement->SetSQL(QStringLiteral(
+        "select relc.rdb$index_name,ise.rdb$field_name, ise.rdb$field_position,relc2.rdb$relation_name,"
+        "ise2.rdb$field_name from rdb$index_segments ise join rdb$relation_constraints relc on "
+        "relc.rdb$index_name=ise.rdb$index_name join rdb$ref_constraints rec on "
+        "rec.rdb$constraint_name=relc.rdb$constraint_name join rdb$relation_constraints relc2 on "
+        "relc2.rdb$constraint_name=rec.rdb$const_name_uq join rdb$index_segments ise2 on "
+        "relc2.rdb$index_name=ise2.rdb$index_name and ise2.rdb$field_position=ise.rdb$field_position where "
+        "relc.rdb$relation_name=:NomTabla order by relc.rdb$index_name, ise.rdb$field_position"));
+    statement->ParamByName(QStringLiteral("NomTabla"))->SetAsString(table);
+    statement->ExecQuery();
+    while (statement->Next()) {
+      TRel rel{Name(*statement, 0), Name(*statement, 1), statement->Fields(2)->AsLong(),
+               Name(*statement, 3), Name(*statement, 4), true};
+      if (rel.FieldPosition > 0 && !read.empty() && read.back().IndexName == rel.IndexName) {
+        read.back().LastSegment = false;
+      }
+      read.push_back(std::move(rel));
     }
-    claves.push_back(std::move(rel));
-  }
-  statement->Close();
-  use.Commit();
+    statement->Close();
+    use.Commit();
+    return read;
+  });
 }
 
 bool BuscarClaveAjena(TDataSet* DataSet, const QString& FieldName, QString& TablaRef, QString& CampoRef,

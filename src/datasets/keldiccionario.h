@@ -66,6 +66,12 @@ class TDicDataSetState {
 // The dictionary state of a dataset; null when its class keeps none.
 TDicDataSetState* DicStateOf(TDataSet* dataSet);
 
+// How LeeDicInterno reads the rows of the columns: per table (all columns of a table at once,
+// kept for the connection; the program's way) or per column (every statement once per column,
+// nothing kept).
+enum TLecturaDiccionario { ldPorTabla, ldPorColumna };
+void SetLecturaDiccionario(TLecturaDiccionario Value);
+
 // Reads the dataset's internal dictionary into its Dictionary and refills its PrimaryKeyFields.
 // The dictionary is created at the first reading with the dataset as its Qt parent, so it goes
 // with the dataset; later readings clear and refill the same object. Without TablaCompleta the fields the statement

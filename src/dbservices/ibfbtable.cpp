@@ -39,18 +39,29 @@ const QString kParametersSQL = QStringLiteral(
 const QString kSourceSQL =
     QStringLiteral("select RDB$PROCEDURE_SOURCE from RDB$PROCEDURES where RDB$PROCEDURE_NAME = :tableName ");
 
-const QString kColumnsSQL = QStringLiteral(
-    "select a.RDB$FIELD_NAME, a.RDB$FIELD_SOURCE, b.RDB$FIELD_TYPE, b.RDB$FIELD_SUB_TYPE,        "
-    "b.RDB$FIELD_LENGTH, b.RDB$FIELD_PRECISION, b.RDB$FIELD_SCALE, b.RDB$SEGMENT_LENGTH,        "
-    "coalesce(a.RDB$NULL_FLAG, b.RDB$NULL_FLAG) as RDB$NULL_FLAG, b.RDB$DIMENSIONS,        "
-    "b.RDB$VALIDATION_SOURCE, b.RDB$COMPUTED_SOURCE, coalesce(a.RDB$DEFAULT_SOURCE, b.RDB$DEFAULT_SOURCE) as "
-    "RDB$DEFAULT_SOURCE,        c.RDB$COLLATION_NAME as COLL_NAME_1, d.RDB$COLLATION_NAME as COLL_NAME_2, "
-    "e.RDB$CHARACTER_SET_NAME from RDB$RELATION_FIELDS a join RDB$FIELDS b on a.RDB$FIELD_SOURCE = "
-    "b.RDB$FIELD_NAME left join RDB$COLLATIONS c on a.RDB$COLLATION_ID = c.RDB$COLLATION_ID and "
-    "b.RDB$CHARACTER_SET_ID = c.RDB$CHARACTER_SET_ID left join RDB$COLLATIONS d on b.RDB$COLLATION_ID = "
-    "d.RDB$COLLATION_ID and b.RDB$CHARACTER_SET_ID = d.RDB$CHARACTER_SET_ID left join RDB$CHARACTER_SETS e on "
-    "b.RDB$CHARACTER_SET_ID = e.RDB$CHARACTER_SET_ID where f_lrtrim(a.RDB$RELATION_NAME) = :tableName order by "
-    "a.RDB$FIELD_POSITION ");
+// A column's sources come in the row when short (a blob is read apart, a round trip or more to a
+// server): as text up to 1000 characters, else as the blob.
+const QString kSourcesSQL = QStringLiteral(
+    "iif(char_length(%1) <= 1000, cast(%1 as varchar(1000)), null) as %2_CORTO, "
+    "iif(char_length(%1) > 1000, %1, null) as %2, ");
+
+const QString kColumnsSQL =
+    QStringLiteral(
+        "select a.RDB$FIELD_NAME, a.RDB$FIELD_SOURCE, b.RDB$FIELD_TYPE, b.RDB$FIELD_SUB_TYPE,        "
+        "b.RDB$FIELD_LENGTH, b.RDB$FIELD_PRECISION, b.RDB$FIELD_SCALE, b.RDB$SEGMENT_LENGTH,        "
+        "coalesce(a.RDB$NULL_FLAG, b.RDB$NULL_FLAG) as RDB$NULL_FLAG, b.RDB$DIMENSIONS, ") +
+    kSourcesSQL.arg(QStringLiteral("b.RDB$VALIDATION_SOURCE"), QStringLiteral("RDB$VALIDATION_SOURCE")) +
+    kSourcesSQL.arg(QStringLiteral("b.RDB$COMPUTED_SOURCE"), QStringLiteral("RDB$COMPUTED_SOURCE")) +
+    kSourcesSQL.arg(QStringLiteral("coalesce(a.RDB$DEFAULT_SOURCE, b.RDB$DEFAULT_SOURCE)"),
+                    QStringLiteral("RDB$DEFAULT_SOURCE")) +
+    QStringLiteral(
+        "c.RDB$COLLATION_NAME as COLL_NAME_1, d.RDB$COLLATION_NAME as COLL_NAME_2, "
+        "e.RDB$CHARACTER_SET_NAME from RDB$RELATION_FIELDS a join RDB$FIELDS b on a.RDB$FIELD_SOURCE = "
+        "b.RDB$FIELD_NAME left join RDB$COLLATIONS c on a.RDB$COLLATION_ID = c.RDB$COLLATION_ID and "
+        "b.RDB$CHARACTER_SET_ID = c.RDB$CHARACTER_SET_ID left join RDB$COLLATIONS d on b.RDB$COLLATION_ID = "
+        "d.RDB$COLLATION_ID and b.RDB$CHARACTER_SET_ID = d.RDB$CHARACTER_SET_ID left join RDB$CHARACTER_SETS e on "
+        "b.RDB$CHARACTER_SET_ID = e.RDB$CHARACTER_SET_ID where f_lrtrim(a.RDB$RELATION_NAME) = :tableName order by "
+        "a.RDB$FIELD_POSITION ");
 
 // Foreign keys joined with their referenced unique keys; the filter is appended.
 const QString kKeysSQL = QStringLiteral(
@@ -207,14 +218,22 @@ class TIBFBTable::Reader {
     TField* ownCollation = q1_->FieldByName("COLL_NAME_1");
     field->Collation = (ownCollation->IsNull() ? Text(q1_, "COLL_NAME_2") : ownCollation->AsString()).trimmed();
     field->CharacterSet = Text(q1_, "RDB$CHARACTER_SET_NAME").trimmed();
-    field->ValidationSource = Text(q1_, "RDB$VALIDATION_SOURCE");
+    field->ValidationSource = Source("RDB$VALIDATION_SOURCE");
     field->ValidationSource.replace(QStringLiteral("value"), field->Name, Qt::CaseInsensitive);
-    field->ComputedSource = Text(q1_, "RDB$COMPUTED_SOURCE");
-    field->DefaultSource = Text(q1_, "RDB$DEFAULT_SOURCE");
+    field->ComputedSource = Source("RDB$COMPUTED_SOURCE");
+    field->DefaultSource = Source("RDB$DEFAULT_SOURCE");
     TField* nullFlag = q1_->FieldByName("RDB$NULL_FLAG");
     field->NotNull = !nullFlag->IsNull() && nullFlag->AsInteger() == 1;
     if (!q1_->FieldByName("RDB$DIMENSIONS")->IsNull()) ReadDimensions(*field);
     return field;
+  }
+
+  // A source of the row: the short text, else the blob of a long one (the parameters' statement
+  // has the blob only).
+  QString Source(const QString& column) {
+    if (TField* corto = q1_->FindField(column + QStringLiteral("_CORTO")); corto && !corto->IsNull())
+      return corto->AsString();
+    return Text(q1_, column);
   }
 
   void ReadDimensions(TIBFBField& field) {
@@ -345,22 +364,55 @@ TIBFBTable::TIBFBTable(TIBDatabase* Database, const QString& Name) : name_(Name)
 
 TIBFBTable::~TIBFBTable() = default;
 
+TIBFBTable::TIBFBTable(TIBDatabase* Database, const QString& Name, SinLeer) : name_(Name), database_(Database) {}
+
+// The catalogue is read once per connection; each description copies what was read.
 void TIBFBTable::ReadInfo() {
-  fields_.clear();
-  params_.clear();
-  fks_.clear();
-  virtualFKs_.clear();
-  pkFields_.Clear();
   if (!database_) throw Exception(QStringLiteral("TIBFBTable.ReadInfo: error en los parámetros"));
+  const auto& leida = database_->Cache().Valor<std::shared_ptr<TIBFBTable>>(QStringLiteral("tabla\n") + name_, [this] {
+    std::shared_ptr<TIBFBTable> table(new TIBFBTable(database_, name_, SinLeer{}));
+    table->ReadCatalogue();
+    return table;
+  });
+  CopyFrom(*leida);
+  if (kind_ == 0) Log(tlWarning, name_ + " no existe.");
+}
+
+void TIBFBTable::ReadCatalogue() {
   Reader reader(*this);
   kind_ = reader.ReadKind();
-  if (kind_ == 0) {
-    Log(tlWarning, name_ + " no existe.");
-  } else if (kind_ == 2) {
+  if (kind_ == 2) {
     reader.ReadProcedure();
-  } else {
+  } else if (kind_ == 1) {
     reader.ReadTable();
   }
+}
+
+void TIBFBTable::CopyFrom(const TIBFBTable& Other) {
+  const auto copyFields = [this](const TFieldList& from, TFieldList& to) {
+    to.clear();
+    for (const auto& field : from) {
+      to.push_back(std::make_unique<TIBFBField>(*field));
+      to.back()->table_ = this;
+    }
+  };
+  const auto copyKeys = [this](const TFKList& from, TFKList& to) {
+    to.clear();
+    for (const auto& key : from) {
+      to.push_back(std::make_unique<TIBFBFK>(*key));
+      to.back()->table_ = this;
+    }
+  };
+  kind_ = Other.kind_;
+  copyFields(Other.fields_, fields_);
+  copyFields(Other.params_, params_);
+  copyKeys(Other.fks_, fks_);
+  copyKeys(Other.virtualFKs_, virtualFKs_);
+  copyKeys(Other.depFKs_, depFKs_);
+  copyKeys(Other.virtualDepFKs_, virtualDepFKs_);
+  pkFields_.Assign(Other.pkFields_);
+  source_ = Other.source_;
+  selectable_ = Other.selectable_;
 }
 
 bool SourceHasSuspend(const QString& source) {

@@ -41,6 +41,7 @@ class TIBFBField {
   bool NotNull = false;
 
  private:
+  friend class TIBFBTable;
   TIBFBTable* table_;
 };
 
@@ -67,6 +68,7 @@ class TIBFBFK {
   QString GetDescription() const;
 
  private:
+  friend class TIBFBTable;
   TIBFBTable* table_;
   QString name_;
   QString otherTable_;
@@ -144,7 +146,13 @@ class TIBFBTable {
  private:
   class Reader;
 
+  // Without reading: the description the connection keeps is read into it.
+  struct SinLeer {};
+  TIBFBTable(TIBDatabase* Database, const QString& Name, SinLeer);
   void ReadInfo();
+  void ReadCatalogue();
+  // What another description of the same object holds, made this table's.
+  void CopyFrom(const TIBFBTable& Other);
   bool IsExcluded(const QString& name) const;
   QStringList KeyConditions(const QString& parameterPrefix) const;
   QStringList DataColumns(const TStringList* OnlyFields) const;

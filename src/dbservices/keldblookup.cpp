@@ -91,7 +91,7 @@ QStringList KeyColumns(TIBTransaction* transaction, const QString& sql, const QS
 
 // The primary-key columns of a table in key order, quoted for SQL.
 QStringList QuotedKeyColumns(TIBTransaction* transaction, const QString& table) {
-  QStringList keys = KeyColumns(transaction, kPrimaryKeySQL, QStringLiteral("nombreTabla"), table);
+  QStringList keys = ClavePrimaria(transaction, table);
   for (QString& key : keys) key = QuoteIdentifier(key, true);
   return keys;
 }
@@ -171,6 +171,12 @@ QString ForeignKeyConditions(TIBTransaction* transaction, const QString& tableNa
 }
 
 }  // namespace
+
+const QStringList& ClavePrimaria(TIBTransaction* Transaction, const QString& Table) {
+  return Transaction->DefaultDatabase()->Cache().Valor<QStringList>(QStringLiteral("pk\n") + Table, [&] {
+    return KeyColumns(Transaction, kPrimaryKeySQL, QStringLiteral("nombreTabla"), Table);
+  });
+}
 
 QString PrimerCampoSel(TIBTransaction* Transaction, QString& OjearTabla, const QString& OjearSQL, QString& OjearDatos,
                        QString& OjearExcluir) {

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace ov {
 
 class TIBTransaction;
+
+// The primary-key columns of a table in key order, trimmed (none for a view or a procedure); read
+// once per connection on the transaction given.
+const QStringList& ClavePrimaria(TIBTransaction* Transaction, const QString& Table);
 
 // The key column of a lookup: the first primary-key column of OjearTabla not listed in the
 // ";"-separated OjearExcluir (a "TABLE:values" OjearTabla is split into the table and OjearDatos,

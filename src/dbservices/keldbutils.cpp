@@ -186,24 +186,32 @@ QString CatalogName(const QString& name) {
 // The names of the input parameters to pass: all of them up to the count given, then no
 // further one that has a default.
 QStringList ProcedureInputNames(TIBTransaction* transaction, const QString& procName, int given) {
-  TIBSQL statement;
-  statement.SetTransaction(transaction);
-  statement.SetSQL(
-      "select a.RDB$PARAMETER_NAME, b.RDB$FIELD_TYPE, b.RDB$FIELD_SUB_TYPE, a.RDB$DEFAULT_SOURCE as SOURCE1, "
-      "b.RDB$DEFAULT_SOURCE as SOURCE2 from RDB$PROCEDURE_PARAMETERS a join RDB$FIELDS b on "
-      "a.RDB$FIELD_SOURCE = b.RDB$FIELD_NAME where a.RDB$PARAMETER_TYPE = 0 and "
-      "a.RDB$PROCEDURE_NAME = :procName order by a.RDB$PARAMETER_NUMBER ");
-  statement.Prepare();
-  statement.ParamByName("procName")->SetAsString(procName);
-  statement.ExecQuery();
+  // Each input parameter, and whether it has a default; read once per connection.
+  using Parametros = QList<std::pair<QString, bool>>;
+  const Parametros& parametros =
+      transaction->DefaultDatabase()->Cache().Valor<Parametros>(QStringLiteral("entradas\n") + procName, [&] {
+        TIBSQL statement;
+        statement.SetTransaction(transaction);
+        statement.SetSQL(
+            "select a.RDB$PARAMETER_NAME, b.RDB$FIELD_TYPE, b.RDB$FIELD_SUB_TYPE, a.RDB$DEFAULT_SOURCE as SOURCE1, "
+            "b.RDB$DEFAULT_SOURCE as SOURCE2 from RDB$PROCEDURE_PARAMETERS a join RDB$FIELDS b on "
+            "a.RDB$FIELD_SOURCE = b.RDB$FIELD_NAME where a.RDB$PARAMETER_TYPE = 0 and "
+            "a.RDB$PROCEDURE_NAME = :procName order by a.RDB$PARAMETER_NUMBER ");
+        statement.Prepare();
+        statement.ParamByName("procName")->SetAsString(procName);
+        Parametros leidos;
+        for (statement.ExecQuery(); !statement.Eof(); statement.Next()) {
+          leidos.append({statement.Fields(0)->AsString().trimmed(),
+                         !statement.FieldByName("SOURCE1")->IsNull() || !statement.FieldByName("SOURCE2")->IsNull()});
+        }
+        statement.Close();
+        return leidos;
+      });
   QStringList names;
-  while (!statement.Eof()) {
-    const bool hasDefault = !statement.FieldByName("SOURCE1")->IsNull() || !statement.FieldByName("SOURCE2")->IsNull();
+  for (const auto& [name, hasDefault] : parametros) {
     if (names.size() + 1 > given && hasDefault) break;
-    names << statement.Fields(0)->AsString().trimmed();
-    statement.Next();
+    names << name;
   }
-  statement.Close();
   return names;
 }
 

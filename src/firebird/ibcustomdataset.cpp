@@ -1211,8 +1211,8 @@ struct TColumnFacts {
   bool hasDefault = false;
 };
 
-// Computed and defaulted columns of each table of the select, read once per table; the catalogue
-// query is prepared at the first table (a select from a procedure has none).
+// Computed and defaulted columns of each table of the select, read once per table and connection;
+// the catalogue query is prepared at the first table read (a select from a procedure has none).
 class TRelationFacts {
  public:
   explicit TRelationFacts(TIBSQL& query) : query_(query) {}
@@ -1224,18 +1224,21 @@ class TRelationFacts {
 
  private:
   QHash<QString, TColumnFacts> Read(const QString& relation) {
-    QHash<QString, TColumnFacts> columns;
-    if (!query_.Prepared()) {
-      query_.SetSQL(QString::fromLatin1(kRelationFieldsSQL));
-      query_.Prepare();
-    }
-    query_.Params()->Vars(0)->SetAsString(relation);
-    query_.ExecQuery();
-    for (; !query_.Eof(); query_.Next()) {
-      columns.insert(query_.Fields(2)->AsString(), {!query_.Fields(0)->IsNull(), !query_.Fields(1)->IsNull()});
-    }
-    query_.Close();
-    return columns;
+    return query_.Database()->Cache().Valor<QHash<QString, TColumnFacts>>(
+        QStringLiteral("calculadas\n") + relation, [&] {
+          QHash<QString, TColumnFacts> columns;
+          if (!query_.Prepared()) {
+            query_.SetSQL(QString::fromLatin1(kRelationFieldsSQL));
+            query_.Prepare();
+          }
+          query_.Params()->Vars(0)->SetAsString(relation);
+          query_.ExecQuery();
+          for (; !query_.Eof(); query_.Next()) {
+            columns.insert(query_.Fields(2)->AsString(), {!query_.Fields(0)->IsNull(), !query_.Fields(1)->IsNull()});
+          }
+          query_.Close();
+          return columns;
+        });
   }
   TIBSQL& query_;
   std::map<QString, QHash<QString, TColumnFacts>> relations_;

@@ -378,6 +378,7 @@ void TIBDatabase::DoConnect() {
     handle_ = 0;
     IBDataBaseError();
   }
+  cache_.Vaciar();
   try {
     dbSQLDialect_ = ReadDatabaseDialect();
     if (dbSQLDialect_ < sqlDialect_) {
@@ -397,6 +398,7 @@ void TIBDatabase::DoConnect() {
 }
 
 void TIBDatabase::DoDisconnect() {
+  cache_.Vaciar();
   if (handle_) CloseConnection(false);
   dbSQLDialect_ = 1;
 }

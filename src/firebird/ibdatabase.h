@@ -19,12 +19,14 @@
 //   or directly when the owner has none.
 
 #include <QByteArray>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -114,6 +116,27 @@ using TIBErrorLogHook = std::function<void(const QString& message)>;
 void SetIBErrorLogHook(TIBErrorLogHook hook);
 void IBLogError(const QString& message);
 
+// What a connection reads once and keeps while it lasts: catalogue and dictionary rows, which do
+// not change while the program runs. Per connection, as the rows carry the connected user's own
+// rights and protections; every connection starts empty, and what changes them empties it.
+class TCacheConexion {
+ public:
+  // The value of type T kept under key, made by make at its first use. An exception of make
+  // keeps nothing.
+  template <class T>
+  const T& Valor(const QString& key, const std::function<T()>& make) {
+    // Values of different types never share a key.
+    const QString typedKey = QLatin1String(typeid(T).name()) + QLatin1Char('\n') + key;
+    auto found = entries_.constFind(typedKey);
+    if (found == entries_.cend()) found = entries_.insert(typedKey, std::make_shared<T>(make()));
+    return *static_cast<const T*>(found->get());
+  }
+  void Vaciar() { entries_.clear(); }
+
+ private:
+  QHash<QString, std::shared_ptr<void>> entries_;
+};
+
 class TIBDatabase : public TCustomConnection {
   Q_OBJECT
   Q_PROPERTY(bool AllowStreamedConnected READ AllowStreamedConnected WRITE SetAllowStreamedConnected)
@@ -155,6 +178,8 @@ class TIBDatabase : public TCustomConnection {
 
   isc_db_handle Handle() const { return handle_; }
   isc_db_handle* HandleAddress() { return &handle_; }
+  // What the current connection keeps.
+  TCacheConexion& Cache() { return cache_; }
 
   // Clears the idle mark; raises the server's error when asked and the result is positive.
   ISC_STATUS CheckCall(ISC_STATUS result, bool raiseError);
@@ -225,6 +250,7 @@ class TIBDatabase : public TCustomConnection {
   void UnregisterAllTransactions();
 
   isc_db_handle handle_ = 0;
+  TCacheConexion cache_;
   QString databaseName_;
   TStringList params_;
   QByteArray dpb_;

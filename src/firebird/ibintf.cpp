@@ -18,6 +18,11 @@ namespace ov {
 
 TIBClientLibrary IBClient;
 
+TIBStatementCounts& IBStatementCounts() {
+  static TIBStatementCounts counts;
+  return counts;
+}
+
 namespace {
 
 void* libraryHandle = nullptr;

@@ -71,4 +71,13 @@ void* GetProcAddr(const char* name);
 // other than 1 to 4, raises "Output parsing error".
 int ReplyClusterInteger(const QByteArray& reply, int position);
 
+// The statements this process prepared and executed through the binding, each a round trip to
+// the server; a bench reads them before and after an action.
+struct TIBStatementCounts {
+  quint64 Prepared = 0;
+  quint64 Executed = 0;
+};
+// The running totals (main thread; the datasets run there).
+TIBStatementCounts& IBStatementCounts();
+
 }  // namespace ov

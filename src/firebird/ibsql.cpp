@@ -1033,6 +1033,7 @@ void TIBSQL::Prepare() try {
   try {
     Call(IBClient.isc_dsql_alloc_statement2(StatusVector(), DBHandle(), &handle_), true);
     const QByteArray text = Database()->TextToDatabase(processedSQL_);
+    ++IBStatementCounts().Prepared;
     Call(IBClient.isc_dsql_prepare(StatusVector(), TRHandle(), &handle_, 0, text.constData(), Dialect(), nullptr),
          true);
     ReadStatementType();
@@ -1115,6 +1116,7 @@ void TIBSQL::ExecQuery() try {
   CheckValidStatement();
   // Even a select may write (a selectable procedure).
   if (TIBTransaction* transaction = Transaction()) transaction->NoteWork();
+  ++IBStatementCounts().Executed;
   if (HasCursor(sqlType_)) {
     Call(IBClient.isc_dsql_execute2(StatusVector(), TRHandle(), &handle_, Dialect(), InputArea(), nullptr), true);
     const QByteArray cursor = cursorName_.toLatin1();
@@ -1128,6 +1130,8 @@ void TIBSQL::ExecQuery() try {
     ExecuteProcedure();
   } else {
     Call(IBClient.isc_dsql_execute(StatusVector(), TRHandle(), &handle_, Dialect(), InputArea()), true);
+    // The catalogue changed: what the connection keeps is read again.
+    if (sqlType_ == SQLDDL) Database()->Cache().Vaciar();
   }
   if (!IsDesigning()) TraceStatement(tfQExecute);
 } catch (EIBError& e) {

@@ -81,8 +81,11 @@ QString PrimerValor(TIBQuery* query) {
 }
 
 QString CodigoTipo(TIBQuery* query, const QString& tabla, const QString& condicion) {
-  return PrimerValor(
-      Consulta(query, QStringLiteral("select CODIGO from ") + tabla + QStringLiteral(" where ") + condicion).query);
+  // The kinds are the installation's own: read once per connection.
+  return query->Database()->Cache().Valor<QString>(tabla + '\n' + condicion, [&] {
+    return PrimerValor(
+        Consulta(query, QStringLiteral("select CODIGO from ") + tabla + QStringLiteral(" where ") + condicion).query);
+  });
 }
 
 enum class Clase { Menu, Popup, Entrada, Boton, Otra };

@@ -290,9 +290,15 @@ TSplitter* SplitterDe(ControlCore* control) {
 
 TEST_F(FormChildTest, TheLayoutKeepsTheCategoryTreesWidth) {
   // A tree beside its grid (not in its place).
+  // Changed on another connection: this one reads the dictionary anew, as after a restart.
   Exec({"update Z_DIC_TABLAS set TREE_VIEW = 'COD_PADRE\\NOMBRE' where NOMBRE = 'OV_GRUPO_ESTAD_DIC_DATO'"});
-  auto restaurar = qScopeGuard([] {
+  const auto releer = [] {
+    dm_->GetConexionActual()->IBDBProd()->Cache().Vaciar();
+  };
+  releer();
+  auto restaurar = qScopeGuard([releer] {
     Exec({"update Z_DIC_TABLAS set TREE_VIEW = '[COD_PADRE]\\NOMBRE' where NOMBRE = 'OV_GRUPO_ESTAD_DIC_DATO'"});
+    releer();
   });
   FicheroDisposicion disposicion;
   auto abrir = [this]() -> TKelDBTreeView* {
