@@ -502,6 +502,27 @@ TEST_F(FormFormTest, TheDemoDocumentsPrintWithTheirDesigns) {
   }
 }
 
+// In a new document F3 in the lines grid adds a line, also while the grid has no row yet.
+TEST_F(FormFormTest, F3InTheEmptyLinesOfANewDocumentAddsALine) {
+  auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+  ASSERT_TRUE(form);
+  TDataSet* cab = form->Arbol()->DataSet;
+  ASSERT_TRUE(cab && cab->Active());
+  cab->Insert();
+  ASSERT_EQ(cab->State(), dsBrowse);
+  AbrirRejillas(form);
+  TFormArbol* lineas = Nodo(form, "REPUESTO")->Padre;
+  ASSERT_TRUE(lineas->DataSet && lineas->Rejilla);
+  ASSERT_TRUE(lineas->DataSet->IsEmpty());
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  lineas->Rejilla->setFocus();
+  ov::testing::KeyTo(form, Qt::Key_F3);
+  ProcessPosted();
+  EXPECT_TRUE(lineas->DataSet->Active());
+  EXPECT_EQ(lineas->DataSet->State(), dsInsert);
+  lineas->DataSet->Cancel();
+}
+
 TEST_F(FormFormTest, ValueListsWithParentsAndMultiSelectGetTheirDelimiters) {
   auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=3");
   ASSERT_TRUE(form);
