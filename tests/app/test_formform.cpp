@@ -35,6 +35,7 @@
 #include "platform/timers.h"
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -328,6 +329,24 @@ TEST_F(FormFormTest, TheChooserListsConfirmedTemplatesAndExistingDocuments) {
     documentos << ds->FieldByName("S_COD_PLANTILLA")->AsString() + "/" + ds->FieldByName("S_NRO_DOC")->AsString();
   EXPECT_EQ(documentos.mid(0, 3), QStringList({"INCID/3", "REVDIA/1", "REVDIA/2"}));
   EXPECT_EQ(sel->GridSel->DataSource(), sel->DS);
+}
+
+// The chooser shows no menu bar of the program, and Enter on the name of a template opens a new
+// document of it, as a double click does.
+TEST_F(FormFormTest, EnterInTheChooserOpensTheChosenTemplateAndNoMenuBarShows) {
+  QPointer<TFormSelPlantilla> sel = Abrir<TFormSelPlantilla>(QString());
+  sel->ModoCrear();
+  ASSERT_TRUE(ov::testing::ShowAndActivate(sel));
+  EXPECT_TRUE(!sel->MenuBar() || !sel->MenuBar()->isVisible());
+  ASSERT_TRUE(sel->DS->DataSet()->Locate("S_COD_PLANTILLA", "REVDIA", {}));
+  sel->SetActiveControl(sel->GridSel);
+  sel->GridSel->SetSelectedIndex(1);
+  ov::testing::KeyTo(sel, Qt::Key_Return);
+  ProcessPosted();
+  EXPECT_FALSE(sel && sel->isVisible());
+  ASSERT_EQ(Forms<TFormForm>().size(), 1);
+  abiertos_ << Forms<TFormForm>().back();
+  EXPECT_EQ(Forms<TFormForm>().back()->Code(), "COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");
 }
 
 TEST_F(FormFormTest, AcceptingAnEmptyListOpensNothingAndKeepsTheChooser) {
