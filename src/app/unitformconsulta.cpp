@@ -493,15 +493,16 @@ void ImprimirInforme(TFormConsulta* Form, bool Imprimir) {
   if (Form->GetDatasetsNivel(1, datos) > 0 && !datos.front()->Active()) Form->AbrirDatasetsNivel(1);
   if (!Form->DisenoModificado()) Form->CargarDiseno();
   if (Form->DisenoVacio()) throw Exception(QStringLiteral("No se ha definido ningún diseño para el informe actual."));
-  std::deque<TControlsGuard> detenidos;
+  // The report walks the rows; each grid is back on its row afterwards.
+  std::deque<TWalkGuard> recorridos;
   for (TReportDataSet* fr : Form->DatasetsInforme()) {
     TDataSet* dataSet = fr->DataSource() ? fr->DataSource()->DataSet() : nullptr;
     if (!dataSet || dataSet->State() != dsBrowse) continue;
-    detenidos.emplace_back(dataSet);
+    recorridos.emplace_back(dataSet);
     dataSet->First();
   }
   const bool preparado = PrepararEImprimir(Form, Imprimir);
-  for (TControlsGuard& controls : detenidos) controls.Enable();
+  for (TWalkGuard& recorrido : recorridos) recorrido.End();
   if (!preparado) return;
   if (EsSi(Form, "AUTO_IMPRIMIR") || EsSi(Form, "AUTO_PRELIMINAR")) Form->Aceptar(Form);
 }

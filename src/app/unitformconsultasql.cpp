@@ -4,6 +4,7 @@
 #include "dbservices/ibfbtable.h"
 #include "firebird/ib.h"
 #include "firebird/ibdatabase.h"
+#include "framework/errorbd.h"
 #include "framework/kelappmenus.h"
 #include "framework/unitdlgmsg.h"
 #include "platform/classregistry.h"
@@ -80,9 +81,9 @@ void TFormConsultaSQL::FormCreate(QObject* Sender) {
 void TFormConsultaSQL::BtnAceptarClick(QObject*) {
   try {
     Interpretar();
-  } catch (const EIBError& e) {
-    // The engine's own text for people who write SQL, after a line that says what failed.
-    throw Exception(QStringLiteral("Error en la instrucción:\n") + e.Message());
+  } catch (const EIBError&) {
+    // The engine's own text stays under the line that says what failed.
+    throw EFalloEn(QStringLiteral("Error en la instrucción"));
   }
 }
 

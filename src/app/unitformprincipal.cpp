@@ -22,10 +22,12 @@
 #include "platform/gui/xmlpropstorage.h"
 #include "platform/make.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QIcon>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 namespace ov {
@@ -97,14 +99,31 @@ class DataModuleScope {
   bool cambiado_ = false;
 };
 
+// Whether the picture stands out from the window's background: the mean difference of grey
+// between its pixels and the background, each pixel weighed by its opacity (a white page with a
+// thin grey outline, on a light tool bar, stays under the limit).
+bool Legible(const QImage& imagen) {
+  const int fondo = qGray(QApplication::palette().color(QPalette::Window).rgb());
+  double diferencia = 0, peso = 0;
+  for (int y = 0; y < imagen.height(); ++y) {
+    for (int x = 0; x < imagen.width(); ++x) {
+      const QRgb pixel = imagen.pixel(x, y);
+      const double opacidad = qAlpha(pixel) / 255.0;
+      diferencia += opacidad * std::abs(qGray(pixel) - fondo);
+      peso += opacidad;
+    }
+  }
+  return peso > 0 && diferencia / peso >= 40;
+}
+
 // The icon theme's icon of that name (the Adwaita theme when the desktop's has none), else our
-// own icon.
+// own icon, also where the theme's would hardly show.
 void AnadirIconoTema(TImageList& lista, const QString& nombre, const QString& propio) {
   if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
   const QIcon icono = QIcon::fromTheme(nombre);
   const QImage imagen = icono.isNull() ? QImage() : icono.pixmap(lista.Width(), lista.Height()).toImage();
-  if (imagen.isNull())
+  if (imagen.isNull() || !Legible(imagen))
     lista.AddResource(propio);
   else
     lista.Add(imagen);

@@ -9,6 +9,8 @@
 #include "platform/gui/guiapplication.h"
 #include "platform/make.h"
 
+#include <QMenuBar>
+
 namespace ov {
 
 void TFormSelPlantilla::CreateComponents() {
@@ -31,6 +33,14 @@ void TFormSelPlantilla::CreateComponents() {
                      "S_REGISTRADO from OV_SEL_FORM_LEER order by S_COD_PLANTILLA, S_NRO_DOC"));
   DS = Make<TKelDataSource>(this, QStringLiteral("DS"));
   GridSel->SetDataSource(DS);
+}
+
+void TFormSelPlantilla::FormCreate(QObject* Sender) {
+  TFormSelTab::FormCreate(Sender);
+  if (QMenuBar* barra = MenuBar()) {
+    barra->hide();
+    Realign();
+  }
 }
 
 void TFormSelPlantilla::Mostrar(TKelIBQuery* Query) {

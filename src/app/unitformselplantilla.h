@@ -31,6 +31,8 @@ class TFormSelPlantilla : public TFormSelTab {
 
  protected:
   void CreateComponents() override;
+  // A chooser opened from the main window: its keys stay, its menu bar is not shown.
+  void FormCreate(QObject* Sender) override;
 
  private:
   void Mostrar(TKelIBQuery* Query);

@@ -310,12 +310,30 @@ QString TKelDataSource::GetFiltro(const QString& NombreCampo) const {
   return i < 0 ? QString() : filtros_.ValueFromIndex(i);
 }
 
+QString SintaxisFiltro() {
+  return QStringLiteral(
+      "Escriba texto (empieza por), ?texto (contiene), ¿texto (no contiene), =texto (igual), <>texto (distinto), "
+      "10..20 (entre), a,b (uno u otro), '' (vacío).");
+}
+
+QString TKelDataSource::TextoFiltroIncorrecto() const {
+  QStringList filtros;
+  for (int i = 0; i < filtros_.Count(); ++i) {
+    const TField* campo = DataSet() ? DataSet()->FindField(filtros_.Names(i)) : nullptr;
+    filtros << (campo ? campo->DisplayLabel() : filtros_.Names(i)) + QStringLiteral(": «") +
+                   filtros_.ValueFromIndex(i) + QStringLiteral("»");
+  }
+  return kFiltroIncorrecto +
+         (filtros.isEmpty() ? QString() : QStringLiteral(" para ") + filtros.join(QStringLiteral(", "))) +
+         QStringLiteral(".\n") + SintaxisFiltro();
+}
+
 void TKelDataSource::AplicarOBorrar() {
   const bool activo = DataSet()->Active();
   try {
     AplicarFiltros();
   } catch (const std::exception& error) {
-    Avisar(kFiltroIncorrecto, error);
+    Avisar(TextoFiltroIncorrecto(), error);
     BorrarFiltros(false);
     // Open again without filters when the failed application left it closed.
     if (activo && DataSet() && !DataSet()->Active()) DataSet()->Open();

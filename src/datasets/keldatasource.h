@@ -29,6 +29,9 @@ struct TColumnaFiltro {
 // literals (apostrophes doubled) or as a checked number; anything else raises "Filtro incorrecto".
 QString ConstruirCondicion(const TColumnaFiltro& columna, const QString& texto);
 
+// How a filter is written, in one line for the user.
+QString SintaxisFiltro();
+
 class TKelDataSource : public TDataSource {
   Q_OBJECT
   Q_PROPERTY(bool AutoPost READ AutoPost WRITE SetAutoPost)
@@ -97,6 +100,8 @@ class TKelDataSource : public TDataSource {
   void ValoresPorDefecto();
   // Applies the filters; a failure shows "Filtro incorrecto" and removes them all.
   void AplicarOBorrar();
+  // "Filtro incorrecto" with the filters tried and, on a line of its own, how filters are written.
+  QString TextoFiltroIncorrecto() const;
   void TomarFiltrosPorDefecto();
 
   TStringList filtros_;

@@ -263,6 +263,8 @@ TDataSet* TKelOjearField::PrepararQuery() {
   ComprobarSelect(query, QStringLiteral("La consulta de búsqueda del campo ") + field_->FieldName() +
                              QStringLiteral(" no es una SELECT."));
   for (int i = 0; i < query->Params().Count(); ++i) ValorParametro(query->Params()[i], field_);
+  // Set before opening: without a title of its own the query takes the dictionary's.
+  query->SetTitulo(OjearTitulo());
   query->Open();
   if (const TField* opciones = query->FindField(QStringLiteral("OPCIONES_F6"))) {
     const QString texto = query->Eof() ? QString() : opciones->AsString();
@@ -270,7 +272,6 @@ TDataSet* TKelOjearField::PrepararQuery() {
     query->SetSQL({kOpcionesSQL});
     query->Params().ParamByName(QStringLiteral("TEXTO_OPCIONES"))->SetAsString(texto);
   }
-  query->SetTitulo(OjearTitulo());
   query->SetName(NombreComponente(*query));
   query->WriteTableName(OjearTabla());
   if (!query->Active()) query->Open();

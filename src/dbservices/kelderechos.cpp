@@ -127,6 +127,7 @@ bool TDerechos::QuitarSentenciasSinDerecho(TIBCustomDataSet* DataSet) {
                                   {&TIBCustomDataSet::ModifySQL, &TIBCustomDataSet::SetModifySQL, 'U'},
                                   {&TIBCustomDataSet::DeleteSQL, &TIBCustomDataSet::SetDeleteSQL, 'D'}};
   bool escribe = false;
+  QString sinPermiso;
   for (const Sentencia& s : sentencias) {
     const QStringList lineas = (DataSet->*s.leer)();
     const QString texto = lineas.join(QLatin1Char('\n'));
@@ -134,10 +135,12 @@ bool TDerechos::QuitarSentenciasSinDerecho(TIBCustomDataSet* DataSet) {
     // A blank statement goes too: it would still count as a way of writing.
     if (!texto.trimmed().isEmpty() && (tabla.isEmpty() || Puede(tabla, s.privilegio))) {
       escribe = true;
-    } else if (!lineas.isEmpty()) {
-      (DataSet->*s.poner)({});
+      continue;
     }
+    if (!lineas.isEmpty()) (DataSet->*s.poner)({});
+    if (!texto.trimmed().isEmpty()) sinPermiso += QLatin1Char(s.privilegio);
   }
+  DataSet->setProperty(kSentenciasSinPermiso, sinPermiso);
   return escribe;
 }
 
@@ -145,6 +148,7 @@ void TDerechos::QuitarSentencias(TIBCustomDataSet* DataSet) {
   if (!DataSet->InsertSQL().isEmpty()) DataSet->SetInsertSQL({});
   if (!DataSet->ModifySQL().isEmpty()) DataSet->SetModifySQL({});
   if (!DataSet->DeleteSQL().isEmpty()) DataSet->SetDeleteSQL({});
+  DataSet->setProperty(kSentenciasSinPermiso, QStringLiteral("IUD"));
 }
 
 }  // namespace ov

@@ -14,6 +14,10 @@ class TIBDatabase;
 class TIBSQL;
 class TIBTransaction;
 
+// The dataset's property listing the privileges ('I', 'U', 'D') whose statements were taken away
+// because the user lacks them: a refused change is then explained as a missing right.
+inline constexpr const char* kSentenciasSinPermiso = "ovSinPermiso";
+
 // The administrators' role.
 inline constexpr const char* kRolAdministrador = "OVANTA_ADMIN";
 

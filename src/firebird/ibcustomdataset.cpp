@@ -29,6 +29,13 @@ const char* const kDBKeyName = "IB_INTERNAL_DBKEY";
 // Day number (1 = 0001-01-01) of the client API's day 0, 1858-11-17.
 constexpr int kIscDayZero = 678576;
 
+// The client error of a change the dataset has no statement for, naming the dataset that refused it.
+[[noreturn]] void RefuseIBChange(TIBClientError code, TRefusedChange change, QObject* dataSet) {
+  EIBClientError error(code, IBClientErrorMessage(code));
+  error.SetRefused(change, dataSet);
+  throw error;
+}
+
 bool IsDBKeyColumn(const XSQLVAR& var) {
   return var.aliasname_length == 17 && std::memcmp(var.aliasname, kDBKeyName, 17) == 0;
 }
@@ -1489,10 +1496,10 @@ bool TIBCustomDataSet::GetCanModify() const {
 void TIBCustomDataSet::CheckEditState() {
   switch (State()) {
     case dsEdit:
-      if (!CanEdit() && !CachedEditAllowed()) IBError(ibceCannotUpdate);
+      if (!CanEdit() && !CachedEditAllowed()) RefuseIBChange(ibceCannotUpdate, TRefusedChange::Edit, this);
       break;
     case dsInsert:
-      if (!CanInsert()) IBError(ibceCannotInsert);
+      if (!CanInsert()) RefuseIBChange(ibceCannotInsert, TRefusedChange::Insert, this);
       break;
     case dsSetKey:
     case dsCalcFields:
@@ -1513,7 +1520,8 @@ void TIBCustomDataSet::PlaceInsertedRecord(char* buffer) {
 
 void TIBCustomDataSet::DoBeforeEdit() {
   char* buffer = ActiveRecordBuffer();
-  if (!CanEdit() && qModify_->SQL()->Count() == 0 && !CachedEditAllowed()) IBError(ibceCannotUpdate);
+  if (!CanEdit() && qModify_->SQL()->Count() == 0 && !CachedEditAllowed())
+    RefuseIBChange(ibceCannotUpdate, TRefusedChange::Edit, this);
   const TCachedUpdateStatus status = buffer ? RecordHeader(buffer)->CachedUpdateStatus : cusUnmodified;
   if (cachedUpdates_ && (status == cusUnmodified || status == cusInserted)) SaveRecordCopy(buffer);
   CopyRecordBuffer(ActiveBuffer(), oldBuffer_);
@@ -1544,12 +1552,12 @@ void TIBCustomDataSet::DetachBlobsForEdit(char* buffer) {
 }
 
 void TIBCustomDataSet::DoBeforeInsert() {
-  if (!CanInsert()) IBError(ibceCannotInsert);
+  if (!CanInsert()) RefuseIBChange(ibceCannotInsert, TRefusedChange::Insert, this);
   TDataSet::DoBeforeInsert();
 }
 
 void TIBCustomDataSet::DoBeforeDelete() {
-  if (!CanDelete()) IBError(ibceCannotDelete);
+  if (!CanDelete()) RefuseIBChange(ibceCannotDelete, TRefusedChange::Delete, this);
   char* buffer = ActiveRecordBuffer();
   if (cachedUpdates_ && buffer && RecordHeader(buffer)->CachedUpdateStatus == cusUnmodified) SaveRecordCopy(buffer);
   TDataSet::DoBeforeDelete();
@@ -1883,7 +1891,7 @@ void TIBCustomDataSet::DeleteRecordRow(char* buffer) {
 void TIBCustomDataSet::InternalDelete() {
   TBusyCursor busy;
   char* buffer = ActiveRecordBuffer();
-  if (!CanDelete()) IBError(ibceCannotDelete);
+  if (!CanDelete()) RefuseIBChange(ibceCannotDelete, TRefusedChange::Delete, this);
   if (!cachedUpdates_) {
     if (RowsDeletedWithRecord)
       for (TIBCustomDataSet* rows : RowsDeletedWithRecord())

@@ -1,6 +1,8 @@
 #include "framework/errorbd.h"
 
 #include "dbservices/keldb.h"
+#include "dbservices/keldbmeta.h"
+#include "dbservices/kelderechos.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
@@ -9,9 +11,11 @@
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "framework/unitkelformbase.h"
+#include "platform/dataset.h"
 #include "platform/exceptions.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
@@ -269,22 +273,59 @@ std::optional<QString> FraseDesbordamiento(const EIBError& e) {
   return std::nullopt;
 }
 
+// What a privilege of the engine lets the user do, as the messages say it.
+QString Accion(const QString& privilegio) {
+  static const std::pair<const char*, const char*> acciones[] = {
+      {"SELECT", "consultar"}, {"INSERT", "añadir registros en"}, {"UPDATE", "modificar registros de"},
+      {"DELETE", "borrar en"}, {"EXECUTE", "ejecutar"},           {"USAGE", "usar"}};
+  for (const auto& [nombre, verbo] : acciones)
+    if (privilegio == QLatin1String(nombre)) return QString::fromUtf8(verbo);
+  return QStringLiteral("usar");
+}
+
 // No right to read or change an object: "No tiene permiso para añadir registros en Productos."
 std::optional<QString> FraseSinPermiso(const EIBError& e, const TEtiquetas& etiquetas) {
   if (!Tiene(e, isc_no_priv)) return std::nullopt;
   static const QRegularExpression re(QStringLiteral("no permission for (\\w+) access to (\\w+) \"?([^\\s\"]+)\"?"));
   const auto m = re.match(e.Message());
   if (!m.hasMatch()) return QStringLiteral("No tiene permiso para esta operación.");
-  static const std::pair<const char*, const char*> acciones[] = {{"SELECT", "consultar"},
-                                                                 {"INSERT", "añadir registros en"},
-                                                                 {"UPDATE", "modificar registros de"},
-                                                                 {"DELETE", "eliminar registros de"},
-                                                                 {"EXECUTE", "ejecutar"},
-                                                                 {"USAGE", "usar"}};
-  QString accion = QStringLiteral("usar");
-  for (const auto& [privilegio, verbo] : acciones)
-    if (m.captured(1) == QLatin1String(privilegio)) accion = QString::fromUtf8(verbo);
-  return QStringLiteral("No tiene permiso para %1 %2.").arg(accion, etiquetas.Tabla(m.captured(3)));
+  return QStringLiteral("No tiene permiso para %1 %2.").arg(Accion(m.captured(1)), etiquetas.Tabla(m.captured(3)));
+}
+
+// The words of a refused change: the engine's privilege and what the user wanted to do.
+QString PrivilegioDe(TRefusedChange cambio) {
+  switch (cambio) {
+    case TRefusedChange::Insert: return QStringLiteral("INSERT");
+    case TRefusedChange::Edit: return QStringLiteral("UPDATE");
+    default: return QStringLiteral("DELETE");
+  }
+}
+
+// A change the dataset has no statement for: "No tiene permiso para borrar en Usuarios." when
+// the user's rights took the statement away, otherwise that this window does not make it.
+std::optional<QString> FraseCambioRechazado(const std::exception_ptr& error, const TEtiquetas& etiquetas) {
+  const auto* rechazo = ExceptionAs<EDatabaseError>(error);
+  const TRefusedChange cambio = rechazo ? rechazo->Refused() : TRefusedChange::None;
+  if (cambio == TRefusedChange::None) return std::nullopt;
+  const QPointer<QObject> origen = rechazo->RefusingDataSet();
+  const QString privilegio = PrivilegioDe(cambio);
+  const auto* dataSet = qobject_cast<const TDataSet*>(origen.data());
+  const QString tabla = dataSet ? GetTableName(dataSet) : QString();
+  const QString donde = tabla.isEmpty() ? QStringLiteral("estos datos") : etiquetas.Tabla(tabla);
+  if (origen && origen->property(kSentenciasSinPermiso).toString().contains(privilegio.at(0)))
+    return QStringLiteral("No tiene permiso para %1 %2.").arg(Accion(privilegio), donde);
+  return QStringLiteral("En esta ventana no se puede %1 %2.").arg(Accion(privilegio), donde);
+}
+
+// A statement the engine could not run as written (the SQL console, a dictionary's statement).
+std::optional<QString> FraseInstruccion(const EIBError& e) {
+  switch (e.SQLCode()) {
+    case -104: return QStringLiteral("La instrucción no está bien escrita.");
+    case -204: return QStringLiteral("La instrucción nombra una tabla, vista o procedimiento que no existe.");
+    case -206: return QStringLiteral("La instrucción nombra una columna que no existe.");
+    case -817: return QStringLiteral("Esta consulta solo puede leer datos, no cambiarlos.");
+    default: return std::nullopt;
+  }
 }
 
 // The sentence of an error of everyday entry; none for every other error.
@@ -294,7 +335,14 @@ std::optional<QString> FraseEntrada(const EIBError& e, TDM* dm) {
   if (auto frase = FraseValidacion(e, etiquetas)) return frase;
   if (auto frase = FraseCondicion(e, etiquetas)) return frase;
   if (auto frase = FraseDesbordamiento(e)) return frase;
-  return FraseSinPermiso(e, etiquetas);
+  if (auto frase = FraseSinPermiso(e, etiquetas)) return frase;
+  return FraseInstruccion(e);
+}
+
+// The sentence's first letter in lower case, for a sentence that follows a colon.
+QString EnMinuscula(QString frase) {
+  if (!frase.isEmpty()) frase[0] = frase[0].toLower();
+  return frase;
 }
 
 }  // namespace
@@ -339,10 +387,25 @@ void MostrarErrorBD(const std::exception_ptr& Error, const TMensajeErrorBD& Mens
     MostrarMensaje(Mensaje.Texto, Mensaje.Detalles);
 }
 
+EFalloEn::EFalloEn(const QString& Contexto)
+    : Exception(Contexto + QStringLiteral(":\n") + ExceptionMessage(std::current_exception())), contexto_(Contexto) {}
+
 TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm) {
+  if (const auto* e = ExceptionAs<EFalloEn>(Error)) {
+    TMensajeErrorBD mensaje = MensajeErrorBD(e->nested_ptr(), Dm);
+    const bool traducido = !mensaje.Detalles.isEmpty();
+    if (!traducido) mensaje.Detalles = mensaje.Texto;
+    mensaje.Texto =
+        e->Contexto() + (traducido ? QStringLiteral(": ") + EnMinuscula(mensaje.Texto) : QStringLiteral("."));
+    return mensaje;
+  }
   TMensajeErrorBD mensaje;
   mensaje.Texto = ExceptionMessage(Error);
   mensaje.Categoria = CategoriaDe(Error);
+  if (auto frase = FraseCambioRechazado(Error, TEtiquetas(Dm))) {
+    mensaje.Detalles = std::exchange(mensaje.Texto, *frase);
+    return mensaje;
+  }
   if (const QString texto = TextoDeCategoria(mensaje.Categoria); !texto.isEmpty()) {
     mensaje.Detalles = std::exchange(mensaje.Texto, texto);
     return mensaje;

@@ -22,7 +22,21 @@ struct TMensajeErrorBD {
   TIBErrorCategory Categoria = TIBErrorCategory::Other;
 };
 
-// The message for Error, raised on the connection of Dm (may be null).
+// A failure of something the user asked for, told as Contexto followed by the Spanish sentence of
+// the error behind it, which stays nested (its text also follows Contexto in Message()). Raise it
+// inside the catch block of that error.
+class EFalloEn : public Exception, public std::nested_exception {
+ public:
+  explicit EFalloEn(const QString& Contexto);
+  const QString& Contexto() const { return contexto_; }
+
+ private:
+  QString contexto_;
+};
+
+// The message for Error, raised on the connection of Dm (may be null); an EFalloEn reads as its
+// context followed by the sentence of the error behind it, or, when that error has none, as its
+// context alone with the error's text as details.
 TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm);
 
 // The connection went away (also in the middle of a commit): it must be attached again.

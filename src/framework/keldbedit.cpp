@@ -16,6 +16,7 @@
 #include "platform/gui/pagecontrol.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QRegularExpression>
 
 namespace ov {
@@ -159,6 +160,24 @@ void TKelDBEdit::DataChange() {
     SetMaxLength(0);
   }
   ActualizarLabels();
+  MostrarColor();
+}
+
+void TKelDBEdit::MostrarColor() {
+  TField* field = GetField();
+  if (!field || !EsCampoColor(*field)) return;
+  TColor color = 0;
+  TPicture muestra;
+  if (ColorDeCampo(*field, color)) {
+    QImage imagen(14, 14, QImage::Format_ARGB32);
+    imagen.fill(ToQColor(color));
+    QPainter pintor(&imagen);
+    pintor.setPen(palette().color(QPalette::WindowText));
+    pintor.drawRect(imagen.rect().adjusted(0, 0, -1, -1));
+    pintor.end();
+    muestra.SetImage(imagen);
+  }
+  SetGlyph(muestra);
 }
 
 // With the focus and a field that can be written, the editing text under the mask; else the

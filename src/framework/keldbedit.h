@@ -124,6 +124,8 @@ class TKelDBEdit : public TEditButton {
   void LabelsFromDictionary();
   void ApplyReadOnly();
   void ShowFieldText();
+  // A colour kept as text shows as a swatch on the button beside the edit.
+  void MostrarColor();
   bool UTF8KeyAccepted(QChar key);
 
   std::unique_ptr<TFieldDataLink> dataLink_;

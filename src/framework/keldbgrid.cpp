@@ -217,8 +217,18 @@ TColor TKelDBGrid::ColorDeFila() const {
 
 void TKelDBGrid::PrepareCanvas(int col, int row, TGridDrawState state) {
   TDBGrid::PrepareCanvas(col, row, state);
-  if ((state & (gdFixed | gdSelected | gdFocused)) || (nombreCampoRojo_.isEmpty() && nombreCampoAzul_.isEmpty()))
+  if (state & (gdFixed | gdSelected | gdFocused)) return;
+  // A colour kept as text shows as that colour, its text in black or white, whichever reads.
+  const TColumn* column = Columns().Items(DataColOf(col));
+  TColor muestra = 0;
+  if (column && column->Field() && ColorDeCampo(*column->Field(), muestra)) {
+    Canvas().SetBrushColor(muestra);
+    TFont font = Canvas().Font();
+    font.SetColor(qGray(ToQColor(muestra).rgb()) < 128 ? clWhite : clBlack);
+    Canvas().SetFont(font);
     return;
+  }
+  if (nombreCampoRojo_.isEmpty() && nombreCampoAzul_.isEmpty()) return;
   const TColor color = ColorDeFila();
   if (color != clNone) Canvas().SetBrushColor(color);
 }

@@ -1,5 +1,6 @@
 #include "framework/unitdlgfiltro.h"
 
+#include "datasets/keldatasource.h"
 #include "datasets/kelmemorytable.h"
 #include "firebird/ibcustomdataset.h"
 #include "foundation/kelutils.h"
@@ -62,6 +63,9 @@ void TDlgFiltro::CreateComponents() {
   EdtFiltro->setGeometry(16, 30, PanelCenter->width() - 32, 26);
   EdtFiltro->SetAnchors(akLeft | akTop | akRight);
   Fuente(EdtFiltro, 16);
+  // Nothing else on the screen says how a filter is written.
+  EdtFiltro->setPlaceholderText(QStringLiteral("?texto contiene, texto empieza por"));
+  EdtFiltro->SetHint(SintaxisFiltro());
   CBIgnorar = Make<TCheckBox>(this, PanelCenter, "CBIgnorar");
   CBIgnorar->SetCaption(QStringLiteral("Ignorar mayúsculas y minúsculas"));
   CBIgnorar->setGeometry(16, 62, 400, 20);

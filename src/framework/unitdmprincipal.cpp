@@ -82,6 +82,22 @@ QString LeerClave(TXMLConfig& Config) {
   return clave;
 }
 
+namespace {
+
+// The lower layers' messages in the program's own box: one with only an accept button, or a
+// question answered yes or no; a message with other buttons keeps the platform's box.
+TModalResult MensajeDelPrograma(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int help,
+                                const decltype(TAppHooks::MessageDlg)& plataforma) {
+  if (buttons == mbOK || buttons == 0) {
+    MostrarMensaje(msg);
+    return mrOk;
+  }
+  if (buttons == mbYesNo) return PreguntaSiNo(msg) ? mrYes : mrNo;
+  return plataforma ? plataforma(msg, type, buttons, help) : mrCancel;
+}
+
+}  // namespace
+
 // ---- main data module ---------------------------------------------------------------------------
 
 TDMPrincipal::TDMPrincipal(ComponentCore* owner) : TDataModule(owner) {
@@ -92,6 +108,7 @@ TDMPrincipal::~TDMPrincipal() {
   if (handlersInstalled_ && Application()) {
     Application()->OnIdle = savedIdle_;
     Application()->OnException = savedException_;
+    AppHooks().MessageDlg = savedMessageDlg_;
   }
   GuardedCall([this] { WriteConfig(); });
   // Each connection module waits for its listener thread, so no pause is needed after them.
@@ -132,6 +149,10 @@ void TDMPrincipal::AfterConstruction() {
     handlersInstalled_ = true;
     Application()->OnIdle = [this](QObject* sender, bool& done) { AppPropsIdle(sender, done); };
     SetOnException(nullptr);
+    savedMessageDlg_ = AppHooks().MessageDlg;
+    AppHooks().MessageDlg = [this](const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int help) {
+      return MensajeDelPrograma(msg, type, buttons, help, savedMessageDlg_);
+    };
   }
   if (TFormBase* main = MainFormBase()) main->SetDMPrincipal(this);
   TDataModule::AfterConstruction();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/trace.h"
+#include "platform/apphooks.h"
 #include "platform/datamodule.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/stringlist.h"
@@ -168,6 +169,7 @@ class TDMPrincipal : public TDataModule {
   bool recuperando_ = false;  // the lost connection's question is open, or the program ends
   TExceptionEvent savedException_;
   TIdleEvent savedIdle_;
+  decltype(TAppHooks::MessageDlg) savedMessageDlg_;
 };
 
 }  // namespace ov

@@ -124,8 +124,9 @@ void TFormSel::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, b
   if (!grid || !InheritsFrom(grid, "TKelDBGrid")) return;
   TDataSet* dataSet = grid->DataSet();
   if (!dataSet || dataSet->State() == dsInsert) return;
+  // Enter on the first column accepts; where the rows cannot be changed, on any column.
   TField* primero = PrimerCampoVisible(*dataSet);
-  if (!primero || grid->SelectedField() != primero) return;
+  if (!primero || (grid->SelectedField() != primero && dataSet->CanModify())) return;
   AnularTecla = true;
   ProcesarForm = false;
   ProcesarMenuBD = false;

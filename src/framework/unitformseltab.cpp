@@ -37,8 +37,6 @@ bool TieneDatosDeOjear(const TKelFieldSettings& campo) {
   return campo.OnSeleccion || !campo.OjearTabla().isEmpty() || !campo.OjearSQL().isEmpty();
 }
 
-bool EsColor(const TField& campo) { return campo.Size() == 8 && campo.FieldName().startsWith(QLatin1String("COLOR")); }
-
 // Shows the selection modally and frees it when its owner shows its children that way; otherwise
 // it already shows itself.
 void Mostrar(TForm* Form, TFormSelTab* sel) {
@@ -119,14 +117,19 @@ void Guardar(TField* Campo, const std::function<void()>& escribir) {
   if (dataSet) dataSet->Post();
 }
 
-// A colour chosen in the colour dialog, stored as eight hexadecimal digits.
+// A colour chosen in the colour dialog, stored as eight hexadecimal digits, or six (BBGGRR, in
+// capitals) in a field of six characters.
 bool ElegirColor(TField* Campo) {
   TColorDialog dialogo;
-  bool leido = false;
-  const TColor actual = TColor(Campo->AsString().toUInt(&leido, 16));
-  if (leido) dialogo.Color = actual;
-  if (dialogo.Execute())
-    Guardar(Campo, [&] { Campo->SetAsString(QString::asprintf("%.8x", unsigned(dialogo.Color))); });
+  TColor actual = 0;
+  if (ColorDeCampo(*Campo, actual)) dialogo.Color = actual;
+  if (dialogo.Execute()) {
+    const unsigned color = unsigned(dialogo.Color);
+    Guardar(Campo, [&] {
+      Campo->SetAsString(Campo->Size() == 6 ? QString::asprintf("%06X", color & 0xFFFFFFu)
+                                            : QString::asprintf("%.8x", color));
+    });
+  }
   return true;
 }
 
@@ -337,7 +340,7 @@ bool AbrirOjear(TForm* Form, TField* Campo, bool Filtrar) {
     if (escribible && AbrirSeleccion(Form, Campo, *ojear, Filtrar)) return true;
     if (qobject_cast<TKelIntegerField*>(Campo)) return false;
     if (Campo->Size() >= 60) return EditarTextoLargo(Form);
-    return escribible && EsColor(*Campo) && ElegirColor(Campo);
+    return escribible && EsCampoColor(*Campo) && ElegirColor(Campo);
   }
   if (qobject_cast<TMemoField*>(Campo) || (Campo->IsBlob() && Campo->FieldName().contains(QLatin1String("SQL"))))
     return EditarTextoLargo(Form);
@@ -371,8 +374,7 @@ TField* CampoDeOjear(QObject* Control) {
 bool CampoTieneOjear(QObject* Control) {
   TField* campo = CampoDeOjear(Control);
   if (!campo) return false;
-  if (auto* texto = qobject_cast<TKelIBStringField*>(campo))
-    return TieneDatosDeOjear(*texto) || (texto->Size() == 8 && texto->FieldName().startsWith(QLatin1String("COLOR")));
+  if (auto* texto = qobject_cast<TKelIBStringField*>(campo)) return TieneDatosDeOjear(*texto) || EsCampoColor(*texto);
   if (auto* entero = qobject_cast<TKelIntegerField*>(campo)) return TieneDatosDeOjear(*entero);
   return campo->IsBlob() || IsDateTimeType(campo->DataType());
 }

@@ -10,6 +10,7 @@
 #include "platform/datasource.h"
 #include "platform/dbgui/dbctrls.h"
 #include "platform/exceptions.h"
+#include "platform/fields.h"
 #include "platform/gui/clipboard.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/guiapplication.h"
@@ -416,6 +417,8 @@ QSize CrearCamposFromDataset(TDataSource* DataSource, QWidget* Contenedor, bool 
       grid->SetAlign(alClient);
       grid->SetName(NombreUnico(grid));
       grid->SetOptions(grid->Options() | dgAlwaysShowEditor);
+      // A click on a title sorts the rows, as in every other list of rows.
+      grid->SetAutoSort(true);
       grid->SetVisible(true);
     }
     grid->SetDataSource(DataSource);
@@ -495,6 +498,20 @@ TField* GetCampoControl(QObject* Control) {
   if (auto* edit = qobject_cast<TKelDBEdit*>(Control)) return edit->GetField();
   if (auto* grid = qobject_cast<TDBGrid*>(Control)) return grid->SelectedField();
   return CampoDeControl(Control);
+}
+
+bool EsCampoColor(const TField& Campo) {
+  return (Campo.Size() == 6 || Campo.Size() == 8) && Campo.FieldName().startsWith(QLatin1String("COLOR")) &&
+         !IsNumericType(Campo.DataType()) && !Campo.IsBlob();
+}
+
+bool ColorDeCampo(const TField& Campo, TColor& Color) {
+  if (!EsCampoColor(Campo) || Campo.IsNull()) return false;
+  bool leido = false;
+  const uint valor = Campo.AsString().trimmed().toUInt(&leido, 16);
+  if (!leido || valor > 0xFFFFFFu) return false;
+  Color = TColor(valor);
+  return true;
 }
 
 bool CerrarFormsSecundarios() {

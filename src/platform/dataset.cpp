@@ -170,8 +170,15 @@ void TDataSet::CheckInactive() const {
   if (Active()) DatabaseError(QString::fromLatin1(kDataSetOpen), this);
 }
 
-void TDataSet::CheckCanModify() const {
-  if (!CanModify()) DatabaseError(QString::fromLatin1(kReadOnly), this);
+void TDataSet::CheckCanModify(TRefusedChange change) const {
+  if (!CanModify()) RefuseChange(change);
+}
+
+void TDataSet::RefuseChange(TRefusedChange change) const {
+  EDatabaseError error(Name().isEmpty() ? QString::fromLatin1(kReadOnly)
+                                        : Name() + QStringLiteral(": ") + QString::fromLatin1(kReadOnly));
+  error.SetRefused(change, const_cast<TDataSet*>(this));
+  throw error;
 }
 
 // ---- Fields ----
@@ -722,7 +729,7 @@ void TDataSet::Edit() {
     return;
   }
   CheckBrowseMode();
-  CheckCanModify();
+  CheckCanModify(TRefusedChange::Edit);
   DoBeforeEdit();
   CheckOperation([this] { InternalEdit(); }, OnEditError);
   SetState(dsEdit);
@@ -732,7 +739,7 @@ void TDataSet::Edit() {
 
 void TDataSet::BeginInsertAppend() {
   CheckBrowseMode();
-  CheckCanModify();
+  CheckCanModify(TRefusedChange::Insert);
   DoBeforeInsert();
   DoBeforeScroll();
 }
@@ -928,12 +935,12 @@ void TDataSet::CheckOperation(const std::function<void()>& operation, const TDat
 
 void TDataSet::InternalPost() { CheckRequiredFields(); }
 
-void TDataSet::InternalDelete() { DatabaseError(QString::fromLatin1(kReadOnly), this); }
+void TDataSet::InternalDelete() { RefuseChange(TRefusedChange::Delete); }
 
 void TDataSet::InternalAddRecord(TRecordBuffer buffer, bool append) {
   (void)buffer;
   (void)append;
-  DatabaseError(QString::fromLatin1(kReadOnly), this);
+  RefuseChange(TRefusedChange::Insert);
 }
 
 void TDataSet::InternalHandleException() { HandleException(std::current_exception()); }

@@ -257,6 +257,9 @@ class TDataSet : public TComponent {
   friend class TDataLink;
   friend class TDataSource;
 
+  // Raises "Cannot modify a read-only dataset" for a change the dataset cannot make.
+  [[noreturn]] void RefuseChange(TRefusedChange change) const;
+
   // The record-buffer contract.
   virtual TRecordBuffer AllocRecordBuffer() = 0;
   virtual void FreeRecordBuffer(TRecordBuffer& buffer) = 0;
@@ -382,7 +385,7 @@ class TDataSet : public TComponent {
   void RecoverWindow();
   void BeginInsertAppend();
   void EndInsertAppend();
-  void CheckCanModify() const;
+  void CheckCanModify(TRefusedChange change) const;
   void CheckOperation(const std::function<void()>& operation, const TDataSetErrorEvent& onError);
   void DoInternalOpen();
   void OpenDataSet();

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <exception>
@@ -36,8 +38,6 @@ OV_DECLARE_EXCEPTION(EAbort, Exception)
 OV_DECLARE_EXCEPTION(EConvertError, Exception)
 // A variant value that cannot be converted to the type asked for (distinct from EConvertError).
 OV_DECLARE_EXCEPTION(EVariantError, Exception)
-// Failures of the dataset layer.
-OV_DECLARE_EXCEPTION(EDatabaseError, Exception)
 // List index out of bounds, duplicates not allowed, operation on a sorted list.
 OV_DECLARE_EXCEPTION(EListError, Exception)
 // Invalid component name or duplicate name.
@@ -58,6 +58,26 @@ OV_DECLARE_EXCEPTION(EThread, Exception)
 OV_DECLARE_EXCEPTION(EInvalidOperation, Exception)
 
 #undef OV_DECLARE_EXCEPTION
+
+// A change a dataset refused because it cannot write that way.
+enum class TRefusedChange { None, Insert, Edit, Delete };
+
+// Failures of the dataset layer. A refused change carries the dataset that refused it (null
+// when gone) and which change it was, so that the user can be told in his words.
+class EDatabaseError : public Exception {
+ public:
+  using Exception::Exception;
+  TRefusedChange Refused() const { return refused_; }
+  QObject* RefusingDataSet() const { return dataSet_; }
+  void SetRefused(TRefusedChange change, QObject* dataSet) {
+    refused_ = change;
+    dataSet_ = dataSet;
+  }
+
+ private:
+  TRefusedChange refused_ = TRefusedChange::None;
+  QPointer<QObject> dataSet_;
+};
 
 // Raises EAbort with the message "Operation aborted".
 [[noreturn]] void Abort();

@@ -13,6 +13,7 @@
 #include "datasets/kelibdataset.h"
 #include "dbservices/kelderechos.h"
 #include "firebird/ibdatabase.h"
+#include "framework/errorbd.h"
 #include "framework/vetrautilswin.h"
 #include "platform/fields.h"
 #include "platform/gui/menus.h"
@@ -177,6 +178,54 @@ TEST_F(DerechosTest, UsersOpensFromTheMenuWithItsRows) {
   EXPECT_GT(form_->Lin->RecordCount(), 0);
   EXPECT_FALSE(form_->Cab->CanModify());
   EXPECT_FALSE(form_->Lin->CanModify());
+}
+
+// A change the window cannot make for her reads as a Spanish sentence naming the table and why,
+// the dataset's own text kept as details: no right of hers, or a window that only shows its rows.
+TEST_F(DerechosTest, AChangeSheCannotMakeIsToldWithTheTableAndTheReason) {
+  auto* item = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent("Usuarios1")));
+  ASSERT_TRUE(item);
+  item->Click();
+  ProcessPosted();
+  QPointer<TFormCabLinDet> usuarios = qobject_cast<TFormUsuario*>(BuscarFormPorClase(&TFormUsuario::staticMetaObject));
+  ASSERT_TRUE(usuarios);
+  TFormCabLinDet* almacenes = Abrir("ID_COMANDO=902");
+  ASSERT_TRUE(almacenes);
+  TDataSet* lectura = almacenes->ListaDatasets().front();
+  const struct {
+    const char* caso;
+    TDataSet* dataSet;
+    void (TDataSet::*cambio)();
+    const char* texto;
+    const char* detalles;
+  } casos[] = {
+      {"borrar un usuario", usuarios->Cab, &TDataSet::Delete, "No tiene permiso para borrar en Usuarios.",
+       "Cannot delete from dataset. (No delete query)"},
+      {"añadir un usuario", usuarios->Cab, &TDataSet::Insert, "No tiene permiso para añadir registros en Usuarios.",
+       "Cab: Cannot modify a read-only dataset"},
+      {"modificar un usuario", usuarios->Cab, &TDataSet::Edit, "No tiene permiso para modificar registros de Usuarios.",
+       "Cab: Cannot modify a read-only dataset"},
+      {"borrar en una consulta", lectura, &TDataSet::Delete, "En esta ventana no se puede borrar en Almacenes.",
+       "Cannot delete from dataset. (No delete query)"},
+  };
+  TDM* dm = dm_->GetConexionActual();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    ASSERT_TRUE(c.dataSet->Active());
+    std::exception_ptr error;
+    try {
+      (c.dataSet->*c.cambio)();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    ASSERT_TRUE(error);
+    const TMensajeErrorBD mensaje = MensajeErrorBD(error, dm);
+    EXPECT_EQ(mensaje.Texto, QString::fromUtf8(c.texto));
+    EXPECT_EQ(mensaje.Detalles, QString::fromUtf8(c.detalles));
+    EXPECT_EQ(c.dataSet->State(), dsBrowse);
+  }
+  delete usuarios.data();
+  ProcessPosted();
 }
 
 // A table she may only read opens with its rows and without the statements she may not run.

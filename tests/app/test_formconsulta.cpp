@@ -11,6 +11,7 @@
 #include "datasets/kelmemorytable.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
+#include "framework/kelactions.h"
 #include "framework/kelappmenus.h"
 #include "framework/keldbedit.h"
 #include "framework/unitdlgmsg.h"
@@ -170,20 +171,90 @@ TEST_F(FormConsultaTest, TheAssetsReportIsPreviewedAndExported) {
   for (const char* esperado :
        {"Centro: NAVE2 - Nave de montaje", "PUENTE1", "Puente grúa 10 t", "Activos del centro: 3", "Página 1 de 1"})
     EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+  // The CSV reads without the report: the column titles, then each group's line before its rows.
   EXPECT_EQ(Leer(dir_.filePath("activos.csv")).split('\n', Qt::SkipEmptyParts),
-            QStringList({"CALD01;Caldera de gas", "CARR01;Carretilla elevadora eléctrica", "PUENTE1;Puente grúa 10 t",
-                         "GEN01;Grupo electrógeno 100 kVA", "COMP01;Compresor de tornillo 15 kW", "TORNO1;Torno CNC"}));
+            QStringList({"Código;Activo", "Centro: NAVE2 - Nave de montaje", "CALD01;Caldera de gas",
+                         "CARR01;Carretilla elevadora eléctrica", "PUENTE1;Puente grúa 10 t",
+                         "Centro: OBRA1 - Obra Polígono Norte", "GEN01;Grupo electrógeno 100 kVA",
+                         "Centro: TALLER - Taller central", "COMP01;Compresor de tornillo 15 kW", "TORNO1;Torno CNC"}));
   EXPECT_TRUE(Leer(dir_.filePath("activos.html")).contains("Carretilla elevadora eléctrica"));
   const QString pdf = TextoDelPdf(dir_.filePath("activos.pdf"));
   EXPECT_TRUE(pdf.contains("Centro: TALLER - Taller central")) << pdf.toStdString();
   EXPECT_TRUE(pdf.contains("Grupo electrógeno 100 kVA")) << pdf.toStdString();
 }
 
+// The cells of a spreadsheet file in SYLK, by row: the text or number of each, empty where none.
+QList<QStringList> CeldasSylk(const QString& texto) {
+  QList<QStringList> filas;
+  int fila = 0, columna = 0;
+  for (const QString& linea : texto.split('\n', Qt::SkipEmptyParts)) {
+    // A format record ("F;") may give the address of the cell record that follows it.
+    if (!linea.startsWith("C;") && !linea.startsWith("F;")) continue;
+    QString valor;
+    for (const QString& parte : linea.mid(2).split(';')) {
+      if (parte.startsWith('Y')) fila = parte.mid(1).toInt();
+      if (parte.startsWith('X')) columna = parte.mid(1).toInt();
+      if (parte.startsWith('K')) valor = parte.mid(1).remove('"');
+    }
+    if (linea.startsWith("F;") || fila < 1 || columna < 1) continue;
+    while (filas.size() < fila) filas << QStringList();
+    QStringList& celdas = filas[fila - 1];
+    while (celdas.size() < columna) celdas << QString();
+    celdas[columna - 1] = valor;
+  }
+  return filas;
+}
+
+// The spreadsheet export of a report's rows: a first row of the columns' labels, and on each row
+// its group's value (the groups of a report are columns of its rows).
+TEST_F(FormConsultaTest, TheSpreadsheetExportOfAReportHasItsTitlesAndEachRowsGroup) {
+  const struct {
+    const char* codigo;
+    QStringList titulos;
+    QStringList primera;
+  } casos[] = {
+      {"ID_COMANDO=1",
+       {"Centro", "Nombre del centro", "Activo", "Nombre del activo", "Almacén"},
+       {"NAVE2", "Nave de montaje", "CALD01", "Caldera de gas", "ALM01"}},
+      {"INFORME=INF000002;NOMBRE_TABLA=OV_INF_ALBARANES;P_FECHA_DESDE=01/03/2025;P_FECHA_HASTA=11/03/2025",
+       {"Nº albarán", "Fecha", "Tipo de tercero", "Cliente", "Razón social", "Líneas", "Base total"},
+       {"1001"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    TFormConsulta* form = Abrir(c.codigo);
+    ASSERT_TRUE(form);
+    std::vector<TDataSet*> datos;
+    ASSERT_GT(form->GetDatasetsNivel(1, datos), 0);
+    const QString fichero = dir_.filePath("informe.slk");
+    ExportarSYLK(*datos.front(), fichero);
+    const QList<QStringList> filas = CeldasSylk(Leer(fichero));
+    ASSERT_GT(filas.size(), 2);
+    EXPECT_EQ(filas[0], c.titulos);
+    EXPECT_EQ(filas[1].mid(0, c.primera.size()), c.primera);
+    for (const QStringList& fila : filas.mid(1)) EXPECT_FALSE(fila.value(0).isEmpty()) << fila.join(';').toStdString();
+  }
+}
+
+// A preview walks the report's rows: the grid is back on the row the user was on.
+TEST_F(FormConsultaTest, TheGridKeepsItsRowAfterAPreview) {
+  TFormConsulta* form = Abrir("INFORME=INF000001;NOMBRE_TABLA=VW_INF_ACTIVOS_CENTRO");
+  ASSERT_TRUE(form);
+  std::vector<TDataSet*> datos;
+  ASSERT_GT(form->GetDatasetsNivel(1, datos), 0);
+  TDataSet* filas = datos.front();
+  ASSERT_TRUE(filas->Locate("CODIGO", "GEN01", 0));
+  EnLaPrevia([](TReportPreviewForm&) {});
+  ImprimirInforme(form, false);
+  EXPECT_EQ(filas->FieldByName("CODIGO")->AsString(), "GEN01");
+}
+
 TEST_F(FormConsultaTest, ParametersGivenInTheParameterStringRunTheReportByItself) {
   QPointer<TFormConsulta> form;
   QString csv;
-  EnLaPrevia(
-      [&](TReportPreviewForm&) { csv = ReportAsCsv(form->frReport41->PreparedReport()).remove(QLatin1Char(0x0d)); });
+  EnLaPrevia([&](TReportPreviewForm&) {
+    csv = ReportAsCsv(form->frReport41->PreparedReport(), ccDataOnly).remove(QLatin1Char(0x0d));
+  });
   form = qobject_cast<TFormConsulta*>(
       CrearFormHijo(principal_, &TFormConsulta::staticMetaObject, 0,
                     "ID_COMANDO=2;P_FECHA_DESDE=01/03/2025;P_FECHA_HASTA=11/03/2025;AUTO_PRELIMINAR=S"));
@@ -309,8 +380,9 @@ TEST_F(FormConsultaTest, MissingParametersWaitForTheUser) {
   parametros->Edit();
   parametros->FieldByName("P_FECHA_HASTA")->SetAsString("31/03/2025");
   QString csv;
-  EnLaPrevia(
-      [&](TReportPreviewForm&) { csv = ReportAsCsv(form->frReport41->PreparedReport()).remove(QLatin1Char(0x0d)); });
+  EnLaPrevia([&](TReportPreviewForm&) {
+    csv = ReportAsCsv(form->frReport41->PreparedReport(), ccDataOnly).remove(QLatin1Char(0x0d));
+  });
   QPointer<TFormConsulta> vigilado = form;
   form->BtnAceptar->click();
   ProcessPosted();
@@ -341,7 +413,7 @@ TEST_F(FormConsultaTest, AceptarOnAMenuEntryPreviewsTheReportWithItsRows) {
     bool previa = false;
     EnLaPrevia([&](TReportPreviewForm&) {
       previa = true;
-      csv = ReportAsCsv(form->frReport41->PreparedReport()).remove(QLatin1Char(0x0d));
+      csv = ReportAsCsv(form->frReport41->PreparedReport(), ccDataOnly).remove(QLatin1Char(0x0d));
     });
     form->BtnAceptar->click();
     ProcessPosted();

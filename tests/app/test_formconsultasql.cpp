@@ -9,6 +9,7 @@
 #include "app/unitformconsultasql.h"
 #include "datasets/kelibquery.h"
 #include "datasets/kelmemorytable.h"
+#include "framework/errorbd.h"
 #include "framework/kelappmenus.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitformbase.h"
@@ -206,6 +207,41 @@ TEST_F(FormConsultaSQLTest, ErrorsReachTheCallerWithNothingCommittedAndTheTextKe
     EXPECT_EQ(Resultado(), nullptr) << c.texto;
   }
   EXPECT_EQ(Tabla(), QStringList({"1 Uno", "2 Dos", "3 Tres", "101 Ciento uno"}));
+}
+
+// What the user reads for a statement the engine refused: "Error en la instrucción:" and the
+// reason in Spanish where one is known, the engine's own text under Detalles.
+TEST_F(FormConsultaSQLTest, AnEngineErrorReadsAsTheStatementsErrorWithItsReasonAndTheEngineTextAsDetails) {
+  const struct {
+    const char* texto;
+    const char* mensaje;
+    const char* motor;  // in the details
+  } casos[] = {
+      {"select NADA from CONSOLA", "Error en la instrucción: la instrucción nombra una columna que no existe.", "NADA"},
+      {"select ID from NO_HAY",
+       "Error en la instrucción: la instrucción nombra una tabla, vista o procedimiento que no "
+       "existe.",
+       "NO_HAY"},
+      {"select ID fro CONSOLA", "Error en la instrucción: la instrucción no está bien escrita.", "Token unknown"},
+      {"insert into CONSOLA values (1, 'Repetido')",
+       "Error en la instrucción: ya existe un registro de CONSOLA con ID '1'.", "PRIMARY"},
+      {"select cast('x' as integer) from CONSOLA", "Error en la instrucción.", "conversion error"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    if (QString::fromUtf8(c.texto).startsWith("insert")) Responder(true);
+    consola_->MemoSql->SetText(QString::fromUtf8(c.texto));
+    std::exception_ptr error;
+    try {
+      consola_->BtnAceptarClick(consola_->BtnAceptar);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    ASSERT_TRUE(error);
+    const TMensajeErrorBD mensaje = MensajeErrorBD(error, dm_->GetConexionActual());
+    EXPECT_EQ(mensaje.Texto, QString::fromUtf8(c.mensaje));
+    EXPECT_TRUE(mensaje.Detalles.contains(QString::fromUtf8(c.motor))) << mensaje.Detalles.toStdString();
+  }
 }
 
 TEST_F(FormConsultaSQLTest, Screenshot) {

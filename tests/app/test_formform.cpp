@@ -35,6 +35,7 @@
 #include "platform/timers.h"
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -330,6 +331,24 @@ TEST_F(FormFormTest, TheChooserListsConfirmedTemplatesAndExistingDocuments) {
   EXPECT_EQ(sel->GridSel->DataSource(), sel->DS);
 }
 
+// The chooser shows no menu bar of the program, and Enter on the name of a template opens a new
+// document of it, as a double click does.
+TEST_F(FormFormTest, EnterInTheChooserOpensTheChosenTemplateAndNoMenuBarShows) {
+  QPointer<TFormSelPlantilla> sel = Abrir<TFormSelPlantilla>(QString());
+  sel->ModoCrear();
+  ASSERT_TRUE(ov::testing::ShowAndActivate(sel));
+  EXPECT_TRUE(!sel->MenuBar() || !sel->MenuBar()->isVisible());
+  ASSERT_TRUE(sel->DS->DataSet()->Locate("S_COD_PLANTILLA", "REVDIA", {}));
+  sel->SetActiveControl(sel->GridSel);
+  sel->GridSel->SetSelectedIndex(1);
+  ov::testing::KeyTo(sel, Qt::Key_Return);
+  ProcessPosted();
+  EXPECT_FALSE(sel && sel->isVisible());
+  ASSERT_EQ(Forms<TFormForm>().size(), 1);
+  abiertos_ << Forms<TFormForm>().back();
+  EXPECT_EQ(Forms<TFormForm>().back()->Code(), "COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");
+}
+
 TEST_F(FormFormTest, AcceptingAnEmptyListOpensNothingAndKeepsTheChooser) {
   Exec({"update OV_FORM_PLANTILLA_CAB set TRG_OFF = 'S', CONFIRMADO = 'N' where CODIGO in ('REVDIA', 'INCID')"});
   auto* sel = Abrir<TFormSelPlantilla>(QString());
@@ -500,6 +519,27 @@ TEST_F(FormFormTest, TheDemoDocumentsPrintWithTheirDesigns) {
     delete form;
     ProcessPosted();
   }
+}
+
+// In a new document F3 in the lines grid adds a line, also while the grid has no row yet.
+TEST_F(FormFormTest, F3InTheEmptyLinesOfANewDocumentAddsALine) {
+  auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+  ASSERT_TRUE(form);
+  TDataSet* cab = form->Arbol()->DataSet;
+  ASSERT_TRUE(cab && cab->Active());
+  cab->Insert();
+  ASSERT_EQ(cab->State(), dsBrowse);
+  AbrirRejillas(form);
+  TFormArbol* lineas = Nodo(form, "REPUESTO")->Padre;
+  ASSERT_TRUE(lineas->DataSet && lineas->Rejilla);
+  ASSERT_TRUE(lineas->DataSet->IsEmpty());
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  lineas->Rejilla->setFocus();
+  ov::testing::KeyTo(form, Qt::Key_F3);
+  ProcessPosted();
+  EXPECT_TRUE(lineas->DataSet->Active());
+  EXPECT_EQ(lineas->DataSet->State(), dsInsert);
+  lineas->DataSet->Cancel();
 }
 
 TEST_F(FormFormTest, ValueListsWithParentsAndMultiSelectGetTheirDelimiters) {

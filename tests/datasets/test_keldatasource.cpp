@@ -138,7 +138,8 @@ void CheckHostiles(TKelDataSource& source, TDataSet& ds, const char* kind) {
       ASSERT_TRUE(ds.Active()) << S(what);
       for (ds.First(); !ds.Eof(); ds.Next()) EXPECT_EQ(ds.FieldByName("GRUPO")->AsInteger(), 1) << S(what);
       if (!shown.messages.isEmpty()) {
-        EXPECT_EQ(shown.messages, QStringList{"Filtro incorrecto"}) << S(what);
+        ASSERT_EQ(shown.messages.size(), 1) << S(what);
+        EXPECT_TRUE(shown.messages[0].startsWith("Filtro incorrecto para ")) << S(shown.messages[0]);
         EXPECT_TRUE(source.Filtros().IsEmpty()) << S(what);
         EXPECT_TRUE(h.ids == QSet<int>{-1}) << "rejected: " << S(what);
       } else if (h.ids != QSet<int>{-1}) {
@@ -341,7 +342,9 @@ TEST_F(KelDataSourceTest, AnEuroSignIgnoringCaseIsAnIncorrectFilter) {
   query->Open();
   MessageRecorder shown;
   source.AddFiltro("NOMBRE", QString::fromUtf8("?5€"), true);
-  EXPECT_EQ(shown.messages, QStringList{"Filtro incorrecto"});
+  // What was wrong, then how a filter is written.
+  EXPECT_EQ(shown.messages,
+            QStringList{QString::fromUtf8("Filtro incorrecto para NOMBRE: «?5€».\n") + SintaxisFiltro()});
   EXPECT_TRUE(shown.oneOkButton);
   EXPECT_TRUE(source.Filtros().IsEmpty());
   EXPECT_EQ(Ids(*query), (QSet<int>{1, 2, 3, 4, 5, 6}));

@@ -11,6 +11,7 @@
 #include "firebird/ibquery.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitformbase.h"
+#include "platform/apphooks.h"
 #include "platform/datasource.h"
 #include "platform/dbgui/dbgrid.h"
 
@@ -292,6 +293,40 @@ TEST_F(DMPrincipalTest, ExceptionsAreShownTranslatedThroughTheirOwnConnection) {
   Guard(principal_, [] { throw Exception(QStringLiteral("Falla al pulsar")); });
   ASSERT_TRUE(ProcessPosted());
   dm->SetOnException(recorder);
+}
+
+// While the module lives, the lower layers' messages (a wrong filter, a sort refused) show in the
+// program's own box: with one button, or as a question answered Si or No; they go back after it.
+TEST_F(DMPrincipalTest, TheLowerLayersMessagesShowInTheProgramsOwnBox) {
+  const auto anterior = AppHooks().MessageDlg;
+  Escribir(QStringLiteral("<BASE_DE_DATOS Conexion=\"%1\" Usuario=\"%2\" Clave=\"%3\"/>\n")
+               .arg(database_->ConnectionString(), database_->User(), database_->Password()));
+  {
+    auto dm = CrearPrincipal();
+    const struct {
+      const char* caso;
+      TMsgDlgButtons botones;
+      bool aceptar;
+      TModalResult respuesta;
+    } casos[] = {
+        {"aviso", mbOK, true, mrOk},
+        {"pregunta, Si", mbYesNo, true, mrYes},
+        {"pregunta, No", mbYesNo, false, mrNo},
+    };
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.caso);
+      bool visto = false;
+      ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+        visto = true;
+        EXPECT_EQ(dlg.LblMsg->Caption(), "Filtro incorrecto");
+        EXPECT_EQ(dlg.BtnCancelar->isVisible(), c.botones != mbOK);
+        (c.aceptar ? dlg.BtnAceptar : dlg.BtnCancelar)->click();
+      });
+      EXPECT_EQ(MessageDlg(QStringLiteral("Filtro incorrecto"), mtError, c.botones), c.respuesta);
+      EXPECT_TRUE(visto);
+    }
+  }
+  EXPECT_EQ(bool(AppHooks().MessageDlg), bool(anterior));
 }
 
 TEST_F(DMPrincipalTest, IdleTitlesTestModeAndTheSpreadsheetPath) {

@@ -30,8 +30,10 @@ TEST(MensajeErrorBDTest, ConcurrencyErrorsReadAsSentencesWithTheEngineTextAsDeta
       {std::make_exception_ptr(EIBRecordChanged(nullptr)),
        "Otro usuario ha modificado este registro después de que usted lo leyera.",
        "Record changed or deleted since it was read", TIBErrorCategory::RecordChanged},
+      // An engine error of no category reads in Spanish too where its reason is known.
       {std::make_exception_ptr(EIBInterBaseError(-104, 335544569, "Dynamic SQL Error", {335544569})),
-       "Dynamic SQL Error", "", TIBErrorCategory::Other},
+       "La instrucción no está bien escrita.", "Dynamic SQL Error\nSQLCODE -104, código GDS 335544569",
+       TIBErrorCategory::Other},
   };
   for (const auto& c : casos) {
     const TMensajeErrorBD mensaje = MensajeErrorBD(c.error, nullptr);

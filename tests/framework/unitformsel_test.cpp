@@ -155,6 +155,69 @@ TEST_F(FormSelTest, EnterOnTheFirstColumnAccepts) {
   EXPECT_EQ(QApplication::focusWidget(), form_->Estado);
 }
 
+// The chooser speaks the dictionary: its title and column titles are the labels of the table or
+// procedure it shows; Enter takes the current row as a double click does, on any column where the
+// rows cannot be changed, and on the first one where they can (Enter elsewhere moves on).
+TEST_F(FormSelTest, TheChooserShowsTheDictionarysLabelsAndEnterTakesTheRow) {
+  auto* nombre = qobject_cast<TKelIBStringField*>(form_->Query->FieldByName("NOMBRE"));
+  const struct {
+    const char* caso;
+    TKelIBStringField* campo;
+    const char* tabla;
+    QStringList sql;
+    const char* titulo;
+    QStringList columnas;
+    const char* elegido;
+    bool enterEnLaSegunda;  // Enter on the second column takes the row
+  } casos[] = {
+      {"procedimiento",
+       nombre,
+       "OV_OJEAR_REPUESTO",
+       {"select CODIGO, DESCRIPCION from OV_OJEAR_REPUESTO(null, null)"},
+       "Repuestos",
+       {"Código", "Descripción"},
+       "FILT-AC",
+       true},
+      {"tabla",
+       form_->CodEstado(),
+       "OV_RECURSO_ESTADO",
+       {},
+       "Estados de recurso",
+       {"Código", "Nombre", "Color"},
+       "PROV",
+       false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    form_->Estado->Campo = c.campo->FieldName();
+    c.campo->SetOjearTabla(QString::fromLatin1(c.tabla));
+    c.campo->SetOjearSQL(c.sql);
+    c.campo->SetOjearCampo("CODIGO");
+    TFormSelTab* sel = Ojear();
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(sel->Caption(), "[" + form_->GetDM()->NombreCorto() + "] " + QString::fromUtf8(c.titulo));
+    QStringList columnas;
+    for (int i = 0; i < sel->GridSel->Columns().Count(); ++i) columnas << sel->GridSel->Columns().Items(i)->Title();
+    EXPECT_EQ(columnas, c.columnas);
+    ASSERT_TRUE(Filas(*sel).Locate("CODIGO", QString::fromLatin1(c.elegido), 0));
+    ASSERT_TRUE(ShowAndActivate(sel));
+    sel->SetActiveControl(sel->GridSel);
+    sel->GridSel->SetSelectedIndex(1);
+    KeyTo(sel, Qt::Key_Return);
+    ASSERT_TRUE(ProcessPosted());
+    EXPECT_EQ(Seleccion() == nullptr, c.enterEnLaSegunda);
+    if (Seleccion()) {
+      sel->GridSel->SetSelectedIndex(0);
+      KeyTo(sel, Qt::Key_Return);
+      ASSERT_TRUE(ProcessPosted());
+      EXPECT_EQ(Seleccion(), nullptr);
+    }
+    EXPECT_EQ(c.campo->AsString(), QString::fromLatin1(c.elegido));
+    EXPECT_EQ(form_->Query->State(), dsBrowse);
+  }
+  form_->Estado->Campo = "COD_ESTADO";
+}
+
 TEST_F(FormSelTest, CancelarAndEscLeaveTheFieldUnchanged) {
   const struct {
     const char* nombre;

@@ -41,6 +41,7 @@ TEST(CampoTieneOjear, Decisions) {
       {"text with event",
        [] { return Campo<TKelIBStringField>("COD", 10, [](auto& c) { c.OnSeleccion = [](QObject*) {}; }); }, true},
       {"colour of size 8", [] { return Campo<TKelIBStringField>("COLOR_FONDO", 8); }, true},
+      {"colour of size 6 (BBGGRR)", [] { return Campo<TKelIBStringField>("COLOR", 6); }, true},
       {"colour of size 10", [] { return Campo<TKelIBStringField>("COLOR_FONDO", 10); }, false},
       {"size 8 not a colour", [] { return Campo<TKelIBStringField>("FONDO", 8); }, false},
       {"integer without lookup", [] { return Campo<TKelIntegerField>("N", 0); }, false},

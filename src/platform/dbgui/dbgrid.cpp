@@ -305,7 +305,13 @@ int TDBGrid::FieldCount() const { return data_->columnCount(); }
 
 TField* TDBGrid::Fields(int index) const { return data_->Field(index); }
 
-int TDBGrid::SelectedIndex() const { return Col() >= FixedCols() && columns_.Count() > 0 ? DataColOf(Col()) : -1; }
+int TDBGrid::SelectedIndex() const {
+  if (columns_.Count() == 0) return -1;
+  // Without a row there is no current cell: the first column stands selected, so that the
+  // actions on the selected field (inserting the first row) work on an empty grid.
+  if (Col() < 0) return 0;
+  return Col() >= FixedCols() ? DataColOf(Col()) : -1;
+}
 
 void TDBGrid::SetSelectedIndex(int index) {
   if (index >= 0 && index < columns_.Count()) SetCol(GridColOf(index));
@@ -960,7 +966,14 @@ void TDBGrid::ClickCell(int col, int row, TShiftState shift) {
   const bool wasCurrent = targetCol == Col() && row == Row();
   if (!wasCurrent) BeforeMoveSelection(targetCol, row);
   if (targetCol != Col()) UpdateData();
-  dataSet->MoveBy(row - FixedRows() - DataLink().ActiveRecord());
+  if (row != Row() && dataSet->State() == dsInsert && !dataSet->Modified()) {
+    // Leaving a new record that holds nothing drops it; the clicked record is found again.
+    const TBookmark clicked = BookmarkAtRow(row);
+    dataSet->Cancel();
+    dataSet->GotoBookmark(clicked);
+  } else {
+    dataSet->MoveBy(row - FixedRows() - DataLink().ActiveRecord());
+  }
   SetCol(targetCol);
   if (dbOptions_ & dgMultiSelect) {
     const TBookmark bookmark = dataSet->GetBookmark();
@@ -976,6 +989,15 @@ void TDBGrid::ClickCell(int col, int row, TShiftState shift) {
   TColumn* column = SelectedColumn();
   if (column && column->ButtonStyle() == cbsCheckboxes && !(shift & (ssCtrl | ssShift))) ToggleCheckBox();
   CellClick(col, row, mbLeft);
+}
+
+TBookmark TDBGrid::BookmarkAtRow(int row) {
+  TDataLink& link = DataLink();
+  const int active = link.ActiveRecord();
+  link.SetActiveRecord(row - FixedRows());
+  const TBookmark bookmark = DataSet()->GetBookmark();
+  link.SetActiveRecord(active);
+  return bookmark;
 }
 
 // From the anchor to the clicked record, in that order.
@@ -1066,8 +1088,10 @@ bool TDBGrid::SortedOn(const TField* field, bool& descending) const {
 }
 
 bool TDBGrid::SortByField(TField* field, bool descending) {
+  // Sorting may open the dataset again, with fields made anew: the name is taken before.
+  const QString name = field->FieldName();
   if (!SortData(field, descending)) return false;
-  sortFieldName_ = field->FieldName();
+  sortFieldName_ = name;
   sortDescending_ = descending;
   viewport()->update();
   return true;

@@ -353,6 +353,8 @@ class TDBGrid : public TCustomGrid {
   // The column's field takes the place of the other column's field.
   void MoveColumn(int fromCol, int toCol);
   void SelectRange(const TBookmark& from, const TBookmark& to);
+  // The bookmark of the record shown in the grid row (empty for a record without one).
+  TBookmark BookmarkAtRow(int row);
   void ToggleCheckBox();
   void EditorKeyPress(QKeyEvent* event, bool& consumed);
   void UpdateScrollBar();

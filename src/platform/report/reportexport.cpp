@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace ov {
 
@@ -145,6 +146,64 @@ QString CsvField(const QString& text) {
   return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// The texts of a band in x order.
+std::vector<const TReportObject*> TextsOf(const TPreparedBand& band) {
+  std::vector<const TReportObject*> texts;
+  for (const TReportObject& o : band.objects)
+    if (o.kind == okText) texts.push_back(&o);
+  std::stable_sort(texts.begin(), texts.end(),
+                   [](const TReportObject* a, const TReportObject* b) { return a->x < b->x; });
+  return texts;
+}
+
+QString CsvRecord(const QStringList& fields) {
+  QStringList quoted;
+  for (const QString& field : fields) quoted << CsvField(field);
+  return quoted.join(QLatin1Char(';')) + QLatin1String("\r\n");
+}
+
+// The column titles over the data: of the first page's column or page headers, the line of texts
+// that start where most texts of the first data band start (at least two of them when the data
+// has two or more), one title per data column, empty where none starts there. None when no line
+// fits: a header holding only the report's title gives no titles.
+QStringList CsvTitles(const TPreparedReport& report) {
+  if (report.pages.empty()) return {};
+  std::vector<double> columns;
+  for (const TPreparedPage& page : report.pages) {
+    for (const TPreparedBand& band : page.bands) {
+      if (band.kind != bkMasterData && band.kind != bkDetailData) continue;
+      for (const TReportObject* o : TextsOf(band)) columns.push_back(o->x);
+      break;
+    }
+    if (!columns.empty()) break;
+  }
+  if (columns.empty()) return {};
+  const auto starts = [](double a, double b) { return std::abs(a - b) < 1.0; };
+  QStringList best;
+  int bestMatches = 0;
+  for (const TPreparedBand& band : report.pages.front().bands) {
+    if (band.kind != bkColumnHeader && band.kind != bkPageHeader) continue;
+    std::map<long, std::vector<const TReportObject*>> lines;  // by the line's top, in tenths of a millimetre
+    for (const TReportObject* o : TextsOf(band)) lines[std::lround(o->y * 10)].push_back(o);
+    for (const auto& [top, texts] : lines) {
+      QStringList titles;
+      int matches = 0;
+      for (const double x : columns) {
+        const auto it =
+            std::find_if(texts.begin(), texts.end(), [&](const TReportObject* o) { return starts(o->x, x); });
+        titles << (it == texts.end() ? QString() : (*it)->text);
+        if (it != texts.end()) ++matches;
+      }
+      if (matches > bestMatches) {
+        bestMatches = matches;
+        best = titles;
+      }
+    }
+  }
+  const int needed = std::min<int>(2, int(columns.size()));
+  return bestMatches >= needed && 2 * bestMatches >= int(columns.size()) ? best : QStringList();
+}
+
 void SaveFile(const QString& fileName, const std::function<void(QSaveFile&)>& write) {
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly)) {
@@ -192,21 +251,20 @@ QString ReportAsHtml(const TPreparedReport& report) {
   return html + QLatin1String("</body>\n</html>\n");
 }
 
-QString ReportAsCsv(const TPreparedReport& report, bool headersAndFooters) {
+QString ReportAsCsv(const TPreparedReport& report, TCsvContent content) {
   QString csv;
+  if (content == ccReadable) {
+    const QStringList titles = CsvTitles(report);
+    if (!titles.isEmpty()) csv += CsvRecord(titles);
+  }
   for (const TPreparedPage& page : report.pages) {
     for (const TPreparedBand& band : page.bands) {
-      if (!headersAndFooters && band.kind != bkMasterData && band.kind != bkDetailData) continue;
-      std::vector<const TReportObject*> texts;
-      for (const TReportObject& o : band.objects) {
-        if (o.kind == okText) texts.push_back(&o);
-      }
-      if (texts.empty()) continue;
-      std::stable_sort(texts.begin(), texts.end(),
-                       [](const TReportObject* a, const TReportObject* b) { return a->x < b->x; });
+      const bool data = band.kind == bkMasterData || band.kind == bkDetailData;
+      if (!data && content == ccDataOnly) continue;
+      if (!data && content == ccReadable && band.kind != bkGroupHeader) continue;
       QStringList fields;
-      for (const TReportObject* o : texts) fields << CsvField(o->text);
-      csv += fields.join(QLatin1Char(';')) + QLatin1String("\r\n");
+      for (const TReportObject* o : TextsOf(band)) fields << o->text;
+      if (!fields.isEmpty()) csv += CsvRecord(fields);
     }
   }
   return csv;

@@ -17,10 +17,14 @@ QString ReportAsText(const TPreparedReport& report);
 // HTML: one document; pages as boxes sized in millimetres holding absolutely positioned,
 // escaped texts, lines and boxes, and pictures as data URIs.
 QString ReportAsHtml(const TPreparedReport& report);
-// CSV: one record per printed data band (and per header or footer band when asked for), its
-// texts in x order separated by ";"; a field holding ";", a quote or a line break is quoted
-// with the quotes doubled.
-QString ReportAsCsv(const TPreparedReport& report, bool headersAndFooters = false);
+// What a CSV export holds: the data lines alone; the data with a first record of the column
+// titles (the header line whose texts stand over the data's) and each group header's texts as
+// a record of their own before its lines, so that the file reads without the report; or every
+// band as printed.
+enum TCsvContent { ccDataOnly, ccReadable, ccAllBands };
+// CSV: one record per band of the content asked for, its texts in x order separated by ";"; a
+// field holding ";", a quote or a line break is quoted with the quotes doubled.
+QString ReportAsCsv(const TPreparedReport& report, TCsvContent content = ccReadable);
 
 // Writes the export (text, HTML and CSV as UTF-8; PDF through QPdfWriter with the report's
 // title in the document information). Raises EReportError when the file cannot be written.

@@ -108,6 +108,22 @@ TEST(DBGridMouseTest, CtrlAndShiftClicksKeepTheSelectionOrder) {
   EXPECT_EQ(f.grid->SelectedRows().Count(), 0);
 }
 
+// A new row appended at the end and left untouched is dropped when the user clicks another row,
+// instead of being posted empty against a required field; the clicked row becomes current.
+TEST(DBGridMouseTest, ClickingAnotherRowDropsAnUntouchedAppendedRow) {
+  GridFixture f;
+  f.table.FieldByName("CODIGO")->SetRequired(true);
+  ASSERT_TRUE(f.Show());
+  f.table.Last();
+  f.table.Append();
+  ASSERT_EQ(f.table.State(), dsInsert);
+  const QString clicked = f.Row(1).at(0);
+  QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, f.grid->CellRect(2, 1).center());
+  EXPECT_EQ(f.table.State(), dsBrowse);
+  EXPECT_EQ(f.table.RecordCount(), 10);
+  EXPECT_EQ(QString::number(f.Codigo()), clicked);
+}
+
 TEST(DBGridMouseTest, ATitleClickSortsTheMemoryTable) {
   GridFixture f;
   ASSERT_TRUE(f.Show());

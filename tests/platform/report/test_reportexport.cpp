@@ -91,7 +91,8 @@ TEST_F(ReportExport, CsvFieldsNeverSplitOrEndARecord) {
   EXPECT_EQ(csv, QStringLiteral("A-1;\"<script>alert(\"\"x\"\")</script>\";1.234,50\r\n"
                                 "\"A;2\";\"dice \"\"hola\"\"; adiós\";0,00\r\n"
                                 "A-3;\"línea uno\nlínea dos\";-7,25\r\n"));
-  EXPECT_TRUE(ReportAsCsv(Prepared(), true).startsWith(QStringLiteral("\"Listado <de> \"\"activos\"\"\"\r\nA-1;")));
+  EXPECT_TRUE(
+      ReportAsCsv(Prepared(), ccAllBands).startsWith(QStringLiteral("\"Listado <de> \"\"activos\"\"\"\r\nA-1;")));
 }
 
 TEST_F(ReportExport, HtmlEscapesEveryText) {

@@ -167,7 +167,7 @@ TEST_F(ReportPreviewPanel, EveryExportGoesThroughTheSaveDialog) {
   } cases[] = {
       {"Texto", "Exportar a Texto|Texto (*.txt)|Activos de la compañía.txt", "a.txt", "\n\n"},
       {"HTML", "Exportar a HTML|HTML (*.html)|Activos de la compañía.html", "a.html", "<!DOCTYPE html>"},
-      {"CSV", "Exportar a CSV|CSV (*.csv)|Activos de la compañía.csv", "a.csv", "A-100;"},
+      {"CSV", "Exportar a CSV|CSV (*.csv)|Activos de la compañía.csv", "a.csv", "Centro: "},
       {"PDF", "Exportar a PDF|PDF (*.pdf)|Activos de la compañía.pdf", "a.pdf", "%PDF"},
   };
   for (const Case& c : cases) {
