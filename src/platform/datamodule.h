@@ -6,6 +6,7 @@
 #include "platform/component.h"
 
 #include <memory>
+#include <utility>
 
 namespace ov {
 
@@ -22,9 +23,23 @@ class PhasedConstruction {
   virtual void AfterConstruction() {}
   // Last phase (a form shows itself here when its design says Visible).
   virtual void FinishConstruction() {}
+  // The first step of freeing, while every level of the class still exists: work that can run
+  // the handlers a derived level installed (closing datasets, ending transactions) goes here,
+  // never in a destructor. Each class level calls its base.
+  virtual void BeforeDestroy() {}
 
  private:
   friend struct PhasedFactory;
+  template <typename T>
+  friend class Designed;
+};
+
+// What the factory makes of T: its freeing starts with BeforeDestroy, before T's destructor.
+template <typename T>
+class Designed final : public T {
+ public:
+  using T::T;
+  ~Designed() override { static_cast<PhasedConstruction&>(*this).BeforeDestroy(); }
 };
 
 struct PhasedFactory {
@@ -36,6 +51,11 @@ struct PhasedFactory {
     RunPhases(*made, *made);
     return made.release();
   }
+  // new T(args...) made through the phases.
+  template <typename T, typename... Args>
+  static T* Make(Args&&... args) {
+    return Run<T>(std::make_unique<Designed<T>>(std::forward<Args>(args)...));
+  }
 
  private:
   static void RunPhases(ComponentCore& core, PhasedConstruction& phases);
@@ -44,7 +64,7 @@ struct PhasedFactory {
 // The only way to make a designed component: new T(owner) and the phases.
 template <typename T>
 T* CreateDesigned(ComponentCore* owner) {
-  return PhasedFactory::Run(std::make_unique<T>(owner));
+  return PhasedFactory::Make<T>(owner);
 }
 
 // Registers a designed class so that CreateComponent(name, owner) makes it through the phases.
