@@ -9,28 +9,44 @@ install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/create-db DESTINATION ${CMAKE_INS
 install(FILES ${PROJECT_SOURCE_DIR}/scripts/embedded-env DESTINATION ${CMAKE_INSTALL_DATADIR}/ovanta)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/db/ DESTINATION ${CMAKE_INSTALL_DATADIR}/ovanta/db)
 
-install(FILES ${OV_DATA}/ovanta.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${OV_DATA}/icons/ovanta.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The desktop entry, the metainfo and the icons carry the component id.
+set(OV_ID es.ovanta.ovanta)
+install(FILES ${OV_DATA}/${OV_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${OV_DATA}/icons/ovanta.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${OV_ID}.svg)
 foreach(size 16 32 48 64 128 256)
   install(FILES ${OV_DATA}/icons/ovanta-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-          RENAME ovanta.png)
+          RENAME ${OV_ID}.png)
 endforeach()
-foreach(page ovanta.1 ovanta-create-db.1)
-  configure_file(${OV_DATA}/${page} ${CMAKE_CURRENT_BINARY_DIR}/data/${page} @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/data/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+configure_file(${OV_DATA}/${OV_ID}.metainfo.xml ${CMAKE_CURRENT_BINARY_DIR}/data/${OV_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/data/${OV_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Man pages and the changelog go compressed, without a time stamp in the archive.
+set(OV_GZ)
+foreach(file ovanta.1 ovanta-create-db.1 changelog)
+  configure_file(${OV_DATA}/${file} ${CMAKE_CURRENT_BINARY_DIR}/data/${file} @ONLY)
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/data/${file}.gz
+                     COMMAND gzip -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/data/${file} > ${CMAKE_CURRENT_BINARY_DIR}/data/${file}.gz
+                     DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/data/${file} VERBATIM)
+  list(APPEND OV_GZ ${CMAKE_CURRENT_BINARY_DIR}/data/${file}.gz)
 endforeach()
-configure_file(${OV_DATA}/es.ovanta.Ovanta.metainfo.xml ${CMAKE_CURRENT_BINARY_DIR}/data/es.ovanta.Ovanta.metainfo.xml @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/data/es.ovanta.Ovanta.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+add_custom_target(ovanta_docs ALL DEPENDS ${OV_GZ})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/data/ovanta.1.gz ${CMAKE_CURRENT_BINARY_DIR}/data/ovanta-create-db.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/data/changelog.gz ${OV_DATA}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ovanta)
 
 set(CPACK_PACKAGE_NAME ovanta)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Ovanta)
 set(CPACK_PACKAGE_CONTACT "Ovanta <soporte@ovanta.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Business system on a Firebird database")
-set(CPACK_PACKAGE_DESCRIPTION
-    "A desktop business system for Spanish-speaking users: a data dictionary kept in the database\n"
-    "configures every form; master files, documents from templates, database menus, an SQL console\n"
-    "and reports stored in the database.")
+# One string (a list would join its parts with ";"), lines within 80 columns.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "A desktop business system for Spanish-speaking users: a data dictionary\n"
+       "kept in the database configures every form; master files, documents from\n"
+       "templates, database menus, an SQL console and reports stored in the\n"
+       "database.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

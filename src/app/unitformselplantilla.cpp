@@ -21,6 +21,7 @@ void TFormSelPlantilla::CreateComponents() {
     auto* q = Make<TKelIBQuery>(this, nombre);
     q->SQL()->SetText(sql);
     q->SetTransaction(IBT());
+    q->AfterOpen = [this](TDataSet* d) { IBTabAfterOpen(d); };
     return q;
   };
   IBQSelPlantilla = query(QStringLiteral("IBQSelPlantilla"),

@@ -602,10 +602,8 @@ void TKelDataSource::CambiarOrden(const QString& NombreCampo, bool Ascendente) {
   const int i = orden_.IndexOf(NombreCampo);
   if (i < 0) {
     orden_.AddData(NombreCampo, Ascendente ? 1 : 0);
-  } else if (orden_.Data(i) != (Ascendente ? 1 : 0)) {
-    orden_.SetData(i, Ascendente ? 1 : 0);
   } else {
-    orden_.Delete(i);
+    orden_.Delete(i);  // whatever direction was asked
   }
   AplicarOrdenCambiado();
 }
@@ -640,20 +638,15 @@ void TKelDataSource::BorrarOrden() {
 void TKelDataSource::AplicarOrden() {
   TDataSet* dataSet = DataSet();
   if (auto* tabla = qobject_cast<TKelIBTable*>(dataSet)) {
+    // A table's ordering takes no directions.
     if (orden_.IsEmpty()) {
-      tabla->SetDescFieldNames(QString());
       tabla->SetIndexFieldNames(QString());
       if (!indiceAnterior_.isEmpty()) tabla->SetIndexName(indiceAnterior_);
     } else {
       if (!tabla->IndexName().isEmpty()) indiceAnterior_ = tabla->IndexName();
       QStringList campos;
-      QStringList descendentes;
-      for (int i = 0; i < orden_.Count(); ++i) {
-        campos << orden_[i];
-        if (!orden_.Data(i)) descendentes << orden_[i];
-      }
+      for (int i = 0; i < orden_.Count(); ++i) campos << orden_[i];
       if (!tabla->ExcluirCampos().isEmpty()) campos.prepend(tabla->ExcluirCampos());
-      tabla->SetDescFieldNames(descendentes.join(u';'));
       tabla->SetIndexFieldNames(campos.join(u';'));
     }
     if (tabla->Active()) tabla->Refresh();

@@ -83,7 +83,7 @@ void SetValueParameter(TIBSQL& statement, const QVariant& value) {
   for (const char* name : {"valInteger", "valDouble", "valTimestamp", "valString", "valBlob"})
     statement.ParamByName(name)->SetIsNull(true);
   const char* name = ValueParameter(value);
-  if (!name) throw Exception("Error de conversión.");
+  if (!name || value.isNull()) throw Exception("Error de conversión.");
   TIBSQLVAR* param = statement.ParamByName(name);
   if (value.typeId() == QMetaType::Bool)
     param->SetAsLong(value.toBool() ? 1 : 0);

@@ -13,7 +13,7 @@ class TIBTransaction;
 enum : int { RegScopeUser = 1, RegScopeWorkstation = 2 };
 
 // Stores the value: integers, Booleans and bytes as integer, floats as double, dates as
-// timestamp, text as string; any other kind (invalid, null, 64-bit integers, ...) raises
+// timestamp, text as string; any other kind (invalid, null of any kind, 64-bit integers, ...) raises
 // "Error de conversión.". A key over 254 or a name over 60 characters raises "El parámetro es
 // demasiado largo.". Each routine commits a transaction it started (rolls it back on failure)
 // and commits an active one retaining.

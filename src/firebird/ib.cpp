@@ -14,7 +14,7 @@ namespace ov {
 
 namespace {
 
-const std::array<const char*, ibceNegativeGeneratorIncrement + 1> kClientMessages = {
+const std::array<const char*, ibceCannotTransliterate + 1> kClientMessages = {
     "Unknown error",
     "Firebird library not found in the path. Please install Firebird to use this functionality",
     "InterBase Install DLL ibinstall.dll not found in the path. Please install InterBase 6 to use this "
@@ -137,7 +137,6 @@ const std::array<const char*, ibceNegativeGeneratorIncrement + 1> kClientMessage
     "Field %s is too small to receive the data",
     "Parameter value of %s is too long (%d bytes, at most 255)",
     "Character \"%s\" (U+%.4x) cannot be represented in the character set %s",
-    "A Generator Increment cannot be negative",
 };
 
 // Library texts are UTF-8 when valid, else taken as Latin-1.

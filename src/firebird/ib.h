@@ -208,8 +208,7 @@ enum TIBClientError : int {
   ibceThreadFailed,
   ibceFieldSizeError,
   ibceParamValueTooLong,
-  ibceCannotTransliterate,
-  ibceNegativeGeneratorIncrement
+  ibceCannotTransliterate
 };
 
 // The message of a client error code, with its format placeholders.

@@ -166,7 +166,7 @@ void TRecordCache::Clear(std::size_t keptChunks) {
 // Generator
 
 void TIBGenerator::SetIncrement(int value) {
-  if (value < 0) IBError(ibceNegativeGeneratorIncrement);
+  if (value < 0) throw Exception(QStringLiteral("A Generator Increment cannot be negative"));
   increment_ = value;
 }
 
@@ -306,7 +306,10 @@ void TIBCustomDataSet::SetUpdateObject(TIBDataSetUpdateObject* value) {
   if (value == updateObject_) return;
   if (updateObject_ && updateObject_->GetDataSet() == this) updateObject_->SetDataSet(nullptr);
   updateObject_ = value;
-  if (value && value->GetDataSet() != this) value->SetDataSet(this);
+  if (!value || value->GetDataSet() == this) return;
+  // An object serves one dataset: the one it served loses it.
+  if (auto* otro = qobject_cast<TIBCustomDataSet*>(value->GetDataSet())) otro->SetUpdateObject(nullptr);
+  value->SetDataSet(this);
 }
 
 void TIBCustomDataSet::SetUpdateRecordTypes(TIBUpdateRecordTypes value) {
@@ -698,11 +701,14 @@ void TIBCustomDataSet::FetchRemainingRows() {
 //   - a null bitmap of the select columns, then the database key when the select has one;
 //   - the value of each column that is not null: texts as a 2-byte length and their bytes, any
 //     other value at its size;
-//   - rows written from a buffer end with its calculated area and blob slots.
+//   - rows written from a buffer end with its calculated area and blob slots, and, when the
+//     record holds fewer columns than the select (re-read by a shorter refresh statement), with
+//     that column count.
 
 namespace {
 
 constexpr std::uint8_t kDecodedRow = 0x80;
+constexpr std::uint8_t kShortRow = 0x40;
 
 bool IsNullInRow(const char* row, int column) { return (row[1 + column / 8] >> (column % 8)) & 1; }
 
@@ -725,7 +731,7 @@ void TIBCustomDataSet::LayOutCachedRows() {
     cachedColumns_.push_back(cached);
   }
   rowPrefixSize_ = 1 + (cachedColumns_.size() + 7) / 8 + (hasDBKey_ ? sizeof(TRecordHeader::DBKey) : 0);
-  largestRow_ = rowPrefixSize_ + values + (recordBufferSize_ - calcFieldsOffset_);
+  largestRow_ = rowPrefixSize_ + values + (recordBufferSize_ - calcFieldsOffset_) + sizeof(std::uint16_t);
   // The first chunk holds BufferChunks rows at their largest, within bounds that keep small
   // results small; the chunks after it grow to a few megabytes.
   const std::size_t chunk = std::clamp<std::size_t>(largestRow_ * std::size_t(bufferChunks_), 64 * 1024, kLargestChunk);
@@ -768,8 +774,10 @@ void TIBCustomDataSet::StoreFetchedRow(int recordNumber) {
 }
 
 void TIBCustomDataSet::StoreRecord(TRecordCache& cache, int n, const char* buffer) {
+  const TRecordHeader* header = RecordHeader(buffer);
+  const bool shortRow = header->ColumnCount < int(cachedColumns_.size());
   const std::size_t tail = recordBufferSize_ - calcFieldsOffset_;
-  std::size_t size = rowPrefixSize_ + tail;
+  std::size_t size = rowPrefixSize_ + tail + (shortRow ? sizeof(std::uint16_t) : 0);
   for (std::size_t i = 0; i < cachedColumns_.size(); ++i) {
     const TColumnDescriptor& column = *ColumnDescriptor(buffer, int(i) + 1);
     if (cachedColumns_[i].dbKey || column.IsNull) continue;
@@ -778,8 +786,7 @@ void TIBCustomDataSet::StoreRecord(TRecordCache& cache, int n, const char* buffe
   char* stored = n < cache.Count() ? cache.Row(n) : nullptr;
   const bool inPlace = stored && (uniDirectional_ || std::size_t(RowEnd(stored) - stored) >= size);
   char* row = inPlace ? stored : cache.Reserve(uniDirectional_ ? largestRow_ : size);
-  const TRecordHeader* header = RecordHeader(buffer);
-  row[0] = char(header->CachedUpdateStatus | header->UpdateStatus << 3 | kDecodedRow);
+  row[0] = char(header->CachedUpdateStatus | header->UpdateStatus << 3 | kDecodedRow | (shortRow ? kShortRow : 0));
   std::memset(row + 1, 0, (cachedColumns_.size() + 7) / 8);
   if (hasDBKey_) std::memcpy(row + rowPrefixSize_ - sizeof header->DBKey, header->DBKey, sizeof header->DBKey);
   char* out = row + rowPrefixSize_;
@@ -799,6 +806,7 @@ void TIBCustomDataSet::StoreRecord(TRecordCache& cache, int n, const char* buffe
     }
   }
   std::memcpy(out, buffer + calcFieldsOffset_, tail);
+  if (shortRow) Store<std::uint16_t>(out + tail, std::uint16_t(header->ColumnCount));
   if (!inPlace) cache.Commit(row + (uniDirectional_ ? largestRow_ : size));
   cache.SetRow(n, row, header->SavedOffset);
 }
@@ -843,6 +851,7 @@ void TIBCustomDataSet::ExpandRow(const TRecordCache& cache, int n, char* buffer,
   const std::size_t tail = recordBufferSize_ - calcFieldsOffset_;
   if (decoded) {
     std::memcpy(buffer + calcFieldsOffset_, in, tail);
+    if (row[0] & kShortRow) header->ColumnCount = std::int16_t(Load<std::uint16_t>(in + tail));
   } else {
     std::memset(buffer + calcFieldsOffset_, 0, tail);
   }
@@ -856,7 +865,8 @@ const char* TIBCustomDataSet::RowEnd(const char* row) const {
     if (cached.dbKey || IsNullInRow(row, int(i))) continue;
     in += cached.text ? 2 + Load<std::uint16_t>(in) : decoded ? cached.slotSize : cached.size;
   }
-  return decoded ? in + (recordBufferSize_ - calcFieldsOffset_) : in;
+  if (!decoded) return in;
+  return in + (recordBufferSize_ - calcFieldsOffset_) + ((row[0] & kShortRow) ? sizeof(std::uint16_t) : 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -58,17 +58,32 @@ QString Entrecomillado(const QString& valor) {
   return QLatin1Char('"') + doblado.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+// Whether the part reads back as the line and leaves the parts written after it alone.
+bool SeLeeIgual(const QString& escrita, const QString& linea) {
+  TStringList leidas;
+  StrToParamList(escrita + QStringLiteral(";X"), &leidas);
+  return leidas.Count() == 2 && leidas[0] == linea && leidas[1] == QLatin1String("X");
+}
+
 // A line of the parameters as written. A name that reading would change goes in double quotes,
-// and then its value too; a double quote in a name cannot be read back and is left out.
-QString LineaEscrita(const QString& linea) {
+// and then its value too; what that cannot carry (a name with quotes of its own) goes as it
+// was read. A line whose quote stays open takes every part after it: Ultima says it must be
+// written last.
+QString LineaEscrita(const QString& linea, bool& Ultima) {
+  Ultima = false;
   const qsizetype eq = linea.indexOf(QLatin1Char('='));
-  QString nombre = eq < 0 ? linea : linea.left(eq);
-  nombre.remove(QLatin1Char('"'));
+  const QString nombre = eq < 0 ? linea : linea.left(eq);
   const bool nombreLlano = Trim(nombre) == nombre && !ConComillasOSeparador(nombre);
-  if (eq < 0) return nombreLlano || nombre.isEmpty() ? nombre : QLatin1Char('"') + nombre + QLatin1Char('"');
-  const QString valor = linea.mid(eq + 1);
-  if (nombreLlano) return nombre + QLatin1Char('=') + ValorEscrito(valor);
-  return QLatin1Char('"') + nombre + QStringLiteral("\"=") + Entrecomillado(valor);
+  QString escrita;
+  if (eq < 0)
+    escrita = nombreLlano ? nombre : QLatin1Char('"') + nombre + QLatin1Char('"');
+  else if (nombreLlano)
+    escrita = nombre + QLatin1Char('=') + ValorEscrito(linea.mid(eq + 1));
+  else
+    escrita = QLatin1Char('"') + nombre + QStringLiteral("\"=") + Entrecomillado(linea.mid(eq + 1));
+  if (SeLeeIgual(escrita, linea)) return escrita;
+  Ultima = !SeLeeIgual(linea, linea);
+  return linea;
 }
 
 bool ContieneLinea(const TStringList& lista, const QString& linea) {
@@ -270,6 +285,16 @@ QString TKelComando::ToString(bool ConIndicador) const {
   return texto;
 }
 
+namespace {
+
+// Reading takes a text whose first colon is its second character for an indicator: an empty
+// first part keeps such a text as it is.
+QString SinIndicador(const QString& texto) {
+  return texto.indexOf(QLatin1Char(':')) == 1 ? QLatin1Char(';') + texto : texto;
+}
+
+}  // namespace
+
 QString TKelComando::Escribir(bool ConIndicador) const {
   const TKelComando* base = menus_ && idComando_ >= 0 ? menus_->GetComando(idComando_) : nullptr;
   if (base == this) return QStringLiteral("ID_COMANDO=") + QString::number(idComando_);
@@ -298,12 +323,19 @@ QString TKelComando::Escribir(bool ConIndicador) const {
   anadirValor("NOMBRE_TABLA", nombreTabla_, base ? base->nombreTabla_ : QString());
   if (soloLectura_ && (!base || !base->soloLectura_)) anadir(QStringLiteral("SOLO_LECTURA=S"));
   if (mostrarTodo_ && (!base || !base->mostrarTodo_)) anadir(QStringLiteral("MOSTRAR_TODO=S"));
+  QStringList ultimas;
   for (const QString& linea : parametros_) {
-    const QString escrita = LineaEscrita(linea);
-    if (!escrita.isEmpty() && (!base || !ContieneLinea(base->parametros_, linea))) anadir(escrita);
+    if (linea.isEmpty() || (base && ContieneLinea(base->parametros_, linea))) continue;
+    bool ultima = false;
+    const QString escrita = LineaEscrita(linea, ultima);
+    if (ultima)
+      ultimas << escrita;
+    else
+      anadir(escrita);
   }
   anadirValor("SQL", sql_, base ? base->sql_ : QString());
-  return texto;
+  for (const QString& escrita : ultimas) anadir(escrita);
+  return ConIndicador ? texto : SinIndicador(texto);
 }
 
 // ---- TKelFormMenuItem -------------------------------------------------------------------------

@@ -196,7 +196,7 @@ QString Protocolo::Componente(const QString& perteneceA, QObject* componente) {
       default:
         condicion = QStringLiteral("ES_BOTON = 'S' ");
         // A button without a caption of its own is known by its text.
-        for (const QString propiedad : {QStringLiteral("Caption"), QStringLiteral("Text")}) {
+        for (const QString& propiedad : {QStringLiteral("Caption"), QStringLiteral("Text")}) {
           if (!IsPublishedProp(componente, propiedad)) continue;
           etiqueta = GetPropValue(componente, propiedad).toString();
           break;

@@ -122,7 +122,12 @@ constexpr int kAlturaCab = 216;
 TFormCabLinDet::TFormCabLinDet(ComponentCore* owner)
     : TFormChild(owner), comando_(std::make_unique<TKelComando>(GetDM() ? GetDM()->Menus() : nullptr)) {}
 
-TFormCabLinDet::~TFormCabLinDet() { LimpiarListas(); }
+TFormCabLinDet::~TFormCabLinDet() = default;
+
+void TFormCabLinDet::BeforeDestroy() {
+  TFormChild::BeforeDestroy();
+  LimpiarListas();
+}
 
 void TFormCabLinDet::CreateComponents() {
   TFormChild::CreateComponents();
@@ -198,6 +203,8 @@ void TFormCabLinDet::NodoDisposicion(const QString& Nombre) {
   if (StripNumericSuffix(Name(), QStringLiteral("_")) != base) return;
   XMLPropStorage()->SetRootNodePath(base + Identificador(Nombre));
   XMLPropStorage()->Restore();
+  // The height the layout gives, before the controls made for the datasets grow the form.
+  if (alturaOriginal_ == 0) alturaOriginal_ = Height();
 }
 
 void TFormCabLinDet::XMLPropStorageRestoreProperties(QObject* Sender) {
@@ -237,10 +244,10 @@ void TFormCabLinDet::SetCode(const QString& Value) {
   if (!ok) nivel = -1;
   // A statement stored in the database (a menu command) may have been written by anybody.
   const bool guardada = !sql.isEmpty() && comando_->IdComando() >= 0;
-  TDataSet* dataSet = CrearDataset(sql, tabla, tabla, comando_->SoloLectura() || guardada,
-                                   ZonaDeNombre(pares.Values(QStringLiteral("ZONA"))),
-                                   TipoFormDeNombre(pares.Values(QStringLiteral("TIPO_FORM"))), nivel);
-  if (guardada && dataSet) SoloLecturaGuardada(dataSet);
+  TDataSet* dataSet =
+      CrearDataset(sql, tabla, tabla, comando_->SoloLectura(), ZonaDeNombre(pares.Values(QStringLiteral("ZONA"))),
+                   TipoFormDeNombre(pares.Values(QStringLiteral("TIPO_FORM"))), nivel);
+  if (guardada && dataSet) ComprobarComandoGuardado(dataSet);
   DoAbrirDatasets();
   PonerTitulo();
 }
@@ -602,11 +609,15 @@ void TFormCabLinDet::AplicarDerechos(TDataSet* DataSet) {
     Derechos().QuitarSentenciasSinDerecho(dataSet);
 }
 
-void TFormCabLinDet::SoloLecturaGuardada(TDataSet* DataSet) {
+void TFormCabLinDet::ComprobarComandoGuardado(TDataSet* DataSet) {
   auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet);
   if (!dataSet) return;
-  if (!lectura_) lectura_ = CrearTransaccionLectura(this, IBT()->DefaultDatabase());
-  dataSet->SetTransaction(lectura_);
+  if (comando_->SoloLectura()) {
+    if (!lectura_) lectura_ = CrearTransaccionLectura(this, IBT()->DefaultDatabase());
+    dataSet->SetTransaction(lectura_);
+  }
+  // Checking the statement prepares the dataset's own: only those the user may run.
+  AplicarDerechos(dataSet);
   ComprobarSelect(dataSet, QStringLiteral("La consulta del comando de menú no es una SELECT."));
 }
 
@@ -841,6 +852,7 @@ void TFormCabLinDet::InicializarInterfaz() {
     const int alturaCab = PanelCab->Height();
     if (altoCab_ > 0 && (PanelCab->Height() < altoCab_ + 6 || PanelLin->Visible())) PanelCab->SetHeight(altoCab_ + 6);
     if (anchoCab_ > 0 && PanelCab->Width() < anchoCab_ + 6) SetWidth(Width() + anchoCab_ + 6 - PanelCab->Width());
+    if (PanelLin->Visible() && WindowState() != wsMaximized) SetHeight(alturaOriginal_);
     // Lines that open after a header grid filled the form share the room with it.
     if (llenaba && PanelLin->Visible() && altoCab_ <= 0)
       PanelCab->SetHeight(std::max(1, std::min(kAlturaCab, PanelCenter->Height() / 2)));

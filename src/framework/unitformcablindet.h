@@ -158,6 +158,8 @@ class TFormCabLinDet : public TFormChild {
   void AbrirTrasCommit(TDataSet* DataSet) override;
 
  protected:
+  // The generated datasets go after what they hold was posted.
+  void BeforeDestroy() override;
   void CreateComponents() override;
   void Loaded() override;
   // The detail panel's height, after the steps of the child form; saved before them.
@@ -171,9 +173,9 @@ class TFormCabLinDet : public TFormChild {
   // A dataset keeps only the write statements its user may run (none on a form for
   // administrators opened by another user), so that it opens read-only without them.
   void AplicarDerechos(TDataSet* DataSet);
-  // The statement of a stored command shows rows only: one SELECT, run in a read-only
+  // The statement of a stored command is one SELECT; a read-only command runs it in a read-only
   // transaction of the form.
-  void SoloLecturaGuardada(TDataSet* DataSet);
+  void ComprobarComandoGuardado(TDataSet* DataSet);
   void EjecutarSentencia(TDataSet* DataSet);
   void ReabrirManteniendo(TDataSet* DataSet);
   void GuardarEventos(TDataSet* DataSet);

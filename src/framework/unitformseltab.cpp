@@ -289,7 +289,7 @@ void TFormSelTab::FormPonerTitulo(QObject* Sender) {
 }
 
 TFormSelTab* TFormSelTab::CreateSel(TForm* AOwner, TDataSource* DataSource) {
-  auto* sel = PhasedFactory::Run(std::make_unique<TFormSelTab>(AOwner, DataSource));
+  auto* sel = PhasedFactory::Make<TFormSelTab>(AOwner, DataSource);
   if (AOwner) {
     if (auto* base = qobject_cast<TFormBase*>(AOwner); base && base->DMPrincipal())
       sel->SetDMPrincipal(base->DMPrincipal());

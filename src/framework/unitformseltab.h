@@ -55,10 +55,11 @@ class TFormSelTab : public TFormSel {
   void DoAbrirDatasets() override;
   void DoShow() override;
   void AccionDiferida(TMessage& Message) override;
+  // The grid's set-up once its dataset opens: the category tree and the filter panel.
+  void IBTabAfterOpen(TDataSet* DataSet);
 
  private:
   void DSStateChange(QObject* Sender);
-  void IBTabAfterOpen(TDataSet* DataSet);
   // The field whose text the rows are filtered by: the lookup's description field, else the
   // first of the usual name fields, else the grid's lookup field.
   TField* CampoDescripcion(TDataSet& DataSet) const;

@@ -40,10 +40,12 @@ void TKelFormBase::CreateComponents() {
   SetWidgetColor(this, clBtnFace);
 }
 
-TKelFormBase::~TKelFormBase() {
+TKelFormBase::~TKelFormBase() { BeforeDestruction(); }
+
+void TKelFormBase::BeforeDestroy() {
   GuardedCall([this] { PostDatasets(); });
   if (autoCommit_) GuardedCall([this] { EndTransaction(); });
-  BeforeDestruction();
+  TForm::BeforeDestroy();
 }
 
 void TKelFormBase::ParsearCode(const QString& Value) {

@@ -44,8 +44,6 @@ class TKelFormBase : public TForm {
  public:
   // Takes the data module of the owner, else of the main form, when they are framework forms.
   explicit TKelFormBase(ComponentCore* owner = nullptr);
-  // Posts what is pending and ends the form's transaction (rollback of the rest) with AutoCommit;
-  // errors go to the application's handler.
   ~TKelFormBase() override;
 
   int Id() const { return id_; }
@@ -109,6 +107,9 @@ class TKelFormBase : public TForm {
   void Nombrar(const QString& base);
   void Loaded() override;
   void AfterConstruction() override;
+  // Posts what is pending and ends the form's transaction (rollback of the rest) with AutoCommit,
+  // while the whole form still exists; errors go to the application's handler.
+  void BeforeDestroy() override;
   void DoClose(TCloseAction& Action) override;
   void DoShow() override;
   void DoHide() override;

@@ -8,6 +8,7 @@
 #include "platform/component.h"
 
 #include <memory>
+#include <utility>
 
 namespace ov {
 
@@ -24,9 +25,23 @@ class PhasedConstruction {
   virtual void AfterConstruction() {}
   // Last phase (a form shows itself here when its design says Visible).
   virtual void FinishConstruction() {}
+  // The first step of freeing, while every level of the class still exists: work that can run
+  // the handlers a derived level installed (closing datasets, ending transactions) goes here,
+  // never in a destructor. Each class level calls its base.
+  virtual void BeforeDestroy() {}
 
  private:
   friend struct PhasedFactory;
+  template <typename T>
+  friend class Designed;
+};
+
+// What the factory makes of T: its freeing starts with BeforeDestroy, before T's destructor.
+template <typename T>
+class Designed final : public T {
+ public:
+  using T::T;
+  ~Designed() override { static_cast<PhasedConstruction&>(*this).BeforeDestroy(); }
 };
 
 struct PhasedFactory {
@@ -38,6 +53,11 @@ struct PhasedFactory {
     RunPhases(*made, *made);
     return made.release();
   }
+  // new T(args...) made through the phases.
+  template <typename T, typename... Args>
+  static T* Make(Args&&... args) {
+    return Run<T>(std::make_unique<Designed<T>>(std::forward<Args>(args)...));
+  }
 
  private:
   static void RunPhases(ComponentCore& core, PhasedConstruction& phases);
@@ -46,7 +66,7 @@ struct PhasedFactory {
 // The only way to make a designed component: new T(owner) and the phases.
 template <typename T>
 T* CreateDesigned(ComponentCore* owner) {
-  return PhasedFactory::Run(std::make_unique<T>(owner));
+  return PhasedFactory::Make<T>(owner);
 }
 
 // A designed component made for one scope, most often a modal dialog: freed when the scope ends,

@@ -1,7 +1,7 @@
 // An ordinary user (ANA, role OVANTA_USUARIO) in the program: what only an administrator writes
 // opens read-only, a table she may only read opens with its rows and no write statement, a
-// template is confirmed by an administrator only, and a statement stored in a menu command only
-// reads, in a transaction that cannot write.
+// template is confirmed by an administrator only, and a statement stored in a menu command is one
+// SELECT whose rows she edits with her own rights.
 #include "errorof.h"
 #include "guitestsupport.h"
 #include "programasuite.h"
@@ -48,18 +48,27 @@ struct Conexion {
 class DerechosTest : public DemoProgramaSuite<TDMAna> {
  protected:
   static void SetUpTestSuite() {
-    // Stored commands written by somebody: a statement that acts, one that reads and one that
-    // reads from a procedure that writes.
+    // Stored commands written by somebody: a statement that acts, ones that read (with their table
+    // or without, read-only or not) and one that reads from a procedure that writes.
     Preparar(
         {"create procedure PRUEBA_ESCRIBE returns (N integer) as begin update ALMACEN set NOMBRE = 'Tocado'; "
          "N = 1; suspend; end",
          "insert into Z_COMANDO (ID, COD_APLICACION, DESCRIPCION, SQL, SOLO_LECTURA, MOSTRAR_TODO, COD_FORM_TIPO) "
          "values (901, 'OVANTA', 'Bloque', 'execute block as begin update ALMACEN set NOMBRE = ''Tocado''; end', "
          "'N', 'N', 'CABLINDET')",
+         "insert into Z_COMANDO (ID, COD_APLICACION, DESCRIPCION, SQL, NOMBRE_TABLA, SOLO_LECTURA, MOSTRAR_TODO, "
+         "COD_FORM_TIPO) values (902, 'OVANTA', 'Almacenes', 'select CODIGO, NOMBRE from ALMACEN', 'ALMACEN', 'N', "
+         "'N', 'CABLINDET')",
          "insert into Z_COMANDO (ID, COD_APLICACION, DESCRIPCION, SQL, SOLO_LECTURA, MOSTRAR_TODO, COD_FORM_TIPO) "
-         "values (902, 'OVANTA', 'Almacenes', 'select CODIGO, NOMBRE from ALMACEN', 'N', 'N', 'CABLINDET')",
+         "values (903, 'OVANTA', 'Escribe', 'select N from PRUEBA_ESCRIBE', 'S', 'N', 'CABLINDET')",
+         "insert into Z_COMANDO (ID, COD_APLICACION, DESCRIPCION, SQL, NOMBRE_TABLA, SOLO_LECTURA, MOSTRAR_TODO, "
+         "COD_FORM_TIPO) values (904, 'OVANTA', 'Privilegios', 'select COD_USUARIO, COD_GRUPO_PRIV from "
+         "OV_USUARIO_PRIV', 'OV_USUARIO_PRIV', 'N', 'N', 'CABLINDET')",
+         "insert into Z_COMANDO (ID, COD_APLICACION, DESCRIPCION, SQL, NOMBRE_TABLA, SOLO_LECTURA, MOSTRAR_TODO, "
+         "COD_FORM_TIPO) values (905, 'OVANTA', 'Almacenes', 'select CODIGO, NOMBRE from ALMACEN', 'ALMACEN', 'S', "
+         "'N', 'CABLINDET')",
          "insert into Z_COMANDO (ID, COD_APLICACION, DESCRIPCION, SQL, SOLO_LECTURA, MOSTRAR_TODO, COD_FORM_TIPO) "
-         "values (903, 'OVANTA', 'Escribe', 'select N from PRUEBA_ESCRIBE', 'N', 'N', 'CABLINDET')",
+         "values (906, 'OVANTA', 'Almacenes', 'select CODIGO, NOMBRE from ALMACEN', 'N', 'N', 'CABLINDET')",
          "grant execute on procedure PRUEBA_ESCRIBE to role OVANTA_USUARIO"});
   }
   void TearDown() override {
@@ -244,7 +253,10 @@ TEST_F(DerechosTest, ATableSheOnlyReadsOpensWithoutWriting) {
   EXPECT_TRUE(form->ListaDatasets().front()->CanModify());
 }
 
-TEST_F(DerechosTest, AStoredCommandsStatementOnlyReads) {
+// A stored command's statement must be one SELECT; with its table its rows can be edited with her
+// own rights unless the command is read-only, which reads in a transaction that cannot write; a
+// statement without a table only shows rows.
+TEST_F(DerechosTest, AStoredCommandsStatementIsOneSelectEditableWithHerRights) {
   const QStringList antes = Almacenes();
   EXPECT_EQ(ErrorOf([&] { Abrir("ID_COMANDO=901"); }), "La consulta del comando de menú no es una SELECT.");
   EXPECT_EQ(Almacenes(), antes);
@@ -253,14 +265,37 @@ TEST_F(DerechosTest, AStoredCommandsStatementOnlyReads) {
   EXPECT_TRUE(escribe.contains("read-only transaction")) << escribe.toStdString();
   EXPECT_EQ(Almacenes(), antes);
 
+  const struct {
+    int id;
+    bool modificable, lectura;
+  } casos[] = {{902, true, false}, {904, false, false}, {905, false, true}, {906, false, false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.id);
+    TFormCabLinDet* form = Abrir("ID_COMANDO=" + QString::number(c.id));
+    ASSERT_TRUE(form);
+    auto* dataSet = qobject_cast<TIBCustomDataSet*>(form->ListaDatasets().front());
+    ASSERT_TRUE(dataSet && dataSet->Active());
+    EXPECT_GT(dataSet->RecordCount(), 0);
+    EXPECT_EQ(dataSet->CanModify(), c.modificable);
+    EXPECT_EQ(dataSet->Transaction() != form->IBT(), c.lectura);
+    EXPECT_EQ(dataSet->Transaction()->Params().ToQStringList().contains("read"), c.lectura);
+  }
+
+  // Her edit through the command reaches the database.
   TFormCabLinDet* form = Abrir("ID_COMANDO=902");
   ASSERT_TRUE(form);
-  auto* dataSet = qobject_cast<TIBCustomDataSet*>(form->ListaDatasets().front());
-  ASSERT_TRUE(dataSet && dataSet->Active());
-  EXPECT_EQ(dataSet->RecordCount(), antes.size());
-  EXPECT_FALSE(dataSet->CanModify());
-  EXPECT_NE(dataSet->Transaction(), form->IBT());
-  EXPECT_TRUE(dataSet->Transaction()->Params().ToQStringList().contains("read"));
+  TDataSet* dataSet = form->ListaDatasets().front();
+  const QString nombre = dataSet->FieldByName("NOMBRE")->AsString();
+  dataSet->Edit();
+  dataSet->FieldByName("NOMBRE")->SetAsString("Cambiado por Ana");
+  dataSet->Post();
+  form->IBT()->CommitRetaining();
+  EXPECT_TRUE(Almacenes().contains("Cambiado por Ana"));
+  dataSet->Edit();
+  dataSet->FieldByName("NOMBRE")->SetAsString(nombre);
+  dataSet->Post();
+  form->IBT()->CommitRetaining();
+  EXPECT_EQ(Almacenes(), antes);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace ov::test {
@@ -347,6 +348,32 @@ TEST_F(FormFormTest, EnterInTheChooserOpensTheChosenTemplateAndNoMenuBarShows) {
   ASSERT_EQ(Forms<TFormForm>().size(), 1);
   abiertos_ << Forms<TFormForm>().back();
   EXPECT_EQ(Forms<TFormForm>().back()->Code(), "COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");
+}
+
+// A classified list shows the chooser's category option once its query opens.
+TEST_F(FormFormTest, BothChooserListsSetUpTheGridWhenTheyOpen) {
+  const struct {
+    const char *tabla, *campo;
+    void (TFormSelPlantilla::*modo)();
+  } casos[] = {{"OV_SEL_FORM_CREAR", "S_GRUPO_ESTAD_PLANTILLA", &TFormSelPlantilla::ModoCrear},
+               {"OV_SEL_FORM_LEER", "S_GRUPO_ESTAD", &TFormSelPlantilla::ModoLeer}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tabla);
+    const QString tabla = QString::fromLatin1(c.tabla), campo = QString::fromLatin1(c.campo);
+    auto clasificar = [&](const QString& filtrar, const QString& ojear) {
+      Exec({"update Z_DIC_TABLAS set CAMPO_FILTRAR = " + filtrar + " where NOMBRE = '" + tabla + "'",
+            "update Z_DIC_CAMPOS set OJEAR_TABLA = " + ojear + " where NOMBRE_TABLA = '" + tabla +
+                "' and NOMBRE_CAMPO = '" + campo + "'"});
+    };
+    clasificar("'" + campo + "'", QStringLiteral("'OV_GRUPO_ESTAD_DIC_DATO'"));
+    const auto sinClasificar = qScopeGuard([&] { clasificar(QStringLiteral("null"), QStringLiteral("null")); });
+    QPointer<TFormSelPlantilla> sel = Abrir<TFormSelPlantilla>(QString());
+    EXPECT_FALSE(sel->Opciones1->Visible());
+    (sel.data()->*c.modo)();
+    EXPECT_TRUE(sel->Opciones1->Visible());
+    delete sel.data();
+    ProcessPosted();
+  }
 }
 
 TEST_F(FormFormTest, AcceptingAnEmptyListOpensNothingAndKeepsTheChooser) {

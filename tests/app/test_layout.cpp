@@ -373,7 +373,7 @@ void LayoutTest::Recorrer() {
           generico->GridLista->SetFocus();
           ProcessPosted();
           const int antes = vistas_;
-          Caso(QStringLiteral("Activos %1").arg(QLatin1String(accion)), [this, accion] {
+          Caso(QStringLiteral("Activos %1").arg(QLatin1String(accion)), [accion] {
             TAction* a = dm_->Accion(QLatin1String(accion));
             ASSERT_TRUE(a) << accion;
             dm_->EjecutarAccion(a);

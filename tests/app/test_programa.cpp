@@ -180,7 +180,11 @@ TEST(FirmarEjecutable, MakesAKeyPairOnceAndSignsBuildsTheUpdateAccepts) {
   EXPECT_EQ(FirmarEjecutable({dir.filePath("clave"), dir.filePath("no-existe")}, o, e), 1);
 }
 
+// The end runs in the event loop, which writes the trace the handler itself could not.
 TEST(FinPorSenal, TermAndIntRunTheEndInTheLoopAndThePreviousHandlersComeBack) {
+  QTemporaryDir dir;
+  const QString traza = dir.filePath("traza.log");
+  InitTrace(tlTrace, traza, QString(), -1, false, false);
   struct sigaction antes {};
   sigaction(SIGTERM, nullptr, &antes);
   int finales = 0;
@@ -191,9 +195,11 @@ TEST(FinPorSenal, TermAndIntRunTheEndInTheLoopAndThePreviousHandlersComeBack) {
     std::raise(SIGINT);
     QTRY_COMPARE_WITH_TIMEOUT(finales, 2, 3000);
   }
+  InitTrace(tlNone, QString(), QString(), -1, false, false);
   struct sigaction despues {};
   sigaction(SIGTERM, nullptr, &despues);
   EXPECT_EQ(despues.sa_handler, antes.sa_handler);
+  EXPECT_EQ(LeerFichero(traza).count("Señal de terminación recibida, cerrar."), 2);
 }
 
 TEST(FinPorSenal, ATraceThatCannotBeWrittenDoesNotStopTheEnd) {

@@ -473,9 +473,10 @@ void CheckOrdering(TDataSet& ordenado, TDataSet& libre, const std::function<QStr
   ordenado.First();
   EXPECT_EQ(ordenado.FieldByName("ID")->AsInteger(), 3) << "the lower-case name first";
   source.CambiarOrden("nombre", true);
-  EXPECT_EQ(Lineas(ordenado).last(), "order by NOMBRE,FECHA") << "one press gives the asked direction";
-  source.CambiarOrden("nombre", true);
-  EXPECT_EQ(Lineas(ordenado).last(), "order by FECHA") << "the same press again takes the field out";
+  EXPECT_EQ(Lineas(ordenado).last(), "order by FECHA") << "choosing it again, either direction, takes it out";
+  source.CambiarOrden("FECHA", true);
+  EXPECT_EQ(Lineas(ordenado).last(), "order by ID") << "the same direction takes it out too";
+  source.CambiarOrden("FECHA", true);
   source.AddFiltro("NOMBRE", "?B");
   EXPECT_EQ(Lineas(ordenado).last(), "order by FECHA") << "the filters keep the ordering";
   source.OrdenarPor("NOMBRE", false);
@@ -519,11 +520,11 @@ TEST_F(KelDataSourceTest, OrderingATableRestoresItsIndex) {
   source.CambiarOrden("NOMBRE", true);
   source.CambiarOrden("IMPORTE", false);
   EXPECT_EQ(table->IndexFieldNames(), "GRUPO;NOMBRE;IMPORTE");
-  EXPECT_EQ(table->DescFieldNames(), "IMPORTE");
-  source.CambiarOrden("NOMBRE", true);
+  EXPECT_EQ(table->DescFieldNames(), "") << "a table's ordering takes no directions";
+  source.CambiarOrden("NOMBRE", false);
   EXPECT_EQ(table->IndexFieldNames(), "GRUPO;IMPORTE");
   table->First();
-  EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 4) << "descending amounts";
+  EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 1) << "ascending amounts";
   source.BorrarOrden();
   EXPECT_EQ(table->IndexFieldNames(), "");
   EXPECT_EQ(table->IndexName(), "IX_FILTRADA_IMPORTE");

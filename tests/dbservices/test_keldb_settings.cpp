@@ -74,6 +74,14 @@ TEST_F(KelDBSettings, KindsThatAreNotStoredAndLengthLimits) {
   for (const QVariant& v : {QVariant(), QVariant(qint64(1)), QVariant(uint(1)), QVariant(QVariantList{1})})
     EXPECT_EQ(ErrorOf([&] { RegSetValue(0, kKey, "Malo", v, tr); }), "Error de conversión.");
   EXPECT_FALSE(tr->Active());  // the failed call ended the transaction it started
+  // Null values of the stored kinds, and a null pointer: refused, no row of nulls stored.
+  for (const QVariant& v : {QVariant(QMetaType::fromType<int>()), QVariant(QMetaType::fromType<QString>()),
+                            QVariant(QMetaType::fromType<QDateTime>()), QVariant::fromValue(nullptr)}) {
+    ASSERT_TRUE(v.isNull()) << v.typeName();
+    EXPECT_EQ(ErrorOf([&] { RegSetValue(0, kKey, "Nulo", v, tr); }), "Error de conversión.") << v.typeName();
+  }
+  QVariant nulo = QStringLiteral("sin tocar");
+  EXPECT_FALSE(RegGetValue(0, kKey, "Nulo", nulo, tr));
 
   RegSetValue(0, QString(254, 'k'), QString(60, 'n'), 1, tr);
   const QString tooLong = "El parámetro es demasiado largo.";

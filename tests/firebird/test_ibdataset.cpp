@@ -511,6 +511,30 @@ TEST_F(IBDataSetTest, RowWithDefaultsOnlyIsReReadOnlyWithForcedRefresh) {
   }
 }
 
+// A refresh statement that reads fewer columns than the select: the columns after its last read
+// null, on the record and after moving away and back, until the row is fetched again; a later
+// edit still sends their values.
+TEST_F(IBDataSetTest, AShorterRefreshLeavesTheLaterColumnsNullUntilFetchedAgain) {
+  TestDataSet* ds = Items();
+  ds->SetRefreshSQL({"select ID, NAME from ITEMS where ID = :ID"});
+  ds->Open();
+  ds->RefreshCurrentRow();
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), QString("Camión"));
+  EXPECT_TRUE(ds->FieldByName("PRICE")->IsNull());
+  ds->Next();
+  EXPECT_EQ(ds->FieldByName("PRICE")->AsCurrency(), 200000);
+  ds->Prior();
+  EXPECT_TRUE(ds->FieldByName("PRICE")->IsNull()) << "the cache keeps the short row";
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString("Camión rojo");
+  ds->Post();
+  EXPECT_EQ(Text("select PRICE from ITEMS where ID = 1"), QString("10"));
+  ds->Close();
+  ds->Open();
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), QString("Camión rojo"));
+  EXPECT_EQ(ds->FieldByName("PRICE")->AsCurrency(), 100000);
+}
+
 TEST_F(IBDataSetTest, CachedUpdatesStayInTheCacheUntilReverted) {
   TestDataSet* ds = DataSet("select ID, NAME from ITEMS order by ID");
   ds->SetInsertSQL({"insert into ITEMS (ID, NAME) values (:ID, :NAME)"});

@@ -193,6 +193,13 @@ TEST_F(IBErrorsTest, GeneratorIncrementCannotBeNegative) {
   TIBDataSet ds;
   ds.GeneratorField()->SetIncrement(5);
   EXPECT_EQ(ErrorOf([&] { ds.GeneratorField()->SetIncrement(-1); }), "A Generator Increment cannot be negative");
+  // A plain error, not one of the client library's.
+  try {
+    ds.GeneratorField()->SetIncrement(-1);
+  } catch (const EIBError&) {
+    ADD_FAILURE() << "a client error";
+  } catch (const Exception&) {
+  }
   EXPECT_EQ(ds.GeneratorField()->Increment(), 5);
   ds.GeneratorField()->SetIncrement(0);
   EXPECT_EQ(ds.GeneratorField()->Increment(), 0);
@@ -220,6 +227,13 @@ TEST_F(IBErrorsTest, UpdateObjectIsLinkedBothWays) {
   EXPECT_EQ(second.GetDataSet(), &ds);
   ds.SetUpdateObject(nullptr);
   EXPECT_EQ(second.GetDataSet(), nullptr);
+  // Given to another dataset, the object leaves the one it served.
+  TIBDataSet other;
+  ds.SetUpdateObject(&first);
+  other.SetUpdateObject(&first);
+  EXPECT_EQ(first.GetDataSet(), &other);
+  EXPECT_EQ(ds.UpdateObject(), nullptr);
+  EXPECT_EQ(other.UpdateObject(), &first);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/gui/clipboard.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/stdctrls.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -167,9 +168,12 @@ class AccionesCamposTest : public FormaConDuenoSuite<TFormCampos> {
     Campo(nombre)->SetAsBytes(valor);
     form_->Query->Post();
   }
-  // The next question gets yes or no.
+  // The next question, whether to copy in hexadecimal, gets yes or no.
   static void Responder(bool si) {
-    ModalDriver::Instance().NextForm<TDlgMsg>([si](TDlgMsg& dlg) { (si ? dlg.BtnAceptar : dlg.BtnCancelar)->click(); });
+    ModalDriver::Instance().NextForm<TDlgMsg>([si](TDlgMsg& dlg) {
+      EXPECT_EQ(dlg.LblMsg->Caption(), "¿Copiar en formato HEX?");
+      (si ? dlg.BtnAceptar : dlg.BtnCancelar)->click();
+    });
   }
   static QByteArray Png(const QSize& size, Qt::GlobalColor color) {
     QImage imagen(size, QImage::Format_RGB32);

@@ -131,7 +131,7 @@ TEST(TKelComando, TheIndicatorGoesInFrontOfEverythingWritten) {
 }
 
 // Read, written, read and written again: the second text is the first, and the command read back
-// is the one read first (a double quote in a name cannot be read back: it is left out).
+// is the one read first.
 TEST(TKelComando, WritingWhatWasReadIsStable) {
   const struct {
     const char* texto;
@@ -151,8 +151,8 @@ TEST(TKelComando, WritingWhatWasReadIsStable) {
       {"=x;=\"a b \"", "=x;=\"a b \""},
       {"SQL=select 1 from T where A=1;FORM=F=G", "FORM=F=G;SQL=select 1 from T where A=1"},
       {"SQL=\"select 1 from T where A = 'x;y'\"", "SQL=\"select 1 from T where A = 'x;y'\""},
-      {"\"a\"b\"=x", "ab=x"},
-      {"N\"Q=1", "NQ=1"},
+      {"\"a\"b\"=x", "\"a\"b\"=x"},
+      {"N\"Q=1", "N\"Q=1"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
@@ -166,6 +166,23 @@ TEST(TKelComando, WritingWhatWasReadIsStable) {
     const TKelComando leido(nullptr, QString::fromUtf8(texto));
     EXPECT_EQ(VistaDe(TKelComando(nullptr, leido.Texto())), VistaDe(leido)) << texto;
   }
+}
+
+// Parameters that written as they came would read back as something else: a one-letter name
+// with a colon first (an indicator), a name with a double quote of its own (a key of the
+// command, or a quote that takes the parts after it).
+TEST(TKelComando, WhatIsReadIsReadBackFromItsText) {
+  for (const char* texto : {" T:", "\"G:\";SQL=x", " x:=1;FORM=F", "F\"ORM_TIPO=x", "S\"QL=select 1",
+                            "A=1;F\"ORM_TIPO=x;SQL=y", "a\"b\"c=1;SQL=z", "\"a\"b\"=x", "S\"QL", "N\"Q=1;M=2"}) {
+    SCOPED_TRACE(texto);
+    const TKelComando leido(nullptr, QString::fromUtf8(texto));
+    const QString escrito = leido.Texto();
+    const TKelComando releido(nullptr, escrito);
+    EXPECT_EQ(VistaDe(releido), VistaDe(leido)) << escrito.toStdString();
+    EXPECT_EQ(releido.Texto(), escrito);
+  }
+  EXPECT_EQ(TKelComando(nullptr, " T:").FormTipo(), 0);
+  EXPECT_EQ(TKelComando(nullptr, "F\"ORM_TIPO=x").FormTipo(), 0);
 }
 
 // The text written first is answered until a value changes; edited parameters wait for that.

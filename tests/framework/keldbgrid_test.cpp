@@ -321,7 +321,8 @@ TEST_F(KelDBGridTest, ATitleClickSortsThroughTheDataSourceWhereTurnedOn) {
   QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, titulo);
   EXPECT_EQ(nombres(), QStringList({"Peña", "Muñoz", "Ibáñez"}));
   const QImage descendente = grid_->viewport()->grab(grid_->CellRect(2, 0)).toImage();
-  kel.CambiarOrden("NOMBRE", true);  // Ordenar asc.: one press
+  kel.CambiarOrden("NOMBRE", true);  // Ordenar asc. on an ordered field takes it out
+  kel.CambiarOrden("NOMBRE", true);  // and again puts it in, ascending
   EXPECT_EQ(nombres(), QStringList({"Ibáñez", "Muñoz", "Peña"}));
   ProcessPosted();
   EXPECT_NE(grid_->viewport()->grab(grid_->CellRect(2, 0)).toImage(), descendente) << "the arrow turned";

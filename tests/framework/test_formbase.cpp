@@ -87,6 +87,23 @@ class TFormPrueba : public TFormBase {
   }
 };
 
+// A form whose handler on the table uses a member of its own level.
+class TFormConManejador : public TFormPrueba {
+  Q_OBJECT
+ public:
+  using TFormPrueba::TFormPrueba;
+  ~TFormConManejador() override { vida << "Destroy " + nivel_; }
+
+ protected:
+  void CreateComponents() override {
+    TFormPrueba::CreateComponents();
+    Tabla->AfterPost = [this](TDataSet*) { vida << "AfterPost " + nivel_; };
+  }
+
+ private:
+  QString nivel_ = QStringLiteral("derivado");
+};
+
 class TFormSinDM : public TFormBase {
   Q_OBJECT
  public:
@@ -310,6 +327,18 @@ TEST_F(FormBaseTest, AFailedPostKeepsTheFormOpenWithTheEdit) {
   const auto reports = TakeExceptionReports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].message, "No se puede guardar");
+}
+
+// Freeing a form posts its pending edit while the whole form exists: the handler of the derived
+// level runs before that level's destructor, never after.
+TEST_F(FormBaseTest, FreeingPostsBeforeTheDerivedLevelIsGone) {
+  auto* form = CreateDesigned<TFormConManejador>(principal_);
+  form->Tabla->Open();
+  form->Tabla->Append();
+  form->Tabla->FieldByName("NOMBRE")->SetAsString("Ana");
+  vida.clear();
+  delete form;
+  EXPECT_EQ(vida, QStringList({"AfterPost derivado", "Destroy derivado", "Destroy"}));
 }
 
 TEST_F(FormBaseTest, CancelDropsPendingEditsFirst) {

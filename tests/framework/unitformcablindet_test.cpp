@@ -544,6 +544,30 @@ TEST_F(FormCabLinDetTest, TheLayoutKeepsTheDetailsHeight) {
   EXPECT_EQ(disposicion.Valor("FormCabLinDetALBARANES", "PanelDet.Height"), "10");
 }
 
+// A header with lines gets back the height the window had when its layout was restored: the
+// header's controls do not grow it, and a stored height comes back unchanged at every opening.
+TEST_F(FormCabLinDetTest, AHeaderWithLinesKeepsTheWindowsHeight) {
+  FicheroDisposicion disposicion;
+  auto abrir = [this] {
+    if (!Abrir("FORM=ALBARANES") || !ProcessPosted()) return false;
+    form_->Temporizador(0)->FireNow();
+    if (TTimer* lineas = form_->Temporizador(1)) lineas->FireNow();
+    return ShowAndActivate(form_) && form_->PanelLin->Visible() && form_->PanelCab->Visible();
+  };
+  ASSERT_TRUE(abrir());
+  EXPECT_EQ(form_->Height(), form_->AlturaOriginal());
+  const int alto = form_->Height() + 57;
+  form_->SetHeight(alto);
+  for (int vez = 1; vez <= 2; ++vez) {
+    form_->Close();
+    ASSERT_TRUE(ProcessPosted());
+    ASSERT_TRUE(form_.isNull());
+    ASSERT_TRUE(abrir());
+    EXPECT_EQ(form_->AlturaOriginal(), alto) << vez;
+    EXPECT_EQ(form_->Height(), alto) << vez;
+  }
+}
+
 TEST_F(FormCabLinDetTest, DeliveryNoteScreenshot) {
   ASSERT_NE(Abrir("FORM=ALBARANES"), nullptr);
   ASSERT_TRUE(ProcessPosted());

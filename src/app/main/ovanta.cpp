@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     return ov::FirmarEjecutable(argumentos, out, err);
   }
   ov::TApplication app(argc, argv);
-  QGuiApplication::setDesktopFileName(QStringLiteral("ovanta"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("es.ovanta.ovanta"));
   QIcon icono;
   for (const int lado : {16, 32, 48, 64, 128, 256})
     icono.addFile(QStringLiteral(":/ovanta/ovanta-%1.png").arg(lado), QSize(lado, lado));

@@ -94,18 +94,30 @@ void Guard(QObject* sender, const std::function<void()>& fn);
 // Posts the report of the exception in flight (call inside a catch block).
 void ReportCurrentException(QObject* sender);
 
-// Connects a Qt signal to fn run inside Guard with the context as sender, so that an exception
-// goes to the application's handler and never into Qt. fn takes the signal's arguments or none.
-template <typename Sender, typename Signal, typename Fn>
-QMetaObject::Connection ConnectGuarded(const Sender* sender, Signal signal, QObject* context, Fn fn) {
-  return QObject::connect(sender, signal, context, [context, fn = std::move(fn)](const auto&... args) {
+namespace detail {
+
+// The slot of ConnectGuarded for a signal with the arguments Args: its parameters are the
+// signal's own types, so its body is made once, for them.
+template <typename Fn, typename... Args>
+auto GuardedSlot(QObject* context, Fn fn, QtPrivate::List<Args...>) {
+  return [context, fn = std::move(fn)](Args... args) {
     Guard(context, [&] {
-      if constexpr (std::is_invocable_v<const Fn&, decltype(args)...>)
+      if constexpr (std::is_invocable_v<const Fn&, Args...>)
         fn(args...);
       else
         fn();
     });
-  });
+  };
+}
+
+}  // namespace detail
+
+// Connects a Qt signal to fn run inside Guard with the context as sender, so that an exception
+// goes to the application's handler and never into Qt. fn takes the signal's arguments or none.
+template <typename Sender, typename Signal, typename Fn>
+QMetaObject::Connection ConnectGuarded(const Sender* sender, Signal signal, QObject* context, Fn fn) {
+  using Arguments = typename QtPrivate::FunctionPointer<Signal>::Arguments;
+  return QObject::connect(sender, signal, context, detail::GuardedSlot(context, std::move(fn), Arguments()));
 }
 
 }  // namespace ov
