@@ -417,7 +417,7 @@ void TFormForm::SetCode(const QString& Value) {
                                     false, 0, 1, 0, cab.Insert, cab.Delete, cab.Update, cab.Refresh);
   raiz.DataSet = cabecera;
   cabecera->BeforeClose = [this](TDataSet* d) {
-    if (!IsDestroying() && arbol_ && d == arbol_->DataSet) ComprobarConfirmacion();
+    if (!liberando_ && !IsDestroying() && arbol_ && d == arbol_->DataSet) ComprobarConfirmacion();
   };
   cabecera->BeforeInsert = [this](TDataSet* d) {
     if (arbol_ && d == arbol_->DataSet) ComprobarConfirmacion();
@@ -670,6 +670,11 @@ void TFormForm::ComprobarConfirmacion() {
   if (Parametros().Values(QStringLiteral("SOLO_INSERTAR")) == QLatin1String("S") && cab && cab->Active() &&
       !cab->IsEmpty() && cab->FieldByName(QStringLiteral("SYS_CONFIRMADO"))->AsString() == QLatin1String("N"))
     throw Exception(QStringLiteral("Tiene que confirmar el documento antes de cerrarlo."));
+}
+
+void TFormForm::BeforeDestroy() {
+  liberando_ = true;
+  TFormCabLinDet::BeforeDestroy();
 }
 
 void TFormForm::DoClose(TCloseAction& Action) {

@@ -146,6 +146,8 @@ class TFormForm : public TFormCabLinDet {
  protected:
   void CreateComponents() override;
   void DoClose(TCloseAction& Action) override;
+  // A form being freed closes its datasets without asking for the confirmation.
+  void BeforeDestroy() override;
 
  private:
   TFormArbol* NodoDeDataSet(const TDataSet* DataSet) const;
@@ -154,6 +156,7 @@ class TFormForm : public TFormCabLinDet {
   QWidget* GetInsWinCtl(QWidget* Contenedor, TField* Campo, TFormArbol* Grupo);
 
   std::unique_ptr<TFormArbol> arbol_;
+  bool liberando_ = false;
 };
 
 }  // namespace ov

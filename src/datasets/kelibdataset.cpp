@@ -9,6 +9,7 @@
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
 #include "foundation/trace.h"
+#include "platform/apphooks.h"
 #include "platform/exceptions.h"
 
 namespace ov {
@@ -198,7 +199,13 @@ TKelIBDataSet::TKelIBDataSet(ComponentCore* owner) : TIBDataSet(owner), TKelDicD
   (void)registered;
 }
 
-TKelIBDataSet::~TKelIBDataSet() { Close(); }
+TKelIBDataSet::~TKelIBDataSet() {
+  try {
+    Close();
+  } catch (...) {
+    HandleException(std::current_exception());
+  }
+}
 
 void TKelIBDataSet::SetCondicionCampo(const QString& value) {
   StoreCondicionCampo(value);

@@ -198,7 +198,7 @@ TEST_F(DerechosTest, AChangeSheCannotMakeIsToldWithTheTableAndTheReason) {
   ProcessPosted();
   QPointer<TFormCabLinDet> usuarios = qobject_cast<TFormUsuario*>(BuscarFormPorClase(&TFormUsuario::staticMetaObject));
   ASSERT_TRUE(usuarios);
-  TFormCabLinDet* almacenes = Abrir("ID_COMANDO=902");
+  TFormCabLinDet* almacenes = Abrir("ID_COMANDO=905");  // read-only
   ASSERT_TRUE(almacenes);
   TDataSet* lectura = almacenes->ListaDatasets().front();
   const struct {

@@ -16,11 +16,13 @@
 #include "datasets/kelfields.h"
 #include "datasets/kelibdataset.h"
 #include "dbservices/keldb.h"
+#include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "framework/kelappmenus.h"
 #include "framework/keldbedit.h"
 #include "framework/keldbgrid.h"
 #include "framework/unitdlgmsg.h"
+#include "framework/unitdm.h"
 #include "framework/unitformbase.h"
 #include "platform/classregistry.h"
 #include "platform/dbgui/dbctrls.h"
@@ -360,10 +362,12 @@ TEST_F(FormFormTest, BothChooserListsSetUpTheGridWhenTheyOpen) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.tabla);
     const QString tabla = QString::fromLatin1(c.tabla), campo = QString::fromLatin1(c.campo);
+    // Changed on another connection: the program's connection reads the dictionary anew, as after a restart.
     auto clasificar = [&](const QString& filtrar, const QString& ojear) {
       Exec({"update Z_DIC_TABLAS set CAMPO_FILTRAR = " + filtrar + " where NOMBRE = '" + tabla + "'",
             "update Z_DIC_CAMPOS set OJEAR_TABLA = " + ojear + " where NOMBRE_TABLA = '" + tabla +
                 "' and NOMBRE_CAMPO = '" + campo + "'"});
+      dm_->GetConexionActual()->IBDBProd()->Cache().Vaciar();
     };
     clasificar("'" + campo + "'", QStringLiteral("'OV_GRUPO_ESTAD_DIC_DATO'"));
     const auto sinClasificar = qScopeGuard([&] { clasificar(QStringLiteral("null"), QStringLiteral("null")); });
