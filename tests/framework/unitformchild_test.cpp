@@ -292,9 +292,7 @@ TEST_F(FormChildTest, TheLayoutKeepsTheCategoryTreesWidth) {
   // A tree beside its grid (not in its place).
   // Changed on another connection: this one reads the dictionary anew, as after a restart.
   Exec({"update Z_DIC_TABLAS set TREE_VIEW = 'COD_PADRE\\NOMBRE' where NOMBRE = 'OV_GRUPO_ESTAD_DIC_DATO'"});
-  const auto releer = [] {
-    dm_->GetConexionActual()->IBDBProd()->Cache().Vaciar();
-  };
+  const auto releer = [] { dm_->GetConexionActual()->IBDBProd()->Cache().Vaciar(); };
   releer();
   auto restaurar = qScopeGuard([releer] {
     Exec({"update Z_DIC_TABLAS set TREE_VIEW = '[COD_PADRE]\\NOMBRE' where NOMBRE = 'OV_GRUPO_ESTAD_DIC_DATO'"});
