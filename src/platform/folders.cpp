@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,13 +15,6 @@
 namespace ov {
 
 namespace {
-
-// The first absolute folder of a colon-separated list (relative entries are not valid there).
-QString FirstAbsoluteFolder(const QString& list) {
-  for (const QString& entry : list.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-    if (QDir::isAbsolutePath(entry)) return entry;
-  return QString();
-}
 
 QString WithDelimiter(const QString& folder) {
   return folder.isEmpty() ? QString() : IncludeTrailingPathDelimiter(folder);
@@ -32,14 +28,18 @@ QString SubFolder(const QString& base, const QString& program) {
 
 QString UserProfileFolder() { return WithDelimiter(QDir::homePath()); }
 
+// The XDG folders come from QStandardPaths; relative entries are not valid there and are passed over.
 QString SystemConfigFolder(const QString& program) {
-  QString base = FirstAbsoluteFolder(GetEnvironmentVariable(QStringLiteral("XDG_CONFIG_DIRS")));
-  if (base.isEmpty()) base = QStringLiteral("/etc/xdg");
+  // The user's own configuration folder comes first; the system-wide ones follow it.
+  const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation).mid(1);
+  const auto absolute =
+      std::find_if(folders.begin(), folders.end(), [](const QString& f) { return QDir::isAbsolutePath(f); });
+  const QString base = absolute != folders.end() ? *absolute : QStringLiteral("/etc/xdg");
   return WithDelimiter(SubFolder(base, program));
 }
 
 QString UserConfigFolder(const QString& program) {
-  QString base = GetEnvironmentVariable(QStringLiteral("XDG_DATA_HOME"));
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (!QDir::isAbsolutePath(base) && !QDir::homePath().isEmpty())
     base = QDir::homePath() + QStringLiteral("/.local/share");
   const QString folder = SubFolder(base, program);
