@@ -59,7 +59,7 @@ class ConexionPerdidaTest : public ServidorParableSuite<TFormRecursos> {
   // The first answer to the lost connection: the server is back, the other workstation has
   // committed Otra (when given), and this user presses Reintentar.
   void ReintentarTras(const QString& Otra) {
-    ModalDriver::Instance().NextForm<TDlgMsg>([this, Otra](TDlgMsg& dlg) {
+    ModalDriver::Instance().NextForm<TDlgMsg>([Otra](TDlgMsg& dlg) {
       EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
       server_->Start();
       if (!Otra.isEmpty()) EnOtra({Otra});
