@@ -16,6 +16,7 @@
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/timers.h"
 
 #include <QLineEdit>
 #include <QMap>
@@ -401,6 +402,9 @@ TEST_F(ConexionPerdidaTest, ReintentarSavesTheEditOfALineUnderItsHeader) {
   auto* linea = qobject_cast<TDataSet*>(ObjectOf(form->FindComponent("LINEAS")));
   ASSERT_TRUE(cabecera && linea);
   ASSERT_TRUE(cabecera->Locate("NRO_ALBARAN", 1002, {}));  // not confirmed, two lines
+  // The lines are opened here; the header level's timer, which a loaded machine can fire at any
+  // later step, would open them again.
+  if (TTimer* sinc = form->Temporizador(0)) sinc->SetInterval(24 * 3600 * 1000);
   form->DoAbrirDataset(linea);
   linea->Last();
   ASSERT_EQ(linea->RecNo(), 2);
