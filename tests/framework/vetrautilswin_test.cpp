@@ -45,8 +45,7 @@ class FocoTest : public ::testing::Test {
     form_.reset(CreateDesigned<TForm>(nullptr));
     form_->SetBounds(0, 0, 600, 400);
     for (const Caja& c : cajas) {
-      auto* edit = new TEdit(form_.get(), form_.get());
-      edit->SetName(c.nombre);
+      auto* edit = Make<TEdit>(form_.get(), form_.get(), c.nombre);
       edit->SetBounds(c.left, c.top, c.width, 20);
       edit->SetText(c.nombre);
     }

@@ -4,6 +4,7 @@
 #include "platform/component.h"
 #include "platform/connection.h"
 #include "platform/exceptions.h"
+#include "platform/make.h"
 #include "test_core_print.h"
 
 #include <QLineEdit>
@@ -96,8 +97,7 @@ namespace {
 
 TEST(ComponentTest, NameRules) {
   TComponent owner;
-  auto* a = new TLogged(&owner);
-  a->SetName(QStringLiteral("BtnAceptar"));
+  auto* a = Make<TLogged>(&owner, QStringLiteral("BtnAceptar"));
   EXPECT_EQ(a->objectName(), QStringLiteral("BtnAceptar"));
   auto* b = new TLogged(&owner);
   try {
@@ -119,8 +119,7 @@ TEST(ComponentTest, NameRules) {
   EXPECT_EQ(owner.FindComponent(QStringLiteral("")), nullptr);
   EXPECT_EQ(owner.UniqueName(QStringLiteral("Memo")), QStringLiteral("Memo"));
   EXPECT_EQ(owner.UniqueName(QStringLiteral("BtnCancelar")), QStringLiteral("BtnCancelar_1"));
-  auto* c = new TLogged(&owner);
-  c->SetName(owner.UniqueName(QStringLiteral("BtnCancelar")));
+  auto* c = Make<TLogged>(&owner, owner.UniqueName(QStringLiteral("BtnCancelar")));
   EXPECT_EQ(owner.UniqueName(QStringLiteral("BtnCancelar")), QStringLiteral("BtnCancelar_2"));
   // Two components without owner may share a name.
   TLogged free1, free2;
@@ -135,12 +134,10 @@ TEST(ComponentTest, OwnerFreesLastCreatedFirst) {
     form.log = &log;
     form.SetName(QStringLiteral("Form"));
     for (const char* n : {"First", "Second", "Third"}) {
-      auto* c = new TLogged(&form);
-      c->SetName(QString::fromLatin1(n));
+      auto* c = Make<TLogged>(&form, QString::fromLatin1(n));
       c->log = &log;
     }
-    auto* child = new TLogged(form.Components(1));
-    child->SetName(QStringLiteral("Inner"));
+    auto* child = Make<TLogged>(form.Components(1), QStringLiteral("Inner"));
     child->log = &log;
     EXPECT_EQ(form.ComponentCount(), 3);
     EXPECT_EQ(form.Components(2)->ComponentIndex(), 2);
@@ -154,10 +151,8 @@ TEST(ComponentTest, OwnerFreesLastCreatedFirst) {
 TEST(ComponentTest, OwnerFindsComponentsByTheirPresentName) {
   TComponent owner;
   TComponent other;
-  auto* a = new TLogged(&owner);
-  a->SetName(QStringLiteral("Primero"));
-  auto* b = new TLogged(&owner);
-  b->SetName(QStringLiteral("Segundo"));
+  auto* a = Make<TLogged>(&owner, QStringLiteral("Primero"));
+  auto* b = Make<TLogged>(&owner, QStringLiteral("Segundo"));
   a->SetName(QStringLiteral("Nuevo"));
   EXPECT_EQ(owner.FindComponent(QStringLiteral("primero")), nullptr);
   EXPECT_EQ(owner.FindComponent(QStringLiteral("NUEVO")), a);
@@ -249,8 +244,7 @@ TEST(ComponentTest, WidgetsCarryTheCore) {
   QWidget window;  // visual parent
   auto* form = new TLogged;
   form->log = &log;
-  auto* edit = new TTestEdit(form, &window);
-  edit->SetName(QStringLiteral("EdCodigo"));
+  auto* edit = Make<TTestEdit>(form, &window, QStringLiteral("EdCodigo"));
   EXPECT_EQ(edit->parent(), &window);
   EXPECT_EQ(edit->Owner(), form);
   EXPECT_EQ(CoreOf(edit), edit);

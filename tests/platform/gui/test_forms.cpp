@@ -4,6 +4,7 @@
 #include "platform/exceptions.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/screen.h"
+#include "platform/make.h"
 #include "test_gui_controls.h"
 
 #include <QElapsedTimer>
@@ -132,8 +133,7 @@ TEST_F(FormsTest, DataModuleUsesTheSamePhases) {
    protected:
     void CreateComponents() override {
       phaseLog << QStringLiteral("CreateComponents");
-      auto* recorded = new TRecorded(this);
-      recorded->SetName(QStringLiteral("Query"));
+      auto* recorded = Make<TRecorded>(this, QStringLiteral("Query"));
       EXPECT_TRUE(recorded->IsLoading());
       OnCreate = [](QObject*) { phaseLog << QStringLiteral("OnCreate"); };
     }

@@ -4,6 +4,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/xmlpropstorage.h"
+#include "platform/make.h"
 #include "platform/xmlconfig.h"
 
 #include <QDomDocument>
@@ -31,8 +32,7 @@ class XmlPropStorageTest : public ::testing::Test {
     f.form.reset(CreateDesigned<TForm>(nullptr));
     f.form->SetName(QStringLiteral("FormClientes"));
     f.form->SetBounds(30, 30, 300, 200);
-    f.panel = new TPanel(f.form.get(), f.form.get());
-    f.panel->SetName(QStringLiteral("PanelDet"));
+    f.panel = Make<TPanel>(f.form.get(), f.form.get(), QStringLiteral("PanelDet"));
     f.panel->SetAlign(alBottom);
     f.panel->SetHeight(50);
     f.panel->show();
