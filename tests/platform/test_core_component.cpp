@@ -119,7 +119,7 @@ TEST(ComponentTest, NameRules) {
   EXPECT_EQ(owner.FindComponent(QStringLiteral("")), nullptr);
   EXPECT_EQ(owner.UniqueName(QStringLiteral("Memo")), QStringLiteral("Memo"));
   EXPECT_EQ(owner.UniqueName(QStringLiteral("BtnCancelar")), QStringLiteral("BtnCancelar_1"));
-  auto* c = Make<TLogged>(&owner, owner.UniqueName(QStringLiteral("BtnCancelar")));
+  Make<TLogged>(&owner, owner.UniqueName(QStringLiteral("BtnCancelar")));
   EXPECT_EQ(owner.UniqueName(QStringLiteral("BtnCancelar")), QStringLiteral("BtnCancelar_2"));
   // Two components without owner may share a name.
   TLogged free1, free2;
