@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QMetaProperty>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -367,21 +368,42 @@ class DicReader {
   // Whether the form has its own settings for this dataset's columns (Z_FORM_TABLA).
   bool HasFormOverrides(const QString& formCode, const QString& tableCode) {
     if (formCode.isEmpty() || formCode.size() > 20 || tableCode.isEmpty() || tableCode.size() > 10) return false;
-    return Kept<bool>(QStringLiteral("form\n") + formCode + '\n' + tableCode, [&] {
+    if (lectura == ldPorColumna)
       return !Rows(Statement(main_, "select 1 from Z_FORM_TABLA where COD_FORM = :codForm and CODIGO = :codTabla "),
                    {{"codForm", formCode}, {"codTabla", tableCode}})
                   .empty();
-    });
+    // The codes of all the form's datasets at once.
+    return Kept<QSet<QString>>(
+               QStringLiteral("form\n") + formCode,
+               [&] {
+                 QSet<QString> codes;
+                 for (const Fila& row :
+                      Rows(Statement(main_, "select CODIGO from Z_FORM_TABLA where COD_FORM = :codForm "),
+                           {{"codForm", formCode}}))
+                   codes.insert(TrimRight(row.Text("CODIGO")));
+                 return codes;
+               })
+        .contains(TrimRight(tableCode));
   }
   // The table or procedure a temporary table stands for; empty when none.
   std::optional<QString> TemporaryBase(const QString& temporary) {
-    return Kept<std::optional<QString>>(QStringLiteral("temp\n") + temporary, [&] {
+    if (lectura == ldPorColumna) {
       const auto rows = Rows(Statement(main_,
                                        "select NOMBRE_TABLA_O_PROC from Z_TABLAS_TEMPORALES where "
                                        "NOMBRE_TABLA_TEMPORAL = :nombreTablaTemp"),
                              {{"nombreTablaTemp", temporary}});
       return rows.empty() ? std::nullopt : std::optional(rows.front().Text("NOMBRE_TABLA_O_PROC"));
+    }
+    // The few rows of the whole table, once per connection.
+    const auto& bases = Kept<QHash<QString, QString>>(QStringLiteral("temporales"), [this] {
+      QHash<QString, QString> byName;
+      for (const Fila& row :
+           Rows(Statement(main_, "select NOMBRE_TABLA_TEMPORAL, NOMBRE_TABLA_O_PROC from Z_TABLAS_TEMPORALES"), {}))
+        byName.insert(TrimRight(row.Text("NOMBRE_TABLA_TEMPORAL")), row.Text("NOMBRE_TABLA_O_PROC"));
+      return byName;
     });
+    const auto found = bases.constFind(TrimRight(temporary));
+    return found == bases.cend() ? std::nullopt : std::optional(*found);
   }
   // The table's row of Z_DIC_TABLAS.
   const std::vector<Fila>& TableRow(const QString& table) {
