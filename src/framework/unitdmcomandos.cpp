@@ -21,9 +21,6 @@
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QSet>
-
-#include <memory>
 
 namespace ov {
 
@@ -33,13 +30,6 @@ namespace {
 QString VersionPrograma() {
   const QString version = DatoArranque("AppVersion");
   return version.isEmpty() ? GetFileVersion(QCoreApplication::applicationFilePath()) : version;
-}
-
-// The forms (key and version) the connection found or made recorded; kept with what the connection
-// reads once, so the set goes when that is emptied.
-QSet<QString>& FormsRegistrados(TIBDatabase* database) {
-  return *database->Cache().Valor<std::shared_ptr<QSet<QString>>>(QStringLiteral("formularios registrados"),
-                                                                  [] { return std::make_shared<QSet<QString>>(); });
 }
 
 // Shows the new form modally when its creator cannot leave it beside itself.
@@ -300,13 +290,14 @@ void TDM::ProtocolizarFormulario(TForm* Form) {
     const QString version = VersionPrograma();
     // Recorded once per version; a program without version records every time. What the connection
     // found or made recorded for its version is not read again.
-    QSet<QString>& registrados = FormsRegistrados(IBDBProd());
-    const QString registrado = clave + u'\n' + version;
-    if (!version.isEmpty() && registrados.contains(registrado)) return;
+    TCacheConexion& conexion = IBDBProd()->Cache();
+    const QString registrado = QStringLiteral("VersionComponentes\n") + clave + u'\n' + version;
+    const auto recordar = [&] { conexion.Valor<bool>(registrado, [] { return true; }); };
+    if (!version.isEmpty() && conexion.Contiene<bool>(registrado)) return;
     QVariant guardada;
     if (RegGetValue(0, clave, QStringLiteral("VersionComponentes"), guardada, IBTrProdRW()) && !version.isEmpty() &&
         guardada.toString() == version) {
-      registrados.insert(registrado);
+      recordar();
       return;
     }
 
@@ -360,7 +351,7 @@ void TDM::ProtocolizarFormulario(TForm* Form) {
                      salida);
     RegSetValue(0, clave, QStringLiteral("VersionComponentes"), version, IBTrProdRW());
     IBTrProdRW()->Commit();
-    if (!version.isEmpty()) registrados.insert(registrado);
+    if (!version.isEmpty()) recordar();
   } catch (const std::exception& e) {
     Log(tlError, QStringLiteral("Exception en ProtocolizarFormulario(") + base + QStringLiteral("): ") +
                      QString::fromUtf8(e.what()));
