@@ -12,14 +12,13 @@ namespace ov {
 
 namespace {
 
-// The rows of a one-column query as texts, the parameter T bound to Tabla when given.
-QStringList Columna(TIBTransaction* Transaction, const QString& SQL, const QString& Tabla = QString()) {
+// The rows of a one-column query as texts.
+QStringList Columna(TIBTransaction* Transaction, const QString& SQL) {
   if (!Transaction->Active()) Transaction->StartTransaction();
   TIBSQL consulta;
   consulta.SetDatabase(Transaction->DefaultDatabase());
   consulta.SetTransaction(Transaction);
   consulta.SetSQL(SQL);
-  if (!Tabla.isNull()) consulta.ParamByName(QStringLiteral("T"))->SetAsString(Tabla);
   consulta.ExecQuery();
   QStringList filas;
   for (; !consulta.Eof(); consulta.Next()) filas << consulta.Fields(0)->AsString().trimmed();
