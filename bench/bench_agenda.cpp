@@ -30,6 +30,9 @@ namespace {
 using namespace ov;
 
 constexpr int kTurnos = 50;
+// What an open of the form reads as its data: the shifts, the connection's row, the agenda's
+// columns (which also make its rows) and the agenda.
+constexpr int kSentenciasDeDatos = 4;
 constexpr int kVeces = 10;
 
 // 50 shifts, each working a different stretch of the day, all seen at 5-minute slots.
@@ -87,6 +90,25 @@ double AbrirEnRejilla(TIBTransaction* transaction) {
   return double(timer.nsecsElapsed()) / 1e9 / kVeces;
 }
 
+// The agenda at 5-minute slots on this connection, the list view hidden.
+void PonerEscala(TFormTurno* form) {
+  form->SetDetalleVisible(false);
+  form->resize(1000, 600);
+  form->CabConexion->Edit();
+  form->CabConexion->FieldByName(QStringLiteral("VISTA_GRANULARIDAD"))->SetAsString(QStringLiteral("5M"));
+  form->CabConexion->Post();
+}
+
+// The shifts form made, its agenda opened and painted.
+TFormTurno* AbrirAgenda(const bench::Principal<TDMPrincipalOV>& principal) {
+  auto* form = qobject_cast<TFormTurno*>(CrearFormHijo(principal.Form(), &TFormTurno::staticMetaObject, 0, QString()));
+  PonerEscala(form);
+  form->AbrirDatasetsNivel(1);
+  QCoreApplication::sendPostedEvents(form);
+  Pintar(form->GridLinGeneral);
+  return form;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,16 +119,24 @@ int main(int argc, char** argv) {
   std::printf("Generating %d shifts...\n", kTurnos);
   database->Isql(QString::fromUtf8(kDatos).arg(kTurnos));
   RegisterFormClass<TFormTurno>();
+  {
+    // The first start of this version on the database records its forms: not what a user meets.
+    const bench::Principal<TDMPrincipalOV> instalacion(*database);
+    const TIBStatementCounts antes = IBStatementCounts();
+    delete AbrirAgenda(instalacion);
+    const TIBStatementCounts registro = Desde(antes);
+    std::printf(
+        "Statements executed (prepared) by the first open of this version on the database, which records "
+        "the form (not judged): %llu (%llu)\n",
+        (unsigned long long)registro.Executed, (unsigned long long)registro.Prepared);
+  }
+  // A new start: a connection that has read nothing yet.
   const bench::Principal<TDMPrincipalOV> principal(*database);
 
   const TIBStatementCounts antesForm = IBStatementCounts();
   auto* form = qobject_cast<TFormTurno*>(CrearFormHijo(principal.Form(), &TFormTurno::staticMetaObject, 0, QString()));
   const TIBStatementCounts enForm = Desde(antesForm);
-  form->SetDetalleVisible(false);
-  form->resize(1000, 600);
-  form->CabConexion->Edit();
-  form->CabConexion->FieldByName(QStringLiteral("VISTA_GRANULARIDAD"))->SetAsString(QStringLiteral("5M"));
-  form->CabConexion->Post();
+  PonerEscala(form);
   QElapsedTimer primera;
   primera.start();
   const TIBStatementCounts antesAgenda = IBStatementCounts();
@@ -160,12 +190,17 @@ int main(int argc, char** argv) {
   Pintar(form->GridLinGeneral);
   const TIBStatementCounts segunda = Desde(antesSegunda);
   delete form;
+  const quint64 primeraEnTodo = enForm.Executed + enAgenda.Executed;
+  const bool metPrimera = primeraEnTodo <= 40, metSegunda = segunda.Executed <= kSentenciasDeDatos + 5;
   std::printf(
       "Statements executed (prepared): form made %llu (%llu), agenda first opened %llu (%llu); first open in "
-      "all %llu (goal: at most 40)\n",
+      "all %llu (goal: at most 40)  %s\n",
       (unsigned long long)enForm.Executed, (unsigned long long)enForm.Prepared, (unsigned long long)enAgenda.Executed,
-      (unsigned long long)enAgenda.Prepared, (unsigned long long)(enForm.Executed + enAgenda.Executed));
-  std::printf("Statements executed (prepared) by the form made and opened again: %llu (%llu)\n",
-              (unsigned long long)segunda.Executed, (unsigned long long)segunda.Prepared);
-  return 0;
+      (unsigned long long)enAgenda.Prepared, (unsigned long long)primeraEnTodo, metPrimera ? "met" : "MISSED");
+  std::printf(
+      "Statements executed (prepared) by the form made and opened again: %llu (%llu), %d of them its data "
+      "(goal: at most 5 beyond them)  %s\n",
+      (unsigned long long)segunda.Executed, (unsigned long long)segunda.Prepared, kSentenciasDeDatos,
+      metSegunda ? "met" : "MISSED");
+  return metPrimera && metSegunda ? 0 : 2;
 }

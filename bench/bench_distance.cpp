@@ -159,7 +159,8 @@ std::vector<Accion> CorrerPrograma(const QString& conexion, const test::TestData
   for (const QByteArray& linea : proceso.readAllStandardOutput().split('\n')) {
     const QList<QByteArray> partes = linea.split(' ');
     if (partes.value(0) != "CIFRAS" || partes.size() < 4) continue;
-    acciones.push_back({partes[1].toDouble(), partes[2].toULongLong(), partes[3].toULongLong()});
+    acciones.push_back(
+        {.ms = partes[1].toDouble(), .preparadas = partes[3].toULongLong(), .ejecutadas = partes[2].toULongLong()});
   }
   if (acciones.size() != 3) throw std::runtime_error("the program's part printed no figures");
   return acciones;

@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QMetaProperty>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -165,32 +166,34 @@ const char* const kColumnSQL =
     "cp.nombre_tabla=pp.rdb$procedure_name and cp.nombre_campo=pp.rdb$parameter_name and usuario=user "
     "where pp.rdb$procedure_name = :nombreTabla and pp.rdb$parameter_name = :nombreCampo ";
 
-// The column statement for every column of a table or parameter of a procedure at once, each row
-// with its column's name and the extended data of the column.
+// The column statement for every column of some tables and parameter of some procedures at once
+// (%1: the parameters of their names), each row with its table's and its column's name and the
+// extended data of the column.
 const char* const kTableColumnsSQL =
     "select 1 as tabTipo, dc.nombre_campo, dc.etiqueta, dc.descripcion, dc.anchura, dc.posicion, "
     "dc.solo_lectura,dc.visible, dc.valor_defecto, dc.ojear_tabla, dc.ojear_sql_select, rf.rdb$field_source, "
     "dc.refrescar, dc.filtro_por_defecto, dc.ojear_desc, dc.campo_etiqueta, cp.lectura, cp.escritura, "
     "cp.condicion, f.rdb$field_precision, f.rdb$field_scale, dc.min_nro_digitos, f.rdb$field_length, "
     "f.rdb$field_type, f.rdb$field_sub_type, rf.rdb$field_name as nombre_columna, e.s_cod_agrup_consolidacion, "
+    "rf.rdb$relation_name as nombre_relacion, "
     "e.s_filtro_por_defecto from rdb$relation_fields rf left join rdb$fields f on "
     "f.rdb$field_name = rf.rdb$field_source left join z_dic_campos dc on "
     "dc.nombre_tabla=rf.rdb$relation_name and dc.nombre_campo=rf.rdb$field_name left join "
     "z_campos_protegidos cp on cp.nombre_tabla=rf.rdb$relation_name and "
     "cp.nombre_campo=rf.rdb$field_name and usuario=user left join "
     "z_get_dic_campos_ext(rf.rdb$relation_name, rf.rdb$field_name, NULL, NULL) e on 1=1 "
-    "where rf.rdb$relation_name = :nombreTabla union select 0 as tabTipo, dc.nombre_campo, dc.etiqueta, "
+    "where rf.rdb$relation_name in (%1) union select 0 as tabTipo, dc.nombre_campo, dc.etiqueta, "
     "dc.descripcion, dc.anchura, dc.posicion, dc.solo_lectura,dc.visible, dc.valor_defecto, dc.ojear_tabla, "
     "dc.ojear_sql_select, pp.rdb$parameter_name,dc.refrescar, dc.filtro_por_defecto, dc.ojear_desc, "
     "dc.campo_etiqueta, cp.lectura, cp.escritura, cp.condicion, f.rdb$field_precision, f.rdb$field_scale, "
     "dc.min_nro_digitos, f.rdb$field_length, f.rdb$field_type, f.rdb$field_sub_type, pp.rdb$parameter_name, "
-    "e.s_cod_agrup_consolidacion, e.s_filtro_por_defecto from "
+    "e.s_cod_agrup_consolidacion, pp.rdb$procedure_name, e.s_filtro_por_defecto from "
     "rdb$procedure_parameters pp left join rdb$fields f on f.rdb$field_name = pp.rdb$field_source left "
     "join z_dic_campos dc on dc.nombre_tabla=pp.rdb$procedure_name and "
     "dc.nombre_campo=pp.rdb$parameter_name left join z_campos_protegidos cp on "
     "cp.nombre_tabla=pp.rdb$procedure_name and cp.nombre_campo=pp.rdb$parameter_name and usuario=user left join "
     "z_get_dic_campos_ext(pp.rdb$procedure_name, pp.rdb$parameter_name, NULL, NULL) e on 1=1 "
-    "where pp.rdb$procedure_name = :nombreTabla ";
+    "where pp.rdb$procedure_name in (%1) ";
 
 // The statement's table when it is an EXECUTE PROCEDURE: its third word.
 QString ExecutedProcedure(const TDataSet* DataSet) {
@@ -367,21 +370,42 @@ class DicReader {
   // Whether the form has its own settings for this dataset's columns (Z_FORM_TABLA).
   bool HasFormOverrides(const QString& formCode, const QString& tableCode) {
     if (formCode.isEmpty() || formCode.size() > 20 || tableCode.isEmpty() || tableCode.size() > 10) return false;
-    return Kept<bool>(QStringLiteral("form\n") + formCode + '\n' + tableCode, [&] {
+    if (lectura == ldPorColumna)
       return !Rows(Statement(main_, "select 1 from Z_FORM_TABLA where COD_FORM = :codForm and CODIGO = :codTabla "),
                    {{"codForm", formCode}, {"codTabla", tableCode}})
                   .empty();
-    });
+    // The codes of all the form's datasets at once.
+    return Kept<QSet<QString>>(
+               QStringLiteral("form\n") + formCode,
+               [&] {
+                 QSet<QString> codes;
+                 for (const Fila& row :
+                      Rows(Statement(main_, "select CODIGO from Z_FORM_TABLA where COD_FORM = :codForm "),
+                           {{"codForm", formCode}}))
+                   codes.insert(TrimRight(row.Text("CODIGO")));
+                 return codes;
+               })
+        .contains(TrimRight(tableCode));
   }
   // The table or procedure a temporary table stands for; empty when none.
   std::optional<QString> TemporaryBase(const QString& temporary) {
-    return Kept<std::optional<QString>>(QStringLiteral("temp\n") + temporary, [&] {
+    if (lectura == ldPorColumna) {
       const auto rows = Rows(Statement(main_,
                                        "select NOMBRE_TABLA_O_PROC from Z_TABLAS_TEMPORALES where "
                                        "NOMBRE_TABLA_TEMPORAL = :nombreTablaTemp"),
                              {{"nombreTablaTemp", temporary}});
       return rows.empty() ? std::nullopt : std::optional(rows.front().Text("NOMBRE_TABLA_O_PROC"));
+    }
+    // The few rows of the whole table, once per connection.
+    const auto& bases = Kept<QHash<QString, QString>>(QStringLiteral("temporales"), [this] {
+      QHash<QString, QString> byName;
+      for (const Fila& row :
+           Rows(Statement(main_, "select NOMBRE_TABLA_TEMPORAL, NOMBRE_TABLA_O_PROC from Z_TABLAS_TEMPORALES"), {}))
+        byName.insert(TrimRight(row.Text("NOMBRE_TABLA_TEMPORAL")), row.Text("NOMBRE_TABLA_O_PROC"));
+      return byName;
     });
+    const auto found = bases.constFind(TrimRight(temporary));
+    return found == bases.cend() ? std::nullopt : std::optional(*found);
   }
   // The table's row of Z_DIC_TABLAS.
   const std::vector<Fila>& TableRow(const QString& table) {
@@ -421,17 +445,37 @@ class DicReader {
       if (!extended.empty()) rows.extendida = std::move(extended.front());
       return rows;
     }
-    const auto& table = Kept<QHash<QString, FilasColumna>>(QStringLiteral("campos\n") + tb, [&] {
-      QHash<QString, FilasColumna> columns;
-      for (Fila& row : Rows(Statement(column_, kTableColumnsSQL), {{"nombreTabla", tb}})) {
-        FilasColumna& entry = columns[row.Text("NOMBRE_COLUMNA").trimmed()];
-        if (entry.columna) continue;
-        entry.extendida = row;  // its extended data: NULL both when the procedure gave no row
-        entry.columna = std::move(row);
-      }
-      return columns;
-    });
-    return table.value(column);
+    ReadColumns({tb});
+    return Kept<QHash<QString, FilasColumna>>(QStringLiteral("campos\n") + tb,
+                                              [] { return QHash<QString, FilasColumna>(); })
+        .value(column);
+  }
+  // Reads at once the column rows of the tables and procedures the connection has not kept yet.
+  void ReadColumns(const QStringList& tables) {
+    if (lectura == ldPorColumna) return;
+    TCacheConexion& kept = cache_ ? *cache_ : uncached_;
+    QStringList missing;
+    for (const QString& tb : tables)
+      if (!missing.contains(tb) && !kept.Contiene<QHash<QString, FilasColumna>>(QStringLiteral("campos\n") + tb))
+        missing << tb;
+    if (missing.isEmpty()) return;
+    QList<QByteArray> names;
+    QStringList markers;
+    QList<std::pair<const char*, QString>> values;
+    for (int i = 0; i < missing.size(); ++i) names << "nombreTabla" + QByteArray::number(i);
+    for (int i = 0; i < missing.size(); ++i) {
+      markers << u':' + QLatin1String(names[i]);
+      values.append({names[i].constData(), missing[i]});
+    }
+    QHash<QString, QHash<QString, FilasColumna>> byTable;
+    for (Fila& row : Rows(Statement(column_, QString::fromLatin1(kTableColumnsSQL).arg(markers.join(u','))), values)) {
+      FilasColumna& entry = byTable[row.Text("NOMBRE_RELACION").trimmed()][row.Text("NOMBRE_COLUMNA").trimmed()];
+      if (entry.columna) continue;
+      entry.extendida = row;  // its extended data: NULL both when the procedure gave no row
+      entry.columna = std::move(row);
+    }
+    for (const QString& tb : missing)
+      kept.Valor<QHash<QString, FilasColumna>>(QStringLiteral("campos\n") + tb, [&] { return byTable.value(tb); });
   }
   // The form's own settings of a field (Z_FORM_CAMPO); none when the form has no row for it.
   std::optional<Fila> FormOverride(const QString& formCode, const QString& tableCode, const QString& field) {
@@ -466,15 +510,16 @@ class DicReader {
   // A statement of the reading, prepared again only when its text changes.
   struct Slot {
     std::unique_ptr<TIBSQL> statement;
-    const char* sql = nullptr;
+    QString sql;
   };
   // The statement of a slot with the text given, made at its first use.
-  TIBSQL& Statement(Slot& slot, const char* sql) {
+  TIBSQL& Statement(Slot& slot, const QString& sql) {
     if (!slot.statement) slot.statement = NewStatement(transaction_);
-    if (slot.sql != sql) slot.statement->SetSQL(QLatin1String(sql));
+    if (slot.sql != sql) slot.statement->SetSQL(sql);
     slot.sql = sql;
     return *slot.statement;
   }
+  TIBSQL& Statement(Slot& slot, const char* sql) { return Statement(slot, QString::fromLatin1(sql)); }
 
   TIBTransaction* transaction_;
   TCacheConexion* cache_ = nullptr;
@@ -576,6 +621,9 @@ void ReadInternal(TIBCustomDataSet* DataSet, TDicInterno* dic, bool TablaComplet
   ResolveTemporaryTables(reader, dic, table, TablaCompleta);
   ReadTableSettings(reader, DataSet, dic, table);
   const QList<std::pair<QString, QString>> columns = ColumnsToRead(reader, dic, table, TablaCompleta);
+  QStringList tables;
+  for (const auto& [tb, column] : columns) tables << tb;
+  reader.ReadColumns(tables);
 
   const ReadContext ctx{DataSet, dic, table, IsQuery(DataSet)};
   int mainTabTipo = -1;

@@ -12,14 +12,13 @@ namespace ov {
 
 namespace {
 
-// The rows of a one-column query as texts, the parameter T bound to Tabla when given.
-QStringList Columna(TIBTransaction* Transaction, const QString& SQL, const QString& Tabla = QString()) {
+// The rows of a one-column query as texts.
+QStringList Columna(TIBTransaction* Transaction, const QString& SQL) {
   if (!Transaction->Active()) Transaction->StartTransaction();
   TIBSQL consulta;
   consulta.SetDatabase(Transaction->DefaultDatabase());
   consulta.SetTransaction(Transaction);
   consulta.SetSQL(SQL);
-  if (!Tabla.isNull()) consulta.ParamByName(QStringLiteral("T"))->SetAsString(Tabla);
   consulta.ExecQuery();
   QStringList filas;
   for (; !consulta.Eof(); consulta.Next()) filas << consulta.Fields(0)->AsString().trimmed();
@@ -87,24 +86,51 @@ bool TDerechos::Administrador() {
   return administrador_ == 1;
 }
 
+void TDerechos::Leer(const QStringList& Tablas) {
+  QStringList faltan;
+  for (const QString& nombre : Tablas) {
+    const QString tabla = nombre.trimmed();
+    if (!tabla.isEmpty() && privilegios_.find(tabla) == privilegios_.end() && !faltan.contains(tabla)) faltan << tabla;
+  }
+  if (faltan.isEmpty()) return;
+  QStringList marcas;
+  for (int i = 0; i < faltan.size(); ++i) marcas << QStringLiteral(":T%1").arg(i);
+  if (!transaction_->Active()) transaction_->StartTransaction();
+  TIBSQL consulta;
+  consulta.SetDatabase(transaction_->DefaultDatabase());
+  consulta.SetTransaction(transaction_);
+  // The grants to the user, to his role and to everybody; the table's owner, SYSDBA and
+  // RDB$ADMIN may do everything.
+  consulta.SetSQL(
+      QStringLiteral("select distinct r.RDB$RELATION_NAME, coalesce(trim(p.RDB$PRIVILEGE), '') || iif(r.RDB$OWNER_NAME "
+                     "= CURRENT_USER or CURRENT_USER = 'SYSDBA' or CURRENT_ROLE = 'RDB$ADMIN', '*', '') from "
+                     "RDB$RELATIONS r left join RDB$USER_PRIVILEGES p on p.RDB$RELATION_NAME = r.RDB$RELATION_NAME and "
+                     "((p.RDB$USER = CURRENT_USER and p.RDB$USER_TYPE = 8) or (p.RDB$USER = CURRENT_ROLE and "
+                     "p.RDB$USER_TYPE = 13) or (p.RDB$USER = 'PUBLIC' and p.RDB$USER_TYPE = 8)) "
+                     "where r.RDB$RELATION_NAME in (") +
+      marcas.join(QStringLiteral(", ")) + u')');
+  for (int i = 0; i < faltan.size(); ++i) consulta.ParamByName(QStringLiteral("T%1").arg(i))->SetAsString(faltan[i]);
+  // A table the server does not know gives no right.
+  for (const QString& tabla : faltan) privilegios_[tabla];
+  for (consulta.ExecQuery(); !consulta.Eof(); consulta.Next())
+    privilegios_[consulta.Fields(0)->AsString().trimmed()] += consulta.Fields(1)->AsString().trimmed();
+  consulta.Close();
+}
+
 bool TDerechos::Puede(const QString& Tabla, char Privilegio) {
   const QString tabla = Tabla.trimmed();
-  auto it = privilegios_.find(tabla);
-  if (it == privilegios_.end()) {
-    // The grants to the user, to his role and to everybody; the table's owner, SYSDBA and
-    // RDB$ADMIN may do everything.
-    const QStringList filas = Columna(
-        transaction_,
-        QStringLiteral("select distinct coalesce(trim(p.RDB$PRIVILEGE), '') || iif(r.RDB$OWNER_NAME = CURRENT_USER or "
-                       "CURRENT_USER = 'SYSDBA' or CURRENT_ROLE = 'RDB$ADMIN', '*', '') from RDB$RELATIONS r "
-                       "left join RDB$USER_PRIVILEGES p on p.RDB$RELATION_NAME = r.RDB$RELATION_NAME and "
-                       "((p.RDB$USER = CURRENT_USER and p.RDB$USER_TYPE = 8) or (p.RDB$USER = CURRENT_ROLE and "
-                       "p.RDB$USER_TYPE = 13) or (p.RDB$USER = 'PUBLIC' and p.RDB$USER_TYPE = 8)) "
-                       "where r.RDB$RELATION_NAME = :T"),
-        tabla);
-    it = privilegios_.emplace(tabla, filas.join(QString())).first;
-  }
-  return it->second.contains(u'*') || it->second.contains(QLatin1Char(Privilegio));
+  Leer({tabla});
+  const QString& privilegios = privilegios_[tabla];
+  return privilegios.contains(u'*') || privilegios.contains(QLatin1Char(Privilegio));
+}
+
+void TDerechos::LeerDe(const std::vector<TDataSet*>& DataSets) {
+  QStringList tablas;
+  for (TDataSet* dataSet : DataSets)
+    if (auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet))
+      for (const QStringList& sentencia : {ib->InsertSQL(), ib->ModifySQL(), ib->DeleteSQL()})
+        tablas << TablaDeEscritura(sentencia.join(QLatin1Char('\n')));
+  Leer(tablas);
 }
 
 QString TablaDeEscritura(const QString& SQL) {

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
+#include <vector>
 
 namespace ov {
 
 class ComponentCore;
+class TDataSet;
 class TIBCustomDataSet;
 class TIBDatabase;
 class TIBSQL;
@@ -44,6 +47,10 @@ class TDerechos {
   bool Administrador();
   // Privilege on the table (its name as stored): 'S' select, 'I' insert, 'U' update, 'D' delete.
   bool Puede(const QString& Tabla, char Privilegio);
+  // Reads at once the rights on the tables not read yet (one statement for all of them).
+  void Leer(const QStringList& Tablas);
+  // Reads at once the rights on the tables the datasets' insert, update and delete statements write.
+  void LeerDe(const std::vector<TDataSet*>& DataSets);
   // Empties the insert, update and delete statements of the dataset that the user may not run;
   // true when the dataset can still write.
   bool QuitarSentenciasSinDerecho(TIBCustomDataSet* DataSet);

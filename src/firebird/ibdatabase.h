@@ -125,15 +125,24 @@ class TCacheConexion {
   // keeps nothing.
   template <class T>
   const T& Valor(const QString& key, const std::function<T()>& make) {
-    // Values of different types never share a key.
-    const QString typedKey = QLatin1String(typeid(T).name()) + QLatin1Char('\n') + key;
+    const QString typedKey = TypedKey<T>(key);
     auto found = entries_.constFind(typedKey);
     if (found == entries_.cend()) found = entries_.insert(typedKey, std::make_shared<T>(make()));
     return *static_cast<const T*>(found->get());
   }
+  // Whether a value of type T is kept under key.
+  template <class T>
+  bool Contiene(const QString& key) const {
+    return entries_.contains(TypedKey<T>(key));
+  }
   void Vaciar() { entries_.clear(); }
 
  private:
+  // Values of different types never share a key.
+  template <class T>
+  static QString TypedKey(const QString& key) {
+    return QLatin1String(typeid(T).name()) + QLatin1Char('\n') + key;
+  }
   QHash<QString, std::shared_ptr<void>> entries_;
 };
 

@@ -288,11 +288,18 @@ void TDM::ProtocolizarFormulario(TForm* Form) {
   const QString clave = CodAplicacion() + QStringLiteral("\\Formularios\\") + base;
   try {
     const QString version = VersionPrograma();
+    // Recorded once per version; a program without version records every time. What the connection
+    // found or made recorded for its version is not read again.
+    TCacheConexion& conexion = IBDBProd()->Cache();
+    const QString registrado = QStringLiteral("VersionComponentes\n") + clave + u'\n' + version;
+    const auto recordar = [&] { conexion.Valor<bool>(registrado, [] { return true; }); };
+    if (!version.isEmpty() && conexion.Contiene<bool>(registrado)) return;
     QVariant guardada;
-    // Recorded once per version; a program without version records every time.
     if (RegGetValue(0, clave, QStringLiteral("VersionComponentes"), guardada, IBTrProdRW()) && !version.isEmpty() &&
-        guardada.toString() == version)
+        guardada.toString() == version) {
+      recordar();
       return;
+    }
 
     TIBQuery* ro = KelDB()->DefaultROQuery();
     QString condicion = QStringLiteral("CODIGO = 'FORMULARIO' ");
@@ -344,6 +351,7 @@ void TDM::ProtocolizarFormulario(TForm* Form) {
                      salida);
     RegSetValue(0, clave, QStringLiteral("VersionComponentes"), version, IBTrProdRW());
     IBTrProdRW()->Commit();
+    if (!version.isEmpty()) recordar();
   } catch (const std::exception& e) {
     Log(tlError, QStringLiteral("Exception en ProtocolizarFormulario(") + base + QStringLiteral("): ") +
                      QString::fromUtf8(e.what()));

@@ -515,6 +515,7 @@ void TFormCabLinDet::DoAbrirDatasets() {
   // Every level shows at once what its user may not change.
   std::vector<TDataSet*> todos;
   GetDatasetsNivel(-1, todos);
+  if (!SoloAdministrador()) Derechos().LeerDe(todos);
   for (TDataSet* dataSet : todos) AplicarDerechos(dataSet);
   interfazPendiente_ = true;
   maxNivel_ = 100;

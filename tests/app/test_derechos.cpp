@@ -13,6 +13,7 @@
 #include "datasets/kelibdataset.h"
 #include "dbservices/kelderechos.h"
 #include "firebird/ibdatabase.h"
+#include "firebird/ibintf.h"
 #include "framework/errorbd.h"
 #include "framework/vetrautilswin.h"
 #include "platform/fields.h"
@@ -109,6 +110,33 @@ TEST(Administrador, IsTheAdministratorsRoleSysdbaOrTheOwner) {
   EXPECT_FALSE(derechos.Puede("OV_USUARIO_PRIV", 'D'));
   EXPECT_FALSE(derechos.Puede("OV_USUARIO_PRIV", 'I'));
   EXPECT_TRUE(derechos.Puede("ALMACEN", 'U'));
+}
+
+// The rights on the tables of a form are read at once: the same answers as table by table, for
+// an ordinary user and an administrator, in one statement.
+TEST(Administrador, TheRightsOnManyTablesReadAtOnceAreThoseReadOneByOne) {
+  auto db = TestDatabase::Create("derechosjuntos", {.contents = DatabaseContents::Demo});
+  const QStringList tablas{"OV_USUARIO_PRIV", "ALMACEN", "Z_DIC_CAMPOS", "OV_AGENDA", "NO_EXISTE", " ALMACEN "};
+  for (const auto& [usuario, rol] : {std::pair{"ANA", "OVANTA_USUARIO"}, {"LUIS", "OVANTA_ADMIN"}}) {
+    Conexion conexion(*db, usuario, rol);
+    TDerechos juntos(&conexion.transaction);
+    const quint64 antes = IBStatementCounts().Executed;
+    juntos.Leer(tablas);
+    EXPECT_EQ(IBStatementCounts().Executed - antes, 1u) << usuario;
+    for (const QString& tabla : tablas) {
+      TDerechos sola(&conexion.transaction);
+      for (const char privilegio : {'S', 'I', 'U', 'D'})
+        EXPECT_EQ(juntos.Puede(tabla, privilegio), sola.Puede(tabla, privilegio))
+            << usuario << " " << tabla.toStdString() << " " << privilegio;
+    }
+    EXPECT_EQ(IBStatementCounts().Executed - antes, 1u + tablas.size()) << "every table read by itself once";
+  }
+  Conexion ana(*db, "ANA", "OVANTA_USUARIO");
+  TDerechos derechos(&ana.transaction);
+  derechos.Leer(tablas);
+  EXPECT_FALSE(derechos.Puede("Z_DIC_CAMPOS", 'U'));
+  EXPECT_TRUE(derechos.Puede("ALMACEN", 'U'));
+  EXPECT_FALSE(derechos.Puede("NO_EXISTE", 'S'));
 }
 
 TEST(Administrador, TheTableAStatementWrites) {

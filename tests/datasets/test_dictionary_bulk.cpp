@@ -82,6 +82,7 @@ class DictionaryBulk : public ::testing::Test {
     db_->Isql(QStringLiteral(R"(
 create table W_ALBARANES (NOMBRE_INSTALACION varchar(20), COD_USUARIO varchar(31), NRO_ALBARAN integer,
   RAZON_SOCIAL varchar(60));
+create table W_NUEVA (NRO_ALBARAN integer, RAZON_SOCIAL varchar(60));
 commit;
 insert into Z_TABLAS_TEMPORALES (NOMBRE_TABLA_TEMPORAL, NOMBRE_TABLA_O_PROC) values ('W_ALBARANES', 'CAB_ALBARAN_VENTA');
 insert into Z_FORM_TABLA (COD_FORM, CODIGO, NOMBRE_TABLA) values ('FORMPRUEBA', 'CAB', 'CAB_ALBARAN_VENTA');
@@ -198,6 +199,47 @@ TEST_F(DictionaryBulk, ASecondReadingOfATableSendsNoStatementAndAChangeIsSeenAft
   EXPECT_TRUE(Leer(luis, activos, ldPorTabla).contains("Etiqueta=Centro nuevo"));
   Conexion nueva(*db_, "LUIS", "OVANTA_ADMIN");
   EXPECT_TRUE(Leer(nueva, activos, ldPorTabla).contains("Etiqueta=Centro nuevo"));
+}
+
+// The temporary tables and the datasets a form has settings for are read once per connection,
+// for all names at once: rows added later are seen after the cache is emptied.
+TEST_F(DictionaryBulk, TemporaryTablesAndFormDatasetsAddedLaterAreSeenAfterTheCacheIsEmptied) {
+  Conexion luis(*db_, "LUIS", "OVANTA_ADMIN");
+  TComponent form;
+  form.SetName(QStringLiteral("FORMNUEVA"));
+  const std::vector<Lectura> lecturas{
+      {"select NRO_ALBARAN, RAZON_SOCIAL from CAB_ALBARAN_VENTA", false, &form, "CAB"},
+      {"select NRO_ALBARAN, RAZON_SOCIAL from W_NUEVA", false, nullptr, {}},
+  };
+  QStringList antes;
+  for (const Lectura& lectura : lecturas) antes << Leer(luis, lectura, ldPorTabla);
+  // An administrator adds them on another connection.
+  Conexion otra(*db_, "LUIS", "OVANTA_ADMIN");
+  otra.transaction.StartTransaction();
+  for (const char* sql :
+       {"insert into Z_TABLAS_TEMPORALES (NOMBRE_TABLA_TEMPORAL, NOMBRE_TABLA_O_PROC) values ('W_NUEVA', "
+        "'CAB_ALBARAN_VENTA')",
+        "insert into Z_FORM_TABLA (COD_FORM, CODIGO, NOMBRE_TABLA) values ('FORMNUEVA', 'CAB', 'CAB_ALBARAN_VENTA')",
+        "insert into Z_FORM_CAMPO (COD_FORM, COD_TABLA, NOMBRE_CAMPO, VISIBLE, POS_X, ANCHURA, POSICION) values "
+        "('FORMNUEVA', 'CAB', 'RAZON_SOCIAL', 'N', 12, 21, 1)"}) {
+    TIBSQL insert;
+    insert.SetDatabase(&otra.database);
+    insert.SetTransaction(&otra.transaction);
+    insert.SetSQL(QLatin1String(sql));
+    insert.ExecQuery();
+  }
+  otra.transaction.Commit();
+  for (size_t i = 0; i < lecturas.size(); ++i) {
+    SCOPED_TRACE(S(lecturas[i].statement));
+    EXPECT_EQ(S(Leer(luis, lecturas[i], ldPorTabla)), S(antes[int(i)]));
+  }
+  luis.database.Cache().Vaciar();
+  for (size_t i = 0; i < lecturas.size(); ++i) {
+    SCOPED_TRACE(S(lecturas[i].statement));
+    const QString ahora = Leer(luis, lecturas[i], ldPorTabla);
+    EXPECT_NE(S(ahora), S(antes[int(i)]));
+    EXPECT_EQ(S(ahora), S(Leer(luis, lecturas[i], ldPorColumna)));
+  }
 }
 
 }  // namespace

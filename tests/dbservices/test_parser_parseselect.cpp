@@ -6,6 +6,7 @@
 #include "dbservices/keldbmeta.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
+#include "firebird/ibintf.h"
 #include "firebird/ibsql.h"
 #include "test_trace_support.h"
 
@@ -134,6 +135,33 @@ TEST_F(ParseSelectTest, ASecondStatementReplacesTheFirst) {
   ASSERT_TRUE(Parse("SELECT CODIGO FROM PS_T2"));
   EXPECT_EQ(Describe(fields), QStringList{"CODIGO|PS_T2||CODIGO|"});
   EXPECT_EQ(Describe(tables), QStringList{"|PS_T2|"});
+}
+
+// The catalogue does not change while the program runs: a connection reads a table's columns and
+// a procedure's inputs once, and again after DDL of its own.
+TEST_F(ParseSelectTest, TheConnectionReadsTheCatalogueOnceAndAgainAfterItsOwnDDL) {
+  Exec("create table PS_T3 (ID integer)");
+  tr.Commit();
+  tr.StartTransaction();
+  const auto parsear = [this](const QString& sql) {
+    ds.Close();
+    ds.SetSelectSQL({sql});
+    ds.Open();
+    const quint64 antes = IBStatementCounts().Executed;
+    EXPECT_TRUE(ParseSelect(&ds, &fields, &tables, &params));
+    return IBStatementCounts().Executed - antes;
+  };
+  for (const char* sql : {"SELECT * FROM PS_T3", "SELECT * FROM PS_P(:V1, 5)"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_GT(parsear(sql), 0u);
+    EXPECT_EQ(parsear(sql), 0u);
+  }
+  ds.Close();
+  Exec("alter table PS_T3 add EXTRA varchar(5)");
+  tr.Commit();
+  tr.StartTransaction();
+  EXPECT_GT(parsear("SELECT * FROM PS_T3"), 0u);
+  EXPECT_EQ(Describe(fields), (QStringList{"ID|PS_T3||ID|", "EXTRA|PS_T3||EXTRA|"}));
 }
 
 TEST_F(ParseSelectTest, AFieldWithoutEntryIsLogged) {

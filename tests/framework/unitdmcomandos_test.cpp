@@ -4,6 +4,8 @@
 #include "frameworktest.h"
 #include "guitestsupport.h"
 
+#include "firebird/ibdatabase.h"
+#include "firebird/ibintf.h"
 #include "framework/kelappmenus.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformbase.h"
@@ -331,6 +333,35 @@ TEST_F(ComandosTest, RecordingAFormWritesItsRowsOncePerVersion) {
   dm_->ProtocolizarFormulario(copia);
   EXPECT_EQ(Scalar("select count(*) from Z_FORM where CODIGO starting with 'FORMREGISTRO'").toInt(), 1);
   delete copia;
+}
+
+// A connection that found or made a form recorded for its version does not ask again; another
+// connection asks once and records nothing; an emptied cache asks again.
+TEST_F(ComandosTest, AConnectionAsksForAFormsRecordOncePerVersion) {
+  QObject inicio;
+  inicio.setProperty("AppVersion", "4.0.0.1");
+  RegistrarArranque(&inicio);
+  auto* form = CreateDesigned<TFormComandos>(nullptr);
+  form->SetName("FormUnaVez");
+  const auto enviadas = [form](TDM* dm) {
+    const quint64 antes = IBStatementCounts().Executed;
+    dm->ProtocolizarFormulario(form);
+    return IBStatementCounts().Executed - antes;
+  };
+  EXPECT_GT(enviadas(dm_), 1u);
+  EXPECT_EQ(enviadas(dm_), 0u);
+  Exec({"update Z_FORM_COMPONENT set ETIQUETA = 'Cambiada' where COD_FORM = 'FORMUNAVEZ' and CODIGO = 'MENUMENUS'"});
+  std::unique_ptr<TDM> otra(principal_->ClaseConexion(principal_));
+  EXPECT_EQ(enviadas(otra.get()), 1u);  // the recorded version
+  EXPECT_EQ(enviadas(otra.get()), 0u);
+  otra->IBDBProd()->Cache().Vaciar();
+  EXPECT_EQ(enviadas(otra.get()), 1u);
+  EXPECT_EQ(Filas("COD_FORM = 'FORMUNAVEZ' and ETIQUETA = 'Cambiada'"), 1);
+  // A new version records again.
+  inicio.setProperty("AppVersion", "4.0.0.2");
+  EXPECT_GT(enviadas(otra.get()), 1u);
+  EXPECT_EQ(Filas("COD_FORM = 'FORMUNAVEZ' and ETIQUETA = 'Cambiada'"), 0);
+  delete form;
 }
 
 // A nameless entry has no code: its sub-entries are recorded without parent, and the removal of
