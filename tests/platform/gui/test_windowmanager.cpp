@@ -222,6 +222,8 @@ TEST(WindowManagerScene, AMainWindowClosedMaximisedComesBackInsideTheWorkArea) {
   if (!qEnvironmentVariableIsSet(kScene)) GTEST_SKIP() << "runs inside WindowManagerTest";
   const QRect area = Screen()->WorkAreaRect();
   QTemporaryDir dir;
+  // The form and its layout storage, which restores the layout on the first show and saves it
+  // when the form hides.
   const auto open = [&] {
     std::unique_ptr<TForm> main(Application()->CreateForm<TForm>());
     main->SetCaption(QStringLiteral("Principal"));
@@ -232,7 +234,7 @@ TEST(WindowManagerScene, AMainWindowClosedMaximisedComesBackInsideTheWorkArea) {
     storage->SetSessionProperties(QStringLiteral("WindowState;Top;Width;Height;Left"));
     main->Show();
     EXPECT_TRUE(Managed(main.get()));
-    return std::pair(std::move(main), storage);
+    return main;
   };
   const auto maximised = [&](TForm* main) {
     return main->WindowState() == wsMaximized && FrameOnScreen(main) == area && main->frameGeometry() == area;
@@ -240,16 +242,14 @@ TEST(WindowManagerScene, AMainWindowClosedMaximisedComesBackInsideTheWorkArea) {
   // The first session ends maximised; the second starts and ends so, never normal.
   for (int session = 1; session <= 2; ++session) {
     SCOPED_TRACE(session);
-    auto [main, storage] = open();
+    const std::unique_ptr<TForm> main = open();
     ASSERT_EQ(Application()->MainForm(), main.get());
     if (session == 1) main->SetWindowState(wsMaximized);
     ASSERT_TRUE(WaitFor([&] { return maximised(main.get()); }))
         << ::testing::PrintToString(FrameOnScreen(main.get())) << ::testing::PrintToString(main->frameGeometry());
-    storage->Save();
-    storage->SetActive(false);
     main->Hide();
   }
-  auto [main, storage] = open();
+  const std::unique_ptr<TForm> main = open();
   EXPECT_TRUE(WaitFor([&] { return maximised(main.get()); }))
       << ::testing::PrintToString(FrameOnScreen(main.get())) << ::testing::PrintToString(main->frameGeometry());
   testing::SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "windowmanager-maximizada");
