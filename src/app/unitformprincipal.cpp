@@ -152,8 +152,9 @@ void TFormPrincipal::CreateComponents() {
   SetBounds(0, 0, 760, 420);
   OnPonerTitulo = [this](QObject* sender) { FormPonerTitulo(sender); };
   OnClose = [this](QObject* sender, TCloseAction& action) { FormClose(sender, action); };
-  // The layout is restored once the form has opened.
-  XMLPropStorage()->SetActive(false);
+  // The layout storage stays active: the stored layout is restored when the form first shows,
+  // before its window is made (a window manager loses the maximised state's geometry given to a
+  // window that shows already).
   CrearIconos();
   CrearMenu();
   CrearBarraHerramientas();
@@ -281,8 +282,6 @@ void TFormPrincipal::FormCreate(QObject* Sender) {
 
 void TFormPrincipal::FormAbierto() {
   TFormBase::FormAbierto();
-  XMLPropStorage()->SetActive(true);
-  XMLPropStorage()->Restore();
   CrearEmpresas();
   if (TDMPrincipal* dm = DMPrincipal(); dm && !dm->Formulario.isEmpty()) {
     FormularioAutoArranque = dm->Formulario;

@@ -14,6 +14,7 @@
 #include "platform/exceptions.h"
 #include "platform/fields.h"
 #include "platform/guards.h"
+#include "platform/gui/guiapplication.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/make.h"
@@ -294,7 +295,7 @@ void TFormTurno::FormCloseQuery(QObject*, bool& CanClose) {
     Lin->Post();
   } catch (...) {
     CanClose = false;
-    MostrarMensaje(ExceptionMessage(std::current_exception()));
+    Application()->ShowException(this, std::current_exception());
     SetDetalleVisible(false);
     if (GridLinGeneral->isVisible()) GridLinGeneral->setFocus();
   }

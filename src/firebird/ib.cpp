@@ -154,8 +154,9 @@ EIBError::EIBError(int sqlCode, int ibErrorCode, const QString& message, const Q
     : EDatabaseError(message), sqlCode_(sqlCode), ibErrorCode_(ibErrorCode), errorCodes_(errorCodes) {}
 
 EIBRecordChanged::EIBRecordChanged(QObject* dataSet)
-    : EIBError(ibceNoRecordsAffected, QStringLiteral("Record changed or deleted since it was read")),
-      dataSet_(dataSet) {}
+    : EIBError(ibceNoRecordsAffected, QStringLiteral("Record changed or deleted since it was read")) {
+  SetDataSet(dataSet);
+}
 
 namespace {
 
@@ -192,9 +193,13 @@ TIBErrorCategory EIBError::Category() const {
 
 QString IBClientErrorMessage(TIBClientError code) { return QString::fromLatin1(kClientMessages.at(code)); }
 
-void IBError(TIBClientError code, const QVariantList& args) {
+void IBError(TIBClientError code, const QVariantList& args) { IBError(code, nullptr, args); }
+
+void IBError(TIBClientError code, const QObject* dataSet, const QVariantList& args) {
   const QString text = IBClientErrorMessage(code);
-  throw EIBClientError(code, args.isEmpty() ? text : Format(text, args));
+  EIBClientError error(code, args.isEmpty() ? text : Format(text, args));
+  error.SetDataSet(const_cast<QObject*>(dataSet));
+  throw error;
 }
 
 ISC_STATUS* StatusVector() {

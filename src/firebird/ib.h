@@ -80,10 +80,6 @@ class EIBClientError : public EIBError {
 class EIBRecordChanged : public EIBError {
  public:
   explicit EIBRecordChanged(QObject* dataSet);
-  QObject* DataSet() const { return dataSet_; }
-
- private:
-  QPointer<QObject> dataSet_;
 };
 
 // Client error codes: the code is the position of the message in the table.
@@ -215,6 +211,8 @@ enum TIBClientError : int {
 QString IBClientErrorMessage(TIBClientError code);
 // Raises EIBClientError with the code's message formatted with the arguments.
 [[noreturn]] void IBError(TIBClientError code, const QVariantList& args = {});
+// The same for an error about a dataset, which the error names.
+[[noreturn]] void IBError(TIBClientError code, const QObject* dataSet, const QVariantList& args = {});
 // Raises EIBInterBaseError with the calling thread's status vector's texts and codes; an error
 // of a commit says so (whileCommitting).
 [[noreturn]] void IBDataBaseError(bool whileCommitting = false);

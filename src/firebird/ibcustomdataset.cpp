@@ -396,7 +396,7 @@ bool TIBCustomDataSet::OtherDataSetOpen(TIBTransaction* transaction) const {
 }
 
 void TIBCustomDataSet::CheckDatasetClosed() const {
-  if (open_) IBError(ibceDatasetOpen);
+  if (open_) IBError(ibceDatasetOpen, this);
 }
 
 TIBCustomDataSet::TransactionScope::TransactionScope(TIBCustomDataSet& dataSet) : dataSet_(dataSet) {
@@ -425,7 +425,7 @@ void TIBCustomDataSet::InternalPrepare() {
   TransactionScope scope(*this);
   base_->RequireDatabase();
   base_->RequireTransaction();
-  if (qSelect_->SQL()->Text().isEmpty()) IBError(ibceEmptyQuery);
+  if (qSelect_->SQL()->Text().isEmpty()) IBError(ibceEmptyQuery, this);
   if (!qSelect_->Prepared()) {
     qSelect_->SetParamCheck(paramCheck_);
     qSelect_->Prepare();
@@ -458,9 +458,9 @@ void TIBCustomDataSet::StatementSQLChanging() {
 void TIBCustomDataSet::InternalExecute() {
   TBusyCursor busy;
   TransactionScope scope(*this);
-  if (qSelect_->SQL()->Text().isEmpty()) IBError(ibceEmptyQuery);
+  if (qSelect_->SQL()->Text().isEmpty()) IBError(ibceEmptyQuery, this);
   if (!prepared_) InternalPrepare();
-  if (HasCursor(qSelect_->SQLType())) IBError(ibceIsASelectStatement);
+  if (HasCursor(qSelect_->SQLType())) IBError(ibceIsASelectStatement, this);
   qSelect_->ExecQuery();
   scope.End();
 }
@@ -876,7 +876,7 @@ void TIBCustomDataSet::InternalOpen() {
   TBusyCursor busy;
   ActivateConnection();
   ActivateTransaction();
-  if (qSelect_->SQL()->Text().isEmpty()) IBError(ibceEmptyQuery);
+  if (qSelect_->SQL()->Text().isEmpty()) IBError(ibceEmptyQuery, this);
   if (!prepared_) InternalPrepare();
   if (!HasCursor(qSelect_->SQLType())) {
     qSelect_->ExecQuery();
@@ -1405,7 +1405,7 @@ const TColumnDescriptor* TIBCustomDataSet::FieldColumn(const char* record, const
 
 // The length of a text column's value; longer than its field it is an error.
 int TIBCustomDataSet::TextLength(const TColumnDescriptor& column, const TField* field) {
-  if (column.DataLength > field->Size()) IBError(ibceFieldSizeError, {field->FieldName()});
+  if (column.DataLength > field->Size()) IBError(ibceFieldSizeError, field->DataSet(), {field->FieldName()});
   return column.DataLength;
 }
 
@@ -1418,7 +1418,7 @@ char* TIBCustomDataSet::RequireRecordBuffer() const {
   char* record = ActiveRecordBuffer();
   if (!record) {
     CheckNotEmpty();
-    IBError(ibceNotEditing);
+    IBError(ibceNotEditing, this);
   }
   return record;
 }
@@ -1516,7 +1516,7 @@ void TIBCustomDataSet::CheckEditState() {
     case dsFilter:
     case dsNewValue:
     case dsInternalCalc: break;
-    default: IBError(ibceNotEditing);
+    default: IBError(ibceNotEditing, this);
   }
 }
 
@@ -1948,7 +1948,7 @@ void TIBCustomDataSet::InternalRefresh() {
 void TIBCustomDataSet::RefreshCurrentRow() {
   TBusyCursor busy;
   char* buffer = ActiveRecordBuffer();
-  if (!CanRefresh()) IBError(ibceCannotRefresh);
+  if (!CanRefresh()) IBError(ibceCannotRefresh, this);
   if (!buffer) return;
   std::unique_ptr<TIBSQL> temporary;
   TIBSQL* statement = qRefresh_;
@@ -1979,7 +1979,7 @@ void TIBCustomDataSet::ReloadRecord() {
 }
 
 void TIBCustomDataSet::SetReadValues(const QList<std::pair<QString, QVariant>>& Values) {
-  if (State() != dsEdit) IBError(ibceNotEditing);
+  if (State() != dsEdit) IBError(ibceNotEditing, this);
   char* buffer = ActiveBuffer();
   for (const auto& [name, value] : Values) FieldByName(name)->SetAsVariant(value);
   // A memo read gets a blob of its own, which the post compares with the row's.
@@ -2102,7 +2102,7 @@ void TIBCustomDataSet::ReopenForMaster() {
 }
 
 void TIBCustomDataSet::SetParamsFromMaster() {
-  if (qSelect_->SQL()->Text().isEmpty()) IBError(ibceEmptyQuery);
+  if (qSelect_->SQL()->Text().isEmpty()) IBError(ibceEmptyQuery, this);
   if (!prepared_) InternalPrepare();
   TDataSet* master = DataSource() ? DataSource()->DataSet() : nullptr;
   TIBSQLDA* params = qSelect_->Params();

@@ -63,7 +63,7 @@ qint64 TIBDSBlobStream::Seek(qint64 offset, TSeekOrigin origin) { return blobStr
 
 qint64 TIBDSBlobStream::Write(const void* buffer, qint64 count) {
   auto* dataSet = static_cast<TIBCustomDataSet*>(field_->DataSet());
-  if (dataSet->State() != dsEdit && dataSet->State() != dsInsert) IBError(ibceNotEditing);
+  if (dataSet->State() != dsEdit && dataSet->State() != dsInsert) IBError(ibceNotEditing, dataSet);
   dataSet->RecordModified(true);
   field_->SetModified(true);
   const qint64 written = blobStream_->Write(buffer, count);

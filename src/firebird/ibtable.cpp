@@ -154,7 +154,7 @@ void TIBTable::ReadCatalogue(const QString& sql, const std::function<void(TIBSQL
 }
 
 void TIBTable::InitFieldDefs() {
-  if (tableName_.isEmpty()) IBError(ibceNoTableName);
+  if (tableName_.isEmpty()) IBError(ibceNoTableName, this);
   if (Prepared()) {
     InternalInitFieldDefs();
     return;
@@ -306,7 +306,7 @@ void TIBTable::RefreshCurrentRow() {
 // Opening, closing and the master link
 
 void TIBTable::InternalOpen() {
-  if (tableName_.isEmpty()) IBError(ibceNoTableName);
+  if (tableName_.isEmpty()) IBError(ibceNoTableName, this);
   ActivateConnection();
   ActivateTransaction();
   if (statementsStale_) {

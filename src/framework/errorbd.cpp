@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -301,20 +303,111 @@ QString PrivilegioDe(TRefusedChange cambio) {
   }
 }
 
+// The title of the table a dataset reads; empty when it is gone or reads none.
+QString TablaDe(const QObject* origen, const TEtiquetas& etiquetas) {
+  const auto* dataSet = qobject_cast<const TDataSet*>(origen);
+  const QString tabla = dataSet ? GetTableName(dataSet) : QString();
+  return tabla.isEmpty() ? tabla : etiquetas.Tabla(tabla);
+}
+
 // A change the dataset has no statement for: "No tiene permiso para borrar en Usuarios." when
 // the user's rights took the statement away, otherwise that this window does not make it.
 std::optional<QString> FraseCambioRechazado(const std::exception_ptr& error, const TEtiquetas& etiquetas) {
   const auto* rechazo = ExceptionAs<EDatabaseError>(error);
   const TRefusedChange cambio = rechazo ? rechazo->Refused() : TRefusedChange::None;
   if (cambio == TRefusedChange::None) return std::nullopt;
-  const QPointer<QObject> origen = rechazo->RefusingDataSet();
+  const QPointer<QObject> origen = rechazo->DataSet();
   const QString privilegio = PrivilegioDe(cambio);
-  const auto* dataSet = qobject_cast<const TDataSet*>(origen.data());
-  const QString tabla = dataSet ? GetTableName(dataSet) : QString();
-  const QString donde = tabla.isEmpty() ? QStringLiteral("estos datos") : etiquetas.Tabla(tabla);
+  const QString tabla = TablaDe(origen, etiquetas);
+  const QString donde = tabla.isEmpty() ? QStringLiteral("estos datos") : tabla;
   if (origen && origen->property(kSentenciasSinPermiso).toString().contains(privilegio.at(0)))
     return QStringLiteral("No tiene permiso para %1 %2.").arg(Accion(privilegio), donde);
   return QStringLiteral("En esta ventana no se puede %1 %2.").arg(Accion(privilegio), donde);
+}
+
+// The sentences of the dataset layer's own failures: %1 the data they are about, %2 the name
+// the failure's text quotes.
+constexpr std::pair<TDataError, const char*> kFrasesDatos[] = {
+    {TDataError::DataSetClosed, "No se puede hacer esta operación: %1 están cerrados."},
+    {TDataError::DataSetOpen, "No se puede hacer esta operación mientras %1 están abiertos."},
+    {TDataError::DataSetEmpty, "No se puede hacer esta operación: %1 no tienen ningún registro."},
+    {TDataError::NotEditing, "No se puede cambiar ni guardar el registro: %1 no se están editando."},
+    {TDataError::ReadOnly, "No se pueden cambiar %1: son de solo lectura."},
+    {TDataError::NotBlobField, "El campo '%2' de %1 no guarda textos largos ni archivos."},
+    {TDataError::FieldNotFound, "No se encuentra el campo '%2' en %1."},
+    {TDataError::FieldAccess, "El campo '%2' no admite ese tipo de valor."},
+    {TDataError::ParamNotFound, "La instrucción no tiene el parámetro '%2'."},
+};
+
+// The sentences of the data access layer's own failures, by code: %1 the data they are about.
+constexpr std::pair<TIBClientError, const char*> kFrasesCliente[] = {
+    {ibceLibraryNotFound, "No se encuentra la biblioteca cliente de Firebird: instálela para usar el programa."},
+    {ibceNotSupported, "Esta operación no está disponible."},
+    {ibceNotPermitted, "Esta operación no está permitida."},
+    {ibceConnectionTimeout, "Se ha agotado el tiempo de espera de la conexión con la base de datos."},
+    {ibceOperationCancelled, "La operación se ha cancelado a petición del usuario."},
+    {ibceDatabaseClosed, "No hay conexión abierta con la base de datos."},
+    {ibceDatabaseOpen, "La base de datos ya está conectada: desconéctela antes de esta operación."},
+    {ibceDatabaseNameMissing, "Falta el nombre de la base de datos."},
+    {ibceNotInTransaction, "No hay ninguna transacción activa para esta operación."},
+    {ibceInTransaction, "Hay una transacción activa: confírmela o anúlela antes de esta operación."},
+    {ibceDatasetOpen, "No se puede hacer esta operación mientras %1 están abiertos."},
+    {ibceDatasetClosed, "No se puede hacer esta operación: %1 están cerrados."},
+    {ibceInvalidDataConversion, "Un valor no se puede convertir al tipo de su campo."},
+    {ibceBlobCannotBeRead, "No se puede leer el contenido de un texto largo o de un archivo."},
+    {ibceBlobCannotBeWritten, "No se puede escribir el contenido de un texto largo o de un archivo."},
+    {ibceEmptyQuery, "La consulta de %1 no tiene instrucción."},
+    {ibceNotEditing, "No se puede cambiar ni guardar el registro: %1 no se están editando."},
+    {ibceCannotRefresh, "No se puede volver a leer el registro actual de %1."},
+    {ibceSQLParseError, "La instrucción no está bien escrita."},
+    {ibceEmptySQLStatement, "La instrucción está vacía."},
+    {ibceIsASelectStatement, "La instrucción es una consulta: se abre, no se ejecuta."},
+    {ibceRequiredParamNotSet, "Falta el valor de un parámetro de la instrucción."},
+    {ibceNoTableName, "No se ha indicado la tabla de %1."},
+    {ibceSQLDialectInvalid, "El dialecto SQL indicado no es válido."},
+    {ibceServiceNotAttached, "No hay conexión con el servicio de administración del servidor."},
+    {ibceServerNameMissing, "Falta el nombre del servidor."},
+    {ibceOutputParsingError, "No se ha podido leer la respuesta del servidor."},
+    {ibceFieldSizeError, "Un valor leído es más largo de lo que admite su campo en %1."},
+    {ibceParamValueTooLong, "Un parámetro de conexión es demasiado largo: admite 255 bytes como máximo."},
+    {ibceCannotTransliterate,
+     "Un texto tiene un carácter que la base de datos no puede guardar en su juego de caracteres."},
+};
+
+// The sentence of Codigo in Frases with its markers filled: %1 the data Origen reads (the
+// table's title, "estos datos" when not known), %2 Nombre. A code without a sentence is a
+// program error: it reads as one, naming the table where known.
+template <typename Codigo, std::size_t N>
+QString FraseDe(const std::pair<Codigo, const char*> (&frases)[N], Codigo codigo, const QObject* origen,
+                const QString& nombre, const TEtiquetas& etiquetas) {
+  const QString tabla = TablaDe(origen, etiquetas);
+  const auto it = std::find_if(std::begin(frases), std::end(frases), [&](const auto& f) { return f.first == codigo; });
+  if (it == std::end(frases))
+    return QStringLiteral("Error interno del programa: no se ha podido completar la operación") +
+           (tabla.isEmpty() ? QString() : QStringLiteral(" con los datos de ") + tabla) + u'.';
+  const QString frase = QString::fromUtf8(it->second);
+  const QString datos = tabla.isEmpty() ? QStringLiteral("estos datos") : QStringLiteral("los datos de ") + tabla;
+  const bool conDatos = frase.contains(QLatin1String("%1")), conNombre = frase.contains(QLatin1String("%2"));
+  if (conDatos && conNombre) return frase.arg(datos, nombre);
+  return conNombre ? frase.arg(nombre) : conDatos ? frase.arg(datos) : frase;
+}
+
+// The platform's own failures, whose texts are English and for the program's developer: the
+// layer's codes have their sentences, any other code of theirs and the failures of the
+// platform's program-error classes read as an internal error. None for every other exception.
+std::optional<QString> FrasePlataforma(const std::exception_ptr& error, const TEtiquetas& etiquetas) {
+  if (const auto* cliente = ExceptionAs<EIBClientError>(error)) {
+    const auto codigo = TIBClientError(cliente->SQLCode());
+    if (codigo == ibceException) return std::nullopt;  // another failure's text as it stands
+    return FraseDe(kFrasesCliente, codigo, cliente->DataSet(), QString(), etiquetas);
+  }
+  if (const auto* datos = ExceptionAs<EDatabaseError>(error); datos && datos->Code() != TDataError::None)
+    return FraseDe(kFrasesDatos, datos->Code(), datos->DataSet(), datos->Args().value(0), etiquetas);
+  if (ExceptionAs<EListError>(error) || ExceptionAs<EComponentError>(error) || ExceptionAs<EClassNotFound>(error) ||
+      ExceptionAs<EPropertyError>(error) || ExceptionAs<EThread>(error) || ExceptionAs<EInvalidOperation>(error) ||
+      ExceptionAs<EVariantError>(error))
+    return FraseDe(kFrasesDatos, TDataError::None, nullptr, QString(), etiquetas);
+  return std::nullopt;
 }
 
 // A statement the engine could not run as written (the SQL console, a dictionary's statement).
@@ -402,7 +495,12 @@ TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm) {
   TMensajeErrorBD mensaje;
   mensaje.Texto = ExceptionMessage(Error);
   mensaje.Categoria = CategoriaDe(Error);
-  if (auto frase = FraseCambioRechazado(Error, TEtiquetas(Dm))) {
+  const TEtiquetas etiquetas(Dm);
+  if (auto frase = FraseCambioRechazado(Error, etiquetas)) {
+    mensaje.Detalles = std::exchange(mensaje.Texto, *frase);
+    return mensaje;
+  }
+  if (auto frase = FrasePlataforma(Error, etiquetas)) {
     mensaje.Detalles = std::exchange(mensaje.Texto, *frase);
     return mensaje;
   }

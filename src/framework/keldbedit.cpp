@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace ov {
 
 namespace {
@@ -288,14 +290,14 @@ void TKelDBEdit::FocusOut() {
     dataLink_->Reset();
     return;
   }
-  mensajeError_.clear();
+  errorCampo_ = nullptr;
   try {
     dataLink_->UpdateRecord();
   } catch (...) {
-    mensajeError_ = ExceptionMessage(std::current_exception());
+    errorCampo_ = std::current_exception();
   }
   // A value the field refused stays on screen until the error has been shown.
-  if (!hasFocus() && mensajeError_.isEmpty()) dataLink_->Reset();
+  if (!hasFocus() && !errorCampo_) dataLink_->Reset();
 }
 
 void TKelDBEdit::DoEnter() {
@@ -320,11 +322,7 @@ void TKelDBEdit::DoEnter() {
 void TKelDBEdit::DoExit() {
   try {
     if (dataLink_->Active() && dataLink_->Editing()) {
-      if (!mensajeError_.isEmpty()) {
-        const QString message = mensajeError_;
-        mensajeError_.clear();
-        throw Exception(message);
-      }
+      if (errorCampo_) std::rethrow_exception(std::exchange(errorCampo_, nullptr));
       PostCampo();
     }
   } catch (...) {

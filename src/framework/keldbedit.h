@@ -3,11 +3,13 @@
 // from the field's dictionary entry and which follow the edit.
 #pragma once
 
+#include "platform/exceptions.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/stringlist.h"
 
 #include <QPointer>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -95,7 +97,8 @@ class TKelDBEdit : public TEditButton {
   bool ProtegidoNoNulo() const { return protegidoNoNulo_; }
   // The main form's answer on the lookup: -1 not asked, 0 none, above 0 the field has one.
   int RespuestaOjear() const { return respuestaOjear_; }
-  QString MensajeError() const { return mensajeError_; }
+  // The message of the failed field update kept for the next exit; empty when none.
+  QString MensajeError() const { return errorCampo_ ? ExceptionMessage(errorCampo_) : QString(); }
 
   // Posts the bound dataset unless DelayPost keeps the focus on the same record.
   virtual void PostCampo();
@@ -137,8 +140,8 @@ class TKelDBEdit : public TEditButton {
   int respuestaOjear_ = 0;
   int shortCut_ = 0;
   TStringList labelCaptions_;
-  QString mensajeError_;
-  bool readOnly_ = false;  // the link's flag as the edit was told
+  std::exception_ptr errorCampo_;  // raised again, as it is, by the next exit
+  bool readOnly_ = false;          // the link's flag as the edit was told
   bool windowCreated_ = false;
 };
 

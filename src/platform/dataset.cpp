@@ -8,16 +8,38 @@
 #include "platform/variants.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace ov {
 
 namespace {
 
-const char* const kNotEditing = "Dataset not in edit or insert mode";
-const char* const kDataSetClosed = "Cannot perform this operation on a closed dataset";
-const char* const kDataSetOpen = "Cannot perform this operation on an open dataset";
-const char* const kDataSetEmpty = "Cannot perform this operation on an empty dataset";
-const char* const kReadOnly = "Cannot modify a read-only dataset";
+constexpr std::array<std::pair<TDataError, const char*>, 18> kDataErrors = {{
+    {TDataError::DataSetClosed, "Cannot perform this operation on a closed dataset"},
+    {TDataError::DataSetOpen, "Cannot perform this operation on an open dataset"},
+    {TDataError::DataSetEmpty, "Cannot perform this operation on an empty dataset"},
+    {TDataError::NotEditing, "Dataset not in edit or insert mode"},
+    {TDataError::ReadOnly, "Cannot modify a read-only dataset"},
+    {TDataError::NotBlobField, "Field '%1' is not a blob field"},
+    {TDataError::CircularLink, "Circular datalinks are not allowed"},
+    {TDataError::FixedDataSource, "Operation not allowed in a DBCtrlGrid"},
+    {TDataError::UnknownFieldType, "Unknown field type for field '%1'"},
+    {TDataError::DuplicateName, "Duplicate name '%1'"},
+    {TDataError::FieldNotFound, "Field '%1' not found"},
+    {TDataError::IndexNotFound, "Index '%1' not found"},
+    {TDataError::NoIndexForFields, "No index for fields '%1'"},
+    {TDataError::DuplicateFieldName, "Duplicate field name '%1'"},
+    {TDataError::InvalidFieldSize, "Invalid field size"},
+    {TDataError::FieldWithoutDataSet, "Field '%1' has no dataset"},
+    {TDataError::FieldAccess, "Cannot access field '%1' as type %2"},
+    {TDataError::ParamNotFound, "Parameter '%1' not found"},
+}};
+
+// The message of an error of the component: prefixed by its name when it has one.
+QString Prefixed(const QString& message, const ComponentCore* component) {
+  return component && !component->Name().isEmpty() ? component->Name() + QStringLiteral(": ") + message : message;
+}
 
 bool IsTextType(TFieldType type) {
   return type == ftString || type == ftFixedChar || type == ftWideString || type == ftMemo || type == ftWideMemo ||
@@ -46,10 +68,24 @@ bool ValueMatches(const TField* field, const QVariant& key, TLocateOptions optio
 }  // namespace
 
 void DatabaseError(const QString& message, const ComponentCore* component) {
-  if (component && !component->Name().isEmpty()) {
-    throw EDatabaseError(component->Name() + QStringLiteral(": ") + message);
-  }
-  throw EDatabaseError(message);
+  throw EDatabaseError(Prefixed(message, component));
+}
+
+QString DataErrorText(TDataError code) {
+  for (const auto& [id, text] : kDataErrors)
+    if (id == code) return QString::fromLatin1(text);
+  return QString();
+}
+
+void DatabaseError(TDataError code, const ComponentCore* component, const QStringList& args) {
+  QString text = DataErrorText(code);
+  if (args.size() == 1) text = text.arg(args[0]);
+  if (args.size() == 2) text = text.arg(args[0], args[1]);
+  EDatabaseError error(code, args, Prefixed(text, component));
+  QObject* object = ObjectOf(const_cast<ComponentCore*>(component));
+  auto* field = qobject_cast<TField*>(object);
+  error.SetDataSet(field ? field->DataSet() : qobject_cast<TDataSet*>(object));
+  throw error;
 }
 
 TDataSet::TDataSet(ComponentCore* owner) : TComponent(owner), fields_(this), fieldDefs_(this) {}
@@ -158,16 +194,16 @@ void TDataSet::RestoreState(TDataSetState state) {
 }
 
 void TDataSet::CheckActive() const {
-  if (!Active()) DatabaseError(QString::fromLatin1(kDataSetClosed), this);
+  if (!Active()) DatabaseError(TDataError::DataSetClosed, this);
 }
 
 void TDataSet::CheckNotEmpty() const {
   CheckActive();
-  if (IsEmpty()) DatabaseError(QString::fromLatin1(kDataSetEmpty), this);
+  if (IsEmpty()) DatabaseError(TDataError::DataSetEmpty, this);
 }
 
 void TDataSet::CheckInactive() const {
-  if (Active()) DatabaseError(QString::fromLatin1(kDataSetOpen), this);
+  if (Active()) DatabaseError(TDataError::DataSetOpen, this);
 }
 
 void TDataSet::CheckCanModify(TRefusedChange change) const {
@@ -175,8 +211,7 @@ void TDataSet::CheckCanModify(TRefusedChange change) const {
 }
 
 void TDataSet::RefuseChange(TRefusedChange change) const {
-  EDatabaseError error(Name().isEmpty() ? QString::fromLatin1(kReadOnly)
-                                        : Name() + QStringLiteral(": ") + QString::fromLatin1(kReadOnly));
+  EDatabaseError error(TDataError::ReadOnly, {}, Prefixed(DataErrorText(TDataError::ReadOnly), this));
   error.SetRefused(change, const_cast<TDataSet*>(this));
   throw error;
 }
@@ -325,7 +360,7 @@ void TDataSet::SetFieldData(TField* field, const void* buffer, bool nativeFormat
 
 std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
   (void)mode;
-  DatabaseError(QStringLiteral("Field '%1' is not a blob field").arg(field->FieldName()), this);
+  DatabaseError(TDataError::NotBlobField, this, {field->FieldName()});
 }
 
 int TDataSet::Translate(const char* src, char* dest, bool toOem) {
@@ -852,7 +887,7 @@ void TDataSet::Delete() {
     Cancel();
     return;
   }
-  if (recordCount_ == 0) DatabaseError(QString::fromLatin1(kDataSetEmpty), this);
+  if (recordCount_ == 0) DatabaseError(TDataError::DataSetEmpty, this);
   DataEvent(deCheckBrowseMode);
   DoBeforeDelete();
   DoBeforeScroll();
@@ -871,7 +906,7 @@ void TDataSet::SetFields(const QVariantList& values) {
 }
 
 void TDataSet::ClearFields() {
-  if (!IsEditState(state_)) DatabaseError(QString::fromLatin1(kNotEditing), this);
+  if (!IsEditState(state_)) DatabaseError(TDataError::NotEditing, this);
   for (TField* field : fields_.List()) {
     if (field->FieldKind() == fkData) field->Clear();
   }
@@ -914,7 +949,7 @@ void TDataSet::CheckBrowseMode() {
 }
 
 void TDataSet::UpdateRecord() {
-  if (!IsEditState(state_)) DatabaseError(QString::fromLatin1(kNotEditing), this);
+  if (!IsEditState(state_)) DatabaseError(TDataError::NotEditing, this);
   DataEvent(deUpdateRecord);
 }
 

@@ -83,6 +83,11 @@ using TFilterRecordEvent = std::function<void(TDataSet* dataSet, bool& accept)>;
 // Raises EDatabaseError with the message, prefixed by "<component name>: " when a component
 // with a name is given.
 [[noreturn]] void DatabaseError(const QString& message, const ComponentCore* component = nullptr);
+// The English text of a code of the layer, with its %n markers unfilled.
+QString DataErrorText(TDataError code);
+// Raises the layer's own error Code, its text filled with Args and prefixed as above; the error
+// names the dataset it is about: the component itself, or the dataset of a field.
+[[noreturn]] void DatabaseError(TDataError code, const ComponentCore* component, const QStringList& args = {});
 
 class TDataSet : public TComponent {
   Q_OBJECT

@@ -19,7 +19,7 @@ TDataSource::~TDataSource() {
 void TDataSource::SetDataSet(TDataSet* dataSet) {
   if (dataSet == dataSet_) return;
   if (dataSet && IsLinkedTo(dataSet)) {
-    DatabaseError(QStringLiteral("Circular datalinks are not allowed"), this);
+    DatabaseError(TDataError::CircularLink, this);
   }
   if (dataSet_) {
     dataSet_->RemoveDataSource(this);
@@ -125,7 +125,7 @@ TDataLink::~TDataLink() {
 
 void TDataLink::SetDataSource(TDataSource* source) {
   if (source == dataSource_) return;
-  if (dataSourceFixed_) DatabaseError(QStringLiteral("Operation not allowed in a DBCtrlGrid"));
+  if (dataSourceFixed_) DatabaseError(TDataError::FixedDataSource, nullptr);
   if (dataSource_) dataSource_->RemoveDataLink(this);
   dataSource_ = source;
   if (dataSource_) dataSource_->AddDataLink(this);

@@ -13,6 +13,9 @@ void Exception::SetMessage(const QString& message) {
 
 const char* Exception::what() const noexcept { return utf8_.constData(); }
 
+EDatabaseError::EDatabaseError(TDataError code, const QStringList& args, const QString& message)
+    : Exception(message), code_(code), args_(args) {}
+
 void Abort() { throw EAbort(QStringLiteral("Operation aborted")); }
 
 void CheckListIndex(int index, int count) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
@@ -62,19 +63,49 @@ OV_DECLARE_EXCEPTION(EInvalidOperation, Exception)
 // A change a dataset refused because it cannot write that way.
 enum class TRefusedChange { None, Insert, Edit, Delete };
 
-// Failures of the dataset layer. A refused change carries the dataset that refused it (null
-// when gone) and which change it was, so that the user can be told in his words.
+// The dataset layer's own failures, each with its fixed English text (DataErrorText).
+enum class TDataError {
+  None,  // a text of another layer
+  DataSetClosed,
+  DataSetOpen,
+  DataSetEmpty,
+  NotEditing,
+  ReadOnly,
+  NotBlobField,
+  CircularLink,
+  FixedDataSource,
+  UnknownFieldType,
+  DuplicateName,
+  FieldNotFound,
+  IndexNotFound,
+  NoIndexForFields,
+  DuplicateFieldName,
+  InvalidFieldSize,
+  FieldWithoutDataSet,
+  FieldAccess,
+  ParamNotFound,
+};
+
+// Failures of the dataset layer. One of the layer's own carries its code and the arguments of
+// its text; any may carry the dataset it is about (null when gone or not known), and a refused
+// change which change it was, so that the user can be told in his words.
 class EDatabaseError : public Exception {
  public:
   using Exception::Exception;
+  EDatabaseError(TDataError code, const QStringList& args, const QString& message);
+  TDataError Code() const { return code_; }
+  const QStringList& Args() const { return args_; }
+  QObject* DataSet() const { return dataSet_; }
+  void SetDataSet(QObject* dataSet) { dataSet_ = dataSet; }
   TRefusedChange Refused() const { return refused_; }
-  QObject* RefusingDataSet() const { return dataSet_; }
   void SetRefused(TRefusedChange change, QObject* dataSet) {
     refused_ = change;
     dataSet_ = dataSet;
   }
 
  private:
+  TDataError code_ = TDataError::None;
+  QStringList args_;
   TRefusedChange refused_ = TRefusedChange::None;
   QPointer<QObject> dataSet_;
 };

@@ -61,7 +61,7 @@ TFieldClass TFieldDef::FieldClass() const { return dataSet_ ? dataSet_->GetField
 TField* TFieldDef::CreateField(ComponentCore* owner, const QString& fieldName) const {
   const TFieldClass fieldClass = FieldClass();
   if (!fieldClass) {
-    DatabaseError(QStringLiteral("Unknown field type for field '%1'").arg(name_), dataSet_);
+    DatabaseError(TDataError::UnknownFieldType, dataSet_, {name_});
   }
   std::unique_ptr<TField> field(fieldClass(owner));
   field->SetFieldName(fieldName.isEmpty() ? name_ : fieldName);
@@ -88,7 +88,7 @@ TFieldDef* TFieldDefs::Items(int index) const {
 }
 
 TFieldDef* TFieldDefs::AddFieldDef(const QString& name, TFieldType type, int size, bool required) {
-  if (IndexOf(name) >= 0) DatabaseError(QStringLiteral("Duplicate name '%1'").arg(name), dataSet_);
+  if (IndexOf(name) >= 0) DatabaseError(TDataError::DuplicateName, dataSet_, {name});
   items_.push_back(std::make_unique<TFieldDef>(dataSet_, name, type, size, required, Count() + 1));
   Changed();
   return items_.back().get();
@@ -103,7 +103,7 @@ TFieldDef* TFieldDefs::FindDef(const QString& name) const {
 
 TFieldDef* TFieldDefs::Find(const QString& name) const {
   TFieldDef* def = FindDef(name);
-  if (!def) DatabaseError(QStringLiteral("Field '%1' not found").arg(name), dataSet_);
+  if (!def) DatabaseError(TDataError::FieldNotFound, dataSet_, {name});
   return def;
 }
 
@@ -172,7 +172,7 @@ TIndexDef* TIndexDefs::FindIndex(const QString& name) const {
 
 TIndexDef* TIndexDefs::Find(const QString& name) const {
   TIndexDef* def = FindIndex(name);
-  if (!def) DatabaseError(QStringLiteral("Index '%1' not found").arg(name), dataSet_);
+  if (!def) DatabaseError(TDataError::IndexNotFound, dataSet_, {name});
   return def;
 }
 
@@ -199,7 +199,7 @@ TIndexDef* TIndexDefs::GetIndexForFields(const QString& fields, bool caseInsensi
 
 TIndexDef* TIndexDefs::FindIndexForFields(const QString& fields) const {
   TIndexDef* def = GetIndexForFields(fields);
-  if (!def) DatabaseError(QStringLiteral("No index for fields '%1'").arg(fields), dataSet_);
+  if (!def) DatabaseError(TDataError::NoIndexForFields, dataSet_, {fields});
   return def;
 }
 

@@ -138,7 +138,7 @@ void TField::SetDataSet(TDataSet* dataSet) {
   if (dataSet) {
     dataSet->CheckInactive();
     if (!fieldName_.isEmpty() && dataSet->FindField(fieldName_)) {
-      DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(fieldName_), dataSet);
+      DatabaseError(TDataError::DuplicateFieldName, dataSet, {fieldName_});
     }
   }
   if (dataSet_) dataSet_->fields_.Remove(this);
@@ -151,7 +151,7 @@ void TField::SetFieldName(const QString& name) {
   if (dataSet_) {
     TField* other = dataSet_->FindField(name);
     if (other && other != this) {
-      DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name), dataSet_);
+      DatabaseError(TDataError::DuplicateFieldName, dataSet_, {name});
     }
   }
   fieldName_ = name;
@@ -169,7 +169,7 @@ void TField::SetSize(int size) {
 }
 
 void TField::CheckTypeSize(int size) const {
-  if (size < 0) DatabaseError(QStringLiteral("Invalid field size"), this);
+  if (size < 0) DatabaseError(TDataError::InvalidFieldSize, this);
 }
 
 bool TField::IsIndexField() const { return false; }
@@ -235,7 +235,7 @@ void TField::Notification(ComponentCore* component, TOperation operation) {
 }
 
 bool TField::GetData(void* buffer, bool nativeFormat) const {
-  if (!dataSet_) DatabaseError(QStringLiteral("Field '%1' has no dataset").arg(DisplayName()));
+  if (!dataSet_) DatabaseError(TDataError::FieldWithoutDataSet, nullptr, {DisplayName()});
   if (validating_) {
     if (!validateBuffer_) return false;
     if (buffer && !nativeFormat && IsDateTimeType(dataType_)) {
@@ -249,7 +249,7 @@ bool TField::GetData(void* buffer, bool nativeFormat) const {
 }
 
 void TField::SetData(const void* buffer, bool nativeFormat) {
-  if (!dataSet_) DatabaseError(QStringLiteral("Field '%1' has no dataset").arg(DisplayName()));
+  if (!dataSet_) DatabaseError(TDataError::FieldWithoutDataSet, nullptr, {DisplayName()});
   dataSet_->SetFieldData(this, buffer, nativeFormat);
 }
 
@@ -299,7 +299,7 @@ void TField::Clear() {
 }
 
 void TField::AccessError(const QString& typeName) const {
-  DatabaseError(QStringLiteral("Cannot access field '%1' as type %2").arg(DisplayName(), typeName));
+  DatabaseError(TDataError::FieldAccess, nullptr, {DisplayName(), typeName});
 }
 
 void TField::RangeError(double value, double min, double max) const {
@@ -531,7 +531,7 @@ TGuidField::TGuidField(ComponentCore* owner) : TStringField(owner) {
 }
 
 void TGuidField::CheckTypeSize(int size) const {
-  if (size != 38) DatabaseError(QStringLiteral("Invalid field size"), this);
+  if (size != 38) DatabaseError(TDataError::InvalidFieldSize, this);
 }
 
 void TGuidField::SetAsString(const QString& value) {
@@ -732,7 +732,7 @@ TBCDField::TBCDField(ComponentCore* owner) : TNumericField(owner) {
 }
 
 void TBCDField::CheckTypeSize(int size) const {
-  if (size < 0 || size > 4) DatabaseError(QStringLiteral("Invalid field size"), this);
+  if (size < 0 || size > 4) DatabaseError(TDataError::InvalidFieldSize, this);
 }
 
 Currency TBCDField::GetAsCurrency() const {
@@ -988,7 +988,7 @@ void TVariantField::SetVarValue(const QVariant& value) { SetData(&value); }
 TBlobField::TBlobField(ComponentCore* owner) : TField(owner) { SetDataType(ftBlob); }
 
 void TBlobField::CheckTypeSize(int size) const {
-  if (size < 0) DatabaseError(QStringLiteral("Invalid field size"), this);
+  if (size < 0) DatabaseError(TDataError::InvalidFieldSize, this);
 }
 
 QByteArray TBlobField::ReadContent() const {
@@ -1080,7 +1080,7 @@ TField* TFields::FindField(const QString& name) const {
 
 TField* TFields::FieldByName(const QString& name) const {
   TField* field = FindField(name);
-  if (!field) DatabaseError(QStringLiteral("Field '%1' not found").arg(name), dataSet_);
+  if (!field) DatabaseError(TDataError::FieldNotFound, dataSet_, {name});
   return field;
 }
 

@@ -403,7 +403,7 @@ void TMemoryData::SetFieldData(TField* field, const void* buffer) {
   const TDataSetState state = State();
   if (!IsEditState(state) && state != dsCalcFields && state != dsFilter && state != dsNewValue &&
       state != dsInternalCalc) {
-    DatabaseError(QStringLiteral("Dataset not in edit or insert mode"), this);
+    DatabaseError(TDataError::NotEditing, this);
   }
   TRecordBuffer record = RecordBuffer();
   const int no = field->FieldNo();
@@ -423,7 +423,7 @@ void TMemoryData::SetFieldData(TField* field, const void* buffer) {
     slot[0] = buffer ? 1 : 0;
     if (buffer) memcpy(slot + 1, buffer, size_t(field->DataSize()));
   } else {
-    DatabaseError(QStringLiteral("Field '%1' not found").arg(field->FieldName()), this);
+    DatabaseError(TDataError::FieldNotFound, this, {field->FieldName()});
   }
   if (state != dsCalcFields && state != dsFilter && state != dsNewValue) {
     DataEvent(deFieldChange, field);
@@ -432,7 +432,7 @@ void TMemoryData::SetFieldData(TField* field, const void* buffer) {
 
 std::unique_ptr<TStream> TMemoryData::CreateBlobStream(TField* field, TBlobStreamMode mode) {
   if (mode != bmRead && !IsEditState(State())) {
-    DatabaseError(QStringLiteral("Dataset not in edit or insert mode"), this);
+    DatabaseError(TDataError::NotEditing, this);
   }
   TRecordBuffer record = RecordBuffer();
   const int no = field->FieldNo();
@@ -690,7 +690,7 @@ void TMemoryData::SetFilterOptions(TFilterOptions options) {
 
 void TMemoryData::SetMasterSource(TDataSource* source) {
   if (source && IsLinkedTo(source)) {
-    DatabaseError(QStringLiteral("Circular datalinks are not allowed"), this);
+    DatabaseError(TDataError::CircularLink, this);
   }
   masterLink_.SetDataSource(source);
 }

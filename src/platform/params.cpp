@@ -268,7 +268,7 @@ TParam* TParams::FindParam(const QString& name) const {
 
 TParam* TParams::ParamByName(const QString& name) const {
   TParam* param = FindParam(name);
-  if (!param) DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+  if (!param) DatabaseError(TDataError::ParamNotFound, nullptr, {name});
   return param;
 }
 

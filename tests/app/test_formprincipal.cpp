@@ -202,7 +202,7 @@ TEST_F(FormPrincipalTest, TheTitleAndTheUserShowOnceTheFormHasOpened) {
   EXPECT_EQ(form_->FormularioAutoArranque, "FormTurno");
 }
 
-TEST_F(FormPrincipalTest, TheLayoutIsRestoredOnceOpenAndSavedOnClose) {
+TEST_F(FormPrincipalTest, TheLayoutIsRestoredOnTheFirstShowAndSavedOnClose) {
   Carpetas carpetas;
   TInitApp init("Ovanta", carpetas.Instalacion() + "ovanta", {});
   Arrancar({database_->Path()});
@@ -218,12 +218,12 @@ TEST_F(FormPrincipalTest, TheLayoutIsRestoredOnceOpenAndSavedOnClose) {
   delete dm_;
   delete form_;
 
-  // The next start shows the design until it has opened.
+  // The next start keeps the design until the window first shows, before it is made.
   form_ = Application()->CreateForm<TFormPrincipal>();
-  EXPECT_FALSE(form_->XMLPropStorage()->Active());
-  EXPECT_EQ(form_->Width(), 760);
   dm_ = Application()->CreateForm<TestDMPrincipalOV>();
   ProcessPosted();
+  EXPECT_EQ(form_->Width(), 760);
+  form_->Show();
   EXPECT_EQ(form_->BoundsRect(), QRect(30, 40, 700, 500));
   // Released before the folders go: the data module writes the configuration back.
   delete dm_;

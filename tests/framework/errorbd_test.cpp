@@ -9,11 +9,17 @@
 #include "framework/errorbd.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
+#include "platform/datamodule.h"
 #include "platform/fields.h"
 #include "platform/gui/extctrls.h"
+#include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/make.h"
+
+#include <QScopeGuard>
 
 #include <cerrno>
+#include <functional>
 
 namespace ov::test {
 
@@ -233,6 +239,94 @@ TEST_F(ErrorBDTest, AFullDiskOnTheServerSaysNothingWasSavedAndKeepsTheEngineText
     dlg.BtnAceptar->click();
   });
   principal->AppPropsException(nullptr, error);
+  EXPECT_TRUE(visto);
+}
+
+// Products read by a dataset named "Cab" on the read-only transaction of Dm, closed.
+void LeerProductos(TKelIBDataSet& productos, TDM* dm) {
+  productos.SetName(QStringLiteral("Cab"));
+  productos.SetDatabase(dm->IBDBProd());
+  productos.SetTransaction(dm->IBTrProdRO());
+  productos.WriteTableName(QStringLiteral("PRODUCTO"));
+  productos.SetSelectSQL({QStringLiteral("select CODIGO, DESCRIPCION from PRODUCTO")});
+}
+
+// The failures the data layers find themselves name the table the data comes from by the
+// dictionary's title; their English text is kept as details.
+TEST_F(ErrorBDTest, TheDataLayersOwnFailuresNameTheTable) {
+  Configurar();
+  auto principal = CrearPrincipal();
+  TDM* dm = principal->GetConexionActual();
+  TKelIBDataSet productos;
+  LeerProductos(productos, dm);
+  const struct {
+    const char* caso;
+    std::function<void()> accion;
+    QString texto;
+    QString detalles;
+  } casos[] = {
+      {"closed", [&] { productos.Next(); }, "No se puede hacer esta operación: los datos de Productos están cerrados.",
+       "Cab: Cannot perform this operation on a closed dataset"},
+      {"missing field",
+       [&] {
+         productos.Open();
+         productos.FieldByName(QStringLiteral("PRECIO_X"));
+       },
+       "No se encuentra el campo 'PRECIO_X' en los datos de Productos.", "Cab: Field 'PRECIO_X' not found"},
+      {"open", [&] { productos.FieldByName(QStringLiteral("CODIGO"))->SetSize(30); },
+       "No se puede hacer esta operación mientras los datos de Productos están abiertos.",
+       "Cab: Cannot perform this operation on an open dataset"},
+      {"not editing", [&] { productos.FieldByName(QStringLiteral("DESCRIPCION"))->SetAsString(QStringLiteral("x")); },
+       "No se puede cambiar ni guardar el registro: los datos de Productos no se están editando.", "Not in edit mode"},
+      {"empty query",
+       [&] {
+         productos.Close();
+         productos.SetSelectSQL({});
+         productos.Open();
+       },
+       "La consulta de los datos de Productos no tiene instrucción.", "Empty query"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    std::exception_ptr error;
+    try {
+      c.accion();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    ASSERT_TRUE(error);
+    const TMensajeErrorBD mensaje = MensajeErrorBD(error, dm);
+    EXPECT_EQ(mensaje.Texto, c.texto);
+    EXPECT_EQ(mensaje.Detalles, c.detalles);
+  }
+}
+
+// An action of a window on data that is not open ends in the program's message: the Spanish
+// sentence naming the table, the English text under Detalles.
+TEST_F(ErrorBDTest, AnActionOnClosedDataShowsTheProgramsMessageInSpanish) {
+  Configurar();
+  auto principal = CrearPrincipal();
+  const TExceptionEvent recorder = principal->OnException();
+  principal->SetOnException(nullptr);
+  const auto restaurar = qScopeGuard([&] { principal->SetOnException(recorder); });
+  TKelIBDataSet productos;
+  LeerProductos(productos, principal->GetConexionActual());
+  std::unique_ptr<TForm> form(CreateDesigned<TForm>(nullptr));
+  auto* siguiente = Make<TButton>(form.get(), form.get(), QStringLiteral("BtnSiguiente"));
+  siguiente->OnClick = [&](QObject*) { productos.Next(); };
+  bool visto = false;
+  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    visto = true;
+    EXPECT_EQ(dlg.LblMsg->Caption(), "No se puede hacer esta operación: los datos de Productos están cerrados.");
+    EXPECT_TRUE(dlg.BtnDetalles->isVisible());
+    dlg.BtnDetalles->click();
+    ov::testing::ProcessPosted();
+    EXPECT_EQ(dlg.MemoDetalles->Text(), "Cab: Cannot perform this operation on a closed dataset");
+    ov::testing::SaveScreenshot(&dlg, "mensaje-plataforma");
+    dlg.BtnAceptar->click();
+  });
+  siguiente->click();
+  ov::testing::ProcessPosted();
   EXPECT_TRUE(visto);
 }
 

@@ -2,6 +2,9 @@
 // engine's text kept in the details.
 #include "firebird/ib.h"
 #include "framework/errorbd.h"
+#include "platform/dataset.h"
+#include "platform/sysutils.h"
+#include "platform/textos.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,85 @@ TEST(MensajeErrorBDTest, ConcurrencyErrorsReadAsSentencesWithTheEngineTextAsDeta
     EXPECT_EQ(mensaje.Detalles, c.detalles);
     EXPECT_EQ(mensaje.Categoria, c.categoria);
     EXPECT_FALSE(mensaje.Texto.contains("deadlock", Qt::CaseInsensitive));
+  }
+}
+
+// The error Raise throws.
+template <typename Fn>
+std::exception_ptr ErrorDe(Fn&& raise) {
+  try {
+    raise();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+// The platform's own English texts read as Spanish sentences, the English kept as details; a
+// text of the engine, a message a procedure raised and a text already in Spanish stay as they are.
+TEST(MensajeErrorBDTest, ThePlatformsOwnTextsReadInSpanishWithTheEnglishAsDetails) {
+  const QString interno = "Error interno del programa: no se ha podido completar la operación.";
+  const struct {
+    const char* caso;
+    std::exception_ptr error;
+    QString texto;
+    QString detalles;
+  } casos[] = {
+      {"closed dataset", ErrorDe([] { DatabaseError(TDataError::DataSetClosed, nullptr); }),
+       "No se puede hacer esta operación: estos datos están cerrados.",
+       "Cannot perform this operation on a closed dataset"},
+      {"open dataset", ErrorDe([] { DatabaseError(TDataError::DataSetOpen, nullptr); }),
+       "No se puede hacer esta operación mientras estos datos están abiertos.",
+       "Cannot perform this operation on an open dataset"},
+      {"empty dataset", ErrorDe([] { DatabaseError(TDataError::DataSetEmpty, nullptr); }),
+       "No se puede hacer esta operación: estos datos no tienen ningún registro.",
+       "Cannot perform this operation on an empty dataset"},
+      {"not editing", ErrorDe([] { DatabaseError(TDataError::NotEditing, nullptr); }),
+       "No se puede cambiar ni guardar el registro: estos datos no se están editando.",
+       "Dataset not in edit or insert mode"},
+      {"missing field", ErrorDe([] { DatabaseError(TDataError::FieldNotFound, nullptr, {"PRECIO"}); }),
+       "No se encuentra el campo 'PRECIO' en estos datos.", "Field 'PRECIO' not found"},
+      {"field access", ErrorDe([] {
+         DatabaseError(TDataError::FieldAccess, nullptr, {"Fecha", "Boolean"});
+       }),
+       "El campo 'Fecha' no admite ese tipo de valor.", "Cannot access field 'Fecha' as type Boolean"},
+      {"missing parameter", ErrorDe([] { DatabaseError(TDataError::ParamNotFound, nullptr, {"CODIGO"}); }),
+       "La instrucción no tiene el parámetro 'CODIGO'.", "Parameter 'CODIGO' not found"},
+      {"code without a sentence", ErrorDe([] { DatabaseError(TDataError::InvalidFieldSize, nullptr); }), interno,
+       "Invalid field size"},
+      {"database closed", ErrorDe([] { IBError(ibceDatabaseClosed); }), "No hay conexión abierta con la base de datos.",
+       "Cannot perform operation -- DB is not open"},
+      {"no transaction", ErrorDe([] { IBError(ibceNotInTransaction); }),
+       "No hay ninguna transacción activa para esta operación.", "Transaction is not active"},
+      {"unknown character", ErrorDe([] {
+         IBError(ibceCannotTransliterate, {QString("€"), 0x20AC, QString("ISO8859_1")});
+       }),
+       "Un texto tiene un carácter que la base de datos no puede guardar en su juego de caracteres.",
+       "Character \"€\" (U+20AC) cannot be represented in the character set ISO8859_1"},
+      {"client code without a sentence", ErrorDe([] { IBError(ibceBufferNotSet); }), interno, "Buffer not set"},
+      {"list index", ErrorDe([] { CheckListIndex(5, 2); }), interno, "List index (5) out of bounds"},
+      // Texts that are not the platform's own stay as they are.
+      {"procedure's exception",
+       std::make_exception_ptr(EIBInterBaseError(
+           -836, isc_except, "exception 7\r\n-E_SIN_STOCK\r\n-No hay existencias de 'TORN-M8'", {isc_except})),
+       "exception 7\r\n-E_SIN_STOCK\r\n-No hay existencias de 'TORN-M8'", ""},
+      {"engine error",
+       std::make_exception_ptr(
+           EIBInterBaseError(-902, isc_bad_db_format, "file x is not a valid database", {isc_bad_db_format})),
+       "file x is not a valid database", ""},
+      {"Spanish text of the layer",
+       ErrorDe([] { DatabaseError(Texto(TTexto::CampoObligatorio).arg("Código"), nullptr); }),
+       "El campo 'Código' debe tener un valor", ""},
+      {"Spanish conversion", ErrorDe([] { StrToInt("doce"); }), "'doce' no es un número entero válido", ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    ASSERT_TRUE(c.error);
+    const TMensajeErrorBD mensaje = MensajeErrorBD(c.error, nullptr);
+    EXPECT_EQ(mensaje.Texto, c.texto);
+    EXPECT_EQ(mensaje.Detalles, c.detalles);
+    // The exception keeps its own text for its callers.
+    EXPECT_EQ(ExceptionMessage(c.error), c.detalles.isEmpty() ? c.texto : c.detalles);
   }
 }
 

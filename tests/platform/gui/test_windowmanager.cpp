@@ -6,6 +6,7 @@
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/screen.h"
+#include "platform/gui/xmlpropstorage.h"
 #include "test_gui_controls.h"
 
 #include <QApplication>
@@ -76,6 +77,23 @@ bool Above(QWidget* upper, QWidget* lower) {
   const QList<WId> stack = Stacking();
   const qsizetype up = stack.indexOf(upper->winId()), low = stack.indexOf(lower->winId());
   return up >= 0 && low >= 0 && up > low;
+}
+
+// The window's frame on the screen as the X server has it: its inside and the manager's frame
+// around it (_NET_FRAME_EXTENTS: left, right, top, bottom).
+QRect FrameOnScreen(QWidget* window) {
+  const QString info = Tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())});
+  const auto value = [&info](const char* key) {
+    const QRegularExpression re(QString::fromLatin1(key) + QStringLiteral(":\\s+(-?\\d+)"));
+    return re.match(info).captured(1).toInt();
+  };
+  const QRect inside(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
+  const QString extents =
+      Tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()), "_NET_FRAME_EXTENTS"});
+  const QStringList e = extents.section(u'=', 1).split(u',');
+  if (e.size() != 4) return inside;
+  return inside.adjusted(-e[0].trimmed().toInt(), -e[2].trimmed().toInt(), e[1].trimmed().toInt(),
+                         e[3].trimmed().toInt());
 }
 
 // Shown, framed by the manager and drawn.
@@ -197,9 +215,55 @@ TEST(WindowManagerScene, WindowsBelongToTheirWindowCascadeAndFitTheWorkArea) {
       << ::testing::PrintToString(first->frameGeometry()) << " " << ::testing::PrintToString(normal);
 }
 
+// The main window closed maximised comes back maximised within the work area, and
+// un-maximised its whole frame, title bar included, is inside it. As the program's main form
+// does, the layout is restored on the window's first show and saved when it closes.
+TEST(WindowManagerScene, AMainWindowClosedMaximisedComesBackInsideTheWorkArea) {
+  if (!qEnvironmentVariableIsSet(kScene)) GTEST_SKIP() << "runs inside WindowManagerTest";
+  const QRect area = Screen()->WorkAreaRect();
+  QTemporaryDir dir;
+  // The form and its layout storage, which restores the layout on the first show and saves it
+  // when the form hides.
+  const auto open = [&] {
+    std::unique_ptr<TForm> main(Application()->CreateForm<TForm>());
+    main->SetCaption(QStringLiteral("Principal"));
+    main->SetBounds(200, 150, 760, 420);
+    auto* storage = new TXMLPropStorage(main.get());
+    storage->SetFileName(dir.filePath(QStringLiteral("layout.xml")));
+    storage->SetRootNodePath(QStringLiteral("Principal"));
+    storage->SetSessionProperties(QStringLiteral("WindowState;Top;Width;Height;Left"));
+    main->Show();
+    EXPECT_TRUE(Managed(main.get()));
+    return main;
+  };
+  const auto maximised = [&](TForm* main) {
+    return main->WindowState() == wsMaximized && FrameOnScreen(main) == area && main->frameGeometry() == area;
+  };
+  // The first session ends maximised; the second starts and ends so, never normal.
+  for (int session = 1; session <= 2; ++session) {
+    SCOPED_TRACE(session);
+    const std::unique_ptr<TForm> main = open();
+    ASSERT_EQ(Application()->MainForm(), main.get());
+    if (session == 1) main->SetWindowState(wsMaximized);
+    ASSERT_TRUE(WaitFor([&] { return maximised(main.get()); }))
+        << ::testing::PrintToString(FrameOnScreen(main.get())) << ::testing::PrintToString(main->frameGeometry());
+    main->Hide();
+  }
+  const std::unique_ptr<TForm> main = open();
+  EXPECT_TRUE(WaitFor([&] { return maximised(main.get()); }))
+      << ::testing::PrintToString(FrameOnScreen(main.get())) << ::testing::PrintToString(main->frameGeometry());
+  testing::SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "windowmanager-maximizada");
+  main->SetWindowState(wsNormal);
+  ASSERT_TRUE(WaitFor([&] { return FrameOnScreen(main.get()).width() < area.width(); }));
+  EXPECT_TRUE(WaitFor([&] { return main->frameGeometry().topLeft() == QPoint(200, 150); }))
+      << ::testing::PrintToString(main->frameGeometry());
+  EXPECT_TRUE(area.contains(FrameOnScreen(main.get()))) << ::testing::PrintToString(FrameOnScreen(main.get()));
+  testing::SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "windowmanager-restaurada");
+}
+
 // Starts Xvfb and openbox on a free display and runs the scene there.
 TEST(WindowManagerTest, WindowsBelongToTheirWindowCascadeAndFitTheWorkArea) {
-  for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool"})
+  for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool", "xwininfo"})
     if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
       GTEST_SKIP() << tool << " is not installed (scripts/install-deps installs it)";
   QTemporaryDir dir;
