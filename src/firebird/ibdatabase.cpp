@@ -688,8 +688,26 @@ void TIBTransaction::StartTransaction() {
     tpb_ = GenerateTPB(params_.ToQStringList());
     paramsDirty_ = false;
   }
+  pending_ = true;
+  work_ = false;
+  const QStringList lines = params_.ToQStringList();
+  if (std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
+        const QString name = line.trimmed().toLower();
+        return name.startsWith(QLatin1String("lock_read")) || name.startsWith(QLatin1String("lock_write"));
+      }))
+    Begin();
+  if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceStartTransaction(this);
+}
+
+isc_tr_handle* TIBTransaction::HandleAddress() {
+  if (pending_) Begin();
+  return &handle_;
+}
+
+void TIBTransaction::Begin() {
   std::vector<ISC_TEB> vector;
   ForEachSlot(databases_, [&](TIBDatabase* db) {
+    db->RequireConnected();
     vector.push_back({db->HandleAddress(), int(tpb_.size()), tpb_.isEmpty() ? nullptr : tpb_.constData()});
   });
   if (CheckCall(IBClient.isc_start_multiple(StatusVector(), &handle_, short(vector.size()), vector.data()), false) >
@@ -697,8 +715,7 @@ void TIBTransaction::StartTransaction() {
     handle_ = 0;
     IBDataBaseError();
   }
-  work_ = false;
-  if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceStartTransaction(this);
+  pending_ = false;
 }
 
 void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
@@ -706,6 +723,24 @@ void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
   if (ending_) return;
   ending_ = true;
   const auto reset = qScopeGuard([this] { ending_ = false; });
+  // Ended without ever being used, it has nothing to end on the server; a retaining end goes on
+  // on the server, and begins there first.
+  if (pending_ && (action == TACommit || action == TARollback))
+    EndUnbegun(force);
+  else
+    EndOnServer(action, force);
+  work_ = false;
+  if (IMonitorHook* hook = ActiveMonitorHook()) TraceTransactionEnd(*hook, this, action);
+}
+
+void TIBTransaction::EndUnbegun(bool force) {
+  ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnding(); }); });
+  pending_ = false;
+  ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnded(); }); });
+}
+
+void TIBTransaction::EndOnServer(TTransactionAction action, bool force) {
+  if (pending_) Begin();
   switch (action) {
     case TACommit:
     case TARollback: EndTransaction(action, force); break;
@@ -714,8 +749,6 @@ void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
       break;
     case TARollbackRetaining: CheckCall(IBClient.isc_rollback_retaining(StatusVector(), &handle_), true); break;
   }
-  work_ = false;
-  if (IMonitorHook* hook = ActiveMonitorHook()) TraceTransactionEnd(*hook, this, action);
 }
 
 void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
@@ -758,11 +791,11 @@ ISC_STATUS TIBTransaction::CheckCall(ISC_STATUS result, bool raiseError) {
 }
 
 void TIBTransaction::RequireActive() const {
-  if (!handle_) IBError(ibceNotInTransaction);
+  if (!Active()) IBError(ibceNotInTransaction);
 }
 
 void TIBTransaction::RequireInactive() const {
-  if (handle_) IBError(ibceInTransaction);
+  if (Active()) IBError(ibceInTransaction);
 }
 
 void TIBTransaction::RequireDatabases() const {

@@ -285,7 +285,8 @@ class TIBTransaction : public TComponent {
   explicit TIBTransaction(ComponentCore* owner = nullptr);
   ~TIBTransaction() override;
 
-  bool Active() const { return handle_ != 0; }
+  // Started and not ended; the server's transaction may still wait for its first use.
+  bool Active() const { return handle_ != 0 || pending_; }
   // While loading only remembered; true starts, false rolls back.
   void SetActive(bool value);
   TIBDatabase* DefaultDatabase() const { return defaultDatabase_; }
@@ -298,9 +299,14 @@ class TIBTransaction : public TComponent {
   TStringList& Params() { return params_; }
   void SetParams(const TStringList& params) { params_.Assign(params); }
 
+  // The server's handle: 0 until the first use begins the transaction on the server.
   isc_tr_handle Handle() const { return handle_; }
-  isc_tr_handle* HandleAddress() { return &handle_; }
+  // Begins the started transaction on the server when it has not yet.
+  isc_tr_handle* HandleAddress();
 
+  // Starts the transaction. The server learns of it at its first use (a statement, a blob, a
+  // retaining end), so a transaction committed or rolled back unused costs no call; one that
+  // reserves tables (lock_read, lock_write) begins at once.
   void StartTransaction();
   void Commit() { FinishTransaction(TACommit, false); }
   void CommitRetaining() { FinishTransaction(TACommitRetaining, false); }
@@ -346,11 +352,15 @@ class TIBTransaction : public TComponent {
   int DefaultActionValue() const { return defaultAction_; }
   void SetDefaultActionValue(int value) { defaultAction_ = TTransactionAction(value); }
   void EndTransaction(TTransactionAction action, bool force);
+  void EndOnServer(TTransactionAction action, bool force);
+  void EndUnbegun(bool force);
+  void Begin();
   void IdleTimerTick();
   void UnregisterAllSQLObjects();
   void UnregisterAllDatabases();
 
   isc_tr_handle handle_ = 0;
+  bool pending_ = false;  // started, not yet begun on the server
   std::vector<TIBDatabase*> databases_;
   std::vector<TIBBase*> sqlObjects_;
   TIBDatabase* defaultDatabase_ = nullptr;

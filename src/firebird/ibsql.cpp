@@ -1118,9 +1118,9 @@ void TIBSQL::ExecQuery() try {
   if (TIBTransaction* transaction = Transaction()) transaction->NoteWork();
   ++IBStatementCounts().Executed;
   if (HasCursor(sqlType_)) {
+    // The client sends the execution with the first fetch, unless the cursor is named.
     Call(IBClient.isc_dsql_execute2(StatusVector(), TRHandle(), &handle_, Dialect(), InputArea(), nullptr), true);
-    const QByteArray cursor = cursorName_.toLatin1();
-    Call(IBClient.isc_dsql_set_cursor_name(StatusVector(), &handle_, cursor.constData(), 0), true);
+    if (cursorNamed_) NameCursor();
     open_ = true;
     bof_ = true;
     eof_ = false;
@@ -1137,6 +1137,17 @@ void TIBSQL::ExecQuery() try {
 } catch (EIBError& e) {
   NoteStatement(e);
   throw;
+}
+
+const QString& TIBSQL::CursorName() {
+  if (!cursorNamed_ && open_) NameCursor();
+  cursorNamed_ = true;
+  return cursorName_;
+}
+
+void TIBSQL::NameCursor() {
+  const QByteArray cursor = cursorName_.toLatin1();
+  Call(IBClient.isc_dsql_set_cursor_name(StatusVector(), &handle_, cursor.constData(), 0), true);
 }
 
 // A failing procedure call is tried once more prepared in dialect 1; when that fails too, the

@@ -335,7 +335,9 @@ class TIBSQL : public TComponent {
   bool Open() const { return open_; }
   bool Prepared() const { return prepared_; }
   int RecordCount() const { return recordCount_; }
-  const QString& CursorName() const { return cursorName_; }
+  // The cursor's name for a positioned update or delete ("where current of"). The server learns
+  // it only once it is asked for: an open cursor is named at once, later ones as they open.
+  const QString& CursorName();
   isc_stmt_handle Handle() const { return handle_; }
   TIBSQLTypes SQLType() const { return sqlType_; }
 
@@ -379,6 +381,7 @@ class TIBSQL : public TComponent {
   void TransactionEnding();
   unsigned short Dialect() const;
   void TraceStatement(TTraceFlag kind);
+  void NameCursor();
 
   std::unique_ptr<TIBBase> base_;
   bool bof_ = false;
@@ -388,6 +391,7 @@ class TIBSQL : public TComponent {
   bool prepared_ = false;
   int recordCount_ = 0;
   QString cursorName_;
+  bool cursorNamed_ = false;  // CursorName was asked for
   isc_stmt_handle handle_ = 0;
   std::unique_ptr<TStringList> sql_;
   bool paramCheck_ = true;

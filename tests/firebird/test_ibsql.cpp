@@ -460,6 +460,52 @@ TEST_F(IBSQLTest, SelectForUpdateOpensACursor) {
   EXPECT_FALSE(select->Open());
 }
 
+// The server learns the cursor's name only when it is asked for: before the cursor opens or
+// while it is open, a positioned update through it changes the current row.
+TEST_F(IBSQLTest, PositionedUpdateThroughTheCursorName) {
+  for (const bool askedBeforeOpening : {false, true}) {
+    SCOPED_TRACE(askedBeforeOpening ? "asked before opening" : "asked while open");
+    TIBSQL* select = Statement("select A, B from T where A = 2 for update");
+    QString name;
+    if (askedBeforeOpening) name = select->CursorName();
+    select->ExecQuery();
+    if (!askedBeforeOpening) name = select->CursorName();
+    TIBSQL* update = Statement("update T set B = B + 1 where current of \"" + name + '"');
+    update->ExecQuery();
+    EXPECT_EQ(update->RowsAffected(), 1);
+    select->Close();
+  }
+  TIBSQL* check = Statement("select B from T where A = 2");
+  check->ExecQuery();
+  EXPECT_EQ(check->Fields(0)->AsLong(), 22);
+  Execute("update T set B = 20 where A = 2");
+}
+
+// The client sends a select's execution with its first fetch: an execution the server refuses is
+// still raised by ExecQuery, with the statement's text, or by the first Next when ExecQuery does
+// not fetch.
+TEST_F(IBSQLTest, RefusedSelectIsRaisedWithItsText) {
+  for (const bool fetchOnExecute : {true, false}) {
+    SCOPED_TRACE(fetchOnExecute ? "ExecQuery fetches" : "Next fetches");
+    TIBSQL* select = Statement("select A from T where A = cast(:X as integer)");
+    select->SetGoToFirstRecordOnExecute(fetchOnExecute);
+    select->ParamByName("X")->SetAsString("uno");
+    try {
+      select->ExecQuery();
+      select->Next();
+      ADD_FAILURE() << "the refused select ran";
+    } catch (const EIBInterBaseError& e) {
+      EXPECT_TRUE(QString(e.what()).contains("conversion error")) << e.what();
+      EXPECT_EQ(e.StatementText(), "select A from T where A = cast(:X as integer)");
+    }
+    EXPECT_FALSE(select->Open());
+    select->ParamByName("X")->SetAsLong(3);
+    select->ExecQuery();
+    if (!fetchOnExecute) select->Next();
+    EXPECT_EQ(select->Fields(0)->AsLong(), 3);
+  }
+}
+
 TEST_F(IBSQLTest, TransactionEndClosesTheCursorOnly) {
   TIBSQL* select = Statement("select A from T order by A");
   select->ExecQuery();

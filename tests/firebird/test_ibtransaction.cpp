@@ -121,6 +121,46 @@ TEST_F(IBTransactionTest, ParamsShapeTheTransaction) {
   EXPECT_EQ(Rows(), 1);
 }
 
+// The server hears of a transaction at its first use: one ended unused never begins there; a
+// retaining end and a reservation of tables begin it.
+TEST_F(IBTransactionTest, TheServerTransactionBeginsAtItsFirstUse) {
+  const struct {
+    const char* name;
+    QStringList params;
+    std::function<void()> use;
+    bool begun;
+  } cases[] = {
+      {"unused", {}, [] {}, false},
+      {"a statement", {}, [this] { Insert(1); }, true},
+      {"a retaining commit", {}, [this] { tr->CommitRetaining(); }, true},
+      {"tables reserved", {"write", "lock_write=T", "protected"}, [] {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tr->Params().Assign(c.params);
+    tr->StartTransaction();
+    EXPECT_TRUE(tr->Active());
+    c.use();
+    EXPECT_EQ(tr->Handle() != 0, c.begun);
+    tr->Commit();
+    EXPECT_FALSE(tr->Active());
+    EXPECT_EQ(tr->Handle(), 0u);
+  }
+  EXPECT_EQ(Rows(), 1);
+  // A snapshot begun at its first use sees what was committed before it.
+  tr->Params().Assign({"concurrency"});
+  tr->StartTransaction();
+  database_->Isql("insert into T values (2);\ncommit;\n");
+  TIBSQL count;
+  count.SetDatabase(database.get());
+  count.SetTransaction(tr.get());
+  count.SetSQL("select count(*) from T");
+  count.ExecQuery();
+  EXPECT_EQ(count.Fields(0)->AsLong(), 2);
+  count.Close();
+  tr->Rollback();
+}
+
 TEST_F(IBTransactionTest, OneTransactionOverTwoDatabases) {
   auto other = TestDatabase::Create("ibtransaction2", {.contents = test::DatabaseContents::Nothing, .server = true});
   other->Isql("create table U (ID integer);\ncommit;\n");
