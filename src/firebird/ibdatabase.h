@@ -173,7 +173,8 @@ class TIBDatabase : public TCustomConnection {
   int DBSQLDialect() const { return dbSQLDialect_; }
   TTraceFlags TraceFlags() const { return traceFlags_; }
   void SetTraceFlags(TTraceFlags flags) { traceFlags_ = flags; }
-  // The transaction the database keeps for its own catalogue reads; never a default one.
+  // The transaction the database keeps for its own catalogue reads (read-only, read-committed);
+  // never a default one.
   TIBTransaction* InternalTransaction() const { return privateTransaction_.get(); }
 
   isc_db_handle Handle() const { return handle_; }
@@ -244,12 +245,23 @@ class TIBDatabase : public TCustomConnection {
   int ReadDatabaseDialect();
   void ChooseConverters();
   void CloseConnection(bool force);
-  bool TakeKeptAttachment();
+  int TakeKeptAttachment();
+  // The spare transactions: read-only, read-committed ones that ended and stay open on the
+  // server for the next start of the same parameter block on this connection, which sees what a
+  // new one would; they end at the disconnect.
+  isc_tr_handle TakeSpareTransaction(const QByteArray& tpb);
+  bool KeepSpareTransaction(isc_tr_handle handle, const QByteArray& tpb);
+  void EndSpareTransactions();
   void IdleTimerTick();
   void UnregisterAllSQLObjects();
   void UnregisterAllTransactions();
 
   isc_db_handle handle_ = 0;
+  struct SpareTransaction {
+    isc_tr_handle handle;
+    QByteArray tpb;
+  };
+  std::vector<SpareTransaction> spares_;
   TCacheConexion cache_;
   QString databaseName_;
   TStringList params_;
@@ -355,12 +367,15 @@ class TIBTransaction : public TComponent {
   void EndOnServer(TTransactionAction action, bool force);
   void EndUnbegun(bool force);
   void Begin();
+  // The one database of a transaction that may be kept spare (see TIBDatabase), else nullptr.
+  TIBDatabase* SpareDatabase() const;
   void IdleTimerTick();
   void UnregisterAllSQLObjects();
   void UnregisterAllDatabases();
 
   isc_tr_handle handle_ = 0;
-  bool pending_ = false;  // started, not yet begun on the server
+  bool pending_ = false;    // started, not yet begun on the server
+  bool spareable_ = false;  // tpb_ is read-only and read-committed
   std::vector<TIBDatabase*> databases_;
   std::vector<TIBBase*> sqlObjects_;
   TIBDatabase* defaultDatabase_ = nullptr;

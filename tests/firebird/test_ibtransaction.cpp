@@ -161,6 +161,44 @@ TEST_F(IBTransactionTest, TheServerTransactionBeginsAtItsFirstUse) {
   tr->Rollback();
 }
 
+// A read-only, read-committed transaction that ended stays open on the server for the next
+// start of the same parameters on the connection, which sees every commit made meanwhile; a
+// writing one ends on the server.
+TEST_F(IBTransactionTest, ReadCommittedReadersShareOneServerTransaction) {
+  const auto read = [this](const char* sql) {
+    TIBSQL query;
+    query.SetDatabase(database.get());
+    query.SetTransaction(tr.get());
+    query.SetSQL(sql);
+    query.ExecQuery();
+    return query.Fields(0)->AsLong();
+  };
+  const struct {
+    const char* name;
+    QStringList params;
+    bool shared;
+  } cases[] = {
+      {"read-only, read-committed", {"read", "read_committed", "rec_version", "nowait"}, true},
+      {"writing, read-committed", {"write", "read_committed", "rec_version", "nowait"}, false},
+      {"read-only snapshot", {"read", "concurrency", "nowait"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tr->Params().Assign(c.params);
+    tr->StartTransaction();
+    const int first = read("select current_transaction from rdb$database");
+    tr->Commit();
+    database_->Isql("insert into T values (1);\ncommit;\n");
+    tr->StartTransaction();
+    EXPECT_EQ(read("select current_transaction from rdb$database") == first, c.shared);
+    EXPECT_EQ(read("select count(*) from T"), Rows());
+    tr->Rollback();
+  }
+  // The database's catalogue reads share it too.
+  EXPECT_EQ(database->InternalTransaction()->Params().ToQStringList(),
+            QStringList({"read", "read_committed", "rec_version", "nowait"}));
+}
+
 TEST_F(IBTransactionTest, OneTransactionOverTwoDatabases) {
   auto other = TestDatabase::Create("ibtransaction2", {.contents = test::DatabaseContents::Nothing, .server = true});
   other->Isql("create table U (ID integer);\ncommit;\n");
