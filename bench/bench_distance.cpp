@@ -261,8 +261,10 @@ std::vector<Accion> CorrerPrograma(int retardoMs, const test::TestDatabase& base
     const QList<QByteArray> partes = linea.split(' ');
     if (partes.value(0) == "DETALLE") detalles.append(linea);
     if (partes.value(0) != "CIFRAS" || partes.size() < 5) continue;
-    acciones.push_back(
-        {partes[1].toDouble(), partes[2].toULongLong(), partes[3].toULongLong(), partes[4].toULongLong()});
+    acciones.push_back({.ms = partes[1].toDouble(),
+                        .preparadas = partes[3].toULongLong(),
+                        .ejecutadas = partes[2].toULongLong(),
+                        .vueltas = partes[4].toULongLong()});
   }
   if (acciones.size() != 3) throw std::runtime_error("the program's part printed no figures");
   return acciones;

@@ -193,6 +193,7 @@ bool ReadsCommittedOnly(const QByteArray& tpb) {
 }
 
 constexpr std::size_t kSpareTransactions = 4;
+constexpr std::size_t kPreparedStatements = 32;
 
 }  // namespace
 
@@ -437,6 +438,7 @@ void TIBDatabase::CloseConnection(bool force) {
   RequireConnected();
   ForEachSlot(transactions_, [force](TIBTransaction* t) { Guarded(force, [t] { t->DatabaseClosing(); }); });
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyDatabaseClosing(); }); });
+  DropPreparedStatements();
   EndSpareTransactions();
   if (keepAttachment_) {
     ReleaseKeptAttachment();
@@ -479,6 +481,33 @@ int TIBDatabase::TakeKeptAttachment() {
     handle_ = 0;
     return 0;
   }
+}
+
+std::unique_ptr<isc_stmt_handle> TIBDatabase::TakePreparedStatement(const QByteArray& key) {
+  const auto found = std::find_if(preparedStatements_.begin(), preparedStatements_.end(),
+                                  [&](const auto& kept) { return kept.first == key; });
+  if (found == preparedStatements_.end()) return nullptr;
+  std::unique_ptr<isc_stmt_handle> handle = std::move(found->second);
+  preparedStatements_.erase(found);
+  return handle;
+}
+
+bool TIBDatabase::KeepPreparedStatement(const QByteArray& key, std::unique_ptr<isc_stmt_handle>& handle) {
+  if (!handle_ || preparedStatements_.size() >= kPreparedStatements) return false;
+  preparedStatements_.emplace_back(key, std::exchange(handle, std::make_unique<isc_stmt_handle>(0)));
+  return true;
+}
+
+void TIBDatabase::DropPreparedStatements() {
+  for (auto& [key, handle] : std::exchange(preparedStatements_, {})) {
+    ISC_STATUS status[20] = {};
+    if (IBClient.isc_dsql_free_statement(status, handle.get(), DSQL_drop) > 0) AbandonStatementHandle(handle);
+  }
+}
+
+void TIBDatabase::AbandonStatementHandle(std::unique_ptr<isc_stmt_handle>& handle) {
+  static auto* abandoned = new std::vector<std::unique_ptr<isc_stmt_handle>>;
+  abandoned->push_back(std::exchange(handle, std::make_unique<isc_stmt_handle>(0)));
 }
 
 isc_tr_handle TIBDatabase::TakeSpareTransaction(const QByteArray& tpb) {

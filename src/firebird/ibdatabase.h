@@ -234,6 +234,7 @@ class TIBDatabase : public TCustomConnection {
 
  private:
   friend class TIBTransaction;
+  friend class TIBSQL;
   enum class Charset { None, Win1252, Latin1 };
 
   void RequireDatabaseName() const;
@@ -246,6 +247,16 @@ class TIBDatabase : public TCustomConnection {
   void ChooseConverters();
   void CloseConnection(bool force);
   int TakeKeptAttachment();
+  // Prepared selects of the catalogue (ReadsCatalogueOnly) that were dropped, kept for the next
+  // prepare of the same text and dialect on this connection, up to 32; dropped at the
+  // disconnect.
+  std::unique_ptr<isc_stmt_handle> TakePreparedStatement(const QByteArray& key);
+  // Takes handle over, leaving a new empty one, when there is room.
+  bool KeepPreparedStatement(const QByteArray& key, std::unique_ptr<isc_stmt_handle>& handle);
+  void DropPreparedStatements();
+  // Keeps the handle of a statement the library could not drop for the rest of the process: the
+  // library may still clear it at the detach.
+  static void AbandonStatementHandle(std::unique_ptr<isc_stmt_handle>& handle);
   // The spare transactions: read-only, read-committed ones that ended and stay open on the
   // server for the next start of the same parameter block on this connection, which sees what a
   // new one would; they end at the disconnect.
@@ -262,6 +273,7 @@ class TIBDatabase : public TCustomConnection {
     QByteArray tpb;
   };
   std::vector<SpareTransaction> spares_;
+  std::vector<std::pair<QByteArray, std::unique_ptr<isc_stmt_handle>>> preparedStatements_;
   TCacheConexion cache_;
   QString databaseName_;
   TStringList params_;

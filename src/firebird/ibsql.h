@@ -338,7 +338,7 @@ class TIBSQL : public TComponent {
   // The cursor's name for a positioned update or delete ("where current of"). The server learns
   // it only once it is asked for: an open cursor is named at once, later ones as they open.
   const QString& CursorName();
-  isc_stmt_handle Handle() const { return handle_; }
+  isc_stmt_handle Handle() const { return *handle_; }
   TIBSQLTypes SQLType() const { return sqlType_; }
 
   // The parameters (prepares first) and the current row.
@@ -392,7 +392,10 @@ class TIBSQL : public TComponent {
   int recordCount_ = 0;
   QString cursorName_;
   bool cursorNamed_ = false;  // CursorName was asked for
-  isc_stmt_handle handle_ = 0;
+  QByteArray keepable_;       // the key under which the database may keep it prepared, or empty
+  // The library keeps the handle's address (it clears the handle at the detach): a statement the
+  // database keeps prepared takes its handle along.
+  std::unique_ptr<isc_stmt_handle> handle_ = std::make_unique<isc_stmt_handle>(0);
   std::unique_ptr<TStringList> sql_;
   bool paramCheck_ = true;
   QString processedSQL_;
@@ -409,6 +412,11 @@ class TIBSQL : public TComponent {
 // "SQL Parse Error:" with "EOF in comment detected", "EOF in string detected" or "Parameter
 // name expected".
 QString PreprocessSQL(const QString& text, bool generateParamNames, QStringList& names);
+
+// Whether the text is a select that reads the server's catalogue only (tables named RDB$ or MON$,
+// the built-in functions): kept prepared, such a statement holds nothing a change of the schema
+// would wait for. Any doubt answers false.
+bool ReadsCatalogueOnly(const QString& sql);
 
 // Readers of the server's replies to isc_dsql_sql_info: the statement type (item
 // isc_info_sql_stmt_type) and the count of one kind of rows (item isc_info_req_insert_count,
