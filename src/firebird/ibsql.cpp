@@ -1196,7 +1196,11 @@ void TIBSQL::ExecQuery() try {
   if (!prepared_) Prepare();
   CheckValidStatement();
   // Even a select may write (a selectable procedure).
-  if (TIBTransaction* transaction = Transaction()) transaction->NoteWork();
+  if (TIBTransaction* transaction = Transaction()) {
+    transaction->NoteWork();
+    // The server's monitoring tables hold still for the rest of the transaction.
+    if (processedSQL_.contains(QLatin1String("MON$"), Qt::CaseInsensitive)) transaction->NoteMonitoring();
+  }
   ++IBStatementCounts().Executed;
   if (HasCursor(sqlType_)) {
     // The client sends the execution with the first fetch, unless the cursor is named.

@@ -163,7 +163,7 @@ TEST_F(IBTransactionTest, TheServerTransactionBeginsAtItsFirstUse) {
 
 // A read-only, read-committed transaction that ended stays open on the server for the next
 // start of the same parameters on the connection, which sees every commit made meanwhile; a
-// writing one ends on the server.
+// writing one, or one that read the monitoring tables, ends on the server.
 TEST_F(IBTransactionTest, ReadCommittedReadersShareOneServerTransaction) {
   const auto read = [this](const char* sql) {
     TIBSQL query;
@@ -173,20 +173,25 @@ TEST_F(IBTransactionTest, ReadCommittedReadersShareOneServerTransaction) {
     query.ExecQuery();
     return query.Fields(0)->AsLong();
   };
+  const QStringList readCommitted{"read", "read_committed", "rec_version", "nowait"};
+  const char* const plain = "select current_transaction from rdb$database";
   const struct {
     const char* name;
     QStringList params;
+    const char* first;
     bool shared;
   } cases[] = {
-      {"read-only, read-committed", {"read", "read_committed", "rec_version", "nowait"}, true},
-      {"writing, read-committed", {"write", "read_committed", "rec_version", "nowait"}, false},
-      {"read-only snapshot", {"read", "concurrency", "nowait"}, false},
+      {"read-only, read-committed", readCommitted, plain, true},
+      {"writing, read-committed", {"write", "read_committed", "rec_version", "nowait"}, plain, false},
+      {"read-only snapshot", {"read", "concurrency", "nowait"}, plain, false},
+      // Their snapshot lasts as long as the server's transaction.
+      {"monitoring tables read", readCommitted, "select current_transaction from mon$database", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tr->Params().Assign(c.params);
     tr->StartTransaction();
-    const int first = read("select current_transaction from rdb$database");
+    const int first = read(c.first);
     tr->Commit();
     database_->Isql("insert into T values (1);\ncommit;\n");
     tr->StartTransaction();
