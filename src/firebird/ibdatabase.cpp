@@ -766,7 +766,7 @@ void TIBTransaction::StartTransaction() {
   }
   pending_ = true;
   work_ = false;
-  monitored_ = false;
+  lastingState_ = false;
   const QStringList lines = params_.ToQStringList();
   if (std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
         const QString name = line.trimmed().toLower();
@@ -782,7 +782,7 @@ isc_tr_handle* TIBTransaction::HandleAddress() {
 }
 
 TIBDatabase* TIBTransaction::SpareDatabase() const {
-  if (!spareable_ || monitored_ || DatabaseCount() != 1) return nullptr;
+  if (!spareable_ || lastingState_ || DatabaseCount() != 1) return nullptr;
   return *std::find_if(databases_.begin(), databases_.end(), [](TIBDatabase* db) { return db != nullptr; });
 }
 

@@ -351,9 +351,10 @@ class TIBTransaction : public TComponent {
   // after that has an unknown outcome; one with nothing run since the start or the last end
   // carried nothing.
   void NoteWork() { work_ = true; }
-  // A statement read the monitoring tables: their snapshot lasts as long as the transaction on the
-  // server, which then ends with it instead of being kept spare.
-  void NoteMonitoring() { monitored_ = true; }
+  // A statement left state that lasts as long as the server's transaction (the monitoring tables'
+  // snapshot, rows of a temporary table): the transaction then ends on the server instead of
+  // being kept spare.
+  void NoteLastingState() { lastingState_ = true; }
   // Code 18 "Transaction is not active".
   void RequireActive() const;
   // Code 19 "Transaction is active".
@@ -389,9 +390,9 @@ class TIBTransaction : public TComponent {
   void UnregisterAllDatabases();
 
   isc_tr_handle handle_ = 0;
-  bool pending_ = false;    // started, not yet begun on the server
-  bool spareable_ = false;  // tpb_ is read-only and read-committed
-  bool monitored_ = false;  // the monitoring tables were read since the start
+  bool pending_ = false;       // started, not yet begun on the server
+  bool spareable_ = false;     // tpb_ is read-only and read-committed
+  bool lastingState_ = false;  // see NoteLastingState
   std::vector<TIBDatabase*> databases_;
   std::vector<TIBBase*> sqlObjects_;
   TIBDatabase* defaultDatabase_ = nullptr;

@@ -1198,8 +1198,10 @@ void TIBSQL::ExecQuery() try {
   // Even a select may write (a selectable procedure).
   if (TIBTransaction* transaction = Transaction()) {
     transaction->NoteWork();
-    // The server's monitoring tables hold still for the rest of the transaction.
-    if (processedSQL_.contains(QLatin1String("MON$"), Qt::CaseInsensitive)) transaction->NoteMonitoring();
+    // The monitoring tables' snapshot, and the rows a read-only transaction may write (those of
+    // temporary tables), last as long as the server's transaction.
+    if (sqlType_ != SQLSelect || processedSQL_.contains(QLatin1String("MON$"), Qt::CaseInsensitive))
+      transaction->NoteLastingState();
   }
   ++IBStatementCounts().Executed;
   if (HasCursor(sqlType_)) {

@@ -21,6 +21,7 @@ class IBTransactionTest : public test::SuiteDatabase {
     // A row with ID 666 makes every commit fail.
     CreateDatabase("ibtransaction",
                    "create table T (ID integer);\n"
+                   "create global temporary table TT (ID integer) on commit delete rows;\n"
                    "create exception E_NO_COMMIT 'commit refused';\n"
                    "set term ^;\n"
                    "create trigger T_NO_COMMIT on transaction commit as begin\n"
@@ -163,7 +164,8 @@ TEST_F(IBTransactionTest, TheServerTransactionBeginsAtItsFirstUse) {
 
 // A read-only, read-committed transaction that ended stays open on the server for the next
 // start of the same parameters on the connection, which sees every commit made meanwhile; a
-// writing one, or one that read the monitoring tables, ends on the server.
+// writing one, or one that read the monitoring tables or wrote a temporary table, ends on the
+// server.
 TEST_F(IBTransactionTest, ReadCommittedReadersShareOneServerTransaction) {
   const auto read = [this](const char* sql) {
     TIBSQL query;
@@ -199,6 +201,18 @@ TEST_F(IBTransactionTest, ReadCommittedReadersShareOneServerTransaction) {
     EXPECT_EQ(read("select count(*) from T"), Rows());
     tr->Rollback();
   }
+  // The rows it wrote to a temporary table go with its end.
+  tr->Params().Assign(readCommitted);
+  tr->StartTransaction();
+  TIBSQL insert;
+  insert.SetDatabase(database.get());
+  insert.SetTransaction(tr.get());
+  insert.SetSQL("insert into TT values (1)");
+  insert.ExecQuery();
+  tr->Commit();
+  tr->StartTransaction();
+  EXPECT_EQ(read("select count(*) from TT"), 0);
+  tr->Rollback();
   // The database's catalogue reads share it too.
   EXPECT_EQ(database->InternalTransaction()->Params().ToQStringList(),
             QStringList({"read", "read_committed", "rec_version", "nowait"}));
