@@ -3,6 +3,9 @@
 // port of 127.0.0.1. Bounded: at most kConexiones connections at once (more are refused) and at
 // most kEnCamino bytes on their way per direction (the reader waits for the writer beyond that).
 // Ended connections are dropped at the next accept.
+//
+// It counts round trips: a client's sending that follows an answer of the server (or opens the
+// connection) starts one, as the client then waits for the next answer.
 #pragma once
 
 #include <arpa/inet.h>
@@ -15,8 +18,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -56,6 +61,8 @@ class TProxyRetardo {
 
   int Puerto() const { return puerto_; }
   void SetRetardo(std::chrono::microseconds retardo) { retardo_ = retardo; }
+  // Round trips of every connection so far.
+  uint64_t Vueltas() const { return vueltas_; }
 
  private:
   using Reloj = std::chrono::steady_clock;
@@ -71,8 +78,14 @@ class TProxyRetardo {
   // One direction of a connection: a reader stamps what arrives, a writer sends it when due.
   class Sentido {
    public:
-    Sentido(int desde, int hacia, const std::atomic<std::chrono::microseconds>& retardo)
-        : desde_(desde), hacia_(hacia), retardo_(retardo) {}
+    // alLlegar runs as bytes arrive, alEntregar as they are passed on.
+    Sentido(int desde, int hacia, const std::atomic<std::chrono::microseconds>& retardo, std::function<void()> alLlegar,
+            std::function<void()> alEntregar)
+        : desde_(desde),
+          hacia_(hacia),
+          retardo_(retardo),
+          alLlegar_(std::move(alLlegar)),
+          alEntregar_(std::move(alEntregar)) {}
     bool Terminado() const { return terminado_; }
     void Empezar() {
       lector_ = std::thread([this] { Leer(); });
@@ -92,6 +105,7 @@ class TProxyRetardo {
       char buffer[65536];
       for (;;) {
         const ssize_t n = ::recv(desde_, buffer, sizeof buffer, 0);
+        if (n > 0) alLlegar_();
         std::unique_lock lock(mutex_);
         if (n <= 0) {
           cerrado_ = true;
@@ -116,6 +130,8 @@ class TProxyRetardo {
           cola_.pop_front();
         }
         std::this_thread::sleep_until(trozo.cuando);
+        // Before the bytes go: the other side may answer them at once.
+        alEntregar_();
         for (size_t hecho = 0; hecho < trozo.datos.size();) {
           const ssize_t n = ::send(hacia_, trozo.datos.data() + hecho, trozo.datos.size() - hecho, MSG_NOSIGNAL);
           if (n <= 0) {
@@ -138,6 +154,7 @@ class TProxyRetardo {
 
     int desde_, hacia_;
     const std::atomic<std::chrono::microseconds>& retardo_;
+    const std::function<void()> alLlegar_, alEntregar_;
     std::mutex mutex_;
     std::condition_variable cambio_;
     std::deque<Trozo> cola_;
@@ -147,12 +164,20 @@ class TProxyRetardo {
     std::thread lector_, escritor_;
   };
 
+  // Its round trips go to vueltas.
   struct Conexion {
-    Conexion(int cliente, int servidor, const std::atomic<std::chrono::microseconds>& retardo)
+    Conexion(int cliente, int servidor, const std::atomic<std::chrono::microseconds>& retardo,
+             std::atomic<uint64_t>& vueltas)
         : cliente_(cliente),
           servidor_(servidor),
-          ida_(cliente, servidor, retardo),
-          vuelta_(servidor, cliente, retardo) {
+          ida_(
+              cliente, servidor, retardo,
+              [this, &vueltas] {
+                if (respondido_.exchange(false)) ++vueltas;
+              },
+              [] {}),
+          vuelta_(
+              servidor, cliente, retardo, [] {}, [this] { respondido_ = true; }) {
       ida_.Empezar();
       vuelta_.Empezar();
     }
@@ -166,6 +191,7 @@ class TProxyRetardo {
       ::close(servidor_);
     }
     int cliente_, servidor_;
+    std::atomic<bool> respondido_ = true;
     Sentido ida_, vuelta_;
   };
 
@@ -196,7 +222,7 @@ class TProxyRetardo {
       const int si = 1;
       ::setsockopt(cliente, IPPROTO_TCP, TCP_NODELAY, &si, sizeof si);
       ::setsockopt(servidor, IPPROTO_TCP, TCP_NODELAY, &si, sizeof si);
-      conexiones_.push_back(std::make_unique<Conexion>(cliente, servidor, retardo_));
+      conexiones_.push_back(std::make_unique<Conexion>(cliente, servidor, retardo_, vueltas_));
     }
   }
 
@@ -205,6 +231,7 @@ class TProxyRetardo {
   int escucha_ = -1;
   int puerto_ = 0;
   std::atomic<bool> fin_ = false;
+  std::atomic<uint64_t> vueltas_ = 0;
   std::thread aceptador_;
   std::vector<std::unique_ptr<Conexion>> conexiones_;
 };

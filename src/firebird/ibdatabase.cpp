@@ -175,6 +175,26 @@ QByteArray Utf8ToSingleByte(const QByteArray& text, bool win1252) {
   return out;
 }
 
+// A read-only, read-committed block with no entries beyond waiting and record versions.
+bool ReadsCommittedOnly(const QByteArray& tpb) {
+  bool read = false, committed = false;
+  for (qsizetype i = 1; i < tpb.size(); ++i) {
+    switch (tpb[i]) {
+      case isc_tpb_read: read = true; break;
+      case isc_tpb_read_committed: committed = true; break;
+      case isc_tpb_rec_version:
+      case isc_tpb_no_rec_version:
+      case isc_tpb_wait:
+      case isc_tpb_nowait: break;
+      default: return false;
+    }
+  }
+  return read && committed;
+}
+
+constexpr std::size_t kSpareTransactions = 4;
+constexpr std::size_t kPreparedStatements = 32;
+
 }  // namespace
 
 void SetIBErrorLogHook(TIBErrorLogHook hook) { ErrorLogHook() = std::move(hook); }
@@ -289,6 +309,8 @@ TIBDatabase::TIBDatabase(ComponentCore* owner) : TCustomConnection((CheckIBLoade
   connect(&timer_, &QTimer::timeout, this, [this] { GuardedCall([this] { IdleTimerTick(); }); });
   privateTransaction_ = std::make_unique<TIBTransaction>();
   privateTransaction_->SetDefaultDatabase(this);
+  // It reads the catalogue only: read-only and read-committed, it is kept spare between reads.
+  privateTransaction_->Params().Assign(QStringList{"read", "read_committed", "rec_version", "nowait"});
 }
 
 TIBDatabase::~TIBDatabase() {
@@ -371,16 +393,17 @@ void TIBDatabase::DoConnect() {
     paramsDirty_ = false;
   }
   const QByteArray name = databaseName_.toUtf8();
-  if (!TakeKeptAttachment() &&
-      CheckCall(IBClient.isc_attach_database(StatusVector(), short(name.size()), name.constData(), &handle_,
-                                             short(dpb_.size()), dpb_.constData()),
-                false) > 0) {
+  // The kept attachment answers with its dialect.
+  int dialect = TakeKeptAttachment();
+  if (dialect == 0 && CheckCall(IBClient.isc_attach_database(StatusVector(), short(name.size()), name.constData(),
+                                                             &handle_, short(dpb_.size()), dpb_.constData()),
+                                false) > 0) {
     handle_ = 0;
     IBDataBaseError();
   }
   cache_.Vaciar();
   try {
-    dbSQLDialect_ = ReadDatabaseDialect();
+    dbSQLDialect_ = dialect != 0 ? dialect : ReadDatabaseDialect();
     if (dbSQLDialect_ < sqlDialect_) {
       sqlDialect_ = dbSQLDialect_;
       if (OnDialectDowngradeWarning) OnDialectDowngradeWarning(this);
@@ -415,6 +438,8 @@ void TIBDatabase::CloseConnection(bool force) {
   RequireConnected();
   ForEachSlot(transactions_, [force](TIBTransaction* t) { Guarded(force, [t] { t->DatabaseClosing(); }); });
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyDatabaseClosing(); }); });
+  DropPreparedStatements();
+  EndSpareTransactions();
   if (keepAttachment_) {
     ReleaseKeptAttachment();
     Kept() = {handle_, databaseName_, dpb_};
@@ -441,21 +466,71 @@ void TIBDatabase::ReleaseKeptAttachment() {
   kept = {};
 }
 
-// The kept attachment when it was made with this name and parameter block and still answers;
-// one that does not is detached and the caller attaches anew.
-bool TIBDatabase::TakeKeptAttachment() {
+// The kept attachment when it was made with this name and parameter block and still answers:
+// its dialect (never 0). One that does not is detached and the caller attaches anew (0).
+int TIBDatabase::TakeKeptAttachment() {
   KeptAttachmentSlot& kept = Kept();
-  if (!kept.handle || kept.name != databaseName_ || kept.dpb != dpb_) return false;
+  if (!kept.handle || kept.name != databaseName_ || kept.dpb != dpb_) return 0;
   handle_ = std::exchange(kept.handle, 0);
   kept = {};
   try {
-    ReadDatabaseDialect();
-    return true;
+    return ReadDatabaseDialect();
   } catch (...) {
     ISC_STATUS status[20] = {};
     IBClient.isc_detach_database(status, &handle_);
     handle_ = 0;
-    return false;
+    return 0;
+  }
+}
+
+std::unique_ptr<isc_stmt_handle> TIBDatabase::TakePreparedStatement(const QByteArray& key) {
+  const auto found = std::find_if(preparedStatements_.begin(), preparedStatements_.end(),
+                                  [&](const auto& kept) { return kept.first == key; });
+  if (found == preparedStatements_.end()) return nullptr;
+  std::unique_ptr<isc_stmt_handle> handle = std::move(found->second);
+  preparedStatements_.erase(found);
+  return handle;
+}
+
+bool TIBDatabase::KeepPreparedStatement(const QByteArray& key, std::unique_ptr<isc_stmt_handle>& handle) {
+  if (!handle_ || preparedStatements_.size() >= kPreparedStatements) return false;
+  preparedStatements_.emplace_back(key, std::exchange(handle, std::make_unique<isc_stmt_handle>(0)));
+  return true;
+}
+
+void TIBDatabase::DropPreparedStatements() {
+  for (auto& [key, handle] : std::exchange(preparedStatements_, {})) {
+    ISC_STATUS status[20] = {};
+    if (IBClient.isc_dsql_free_statement(status, handle.get(), DSQL_drop) > 0) AbandonStatementHandle(handle);
+  }
+}
+
+void TIBDatabase::AbandonStatementHandle(std::unique_ptr<isc_stmt_handle>& handle) {
+  static auto* abandoned = new std::vector<std::unique_ptr<isc_stmt_handle>>;
+  abandoned->push_back(std::exchange(handle, std::make_unique<isc_stmt_handle>(0)));
+}
+
+isc_tr_handle TIBDatabase::TakeSpareTransaction(const QByteArray& tpb) {
+  const auto found =
+      std::find_if(spares_.begin(), spares_.end(), [&](const SpareTransaction& spare) { return spare.tpb == tpb; });
+  if (found == spares_.end()) return 0;
+  const isc_tr_handle handle = found->handle;
+  spares_.erase(found);
+  return handle;
+}
+
+bool TIBDatabase::KeepSpareTransaction(isc_tr_handle handle, const QByteArray& tpb) {
+  if (!handle_ || spares_.size() >= kSpareTransactions) return false;
+  spares_.push_back({handle, tpb});
+  return true;
+}
+
+// They read only: a commit that fails loses nothing.
+void TIBDatabase::EndSpareTransactions() {
+  for (SpareTransaction& spare : std::exchange(spares_, {})) {
+    ISC_STATUS status[20] = {};
+    if (IBClient.isc_commit_transaction(status, &spare.handle) > 0)
+      IBClient.isc_rollback_transaction(status, &spare.handle);
   }
 }
 
@@ -686,10 +761,43 @@ void TIBTransaction::StartTransaction() {
   ForEachSlot(databases_, [](TIBDatabase* db) { db->RequireConnected(); });
   if (paramsDirty_) {
     tpb_ = GenerateTPB(params_.ToQStringList());
+    spareable_ = ReadsCommittedOnly(tpb_);
     paramsDirty_ = false;
+  }
+  pending_ = true;
+  work_ = false;
+  lastingState_ = false;
+  const QStringList lines = params_.ToQStringList();
+  if (std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
+        const QString name = line.trimmed().toLower();
+        return name.startsWith(QLatin1String("lock_read")) || name.startsWith(QLatin1String("lock_write"));
+      }))
+    Begin();
+  if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceStartTransaction(this);
+}
+
+isc_tr_handle* TIBTransaction::HandleAddress() {
+  if (pending_) Begin();
+  return &handle_;
+}
+
+TIBDatabase* TIBTransaction::SpareDatabase() const {
+  if (!spareable_ || lastingState_ || DatabaseCount() != 1) return nullptr;
+  return *std::find_if(databases_.begin(), databases_.end(), [](TIBDatabase* db) { return db != nullptr; });
+}
+
+void TIBTransaction::Begin() {
+  if (TIBDatabase* db = SpareDatabase()) {
+    db->RequireConnected();
+    handle_ = db->TakeSpareTransaction(tpb_);
+    if (handle_) {
+      pending_ = false;
+      return;
+    }
   }
   std::vector<ISC_TEB> vector;
   ForEachSlot(databases_, [&](TIBDatabase* db) {
+    db->RequireConnected();
     vector.push_back({db->HandleAddress(), int(tpb_.size()), tpb_.isEmpty() ? nullptr : tpb_.constData()});
   });
   if (CheckCall(IBClient.isc_start_multiple(StatusVector(), &handle_, short(vector.size()), vector.data()), false) >
@@ -697,8 +805,7 @@ void TIBTransaction::StartTransaction() {
     handle_ = 0;
     IBDataBaseError();
   }
-  work_ = false;
-  if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceStartTransaction(this);
+  pending_ = false;
 }
 
 void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
@@ -706,6 +813,24 @@ void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
   if (ending_) return;
   ending_ = true;
   const auto reset = qScopeGuard([this] { ending_ = false; });
+  // Ended without ever being used, it has nothing to end on the server; a retaining end goes on
+  // on the server, and begins there first.
+  if (pending_ && (action == TACommit || action == TARollback))
+    EndUnbegun(force);
+  else
+    EndOnServer(action, force);
+  work_ = false;
+  if (IMonitorHook* hook = ActiveMonitorHook()) TraceTransactionEnd(*hook, this, action);
+}
+
+void TIBTransaction::EndUnbegun(bool force) {
+  ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnding(); }); });
+  pending_ = false;
+  ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnded(); }); });
+}
+
+void TIBTransaction::EndOnServer(TTransactionAction action, bool force) {
+  if (pending_) Begin();
   switch (action) {
     case TACommit:
     case TARollback: EndTransaction(action, force); break;
@@ -714,12 +839,16 @@ void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
       break;
     case TARollbackRetaining: CheckCall(IBClient.isc_rollback_retaining(StatusVector(), &handle_), true); break;
   }
-  work_ = false;
-  if (IMonitorHook* hook = ActiveMonitorHook()) TraceTransactionEnd(*hook, this, action);
 }
 
 void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnding(); }); });
+  // Nothing to commit or roll back: it stays open for the next such start.
+  if (TIBDatabase* db = SpareDatabase(); db && db->KeepSpareTransaction(handle_, tpb_)) {
+    handle_ = 0;
+    ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnded(); }); });
+    return;
+  }
   std::exception_ptr error;
   const ISC_STATUS result = action == TARollback
                                 ? CheckCall(IBClient.isc_rollback_transaction(StatusVector(), &handle_), false)
@@ -758,11 +887,11 @@ ISC_STATUS TIBTransaction::CheckCall(ISC_STATUS result, bool raiseError) {
 }
 
 void TIBTransaction::RequireActive() const {
-  if (!handle_) IBError(ibceNotInTransaction);
+  if (!Active()) IBError(ibceNotInTransaction);
 }
 
 void TIBTransaction::RequireInactive() const {
-  if (handle_) IBError(ibceInTransaction);
+  if (Active()) IBError(ibceInTransaction);
 }
 
 void TIBTransaction::RequireDatabases() const {

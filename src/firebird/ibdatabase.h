@@ -182,7 +182,8 @@ class TIBDatabase : public TCustomConnection {
   int DBSQLDialect() const { return dbSQLDialect_; }
   TTraceFlags TraceFlags() const { return traceFlags_; }
   void SetTraceFlags(TTraceFlags flags) { traceFlags_ = flags; }
-  // The transaction the database keeps for its own catalogue reads; never a default one.
+  // The transaction the database keeps for its own catalogue reads (read-only, read-committed);
+  // never a default one.
   TIBTransaction* InternalTransaction() const { return privateTransaction_.get(); }
 
   isc_db_handle Handle() const { return handle_; }
@@ -242,6 +243,7 @@ class TIBDatabase : public TCustomConnection {
 
  private:
   friend class TIBTransaction;
+  friend class TIBSQL;
   enum class Charset { None, Win1252, Latin1 };
 
   void RequireDatabaseName() const;
@@ -253,12 +255,34 @@ class TIBDatabase : public TCustomConnection {
   int ReadDatabaseDialect();
   void ChooseConverters();
   void CloseConnection(bool force);
-  bool TakeKeptAttachment();
+  int TakeKeptAttachment();
+  // Prepared selects of the catalogue (ReadsCatalogueOnly) that were dropped, kept for the next
+  // prepare of the same text and dialect on this connection, up to 32; dropped at the
+  // disconnect.
+  std::unique_ptr<isc_stmt_handle> TakePreparedStatement(const QByteArray& key);
+  // Takes handle over, leaving a new empty one, when there is room.
+  bool KeepPreparedStatement(const QByteArray& key, std::unique_ptr<isc_stmt_handle>& handle);
+  void DropPreparedStatements();
+  // Keeps the handle of a statement the library could not drop for the rest of the process: the
+  // library may still clear it at the detach.
+  static void AbandonStatementHandle(std::unique_ptr<isc_stmt_handle>& handle);
+  // The spare transactions: read-only, read-committed ones that ended and stay open on the
+  // server for the next start of the same parameter block on this connection, which sees what a
+  // new one would; they end at the disconnect.
+  isc_tr_handle TakeSpareTransaction(const QByteArray& tpb);
+  bool KeepSpareTransaction(isc_tr_handle handle, const QByteArray& tpb);
+  void EndSpareTransactions();
   void IdleTimerTick();
   void UnregisterAllSQLObjects();
   void UnregisterAllTransactions();
 
   isc_db_handle handle_ = 0;
+  struct SpareTransaction {
+    isc_tr_handle handle;
+    QByteArray tpb;
+  };
+  std::vector<SpareTransaction> spares_;
+  std::vector<std::pair<QByteArray, std::unique_ptr<isc_stmt_handle>>> preparedStatements_;
   TCacheConexion cache_;
   QString databaseName_;
   TStringList params_;
@@ -294,7 +318,8 @@ class TIBTransaction : public TComponent {
   explicit TIBTransaction(ComponentCore* owner = nullptr);
   ~TIBTransaction() override;
 
-  bool Active() const { return handle_ != 0; }
+  // Started and not ended; the server's transaction may still wait for its first use.
+  bool Active() const { return handle_ != 0 || pending_; }
   // While loading only remembered; true starts, false rolls back.
   void SetActive(bool value);
   TIBDatabase* DefaultDatabase() const { return defaultDatabase_; }
@@ -307,9 +332,14 @@ class TIBTransaction : public TComponent {
   TStringList& Params() { return params_; }
   void SetParams(const TStringList& params) { params_.Assign(params); }
 
+  // The server's handle: 0 until the first use begins the transaction on the server.
   isc_tr_handle Handle() const { return handle_; }
-  isc_tr_handle* HandleAddress() { return &handle_; }
+  // Begins the started transaction on the server when it has not yet.
+  isc_tr_handle* HandleAddress();
 
+  // Starts the transaction. The server learns of it at its first use (a statement, a blob, a
+  // retaining end), so a transaction committed or rolled back unused costs no call; one that
+  // reserves tables (lock_read, lock_write) begins at once.
   void StartTransaction();
   void Commit() { FinishTransaction(TACommit, false); }
   void CommitRetaining() { FinishTransaction(TACommitRetaining, false); }
@@ -330,6 +360,10 @@ class TIBTransaction : public TComponent {
   // after that has an unknown outcome; one with nothing run since the start or the last end
   // carried nothing.
   void NoteWork() { work_ = true; }
+  // A statement left state that lasts as long as the server's transaction (the monitoring tables'
+  // snapshot, rows of a temporary table): the transaction then ends on the server instead of
+  // being kept spare.
+  void NoteLastingState() { lastingState_ = true; }
   // Code 18 "Transaction is not active".
   void RequireActive() const;
   // Code 19 "Transaction is active".
@@ -355,11 +389,19 @@ class TIBTransaction : public TComponent {
   int DefaultActionValue() const { return defaultAction_; }
   void SetDefaultActionValue(int value) { defaultAction_ = TTransactionAction(value); }
   void EndTransaction(TTransactionAction action, bool force);
+  void EndOnServer(TTransactionAction action, bool force);
+  void EndUnbegun(bool force);
+  void Begin();
+  // The one database of a transaction that may be kept spare (see TIBDatabase), else nullptr.
+  TIBDatabase* SpareDatabase() const;
   void IdleTimerTick();
   void UnregisterAllSQLObjects();
   void UnregisterAllDatabases();
 
   isc_tr_handle handle_ = 0;
+  bool pending_ = false;       // started, not yet begun on the server
+  bool spareable_ = false;     // tpb_ is read-only and read-committed
+  bool lastingState_ = false;  // see NoteLastingState
   std::vector<TIBDatabase*> databases_;
   std::vector<TIBBase*> sqlObjects_;
   TIBDatabase* defaultDatabase_ = nullptr;

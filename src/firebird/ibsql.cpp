@@ -922,6 +922,81 @@ QString PreprocessSQL(const QString& text, bool generateParamNames, QStringList&
   return MarkerScanner(text, generateParamNames, names).Run();
 }
 
+namespace {
+
+// The words and signs of a text, upper-cased; strings and comments left out, quoted names kept
+// with their quote.
+QStringList SQLTokens(const QString& sql) {
+  QStringList tokens;
+  const auto word = [](QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; };
+  for (qsizetype i = 0; i < sql.size();) {
+    const QChar c = sql[i];
+    if (c.isSpace()) {
+      ++i;
+    } else if (c == '\'' || c == '"') {
+      const qsizetype end = sql.indexOf(c, i + 1);
+      if (end < 0) return {};
+      if (c == '"') tokens << sql.mid(i, end - i + 1);
+      i = end + 1;
+    } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+      const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+      if (end < 0) return {};
+      i = end + 2;
+    } else if (sql.mid(i, 2) == QLatin1String("--")) {
+      const qsizetype end = sql.indexOf('\n', i);
+      i = end < 0 ? sql.size() : end;
+    } else if (word(c)) {
+      qsizetype end = i;
+      while (end < sql.size() && word(sql[end])) ++end;
+      tokens << sql.mid(i, end - i).toUpper();
+      i = end;
+    } else {
+      tokens << QString(c);
+      ++i;
+    }
+  }
+  return tokens;
+}
+
+bool IsCatalogueTable(const QString& token) {
+  return token.startsWith(QLatin1String("RDB$")) || token.startsWith(QLatin1String("MON$"));
+}
+
+}  // namespace
+
+bool ReadsCatalogueOnly(const QString& sql) {
+  // Words a parenthesis may follow: built-in functions and the language's own words.
+  static const QStringList kBeforeParenthesis{
+      "AND",         "OR",       "NOT",      "WHERE", "ON",    "WHEN",    "THEN",        "ELSE",
+      "SELECT",      "IS",       "DISTINCT", "BY",    "AS",    "HAVING",  "ALL",         "COALESCE",
+      "TRIM",        "IIF",      "COUNT",    "UPPER", "LOWER", "NULLIF",  "MAX",         "MIN",
+      "SUM",         "CAST",     "LIST",     "ABS",   "IN",    "EXISTS",  "ANY",         "SUBSTRING",
+      "CHAR_LENGTH", "POSITION", "EXTRACT",  "LPAD",  "RPAD",  "REPLACE", "OCTET_LENGTH"};
+  static const QStringList kAfterTable{"WHERE", "JOIN",  "LEFT",  "RIGHT",  "INNER", "FULL", "CROSS", "ON",
+                                       "ORDER", "GROUP", "UNION", "HAVING", "PLAN",  "ROWS", "FOR",   ")"};
+  if (!sql.contains(QLatin1String("RDB$"), Qt::CaseInsensitive) &&
+      !sql.contains(QLatin1String("MON$"), Qt::CaseInsensitive))
+    return false;
+  const QStringList tokens = SQLTokens(sql);
+  if (tokens.value(0) != QLatin1String("SELECT")) return false;
+  for (qsizetype i = 0; i < tokens.size(); ++i) {
+    const QString& token = tokens[i];
+    if (token.startsWith('"')) return false;
+    if (tokens.value(i + 1) == QLatin1String("(") && token[0].isLetter() && !kBeforeParenthesis.contains(token))
+      return false;
+    if (token != QLatin1String("FROM") && token != QLatin1String("JOIN")) continue;
+    // A list of tables, each with its alias: every one of the catalogue.
+    for (;;) {
+      if (!IsCatalogueTable(tokens.value(++i))) return false;
+      if (tokens.value(i + 1) == QLatin1String("AS")) ++i;
+      if (i + 1 < tokens.size() && tokens[i + 1][0].isLetter() && !kAfterTable.contains(tokens[i + 1])) ++i;
+      if (tokens.value(i + 1) != QLatin1String(",")) break;
+      ++i;
+    }
+  }
+  return true;
+}
+
 TIBSQL::TIBSQL(ComponentCore* owner) : TComponent(owner) {
   CheckIBLoaded();
   base_ = std::make_unique<TIBBase>(this);
@@ -941,7 +1016,7 @@ TIBSQL::TIBSQL(ComponentCore* owner) : TComponent(owner) {
 TIBSQL::~TIBSQL() {
   try {
     if (open_) Close();
-    if (handle_) FreeHandle();
+    if (*handle_) FreeHandle();
   } catch (...) {
     LogGuardFailure("freeing a statement");
   }
@@ -975,11 +1050,11 @@ void TIBSQL::SetSQL(const QString& text) {
 
 void TIBSQL::SQLChanging() {
   if (OnSQLChanging) OnSQLChanging(this);
-  if (handle_) FreeHandle();
+  if (*handle_) FreeHandle();
 }
 
 void TIBSQL::DatabaseClosing() {
-  if (!handle_) return;
+  if (!*handle_) return;
   Close();
   FreeHandle();
 }
@@ -1009,7 +1084,7 @@ void TIBSQL::CheckOpen() const {
 
 void TIBSQL::CheckValidStatement() const {
   base_->RequireTransaction();
-  if (!handle_) IBError(ibceInvalidStatementHandle);
+  if (!*handle_) IBError(ibceInvalidStatementHandle);
 }
 
 void TIBSQL::PreprocessSQL() {
@@ -1030,12 +1105,18 @@ void TIBSQL::Prepare() try {
   else
     processedSQL_ = sql_->Text();
   if (processedSQL_.isEmpty()) IBError(ibceEmptyQuery);
+  const QByteArray text = Database()->TextToDatabase(processedSQL_);
+  keepable_ = ReadsCatalogueOnly(processedSQL_) ? text + '\0' + QByteArray::number(Dialect()) : QByteArray();
   try {
-    Call(IBClient.isc_dsql_alloc_statement2(StatusVector(), DBHandle(), &handle_), true);
-    const QByteArray text = Database()->TextToDatabase(processedSQL_);
-    ++IBStatementCounts().Prepared;
-    Call(IBClient.isc_dsql_prepare(StatusVector(), TRHandle(), &handle_, 0, text.constData(), Dialect(), nullptr),
-         true);
+    if (auto kept = keepable_.isEmpty() ? nullptr : Database()->TakePreparedStatement(keepable_))
+      handle_ = std::move(kept);
+    if (!*handle_) {
+      Call(IBClient.isc_dsql_alloc_statement2(StatusVector(), DBHandle(), handle_.get()), true);
+      ++IBStatementCounts().Prepared;
+      Call(
+          IBClient.isc_dsql_prepare(StatusVector(), TRHandle(), handle_.get(), 0, text.constData(), Dialect(), nullptr),
+          true);
+    }
     ReadStatementType();
     if (sqlType_ == SQLGetSegment || sqlType_ == SQLPutSegment || sqlType_ == SQLStartTransaction) {
       FreeHandle();
@@ -1045,7 +1126,7 @@ void TIBSQL::Prepare() try {
     prepared_ = true;
     if (!IsDesigning()) TraceStatement(tfQPrepare);
   } catch (...) {
-    if (handle_) {
+    if (*handle_) {
       try {
         FreeHandle();
       } catch (...) {  // the prepare's own error is the one raised
@@ -1060,7 +1141,7 @@ void TIBSQL::Prepare() try {
 
 QByteArray TIBSQL::SQLInfo(char item, int replySize) {
   QByteArray reply(replySize, '\0');
-  Call(IBClient.isc_dsql_sql_info(StatusVector(), &handle_, 1, &item, short(replySize), reply.data()), true);
+  Call(IBClient.isc_dsql_sql_info(StatusVector(), handle_.get(), 1, &item, short(replySize), reply.data()), true);
   return reply;
 }
 
@@ -1090,7 +1171,7 @@ void TIBSQL::ReadStatementType() { sqlType_ = StatementTypeOfReply(SQLInfo(isc_i
 // Without parameters no area is sent and the server reports what is missing.
 void TIBSQL::Describe() {
   if (XSQLDA* da = params_->AsXSQLDA()) {
-    Call(IBClient.isc_dsql_describe_bind(StatusVector(), &handle_, Dialect(), da), true);
+    Call(IBClient.isc_dsql_describe_bind(StatusVector(), handle_.get(), Dialect(), da), true);
     if (params_->Count() > 0 && (da->sqld > da->sqln || da->sqld < 0)) IBError(ibceOutputParsingError);
     params_->Initialize();
   }
@@ -1099,11 +1180,11 @@ void TIBSQL::Describe() {
 
 void TIBSQL::DescribeColumns() {
   current_->SetCount(1);
-  Call(IBClient.isc_dsql_describe(StatusVector(), &handle_, Dialect(), current_->AsXSQLDA()), true);
+  Call(IBClient.isc_dsql_describe(StatusVector(), handle_.get(), Dialect(), current_->AsXSQLDA()), true);
   const XSQLDA* da = current_->AsXSQLDA();
   if (da->sqld > da->sqln) {
     current_->SetCount(da->sqld);
-    Call(IBClient.isc_dsql_describe(StatusVector(), &handle_, Dialect(), current_->AsXSQLDA()), true);
+    Call(IBClient.isc_dsql_describe(StatusVector(), handle_.get(), Dialect(), current_->AsXSQLDA()), true);
   } else if (da->sqld == 0) {
     current_->SetCount(0);
   }
@@ -1115,12 +1196,18 @@ void TIBSQL::ExecQuery() try {
   if (!prepared_) Prepare();
   CheckValidStatement();
   // Even a select may write (a selectable procedure).
-  if (TIBTransaction* transaction = Transaction()) transaction->NoteWork();
+  if (TIBTransaction* transaction = Transaction()) {
+    transaction->NoteWork();
+    // The monitoring tables' snapshot, and the rows a read-only transaction may write (those of
+    // temporary tables), last as long as the server's transaction.
+    if (sqlType_ != SQLSelect || processedSQL_.contains(QLatin1String("MON$"), Qt::CaseInsensitive))
+      transaction->NoteLastingState();
+  }
   ++IBStatementCounts().Executed;
   if (HasCursor(sqlType_)) {
-    Call(IBClient.isc_dsql_execute2(StatusVector(), TRHandle(), &handle_, Dialect(), InputArea(), nullptr), true);
-    const QByteArray cursor = cursorName_.toLatin1();
-    Call(IBClient.isc_dsql_set_cursor_name(StatusVector(), &handle_, cursor.constData(), 0), true);
+    // The client sends the execution with the first fetch, unless the cursor is named.
+    Call(IBClient.isc_dsql_execute2(StatusVector(), TRHandle(), handle_.get(), Dialect(), InputArea(), nullptr), true);
+    if (cursorNamed_) NameCursor();
     open_ = true;
     bof_ = true;
     eof_ = false;
@@ -1129,7 +1216,7 @@ void TIBSQL::ExecQuery() try {
   } else if (sqlType_ == SQLExecProcedure) {
     ExecuteProcedure();
   } else {
-    Call(IBClient.isc_dsql_execute(StatusVector(), TRHandle(), &handle_, Dialect(), InputArea()), true);
+    Call(IBClient.isc_dsql_execute(StatusVector(), TRHandle(), handle_.get(), Dialect(), InputArea()), true);
     // The catalogue changed: what the connection keeps is read again.
     if (sqlType_ == SQLDDL) Database()->Cache().Vaciar();
   }
@@ -1139,17 +1226,29 @@ void TIBSQL::ExecQuery() try {
   throw;
 }
 
+const QString& TIBSQL::CursorName() {
+  if (!cursorNamed_ && open_) NameCursor();
+  cursorNamed_ = true;
+  return cursorName_;
+}
+
+void TIBSQL::NameCursor() {
+  const QByteArray cursor = cursorName_.toLatin1();
+  Call(IBClient.isc_dsql_set_cursor_name(StatusVector(), handle_.get(), cursor.constData(), 0), true);
+}
+
 // A failing procedure call is tried once more prepared in dialect 1; when that fails too, the
 // statement is prepared again in its own dialect and the first error is raised.
 void TIBSQL::ExecuteProcedure() {
   auto execute = [this] {
-    return Call(
-        IBClient.isc_dsql_execute2(StatusVector(), TRHandle(), &handle_, Dialect(), InputArea(), current_->AsXSQLDA()),
-        false);
+    return Call(IBClient.isc_dsql_execute2(StatusVector(), TRHandle(), handle_.get(), Dialect(), InputArea(),
+                                           current_->AsXSQLDA()),
+                false);
   };
   auto prepare = [this](unsigned short dialect) {
     const QByteArray text = Database()->TextToDatabase(processedSQL_);
-    Call(IBClient.isc_dsql_prepare(StatusVector(), TRHandle(), &handle_, 0, text.constData(), dialect, nullptr), false);
+    Call(IBClient.isc_dsql_prepare(StatusVector(), TRHandle(), handle_.get(), 0, text.constData(), dialect, nullptr),
+         false);
   };
   const ISC_STATUS result = execute();
   if (result == 0) return;
@@ -1165,7 +1264,7 @@ TIBSQLDA* TIBSQL::Next() try {
   if (eof_) return nullptr;
   CheckOpen();
   const ISC_STATUS result =
-      Call(IBClient.isc_dsql_fetch(StatusVector(), &handle_, Dialect(), current_->AsXSQLDA()), false);
+      Call(IBClient.isc_dsql_fetch(StatusVector(), handle_.get(), Dialect(), current_->AsXSQLDA()), false);
   TIBSQLDA* row = nullptr;
   if (result == 100 || CheckStatusVector({isc_dsql_cursor_err})) {
     eof_ = true;
@@ -1196,8 +1295,8 @@ void TIBSQL::Close() {
       sql->recordCount_ = 0;
     }
   } reset{this};
-  if (!handle_ || !HasCursor(sqlType_) || !open_) return;
-  const ISC_STATUS result = Call(IBClient.isc_dsql_free_statement(StatusVector(), &handle_, DSQL_close), false);
+  if (!*handle_ || !HasCursor(sqlType_) || !open_) return;
+  const ISC_STATUS result = Call(IBClient.isc_dsql_free_statement(StatusVector(), handle_.get(), DSQL_close), false);
   if (StatusVector()[0] == 1 && result > 0 && !CheckStatusVector({isc_bad_stmt_handle, isc_dsql_cursor_close_err}))
     IBDataBaseError();
 }
@@ -1208,15 +1307,21 @@ void TIBSQL::FreeHandle() {
     TIBSQL* sql;
     ~Reset() {
       sql->prepared_ = false;
-      sql->handle_ = 0;
+      *sql->handle_ = 0;
       sql->eof_ = sql->bof_ = sql->open_ = false;
       sql->recordCount_ = 0;
     }
   } reset{this};
   current_->SetCount(0);
   params_->SetCount(0);
-  if (!handle_) return;
-  const ISC_STATUS result = Call(IBClient.isc_dsql_free_statement(StatusVector(), &handle_, DSQL_drop), false);
+  if (!*handle_) return;
+  // A prepared select of the catalogue waits for the next prepare of its text.
+  if (prepared_ && sqlType_ == SQLSelect && !keepable_.isEmpty()) {
+    if (open_) Close();
+    if (Database() && Database()->KeepPreparedStatement(keepable_, handle_)) return;
+  }
+  const ISC_STATUS result = Call(IBClient.isc_dsql_free_statement(StatusVector(), handle_.get(), DSQL_drop), false);
+  if (result > 0) TIBDatabase::AbandonStatementHandle(handle_);
   if (StatusVector()[0] == 1 && result > 0 && result != isc_bad_stmt_handle) IBDataBaseError();
 }
 
@@ -1267,7 +1372,7 @@ int TIBSQL::RowsAffected() {
   }
   char request = isc_info_sql_records;
   QByteArray reply(1049, '\0');
-  if (IBClient.isc_dsql_sql_info(StatusVector(), &handle_, 1, &request, short(reply.size()), reply.data()) > 0)
+  if (IBClient.isc_dsql_sql_info(StatusVector(), handle_.get(), 1, &request, short(reply.size()), reply.data()) > 0)
     IBDataBaseError();
   return RowCountOfReply(reply, item);
 }

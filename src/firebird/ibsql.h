@@ -335,8 +335,10 @@ class TIBSQL : public TComponent {
   bool Open() const { return open_; }
   bool Prepared() const { return prepared_; }
   int RecordCount() const { return recordCount_; }
-  const QString& CursorName() const { return cursorName_; }
-  isc_stmt_handle Handle() const { return handle_; }
+  // The cursor's name for a positioned update or delete ("where current of"). The server learns
+  // it only once it is asked for: an open cursor is named at once, later ones as they open.
+  const QString& CursorName();
+  isc_stmt_handle Handle() const { return *handle_; }
   TIBSQLTypes SQLType() const { return sqlType_; }
 
   // The parameters (prepares first) and the current row.
@@ -379,6 +381,7 @@ class TIBSQL : public TComponent {
   void TransactionEnding();
   unsigned short Dialect() const;
   void TraceStatement(TTraceFlag kind);
+  void NameCursor();
 
   std::unique_ptr<TIBBase> base_;
   bool bof_ = false;
@@ -388,7 +391,11 @@ class TIBSQL : public TComponent {
   bool prepared_ = false;
   int recordCount_ = 0;
   QString cursorName_;
-  isc_stmt_handle handle_ = 0;
+  bool cursorNamed_ = false;  // CursorName was asked for
+  QByteArray keepable_;       // the key under which the database may keep it prepared, or empty
+  // The library keeps the handle's address (it clears the handle at the detach): a statement the
+  // database keeps prepared takes its handle along.
+  std::unique_ptr<isc_stmt_handle> handle_ = std::make_unique<isc_stmt_handle>(0);
   std::unique_ptr<TStringList> sql_;
   bool paramCheck_ = true;
   QString processedSQL_;
@@ -405,6 +412,11 @@ class TIBSQL : public TComponent {
 // "SQL Parse Error:" with "EOF in comment detected", "EOF in string detected" or "Parameter
 // name expected".
 QString PreprocessSQL(const QString& text, bool generateParamNames, QStringList& names);
+
+// Whether the text is a select that reads the server's catalogue only (tables named RDB$ or MON$,
+// the built-in functions): kept prepared, such a statement holds nothing a change of the schema
+// would wait for. Any doubt answers false.
+bool ReadsCatalogueOnly(const QString& sql);
 
 // Readers of the server's replies to isc_dsql_sql_info: the statement type (item
 // isc_info_sql_stmt_type) and the count of one kind of rows (item isc_info_req_insert_count,

@@ -21,6 +21,7 @@ class IBTransactionTest : public test::SuiteDatabase {
     // A row with ID 666 makes every commit fail.
     CreateDatabase("ibtransaction",
                    "create table T (ID integer);\n"
+                   "create global temporary table TT (ID integer) on commit delete rows;\n"
                    "create exception E_NO_COMMIT 'commit refused';\n"
                    "set term ^;\n"
                    "create trigger T_NO_COMMIT on transaction commit as begin\n"
@@ -119,6 +120,102 @@ TEST_F(IBTransactionTest, ParamsShapeTheTransaction) {
   Insert(1);
   tr->Commit();
   EXPECT_EQ(Rows(), 1);
+}
+
+// The server hears of a transaction at its first use: one ended unused never begins there; a
+// retaining end and a reservation of tables begin it.
+TEST_F(IBTransactionTest, TheServerTransactionBeginsAtItsFirstUse) {
+  const struct {
+    const char* name;
+    QStringList params;
+    std::function<void()> use;
+    bool begun;
+  } cases[] = {
+      {"unused", {}, [] {}, false},
+      {"a statement", {}, [this] { Insert(1); }, true},
+      {"a retaining commit", {}, [this] { tr->CommitRetaining(); }, true},
+      {"tables reserved", {"write", "lock_write=T", "protected"}, [] {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tr->Params().Assign(c.params);
+    tr->StartTransaction();
+    EXPECT_TRUE(tr->Active());
+    c.use();
+    EXPECT_EQ(tr->Handle() != 0, c.begun);
+    tr->Commit();
+    EXPECT_FALSE(tr->Active());
+    EXPECT_EQ(tr->Handle(), 0u);
+  }
+  EXPECT_EQ(Rows(), 1);
+  // A snapshot begun at its first use sees what was committed before it.
+  tr->Params().Assign({"concurrency"});
+  tr->StartTransaction();
+  database_->Isql("insert into T values (2);\ncommit;\n");
+  TIBSQL count;
+  count.SetDatabase(database.get());
+  count.SetTransaction(tr.get());
+  count.SetSQL("select count(*) from T");
+  count.ExecQuery();
+  EXPECT_EQ(count.Fields(0)->AsLong(), 2);
+  count.Close();
+  tr->Rollback();
+}
+
+// A read-only, read-committed transaction that ended stays open on the server for the next
+// start of the same parameters on the connection, which sees every commit made meanwhile; a
+// writing one, or one that read the monitoring tables or wrote a temporary table, ends on the
+// server.
+TEST_F(IBTransactionTest, ReadCommittedReadersShareOneServerTransaction) {
+  const auto read = [this](const char* sql) {
+    TIBSQL query;
+    query.SetDatabase(database.get());
+    query.SetTransaction(tr.get());
+    query.SetSQL(sql);
+    query.ExecQuery();
+    return query.Fields(0)->AsLong();
+  };
+  const QStringList readCommitted{"read", "read_committed", "rec_version", "nowait"};
+  const char* const plain = "select current_transaction from rdb$database";
+  const struct {
+    const char* name;
+    QStringList params;
+    const char* first;
+    bool shared;
+  } cases[] = {
+      {"read-only, read-committed", readCommitted, plain, true},
+      {"writing, read-committed", {"write", "read_committed", "rec_version", "nowait"}, plain, false},
+      {"read-only snapshot", {"read", "concurrency", "nowait"}, plain, false},
+      // Their snapshot lasts as long as the server's transaction.
+      {"monitoring tables read", readCommitted, "select current_transaction from mon$database", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tr->Params().Assign(c.params);
+    tr->StartTransaction();
+    const int first = read(c.first);
+    tr->Commit();
+    database_->Isql("insert into T values (1);\ncommit;\n");
+    tr->StartTransaction();
+    EXPECT_EQ(read("select current_transaction from rdb$database") == first, c.shared);
+    EXPECT_EQ(read("select count(*) from T"), Rows());
+    tr->Rollback();
+  }
+  // The rows it wrote to a temporary table go with its end.
+  tr->Params().Assign(readCommitted);
+  tr->StartTransaction();
+  TIBSQL insert;
+  insert.SetDatabase(database.get());
+  insert.SetTransaction(tr.get());
+  insert.SetSQL("insert into TT values (1)");
+  insert.ExecQuery();
+  tr->Commit();
+  tr->StartTransaction();
+  EXPECT_EQ(read("select count(*) from TT"), 0);
+  tr->Rollback();
+  // The database's catalogue reads share it too.
+  EXPECT_EQ(database->InternalTransaction()->Params().ToQStringList(),
+            QStringList({"read", "read_committed", "rec_version", "nowait"}));
 }
 
 TEST_F(IBTransactionTest, OneTransactionOverTwoDatabases) {
