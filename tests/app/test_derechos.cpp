@@ -5,6 +5,7 @@
 #include "errorof.h"
 #include "guitestsupport.h"
 #include "programasuite.h"
+#include "testconnection.h"
 
 #include "app/unitformdicdatos.h"
 #include "app/unitformdicinterno.h"
@@ -26,25 +27,6 @@ namespace ov::test {
 namespace {
 
 using ov::testing::ProcessPosted;
-
-// A connection of its own to a database under a user and role (the embedded engine takes the
-// user as given), with a transaction.
-struct Conexion {
-  Conexion(const TestDatabase& db, const QString& usuario, const QString& rol) {
-    database.SetDatabaseName(db.Path());
-    QStringList params{"user_name=" + usuario, "lc_ctype=WIN1252"};
-    if (!rol.isEmpty()) params << "sql_role_name=" + rol;
-    database.Params().Assign(params);
-    database.SetLoginPrompt(false);
-    database.SetConnected(true);
-    transaction.SetDefaultDatabase(&database);
-  }
-  ~Conexion() {
-    if (transaction.Active()) transaction.Rollback();
-  }
-  TIBDatabase database;
-  TIBTransaction transaction;
-};
 
 class DerechosTest : public DemoProgramaSuite<TDMAna> {
  protected:
@@ -100,11 +82,11 @@ TEST(Administrador, IsTheAdministratorsRoleSysdbaOrTheOwner) {
   auto db = TestDatabase::Create("derechos", {.contents = DatabaseContents::Demo});
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.usuario) + " " + c.rol);
-    Conexion conexion(*db, c.usuario, c.rol);
+    TestConnection conexion(*db, c.usuario, c.rol);
     EXPECT_EQ(EsAdministrador(&conexion.transaction), c.administrador);
   }
   // Her rights on a table she only reads and on business data.
-  Conexion ana(*db, "ANA", "OVANTA_USUARIO");
+  TestConnection ana(*db, "ANA", "OVANTA_USUARIO");
   TDerechos derechos(&ana.transaction);
   EXPECT_TRUE(derechos.Puede("OV_USUARIO_PRIV", 'S'));
   EXPECT_FALSE(derechos.Puede("OV_USUARIO_PRIV", 'D'));
@@ -118,7 +100,7 @@ TEST(Administrador, TheRightsOnManyTablesReadAtOnceAreThoseReadOneByOne) {
   auto db = TestDatabase::Create("derechosjuntos", {.contents = DatabaseContents::Demo});
   const QStringList tablas{"OV_USUARIO_PRIV", "ALMACEN", "Z_DIC_CAMPOS", "OV_AGENDA", "NO_EXISTE", " ALMACEN "};
   for (const auto& [usuario, rol] : {std::pair{"ANA", "OVANTA_USUARIO"}, {"LUIS", "OVANTA_ADMIN"}}) {
-    Conexion conexion(*db, usuario, rol);
+    TestConnection conexion(*db, usuario, rol);
     TDerechos juntos(&conexion.transaction);
     const quint64 antes = IBStatementCounts().Executed;
     juntos.Leer(tablas);
@@ -131,7 +113,7 @@ TEST(Administrador, TheRightsOnManyTablesReadAtOnceAreThoseReadOneByOne) {
     }
     EXPECT_EQ(IBStatementCounts().Executed - antes, 1u + tablas.size()) << "every table read by itself once";
   }
-  Conexion ana(*db, "ANA", "OVANTA_USUARIO");
+  TestConnection ana(*db, "ANA", "OVANTA_USUARIO");
   TDerechos derechos(&ana.transaction);
   derechos.Leer(tablas);
   EXPECT_FALSE(derechos.Puede("Z_DIC_CAMPOS", 'U'));

@@ -8,6 +8,7 @@
 #include "firebird/ibdatabase.h"
 #include "firebird/ibintf.h"
 #include "firebird/ibsql.h"
+#include "testconnection.h"
 #include "testdatabase.h"
 
 #include <QMetaProperty>
@@ -16,23 +17,6 @@
 
 namespace ov::test {
 namespace {
-
-// A connection of its own to the demo database under a user and role (the embedded engine takes
-// the user as given), with a transaction.
-struct Conexion {
-  Conexion(const TestDatabase& db, const QString& usuario, const QString& rol) {
-    database.SetDatabaseName(db.Path());
-    database.Params().Assign(QStringList{"user_name=" + usuario, "sql_role_name=" + rol, "lc_ctype=WIN1252"});
-    database.SetLoginPrompt(false);
-    database.SetConnected(true);
-    transaction.SetDefaultDatabase(&database);
-  }
-  ~Conexion() {
-    if (transaction.Active()) transaction.Rollback();
-  }
-  TIBDatabase database;
-  TIBTransaction transaction;
-};
 
 // Every published value of an object, one "name=value" per line.
 QString Valores(const QObject& object) {
@@ -61,7 +45,7 @@ struct Lectura {
   QString name;
 };
 
-QString Leer(Conexion& c, const Lectura& lectura, TLecturaDiccionario modo) {
+QString Leer(TestConnection& c, const Lectura& lectura, TLecturaDiccionario modo) {
   SetLecturaDiccionario(modo);
   TDicTestDataSet ds(lectura.owner);
   if (!lectura.name.isEmpty()) ds.SetName(lectura.name);
@@ -99,7 +83,7 @@ commit;
   }
 
   // Every table, view and procedure of the database (the catalogue's own left out).
-  static QStringList Relaciones(Conexion& c, const char* sql) {
+  static QStringList Relaciones(TestConnection& c, const char* sql) {
     QStringList names;
     c.transaction.StartTransaction();
     TIBSQL statement;
@@ -123,7 +107,7 @@ TEST_F(DictionaryBulk, EveryTableAndProcedureReadsAsColumnByColumnForAnOrdinaryU
     const char* rol;
   };
   for (const Usuario usuario : {Usuario{"ANA", "OVANTA_USUARIO"}, Usuario{"LUIS", "OVANTA_ADMIN"}}) {
-    Conexion c(*db_, usuario.nombre, usuario.rol);
+    TestConnection c(*db_, usuario.nombre, usuario.rol);
     TComponent form;
     form.SetName(QStringLiteral("FORMPRUEBA"));
     std::vector<Lectura> lecturas{
@@ -158,8 +142,8 @@ TEST_F(DictionaryBulk, EveryTableAndProcedureReadsAsColumnByColumnForAnOrdinaryU
 TEST_F(DictionaryBulk, EachConnectionKeepsItsOwnUsersProtections) {
   const Lectura albaranes{
       "select NRO_ALBARAN, FECHA_DEVENGO, RAZON_SOCIAL, CONFIRMADO from CAB_ALBARAN_VENTA", false, nullptr, {}};
-  Conexion ana(*db_, "ANA", "OVANTA_USUARIO");
-  Conexion luis(*db_, "LUIS", "OVANTA_ADMIN");
+  TestConnection ana(*db_, "ANA", "OVANTA_USUARIO");
+  TestConnection luis(*db_, "LUIS", "OVANTA_ADMIN");
   // Each reads twice, the second time from its connection's rows, in turns.
   for (int vez = 0; vez < 2; ++vez) {
     const QString deAna = Leer(ana, albaranes, ldPorTabla);
@@ -176,7 +160,7 @@ TEST_F(DictionaryBulk, EachConnectionKeepsItsOwnUsersProtections) {
 
 TEST_F(DictionaryBulk, ASecondReadingOfATableSendsNoStatementAndAChangeIsSeenAfterTheCacheIsEmptied) {
   const Lectura activos{"select CODIGO, COD_CENTRO_ACTIVIDAD from OV_ACTIVO", false, nullptr, {}};
-  Conexion luis(*db_, "LUIS", "OVANTA_ADMIN");
+  TestConnection luis(*db_, "LUIS", "OVANTA_ADMIN");
   const QString antes = Leer(luis, activos, ldPorTabla);
   const quint64 ejecutadas = IBStatementCounts().Executed;
   EXPECT_EQ(S(Leer(luis, activos, ldPorTabla)), S(antes));
@@ -184,7 +168,7 @@ TEST_F(DictionaryBulk, ASecondReadingOfATableSendsNoStatementAndAChangeIsSeenAft
 
   // An administrator relabels a column: the connection keeps its rows until its cache is emptied
   // (the dictionary editor does on saving), a new connection reads the new label.
-  Conexion otra(*db_, "LUIS", "OVANTA_ADMIN");
+  TestConnection otra(*db_, "LUIS", "OVANTA_ADMIN");
   otra.transaction.StartTransaction();
   TIBSQL update;
   update.SetDatabase(&otra.database);
@@ -197,14 +181,14 @@ TEST_F(DictionaryBulk, ASecondReadingOfATableSendsNoStatementAndAChangeIsSeenAft
   EXPECT_EQ(S(Leer(luis, activos, ldPorTabla)), S(antes));
   luis.database.Cache().Vaciar();
   EXPECT_TRUE(Leer(luis, activos, ldPorTabla).contains("Etiqueta=Centro nuevo"));
-  Conexion nueva(*db_, "LUIS", "OVANTA_ADMIN");
+  TestConnection nueva(*db_, "LUIS", "OVANTA_ADMIN");
   EXPECT_TRUE(Leer(nueva, activos, ldPorTabla).contains("Etiqueta=Centro nuevo"));
 }
 
 // The temporary tables and the datasets a form has settings for are read once per connection,
 // for all names at once: rows added later are seen after the cache is emptied.
 TEST_F(DictionaryBulk, TemporaryTablesAndFormDatasetsAddedLaterAreSeenAfterTheCacheIsEmptied) {
-  Conexion luis(*db_, "LUIS", "OVANTA_ADMIN");
+  TestConnection luis(*db_, "LUIS", "OVANTA_ADMIN");
   TComponent form;
   form.SetName(QStringLiteral("FORMNUEVA"));
   const std::vector<Lectura> lecturas{
@@ -214,7 +198,7 @@ TEST_F(DictionaryBulk, TemporaryTablesAndFormDatasetsAddedLaterAreSeenAfterTheCa
   QStringList antes;
   for (const Lectura& lectura : lecturas) antes << Leer(luis, lectura, ldPorTabla);
   // An administrator adds them on another connection.
-  Conexion otra(*db_, "LUIS", "OVANTA_ADMIN");
+  TestConnection otra(*db_, "LUIS", "OVANTA_ADMIN");
   otra.transaction.StartTransaction();
   for (const char* sql :
        {"insert into Z_TABLAS_TEMPORALES (NOMBRE_TABLA_TEMPORAL, NOMBRE_TABLA_O_PROC) values ('W_NUEVA', "

@@ -11,6 +11,7 @@
 
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
+#include "testconnection.h"
 #include "testdatabase.h"
 
 // Texts in test messages as text.
@@ -22,29 +23,19 @@ using Row = QStringList;
 using Rows = QList<Row>;
 using Values = QMap<QString, QString>;
 
-// A connection (embedded, WIN1252; no password: the embedded engine takes the user name as given)
-// with one transaction, rolled back at the end unless committed.
+// A connection of its own with its transaction started, rolled back at the end unless committed.
 class Session {
  public:
-  Session(const TestDatabase& db, const QString& user = "SYSDBA", const QString& role = QString()) {
-    database_.SetDatabaseName(db.Path());
-    QStringList params{"user_name=" + user, "lc_ctype=WIN1252"};
-    if (!role.isEmpty()) params << "sql_role_name=" + role;
-    database_.Params().Assign(params);
-    database_.SetLoginPrompt(false);
-    database_.SetConnected(true);
-    transaction_.SetDefaultDatabase(&database_);
-    transaction_.StartTransaction();
-  }
-  ~Session() {
-    if (transaction_.Active()) transaction_.Rollback();
+  Session(const TestDatabase& db, const QString& user = "SYSDBA", const QString& role = QString())
+      : connection_(db, user, role) {
+    connection_.transaction.StartTransaction();
   }
 
   // The statement prepared on the session, its markers bound from values by name.
   std::unique_ptr<TIBSQL> Prepare(const QString& sql, const Values& values = {}, bool markers = true) {
     auto statement = std::make_unique<TIBSQL>();
-    statement->SetDatabase(&database_);
-    statement->SetTransaction(&transaction_);
+    statement->SetDatabase(&connection_.database);
+    statement->SetTransaction(&connection_.transaction);
     statement->SetParamCheck(markers);
     statement->SetSQL(sql);
     statement->Prepare();
@@ -84,13 +75,12 @@ class Session {
   // Runs a statement whose text holds no markers for the client (DDL with PSQL bodies).
   void ExecText(const QString& sql) { Prepare(sql, {}, false)->ExecQuery(); }
   void Commit() {
-    transaction_.Commit();
-    transaction_.StartTransaction();
+    connection_.transaction.Commit();
+    connection_.transaction.StartTransaction();
   }
 
  private:
-  TIBDatabase database_;
-  TIBTransaction transaction_;
+  TestConnection connection_;
 };
 
 // The message of the error that fn raises, empty when it raises none.
