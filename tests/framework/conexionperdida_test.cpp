@@ -77,15 +77,15 @@ class ConexionPerdidaTest : public ServidorParableSuite<TFormRecursos> {
     ASSERT_TRUE(ProcessPosted());
     delete otro.data();
   }
-  // Ends what the form holds as closing it would: its edit posted, its transaction committed.
-  void Confirmar() {
+  // Ends what the form holds as closing it would (its edit posted, its transaction committed),
+  // checks that a third workstation reads Esperado, and frees the form.
+  void ConfirmarYCerrar(const QMap<QString, QString>& Esperado) {
     Guard(form_, [&] {
       form_->PostDatasets();
       if (form_->IBT()->Active()) form_->IBT()->Commit();
     });
     ASSERT_TRUE(ProcessPosted());
-  }
-  void Cerrar() {
+    EXPECT_EQ(Recursos(), Esperado);
     delete form_;
     form_ = nullptr;
     delete dueno_;
@@ -263,9 +263,7 @@ TEST_F(ConexionPerdidaTest, ReintentarPostsTheEditOnlyOnTheRecordAsTheUserReadIt
     EXPECT_EQ(leido, c.mensaje);
     EXPECT_EQ(query->State(), dsBrowse);
     EXPECT_EQ(query->FieldByName("NOMBRE")->AsString(), c.enForm);
-    Confirmar();
-    EXPECT_EQ(Recursos(), esperado);
-    Cerrar();
+    ConfirmarYCerrar(esperado);
   }
 }
 
@@ -324,9 +322,7 @@ TEST_F(ConexionPerdidaTest, ReintentarSavesTheTextLeftInADataControl) {
     AbrirOtroForm();
     EXPECT_EQ(form_->Query->FieldByName("CODIGO")->AsString(), c.codigo);
     EXPECT_EQ(form_->Query->FieldByName("NOMBRE")->AsString(), escrito);
-    Confirmar();
-    EXPECT_EQ(Recursos(), esperado);
-    Cerrar();
+    ConfirmarYCerrar(esperado);
   }
 }
 
@@ -359,9 +355,7 @@ TEST_F(ConexionPerdidaTest, ReintentarSavesANewRecordOnceWithoutAnotherMessage) 
     ASSERT_TRUE(ProcessPosted());
     EXPECT_EQ(query->State(), dsBrowse);
     EXPECT_EQ(query->FieldByName("CODIGO")->AsString(), c.codigo);
-    Confirmar();
-    EXPECT_EQ(Recursos(), esperado);
-    Cerrar();
+    ConfirmarYCerrar(esperado);
   }
 }
 
