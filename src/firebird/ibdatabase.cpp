@@ -192,6 +192,14 @@ bool ReadsCommittedOnly(const QByteArray& tpb) {
   return read && committed;
 }
 
+// Parameters that reserve tables (lock_read, lock_write).
+bool ReservesTables(const QStringList& lines) {
+  return std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
+    const QString name = line.trimmed().toLower();
+    return name.startsWith(QLatin1String("lock_read")) || name.startsWith(QLatin1String("lock_write"));
+  });
+}
+
 constexpr std::size_t kSpareTransactions = 4;
 constexpr std::size_t kPreparedStatements = 32;
 
@@ -760,19 +768,16 @@ void TIBTransaction::StartTransaction() {
   RequireDatabases();
   ForEachSlot(databases_, [](TIBDatabase* db) { db->RequireConnected(); });
   if (paramsDirty_) {
-    tpb_ = GenerateTPB(params_.ToQStringList());
+    const QStringList lines = params_.ToQStringList();
+    tpb_ = GenerateTPB(lines);
     spareable_ = ReadsCommittedOnly(tpb_);
+    reservesTables_ = ReservesTables(lines);
     paramsDirty_ = false;
   }
   pending_ = true;
   work_ = false;
   lastingState_ = false;
-  const QStringList lines = params_.ToQStringList();
-  if (std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
-        const QString name = line.trimmed().toLower();
-        return name.startsWith(QLatin1String("lock_read")) || name.startsWith(QLatin1String("lock_write"));
-      }))
-    Begin();
+  if (reservesTables_) Begin();
   if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceStartTransaction(this);
 }
 

@@ -399,9 +399,10 @@ class TIBTransaction : public TComponent {
   void UnregisterAllDatabases();
 
   isc_tr_handle handle_ = 0;
-  bool pending_ = false;       // started, not yet begun on the server
-  bool spareable_ = false;     // tpb_ is read-only and read-committed
-  bool lastingState_ = false;  // see NoteLastingState
+  bool pending_ = false;         // started, not yet begun on the server
+  bool spareable_ = false;       // tpb_ is read-only and read-committed
+  bool reservesTables_ = false;  // its parameters reserve tables: it begins at its start
+  bool lastingState_ = false;    // see NoteLastingState
   std::vector<TIBDatabase*> databases_;
   std::vector<TIBBase*> sqlObjects_;
   TIBDatabase* defaultDatabase_ = nullptr;
