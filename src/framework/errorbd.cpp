@@ -325,13 +325,18 @@ std::optional<QString> FraseCambioRechazado(const std::exception_ptr& error, con
   return QStringLiteral("En esta ventana no se puede %1 %2.").arg(Accion(privilegio), donde);
 }
 
+// Failures both layers have.
+constexpr const char* kCerrados = "No se puede hacer esta operación: %1 están cerrados.";
+constexpr const char* kAbiertos = "No se puede hacer esta operación mientras %1 están abiertos.";
+constexpr const char* kSinEditar = "No se puede cambiar ni guardar el registro: %1 no se están editando.";
+
 // The sentences of the dataset layer's own failures: %1 the data they are about, %2 the name
 // the failure's text quotes.
 constexpr std::pair<TDataError, const char*> kFrasesDatos[] = {
-    {TDataError::DataSetClosed, "No se puede hacer esta operación: %1 están cerrados."},
-    {TDataError::DataSetOpen, "No se puede hacer esta operación mientras %1 están abiertos."},
+    {TDataError::DataSetClosed, kCerrados},
+    {TDataError::DataSetOpen, kAbiertos},
     {TDataError::DataSetEmpty, "No se puede hacer esta operación: %1 no tienen ningún registro."},
-    {TDataError::NotEditing, "No se puede cambiar ni guardar el registro: %1 no se están editando."},
+    {TDataError::NotEditing, kSinEditar},
     {TDataError::ReadOnly, "No se pueden cambiar %1: son de solo lectura."},
     {TDataError::NotBlobField, "El campo '%2' de %1 no guarda textos largos ni archivos."},
     {TDataError::FieldNotFound, "No se encuentra el campo '%2' en %1."},
@@ -351,13 +356,13 @@ constexpr std::pair<TIBClientError, const char*> kFrasesCliente[] = {
     {ibceDatabaseNameMissing, "Falta el nombre de la base de datos."},
     {ibceNotInTransaction, "No hay ninguna transacción activa para esta operación."},
     {ibceInTransaction, "Hay una transacción activa: confírmela o anúlela antes de esta operación."},
-    {ibceDatasetOpen, "No se puede hacer esta operación mientras %1 están abiertos."},
-    {ibceDatasetClosed, "No se puede hacer esta operación: %1 están cerrados."},
+    {ibceDatasetOpen, kAbiertos},
+    {ibceDatasetClosed, kCerrados},
     {ibceInvalidDataConversion, "Un valor no se puede convertir al tipo de su campo."},
     {ibceBlobCannotBeRead, "No se puede leer el contenido de un texto largo o de un archivo."},
     {ibceBlobCannotBeWritten, "No se puede escribir el contenido de un texto largo o de un archivo."},
     {ibceEmptyQuery, "La consulta de %1 no tiene instrucción."},
-    {ibceNotEditing, "No se puede cambiar ni guardar el registro: %1 no se están editando."},
+    {ibceNotEditing, kSinEditar},
     {ibceCannotRefresh, "No se puede volver a leer el registro actual de %1."},
     {ibceSQLParseError, "La instrucción no está bien escrita."},
     {ibceEmptySQLStatement, "La instrucción está vacía."},
