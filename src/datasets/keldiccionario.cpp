@@ -364,7 +364,7 @@ class DicReader {
   // Whether the database has a dictionary.
   bool HasDictionary() {
     return Kept<bool>(QStringLiteral("dic"), [this] {
-      return !Rows(Statement(main_, "select * from rdb$relations where rdb$relation_name='Z_DIC_TABLAS'"), {}).empty();
+      return !Rows(Statement(main_, "select 1 from rdb$relations where rdb$relation_name='Z_DIC_TABLAS'"), {}).empty();
     });
   }
   // Whether the form has its own settings for this dataset's columns (Z_FORM_TABLA).
@@ -1200,30 +1200,10 @@ void LeeClavesAjenas(TIBCustomDataSet* DataSet) {
   if (TDicInterno* dic = DataSet->Dictionary()) dic->SetDerived(nullptr);  // its plan holds foreign keys
   claves = DataSet->Database()->Cache().Valor<std::vector<TRel>>(QStringLiteral("fk\n") + table, [&] {
     std::vector<TRel> read;
-    TIBTransaction* transaction = DataSet->Database()->InternalTransaction();
-    TransactionUse use(transaction);
-    auto statement = NewStatement(transaction, false);
-    statement->SetDatabase(DataSet->Database());
-    statement->SetSQL(QStringLiteral(
-        "select relc.rdb$index_name,ise.rdb$field_name, ise.rdb$field_position,relc2.rdb$relation_name,"
-        "ise2.rdb$field_name from rdb$index_segments ise join rdb$relation_constraints relc on "
-        "relc.rdb$index_name=ise.rdb$index_name join rdb$ref_constraints rec on "
-        "rec.rdb$constraint_name=relc.rdb$constraint_name join rdb$relation_constraints relc2 on "
-        "relc2.rdb$constraint_name=rec.rdb$const_name_uq join rdb$index_segments ise2 on "
-        "relc2.rdb$index_name=ise2.rdb$index_name and ise2.rdb$field_position=ise.rdb$field_position where "
-        "relc.rdb$relation_name=:NomTabla order by relc.rdb$index_name, ise.rdb$field_position"));
-    statement->ParamByName(QStringLiteral("NomTabla"))->SetAsString(table);
-    statement->ExecQuery();
-    while (statement->Next()) {
-      TRel rel{Name(*statement, 0), Name(*statement, 1), statement->Fields(2)->AsLong(),
-               Name(*statement, 3), Name(*statement, 4), true};
-      if (rel.FieldPosition > 0 && !read.empty() && read.back().IndexName == rel.IndexName) {
-        read.back().LastSegment = false;
-      }
-      read.push_back(std::move(rel));
+    for (const TSegmentoClaveAjena& s : ClavesAjenasDe(DataSet->Database()->InternalTransaction(), table, false)) {
+      if (s.Posicion > 0 && !read.empty() && read.back().IndexName == s.Indice) read.back().LastSegment = false;
+      read.push_back({s.Indice, s.Campo, s.Posicion, s.TablaRef, s.CampoRef, true});
     }
-    statement->Close();
-    use.Commit();
     return read;
   });
 }

@@ -1,7 +1,9 @@
 #include "dbservices/ibfbtable.h"
 
 #include "dbservices/keldbdataset.h"
+#include "dbservices/keldblookup.h"
 #include "dbservices/keldbutils.h"
+#include "firebird/ib.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "foundation/trace.h"
@@ -10,6 +12,8 @@
 
 #include <QRegularExpression>
 #include <QScopeGuard>
+
+#include <optional>
 
 namespace ov {
 
@@ -33,7 +37,7 @@ const QString kParametersSQL = QStringLiteral(
     "e.RDB$CHARACTER_SET_NAME from RDB$PROCEDURE_PARAMETERS a join RDB$FIELDS b on a.RDB$FIELD_SOURCE = "
     "b.RDB$FIELD_NAME left join RDB$COLLATIONS d on b.RDB$COLLATION_ID = d.RDB$COLLATION_ID and "
     "b.RDB$CHARACTER_SET_ID = d.RDB$CHARACTER_SET_ID left join RDB$CHARACTER_SETS e on b.RDB$CHARACTER_SET_ID = "
-    "e.RDB$CHARACTER_SET_ID where a.RDB$PARAMETER_TYPE = :paramType and f_lrtrim(a.RDB$PROCEDURE_NAME) = "
+    "e.RDB$CHARACTER_SET_ID where a.RDB$PARAMETER_TYPE = :paramType and trim(a.RDB$PROCEDURE_NAME) = "
     ":tableName order by a.RDB$PARAMETER_NUMBER ");
 
 const QString kSourceSQL =
@@ -60,36 +64,26 @@ const QString kColumnsSQL =
         "b.RDB$FIELD_NAME left join RDB$COLLATIONS c on a.RDB$COLLATION_ID = c.RDB$COLLATION_ID and "
         "b.RDB$CHARACTER_SET_ID = c.RDB$CHARACTER_SET_ID left join RDB$COLLATIONS d on b.RDB$COLLATION_ID = "
         "d.RDB$COLLATION_ID and b.RDB$CHARACTER_SET_ID = d.RDB$CHARACTER_SET_ID left join RDB$CHARACTER_SETS e on "
-        "b.RDB$CHARACTER_SET_ID = e.RDB$CHARACTER_SET_ID where f_lrtrim(a.RDB$RELATION_NAME) = :tableName order by "
+        "b.RDB$CHARACTER_SET_ID = e.RDB$CHARACTER_SET_ID where trim(a.RDB$RELATION_NAME) = :tableName order by "
         "a.RDB$FIELD_POSITION ");
 
-// Foreign keys joined with their referenced unique keys; the filter is appended.
-const QString kKeysSQL = QStringLiteral(
-    "select relc.rdb$constraint_name, relc.rdb$index_name,ise.rdb$field_name, "
-    "ise.rdb$field_position,relc2.rdb$relation_name,ise2.rdb$field_name,relc.rdb$relation_name from "
-    "rdb$index_segments ise join rdb$relation_constraints relc on relc.rdb$index_name=ise.rdb$index_name join "
-    "rdb$ref_constraints rec on rec.rdb$constraint_name=relc.rdb$constraint_name join rdb$relation_constraints "
-    "relc2 on relc2.rdb$constraint_name=rec.rdb$const_name_uq join rdb$index_segments ise2 on "
-    "relc2.rdb$index_name=ise2.rdb$index_name and ise2.rdb$field_position=ise.rdb$field_position where ");
-const QString kKeysOrder = QStringLiteral(" order by relc.rdb$index_name, ise.rdb$field_position");
-const QString kFKsSQL = kKeysSQL + QStringLiteral("relc.rdb$relation_name=:tableName") + kKeysOrder;
-const QString kDepFKsSQL = kKeysSQL + QStringLiteral("relc2.rdb$relation_name=:tableName") + kKeysOrder;
-
-const QString kVirtualAvailableSQL = QStringLiteral(
-    "select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'Z_FKS_VIRTUALES' and RDB$FIELD_NAME in "
-    "('ID', 'POSICION', 'NOMBRE_CAMPO_DET', 'NOMBRE_TABLA_CAB', 'NOMBRE_CAMPO_CAB', 'CONDICION') ");
 const QString kVirtualSQL = QStringLiteral(
     "select ID, POSICION, NOMBRE_CAMPO_DET, NOMBRE_TABLA_CAB, NOMBRE_CAMPO_CAB, CONDICION, NOMBRE_TABLA_DET from "
-    "Z_FKS_VIRTUALES where %1 = :tableName order by ID, POSICION ");
+    "Z_FKS_VIRTUALES order by ID, POSICION ");
 const QString kColumnExistsSQL = QStringLiteral(
     "select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :tableName and RDB$FIELD_NAME = :fieldName ");
 
-const QString kTablePrimaryKeySQL = QStringLiteral(
-    "select a.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS a join RDB$RELATION_CONSTRAINTS b on a.RDB$INDEX_NAME = "
-    "b.RDB$INDEX_NAME where b.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and b.RDB$RELATION_NAME = :tableName order by "
-    "a.RDB$FIELD_POSITION ");
-
 const QString kCRLF = QStringLiteral("\r\n");
+
+// The engine's SQL codes for an unknown table and an unknown column.
+constexpr int kUnknownName = -204;
+constexpr int kUnknownColumn = -206;
+
+// A row of Z_FKS_VIRTUALES, as read.
+struct TFilaVirtual {
+  qint64 id = 0;
+  QString tablaDet, campoDet, tablaCab, campoCab, condicion;
+};
 
 QString Text(TIBQuery* query, const QString& column) { return query->FieldByName(column)->AsString(); }
 QString Trimmed(TIBQuery* query, int column) { return query->Fields()[column]->AsString().trimmed(); }
@@ -141,7 +135,7 @@ class TIBFBTable::Reader {
   explicit Reader(TIBFBTable& table) : table_(table) {
     TIBDatabase* database = table.database_;
     try {
-      CreateIBObjects(QString(), QString(), QString(), QString(), database, transaction_, q1_, true, true, false);
+      CreateIBObjects(QString(), QString(), QString(), QString(), database, transaction_, q1_, true, false, false);
       CreateIBObjects(QString(), QString(), QString(), QString(), database, transaction_, q2_, true, true, false);
     } catch (...) {
       Release();
@@ -154,6 +148,13 @@ class TIBFBTable::Reader {
     Open(q1_, kKindSQL);
     if (q1_->Eof()) return 0;
     return q1_->FieldByName("TAB_O_PROC")->AsInteger() == 1 ? 1 : 2;
+  }
+
+  // The columns of a table or view; none for anything else.
+  bool ReadColumns() {
+    Open(q1_, kColumnsSQL);
+    ReadFieldRows(table_.fields_);
+    return !table_.fields_.empty();
   }
 
   void ReadProcedure() {
@@ -169,17 +170,13 @@ class TIBFBTable::Reader {
     if (!table_.fields_.empty()) table_.selectable_ = SourceHasSuspend(table_.source_);
   }
 
-  void ReadTable() {
-    Open(q1_, kColumnsSQL);
-    ReadFieldRows(table_.fields_);
-    ReadKeys(kFKsSQL, 4, table_.fks_);
-    const bool virtualKeys = VirtualKeysAvailable();
-    if (virtualKeys) Guarded(table_.virtualFKs_, [this] { ReadVirtualKeys(false); });
-    ReadKeys(kDepFKsSQL, 6, table_.depFKs_);
-    if (virtualKeys) Guarded(table_.virtualDepFKs_, [this] { ReadVirtualKeys(true); });
-    Open(q1_, kTablePrimaryKeySQL);
-    for (; !q1_->Eof(); q1_->Next()) table_.pkFields_.Add(Text(q1_, "RDB$FIELD_NAME").trimmed());
-    q1_->Close();
+  // The keys of a table whose columns were read.
+  void ReadKeys() {
+    ReadDeclaredKeys(false, table_.fks_);
+    Guarded(table_.virtualFKs_, [this] { ReadVirtualKeys(false); });
+    ReadDeclaredKeys(true, table_.depFKs_);
+    Guarded(table_.virtualDepFKs_, [this] { ReadVirtualKeys(true); });
+    table_.pkFields_.Assign(ClavePrimaria(transaction_, table_.name_));
   }
 
  private:
@@ -246,28 +243,41 @@ class TIBFBTable::Reader {
     q2_->Close();
   }
 
-  // Declared keys, one per constraint; otherColumn names the other table's column.
-  void ReadKeys(const QString& sql, int otherColumn, TFKList& list) {
+  // Declared keys, one per constraint: those of the table, or (dependent) those that reference it.
+  void ReadDeclaredKeys(bool dependent, TFKList& list) {
     QString previous;
     TIBFBFK* key = nullptr;
-    for (Open(q1_, sql); !q1_->Eof(); q1_->Next()) {
-      const QString name = Trimmed(q1_, 0);
-      if (!key || name != previous) {
-        key = list.emplace_back(std::make_unique<TIBFBFK>(&table_, name, Trimmed(q1_, otherColumn))).get();
-        previous = name;
+    for (const TSegmentoClaveAjena& s : ClavesAjenasDe(transaction_, table_.name_, dependent)) {
+      if (!key || s.Restriccion != previous) {
+        key = list.emplace_back(std::make_unique<TIBFBFK>(&table_, s.Restriccion, dependent ? s.Tabla : s.TablaRef))
+                  .get();
+        previous = s.Restriccion;
       }
-      key->Pairs().Add(Trimmed(q1_, 2) + '=' + Trimmed(q1_, 5));
+      key->Pairs().Add(s.Campo + '=' + s.CampoRef);
     }
-    q1_->Close();
   }
 
-  bool VirtualKeysAvailable() {
-    q2_->Close();
-    q2_->SetSQL({kVirtualAvailableSQL});
-    q2_->Open();
-    const bool available = q2_->Fields()[0]->AsInteger() == 6;
-    q2_->Close();
-    return available;
+  // The rows of the virtual keys of every table, read once per connection; none where the database
+  // lacks their table or one of its columns.
+  const std::vector<TFilaVirtual>* VirtualRows() {
+    using Filas = std::optional<std::vector<TFilaVirtual>>;
+    const Filas& filas = table_.database_->Cache().Valor<Filas>(QStringLiteral("filasvirtuales"), [this]() -> Filas {
+      try {
+        Open(q1_, kVirtualSQL);
+      } catch (const EIBError& error) {
+        if (error.SQLCode() == kUnknownName || error.SQLCode() == kUnknownColumn) return std::nullopt;
+        throw;
+      }
+      std::vector<TFilaVirtual> rows;
+      for (; !q1_->Eof(); q1_->Next()) {
+        rows.push_back({q1_->FieldByName("ID")->Value().toLongLong(), Text(q1_, "NOMBRE_TABLA_DET"),
+                        Text(q1_, "NOMBRE_CAMPO_DET"), Text(q1_, "NOMBRE_TABLA_CAB"), Text(q1_, "NOMBRE_CAMPO_CAB"),
+                        Text(q1_, "CONDICION")});
+      }
+      q1_->Close();
+      return rows;
+    });
+    return filas ? &*filas : nullptr;
   }
 
   // Reading virtual keys: a failure empties the list and is dropped.
@@ -284,52 +294,46 @@ class TIBFBTable::Reader {
   // The virtual keys in which this table is the detail, or (dependent) the header.
   void ReadVirtualKeys(bool dependent) {
     TFKList& list = dependent ? table_.virtualDepFKs_ : table_.virtualFKs_;
-    Open(q1_, kVirtualSQL.arg(dependent ? "NOMBRE_TABLA_CAB" : "NOMBRE_TABLA_DET"));
-    q2_->Close();
-    q2_->SetSQL({kColumnExistsSQL});
-    q2_->Prepare();
+    const std::vector<TFilaVirtual>* rows = VirtualRows();
+    if (!rows) return;
+    const QString name = TrimRight(table_.name_);
     std::unique_ptr<TIBFBFK> key;
     qint64 currentId = -1;
     bool skipping = false;
-    for (; !q1_->Eof(); q1_->Next()) {
-      const qint64 id = q1_->FieldByName("ID")->Value().toLongLong();
-      if (id != currentId) {
+    for (const TFilaVirtual& row : *rows) {
+      if (TrimRight(dependent ? row.tablaCab : row.tablaDet) != name) continue;
+      if (row.id != currentId) {
         if (key) list.push_back(std::move(key));
-        currentId = id;
+        currentId = row.id;
         skipping = false;
-        const QString other = Text(q1_, dependent ? "NOMBRE_TABLA_DET" : "NOMBRE_TABLA_CAB").trimmed();
-        key = std::make_unique<TIBFBFK>(&table_, QString::number(id), other);
+        key = std::make_unique<TIBFBFK>(&table_, QString::number(row.id),
+                                        (dependent ? row.tablaDet : row.tablaCab).trimmed());
       }
       if (skipping) continue;
-      if (!VirtualRowValid(dependent)) {
-        Log(tlWarning, "Ignorar FK virtual nº " + QString::number(id));
+      if (!VirtualRowValid(row, dependent)) {
+        Log(tlWarning, "Ignorar FK virtual nº " + QString::number(row.id));
         key.reset();
         skipping = true;
         continue;
       }
-      AddVirtualSegment(*key);
+      AddVirtualSegment(row, *key);
     }
     if (key) list.push_back(std::move(key));
-    q1_->Close();
   }
 
-  bool VirtualRowValid(bool dependent) {
-    const QString detailField = Text(q1_, "NOMBRE_CAMPO_DET");
-    const QString headerTable = Text(q1_, "NOMBRE_TABLA_CAB");
-    const QString headerField = Text(q1_, "NOMBRE_CAMPO_CAB");
-    const QString condition = Text(q1_, "CONDICION");
+  bool VirtualRowValid(const TFilaVirtual& row, bool dependent) {
     if (dependent) {
-      if (detailField.isEmpty() ? condition.isEmpty() : !ColumnExists(Text(q1_, "NOMBRE_TABLA_DET"), detailField))
-        return false;
-      return !headerField.isEmpty() && table_.FieldByName(headerField);
+      if (row.campoDet.isEmpty() ? row.condicion.isEmpty() : !ColumnExists(row.tablaDet, row.campoDet)) return false;
+      return !row.campoCab.isEmpty() && table_.FieldByName(row.campoCab);
     }
-    if (headerTable.isEmpty() || headerField.isEmpty() || !ColumnExists(headerTable, headerField)) return false;
-    if (detailField.isEmpty() && condition.isEmpty()) return false;
-    return detailField.isEmpty() || table_.FieldByName(detailField);
+    if (row.tablaCab.isEmpty() || row.campoCab.isEmpty() || !ColumnExists(row.tablaCab, row.campoCab)) return false;
+    if (row.campoDet.isEmpty() && row.condicion.isEmpty()) return false;
+    return row.campoDet.isEmpty() || table_.FieldByName(row.campoDet);
   }
 
   bool ColumnExists(const QString& tableName, const QString& fieldName) {
     q2_->Close();
+    q2_->SetSQL({kColumnExistsSQL});
     q2_->ParamByName("tableName")->SetAsString(tableName);
     q2_->ParamByName("fieldName")->SetAsString(fieldName);
     q2_->Open();
@@ -338,16 +342,14 @@ class TIBFBTable::Reader {
     return exists;
   }
 
-  void AddVirtualSegment(TIBFBFK& key) {
-    const QString detailField = Text(q1_, "NOMBRE_CAMPO_DET");
-    const QString condition = Text(q1_, "CONDICION");
-    const QString headerField = Text(q1_, "NOMBRE_CAMPO_CAB").trimmed();
-    if (detailField.isEmpty()) {
-      key.Pairs().Add(condition.trimmed() + '=' + headerField);
+  static void AddVirtualSegment(const TFilaVirtual& row, TIBFBFK& key) {
+    const QString headerField = row.campoCab.trimmed();
+    if (row.campoDet.isEmpty()) {
+      key.Pairs().Add(row.condicion.trimmed() + '=' + headerField);
       return;
     }
-    key.Pairs().Add(detailField.trimmed() + '=' + headerField);
-    if (!condition.isEmpty()) key.Conditions().Add(condition);
+    key.Pairs().Add(row.campoDet.trimmed() + '=' + headerField);
+    if (!row.condicion.isEmpty()) key.Conditions().Add(row.condicion);
   }
 
   TIBFBTable& table_;
@@ -378,13 +380,14 @@ void TIBFBTable::ReadInfo() {
   if (kind_ == 0) Log(tlWarning, name_ + " no existe.");
 }
 
+// A table or view has columns: only what has none is asked whether it is a procedure.
 void TIBFBTable::ReadCatalogue() {
   Reader reader(*this);
-  kind_ = reader.ReadKind();
+  kind_ = reader.ReadColumns() ? 1 : reader.ReadKind();
   if (kind_ == 2) {
     reader.ReadProcedure();
   } else if (kind_ == 1) {
-    reader.ReadTable();
+    reader.ReadKeys();
   }
 }
 

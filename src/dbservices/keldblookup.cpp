@@ -6,9 +6,13 @@
 #include "foundation/kelutils.h"
 #include "foundation/trace.h"
 #include "platform/exceptions.h"
+#include "platform/sysutils.h"
 
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -16,29 +20,33 @@ namespace ov {
 
 namespace {
 
+// The primary keys of every table, and a row without column for each table or view (one without
+// key has that row only).
+const QString kPrimaryKeysSQL = QStringLiteral(
+    "select b.RDB$RELATION_NAME, a.RDB$FIELD_NAME, a.RDB$FIELD_POSITION from RDB$INDEX_SEGMENTS a join "
+    "RDB$RELATION_CONSTRAINTS b on a.RDB$INDEX_NAME = b.RDB$INDEX_NAME where b.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+    "union all select RDB$RELATION_NAME, null, null from RDB$RELATIONS order by 1, 3 nulls first ");
+
+// A table created since the whole reading.
 const QString kPrimaryKeySQL = QStringLiteral(
     "select a.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS a join RDB$RELATION_CONSTRAINTS b on a.RDB$INDEX_NAME = "
     "b.RDB$INDEX_NAME where b.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and b.RDB$RELATION_NAME = :nombreTabla order by "
     "a.RDB$FIELD_POSITION ");
 
-const QString kPrimaryKeyDescSQL = QStringLiteral(
-    "select a.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS a join RDB$RELATION_CONSTRAINTS b on a.RDB$INDEX_NAME = "
-    "b.RDB$INDEX_NAME where b.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and b.RDB$RELATION_NAME = :nomTabla order by "
-    "a.RDB$FIELD_POSITION desc ");
-
-// The segments of the foreign key of a table whose last column is the given one.
-const QString kForeignKeySQL = QStringLiteral(
-    "select ise.rdb$field_name, relc2.rdb$relation_name, ise2.rdb$field_name from rdb$index_segments ise join "
-    "rdb$relation_constraints relc on relc.rdb$index_name=ise.rdb$index_name join rdb$ref_constraints rec on "
-    "rec.rdb$constraint_name=relc.rdb$constraint_name join rdb$relation_constraints relc2 on "
-    "relc2.rdb$constraint_name=rec.rdb$const_name_uq join rdb$index_segments ise2 on "
-    "relc2.rdb$index_name=ise2.rdb$index_name and ise2.rdb$field_position=ise.rdb$field_position where "
-    "relc.rdb$constraint_name = (   select max(relc3.rdb$constraint_name)   from rdb$relation_constraints relc3 "
-    "join rdb$index_segments ise3 on relc3.rdb$index_name = ise3.rdb$index_name   where relc3.rdb$constraint_type "
-    "= 'FOREIGN KEY'   and relc3.rdb$relation_name = :nomTabla   and ise3.rdb$field_name = :nomCampo   and not "
-    "exists (select 1 from rdb$index_segments ise4                   where ise4.rdb$index_name = "
-    "ise3.rdb$index_name                   and ise4.rdb$field_position > ise3.rdb$field_position)) order by "
-    "ise.rdb$field_position ");
+// Foreign keys joined with their referenced unique keys; a filter may be put before the order.
+const QString kForeignKeysSQL = QStringLiteral(
+    "select relc.rdb$constraint_name, relc.rdb$index_name,ise.rdb$field_name, "
+    "ise.rdb$field_position,relc2.rdb$relation_name,ise2.rdb$field_name,relc.rdb$relation_name from "
+    "rdb$index_segments ise join rdb$relation_constraints relc on relc.rdb$index_name=ise.rdb$index_name join "
+    "rdb$ref_constraints rec on rec.rdb$constraint_name=relc.rdb$constraint_name join rdb$relation_constraints "
+    "relc2 on relc2.rdb$constraint_name=rec.rdb$const_name_uq join rdb$index_segments ise2 on "
+    "relc2.rdb$index_name=ise2.rdb$index_name and ise2.rdb$field_position=ise.rdb$field_position ");
+const QString kForeignKeysOrder = QStringLiteral("order by relc.rdb$index_name, ise.rdb$field_position");
+// All of them, and a row without key for each table or view.
+const QString kAllForeignKeysSQL =
+    kForeignKeysSQL + QStringLiteral(
+                          "union all select null, null, null, null, null, null, RDB$RELATION_NAME from RDB$RELATIONS "
+                          "order by 2 nulls first, 4");
 
 // Blanks separate; ")" and "," are tokens (first select item), or "(", ")" and "=" (conditions).
 const QString kSelectListDelimiters = QStringLiteral("\"0: = \t\n\r\";\"1)),\"");
@@ -78,16 +86,6 @@ class CatalogReader {
   TIBSQL statement_;
   bool started_ = false;
 };
-
-// The primary-key columns of a table, trimmed, in the order of the statement.
-QStringList KeyColumns(TIBTransaction* transaction, const QString& sql, const QString& paramName,
-                       const QString& table) {
-  QStringList keys;
-  CatalogReader(transaction).ForEachRow(sql, {paramName}, {table}, [&](TIBSQL& row) {
-    keys << row.Fields(0)->AsString().trimmed();
-  });
-  return keys;
-}
 
 // The primary-key columns of a table in key order, quoted for SQL.
 QStringList QuotedKeyColumns(TIBTransaction* transaction, const QString& table) {
@@ -143,8 +141,9 @@ QString ConditionOnColumn(const TStringList& tokens, const QString& sql, const Q
 // field, then each further column as the lookup SELECT restricts it, up to the first it does not.
 QString LookupConditions(TIBTransaction* transaction, const QString& fieldName, const QString& ojearTabla,
                          const QString& ojearSQL, const QString& keyColumn) {
-  const QStringList keys = KeyColumns(transaction, kPrimaryKeyDescSQL, QStringLiteral("nomTabla"), ojearTabla);
+  QStringList keys = ClavePrimaria(transaction, ojearTabla);
   if (keys.isEmpty()) return {};
+  std::reverse(keys.begin(), keys.end());
   TStringList tokens;
   QString rest;
   TokenizeStr(ojearSQL, kConditionDelimiters, true, true, -1, tokens, 0, 0, QString(), true, rest);
@@ -157,25 +156,97 @@ QString LookupConditions(TIBTransaction* transaction, const QString& fieldName, 
   return conditions;
 }
 
-// Conditions and referenced table of the foreign key that ends in the field.
+// Conditions and referenced table of the foreign key that ends in the field (the greatest
+// constraint name when several do).
 QString ForeignKeyConditions(TIBTransaction* transaction, const QString& tableName, const QString& fieldName,
                              QString& table) {
+  const std::vector<TSegmentoClaveAjena> segments = ClavesAjenasDe(transaction, tableName, false);
+  const QString campo = TrimRight(fieldName);
+  QString constraint;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const TSegmentoClaveAjena& s = segments[i];
+    const bool last = i + 1 == segments.size() || segments[i + 1].Indice != s.Indice;
+    if (last && s.Campo == campo && s.Restriccion > constraint) constraint = s.Restriccion;
+  }
   QStringList conditions;
-  CatalogReader(transaction)
-      .ForEachRow(kForeignKeySQL, {"nomTabla", "nomCampo"}, {tableName, fieldName}, [&](TIBSQL& row) {
-        conditions << QuoteName(row.Fields(2)->AsString().trimmed()) + " = " +
-                          ParamMarker(row.Fields(0)->AsString().trimmed());
-        table = QuoteName(row.Fields(1)->AsString().trimmed());
-      });
+  for (const TSegmentoClaveAjena& s : segments) {
+    if (s.Restriccion != constraint || constraint.isEmpty()) continue;
+    conditions << QuoteName(s.CampoRef) + " = " + ParamMarker(s.Campo);
+    table = QuoteName(s.TablaRef);
+  }
   return conditions.join(" and ");
 }
 
 }  // namespace
 
+// Every table's primary key, read at once; a table that was not there then is read alone. Both
+// once per connection.
 const QStringList& ClavePrimaria(TIBTransaction* Transaction, const QString& Table) {
-  return Transaction->DefaultDatabase()->Cache().Valor<QStringList>(QStringLiteral("pk\n") + Table, [&] {
-    return KeyColumns(Transaction, kPrimaryKeySQL, QStringLiteral("nombreTabla"), Table);
+  using Claves = QHash<QString, QStringList>;
+  TCacheConexion& cache = Transaction->DefaultDatabase()->Cache();
+  const Claves& claves = cache.Valor<Claves>(QStringLiteral("pk"), [&] {
+    Claves read;
+    CatalogReader(Transaction).ForEachRow(kPrimaryKeysSQL, {}, {}, [&](TIBSQL& row) {
+      QStringList& columns = read[row.Fields(0)->AsString()];
+      if (!row.Fields(1)->IsNull()) columns << row.Fields(1)->AsString().trimmed();
+    });
+    return read;
   });
+  const auto found = claves.constFind(TrimRight(Table));
+  if (found != claves.cend()) return *found;
+  return cache.Valor<QStringList>(QStringLiteral("pk\n") + Table, [&] {
+    QStringList keys;
+    CatalogReader(Transaction).ForEachRow(kPrimaryKeySQL, {QStringLiteral("nombreTabla")}, {Table}, [&](TIBSQL& row) {
+      keys << row.Fields(0)->AsString().trimmed();
+    });
+    return keys;
+  });
+}
+
+namespace {
+
+struct TClavesAjenas {
+  std::vector<TSegmentoClaveAjena> segmentos;
+  QSet<QString> tablas;  // the tables there were when they were read
+};
+
+TSegmentoClaveAjena Segment(TIBSQL& row) {
+  const auto name = [&row](int column) { return row.Fields(column)->AsString().trimmed(); };
+  return {name(0), name(1), name(2), int(row.Fields(3)->AsLong()), name(4), name(5), name(6)};
+}
+
+}  // namespace
+
+// Every foreign key, read at once; those of a table that was not there then are read alone. Both
+// once per connection.
+std::vector<TSegmentoClaveAjena> ClavesAjenasDe(TIBTransaction* Transaction, const QString& Table, bool Dependientes) {
+  TCacheConexion& cache = Transaction->DefaultDatabase()->Cache();
+  const TClavesAjenas& todas = cache.Valor<TClavesAjenas>(QStringLiteral("fks"), [&] {
+    TClavesAjenas read;
+    CatalogReader(Transaction).ForEachRow(kAllForeignKeysSQL, {}, {}, [&](TIBSQL& row) {
+      if (row.Fields(0)->IsNull())
+        read.tablas.insert(row.Fields(6)->AsString());
+      else
+        read.segmentos.push_back(Segment(row));
+    });
+    return read;
+  });
+  const QString tabla = TrimRight(Table);
+  if (!todas.tablas.contains(tabla)) {
+    const QString filter = Dependientes ? QStringLiteral("where relc2.rdb$relation_name=:tabla ")
+                                        : QStringLiteral("where relc.rdb$relation_name=:tabla ");
+    return cache.Valor<std::vector<TSegmentoClaveAjena>>(QStringLiteral("fks\n") + filter + Table, [&] {
+      std::vector<TSegmentoClaveAjena> read;
+      CatalogReader(Transaction)
+          .ForEachRow(kForeignKeysSQL + filter + kForeignKeysOrder, {QStringLiteral("tabla")}, {Table},
+                      [&](TIBSQL& row) { read.push_back(Segment(row)); });
+      return read;
+    });
+  }
+  std::vector<TSegmentoClaveAjena> segments;
+  for (const TSegmentoClaveAjena& s : todas.segmentos)
+    if ((Dependientes ? s.TablaRef : s.Tabla) == tabla) segments.push_back(s);
+  return segments;
 }
 
 QString PrimerCampoSel(TIBTransaction* Transaction, QString& OjearTabla, const QString& OjearSQL, QString& OjearDatos,

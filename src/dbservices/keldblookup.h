@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace ov {
 
 class TIBTransaction;
@@ -12,6 +14,20 @@ class TIBTransaction;
 // The primary-key columns of a table in key order, trimmed (none for a view or a procedure); read
 // once per connection on the transaction given.
 const QStringList& ClavePrimaria(TIBTransaction* Transaction, const QString& Table);
+
+// A segment of a declared foreign key, joined with the referenced key's column; names trimmed.
+struct TSegmentoClaveAjena {
+  QString Restriccion;
+  QString Indice;
+  QString Campo;
+  int Posicion = 0;
+  QString TablaRef;
+  QString CampoRef;
+  QString Tabla;
+};
+// The foreign-key segments of a table, or (Dependientes) those that reference it, by index name and
+// position; read once per connection on the transaction given.
+std::vector<TSegmentoClaveAjena> ClavesAjenasDe(TIBTransaction* Transaction, const QString& Table, bool Dependientes);
 
 // The key column of a lookup: the first primary-key column of OjearTabla not listed in the
 // ";"-separated OjearExcluir (a "TABLE:values" OjearTabla is split into the table and OjearDatos,

@@ -7,6 +7,7 @@
 
 #include "dbservices/ibcache.h"
 #include "dbservices/keldbdataset.h"
+#include "dbservices/keldblookup.h"
 #include "firebird/ib.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
@@ -18,6 +19,7 @@
 #include "platform/exceptions.h"
 #include "platform/fields.h"
 #include "platform/stringlist.h"
+#include "platform/sysutils.h"
 
 namespace ov {
 
@@ -192,29 +194,7 @@ bool IsPKField(const TField* Field) {
   if (table.isEmpty() || Field->FieldName().isEmpty()) return false;
   TIBTransaction* transaction = dataSet->Transaction();
   if (!transaction) IBError(ibceTransactionNotAssigned);
-  TIBDatabase* database = transaction->DefaultDatabase();
-  const bool wasActive = CreateIBObjects({}, {}, {}, {}, database, transaction, true, true, false);
-  bool found = false;
-  try {
-    TIBSQL statement;
-    statement.SetDatabase(database);
-    statement.SetTransaction(transaction);
-    statement.SetSQL(
-        "SELECT I.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS C INNER JOIN RDB$INDEX_SEGMENTS I ON "
-        "I.RDB$INDEX_NAME=C.RDB$INDEX_NAME WHERE C.RDB$RELATION_NAME=:tableName AND I.RDB$FIELD_NAME=:fieldName "
-        "AND C.RDB$CONSTRAINT_TYPE='PRIMARY KEY'");
-    statement.Prepare();
-    statement.ParamByName("tableName")->SetAsString(table);
-    statement.ParamByName("fieldName")->SetAsString(Field->FieldName());
-    statement.ExecQuery();
-    found = !statement.Eof();
-    statement.Close();
-  } catch (...) {
-    if (!wasActive) ShutDownIBObject(transaction);
-    throw;
-  }
-  if (!wasActive) transaction->Commit();
-  return found;
+  return ClavePrimaria(transaction, table).contains(TrimRight(Field->FieldName()));
 }
 
 }  // namespace ov
