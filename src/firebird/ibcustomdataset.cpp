@@ -430,9 +430,7 @@ void TIBCustomDataSet::InternalPrepare() {
     qSelect_->SetParamCheck(paramCheck_);
     qSelect_->Prepare();
   }
-  for (TIBSQL* statement : {qDelete_, qInsert_, qRefresh_, qModify_}) {
-    if (!statement->SQL()->Text().trimmed().isEmpty() && !statement->Prepared()) statement->Prepare();
-  }
+  // The row statements are prepared at their first use: a form that only reads sends none.
   prepared_ = true;
   InternalInitFieldDefs();
   scope.End();
@@ -1223,43 +1221,48 @@ const char* const kRelationFieldsSQL =
     "where R.RDB$RELATION_NAME = :RELATION and R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME and "
     "((not F.RDB$COMPUTED_BLR is NULL) or (not R.RDB$DEFAULT_VALUE is NULL) or (not F.RDB$DEFAULT_VALUE is NULL)) ";
 
+// The same of every table, and a row without column for each table or view.
+const char* const kAllRelationFieldsSQL =
+    "Select F.RDB$COMPUTED_BLR, coalesce(R.RDB$DEFAULT_VALUE, F.RDB$DEFAULT_VALUE), R.RDB$FIELD_NAME, "
+    "R.RDB$RELATION_NAME from RDB$RELATION_FIELDS R, RDB$FIELDS F "
+    "where R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME and "
+    "((not F.RDB$COMPUTED_BLR is NULL) or (not R.RDB$DEFAULT_VALUE is NULL) or (not F.RDB$DEFAULT_VALUE is NULL)) "
+    "union all select null, null, null, RDB$RELATION_NAME from RDB$RELATIONS ";
+
 struct TColumnFacts {
   bool computed = false;
   bool hasDefault = false;
 };
 
-// Computed and defaulted columns of each table of the select, read once per table and connection;
-// the catalogue query is prepared at the first table read (a select from a procedure has none).
-class TRelationFacts {
- public:
-  explicit TRelationFacts(TIBSQL& query) : query_(query) {}
-  TColumnFacts Column(const QString& relation, const QString& column) {
-    auto found = relations_.find(relation);
-    if (found == relations_.end()) found = relations_.emplace(relation, Read(relation)).first;
-    return found->second.value(column);
-  }
+using TColumns = QHash<QString, TColumnFacts>;
 
- private:
-  QHash<QString, TColumnFacts> Read(const QString& relation) {
-    return query_.Database()->Cache().Valor<QHash<QString, TColumnFacts>>(
-        QStringLiteral("calculadas\n") + relation, [&] {
-          QHash<QString, TColumnFacts> columns;
-          if (!query_.Prepared()) {
-            query_.SetSQL(QString::fromLatin1(kRelationFieldsSQL));
-            query_.Prepare();
-          }
-          query_.Params()->Vars(0)->SetAsString(relation);
-          query_.ExecQuery();
-          for (; !query_.Eof(); query_.Next()) {
-            columns.insert(query_.Fields(2)->AsString(), {!query_.Fields(0)->IsNull(), !query_.Fields(1)->IsNull()});
-          }
-          query_.Close();
-          return columns;
-        });
-  }
-  TIBSQL& query_;
-  std::map<QString, QHash<QString, TColumnFacts>> relations_;
-};
+// A row of either statement; one without column only names its table.
+void AddFact(TColumns& columns, const TIBSQL& query) {
+  if (!query.Fields(2)->IsNull())
+    columns.insert(query.Fields(2)->AsString(), {!query.Fields(0)->IsNull(), !query.Fields(1)->IsNull()});
+}
+
+// The computed and defaulted columns of a table: those of every table are read at once, a table
+// that was not there then alone; both once per connection.
+TColumns RelationFacts(TIBSQL& query, const QString& relation) {
+  TCacheConexion& cache = query.Database()->Cache();
+  const auto& all = cache.Valor<QHash<QString, TColumns>>(QStringLiteral("calculadas"), [&] {
+    QHash<QString, TColumns> relations;
+    query.SetSQL(QString::fromLatin1(kAllRelationFieldsSQL));
+    for (query.ExecQuery(); !query.Eof(); query.Next()) AddFact(relations[query.Fields(3)->AsString()], query);
+    query.Close();
+    return relations;
+  });
+  if (const auto found = all.constFind(relation); found != all.cend()) return *found;
+  return cache.Valor<TColumns>(QStringLiteral("calculadas\n") + relation, [&] {
+    TColumns columns;
+    query.SetSQL(QString::fromLatin1(kRelationFieldsSQL));
+    query.Params()->Vars(0)->SetAsString(relation);
+    for (query.ExecQuery(); !query.Eof(); query.Next()) AddFact(columns, query);
+    query.Close();
+    return columns;
+  });
+}
 
 struct TFieldTypeInfo {
   TFieldType type = ftUnknown;
@@ -1317,7 +1320,6 @@ void TIBCustomDataSet::InternalInitFieldDefs() {
   FieldDefs().Clear();
   TIBSQLDA* columns = qSelect_->Current();
   mappedFieldPosition_.assign(std::size_t(columns->Count()), 0);
-  TRelationFacts facts(query);
   int fieldIndex = 0;
   for (int i = 0; i < columns->Count(); ++i) {
     TIBSQLVAR* var = columns->Vars(i);
@@ -1332,7 +1334,7 @@ void TIBCustomDataSet::InternalInitFieldDefs() {
     const QString relation = XSQLText(x.relname, x.relname_length);
     const QString column = XSQLText(x.sqlname, x.sqlname_length);
     if (relation.isEmpty() || column.isEmpty()) continue;
-    const TColumnFacts fact = facts.Column(relation, column);
+    const TColumnFacts fact = RelationFacts(query, relation).value(column);
     if (fact.computed) {
       def->SetAttributes(faReadonly);
       def->SetInternalCalcField(true);
