@@ -124,8 +124,10 @@ void TKelDicDataSet::CommitRetaining() {
   if (transaction && transaction->Active()) transaction->CommitRetaining();
 }
 
+// A move commits what ran since the last end; after nothing, there is nothing to send.
 void TKelDicDataSet::CommitUnlessDelayed() {
-  if (!delayCommit_) CommitRetaining();
+  TIBTransaction* transaction = self_->Transaction();
+  if (!delayCommit_ && transaction && transaction->HasWork()) CommitRetaining();
 }
 
 void TKelDicDataSet::ReadDictionary() {

@@ -295,21 +295,10 @@ void TIBBase::NotifyTransactionFreed() {
 // ---------------------------------------------------------------------------------------------
 // TIBDatabase
 
-namespace {
-
-// The attachment a disconnected component kept for the next connect (KeepAttachment).
-struct KeptAttachmentSlot {
-  isc_db_handle handle = 0;
-  QString name;
-  QByteArray dpb;
-};
-
-KeptAttachmentSlot& Kept() {
-  static KeptAttachmentSlot kept;
+TIBDatabase::KeptAttachment& TIBDatabase::Kept() {
+  static KeptAttachment kept;
   return kept;
 }
-
-}  // namespace
 
 TIBDatabase::TIBDatabase(ComponentCore* owner) : TCustomConnection((CheckIBLoaded(), owner)) {
   params_.OnChanging = [this](TStringList*) { RequireDisconnected(); };
@@ -401,7 +390,7 @@ void TIBDatabase::DoConnect() {
     paramsDirty_ = false;
   }
   const QByteArray name = databaseName_.toUtf8();
-  // The kept attachment answers with its dialect.
+  // The kept attachment answers with its dialect, and brings what its connection read.
   int dialect = TakeKeptAttachment();
   if (dialect == 0 && CheckCall(IBClient.isc_attach_database(StatusVector(), short(name.size()), name.constData(),
                                                              &handle_, short(dpb_.size()), dpb_.constData()),
@@ -409,7 +398,6 @@ void TIBDatabase::DoConnect() {
     handle_ = 0;
     IBDataBaseError();
   }
-  cache_.Vaciar();
   try {
     dbSQLDialect_ = dialect != 0 ? dialect : ReadDatabaseDialect();
     if (dbSQLDialect_ < sqlDialect_) {
@@ -420,6 +408,7 @@ void TIBDatabase::DoConnect() {
     ForEachSlot(sqlObjects_, [](TIBBase* link) { link->NotifyDatabaseConnected(); });
   } catch (...) {
     // A failed connect leaves no attachment behind.
+    EndAttachmentState();
     IBClient.isc_detach_database(StatusVector(), &handle_);
     handle_ = 0;
     dbSQLDialect_ = 1;
@@ -429,7 +418,7 @@ void TIBDatabase::DoConnect() {
 }
 
 void TIBDatabase::DoDisconnect() {
-  cache_.Vaciar();
+  const auto empty = qScopeGuard([this] { cache_.Vaciar(); });
   if (handle_) CloseConnection(false);
   dbSQLDialect_ = 1;
 }
@@ -446,13 +435,15 @@ void TIBDatabase::CloseConnection(bool force) {
   RequireConnected();
   ForEachSlot(transactions_, [force](TIBTransaction* t) { Guarded(force, [t] { t->DatabaseClosing(); }); });
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyDatabaseClosing(); }); });
-  DropPreparedStatements();
-  EndSpareTransactions();
   if (keepAttachment_) {
     ReleaseKeptAttachment();
-    Kept() = {handle_, databaseName_, dpb_};
-  } else if (CheckCall(IBClient.isc_detach_database(StatusVector(), &handle_), false) > 0 && !force) {
-    IBDataBaseError();
+    Kept() = {handle_, databaseName_, dpb_, std::move(spares_), std::move(preparedStatements_), std::move(cache_)};
+    spares_.clear();
+    preparedStatements_.clear();
+    cache_.Vaciar();
+  } else {
+    EndAttachmentState();
+    if (CheckCall(IBClient.isc_detach_database(StatusVector(), &handle_), false) > 0 && !force) IBDataBaseError();
   }
   handle_ = 0;
   if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceDisconnect(this);
@@ -467,8 +458,10 @@ void TIBDatabase::KeepAttachment() {
 }
 
 void TIBDatabase::ReleaseKeptAttachment() {
-  KeptAttachmentSlot& kept = Kept();
+  KeptAttachment& kept = Kept();
   if (!kept.handle) return;
+  DropPreparedStatements(kept.preparedStatements);
+  EndSpareTransactions(kept.spares);
   ISC_STATUS status[20] = {};
   IBClient.isc_detach_database(status, &kept.handle);
   kept = {};
@@ -477,13 +470,18 @@ void TIBDatabase::ReleaseKeptAttachment() {
 // The kept attachment when it was made with this name and parameter block and still answers:
 // its dialect (never 0). One that does not is detached and the caller attaches anew (0).
 int TIBDatabase::TakeKeptAttachment() {
-  KeptAttachmentSlot& kept = Kept();
+  KeptAttachment& kept = Kept();
+  cache_.Vaciar();
   if (!kept.handle || kept.name != databaseName_ || kept.dpb != dpb_) return 0;
   handle_ = std::exchange(kept.handle, 0);
+  spares_ = std::move(kept.spares);
+  preparedStatements_ = std::move(kept.preparedStatements);
+  cache_ = std::move(kept.cache);
   kept = {};
   try {
     return ReadDatabaseDialect();
   } catch (...) {
+    EndAttachmentState();
     ISC_STATUS status[20] = {};
     IBClient.isc_detach_database(status, &handle_);
     handle_ = 0;
@@ -506,8 +504,14 @@ bool TIBDatabase::KeepPreparedStatement(const QByteArray& key, std::unique_ptr<i
   return true;
 }
 
-void TIBDatabase::DropPreparedStatements() {
-  for (auto& [key, handle] : std::exchange(preparedStatements_, {})) {
+void TIBDatabase::EndAttachmentState() {
+  DropPreparedStatements(preparedStatements_);
+  EndSpareTransactions(spares_);
+  cache_.Vaciar();
+}
+
+void TIBDatabase::DropPreparedStatements(PreparedStatements& statements) {
+  for (auto& [key, handle] : std::exchange(statements, {})) {
     ISC_STATUS status[20] = {};
     if (IBClient.isc_dsql_free_statement(status, handle.get(), DSQL_drop) > 0) AbandonStatementHandle(handle);
   }
@@ -534,8 +538,8 @@ bool TIBDatabase::KeepSpareTransaction(isc_tr_handle handle, const QByteArray& t
 }
 
 // They read only: a commit that fails loses nothing.
-void TIBDatabase::EndSpareTransactions() {
-  for (SpareTransaction& spare : std::exchange(spares_, {})) {
+void TIBDatabase::EndSpareTransactions(std::vector<SpareTransaction>& spares) {
+  for (SpareTransaction& spare : std::exchange(spares, {})) {
     ISC_STATUS status[20] = {};
     if (IBClient.isc_commit_transaction(status, &spare.handle) > 0)
       IBClient.isc_rollback_transaction(status, &spare.handle);

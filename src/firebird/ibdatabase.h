@@ -262,7 +262,8 @@ class TIBDatabase : public TCustomConnection {
   std::unique_ptr<isc_stmt_handle> TakePreparedStatement(const QByteArray& key);
   // Takes handle over, leaving a new empty one, when there is room.
   bool KeepPreparedStatement(const QByteArray& key, std::unique_ptr<isc_stmt_handle>& handle);
-  void DropPreparedStatements();
+  using PreparedStatements = std::vector<std::pair<QByteArray, std::unique_ptr<isc_stmt_handle>>>;
+  static void DropPreparedStatements(PreparedStatements& statements);
   // Keeps the handle of a statement the library could not drop for the rest of the process: the
   // library may still clear it at the detach.
   static void AbandonStatementHandle(std::unique_ptr<isc_stmt_handle>& handle);
@@ -271,18 +272,31 @@ class TIBDatabase : public TCustomConnection {
   // new one would; they end at the disconnect.
   isc_tr_handle TakeSpareTransaction(const QByteArray& tpb);
   bool KeepSpareTransaction(isc_tr_handle handle, const QByteArray& tpb);
-  void EndSpareTransactions();
+  struct SpareTransaction {
+    isc_tr_handle handle;
+    QByteArray tpb;
+  };
+  static void EndSpareTransactions(std::vector<SpareTransaction>& spares);
+  // The attachment kept for the next connect, with what lives on it on the server (spare
+  // transactions, prepared statements) and what its connection read.
+  struct KeptAttachment {
+    isc_db_handle handle = 0;
+    QString name;
+    QByteArray dpb;
+    std::vector<SpareTransaction> spares;
+    PreparedStatements preparedStatements;
+    TCacheConexion cache;
+  };
+  static KeptAttachment& Kept();
+  // Ends what lives on the attachment and empties what the connection read.
+  void EndAttachmentState();
   void IdleTimerTick();
   void UnregisterAllSQLObjects();
   void UnregisterAllTransactions();
 
   isc_db_handle handle_ = 0;
-  struct SpareTransaction {
-    isc_tr_handle handle;
-    QByteArray tpb;
-  };
   std::vector<SpareTransaction> spares_;
-  std::vector<std::pair<QByteArray, std::unique_ptr<isc_stmt_handle>>> preparedStatements_;
+  PreparedStatements preparedStatements_;
   TCacheConexion cache_;
   QString databaseName_;
   TStringList params_;
@@ -360,6 +374,8 @@ class TIBTransaction : public TComponent {
   // after that has an unknown outcome; one with nothing run since the start or the last end
   // carried nothing.
   void NoteWork() { work_ = true; }
+  // Whether a statement ran since the start or the last end.
+  bool HasWork() const { return work_; }
   // A statement left state that lasts as long as the server's transaction (the monitoring tables'
   // snapshot, rows of a temporary table): the transaction then ends on the server instead of
   // being kept spare.
