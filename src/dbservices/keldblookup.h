@@ -24,6 +24,7 @@ struct TSegmentoClaveAjena {
   QString TablaRef;
   QString CampoRef;
   QString Tabla;
+  bool operator==(const TSegmentoClaveAjena&) const = default;
 };
 // The foreign-key segments of a table, or (Dependientes) those that reference it, by index name and
 // position; read once per connection on the transaction given.

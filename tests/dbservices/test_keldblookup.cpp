@@ -4,6 +4,7 @@
 #include "../firebird/fbtestfixture.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
+#include "firebird/ibsql.h"
 #include "platform/fields.h"
 #include "test_trace_support.h"
 
@@ -167,6 +168,124 @@ TEST_F(Lookups, DescriptionThroughALookupTable) {
 
   EXPECT_EQ(BuildOjearDescSQL(&tr, "FACTURAS", "CLI", "", sql, "NOMBRE"), "");  // no table
   EXPECT_EQ(BuildOjearDescSQL(&tr, "FACTURAS", "CLI", "NO_EXISTE", "", "NOMBRE"), "");
+}
+
+// ---- The keys of every table, read at once ----
+
+// The rows of a statement on the transaction, each row's columns trimmed.
+std::vector<QStringList> Rows(TIBTransaction& tr, const QString& sql, const QString& table = {}) {
+  TIBSQL statement;
+  statement.SetDatabase(tr.DefaultDatabase());
+  statement.SetTransaction(&tr);
+  statement.SetSQL(sql);
+  if (!table.isNull()) statement.Params()->Vars(0)->SetAsString(table);
+  std::vector<QStringList> rows;
+  for (statement.ExecQuery(); !statement.Eof(); statement.Next()) {
+    QStringList row;
+    for (int i = 0; i < statement.Current()->Count(); ++i) row << statement.Fields(i)->AsString().trimmed();
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A table's keys as statements of that table alone read them.
+const char* const kTablePrimaryKey =
+    "select a.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS a join RDB$RELATION_CONSTRAINTS b on a.RDB$INDEX_NAME = "
+    "b.RDB$INDEX_NAME where b.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and b.RDB$RELATION_NAME = :TABLA order by "
+    "a.RDB$FIELD_POSITION";
+const char* const kTableForeignKeys =
+    "select relc.rdb$constraint_name, relc.rdb$index_name, ise.rdb$field_name, ise.rdb$field_position, "
+    "relc2.rdb$relation_name, ise2.rdb$field_name, relc.rdb$relation_name from rdb$index_segments ise join "
+    "rdb$relation_constraints relc on relc.rdb$index_name = ise.rdb$index_name join rdb$ref_constraints rec on "
+    "rec.rdb$constraint_name = relc.rdb$constraint_name join rdb$relation_constraints relc2 on "
+    "relc2.rdb$constraint_name = rec.rdb$const_name_uq join rdb$index_segments ise2 on relc2.rdb$index_name = "
+    "ise2.rdb$index_name and ise2.rdb$field_position = ise.rdb$field_position where %1.rdb$relation_name = :TABLA "
+    "order by relc.rdb$index_name, ise.rdb$field_position";
+
+QStringList Columns(const std::vector<QStringList>& rows) {
+  QStringList columns;
+  for (const QStringList& row : rows) columns << row[0];
+  return columns;
+}
+
+std::vector<QStringList> Segments(const std::vector<TSegmentoClaveAjena>& segments) {
+  std::vector<QStringList> rows;
+  for (const TSegmentoClaveAjena& s : segments)
+    rows.push_back({s.Restriccion, s.Indice, s.Campo, QString::number(s.Posicion), s.TablaRef, s.CampoRef, s.Tabla});
+  return rows;
+}
+
+// Every table and view of the demo database, the catalogue's own included: the keys read at once
+// for all of them are those each table's own statements read.
+TEST(CatalogueKeys, EveryDemoTableAsItsOwnStatementsReadIt) {
+  auto database = TestDatabase::Create("catalogue_keys", {.contents = DatabaseContents::Demo});
+  TIBDatabase db;
+  SetLogin(db, *database);
+  db.SetConnected(true);
+  TIBTransaction tr;
+  tr.SetDefaultDatabase(&db);
+  tr.StartTransaction();
+  const QStringList tables = Columns(Rows(tr, "select RDB$RELATION_NAME from RDB$RELATIONS"));
+  ASSERT_GT(tables.size(), 100);
+  int keys = 0;
+  for (const QString& table : tables) {
+    SCOPED_TRACE(table.toStdString());
+    EXPECT_EQ(ClavePrimaria(&tr, table), Columns(Rows(tr, kTablePrimaryKey, table)));
+    const auto own = Rows(tr, QString::fromLatin1(kTableForeignKeys).arg("relc"), table);
+    EXPECT_EQ(Segments(ClavesAjenasDe(&tr, table, false)), own);
+    EXPECT_EQ(Segments(ClavesAjenasDe(&tr, table, true)),
+              Rows(tr, QString::fromLatin1(kTableForeignKeys).arg("relc2"), table));
+    keys += int(own.size());
+  }
+  EXPECT_GT(keys, 40);
+}
+
+// Another workstation creates a table after this connection read every key: its keys and computed
+// columns are read for it alone.
+TEST_F(Lookups, ATableCreatedSinceIsReadAlone) {
+  ASSERT_EQ(ClavePrimaria(&tr, "CLIENTES"), QStringList({"COD_EMPRESA", "CODIGO"}));
+  ASSERT_EQ(ClavesAjenasDe(&tr, "FACTURAS", false).size(), 4u);
+  {
+    TIBQuery clientes;
+    clientes.SetDatabase(&db);
+    clientes.SetTransaction(&tr);
+    clientes.SetSQL({"select * from CLIENTES"});
+    clientes.Open();
+  }
+  TIBDatabase other;
+  SetLogin(other, *database_);
+  other.SetConnected(true);
+  TIBTransaction ddl;
+  ddl.SetDefaultDatabase(&other);
+  ddl.StartTransaction();
+  for (const char* sql : {"create table NUEVA (ID integer not null primary key, COD_EMPRESA integer references "
+                          "EMPRESAS, DOBLE computed by (ID * 2), FIJO integer default 5 not null, LIBRE integer)",
+                          "create table NUEVA_HIJA (ID integer references NUEVA)"}) {
+    TIBSQL statement;
+    statement.SetDatabase(&other);
+    statement.SetTransaction(&ddl);
+    statement.SetSQL(sql);
+    statement.ExecQuery();
+    ddl.CommitRetaining();
+  }
+  ddl.Commit();
+
+  EXPECT_EQ(ClavePrimaria(&tr, "NUEVA"), QStringList({"ID"}));
+  const std::vector<TSegmentoClaveAjena> keys = ClavesAjenasDe(&tr, "NUEVA", false);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].Campo, "COD_EMPRESA");
+  EXPECT_EQ(keys[0].TablaRef, "EMPRESAS");
+  EXPECT_EQ(ClavesAjenasDe(&tr, "NUEVA_HIJA", false).size(), 1u);
+  EXPECT_EQ(BuildOjearDescSQL(&tr, "NUEVA", "COD_EMPRESA", "", "", "NOMBRE"),
+            "select max(NOMBRE) from EMPRESAS where COD_EMPRESA = :COD_EMPRESA");
+
+  TIBQuery nueva;
+  nueva.SetDatabase(&db);
+  nueva.SetTransaction(&tr);
+  nueva.SetSQL({"select ID, DOBLE, FIJO, LIBRE from NUEVA"});
+  nueva.Open();
+  EXPECT_TRUE(nueva.FieldDefs().Find("DOBLE")->InternalCalcField());
+  EXPECT_FALSE(nueva.FieldDefs().Find("LIBRE")->InternalCalcField());
 }
 
 }  // namespace

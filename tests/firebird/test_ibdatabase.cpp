@@ -360,6 +360,41 @@ TEST_F(IBDatabaseTest, AKeptAttachmentGoesOnlyToTheSameNameAndParameters) {
   EXPECT_NE(Attachment(*OpenDatabase(*database_)), released);
 }
 
+// The number of a read-only read-committed transaction on the component: one its connection left
+// spare, when there is one.
+int ReaderTransaction(TIBDatabase& database) {
+  TIBTransaction tr;
+  tr.SetDefaultDatabase(&database);
+  tr.Params().Assign(QStringList{"read", "read_committed", "rec_version", "nowait"});
+  tr.StartTransaction();
+  const int number = test::SelectInt(tr, "select current_transaction from rdb$database");
+  tr.Commit();
+  return number;
+}
+
+// The kept attachment brings what lives on it: the connect that takes it has what the first
+// connection read and takes the transaction it left spare; a release ends them and detaches.
+TEST_F(IBDatabaseTest, AKeptAttachmentBringsWhatLivesOnIt) {
+  auto first = OpenDatabase(*database_);
+  first->Cache().Valor<int>("leido", [] { return 7; });
+  const int spare = ReaderTransaction(*first);
+  first->KeepAttachment();
+  auto other = OpenDatabase(*database_, "UTF8");
+  EXPECT_FALSE(other->Cache().Contiene<int>("leido"));
+  auto same = OpenDatabase(*database_);
+  EXPECT_TRUE(same->Cache().Contiene<int>("leido"));
+  EXPECT_EQ(ReaderTransaction(*same), spare);
+
+  const int released = Attachment(*same);
+  same->KeepAttachment();
+  TIBDatabase::ReleaseKeptAttachment();
+  EXPECT_EQ(
+      Attachment(*other, QString("select count(*) from mon$attachments where mon$attachment_id = %1").arg(released)),
+      0);
+  EXPECT_EQ(
+      Attachment(*other, QString("select count(*) from mon$transactions where mon$transaction_id = %1").arg(spare)), 0);
+}
+
 // A kept attachment to a server that went away meanwhile is dropped and the connect attaches anew.
 TEST(IBKeptAttachment, AServerThatWentAwayGetsANewAttachment) {
   const auto file = TestDatabase::Create("keptattachment", {.contents = test::DatabaseContents::Nothing});
@@ -369,11 +404,14 @@ TEST(IBKeptAttachment, AServerThatWentAwayGetsANewAttachment) {
   database.Params().Assign(QStringList{"user_name=SYSDBA", "password=" + server.Password(), "lc_ctype=WIN1252"});
   database.SetLoginPrompt(false);
   database.SetConnected(true);
+  database.Cache().Valor<int>("leido", [] { return 7; });
+  ReaderTransaction(database);
   database.KeepAttachment();
   server.Kill();
   server.Start();
   database.SetConnected(true);
   EXPECT_GT(Attachment(database), 0);
+  EXPECT_FALSE(database.Cache().Contiene<int>("leido"));
   database.SetConnected(false);
 }
 
