@@ -295,21 +295,10 @@ void TIBBase::NotifyTransactionFreed() {
 // ---------------------------------------------------------------------------------------------
 // TIBDatabase
 
-namespace {
-
-// The attachment a disconnected component kept for the next connect (KeepAttachment).
-struct KeptAttachmentSlot {
-  isc_db_handle handle = 0;
-  QString name;
-  QByteArray dpb;
-};
-
-KeptAttachmentSlot& Kept() {
-  static KeptAttachmentSlot kept;
+TIBDatabase::KeptAttachment& TIBDatabase::Kept() {
+  static KeptAttachment kept;
   return kept;
 }
-
-}  // namespace
 
 TIBDatabase::TIBDatabase(ComponentCore* owner) : TCustomConnection((CheckIBLoaded(), owner)) {
   params_.OnChanging = [this](TStringList*) { RequireDisconnected(); };
@@ -446,13 +435,13 @@ void TIBDatabase::CloseConnection(bool force) {
   RequireConnected();
   ForEachSlot(transactions_, [force](TIBTransaction* t) { Guarded(force, [t] { t->DatabaseClosing(); }); });
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyDatabaseClosing(); }); });
-  DropPreparedStatements();
-  EndSpareTransactions();
   if (keepAttachment_) {
     ReleaseKeptAttachment();
-    Kept() = {handle_, databaseName_, dpb_};
-  } else if (CheckCall(IBClient.isc_detach_database(StatusVector(), &handle_), false) > 0 && !force) {
-    IBDataBaseError();
+    Kept() = {handle_, databaseName_, dpb_, std::exchange(spares_, {}), std::exchange(preparedStatements_, {})};
+  } else {
+    DropPreparedStatements(preparedStatements_);
+    EndSpareTransactions(spares_);
+    if (CheckCall(IBClient.isc_detach_database(StatusVector(), &handle_), false) > 0 && !force) IBDataBaseError();
   }
   handle_ = 0;
   if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceDisconnect(this);
@@ -467,28 +456,34 @@ void TIBDatabase::KeepAttachment() {
 }
 
 void TIBDatabase::ReleaseKeptAttachment() {
-  KeptAttachmentSlot& kept = Kept();
+  KeptAttachment& kept = Kept();
   if (!kept.handle) return;
+  DropPreparedStatements(kept.statements);
+  EndSpareTransactions(kept.spares);
   ISC_STATUS status[20] = {};
   IBClient.isc_detach_database(status, &kept.handle);
   kept = {};
 }
 
 // The kept attachment when it was made with this name and parameter block and still answers:
-// its dialect (never 0). One that does not is detached and the caller attaches anew (0).
+// its dialect (never 0), and what it kept open becomes this connection's. One that does not is
+// detached and the caller attaches anew (0).
 int TIBDatabase::TakeKeptAttachment() {
-  KeptAttachmentSlot& kept = Kept();
+  KeptAttachment& kept = Kept();
   if (!kept.handle || kept.name != databaseName_ || kept.dpb != dpb_) return 0;
-  handle_ = std::exchange(kept.handle, 0);
-  kept = {};
+  handle_ = kept.handle;
+  int dialect = 0;
   try {
-    return ReadDatabaseDialect();
+    dialect = ReadDatabaseDialect();
   } catch (...) {
-    ISC_STATUS status[20] = {};
-    IBClient.isc_detach_database(status, &handle_);
+    ReleaseKeptAttachment();
     handle_ = 0;
     return 0;
   }
+  spares_ = std::move(kept.spares);
+  preparedStatements_ = std::move(kept.statements);
+  kept = {};
+  return dialect;
 }
 
 std::unique_ptr<isc_stmt_handle> TIBDatabase::TakePreparedStatement(const QByteArray& key) {
@@ -506,8 +501,8 @@ bool TIBDatabase::KeepPreparedStatement(const QByteArray& key, std::unique_ptr<i
   return true;
 }
 
-void TIBDatabase::DropPreparedStatements() {
-  for (auto& [key, handle] : std::exchange(preparedStatements_, {})) {
+void TIBDatabase::DropPreparedStatements(PreparedStatements& statements) {
+  for (auto& [key, handle] : std::exchange(statements, {})) {
     ISC_STATUS status[20] = {};
     if (IBClient.isc_dsql_free_statement(status, handle.get(), DSQL_drop) > 0) AbandonStatementHandle(handle);
   }
@@ -534,8 +529,8 @@ bool TIBDatabase::KeepSpareTransaction(isc_tr_handle handle, const QByteArray& t
 }
 
 // They read only: a commit that fails loses nothing.
-void TIBDatabase::EndSpareTransactions() {
-  for (SpareTransaction& spare : std::exchange(spares_, {})) {
+void TIBDatabase::EndSpareTransactions(std::vector<SpareTransaction>& spares) {
+  for (SpareTransaction& spare : std::exchange(spares, {})) {
     ISC_STATUS status[20] = {};
     if (IBClient.isc_commit_transaction(status, &spare.handle) > 0)
       IBClient.isc_rollback_transaction(status, &spare.handle);

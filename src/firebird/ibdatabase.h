@@ -205,7 +205,8 @@ class TIBDatabase : public TCustomConnection {
   // Disconnects the component but keeps its attachment for the next connect, of any component,
   // with the same database name and parameter block, which takes it over instead of attaching
   // again (so a check of the credentials and the connection that follows it open the database
-  // once). One attachment is kept at a time: an earlier one is detached.
+  // once), with its spare transactions and kept prepared statements. One attachment is kept at a
+  // time: an earlier one is detached.
   void KeepAttachment();
   // Detaches the kept attachment that no connect took; nothing raises.
   static void ReleaseKeptAttachment();
@@ -258,31 +259,41 @@ class TIBDatabase : public TCustomConnection {
   int TakeKeptAttachment();
   // Prepared selects of the catalogue (ReadsCatalogueOnly) that were dropped, kept for the next
   // prepare of the same text and dialect on this connection, up to 32; dropped at the
-  // disconnect.
+  // disconnect (a kept attachment takes them along).
   std::unique_ptr<isc_stmt_handle> TakePreparedStatement(const QByteArray& key);
   // Takes handle over, leaving a new empty one, when there is room.
   bool KeepPreparedStatement(const QByteArray& key, std::unique_ptr<isc_stmt_handle>& handle);
-  void DropPreparedStatements();
+  using PreparedStatements = std::vector<std::pair<QByteArray, std::unique_ptr<isc_stmt_handle>>>;
+  static void DropPreparedStatements(PreparedStatements& statements);
   // Keeps the handle of a statement the library could not drop for the rest of the process: the
   // library may still clear it at the detach.
   static void AbandonStatementHandle(std::unique_ptr<isc_stmt_handle>& handle);
   // The spare transactions: read-only, read-committed ones that ended and stay open on the
   // server for the next start of the same parameter block on this connection, which sees what a
-  // new one would; they end at the disconnect.
+  // new one would; they end at the disconnect (a kept attachment takes them along).
   isc_tr_handle TakeSpareTransaction(const QByteArray& tpb);
   bool KeepSpareTransaction(isc_tr_handle handle, const QByteArray& tpb);
-  void EndSpareTransactions();
+  struct SpareTransaction {
+    isc_tr_handle handle;
+    QByteArray tpb;
+  };
+  static void EndSpareTransactions(std::vector<SpareTransaction>& spares);
+  // The attachment a disconnected component kept for the next connect (KeepAttachment).
+  struct KeptAttachment {
+    isc_db_handle handle = 0;
+    QString name;
+    QByteArray dpb;
+    std::vector<SpareTransaction> spares;
+    PreparedStatements statements;
+  };
+  static KeptAttachment& Kept();
   void IdleTimerTick();
   void UnregisterAllSQLObjects();
   void UnregisterAllTransactions();
 
   isc_db_handle handle_ = 0;
-  struct SpareTransaction {
-    isc_tr_handle handle;
-    QByteArray tpb;
-  };
   std::vector<SpareTransaction> spares_;
-  std::vector<std::pair<QByteArray, std::unique_ptr<isc_stmt_handle>>> preparedStatements_;
+  PreparedStatements preparedStatements_;
   TCacheConexion cache_;
   QString databaseName_;
   TStringList params_;

@@ -333,6 +333,17 @@ int Attachment(TIBDatabase& database, const QString& sql = "select current_conne
   return value;
 }
 
+// The same in a read-only read-committed transaction, which the connection keeps spare after it.
+int ReadCommitted(TIBDatabase& database, const QString& sql) {
+  TIBTransaction tr;
+  tr.SetDefaultDatabase(&database);
+  tr.Params().Assign(QStringList{"read", "read_committed", "rec_version", "nowait"});
+  tr.StartTransaction();
+  const int value = test::SelectInt(tr, sql);
+  tr.Commit();
+  return value;
+}
+
 // A kept attachment goes to the next connect with the same name and parameters, never to one with
 // others; a release detaches the one nobody took.
 TEST_F(IBDatabaseTest, AKeptAttachmentGoesOnlyToTheSameNameAndParameters) {
@@ -360,7 +371,40 @@ TEST_F(IBDatabaseTest, AKeptAttachmentGoesOnlyToTheSameNameAndParameters) {
   EXPECT_NE(Attachment(*OpenDatabase(*database_)), released);
 }
 
-// A kept attachment to a server that went away meanwhile is dropped and the connect attaches anew.
+// What the kept attachment holds open goes on with it: the next read-only read-committed start
+// takes its spare transaction, which sees what was committed meanwhile, and a select of the
+// catalogue is not prepared again. Released, they end and the attachment detaches.
+TEST_F(IBDatabaseTest, AKeptAttachmentHandsOnItsSpareTransactionAndPreparedSelects) {
+  const QString number = "select current_transaction from rdb$database";
+  const QString catalogue = "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'T'";
+  auto first = OpenDatabase(*database_);
+  const int spare = ReadCommitted(*first, number);
+  EXPECT_EQ(ReadCommitted(*first, catalogue), 1);
+  first->KeepAttachment();
+  auto other = OpenDatabase(*database_, "UTF8");  // another connection: it does not take the kept one
+  TIBTransaction write;
+  write.SetDefaultDatabase(other.get());
+  write.StartTransaction();
+  test::ExecSQL(write, "insert into T (ID) values (41)");
+  write.Commit();
+  auto same = OpenDatabase(*database_);
+  const quint64 prepared = IBStatementCounts().Prepared;
+  EXPECT_EQ(ReadCommitted(*same, catalogue), 1);
+  EXPECT_EQ(IBStatementCounts().Prepared, prepared);
+  EXPECT_EQ(ReadCommitted(*same, number), spare);
+  EXPECT_EQ(ReadCommitted(*same, "select count(*) from T where ID = 41"), 1);
+
+  const int released = Attachment(*same);
+  EXPECT_EQ(ReadCommitted(*same, number), spare);
+  same->KeepAttachment();
+  TIBDatabase::ReleaseKeptAttachment();
+  EXPECT_EQ(
+      Attachment(*other, QString("select count(*) from mon$attachments where mon$attachment_id = %1").arg(released)),
+      0);
+}
+
+// A kept attachment to a server that went away meanwhile is dropped with what it held open, and
+// the connect attaches anew.
 TEST(IBKeptAttachment, AServerThatWentAwayGetsANewAttachment) {
   const auto file = TestDatabase::Create("keptattachment", {.contents = test::DatabaseContents::Nothing});
   test::StoppableServer server;
@@ -369,11 +413,13 @@ TEST(IBKeptAttachment, AServerThatWentAwayGetsANewAttachment) {
   database.Params().Assign(QStringList{"user_name=SYSDBA", "password=" + server.Password(), "lc_ctype=WIN1252"});
   database.SetLoginPrompt(false);
   database.SetConnected(true);
+  EXPECT_GT(ReadCommitted(database, "select count(*) from RDB$RELATIONS"), 0);
   database.KeepAttachment();
   server.Kill();
   server.Start();
   database.SetConnected(true);
   EXPECT_GT(Attachment(database), 0);
+  EXPECT_GT(ReadCommitted(database, "select count(*) from RDB$RELATIONS"), 0);
   database.SetConnected(false);
 }
 
