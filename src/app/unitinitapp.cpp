@@ -12,6 +12,7 @@
 #include "platform/fields.h"
 #include "platform/fileutils.h"
 #include "platform/folders.h"
+#include "platform/guards.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/procstart.h"
 #include "platform/signature.h"
@@ -223,9 +224,12 @@ bool TInitApp::CheckUpdate() {
   db->SetLoginPrompt(false);
   db->SetDatabaseName(conexion);
   ParametrosConexion(*db, usuario_, grupo_, clave_);
-  CreateIBObjects(conexion, usuario_, grupo_, clave_, db, tr, query, true, true, false);
-  const bool result = ComprobarVersion(*tr);
-  if (tr->Active()) tr->Commit();
+  CreateIBObjects(conexion, usuario_, grupo_, clave_, db, tr, query, false, true, false);
+  // The check only reads: in the database's read-only read-committed transaction, which the
+  // attachment keeps open for the program's connection.
+  TTransactionGuard<TIBTransaction> lectura(db->InternalTransaction());
+  const bool result = ComprobarVersion(*db->InternalTransaction());
+  lectura.Commit();
   if (!result) db->KeepAttachment();
   return result;
 }

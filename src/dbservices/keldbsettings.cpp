@@ -63,6 +63,13 @@ void RunSettingStatement(int scope, const QString& key, const QString& valueName
     transaction->Commit();
 }
 
+// An active transaction reads with its own uncommitted writes; otherwise the database's own
+// read-only read-committed one sees the latest commits without a start or a commit on the server.
+TIBTransaction* ReadTransaction(TIBTransaction* transaction) {
+  TIBDatabase* database = transaction->DefaultDatabase();
+  return transaction->Active() || !database ? transaction : database->InternalTransaction();
+}
+
 // The value parameter chosen by the variant's kind, or null for a kind that is not stored.
 const char* ValueParameter(const QVariant& value) {
   switch (value.typeId()) {
@@ -122,7 +129,7 @@ void RegSetValue(int Scope, const QString& Key, const QString& ValueName, const 
 bool RegGetValue(int Scope, const QString& Key, const QString& ValueName, QVariant& Value,
                  TIBTransaction* Transaction) {
   bool found = false;
-  RunSettingStatement(Scope, Key, ValueName, Transaction,
+  RunSettingStatement(Scope, Key, ValueName, ReadTransaction(Transaction),
                       "select * from Z_REG_GET_VALOR (:claveRoot, :usuario, :estacion, :clave, :nombreValor) ",
                       [&](TIBSQL& statement) {
                         statement.ExecQuery();

@@ -20,7 +20,8 @@ enum : int { RegScopeUser = 1, RegScopeWorkstation = 2 };
 void RegSetValue(int Scope, const QString& Key, const QString& ValueName, const QVariant& Value,
                  TIBTransaction* Transaction);
 // True when the setting exists; Value then takes its first non-null value (left as it was when
-// all are null); a blob value raises "Blob de momento no funciona.".
+// all are null); a blob value raises "Blob de momento no funciona.". An inactive transaction is
+// left so: the read runs in its database's read-only read-committed transaction.
 bool RegGetValue(int Scope, const QString& Key, const QString& ValueName, QVariant& Value, TIBTransaction* Transaction);
 void RegDeleteValue(int Scope, const QString& Key, const QString& ValueName, TIBTransaction* Transaction);
 // The user's spreadsheet export path, shown to him and never run (the user's own scope only:

@@ -205,7 +205,8 @@ class TIBDatabase : public TCustomConnection {
   // Disconnects the component but keeps its attachment for the next connect, of any component,
   // with the same database name and parameter block, which takes it over instead of attaching
   // again (so a check of the credentials and the connection that follows it open the database
-  // once). One attachment is kept at a time: an earlier one is detached.
+  // once), with its spare transactions, kept prepared statements and what its connection read.
+  // One attachment is kept at a time: an earlier one is detached.
   void KeepAttachment();
   // Detaches the kept attachment that no connect took; nothing raises.
   static void ReleaseKeptAttachment();
@@ -258,7 +259,7 @@ class TIBDatabase : public TCustomConnection {
   int TakeKeptAttachment();
   // Prepared selects of the catalogue (ReadsCatalogueOnly) that were dropped, kept for the next
   // prepare of the same text and dialect on this connection, up to 32; dropped at the
-  // disconnect.
+  // disconnect (a kept attachment takes them along).
   std::unique_ptr<isc_stmt_handle> TakePreparedStatement(const QByteArray& key);
   // Takes handle over, leaving a new empty one, when there is room.
   bool KeepPreparedStatement(const QByteArray& key, std::unique_ptr<isc_stmt_handle>& handle);
@@ -269,7 +270,7 @@ class TIBDatabase : public TCustomConnection {
   static void AbandonStatementHandle(std::unique_ptr<isc_stmt_handle>& handle);
   // The spare transactions: read-only, read-committed ones that ended and stay open on the
   // server for the next start of the same parameter block on this connection, which sees what a
-  // new one would; they end at the disconnect.
+  // new one would; they end at the disconnect (a kept attachment takes them along).
   isc_tr_handle TakeSpareTransaction(const QByteArray& tpb);
   bool KeepSpareTransaction(isc_tr_handle handle, const QByteArray& tpb);
   struct SpareTransaction {

@@ -102,7 +102,6 @@ void TDM::DataModuleCreate() {
   ReadCodAplicacion();
   Registrar();
   ReadEmpresa();
-  SetSimulacion(dmPrincipal_->ModoPruebas ? 3 : 1);
   kelDB_->DefaultROQuery()->Transaction()->Commit();
   excelPath_ = GetExcelPath(ibTrProdRW_);
   CrearMenus();
@@ -170,17 +169,18 @@ void TDM::ReadCodAplicacion() {
 }
 
 void TDM::Registrar() {
+  // The row is written with the simulation mode: both are committed together.
+  const int simulacion = dmPrincipal_->ModoPruebas ? 3 : 1;
   QVariant out;
   ExecuteProcedure(
       ibTrProdRW_, "Z_SET_CONEXION",
-      QVariantList{codAplicacion_, QVariant(), puerto_, dmPrincipal_->HostName, dmPrincipal_->UsuarioSO, QVariant()},
+      QVariantList{codAplicacion_, QVariant(), puerto_, dmPrincipal_->HostName, dmPrincipal_->UsuarioSO, simulacion},
       true, out);
   const QVariantList salida = out.toList();
   idConexion_ = salida.value(0).toInt();
+  simulacion_ = simulacion;
   // A stored agenda scale the database does not know gave way to the default.
   if (const QString aviso = salida.value(1).toString(); !aviso.isEmpty()) Log(tlWarning, aviso);
-  // A new registration row holds the schema's default, not the value written before.
-  simulacion_ = 0;
 }
 
 void TDM::ReadEmpresa() {
@@ -223,7 +223,6 @@ void TDM::SetConectado(bool Valor) {
   if (Valor) {
     kelDB_->Open();
     Registrar();
-    SetSimulacion(dmPrincipal_->ModoPruebas ? 3 : 1);
     return;
   }
   if (UsadoPorForms()) return;

@@ -99,6 +99,8 @@ class TDM : public TDataModule {
   void SetDatabaseParams();
   void StartListener();
   void ReadCodAplicacion();
+  // Registers the connection (Z_SET_CONEXION on IBTrProdRW) with the main data module's
+  // simulation mode, which Simulacion then holds.
   void Registrar();
   void ReadEmpresa();
   void CrearMenus();

@@ -9,6 +9,7 @@
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
 #include "test_keldb_support.h"
+#include "testconnection.h"
 
 namespace ov::test {
 namespace {
@@ -17,7 +18,7 @@ const QString kKey = "APP\\Formularios\\CLIENTES";
 
 class KelDBSettings : public KelDBObjectsSuite {
  protected:
-  static void SetUpTestSuite() { CreateDatabase("keldb_settings"); }
+  static void SetUpTestSuite() { CreateDatabase("keldb_settings", "grant OVANTA_USUARIO to ANA; commit;"); }
   KelDBSettings() : KelDBObjectsSuite(true) {}
   QVariant Get(int scope, const QString& name, const QVariant& initial = QVariant()) {
     QVariant value = initial;
@@ -106,6 +107,42 @@ TEST_F(KelDBSettings, NullRowBlobAndActiveTransaction) {
   EXPECT_EQ(ErrorOf([&] { Get(0, "Vacio"); }), "Blob de momento no funciona.");
   EXPECT_TRUE(tr->Active());
   tr->Rollback();
+}
+
+// Two workstations of one user: what one commits, the other reads at once with its transaction
+// left inactive; an active transaction reads its own uncommitted write.
+TEST_F(KelDBSettings, AReadSeesTheLatestCommitAndAnActiveTransactionItsOwnWrite) {
+  const struct {
+    QString user, role;
+    int base;
+  } cases[] = {{"SYSDBA", "", 10}, {"ANA", "OVANTA_USUARIO", 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user.toStdString());
+    TestConnection reader(*database_, c.user, c.role), writer(*database_, c.user, c.role);
+    const auto read = [&] {
+      QVariant value;
+      EXPECT_TRUE(RegGetValue(RegScopeUser, kKey, "Puesto", value, &reader.transaction));
+      return value;
+    };
+    for (int step = 1; step <= 2; ++step) {
+      RegSetValue(RegScopeUser, kKey, "Puesto", c.base + step, &writer.transaction);
+      EXPECT_EQ(read(), QVariant(c.base + step));
+      EXPECT_FALSE(reader.transaction.Active());
+    }
+    reader.transaction.StartTransaction();
+    TIBSQL write;
+    write.SetTransaction(&reader.transaction);
+    write.SetSQL(
+        "execute procedure Z_REG_SET_VALOR 'HDBKEY_CUR_USER', '', null, :clave, 'Puesto', :valor, null, null, null, "
+        "null");
+    write.Prepare();
+    write.ParamByName("clave")->SetAsString(kKey);
+    write.ParamByName("valor")->SetAsLong(c.base + 3);
+    write.ExecQuery();
+    EXPECT_EQ(read(), QVariant(c.base + 3));
+    EXPECT_TRUE(reader.transaction.Active());
+    reader.transaction.Rollback();
+  }
 }
 
 TEST_F(KelDBSettings, ExcelPathIsDroppedWhenTheFileIsGone) {

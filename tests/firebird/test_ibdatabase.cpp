@@ -333,6 +333,17 @@ int Attachment(TIBDatabase& database, const QString& sql = "select current_conne
   return value;
 }
 
+// The same in a read-only read-committed transaction, which the connection keeps spare after it.
+int ReadCommitted(TIBDatabase& database, const QString& sql) {
+  TIBTransaction tr;
+  tr.SetDefaultDatabase(&database);
+  tr.Params().Assign(QStringList{"read", "read_committed", "rec_version", "nowait"});
+  tr.StartTransaction();
+  const int value = test::SelectInt(tr, sql);
+  tr.Commit();
+  return value;
+}
+
 // A kept attachment goes to the next connect with the same name and parameters, never to one with
 // others; a release detaches the one nobody took.
 TEST_F(IBDatabaseTest, AKeptAttachmentGoesOnlyToTheSameNameAndParameters) {
@@ -360,32 +371,35 @@ TEST_F(IBDatabaseTest, AKeptAttachmentGoesOnlyToTheSameNameAndParameters) {
   EXPECT_NE(Attachment(*OpenDatabase(*database_)), released);
 }
 
-// The number of a read-only read-committed transaction on the component: one its connection left
-// spare, when there is one.
-int ReaderTransaction(TIBDatabase& database) {
-  TIBTransaction tr;
-  tr.SetDefaultDatabase(&database);
-  tr.Params().Assign(QStringList{"read", "read_committed", "rec_version", "nowait"});
-  tr.StartTransaction();
-  const int number = test::SelectInt(tr, "select current_transaction from rdb$database");
-  tr.Commit();
-  return number;
-}
-
-// The kept attachment brings what lives on it: the connect that takes it has what the first
-// connection read and takes the transaction it left spare; a release ends them and detaches.
-TEST_F(IBDatabaseTest, AKeptAttachmentBringsWhatLivesOnIt) {
+// What the kept attachment holds goes on with it: what its connection read, its spare
+// transaction for the next read-only read-committed start, which sees what was committed
+// meanwhile, and a select of the catalogue that is not prepared again. Released, they end and the
+// attachment detaches.
+TEST_F(IBDatabaseTest, AKeptAttachmentHandsOnWhatItHolds) {
+  const QString number = "select current_transaction from rdb$database";
+  const QString catalogue = "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'T'";
   auto first = OpenDatabase(*database_);
   first->Cache().Valor<int>("leido", [] { return 7; });
-  const int spare = ReaderTransaction(*first);
+  const int spare = ReadCommitted(*first, number);
+  EXPECT_EQ(ReadCommitted(*first, catalogue), 1);
   first->KeepAttachment();
-  auto other = OpenDatabase(*database_, "UTF8");
+  auto other = OpenDatabase(*database_, "UTF8");  // another connection: it does not take the kept one
   EXPECT_FALSE(other->Cache().Contiene<int>("leido"));
+  TIBTransaction write;
+  write.SetDefaultDatabase(other.get());
+  write.StartTransaction();
+  test::ExecSQL(write, "insert into T (ID) values (41)");
+  write.Commit();
   auto same = OpenDatabase(*database_);
   EXPECT_TRUE(same->Cache().Contiene<int>("leido"));
-  EXPECT_EQ(ReaderTransaction(*same), spare);
+  const quint64 prepared = IBStatementCounts().Prepared;
+  EXPECT_EQ(ReadCommitted(*same, catalogue), 1);
+  EXPECT_EQ(IBStatementCounts().Prepared, prepared);
+  EXPECT_EQ(ReadCommitted(*same, number), spare);
+  EXPECT_EQ(ReadCommitted(*same, "select count(*) from T where ID = 41"), 1);
 
   const int released = Attachment(*same);
+  EXPECT_EQ(ReadCommitted(*same, number), spare);
   same->KeepAttachment();
   TIBDatabase::ReleaseKeptAttachment();
   EXPECT_EQ(
@@ -395,7 +409,8 @@ TEST_F(IBDatabaseTest, AKeptAttachmentBringsWhatLivesOnIt) {
       Attachment(*other, QString("select count(*) from mon$transactions where mon$transaction_id = %1").arg(spare)), 0);
 }
 
-// A kept attachment to a server that went away meanwhile is dropped and the connect attaches anew.
+// A kept attachment to a server that went away meanwhile is dropped with what it held, and the
+// connect attaches anew.
 TEST(IBKeptAttachment, AServerThatWentAwayGetsANewAttachment) {
   const auto file = TestDatabase::Create("keptattachment", {.contents = test::DatabaseContents::Nothing});
   test::StoppableServer server;
@@ -405,13 +420,14 @@ TEST(IBKeptAttachment, AServerThatWentAwayGetsANewAttachment) {
   database.SetLoginPrompt(false);
   database.SetConnected(true);
   database.Cache().Valor<int>("leido", [] { return 7; });
-  ReaderTransaction(database);
+  EXPECT_GT(ReadCommitted(database, "select count(*) from RDB$RELATIONS"), 0);
   database.KeepAttachment();
   server.Kill();
   server.Start();
   database.SetConnected(true);
   EXPECT_GT(Attachment(database), 0);
   EXPECT_FALSE(database.Cache().Contiene<int>("leido"));
+  EXPECT_GT(ReadCommitted(database, "select count(*) from RDB$RELATIONS"), 0);
   database.SetConnected(false);
 }
 

@@ -108,6 +108,9 @@ class ConexionPerdidaTest : public ServidorParableSuite<TFormRecursos> {
 }  // namespace
 
 TEST_F(ConexionPerdidaTest, ReintentarPostsTheEditAtTheSameRecord) {
+  // In test mode: the new registration carries the mark.
+  principal_->ModoPruebas = true;
+  const auto normal = qScopeGuard([] { principal_->ModoPruebas = false; });
   Crear();
   Mostrar(nullptr);
   TKelIBDataSet* query = form_->Query;
@@ -145,10 +148,13 @@ TEST_F(ConexionPerdidaTest, ReintentarPostsTheEditAtTheSameRecord) {
   EXPECT_EQ(query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Grúa revisada"));
   form_->IBT()->Commit();
   EXPECT_EQ(Leer("select NOMBRE from OV_RECURSO where CODIGO = 'GRUA1'").toString(), QStringLiteral("Grúa revisada"));
-  // The connection is registered again, on its new attachment.
-  EXPECT_EQ(Leer(QStringLiteral("select count(*) from TPV_DATOS_CONEXION where ID_CONEXION = %1").arg(dm->IdConexion()))
-                .toInt(),
-            1);
+  // The connection is registered again, on its new attachment, still in test mode.
+  EXPECT_EQ(
+      Leer(QStringLiteral("select count(*) || '|' || max(SIMULACION) from TPV_DATOS_CONEXION where ID_CONEXION = %1")
+               .arg(dm->IdConexion()))
+          .toString(),
+      "1|3");
+  EXPECT_EQ(dm->Simulacion(), 3);
 }
 
 // Opening another form on the lost connection: one message; after Reintentar no other one, and

@@ -91,6 +91,7 @@ TEST_F(TDMTest, CreationRegistersTheConnectionAndReadsTheCompany) {
   EXPECT_EQ(Scalar(fila).toString(),
             QStringLiteral("TABLET|%1|PUESTO-7|%2|1").arg(dm->Puerto()).arg(principal->UsuarioSO));
   EXPECT_GT(dm->IdConexion(), 0);
+  EXPECT_FALSE(dm->IBTrProdRW()->Active());
   principal.reset();
   EXPECT_EQ(FilasConexion(), 0);
 }
@@ -247,6 +248,8 @@ TEST_F(TDMTest, DisconnectAndConnectAgain) {
       Scalar(QStringLiteral("select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = %1").arg(dm->IdConexion()))
           .toInt(),
       3);
+  EXPECT_EQ(dm->Simulacion(), 3);
+  EXPECT_FALSE(dm->IBTrProdRW()->Active());
   EXPECT_EQ(FilasConexion(), 1);
 }
 

@@ -396,9 +396,19 @@ TEST_F(ComandosTest, NamelessEntriesKeepTheFormsOwnRows) {
 TEST_F(ComandosTest, AnOrdinaryUserRecordsTheFormsAndKeepsTheAdministratorsSettings) {
   principal_->Usuario = QStringLiteral("ANA");
   principal_->Grupo = QStringLiteral("OVANTA_USUARIO");
+  principal_->ModoPruebas = true;
   std::unique_ptr<TDM> ana(principal_->ClaseConexion(principal_));
   principal_->Usuario = database_->User();
   principal_->Grupo.clear();
+  principal_->ModoPruebas = false;
+  // Registered in test mode and committed: another connection reads the row.
+  EXPECT_EQ(Scalar(QStringLiteral("select trim(USUARIO_BD) || '|' || SIMULACION from TPV_DATOS_CONEXION where "
+                                  "ID_CONEXION = %1")
+                       .arg(ana->IdConexion()))
+                .toString(),
+            "ANA|3");
+  EXPECT_EQ(ana->Simulacion(), 3);
+  EXPECT_FALSE(ana->IBTrProdRW()->Active());
   QObject inicio;
   inicio.setProperty("AppVersion", "3.0.0.1");
   RegistrarArranque(&inicio);
