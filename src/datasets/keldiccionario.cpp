@@ -363,9 +363,8 @@ class DicReader {
 
   // Whether the database has a dictionary.
   bool HasDictionary() {
-    return Kept<bool>(QStringLiteral("dic"), [this] {
-      return !Rows(Statement(main_, "select 1 from rdb$relations where rdb$relation_name='Z_DIC_TABLAS'"), {}).empty();
-    });
+    return Kept<bool>(QStringLiteral("dic"),
+                      [this] { return ExisteTabla(transaction_, QStringLiteral("Z_DIC_TABLAS")); });
   }
   // Whether the form has its own settings for this dataset's columns (Z_FORM_TABLA).
   bool HasFormOverrides(const QString& formCode, const QString& tableCode) {

@@ -27,7 +27,8 @@ const QString kPrimaryKeysSQL = QStringLiteral(
     "RDB$RELATION_CONSTRAINTS b on a.RDB$INDEX_NAME = b.RDB$INDEX_NAME where b.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
     "union all select RDB$RELATION_NAME, null, null from RDB$RELATIONS order by 1, 3 nulls first ");
 
-// A table created since the whole reading.
+// A table or view created since the whole reading.
+const QString kTableSQL = QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :nombreTabla");
 const QString kPrimaryKeySQL = QStringLiteral(
     "select a.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS a join RDB$RELATION_CONSTRAINTS b on a.RDB$INDEX_NAME = "
     "b.RDB$INDEX_NAME where b.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and b.RDB$RELATION_NAME = :nombreTabla order by "
@@ -179,19 +180,38 @@ QString ForeignKeyConditions(TIBTransaction* transaction, const QString& tableNa
 
 }  // namespace
 
-// Every table's primary key, read at once; a table that was not there then is read alone. Both
+namespace {
+
+// The primary key of every table and view there was at the first reading (empty for one without),
 // once per connection.
-const QStringList& ClavePrimaria(TIBTransaction* Transaction, const QString& Table) {
+const QHash<QString, QStringList>& PrimaryKeys(TIBTransaction* transaction) {
   using Claves = QHash<QString, QStringList>;
-  TCacheConexion& cache = Transaction->DefaultDatabase()->Cache();
-  const Claves& claves = cache.Valor<Claves>(QStringLiteral("pk"), [&] {
+  return transaction->DefaultDatabase()->Cache().Valor<Claves>(QStringLiteral("pk"), [&] {
     Claves read;
-    CatalogReader(Transaction).ForEachRow(kPrimaryKeysSQL, {}, {}, [&](TIBSQL& row) {
+    CatalogReader(transaction).ForEachRow(kPrimaryKeysSQL, {}, {}, [&](TIBSQL& row) {
       QStringList& columns = read[row.Fields(0)->AsString()];
       if (!row.Fields(1)->IsNull()) columns << row.Fields(1)->AsString().trimmed();
     });
     return read;
   });
+}
+
+}  // namespace
+
+bool ExisteTabla(TIBTransaction* Transaction, const QString& Table) {
+  if (PrimaryKeys(Transaction).contains(TrimRight(Table))) return true;
+  bool exists = false;
+  CatalogReader(Transaction).ForEachRow(kTableSQL, {QStringLiteral("nombreTabla")}, {Table}, [&](TIBSQL&) {
+    exists = true;
+  });
+  return exists;
+}
+
+// Every table's primary key, read at once; a table that was not there then is read alone. Both
+// once per connection.
+const QStringList& ClavePrimaria(TIBTransaction* Transaction, const QString& Table) {
+  const QHash<QString, QStringList>& claves = PrimaryKeys(Transaction);
+  TCacheConexion& cache = Transaction->DefaultDatabase()->Cache();
   const auto found = claves.constFind(TrimRight(Table));
   if (found != claves.cend()) return *found;
   return cache.Valor<QStringList>(QStringLiteral("pk\n") + Table, [&] {

@@ -15,6 +15,10 @@ class TIBTransaction;
 // once per connection on the transaction given.
 const QStringList& ClavePrimaria(TIBTransaction* Transaction, const QString& Table);
 
+// Whether a table or view of that name exists: known from the primary keys read once per
+// connection, else asked.
+bool ExisteTabla(TIBTransaction* Transaction, const QString& Table);
+
 // A segment of a declared foreign key, joined with the referenced key's column; names trimmed.
 struct TSegmentoClaveAjena {
   QString Restriccion;

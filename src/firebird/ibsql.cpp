@@ -967,11 +967,11 @@ bool IsCatalogueTable(const QString& token) {
 bool ReadsCatalogueOnly(const QString& sql) {
   // Words a parenthesis may follow: built-in functions and the language's own words.
   static const QStringList kBeforeParenthesis{
-      "AND",         "OR",       "NOT",      "WHERE", "ON",    "WHEN",    "THEN",        "ELSE",
-      "SELECT",      "IS",       "DISTINCT", "BY",    "AS",    "HAVING",  "ALL",         "COALESCE",
-      "TRIM",        "IIF",      "COUNT",    "UPPER", "LOWER", "NULLIF",  "MAX",         "MIN",
-      "SUM",         "CAST",     "LIST",     "ABS",   "IN",    "EXISTS",  "ANY",         "SUBSTRING",
-      "CHAR_LENGTH", "POSITION", "EXTRACT",  "LPAD",  "RPAD",  "REPLACE", "OCTET_LENGTH"};
+      "AND",   "OR",       "NOT",          "WHERE",   "ON",        "WHEN",        "THEN",     "ELSE",    "SELECT",
+      "IS",    "DISTINCT", "BY",           "AS",      "HAVING",    "ALL",         "COALESCE", "TRIM",    "IIF",
+      "COUNT", "UPPER",    "LOWER",        "NULLIF",  "MAX",       "MIN",         "SUM",      "CAST",    "LIST",
+      "ABS",   "IN",       "EXISTS",       "ANY",     "SUBSTRING", "CHAR_LENGTH", "POSITION", "EXTRACT", "LPAD",
+      "RPAD",  "REPLACE",  "OCTET_LENGTH", "VARCHAR", "CHAR"};
   static const QStringList kAfterTable{"WHERE", "JOIN",  "LEFT",  "RIGHT",  "INNER", "FULL", "CROSS", "ON",
                                        "ORDER", "GROUP", "UNION", "HAVING", "PLAN",  "ROWS", "FOR",   ")"};
   if (!sql.contains(QLatin1String("RDB$"), Qt::CaseInsensitive) &&
