@@ -408,7 +408,7 @@ void TIBDatabase::DoConnect() {
     ForEachSlot(sqlObjects_, [](TIBBase* link) { link->NotifyDatabaseConnected(); });
   } catch (...) {
     // A failed connect leaves no attachment behind.
-    EndAttachmentState();
+    EndAttachmentState(state_);
     IBClient.isc_detach_database(StatusVector(), &handle_);
     handle_ = 0;
     dbSQLDialect_ = 1;
@@ -418,7 +418,7 @@ void TIBDatabase::DoConnect() {
 }
 
 void TIBDatabase::DoDisconnect() {
-  const auto empty = qScopeGuard([this] { cache_.Vaciar(); });
+  const auto empty = qScopeGuard([this] { state_.cache.Vaciar(); });
   if (handle_) CloseConnection(false);
   dbSQLDialect_ = 1;
 }
@@ -437,12 +437,9 @@ void TIBDatabase::CloseConnection(bool force) {
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyDatabaseClosing(); }); });
   if (keepAttachment_) {
     ReleaseKeptAttachment();
-    Kept() = {handle_, databaseName_, dpb_, std::move(spares_), std::move(preparedStatements_), std::move(cache_)};
-    spares_.clear();
-    preparedStatements_.clear();
-    cache_.Vaciar();
+    Kept() = {handle_, databaseName_, dpb_, std::exchange(state_, {})};
   } else {
-    EndAttachmentState();
+    EndAttachmentState(state_);
     if (CheckCall(IBClient.isc_detach_database(StatusVector(), &handle_), false) > 0 && !force) IBDataBaseError();
   }
   handle_ = 0;
@@ -460,8 +457,7 @@ void TIBDatabase::KeepAttachment() {
 void TIBDatabase::ReleaseKeptAttachment() {
   KeptAttachment& kept = Kept();
   if (!kept.handle) return;
-  DropPreparedStatements(kept.preparedStatements);
-  EndSpareTransactions(kept.spares);
+  EndAttachmentState(kept.state);
   ISC_STATUS status[20] = {};
   IBClient.isc_detach_database(status, &kept.handle);
   kept = {};
@@ -471,17 +467,15 @@ void TIBDatabase::ReleaseKeptAttachment() {
 // its dialect (never 0). One that does not is detached and the caller attaches anew (0).
 int TIBDatabase::TakeKeptAttachment() {
   KeptAttachment& kept = Kept();
-  cache_.Vaciar();
+  state_.cache.Vaciar();
   if (!kept.handle || kept.name != databaseName_ || kept.dpb != dpb_) return 0;
   handle_ = std::exchange(kept.handle, 0);
-  spares_ = std::move(kept.spares);
-  preparedStatements_ = std::move(kept.preparedStatements);
-  cache_ = std::move(kept.cache);
+  state_ = std::exchange(kept.state, {});
   kept = {};
   try {
     return ReadDatabaseDialect();
   } catch (...) {
-    EndAttachmentState();
+    EndAttachmentState(state_);
     ISC_STATUS status[20] = {};
     IBClient.isc_detach_database(status, &handle_);
     handle_ = 0;
@@ -490,24 +484,24 @@ int TIBDatabase::TakeKeptAttachment() {
 }
 
 std::unique_ptr<isc_stmt_handle> TIBDatabase::TakePreparedStatement(const QByteArray& key) {
-  const auto found = std::find_if(preparedStatements_.begin(), preparedStatements_.end(),
+  const auto found = std::find_if(state_.preparedStatements.begin(), state_.preparedStatements.end(),
                                   [&](const auto& kept) { return kept.first == key; });
-  if (found == preparedStatements_.end()) return nullptr;
+  if (found == state_.preparedStatements.end()) return nullptr;
   std::unique_ptr<isc_stmt_handle> handle = std::move(found->second);
-  preparedStatements_.erase(found);
+  state_.preparedStatements.erase(found);
   return handle;
 }
 
 bool TIBDatabase::KeepPreparedStatement(const QByteArray& key, std::unique_ptr<isc_stmt_handle>& handle) {
-  if (!handle_ || preparedStatements_.size() >= kPreparedStatements) return false;
-  preparedStatements_.emplace_back(key, std::exchange(handle, std::make_unique<isc_stmt_handle>(0)));
+  if (!handle_ || state_.preparedStatements.size() >= kPreparedStatements) return false;
+  state_.preparedStatements.emplace_back(key, std::exchange(handle, std::make_unique<isc_stmt_handle>(0)));
   return true;
 }
 
-void TIBDatabase::EndAttachmentState() {
-  DropPreparedStatements(preparedStatements_);
-  EndSpareTransactions(spares_);
-  cache_.Vaciar();
+void TIBDatabase::EndAttachmentState(AttachmentState& state) {
+  DropPreparedStatements(state.preparedStatements);
+  EndSpareTransactions(state.spares);
+  state.cache.Vaciar();
 }
 
 void TIBDatabase::DropPreparedStatements(PreparedStatements& statements) {
@@ -523,17 +517,17 @@ void TIBDatabase::AbandonStatementHandle(std::unique_ptr<isc_stmt_handle>& handl
 }
 
 isc_tr_handle TIBDatabase::TakeSpareTransaction(const QByteArray& tpb) {
-  const auto found =
-      std::find_if(spares_.begin(), spares_.end(), [&](const SpareTransaction& spare) { return spare.tpb == tpb; });
-  if (found == spares_.end()) return 0;
+  const auto found = std::find_if(state_.spares.begin(), state_.spares.end(),
+                                  [&](const SpareTransaction& spare) { return spare.tpb == tpb; });
+  if (found == state_.spares.end()) return 0;
   const isc_tr_handle handle = found->handle;
-  spares_.erase(found);
+  state_.spares.erase(found);
   return handle;
 }
 
 bool TIBDatabase::KeepSpareTransaction(isc_tr_handle handle, const QByteArray& tpb) {
-  if (!handle_ || spares_.size() >= kSpareTransactions) return false;
-  spares_.push_back({handle, tpb});
+  if (!handle_ || state_.spares.size() >= kSpareTransactions) return false;
+  state_.spares.push_back({handle, tpb});
   return true;
 }
 

@@ -189,7 +189,7 @@ class TIBDatabase : public TCustomConnection {
   isc_db_handle Handle() const { return handle_; }
   isc_db_handle* HandleAddress() { return &handle_; }
   // What the current connection keeps.
-  TCacheConexion& Cache() { return cache_; }
+  TCacheConexion& Cache() { return state_.cache; }
 
   // Clears the idle mark; raises the server's error when asked and the result is positive.
   ISC_STATUS CheckCall(ISC_STATUS result, bool raiseError);
@@ -278,27 +278,29 @@ class TIBDatabase : public TCustomConnection {
     QByteArray tpb;
   };
   static void EndSpareTransactions(std::vector<SpareTransaction>& spares);
-  // The attachment kept for the next connect, with what lives on it on the server (spare
-  // transactions, prepared statements) and what its connection read.
-  struct KeptAttachment {
-    isc_db_handle handle = 0;
-    QString name;
-    QByteArray dpb;
+  // What lives on the attachment on the server (spare transactions, prepared statements) and what
+  // the connection read: a kept attachment takes it along.
+  struct AttachmentState {
     std::vector<SpareTransaction> spares;
     PreparedStatements preparedStatements;
     TCacheConexion cache;
   };
+  // Ends what lives on the attachment and empties what was read.
+  static void EndAttachmentState(AttachmentState& state);
+  // The attachment kept for the next connect.
+  struct KeptAttachment {
+    isc_db_handle handle = 0;
+    QString name;
+    QByteArray dpb;
+    AttachmentState state;
+  };
   static KeptAttachment& Kept();
-  // Ends what lives on the attachment and empties what the connection read.
-  void EndAttachmentState();
   void IdleTimerTick();
   void UnregisterAllSQLObjects();
   void UnregisterAllTransactions();
 
   isc_db_handle handle_ = 0;
-  std::vector<SpareTransaction> spares_;
-  PreparedStatements preparedStatements_;
-  TCacheConexion cache_;
+  AttachmentState state_;
   QString databaseName_;
   TStringList params_;
   QByteArray dpb_;
