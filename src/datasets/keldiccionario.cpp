@@ -1197,14 +1197,10 @@ void LeeClavesAjenas(TIBCustomDataSet* DataSet) {
   std::vector<TRel>& claves = state->ClavesAjenas();
   claves.clear();
   if (TDicInterno* dic = DataSet->Dictionary()) dic->SetDerived(nullptr);  // its plan holds foreign keys
-  claves = DataSet->Database()->Cache().Valor<std::vector<TRel>>(QStringLiteral("fk\n") + table, [&] {
-    std::vector<TRel> read;
-    for (const TSegmentoClaveAjena& s : ClavesAjenasDe(DataSet->Database()->InternalTransaction(), table, false)) {
-      if (s.Posicion > 0 && !read.empty() && read.back().IndexName == s.Indice) read.back().LastSegment = false;
-      read.push_back({s.Indice, s.Campo, s.Posicion, s.TablaRef, s.CampoRef, true});
-    }
-    return read;
-  });
+  for (const TSegmentoClaveAjena& s : ClavesAjenasDe(DataSet->Database()->InternalTransaction(), table, false)) {
+    if (s.Posicion > 0 && !claves.empty() && claves.back().IndexName == s.Indice) claves.back().LastSegment = false;
+    claves.push_back({s.Indice, s.Campo, s.Posicion, s.TablaRef, s.CampoRef, true});
+  }
 }
 
 bool BuscarClaveAjena(TDataSet* DataSet, const QString& FieldName, QString& TablaRef, QString& CampoRef,

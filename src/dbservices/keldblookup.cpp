@@ -9,7 +9,6 @@
 #include "platform/sysutils.h"
 
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -43,11 +42,6 @@ const QString kForeignKeysSQL = QStringLiteral(
     "relc2 on relc2.rdb$constraint_name=rec.rdb$const_name_uq join rdb$index_segments ise2 on "
     "relc2.rdb$index_name=ise2.rdb$index_name and ise2.rdb$field_position=ise.rdb$field_position ");
 const QString kForeignKeysOrder = QStringLiteral("order by relc.rdb$index_name, ise.rdb$field_position");
-// All of them, and a row without key for each table or view.
-const QString kAllForeignKeysSQL =
-    kForeignKeysSQL + QStringLiteral(
-                          "union all select null, null, null, null, null, null, RDB$RELATION_NAME from RDB$RELATIONS "
-                          "order by 2 nulls first, 4");
 
 // Blanks separate; ")" and "," are tokens (first select item), or "(", ")" and "=" (conditions).
 const QString kSelectListDelimiters = QStringLiteral("\"0: = \t\n\r\";\"1)),\"");
@@ -87,6 +81,25 @@ class CatalogReader {
   TIBSQL statement_;
   bool started_ = false;
 };
+
+// The primary key of every table and view there was at the first reading (empty for one without),
+// once per connection.
+const QHash<QString, QStringList>& PrimaryKeys(TIBTransaction* transaction) {
+  using Claves = QHash<QString, QStringList>;
+  return transaction->DefaultDatabase()->Cache().Valor<Claves>(QStringLiteral("pk"), [&] {
+    Claves read;
+    CatalogReader(transaction).ForEachRow(kPrimaryKeysSQL, {}, {}, [&](TIBSQL& row) {
+      QStringList& columns = read[row.Fields(0)->AsString()];
+      if (!row.Fields(1)->IsNull()) columns << row.Fields(1)->AsString().trimmed();
+    });
+    return read;
+  });
+}
+
+TSegmentoClaveAjena Segment(TIBSQL& row) {
+  const auto name = [&row](int column) { return row.Fields(column)->AsString().trimmed(); };
+  return {name(0), name(1), name(2), int(row.Fields(3)->AsLong()), name(4), name(5), name(6)};
+}
 
 // The primary-key columns of a table in key order, quoted for SQL.
 QStringList QuotedKeyColumns(TIBTransaction* transaction, const QString& table) {
@@ -180,24 +193,6 @@ QString ForeignKeyConditions(TIBTransaction* transaction, const QString& tableNa
 
 }  // namespace
 
-namespace {
-
-// The primary key of every table and view there was at the first reading (empty for one without),
-// once per connection.
-const QHash<QString, QStringList>& PrimaryKeys(TIBTransaction* transaction) {
-  using Claves = QHash<QString, QStringList>;
-  return transaction->DefaultDatabase()->Cache().Valor<Claves>(QStringLiteral("pk"), [&] {
-    Claves read;
-    CatalogReader(transaction).ForEachRow(kPrimaryKeysSQL, {}, {}, [&](TIBSQL& row) {
-      QStringList& columns = read[row.Fields(0)->AsString()];
-      if (!row.Fields(1)->IsNull()) columns << row.Fields(1)->AsString().trimmed();
-    });
-    return read;
-  });
-}
-
-}  // namespace
-
 bool ExisteTabla(TIBTransaction* Transaction, const QString& Table) {
   if (PrimaryKeys(Transaction).contains(TrimRight(Table))) return true;
   bool exists = false;
@@ -223,36 +218,13 @@ const QStringList& ClavePrimaria(TIBTransaction* Transaction, const QString& Tab
   });
 }
 
-namespace {
-
-struct TClavesAjenas {
-  std::vector<TSegmentoClaveAjena> segmentos;
-  QSet<QString> tablas;  // the tables there were when they were read
-};
-
-TSegmentoClaveAjena Segment(TIBSQL& row) {
-  const auto name = [&row](int column) { return row.Fields(column)->AsString().trimmed(); };
-  return {name(0), name(1), name(2), int(row.Fields(3)->AsLong()), name(4), name(5), name(6)};
-}
-
-}  // namespace
-
 // Every foreign key, read at once; those of a table that was not there then are read alone. Both
-// once per connection.
+// once per connection. The tables there were are those whose primary keys were read first.
 std::vector<TSegmentoClaveAjena> ClavesAjenasDe(TIBTransaction* Transaction, const QString& Table, bool Dependientes) {
+  const QHash<QString, QStringList>& tablas = PrimaryKeys(Transaction);
   TCacheConexion& cache = Transaction->DefaultDatabase()->Cache();
-  const TClavesAjenas& todas = cache.Valor<TClavesAjenas>(QStringLiteral("fks"), [&] {
-    TClavesAjenas read;
-    CatalogReader(Transaction).ForEachRow(kAllForeignKeysSQL, {}, {}, [&](TIBSQL& row) {
-      if (row.Fields(0)->IsNull())
-        read.tablas.insert(row.Fields(6)->AsString());
-      else
-        read.segmentos.push_back(Segment(row));
-    });
-    return read;
-  });
   const QString tabla = TrimRight(Table);
-  if (!todas.tablas.contains(tabla)) {
+  if (!tablas.contains(tabla)) {
     const QString filter = Dependientes ? QStringLiteral("where relc2.rdb$relation_name=:tabla ")
                                         : QStringLiteral("where relc.rdb$relation_name=:tabla ");
     return cache.Valor<std::vector<TSegmentoClaveAjena>>(QStringLiteral("fks\n") + filter + Table, [&] {
@@ -263,8 +235,16 @@ std::vector<TSegmentoClaveAjena> ClavesAjenasDe(TIBTransaction* Transaction, con
       return read;
     });
   }
+  using Segmentos = std::vector<TSegmentoClaveAjena>;
+  const Segmentos& todas = cache.Valor<Segmentos>(QStringLiteral("fks"), [&] {
+    Segmentos read;
+    CatalogReader(Transaction).ForEachRow(kForeignKeysSQL + kForeignKeysOrder, {}, {}, [&](TIBSQL& row) {
+      read.push_back(Segment(row));
+    });
+    return read;
+  });
   std::vector<TSegmentoClaveAjena> segments;
-  for (const TSegmentoClaveAjena& s : todas.segmentos)
+  for (const TSegmentoClaveAjena& s : todas)
     if ((Dependientes ? s.TablaRef : s.Tabla) == tabla) segments.push_back(s);
   return segments;
 }
