@@ -1,7 +1,6 @@
 #include "app/unitinitapp.h"
 
 #include "dbservices/keldbcopy.h"
-#include "dbservices/keldbutils.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "foundation/kelfileutils.h"
@@ -206,31 +205,18 @@ bool TInitApp::CheckUpdate() {
   const QString conexion = ProbarConexion();
   if (desarrollando_ || noActualizar_) return false;
 
-  TIBDatabase* db = nullptr;
-  TIBTransaction* tr = nullptr;
-  TIBQuery* query = nullptr;
-  struct Liberar {
-    TIBDatabase*& db;
-    TIBTransaction*& tr;
-    TIBQuery*& query;
-    ~Liberar() {
-      FreeIBObject(query);
-      FreeIBObject(tr);
-      FreeIBObject(db);
-    }
-  } liberar{db, tr, query};
   // On the attachment the check of the credentials kept, which the program's connection takes next.
-  db = new TIBDatabase;
-  db->SetLoginPrompt(false);
-  db->SetDatabaseName(conexion);
-  ParametrosConexion(*db, usuario_, grupo_, clave_);
-  CreateIBObjects(conexion, usuario_, grupo_, clave_, db, tr, query, false, true, false);
+  TIBDatabase db;
+  db.SetLoginPrompt(false);
+  db.SetDatabaseName(conexion);
+  ParametrosConexion(db, usuario_, grupo_, clave_);
+  db.SetConnected(true);
   // The check only reads: in the database's read-only read-committed transaction, which the
   // attachment keeps open for the program's connection.
-  TTransactionGuard<TIBTransaction> lectura(db->InternalTransaction());
-  const bool result = ComprobarVersion(*db->InternalTransaction());
+  TTransactionGuard<TIBTransaction> lectura(db.InternalTransaction());
+  const bool result = ComprobarVersion(*db.InternalTransaction());
   lectura.Commit();
-  if (!result) db->KeepAttachment();
+  if (!result) db.KeepAttachment();
   return result;
 }
 
