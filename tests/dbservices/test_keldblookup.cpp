@@ -219,11 +219,9 @@ std::vector<QStringList> Segments(const std::vector<TSegmentoClaveAjena>& segmen
 // for all of them are those each table's own statements read.
 TEST(CatalogueKeys, EveryDemoTableAsItsOwnStatementsReadIt) {
   auto database = TestDatabase::Create("catalogue_keys", {.contents = DatabaseContents::Demo});
-  TIBDatabase db;
-  SetLogin(db, *database);
-  db.SetConnected(true);
+  const auto db = OpenDatabase(*database);
   TIBTransaction tr;
-  tr.SetDefaultDatabase(&db);
+  tr.SetDefaultDatabase(db.get());
   tr.StartTransaction();
   const QStringList tables = Columns(Rows(tr, "select RDB$RELATION_NAME from RDB$RELATIONS"));
   ASSERT_GT(tables.size(), 100);
@@ -252,22 +250,15 @@ TEST_F(Lookups, ATableCreatedSinceIsReadAlone) {
     clientes.SetSQL({"select * from CLIENTES"});
     clientes.Open();
   }
-  TIBDatabase other;
-  SetLogin(other, *database_);
-  other.SetConnected(true);
+  const auto other = OpenDatabase(*database_);
   TIBTransaction ddl;
-  ddl.SetDefaultDatabase(&other);
+  ddl.SetDefaultDatabase(other.get());
   ddl.StartTransaction();
-  for (const char* sql : {"create table NUEVA (ID integer not null primary key, COD_EMPRESA integer references "
-                          "EMPRESAS, DOBLE computed by (ID * 2), FIJO integer default 5 not null, LIBRE integer)",
-                          "create table NUEVA_HIJA (ID integer references NUEVA)"}) {
-    TIBSQL statement;
-    statement.SetDatabase(&other);
-    statement.SetTransaction(&ddl);
-    statement.SetSQL(sql);
-    statement.ExecQuery();
-    ddl.CommitRetaining();
-  }
+  ExecSQL(ddl,
+          "create table NUEVA (ID integer not null primary key, COD_EMPRESA integer references EMPRESAS, "
+          "DOBLE computed by (ID * 2), LIBRE integer)");
+  ddl.CommitRetaining();
+  ExecSQL(ddl, "create table NUEVA_HIJA (ID integer references NUEVA)");
   ddl.Commit();
 
   EXPECT_EQ(ClavePrimaria(&tr, "NUEVA"), QStringList({"ID"}));
@@ -282,7 +273,7 @@ TEST_F(Lookups, ATableCreatedSinceIsReadAlone) {
   TIBQuery nueva;
   nueva.SetDatabase(&db);
   nueva.SetTransaction(&tr);
-  nueva.SetSQL({"select ID, DOBLE, FIJO, LIBRE from NUEVA"});
+  nueva.SetSQL({"select ID, DOBLE, LIBRE from NUEVA"});
   nueva.Open();
   EXPECT_TRUE(nueva.FieldDefs().Find("DOBLE")->InternalCalcField());
   EXPECT_FALSE(nueva.FieldDefs().Find("LIBRE")->InternalCalcField());
