@@ -677,14 +677,15 @@ void TFormForm::BeforeDestroy() {
   TFormCabLinDet::BeforeDestroy();
 }
 
-void TFormForm::DoClose(TCloseAction& Action) {
+bool TFormForm::CloseQuery() {
+  if (!TFormCabLinDet::CloseQuery()) return false;
   try {
     ComprobarConfirmacion();
   } catch (...) {
-    Action = caNone;
-    throw;
+    ReportCurrentException(this);
+    return false;
   }
-  TFormCabLinDet::DoClose(Action);
+  return true;
 }
 
 void TFormForm::ImprimirDocumento(bool) {

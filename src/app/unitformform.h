@@ -145,7 +145,8 @@ class TFormForm : public TFormCabLinDet {
 
  protected:
   void CreateComponents() override;
-  void DoClose(TCloseAction& Action) override;
+  // The close of an unconfirmed new document is refused (and the refusal shown).
+  bool CloseQuery() override;
   // A form being freed closes its datasets without asking for the confirmation.
   void BeforeDestroy() override;
 

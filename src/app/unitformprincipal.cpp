@@ -350,11 +350,7 @@ QString TFormPrincipal::TextoAcercaDe() const {
       .arg(GetFileVersion(ParamStr0()), tipo, version, aviso);
 }
 
-void TFormPrincipal::Salir1Click(QObject*) {
-  Close();
-  if (TDMPrincipal* dm = DMPrincipal(); dm && dm->Accion(QStringLiteral("Salir")))
-    dm->EjecutarAccion(dm->Accion(QStringLiteral("Salir")));
-}
+void TFormPrincipal::Salir1Click(QObject*) { Close(); }
 
 void TFormPrincipal::AcercaDe1Click(QObject*) { MessageDlg(TextoAcercaDe(), mtInformation, mbOK); }
 

@@ -141,11 +141,11 @@ int Ejecutar(TInitApp& Init) {
 }  // namespace
 
 int EjecutarPrograma(TInitApp& Init) {
-  // A signal ends the program as Salir does, at any point: the main form closes first, so its
-  // layout is saved; the loops end, so an open dialog answers Cancel, and no later error is shown.
+  // A signal ends the program at any point, asking nothing: the loops end, so an open dialog
+  // answers Cancel, and no later error is shown; the main form closes, so its layout is saved.
   TFinPorSenal fin([] {
-    if (TForm* principal = Application()->MainForm()) principal->Close();
     Application()->Terminate();
+    if (TForm* principal = Application()->MainForm()) principal->Close();
   });
   try {
     return Ejecutar(Init);

@@ -503,7 +503,11 @@ std::vector<Definicion> Definiciones() {
        }},
       {"Salir", "General", "Salir", "Salir", "",
        [](TDMPrincipal& dm, QObject*) {
-         if (Application()) Application()->Terminate();
+         // As closing the main window: every form is asked first.
+         if (TForm* principal = Application() ? Application()->MainForm() : nullptr)
+           principal->Close();
+         else if (Application())
+           Application()->Terminate();
          dm.Handled = true;
        }},
       {"Copiar", "General", "Copiar", "Copiar", "Ctrl+C", [](TDMPrincipal& dm, QObject*) { Copiar(dm); }},

@@ -294,10 +294,7 @@ TFormSelTab* TFormSelTab::CreateSel(TForm* AOwner, TDataSource* DataSource) {
     if (auto* base = qobject_cast<TFormBase*>(AOwner); base && base->DMPrincipal())
       sel->SetDMPrincipal(base->DMPrincipal());
     sel->SetFormLlamador(AOwner);
-    if (!MuestraModal(AOwner)) {
-      sel->Show();
-      AOwner->SetEnabled(false);
-    }
+    if (!MuestraModal(AOwner)) MostrarBloqueando(sel, AOwner);
   }
   return sel;
 }

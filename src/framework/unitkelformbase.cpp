@@ -298,13 +298,26 @@ TForm* CrearHijo(TForm* Creador, const QMetaObject* Clase, int Id, const QString
   // themselves (here as normal windows).
   const bool mdi = form->FormStyle() == fsMDIChild;
   if (mdi || (!Creador->IsModal() && (Creador->BorderStyle() != bsNone || form->BorderStyle() == bsNone))) {
-    form->Show();
-    if (bloquear) Creador->SetEnabled(false);
+    if (bloquear)
+      MostrarBloqueando(form.get(), Creador);
+    else
+      form->Show();
   }
   return form.release();
 }
 
 }  // namespace
+
+void MostrarBloqueando(TForm* Form, TForm* Creador) {
+  // Disabled first: the new form then belongs to its creator (it stays in front of it).
+  Creador->SetEnabled(false);
+  try {
+    Form->Show();
+  } catch (...) {
+    Creador->SetEnabled(true);
+    throw;
+  }
+}
 
 TForm* CrearFormHijo(TForm* Creador, const QMetaObject* Clase, int Id, const QString& Codigo) {
   return CrearHijo(Creador, Clase, Id, Codigo, false);

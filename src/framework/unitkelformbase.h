@@ -147,5 +147,7 @@ QString GetCadenaClases(const TForm* Form);
 TForm* CrearFormHijo(TForm* Creador, const QMetaObject* Clase, int Id, const QString& Codigo);
 // The same, keeping Creador disabled until the new form closes.
 TForm* CrearFormHijoBloqueando(TForm* Creador, const QMetaObject* Clase, int Id, const QString& Codigo);
+// Shows Form while its creator stays disabled (until Form closes, TKelFormBase::DoClose).
+void MostrarBloqueando(TForm* Form, TForm* Creador);
 
 }  // namespace ov

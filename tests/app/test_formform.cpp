@@ -474,11 +474,14 @@ TEST_F(FormFormTest, ANewDocumentIsNumberedFilledConfirmedReopenedAndPrinted) {
             "80000|True|08:30|12.5");
 
   // Closing is refused until the document is confirmed.
-  EXPECT_EQ(ErrorOf([&] { form->Close(); }), "Tiene que confirmar el documento antes de cerrarlo.");
-  EXPECT_TRUE(form);
+  Responder(true);
+  form->Close();
+  ProcessPosted();
+  EXPECT_TRUE(form && form->isVisible());
   Responder(true);
   form->Confirmar1Click(form->Confirmar1);
-  EXPECT_EQ(preguntas_, QStringList({"¿Confirmar el documento?"}));
+  EXPECT_EQ(preguntas_,
+            QStringList({"Tiene que confirmar el documento antes de cerrarlo.", "¿Confirmar el documento?"}));
   EXPECT_EQ(Valor("select SYS_CONFIRMADO from VW_OV_TABLA_DATOS where SYS_NRO_DOC = " + nro + " and SYS_NRO_GRID = -1"),
             "S");
   form->Close();
@@ -550,6 +553,34 @@ TEST_F(FormFormTest, TheDemoDocumentsPrintWithTheirDesigns) {
     delete form;
     ProcessPosted();
   }
+}
+
+// Closing the main window asks every form first: an unconfirmed new document refuses, so the
+// program stays open and the edit of another document is not stored.
+TEST_F(FormFormTest, AnUnconfirmedDocumentKeepsTheProgramOpenAndNothingIsStored) {
+  auto* existente = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=3");
+  ASSERT_TRUE(existente);
+  const std::string descripcion =
+      "select DESCRIP_INCIDENCIA from VW_OV_TABLA_DATOS where SYS_NRO_DOC = 3 and "
+      "SYS_NRO_GRID = -1";
+  const std::string antes = Valor(QString::fromStdString(descripcion));
+  TDataSet* editado = existente->Arbol()->DataSet;
+  editado->Edit();
+  editado->FieldByName("DESCRIP_INCIDENCIA")->SetAsString("Escrito sin guardar");
+  auto* nuevo = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");
+  ASSERT_TRUE(nuevo);
+  nuevo->Arbol()->DataSet->Insert();
+  ASSERT_EQ(nuevo->Arbol()->DataSet->FieldByName("SYS_CONFIRMADO")->AsString(), "N");
+
+  Responder(true);
+  principal_->Close();
+  ProcessPosted();
+  EXPECT_EQ(preguntas_, QStringList({"Tiene que confirmar el documento antes de cerrarlo."}));
+  EXPECT_FALSE(Application()->Terminated());
+  EXPECT_TRUE(existente->isVisible() && nuevo->isVisible());
+  EXPECT_EQ(editado->State(), dsEdit);
+  EXPECT_EQ(Valor(QString::fromStdString(descripcion)), antes);
+  editado->Cancel();
 }
 
 // In a new document F3 in the lines grid adds a line, also while the grid has no row yet.

@@ -24,6 +24,7 @@
 #include "platform/gui/xmlpropstorage.h"
 
 #include <QApplication>
+#include <QWindow>
 
 namespace ov::test {
 
@@ -87,6 +88,8 @@ class FormSelTest : public FormaConDuenoSuite<TFormOjear> {
     if (sel) {
       EXPECT_TRUE(sel->isVisible());
       EXPECT_FALSE(form_->isEnabled());
+      // It belongs to the form it keeps waiting (stays in front of it).
+      EXPECT_EQ(sel->windowHandle()->transientParent(), form_->windowHandle());
     }
     return sel;
   }

@@ -217,7 +217,13 @@ void TForm::Close() {
     SetModalResult(mrCancel);
     return;
   }
-  if (!CloseQuery()) return;
+  TApplication* application = Application();
+  if (application && application->MainForm() == this && !application->Terminated() && !Screen()->CloseForms(this))
+    return;
+  if (CloseQuery()) CloseAgreed();
+}
+
+void TForm::CloseAgreed() {
   TCloseAction action = formStyle_ == fsMDIChild ? caMinimize : caHide;
   DoClose(action);
   if (action == caNone) return;
@@ -321,6 +327,8 @@ void TForm::SetWindowState(TWindowState state) {
 void TForm::BringToFront() {
   raise();
   activateWindow();
+  // The window manager activates it later: what comes meanwhile (a message box) is about it.
+  if (TScreen* screen = Screen(); screen && isVisible()) screen->FormActivated(this);
 }
 
 QRect TForm::NormalBounds() const {
@@ -351,14 +359,29 @@ void TForm::KeepOnWorkArea() {
 
 TForm* TForm::OwningWindow() const {
   TForm* main = OtherMainForm(this);
-  if (windowModality() == Qt::NonModal) return main;
   const auto shown = [this](QObject* object) {
     auto* form = qobject_cast<TForm*>(object);
     return form && form != this && form->isVisible() ? form : nullptr;
   };
-  if (TForm* active = shown(Screen() ? Screen()->ActiveForm() : nullptr)) return active;
-  if (TForm* owner = shown(ObjectOf(Owner()))) return owner;
-  return main;
+  if (windowModality() == Qt::NonModal) {
+    TForm* owner = shown(ObjectOf(Owner()));
+    return owner && !owner->isEnabled() ? owner : main;
+  }
+  TForm* about = shown(Screen() ? Screen()->ActiveForm() : nullptr);
+  if (!about) about = shown(ObjectOf(Owner()));
+  // A disabled form waits for another window: the dialog is about that one.
+  for (int step = 0; about && about->WaitingFor() && step < Screen()->FormCount(); ++step) about = about->WaitingFor();
+  return about ? about : main;
+}
+
+TForm* TForm::WaitingFor() const {
+  TScreen* screen = Screen();
+  if (!screen || isEnabled()) return nullptr;
+  for (int i = 0; i < screen->FormCount(); ++i)
+    if (TForm* form = screen->Forms(i); form != this && form->isVisible() && !form->IsModal() &&
+                                        form->owningWindow_ == this && ObjectOf(form->Owner()) == this)
+      return form;
+  return nullptr;
 }
 
 void TForm::Cascade() {
@@ -516,6 +539,11 @@ bool TForm::event(QEvent* event) {
         windowHandle()->setTransientParent(owningWindow_->windowHandle());
       break;
     case QEvent::WindowActivate:
+      // A disabled form gives the keyboard to the window it waits for.
+      if (TForm* waited = WaitingFor()) {
+        waited->BringToFront();
+        break;
+      }
       if (TScreen* screen = Screen()) screen->FormActivated(this);
       if (OnActivate) Guarded([this] { OnActivate(this); });
       break;

@@ -69,8 +69,11 @@ class TForm : public TWinControl, public PhasedConstruction {
 
   // CloseQuery, then OnClose decides: caNone keeps the form, caHide hides it, caFree hides it
   // and posts its release, caMinimize minimises it. A modal form gets mrCancel instead. Closing
-  // the main form ends the program.
+  // the main form ends the program: unless it is ending already, every other form is closed
+  // first (TScreen::CloseForms), and one that stays open keeps the program running.
   void Close();
+  // The close once CloseQuery agreed: OnClose and the action.
+  void CloseAgreed();
   // Asks OnCloseQuery; an exception refuses the close (and is reported).
   virtual bool CloseQuery();
   // Posts the form's release (deleteLater; deleting it first cancels it).
@@ -101,7 +104,7 @@ class TForm : public TWinControl, public PhasedConstruction {
   // The top-left corner of the client area (below the menu bar) on the screen.
   QPoint ClientOrigin() const;
 
-  // Stacking and input of the window.
+  // Stacking and input of the window; the form is the screen's active one from now on.
   void BringToFront();
   void SetTransientParent(TForm* parent);
   // The window's place and size when it is neither maximised nor minimised (what a layout
@@ -149,8 +152,11 @@ class TForm : public TWinControl, public PhasedConstruction {
  private:
   void ApplyPosition();
   void ApplyBorderStyle();
-  // The window this one belongs to: a modal one to the form it is about, any other to the main one.
+  // The window this one belongs to: a modal one to the form it is about, one that keeps its
+  // owner form disabled to that form, any other to the main one.
   TForm* OwningWindow() const;
+  // The shown form this disabled one waits for (it belongs to this one), or null.
+  TForm* WaitingFor() const;
   // A new window that would lie exactly over another one moves down and right.
   void Cascade();
   void CloseModal();

@@ -1,6 +1,7 @@
 #include "platform/gui/screen.h"
 
 #include "platform/exceptions.h"
+#include "platform/guards.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/guiapplication.h"
 
@@ -25,6 +26,41 @@ TForm* TScreen::ActiveForm() const { return qobject_cast<TForm*>(activeForm_.dat
 ControlCore* TScreen::ActiveControl() const {
   TForm* form = ActiveForm();
   return form ? form->ActiveControl() : nullptr;
+}
+
+bool TScreen::CloseForms(const TForm* except) {
+  // A form's close may show another one again (the creator of a closed form): each round asks
+  // the forms shown then; none is asked twice.
+  QList<QPointer<TForm>> asked;
+  for (;;) {
+    QList<QPointer<TForm>> round;
+    for (TForm* form : std::as_const(forms_))
+      if (form != except && form->isVisible() && !form->IsModal() && !asked.contains(form)) round << form;
+    if (round.isEmpty()) return true;
+    for (const QPointer<TForm>& form : std::as_const(round)) {
+      if (!form || !form->isVisible()) continue;
+      form->BringToFront();
+      if (!form->CloseQuery() || (Application() && Application()->Terminated())) return false;
+    }
+    // The program's end chooses nothing: each form closes with the cancel result.
+    for (const QPointer<TForm>& form : std::as_const(round)) {
+      if (!form || !form->isVisible()) continue;
+      asked << form;
+      TEndGuard result("putting back a form's result", [&form, was = form->ModalResult()] {
+        if (form) form->SetModalResult(was);
+      });
+      form->SetModalResult(mrCancel);
+      try {
+        form->CloseAgreed();
+      } catch (...) {
+        if (form) form->BringToFront();
+        ReportCurrentException(form);
+        return false;
+      }
+      result.End();
+      if (form && form->isVisible() && form->WindowState() != wsMinimized) return false;
+    }
+  }
 }
 
 namespace {

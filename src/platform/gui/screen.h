@@ -30,6 +30,10 @@ class TScreen : public TComponent {
   TForm* ActiveForm() const;
   // The active form's active control.
   ControlCore* ActiveControl() const;
+  // Closes every shown form but except, as the user closing each one alone would, the front one
+  // first: first every form's close query (its question or refusal), each form brought to the
+  // front for it; only when none refuses are they closed. Answers whether all of them closed.
+  bool CloseForms(const TForm* except);
   // One settable notice, run when the active form changes.
   TNotifyEvent OnActiveFormChange;
 

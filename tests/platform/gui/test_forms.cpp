@@ -237,6 +237,53 @@ TEST_F(FormsTest, RefusedCloseQueryKeepsTheFormAndARaisingOneIsReported) {
   EXPECT_EQ(reports[0].message, QStringLiteral("no se cierra"));
 }
 
+// Closing the program: every form's question first, the front one first and each in front then;
+// a refusal, or a close that raises, keeps every form open after it.
+TEST_F(FormsTest, ClosingEveryFormAsksEachFirstAndARefusalClosesNothing) {
+  struct Case {
+    const char* name;
+    const char* refuses;  // the form whose question refuses
+    const char* raises;   // the form whose close raises
+    bool closed;
+    QStringList seen;
+  };
+  const Case cases[] = {
+      {"all agree", "", "", true, {"? C", "? B", "? A", "close C 2", "close B 2", "close A 2"}},
+      {"B refuses", "B", "", false, {"? C", "? B"}},
+      {"B's close raises", "", "B", false, {"? C", "? B", "? A", "close C 2", "close B 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList seen;
+    std::vector<std::unique_ptr<TForm>> forms;
+    for (const char* name : {"A", "B", "C"}) {
+      auto* form = CreateDesigned<TForm>(nullptr);
+      form->SetName(QString::fromLatin1(name));
+      form->SetBounds(0, 0, 160, 90);
+      const QString n = form->Name();
+      form->OnCloseQuery = [&seen, &c, n](QObject*, bool& canClose) {
+        EXPECT_EQ(Screen()->ActiveForm()->Name(), n);
+        seen << "? " + n;
+        canClose = n != QLatin1String(c.refuses);
+      };
+      form->OnClose = [&seen, &c, form, n](QObject*, TCloseAction&) {
+        seen << QStringLiteral("close %1 %2").arg(n).arg(form->ModalResult());
+        if (n == QLatin1String(c.raises)) throw Exception(QStringLiteral("no se guarda"));
+      };
+      ASSERT_TRUE(testing::ShowAndActivate(form));
+      forms.emplace_back(form);
+    }
+    EXPECT_EQ(Screen()->CloseForms(nullptr), c.closed);
+    testing::ProcessPosted();
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(forms[0]->isVisible(), !c.closed);
+    EXPECT_EQ(forms[1]->isVisible(), !c.closed);
+    EXPECT_EQ(forms[1]->ModalResult(), mrNone);
+    const auto reports = testing::TakeExceptionReports();
+    EXPECT_EQ(reports.size(), *c.raises ? 1u : 0u);
+  }
+}
+
 TEST_F(FormsTest, ProcessMessagesReallyFreesACaFreeForm) {
   QPointer<TForm> form = CreateDesigned<TForm>(nullptr);
   form->OnClose = [](QObject*, TCloseAction& action) { action = caFree; };

@@ -28,10 +28,21 @@
 namespace ov {
 namespace {
 
+// The scene's screen size ("1366x768"), set by the outer test.
 const char* const kScene = "OV_WM_SCENE";
 // A panel of the window manager at the bottom: the work area is smaller than the screen.
 constexpr int kPanel = 48;
-const QRect kScreen(0, 0, 1366, 768);
+
+QRect SceneScreen() {
+  const QStringList size = qEnvironmentVariable(kScene).split(u'x');
+  return size.size() == 2 ? QRect(0, 0, size[0].toInt(), size[1].toInt()) : QRect();
+}
+
+// A picture of the whole screen, named after the screen's size.
+void Picture(const QString& name) {
+  testing::SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                          name + u'-' + qEnvironmentVariable(kScene));
+}
 
 // The output of a tool; empty when it fails.
 QString Tool(const QString& program, const QStringList& arguments) {
@@ -96,6 +107,12 @@ QRect FrameOnScreen(QWidget* window) {
                          e[3].trimmed().toInt());
 }
 
+// Lets the window manager and the program handle what a tool sent.
+void Settle() {
+  const QDeadlineTimer deadline(300);
+  while (!deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 // Shown, framed by the manager and drawn.
 bool Managed(QWidget* window) {
   return WaitFor([window] { return window->isVisible() && window->frameGeometry() != window->geometry(); });
@@ -119,7 +136,7 @@ TEST(WindowManagerScene, WindowsBelongToTheirWindowCascadeAndFitTheWorkArea) {
   if (!qEnvironmentVariableIsSet(kScene)) GTEST_SKIP() << "runs inside WindowManagerTest";
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
   const QRect area = Screen()->WorkAreaRect();
-  ASSERT_EQ(area, kScreen.adjusted(0, 0, 0, -kPanel));
+  ASSERT_EQ(area, SceneScreen().adjusted(0, 0, 0, -kPanel));
 
   std::unique_ptr<TForm> main(Application()->CreateForm<TForm>());
   main->SetCaption(QStringLiteral("Principal"));
@@ -154,7 +171,7 @@ TEST(WindowManagerScene, WindowsBelongToTheirWindowCascadeAndFitTheWorkArea) {
   EXPECT_TRUE(WaitFor([&] { return Above(first.get(), main.get()) && Above(second.get(), main.get()); }))
       << "stacking from the bottom: "
       << Tool(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"}).toStdString();
-  testing::SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "windowmanager-stacking");
+  Picture(QStringLiteral("windowmanager-stacking"));
 
   // A dialog about the second window belongs to it; afterwards that window is in front with the
   // focus where it was.
@@ -180,6 +197,80 @@ TEST(WindowManagerScene, WindowsBelongToTheirWindowCascadeAndFitTheWorkArea) {
   EXPECT_TRUE(WaitFor([&] { return second->isActiveWindow() && QApplication::focusWidget() == edit2; }));
   EXPECT_TRUE(Above(second.get(), first.get()));
   EXPECT_NE(QApplication::focusWidget(), edit1);
+
+  // A message right after another dialog is about the same window, whichever the window manager
+  // had active a moment before; the focus comes back to that window.
+  {
+    std::unique_ptr<TForm> earlier(CreateDesigned<TForm>(nullptr));
+    earlier->SetBorderStyle(bsDialog);
+    earlier->SetBounds(0, 0, 300, 150);
+    testing::ModalDriver::Instance().Next([&](QWidget& shown) {
+      EXPECT_TRUE(Managed(&shown));
+      earlier->SetModalResult(mrOk);
+    });
+    earlier->ShowModal();
+    dialog(second.get());
+  }
+  EXPECT_TRUE(WaitFor([&] { return second->isActiveWindow() && QApplication::focusWidget() == edit2; }));
+
+  // A chooser keeps its form disabled while it shows: it belongs to that form, stays in front of
+  // it after Alt+Tab and after a dialog over it, and takes the keyboard when the form is chosen.
+  {
+    std::unique_ptr<TForm> chooser(CreateDesigned<TForm>(second.get()));
+    chooser->SetCaption(QStringLiteral("Selección"));
+    chooser->SetBounds(340, 240, 360, 240);
+    auto* grid = Place<TTestEdit>(chooser.get(), chooser.get(), 10, 10, 200, 24);
+    chooser->SetActiveControl(grid);
+    second->SetEnabled(false);
+    chooser->Show();
+    dialog(chooser.get());  // the filter dialog of a chooser opens as it shows
+    ASSERT_TRUE(Managed(chooser.get()));
+    EXPECT_EQ(TransientFor(chooser.get()), second->winId());
+    EXPECT_TRUE(WaitFor([&] { return chooser->isActiveWindow() && Above(chooser.get(), second.get()); }));
+    Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+Tab")});
+    Settle();
+    EXPECT_TRUE(WaitFor([&] { return chooser->isActiveWindow() && QApplication::focusWidget() == grid; }));
+    EXPECT_TRUE(Above(chooser.get(), second.get()));
+    Picture(QStringLiteral("windowmanager-seleccion"));
+    // Closed, its form is enabled and in front again with its focus.
+    chooser->Close();
+    second->SetEnabled(true);
+    second->Show();
+    EXPECT_TRUE(WaitFor([&] { return second->isActiveWindow() && QApplication::focusWidget() == edit2; }));
+  }
+
+  // Closing the main window asks each window first, in front of it; a refusal keeps the program
+  // open and closes nothing.
+  {
+    bool stored = false;
+    first->OnClose = [&](QObject*, TCloseAction&) { stored = true; };
+    auto document = Form(QStringLiteral("Documento"), {420, 120, 400, 300});
+    document->OnCloseQuery = [&](QObject*, bool& canClose) {
+      std::unique_ptr<TForm> question(CreateDesigned<TForm>(nullptr));
+      question->SetBorderStyle(bsDialog);
+      question->SetBounds(0, 0, 300, 150);
+      question->SetPosition(poScreenCenter);
+      testing::ModalDriver::Instance().Next([&](QWidget& shown) {
+        EXPECT_TRUE(Managed(&shown));
+        EXPECT_EQ(TransientFor(&shown), document->winId());
+        EXPECT_TRUE(WaitFor([&] { return Above(&shown, document.get()); }));
+        Picture(QStringLiteral("windowmanager-cerrar"));
+        question->SetModalResult(mrCancel);
+      });
+      canClose = question->ShowModal() == mrOk;
+    };
+    document->Show();
+    ASSERT_TRUE(Managed(document.get()));
+    Click(main->mapToGlobal(QPoint(30, main->height() - 30)));
+    ASSERT_TRUE(WaitFor([&] { return main->isActiveWindow(); }));
+    Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
+    EXPECT_TRUE(WaitFor([&] { return document->isActiveWindow(); }));
+    Settle();
+    EXPECT_FALSE(Application()->Terminated());
+    EXPECT_FALSE(stored);
+    for (TForm* form : {main.get(), first.get(), second.get(), document.get()}) EXPECT_TRUE(form->isVisible());
+    first->OnClose = nullptr;
+  }
 
   // A message over the main window leaves the keyboard with it: Alt+A opens its menu.
   Click(main->mapToGlobal(QPoint(30, main->height() - 30)));
@@ -252,25 +343,24 @@ TEST(WindowManagerScene, AMainWindowClosedMaximisedComesBackInsideTheWorkArea) {
   const std::unique_ptr<TForm> main = open();
   EXPECT_TRUE(WaitFor([&] { return maximised(main.get()); }))
       << ::testing::PrintToString(FrameOnScreen(main.get())) << ::testing::PrintToString(main->frameGeometry());
-  testing::SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "windowmanager-maximizada");
+  Picture(QStringLiteral("windowmanager-maximizada"));
   main->SetWindowState(wsNormal);
   ASSERT_TRUE(WaitFor([&] { return FrameOnScreen(main.get()).width() < area.width(); }));
   EXPECT_TRUE(WaitFor([&] { return main->frameGeometry().topLeft() == QPoint(200, 150); }))
       << ::testing::PrintToString(main->frameGeometry());
   EXPECT_TRUE(area.contains(FrameOnScreen(main.get()))) << ::testing::PrintToString(FrameOnScreen(main.get()));
-  testing::SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "windowmanager-restaurada");
+  Picture(QStringLiteral("windowmanager-restaurada"));
 }
 
-// Starts Xvfb and openbox on a free display and runs the scene there.
-TEST(WindowManagerTest, WindowsBelongToTheirWindowCascadeAndFitTheWorkArea) {
-  for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool", "xwininfo"})
-    if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-      GTEST_SKIP() << tool << " is not installed (scripts/install-deps installs it)";
+// Starts Xvfb and openbox on a free display of the size and runs the scene there.
+void RunScene(const QSize& size) {
   QTemporaryDir dir;
   QFile rc(dir.filePath(QStringLiteral("rc.xml")));
   ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
   rc.write(QStringLiteral("<?xml version=\"1.0\"?><openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
                           "<margins><top>0</top><bottom>%1</bottom><left>0</left><right>0</right></margins>"
+                          "<keyboard><keybind key=\"A-Tab\"><action name=\"NextWindow\"/></keybind>"
+                          "<keybind key=\"A-F4\"><action name=\"Close\"/></keybind></keyboard>"
                           "</openbox_config>")
                .arg(kPanel)
                .toUtf8());
@@ -282,11 +372,11 @@ TEST(WindowManagerTest, WindowsBelongToTheirWindowCascadeAndFitTheWorkArea) {
       if (!p->waitForFinished(3000)) p->kill();
     }
   });
+  const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
   // The server takes a free display and writes its number when it is ready.
   server.start(QStringLiteral("Xvfb"),
                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                QStringLiteral("%1x%2x24").arg(kScreen.width()).arg(kScreen.height()), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")});
+                sizeText + QStringLiteral("x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
   ASSERT_TRUE(server.waitForStarted());
   ASSERT_TRUE(WaitFor([&] { return server.canReadLine(); }));
   const QString name = QStringLiteral(":") + QString::fromLatin1(server.readLine()).trimmed();
@@ -300,18 +390,28 @@ TEST(WindowManagerTest, WindowsBelongToTheirWindowCascadeAndFitTheWorkArea) {
   ASSERT_TRUE(WaitFor([&] {
     probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
     probe.waitForFinished(2000);
-    return QString::fromLocal8Bit(probe.readAllStandardOutput()).contains(QString::number(kScreen.height() - kPanel));
+    return QString::fromLocal8Bit(probe.readAllStandardOutput()).contains(QString::number(size.height() - kPanel));
   }));
 
   QProcess scene;
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  environment.insert(QLatin1String(kScene), QStringLiteral("1"));
+  environment.insert(QLatin1String(kScene), sizeText);
   scene.setProcessEnvironment(environment);
   scene.setProcessChannelMode(QProcess::MergedChannels);
   scene.start(QCoreApplication::applicationFilePath(),
               {QStringLiteral("--gtest_filter=WindowManagerScene.*"), QStringLiteral("--gtest_brief=1")});
   ASSERT_TRUE(scene.waitForFinished(120000));
   EXPECT_EQ(scene.exitCode(), 0) << scene.readAll().toStdString();
+}
+
+TEST(WindowManagerTest, WindowsBelongToTheirWindowCascadeAndFitTheWorkArea) {
+  for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool", "xwininfo"})
+    if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+      GTEST_SKIP() << tool << " is not installed (scripts/install-deps installs it)";
+  for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    RunScene(size);
+  }
 }
 
 }  // namespace
