@@ -567,7 +567,7 @@ TEST_F(FormFormTest, AnUnconfirmedDocumentKeepsTheProgramOpenAndNothingIsStored)
   TDataSet* editado = existente->Arbol()->DataSet;
   editado->Edit();
   editado->FieldByName("DESCRIP_INCIDENCIA")->SetAsString("Escrito sin guardar");
-  auto* nuevo = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");
+  auto* nuevo = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S", existente);
   ASSERT_TRUE(nuevo);
   nuevo->Arbol()->DataSet->Insert();
   ASSERT_EQ(nuevo->Arbol()->DataSet->FieldByName("SYS_CONFIRMADO")->AsString(), "N");
