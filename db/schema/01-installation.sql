@@ -171,10 +171,10 @@ begin
     and NOMBRE_VALOR = :NOMBRE_VALOR;
 end^
 
-/* Whether the current user may write a settings row: one of their own, or one of the values the
-   program keeps for everybody and that run nothing (the version of a form's recorded components,
-   the agenda scale of the user's own workstation). The other rows of other users, workstations and
-   the installation are an administrator's. */
+/* Whether the current user may write a settings row: one of their own, or the agenda scale of the
+   user's own workstation, which runs nothing. The other rows of other users, workstations and the
+   installation are an administrator's: among them the version for which a form's components were
+   recorded, which only an administrator's program writes. */
 create function Z_REG_PERMITIDO (CLAVE_ROOT varchar(40) character set ISO8859_1,
                                  USUARIO varchar(63) character set ISO8859_1, ESTACION varchar(255) character set ISO8859_1,
                                  CLAVE varchar(254) character set ISO8859_1, NOMBRE_VALOR varchar(60) character set ISO8859_1)
@@ -182,8 +182,6 @@ returns char(1) character set ISO8859_1
 as
 begin
   return iif(Z_ES_ADMIN() = 'S' or USUARIO = current_user
-             or CLAVE_ROOT = 'HDBKEY_ROOT' and USUARIO = '' and ESTACION = ''
-                and NOMBRE_VALOR = 'VersionComponentes' and CLAVE like '%\Formularios\%'
              or CLAVE_ROOT = 'HDBKEY_LOCAL_MACH' and USUARIO = '' and CLAVE = 'OVANTA\TURNOS'
                 and NOMBRE_VALOR = 'VISTA_GRANULARIDAD'
                 and ESTACION = (select S_ESTACION from Z_REG_PARTES(null, '')), 'S', 'N');

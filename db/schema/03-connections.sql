@@ -80,28 +80,32 @@ end^
 
 /* Registers the current attachment (again, at every reconnection): its row with the workstation's
    agenda scale, then the user's rows of attachments that no longer exist are purged. A stored scale
-   that is no code of OV_VISTA_GRANULARIDAD gives way to 60M, and S_AVISO says so for the trace.
-   Only an administrator registers another attachment than the current one. */
+   that the shift form does not offer (no code of OV_VISTA_GRANULARIDAD, or one of more than a day)
+   gives way to 60M, and S_AVISO says so for the trace. S_ES_ADMIN tells whether the user is an
+   administrator. Only an administrator registers another attachment than the current one. */
 create procedure Z_SET_CONEXION (P_COD_APLICACION COD_CORTO, P_ID_CONEXION integer, P_PUERTO integer,
                                  P_ESTACION varchar(63) character set ISO8859_1,
                                  P_USUARIO_SO varchar(63) character set ISO8859_1, P_SIMULACION smallint)
-returns (S_ID_CONEXION integer, S_AVISO varchar(255) character set ISO8859_1)
+returns (S_ID_CONEXION integer, S_AVISO varchar(255) character set ISO8859_1,
+         S_ES_ADMIN char(1) character set ISO8859_1)
 as
 declare variable G COD_CORTO;
 declare variable GUARDADA varchar(4000) character set ISO8859_1;
 begin
-  if (P_ID_CONEXION is distinct from current_connection and P_ID_CONEXION is not null and Z_ES_ADMIN() = 'N') then
+  S_ES_ADMIN = Z_ES_ADMIN();
+  if (P_ID_CONEXION is distinct from current_connection and P_ID_CONEXION is not null and S_ES_ADMIN = 'N') then
     exception E_OVANTA 'Solo un administrador puede registrar otra conexión que la suya.';
   S_ID_CONEXION = cast(coalesce(P_ID_CONEXION, current_connection) as integer);
   select S_VAL_STRING from Z_REG_GET_VALOR('HDBKEY_LOCAL_MACH', null, '', 'OVANTA\TURNOS', 'VISTA_GRANULARIDAD')
     into :GUARDADA;
-  G = (select CODIGO from OV_VISTA_GRANULARIDAD where CODIGO = :GUARDADA);
+  G = (select CODIGO from OV_VISTA_GRANULARIDAD where CODIGO = :GUARDADA and MINUTOS_TOTAL <= 1440);
   if (G is null) then
   begin
-    G = (select CODIGO from OV_VISTA_GRANULARIDAD where CODIGO = '60M');
+    G = (select CODIGO from OV_VISTA_GRANULARIDAD where CODIGO = '60M' and MINUTOS_TOTAL <= 1440);
     if (GUARDADA is not null) then
-      S_AVISO = 'La escala de la agenda guardada para este puesto (' || substring(GUARDADA from 1 for 40) ||
-                ') no existe: se usa ' || coalesce(G, 'ninguna') || '.';
+      S_AVISO = 'La escala de la agenda guardada para este puesto (' || substring(GUARDADA from 1 for 40) || ') ' ||
+                trim(iif(exists (select 1 from OV_VISTA_GRANULARIDAD where CODIGO = :GUARDADA), 'pasa de un día',
+                         'no existe')) || ': se usa ' || coalesce(G, 'ninguna') || '.';
   end
   update or insert into TPV_DATOS_CONEXION (ID_CONEXION, COD_APLICACION, PUERTO, ESTACION, USUARIO_SO, USUARIO_BD,
                                             DIRECCION_IP, FECHA_CONEXION, SIMULACION, VISTA_GRANULARIDAD)
@@ -136,14 +140,20 @@ begin
                                        null, null, null, new.VISTA_GRANULARIDAD, null);
 end^
 
-/* A workstation's agenda scale is a code of OV_VISTA_GRANULARIDAD. */
+/* A workstation's agenda scale is one the shift form offers: a code of OV_VISTA_GRANULARIDAD of a
+   day at most. */
 create trigger Z_REGISTRO_BIU_GRANULARIDAD for Z_REGISTRO before insert or update
 as
 begin
   if (new.CLAVE_ROOT = 'HDBKEY_LOCAL_MACH' and new.CLAVE = 'OVANTA\TURNOS' and new.NOMBRE_VALOR = 'VISTA_GRANULARIDAD'
-      and not exists (select 1 from OV_VISTA_GRANULARIDAD where CODIGO = new.VAL_STRING)) then
+      and not exists (select 1 from OV_VISTA_GRANULARIDAD where CODIGO = new.VAL_STRING and MINUTOS_TOTAL <= 1440)) then
+  begin
+    if (exists (select 1 from OV_VISTA_GRANULARIDAD where CODIGO = new.VAL_STRING)) then
+      exception E_OVANTA 'La escala de la agenda ' || new.VAL_STRING ||
+                         ' pasa de un día: no se permiten granularidades de más de un día.';
     exception E_OVANTA 'La escala de la agenda ' || coalesce(substring(new.VAL_STRING from 1 for 40), '(nula)') ||
                        ' no existe.';
+  end
 end^
 
 create trigger EMPRESA_AI for EMPRESA after insert

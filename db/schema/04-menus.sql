@@ -159,7 +159,8 @@ begin
   end
 end^
 
-/* After the program recorded a form: the date of the recording, and an order on its fixed rows. */
+/* After an administrator's program recorded a form: the date of the recording, and an order on its
+   fixed rows. */
 create procedure Z_FORM_COMP_ARREGLAR (P_COD_APLICACION COD_CORTO, P_COD_FORM COD_COMP)
 as
 begin
@@ -168,96 +169,75 @@ begin
     where COD_APLICACION = :P_COD_APLICACION and COD_FORM = :P_COD_FORM and ES_FIJO = 'S' and ORDEN is null;
 end^
 
-/* The program records its forms and their designed components through these procedures, which
-   hold the rights on Z_FORM and Z_FORM_COMPONENT. They never write the command, shortcut or
-   visibility of a row, and only for an administrator do they turn a row defined here (ES_FIJO
-   other than 'S') into a recorded one or change a recorded row. For other users they only add: a
-   form (up to 500 in an application), and a component of a recorded form whose parent is a
-   recorded menu or entry of that form (up to 16 levels deep and 20000 components in an
-   application), so that the rows any user may record stay few and their tree shallow; a recorded
-   row of theirs is left as it stands, and one that carries an administrator's setting is never
-   deleted. */
+/* An administrator's program records its forms and their designed components through these
+   procedures; the user role may not run them, so an ordinary user's program records nothing. A row
+   is written as the program has it, under its upper-case codes. A component's parents are checked
+   on the way: no row comes under itself, and none more than 16 levels under the top of its form. */
 create procedure Z_FORM_REGISTRA (P_COD_APLICACION COD_CORTO, P_CODIGO COD_COMP, P_DESCRIPCION NOMBRE,
                                   P_COD_FORM_TIPO COD_CORTO, P_NOMBRE_CLASE varchar(60) character set ISO8859_1)
 as
-declare variable FIJO char(1) character set ISO8859_1;
+declare variable FORMULARIO COD_COMP;
 begin
-  if (Z_ES_ADMIN() = 'S') then
-  begin
-    update or insert into Z_FORM (COD_APLICACION, CODIGO, DESCRIPCION, COD_FORM_TIPO, ES_FIJO, NOMBRE_CLASE)
-      values (:P_COD_APLICACION, :P_CODIGO, :P_DESCRIPCION, :P_COD_FORM_TIPO, 'S', :P_NOMBRE_CLASE)
-      matching (COD_APLICACION, CODIGO);
-    exit;
-  end
-  select coalesce(ES_FIJO, 'N') from Z_FORM where COD_APLICACION = :P_COD_APLICACION and CODIGO = :P_CODIGO
-    into :FIJO;
-  if (FIJO = 'S') then exit;
-  if (FIJO is not null) then
-    exception E_OVANTA 'El formulario ' || P_CODIGO || ' es una definición: el programa no lo registra.';
-  if ((select count(*) from Z_FORM where COD_APLICACION = :P_COD_APLICACION) >= 500) then
-    exception E_OVANTA 'La aplicación ' || P_COD_APLICACION || ' ya tiene 500 formularios: solo un administrador registra el formulario ' || P_CODIGO || '.';
-  insert into Z_FORM (COD_APLICACION, CODIGO, DESCRIPCION, COD_FORM_TIPO, ES_FIJO, NOMBRE_CLASE)
-    values (:P_COD_APLICACION, :P_CODIGO, :P_DESCRIPCION, :P_COD_FORM_TIPO, 'S', :P_NOMBRE_CLASE);
+  FORMULARIO = upper(P_CODIGO collate ES_ES);
+  update or insert into Z_FORM (COD_APLICACION, CODIGO, DESCRIPCION, COD_FORM_TIPO, ES_FIJO, NOMBRE_CLASE)
+    values (:P_COD_APLICACION, :FORMULARIO, :P_DESCRIPCION, :P_COD_FORM_TIPO, 'S', :P_NOMBRE_CLASE)
+    matching (COD_APLICACION, CODIGO);
 end^
 
 create procedure Z_FORM_COMP_REGISTRA (P_COD_APLICACION COD_CORTO, P_COD_FORM COD_COMP, P_CODIGO COD_COMP,
                                        P_DESCRIPCION NOMBRE, P_PERTENECE_A COD_COMP, P_COD_FORM_COMP_TIPO COD_CORTO,
                                        P_ETIQUETA NOMBRE)
 as
-declare variable FIJO char(1) character set ISO8859_1;
+declare variable FORMULARIO COD_COMP;
+declare variable ENTRADA COD_COMP;
+declare variable PERTENECE COD_COMP;
 declare variable PADRE COD_COMP;
 declare variable NIVEL integer = 0;
 begin
-  if (Z_ES_ADMIN() = 'S') then
-  begin
-    update or insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, DESCRIPCION, PERTENECE_A,
-                                            COD_FORM_COMP_TIPO, ES_FIJO, ETIQUETA)
-      values (:P_COD_APLICACION, :P_COD_FORM, :P_CODIGO, :P_DESCRIPCION, :P_PERTENECE_A, :P_COD_FORM_COMP_TIPO, 'S',
-              :P_ETIQUETA)
-      matching (COD_APLICACION, COD_FORM, CODIGO);
-    exit;
-  end
-  select coalesce(ES_FIJO, 'N') from Z_FORM_COMPONENT
-    where COD_APLICACION = :P_COD_APLICACION and COD_FORM = :P_COD_FORM and CODIGO = :P_CODIGO
-    into :FIJO;
-  if (FIJO = 'S') then exit;
-  if (FIJO is not null) then
-    exception E_OVANTA 'La entrada ' || P_CODIGO || ' del formulario ' || P_COD_FORM || ' está definida en la base de datos: el programa no la registra.';
-  if (not exists (select 1 from Z_FORM where COD_APLICACION = :P_COD_APLICACION and CODIGO = :P_COD_FORM
-                                         and ES_FIJO = 'S')) then
-    exception E_OVANTA 'El formulario ' || coalesce(P_COD_FORM, '(nulo)') || ' no está registrado: el programa no registra la entrada ' || coalesce(P_CODIGO, '(nula)') || '.';
-  PADRE = P_PERTENECE_A;
+  FORMULARIO = upper(P_COD_FORM collate ES_ES);
+  ENTRADA = upper(P_CODIGO collate ES_ES);
+  PERTENECE = upper(P_PERTENECE_A collate ES_ES);
+  PADRE = PERTENECE;
   while (PADRE is not null) do
   begin
-    if (not exists (select 1 from Z_FORM_COMPONENT c join Z_FORM_COMPONENT_TIPO t on t.CODIGO = c.COD_FORM_COMP_TIPO
-                    where c.COD_APLICACION = :P_COD_APLICACION and c.COD_FORM = :P_COD_FORM and c.CODIGO = :PADRE
-                      and c.ES_FIJO = 'S'
-                      and 'S' in (t.ES_MAIN_MENU, t.ES_POPUP_MENU, t.ES_MENU_ITEM))) then
-      exception E_OVANTA 'La entrada ' || PADRE || ' no es un menú registrado del formulario ' || P_COD_FORM || ': el programa no registra la entrada ' || coalesce(P_CODIGO, '(nula)') || ' bajo ella.';
+    if (PADRE = ENTRADA) then
+      exception E_OVANTA 'La entrada ' || ENTRADA || ' del formulario ' || FORMULARIO || ' quedaría bajo sí misma.';
     NIVEL = NIVEL + 1;
     if (NIVEL >= 16) then
-      exception E_OVANTA 'La entrada ' || coalesce(P_CODIGO, '(nula)') || ' del formulario ' || P_COD_FORM || ' quedaría a más de 16 niveles: solo un administrador la registra.';
+      exception E_OVANTA 'La entrada ' || coalesce(ENTRADA, '(nula)') || ' del formulario ' || coalesce(FORMULARIO, '(nulo)') || ' quedaría a más de 16 niveles.';
     PADRE = (select PERTENECE_A from Z_FORM_COMPONENT
-             where COD_APLICACION = :P_COD_APLICACION and COD_FORM = :P_COD_FORM and CODIGO = :PADRE);
+             where COD_APLICACION = :P_COD_APLICACION and COD_FORM = :FORMULARIO and CODIGO = :PADRE);
   end
-  if ((select count(*) from Z_FORM_COMPONENT where COD_APLICACION = :P_COD_APLICACION) >= 20000) then
-    exception E_OVANTA 'La aplicación ' || P_COD_APLICACION || ' ya tiene 20000 componentes registrados: solo un administrador registra la entrada ' || coalesce(P_CODIGO, '(nula)') || '.';
-  insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, DESCRIPCION, PERTENECE_A, COD_FORM_COMP_TIPO,
-                                ES_FIJO, ETIQUETA)
-    values (:P_COD_APLICACION, :P_COD_FORM, :P_CODIGO, :P_DESCRIPCION, :P_PERTENECE_A, :P_COD_FORM_COMP_TIPO, 'S',
-            :P_ETIQUETA);
+  update or insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, DESCRIPCION, PERTENECE_A,
+                                          COD_FORM_COMP_TIPO, ES_FIJO, ETIQUETA)
+    values (:P_COD_APLICACION, :FORMULARIO, :ENTRADA, :P_DESCRIPCION, :PERTENECE, :P_COD_FORM_COMP_TIPO, 'S',
+            :P_ETIQUETA)
+    matching (COD_APLICACION, COD_FORM, CODIGO);
 end^
 
 create procedure Z_FORM_COMP_BORRA (P_COD_APLICACION COD_CORTO, P_COD_FORM COD_COMP, P_CODIGO COD_COMP)
 as
+declare variable FORMULARIO COD_COMP;
+declare variable ENTRADA COD_COMP;
 begin
-  delete from Z_FORM_COMPONENT c
-    where c.COD_APLICACION = :P_COD_APLICACION and c.COD_FORM = :P_COD_FORM and c.CODIGO = :P_CODIGO and c.ES_FIJO = 'S'
-      and (Z_ES_ADMIN() = 'S'
-           or c.VISIBLE is distinct from 'N' and c.SHORTCUT is null and c.ID_COMANDO is null
-              and not exists (select 1 from Z_FORM_COMPONENT h
-                              where h.COD_APLICACION = c.COD_APLICACION and h.COD_FORM = c.COD_FORM
-                                and h.PERTENECE_A = c.CODIGO));
+  FORMULARIO = upper(P_COD_FORM collate ES_ES);
+  ENTRADA = upper(P_CODIGO collate ES_ES);
+  delete from Z_FORM_COMPONENT
+    where COD_APLICACION = :P_COD_APLICACION and COD_FORM = :FORMULARIO and CODIGO = :ENTRADA and ES_FIJO = 'S';
+end^
+
+/* A form is known by its upper-case code, in whatever case it is written: one row, one form. */
+create trigger Z_FORM_BIU for Z_FORM before insert or update
+as
+begin
+  new.CODIGO = upper(new.CODIGO collate ES_ES);
+end^
+
+create trigger Z_FORM_COMPONENT_BIU for Z_FORM_COMPONENT before insert or update
+as
+begin
+  new.COD_FORM = upper(new.COD_FORM collate ES_ES);
+  new.PERTENECE_A = upper(new.PERTENECE_A collate ES_ES);
 end^
 
 set term ;^

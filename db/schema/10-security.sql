@@ -1,12 +1,12 @@
 /* The application's roles (db/README.md holds the whole matrix). OVANTA_USUARIO writes business
    data and its own settings only: the tables named below; it reads every other table and view, and
    reads and writes the documents only through VW_OV_TABLA_DATOS. It runs every procedure and
-   function but the ones that keep the dictionary and confirm templates, uses no generator (keys
-   come from Z_GEN_SIGUIENTE and the procedures that number) and has no schema right. OVANTA_ADMIN
-   reads and writes everything, runs everything and makes the columns, views, triggers and print
-   procedures that confirming a template needs. A table made later is read-only for the user role
-   until it is named here. The print procedures of templates grant themselves to both
-   roles. */
+   function but the ones that keep the dictionary, confirm templates and record the program's forms
+   (only an administrator's program records them), uses no generator (keys come from
+   Z_GEN_SIGUIENTE and the procedures that number) and has no schema right. OVANTA_ADMIN reads and
+   writes everything, runs everything and makes the columns, views, triggers and print procedures
+   that confirming a template needs. A table made later is read-only for the user role until it is
+   named here. The print procedures of templates grant themselves to both roles. */
 
 create role OVANTA_USUARIO;
 create role OVANTA_ADMIN;
@@ -16,8 +16,10 @@ set term ^;
 
 /* Makes Z_GEN_SIGUIENTE again for the generators the database has and grants it their use; the
    owner of the database runs it after adding a generator. Z_GEN_SIGUIENTE gives the next key of
-   a generator, one more than the last: the user role uses no generator, so its keys come from
-   there or from the procedures and triggers that hold the right. */
+   a generator, one more than the last, as gen_id gives it (BIGINT): the user role uses no
+   generator, so its keys come from there or from the procedures and triggers that hold the right.
+   To an ordinary user it gives only the keys of a table the user role may insert into (GEN_ and
+   the table's name, by the table's own rights); an administrator takes the keys of every one. */
 create procedure Z_ACTU_GEN_SIGUIENTE
 as
 declare variable G varchar(63) character set UTF8;
@@ -30,7 +32,14 @@ begin
              replace(G, '"', '""') || '", 1);' || NL || '  else' || NL;
   execute statement
     'create or alter procedure Z_GEN_SIGUIENTE (P_GENERADOR varchar(63) character set ISO8859_1)' || NL ||
-    'returns (S_VALOR integer)' || NL || 'as' || NL || 'begin' || NL || CUERPO ||
+    'returns (S_VALOR bigint)' || NL || 'as' || NL || 'begin' || NL ||
+    '  if (Z_ES_ADMIN() = ''N'' and not (P_GENERADOR starting with ''GEN_'' and exists (' || NL ||
+    '      select 1 from RDB$USER_PRIVILEGES where RDB$USER = ''OVANTA_USUARIO'' and RDB$USER_TYPE = 13' || NL ||
+    '        and RDB$OBJECT_TYPE = 0 and RDB$PRIVILEGE = ''I'' and RDB$FIELD_NAME is null' || NL ||
+    '        and RDB$RELATION_NAME = substring(:P_GENERADOR from 5)))) then' || NL ||
+    '    exception E_OVANTA ''Solo un administrador toma claves del generador '' || coalesce(P_GENERADOR, ''(nulo)'') ||' || NL ||
+    '                       '': no es el de una tabla en la que escriben los usuarios.'';' || NL ||
+    CUERPO ||
     '    exception E_OVANTA ''El programa no toma claves del generador '' || coalesce(P_GENERADOR, ''(nulo)'') || ''.'';' ||
     NL || 'end';
   for select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 into :G do
@@ -72,7 +81,9 @@ begin
   for select 'execute on procedure ' || trim(RDB$PROCEDURE_NAME),
              iif(trim(RDB$PROCEDURE_NAME) in ('Z_GEN_DICCIONARIO', 'Z_ACTU_ETIQ_TABLA', 'Z_ACTU_ETIQ_CAMPO',
                                               'OV_ALTER_TABLA_DATOS', 'OV_GEN_PROC_IMPRES', 'OV_GEN_VISTA_DATOS',
-                                              'OV_COLUMNAS_DATOS', 'Z_ACTU_GEN_SIGUIENTE'), 'S', 'N')
+                                              'OV_COLUMNAS_DATOS', 'Z_ACTU_GEN_SIGUIENTE', 'Z_FORM_REGISTRA',
+                                              'Z_FORM_COMP_REGISTRA', 'Z_FORM_COMP_BORRA', 'Z_FORM_COMP_ARREGLAR'),
+                 'S', 'N')
         from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null
       union all
       select 'execute on function ' || trim(RDB$FUNCTION_NAME), 'N' from RDB$FUNCTIONS
@@ -95,9 +106,9 @@ end^
 set term ;^
 commit;
 
-/* Writes the user role makes through code that holds the right and checks what it writes: the
-   program's recording of its forms, the debug log, the keys from generators, and the documents
-   through the view's trigger. */
+/* Writes made through code that holds the right and checks what it writes: the recording of the
+   program's forms (an administrator's), and for the user role the debug log, the keys from
+   generators and the documents through the view's trigger. */
 grant select, insert, update on Z_FORM to procedure Z_FORM_REGISTRA;
 grant select, update on Z_FORM to procedure Z_FORM_COMP_ARREGLAR;
 grant select, insert, update on Z_FORM_COMPONENT to procedure Z_FORM_COMP_REGISTRA;

@@ -2,4 +2,5 @@
    db/upgrade bring an existing database to them. */
 insert into Z_CONTROL_VERSION (NOMBRE) values ('0001_ESQUEMA_INICIAL');
 insert into Z_CONTROL_VERSION (NOMBRE) values ('0002_DERECHOS_DEL_CODIGO');
+insert into Z_CONTROL_VERSION (NOMBRE) values ('0003_REGISTRO_DEL_ADMINISTRADOR');
 commit;

@@ -94,6 +94,25 @@ const QString kOjearGranularidad =
 
 bool Editando(const TDataSet* DataSet) { return DataSet->State() == dsEdit || DataSet->State() == dsInsert; }
 
+// A stored time scale the form does not offer (none, unknown or of more than a day) gives way to
+// the default one, and the trace says so.
+void UsarEscalaPorDefecto(TDataSet* Conexion) {
+  const QString porDefecto = QStringLiteral("60M");
+  TField* minutos = Conexion->FieldByName(QStringLiteral("MINUTOS_TOTAL"));
+  if (Conexion->IsEmpty() || (!minutos->IsNull() && minutos->AsInteger() <= 1440)) return;
+  TField* escala = Conexion->FieldByName(QStringLiteral("VISTA_GRANULARIDAD"));
+  Log(tlWarning, QStringLiteral("La escala de la agenda guardada (%1) no se puede usar: se usa %2.")
+                     .arg(escala->IsNull() ? QStringLiteral("ninguna") : escala->AsString(), porDefecto));
+  try {
+    Conexion->Edit();
+    escala->SetAsString(porDefecto);
+    Conexion->Post();
+  } catch (const std::exception& e) {
+    Conexion->Cancel();
+    Log(tlWarning, QString::fromUtf8(e.what()));
+  }
+}
+
 }  // namespace
 
 TFormTurno::TFormTurno(ComponentCore* owner) : TFormCabLinDet(owner) {}
@@ -193,6 +212,7 @@ void TFormTurno::CabAfterPost(TDataSet* DataSet) {
 void TFormTurno::CabConexionAfterOpen(TDataSet*) {
   if (auto* campo = dynamic_cast<TKelIBStringField*>(CabConexion->FindField(QStringLiteral("VISTA_GRANULARIDAD"))))
     campo->SetOjearSQL({kOjearGranularidad});
+  UsarEscalaPorDefecto(CabConexion);
 }
 
 void TFormTurno::FormAbrirDataset(TDataSet* DataSet, bool& ContinuarAbrir) {

@@ -57,10 +57,12 @@ namespace {
 
 const char* const kDatosExportados = "Datos exportados";
 
-// Writes the bytes to the file through a temporary file that replaces it once complete.
+// Writes the bytes to the file through a temporary file that replaces it once complete; the file
+// is the user's alone (mode 0600, whatever the umask).
 bool GuardarEntero(const QString& fichero, const QByteArray& datos) {
   QSaveFile salida(fichero);
-  return salida.open(QIODevice::WriteOnly) && salida.write(datos) == datos.size() && salida.commit();
+  return salida.open(QIODevice::WriteOnly) && salida.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+         salida.write(datos) == datos.size() && salida.commit();
 }
 
 bool EsTotalizable(TFieldType tipo) {

@@ -179,6 +179,7 @@ void TDM::Registrar() {
   const QVariantList salida = out.toList();
   idConexion_ = salida.value(0).toInt();
   simulacion_ = simulacion;
+  administrador_ = salida.value(2).toString() == QLatin1String("S");
   // A stored agenda scale the database does not know gave way to the default.
   if (const QString aviso = salida.value(1).toString(); !aviso.isEmpty()) Log(tlWarning, aviso);
 }

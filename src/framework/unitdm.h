@@ -50,6 +50,8 @@ class TDM : public TDataModule {
   QString Telefono() const { return telefono_; }
   QString CorreoE() const { return correoE_; }
   int Simulacion() const { return simulacion_; }
+  // Whether the user is an administrator (the database said so when the connection registered).
+  bool Administrador() const { return administrador_; }
   QString ExcelPath() const { return excelPath_; }
   // The database menus and commands of this connection.
   TKelAppMenus* Menus() const { return menus_.get(); }
@@ -58,7 +60,8 @@ class TDM : public TDataModule {
   // button): opens its report, grid or form, or clicks a component of an open form.
   virtual void EjecutarComando(QObject* Sender, const QString& Comando);
   // Records the form with its menus, entries and buttons in Z_FORM and Z_FORM_COMPONENT, once
-  // per program version; errors are logged, never raised.
+  // per program version, when the user is an administrator (another user's program records and
+  // reads nothing); errors are logged, never raised.
   void ProtocolizarFormulario(TForm* Form);
 
   // Writes the connection's SIMULACION (nothing when it holds that value already).
@@ -121,6 +124,7 @@ class TDM : public TDataModule {
   int idConexion_ = -1;
   QString nombre_, nombreCorto_, cifNif_, telefono_, correoE_;
   int simulacion_ = 0;
+  bool administrador_ = false;
   QString excelPath_;
   std::unique_ptr<TKelAppMenus> menus_;
   bool conexionPerdida_ = false;

@@ -37,12 +37,20 @@ void MostrarComoElCreador(TKelFormBase* creador, TForm* form) {
   if (form && (creador->IsModal() || creador->BorderStyle() == bsNone)) form->ShowModal();
 }
 
-// The first form of the screen whose base name, upper-cased, is the code (exact comparison).
+// The first form of the screen whose code (base name, upper-cased) is the upper-cased code.
 TForm* BuscarForm(const QString& codigo) {
+  const QString buscado = codigo.toUpper();
   TScreen* screen = Screen();
   for (int i = 0; screen && i < screen->FormCount(); ++i)
-    if (NombreBaseForm(screen->Forms(i)).toUpper() == codigo) return screen->Forms(i);
+    if (NombreBaseForm(screen->Forms(i)).toUpper() == buscado) return screen->Forms(i);
   return nullptr;
+}
+
+// The program's own form class of a form code ("T" and the form's name): a form no one recorded
+// yet opens as well. Null when the program has no form class of that name.
+const QMetaObject* ClaseDelPrograma(const QString& codigo) {
+  const QMetaObject* clase = GetClass(QLatin1Char('T') + codigo);
+  return clase && ClassNameChain(clase).contains(QLatin1String("TKelFormBase")) ? clase : nullptr;
 }
 
 QObject* BuscarComponente(TForm* form, const QString& nombre) {
@@ -271,9 +279,10 @@ void TDM::EjecutarComando(QObject* Sender, const QString& Comando) {
     if (const TNotifyEvent click = EventoClick(componente)) click(componente);
     return;
   }
-  const QString nombreClase = Menus() ? Menus()->ClasesForm().Values(comando.Form()) : QString();
-  if (nombreClase.isEmpty()) return;
-  const QMetaObject* clase = FindClass(nombreClase);
+  const QString codigo = comando.Form().toUpper();
+  const QString nombreClase = Menus() ? Menus()->ClasesForm().Values(codigo) : QString();
+  const QMetaObject* clase = nombreClase.isEmpty() ? ClaseDelPrograma(codigo) : FindClass(nombreClase);
+  if (!clase) return;
   // A generic header/lines form builds itself from the form definition of the code.
   TKelComando definicion;
   if (ClassNameChain(clase).contains(QLatin1String("TFormCabLinDet"))) definicion.SetForm(comando.Form());
@@ -281,11 +290,12 @@ void TDM::EjecutarComando(QObject* Sender, const QString& Comando) {
 }
 
 void TDM::ProtocolizarFormulario(TForm* Form) {
-  if (!Form) return;
+  // Only an administrator's program records: another user's shows the form as the program has it.
+  if (!Form || !Administrador()) return;
   const QString base = NombreBaseForm(Form);
   const QString codForm = base.toUpper();
   const QString nombreClase = ClassNameOf(Form);
-  const QString clave = CodAplicacion() + QStringLiteral("\\Formularios\\") + base;
+  const QString clave = CodAplicacion() + QStringLiteral("\\Formularios\\") + codForm;
   try {
     const QString version = VersionPrograma();
     // Recorded once per version; a program without version records every time. What the connection

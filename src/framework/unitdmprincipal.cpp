@@ -16,6 +16,7 @@
 #include "platform/datasource.h"
 #include "platform/exceptions.h"
 #include "platform/fileutils.h"
+#include "platform/folders.h"
 #include "platform/gui/actions.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/screen.h"
@@ -201,10 +202,14 @@ void TDMPrincipal::ReadConfig() {
 }
 
 void TDMPrincipal::PrepararCarpetaExport() {
-  if (!CarpetaExport.isEmpty() || (CarpetaPersonal.isEmpty() && AppName.isEmpty())) return;
+  if (CarpetaPersonal.isEmpty() && AppName.isEmpty()) return;
   const QString base = CarpetaPersonal + AppName;
   const QString export_ = IncludeTrailingPathDelimiter(base) + QStringLiteral("Export");
-  CarpetaExport = QDir().mkpath(export_) ? export_ : base;
+  // The program's own export folder is the user's alone (another local user neither reads nor
+  // replaces an export), also when an earlier start made it open to others.
+  if (!CarpetaExport.isEmpty() && CarpetaExport != export_) return;
+  const bool hecha = MakePrivateFolder(export_);
+  if (CarpetaExport.isEmpty()) CarpetaExport = hecha ? export_ : base;
 }
 
 void TDMPrincipal::WriteConfig() {

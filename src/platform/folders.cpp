@@ -44,18 +44,29 @@ QString UserConfigFolder(const QString& program) {
     base = QDir::homePath() + QStringLiteral("/.local/share");
   const QString folder = SubFolder(base, program);
   if (folder.isEmpty()) return QString();
-  const QByteArray native = QFile::encodeName(folder);
-  if (!DirectoryExists(folder)) {
-    ForceDirectories(base);
-    ::mkdir(native.constData(), 0700);
+  MakePrivateFolder(folder);
+  return WithDelimiter(folder);
+}
+
+bool MakePrivateFolder(const QString& folder) {
+  if (folder.isEmpty()) return false;
+  QStringList missing;
+  for (QString path = QDir::cleanPath(folder); !QFileInfo::exists(path); path = QFileInfo(path).path()) {
+    missing.prepend(path);
+    if (QFileInfo(path).path() == path) break;
+  }
+  for (const QString& path : missing) {
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 || ::chmod(native.constData(), 0700) != 0) return false;
   }
   // Our own folder is closed to others, whatever the umask made it; one that is not ours (or a
   // link) is left alone.
+  const QByteArray native = QFile::encodeName(QDir::cleanPath(folder));
   struct stat info {};
   if (::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
       (info.st_mode & 07777) != 0700)
     ::chmod(native.constData(), 0700);
-  return WithDelimiter(folder);
+  return DirectoryExists(folder);
 }
 
 void CloseToOthers(const QString& folder) {

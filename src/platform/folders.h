@@ -14,6 +14,10 @@ QString SystemConfigFolder(const QString& program);
 // 0700, whatever the umask): it holds the per-user configuration, the start copy of the program
 // and its trace log.
 QString UserConfigFolder(const QString& program);
+// Makes the folder, and the folders above it that are missing, for this user alone (mode 0700,
+// whatever the umask), and closes the folder to others when it is this user's and not a link;
+// answers whether it exists.
+bool MakePrivateFolder(const QString& folder);
 // Takes every right of group and others off the user's own files and folders under folder (links
 // are not followed): what earlier runs left there readable by others.
 void CloseToOthers(const QString& folder);

@@ -112,8 +112,9 @@ TEST_F(FormPrincipalTest, OneConnectionHasNoCompanyEntries) {
   EXPECT_EQ(form_->GetDM(), dm_->GetConexionActual());
 }
 
-// Menu rows in a cycle or 30 levels deep, as any user could record them, do not stop the start:
-// the program starts with its menus, the offending entries are dropped and the trace names them.
+// Menu rows in a cycle or 30 levels deep, as an administrator could write them, do not stop the
+// start: the program starts with its menus, the offending entries are dropped and the trace names
+// them.
 TEST_F(FormPrincipalTest, ACyclicOrTooDeepMenuChainIsDroppedAndTheProgramStarts) {
   const auto fila = [](const QString& codigo, const QString& padre) {
     return QStringLiteral(

@@ -1,8 +1,9 @@
 // The shifts and their agenda: the cell rules as tables, then the form on the demo database as
 // Ana (a technician, who does not see the night shift): the agenda of the shifts she may see, a
 // new shift with its row, cells toggled by mouse and Space and written back to the plan, the
-// time scale rebuilding the columns, a forbidden shift refused by the database, a failed post
-// keeping the form open, and a picture of the agenda.
+// time scale rebuilding the columns, a stored scale the form does not offer giving way to the
+// default, a forbidden shift refused by the database, a failed post keeping the form open, and a
+// picture of the agenda.
 #include "errorof.h"
 #include "filastest.h"
 #include "guitestsupport.h"
@@ -14,6 +15,7 @@
 #include "app/unitprograma.h"
 #include "datasets/kelfields.h"
 #include "datasets/kelibdataset.h"
+#include "foundation/trace.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/vetrautilswin.h"
 #include "platform/dbgui/dbgrid.h"
@@ -23,7 +25,9 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/timers.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace ov::test {
@@ -271,12 +275,38 @@ TEST_F(FormTurnoTest, TheTimeScaleRebuildsTheColumnsWhenPostedNotWhenAnEditIsCan
   EXPECT_TRUE(form_->Lin->FieldByName("C48")->Visible());
   EXPECT_EQ(form_->Lin->FieldByName("VISTA_GRANULARIDAD")->AsString(), "30M");
 
+  // A scale of more than a day is the database's to refuse too.
   form_->CabConexion->Edit();
   campo->SetAsString("SEMANA");
-  form_->CabConexion->Post();
-  EXPECT_EQ(form_->CabConexion->FieldByName("MINUTOS_TOTAL")->AsInteger(), 10080);
-  EXPECT_EQ(ErrorOf([this] { form_->AbrirDatasetsNivel(1); }), "No se permiten granularidades de más de un día.");
-  EXPECT_TRUE(form_->ColumnasAgenda().isEmpty());
+  EXPECT_TRUE(ErrorOf([this] { form_->CabConexion->Post(); })
+                  .contains("La escala de la agenda SEMANA pasa de un día: no se permiten granularidades de más de un "
+                            "día."));
+  form_->CabConexion->Cancel();
+  EXPECT_EQ(form_->CabConexion->FieldByName("VISTA_GRANULARIDAD")->AsString(), "30M");
+}
+
+// A scale stored on the connection that the form does not offer (stored before the check, or one
+// changed since) gives way to the default when the form reads it, and the trace says so.
+TEST_F(FormTurnoTest, AStoredScaleTheFormDoesNotOfferGivesWayToTheDefault) {
+  Exec({"alter trigger Z_REGISTRO_BIU_GRANULARIDAD inactive"});
+  Exec({"update TPV_DATOS_CONEXION set VISTA_GRANULARIDAD = 'SEMANA'"});
+  Exec({"alter trigger Z_REGISTRO_BIU_GRANULARIDAD active"});
+  QTemporaryDir dir;
+  const QString traza = dir.filePath("traza.log");
+  InitTrace(tlAll, traza, QString(), -1, false, false);
+  form_->CabConexion->Close();
+  form_->IBT()->Rollback();
+  form_->IBT()->StartTransaction();
+  form_->CabConexion->Open();
+  InitTrace(tlNone, QString(), QString(), -1, false, false);
+  EXPECT_EQ(form_->CabConexion->FieldByName("VISTA_GRANULARIDAD")->AsString(), "60M");
+  EXPECT_EQ(form_->CabConexion->FieldByName("MINUTOS_TOTAL")->AsInteger(), 1440);
+  AbrirAgenda();
+  EXPECT_EQ(form_->ColumnasAgenda().size(), 24);
+  QFile fichero(traza);
+  ASSERT_TRUE(fichero.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(fichero.readAll())
+                  .contains("La escala de la agenda guardada (SEMANA) no se puede usar: se usa 60M."));
 }
 
 TEST_F(FormTurnoTest, TheDatabaseRefusesToWriteTheAgendaOfAShiftTheUserMayNotSee) {

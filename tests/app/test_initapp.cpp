@@ -128,12 +128,6 @@ TEST_F(InitAppTest, CopyConfigSeedsButNeverOverwrites) {
   EXPECT_EQ(Init({init->XMLFileName})->XMLSourceFileName(), init->XMLFileName);
 }
 
-// The permission bits of a file or folder.
-mode_t Modo(const QString& path) {
-  struct stat info {};
-  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
 // Whatever the umask and wherever the runtime folder lies, the per-user folder and what the
 // program writes there are the user's alone; what earlier runs left open is closed at start.
 TEST_F(InitAppTest, ThePerUserFolderAndItsFilesAreClosedToOthers) {
@@ -170,12 +164,12 @@ TEST_F(InitAppTest, ThePerUserFolderAndItsFilesAreClosedToOthers) {
     const auto config = TXMLConfig::Open(init->XMLFileName);
     config->SetValue("BASE_DE_DATOS", "Usuario", "ANA");
     config->Flush();
-    EXPECT_EQ(Modo(carpetas_.Usuario()), 0700u);
-    EXPECT_EQ(Modo(init->TraceFileName), 0600u);
-    EXPECT_EQ(Modo(init->XMLFileName), 0600u);
+    EXPECT_EQ(ov::testing::PermissionBits(carpetas_.Usuario()), 0700u);
+    EXPECT_EQ(ov::testing::PermissionBits(init->TraceFileName), 0600u);
+    EXPECT_EQ(ov::testing::PermissionBits(init->XMLFileName), 0600u);
     if (previa) {
-      EXPECT_EQ(Modo(carpetas_.Usuario() + "sub"), 0700u);
-      EXPECT_EQ(Modo(carpetas_.Usuario() + "sub/d.txt"), 0600u);
+      EXPECT_EQ(ov::testing::PermissionBits(carpetas_.Usuario() + "sub"), 0700u);
+      EXPECT_EQ(ov::testing::PermissionBits(carpetas_.Usuario() + "sub/d.txt"), 0600u);
     }
   }
 }

@@ -1,6 +1,6 @@
 // What the database's own code does for an ordinary user: the documents' view and triggers, the
-// recording of forms, the connection rows, the workstation settings, the generators and the debug
-// log. Tried as ANA (OVANTA_USUARIO) on the demo database and on a copy brought up to date by
+// recording of forms (an administrator's), the connection rows, the workstation settings, the
+// generators and the debug log. Tried as ANA (OVANTA_USUARIO) on the demo database and on a copy brought up to date by
 // create-db --upgrade (twice); after each statement, as SYSDBA, nothing of anyone else's changed.
 #include <QProcess>
 
@@ -33,7 +33,8 @@ class DerechosDelCodigo : public ::testing::TestWithParam<Origen> {
   }
 
   // Rows of other users: an item ANA does not read, LUIS's connection and workstation setting,
-  // a recorded form whose entries carry an administrator's settings, a debug row of LUIS.
+  // a recorded form whose entries carry an administrator's settings and the version it was
+  // recorded for, a debug row of LUIS.
   static void Preparar(const TestDatabase& db) {
     Session sysdba(db);
     for (const char* sql : {
@@ -53,6 +54,8 @@ class DerechosDelCodigo : public ::testing::TestWithParam<Origen> {
              "from RDB$DATABASE union all select 'ARCHIVO1', 'MAINMENU', 'ITEM', 'Archivo', 'N', null, null from "
              "RDB$DATABASE union all select 'SALIR1', 'ARCHIVO1', 'ITEM', 'Salir', 'S', 'Ctrl+Q', null from "
              "RDB$DATABASE union all select 'AYUDA1', 'MAINMENU', 'ITEM', 'Ayuda', 'S', null, 1 from RDB$DATABASE)",
+             "insert into Z_REGISTRO (CLAVE_ROOT, USUARIO, ESTACION, CLAVE, NOMBRE_VALOR, VAL_STRING) values "
+             "('HDBKEY_ROOT', '', '', 'OVANTA\\Formularios\\FORMPRINCIPAL', 'VersionComponentes', '1.0')",
              "insert into Z_DEPURACION (ID, OBJETO, TEXTO) values (-1, 'Prueba', 'de LUIS')",
          })
       sysdba.Exec(sql);
@@ -94,6 +97,9 @@ const QString kFilaProtegida = QStringLiteral(
     ". Solo quien puede escribir todos los datos de la plantilla borra sus filas o les cambia el número o la "
     "plantilla.");
 const QString kOtraConexion = QStringLiteral("Solo un administrador puede cambiar el registro de otra conexión.");
+const QString kSoloAdministrador = QStringLiteral(
+    "Solo un administrador puede cambiar los ajustes de otro usuario, de un puesto o de la instalación.");
+const QString kSinEjecutar = QStringLiteral("no permission for EXECUTE access to PROCEDURE ");
 
 // Each statement as ANA: refused with its message, or (no message) harmless; in both cases the
 // rows of the others stay as they were.
@@ -105,8 +111,6 @@ TEST_P(DerechosDelCodigo, EachWayAroundTheUsersRightsIsRefusedOrHarmless) {
   const QString doc1 = " where SYS_NRO_DOC = 1 and SYS_NRO_GRID = -1 and SYS_NRO_LINEA = -1";
   const QString doc3 = " where SYS_NRO_DOC = 3 and SYS_NRO_GRID = -1 and SYS_NRO_LINEA = -1";
   const QString linea3 = " where SYS_NRO_DOC = 3 and SYS_NRO_GRID = 60000 and SYS_NRO_LINEA = 10000";
-  const QString componente =
-      "execute procedure Z_FORM_COMP_REGISTRA ('OVANTA', 'FORMPRUEBA', 'NUEVA1', 'Nueva1', %1, 'ITEM', 'Nueva')";
   // The first item of INCID that ANA may not write, and the refusal of its rows.
   const QString fila = kSinEscritura + "FECHA_INCIDENCIA" + kFilaProtegida;
   const struct {
@@ -135,37 +139,49 @@ TEST_P(DerechosDelCodigo, EachWayAroundTheUsersRightsIsRefusedOrHarmless) {
        fila},
       {"a document deleted", "delete from VW_OV_TABLA_DATOS" + doc3, fila},
       {"a grid line deleted", "delete from VW_OV_TABLA_DATOS" + linea3, fila},
-      // Recording of forms: an administrator's settings stay.
-      {"the class and type of a recorded form",
-       "execute procedure Z_FORM_REGISTRA ('OVANTA', 'FORMPRUEBA', 'Otra', 'DIALOGO', 'TFormConsultaSQL')", ""},
-      {"the parent, type and label of a recorded entry",
-       "execute procedure Z_FORM_COMP_REGISTRA ('OVANTA', 'FORMPRUEBA', 'SALIR1', 'Salir1', null, 'BOTON', 'Otra')",
-       ""},
-      {"a hidden entry deleted", "execute procedure Z_FORM_COMP_BORRA ('OVANTA', 'FORMPRUEBA', 'ARCHIVO1')", ""},
-      {"an entry with a shortcut deleted", "execute procedure Z_FORM_COMP_BORRA ('OVANTA', 'FORMPRUEBA', 'SALIR1')",
-       ""},
-      {"an entry with a command deleted", "execute procedure Z_FORM_COMP_BORRA ('OVANTA', 'FORMPRUEBA', 'AYUDA1')", ""},
-      {"a menu with entries deleted", "execute procedure Z_FORM_COMP_BORRA ('OVANTA', 'FORMPRUEBA', 'MAINMENU')", ""},
-      {"an entry an administrator defined",
-       "execute procedure Z_FORM_COMP_REGISTRA ('OVANTA', 'FORMPRINCIPAL', 'MNUINFACTIVOS', 'x', null, 'ITEM', 'x')",
-       "La entrada MNUINFACTIVOS del formulario FORMPRINCIPAL está definida en la base de datos"},
-      {"an entry of a form the program did not record",
-       "execute procedure Z_FORM_COMP_REGISTRA ('OVANTA', 'FORMNUEVO', 'X1', 'X1', null, 'BOTON', 'x')",
-       "El formulario FORMNUEVO no está registrado"},
-      {"an entry under a parent the form does not have", componente.arg("'FALTA'"),
-       "La entrada FALTA no es un menú registrado del formulario FORMPRUEBA"},
-      {"an entry under a button", componente.arg("'BOTON1'"),
-       "La entrada BOTON1 no es un menú registrado del formulario FORMPRUEBA"},
-      {"a chain of 20 entries",
-       "execute block as declare variable I integer = 1; begin while (I <= 20) do begin execute procedure "
-       "Z_FORM_COMP_REGISTRA ('OVANTA', 'FORMPRUEBA', 'C' || I, 'x', iif(I = 1, 'MAINMENU', 'C' || (I - 1)), "
-       "'ITEM', 'x'); I = I + 1; end end",
-       "quedaría a más de 16 niveles"},
+      // Recording of forms, in any case of its codes, and the version it was recorded for.
+      {"a form in lower case recorded",
+       "execute procedure Z_FORM_REGISTRA ('OVANTA', 'formprincipal', 'x', 'PRINCIPAL', 'TFormPrincipal')",
+       kSinEjecutar + "Z_FORM_REGISTRA"},
+      {"a class-level form recorded",
+       "execute procedure Z_FORM_REGISTRA ('OVANTA', '[TFORMCABLINDET]', 'x', null, 'TFormCabLinDet')",
+       kSinEjecutar + "Z_FORM_REGISTRA"},
+      {"another class for the SQL console",
+       "execute procedure Z_FORM_REGISTRA ('OVANTA', 'formconsultasql', 'x', null, 'TFormPrincipal')",
+       kSinEjecutar + "Z_FORM_REGISTRA"},
+      {"an entry of the main form recorded",
+       "execute procedure Z_FORM_COMP_REGISTRA ('OVANTA', 'formprincipal', 'MAINMENU', 'x', null, 'MENU', 'x')",
+       kSinEjecutar + "Z_FORM_COMP_REGISTRA"},
+      {"a recorded entry deleted", "execute procedure Z_FORM_COMP_BORRA ('OVANTA', 'FORMPRUEBA', 'BOTON1')",
+       kSinEjecutar + "Z_FORM_COMP_BORRA"},
+      {"the SQL console's recorded row deleted",
+       "execute procedure Z_FORM_COMP_BORRA ('OVANTA', 'FORMCONSULTASQL', 'SYS_FORMABRIR')",
+       kSinEjecutar + "Z_FORM_COMP_BORRA"},
+      {"a recorded form put in order", "execute procedure Z_FORM_COMP_ARREGLAR ('OVANTA', 'FORMPRUEBA')",
+       kSinEjecutar + "Z_FORM_COMP_ARREGLAR"},
+      {"a recorded row deleted directly", "delete from Z_FORM_COMPONENT where COD_FORM = 'FORMCONSULTASQL'",
+       "no permission for DELETE"},
+      {"the recorded version written",
+       "execute procedure Z_REG_SET_VALOR ('HDBKEY_ROOT', null, null, 'OVANTA\\Formularios\\FORMPRINCIPAL', "
+       "'VersionComponentes', null, null, null, '9.9', null)",
+       kSoloAdministrador},
+      {"the recorded version of a new form written",
+       "execute procedure Z_REG_SET_VALOR ('HDBKEY_ROOT', null, null, 'OVANTA\\Formularios\\FORMNUEVO', "
+       "'VersionComponentes', null, null, null, '9.9', null)",
+       kSoloAdministrador},
+      {"the recorded version deleted",
+       "execute procedure Z_REG_DEL_VALOR ('HDBKEY_ROOT', null, null, 'OVANTA\\Formularios\\FORMPRINCIPAL', "
+       "'VersionComponentes')",
+       kSoloAdministrador},
       // Workstation settings and connection rows.
       {"the agenda scale of another workstation",
        "execute procedure Z_REG_SET_VALOR ('HDBKEY_LOCAL_MACH', null, 'PUESTO-LUIS', 'OVANTA\\TURNOS', "
        "'VISTA_GRANULARIDAD', null, null, null, '30M', null)",
-       "Solo un administrador puede cambiar los ajustes de otro usuario, de un puesto o de la instalación."},
+       kSoloAdministrador},
+      {"an agenda scale of a week, which the shift form does not offer",
+       "execute procedure Z_REG_SET_VALOR ('HDBKEY_LOCAL_MACH', null, '', 'OVANTA\\TURNOS', "
+       "'VISTA_GRANULARIDAD', null, null, null, 'SEMANA', null)",
+       "La escala de la agenda SEMANA pasa de un día: no se permiten granularidades de más de un día."},
       {"an agenda scale that is no scale",
        "execute procedure Z_REG_SET_VALOR ('HDBKEY_LOCAL_MACH', null, '', 'OVANTA\\TURNOS', "
        "'VISTA_GRANULARIDAD', null, null, null, '12345678901', null)",
@@ -187,6 +203,16 @@ TEST_P(DerechosDelCodigo, EachWayAroundTheUsersRightsIsRefusedOrHarmless) {
        "no permission for USAGE"},
       {"the next value of a generator", "select next value for GEN_Z_DEPURACION from RDB$DATABASE",
        "no permission for USAGE"},
+      {"the key of the commands' generator", "execute procedure Z_GEN_SIGUIENTE 'GEN_Z_COMANDO'",
+       "Solo un administrador toma claves del generador GEN_Z_COMANDO"},
+      {"the key of the debug log's generator", "execute procedure Z_GEN_SIGUIENTE 'GEN_Z_DEPURACION'",
+       "Solo un administrador toma claves del generador GEN_Z_DEPURACION"},
+      {"the key of the documents' generator", "execute procedure Z_GEN_SIGUIENTE 'GEN_OV_TABLA_DATOS'",
+       "Solo un administrador toma claves del generador GEN_OV_TABLA_DATOS"},
+      {"a loop over the commands' generator",
+       "execute block as declare variable I integer = 0; declare variable V bigint; begin while (I < 50) do "
+       "begin execute procedure Z_GEN_SIGUIENTE 'GEN_Z_COMANDO' returning_values :V; I = I + 1; end end",
+       "Solo un administrador toma claves del generador GEN_Z_COMANDO"},
       {"a debug row under another name", "insert into Z_DEPURACION (ID, USUARIO, OBJETO) values (-2, 'LUIS', 'Prueba')",
        "no permission for INSERT"},
       {"the debug log emptied", "delete from Z_DEPURACION", "no permission for DELETE"},
@@ -217,7 +243,24 @@ TEST_P(DerechosDelCodigo, TheProgramsOwnWritesGoThroughTheCode) {
   EXPECT_EQ(ana.Value("execute procedure Z_GEN_SIGUIENTE 'GEN_CAB_ALBARAN_VENTA'").toInt(), albaran + 2);
   EXPECT_TRUE(ErrorOf([&] {
                 ana.Exec("execute procedure Z_GEN_SIGUIENTE 'RDB$BACKUP_HISTORY'");
-              }).contains("El programa no toma claves del generador RDB$BACKUP_HISTORY."));
+              }).contains("Solo un administrador toma claves del generador RDB$BACKUP_HISTORY"));
+  // Past 2^31 - 1 the next key comes whole, and the generator moves by one.
+  {
+    Session sysdba(Db());
+    sysdba.Exec("set generator GEN_CAB_ALBARAN_VENTA to 2147483647");
+    sysdba.Commit();
+  }
+  EXPECT_EQ(ana.Value("execute procedure Z_GEN_SIGUIENTE 'GEN_CAB_ALBARAN_VENTA'"), "2147483648");
+  {
+    Session sysdba(Db());
+    EXPECT_EQ(sysdba.Value("select gen_id(GEN_CAB_ALBARAN_VENTA, 0) from RDB$DATABASE"), "2147483648");
+    sysdba.ExecText(QStringLiteral("set generator GEN_CAB_ALBARAN_VENTA to %1").arg(albaran + 2));
+    sysdba.Commit();
+  }
+  // An administrator takes the keys of the administrators' tables.
+  const QString comando =
+      Session(Db(), "LUIS", "OVANTA_ADMIN").Value("execute procedure Z_GEN_SIGUIENTE 'GEN_Z_COMANDO'");
+  EXPECT_EQ(Session(Db()).Value("select gen_id(GEN_Z_COMANDO, 0) from RDB$DATABASE"), comando);
   const int documento = ana.Value("execute procedure OV_GEN_TABLA_DATOS_COD 'INCID'").toInt();
   EXPECT_EQ(ana.Value("execute procedure OV_GEN_TABLA_DATOS_COD 'INCID'").toInt(), documento + 1);
   // A new document of a template with an item she may not write, and its grid line.
@@ -234,22 +277,53 @@ TEST_P(DerechosDelCodigo, TheProgramsOwnWritesGoThroughTheCode) {
   // Her debug rows carry her name.
   ana.Exec("execute procedure Z_REGISTRA_DEPURACION 'Prueba', 'de ANA'");
   EXPECT_EQ(ana.Value("select USUARIO from Z_DEPURACION where TEXTO = 'de ANA'"), "ANA");
-  // The program records a new form of its own with a menu tree; and hides nothing of anyone.
+}
+
+// An administrator's program records a form, its components and their parents under their
+// upper-case codes; no component comes under itself or too deep.
+TEST_P(DerechosDelCodigo, AnAdministratorRecordsUnderTheUpperCaseCodes) {
+  Session luis(Db(), "LUIS", "OVANTA_ADMIN");
   for (const char* sql : {
-           "execute procedure Z_FORM_REGISTRA ('OVANTA', 'FORMDEANA', 'FormDeAna', 'FORMULARIO', 'TFormDeAna')",
-           "execute procedure Z_FORM_COMP_REGISTRA ('OVANTA', 'FORMDEANA', 'SYS_FORMABRIR', 'ABRIR', null, null, "
-           "null)",
-           "execute procedure Z_FORM_COMP_REGISTRA ('OVANTA', 'FORMDEANA', 'MENU1', 'Menu1', null, 'MENU', null)",
-           "execute procedure Z_FORM_COMP_REGISTRA ('OVANTA', 'FORMDEANA', 'ARCHIVO1', 'Archivo1', 'MENU1', 'ITEM', "
+           "execute procedure Z_FORM_REGISTRA ('OVANTA', 'formdeluis', 'FormDeLuis', 'FORMULARIO', 'TFormDeLuis')",
+           "execute procedure Z_FORM_COMP_REGISTRA ('OVANTA', 'FormDeLuis', 'Menu1', 'Menu1', null, 'MENU', null)",
+           "execute procedure Z_FORM_COMP_REGISTRA ('OVANTA', 'FORMDELUIS', 'archivo1', 'Archivo1', 'menu1', 'ITEM', "
            "'Archivo')",
-           "execute procedure Z_FORM_COMP_REGISTRA ('OVANTA', 'FORMDEANA', 'ABRIR1', 'Abrir1', 'ARCHIVO1', 'ITEM', "
+           "execute procedure Z_FORM_COMP_REGISTRA ('OVANTA', 'FORMDELUIS', 'ABRIR1', 'Abrir1', 'ARCHIVO1', 'ITEM', "
            "'Abrir')",
-           "execute procedure Z_FORM_COMP_BORRA ('OVANTA', 'FORMDEANA', 'ABRIR1')",
+           "execute procedure Z_FORM_COMP_BORRA ('OVANTA', 'formdeluis', 'abrir1')",
+           // The same form again, in another case: one row.
+           "execute procedure Z_FORM_REGISTRA ('OVANTA', 'FormDeLuis', 'FormDeLuis', 'FORMULARIO', 'TFormDeLuis')",
+           "insert into Z_FORM (COD_APLICACION, CODIGO, ES_FIJO) values ('OVANTA', 'form_de_luis', 'N')",
        })
-    EXPECT_EQ(ErrorOf([&] { ana.Exec(sql); }), "") << sql;
-  EXPECT_EQ(ana.Query("select CODIGO, coalesce(PERTENECE_A, '-') from Z_FORM_COMPONENT where COD_FORM = 'FORMDEANA' "
-                      "order by CODIGO"),
-            (Rows{{"ARCHIVO1", "MENU1"}, {"MENU1", "-"}, {"SYS_FORMABRIR", "-"}}));
+    EXPECT_EQ(ErrorOf([&] { luis.ExecText(sql); }), "") << sql;
+  EXPECT_EQ(luis.Query("select CODIGO from Z_FORM where upper(CODIGO) starting with 'FORM_DE_LUIS' or upper(CODIGO) "
+                       "starting with 'FORMDELUIS' order by 1"),
+            (Rows{{"FORMDELUIS"}, {"FORM_DE_LUIS"}}));
+  EXPECT_EQ(luis.Query("select CODIGO, coalesce(PERTENECE_A, '-') from Z_FORM_COMPONENT where COD_FORM = 'FORMDELUIS' "
+                       "order by CODIGO"),
+            (Rows{{"ARCHIVO1", "MENU1"}, {"MENU1", "-"}}));
+  const struct {
+    const char *what, *sql, *refusal;
+  } refused[] = {
+      {"a menu under its own entry",
+       "execute procedure Z_FORM_COMP_REGISTRA ('OVANTA', 'FORMDELUIS', 'MENU1', 'Menu1', 'ARCHIVO1', 'MENU', null)",
+       "La entrada MENU1 del formulario FORMDELUIS quedaría bajo sí misma."},
+      {"an entry under itself",
+       "execute procedure Z_FORM_COMP_REGISTRA ('OVANTA', 'FORMDELUIS', 'X1', 'X1', 'x1', 'ITEM', null)",
+       "La entrada X1 del formulario FORMDELUIS quedaría bajo sí misma."},
+      {"a chain of 20 entries",
+       "execute block as declare variable I integer = 1; begin while (I <= 20) do begin execute procedure "
+       "Z_FORM_COMP_REGISTRA ('OVANTA', 'FORMDELUIS', 'C' || I, 'x', iif(I = 1, 'MENU1', 'C' || (I - 1)), 'ITEM', "
+       "'x'); I = I + 1; end end",
+       "La entrada C16 del formulario FORMDELUIS quedaría a más de 16 niveles."},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    const QString error = ErrorOf([&] { luis.ExecText(c.sql); });
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.refusal))) << error.toStdString();
+  }
+  EXPECT_EQ(luis.Value("select PERTENECE_A from Z_FORM_COMPONENT where COD_FORM = 'FORMDELUIS' and CODIGO = 'MENU1'"),
+            "<null>");
 }
 
 // A scale stored before the check (or whose code went since) gives way to the default at the

@@ -195,7 +195,7 @@ TEST_F(Privilegios, TheWaysAroundTheMatrixAreClosed) {
        "No tiene permiso para modificar el turno NOC."},
       {"a form definition through the recording procedure",
        "execute procedure Z_FORM_REGISTRA ('OVANTA', 'FORM_RECURSOS', 'x', 'CABLINDET', 'TFormPrincipal')",
-       "El formulario FORM_RECURSOS es una definición: el programa no lo registra."},
+       "no permission for EXECUTE access to PROCEDURE Z_FORM_REGISTRA"},
       {"a form recorded directly", "update Z_FORM set NOMBRE_CLASE = 'TFormPrincipal' where 1 = 1",
        "no permission for UPDATE"},
   };
@@ -217,21 +217,15 @@ TEST_F(Privilegios, TheWaysAroundTheMatrixAreClosed) {
   EXPECT_EQ(luis.Value("select count(*) from OV_TURNO_LIN where COD_TURNO = 'NOC'"), planNoc);
 }
 
-// What the program itself writes as ANA keeps working: its settings, its connection, the recording
-// of its forms and the agenda of the shifts she sees.
+// What the program itself writes as ANA keeps working: its settings, its connection and the agenda
+// of the shifts she sees (the recording of forms is an administrator's).
 TEST_F(Privilegios, TheProgramsOwnWritesWorkForTheUserRole) {
   const QString cases[] = {
       "execute procedure Z_REG_SET_VALOR ('HDBKEY_CUR_USER', '', null, 'OVANTA\\FORMULARIOS', 'ARBOL', null, null, "
       "null, 'S', null)",
       "execute procedure Z_REG_DEL_VALOR ('HDBKEY_CUR_USER', '', null, 'OVANTA\\FORMULARIOS', 'ARBOL')",
-      "execute procedure Z_REG_SET_VALOR ('HDBKEY_ROOT', null, null, 'OVANTA\\Formularios\\FormPrueba', "
-      "'VersionComponentes', null, null, null, '1.0', null)",
       "execute procedure Z_SET_CONEXION ('OVANTA', null, 0, 'PUESTO-ANA', 'ana', 1)",
       "update TPV_DATOS_CONEXION set VISTA_GRANULARIDAD = '30M' where ID_CONEXION = current_connection",
-      "execute procedure Z_FORM_REGISTRA ('OVANTA', 'TFORMPRUEBA', 'TFormPrueba', 'FORMULARIO', 'TFormPrueba')",
-      "execute procedure Z_FORM_COMP_REGISTRA ('OVANTA', 'TFORMPRUEBA', 'BOTON1', 'Boton1', null, 'BOTON', 'Aceptar')",
-      "execute procedure Z_FORM_COMP_ARREGLAR ('OVANTA', 'TFORMPRUEBA')",
-      "execute procedure Z_FORM_COMP_BORRA ('OVANTA', 'TFORMPRUEBA', 'BOTON1')",
       "execute procedure Z_REGISTRA_DEPURACION ('Prueba', 'Texto')",
       "select count(*) from OV_GEN_AGENDA('2000-01-01', 'OV_TURNO_LIN', '60M', 'N')",
       "update OV_AGENDA set C1 = 'TAR' where NOMBRE_TABLA = 'OV_TURNO_LIN' and VALOR_CLAVE = 'TAR' and "

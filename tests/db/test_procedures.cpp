@@ -70,7 +70,7 @@ const Signature kSignatures[] = {
      "P_NOMBRE_CLASE VARCHAR(60)",
      ""},
     {"Z_GEN_DICCIONARIO", false, "", ""},
-    {"Z_GEN_SIGUIENTE", false, "P_GENERADOR VARCHAR(63)", "S_VALOR INTEGER"},
+    {"Z_GEN_SIGUIENTE", false, "P_GENERADOR VARCHAR(63)", "S_VALOR BIGINT"},
     {"Z_GET_DIC_CAMPOS_EXT", true,
      "P_NOMBRE_TABLA VARCHAR(31), P_NOMBRE_CAMPO VARCHAR(31), P_USUARIO VARCHAR(31), P_COD_APLICACION VARCHAR(10)",
      "S_COD_AGRUP_CONSOLIDACION VARCHAR(10), S_FILTRO_POR_DEFECTO VARCHAR(200)"},
@@ -96,7 +96,7 @@ const Signature kSignatures[] = {
     {"Z_SET_CONEXION", false,
      "P_COD_APLICACION VARCHAR(10), P_ID_CONEXION INTEGER, P_PUERTO INTEGER, P_ESTACION VARCHAR(63), P_USUARIO_SO "
      "VARCHAR(63), P_SIMULACION SMALLINT",
-     "S_ID_CONEXION INTEGER, S_AVISO VARCHAR(255)"},
+     "S_ID_CONEXION INTEGER, S_AVISO VARCHAR(255), S_ES_ADMIN CHAR(1)"},
 };
 
 // The type of each parameter as "NAME TYPE", by kind (0 inputs, 1 outputs) and in order.
@@ -140,7 +140,8 @@ TEST_F(Procedures, SignaturesAndKindAsTheProgramCallsThem) {
     EXPECT_TRUE(listed.contains(row.first())) << row.first().toStdString();
 }
 
-// Outputs are read as variants (no BIGINT) and stand where a domain name would set input flags.
+// Outputs are read as variants (no BIGINT but the key of Z_GEN_SIGUIENTE, which the program reads as
+// text, as gen_id gives it) and stand where a domain name would set input flags.
 TEST_F(Procedures, NoBigintOutputAndNoFlagSettingOutputName) {
   Session session(*database_);
   EXPECT_EQ(session.Query("select RDB$PROCEDURE_NAME, RDB$PARAMETER_NAME from RDB$PROCEDURE_PARAMETERS "
@@ -150,7 +151,7 @@ TEST_F(Procedures, NoBigintOutputAndNoFlagSettingOutputName) {
   EXPECT_EQ(session.Query("select p.RDB$PROCEDURE_NAME, p.RDB$PARAMETER_NAME from RDB$PROCEDURE_PARAMETERS p "
                           "join RDB$FIELDS f on f.RDB$FIELD_NAME = p.RDB$FIELD_SOURCE "
                           "where p.RDB$PARAMETER_TYPE = 1 and f.RDB$FIELD_TYPE = 16 and f.RDB$FIELD_SCALE = 0 "
-                          "and p.RDB$SYSTEM_FLAG = 0"),
+                          "and p.RDB$SYSTEM_FLAG = 0 and p.RDB$PROCEDURE_NAME <> 'Z_GEN_SIGUIENTE'"),
             Rows{});
 }
 

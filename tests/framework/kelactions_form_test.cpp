@@ -365,9 +365,11 @@ class Escritorio : public QObject {
   QStringList Abiertos;
 };
 
+// The exported file is the user's alone under any umask, also once moved.
 TEST_F(KelActionsFormTest, ExportingWritesTheFileAndOffersToMoveIt) {
   QTemporaryDir exportar, otra;
   principal_->CarpetaExport = exportar.path();
+  const ScopedUmask mascara(0);
   EXPECT_TRUE(principal_->EjecutarAccion(principal_->Accion("DBExportarExcel")));
   TDlgExportResultado* dlg = nullptr;
   for (int i = 0; i < Screen()->FormCount(); ++i)
@@ -376,6 +378,7 @@ TEST_F(KelActionsFormTest, ExportingWritesTheFileAndOffersToMoveIt) {
   EXPECT_FALSE(form_->isEnabled());
   EXPECT_EQ(QFileInfo(dlg->Fichero).path(), exportar.path());
   EXPECT_TRUE(QFile::exists(dlg->Fichero));
+  EXPECT_EQ(PermissionBits(dlg->Fichero), 0600u);
   EXPECT_EQ(dlg->LblMsg->Caption(),
             QStringLiteral("%1 registros exportados al fichero %2").arg(Filas()).arg(dlg->Fichero));
   SaveScreenshot(dlg, QStringLiteral("exportar"));
@@ -388,6 +391,7 @@ TEST_F(KelActionsFormTest, ExportingWritesTheFileAndOffersToMoveIt) {
   SetDialogProvider(std::move(anterior));
   EXPECT_EQ(dlg->Fichero, QDir(otra.path()).filePath(nombre));
   EXPECT_TRUE(QFile::exists(dlg->Fichero));
+  EXPECT_EQ(PermissionBits(dlg->Fichero), 0600u);
   EXPECT_FALSE(QFile::exists(QDir(exportar.path()).filePath(nombre)));
   EXPECT_TRUE(dlg->LblMsg->Caption().endsWith(dlg->Fichero));
   EXPECT_EQ(principal_->CarpetaExport, otra.path());

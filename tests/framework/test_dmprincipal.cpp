@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace ov::test {
 
 using namespace ov::testing;
@@ -114,6 +116,30 @@ class DMPrincipalTest : public DemoSuite {
 };
 
 }  // namespace
+
+// Under any umask the program's export folder is the user's alone, also one an earlier start left
+// open to others; a folder the user chose is left as it is.
+TEST_F(DMPrincipalTest, TheExportFolderIsTheUsersAloneUnderAnyUmask) {
+  const ScopedUmask mascara(0);
+  const QString carpeta = carpeta_.filePath("Ovanta/Export");
+  Escribir(QStringLiteral("<BASE_DE_DATOS Conexion=\"%1\" Usuario=\"%2\" Clave=\"%3\"/>\n")
+               .arg(database_->ConnectionString(), database_->User(), database_->Password()));
+  EXPECT_EQ(CrearPrincipal()->CarpetaExport, carpeta);
+  EXPECT_EQ(PermissionBits(carpeta), 0700u);
+  EXPECT_EQ(Leido("CARPETA", "Export"), carpeta);
+  ASSERT_EQ(::chmod(QFile::encodeName(carpeta).constData(), 0777), 0);
+  EXPECT_EQ(CrearPrincipal()->CarpetaExport, carpeta);
+  EXPECT_EQ(PermissionBits(carpeta), 0700u);
+  QTemporaryDir elegida;
+  ASSERT_EQ(::chmod(QFile::encodeName(elegida.path()).constData(), 0755), 0);
+  {
+    const auto config = TXMLConfig::Open(fichero_);
+    config->SetValue("CARPETA", "Export", elegida.path());
+    config->Flush();
+  }
+  EXPECT_EQ(CrearPrincipal()->CarpetaExport, elegida.path());
+  EXPECT_EQ(PermissionBits(elegida.path()), 0755u);
+}
 
 TEST_F(DMPrincipalTest, ConfigurationFileWithSeveralConnectionsAndAnOlderPlainPassword) {
   Escribir(QStringLiteral("<BASE_DE_DATOS Conexion=\"%1\" Usuario=\"%2\" Clave=\"%3\"/>\n"

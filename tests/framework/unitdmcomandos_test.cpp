@@ -123,6 +123,13 @@ class TFormBotonTexto : public TKelFormBase {
   }
 };
 
+// A form of the program that no one recorded.
+class TFormSinRegistrar : public TKelFormBase {
+  Q_OBJECT
+ public:
+  using TKelFormBase::TKelFormBase;
+};
+
 class TFormConUnNombreDeClaseMuchoMasLargoDeLoQueCabeEnLaColumnaDeSuTabla : public TKelFormBase {
   Q_OBJECT
  public:
@@ -158,6 +165,7 @@ class ComandosTest : public DemoSuite {
     RegisterFormClass<TFormLlamador>();
     RegisterFormClass<TFormConUnNombreDeClaseMuchoMasLargoDeLoQueCabeEnLaColumnaDeSuTabla>();
     RegisterFormClass<TFormComandos>();
+    RegisterFormClass<TFormSinRegistrar>();
     RegistrarSiFalta<sustitutos::TFormConsulta>();
     RegistrarSiFalta<sustitutos::TFormCabLinDet>();
     Configurar(QString(), "OVANTA");
@@ -223,6 +231,8 @@ TEST_F(ComandosTest, ACommandOpensItsReportGridOrForm) {
       {"ID_COMANDO=18", {"TFormCabLinDet FORM=FORM_RECURSOS"}},
       {"FORM=form_recursos", {"TFormCabLinDet FORM=form_recursos"}},
       {"FORM=NO_EXISTE", {}},
+      // A form of the program opens by its code without a recorded row, in any case.
+      {"FORM=formsinregistrar", {"TFormSinRegistrar "}},
       {"FORM=FORMLLAMADOR;COMP=NoExiste", {}},
   };
   for (const Caso& caso : casos)
@@ -240,8 +250,8 @@ TEST_F(ComandosTest, ACommandClicksAComponentOfAnOpenForm) {
   destino->SetName("FormPrincipal_2");  // a numbered copy answers to the base name
   Ejecutar("ID_COMANDO=16");            // FORMPRINCIPAL, USUARIOS1: a menu entry
   Ejecutar("FORM=FORMPRINCIPAL;COMP=btnclic");
-  Ejecutar("FORM=FormPrincipal;COMP=BtnClic");  // the form code must be upper case
-  EXPECT_EQ(destino->clics.join(" ").toStdString(), "Usuarios1 BtnClic");
+  Ejecutar("FORM=formPrincipal;COMP=BtnClic");  // a form code in any case
+  EXPECT_EQ(destino->clics.join(" ").toStdString(), "Usuarios1 BtnClic BtnClic");
   EXPECT_TRUE(llamador_->clics.isEmpty());
 }
 
@@ -391,9 +401,23 @@ TEST_F(ComandosTest, NamelessEntriesKeepTheFormsOwnRows) {
   delete form;
 }
 
-// An ordinary user's connection registers, records the program's forms and keeps what an
-// administrator set on their rows.
-TEST_F(ComandosTest, AnOrdinaryUserRecordsTheFormsAndKeepsTheAdministratorsSettings) {
+// An ordinary user's connection registers; on a new version its program neither records the forms
+// nor writes (nor reads) the recorded version. The administrator's next start records them.
+TEST_F(ComandosTest, OnANewVersionOnlyTheAdministratorsProgramRecords) {
+  // What the recording writes: the forms, their components and the versions they were recorded for.
+  const auto registrado = [] {
+    return Scalar(
+               "select (select list(CODIGO || ':' || coalesce(NOMBRE_CLASE, '-'), ' ') from (select * from Z_FORM "
+               "order by CODIGO)) || ' | ' || (select count(*) from Z_FORM_COMPONENT) || ' | ' || (select "
+               "list(CLAVE || '=' || VAL_STRING, ' ') from (select * from Z_REGISTRO where NOMBRE_VALOR = "
+               "'VersionComponentes' order by CLAVE)) from RDB$DATABASE")
+        .toString()
+        .toStdString();
+  };
+  QObject inicio;
+  inicio.setProperty("AppVersion", "3.0.0.1");
+  RegistrarArranque(&inicio);
+  const std::string antes = registrado();
   principal_->Usuario = QStringLiteral("ANA");
   principal_->Grupo = QStringLiteral("OVANTA_USUARIO");
   principal_->ModoPruebas = true;
@@ -409,28 +433,27 @@ TEST_F(ComandosTest, AnOrdinaryUserRecordsTheFormsAndKeepsTheAdministratorsSetti
             "ANA|3");
   EXPECT_EQ(ana->Simulacion(), 3);
   EXPECT_FALSE(ana->IBTrProdRW()->Active());
-  QObject inicio;
-  inicio.setProperty("AppVersion", "3.0.0.1");
-  RegistrarArranque(&inicio);
+  EXPECT_FALSE(ana->Administrador());
+  EXPECT_TRUE(dm_->Administrador());
+
   auto* form = CreateDesigned<TFormComandos>(nullptr);
   form->SetName("FormDeAna");
+  const quint64 enviadas = IBStatementCounts().Executed;
   ana->ProtocolizarFormulario(form);
-  const QString filas =
-      "select list(CODIGO || ':' || coalesce(PERTENECE_A, '-') || ':' || coalesce(VISIBLE, '-'), ' ') from (select * "
-      "from Z_FORM_COMPONENT where COD_APLICACION = 'OVANTA' and COD_FORM = 'FORMDEANA' order by CODIGO)";
-  EXPECT_EQ(Scalar(filas).toString().toStdString(),
-            "ABRIR1:ARCHIVO1:S ARCHIVO1:MENUMENUS:S MENUMENUS:-:S SYS_FORMABRIR:-:S");
-  EXPECT_EQ(Scalar("select NOMBRE_CLASE from Z_FORM where CODIGO = 'FORMDEANA'").toString(), "TFormComandos");
+  EXPECT_EQ(IBStatementCounts().Executed, enviadas);
+  EXPECT_EQ(registrado(), antes);
 
-  // The administrator hides an entry and gives the form another class; the next version the
-  // user's program records keeps both.
-  Exec({"update Z_FORM_COMPONENT set VISIBLE = 'N' where COD_FORM = 'FORMDEANA' and CODIGO = 'ABRIR1'",
-        "update Z_FORM set NOMBRE_CLASE = 'TFormLlamador' where CODIGO = 'FORMDEANA'"});
-  inicio.setProperty("AppVersion", "3.0.0.2");
-  ana->ProtocolizarFormulario(form);
-  EXPECT_EQ(Scalar(filas).toString().toStdString(),
-            "ABRIR1:ARCHIVO1:N ARCHIVO1:MENUMENUS:S MENUMENUS:-:S SYS_FORMABRIR:-:S");
-  EXPECT_EQ(Scalar("select NOMBRE_CLASE from Z_FORM where CODIGO = 'FORMDEANA'").toString(), "TFormLlamador");
+  // The administrator's next start records the form and the version.
+  dm_->ProtocolizarFormulario(form);
+  const QString filas =
+      "select list(CODIGO || ':' || coalesce(PERTENECE_A, '-'), ' ') from (select * from Z_FORM_COMPONENT where "
+      "COD_APLICACION = 'OVANTA' and COD_FORM = 'FORMDEANA' order by CODIGO)";
+  EXPECT_EQ(Scalar(filas).toString().toStdString(), "ABRIR1:ARCHIVO1 ARCHIVO1:MENUMENUS MENUMENUS:- SYS_FORMABRIR:-");
+  EXPECT_EQ(Scalar("select NOMBRE_CLASE from Z_FORM where CODIGO = 'FORMDEANA'").toString(), "TFormComandos");
+  EXPECT_EQ(Scalar("select VAL_STRING from Z_REGISTRO where NOMBRE_VALOR = 'VersionComponentes' and CLAVE = "
+                   "'OVANTA\\Formularios\\FORMDEANA'")
+                .toString(),
+            "3.0.0.1");
   delete form;
 }
 

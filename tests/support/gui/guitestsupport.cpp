@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 void PrintTo(const QRect& rect, std::ostream* os) {
   *os << "QRect(" << rect.x() << ", " << rect.y() << ", " << rect.width() << ", " << rect.height() << ")";
@@ -283,5 +286,14 @@ void CheckAfterTest() {
   if (backstop != backstopSeen) ADD_FAILURE() << "an exception reached the backstop (excepción no controlada)";
   backstopSeen = backstop;
 }
+
+unsigned PermissionBits(const QString& path) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+}
+
+ScopedUmask::ScopedUmask(unsigned mask) : previous_(::umask(mask)) {}
+
+ScopedUmask::~ScopedUmask() { ::umask(previous_); }
 
 }  // namespace ov::testing

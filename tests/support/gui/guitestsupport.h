@@ -116,6 +116,20 @@ int CountNear(const QImage& image, const QRect& area, QColor colour, int toleran
 // the test): for tests of the drivers' own failures.
 QStringList CaptureFailures(const std::function<void()>& fn);
 
+// The permission bits of a file or folder; 0 when it cannot be read.
+unsigned PermissionBits(const QString& path);
+// The process's umask set for a scope: the previous one comes back at its end.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(unsigned mask);
+  ~ScopedUmask();
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  unsigned previous_;
+};
+
 // The test main's checks after each test: backstop, untaken reports, unused modal steps.
 void CheckAfterTest();
 
