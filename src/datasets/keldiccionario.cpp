@@ -17,6 +17,7 @@
 #include "platform/classregistry.h"
 #include "platform/dataset.h"
 #include "platform/exceptions.h"
+#include "platform/guards.h"
 #include "platform/sysutils.h"
 
 #include <QHash>
@@ -113,35 +114,6 @@ void Execute(TIBSQL& statement, const QList<std::pair<const char*, QString>>& va
   for (const auto& [name, value] : values) statement.ParamByName(QLatin1String(name))->SetAsString(value);
   statement.ExecQuery();
 }
-
-// Starts a transaction that is not active and commits it again at the end when it did,
-// whatever happens on the way (a failing commit on an error's way is dropped).
-class TransactionUse {
- public:
-  explicit TransactionUse(TIBTransaction* transaction)
-      : transaction_(transaction), started_(transaction && !transaction->Active()) {
-    if (started_) transaction_->StartTransaction();
-  }
-  ~TransactionUse() {
-    if (!started_ || !transaction_->Active()) return;
-    try {
-      transaction_->Commit();
-    } catch (...) {
-      Log(tlError, QStringLiteral("Commit of the dictionary's transaction failed"));
-    }
-  }
-  // Commits now, raising what the commit raises.
-  void Commit() {
-    if (started_ && transaction_->Active()) transaction_->Commit();
-    started_ = false;
-  }
-  TransactionUse(const TransactionUse&) = delete;
-  TransactionUse& operator=(const TransactionUse&) = delete;
-
- private:
-  TIBTransaction* transaction_;
-  bool started_;
-};
 
 // ---- the reading of the internal dictionary ----
 
@@ -363,8 +335,10 @@ class DicReader {
 
   // Whether the database has a dictionary.
   bool HasDictionary() {
-    return Kept<bool>(QStringLiteral("dic"),
-                      [this] { return ExisteTabla(transaction_, QStringLiteral("Z_DIC_TABLAS")); });
+    return Kept<bool>("dic", {}, [this]() -> std::optional<bool> {
+      if (ExisteTabla(transaction_, QStringLiteral("Z_DIC_TABLAS"))) return true;
+      return std::nullopt;
+    });
   }
   // Whether the form has its own settings for this dataset's columns (Z_FORM_TABLA).
   bool HasFormOverrides(const QString& formCode, const QString& tableCode) {
@@ -374,16 +348,16 @@ class DicReader {
                    {{"codForm", formCode}, {"codTabla", tableCode}})
                   .empty();
     // The codes of all the form's datasets at once.
-    return Kept<QSet<QString>>(
-               QStringLiteral("form\n") + formCode,
-               [&] {
-                 QSet<QString> codes;
-                 for (const Fila& row :
-                      Rows(Statement(main_, "select CODIGO from Z_FORM_TABLA where COD_FORM = :codForm "),
-                           {{"codForm", formCode}}))
-                   codes.insert(TrimRight(row.Text("CODIGO")));
-                 return codes;
-               })
+    return Kept<QSet<QString>>("form", formCode,
+                               [&]() -> std::optional<QSet<QString>> {
+                                 QSet<QString> codes;
+                                 for (const Fila& row : Rows(Statement(main_,
+                                                                       "select CODIGO from Z_FORM_TABLA where "
+                                                                       "COD_FORM = :codForm "),
+                                                             {{"codForm", formCode}}))
+                                   codes.insert(TrimRight(row.Text("CODIGO")));
+                                 return codes;
+                               })
         .contains(TrimRight(tableCode));
   }
   // The table or procedure a temporary table stands for; empty when none.
@@ -396,19 +370,20 @@ class DicReader {
       return rows.empty() ? std::nullopt : std::optional(rows.front().Text("NOMBRE_TABLA_O_PROC"));
     }
     // The few rows of the whole table, once per connection.
-    const auto& bases = Kept<QHash<QString, QString>>(QStringLiteral("temporales"), [this] {
-      QHash<QString, QString> byName;
-      for (const Fila& row :
-           Rows(Statement(main_, "select NOMBRE_TABLA_TEMPORAL, NOMBRE_TABLA_O_PROC from Z_TABLAS_TEMPORALES"), {}))
-        byName.insert(TrimRight(row.Text("NOMBRE_TABLA_TEMPORAL")), row.Text("NOMBRE_TABLA_O_PROC"));
-      return byName;
-    });
+    const auto bases =
+        Kept<QHash<QString, QString>>("temporales", {}, [this]() -> std::optional<QHash<QString, QString>> {
+          QHash<QString, QString> byName;
+          for (const Fila& row :
+               Rows(Statement(main_, "select NOMBRE_TABLA_TEMPORAL, NOMBRE_TABLA_O_PROC from Z_TABLAS_TEMPORALES"), {}))
+            byName.insert(TrimRight(row.Text("NOMBRE_TABLA_TEMPORAL")), row.Text("NOMBRE_TABLA_O_PROC"));
+          return byName;
+        });
     const auto found = bases.constFind(TrimRight(temporary));
     return found == bases.cend() ? std::nullopt : std::optional(*found);
   }
   // The table's row of Z_DIC_TABLAS.
-  const std::vector<Fila>& TableRow(const QString& table) {
-    return Kept<std::vector<Fila>>(QStringLiteral("tabla\n") + table, [&] {
+  std::vector<Fila> TableRow(const QString& table) {
+    return Kept<std::vector<Fila>>("tabla del diccionario", table, [&]() -> std::optional<std::vector<Fila>> {
       return Rows(Statement(main_,
                             "select 1 as tabTipo, dt.nombre, dt.descripcion, dt.gran_tabla, "
                             "dt.proteger_no_nulo, dt.tree_view, dt.campo_filtrar, dt.separar_proc from "
@@ -417,8 +392,8 @@ class DicReader {
     });
   }
   // Every column of a table and parameter of a procedure, in the order the catalogue gives them.
-  const QStringList& AllColumns(const QString& table) {
-    return Kept<QStringList>(QStringLiteral("columnas\n") + table, [&] {
+  QStringList AllColumns(const QString& table) {
+    return Kept<QStringList>("columnas", table, [&]() -> std::optional<QStringList> {
       QStringList names;
       for (const Fila& row : Rows(Statement(main_,
                                             "select rdb$field_name from rdb$relation_fields where "
@@ -427,7 +402,7 @@ class DicReader {
                                             ":nombreTabla "),
                                   {{"nombreTabla", table}}))
         names.append(row.Text("RDB$FIELD_NAME").trimmed());
-      return names;
+      return Found(std::move(names));
     });
   }
   // The column statement's row of a column of table tb, and when there is one, the extended data's.
@@ -445,9 +420,7 @@ class DicReader {
       return rows;
     }
     ReadColumns({tb});
-    return Kept<QHash<QString, FilasColumna>>(QStringLiteral("campos\n") + tb,
-                                              [] { return QHash<QString, FilasColumna>(); })
-        .value(column);
+    return Kept<QHash<QString, FilasColumna>>("campos", tb, [] { return std::nullopt; }).value(column);
   }
   // Reads at once the column rows of the tables and procedures the connection has not kept yet.
   void ReadColumns(const QStringList& tables) {
@@ -455,8 +428,7 @@ class DicReader {
     TCacheConexion& kept = cache_ ? *cache_ : uncached_;
     QStringList missing;
     for (const QString& tb : tables)
-      if (!missing.contains(tb) && !kept.Contiene<QHash<QString, FilasColumna>>(QStringLiteral("campos\n") + tb))
-        missing << tb;
+      if (!missing.contains(tb) && !kept.Contiene<QHash<QString, FilasColumna>>("campos", tb)) missing << tb;
     if (missing.isEmpty()) return;
     QList<QByteArray> names;
     QStringList markers;
@@ -474,7 +446,7 @@ class DicReader {
       entry.columna = std::move(row);
     }
     for (const QString& tb : missing)
-      kept.Valor<QHash<QString, FilasColumna>>(QStringLiteral("campos\n") + tb, [&] { return byTable.value(tb); });
+      kept.Valor<QHash<QString, FilasColumna>>("campos", tb, [&] { return Found(byTable.value(tb)); });
   }
   // The form's own settings of a field (Z_FORM_CAMPO); none when the form has no row for it.
   std::optional<Fila> FormOverride(const QString& formCode, const QString& tableCode, const QString& field) {
@@ -485,26 +457,36 @@ class DicReader {
                        {{"codForm", formCode}, {"codTabla", tableCode}, {"nombreCampo", field}});
       return rows.empty() ? std::nullopt : std::optional(std::move(rows.front()));
     }
-    const auto& fields = Kept<QHash<QString, Fila>>(QStringLiteral("formcampos\n") + formCode + '\n' + tableCode, [&] {
-      QHash<QString, Fila> byField;
-      for (Fila& row : Rows(Statement(overrides_,
-                                      "select * from Z_FORM_CAMPO where COD_FORM = :codForm and "
-                                      "COD_TABLA = :codTabla "),
-                            {{"codForm", formCode}, {"codTabla", tableCode}})) {
-        const QString name = row.Text("NOMBRE_CAMPO");
-        if (!byField.contains(name)) byField.insert(name, std::move(row));
-      }
-      return byField;
-    });
+    const auto fields = Kept<QHash<QString, Fila>>(
+        "campos del form", formCode + '\n' + tableCode, [&]() -> std::optional<QHash<QString, Fila>> {
+          QHash<QString, Fila> byField;
+          for (Fila& row : Rows(Statement(overrides_,
+                                          "select * from Z_FORM_CAMPO where COD_FORM = :codForm and "
+                                          "COD_TABLA = :codTabla "),
+                                {{"codForm", formCode}, {"codTabla", tableCode}})) {
+            const QString name = row.Text("NOMBRE_CAMPO");
+            if (!byField.contains(name)) byField.insert(name, std::move(row));
+          }
+          return byField;
+        });
     const auto found = fields.constFind(field);
     return found == fields.cend() ? std::nullopt : std::optional(*found);
   }
 
  private:
-  // A value the connection keeps; kept for this reading only while the dictionary is read per column.
+  // A value the connection keeps, or nothing when read finds nothing (nor is it kept); kept for
+  // this reading only while the dictionary is read per column. The dictionary's own rows are kept
+  // as read, none included: they change through the forms that empty the cache.
   template <class T>
-  const T& Kept(const QString& key, const std::function<T()>& read) {
-    return (cache_ ? *cache_ : uncached_).Valor<T>(key, read);
+  T Kept(const char* kind, const QString& key, const std::function<std::optional<T>()>& read) {
+    const T* kept = (cache_ ? *cache_ : uncached_).Valor<T>(kind, key, read);
+    return kept ? *kept : T();
+  }
+  // Rows of the catalogue; none is nothing found.
+  template <class T>
+  static std::optional<T> Found(T rows) {
+    if (rows.empty()) return std::nullopt;
+    return rows;
   }
   // A statement of the reading, prepared again only when its text changes.
   struct Slot {
@@ -927,7 +909,7 @@ void LeeDicInterno(TIBCustomDataSet* DataSet, bool TablaCompleta) {
     DataSet->SetDictionary(dic);
   }
   {
-    TransactionUse use(DataSet->Transaction());
+    TTransactionGuard<TIBTransaction> use(DataSet->Transaction());
     ReadInternal(DataSet, dic, TablaCompleta);
     use.Commit();
   }

@@ -257,18 +257,18 @@ class TIBFBTable::Reader {
     }
   }
 
-  // The rows of the virtual keys of every table, read once per connection; none where the database
-  // lacks their table or one of its columns.
+  // The rows of the virtual keys of every table, read once per connection (kind "filas
+  // virtuales"); none where the database lacks their table or one of its columns.
   const std::vector<TFilaVirtual>* VirtualRows() {
-    using Filas = std::optional<std::vector<TFilaVirtual>>;
-    const Filas& filas = table_.database_->Cache().Valor<Filas>(QStringLiteral("filasvirtuales"), [this]() -> Filas {
+    using Filas = std::vector<TFilaVirtual>;
+    return table_.database_->Cache().Valor<Filas>("filas virtuales", {}, [this]() -> std::optional<Filas> {
       try {
         Open(q1_, kVirtualSQL);
       } catch (const EIBError& error) {
         if (error.SQLCode() == kUnknownName || error.SQLCode() == kUnknownColumn) return std::nullopt;
         throw;
       }
-      std::vector<TFilaVirtual> rows;
+      Filas rows;
       for (; !q1_->Eof(); q1_->Next()) {
         rows.push_back({q1_->FieldByName("ID")->Value().toLongLong(), Text(q1_, "NOMBRE_TABLA_DET"),
                         Text(q1_, "NOMBRE_CAMPO_DET"), Text(q1_, "NOMBRE_TABLA_CAB"), Text(q1_, "NOMBRE_CAMPO_CAB"),
@@ -277,7 +277,6 @@ class TIBFBTable::Reader {
       q1_->Close();
       return rows;
     });
-    return filas ? &*filas : nullptr;
   }
 
   // Reading virtual keys: a failure empties the list and is dropped.
@@ -368,16 +367,21 @@ TIBFBTable::~TIBFBTable() = default;
 
 TIBFBTable::TIBFBTable(TIBDatabase* Database, const QString& Name, SinLeer) : name_(Name), database_(Database) {}
 
-// The catalogue is read once per connection; each description copies what was read.
+// The catalogue is read once per connection (kind "tabla"); each description copies what was
+// read. A name the catalogue lacks is asked again at its next use.
 void TIBFBTable::ReadInfo() {
   if (!database_) throw Exception(QStringLiteral("TIBFBTable.ReadInfo: error en los parámetros"));
-  const auto& leida = database_->Cache().Valor<std::shared_ptr<TIBFBTable>>(QStringLiteral("tabla\n") + name_, [this] {
-    std::shared_ptr<TIBFBTable> table(new TIBFBTable(database_, name_, SinLeer{}));
+  using Leida = std::shared_ptr<TIBFBTable>;
+  const Leida* leida = database_->Cache().Valor<Leida>("tabla", name_, [this]() -> std::optional<Leida> {
+    Leida table(new TIBFBTable(database_, name_, SinLeer{}));
     table->ReadCatalogue();
+    if (table->kind_ == 0) return std::nullopt;
     return table;
   });
-  CopyFrom(*leida);
-  if (kind_ == 0) Log(tlWarning, name_ + " no existe.");
+  if (leida)
+    CopyFrom(**leida);
+  else
+    Log(tlWarning, name_ + " no existe.");
 }
 
 // A table or view has columns: only what has none is asked whether it is a procedure.

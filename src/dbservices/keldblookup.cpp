@@ -6,6 +6,7 @@
 #include "foundation/kelutils.h"
 #include "foundation/trace.h"
 #include "platform/exceptions.h"
+#include "platform/guards.h"
 #include "platform/sysutils.h"
 
 #include <QHash>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace ov {
 
@@ -47,48 +49,28 @@ const QString kForeignKeysOrder = QStringLiteral("order by relc.rdb$index_name, 
 const QString kSelectListDelimiters = QStringLiteral("\"0: = \t\n\r\";\"1)),\"");
 const QString kConditionDelimiters = QStringLiteral("\"0: = \t\n\r\";\"1)()=\"");
 
-// One statement on the caller's transaction, started when inactive and made inactive again
-// (rolled back) at the end in that case.
-class CatalogReader {
- public:
-  explicit CatalogReader(TIBTransaction* transaction) : transaction_(transaction) {
-    statement_.SetDatabase(transaction->DefaultDatabase());
-    statement_.SetTransaction(transaction);
-    started_ = !transaction->Active();
-    if (started_) transaction->StartTransaction();
-  }
-  ~CatalogReader() {
-    try {
-      statement_.Close();
-      if (started_ && transaction_->Active()) transaction_->SetActive(false);
-    } catch (...) {
-      // A destructor does not raise; a failed rollback leaves the transaction to its owner.
-    }
-  }
-
-  // Runs sql with text parameters and calls row for every row.
-  void ForEachRow(const QString& sql, const QStringList& paramNames, const QStringList& values,
-                  const std::function<void(TIBSQL&)>& row) {
-    statement_.Close();
-    statement_.SetSQL(sql);
-    for (int i = 0; i < paramNames.size(); ++i) statement_.ParamByName(paramNames[i])->SetAsString(values[i]);
-    for (statement_.ExecQuery(); !statement_.Eof(); statement_.Next()) row(statement_);
-    statement_.Close();
-  }
-
- private:
-  TIBTransaction* transaction_;
-  TIBSQL statement_;
-  bool started_ = false;
-};
+// Runs sql with text parameters on the caller's transaction (started when inactive, and then
+// ended again) and calls row for every row.
+void ForEachRow(TIBTransaction* transaction, const QString& sql, const QStringList& paramNames,
+                const QStringList& values, const std::function<void(TIBSQL&)>& row) {
+  TTransactionGuard<TIBTransaction> active(transaction);
+  TIBSQL statement;
+  statement.SetDatabase(transaction->DefaultDatabase());
+  statement.SetTransaction(transaction);
+  statement.SetSQL(sql);
+  for (int i = 0; i < paramNames.size(); ++i) statement.ParamByName(paramNames[i])->SetAsString(values[i]);
+  for (statement.ExecQuery(); !statement.Eof(); statement.Next()) row(statement);
+  statement.Close();
+  active.Commit();
+}
 
 // The primary key of every table and view there was at the first reading (empty for one without),
-// once per connection.
+// once per connection (kind "claves primarias").
 const QHash<QString, QStringList>& PrimaryKeys(TIBTransaction* transaction) {
   using Claves = QHash<QString, QStringList>;
-  return transaction->DefaultDatabase()->Cache().Valor<Claves>(QStringLiteral("pk"), [&] {
+  return *transaction->DefaultDatabase()->Cache().Valor<Claves>("claves primarias", {}, [&] {
     Claves read;
-    CatalogReader(transaction).ForEachRow(kPrimaryKeysSQL, {}, {}, [&](TIBSQL& row) {
+    ForEachRow(transaction, kPrimaryKeysSQL, {}, {}, [&](TIBSQL& row) {
       QStringList& columns = read[row.Fields(0)->AsString()];
       if (!row.Fields(1)->IsNull()) columns << row.Fields(1)->AsString().trimmed();
     });
@@ -196,54 +178,54 @@ QString ForeignKeyConditions(TIBTransaction* transaction, const QString& tableNa
 bool ExisteTabla(TIBTransaction* Transaction, const QString& Table) {
   if (PrimaryKeys(Transaction).contains(TrimRight(Table))) return true;
   bool exists = false;
-  CatalogReader(Transaction).ForEachRow(kTableSQL, {QStringLiteral("nombreTabla")}, {Table}, [&](TIBSQL&) {
-    exists = true;
-  });
+  ForEachRow(Transaction, kTableSQL, {QStringLiteral("nombreTabla")}, {Table}, [&](TIBSQL&) { exists = true; });
   return exists;
 }
 
-// Every table's primary key, read at once; a table that was not there then is read alone. Both
-// once per connection.
-const QStringList& ClavePrimaria(TIBTransaction* Transaction, const QString& Table) {
+// Every table's primary key, read at once; a table that was not there then is read alone (kind
+// "clave primaria"). Both once per connection; a table without key read alone is asked again.
+QStringList ClavePrimaria(TIBTransaction* Transaction, const QString& Table) {
   const QHash<QString, QStringList>& claves = PrimaryKeys(Transaction);
-  TCacheConexion& cache = Transaction->DefaultDatabase()->Cache();
   const auto found = claves.constFind(TrimRight(Table));
   if (found != claves.cend()) return *found;
-  return cache.Valor<QStringList>(QStringLiteral("pk\n") + Table, [&] {
-    QStringList keys;
-    CatalogReader(Transaction).ForEachRow(kPrimaryKeySQL, {QStringLiteral("nombreTabla")}, {Table}, [&](TIBSQL& row) {
-      keys << row.Fields(0)->AsString().trimmed();
-    });
-    return keys;
-  });
+  const auto* keys = Transaction->DefaultDatabase()->Cache().Valor<QStringList>(
+      "clave primaria", Table, [&]() -> std::optional<QStringList> {
+        QStringList read;
+        ForEachRow(Transaction, kPrimaryKeySQL, {QStringLiteral("nombreTabla")}, {Table},
+                   [&](TIBSQL& row) { read << row.Fields(0)->AsString().trimmed(); });
+        if (read.isEmpty()) return std::nullopt;
+        return read;
+      });
+  return keys ? *keys : QStringList();
 }
 
-// Every foreign key, read at once; those of a table that was not there then are read alone. Both
-// once per connection. The tables there were are those whose primary keys were read first.
+// Every foreign key, read at once (kind "claves ajenas"); those of a table that was not there then
+// are read alone (kind "claves ajenas de"; none found is asked again). Both once per connection. The
+// tables there were are those whose primary keys were read first.
 std::vector<TSegmentoClaveAjena> ClavesAjenasDe(TIBTransaction* Transaction, const QString& Table, bool Dependientes) {
+  using Segmentos = std::vector<TSegmentoClaveAjena>;
   const QHash<QString, QStringList>& tablas = PrimaryKeys(Transaction);
   TCacheConexion& cache = Transaction->DefaultDatabase()->Cache();
   const QString tabla = TrimRight(Table);
   if (!tablas.contains(tabla)) {
     const QString filter = Dependientes ? QStringLiteral("where relc2.rdb$relation_name=:tabla ")
                                         : QStringLiteral("where relc.rdb$relation_name=:tabla ");
-    return cache.Valor<std::vector<TSegmentoClaveAjena>>(QStringLiteral("fks\n") + filter + Table, [&] {
-      std::vector<TSegmentoClaveAjena> read;
-      CatalogReader(Transaction)
-          .ForEachRow(kForeignKeysSQL + filter + kForeignKeysOrder, {QStringLiteral("tabla")}, {Table},
-                      [&](TIBSQL& row) { read.push_back(Segment(row)); });
-      return read;
+    const auto* read = cache.Valor<Segmentos>("claves ajenas de", filter + Table, [&]() -> std::optional<Segmentos> {
+      Segmentos segments;
+      ForEachRow(Transaction, kForeignKeysSQL + filter + kForeignKeysOrder, {QStringLiteral("tabla")}, {Table},
+                 [&](TIBSQL& row) { segments.push_back(Segment(row)); });
+      if (segments.empty()) return std::nullopt;
+      return segments;
     });
+    return read ? *read : Segmentos();
   }
-  using Segmentos = std::vector<TSegmentoClaveAjena>;
-  const Segmentos& todas = cache.Valor<Segmentos>(QStringLiteral("fks"), [&] {
+  const Segmentos& todas = *cache.Valor<Segmentos>("claves ajenas", {}, [&] {
     Segmentos read;
-    CatalogReader(Transaction).ForEachRow(kForeignKeysSQL + kForeignKeysOrder, {}, {}, [&](TIBSQL& row) {
-      read.push_back(Segment(row));
-    });
+    ForEachRow(Transaction, kForeignKeysSQL + kForeignKeysOrder, {}, {},
+               [&](TIBSQL& row) { read.push_back(Segment(row)); });
     return read;
   });
-  std::vector<TSegmentoClaveAjena> segments;
+  Segmentos segments;
   for (const TSegmentoClaveAjena& s : todas)
     if ((Dependientes ? s.TablaRef : s.Tabla) == tabla) segments.push_back(s);
   return segments;

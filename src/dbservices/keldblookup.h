@@ -13,7 +13,7 @@ class TIBTransaction;
 
 // The primary-key columns of a table in key order, trimmed (none for a view or a procedure); read
 // once per connection on the transaction given.
-const QStringList& ClavePrimaria(TIBTransaction* Transaction, const QString& Table);
+QStringList ClavePrimaria(TIBTransaction* Transaction, const QString& Table);
 
 // Whether a table or view of that name exists: known from the primary keys read once per
 // connection, else asked.

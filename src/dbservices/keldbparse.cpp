@@ -38,18 +38,22 @@ TIBParserCatalog::TIBParserCatalog(TIBTransaction* transaction) {
 TIBParserCatalog::~TIBParserCatalog() = default;
 
 // Runs sql with every named parameter set to name and returns the trimmed first column; the
-// catalogue does not change while the program runs, so the connection reads each once.
+// catalogue does not change while the program runs, so the connection reads each once (kind
+// "nombres"). A name that finds nothing is asked again at its next use.
 QStringList TIBParserCatalog::ReadNames(const QString& sql, const QStringList& parameters, const QString& name) {
-  return query_->Database()->Cache().Valor<QStringList>(sql + u'\n' + name, [&] {
-    query_->SetSQL(sql);
-    query_->Prepare();
-    for (const QString& parameter : parameters) query_->ParamByName(parameter)->SetAsString(name);
-    query_->ExecQuery();
-    QStringList names;
-    for (; !query_->Eof(); query_->Next()) names << query_->Fields(0)->AsString().trimmed();
-    query_->Close();
-    return names;
-  });
+  const auto* read = query_->Database()->Cache().Valor<QStringList>(
+      "nombres", sql + u'\n' + name, [&]() -> std::optional<QStringList> {
+        query_->SetSQL(sql);
+        query_->Prepare();
+        for (const QString& parameter : parameters) query_->ParamByName(parameter)->SetAsString(name);
+        query_->ExecQuery();
+        QStringList names;
+        for (; !query_->Eof(); query_->Next()) names << query_->Fields(0)->AsString().trimmed();
+        query_->Close();
+        if (names.isEmpty()) return std::nullopt;
+        return names;
+      });
+  return read ? *read : QStringList();
 }
 
 QStringList TIBParserCatalog::SelectableFields(const QString& name) {

@@ -1,6 +1,7 @@
 #include "dbservices/keldbutils.h"
 
 #include <memory>
+#include <optional>
 
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
@@ -10,6 +11,7 @@
 #include "firebird/ibutils.h"
 #include "foundation/trace.h"
 #include "platform/exceptions.h"
+#include "platform/guards.h"
 #include "platform/variants.h"
 
 namespace ov {
@@ -186,27 +188,33 @@ QString CatalogName(const QString& name) {
 // The names of the input parameters to pass: all of them up to the count given, then no
 // further one that has a default.
 QStringList ProcedureInputNames(TIBTransaction* transaction, const QString& procName, int given) {
-  // Each input parameter, and whether it has a default; read once per connection.
+  // Each input parameter, and whether it has a default; read once per connection (kind
+  // "entradas"). A procedure the catalogue lacks is asked again at its next use.
   using Parametros = QList<std::pair<QString, bool>>;
-  const Parametros& parametros =
-      transaction->DefaultDatabase()->Cache().Valor<Parametros>(QStringLiteral("entradas\n") + procName, [&] {
+  const auto* leidos = transaction->DefaultDatabase()->Cache().Valor<Parametros>(
+      "entradas", procName, [&]() -> std::optional<Parametros> {
         TIBSQL statement;
         statement.SetTransaction(transaction);
+        // One row without parameter for a procedure without input parameters.
         statement.SetSQL(
             "select a.RDB$PARAMETER_NAME, b.RDB$FIELD_TYPE, b.RDB$FIELD_SUB_TYPE, a.RDB$DEFAULT_SOURCE as SOURCE1, "
-            "b.RDB$DEFAULT_SOURCE as SOURCE2 from RDB$PROCEDURE_PARAMETERS a join RDB$FIELDS b on "
-            "a.RDB$FIELD_SOURCE = b.RDB$FIELD_NAME where a.RDB$PARAMETER_TYPE = 0 and "
-            "a.RDB$PROCEDURE_NAME = :procName order by a.RDB$PARAMETER_NUMBER ");
+            "b.RDB$DEFAULT_SOURCE as SOURCE2 from RDB$PROCEDURES p left join RDB$PROCEDURE_PARAMETERS a on "
+            "a.RDB$PROCEDURE_NAME = p.RDB$PROCEDURE_NAME and a.RDB$PARAMETER_TYPE = 0 left join RDB$FIELDS b on "
+            "a.RDB$FIELD_SOURCE = b.RDB$FIELD_NAME where p.RDB$PROCEDURE_NAME = :procName "
+            "order by a.RDB$PARAMETER_NUMBER ");
         statement.Prepare();
         statement.ParamByName("procName")->SetAsString(procName);
-        Parametros leidos;
+        std::optional<Parametros> read;
         for (statement.ExecQuery(); !statement.Eof(); statement.Next()) {
-          leidos.append({statement.Fields(0)->AsString().trimmed(),
-                         !statement.FieldByName("SOURCE1")->IsNull() || !statement.FieldByName("SOURCE2")->IsNull()});
+          Parametros& found = read ? *read : read.emplace();
+          if (statement.Fields(0)->IsNull()) continue;
+          found.append({statement.Fields(0)->AsString().trimmed(),
+                        !statement.FieldByName("SOURCE1")->IsNull() || !statement.FieldByName("SOURCE2")->IsNull()});
         }
         statement.Close();
-        return leidos;
+        return read;
       });
+  const Parametros parametros = leidos ? *leidos : Parametros();
   QStringList names;
   for (const auto& [name, hasDefault] : parametros) {
     if (names.size() + 1 > given && hasDefault) break;
@@ -275,21 +283,15 @@ void ExecuteProcedure(TIBTransaction* Transaction, const QString& ProcName, cons
 
 void RegistrarDepuracion(const QString& Objeto, const QString& Texto, TIBTransaction* Transaction) {
   if (!Transaction) return;
+  TTransactionGuard<TIBTransaction> active(Transaction);
   TIBSQL statement;
   statement.SetTransaction(Transaction);
-  const bool started = !Transaction->Active();
-  if (started) Transaction->StartTransaction();
-  try {
-    statement.SetSQL("execute procedure Z_REGISTRA_DEPURACION (:objeto, :texto) ");
-    statement.Prepare();
-    statement.ParamByName("objeto")->SetAsString(Objeto.left(60));
-    statement.ParamByName("texto")->SetAsString(Texto.left(255));
-    statement.ExecQuery();
-    if (started) Transaction->Commit();
-  } catch (...) {
-    if (started) ShutDownIBObject(Transaction);
-    throw;
-  }
+  statement.SetSQL("execute procedure Z_REGISTRA_DEPURACION (:objeto, :texto) ");
+  statement.Prepare();
+  statement.ParamByName("objeto")->SetAsString(Objeto.left(60));
+  statement.ParamByName("texto")->SetAsString(Texto.left(255));
+  statement.ExecQuery();
+  active.Commit();
 }
 
 }  // namespace ov

@@ -1219,15 +1219,19 @@ const char* const kRelationFieldsSQL =
     "Select F.RDB$COMPUTED_BLR, coalesce(R.RDB$DEFAULT_VALUE, F.RDB$DEFAULT_VALUE), R.RDB$FIELD_NAME "
     "from RDB$RELATION_FIELDS R, RDB$FIELDS F "
     "where R.RDB$RELATION_NAME = :RELATION and R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME and "
-    "((not F.RDB$COMPUTED_BLR is NULL) or (not R.RDB$DEFAULT_VALUE is NULL) or (not F.RDB$DEFAULT_VALUE is NULL)) ";
+    "((not F.RDB$COMPUTED_BLR is NULL) or (not R.RDB$DEFAULT_VALUE is NULL) or (not F.RDB$DEFAULT_VALUE is NULL)) "
+    "union all select null, null, null from RDB$RELATIONS where RDB$RELATION_NAME = :RELATION "
+    "union all select null, null, null from RDB$PROCEDURES where RDB$PROCEDURE_NAME = :RELATION ";
 
-// The same of every table, and a row without column for each table or view.
+// The same of every table, and a row without column for each table, view and procedure (whose
+// columns have none of them): no rows, no such relation.
 const char* const kAllRelationFieldsSQL =
     "Select F.RDB$COMPUTED_BLR, coalesce(R.RDB$DEFAULT_VALUE, F.RDB$DEFAULT_VALUE), R.RDB$FIELD_NAME, "
     "R.RDB$RELATION_NAME from RDB$RELATION_FIELDS R, RDB$FIELDS F "
     "where R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME and "
     "((not F.RDB$COMPUTED_BLR is NULL) or (not R.RDB$DEFAULT_VALUE is NULL) or (not F.RDB$DEFAULT_VALUE is NULL)) "
-    "union all select null, null, null, RDB$RELATION_NAME from RDB$RELATIONS ";
+    "union all select null, null, null, RDB$RELATION_NAME from RDB$RELATIONS "
+    "union all select null, null, null, RDB$PROCEDURE_NAME from RDB$PROCEDURES ";
 
 struct TColumnFacts {
   bool computed = false;
@@ -1243,25 +1247,26 @@ void AddFact(TColumns& columns, const TIBSQL& query) {
 }
 
 // The computed and defaulted columns of a table: those of every table are read at once, a table
-// that was not there then alone; both once per connection.
+// that was not there then alone; both once per connection (kinds "calculadas" and "calculadas de").
 TColumns RelationFacts(TIBSQL& query, const QString& relation) {
   TCacheConexion& cache = query.Database()->Cache();
-  const auto& all = cache.Valor<QHash<QString, TColumns>>(QStringLiteral("calculadas"), [&] {
+  const auto* all = cache.Valor<QHash<QString, TColumns>>("calculadas", {}, [&] {
     QHash<QString, TColumns> relations;
     query.SetSQL(QString::fromLatin1(kAllRelationFieldsSQL));
     for (query.ExecQuery(); !query.Eof(); query.Next()) AddFact(relations[query.Fields(3)->AsString()], query);
     query.Close();
     return relations;
   });
-  if (const auto found = all.constFind(relation); found != all.cend()) return *found;
-  return cache.Valor<TColumns>(QStringLiteral("calculadas\n") + relation, [&] {
-    TColumns columns;
+  if (const auto found = all->constFind(relation); found != all->cend()) return *found;
+  const auto* one = cache.Valor<TColumns>("calculadas de", relation, [&]() -> std::optional<TColumns> {
+    std::optional<TColumns> columns;
     query.SetSQL(QString::fromLatin1(kRelationFieldsSQL));
-    query.Params()->Vars(0)->SetAsString(relation);
-    for (query.ExecQuery(); !query.Eof(); query.Next()) AddFact(columns, query);
+    query.ParamByName("RELATION")->SetAsString(relation);
+    for (query.ExecQuery(); !query.Eof(); query.Next()) AddFact(columns ? *columns : columns.emplace(), query);
     query.Close();
     return columns;
   });
+  return one ? *one : TColumns();
 }
 
 struct TFieldTypeInfo {

@@ -192,16 +192,7 @@ bool ReadsCommittedOnly(const QByteArray& tpb) {
   return read && committed;
 }
 
-// Parameters that reserve tables (lock_read, lock_write).
-bool ReservesTables(const QStringList& lines) {
-  return std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
-    const QString name = line.trimmed().toLower();
-    return name.startsWith(QLatin1String("lock_read")) || name.startsWith(QLatin1String("lock_write"));
-  });
-}
-
 constexpr std::size_t kSpareTransactions = 4;
-constexpr std::size_t kPreparedStatements = 32;
 
 }  // namespace
 
@@ -483,32 +474,9 @@ int TIBDatabase::TakeKeptAttachment() {
   }
 }
 
-std::unique_ptr<isc_stmt_handle> TIBDatabase::TakePreparedStatement(const QByteArray& key) {
-  const auto found = std::find_if(state_.preparedStatements.begin(), state_.preparedStatements.end(),
-                                  [&](const auto& kept) { return kept.first == key; });
-  if (found == state_.preparedStatements.end()) return nullptr;
-  std::unique_ptr<isc_stmt_handle> handle = std::move(found->second);
-  state_.preparedStatements.erase(found);
-  return handle;
-}
-
-bool TIBDatabase::KeepPreparedStatement(const QByteArray& key, std::unique_ptr<isc_stmt_handle>& handle) {
-  if (!handle_ || state_.preparedStatements.size() >= kPreparedStatements) return false;
-  state_.preparedStatements.emplace_back(key, std::exchange(handle, std::make_unique<isc_stmt_handle>(0)));
-  return true;
-}
-
 void TIBDatabase::EndAttachmentState(AttachmentState& state) {
-  DropPreparedStatements(state.preparedStatements);
   EndSpareTransactions(state.spares);
   state.cache.Vaciar();
-}
-
-void TIBDatabase::DropPreparedStatements(PreparedStatements& statements) {
-  for (auto& [key, handle] : std::exchange(statements, {})) {
-    ISC_STATUS status[20] = {};
-    if (IBClient.isc_dsql_free_statement(status, handle.get(), DSQL_drop) > 0) AbandonStatementHandle(handle);
-  }
 }
 
 void TIBDatabase::AbandonStatementHandle(std::unique_ptr<isc_stmt_handle>& handle) {
@@ -766,41 +734,29 @@ void TIBTransaction::StartTransaction() {
   RequireDatabases();
   ForEachSlot(databases_, [](TIBDatabase* db) { db->RequireConnected(); });
   if (paramsDirty_) {
-    const QStringList lines = params_.ToQStringList();
-    tpb_ = GenerateTPB(lines);
-    spareable_ = ReadsCommittedOnly(tpb_);
-    reservesTables_ = ReservesTables(lines);
+    tpb_ = GenerateTPB(params_.ToQStringList());
+    readsCommitted_ = ReadsCommittedOnly(tpb_);
     paramsDirty_ = false;
   }
-  pending_ = true;
   work_ = false;
   lastingState_ = false;
-  if (reservesTables_) Begin();
+  Begin();
   if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceStartTransaction(this);
 }
 
-isc_tr_handle* TIBTransaction::HandleAddress() {
-  if (pending_) Begin();
-  return &handle_;
-}
-
 TIBDatabase* TIBTransaction::SpareDatabase() const {
-  if (!spareable_ || lastingState_ || DatabaseCount() != 1) return nullptr;
+  if (!readsCommitted_ || lastingState_ || DatabaseCount() != 1) return nullptr;
   return *std::find_if(databases_.begin(), databases_.end(), [](TIBDatabase* db) { return db != nullptr; });
 }
 
+// A read-committed read takes a spare transaction of its database when there is one.
 void TIBTransaction::Begin() {
   if (TIBDatabase* db = SpareDatabase()) {
-    db->RequireConnected();
     handle_ = db->TakeSpareTransaction(tpb_);
-    if (handle_) {
-      pending_ = false;
-      return;
-    }
+    if (handle_) return;
   }
   std::vector<ISC_TEB> vector;
   ForEachSlot(databases_, [&](TIBDatabase* db) {
-    db->RequireConnected();
     vector.push_back({db->HandleAddress(), int(tpb_.size()), tpb_.isEmpty() ? nullptr : tpb_.constData()});
   });
   if (CheckCall(IBClient.isc_start_multiple(StatusVector(), &handle_, short(vector.size()), vector.data()), false) >
@@ -808,7 +764,6 @@ void TIBTransaction::Begin() {
     handle_ = 0;
     IBDataBaseError();
   }
-  pending_ = false;
 }
 
 void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
@@ -816,24 +771,12 @@ void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
   if (ending_) return;
   ending_ = true;
   const auto reset = qScopeGuard([this] { ending_ = false; });
-  // Ended without ever being used, it has nothing to end on the server; a retaining end goes on
-  // on the server, and begins there first.
-  if (pending_ && (action == TACommit || action == TARollback))
-    EndUnbegun(force);
-  else
-    EndOnServer(action, force);
+  EndOnServer(action, force);
   work_ = false;
   if (IMonitorHook* hook = ActiveMonitorHook()) TraceTransactionEnd(*hook, this, action);
 }
 
-void TIBTransaction::EndUnbegun(bool force) {
-  ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnding(); }); });
-  pending_ = false;
-  ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnded(); }); });
-}
-
 void TIBTransaction::EndOnServer(TTransactionAction action, bool force) {
-  if (pending_) Begin();
   switch (action) {
     case TACommit:
     case TARollback: EndTransaction(action, force); break;

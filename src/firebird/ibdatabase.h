@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -118,30 +119,37 @@ void IBLogError(const QString& message);
 
 // What a connection reads once and keeps while it lasts: catalogue and dictionary rows, which do
 // not change while the program runs. Per connection, as the rows carry the connected user's own
-// rights and protections; every connection starts empty, and what changes them empties it.
+// rights and protections. Each layer keeps kinds of its own, under its own names, and reads each
+// kind through one accessor of its own (docs/newcomers.md lists them); the connection knows none.
+// Every connect starts empty, and every change of what a kind holds empties all with Vaciar. Only
+// what was found is kept: a read that finds nothing keeps nothing, and the next use asks again.
 class TCacheConexion {
  public:
-  // The value of type T kept under key, made by make at its first use. An exception of make
-  // keeps nothing.
+  // The value of the kind under key, read by read at its first use; null when read finds nothing
+  // (answers no value). An exception of read keeps nothing.
   template <class T>
-  const T& Valor(const QString& key, const std::function<T()>& make) {
-    const QString typedKey = TypedKey<T>(key);
+  const T* Valor(const char* kind, const QString& key, const std::function<std::optional<T>()>& read) {
+    const QString typedKey = TypedKey<T>(kind, key);
     auto found = entries_.constFind(typedKey);
-    if (found == entries_.cend()) found = entries_.insert(typedKey, std::make_shared<T>(make()));
-    return *static_cast<const T*>(found->get());
+    if (found == entries_.cend()) {
+      std::optional<T> value = read();
+      if (!value) return nullptr;
+      found = entries_.insert(typedKey, std::make_shared<T>(std::move(*value)));
+    }
+    return static_cast<const T*>(found->get());
   }
-  // Whether a value of type T is kept under key.
+  // Whether a value of type T of the kind is kept under key.
   template <class T>
-  bool Contiene(const QString& key) const {
-    return entries_.contains(TypedKey<T>(key));
+  bool Contiene(const char* kind, const QString& key) const {
+    return entries_.contains(TypedKey<T>(kind, key));
   }
   void Vaciar() { entries_.clear(); }
 
  private:
-  // Values of different types never share a key.
+  // Values of different kinds or types never share a key.
   template <class T>
-  static QString TypedKey(const QString& key) {
-    return QLatin1String(typeid(T).name()) + QLatin1Char('\n') + key;
+  static QString TypedKey(const char* kind, const QString& key) {
+    return QLatin1String(typeid(T).name()) + QLatin1Char('\n') + QLatin1String(kind) + QLatin1Char('\n') + key;
   }
   QHash<QString, std::shared_ptr<void>> entries_;
 };
@@ -205,7 +213,7 @@ class TIBDatabase : public TCustomConnection {
   // Disconnects the component but keeps its attachment for the next connect, of any component,
   // with the same database name and parameter block, which takes it over instead of attaching
   // again (so a check of the credentials and the connection that follows it open the database
-  // once), with its spare transactions, kept prepared statements and what its connection read.
+  // once), with its spare transactions and what its connection read.
   // One attachment is kept at a time: an earlier one is detached.
   void KeepAttachment();
   // Detaches the kept attachment that no connect took; nothing raises.
@@ -257,20 +265,11 @@ class TIBDatabase : public TCustomConnection {
   void ChooseConverters();
   void CloseConnection(bool force);
   int TakeKeptAttachment();
-  // Prepared selects of the catalogue (ReadsCatalogueOnly) that were dropped, kept for the next
-  // prepare of the same text and dialect on this connection, up to 32; dropped at the
-  // disconnect (a kept attachment takes them along).
-  std::unique_ptr<isc_stmt_handle> TakePreparedStatement(const QByteArray& key);
-  // Takes handle over, leaving a new empty one, when there is room.
-  bool KeepPreparedStatement(const QByteArray& key, std::unique_ptr<isc_stmt_handle>& handle);
-  using PreparedStatements = std::vector<std::pair<QByteArray, std::unique_ptr<isc_stmt_handle>>>;
-  static void DropPreparedStatements(PreparedStatements& statements);
   // Keeps the handle of a statement the library could not drop for the rest of the process: the
   // library may still clear it at the detach.
   static void AbandonStatementHandle(std::unique_ptr<isc_stmt_handle>& handle);
-  // The spare transactions: read-only, read-committed ones that ended and stay open on the
-  // server for the next start of the same parameter block on this connection, which sees what a
-  // new one would; they end at the disconnect (a kept attachment takes them along).
+  // The spare transactions (see TIBTransaction); they end at the disconnect (a kept attachment
+  // takes them along).
   isc_tr_handle TakeSpareTransaction(const QByteArray& tpb);
   bool KeepSpareTransaction(isc_tr_handle handle, const QByteArray& tpb);
   struct SpareTransaction {
@@ -278,11 +277,10 @@ class TIBDatabase : public TCustomConnection {
     QByteArray tpb;
   };
   static void EndSpareTransactions(std::vector<SpareTransaction>& spares);
-  // What lives on the attachment on the server (spare transactions, prepared statements) and what
-  // the connection read: a kept attachment takes it along.
+  // What lives on the attachment on the server (spare transactions) and what the connection read:
+  // a kept attachment takes it along.
   struct AttachmentState {
     std::vector<SpareTransaction> spares;
-    PreparedStatements preparedStatements;
     TCacheConexion cache;
   };
   // Ends what lives on the attachment and empties what was read.
@@ -323,6 +321,20 @@ class TIBDatabase : public TCustomConnection {
   std::unique_ptr<TIBTransaction> privateTransaction_;
 };
 
+// How the data access reuses what lives on the server; these are all its rules.
+// - Every transaction begins on the server in StartTransaction: a snapshot sees nothing committed
+//   after its start.
+// - A read-committed read (parameters read and read_committed, with nothing beyond rec_version,
+//   no_rec_version, wait and nowait) sees at each statement what is committed then, so no caller
+//   can tell whether another used its server transaction before. Ended on one database, it stays
+//   open on the server as a spare of that connection (up to four), which the next start of the
+//   same parameters there takes instead of beginning one; unless a statement left state in it that
+//   lasts as long as the server's transaction (NoteLastingState: TIBSQL::ExecQuery notes every
+//   statement the server reports as other than a select, and a select naming the monitoring
+//   tables), which ends it on the server. Every other transaction ends on the server.
+// - Statements are prepared anew each time; none is kept past FreeHandle.
+// - A connection's spares end at its disconnect; an attachment kept for the next connect
+//   (TIBDatabase::KeepAttachment) takes them along with what the connection read (Cache).
 class TIBTransaction : public TComponent {
   Q_OBJECT
   Q_PROPERTY(bool Active READ Active WRITE SetActive)
@@ -335,8 +347,7 @@ class TIBTransaction : public TComponent {
   explicit TIBTransaction(ComponentCore* owner = nullptr);
   ~TIBTransaction() override;
 
-  // Started and not ended; the server's transaction may still wait for its first use.
-  bool Active() const { return handle_ != 0 || pending_; }
+  bool Active() const { return handle_ != 0; }
   // While loading only remembered; true starts, false rolls back.
   void SetActive(bool value);
   TIBDatabase* DefaultDatabase() const { return defaultDatabase_; }
@@ -349,14 +360,11 @@ class TIBTransaction : public TComponent {
   TStringList& Params() { return params_; }
   void SetParams(const TStringList& params) { params_.Assign(params); }
 
-  // The server's handle: 0 until the first use begins the transaction on the server.
+  // The server's handle; 0 while inactive.
   isc_tr_handle Handle() const { return handle_; }
-  // Begins the started transaction on the server when it has not yet.
-  isc_tr_handle* HandleAddress();
+  isc_tr_handle* HandleAddress() { return &handle_; }
 
-  // Starts the transaction. The server learns of it at its first use (a statement, a blob, a
-  // retaining end), so a transaction committed or rolled back unused costs no call; one that
-  // reserves tables (lock_read, lock_write) begins at once.
+  // Starts the transaction on the server (see above).
   void StartTransaction();
   void Commit() { FinishTransaction(TACommit, false); }
   void CommitRetaining() { FinishTransaction(TACommitRetaining, false); }
@@ -409,7 +417,6 @@ class TIBTransaction : public TComponent {
   void SetDefaultActionValue(int value) { defaultAction_ = TTransactionAction(value); }
   void EndTransaction(TTransactionAction action, bool force);
   void EndOnServer(TTransactionAction action, bool force);
-  void EndUnbegun(bool force);
   void Begin();
   // The one database of a transaction that may be kept spare (see TIBDatabase), else nullptr.
   TIBDatabase* SpareDatabase() const;
@@ -418,9 +425,7 @@ class TIBTransaction : public TComponent {
   void UnregisterAllDatabases();
 
   isc_tr_handle handle_ = 0;
-  bool pending_ = false;         // started, not yet begun on the server
-  bool spareable_ = false;       // tpb_ is read-only and read-committed
-  bool reservesTables_ = false;  // its parameters reserve tables: it begins at its start
+  bool readsCommitted_ = false;  // tpb_ is read-only and read-committed
   bool lastingState_ = false;    // see NoteLastingState
   std::vector<TIBDatabase*> databases_;
   std::vector<TIBBase*> sqlObjects_;

@@ -922,81 +922,6 @@ QString PreprocessSQL(const QString& text, bool generateParamNames, QStringList&
   return MarkerScanner(text, generateParamNames, names).Run();
 }
 
-namespace {
-
-// The words and signs of a text, upper-cased; strings and comments left out, quoted names kept
-// with their quote.
-QStringList SQLTokens(const QString& sql) {
-  QStringList tokens;
-  const auto word = [](QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; };
-  for (qsizetype i = 0; i < sql.size();) {
-    const QChar c = sql[i];
-    if (c.isSpace()) {
-      ++i;
-    } else if (c == '\'' || c == '"') {
-      const qsizetype end = sql.indexOf(c, i + 1);
-      if (end < 0) return {};
-      if (c == '"') tokens << sql.mid(i, end - i + 1);
-      i = end + 1;
-    } else if (sql.mid(i, 2) == QLatin1String("/*")) {
-      const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-      if (end < 0) return {};
-      i = end + 2;
-    } else if (sql.mid(i, 2) == QLatin1String("--")) {
-      const qsizetype end = sql.indexOf('\n', i);
-      i = end < 0 ? sql.size() : end;
-    } else if (word(c)) {
-      qsizetype end = i;
-      while (end < sql.size() && word(sql[end])) ++end;
-      tokens << sql.mid(i, end - i).toUpper();
-      i = end;
-    } else {
-      tokens << QString(c);
-      ++i;
-    }
-  }
-  return tokens;
-}
-
-bool IsCatalogueTable(const QString& token) {
-  return token.startsWith(QLatin1String("RDB$")) || token.startsWith(QLatin1String("MON$"));
-}
-
-}  // namespace
-
-bool ReadsCatalogueOnly(const QString& sql) {
-  // Words a parenthesis may follow: built-in functions and the language's own words.
-  static const QStringList kBeforeParenthesis{
-      "AND",   "OR",       "NOT",          "WHERE",   "ON",        "WHEN",        "THEN",     "ELSE",    "SELECT",
-      "IS",    "DISTINCT", "BY",           "AS",      "HAVING",    "ALL",         "COALESCE", "TRIM",    "IIF",
-      "COUNT", "UPPER",    "LOWER",        "NULLIF",  "MAX",       "MIN",         "SUM",      "CAST",    "LIST",
-      "ABS",   "IN",       "EXISTS",       "ANY",     "SUBSTRING", "CHAR_LENGTH", "POSITION", "EXTRACT", "LPAD",
-      "RPAD",  "REPLACE",  "OCTET_LENGTH", "VARCHAR", "CHAR"};
-  static const QStringList kAfterTable{"WHERE", "JOIN",  "LEFT",  "RIGHT",  "INNER", "FULL", "CROSS", "ON",
-                                       "ORDER", "GROUP", "UNION", "HAVING", "PLAN",  "ROWS", "FOR",   ")"};
-  if (!sql.contains(QLatin1String("RDB$"), Qt::CaseInsensitive) &&
-      !sql.contains(QLatin1String("MON$"), Qt::CaseInsensitive))
-    return false;
-  const QStringList tokens = SQLTokens(sql);
-  if (tokens.value(0) != QLatin1String("SELECT")) return false;
-  for (qsizetype i = 0; i < tokens.size(); ++i) {
-    const QString& token = tokens[i];
-    if (token.startsWith('"')) return false;
-    if (tokens.value(i + 1) == QLatin1String("(") && token[0].isLetter() && !kBeforeParenthesis.contains(token))
-      return false;
-    if (token != QLatin1String("FROM") && token != QLatin1String("JOIN")) continue;
-    // A list of tables, each with its alias: every one of the catalogue.
-    for (;;) {
-      if (!IsCatalogueTable(tokens.value(++i))) return false;
-      if (tokens.value(i + 1) == QLatin1String("AS")) ++i;
-      if (i + 1 < tokens.size() && tokens[i + 1][0].isLetter() && !kAfterTable.contains(tokens[i + 1])) ++i;
-      if (tokens.value(i + 1) != QLatin1String(",")) break;
-      ++i;
-    }
-  }
-  return true;
-}
-
 TIBSQL::TIBSQL(ComponentCore* owner) : TComponent(owner) {
   CheckIBLoaded();
   base_ = std::make_unique<TIBBase>(this);
@@ -1106,17 +1031,11 @@ void TIBSQL::Prepare() try {
     processedSQL_ = sql_->Text();
   if (processedSQL_.isEmpty()) IBError(ibceEmptyQuery);
   const QByteArray text = Database()->TextToDatabase(processedSQL_);
-  keepable_ = ReadsCatalogueOnly(processedSQL_) ? text + '\0' + QByteArray::number(Dialect()) : QByteArray();
   try {
-    if (auto kept = keepable_.isEmpty() ? nullptr : Database()->TakePreparedStatement(keepable_))
-      handle_ = std::move(kept);
-    if (!*handle_) {
-      Call(IBClient.isc_dsql_alloc_statement2(StatusVector(), DBHandle(), handle_.get()), true);
-      ++IBStatementCounts().Prepared;
-      Call(
-          IBClient.isc_dsql_prepare(StatusVector(), TRHandle(), handle_.get(), 0, text.constData(), Dialect(), nullptr),
-          true);
-    }
+    Call(IBClient.isc_dsql_alloc_statement2(StatusVector(), DBHandle(), handle_.get()), true);
+    ++IBStatementCounts().Prepared;
+    Call(IBClient.isc_dsql_prepare(StatusVector(), TRHandle(), handle_.get(), 0, text.constData(), Dialect(), nullptr),
+         true);
     ReadStatementType();
     if (sqlType_ == SQLGetSegment || sqlType_ == SQLPutSegment || sqlType_ == SQLStartTransaction) {
       FreeHandle();
@@ -1315,11 +1234,6 @@ void TIBSQL::FreeHandle() {
   current_->SetCount(0);
   params_->SetCount(0);
   if (!*handle_) return;
-  // A prepared select of the catalogue waits for the next prepare of its text.
-  if (prepared_ && sqlType_ == SQLSelect && !keepable_.isEmpty()) {
-    if (open_) Close();
-    if (Database() && Database()->KeepPreparedStatement(keepable_, handle_)) return;
-  }
   const ISC_STATUS result = Call(IBClient.isc_dsql_free_statement(StatusVector(), handle_.get(), DSQL_drop), false);
   if (result > 0) TIBDatabase::AbandonStatementHandle(handle_);
   if (StatusVector()[0] == 1 && result > 0 && result != isc_bad_stmt_handle) IBDataBaseError();

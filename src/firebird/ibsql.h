@@ -392,9 +392,8 @@ class TIBSQL : public TComponent {
   int recordCount_ = 0;
   QString cursorName_;
   bool cursorNamed_ = false;  // CursorName was asked for
-  QByteArray keepable_;       // the key under which the database may keep it prepared, or empty
-  // The library keeps the handle's address (it clears the handle at the detach): a statement the
-  // database keeps prepared takes its handle along.
+  // The library keeps the handle's address (it clears the handle at the detach): a handle it could
+  // not drop is abandoned at that address (TIBDatabase::AbandonStatementHandle).
   std::unique_ptr<isc_stmt_handle> handle_ = std::make_unique<isc_stmt_handle>(0);
   std::unique_ptr<TStringList> sql_;
   bool paramCheck_ = true;
@@ -412,11 +411,6 @@ class TIBSQL : public TComponent {
 // "SQL Parse Error:" with "EOF in comment detected", "EOF in string detected" or "Parameter
 // name expected".
 QString PreprocessSQL(const QString& text, bool generateParamNames, QStringList& names);
-
-// Whether the text is a select that reads the server's catalogue only (tables named RDB$ or MON$,
-// the built-in functions): kept prepared, such a statement holds nothing a change of the schema
-// would wait for. Any doubt answers false.
-bool ReadsCatalogueOnly(const QString& sql);
 
 // Readers of the server's replies to isc_dsql_sql_info: the statement type (item
 // isc_info_sql_stmt_type) and the count of one kind of rows (item isc_info_req_insert_count,

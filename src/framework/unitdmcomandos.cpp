@@ -22,6 +22,8 @@
 #include <QCoreApplication>
 #include <QHash>
 
+#include <optional>
+
 namespace ov {
 
 namespace {
@@ -89,11 +91,17 @@ QString PrimerValor(TIBQuery* query) {
 }
 
 QString CodigoTipo(TIBQuery* query, const QString& tabla, const QString& condicion) {
-  // The kinds are the installation's own: read once per connection.
-  return query->Database()->Cache().Valor<QString>(tabla + '\n' + condicion, [&] {
-    return PrimerValor(
-        Consulta(query, QStringLiteral("select CODIGO from ") + tabla + QStringLiteral(" where ") + condicion).query);
-  });
+  // The kinds are the installation's own: read once per connection (kind "codigo"); one not
+  // found is asked again.
+  const QString* codigo =
+      query->Database()->Cache().Valor<QString>("codigo", tabla + '\n' + condicion, [&]() -> std::optional<QString> {
+        const QString leido = PrimerValor(
+            Consulta(query, QStringLiteral("select CODIGO from ") + tabla + QStringLiteral(" where ") + condicion)
+                .query);
+        if (leido.isEmpty()) return std::nullopt;
+        return leido;
+      });
+  return codigo ? *codigo : QString();
 }
 
 enum class Clase { Menu, Popup, Entrada, Boton, Otra };
@@ -301,9 +309,9 @@ void TDM::ProtocolizarFormulario(TForm* Form) {
     // Recorded once per version; a program without version records every time. What the connection
     // found or made recorded for its version is not read again.
     TCacheConexion& conexion = IBDBProd()->Cache();
-    const QString registrado = QStringLiteral("VersionComponentes\n") + clave + u'\n' + version;
-    const auto recordar = [&] { conexion.Valor<bool>(registrado, [] { return true; }); };
-    if (!version.isEmpty() && conexion.Contiene<bool>(registrado)) return;
+    const QString registrado = clave + u'\n' + version;
+    const auto recordar = [&] { conexion.Valor<bool>("VersionComponentes", registrado, [] { return true; }); };
+    if (!version.isEmpty() && conexion.Contiene<bool>("VersionComponentes", registrado)) return;
     QVariant guardada;
     if (RegGetValue(0, clave, QStringLiteral("VersionComponentes"), guardada, IBTrProdRW()) && !version.isEmpty() &&
         guardada.toString() == version) {

@@ -2,6 +2,9 @@
 #include "dbservices/keldblookup.h"
 
 #include "../firebird/fbtestfixture.h"
+#include "dbservices/ibfbtable.h"
+#include "dbservices/keldbparse.h"
+#include "dbservices/keldbutils.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "firebird/ibsql.h"
@@ -9,6 +12,8 @@
 #include "test_trace_support.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace ov::test {
 namespace {
@@ -277,6 +282,53 @@ TEST_F(Lookups, ATableCreatedSinceIsReadAlone) {
   nueva.Open();
   EXPECT_TRUE(nueva.FieldDefs().Find("DOBLE")->InternalCalcField());
   EXPECT_FALSE(nueva.FieldDefs().Find("LIBRE")->InternalCalcField());
+}
+
+// What this workstation asked for before another one created it is asked again at the next use:
+// each reader of the catalogue finds it then.
+class CreatedLater : public DatabaseFixture {
+ protected:
+  static void SetUpTestSuite() {
+    CreateDatabase("keldblookup_later", kLookupSchema, {.contents = DatabaseContents::Nothing, .server = true});
+  }
+  void SetUp() override { Attach(false); }
+};
+
+TEST_F(CreatedLater, WhatWasNotFoundIsAskedAgain) {
+  const struct {
+    const char* name;
+    std::function<bool()> found;
+  } readers[] = {
+      {"table description", [this] { return TIBFBTable(&db, "TARDIA").Kind() == 1; }},
+      {"primary key", [this] { return ClavePrimaria(&tr, "TARDIA") == QStringList({"ID"}); }},
+      {"foreign keys", [this] { return ClavesAjenasDe(&tr, "TARDIA", false).size() == 1; }},
+      {"the parser's columns",
+       [this] {
+         tr.StartTransaction();
+         const bool found = TIBParserCatalog(&tr).SelectableFields("TARDIA").contains("COD_EMPRESA");
+         tr.Commit();
+         return found;
+       }},
+      {"procedure parameters",
+       [this] {
+         QVariant out;
+         try {
+           ExecuteProcedure(&tr, "TARDIA_DOBLE", QVariantList{7}, false, out);
+         } catch (const std::exception&) {  // no such procedure yet
+           return false;
+         }
+         return out.toList().value(0).toInt() == 14;
+       }},
+  };
+  for (const auto& r : readers) EXPECT_FALSE(r.found()) << r.name;
+  const auto other = OpenDatabase(*database_);
+  TIBTransaction ddl;
+  ddl.SetDefaultDatabase(other.get());
+  ddl.StartTransaction();
+  ExecSQL(ddl, "create table TARDIA (ID integer not null primary key, COD_EMPRESA integer references EMPRESAS)");
+  ExecSQL(ddl, "create procedure TARDIA_DOBLE (A integer) returns (B integer) as begin B = A * 2; end");
+  ddl.Commit();
+  for (const auto& r : readers) EXPECT_TRUE(r.found()) << r.name;
 }
 
 }  // namespace

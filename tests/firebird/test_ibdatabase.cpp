@@ -371,30 +371,24 @@ TEST_F(IBDatabaseTest, AKeptAttachmentGoesOnlyToTheSameNameAndParameters) {
   EXPECT_NE(Attachment(*OpenDatabase(*database_)), released);
 }
 
-// What the kept attachment holds goes on with it: what its connection read, its spare
+// What the kept attachment holds goes on with it: what its connection read and its spare
 // transaction for the next read-only read-committed start, which sees what was committed
-// meanwhile, and a select of the catalogue that is not prepared again. Released, they end and the
-// attachment detaches.
+// meanwhile. Released, they end and the attachment detaches.
 TEST_F(IBDatabaseTest, AKeptAttachmentHandsOnWhatItHolds) {
   const QString number = "select current_transaction from rdb$database";
-  const QString catalogue = "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'T'";
   auto first = OpenDatabase(*database_);
-  first->Cache().Valor<int>("leido", [] { return 7; });
+  first->Cache().Valor<int>("leido", {}, [] { return 7; });
   const int spare = ReadCommitted(*first, number);
-  EXPECT_EQ(ReadCommitted(*first, catalogue), 1);
   first->KeepAttachment();
   auto other = OpenDatabase(*database_, "UTF8");  // another connection: it does not take the kept one
-  EXPECT_FALSE(other->Cache().Contiene<int>("leido"));
+  EXPECT_FALSE(other->Cache().Contiene<int>("leido", {}));
   TIBTransaction write;
   write.SetDefaultDatabase(other.get());
   write.StartTransaction();
   test::ExecSQL(write, "insert into T (ID) values (41)");
   write.Commit();
   auto same = OpenDatabase(*database_);
-  EXPECT_TRUE(same->Cache().Contiene<int>("leido"));
-  const quint64 prepared = IBStatementCounts().Prepared;
-  EXPECT_EQ(ReadCommitted(*same, catalogue), 1);
-  EXPECT_EQ(IBStatementCounts().Prepared, prepared);
+  EXPECT_TRUE(same->Cache().Contiene<int>("leido", {}));
   EXPECT_EQ(ReadCommitted(*same, number), spare);
   EXPECT_EQ(ReadCommitted(*same, "select count(*) from T where ID = 41"), 1);
 
@@ -419,14 +413,14 @@ TEST(IBKeptAttachment, AServerThatWentAwayGetsANewAttachment) {
   database.Params().Assign(QStringList{"user_name=SYSDBA", "password=" + server.Password(), "lc_ctype=WIN1252"});
   database.SetLoginPrompt(false);
   database.SetConnected(true);
-  database.Cache().Valor<int>("leido", [] { return 7; });
+  database.Cache().Valor<int>("leido", {}, [] { return 7; });
   EXPECT_GT(ReadCommitted(database, "select count(*) from RDB$RELATIONS"), 0);
   database.KeepAttachment();
   server.Kill();
   server.Start();
   database.SetConnected(true);
   EXPECT_GT(Attachment(database), 0);
-  EXPECT_FALSE(database.Cache().Contiene<int>("leido"));
+  EXPECT_FALSE(database.Cache().Contiene<int>("leido", {}));
   EXPECT_GT(ReadCommitted(database, "select count(*) from RDB$RELATIONS"), 0);
   database.SetConnected(false);
 }

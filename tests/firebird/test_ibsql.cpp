@@ -506,69 +506,6 @@ TEST_F(IBSQLTest, RefusedSelectIsRaisedWithItsText) {
   }
 }
 
-TEST(ReadsCatalogueOnly, SelectsOfSystemTablesOnly) {
-  const struct {
-    const char* sql;
-    bool catalogue;
-  } cases[] = {
-      {"select RDB$RELATION_NAME from RDB$RELATIONS where RDB$RELATION_NAME = ?", true},
-      {"Select F.RDB$COMPUTED_BLR from RDB$RELATION_FIELDS R, RDB$FIELDS F where R.RDB$FIELD_SOURCE = "
-       "F.RDB$FIELD_NAME and ((not F.RDB$COMPUTED_BLR is NULL) or (not R.RDB$DEFAULT_VALUE is NULL))",
-       true},
-      {"select a.X from rdb$index_segments a join rdb$relation_constraints b on a.i = b.i left join "
-       "mon$attachments m on 1 = 1 order by 1",
-       true},
-      {"select coalesce(trim(p.RDB$PRIVILEGE), '') || iif(1 = 1, '*', 'from T') from RDB$RELATIONS r "
-       "/* from T */ where exists (select 1 from RDB$DATABASE)",
-       true},
-      {"select 1 from RDB$RELATIONS union all select 2 from RDB$PROCEDURES", true},
-      {"select A from T", false},
-      {"select 1 from RDB$RELATIONS r, T where 1 = 1", false},
-      {"select 1 from RDB$RELATIONS r join T on 1 = 1", false},
-      {"select 1 from RDB$DATABASE where exists (select 1 from T)", false},
-      {"select * from RDB$RELATIONS where RDB$RELATION_NAME in (select N from T)", false},
-      {"select MI_FUNCION(1) from RDB$DATABASE", false},
-      {"select * from \"RDB$RELATIONS\"", false},
-      {"select * from (select 1 from RDB$DATABASE)", false},
-      {"select * from P_DOBLE(1)", false},
-      {"update RDB$DATABASE set RDB$DESCRIPTION = null", false},
-      {"select 1 from RDB$DATABASE where 'x' = 'unterminated", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ReadsCatalogueOnly(c.sql), c.catalogue) << c.sql;
-}
-
-// A select of the catalogue that was dropped stays prepared on the connection for the next
-// prepare of its text, with the same columns and parameters; until the disconnect.
-TEST_F(IBSQLTest, CatalogueSelectsStayPreparedOnTheConnection) {
-  const QString sql = "select RDB$RELATION_NAME, RDB$SYSTEM_FLAG from RDB$RELATIONS where RDB$RELATION_NAME = :N";
-  const auto read = [&] {
-    TIBSQL select;
-    select.SetDatabase(&db);
-    select.SetTransaction(&tr);
-    select.SetSQL(sql);
-    select.ParamByName("N")->SetAsString("T");
-    select.ExecQuery();
-    EXPECT_EQ(select.Current()->Count(), 2);
-    EXPECT_EQ(select.SQLType(), SQLSelect);
-    return select.FieldByName("RDB$RELATION_NAME")->AsString().trimmed();
-  };
-  const quint64 prepared = IBStatementCounts().Prepared;
-  EXPECT_EQ(read(), "T");
-  EXPECT_EQ(read(), "T");
-  EXPECT_EQ(IBStatementCounts().Prepared, prepared + 1);
-  TIBSQL* user = Statement("select A from T where A = 1");
-  user->ExecQuery();
-  user->FreeHandle();
-  user->ExecQuery();
-  EXPECT_EQ(IBStatementCounts().Prepared, prepared + 3) << "a select of the program's tables is prepared again";
-  tr.Commit();
-  db.SetConnected(false);
-  db.SetConnected(true);
-  tr.StartTransaction();
-  EXPECT_EQ(read(), "T");
-  EXPECT_EQ(IBStatementCounts().Prepared, prepared + 4);
-}
-
 TEST_F(IBSQLTest, TransactionEndClosesTheCursorOnly) {
   TIBSQL* select = Statement("select A from T order by A");
   select->ExecQuery();

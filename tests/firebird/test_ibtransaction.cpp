@@ -23,10 +23,13 @@ class IBTransactionTest : public test::SuiteDatabase {
                    "create table T (ID integer);\n"
                    "create global temporary table TT (ID integer) on commit delete rows;\n"
                    "create exception E_NO_COMMIT 'commit refused';\n"
+                   "create sequence G;\n"
+                   "create domain D_NUMERO bigint;\n"
                    "set term ^;\n"
                    "create trigger T_NO_COMMIT on transaction commit as begin\n"
                    "  if (exists(select 1 from T where ID = 666)) then exception E_NO_COMMIT;\n"
                    "end^\n"
+                   "create procedure P_UNO returns (N integer) as begin N = 1; end^\n"
                    "set term ;^\n"
                    "commit;\n",
                    {.contents = test::DatabaseContents::Nothing, .server = true});
@@ -50,6 +53,15 @@ class IBTransactionTest : public test::SuiteDatabase {
   }
 
   int Rows() const { return CountRows(*database_, "T"); }
+  // The rows of T that the transaction sees.
+  int Count(TIBTransaction& transaction) {
+    TIBSQL count;
+    count.SetDatabase(database.get());
+    count.SetTransaction(&transaction);
+    count.SetSQL("select count(*) from T");
+    count.ExecQuery();
+    return int(count.Fields(0)->AsLong());
+  }
   void Insert(int id) { ExecSQL(*tr, QString("insert into T values (%1)").arg(id)); }
 
   std::unique_ptr<TIBDatabase> database;
@@ -122,50 +134,44 @@ TEST_F(IBTransactionTest, ParamsShapeTheTransaction) {
   EXPECT_EQ(Rows(), 1);
 }
 
-// The server hears of a transaction at its first use: one ended unused never begins there; a
-// retaining end and a reservation of tables begin it.
-TEST_F(IBTransactionTest, TheServerTransactionBeginsAtItsFirstUse) {
+// A snapshot sees what was committed before its start and nothing another connection commits
+// after it, even before its first statement; a read-committed read sees both. Each holds its
+// server transaction from its start.
+TEST_F(IBTransactionTest, ASnapshotSeesNothingCommittedAfterItsStart) {
+  auto other = OpenDatabase(*database_);
+  TIBTransaction writer;
+  writer.SetDefaultDatabase(other.get());
+  const auto commitRow = [&](int id) {
+    writer.StartTransaction();
+    ExecSQL(writer, QString("insert into T values (%1)").arg(id));
+    writer.Commit();
+  };
   const struct {
     const char* name;
     QStringList params;
-    std::function<void()> use;
-    bool begun;
+    int seen;
   } cases[] = {
-      {"unused", {}, [] {}, false},
-      {"a statement", {}, [this] { Insert(1); }, true},
-      {"a retaining commit", {}, [this] { tr->CommitRetaining(); }, true},
-      {"tables reserved", {"write", "lock_write=T", "protected"}, [] {}, true},
+      {"snapshot", {"read", "concurrency", "nowait"}, 1},
+      {"default parameters (a snapshot)", {}, 1},
+      {"read-committed read", {"read", "read_committed", "rec_version", "nowait"}, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    database_->Isql("delete from T;\ncommit;\n");
+    commitRow(1);
     tr->Params().Assign(c.params);
     tr->StartTransaction();
-    EXPECT_TRUE(tr->Active());
-    c.use();
-    EXPECT_EQ(tr->Handle() != 0, c.begun);
+    EXPECT_NE(tr->Handle(), 0u);
+    commitRow(2);
+    EXPECT_EQ(Count(*tr), c.seen);
     tr->Commit();
-    EXPECT_FALSE(tr->Active());
-    EXPECT_EQ(tr->Handle(), 0u);
   }
-  EXPECT_EQ(Rows(), 1);
-  // A snapshot begun at its first use sees what was committed before it.
-  tr->Params().Assign({"concurrency"});
-  tr->StartTransaction();
-  database_->Isql("insert into T values (2);\ncommit;\n");
-  TIBSQL count;
-  count.SetDatabase(database.get());
-  count.SetTransaction(tr.get());
-  count.SetSQL("select count(*) from T");
-  count.ExecQuery();
-  EXPECT_EQ(count.Fields(0)->AsLong(), 2);
-  count.Close();
-  tr->Rollback();
 }
 
 // A read-only, read-committed transaction that ended stays open on the server for the next
 // start of the same parameters on the connection, which sees every commit made meanwhile; a
-// writing one, or one that read the monitoring tables or wrote a temporary table, ends on the
-// server.
+// writing one, or one that read the monitoring tables, called a procedure or wrote a temporary
+// table, ends on the server.
 TEST_F(IBTransactionTest, ReadCommittedReadersShareOneServerTransaction) {
   const auto read = [this](const char* sql) {
     TIBSQL query;
@@ -188,12 +194,17 @@ TEST_F(IBTransactionTest, ReadCommittedReadersShareOneServerTransaction) {
       {"read-only snapshot", {"read", "concurrency", "nowait"}, plain, false},
       // Their snapshot lasts as long as the server's transaction.
       {"monitoring tables read", readCommitted, "select current_transaction from mon$database", false},
+      // What the server reports as a select leaves nothing behind; a procedure may.
+      {"next value of a sequence", readCommitted, "select next value for G from rdb$database", true},
+      {"a domain cast", readCommitted, "select cast(current_transaction as D_NUMERO) from rdb$database", true},
+      {"a procedure call", readCommitted, "execute procedure P_UNO", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tr->Params().Assign(c.params);
     tr->StartTransaction();
-    const int first = read(c.first);
+    read(c.first);
+    const int first = read(plain);
     tr->Commit();
     database_->Isql("insert into T values (1);\ncommit;\n");
     tr->StartTransaction();
