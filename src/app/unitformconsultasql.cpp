@@ -66,6 +66,7 @@ void TFormConsultaSQL::CreateComponents() {
   SetCaption(QStringLiteral("Consultas SQL"));
   PanelCab->SetHeight(288);
   PanelCab->SetAlign(alClient);
+  PCCab->Pages(0)->SetBorderWidth(4);
   LblSql = Make<TLabel>(this, PCCab->Pages(0), QStringLiteral("LblSql"));
   LblSql->SetCaption(QStringLiteral("Instrucción SQL, o nombre de tabla o procedimiento:"));
   LblSql->SetAlign(alTop);
