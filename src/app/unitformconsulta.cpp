@@ -2,6 +2,7 @@
 
 #include "datasets/keldatasource.h"
 #include "datasets/kelmemorytable.h"
+#include "dbservices/ibcache.h"
 #include "dbservices/keldb.h"
 #include "dbservices/keldbdataset.h"
 #include "firebird/ibdatabase.h"
@@ -37,6 +38,21 @@ namespace {
 const QStringList kCamposSimulacion{"SIM", "P_SIM", "SIMULACION", "P_SIMULACION"};
 
 bool EsCampoSimulacion(const TField* Campo) { return kCamposSimulacion.contains(Campo->FieldName().toUpper()); }
+
+// "[" + the connection's short name + "] ", or nothing without one.
+QString PrefijoEmpresa(const TFormConsulta* Form) {
+  const QString corto = Form->GetDM() ? Form->GetDM()->NombreCorto() : QString();
+  return corto.isEmpty() ? QString() : "[" + corto + "] ";
+}
+
+// The first level-1 dataset of the database kind, or none.
+TIBCustomDataSet* PrimerDatoBD(const TFormConsulta* Form) {
+  std::vector<TDataSet*> datos;
+  Form->GetDatasetsNivel(1, datos);
+  for (TDataSet* dataSet : datos)
+    if (auto* buffered = qobject_cast<TIBCustomDataSet*>(dataSet)) return buffered;
+  return nullptr;
+}
 
 // A value of the parameter string, else of the stored command the string names by its id.
 QString Parametro(const TFormConsulta* Form, const QString& Nombre) {
@@ -355,17 +371,9 @@ void TFormConsulta::BtnAceptarClick(QObject*) {
 
 void TFormConsulta::FormPonerTitulo(QObject* Sender) {
   TFormCabLinDet::FormPonerTitulo(Sender);
-  const QString corto = GetDM() ? GetDM()->NombreCorto() : QString();
-  const QString prefijo = corto.isEmpty() ? QString() : "[" + corto + "] ";
-  QString titulo;
-  std::vector<TDataSet*> datos;
-  GetDatasetsNivel(1, datos);
-  for (TDataSet* dataSet : datos) {
-    if (auto* buffered = qobject_cast<TIBCustomDataSet*>(dataSet)) {
-      titulo = GetRecordCaption(buffered);
-      break;
-    }
-  }
+  const QString prefijo = PrefijoEmpresa(this);
+  TIBCustomDataSet* datos = PrimerDatoBD(this);
+  const QString titulo = datos ? GetRecordCaption(datos) : QString();
   if (!titulo.isEmpty())
     SetCaption(prefijo + titulo);
   else if (!Caption().startsWith(prefijo))
@@ -471,10 +479,34 @@ TFormConsulta* GenFormConsulta(TForm* Owner, const QString& Informe, const QStri
 
 namespace {
 
+// The report's title: the form's caption as it reads without a current row, since a report is
+// about all its rows.
+QString TituloInforme(const TFormConsulta* Form) {
+  const TIBCustomDataSet* datos = PrimerDatoBD(Form);
+  const TDicInterno* dic = datos ? DicInternoOf(datos) : nullptr;
+  if (!dic || dic->Titulo().isEmpty()) return Form->Caption();
+  return PrefijoEmpresa(Form) + dic->Titulo();
+}
+
+// A report without rows because parameters were left empty says which, instead of printing empty.
+void ComprobarParametros(const TFormConsulta* Form) {
+  std::vector<TDataSet*> datos;
+  Form->GetDatasetsNivel(1, datos);
+  for (TDataSet* dataSet : datos)
+    if (dataSet->Active() && !dataSet->IsEmpty()) return;
+  QStringList vacios;
+  for (TKelMemoryTable* tabla : Form->TablasParametros())
+    for (TField* campo : tabla->Fields().List())
+      if (campo->Visible() && campo->IsNull()) vacios << campo->DisplayLabel();
+  if (!vacios.isEmpty())
+    throw Exception(QStringLiteral("No hay datos para el informe: falta indicar ") + vacios.join(QStringLiteral(", ")) +
+                    QStringLiteral("."));
+}
+
 // Prepares the form's report and prints or previews it; false when it was not prepared.
 bool PrepararEImprimir(TFormConsulta* Form, bool Imprimir) {
   TReport* informe = Form->frReport41;
-  informe->SetTitle(Form->Caption());
+  informe->SetTitle(TituloInforme(Form));
   if (!informe->Prepare()) return false;
   if (!Imprimir) {
     informe->ShowPreparedReport();
@@ -493,6 +525,7 @@ void ImprimirInforme(TFormConsulta* Form, bool Imprimir) {
   if (Form->GetDatasetsNivel(1, datos) > 0 && !datos.front()->Active()) Form->AbrirDatasetsNivel(1);
   if (!Form->DisenoModificado()) Form->CargarDiseno();
   if (Form->DisenoVacio()) throw Exception(QStringLiteral("No se ha definido ningún diseño para el informe actual."));
+  ComprobarParametros(Form);
   // The report walks the rows; each grid is back on its row afterwards.
   std::deque<TWalkGuard> recorridos;
   for (TReportDataSet* fr : Form->DatasetsInforme()) {

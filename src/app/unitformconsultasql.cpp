@@ -66,6 +66,10 @@ void TFormConsultaSQL::CreateComponents() {
   SetCaption(QStringLiteral("Consultas SQL"));
   PanelCab->SetHeight(288);
   PanelCab->SetAlign(alClient);
+  PCCab->Pages(0)->SetBorderWidth(4);
+  LblSql = Make<TLabel>(this, PCCab->Pages(0), QStringLiteral("LblSql"));
+  LblSql->SetCaption(QStringLiteral("Instrucción SQL, o nombre de tabla o procedimiento:"));
+  LblSql->SetAlign(alTop);
   MemoSql = Make<TMemo>(this, PCCab->Pages(0), QStringLiteral("MemoSql"));
   MemoSql->SetText(QString());
   MemoSql->SetAlign(alClient);
@@ -76,6 +80,11 @@ void TFormConsultaSQL::CreateComponents() {
 void TFormConsultaSQL::FormCreate(QObject* Sender) {
   TFormCabLinDet::FormCreate(Sender);
   SetListaPermitida(false);
+}
+
+void TFormConsultaSQL::DoShow() {
+  TFormCabLinDet::DoShow();
+  SetActiveControl(MemoSql);
 }
 
 void TFormConsultaSQL::BtnAceptarClick(QObject*) {

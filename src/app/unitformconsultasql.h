@@ -7,6 +7,7 @@
 
 namespace ov {
 
+class TLabel;
 class TMemo;
 
 class TFormConsultaSQL : public TFormCabLinDet {
@@ -16,6 +17,7 @@ class TFormConsultaSQL : public TFormCabLinDet {
  public:
   explicit TFormConsultaSQL(ComponentCore* owner = nullptr);
 
+  TLabel* LblSql = nullptr;
   TMemo* MemoSql = nullptr;
 
   // Interprets and runs the memo's text. Errors reach the caller with nothing committed and the
@@ -26,6 +28,8 @@ class TFormConsultaSQL : public TFormCabLinDet {
  protected:
   void CreateComponents() override;
   void FormCreate(QObject* Sender) override;
+  // The memo takes what is typed at once.
+  void DoShow() override;
 
  private:
   void Interpretar();

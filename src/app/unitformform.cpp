@@ -269,6 +269,8 @@ void TFormForm::CreateComponents() {
     ctrl->SetDataField(QLatin1String(campo));
     ctrl->SetBounds(129 * (columna + 1), 3 + 23 * fila, 120, 20);
     ctrl->SetReadOnly(soloLectura);
+    // Tab passes over what cannot be typed into.
+    ctrl->SetTabStop(!soloLectura);
     CrearLabelPropio(this, ctrl)->SetName(QStringLiteral("Lbl") + QLatin1String(campo));
   };
   // The name beside its code, clear of the code's lookup button.

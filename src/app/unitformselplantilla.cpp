@@ -47,6 +47,8 @@ void TFormSelPlantilla::FormCreate(QObject* Sender) {
 void TFormSelPlantilla::Mostrar(TKelIBQuery* Query) {
   DS->SetDataSet(Query);
   Query->Open();
+  // Enter chooses at once.
+  SetActiveControl(GridSel);
 }
 
 void TFormSelPlantilla::ModoCrear() { Mostrar(IBQSelPlantilla); }

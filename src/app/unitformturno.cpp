@@ -122,6 +122,8 @@ void TFormTurno::CreateComponents() {
   SetName(QStringLiteral("FormTurno"));
   SetCaption(QStringLiteral("Turnos"));
   SetWidth(900);
+  // The shifts above their agenda, not the list of shifts (F5 still shows it).
+  SetListaInicial(false);
 
   Cab->WriteTableName(QStringLiteral("OV_TURNO_CAB"));
   Cab->SetDelayCommit(true);
@@ -268,6 +270,10 @@ void TFormTurno::LinAfterOpen(TDataSet*) {
         campo->SetDisplayWidth(caracteres);
         campo->SetDisplayLabel(columna->Etiqueta);
         campo->SetVisible(columna->Visible);
+      } else if (campo->FieldName() == QLatin1String("VALOR_CLAVE")) {
+        // Each row is labelled by its shift, before its slots.
+        campo->SetDisplayLabel(QStringLiteral("Turno"));
+        campo->SetVisible(true);
       } else {
         campo->SetVisible(false);
       }
@@ -281,7 +287,13 @@ void TFormTurno::AccionDiferida(TMessage& Message) {
   if (Message.WParam.Int() != 0 || !Lin->Active()) return;
   GridLinGeneral->setUpdatesEnabled(false);
   auto restaurar = qScopeGuard([this] { GridLinGeneral->setUpdatesEnabled(true); });
-  GridLinGeneral->SetSelectedIndex(0);
+  for (int i = 0; i < GridLinGeneral->Columns().Count(); ++i) {
+    TField* campo = GridLinGeneral->Columns().Items(i)->Field();
+    if (campo && EsColumnaAgenda(campo->FieldName())) {
+      GridLinGeneral->SetSelectedIndex(i);
+      break;
+    }
+  }
 }
 
 void TFormTurno::LinAfterScroll(TDataSet*) {

@@ -6,6 +6,7 @@
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "framework/keldbedit.h"
+#include "framework/unitformbase.h"
 #include "framework/unitkeldlgsimpletextbox.h"
 #include "framework/unitkelformbase.h"
 #include "framework/vetrautilswin.h"
@@ -96,7 +97,11 @@ TKelDBGrid::TKelDBGrid(ComponentCore* owner, QWidget* parent)
 bool TKelDBGrid::SortData(TField* field, bool descending) {
   auto* fuente = qobject_cast<TKelDataSource*>(DataSource());
   if (!fuente) return TDBGrid::SortData(field, descending);
+  // The rows are read again in the new order; the current record stays the current one.
+  TDataSet* dataSet = fuente->DataSet();
+  const TRegistroActual actual(dataSet);
   fuente->OrdenarPor(field->FieldName(), !descending);
+  if (dataSet->Active()) actual.Volver(dataSet);
   return true;
 }
 
@@ -263,7 +268,12 @@ void TKelDBGrid::DoExit() {
 void TKelDBGrid::BeforeMoveSelection(int col, int row) {
   TDBGrid::BeforeMoveSelection(col, row);
   TDataSet* dataSet = DataSet();
-  if ((col != Col() || row != Row()) && dataSet && IsEditState(dataSet->State())) PostCampo(SelectedField());
+  if ((col == Col() && row == Row()) || !dataSet || !IsEditState(dataSet->State())) return;
+  // A new record with nothing typed (the editor's text counted) is not posted: it is dropped
+  // when its row is left.
+  UpdateData();
+  if (dataSet->State() == dsInsert && !dataSet->Modified()) return;
+  PostCampo(SelectedField());
 }
 
 void TKelDBGrid::PostCampo(TField* field) {

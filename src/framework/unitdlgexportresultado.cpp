@@ -37,6 +37,10 @@ void TDlgExportResultado::CreateComponents() {
   SetCaption(QStringLiteral("Exportar"));
   SetBounds(Left(), Top(), 606, 390);
   SetBorderStyle(bsSizeable);
+  // The file's path reads whole at the message box's size, not at the output dialog's.
+  TFont fuente = LblMsg->Font();
+  fuente.SetHeight(16);
+  LblMsg->SetFont(fuente);
   BtnCancelar->SetVisible(false);
   // Placed in the design's width: the bottom panel takes it only when the dialog is shown.
   BtnAceptar->SetAnchors(akTop | akLeft);

@@ -22,6 +22,8 @@ void TDlgMensajes::CreateComponents() {
   XMLPropStorage()->SetSessionProperties(QStringLiteral("Height;Left;Top;Width;WindowState"));
   PanelBottom->SetVisible(false);
   MemoMsg->SetAlign(alClient);
+  // Until the first message, what the window is for.
+  MemoMsg->setPlaceholderText(QStringLiteral("Aquí aparecen los mensajes que otros programas envían a este puesto."));
 }
 
 void TDlgMensajes::FormCreate(QObject* Sender) {

@@ -89,6 +89,8 @@ class TFormCabLinDet : public TFormChild {
   bool ListaPermitida() const { return listaPermitida_; }
   void SetListaPermitida(bool Value) { listaPermitida_ = Value; }
   bool ListaInicial() const { return listaInicial_; }
+  // False: the form opens in its record view, whatever the number of rows.
+  void SetListaInicial(bool Value) { listaInicial_ = Value; }
   int AlturaOriginal() const { return alturaOriginal_; }
   int AnchoCab() const { return anchoCab_; }
   int AltoCab() const { return altoCab_; }

@@ -217,6 +217,16 @@ void TFormChild::FormPonerTitulo(QObject*) {
     if (texto.size() > 80) texto = texto.left(80) + QStringLiteral("[...]");
   }
   if (StatusBar->Panels(0).Text() != texto) StatusBar->Panels(0).SetText(texto);
+  const QString filtro = ConFiltro() ? QStringLiteral("Filtro activo") : QString();
+  if (StatusBar->Panels(1).Text() != filtro) StatusBar->Panels(1).SetText(filtro);
+}
+
+bool TFormChild::ConFiltro() const {
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* fuente = qobject_cast<TKelDataSource*>(ObjectOf(Components(i)));
+    if (fuente && fuente->Filtros().Count() > 0 && fuente->DataSet() && fuente->DataSet()->Active()) return true;
+  }
+  return false;
 }
 
 QString TFormChild::ClaveRegistro() const {

@@ -62,8 +62,10 @@ class TFormChild : public TFormBase {
   void AplicarFiltroArbol(TTimer* Timer);
   // True while the filter panel is built or its choice applied.
   bool Filtrando() const { return filtrando_; }
-  // The status bar's text: the focused field's label and value.
+  // The status bar's text: the focused field's label and value, and whether a filter is on.
   virtual void FormPonerTitulo(QObject* Sender);
+  // A data source of the form shows filtered rows (the status bar says so).
+  bool ConFiltro() const;
 
  protected:
   void CreateComponents() override;

@@ -74,7 +74,11 @@ void TFormSel::TomarSeleccion(QObject*) {
   TDataSet* destino = campo->DataSet();
   if (destino && !IsEditState(destino->State())) {
     try {
+      // Editing an empty dataset inserts; one that posts its new key at once is browsing that
+      // record afterwards and is edited again.
+      const bool vacio = destino->Active() && destino->IsEmpty();
       destino->Edit();
+      if (vacio && destino->State() == dsBrowse && !destino->IsEmpty()) destino->Edit();
     } catch (const std::exception&) {
     }
   }

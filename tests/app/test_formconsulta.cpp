@@ -423,6 +423,30 @@ TEST_F(FormConsultaTest, AceptarOnAMenuEntryPreviewsTheReportWithItsRows) {
   }
 }
 
+// Left empty, the dates are named instead of an empty report, and the form stays for them. The
+// report's title is the form's without the current row that the form's caption shows.
+TEST_F(FormConsultaTest, EmptyDatesAreNamedAndTheTitleCarriesNoRow) {
+  QPointer<TFormConsulta> form = Abrir("ID_COMANDO=2");
+  ASSERT_TRUE(form);
+  EXPECT_EQ(ErrorOf([&] { ImprimirInforme(form, false); }),
+            "No hay datos para el informe: falta indicar Desde, Hasta.");
+  ASSERT_TRUE(form);
+  TKelMemoryTable* parametros = form->TablasParametros().front();
+  parametros->Edit();
+  parametros->FieldByName("P_FECHA_DESDE")->SetAsString("01/03/2025");
+  parametros->FieldByName("P_FECHA_HASTA")->SetAsString("11/03/2025");
+  parametros->Post();
+  form->AbrirDatasetsNivel(1);
+  form->FormPonerTitulo(form);
+  const QString caption = form->Caption();
+  QString titulo;
+  EnLaPrevia([&](TReportPreviewForm&) { titulo = form->frReport41->PreparedReport().title; });
+  ImprimirInforme(form, false);
+  ProcessPosted();
+  EXPECT_TRUE(titulo.endsWith("Albaranes entre fechas")) << titulo.toStdString();
+  EXPECT_TRUE(caption.startsWith(titulo + " - ")) << caption.toStdString();
+}
+
 TEST_F(FormConsultaTest, ReportRowsAreFoundOrMadeOnce) {
   Exec({"delete from VW_TPV_INFORME_FR where CODIGO not in ('INF000001', 'INF000002')"});
   const QString sql = "select CODIGO, DESCRIPCION, ID_COMANDO from VW_TPV_INFORME_FR order by CODIGO";

@@ -244,6 +244,18 @@ TEST_F(FormConsultaSQLTest, AnEngineErrorReadsAsTheStatementsErrorWithItsReasonA
   }
 }
 
+// The console opens with the focus in its labelled memo: what is typed goes in.
+TEST_F(FormConsultaSQLTest, OpensWithTheFocusInItsLabelledMemo) {
+  ASSERT_TRUE(ov::testing::ShowAndActivate(consola_));
+  ProcessPosted();
+  EXPECT_TRUE(consola_->MemoSql->hasFocus());
+  ov::testing::KeysTo(consola_, "select");
+  EXPECT_EQ(consola_->MemoSql->Text(), "select");
+  ASSERT_TRUE(consola_->LblSql);
+  EXPECT_TRUE(consola_->LblSql->isVisible());
+  EXPECT_LT(consola_->LblSql->y(), consola_->MemoSql->y());
+}
+
 TEST_F(FormConsultaSQLTest, Screenshot) {
   consola_->MemoSql->SetText("select ID, NOMBRE from CONSOLA order by ID");
   consola_->BtnAceptar->click();

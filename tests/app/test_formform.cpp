@@ -24,6 +24,7 @@
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "framework/unitformbase.h"
+#include "framework/unitformseltab.h"
 #include "platform/classregistry.h"
 #include "platform/dbgui/dbctrls.h"
 #include "platform/fields.h"
@@ -334,15 +335,15 @@ TEST_F(FormFormTest, TheChooserListsConfirmedTemplatesAndExistingDocuments) {
   EXPECT_EQ(sel->GridSel->DataSource(), sel->DS);
 }
 
-// The chooser shows no menu bar of the program, and Enter on the name of a template opens a new
-// document of it, as a double click does.
+// The chooser shows no menu bar of the program, and Enter, without a click first, opens a new
+// document of the chosen template, as a double click does.
 TEST_F(FormFormTest, EnterInTheChooserOpensTheChosenTemplateAndNoMenuBarShows) {
   QPointer<TFormSelPlantilla> sel = Abrir<TFormSelPlantilla>(QString());
   sel->ModoCrear();
   ASSERT_TRUE(ov::testing::ShowAndActivate(sel));
   EXPECT_TRUE(!sel->MenuBar() || !sel->MenuBar()->isVisible());
+  EXPECT_TRUE(sel->GridSel->hasFocus());
   ASSERT_TRUE(sel->DS->DataSet()->Locate("S_COD_PLANTILLA", "REVDIA", {}));
-  sel->SetActiveControl(sel->GridSel);
   sel->GridSel->SetSelectedIndex(1);
   ov::testing::KeyTo(sel, Qt::Key_Return);
   ProcessPosted();
@@ -829,6 +830,48 @@ TEST_F(FormFormTest, TheNamesStandClearOfTheCodesAndTheirButtons) {
     EXPECT_GE(nombre->Left(), codigo->Left() + codigo->Width() + codigo->ButtonWidth());
     EXPECT_LT(std::abs(nombre->Top() - codigo->Top()), codigo->Height());
   }
+}
+
+// F6 on the first field of a new, empty document: the chosen row's value is written into the
+// document made for it, as once the document exists.
+TEST_F(FormFormTest, F6OnANewEmptyDocumentWritesTheChosenValue) {
+  QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+  ASSERT_TRUE(form);
+  TDataSet* cab = form->Arbol()->DataSet;
+  ASSERT_TRUE(cab && cab->Active() && cab->IsEmpty());
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  form->CtrlSYS_COD_ACTIVO->setFocus();
+  ov::testing::KeyTo(form, Qt::Key_F6);
+  QPointer<TFormSelTab> sel;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* s = qobject_cast<TFormSelTab*>(w); s && ObjectOf(s->Owner()) == form) sel = s;
+  ASSERT_TRUE(sel);
+  TDataSet* filas = sel->GridSel->DataSet();
+  ASSERT_TRUE(filas->Locate("CODIGO", "TORNO1", {}));
+  sel->BtnAceptar->click();
+  ProcessPosted();
+  EXPECT_FALSE(sel && sel->isVisible());
+  EXPECT_TRUE(form->isEnabled());
+  ASSERT_EQ(cab->RecordCount(), 1);
+  EXPECT_EQ(cab->State(), dsBrowse);
+  EXPECT_EQ(cab->FieldByName("SYS_COD_ACTIVO")->AsString(), "TORNO1");
+  const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+  EXPECT_EQ(Valor("select SYS_COD_ACTIVO from OV_TABLA_DATOS where SYS_NRO_GRID = -1 and SYS_NRO_DOC = " + nro),
+            "TORNO1");
+  delete form.data();
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
+}
+
+// The number and the template of a document are not typed: Tab from the number goes to the first
+// field that takes text.
+TEST_F(FormFormTest, TabFromTheNumberOfANewDocumentGoesToTheAsset) {
+  auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  form->CtrlSYS_NRO_DOC->setFocus();
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  const QWidget* foco = QApplication::focusWidget();
+  EXPECT_EQ(foco, form->CtrlSYS_COD_ACTIVO) << (foco ? foco->objectName().toStdString() : "none");
 }
 
 TEST_F(FormFormTest, Screenshot) {

@@ -148,8 +148,9 @@ TEST_F(FormsFichaTest, WithoutAStoredLayoutTheListShowsItsRows) {
   }
 }
 
-// A click on a column title of a master file's list sorts its rows on that column, a second one
-// the other way; a number column sorts as numbers (5 before 10), whatever its codes read as text.
+// A click on a column title of a master file's list sorts its rows on that column, keeping the
+// current record, a second one the other way; a number column sorts as numbers (5 before 10),
+// whatever its codes read as text.
 TEST_F(FormsFichaTest, ATitleClickInAMasterFilesListSortsItsRowsAndANumberColumnAsNumbers) {
   const struct {
     const char* entrada;
@@ -182,8 +183,12 @@ TEST_F(FormsFichaTest, ATitleClickInAMasterFilesListSortsItsRowsAndANumberColumn
       if (grid->Columns().Items(i)->Field() == cab->FieldByName(c.campo)) columna = i;
     ASSERT_GE(columna, 0);
     const QPoint titulo = grid->CellRect(grid->FixedCols() + columna, 0).center();
+    cab->First();
+    cab->MoveBy(2);
+    const QString actual = cab->Fields().Fields(0)->AsString();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, titulo);
     ProcessPosted();
+    EXPECT_EQ(cab->Fields().Fields(0)->AsString(), actual) << "the current record stays";
     const QStringList ascendente = valores();
     if (!c.ascendente.isEmpty()) {
       EXPECT_EQ(ascendente, c.ascendente);

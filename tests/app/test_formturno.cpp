@@ -97,7 +97,6 @@ class FormTurnoTest : public DemoProgramaSuite<TDMAna> {
     ProcessPosted();
     form_ = qobject_cast<TFormTurno*>(BuscarFormPorClase(&TFormTurno::staticMetaObject));
     ASSERT_TRUE(form_);
-    form_->SetDetalleVisible(false);
     AbrirAgenda();
   }
   void TearDown() override {
@@ -137,7 +136,8 @@ class FormTurnoTest : public DemoProgramaSuite<TDMAna> {
     query.Close();
     return n;
   }
-  void SeleccionarSlot(int slot) { form_->GridLinGeneral->SetSelectedIndex(slot - 1); }
+  // The shift's column comes first, then the slots.
+  void SeleccionarSlot(int slot) { form_->GridLinGeneral->SetSelectedIndex(slot); }
 
   QPointer<TFormTurno> form_;
 };
@@ -153,16 +153,17 @@ TEST_F(FormTurnoTest, TheShiftsAndTheirAgendaShowOnlyWhatTheUserMaySee) {
   ASSERT_EQ(form_->ColumnasAgenda().size(), 24);
   EXPECT_EQ(form_->ColumnasAgenda().first().Etiqueta, "00:00");
   EXPECT_EQ(form_->ColumnasAgenda().last().Etiqueta, "23:00");
-  // Only the slots of the layout show, under their hours, 32 pixels wide.
+  // The shift, then only the slots of the layout under their hours, 32 pixels wide.
   QStringList visibles;
   for (TField* campo : form_->Lin->Fields().List())
     if (campo->Visible()) visibles << campo->FieldName() + "=" + campo->DisplayLabel();
-  EXPECT_EQ(visibles.size(), 24);
-  EXPECT_EQ(visibles.first(), "C1=00:00");
+  EXPECT_EQ(visibles.size(), 25);
+  EXPECT_EQ(visibles.first(), "VALOR_CLAVE=Turno");
+  EXPECT_EQ(visibles.at(1), "C1=00:00");
   EXPECT_EQ(visibles.last(), "C24=23:00");
   EXPECT_FALSE(form_->Lin->FieldByName("C200")->Visible());
-  EXPECT_EQ(form_->GridLinGeneral->Columns().Count(), 24);
-  const int ancho = form_->GridLinGeneral->ColWidths(form_->GridLinGeneral->GridColOf(0));
+  EXPECT_EQ(form_->GridLinGeneral->Columns().Count(), 25);
+  const int ancho = form_->GridLinGeneral->ColWidths(form_->GridLinGeneral->GridColOf(1));
   EXPECT_GE(ancho, 32);
   EXPECT_GE(ancho, form_->GridLinGeneral->fontMetrics().horizontalAdvance("00:00"));
   // Partido: 09:00-13:30 and 16:00-19:30; the hour 13 is half covered.
@@ -173,6 +174,29 @@ TEST_F(FormTurnoTest, TheShiftsAndTheirAgendaShowOnlyWhatTheUserMaySee) {
   } celdas[] = {{9, "KEL$NULO"},  {10, "PAR"}, {13, "PAR"},        {14, "KEL$VARIOS"},
                 {15, "KEL$NULO"}, {17, "PAR"}, {20, "KEL$VARIOS"}, {21, "KEL$NULO"}};
   for (const auto& c : celdas) EXPECT_EQ(Celda(c.slot), c.celda) << c.slot;
+}
+
+// The form opens as the shifts above their agenda, not as the list of shifts; each agenda row
+// shows its shift before its slots, and the first slot is the selected cell.
+TEST_F(FormTurnoTest, OpensWithTheAgendaInViewAndEachRowLabelledByItsShift) {
+  EXPECT_FALSE(form_->GetDetalleVisible());
+  ov::testing::ShowAndActivate(form_);
+  ProcessPosted();
+  TDBGrid* agenda = form_->GridLinGeneral;
+  ASSERT_TRUE(agenda->isVisible());
+  EXPECT_LT(form_->PanelCab->mapTo(form_, QPoint()).y(), agenda->mapTo(form_, QPoint()).y());
+  EXPECT_GE(agenda->VisibleRowCount(), 3) << "the three shifts' rows show";
+  TColumn* turno = agenda->Columns().Items(0);
+  ASSERT_TRUE(turno && turno->Field());
+  EXPECT_EQ(turno->Field()->FieldName(), "VALOR_CLAVE");
+  EXPECT_EQ(turno->Title(), "Turno");
+  ASSERT_TRUE(Fila("TAR"));
+  EXPECT_EQ(turno->Field()->DisplayText(), "TAR");
+  EXPECT_EQ(agenda->SelectedField()->FieldName(), "C1");
+  // F5 still shows the list of shifts.
+  form_->SetDetalleVisible(true);
+  EXPECT_TRUE(form_->GetDetalleVisible());
+  form_->SetDetalleVisible(false);
 }
 
 TEST_F(FormTurnoTest, ANewShiftGetsItsRowInTheAgenda) {
@@ -213,7 +237,7 @@ TEST_F(FormTurnoTest, ClickingACellTogglesTheSlotAndItsPostChangesThePlan) {
   EXPECT_EQ(Celda(6), "KEL$NULO");
   // A real click on the cell of 05:00 in Mañana's row.
   const int fila = form_->GridLinGeneral->Row();
-  const QRect rect = form_->GridLinGeneral->CellRect(form_->GridLinGeneral->GridColOf(5), fila);
+  const QRect rect = form_->GridLinGeneral->CellRect(form_->GridLinGeneral->GridColOf(6), fila);
   QTest::mouseClick(form_->GridLinGeneral->viewport(), Qt::LeftButton, {}, rect.center());
   EXPECT_EQ(Celda(6), "MAN");
   EXPECT_EQ(form_->Lin->State(), dsEdit) << "posted later";
@@ -250,7 +274,7 @@ TEST_F(FormTurnoTest, SpaceInTheAgendaIsAClickAndReachesNothingElse) {
   EXPECT_EQ(Celda(14), "PAR");
   ov::testing::KeyTo(form_, Qt::Key_Space);
   EXPECT_EQ(Celda(14), "KEL$NULO");
-  EXPECT_EQ(form_->GridLinGeneral->SelectedIndex(), 13);
+  EXPECT_EQ(form_->GridLinGeneral->SelectedIndex(), 14);
   form_->Lin->Post();
   EXPECT_EQ(Periodos("PAR", 157, 168), 0);
 }

@@ -367,8 +367,11 @@ class Escritorio : public QObject {
 
 // The exported file is the user's alone under any umask, also once moved.
 TEST_F(KelActionsFormTest, ExportingWritesTheFileAndOffersToMoveIt) {
-  QTemporaryDir exportar, otra;
-  principal_->CarpetaExport = exportar.path();
+  QTemporaryDir raiz, otra;
+  // A folder of a long name: the message still reads whole.
+  const QString exportar = QDir(raiz.path()).filePath("Documentos de la oficina central/Exportaciones de Ovanta");
+  ASSERT_TRUE(QDir().mkpath(exportar));
+  principal_->CarpetaExport = exportar;
   const ScopedUmask mascara(0);
   EXPECT_TRUE(principal_->EjecutarAccion(principal_->Accion("DBExportarExcel")));
   TDlgExportResultado* dlg = nullptr;
@@ -376,12 +379,15 @@ TEST_F(KelActionsFormTest, ExportingWritesTheFileAndOffersToMoveIt) {
     if (auto* d = qobject_cast<TDlgExportResultado*>(Screen()->Forms(i))) dlg = d;
   ASSERT_NE(dlg, nullptr);
   EXPECT_FALSE(form_->isEnabled());
-  EXPECT_EQ(QFileInfo(dlg->Fichero).path(), exportar.path());
+  EXPECT_EQ(QFileInfo(dlg->Fichero).path(), exportar);
   EXPECT_TRUE(QFile::exists(dlg->Fichero));
   EXPECT_EQ(PermissionBits(dlg->Fichero), 0600u);
   EXPECT_EQ(dlg->LblMsg->Caption(),
             QStringLiteral("%1 registros exportados al fichero %2").arg(Filas()).arg(dlg->Fichero));
   SaveScreenshot(dlg, QStringLiteral("exportar"));
+  const TCanvas lienzo(dlg->LblMsg->Font());
+  EXPECT_LE(lienzo.TextHeight(dlg->LblMsg->Caption(), dlg->LblMsg->Width(), tfWordBreak | tfCenter),
+            dlg->LblMsg->Height());
   EXPECT_LE(dlg->BtnCambiar->geometry().right(), dlg->BtnAceptar->geometry().left());
   EXPECT_LE(dlg->BtnAceptar->geometry().right(), dlg->PanelBottom->width());
 
@@ -392,7 +398,7 @@ TEST_F(KelActionsFormTest, ExportingWritesTheFileAndOffersToMoveIt) {
   EXPECT_EQ(dlg->Fichero, QDir(otra.path()).filePath(nombre));
   EXPECT_TRUE(QFile::exists(dlg->Fichero));
   EXPECT_EQ(PermissionBits(dlg->Fichero), 0600u);
-  EXPECT_FALSE(QFile::exists(QDir(exportar.path()).filePath(nombre)));
+  EXPECT_FALSE(QFile::exists(QDir(exportar).filePath(nombre)));
   EXPECT_TRUE(dlg->LblMsg->Caption().endsWith(dlg->Fichero));
   EXPECT_EQ(principal_->CarpetaExport, otra.path());
 

@@ -182,6 +182,20 @@ TEST_F(KelDBGridTest, SpaceAsksForTheFilteredLookup) {
   EXPECT_EQ(principal_->ojear.size(), 1);
 }
 
+// A click into another cell of a new row with nothing typed drops the row instead of posting it
+// (no message for its required field).
+TEST_F(KelDBGridTest, AClickInAnUntouchedNewRowDropsItInsteadOfPostingIt) {
+  tabla_.FieldByName("CODIGO")->SetRequired(true);
+  Mostrar();
+  tabla_.Append();
+  ProcessPosted();
+  const QRect celda = grid_->CellRect(grid_->GridColOf(2), grid_->Row());
+  QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, celda.center());
+  EXPECT_EQ(tabla_.State(), dsBrowse);
+  EXPECT_EQ(tabla_.RecordCount(), 3);
+  tabla_.FieldByName("CODIGO")->SetRequired(false);
+}
+
 TEST_F(KelDBGridTest, RowColoursFromTheMarkerFields) {
   struct Caso {
     const char* rojo;

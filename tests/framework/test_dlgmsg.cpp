@@ -226,6 +226,21 @@ TEST_F(DlgMsgTest, EveryBoxOpensAtTheSamePlaceAndSize) {
   EXPECT_TRUE(disposicion.Valor(QStringLiteral("DlgMsg"), QStringLiteral("Height")).isEmpty());
 }
 
+// The user does not size a box (the window manager offers neither resizing nor maximising); it
+// grows by itself for its details.
+TEST_F(DlgMsgTest, ABoxHasAFixedSizeThatGrowsWithItsDetails) {
+  ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) {
+    EXPECT_EQ(dlg.minimumSize(), dlg.size());
+    EXPECT_EQ(dlg.maximumSize(), dlg.size());
+    const int alto = dlg.height();
+    dlg.BtnDetalles->click();
+    EXPECT_GT(dlg.height(), alto);
+    EXPECT_EQ(dlg.maximumSize(), dlg.size());
+    dlg.BtnAceptar->click();
+  });
+  MostrarMensaje(QStringLiteral("No se puede guardar."), QStringLiteral("lock conflict on no wait transaction"));
+}
+
 TEST_F(DlgMsgTest, ALongMessageScrollsInsteadOfBeingCut) {
   QStringList lineas;
   for (int i = 1; i <= 40; ++i) lineas << QStringLiteral("Línea %1 del informe de errores de la importación").arg(i);

@@ -162,6 +162,20 @@ TEST_F(FormChildTest, TheStatusBarShowsTheFocusedFieldCutAt80Characters) {
   ds->Cancel();
 }
 
+// The status bar says while a filter of the form's rows is on.
+TEST_F(FormChildTest, TheStatusBarSaysWhileAFilterIsOn) {
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  TKelDataSource* fuente = form_->ListaDataSources()[0];
+  form_->PonerTitulo();
+  EXPECT_EQ(form_->StatusBar->Panels(1).Text(), "");
+  fuente->AddFiltro("CODIGO", "ALM01");
+  form_->PonerTitulo();
+  EXPECT_EQ(form_->StatusBar->Panels(1).Text(), "Filtro activo");
+  fuente->BorrarFiltros();
+  form_->PonerTitulo();
+  EXPECT_EQ(form_->StatusBar->Panels(1).Text(), "");
+}
+
 TEST_F(FormChildTest, ATreeShapedTableGetsItsCategoryTreeBesideTheGrid) {
   ASSERT_NE(Abrir("NOMBRE_TABLA=OV_GRUPO_ESTAD_DIC_DATO;TIPO_FORM=REJILLA"), nullptr);
   auto* tree = form_->findChild<TKelDBTreeView*>();

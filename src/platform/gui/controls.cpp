@@ -100,7 +100,11 @@ void ControlCore::SetGeometryClamped(const QRect& rect) {
   const bool resized = size != widget_->size();
   if (widget_->isWindow()) {
     widget_->move(rect.topLeft());
-    widget_->resize(size);
+    // A window the user may not size (a dialog's border) keeps the size the program gives it.
+    if (widget_->minimumSize() == widget_->maximumSize())
+      widget_->setFixedSize(size);
+    else
+      widget_->resize(size);
   } else {
     widget_->setGeometry(QRect(rect.topLeft(), size));
   }

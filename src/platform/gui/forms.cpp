@@ -69,6 +69,11 @@ void TForm::setVisible(bool visible) {
     hiddenBounds_ = NormalBounds();
     hiddenGeometry_ = geometry();
     TWinControl::setVisible(false);
+    if (borderStyle_ == bsDialog) {
+      // Sized freely again until it shows.
+      setMinimumSize(0, 0);
+      setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
     DoHide();
     return;
   }
@@ -95,6 +100,8 @@ void TForm::setVisible(bool visible) {
     LayoutMenuBar();
   }
   RebuildTabChain();
+  // A dialog border does not size: the window manager offers neither resizing nor maximising.
+  if (borderStyle_ == bsDialog) setFixedSize(size());
   TWinControl::setVisible(true);
   if (QWidget* active = activeControl_) active->setFocus(Qt::ActiveWindowFocusReason);
 }
