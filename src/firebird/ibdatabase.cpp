@@ -790,6 +790,7 @@ TIBDatabase* TIBTransaction::SpareDatabase() const {
 }
 
 void TIBTransaction::Begin() {
+  begun_.start();
   if (TIBDatabase* db = SpareDatabase()) {
     db->RequireConnected();
     handle_ = db->TakeSpareTransaction(tpb_);

@@ -19,6 +19,7 @@
 //   or directly when the owner has none.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -353,6 +354,9 @@ class TIBTransaction : public TComponent {
   isc_tr_handle Handle() const { return handle_; }
   // Begins the started transaction on the server when it has not yet.
   isc_tr_handle* HandleAddress();
+  // Milliseconds since the transaction began on the server, which retaining ends do not reset;
+  // -1 while it has not begun there.
+  qint64 ServerAge() const { return handle_ ? begun_.elapsed() : -1; }
 
   // Starts the transaction. The server learns of it at its first use (a statement, a blob, a
   // retaining end), so a transaction committed or rolled back unused costs no call; one that
@@ -418,6 +422,7 @@ class TIBTransaction : public TComponent {
   void UnregisterAllDatabases();
 
   isc_tr_handle handle_ = 0;
+  QElapsedTimer begun_;          // since the server's begin
   bool pending_ = false;         // started, not yet begun on the server
   bool spareable_ = false;       // tpb_ is read-only and read-committed
   bool reservesTables_ = false;  // its parameters reserve tables: it begins at its start
