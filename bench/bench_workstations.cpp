@@ -243,6 +243,8 @@ class TFormAlbaranPuesto : public TFormBase {
     Cab->SetModifySQL(
         {"update CAB_ALBARAN_VENTA set RAZON_SOCIAL = :RAZON_SOCIAL where NRO_ALBARAN = :OLD_NRO_ALBARAN"});
     Cab->PrimaryKeyFields() = QStringList{"NRO_ALBARAN"};
+    // The dictionary numbers both; a new record waits for its fields (the note's number is the bench's).
+    Cab->SetPostSoloAlCambiar(true);
     Lin = Make<TKelIBDataSet>(this, QStringLiteral("Lin"));
     Lin->SetTransaction(IBT());
     Lin->SetSelectSQL(
@@ -252,6 +254,7 @@ class TFormAlbaranPuesto : public TFormBase {
         {"insert into LIN_ALBARAN_VENTA (NRO_ALBARAN, NRO_LINEA, DESCRIPCION, CANTIDAD) "
          "values (:NRO_ALBARAN, :NRO_LINEA, :DESCRIPCION, :CANTIDAD)"});
     Lin->PrimaryKeyFields() = QStringList{"NRO_ALBARAN", "NRO_LINEA"};
+    Lin->SetPostSoloAlCambiar(true);
   }
 };
 
@@ -281,7 +284,7 @@ class PuestoForm : public Puesto {
     QCoreApplication::processEvents();
     if (errorTimer_) std::rethrow_exception(std::exchange(errorTimer_, nullptr));
   }
-  void Poner(TKelIBDataSet* dataSet, const char* campo, const QVariant& valor) {
+  static void Poner(TKelIBDataSet* dataSet, const char* campo, const QVariant& valor) {
     dataSet->FieldByName(QLatin1String(campo))->SetValue(valor);
   }
 
