@@ -3,25 +3,39 @@
 // (--documents per client, 200): open the header dataset of a delivery note, post a new header,
 // post its lines one by one, edit the header, open its lines, and every tenth note a report over
 // the day's lines. As the forms do, each client works in one read-write transaction that every
-// post ends with a commit retaining. The day runs three times: with the transaction open the whole
+// post ends with a commit retaining. The day runs four times: with the transaction open the whole
 // day (a form that is never closed and never stands idle), with a hard commit when a document is
-// closed, and with the idle form's hard commit in a pause after every tenth note. For each it prints the throughput,
+// closed, with the idle form's hard commit in a pause after every tenth note, and in the program's
+// own form (its datasets post and commit as a form's do, the program's event loop runs between two
+// user actions, and the form's idle and age rules end its transaction; --age seconds, 1: the day is
+// a working day compressed into a minute or so, so the age is compressed too). For each it prints the throughput,
 // the errors seen and, from the database header (gstat -h, fbstat on Debian) while the clients are still attached, the
-// gap between the oldest interesting transaction and the next one.
+// gap between the oldest interesting transaction and the next one; for the forms the gap between the
+// oldest snapshot and the next one, which the age rule bounds.
+#include "benchprincipal.h"
+#include "datasets/kelibdataset.h"
 #include "datasets/kelibquery.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
+#include "framework/unitdmprincipal.h"
+#include "framework/unitformbase.h"
+#include "platform/fields.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/make.h"
 #include "testdatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSocketNotifier>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,9 +47,10 @@ using namespace ov;
 constexpr int kLineas = 5;
 
 // When a workstation's transaction ends with a hard commit.
-enum class TCierre { Nunca, AlCerrarDocumento, EnPausa };
+enum class TCierre { Nunca, AlCerrarDocumento, EnPausa, Formulario };
 
-const QStringList kCierres{QStringLiteral("retaining"), QStringLiteral("hard"), QStringLiteral("idle")};
+const QStringList kCierres{QStringLiteral("retaining"), QStringLiteral("hard"), QStringLiteral("idle"),
+                           QStringLiteral("forms")};
 
 struct Jornada {
   int documentos = 0;
@@ -45,9 +60,67 @@ struct Jornada {
 
 // ---- one workstation ---------------------------------------------------------------------------
 
+// A workstation's day: the documents, a report over every ten of them, and what follows an error.
 class Puesto {
  public:
-  Puesto(const QString& conexion, const QString& clave, int numero, TCierre cierre) : numero_(numero), cierre_(cierre) {
+  Puesto(int numero, TCierre cierre) : numero_(numero), cierre_(cierre) {}
+  virtual ~Puesto() = default;
+  Puesto(const Puesto&) = delete;
+  Puesto& operator=(const Puesto&) = delete;
+
+  Jornada Dia(int documentos) {
+    Jornada jornada;
+    for (int i = 0; i < documentos; ++i) {
+      try {
+        Documento(Numero(i));
+        if (i % 10 == 9) {
+          Informe(Numero(i - 9), Numero(i));
+          if (cierre_ == TCierre::EnPausa) Pausa();
+        }
+        ++jornada.documentos;
+      } catch (const std::exception& e) {
+        if (jornada.errores++ == 0) jornada.primerError = QString::fromUtf8(e.what());
+        TrasError();
+      }
+    }
+    return jornada;
+  }
+
+ protected:
+  static constexpr const char* kInforme =
+      "select c.NRO_ALBARAN, count(*), sum(l.CANTIDAD) from CAB_ALBARAN_VENTA c join LIN_ALBARAN_VENTA l "
+      "on l.NRO_ALBARAN = c.NRO_ALBARAN where c.NRO_ALBARAN between :DESDE and :HASTA group by c.NRO_ALBARAN";
+
+  virtual void Documento(int numero) = 0;
+  virtual void Informe(int desde, int hasta) = 0;
+  virtual void Pausa() {}
+  virtual void TrasError() = 0;
+
+  static void Consultar(TKelIBQuery& informe, int desde, int hasta) {
+    informe.Close();
+    informe.ParamByName(QStringLiteral("DESDE"))->SetValue(desde);
+    informe.ParamByName(QStringLiteral("HASTA"))->SetValue(hasta);
+    informe.Open();
+    informe.Last();
+    informe.Close();
+  }
+  QString RazonSocial(int numero) const { return QStringLiteral("Cliente %1 del puesto %2").arg(numero).arg(numero_); }
+  static QString Revisada(int numero) { return QStringLiteral("Cliente revisado %1").arg(numero); }
+  static QString Descripcion(int linea) { return QStringLiteral("Línea %1 del albarán").arg(linea); }
+  TCierre Cierre() const { return cierre_; }
+
+ private:
+  // The notes of each run, workstation and day never meet.
+  int Numero(int i) const { return 1000000 + int(cierre_) * 4000000 + numero_ * 100000 + i; }
+
+  int numero_;
+  TCierre cierre_;
+};
+
+// A workstation whose statements are written by hand, as a form's would be, on one transaction.
+class PuestoSQL : public Puesto {
+ public:
+  PuestoSQL(const QString& conexion, const QString& clave, int numero, TCierre cierre) : Puesto(numero, cierre) {
     db_.SetDatabaseName(conexion);
     db_.Params().Assign(QStringList{"user_name=SYSDBA", "password=" + clave, "lc_ctype=WIN1252"});
     db_.SetLoginPrompt(false);
@@ -64,37 +137,18 @@ class Puesto {
         QStringLiteral("select * from LIN_ALBARAN_VENTA where NRO_ALBARAN = :NRO_ALBARAN order by NRO_LINEA"));
     informe_.SetDatabase(&db_);
     informe_.SetTransaction(&tr_);
-    informe_.SQL()->SetText(QStringLiteral(
-        "select c.NRO_ALBARAN, count(*), sum(l.CANTIDAD) from CAB_ALBARAN_VENTA c join LIN_ALBARAN_VENTA l "
-        "on l.NRO_ALBARAN = c.NRO_ALBARAN where c.NRO_ALBARAN between :DESDE and :HASTA group by c.NRO_ALBARAN"));
+    informe_.SQL()->SetText(QLatin1String(kInforme));
   }
 
-  ~Puesto() {
+  ~PuestoSQL() override {
     if (tr_.Active()) tr_.Commit();
     db_.SetConnected(false);
   }
 
-  Jornada Dia(int documentos) {
-    Jornada jornada;
-    for (int i = 0; i < documentos; ++i) {
-      try {
-        Documento(Numero(i));
-        if (i % 10 == 9) {
-          Informe(Numero(i - 9), Numero(i));
-          if (cierre_ == TCierre::EnPausa) Pausa();
-        }
-        ++jornada.documentos;
-      } catch (const std::exception& e) {
-        if (jornada.errores++ == 0) jornada.primerError = QString::fromUtf8(e.what());
-        if (tr_.Active()) tr_.RollbackRetaining();
-      }
-    }
-    return jornada;
-  }
-
  private:
-  // The notes of each run, workstation and day never meet.
-  int Numero(int i) const { return 1000000 + int(cierre_) * 4000000 + numero_ * 100000 + i; }
+  void TrasError() override {
+    if (tr_.Active()) tr_.RollbackRetaining();
+  }
 
   void Ejecutar(const QString& sql, const QVariantList& valores) {
     TIBSQL sentencia;
@@ -113,26 +167,26 @@ class Puesto {
     tr_.CommitRetaining();
   }
 
-  void Documento(int numero) {
+  void Documento(int numero) override {
     cabecera_.Close();
     cabecera_.ParamByName(QStringLiteral("NRO_ALBARAN"))->SetValue(numero);
     cabecera_.Open();
     Grabar(QStringLiteral("insert into CAB_ALBARAN_VENTA (NRO_ALBARAN, RAZON_SOCIAL) values (:N, :R)"),
-           {numero, QStringLiteral("Cliente %1 del puesto %2").arg(numero).arg(numero_)});
+           {numero, RazonSocial(numero)});
     for (int l = 1; l <= kLineas; ++l) {
       Grabar(QStringLiteral("insert into LIN_ALBARAN_VENTA (NRO_ALBARAN, NRO_LINEA, DESCRIPCION, CANTIDAD) "
                             "values (:N, :L, :D, :C)"),
-             {numero, l * 10000, QStringLiteral("Línea %1 del albarán").arg(l), l});
+             {numero, l * 10000, Descripcion(l), l});
     }
     Grabar(QStringLiteral("update CAB_ALBARAN_VENTA set RAZON_SOCIAL = :R where NRO_ALBARAN = :N"),
-           {QStringLiteral("Cliente revisado %1").arg(numero), numero});
+           {Revisada(numero), numero});
     lineas_.Close();
     lineas_.ParamByName(QStringLiteral("NRO_ALBARAN"))->SetValue(numero);
     lineas_.Open();
     lineas_.Last();
     if (lineas_.RecordCount() != kLineas) throw std::runtime_error("the lines of the note are not all there");
     // The document is closed: with a hard commit, the transaction starts again.
-    if (cierre_ == TCierre::AlCerrarDocumento) {
+    if (Cierre() == TCierre::AlCerrarDocumento) {
       cabecera_.Close();
       lineas_.Close();
       tr_.Commit();
@@ -142,7 +196,7 @@ class Puesto {
 
   // The workstation stands idle longer than SegundosInactividad: its form commits and opens its
   // datasets again at their records.
-  void Pausa() {
+  void Pausa() override {
     tr_.Commit();
     tr_.StartTransaction();
     cabecera_.Open();
@@ -150,39 +204,160 @@ class Puesto {
     lineas_.Last();
   }
 
-  void Informe(int desde, int hasta) {
-    informe_.Close();
-    informe_.ParamByName(QStringLiteral("DESDE"))->SetValue(desde);
-    informe_.ParamByName(QStringLiteral("HASTA"))->SetValue(hasta);
-    informe_.Open();
-    informe_.Last();
-    informe_.Close();
-  }
+  void Informe(int desde, int hasta) override { Consultar(informe_, desde, hasta); }
 
-  int numero_;
-  TCierre cierre_;
   TIBDatabase db_;
   TIBTransaction tr_;
   TKelIBQuery cabecera_, lineas_, informe_;
 };
 
-// The client process: its day, a line with its figures, then it stays attached until its
-// standard input closes.
+// The delivery note in a form of the program: its header and its lines on the form's transaction,
+// posted and committed by the datasets as a form's are.
+class TFormAlbaranPuesto : public TFormBase {
+  Q_OBJECT
+ public:
+  using TFormBase::TFormBase;
+  TKelIBDataSet* Cab = nullptr;
+  TKelIBDataSet* Lin = nullptr;
+  int Numero = 0;
+
+  // The header and lines of a note, as a form opens them for it.
+  void Abrir(TKelIBDataSet* dataSet, int numero) {
+    Numero = numero;
+    dataSet->Close();
+    AbrirTrasCommit(dataSet);
+  }
+  void AbrirTrasCommit(TDataSet* DataSet) override {
+    qobject_cast<TKelIBDataSet*>(DataSet)->Params()->ByName(QStringLiteral("NRO_ALBARAN"))->SetAsInt64(Numero);
+    DataSet->Open();
+  }
+
+ protected:
+  void CreateComponents() override {
+    TFormBase::CreateComponents();
+    Cab = Make<TKelIBDataSet>(this, QStringLiteral("Cab"));
+    Cab->SetTransaction(IBT());
+    Cab->SetSelectSQL({"select NRO_ALBARAN, RAZON_SOCIAL from CAB_ALBARAN_VENTA where NRO_ALBARAN = :NRO_ALBARAN"});
+    Cab->SetInsertSQL(
+        {"insert into CAB_ALBARAN_VENTA (NRO_ALBARAN, RAZON_SOCIAL) values (:NRO_ALBARAN, :RAZON_SOCIAL)"});
+    Cab->SetModifySQL(
+        {"update CAB_ALBARAN_VENTA set RAZON_SOCIAL = :RAZON_SOCIAL where NRO_ALBARAN = :OLD_NRO_ALBARAN"});
+    Cab->PrimaryKeyFields() = QStringList{"NRO_ALBARAN"};
+    // The dictionary numbers both; a new record waits for its fields (the note's number is the bench's).
+    Cab->SetPostSoloAlCambiar(true);
+    Lin = Make<TKelIBDataSet>(this, QStringLiteral("Lin"));
+    Lin->SetTransaction(IBT());
+    Lin->SetSelectSQL(
+        {"select NRO_ALBARAN, NRO_LINEA, DESCRIPCION, CANTIDAD from LIN_ALBARAN_VENTA "
+         "where NRO_ALBARAN = :NRO_ALBARAN order by NRO_LINEA"});
+    Lin->SetInsertSQL(
+        {"insert into LIN_ALBARAN_VENTA (NRO_ALBARAN, NRO_LINEA, DESCRIPCION, CANTIDAD) "
+         "values (:NRO_ALBARAN, :NRO_LINEA, :DESCRIPCION, :CANTIDAD)"});
+    Lin->PrimaryKeyFields() = QStringList{"NRO_ALBARAN", "NRO_LINEA"};
+    Lin->SetPostSoloAlCambiar(true);
+  }
+};
+
+// A workstation in the program: its main data module and the note's form, configured with the age.
+class PuestoForm : public Puesto {
+ public:
+  PuestoForm(const QString& conexion, const QString& clave, int numero, int edad)
+      : Puesto(numero, TCierre::Formulario), principal_([&](TDMPrincipal& dm) {
+          dm.Conexion = conexion;
+          dm.Usuario = QStringLiteral("SYSDBA");
+          dm.Clave = clave;
+          dm.SegundosMaxTransaccion = edad;
+        }) {
+    // An error of the form's timers counts as the day's; the program would show it.
+    principal_.DM()->SetOnException([this](QObject*, const std::exception_ptr& error) { errorTimer_ = error; });
+    form_ = Application()->CreateForm<TFormAlbaranPuesto>();
+    informe_.SetDatabase(form_->IBT()->DefaultDatabase());
+    informe_.SetTransaction(form_->IBT());
+    informe_.SQL()->SetText(QLatin1String(kInforme));
+  }
+
+  ~PuestoForm() override { delete form_; }
+
+ private:
+  // Between two actions of the user the program's event loop runs, its timers among them.
+  void Entre() {
+    QCoreApplication::processEvents();
+    if (errorTimer_) std::rethrow_exception(std::exchange(errorTimer_, nullptr));
+  }
+  static void Poner(TKelIBDataSet* dataSet, const char* campo, const QVariant& valor) {
+    dataSet->FieldByName(QLatin1String(campo))->SetValue(valor);
+  }
+
+  void Documento(int numero) override {
+    form_->Abrir(form_->Cab, numero);
+    form_->Cab->Insert();
+    Poner(form_->Cab, "NRO_ALBARAN", numero);
+    Poner(form_->Cab, "RAZON_SOCIAL", RazonSocial(numero));
+    form_->Cab->Post();
+    Entre();
+    form_->Abrir(form_->Lin, numero);
+    for (int l = 1; l <= kLineas; ++l) {
+      form_->Lin->Append();
+      Poner(form_->Lin, "NRO_ALBARAN", numero);
+      Poner(form_->Lin, "NRO_LINEA", l * 10000);
+      Poner(form_->Lin, "DESCRIPCION", Descripcion(l));
+      Poner(form_->Lin, "CANTIDAD", l);
+      form_->Lin->Post();
+      Entre();
+    }
+    form_->Cab->Edit();
+    Poner(form_->Cab, "RAZON_SOCIAL", Revisada(numero));
+    form_->Cab->Post();
+    Entre();
+    form_->Abrir(form_->Lin, numero);
+    form_->Lin->Last();
+    if (form_->Lin->RecordCount() != kLineas) throw std::runtime_error("the lines of the note are not all there");
+  }
+
+  void Informe(int desde, int hasta) override {
+    Consultar(informe_, desde, hasta);
+    Entre();
+  }
+
+  void TrasError() override { form_->CancelDatasets(); }
+
+  bench::Principal<TDMPrincipal> principal_;
+  TFormAlbaranPuesto* form_ = nullptr;
+  TKelIBQuery informe_;
+  std::exception_ptr errorTimer_;
+};
+
+// After the day the workstation stays attached, its event loop running (a form's timers), until
+// its standard input closes.
+void Esperar() {
+  QEventLoop loop;
+  QSocketNotifier entrada(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&entrada, &QSocketNotifier::activated, &loop, [&loop] {
+    char buffer[256];
+    if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) loop.quit();
+  });
+  loop.exec();
+}
+
+// The client process: its day, a line with its figures, then it waits.
 int Cliente(const QStringList& args) {
   const int numero = args.value(3).toInt();
   const int documentos = args.value(4).toInt();
   const auto cierre = TCierre(std::max(0, int(kCierres.indexOf(args.value(5)))));
   try {
-    Puesto puesto(args.value(1), args.value(2), numero, cierre);
+    std::unique_ptr<Puesto> puesto;
+    if (cierre == TCierre::Formulario)
+      puesto = std::make_unique<PuestoForm>(args.value(1), args.value(2), numero, args.value(6).toInt());
+    else
+      puesto = std::make_unique<PuestoSQL>(args.value(1), args.value(2), numero, cierre);
     QElapsedTimer reloj;
     reloj.start();
-    const Jornada jornada = puesto.Dia(documentos);
+    const Jornada jornada = puesto->Dia(documentos);
     const double segundos = double(reloj.nsecsElapsed()) / 1e9;
     std::printf("HECHO %d %d %.3f %s\n", jornada.documentos, jornada.errores, segundos,
                 jornada.primerError.simplified().toUtf8().constData());
     std::fflush(stdout);
-    std::string linea;
-    std::getline(std::cin, linea);
+    Esperar();
     return 0;
   } catch (const std::exception& e) {
     std::printf("FALLO %s\n", e.what());
@@ -215,7 +390,7 @@ struct Resultado {
   Cabecera antes, durante, despues;
 };
 
-Resultado Correr(const QString& conexion, const QString& path, int clientes, int documentos, TCierre cierre) {
+Resultado Correr(const QString& conexion, const QString& path, int clientes, int documentos, TCierre cierre, int edad) {
   Resultado r;
   r.antes = LeerCabecera(path);
   std::vector<std::unique_ptr<QProcess>> procesos;
@@ -226,7 +401,7 @@ Resultado Correr(const QString& conexion, const QString& path, int clientes, int
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start(QCoreApplication::applicationFilePath(),
              {QStringLiteral("--client"), conexion, test::FirebirdServer::Password(), QString::number(c),
-              QString::number(documentos), kCierres[int(cierre)]});
+              QString::number(documentos), kCierres[int(cierre)], QString::number(edad)});
     procesos.push_back(std::move(p));
   }
   for (auto& p : procesos) {
@@ -270,13 +445,16 @@ void Imprimir(const char* titulo, const Resultado& r, int clientes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  const QStringList args = app.arguments();
+  // The forms of the program run offscreen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TApplication app(argc, argv);
+  const QStringList args = QCoreApplication::arguments();
   if (args.value(1) == QLatin1String("--client")) return Cliente(args.mid(1));
-  int clientes = 8, documentos = 200;
+  int clientes = 8, documentos = 200, edad = 1;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--clients") == 0) clientes = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--documents") == 0) documentos = std::clamp(std::atoi(argv[i + 1]), 10, 99990);
+    if (std::strcmp(argv[i], "--age") == 0) edad = std::max(1, std::atoi(argv[i + 1]));
   }
   try {
     auto database = test::TestDatabase::Create(QStringLiteral("bench_workstations"),
@@ -284,7 +462,7 @@ int main(int argc, char** argv) {
     std::printf("%d workstations on a loopback server, %d delivery notes each (%d lines, a report every 10)\n",
                 clientes, documentos, kLineas);
     const auto dia = [&](TCierre cierre, const char* titulo) {
-      const Resultado r = Correr(database->ConnectionString(), database->Path(), clientes, documentos, cierre);
+      const Resultado r = Correr(database->ConnectionString(), database->Path(), clientes, documentos, cierre, edad);
       Imprimir(titulo, r, clientes);
       return r;
     };
@@ -292,14 +470,24 @@ int main(int argc, char** argv) {
         dia(TCierre::Nunca, "With one transaction per workstation open all day, commit retaining at each post");
     const Resultado hard = dia(TCierre::AlCerrarDocumento, "With a hard commit when a document is closed");
     const Resultado idle = dia(TCierre::EnPausa, "With the idle form's hard commit in a pause after every tenth note");
+    const std::string titulo = "In the program's form, its transaction ended by the age rule at " +
+                               std::to_string(edad) + " s (SegundosMaxTransaccion)";
+    const Resultado forms = dia(TCierre::Formulario, titulo.c_str());
     const auto gap = [](const Resultado& r) { return (long long)(r.durante.next - r.durante.oit); };
     std::printf(
         "The gap at the end of the day grows with the day's work when the transactions stay open: %s "
         "(%lld against %lld with the hard commit and %lld with the idle commit)\n",
         gap(retaining) > 10 * gap(hard) ? "yes" : "no", gap(retaining), gap(hard), gap(idle));
-    return retaining.errores + hard.errores + idle.errores == 0 ? 0 : 2;
+    const long long snapshot = forms.durante.next - forms.durante.ost;
+    std::printf("forms-mode oldest-snapshot gap: %lld\n", snapshot);
+    std::printf("(goal with 8 clients: at most 2000; with one transaction open all day it is %lld)\n",
+                (long long)(retaining.durante.next - retaining.durante.ost));
+    const bool objetivo = clientes != 8 || snapshot <= 2000;
+    return retaining.errores + hard.errores + idle.errores + forms.errores == 0 && objetivo ? 0 : 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_workstations: %s\n", e.what());
     return 1;
   }
 }
+
+#include "bench_workstations.moc"

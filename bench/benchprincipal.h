@@ -8,6 +8,7 @@
 #include "platform/gui/guiapplication.h"
 #include "testdatabase.h"
 
+#include <functional>
 #include <memory>
 
 namespace ov::bench {
@@ -21,24 +22,29 @@ template <class Base>
 class TDMPrincipalBench : public Base {
  public:
   using Base::Base;
-  static inline const test::TestDatabase* database = nullptr;
+  // Sets the configuration while the module is made.
+  static inline std::function<void(TDMPrincipal&)> configurar;
 
  protected:
-  void ReadConfig() override {
-    this->Conexion = database->ConnectionString();
-    this->Usuario = database->User();
-    this->Clave = database->Password();
-  }
+  void ReadConfig() override { configurar(*this); }
 };
 
 // The main form and the main data module (of class Base) on the database, freed in reverse order.
 template <class Base>
 class Principal {
  public:
-  explicit Principal(const test::TestDatabase& database) {
-    TDMPrincipalBench<Base>::database = &database;
+  explicit Principal(const test::TestDatabase& database)
+      : Principal([&database](TDMPrincipal& dm) {
+          dm.Conexion = database.ConnectionString();
+          dm.Usuario = database.User();
+          dm.Clave = database.Password();
+        }) {}
+  // The configuration given by the caller.
+  explicit Principal(std::function<void(TDMPrincipal&)> configurar) {
+    TDMPrincipalBench<Base>::configurar = std::move(configurar);
     form_ = Application()->CreateForm<TFormPrincipalBench>();
     dm_.reset(PhasedFactory::Run(std::make_unique<TDMPrincipalBench<Base>>(nullptr)));
+    TDMPrincipalBench<Base>::configurar = nullptr;
   }
   ~Principal() {
     dm_.reset();
@@ -47,6 +53,7 @@ class Principal {
   Principal(const Principal&) = delete;
   Principal& operator=(const Principal&) = delete;
   TFormPrincipalBench* Form() const { return form_; }
+  TDMPrincipal* DM() const { return dm_.get(); }
 
  private:
   TFormPrincipalBench* form_ = nullptr;

@@ -751,6 +751,7 @@ TIBDatabase* TIBTransaction::SpareDatabase() const {
 
 // A read-committed read takes a spare transaction of its database when there is one.
 void TIBTransaction::Begin() {
+  begun_.start();
   if (TIBDatabase* db = SpareDatabase()) {
     handle_ = db->TakeSpareTransaction(tpb_);
     if (handle_) return;

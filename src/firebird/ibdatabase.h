@@ -19,6 +19,7 @@
 //   or directly when the owner has none.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -363,6 +364,9 @@ class TIBTransaction : public TComponent {
   // The server's handle; 0 while inactive.
   isc_tr_handle Handle() const { return handle_; }
   isc_tr_handle* HandleAddress() { return &handle_; }
+  // Milliseconds since the transaction began on the server, which retaining ends do not reset;
+  // -1 while it is inactive.
+  qint64 ServerAge() const { return handle_ ? begun_.elapsed() : -1; }
 
   // Starts the transaction on the server (see above).
   void StartTransaction();
@@ -425,6 +429,7 @@ class TIBTransaction : public TComponent {
   void UnregisterAllDatabases();
 
   isc_tr_handle handle_ = 0;
+  QElapsedTimer begun_;          // since the server's begin
   bool readsCommitted_ = false;  // tpb_ is read-only and read-committed
   bool lastingState_ = false;    // see NoteLastingState
   std::vector<TIBDatabase*> databases_;

@@ -15,6 +15,7 @@
 #include "framework/unitkelformbase.h"
 #include "platform/classregistry.h"
 #include "platform/fields.h"
+#include "platform/guards.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/screen.h"
@@ -319,6 +320,8 @@ void TDM::ProtocolizarFormulario(TForm* Form) {
       return;
     }
 
+    // A recording that fails (another workstation records the same form) leaves no transaction open.
+    TTransactionGuard<TIBTransaction> transaccion(IBTrProdRW());
     TIBQuery* ro = KelDB()->DefaultROQuery();
     QString condicion = QStringLiteral("CODIGO = 'FORMULARIO' ");
     if (Application() && Form == Application()->MainForm())
@@ -368,7 +371,7 @@ void TDM::ProtocolizarFormulario(TForm* Form) {
     ExecuteProcedure(IBTrProdRW(), QStringLiteral("Z_FORM_COMP_ARREGLAR"), QVariantList{CodAplicacion(), codForm}, true,
                      salida);
     RegSetValue(0, clave, QStringLiteral("VersionComponentes"), version, IBTrProdRW());
-    IBTrProdRW()->Commit();
+    transaccion.Commit();
     if (!version.isEmpty()) recordar();
   } catch (const std::exception& e) {
     Log(tlError, QStringLiteral("Exception en ProtocolizarFormulario(") + base + QStringLiteral("): ") +

@@ -195,9 +195,13 @@ void TDMPrincipal::ReadConfig() {
   AsuntoMRU = valor("EMAIL", "AsuntoMRU");
   CarpetaExport = valor("CARPETA", "Export");
   ProgramaHojaCalculo = valor("CARPETA", "ProgramaHojaCalculo");
-  bool numero = false;
-  const int segundos = valor(kSeccionBD, "SegundosInactividad").toInt(&numero);
-  SegundosInactividad = numero && segundos >= 0 ? segundos : 300;
+  const auto segundos = [&valor](const char* key) {
+    bool numero = false;
+    const int leido = valor(kSeccionBD, key).toInt(&numero);
+    return numero && leido >= 0 ? leido : 300;
+  };
+  SegundosInactividad = segundos("SegundosInactividad");
+  SegundosMaxTransaccion = segundos("SegundosMaxTransaccion");
   PrepararCarpetaExport();
 }
 
@@ -234,6 +238,7 @@ void TDMPrincipal::WriteConfig() {
   poner("CARPETA", "Export", CarpetaExport);
   poner("CARPETA", "ProgramaHojaCalculo", ProgramaHojaCalculo);
   poner(kSeccionBD, "SegundosInactividad", QString::number(SegundosInactividad));
+  poner(kSeccionBD, "SegundosMaxTransaccion", QString::number(SegundosMaxTransaccion));
   config->Flush();
 }
 

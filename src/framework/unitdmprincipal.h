@@ -84,6 +84,9 @@ class TDMPrincipal : public TDataModule {
   QString ProgramaHojaCalculo;
   // Seconds after which an idle form ends its transaction with a hard commit; 0: never.
   int SegundosInactividad = 300;
+  // Seconds after which a form's transaction, busy or idle, ends with a hard commit as soon as
+  // no record is being edited, so that it holds no old snapshot; 0: never.
+  int SegundosMaxTransaccion = 300;
   // The company's mail server (not kept in the configuration).
   QString ServidorSMTP;
   TClaseConexion ClaseConexion;

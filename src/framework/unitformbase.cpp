@@ -17,6 +17,7 @@
 #include "platform/make.h"
 #include "platform/timers.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -73,6 +74,18 @@ TDM* TFormBase::GetDM() const { return qobject_cast<TDM*>(DataModule()); }
 
 bool TFormBase::CommitInactivo() {
   if (!ibt_->Active() || !ibt_->MarkIdle()) return false;
+  return CommitDuro();
+}
+
+bool TFormBase::CommitPorEdad() {
+  const int segundos = dmPrincipal_ ? dmPrincipal_->SegundosMaxTransaccion : 0;
+  if (segundos <= 0 || ibt_->ServerAge() < qint64(segundos) * 1000) return false;
+  return CommitDuro();
+}
+
+bool TFormBase::CommitDuro() {
+  // Another window waiting for an answer: the program is in the middle of something.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window()) return false;
   std::vector<TRegistroDataSet> abiertos;
   for (int i = 0; i < ComponentCount(); ++i) {
     auto* dataSet = qobject_cast<TIBCustomDataSet*>(ObjectOf(Components(i)));
@@ -131,6 +144,10 @@ void TFormBase::FormCreate(QObject*) {
       timerInactividad_->SetInterval(std::min(segundos, std::numeric_limits<int>::max() / 1000) * 1000);
       timerInactividad_->OnTimer = [this](QObject*) { CommitInactivo(); };
     }
+    // Nor does a busy one keep its transaction past the age, looked at every second.
+    auto* timerEdad = Make<TTimer>(this, "TimerEdad");
+    timerEdad->SetInterval(1000);
+    timerEdad->OnTimer = [this](QObject*) { CommitPorEdad(); };
   } else if (NecesitaDataModule() && Application() && Application()->MainForm() && Application()->MainForm() != this) {
     throw Exception("TFormBase.FormCreate error interno: No se ha asignado el DataModule.");
   }

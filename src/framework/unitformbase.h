@@ -67,10 +67,14 @@ class TFormBase : public TKelFormBase {
   virtual void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm, bool& ProcesarMenuBD,
                              bool& AnularTecla);
   // The idle timer's step: the form's transaction ends with a hard commit when no server call
-  // ran since the previous step and no dataset on it is being edited or holds pending changes;
-  // a new transaction starts and the open datasets return to their records. Answers whether it
-  // committed.
+  // ran since the previous step, no dataset on it is being edited or holds pending changes and
+  // no other window waits modally; a new transaction starts and the open datasets return to their records. Answers
+  // whether it committed.
   bool CommitInactivo();
+  // The age timer's step: once the form's transaction began on the server longer ago than
+  // SegundosMaxTransaccion, it ends as the idle commit ends it, at the first step where no
+  // record is being edited. Answers whether it committed.
+  bool CommitPorEdad();
   // Opens again the datasets an idle commit closed when the connection was lost, at their records.
   void ReabrirCerrados();
   // Opens again a dataset whose transaction ended (an idle commit, a lost connection);
@@ -106,6 +110,9 @@ class TFormBase : public TKelFormBase {
   bool PulsarMenuBD(TShortCut ShortCut, bool DelControl);
   bool Ejecutar(const QString& Accion);
   using TRegistroDataSet = std::pair<QPointer<TIBCustomDataSet>, TRegistroActual>;
+  // The hard commit of the idle and the age rule: nothing while a dataset on the transaction is
+  // being edited or holds pending changes, or another window waits modally.
+  bool CommitDuro();
   void Reabrir(const std::vector<TRegistroDataSet>& DataSets);
 
   TIBTransaction* ibt_ = nullptr;

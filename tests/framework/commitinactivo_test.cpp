@@ -1,5 +1,6 @@
 // An idle form ends its transaction with a hard commit: it keeps its row and position, reads what
-// another workstation committed meanwhile, and waits while a record is being edited.
+// another workstation committed meanwhile, and waits while a record is being edited. So does a busy
+// form whose transaction is past the age.
 #include "frameworktest.h"
 #include "guitestsupport.h"
 
@@ -13,7 +14,14 @@
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/stdctrls.h"
 
+#include <QElapsedTimer>
+#include <QScopedValueRollback>
+#include <QTest>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace ov::test {
 
@@ -41,16 +49,48 @@ class CommitInactivoTest : public ServidorParableSuite<TFormRecursos> {
     query->ExecSQL();
     query->Transaction()->Commit();
   }
-  // The server's number of the form's transaction.
-  qint64 TransaccionDelForm() const {
+  // The first column of the first row of a query, read by another workstation.
+  static qint64 LeerEnOtra(const QString& sql) {
+    TKelDB kelDB(server_->ConnectionString(fichero_->Path()), "SYSDBA", QString(), server_->Password());
+    TIBQuery* query = kelDB.DefaultROQuery();
+    query->SQL()->SetText(sql);
+    query->Open();
+    const qint64 valor = query->Fields().Fields(0)->AsVariant().toLongLong();
+    query->Close();
+    return valor;
+  }
+  // Seen by another workstation: where the oldest read-write transaction of the form's connection
+  // began (a retaining end keeps it), and the database's oldest snapshot.
+  static qint64 TransaccionMasAntigua(qint64 conexion) {
+    return LeerEnOtra(QStringLiteral("select min(MON$TOP_TRANSACTION) from MON$TRANSACTIONS "
+                                     "where MON$ATTACHMENT_ID = %1 and MON$READ_ONLY = 0")
+                          .arg(conexion));
+  }
+  static qint64 SnapshotMasAntiguo() {
+    return LeerEnOtra(QStringLiteral("select MON$OLDEST_SNAPSHOT from MON$DATABASE"));
+  }
+  // Runs the program's event loop (the form's timers) until the condition holds, for at most a
+  // minute; answers the condition.
+  static bool EsperarA(const std::function<bool()>& condicion) {
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!condicion() && reloj.elapsed() < 60000) QTest::qWait(50);
+    return condicion();
+  }
+  // A number the form's transaction reads.
+  qint64 SQLDelForm(const QString& sql) const {
     TIBQuery query(nullptr);
     query.SetDatabase(form_->IBT()->DefaultDatabase());
     query.SetTransaction(form_->IBT());
-    query.SQL()->SetText("select CURRENT_TRANSACTION from RDB$DATABASE");
+    query.SQL()->SetText(sql);
     query.Open();
     const qint64 id = query.Fields().Fields(0)->AsVariant().toLongLong();
     query.Close();
     return id;
+  }
+  // The server's number of the form's transaction.
+  qint64 TransaccionDelForm() const {
+    return SQLDelForm(QStringLiteral("select CURRENT_TRANSACTION from RDB$DATABASE"));
   }
   void ExpectEnGrua1() const {
     ASSERT_TRUE(form_->Query->Active());
@@ -92,28 +132,106 @@ TEST_F(CommitInactivoTest, WaitsWhileARecordIsEdited) {
   form_->Query->Cancel();
 }
 
-// The commit meets a server that went away: the program's question, and after Reintentar the form
-// is back at its record on a new transaction.
+// The commit, of either rule, meets a server that went away: the program's question, and after
+// Reintentar the form is back at its record on a new transaction.
 TEST_F(CommitInactivoTest, ALostConnectionAsksAndTheFormComesBackAtItsRecord) {
-  EXPECT_FALSE(form_->CommitInactivo());
-  server_->Kill();
-  TDM* dm = principal_->GetConexionActual();
+  const QScopedValueRollback edad(principal_->SegundosMaxTransaccion, 1);
+  struct Caso {
+    const char* regla;
+    std::function<void()> preparar;
+    std::function<bool()> commit;
+  };
+  const Caso casos[] = {
+      {"idle", [this] { EXPECT_FALSE(form_->CommitInactivo()); }, [this] { return form_->CommitInactivo(); }},
+      {"age",
+       [this] {
+         while (form_->IBT()->ServerAge() < 1000) QThread::msleep(50);
+       },
+       [this] { return form_->CommitPorEdad(); }},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.regla);
+    caso.preparar();
+    server_->Kill();
+    TDM* dm = principal_->GetConexionActual();
+    bool preguntado = false;
+    ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+      preguntado = true;
+      EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
+      EXPECT_TRUE(dm->ConexionPerdida());
+      server_->Start();
+      dlg.BtnAceptar->click();
+    });
+    // As the form's timer runs it: the error goes to the program's handler.
+    Guard(form_, [&] { caso.commit(); });
+    ASSERT_TRUE(ProcessPosted());
+
+    EXPECT_TRUE(preguntado);
+    EXPECT_FALSE(dm->ConexionPerdida());
+    ExpectEnGrua1();
+    EXPECT_TRUE(form_->IBT()->Active());
+  }
+}
+
+// A form busy saving: each post commits retaining, which keeps the transaction and the snapshot it
+// began with, so the idle commit never comes. Past the age the form's timer ends it between two
+// posts: another workstation sees the form's oldest transaction and the database's oldest snapshot
+// move on, and the form stays at its record with what it saved.
+TEST_F(CommitInactivoTest, TheAgeEndsABusyFormsTransactionBetweenTwoPosts) {
+  const QScopedValueRollback edad(principal_->SegundosMaxTransaccion, 1);
+  const qint64 conexion = SQLDelForm("select CURRENT_CONNECTION from RDB$DATABASE");
+  const qint64 primera = TransaccionMasAntigua(conexion);
+  ASSERT_GT(primera, 0);
+  EXPECT_LE(SnapshotMasAntiguo(), primera);
+
+  QString nombre;
+  QElapsedTimer reloj;
+  reloj.start();
+  for (int n = 1; TransaccionMasAntigua(conexion) == primera && reloj.elapsed() < 60000; ++n) {
+    nombre = QStringLiteral("Grúa %1").arg(n);
+    form_->Query->Edit();
+    form_->Query->FieldByName("NOMBRE")->SetAsString(nombre);
+    form_->Query->Post();
+    QTest::qWait(100);  // the user's pause; the program's event loop runs
+  }
+
+  EXPECT_GT(TransaccionMasAntigua(conexion), primera);
+  EXPECT_GT(SnapshotMasAntiguo(), primera);
+  ExpectEnGrua1();
+  EXPECT_EQ(form_->Query->FieldByName("NOMBRE")->AsString(), nombre);
+  EjecutarEnOtra(QStringLiteral("update OV_RECURSO set NOMBRE = 'Grúa móvil 25 t' where CODIGO = 'GRUA1'"));
+}
+
+// Past the age, a record being typed is not cut off: the commit comes once it is saved.
+TEST_F(CommitInactivoTest, PastTheAgeTheCommitWaitsForTheRecordBeingTyped) {
+  const QScopedValueRollback edad(principal_->SegundosMaxTransaccion, 1);
+  form_->Query->Edit();
+  form_->Query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Grúa a medias"));
+  ASSERT_TRUE(EsperarA([this] { return form_->IBT()->ServerAge() >= 1500; }));
+  EXPECT_EQ(form_->Query->State(), dsEdit);
+  EXPECT_EQ(form_->Query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Grúa a medias"));
+
+  form_->Query->Post();
+  EXPECT_TRUE(EsperarA([this] { return form_->IBT()->ServerAge() < 1000; }));
+  ExpectEnGrua1();
+  EXPECT_EQ(form_->Query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Grúa a medias"));
+  EjecutarEnOtra(QStringLiteral("update OV_RECURSO set NOMBRE = 'Grúa móvil 25 t' where CODIGO = 'GRUA1'"));
+}
+
+// Nor while another window of the program waits for an answer.
+TEST_F(CommitInactivoTest, PastTheAgeNoCommitWhileADialogWaits) {
+  const QScopedValueRollback edad(principal_->SegundosMaxTransaccion, 1);
+  while (form_->IBT()->ServerAge() < 1000) QThread::msleep(50);
   bool preguntado = false;
   ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
     preguntado = true;
-    EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
-    EXPECT_TRUE(dm->ConexionPerdida());
-    server_->Start();
+    EXPECT_FALSE(form_->CommitPorEdad());
     dlg.BtnAceptar->click();
   });
-  // As the form's timer runs it: the error goes to the program's handler.
-  Guard(form_, [&] { form_->CommitInactivo(); });
-  ASSERT_TRUE(ProcessPosted());
-
+  MostrarMensaje(QStringLiteral("Un aviso"));
   EXPECT_TRUE(preguntado);
-  EXPECT_FALSE(dm->ConexionPerdida());
+  EXPECT_TRUE(form_->CommitPorEdad());
   ExpectEnGrua1();
-  EXPECT_TRUE(form_->IBT()->Active());
 }
 
 }  // namespace ov::test

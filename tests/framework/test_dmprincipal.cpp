@@ -181,6 +181,7 @@ TEST_F(DMPrincipalTest, ConfigurationFileWithSeveralConnectionsAndAnOlderPlainPa
   EXPECT_EQ(Leido("DEBUG", "Desarrollando"), "N");
   EXPECT_EQ(Leido("INTERFAZ", "IgnorarMayusMinus"), "S");
   EXPECT_EQ(Leido("BASE_DE_DATOS", "SegundosInactividad"), "300");
+  EXPECT_EQ(Leido("BASE_DE_DATOS", "SegundosMaxTransaccion"), "300");
   EXPECT_EQ(Leido("AUTOSTART", "Formulario"), "");
   EXPECT_EQ(Leido("CARPETA", "Export"), carpeta_.filePath("Ovanta/Export"));
   EXPECT_EQ(Leido("INSTALACION", "FicherosCopiar"), "libextra.so");
@@ -232,6 +233,7 @@ TEST_F(DMPrincipalTest, DefaultsAndSettingsWithoutConnections) {
          EXPECT_EQ(dm.Clave, "");
          EXPECT_FALSE(dm.Desarrollando);
          EXPECT_EQ(dm.SegundosInactividad, 300);
+         EXPECT_EQ(dm.SegundosMaxTransaccion, 300);
        }},
       // An idle form's timeout: seconds, 0 never; what is no count of seconds takes the default.
       {"idle forms never commit", "<BASE_DE_DATOS SegundosInactividad=\"0\"/>",
@@ -242,6 +244,16 @@ TEST_F(DMPrincipalTest, DefaultsAndSettingsWithoutConnections) {
        [](TDMPrincipal& dm) { EXPECT_EQ(dm.SegundosInactividad, 300); }},
       {"idle seconds in words", "<BASE_DE_DATOS SegundosInactividad=\"cinco\"/>",
        [](TDMPrincipal& dm) { EXPECT_EQ(dm.SegundosInactividad, 300); }},
+      // A form's transaction's age, read the same way, apart from the idle timeout.
+      {"a transaction's age", "<BASE_DE_DATOS SegundosMaxTransaccion=\"90\" SegundosInactividad=\"0\"/>",
+       [](TDMPrincipal& dm) {
+         EXPECT_EQ(dm.SegundosMaxTransaccion, 90);
+         EXPECT_EQ(dm.SegundosInactividad, 0);
+       }},
+      {"no age", "<BASE_DE_DATOS SegundosMaxTransaccion=\"0\"/>",
+       [](TDMPrincipal& dm) { EXPECT_EQ(dm.SegundosMaxTransaccion, 0); }},
+      {"a negative age", "<BASE_DE_DATOS SegundosMaxTransaccion=\"-1\"/>",
+       [](TDMPrincipal& dm) { EXPECT_EQ(dm.SegundosMaxTransaccion, 300); }},
       {"a level name", "<DEBUG NivelDebug=\"TRACE\" Desarrollando=\"S\"/>",
        [](TDMPrincipal& dm) {
          EXPECT_EQ(dm.NivelDebug, tlTrace);

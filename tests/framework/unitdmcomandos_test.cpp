@@ -4,8 +4,10 @@
 #include "frameworktest.h"
 #include "guitestsupport.h"
 
+#include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibintf.h"
+#include "firebird/ibquery.h"
 #include "framework/kelappmenus.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformbase.h"
@@ -343,6 +345,29 @@ TEST_F(ComandosTest, RecordingAFormWritesItsRowsOncePerVersion) {
   dm_->ProtocolizarFormulario(copia);
   EXPECT_EQ(Scalar("select count(*) from Z_FORM where CODIGO starting with 'FORMREGISTRO'").toInt(), 1);
   delete copia;
+}
+
+// Two workstations record the same form at the same moment: the one that fails leaves no read-write
+// transaction open behind it (it would hold back the server's clean-up all day) and nothing half
+// recorded.
+TEST_F(ComandosTest, ARecordingThatFailsLeavesNoTransactionOpen) {
+  QObject inicio;
+  inicio.setProperty("AppVersion", "5.0.0.1");
+  RegistrarArranque(&inicio);
+  auto* form = CreateDesigned<TFormComandos>(nullptr);
+  form->SetName("FormAlMismoTiempo");
+  TKelDB otra(database_->ConnectionString(), database_->User(), QString(), database_->Password());
+  TIBQuery* query = otra.DefaultRWQuery();
+  query->SQL()->SetText(
+      "execute procedure Z_FORM_REGISTRA 'OVANTA', 'FORMALMISMOTIEMPO', 'FormAlMismoTiempo', 'FORMULARIO', "
+      "'TFormComandos'");
+  query->ExecSQL();
+
+  dm_->ProtocolizarFormulario(form);
+  EXPECT_FALSE(dm_->IBTrProdRW()->Active());
+  query->Transaction()->Rollback();
+  EXPECT_EQ(Filas("COD_FORM = 'FORMALMISMOTIEMPO'"), 0);
+  delete form;
 }
 
 // A connection that found or made a form recorded for its version does not ask again; another
