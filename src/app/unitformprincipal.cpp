@@ -412,10 +412,19 @@ void TFormPrincipal::MenuClick(QObject* Sender) {
   auto* propietario = qobject_cast<TKelFormBase*>(ObjectOf(item->Owner()));
   DataModuleScope scope(*this, propietario && propietario != this ? propietario->DataModule() : nullptr);
   if (!entrada) return;
-  TForm* form = CrearFormHijo(this, FindClass(QLatin1String(entrada->clase)), 0, QLatin1String(entrada->parametros));
-  if (item->Name() == QLatin1String("Crearformulario1")) QMetaObject::invokeMethod(form, "ModoCrear");
-  if (item->Name() == QLatin1String("Verformularios1")) QMetaObject::invokeMethod(form, "ModoLeer");
-  if (auto* kel = qobject_cast<TKelFormBase*>(form)) kel->SetFormLlamador(nullptr);
+  const auto abrir = [&] {
+    std::unique_ptr<TForm> form(
+        CrearFormHijo(this, FindClass(QLatin1String(entrada->clase)), 0, QLatin1String(entrada->parametros)));
+    if (item->Name() == QLatin1String("Crearformulario1")) QMetaObject::invokeMethod(form.get(), "ModoCrear");
+    if (item->Name() == QLatin1String("Verformularios1")) QMetaObject::invokeMethod(form.get(), "ModoLeer");
+    if (auto* kel = qobject_cast<TKelFormBase*>(form.get())) kel->SetFormLlamador(nullptr);
+    form.release();
+  };
+  // A chooser whose rows could not be read is made again with them once attached again.
+  if (TDMPrincipal* dm = DMPrincipal())
+    dm->ReintentarSiSePierde(abrir);
+  else
+    abrir();
 }
 
 QList<QPair<QString, QString>> FiltrosFicha(const QString& OjearExcluir, const QStringList& Valores) {

@@ -172,21 +172,28 @@ bool NoSpaceLeft(const QList<int>& systemErrors) {
 
 TIBErrorCategory EIBError::Category() const {
   if (dynamic_cast<const EIBRecordChanged*>(this)) return TIBErrorCategory::RecordChanged;
-  if (dynamic_cast<const EIBClientError*>(this)) return TIBErrorCategory::Usage;
+  // The database is not attached (dropped after a loss, or an attach that failed).
+  if (dynamic_cast<const EIBClientError*>(this))
+    return sqlCode_ == ibceDatabaseClosed ? TIBErrorCategory::ConnectionLost : TIBErrorCategory::Usage;
   const auto any = [this](std::initializer_list<ISC_STATUS> codes) {
-    for (const int code : errorCodes_)
-      if (std::find(codes.begin(), codes.end(), code) != codes.end()) return true;
-    return false;
+    return std::any_of(codes.begin(), codes.end(), [this](ISC_STATUS code) { return errorCodes_.contains(int(code)); });
   };
-  if (any({isc_network_error, isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection,
-           isc_att_shutdown, isc_shutdown}))
+  // The server cannot be reached or the attachment is gone: refused, reset or rejected
+  // connections, failed network reads and writes, a server or database shut down.
+  if (any({isc_network_error, isc_net_connect_err, isc_net_connect_listen_err, isc_net_read_err, isc_net_write_err,
+           isc_connect_reject, isc_conn_lost, isc_lost_db_connection, isc_att_shutdown, isc_net_server_shutdown,
+           isc_shutdown, isc_shutinprog}))
     return whileCommitting_ ? TIBErrorCategory::OutcomeUnknown : TIBErrorCategory::ConnectionLost;
   if (any({isc_lock_conflict, isc_deadlock, isc_update_conflict, isc_lock_timeout}))
     return TIBErrorCategory::LockConflict;
   if (any({isc_unique_key_violation, isc_no_dup})) return TIBErrorCategory::UniqueViolation;
   if (any({isc_foreign_key})) return TIBErrorCategory::ForeignKeyViolation;
   if (any({isc_check_constraint, isc_not_valid})) return TIBErrorCategory::CheckViolation;
-  if (any({isc_old_no_space}) || (any({isc_io_error, isc_io_write_err, isc_sys_request}) && NoSpaceLeft(systemErrors_)))
+  // A write the server could not make: over the network the system's error number does not come
+  // with it, and then the engine's codes decide; where it comes, it decides.
+  if (any({isc_old_no_space, isc_out_of_temp_space}) ||
+      (any({isc_io_write_err}) && (systemErrors_.isEmpty() || NoSpaceLeft(systemErrors_))) ||
+      (any({isc_io_error, isc_sys_request}) && NoSpaceLeft(systemErrors_)))
     return TIBErrorCategory::DiskFull;
   return TIBErrorCategory::Other;
 }

@@ -351,7 +351,6 @@ constexpr std::pair<TIBClientError, const char*> kFrasesCliente[] = {
     {ibceNotPermitted, "Esta operación no está permitida."},
     {ibceConnectionTimeout, "Se ha agotado el tiempo de espera de la conexión con la base de datos."},
     {ibceOperationCancelled, "La operación se ha cancelado a petición del usuario."},
-    {ibceDatabaseClosed, "No hay conexión abierta con la base de datos."},
     {ibceDatabaseOpen, "La base de datos ya está conectada: desconéctela antes de esta operación."},
     {ibceDatabaseNameMissing, "Falta el nombre de la base de datos."},
     {ibceNotInTransaction, "No hay ninguna transacción activa para esta operación."},
@@ -455,12 +454,11 @@ void ResolverRegistroCambiado(const std::exception_ptr& Error, const QString& Te
   const QString valores = Comparacion(dataSet, TEtiquetas(Dm));
   const QString pregunta = Texto + (valores.isEmpty() ? QString() : QStringLiteral("\n\n") + valores) +
                            QStringLiteral("\n\n¿Recargar el registro como está ahora o cancelar sus cambios?");
-  const bool recargar = PreguntaOpciones(pregunta, QStringLiteral("&Recargar"), QStringLiteral("Cance&lar"));
+  PreguntaOpciones(pregunta, QStringLiteral("&Recargar"), QStringLiteral("Cance&lar"));
   if (!dataSet) return;
-  if (recargar)
-    dataSet->ReloadRecord();
-  else
-    dataSet->Cancel();
+  // Either answer drops the edit and shows the record as the server holds it now, so that the next
+  // edit starts from there. Reading it may meet a lost connection: that error reaches the caller.
+  dataSet->ReloadRecord();
   // The title and status bar show the record as it is now, whichever window is active.
   if (auto* form = qobject_cast<TKelFormBase*>(ObjectOf(dataSet->Owner()))) form->PonerTitulo();
 }
@@ -505,15 +503,15 @@ TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm) {
     mensaje.Detalles = std::exchange(mensaje.Texto, *frase);
     return mensaje;
   }
-  if (auto frase = FrasePlataforma(Error, etiquetas)) {
-    mensaje.Detalles = std::exchange(mensaje.Texto, *frase);
-    return mensaje;
-  }
   if (const QString texto = TextoDeCategoria(mensaje.Categoria); !texto.isEmpty()) {
     mensaje.Detalles = std::exchange(mensaje.Texto, texto);
     return mensaje;
   }
-  if (Dm && Dm->KelDB()) {
+  if (auto frase = FrasePlataforma(Error, etiquetas)) {
+    mensaje.Detalles = std::exchange(mensaje.Texto, *frase);
+    return mensaje;
+  }
+  if (Dm && Dm->KelDB() && mensaje.Categoria == TIBErrorCategory::ForeignKeyViolation) {
     try {
       const QString traducido = Dm->KelDB()->TranslateFKViolation(mensaje.Texto);
       if (traducido != mensaje.Texto) mensaje.Detalles = std::exchange(mensaje.Texto, traducido);

@@ -44,7 +44,8 @@ bool ConexionPerdida(TIBErrorCategory Categoria);
 
 // For a post or delete that found its record changed by another user: shows Texto with, for
 // each value the user typed, the field's label, what they typed and what the record holds now,
-// and lets them reload the record or cancel their edit. Dm (may be null) gives the labels.
+// and lets them reload the record or cancel their edit; either way the record is then read again.
+// Dm (may be null) gives the labels. An error of that read reaches the caller.
 void ResolverRegistroCambiado(const std::exception_ptr& Error, const QString& Texto, TDM* Dm);
 
 // Texto, a blank line and, for each of Valores (what the user typed in DataSet, by field name), a

@@ -389,10 +389,13 @@ TDM* TDMPrincipal::ConexionDe(const std::exception_ptr& error) const {
 }
 
 void TDMPrincipal::AppPropsException(QObject*, const std::exception_ptr& E) {
-  TDM* dm = ConexionDe(E);
+  if (ScreenCursor() == crHourGlass) SetScreenCursor(crDefault);
+  MostrarError(E, ConexionDe(E));
+}
+
+void TDMPrincipal::MostrarError(const std::exception_ptr& E, TDM* dm) {
   const TMensajeErrorBD mensaje = MensajeErrorBD(E, dm);
   if (!mensaje.Detalles.isEmpty()) Log(tlError, mensaje.Texto + QStringLiteral("\nDetalles: ") + mensaje.Detalles);
-  if (ScreenCursor() == crHourGlass) SetScreenCursor(crDefault);
   if (dm && ConexionPerdida(mensaje.Categoria)) {
     // The errors of the other forms and timers while the question is open say nothing new.
     if (recuperando_)
@@ -402,16 +405,54 @@ void TDMPrincipal::AppPropsException(QObject*, const std::exception_ptr& E) {
     return;
   }
   Log(tlTrace, QStringLiteral("Mostrar excepción"));
-  MostrarErrorBD(E, mensaje, dm);
+  try {
+    MostrarErrorBD(E, mensaje, dm);
+  } catch (...) {
+    // The answer needed the server (Recargar): what it met is told in turn.
+    const std::exception_ptr error = std::current_exception();
+    MostrarError(error, ConexionDe(error));
+    return;
+  }
   Log(tlTrace, QStringLiteral("Excepción mostrada"));
 }
 
-void TDMPrincipal::RecuperarConexion(TDM& dm, QString texto) {
+void TDMPrincipal::ReintentarSiSePierde(const std::function<void()>& Accion) {
+  for (;;) {
+    try {
+      Accion();
+      return;
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
+      TDM* dm = ConexionDe(error);
+      const TMensajeErrorBD mensaje = MensajeErrorBD(error, dm);
+      if (recuperando_ || !dm || !ConexionPerdida(mensaje.Categoria)) throw;
+      Log(tlWarning, mensaje.Texto + " " + mensaje.Detalles);
+      if (!RecuperarConexion(*dm, mensaje.Texto)) throw;
+    }
+  }
+}
+
+bool TDMPrincipal::RecuperarConexion(TDM& dm, const QString& texto) {
+  std::vector<std::exception_ptr> fallos;
+  if (!PreguntarYReconectar(dm, texto, fallos)) {
+    // Salir: nothing more is tried on the lost connection, so that the forms close without
+    // messages; what was not committed is lost with it.
+    for (int i = 0; i < conexiones_.Count(); ++i)
+      if (TDM* conexion = ConexionEn(i); conexion && conexion->ConexionPerdida())
+        conexion->IBDBProd()->DropConnection();
+    if (Application()) Application()->Terminate();
+    return false;
+  }
+  // Attached again; each edit that could not be posted is told as it would be without the loss.
+  for (const std::exception_ptr& fallo : fallos) MostrarError(fallo, &dm);
+  return true;
+}
+
+bool TDMPrincipal::PreguntarYReconectar(TDM& dm, QString texto, std::vector<std::exception_ptr>& fallos) {
   recuperando_ = true;
   auto fin = qScopeGuard([this] { recuperando_ = false; });
   dm.SetConexionPerdida(true);
   while (PreguntaReintentar(texto)) {
-    std::vector<std::exception_ptr> fallos;
     try {
       fallos = dm.Reconectar();
     } catch (...) {
@@ -423,16 +464,11 @@ void TDMPrincipal::RecuperarConexion(TDM& dm, QString texto) {
       }
       fallos.push_back(std::current_exception());
     }
-    // Attached again; each edit that could not be posted is told as it would be without the loss.
-    for (const std::exception_ptr& fallo : fallos) MostrarErrorBD(fallo, MensajeErrorBD(fallo, &dm), &dm);
-    return;
+    return true;
   }
-  // Salir: nothing more is tried on the lost connection, so that the forms close without
-  // messages; what was not committed is lost with it.
+  // The program ends: the errors met meanwhile are not asked about again.
   fin.dismiss();
-  for (int i = 0; i < conexiones_.Count(); ++i)
-    if (TDM* conexion = ConexionEn(i); conexion && conexion->ConexionPerdida()) conexion->IBDBProd()->DropConnection();
-  if (Application()) Application()->Terminate();
+  return false;
 }
 
 void TDMPrincipal::SetOnException(const TExceptionEvent& Value) {

@@ -10,6 +10,7 @@
 #include "platform/stringlist.h"
 
 #include <functional>
+#include <vector>
 
 namespace ov {
 
@@ -144,6 +145,10 @@ class TDMPrincipal : public TDataModule {
   // foreign-key violation translated through the connection whose statement failed. A lost
   // connection offers Reintentar (attach again, the forms as they were) and Salir.
   void AppPropsException(QObject* Sender, const std::exception_ptr& E);
+  // Runs Accion; when it meets a lost connection, asks Reintentar / Salir as the handler does and,
+  // once attached again, runs it again (a form that was opening opens). Any other failure, Salir
+  // and a loss met while the question is open already reach the caller.
+  void ReintentarSiSePierde(const std::function<void()>& Accion);
   TExceptionEvent OnException() const { return onException_; }
   // Installs the handler as the application's (AppPropsException when empty).
   void SetOnException(const TExceptionEvent& Value);
@@ -161,7 +166,15 @@ class TDMPrincipal : public TDataModule {
   void PrepararCarpetaExport();
   TDM* ConexionEn(int index) const;
   TDM* ConexionDe(const std::exception_ptr& error) const;
-  void RecuperarConexion(TDM& dm, QString texto);
+  // Tells an error of dm's connection; a lost connection asks Reintentar / Salir. Telling it may
+  // need the server (the changed record's Recargar): an error met there is told in turn.
+  void MostrarError(const std::exception_ptr& E, TDM* dm);
+  // Asks Reintentar / Salir for the lost connection of dm; answers whether it is attached again
+  // (Salir ends the program).
+  bool RecuperarConexion(TDM& dm, const QString& texto);
+  // Asks until dm is attached again (true, with the edits it could not post in fallos) or the user
+  // chooses Salir (false).
+  bool PreguntarYReconectar(TDM& dm, QString texto, std::vector<std::exception_ptr>& fallos);
 
   TActionList* kelActions_ = nullptr;
   TStringList conexiones_;

@@ -3,6 +3,8 @@
 #include "firebird/ibdatabase.h"
 #include "foundation/kelutils.h"
 #include "foundation/trace.h"
+#include "framework/unitdm.h"
+#include "framework/unitdmprincipal.h"
 #include "platform/apphooks.h"
 #include "platform/classregistry.h"
 #include "platform/dataset.h"
@@ -284,7 +286,7 @@ QString GetCadenaClases(const TForm* Form) {
 
 namespace {
 
-TForm* CrearHijo(TForm* Creador, const QMetaObject* Clase, int Id, const QString& Codigo, bool bloquear) {
+TForm* HacerHijo(TForm* Creador, const QMetaObject* Clase, int Id, const QString& Codigo, bool bloquear) {
   const bool desdePrincipal = Application() && Creador == Application()->MainForm();
   ComponentCore* owner = desdePrincipal ? static_cast<ComponentCore*>(Application()) : Creador;
   std::unique_ptr<TForm> form(qobject_cast<TForm*>(CreateComponent(ClassNameOf(Clase), owner)));
@@ -304,6 +306,16 @@ TForm* CrearHijo(TForm* Creador, const QMetaObject* Clase, int Id, const QString
       form->Show();
   }
   return form.release();
+}
+
+// A form whose making meets a lost connection is made again once the user has attached again.
+TForm* CrearHijo(TForm* Creador, const QMetaObject* Clase, int Id, const QString& Codigo, bool bloquear) {
+  const auto* kel = qobject_cast<TKelFormBase*>(Creador);
+  auto* dm = kel ? qobject_cast<TDM*>(kel->DataModule()) : nullptr;
+  if (!dm || !dm->DMPrincipal()) return HacerHijo(Creador, Clase, Id, Codigo, bloquear);
+  TForm* form = nullptr;
+  dm->DMPrincipal()->ReintentarSiSePierde([&] { form = HacerHijo(Creador, Clase, Id, Codigo, bloquear); });
+  return form;
 }
 
 }  // namespace

@@ -305,9 +305,8 @@ TEST_F(FormsFichaTest, ChangingAUsersPrivilegeGroupTouchesOnlyThatRow) {
 
 // Another workstation renames the centre while this one edits it: leaving the record shows the
 // message with what was typed beside the other's name, keeps the edit until the user chooses, and never overwrites the
-// other's name; Recargar shows it, Cancelar goes back to what was read.
+// other's name; Recargar and Cancelar both drop the edit and show it.
 TEST_F(FormsFichaTest, ACentreRenamedByAnotherUserMeanwhileIsNotOverwritten) {
-  QString leido = Filas(*database_, "select NOMBRE from OV_CENTRO_ACTIVIDAD where CODIGO = 'NAVE2'").at(0);
   for (const bool recargar : {false, true}) {
     SCOPED_TRACE(recargar ? "Recargar" : "Cancelar");
     auto* form = PorMenu<TFormCentroActividad>("Centrosdeactividad1");
@@ -340,11 +339,11 @@ TEST_F(FormsFichaTest, ACentreRenamedByAnotherUserMeanwhileIsNotOverwritten) {
         << mensaje.toStdString();
     EXPECT_EQ(estado, dsEdit);
     EXPECT_EQ(escrito, "Nave de montaje (este puesto)");
+    // Either answer shows the record as it is now.
     EXPECT_EQ(cab->State(), dsBrowse);
-    EXPECT_EQ(cab->FieldByName("NOMBRE")->AsString(), recargar ? otro : leido);
+    EXPECT_EQ(cab->FieldByName("NOMBRE")->AsString(), otro);
     EXPECT_EQ(Filas(*database_, "select NOMBRE from OV_CENTRO_ACTIVIDAD where CODIGO = 'NAVE2'"), QStringList{otro});
     delete form;
-    leido = otro;
   }
 }
 

@@ -2,6 +2,11 @@
 // and the category the forms explain to the user; and two property checks of the dataset.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "firebird/ib.h"
@@ -168,6 +173,8 @@ TEST_F(IBErrorsTest, AServerWithoutRoomOnItsDiskIsToldApartFromOtherWriteErrors)
       {"a full disk on a Windows server", isc_arg_win32, 112, TIBErrorCategory::DiskFull},
       {"a failing disk", isc_arg_unix, EIO, TIBErrorCategory::Other},
       {"no permission on the file", isc_arg_unix, EACCES, TIBErrorCategory::Other},
+      // A remote server's answer carries no system error: the engine's codes decide.
+      {"a server over the network", isc_arg_end, 0, TIBErrorCategory::DiskFull},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,6 +182,76 @@ TEST_F(IBErrorsTest, AServerWithoutRoomOnItsDiskIsToldApartFromOtherWriteErrors)
     EXPECT_EQ(e.Category(), c.category);
     EXPECT_TRUE(e.Message().contains("/srv/ovanta/ovanta.fdb")) << e.what();
     EXPECT_EQ(e.ErrorCodes(), QList<int>({int(isc_io_error), int(isc_io_write_err)}));
+  }
+}
+
+// The engine's codes decide, whatever their English text says: the server cannot be reached
+// (also through a forwarder in front of a stopped server), a commit's answer lost, no room to write.
+TEST_F(IBErrorsTest, TheEngineCodesDecideTheCategory) {
+  const struct {
+    const char* name;
+    QList<int> codes;
+    bool committing;
+    TIBErrorCategory category;
+  } cases[] = {
+      {"connection refused", {isc_network_error, isc_net_connect_err}, false, TIBErrorCategory::ConnectionLost},
+      {"connection reset", {isc_network_error, isc_net_read_err}, false, TIBErrorCategory::ConnectionLost},
+      {"a write to the network failed",
+       {isc_network_error, isc_net_write_err},
+       false,
+       TIBErrorCategory::ConnectionLost},
+      {"rejected by the remote interface", {isc_connect_reject}, false, TIBErrorCategory::ConnectionLost},
+      {"the attachment shut down", {isc_att_shutdown}, false, TIBErrorCategory::ConnectionLost},
+      {"the answer to a commit lost", {isc_network_error, isc_net_read_err}, true, TIBErrorCategory::OutcomeUnknown},
+      {"a write the server could not make", {isc_io_error, isc_io_write_err}, false, TIBErrorCategory::DiskFull},
+      {"no room left for sorting", {isc_out_of_temp_space}, false, TIBErrorCategory::DiskFull},
+      {"a read the server could not make", {isc_io_error, isc_io_read_err}, false, TIBErrorCategory::Other},
+      {"a deadlock", {isc_deadlock, isc_update_conflict}, false, TIBErrorCategory::LockConflict},
+      {"a code in use",
+       {isc_foreign_key, isc_foreign_key_references_present},
+       false,
+       TIBErrorCategory::ForeignKeyViolation},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EIBInterBaseError e(-902, c.codes.first(), QStringLiteral("a text the program does not read"), c.codes);
+    if (c.committing) e.SetWhileCommitting();
+    EXPECT_EQ(e.Category(), c.category);
+  }
+}
+
+// Attaching where no server listens, and using a database that is not attached: the connection
+// is lost, not a failure of the program.
+TEST_F(IBErrorsTest, NoServerToReachIsALostConnection) {
+  const int socketFd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  close(socketFd);  // nothing listens on that port now
+  TIBDatabase nowhere;
+  test::SetLogin(nowhere, *database_);
+  nowhere.SetDatabaseName(QStringLiteral("127.0.0.1/%1:/nowhere.fdb").arg(ntohs(address.sin_port)));
+  try {
+    nowhere.SetConnected(true);
+    ADD_FAILURE() << "attached where no server listens";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Category(), TIBErrorCategory::ConnectionLost) << e.what();
+  }
+  TIBTransaction transaction;
+  transaction.SetDefaultDatabase(&nowhere);
+  TIBSQL statement;
+  statement.SetDatabase(&nowhere);
+  statement.SetTransaction(&transaction);
+  try {
+    statement.SetSQL("select 1 from rdb$database");
+    statement.Prepare();
+    ADD_FAILURE() << "prepared on a database that is not attached";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.SQLCode(), ibceDatabaseClosed) << e.what();
+    EXPECT_EQ(e.Category(), TIBErrorCategory::ConnectionLost);
   }
 }
 

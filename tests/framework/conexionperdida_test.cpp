@@ -33,7 +33,9 @@ namespace {
 
 class ConexionPerdidaTest : public ServidorParableSuite<TFormRecursos> {
  protected:
-  static void SetUpTestSuite() { PrepararServidor("conexionperdida"); }
+  // The workstation reaches the server through a port forward, as through a tunnel or a NAT: while
+  // the server is down, the forward accepts each connection and drops it.
+  static void SetUpTestSuite() { PrepararServidor("conexionperdida", true); }
 
   // Statements committed by another workstation.
   static void EnOtra(const QStringList& sql) {
@@ -131,11 +133,17 @@ TEST_F(ConexionPerdidaTest, ReintentarPostsTheEditAtTheSameRecord) {
     // Reintentar while the server is still gone: the question comes back.
     dlg.BtnAceptar->click();
   });
-  ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
-    EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
-    server_->Start();
-    dlg.BtnAceptar->click();
-  });
+  // The forward in front of the stopped server accepts and drops each attach, twice in a row.
+  for (int vez = 0; vez < 2; ++vez) {
+    ModalDriver::Instance().NextForm<TDlgMsg>([&, vez](TDlgMsg& dlg) {
+      EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
+      EXPECT_EQ(dlg.BtnAceptar->Caption(), QStringLiteral("&Reintentar"));
+      EXPECT_EQ(dlg.BtnCancelar->Caption(), QStringLiteral("&Salir"));
+      EXPECT_TRUE(dm->ConexionPerdida());
+      if (vez == 1) server_->Start();
+      dlg.BtnAceptar->click();
+    });
+  }
   // Leaving the row posts it.
   Guard(form_, [&] { query->Post(); });
   ASSERT_TRUE(ProcessPosted());
@@ -158,8 +166,8 @@ TEST_F(ConexionPerdidaTest, ReintentarPostsTheEditAtTheSameRecord) {
 }
 
 // Opening another form on the lost connection: one message; after Reintentar no other one, and
-// the form opens and saves.
-TEST_F(ConexionPerdidaTest, ReintentarAfterOpeningAnotherFormSaysItOnce) {
+// the form that was opening opens with its rows and saves.
+TEST_F(ConexionPerdidaTest, ReintentarOpensTheFormThatWasOpening) {
   Crear();
   Mostrar(nullptr);
   server_->Kill();
@@ -179,13 +187,11 @@ TEST_F(ConexionPerdidaTest, ReintentarAfterOpeningAnotherFormSaysItOnce) {
   ASSERT_TRUE(ProcessPosted());
   EXPECT_FALSE(dm->ConexionPerdida());
 
-  // The form that failed is gone; it opens again and saves.
-  EXPECT_TRUE(otro.isNull());
-  if (!otro)
-    Guard(dueno_,
-          [&] { otro = qobject_cast<TFormRecursos*>(CrearFormHijo(dueno_, &TFormRecursos::staticMetaObject, 0, {})); });
   ASSERT_TRUE(otro);
+  EXPECT_TRUE(otro->Visible());
   ASSERT_TRUE(otro->Query->Active());
+  otro->Query->Last();
+  EXPECT_EQ(otro->Query->RecordCount(), int(Recursos().size()));
   ASSERT_TRUE(otro->Query->Locate("CODIGO", "GRUA1", {}));
   Guard(otro, [&] {
     otro->Query->Edit();
@@ -363,6 +369,101 @@ TEST_F(ConexionPerdidaTest, ReintentarSavesANewRecordOnceWithoutAnotherMessage) 
     EXPECT_EQ(query->FieldByName("CODIGO")->AsString(), c.codigo);
     ConfirmarYCerrar(esperado);
   }
+}
+
+// Recargar in the changed-record question while the server is gone: the lost connection is told,
+// and after Reintentar the row shows what the server holds now; nothing says that a save may have
+// been lost, since none was under way.
+TEST_F(ConexionPerdidaTest, RecargarWithTheServerGoneToldAsALostConnection) {
+  EnOtra({"insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REC1', 'Leído', 'ACT')"});
+  QMap<QString, QString> esperado = Recursos();
+  esperado["REC1"] = QStringLiteral("Otra vez LUIS|ACT");
+  Crear();
+  Mostrar(nullptr);
+  TKelIBDataSet* query = form_->Query;
+  ASSERT_TRUE(query->Locate("CODIGO", "REC1", {}));
+  EnOtra({"update OV_RECURSO set NOMBRE = 'Cambiado por LUIS' where CODIGO = 'REC1'"});
+  query->Edit();
+  query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Escrito por ANA"));
+  ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) {
+    EXPECT_TRUE(dlg.LblMsg->Caption().startsWith(
+        QStringLiteral("Otro usuario ha modificado este registro después de que usted lo leyera.")));
+    server_->Kill();
+    dlg.BtnAceptar->click();  // Recargar
+  });
+  ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) {
+    EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
+    EXPECT_EQ(dlg.BtnAceptar->Caption(), QStringLiteral("&Reintentar"));
+    server_->Start();
+    EnOtra({"update OV_RECURSO set NOMBRE = 'Otra vez LUIS' where CODIGO = 'REC1'"});
+    dlg.BtnAceptar->click();
+  });
+  Guard(form_, [&] { query->Post(); });
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(query->State(), dsBrowse);
+  EXPECT_EQ(query->FieldByName("CODIGO")->AsString(), "REC1");
+  EXPECT_EQ(query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Otra vez LUIS"));
+  // Moving on commits what the form holds: no question comes.
+  Guard(form_, [&] {
+    query->Next();
+    query->Prior();
+  });
+  ASSERT_TRUE(ProcessPosted());
+  ConfirmarYCerrar(esperado);
+}
+
+// Cancelar in the changed-record question after Reintentar: the row shows what the server holds
+// now, so that the next edit is saved without the question. A new record whose code another user
+// took meanwhile stays on screen as typed, to be changed and saved.
+TEST_F(ConexionPerdidaTest, AfterReintentarCancelarShowsTheServersRowAndARefusedInsertStaysTyped) {
+  EnOtra({"insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('CAN1', 'Leído', 'ACT')"});
+  QMap<QString, QString> esperado = Recursos();
+  Crear();
+  Mostrar(nullptr);
+  TKelIBDataSet* query = form_->Query;
+  ASSERT_TRUE(query->Locate("CODIGO", "CAN1", {}));
+  query->Edit();
+  query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Escrito por ANA"));
+  server_->Kill();
+  ReintentarTras("update OV_RECURSO set NOMBRE = 'Cambiado por LUIS' where CODIGO = 'CAN1'");
+  ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) {
+    EXPECT_TRUE(dlg.LblMsg->Caption().startsWith(
+        QStringLiteral("Otro usuario ha modificado este registro después de que usted lo leyera.")));
+    dlg.BtnCancelar->click();
+  });
+  Guard(form_, [&] { query->Post(); });
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(query->State(), dsBrowse);
+  EXPECT_EQ(query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Cambiado por LUIS"));
+  Guard(form_, [&] {
+    query->Edit();
+    query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Segunda de ANA"));
+    query->Post();
+  });
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_EQ(query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Segunda de ANA"));
+  esperado["CAN1"] = QStringLiteral("Segunda de ANA|ACT");
+
+  query->Append();
+  query->FieldByName("CODIGO")->SetAsString(QStringLiteral("CAN2"));
+  query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Nuevo de ANA"));
+  server_->Kill();
+  ReintentarTras("insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('CAN2', 'Nuevo de LUIS', 'ACT')");
+  QString leido;
+  ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    leido = dlg.LblMsg->Caption();
+    dlg.BtnAceptar->click();
+  });
+  Guard(form_, [&] { query->Post(); });
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_TRUE(leido.startsWith(QStringLiteral("Ya existe un registro"))) << leido.toStdString();
+  ASSERT_EQ(query->State(), dsInsert);
+  EXPECT_EQ(query->FieldByName("CODIGO")->AsString(), "CAN2");
+  EXPECT_EQ(query->FieldByName("NOMBRE")->AsString(), QStringLiteral("Nuevo de ANA"));
+  query->FieldByName("CODIGO")->SetAsString(QStringLiteral("CAN3"));
+  esperado["CAN2"] = QStringLiteral("Nuevo de LUIS|ACT");
+  esperado["CAN3"] = QStringLiteral("Nuevo de ANA|-");
+  ConfirmarYCerrar(esperado);
 }
 
 // A header/lines form: after Reintentar the lines open again for their header, with the

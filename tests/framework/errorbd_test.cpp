@@ -215,31 +215,45 @@ TEST_F(ErrorBDTest, TheMessageShowsTheSentenceAndTheEngineTextInItsDetails) {
 }
 
 // The server's disk is full: the user reads that nothing was saved, with the engine's text in
-// the details, and the edit stays as typed to be saved later.
+// the details, and the edit stays as typed to be saved later. Over the network the system's error
+// number does not come with the engine's codes.
 TEST_F(ErrorBDTest, AFullDiskOnTheServerSaysNothingWasSavedAndKeepsTheEngineTextAsDetails) {
   Configurar();
   auto principal = CrearPrincipal();
-  const QString motor = QStringLiteral(
+  const QString escritura = QStringLiteral(
       "I/O error during \"write\" operation for file \"/srv/ovanta/ovanta.fdb\"\r\n-Error while trying to write to "
-      "file\r\n-No space left on device");
-  EIBInterBaseError lleno(-902, int(isc_io_error), motor, {int(isc_io_error), int(isc_io_write_err)});
-  lleno.SetSystemErrors({ENOSPC});
-  const std::exception_ptr error = std::make_exception_ptr(lleno);
-  const TMensajeErrorBD mensaje = MensajeErrorBD(error, principal->GetConexionActual());
-  EXPECT_EQ(mensaje.Categoria, TIBErrorCategory::DiskFull);
-  EXPECT_FALSE(ConexionPerdida(mensaje.Categoria));
-  bool visto = false;
-  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
-    visto = true;
-    EXPECT_EQ(dlg.LblMsg->Caption(),
-              "El servidor no tiene espacio en disco para guardar los cambios; no se ha guardado nada.");
-    dlg.BtnDetalles->click();
-    ov::testing::ProcessPosted();
-    EXPECT_TRUE(dlg.MemoDetalles->Text().contains("No space left on device")) << dlg.MemoDetalles->Text().toStdString();
-    dlg.BtnAceptar->click();
-  });
-  principal->AppPropsException(nullptr, error);
-  EXPECT_TRUE(visto);
+      "file");
+  const struct {
+    const char* caso;
+    QList<int> sistema;
+    QString motor;
+  } casos[] = {
+      {"a local server", {ENOSPC}, escritura + QStringLiteral("\r\n-No space left on device")},
+      {"over the network", {}, escritura},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    EIBInterBaseError lleno(-902, int(isc_io_error), c.motor, {int(isc_io_error), int(isc_io_write_err)});
+    lleno.SetSystemErrors(c.sistema);
+    const std::exception_ptr error = std::make_exception_ptr(lleno);
+    const TMensajeErrorBD mensaje = MensajeErrorBD(error, principal->GetConexionActual());
+    EXPECT_EQ(mensaje.Categoria, TIBErrorCategory::DiskFull);
+    EXPECT_FALSE(ConexionPerdida(mensaje.Categoria));
+    bool visto = false;
+    ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+      visto = true;
+      EXPECT_EQ(dlg.LblMsg->Caption(),
+                "El servidor no tiene espacio en disco para guardar los cambios; no se ha guardado nada.");
+      dlg.BtnDetalles->click();
+      ov::testing::ProcessPosted();
+      EXPECT_TRUE(
+          dlg.MemoDetalles->Text().startsWith(QString(c.motor).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))))
+          << dlg.MemoDetalles->Text().toStdString();
+      dlg.BtnAceptar->click();
+    });
+    principal->AppPropsException(nullptr, error);
+    EXPECT_TRUE(visto);
+  }
 }
 
 // Products read by a dataset named "Cab" on the read-only transaction of Dm, closed.

@@ -195,13 +195,16 @@ template <class F>
 class ServidorParableSuite : public FormaConDuenoSuite<F> {
  protected:
   using Base = FormaConDuenoSuite<F>;
-  // Called from the suite's SetUpTestSuite with the name of its database.
-  static void PrepararServidor(const char* Nombre) {
+  // Called from the suite's SetUpTestSuite with the name of its database; with TrasReenvio the
+  // program reaches the server through a port forward.
+  static void PrepararServidor(const char* Nombre, bool TrasReenvio = false) {
     RegistrarSiFalta<F>();
     RegistrarSiFalta<TFormDuenoPrueba>();
     fichero_ = TestDatabase::Create(Nombre, {.contents = DatabaseContents::Demo}).release();
     server_ = new StoppableServer;
-    const QString conexion = server_->ConnectionString(fichero_->Path());
+    if (TrasReenvio) reenvio_ = new PortForward(server_->Port());
+    const QString conexion = reenvio_ ? QStringLiteral("127.0.0.1/%1:%2").arg(reenvio_->Port()).arg(fichero_->Path())
+                                      : server_->ConnectionString(fichero_->Path());
     const QString clave = server_->Password();
     TestDMPrincipal::Configure = [conexion, clave](TDMPrincipal& dm) {
       dm.Conexion = conexion;
@@ -215,6 +218,8 @@ class ServidorParableSuite : public FormaConDuenoSuite<F> {
   static void TearDownTestSuite() {
     delete Base::principal_;
     Base::principal_ = nullptr;
+    delete reenvio_;
+    reenvio_ = nullptr;
     delete server_;
     server_ = nullptr;
     delete fichero_;
@@ -232,6 +237,7 @@ class ServidorParableSuite : public FormaConDuenoSuite<F> {
 
   static inline TestDatabase* fichero_ = nullptr;
   static inline StoppableServer* server_ = nullptr;
+  static inline PortForward* reenvio_ = nullptr;
   TExceptionEvent recorder_;
 };
 

@@ -90,8 +90,9 @@ TEST(MensajeErrorBDTest, ThePlatformsOwnTextsReadInSpanishWithTheEnglishAsDetail
        "La instrucción no tiene el parámetro 'CODIGO'.", "Parameter 'CODIGO' not found"},
       {"code without a sentence", ErrorDe([] { DatabaseError(TDataError::InvalidFieldSize, nullptr); }), interno,
        "Invalid field size"},
-      {"database closed", ErrorDe([] { IBError(ibceDatabaseClosed); }), "No hay conexión abierta con la base de datos.",
-       "Cannot perform operation -- DB is not open"},
+      // The attachment is gone: the lost connection's sentence.
+      {"database closed", ErrorDe([] { IBError(ibceDatabaseClosed); }),
+       "Se ha perdido la conexión con la base de datos.", "Cannot perform operation -- DB is not open"},
       {"no transaction", ErrorDe([] { IBError(ibceNotInTransaction); }),
        "No hay ninguna transacción activa para esta operación.", "Transaction is not active"},
       {"unknown character", ErrorDe([] {

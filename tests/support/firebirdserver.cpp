@@ -3,8 +3,12 @@
 #include <QFile>
 #include <QProcess>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +168,86 @@ void StoppableServer::Start() {
 
 QString StoppableServer::ConnectionString(const QString& path) const {
   return "localhost/" + QString::number(port_) + ":" + path;
+}
+
+namespace {
+
+sockaddr_in Loopback(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(uint16_t(port));
+  return address;
+}
+
+bool SendAll(int socket, const char* data, ssize_t size) {
+  while (size > 0) {
+    const ssize_t sent = send(socket, data, size_t(size), MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    data += sent;
+    size -= sent;
+  }
+  return true;
+}
+
+// The threads look at the stop request this often.
+constexpr int kPollMs = 50;
+
+}  // namespace
+
+PortForward::PortForward(int TargetPort) : target_(TargetPort) {
+  listen_ = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = Loopback(0);
+  socklen_t length = sizeof address;
+  if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listen_, 16) != 0 ||
+      getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (listen_ >= 0) close(listen_);
+    throw std::runtime_error("the port forward cannot listen on 127.0.0.1");
+  }
+  port_ = ntohs(address.sin_port);
+  acceptor_ = std::thread([this] { Accept(); });
+}
+
+PortForward::~PortForward() {
+  stop_ = true;
+  acceptor_.join();
+  for (std::thread& relay : relays_) relay.join();
+  close(listen_);
+}
+
+void PortForward::Accept() {
+  while (!stop_) {
+    pollfd waiting{listen_, POLLIN, 0};
+    if (poll(&waiting, 1, kPollMs) <= 0) continue;
+    const int client = accept(listen_, nullptr, nullptr);
+    if (client < 0) continue;
+    const int server = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in address = Loopback(target_);
+    if (server < 0 || connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      if (server >= 0) close(server);
+      close(client);  // accepted and dropped: the server is down
+      continue;
+    }
+    const std::lock_guard lock(mutex_);
+    relays_.emplace_back([this, client, server] { Relay(client, server); });
+  }
+}
+
+// Copies each side's bytes to the other until either side closes.
+void PortForward::Relay(int client, int server) {
+  pollfd ends[] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+  char buffer[65536];
+  bool open = true;
+  while (open && !stop_) {
+    if (poll(ends, 2, kPollMs) <= 0) continue;
+    for (int i = 0; i < 2 && open; ++i) {
+      if ((ends[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      const ssize_t read = recv(ends[i].fd, buffer, sizeof buffer, 0);
+      open = read > 0 && SendAll(ends[1 - i].fd, buffer, read);
+    }
+  }
+  close(client);
+  close(server);
 }
 
 }  // namespace ov::test

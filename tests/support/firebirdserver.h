@@ -5,6 +5,11 @@
 
 #include <QString>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace ov::test {
 
 class FirebirdServer {
@@ -38,6 +43,7 @@ class StoppableServer {
   // Starts it again and waits until it listens.
   void Start();
   bool Running() const { return pid_ > 0; }
+  int Port() const { return port_; }
   QString Password() const { return password_; }
   // "localhost/<port>:" + path.
   QString ConnectionString(const QString& path) const;
@@ -47,6 +53,31 @@ class StoppableServer {
   int port_ = 0;
   QString password_;
   long pid_ = -1;
+};
+
+// A port forward on 127.0.0.1 in front of a server's port, as an SSH tunnel or a NAT would be:
+// each connection it accepts is relayed to the server; while the server is down it accepts
+// connections and drops them at once.
+class PortForward {
+ public:
+  explicit PortForward(int TargetPort);
+  ~PortForward();
+  PortForward(const PortForward&) = delete;
+  PortForward& operator=(const PortForward&) = delete;
+
+  int Port() const { return port_; }
+
+ private:
+  void Accept();
+  void Relay(int client, int server);
+
+  int target_;
+  int listen_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<std::thread> relays_;
+  std::thread acceptor_;
 };
 
 }  // namespace ov::test

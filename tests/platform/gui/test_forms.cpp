@@ -511,13 +511,14 @@ TEST_F(FormsTest, UnexpectedModalFormFailsTheTestAndIsCancelled) {
 TEST_F(FormsTest, ModalStepThatDoesNotEndItsWindowIsCancelledByTheWatchdog) {
   std::unique_ptr<TAskForm> form(CreateDesigned<TAskForm>(nullptr));
   auto& driver = testing::ModalDriver::Instance();
+  const int limite = driver.TimeoutMs();
   driver.SetTimeoutMs(300);
   driver.NextForm<TAskForm>([](TAskForm&) {});
   TModalResult result = mrNone;
   const QStringList failures = testing::CaptureFailures([&] { result = form->ShowModal(); });
   ASSERT_EQ(failures.size(), 1);
   EXPECT_TRUE(failures[0].contains(QStringLiteral("still open 300 ms after its step"))) << failures[0].toStdString();
-  driver.SetTimeoutMs(5000);
+  driver.SetTimeoutMs(limite);
   EXPECT_EQ(result, mrCancel);
 }
 

@@ -210,13 +210,17 @@ void ModalDriver::Poll() {
     step = std::make_shared<Step>(std::move(steps_.front()));
     steps_.pop_front();
   }
-  QTimer::singleShot(0, modal, [step, window = QPointer<QWidget>(modal)] {
+  QTimer::singleShot(0, modal, [this, step, window = QPointer<QWidget>(modal)] {
     try {
       (*step)(*window);
     } catch (const std::exception& e) {
       ADD_FAILURE() << "modal step raised: " << e.what();
       if (window) Cancel(*window);
     }
+    // The time a window has to close counts from the end of its step, however long the step took
+    // (a server starting on a loaded machine).
+    for (Seen& s : seen_)
+      if (s.window == window) s.since = QDateTime::currentMSecsSinceEpoch();
   });
 }
 

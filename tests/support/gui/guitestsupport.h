@@ -57,8 +57,8 @@ void RecordException(QObject* sender, const QString& message);
 
 // Drives modal windows. A test arms a step before the action that opens a modal window; the
 // driver polls for a new modal window (also inside nested modal loops) and runs the next step in
-// it. A modal window with no step armed, or one still open 5 s after its step, fails the test
-// and is cancelled. Steps left unused fail the test at its end.
+// it. A modal window with no step armed, or one still open a minute after its step ended (a bound
+// for a busy machine), fails the test and is cancelled. Steps left unused fail the test at its end.
 class ModalDriver {
  public:
   using Step = std::function<void(QWidget& window)>;
@@ -76,7 +76,8 @@ class ModalDriver {
   // The step for every modal window that finds no armed step, until CheckDone (for a test that
   // opens windows it does not know in advance).
   void SetOtherWindows(Step step) { otherWindows_ = std::move(step); }
-  // The watchdog's limit for a step to end its window (5 s).
+  // The watchdog's limit for a window to close after its step (a minute).
+  int TimeoutMs() const { return timeoutMs_; }
   void SetTimeoutMs(int ms) { timeoutMs_ = ms; }
   // Fails on unused steps and forgets them and the step for other windows (the test main calls
   // it after each test).
@@ -98,7 +99,7 @@ class ModalDriver {
   Step otherWindows_;
   std::vector<Seen> seen_;
   QTimer* timer_;
-  int timeoutMs_ = 5000;
+  int timeoutMs_ = 60000;
 };
 
 // Writes window->grab() as PNG to $OV_TEST_ARTIFACTS/<suite>/<name>.png (<suite>: the test
