@@ -1221,14 +1221,6 @@ const char* const kRelationFieldsSQL =
     "where R.RDB$RELATION_NAME = :RELATION and R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME and "
     "((not F.RDB$COMPUTED_BLR is NULL) or (not R.RDB$DEFAULT_VALUE is NULL) or (not F.RDB$DEFAULT_VALUE is NULL)) ";
 
-// The same of every table, and a row without column for each table or view.
-const char* const kAllRelationFieldsSQL =
-    "Select F.RDB$COMPUTED_BLR, coalesce(R.RDB$DEFAULT_VALUE, F.RDB$DEFAULT_VALUE), R.RDB$FIELD_NAME, "
-    "R.RDB$RELATION_NAME from RDB$RELATION_FIELDS R, RDB$FIELDS F "
-    "where R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME and "
-    "((not F.RDB$COMPUTED_BLR is NULL) or (not R.RDB$DEFAULT_VALUE is NULL) or (not F.RDB$DEFAULT_VALUE is NULL)) "
-    "union all select null, null, null, RDB$RELATION_NAME from RDB$RELATIONS ";
-
 struct TColumnFacts {
   bool computed = false;
   bool hasDefault = false;
@@ -1236,29 +1228,15 @@ struct TColumnFacts {
 
 using TColumns = QHash<QString, TColumnFacts>;
 
-// A row of either statement; one without column only names its table.
-void AddFact(TColumns& columns, const TIBSQL& query) {
-  if (!query.Fields(2)->IsNull())
-    columns.insert(query.Fields(2)->AsString(), {!query.Fields(0)->IsNull(), !query.Fields(1)->IsNull()});
-}
-
-// The computed and defaulted columns of a table: those of every table are read at once, a table
-// that was not there then alone; both once per connection.
+// The computed and defaulted columns of a table, read when a dataset first selects from it,
+// once per connection: what is read does not grow with the schema.
 TColumns RelationFacts(TIBSQL& query, const QString& relation) {
-  TCacheConexion& cache = query.Database()->Cache();
-  const auto& all = cache.Valor<QHash<QString, TColumns>>(QStringLiteral("calculadas"), [&] {
-    QHash<QString, TColumns> relations;
-    query.SetSQL(QString::fromLatin1(kAllRelationFieldsSQL));
-    for (query.ExecQuery(); !query.Eof(); query.Next()) AddFact(relations[query.Fields(3)->AsString()], query);
-    query.Close();
-    return relations;
-  });
-  if (const auto found = all.constFind(relation); found != all.cend()) return *found;
-  return cache.Valor<TColumns>(QStringLiteral("calculadas\n") + relation, [&] {
+  return query.Database()->Cache().Valor<TColumns>(QStringLiteral("calculadas\n") + relation, [&] {
     TColumns columns;
     query.SetSQL(QString::fromLatin1(kRelationFieldsSQL));
     query.Params()->Vars(0)->SetAsString(relation);
-    for (query.ExecQuery(); !query.Eof(); query.Next()) AddFact(columns, query);
+    for (query.ExecQuery(); !query.Eof(); query.Next())
+      columns.insert(query.Fields(2)->AsString(), {!query.Fields(0)->IsNull(), !query.Fields(1)->IsNull()});
     query.Close();
     return columns;
   });
