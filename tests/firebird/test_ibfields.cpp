@@ -118,6 +118,37 @@ TEST_F(IBFieldsTest, FieldDefinitionsFollowTheColumns) {
   }
 }
 
+// A table's computed columns are read when a dataset first selects from it: a table another
+// connection creates after this one read those of another table is read as well.
+TEST_F(IBFieldsTest, ComputedColumnsOfATableCreatedLaterAreReadAtItsFirstUse) {
+  TIBDataSet* kinds = DataSet("select I, CM from KINDS");
+  kinds->Open();
+  EXPECT_EQ(kinds->FieldDefs().Find("CM")->Attributes(), faReadonly);
+  {
+    // Another workstation creates it.
+    TIBDatabase otra;
+    SetLogin(otra, *database_);
+    otra.SetConnected(true);
+    TIBTransaction suya;
+    suya.SetDefaultDatabase(&otra);
+    suya.StartTransaction();
+    TIBSQL ddl;
+    ddl.SetDatabase(&otra);
+    ddl.SetTransaction(&suya);
+    ddl.SetSQL("create table LATER (I integer, CM computed by (I * 3), DEF integer default 1 not null)");
+    ddl.ExecQuery();
+    suya.Commit();
+  }
+  tr.Commit();
+  tr.StartTransaction();
+  TIBDataSet* later = DataSet("select I, CM, DEF from LATER");
+  later->Open();
+  EXPECT_EQ(later->FieldDefs().Find("CM")->Attributes(), faReadonly);
+  EXPECT_TRUE(later->FieldDefs().Find("CM")->InternalCalcField());
+  EXPECT_EQ(later->FieldDefs().Find("DEF")->Attributes(), faRequired);
+  EXPECT_EQ(later->FieldDefs().Find("I")->Attributes(), 0);
+}
+
 // Rows whose columns all have defaults (kept by the columns themselves) are not re-read after
 // posting; the refresh statement tells whether it ran.
 TEST_F(IBFieldsTest, ColumnDefaultsSpareTheRefreshAfterPosting) {
