@@ -20,6 +20,7 @@
 #include "platform/apphooks.h"
 #include "platform/dateutils.h"
 #include "platform/guards.h"
+#include "platform/sysutils.h"
 
 namespace ov {
 
@@ -1215,10 +1216,11 @@ bool TIBCustomDataSet::InternalLocate(const QString& keyFields, const QVariant& 
 
 namespace {
 
+// The computed and defaulted columns of some tables (%1: the parameters of their names).
 const char* const kRelationFieldsSQL =
-    "Select F.RDB$COMPUTED_BLR, coalesce(R.RDB$DEFAULT_VALUE, F.RDB$DEFAULT_VALUE), R.RDB$FIELD_NAME "
-    "from RDB$RELATION_FIELDS R, RDB$FIELDS F "
-    "where R.RDB$RELATION_NAME = :RELATION and R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME and "
+    "Select F.RDB$COMPUTED_BLR, coalesce(R.RDB$DEFAULT_VALUE, F.RDB$DEFAULT_VALUE), R.RDB$FIELD_NAME, "
+    "R.RDB$RELATION_NAME from RDB$RELATION_FIELDS R, RDB$FIELDS F "
+    "where R.RDB$RELATION_NAME in (%1) and R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME and "
     "((not F.RDB$COMPUTED_BLR is NULL) or (not R.RDB$DEFAULT_VALUE is NULL) or (not F.RDB$DEFAULT_VALUE is NULL)) ";
 
 struct TColumnFacts {
@@ -1228,18 +1230,29 @@ struct TColumnFacts {
 
 using TColumns = QHash<QString, TColumnFacts>;
 
-// The computed and defaulted columns of a table, read when a dataset first selects from it,
-// once per connection: what is read does not grow with the schema.
-TColumns RelationFacts(TIBSQL& query, const QString& relation) {
-  return query.Database()->Cache().Valor<TColumns>(QStringLiteral("calculadas\n") + relation, [&] {
-    TColumns columns;
-    query.SetSQL(QString::fromLatin1(kRelationFieldsSQL));
-    query.Params()->Vars(0)->SetAsString(relation);
+// The computed and defaulted columns of the tables a select reads, by table: read when a dataset
+// first selects from them (those not read yet in one statement) and kept for the connection, so
+// that what is read does not grow with the schema.
+QHash<QString, TColumns> RelationFacts(TIBSQL& query, const QStringList& relations) {
+  TCacheConexion& cache = query.Database()->Cache();
+  const auto key = [](const QString& relation) { return QStringLiteral("calculadas\n") + relation; };
+  QStringList unread, markers;
+  for (const QString& relation : relations)
+    if (!unread.contains(relation) && !cache.Contiene<TColumns>(key(relation))) unread << relation;
+  QHash<QString, TColumns> read;
+  if (!unread.isEmpty()) {
+    for (int i = 0; i < unread.size(); ++i) markers << QStringLiteral(":R%1").arg(i);
+    query.SetSQL(QString::fromLatin1(kRelationFieldsSQL).arg(markers.join(QStringLiteral(", "))));
+    for (int i = 0; i < unread.size(); ++i) query.Params()->Vars(i)->SetAsString(unread[i]);
     for (query.ExecQuery(); !query.Eof(); query.Next())
-      columns.insert(query.Fields(2)->AsString(), {!query.Fields(0)->IsNull(), !query.Fields(1)->IsNull()});
+      read[TrimRight(query.Fields(3)->AsString())].insert(TrimRight(query.Fields(2)->AsString()),
+                                                          {!query.Fields(0)->IsNull(), !query.Fields(1)->IsNull()});
     query.Close();
-    return columns;
-  });
+  }
+  QHash<QString, TColumns> facts;
+  for (const QString& relation : relations)
+    facts.insert(relation, cache.Valor<TColumns>(key(relation), [&] { return read.value(relation); }));
+  return facts;
 }
 
 struct TFieldTypeInfo {
@@ -1297,6 +1310,12 @@ void TIBCustomDataSet::InternalInitFieldDefs() {
   FieldDefs().BeginUpdate();
   FieldDefs().Clear();
   TIBSQLDA* columns = qSelect_->Current();
+  QStringList relations;
+  for (int i = 0; i < columns->Count(); ++i) {
+    const XSQLVAR& x = *columns->Vars(i)->Data();
+    if (x.relname_length > 0) relations << XSQLText(x.relname, x.relname_length);
+  }
+  const QHash<QString, TColumns> facts = RelationFacts(query, relations);
   mappedFieldPosition_.assign(std::size_t(columns->Count()), 0);
   int fieldIndex = 0;
   for (int i = 0; i < columns->Count(); ++i) {
@@ -1312,7 +1331,7 @@ void TIBCustomDataSet::InternalInitFieldDefs() {
     const QString relation = XSQLText(x.relname, x.relname_length);
     const QString column = XSQLText(x.sqlname, x.sqlname_length);
     if (relation.isEmpty() || column.isEmpty()) continue;
-    const TColumnFacts fact = RelationFacts(query, relation).value(column);
+    const TColumnFacts fact = facts.value(relation).value(column);
     if (fact.computed) {
       def->SetAttributes(faReadonly);
       def->SetInternalCalcField(true);

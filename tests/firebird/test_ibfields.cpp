@@ -118,8 +118,9 @@ TEST_F(IBFieldsTest, FieldDefinitionsFollowTheColumns) {
   }
 }
 
-// A table's computed columns are read when a dataset first selects from it: a table another
-// connection creates after this one read those of another table is read as well.
+// A table's computed and defaulted columns are read when a dataset first selects from it, those
+// of every table of a join: a table another connection creates after this one read those of
+// another table is read as well.
 TEST_F(IBFieldsTest, ComputedColumnsOfATableCreatedLaterAreReadAtItsFirstUse) {
   TIBDataSet* kinds = DataSet("select I, CM from KINDS");
   kinds->Open();
@@ -141,12 +142,14 @@ TEST_F(IBFieldsTest, ComputedColumnsOfATableCreatedLaterAreReadAtItsFirstUse) {
   }
   tr.Commit();
   tr.StartTransaction();
-  TIBDataSet* later = DataSet("select I, CM, DEF from LATER");
+  TIBDataSet* later = DataSet("select L.I, L.CM, L.DEF, D.ID as DID, D.N from LATER L cross join DEFS D");
   later->Open();
   EXPECT_EQ(later->FieldDefs().Find("CM")->Attributes(), faReadonly);
   EXPECT_TRUE(later->FieldDefs().Find("CM")->InternalCalcField());
   EXPECT_EQ(later->FieldDefs().Find("DEF")->Attributes(), faRequired);
   EXPECT_EQ(later->FieldDefs().Find("I")->Attributes(), 0);
+  EXPECT_EQ(later->FieldDefs().Find("DID")->Attributes(), faRequired);
+  EXPECT_EQ(later->FieldDefs().Find("N")->Attributes(), 0);
 }
 
 // Rows whose columns all have defaults (kept by the columns themselves) are not re-read after
