@@ -127,17 +127,11 @@ TEST_F(IBFieldsTest, ComputedColumnsOfATableCreatedLaterAreReadAtItsFirstUse) {
   EXPECT_EQ(kinds->FieldDefs().Find("CM")->Attributes(), faReadonly);
   {
     // Another workstation creates it.
-    TIBDatabase otra;
-    SetLogin(otra, *database_);
-    otra.SetConnected(true);
+    const auto otra = test::OpenDatabase(*database_);
     TIBTransaction suya;
-    suya.SetDefaultDatabase(&otra);
+    suya.SetDefaultDatabase(otra.get());
     suya.StartTransaction();
-    TIBSQL ddl;
-    ddl.SetDatabase(&otra);
-    ddl.SetTransaction(&suya);
-    ddl.SetSQL("create table LATER (I integer, CM computed by (I * 3), DEF integer default 1 not null)");
-    ddl.ExecQuery();
+    test::ExecSQL(suya, "create table LATER (I integer, CM computed by (I * 3), DEF integer default 1 not null)");
     suya.Commit();
   }
   tr.Commit();
