@@ -4,7 +4,14 @@
 // engine floor), and a bare Qt program that attaches to the same database and shows a window with
 // a menu bar. Each start is timed from the spawn to the map of its window (a top-level window
 // carrying the process's id).
+//
+// The start must not grow with the schema: on a copy with 1,000 more tables (of the demo's
+// shapes) the program's start is counted again (its instructions under callgrind against the
+// demo's), and the statements of its start and of the delivery-note form's first open are
+// counted on both databases by the program run in a process of the bench's own (offscreen).
+#include "benchprograma.h"
 #include "firebird/ibdatabase.h"
+#include "firebird/ibsql.h"
 #include "testdatabase.h"
 
 #include <QApplication>
@@ -12,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
+#include <QMap>
 #include <QMenuBar>
 #include <QSocketNotifier>
 #include <QStatusBar>
@@ -278,16 +286,137 @@ double Instrucciones(Pantalla& pantalla, const Contendiente& c, const QString& c
   return -1;
 }
 
-double Mejor(const std::vector<double>& t) { return *std::min_element(t.begin(), t.end()); }
-double Mediana(std::vector<double> t) {
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
+// ---- a schema of 1,000 more tables ----------------------------------------------------------
+
+// A column's type as the catalogue describes it (for a column of its own, not of a domain).
+QString TipoDeColumna(const ov::TIBSQL& c) {
+  const int tipo = int(c.Fields(3)->AsLong()), subtipo = int(c.Fields(4)->AsLong()), largo = int(c.Fields(6)->AsLong()),
+            precision = int(c.Fields(7)->AsLong()), escala = -int(c.Fields(8)->AsLong());
+  const QString juego = c.Fields(12)->IsNull() ? QString() : " character set " + c.Fields(12)->AsString().trimmed();
+  const auto entero = [&](const char* nombre, int maximo) {
+    if (escala == 0) return QString::fromLatin1(nombre);
+    return QStringLiteral("numeric(%1, %2)").arg(precision > 0 ? precision : maximo).arg(escala);
+  };
+  switch (tipo) {
+    case 7: return entero("smallint", 4);
+    case 8: return entero("integer", 9);
+    case 16: return entero("bigint", 18);
+    case 10: return QStringLiteral("float");
+    case 27: return QStringLiteral("double precision");
+    case 12: return QStringLiteral("date");
+    case 13: return QStringLiteral("time");
+    case 35: return QStringLiteral("timestamp");
+    case 23: return QStringLiteral("boolean");
+    case 14: return QStringLiteral("char(%1)").arg(largo) + juego;
+    case 37: return QStringLiteral("varchar(%1)").arg(largo) + juego;
+    case 261: return QStringLiteral("blob sub_type %1").arg(subtipo) + (subtipo == 1 ? juego : QString());
+    default: throw std::runtime_error("a column type the schema copy does not know: " + std::to_string(tipo));
+  }
 }
+
+// The create statement of each table of the database (not views): its columns (their domains,
+// or their types, defaults, computed sources and not-null flags) and its primary key; %1 stands
+// for the table's name.
+QStringList FormasDeTablas(ov::TIBDatabase& db) {
+  ov::TIBTransaction transaccion;
+  transaccion.SetDefaultDatabase(&db);
+  transaccion.StartTransaction();
+  ov::TIBSQL c;
+  c.SetDatabase(&db);
+  c.SetTransaction(&transaccion);
+  QMap<QString, QStringList> columnas, claves;
+  c.SetSQL(QStringLiteral(
+      "select rf.RDB$RELATION_NAME, rf.RDB$FIELD_NAME, rf.RDB$FIELD_SOURCE, f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE, "
+      "f.RDB$FIELD_LENGTH, f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_PRECISION, f.RDB$FIELD_SCALE, rf.RDB$NULL_FLAG, "
+      "rf.RDB$DEFAULT_SOURCE, f.RDB$COMPUTED_SOURCE, cs.RDB$CHARACTER_SET_NAME from RDB$RELATION_FIELDS rf join "
+      "RDB$RELATIONS r on r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME join RDB$FIELDS f on f.RDB$FIELD_NAME = "
+      "rf.RDB$FIELD_SOURCE left join RDB$CHARACTER_SETS cs on cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID "
+      "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 and r.RDB$VIEW_BLR is null and r.RDB$RELATION_TYPE = 0 order by "
+      "rf.RDB$RELATION_NAME, rf.RDB$FIELD_POSITION"));
+  for (c.ExecQuery(); !c.Eof(); c.Next()) {
+    const QString nombre = '"' + c.Fields(1)->AsString().trimmed() + '"';
+    const QString dominio = c.Fields(2)->AsString().trimmed();
+    QString columna;
+    if (!c.Fields(11)->IsNull()) {
+      columna = nombre + " computed by " + c.Fields(11)->AsString();
+    } else {
+      columna = nombre + ' ' + (dominio.startsWith(QLatin1String("RDB$")) ? TipoDeColumna(c) : '"' + dominio + '"');
+      if (!c.Fields(10)->IsNull()) columna += ' ' + c.Fields(10)->AsString().trimmed();
+      if (!c.Fields(9)->IsNull() && c.Fields(9)->AsLong() == 1) columna += QStringLiteral(" not null");
+    }
+    columnas[c.Fields(0)->AsString().trimmed()] << columna;
+  }
+  c.Close();
+  c.SetSQL(QStringLiteral(
+      "select rc.RDB$RELATION_NAME, s.RDB$FIELD_NAME from RDB$RELATION_CONSTRAINTS rc join RDB$INDEX_SEGMENTS s on "
+      "s.RDB$INDEX_NAME = rc.RDB$INDEX_NAME where rc.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' order by "
+      "rc.RDB$RELATION_NAME, s.RDB$FIELD_POSITION"));
+  for (c.ExecQuery(); !c.Eof(); c.Next())
+    claves[c.Fields(0)->AsString().trimmed()] << '"' + c.Fields(1)->AsString().trimmed() + '"';
+  c.Close();
+  transaccion.Commit();
+  QStringList formas;
+  for (auto t = columnas.cbegin(); t != columnas.cend(); ++t) {
+    QStringList partes = t.value();
+    if (claves.contains(t.key())) partes << "primary key (" + claves[t.key()].join(", ") + ')';
+    formas << "create table %1 (" + partes.join(", ") + ')';
+  }
+  return formas;
+}
+
+// Adds tablas tables to the database, each of the shape of one of its own in turn.
+void AnadirTablas(const QString& ruta, const QString& usuario, const QString& clave, int tablas) {
+  ov::TIBDatabase db;
+  db.SetDatabaseName(ruta);
+  db.Params().Assign(QStringList{"user_name=" + usuario, "password=" + clave, "lc_ctype=WIN1252"});
+  db.SetLoginPrompt(false);
+  db.SetConnected(true);
+  const QStringList formas = FormasDeTablas(db);
+  ov::TIBTransaction transaccion;
+  transaccion.SetDefaultDatabase(&db);
+  ov::TIBSQL ddl;
+  ddl.SetDatabase(&db);
+  ddl.SetTransaction(&transaccion);
+  for (int i = 0; i < tablas; ++i) {
+    if (!transaccion.Active()) transaccion.StartTransaction();
+    ddl.SetSQL(formas[i % formas.size()].arg(QStringLiteral("T%1_FORMA").arg(i, 4, 10, QLatin1Char('0'))));
+    ddl.ExecQuery();
+    if (i % 100 == 99 || i == tablas - 1) transaccion.Commit();
+  }
+  db.SetConnected(false);
+}
+
+// The program's start and the delivery-note form's two opens on the database, in a process of
+// its own: the first run of this version records its forms, the second is printed.
+std::vector<ov::bench::TAccion> SentenciasDelPrograma(const ov::test::TestDatabase& db, const QString& ruta) {
+  const QStringList argumentos{QStringLiteral("--sentencias"), ruta, db.User(), db.Password()};
+  ov::bench::CorrerParte(argumentos, 3);
+  return ov::bench::CorrerParte(argumentos, 3);
+}
+
+double Mejor(const std::vector<double>& t) { return *std::min_element(t.begin(), t.end()); }
 
 }  // namespace
 
+// The statements of the program's start and of the delivery-note form's opens on a database: one
+// line "CIFRAS" each.
+int Sentencias(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  ov::TApplication app(argc, argv);
+  try {
+    const auto medir = [](const char*, const std::function<void()>& accion) { return ov::bench::MedirAccion(accion); };
+    ov::bench::ImprimirCifras(ov::bench::ArrancarYAbrirAlbaranes(
+        QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]), medir));
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_startup (statements): %s\n", e.what());
+    return 1;
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--peer") == 0) return Peer(argc, argv);
+  if (argc > 4 && std::strcmp(argv[1], "--sentencias") == 0) return Sentencias(argc, argv);
   int rondas = 5;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--rounds") == 0) rondas = std::max(1, std::atoi(argv[i + 1]));
@@ -296,9 +425,21 @@ int main(int argc, char** argv) {
     Pantalla pantalla;
     auto database = ov::test::TestDatabase::Create("bench_startup", {.contents = ov::test::DatabaseContents::Demo});
     QTemporaryDir dir;
-    const QString a = dir.filePath("ovanta"), f = dir.filePath("floor"), q = dir.filePath("qt");
+    // The demo's copy with 1,000 more tables.
+    const QString grande = dir.filePath("grande.fdb");
+    if (!QFile::copy(database->Path(), grande)) throw std::runtime_error("copy of the demo database");
+    QFile::setPermissions(grande, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    AnadirTablas(grande, database->User(), database->Password(), 1000);
+    // This process's own folders, for the program's runs that count statements.
+    for (const std::string& variable : Carpetas(dir.filePath("bench"))) {
+      const auto igual = variable.find('=');
+      qputenv(variable.substr(0, igual).c_str(), QByteArray::fromStdString(variable.substr(igual + 1)));
+    }
+    const QString a = dir.filePath("ovanta"), f = dir.filePath("floor"), q = dir.filePath("qt"),
+                  g = dir.filePath("grande");
     Configuracion(a, database->Path(), *database);
     Configuracion(f, dir.filePath("missing.fdb"), *database);
+    Configuracion(g, grande, *database);
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     std::vector<Contendiente> contendientes{
         {"ovanta", OV_OVANTA, {}, Carpetas(a), QStringLiteral("Ovanta"), Fin::Senal, {}},
@@ -337,7 +478,7 @@ int main(int argc, char** argv) {
       std::printf("\n");
     }
     for (const Contendiente& c : contendientes)
-      std::printf("%-14s best %8.1f ms, median %8.1f ms\n", c.nombre, Mejor(c.tiempos), Mediana(c.tiempos));
+      std::printf("%-14s best %8.1f ms, median %8.1f ms\n", c.nombre, Mejor(c.tiempos), ov::bench::Mediana(c.tiempos));
     const double programa = Mejor(contendientes[0].tiempos);
     const double suelo = Mejor(contendientes[1].tiempos);
     const double qt = Mejor(contendientes[2].tiempos);
@@ -347,6 +488,16 @@ int main(int argc, char** argv) {
     std::printf("ovanta - floor: %.1f ms\n", programa - suelo);
     std::printf("ovanta / floor: %.2f\n", programa / suelo);
     std::printf("ovanta / Qt + database: %.2f\n", programa / qt);
+    // Statements on the demo and on the schema with 1,000 more tables.
+    const std::vector<ov::bench::TAccion> enDemo = SentenciasDelPrograma(*database, database->Path());
+    const std::vector<ov::bench::TAccion> enGrande = SentenciasDelPrograma(*database, grande);
+    for (const auto& [nombre, acciones] : {std::pair{"demo", &enDemo}, std::pair{"schema +1000 tables", &enGrande}})
+      std::printf("statements executed on the %s: start %llu, delivery-note form first open %llu, second open %llu\n",
+                  nombre, (unsigned long long)(*acciones)[0].ejecutadas, (unsigned long long)(*acciones)[1].ejecutadas,
+                  (unsigned long long)(*acciones)[2].ejecutadas);
+    const bool sentencias = enGrande[0].ejecutadas <= 30 && enGrande[1].ejecutadas <= 40;
+    std::printf("schema +1000 tables: start at most 30 statements, form first open at most 40  %s\n",
+                sentencias ? "met" : "MISSED");
     // The instructions of one start of each under callgrind, to its end.
     bool instrucciones = true;
     if (qEnvironmentVariable("OV_BENCH_CALLGRIND") == QLatin1String("0") || !QFile::exists("/usr/bin/valgrind")) {
@@ -356,15 +507,22 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       const double deOvanta = Instrucciones(pantalla, contendientes[0], dir.path());
       const double deQt = Instrucciones(pantalla, contendientes[2], dir.path());
-      if (deOvanta <= 0 || deQt <= 0) {
+      const Contendiente conGrande{"ovanta +1000",           OV_OVANTA,  {}, Carpetas(g),
+                                   QStringLiteral("Ovanta"), Fin::Senal, {}};
+      const double deGrande = Instrucciones(pantalla, conGrande, dir.path());
+      if (deOvanta <= 0 || deQt <= 0 || deGrande <= 0) {
         std::printf("instructions: a start under callgrind showed no window or left no count\n");
+        instrucciones = false;
       } else {
-        instrucciones = deOvanta <= 2.5 * deQt;
+        const double razon = deGrande / deOvanta;
+        instrucciones = deOvanta <= 2.5 * deQt && razon <= 1.2;
         std::printf("instructions, spawn to end: ovanta %.0f, Qt + database %.0f, ratio %.2f (goal: at most 2.5)%s\n",
-                    deOvanta, deQt, deOvanta / deQt, instrucciones ? "" : "  MISSED");
+                    deOvanta, deQt, deOvanta / deQt, deOvanta <= 2.5 * deQt ? "" : "  MISSED");
+        std::printf("schema +1000 tables: %.2f x the demo's start instructions (%.0f; goal: at most 1.2)%s\n", razon,
+                    deGrande, razon <= 1.2 ? "" : "  MISSED");
       }
     }
-    return cumplido && instrucciones ? 0 : 2;
+    return cumplido && instrucciones && sentencias ? 0 : 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_startup: %s\n", e.what());
     return 1;

@@ -6,9 +6,16 @@
 //
 // It counts round trips: a client's sending that follows an answer of the server (or opens the
 // connection) starts one, as the client then waits for the next answer.
+//
+// The delay is what it says: bytes are due at the kernel's time of their arrival (not at the
+// time the reading thread woke, which on a busy machine is a millisecond or more later) plus
+// the delay, and the writing thread sleeps to kMargen before that and waits the rest on the CPU
+// (a sleeping thread wakes that much late as well). Both sockets of a pair send at once
+// (TCP_NODELAY): a small write never waits for the other side's acknowledgement.
 #pragma once
 
 #include <arpa/inet.h>
+#include <linux/net_tstamp.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -35,6 +42,7 @@ class TProxyRetardo {
  public:
   static constexpr int kConexiones = 16;
   static constexpr size_t kEnCamino = 8 << 20;
+  static constexpr std::chrono::microseconds kMargen{2000};
 
   // Listens at once; every byte between a client and the port destino waits retardo each way.
   TProxyRetardo(int destino, std::chrono::microseconds retardo) : destino_(destino), retardo_(retardo) {
@@ -75,6 +83,30 @@ class TProxyRetardo {
     return direccion;
   }
 
+  // When the bytes of a read arrived, by the kernel's stamp of the read (now when it has none).
+  static Reloj::time_point Llegada(const msghdr& mensaje) {
+    const Reloj::time_point ahora = Reloj::now();
+    for (const cmsghdr* c = CMSG_FIRSTHDR(&mensaje); c;
+         c = CMSG_NXTHDR(const_cast<msghdr*>(&mensaje), const_cast<cmsghdr*>(c))) {
+      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+      timespec sello;
+      std::memcpy(&sello, CMSG_DATA(c), sizeof sello);
+      const auto real =
+          std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+              std::chrono::seconds(sello.tv_sec) + std::chrono::nanoseconds(sello.tv_nsec)));
+      const auto antes = std::chrono::system_clock::now() - real;
+      return antes > Reloj::duration::zero() ? ahora - std::chrono::duration_cast<Reloj::duration>(antes) : ahora;
+    }
+    return ahora;
+  }
+
+  // Until the time: asleep to kMargen before it, then on the CPU.
+  static void EsperarHasta(Reloj::time_point cuando) {
+    std::this_thread::sleep_until(cuando - kMargen);
+    while (Reloj::now() < cuando) {
+    }
+  }
+
   // One direction of a connection: a reader stamps what arrives, a writer sends it when due.
   class Sentido {
    public:
@@ -103,8 +135,16 @@ class TProxyRetardo {
     };
     void Leer() {
       char buffer[65536];
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
       for (;;) {
-        const ssize_t n = ::recv(desde_, buffer, sizeof buffer, 0);
+        iovec iov{buffer, sizeof buffer};
+        msghdr mensaje{};
+        mensaje.msg_iov = &iov;
+        mensaje.msg_iovlen = 1;
+        mensaje.msg_control = control;
+        mensaje.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(desde_, &mensaje, 0);
+        const Reloj::time_point llegada = Llegada(mensaje);
         if (n > 0) alLlegar_();
         std::unique_lock lock(mutex_);
         if (n <= 0) {
@@ -114,7 +154,7 @@ class TProxyRetardo {
         }
         cambio_.wait(lock, [this] { return enCamino_ < kEnCamino || roto_; });
         if (roto_) return;
-        cola_.push_back({Reloj::now() + retardo_.load(), std::string(buffer, size_t(n))});
+        cola_.push_back({llegada + retardo_.load(), std::string(buffer, size_t(n))});
         enCamino_ += size_t(n);
         cambio_.notify_all();
       }
@@ -129,7 +169,7 @@ class TProxyRetardo {
           trozo = std::move(cola_.front());
           cola_.pop_front();
         }
-        std::this_thread::sleep_until(trozo.cuando);
+        EsperarHasta(trozo.cuando);
         // Before the bytes go: the other side may answer them at once.
         alEntregar_();
         for (size_t hecho = 0; hecho < trozo.datos.size();) {
@@ -220,8 +260,10 @@ class TProxyRetardo {
         continue;
       }
       const int si = 1;
-      ::setsockopt(cliente, IPPROTO_TCP, TCP_NODELAY, &si, sizeof si);
-      ::setsockopt(servidor, IPPROTO_TCP, TCP_NODELAY, &si, sizeof si);
+      for (const int s : {cliente, servidor}) {
+        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &si, sizeof si);
+        ::setsockopt(s, SOL_SOCKET, SO_TIMESTAMPNS, &si, sizeof si);
+      }
       conexiones_.push_back(std::make_unique<Conexion>(cliente, servidor, retardo_, vueltas_));
     }
   }

@@ -117,55 +117,44 @@ void Execute(TIBSQL& statement, const QList<std::pair<const char*, QString>>& va
 
 // ---- the reading of the internal dictionary ----
 
-const char* const kColumnSQL =
-    "select 1 as tabTipo, dc.nombre_campo, dc.etiqueta, dc.descripcion, dc.anchura, dc.posicion, "
-    "dc.solo_lectura,dc.visible, dc.valor_defecto, dc.ojear_tabla, dc.ojear_sql_select, rf.rdb$field_source, "
-    "dc.refrescar, dc.filtro_por_defecto, dc.ojear_desc, dc.campo_etiqueta, cp.lectura, cp.escritura, "
-    "cp.condicion, f.rdb$field_precision, f.rdb$field_scale, dc.min_nro_digitos, f.rdb$field_length, "
-    "f.rdb$field_type, f.rdb$field_sub_type from rdb$relation_fields rf left join rdb$fields f on "
-    "f.rdb$field_name = rf.rdb$field_source left join z_dic_campos dc on "
-    "dc.nombre_tabla=rf.rdb$relation_name and dc.nombre_campo=rf.rdb$field_name left join "
-    "z_campos_protegidos cp on cp.nombre_tabla=rf.rdb$relation_name and "
-    "cp.nombre_campo=rf.rdb$field_name and usuario=user where rf.rdb$relation_name = :nombreTabla and "
-    "rf.rdb$field_name = :nombreCampo union select 0 as tabTipo, dc.nombre_campo, dc.etiqueta, "
-    "dc.descripcion, dc.anchura, dc.posicion, dc.solo_lectura,dc.visible, dc.valor_defecto, dc.ojear_tabla, "
-    "dc.ojear_sql_select, pp.rdb$parameter_name,dc.refrescar, dc.filtro_por_defecto, dc.ojear_desc, "
-    "dc.campo_etiqueta, cp.lectura, cp.escritura, cp.condicion, f.rdb$field_precision, f.rdb$field_scale, "
-    "dc.min_nro_digitos, f.rdb$field_length, f.rdb$field_type, f.rdb$field_sub_type from "
-    "rdb$procedure_parameters pp left join rdb$fields f on f.rdb$field_name = pp.rdb$field_source left "
-    "join z_dic_campos dc on dc.nombre_tabla=pp.rdb$procedure_name and "
-    "dc.nombre_campo=pp.rdb$parameter_name left join z_campos_protegidos cp on "
-    "cp.nombre_tabla=pp.rdb$procedure_name and cp.nombre_campo=pp.rdb$parameter_name and usuario=user "
-    "where pp.rdb$procedure_name = :nombreTabla and pp.rdb$parameter_name = :nombreCampo ";
-
-// The column statement for every column of some tables and parameter of some procedures at once
-// (%1: the parameters of their names), each row with its table's and its column's name and the
+// The column statement: one row per table column (tabTipo 1) or procedure parameter (tabTipo 0)
+// with the dictionary's settings and the catalogue's type. Per column it is run for one column
+// (:nombreTabla, :nombreCampo); per table for every column of the tables and procedures whose
+// names are the parameters tablas, each row with its table's and its column's name and the
 // extended data of the column.
-const char* const kTableColumnsSQL =
-    "select 1 as tabTipo, dc.nombre_campo, dc.etiqueta, dc.descripcion, dc.anchura, dc.posicion, "
-    "dc.solo_lectura,dc.visible, dc.valor_defecto, dc.ojear_tabla, dc.ojear_sql_select, rf.rdb$field_source, "
-    "dc.refrescar, dc.filtro_por_defecto, dc.ojear_desc, dc.campo_etiqueta, cp.lectura, cp.escritura, "
-    "cp.condicion, f.rdb$field_precision, f.rdb$field_scale, dc.min_nro_digitos, f.rdb$field_length, "
-    "f.rdb$field_type, f.rdb$field_sub_type, rf.rdb$field_name as nombre_columna, e.s_cod_agrup_consolidacion, "
-    "rf.rdb$relation_name as nombre_relacion, "
-    "e.s_filtro_por_defecto from rdb$relation_fields rf left join rdb$fields f on "
-    "f.rdb$field_name = rf.rdb$field_source left join z_dic_campos dc on "
-    "dc.nombre_tabla=rf.rdb$relation_name and dc.nombre_campo=rf.rdb$field_name left join "
-    "z_campos_protegidos cp on cp.nombre_tabla=rf.rdb$relation_name and "
-    "cp.nombre_campo=rf.rdb$field_name and usuario=user left join "
-    "z_get_dic_campos_ext(rf.rdb$relation_name, rf.rdb$field_name, NULL, NULL) e on 1=1 "
-    "where rf.rdb$relation_name in (%1) union select 0 as tabTipo, dc.nombre_campo, dc.etiqueta, "
-    "dc.descripcion, dc.anchura, dc.posicion, dc.solo_lectura,dc.visible, dc.valor_defecto, dc.ojear_tabla, "
-    "dc.ojear_sql_select, pp.rdb$parameter_name,dc.refrescar, dc.filtro_por_defecto, dc.ojear_desc, "
-    "dc.campo_etiqueta, cp.lectura, cp.escritura, cp.condicion, f.rdb$field_precision, f.rdb$field_scale, "
-    "dc.min_nro_digitos, f.rdb$field_length, f.rdb$field_type, f.rdb$field_sub_type, pp.rdb$parameter_name, "
-    "e.s_cod_agrup_consolidacion, pp.rdb$procedure_name, e.s_filtro_por_defecto from "
-    "rdb$procedure_parameters pp left join rdb$fields f on f.rdb$field_name = pp.rdb$field_source left "
-    "join z_dic_campos dc on dc.nombre_tabla=pp.rdb$procedure_name and "
-    "dc.nombre_campo=pp.rdb$parameter_name left join z_campos_protegidos cp on "
-    "cp.nombre_tabla=pp.rdb$procedure_name and cp.nombre_campo=pp.rdb$parameter_name and usuario=user left join "
-    "z_get_dic_campos_ext(pp.rdb$procedure_name, pp.rdb$parameter_name, NULL, NULL) e on 1=1 "
-    "where pp.rdb$procedure_name in (%1) ";
+QString ColumnStatement(TLecturaDiccionario lectura, const QStringList& tablas = {}) {
+  const bool porTabla = lectura == ldPorTabla;
+  const auto part = [&](const char* tabTipo, const char* from, const char* relation, const char* column,
+                        const char* source) {
+    const QString table = QLatin1String(from), rel = QLatin1String(relation), col = QLatin1String(column);
+    QString sql = QStringLiteral(
+                      "select %1 as tabTipo, dc.nombre_campo, dc.etiqueta, dc.descripcion, dc.anchura, dc.posicion, "
+                      "dc.solo_lectura,dc.visible, dc.valor_defecto, dc.ojear_tabla, dc.ojear_sql_select, %2")
+                      .arg(QLatin1String(tabTipo), QLatin1String(source));
+    sql += QStringLiteral(
+        "dc.refrescar, dc.filtro_por_defecto, dc.ojear_desc, dc.campo_etiqueta, cp.lectura, cp.escritura, "
+        "cp.condicion, f.rdb$field_precision, f.rdb$field_scale, dc.min_nro_digitos, f.rdb$field_length, "
+        "f.rdb$field_type, f.rdb$field_sub_type");
+    if (porTabla)
+      sql += QStringLiteral(
+                 ", %1 as nombre_columna, e.s_cod_agrup_consolidacion, %2 as nombre_relacion, "
+                 "e.s_filtro_por_defecto")
+                 .arg(col, rel);
+    sql += QStringLiteral(
+               " from %1 left join rdb$fields f on f.rdb$field_name = %2.rdb$field_source left join z_dic_campos dc "
+               "on dc.nombre_tabla=%3 and dc.nombre_campo=%4 left join z_campos_protegidos cp on cp.nombre_tabla=%3 "
+               "and cp.nombre_campo=%4 and usuario=user ")
+               .arg(table, table.section(u' ', 1), rel, col);
+    if (porTabla)
+      return sql + QStringLiteral("left join z_get_dic_campos_ext(%1, %2, NULL, NULL) e on 1=1 where %1 in (%3) ")
+                       .arg(rel, col, tablas.join(u','));
+    return sql + QStringLiteral("where %1 = :nombreTabla and %2 = :nombreCampo ").arg(rel, col);
+  };
+  return part("1", "rdb$relation_fields rf", "rf.rdb$relation_name", "rf.rdb$field_name", "rf.rdb$field_source, ") +
+         "union " +
+         part("0", "rdb$procedure_parameters pp", "pp.rdb$procedure_name", "pp.rdb$parameter_name",
+              "pp.rdb$parameter_name,");
+}
 
 // The statement's table when it is an EXECUTE PROCEDURE: its third word.
 QString ExecutedProcedure(const TDataSet* DataSet) {
@@ -249,11 +238,6 @@ struct FilasColumna {
   std::optional<Fila> extendida;
 };
 
-// How the dictionary rows of the columns are read: the column statement, the extended-data
-// procedure and the form overrides once per column, or once per table and form for all of its
-// columns (the same rows, kept for the connection).
-TLecturaDiccionario lectura = ldPorTabla;
-
 struct ReadContext {
   TIBCustomDataSet* dataSet;
   TDicInterno* dic;
@@ -328,9 +312,10 @@ QString FormCode(const TDataSet* DataSet) {
 // first use; with ldPorTabla what the connection read once is taken from its cache.
 class DicReader {
  public:
-  explicit DicReader(TIBCustomDataSet* DataSet) : transaction_(DataSet->Transaction()) {
+  DicReader(TIBCustomDataSet* DataSet, TLecturaDiccionario Lectura)
+      : transaction_(DataSet->Transaction()), lectura_(Lectura) {
     TIBDatabase* database = transaction_ ? transaction_->DefaultDatabase() : nullptr;
-    if (database && lectura == ldPorTabla) cache_ = &database->Cache();
+    if (database && lectura_ == ldPorTabla) cache_ = &database->Cache();
   }
 
   // Whether the database has a dictionary.
@@ -343,7 +328,7 @@ class DicReader {
   // Whether the form has its own settings for this dataset's columns (Z_FORM_TABLA).
   bool HasFormOverrides(const QString& formCode, const QString& tableCode) {
     if (formCode.isEmpty() || formCode.size() > 20 || tableCode.isEmpty() || tableCode.size() > 10) return false;
-    if (lectura == ldPorColumna)
+    if (lectura_ == ldPorColumna)
       return !Rows(Statement(main_, "select 1 from Z_FORM_TABLA where COD_FORM = :codForm and CODIGO = :codTabla "),
                    {{"codForm", formCode}, {"codTabla", tableCode}})
                   .empty();
@@ -362,7 +347,7 @@ class DicReader {
   }
   // The table or procedure a temporary table stands for; empty when none.
   std::optional<QString> TemporaryBase(const QString& temporary) {
-    if (lectura == ldPorColumna) {
+    if (lectura_ == ldPorColumna) {
       const auto rows = Rows(Statement(main_,
                                        "select NOMBRE_TABLA_O_PROC from Z_TABLAS_TEMPORALES where "
                                        "NOMBRE_TABLA_TEMPORAL = :nombreTablaTemp"),
@@ -407,9 +392,10 @@ class DicReader {
   }
   // The column statement's row of a column of table tb, and when there is one, the extended data's.
   FilasColumna Column(const QString& tb, const QString& column) {
-    if (lectura == ldPorColumna) {
+    if (lectura_ == ldPorColumna) {
       FilasColumna rows;
-      auto found = Rows(Statement(column_, kColumnSQL), {{"nombreTabla", tb}, {"nombreCampo", column}});
+      auto found =
+          Rows(Statement(column_, ColumnStatement(ldPorColumna)), {{"nombreTabla", tb}, {"nombreCampo", column}});
       if (found.empty()) return rows;
       rows.columna = std::move(found.front());
       auto extended = Rows(Statement(extended_,
@@ -424,7 +410,7 @@ class DicReader {
   }
   // Reads at once the column rows of the tables and procedures the connection has not kept yet.
   void ReadColumns(const QStringList& tables) {
-    if (lectura == ldPorColumna) return;
+    if (lectura_ == ldPorColumna) return;
     TCacheConexion& kept = cache_ ? *cache_ : uncached_;
     QStringList missing;
     for (const QString& tb : tables)
@@ -439,7 +425,7 @@ class DicReader {
       values.append({names[i].constData(), missing[i]});
     }
     QHash<QString, QHash<QString, FilasColumna>> byTable;
-    for (Fila& row : Rows(Statement(column_, QString::fromLatin1(kTableColumnsSQL).arg(markers.join(u','))), values)) {
+    for (Fila& row : Rows(Statement(column_, ColumnStatement(ldPorTabla, markers)), values)) {
       FilasColumna& entry = byTable[row.Text("NOMBRE_RELACION").trimmed()][row.Text("NOMBRE_COLUMNA").trimmed()];
       if (entry.columna) continue;
       entry.extendida = row;  // its extended data: NULL both when the procedure gave no row
@@ -450,7 +436,7 @@ class DicReader {
   }
   // The form's own settings of a field (Z_FORM_CAMPO); none when the form has no row for it.
   std::optional<Fila> FormOverride(const QString& formCode, const QString& tableCode, const QString& field) {
-    if (lectura == ldPorColumna) {
+    if (lectura_ == ldPorColumna) {
       auto rows = Rows(Statement(overrides_,
                                  "select * from Z_FORM_CAMPO where COD_FORM = :codForm and COD_TABLA = "
                                  ":codTabla and NOMBRE_CAMPO = :nombreCampo"),
@@ -464,12 +450,13 @@ class DicReader {
                                           "select * from Z_FORM_CAMPO where COD_FORM = :codForm and "
                                           "COD_TABLA = :codTabla "),
                                 {{"codForm", formCode}, {"codTabla", tableCode}})) {
-            const QString name = row.Text("NOMBRE_CAMPO");
+            // Keyed as the engine compares: trailing blanks do not count.
+            const QString name = TrimRight(row.Text("NOMBRE_CAMPO"));
             if (!byField.contains(name)) byField.insert(name, std::move(row));
           }
           return byField;
         });
-    const auto found = fields.constFind(field);
+    const auto found = fields.constFind(TrimRight(field));
     return found == fields.cend() ? std::nullopt : std::optional(*found);
   }
 
@@ -503,6 +490,7 @@ class DicReader {
   TIBSQL& Statement(Slot& slot, const char* sql) { return Statement(slot, QString::fromLatin1(sql)); }
 
   TIBTransaction* transaction_;
+  const TLecturaDiccionario lectura_;
   TCacheConexion* cache_ = nullptr;
   TCacheConexion uncached_;
   Slot main_, column_, extended_, overrides_;
@@ -586,14 +574,14 @@ void ApplyExtended(const Fila& extended, TCampo* campo) {
   if (!extended.IsNull("S_FILTRO_POR_DEFECTO")) campo->SetFiltroPorDefecto(extended.Text("S_FILTRO_POR_DEFECTO"));
 }
 
-void ReadInternal(TIBCustomDataSet* DataSet, TDicInterno* dic, bool TablaCompleta) {
+void ReadInternal(TIBCustomDataSet* DataSet, TDicInterno* dic, bool TablaCompleta, TLecturaDiccionario Lectura) {
   ParseSelect(DataSet, &dic->SelectedFields(), &dic->SelectedTables(), &dic->ProcParams());
   if (dic->SelectedFields().empty()) TablaCompleta = true;
 
   QString table = GetTableName(DataSet);
   if (table.isEmpty() && TablaCompleta) table = ExecutedProcedure(DataSet);
 
-  DicReader reader(DataSet);
+  DicReader reader(DataSet, Lectura);
   if (!reader.HasDictionary()) return;
 
   const QString formCode = FormCode(DataSet);
@@ -894,11 +882,9 @@ const ApplyPlan& PlanFor(TDataSet* DataSet, TDicInterno* dic, const QList<TField
 
 }  // namespace
 
-void SetLecturaDiccionario(TLecturaDiccionario Value) { lectura = Value; }
-
 TDicDataSetState* DicStateOf(TDataSet* dataSet) { return dynamic_cast<TDicDataSetState*>(dataSet); }
 
-void LeeDicInterno(TIBCustomDataSet* DataSet, bool TablaCompleta) {
+void LeeDicInterno(TIBCustomDataSet* DataSet, bool TablaCompleta, TLecturaDiccionario Lectura) {
   Log(tlTrace, QStringLiteral("LeeDicInterno..."));
   TDicInterno* dic = DataSet->Dictionary();
   if (dic) {
@@ -910,7 +896,7 @@ void LeeDicInterno(TIBCustomDataSet* DataSet, bool TablaCompleta) {
   }
   {
     TTransactionGuard<TIBTransaction> use(DataSet->Transaction());
-    ReadInternal(DataSet, dic, TablaCompleta);
+    ReadInternal(DataSet, dic, TablaCompleta, Lectura);
     use.Commit();
   }
   Log(tlTrace, QStringLiteral("...LeeDicInterno"));

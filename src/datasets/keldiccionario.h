@@ -70,13 +70,12 @@ TDicDataSetState* DicStateOf(TDataSet* dataSet);
 // kept for the connection; the program's way) or per column (every statement once per column,
 // nothing kept).
 enum TLecturaDiccionario { ldPorTabla, ldPorColumna };
-void SetLecturaDiccionario(TLecturaDiccionario Value);
 
 // Reads the dataset's internal dictionary into its Dictionary and refills its PrimaryKeyFields.
 // The dictionary is created at the first reading with the dataset as its Qt parent, so it goes
 // with the dataset; later readings clear and refill the same object. Without TablaCompleta the fields the statement
 // selects are described, with it every column of the table or parameter of the procedure.
-void LeeDicInterno(TIBCustomDataSet* DataSet, bool TablaCompleta);
+void LeeDicInterno(TIBCustomDataSet* DataSet, bool TablaCompleta, TLecturaDiccionario Lectura = ldPorTabla);
 // The whole reading a dataset runs when it opens: the internal dictionary, the table name, the
 // dictionary's defaults, the foreign keys and the external dictionary.
 void LeeDiccionario(TIBCustomDataSet* DataSet);

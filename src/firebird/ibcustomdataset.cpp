@@ -20,6 +20,7 @@
 #include "platform/apphooks.h"
 #include "platform/dateutils.h"
 #include "platform/guards.h"
+#include "platform/sysutils.h"
 
 namespace ov {
 
@@ -1215,23 +1216,14 @@ bool TIBCustomDataSet::InternalLocate(const QString& keyFields, const QVariant& 
 
 namespace {
 
+// The computed and defaulted columns of some tables (%1: the parameters of their names).
 const char* const kRelationFieldsSQL =
-    "Select F.RDB$COMPUTED_BLR, coalesce(R.RDB$DEFAULT_VALUE, F.RDB$DEFAULT_VALUE), R.RDB$FIELD_NAME "
-    "from RDB$RELATION_FIELDS R, RDB$FIELDS F "
-    "where R.RDB$RELATION_NAME = :RELATION and R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME and "
-    "((not F.RDB$COMPUTED_BLR is NULL) or (not R.RDB$DEFAULT_VALUE is NULL) or (not F.RDB$DEFAULT_VALUE is NULL)) "
-    "union all select null, null, null from RDB$RELATIONS where RDB$RELATION_NAME = :RELATION "
-    "union all select null, null, null from RDB$PROCEDURES where RDB$PROCEDURE_NAME = :RELATION ";
-
-// The same of every table, and a row without column for each table, view and procedure (whose
-// columns have none of them): no rows, no such relation.
-const char* const kAllRelationFieldsSQL =
     "Select F.RDB$COMPUTED_BLR, coalesce(R.RDB$DEFAULT_VALUE, F.RDB$DEFAULT_VALUE), R.RDB$FIELD_NAME, "
     "R.RDB$RELATION_NAME from RDB$RELATION_FIELDS R, RDB$FIELDS F "
-    "where R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME and "
+    "where R.RDB$RELATION_NAME in (%1) and R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME and "
     "((not F.RDB$COMPUTED_BLR is NULL) or (not R.RDB$DEFAULT_VALUE is NULL) or (not F.RDB$DEFAULT_VALUE is NULL)) "
-    "union all select null, null, null, RDB$RELATION_NAME from RDB$RELATIONS "
-    "union all select null, null, null, RDB$PROCEDURE_NAME from RDB$PROCEDURES ";
+    "union all select null, null, null, RDB$RELATION_NAME from RDB$RELATIONS where RDB$RELATION_NAME in (%1) "
+    "union all select null, null, null, RDB$PROCEDURE_NAME from RDB$PROCEDURES where RDB$PROCEDURE_NAME in (%1) ";
 
 struct TColumnFacts {
   bool computed = false;
@@ -1240,33 +1232,37 @@ struct TColumnFacts {
 
 using TColumns = QHash<QString, TColumnFacts>;
 
-// A row of either statement; one without column only names its table.
-void AddFact(TColumns& columns, const TIBSQL& query) {
-  if (!query.Fields(2)->IsNull())
-    columns.insert(query.Fields(2)->AsString(), {!query.Fields(0)->IsNull(), !query.Fields(1)->IsNull()});
-}
-
-// The computed and defaulted columns of a table: those of every table are read at once, a table
-// that was not there then alone; both once per connection (kinds "calculadas" and "calculadas de").
-TColumns RelationFacts(TIBSQL& query, const QString& relation) {
+// The computed and defaulted columns of the tables a select reads, by table: read when a dataset
+// first selects from them (those not read yet in one statement) and kept for the connection
+// (kind "calculadas"), so that what is read does not grow with the schema. Each table, view or
+// procedure that exists gives a row without column (its columns may have none of them); a name
+// that is none of them is not kept and is asked again at its next use.
+QHash<QString, TColumns> RelationFacts(TIBSQL& query, const QStringList& relations) {
   TCacheConexion& cache = query.Database()->Cache();
-  const auto* all = cache.Valor<QHash<QString, TColumns>>("calculadas", {}, [&] {
-    QHash<QString, TColumns> relations;
-    query.SetSQL(QString::fromLatin1(kAllRelationFieldsSQL));
-    for (query.ExecQuery(); !query.Eof(); query.Next()) AddFact(relations[query.Fields(3)->AsString()], query);
+  QStringList unread, markers;
+  for (const QString& relation : relations)
+    if (!unread.contains(relation) && !cache.Contiene<TColumns>("calculadas", relation)) unread << relation;
+  QHash<QString, TColumns> read;
+  if (!unread.isEmpty()) {
+    for (int i = 0; i < unread.size(); ++i) markers << QStringLiteral(":R%1").arg(i);
+    query.SetSQL(QString::fromLatin1(kRelationFieldsSQL).arg(markers.join(QStringLiteral(", "))));
+    for (int i = 0; i < unread.size(); ++i) query.ParamByName(QStringLiteral("R%1").arg(i))->SetAsString(unread[i]);
+    for (query.ExecQuery(); !query.Eof(); query.Next()) {
+      TColumns& columns = read[TrimRight(query.Fields(3)->AsString())];
+      if (!query.Fields(2)->IsNull())
+        columns.insert(TrimRight(query.Fields(2)->AsString()), {!query.Fields(0)->IsNull(), !query.Fields(1)->IsNull()});
+    }
     query.Close();
-    return relations;
-  });
-  if (const auto found = all->constFind(relation); found != all->cend()) return *found;
-  const auto* one = cache.Valor<TColumns>("calculadas de", relation, [&]() -> std::optional<TColumns> {
-    std::optional<TColumns> columns;
-    query.SetSQL(QString::fromLatin1(kRelationFieldsSQL));
-    query.ParamByName("RELATION")->SetAsString(relation);
-    for (query.ExecQuery(); !query.Eof(); query.Next()) AddFact(columns ? *columns : columns.emplace(), query);
-    query.Close();
-    return columns;
-  });
-  return one ? *one : TColumns();
+  }
+  QHash<QString, TColumns> facts;
+  for (const QString& relation : relations) {
+    const TColumns* kept = cache.Valor<TColumns>("calculadas", relation, [&]() -> std::optional<TColumns> {
+      const auto found = read.constFind(relation);
+      return found == read.cend() ? std::nullopt : std::optional(*found);
+    });
+    facts.insert(relation, kept ? *kept : TColumns());
+  }
+  return facts;
 }
 
 struct TFieldTypeInfo {
@@ -1324,6 +1320,12 @@ void TIBCustomDataSet::InternalInitFieldDefs() {
   FieldDefs().BeginUpdate();
   FieldDefs().Clear();
   TIBSQLDA* columns = qSelect_->Current();
+  QStringList relations;
+  for (int i = 0; i < columns->Count(); ++i) {
+    const XSQLVAR& x = *columns->Vars(i)->Data();
+    if (x.relname_length > 0) relations << XSQLText(x.relname, x.relname_length);
+  }
+  const QHash<QString, TColumns> facts = RelationFacts(query, relations);
   mappedFieldPosition_.assign(std::size_t(columns->Count()), 0);
   int fieldIndex = 0;
   for (int i = 0; i < columns->Count(); ++i) {
@@ -1339,7 +1341,7 @@ void TIBCustomDataSet::InternalInitFieldDefs() {
     const QString relation = XSQLText(x.relname, x.relname_length);
     const QString column = XSQLText(x.sqlname, x.sqlname_length);
     if (relation.isEmpty() || column.isEmpty()) continue;
-    const TColumnFacts fact = RelationFacts(query, relation).value(column);
+    const TColumnFacts fact = facts.value(relation).value(column);
     if (fact.computed) {
       def->SetAttributes(faReadonly);
       def->SetInternalCalcField(true);

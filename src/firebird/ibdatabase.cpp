@@ -125,30 +125,6 @@ void AppendUtf8(QByteArray& out, char32_t cp) {
   }
 }
 
-// Length of the well-formed, shortest-form UTF-8 sequence at i with its code point; 0 when
-// the byte at i does not begin one.
-int DecodeUtf8(const QByteArray& text, qsizetype i, char32_t& cp) {
-  const unsigned char lead = static_cast<unsigned char>(text[i]);
-  int length;
-  char32_t minimum;
-  if (lead >= 0xC0 && lead < 0xE0) {
-    length = 2, minimum = 0x80, cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead < 0xF0) {
-    length = 3, minimum = 0x800, cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead < 0xF8) {
-    length = 4, minimum = 0x10000, cp = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (int k = 1; k < length; ++k) {
-    const unsigned char next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  return cp < minimum ? 0 : length;
-}
-
 QByteArray SingleByteToUtf8(const QByteArray& text, bool win1252) {
   QByteArray out;
   out.reserve(text.size() * 2);

@@ -58,19 +58,24 @@ QString Entrecomillado(const QString& valor) {
   return QLatin1Char('"') + doblado.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-// Whether the part reads back as the line and leaves the parts written after it alone.
-bool SeLeeIgual(const QString& escrita, const QString& linea) {
+// Whether the part reads back as the line: in the middle of the text (leaving the parts written
+// after it alone), or as its last part.
+bool SeLeeIgual(const QString& escrita, const QString& linea, bool ultima) {
   TStringList leidas;
-  StrToParamList(escrita + QStringLiteral(";X"), &leidas);
+  StrToParamList(ultima ? escrita : escrita + QStringLiteral(";X"), &leidas);
+  if (ultima) return leidas.Count() == 1 && leidas[0] == linea;
   return leidas.Count() == 2 && leidas[0] == linea && leidas[1] == QLatin1String("X");
 }
 
+[[noreturn]] void NoSeLeeriaIgual(const QString& lineas) {
+  throw Exception(QStringLiteral("El comando no puede escribirse de modo que se lea igual: ") + lineas);
+}
+
 // A line of the parameters as written. A name that reading would change goes in double quotes,
-// and then its value too; what that cannot carry (a name with quotes of its own) goes as it
-// was read. A line whose quote stays open takes every part after it: Ultima says it must be
-// written last.
+// and then its value too; else the line as it is. The first of them that reads back in the
+// middle of the text; else one that reads back as the last part (a quote of its own stays open:
+// Ultima says it must be written last). Raises when neither does.
 QString LineaEscrita(const QString& linea, bool& Ultima) {
-  Ultima = false;
   const qsizetype eq = linea.indexOf(QLatin1Char('='));
   const QString nombre = eq < 0 ? linea : linea.left(eq);
   const bool nombreLlano = Trim(nombre) == nombre && !ConComillasOSeparador(nombre);
@@ -81,9 +86,14 @@ QString LineaEscrita(const QString& linea, bool& Ultima) {
     escrita = nombre + QLatin1Char('=') + ValorEscrito(linea.mid(eq + 1));
   else
     escrita = QLatin1Char('"') + nombre + QStringLiteral("\"=") + Entrecomillado(linea.mid(eq + 1));
-  if (SeLeeIgual(escrita, linea)) return escrita;
-  Ultima = !SeLeeIgual(linea, linea);
-  return linea;
+  for (const bool ultima : {false, true}) {
+    for (const QString& candidata : {escrita, linea}) {
+      if (!SeLeeIgual(candidata, linea, ultima)) continue;
+      Ultima = ultima;
+      return candidata;
+    }
+  }
+  NoSeLeeriaIgual(linea);
 }
 
 bool ContieneLinea(const TStringList& lista, const QString& linea) {
@@ -312,7 +322,10 @@ QString TKelComando::Escribir(bool ConIndicador) const {
   anadirValor("APP", app_, base ? base->app_ : QString());
   anadirValor("FORM", form_, base ? base->form_ : QString());
   anadirValor("COMP", comp_, base ? base->comp_ : QString());
+  // Whether the text starts with the indicator written; otherwise nothing may read as one.
+  bool conIndicador = false;
   if (formTipo_ != 0 && (!base || base->formTipo_ != formTipo_)) {
+    conIndicador = ConIndicador && (formTipo_ == 1 || formTipo_ == 2);
     if (!ConIndicador)
       anadir(QStringLiteral("FORM_TIPO=") + QString::number(formTipo_));
     else if (formTipo_ == 1)
@@ -323,19 +336,22 @@ QString TKelComando::Escribir(bool ConIndicador) const {
   anadirValor("NOMBRE_TABLA", nombreTabla_, base ? base->nombreTabla_ : QString());
   if (soloLectura_ && (!base || !base->soloLectura_)) anadir(QStringLiteral("SOLO_LECTURA=S"));
   if (mostrarTodo_ && (!base || !base->mostrarTodo_)) anadir(QStringLiteral("MOSTRAR_TODO=S"));
-  QStringList ultimas;
+  QString ultima, lineaUltima;
   for (const QString& linea : parametros_) {
     if (linea.isEmpty() || (base && ContieneLinea(base->parametros_, linea))) continue;
-    bool ultima = false;
-    const QString escrita = LineaEscrita(linea, ultima);
-    if (ultima)
-      ultimas << escrita;
-    else
+    bool esUltima = false;
+    const QString escrita = LineaEscrita(linea, esUltima);
+    if (!esUltima) {
       anadir(escrita);
+      continue;
+    }
+    if (!ultima.isEmpty()) NoSeLeeriaIgual(lineaUltima + QStringLiteral(", ") + linea);
+    ultima = escrita;
+    lineaUltima = linea;
   }
   anadirValor("SQL", sql_, base ? base->sql_ : QString());
-  for (const QString& escrita : ultimas) anadir(escrita);
-  return ConIndicador ? texto : SinIndicador(texto);
+  if (!ultima.isEmpty()) anadir(ultima);
+  return conIndicador ? texto : SinIndicador(texto);
 }
 
 // ---- TKelFormMenuItem -------------------------------------------------------------------------

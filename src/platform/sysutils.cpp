@@ -832,6 +832,29 @@ bool StrToBool(const QString& s) {
 
 // ---- text ---------------------------------------------------------------------------------
 
+int DecodeUtf8(const QByteArray& text, qsizetype i, char32_t& code) {
+  const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(text.at(k)); };
+  const unsigned char lead = byte(i);
+  int length;
+  char32_t minimum;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1F, minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code = lead & 0x0F, minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, code = lead & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (int k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
 QString Trim(const QString& s) {
   int first = 0, last = int(s.size()) - 1;
   while (first <= last && s.at(first).unicode() <= ' ') ++first;

@@ -125,6 +125,10 @@ QString BoolToStr(bool value, bool useBoolStrs = true);
 bool StrToBool(const QString& s);
 bool TryStrToBool(const QString& s, bool& value);
 
+// The well-formed, shortest-form UTF-8 sequence at i of text: its length, with its code point in
+// code; 0 when the byte at i does not begin one.
+int DecodeUtf8(const QByteArray& text, qsizetype i, char32_t& code);
+
 // Trimming of blanks and control characters (every character up to ' ').
 QString Trim(const QString& s);
 QString TrimLeft(const QString& s);

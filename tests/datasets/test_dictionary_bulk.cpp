@@ -46,14 +46,12 @@ struct Lectura {
 };
 
 QString Leer(TestConnection& c, const Lectura& lectura, TLecturaDiccionario modo) {
-  SetLecturaDiccionario(modo);
   TDicTestDataSet ds(lectura.owner);
   if (!lectura.name.isEmpty()) ds.SetName(lectura.name);
   ds.SetDatabase(&c.database);
   ds.SetTransaction(&c.transaction);
   ds.SetSelectSQL(QStringList{lectura.statement});
-  LeeDicInterno(&ds, lectura.tablaCompleta);
-  SetLecturaDiccionario(ldPorTabla);
+  LeeDicInterno(&ds, lectura.tablaCompleta, modo);
   return Descripcion(ds);
 }
 
@@ -61,8 +59,8 @@ class DictionaryBulk : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     db_ = TestDatabase::Create(QStringLiteral("dicbulk"), {.contents = DatabaseContents::Demo}).release();
-    // A form of its own over a column of the delivery notes, a temporary table that stands for
-    // them, and a protection of LUIS's of his own.
+    // A form of its own over two columns of the delivery notes (one stored with a trailing
+    // blank), a temporary table that stands for them, and a protection of LUIS's of his own.
     db_->Isql(QStringLiteral(R"(
 create table W_ALBARANES (NOMBRE_INSTALACION varchar(20), COD_USUARIO varchar(31), NRO_ALBARAN integer,
   RAZON_SOCIAL varchar(60));
@@ -72,6 +70,8 @@ insert into Z_TABLAS_TEMPORALES (NOMBRE_TABLA_TEMPORAL, NOMBRE_TABLA_O_PROC) val
 insert into Z_FORM_TABLA (COD_FORM, CODIGO, NOMBRE_TABLA) values ('FORMPRUEBA', 'CAB', 'CAB_ALBARAN_VENTA');
 insert into Z_FORM_CAMPO (COD_FORM, COD_TABLA, NOMBRE_CAMPO, VISIBLE, POS_X, ANCHURA, POSICION)
   values ('FORMPRUEBA', 'CAB', 'RAZON_SOCIAL', 'S', 40, 33, 2);
+insert into Z_FORM_CAMPO (COD_FORM, COD_TABLA, NOMBRE_CAMPO, VISIBLE, POS_X, ANCHURA, POSICION)
+  values ('FORMPRUEBA', 'CAB', 'FECHA_DEVENGO ', 'N', 17, 44, 3);
 insert into Z_CAMPOS_PROTEGIDOS (NOMBRE_TABLA, NOMBRE_CAMPO, USUARIO, LECTURA, ESCRITURA, CONDICION)
   values ('CAB_ALBARAN_VENTA', 'RAZON_SOCIAL', 'LUIS', 'N', 'N', null);
 commit;
@@ -136,6 +136,21 @@ TEST_F(DictionaryBulk, EveryTableAndProcedureReadsAsColumnByColumnForAnOrdinaryU
       // Again, from what the connection kept.
       EXPECT_EQ(S(Leer(c, lectura, ldPorTabla)), S(porColumna));
     }
+  }
+}
+
+TEST_F(DictionaryBulk, AFormSettingStoredWithATrailingBlankAppliesReadPerTableAsPerColumn) {
+  TestConnection c(*db_, "LUIS", "OVANTA_ADMIN");
+  TComponent form;
+  form.SetName(QStringLiteral("FORMPRUEBA"));
+  const Lectura cab{"select NRO_ALBARAN, FECHA_DEVENGO from CAB_ALBARAN_VENTA", false, &form, "CAB"};
+  for (const TLecturaDiccionario modo : {ldPorColumna, ldPorTabla}) {
+    SCOPED_TRACE(modo == ldPorTabla ? "per table" : "per column");
+    // The entry of FECHA_DEVENGO, the second one.
+    const QString fecha = Leer(c, cab, modo).split("--\n").value(2);
+    ASSERT_TRUE(fecha.startsWith("Campo=FECHA_DEVENGO\n")) << S(fecha);
+    EXPECT_TRUE(fecha.contains("\nPosX=17\n")) << S(fecha);
+    EXPECT_TRUE(fecha.contains("\nAnchura=44\n")) << S(fecha);
   }
 }
 

@@ -118,6 +118,34 @@ TEST_F(IBFieldsTest, FieldDefinitionsFollowTheColumns) {
   }
 }
 
+// A table's computed and defaulted columns are read when a dataset first selects from it, those
+// of every table of a join: a table another connection creates after this one read those of
+// another table is read as well.
+TEST_F(IBFieldsTest, ComputedColumnsOfATableCreatedLaterAreReadAtItsFirstUse) {
+  TIBDataSet* kinds = DataSet("select I, CM from KINDS");
+  kinds->Open();
+  EXPECT_EQ(kinds->FieldDefs().Find("CM")->Attributes(), faReadonly);
+  {
+    // Another workstation creates it.
+    const auto otra = test::OpenDatabase(*database_);
+    TIBTransaction suya;
+    suya.SetDefaultDatabase(otra.get());
+    suya.StartTransaction();
+    test::ExecSQL(suya, "create table LATER (I integer, CM computed by (I * 3), DEF integer default 1 not null)");
+    suya.Commit();
+  }
+  tr.Commit();
+  tr.StartTransaction();
+  TIBDataSet* later = DataSet("select L.I, L.CM, L.DEF, D.ID as DID, D.N from LATER L cross join DEFS D");
+  later->Open();
+  EXPECT_EQ(later->FieldDefs().Find("CM")->Attributes(), faReadonly);
+  EXPECT_TRUE(later->FieldDefs().Find("CM")->InternalCalcField());
+  EXPECT_EQ(later->FieldDefs().Find("DEF")->Attributes(), faRequired);
+  EXPECT_EQ(later->FieldDefs().Find("I")->Attributes(), 0);
+  EXPECT_EQ(later->FieldDefs().Find("DID")->Attributes(), faRequired);
+  EXPECT_EQ(later->FieldDefs().Find("N")->Attributes(), 0);
+}
+
 // Rows whose columns all have defaults (kept by the columns themselves) are not re-read after
 // posting; the refresh statement tells whether it ran.
 TEST_F(IBFieldsTest, ColumnDefaultsSpareTheRefreshAfterPosting) {

@@ -185,6 +185,34 @@ TEST(TKelComando, WhatIsReadIsReadBackFromItsText) {
   EXPECT_EQ(TKelComando(nullptr, "F\"ORM_TIPO=x").FormTipo(), 0);
 }
 
+// A command written is the command read: stored texts whose parameters can be written only as
+// the last part (a quote of their own stays open), or whose first bare parameter looks like an
+// indicator, read, written with and without indicator and read again.
+TEST(TKelComando, ACommandWrittenIsTheCommandRead) {
+  for (const char* texto : {"\";\"\"", "X=1;\";\"\"", "\";\"\";X=1", "SQL=select 1;\"x;\"\"", ";T:", ";G:;X=1",
+                            ";t:", ";T:x", "FORM_TIPO=1;Q:", "T:;G:"}) {
+    SCOPED_TRACE(texto);
+    const TKelComando leido(nullptr, QString::fromUtf8(texto));
+    for (const bool indicador : {false, true}) {
+      const QString escrito = leido.ToString(indicador);
+      SCOPED_TRACE(escrito.toStdString());
+      const TKelComando releido(nullptr, escrito);
+      EXPECT_EQ(VistaDe(releido), VistaDe(leido));
+      EXPECT_EQ(releido.ToString(indicador), escrito);
+    }
+  }
+}
+
+// Two parameters that could each be written only as the last part cannot both be: writing
+// them refuses instead of giving a text that reads as another command.
+TEST(TKelComando, ParametersThatCannotBothBeReadBackAreRefused) {
+  TKelComando comando;
+  comando.Parametros().Add(";\"");
+  comando.Parametros().Add("x;\"");
+  EXPECT_EQ(ErrorOf([&] { (void)comando.Texto(); }),
+            "El comando no puede escribirse de modo que se lea igual: ;\", x;\"");
+}
+
 // The text written first is answered until a value changes; edited parameters wait for that.
 TEST(TKelComando, TheWrittenTextIsKeptUntilAValueChanges) {
   TKelComando comando(nullptr, "NOMBRE_TABLA=T;X=1");

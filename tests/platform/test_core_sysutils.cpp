@@ -272,6 +272,34 @@ TEST_F(SysUtilsTest, FormatFloatPictures) {
   EXPECT_EQ(FormatFloat("#,##0.00", 1234.5, Spanish()), QStringLiteral("1.234,50"));
 }
 
+TEST_F(SysUtilsTest, DecodeUtf8TakesOnlyWellFormedShortestSequences) {
+  struct Caso {
+    QByteArray bytes;
+    int length;
+    char32_t code;
+  };
+  const Caso casos[] = {
+      {"\xC3\xB1", 2, 0xF1},             // ñ
+      {"\xE2\x82\xAC", 3, 0x20AC},       // €
+      {"\xF0\x9F\x98\x80", 4, 0x1F600},  // beyond the basic plane
+      {"\xC0\xAF", 0, 0},                // overlong "/"
+      {"\xE0\x80\xAF", 0, 0},            // overlong in three bytes
+      {"\xED\xA0\x80", 0, 0},            // a surrogate
+      {"\xF4\x90\x80\x80", 0, 0},        // beyond U+10FFFF
+      {"\xE2\x82", 0, 0},                // cut short
+      {"\xC3\x41", 0, 0},                // no continuation
+      {"\xB1", 0, 0},                    // a continuation alone
+      {"\xF1", 0, 0},                    // Latin-1 ñ, not UTF-8
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.bytes.toHex().toStdString());
+    char32_t code = 0;
+    const int length = DecodeUtf8(caso.bytes, 0, code);
+    EXPECT_EQ(length, caso.length);
+    if (length > 0) EXPECT_EQ(code, caso.code);
+  }
+}
+
 TEST_F(SysUtilsTest, TrimAndCase) {
   EXPECT_EQ(Trim(QStringLiteral("\t  a b \r\n\x01")), QStringLiteral("a b"));
   EXPECT_EQ(TrimLeft(QStringLiteral("  x ")), QStringLiteral("x "));
