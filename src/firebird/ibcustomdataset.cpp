@@ -1250,7 +1250,8 @@ QHash<QString, TColumns> RelationFacts(TIBSQL& query, const QStringList& relatio
     for (query.ExecQuery(); !query.Eof(); query.Next()) {
       TColumns& columns = read[TrimRight(query.Fields(3)->AsString())];
       if (!query.Fields(2)->IsNull())
-        columns.insert(TrimRight(query.Fields(2)->AsString()), {!query.Fields(0)->IsNull(), !query.Fields(1)->IsNull()});
+        columns.insert(TrimRight(query.Fields(2)->AsString()),
+                       {!query.Fields(0)->IsNull(), !query.Fields(1)->IsNull()});
     }
     query.Close();
   }
