@@ -437,6 +437,12 @@ QByteArray GenerateDPB(const QStringList& lines) {
   return block;
 }
 
+bool TPBReadsOnly(const QStringList& lines) {
+  return std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+    return WithoutPrefix(LowerCase(Trim(line)), QStringLiteral("isc_tpb_")) == QLatin1String("read");
+  });
+}
+
 QByteArray GenerateTPB(const QStringList& lines) {
   QByteArray block;
   if (lines.isEmpty()) return block;

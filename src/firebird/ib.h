@@ -227,6 +227,8 @@ void IBAlloc(QByteArray& buffer, int oldSize, int newSize);
 QByteArray GenerateDPB(const QStringList& lines);
 // Transaction parameter block built from lines name or name=value (with or without "isc_tpb_").
 QByteArray GenerateTPB(const QStringList& lines);
+// Whether transaction parameter lines ask for reading only (the server then refuses every write).
+bool TPBReadsOnly(const QStringList& lines);
 
 // Trace categories for the SQL monitor.
 enum TTraceFlag : unsigned {

@@ -27,6 +27,12 @@ namespace ov {
 namespace {
 
 const char* const kDBKeyName = "IB_INTERNAL_DBKEY";
+
+// A dataset on a transaction that only reads never posts: the computed sources and defaults of its
+// columns, which shape editing and posting only, are not read for it.
+bool ReadsOnly(TIBTransaction* transaction) {
+  return transaction && TPBReadsOnly(transaction->Params().ToQStringList());
+}
 // Day number (1 = 0001-01-01) of the client API's day 0, 1858-11-17.
 constexpr int kIscDayZero = 678576;
 
@@ -288,6 +294,8 @@ void TIBCustomDataSet::SetDatabase(TIBDatabase* value) {
 void TIBCustomDataSet::SetTransaction(TIBTransaction* value) {
   if (value == base_->Transaction()) return;
   CheckDatasetClosed();
+  // Prepared to read only: the field definitions of a dataset that may post are made again.
+  if (prepared_ && ReadsOnly(base_->Transaction()) && !ReadsOnly(value)) InternalUnprepare();
   base_->SetTransaction(value);
   for (TIBSQL* statement : {qDelete_, qInsert_, qRefresh_, qSelect_, qModify_}) statement->SetTransaction(value);
 }
@@ -1322,7 +1330,7 @@ void TIBCustomDataSet::InternalInitFieldDefs() {
   FieldDefs().Clear();
   TIBSQLDA* columns = qSelect_->Current();
   QStringList relations;
-  for (int i = 0; i < columns->Count(); ++i) {
+  for (int i = 0; i < columns->Count() && !ReadsOnly(Transaction()); ++i) {
     const XSQLVAR& x = *columns->Vars(i)->Data();
     if (x.relname_length > 0) relations << XSQLText(x.relname, x.relname_length);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "firebird/ibcustomdataset.h"
+#include "firebird/ibintf.h"
 #include "test_ibsql_fixture.h"
 
 namespace ov {
@@ -144,6 +145,29 @@ TEST_F(IBFieldsTest, ComputedColumnsOfATableCreatedLaterAreReadAtItsFirstUse) {
   EXPECT_EQ(later->FieldDefs().Find("I")->Attributes(), 0);
   EXPECT_EQ(later->FieldDefs().Find("DID")->Attributes(), faRequired);
   EXPECT_EQ(later->FieldDefs().Find("N")->Attributes(), 0);
+}
+
+// A dataset on a transaction that only reads runs its select alone: it never posts, so the computed
+// and defaulted columns are not read for it. Given a transaction that writes, it reads them.
+TEST_F(IBFieldsTest, ADatasetThatOnlyReadsLeavesTheComputedColumnsUnread) {
+  TIBTransaction lectura;
+  lectura.SetDefaultDatabase(&db);
+  lectura.Params().Assign(QStringList{"isc_tpb_read", "read_committed", "rec_version", "nowait"});
+  lectura.StartTransaction();
+  TIBDataSet* ds = DataSet("select I, CM, COLDEF from KINDS");
+  ds->SetTransaction(&lectura);
+  const quint64 antes = IBStatementCounts().Executed;
+  ds->Open();
+  EXPECT_EQ(IBStatementCounts().Executed - antes, 1u);
+  EXPECT_EQ(ds->FieldDefs().Find("CM")->Attributes(), 0u);
+  ds->Close();
+  ds->SetTransaction(&tr);
+  ds->Open();
+  EXPECT_EQ(ds->FieldDefs().Find("CM")->Attributes(), faReadonly);
+  EXPECT_TRUE(ds->FieldDefs().Find("CM")->InternalCalcField());
+  EXPECT_EQ(ds->FieldDefs().Find("COLDEF")->Attributes(), faRequired);
+  ds->Close();
+  lectura.Commit();
 }
 
 // Rows whose columns all have defaults (kept by the columns themselves) are not re-read after
