@@ -2,6 +2,7 @@
 
 #include "framework/unitdm.h"
 
+#include "platform/dataset.h"
 #include "platform/gui/extctrls.h"
 #include "platform/make.h"
 
@@ -83,7 +84,12 @@ void TDlgBase::BtnAceptarClick(QObject* Sender) { Aceptar(Sender); }
 
 bool TDlgBase::UsaBaseDeDatos() const {
   const TDM* dm = GetDM();
-  return !dm || !dm->ConexionPerdida();
+  if (dm && dm->ConexionPerdida()) return false;
+  // A dialog without data of its own (a message, an export's result) reads and writes nothing:
+  // answering it never waits for the server, which may be gone.
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (qobject_cast<TDataSet*>(ObjectOf(Components(i)))) return true;
+  return false;
 }
 
 void TDlgBase::BtnCancelarClick(QObject* Sender) { Cancelar(Sender); }

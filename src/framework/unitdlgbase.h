@@ -44,7 +44,8 @@ class TDlgBase : public TFormBase {
  protected:
   void CreateComponents() override;
   bool NecesitaDataModule() const override { return false; }
-  // Not while the connection is gone: a dialog may be the one that says so.
+  // Only a dialog with data of its own, and not while the connection is gone (a dialog may be the
+  // one that says so).
   bool UsaBaseDeDatos() const override;
   // A dialog releases itself when closed.
   virtual void FormClose(QObject* Sender, TCloseAction& Action);

@@ -47,8 +47,6 @@ class TDlgMsg : public TDlgBase {
 
  protected:
   void CreateComponents() override;
-  // A message reads and writes nothing: its answer never waits for the server, which may be gone.
-  bool UsaBaseDeDatos() const override { return false; }
   // A message higher than the label gets the height it needs, so that it scrolls instead of
   // being cut.
   void KelFormBaseShow(QObject* Sender);

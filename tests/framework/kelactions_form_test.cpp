@@ -382,6 +382,8 @@ TEST_F(KelActionsFormTest, ExportingWritesTheFileAndOffersToMoveIt) {
   EXPECT_EQ(QFileInfo(dlg->Fichero).path(), exportar);
   EXPECT_TRUE(QFile::exists(dlg->Fichero));
   EXPECT_EQ(PermissionBits(dlg->Fichero), 0600u);
+  // It holds no data of its own: no transaction of its own on the server.
+  EXPECT_FALSE(dlg->IBT()->Active());
   EXPECT_EQ(dlg->LblMsg->Caption(),
             QStringLiteral("%1 registros exportados al fichero %2").arg(Filas()).arg(dlg->Fichero));
   SaveScreenshot(dlg, QStringLiteral("exportar"));
