@@ -88,6 +88,8 @@ void TFormDicInterno::CreateComponents() {
   Configurar(Lin, QStringLiteral("Z_DIC_CAMPOS"), kColumnasCampos,
              {QStringLiteral("NOMBRE_TABLA"), QStringLiteral("NOMBRE_CAMPO")},
              QStringLiteral(" where NOMBRE_TABLA = :NOMBRE"), QStringLiteral("FIELD_POSITION, NOMBRE_CAMPO"));
+  // The columns follow the table the user moves to.
+  Cab->AfterScroll = [this](TDataSet* dataSet) { DataSetScrolled(dataSet); };
   // The forms opened after a change read the dictionary anew.
   for (TDataSet* dataSet : {static_cast<TDataSet*>(Cab), static_cast<TDataSet*>(Lin)}) {
     dataSet->AfterPost = [this](TDataSet*) { Cab->Database()->Cache().Vaciar(); };

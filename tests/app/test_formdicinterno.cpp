@@ -12,14 +12,17 @@
 #include "framework/kelappmenus.h"
 #include "framework/unitdmprincipal.h"
 #include "platform/classregistry.h"
+#include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
 #include "platform/gui/clipboard.h"
 #include "platform/gui/extctrls.h"
+#include "platform/timers.h"
 #include "platform/xmlconfig.h"
 
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace ov::test {
 namespace {
@@ -120,6 +123,40 @@ TEST_F(FormDicInternoTest, OpenShowsAViewReadOnlyAndRefusesAProcedureWithoutColu
 
   IrA("DIC_SIN_CAMPOS");
   EXPECT_EQ(ErrorOf([this] { form_->Confirmar1Click(nullptr); }), "El procedimiento DIC_SIN_CAMPOS no devuelve campos");
+}
+
+// The columns grid follows the table the user moves to in the tables grid, by key and by click,
+// once the form's pause has run out.
+TEST_F(FormDicInternoTest, TheColumnsFollowTheTableTheUserMovesTo) {
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+  TDBGrid* tablas = form_->GridCab;
+  TDBGrid* columnas = form_->GridLinGeneral;
+  tablas->setFocus();
+  ProcessPosted();
+  // The tables of the rows the columns grid shows.
+  const auto mostradas = [columnas] {
+    QStringList nombres;
+    const QAbstractItemModel* modelo = columnas->model();
+    const int col = columnas->GridColOf(columnas->Columns().ColumnOfField(columnas->DataSet()->FieldByName("NOMBRE_TABLA"))->Index());
+    for (int fila = columnas->FixedRows(); fila < columnas->RowCount(); ++fila)
+      nombres << modelo->index(fila, col).data().toString();
+    nombres.removeDuplicates();
+    return nombres;
+  };
+  const auto comprobar = [&] {
+    if (TTimer* timer = form_->Temporizador(0)) timer->FireNow();
+    ProcessPosted();
+    EXPECT_EQ(mostradas(), QStringList{form_->Cab->FieldByName("NOMBRE")->AsString()});
+  };
+  comprobar();
+  const QString primera = form_->Cab->FieldByName("NOMBRE")->AsString();
+  ov::testing::KeyTo(form_, Qt::Key_Down);
+  EXPECT_NE(form_->Cab->FieldByName("NOMBRE")->AsString(), primera);
+  comprobar();
+  const int fila = tablas->Row() + 2;
+  QTest::mouseClick(tablas->viewport(), Qt::LeftButton, {}, tablas->CellRect(tablas->GridColOf(0), fila).center());
+  EXPECT_EQ(tablas->Row(), fila);
+  comprobar();
 }
 
 TEST_F(FormDicInternoTest, TheLayoutKeepsTheHeadersHeightAtLeast10) {
