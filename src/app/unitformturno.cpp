@@ -9,17 +9,20 @@
 #include "foundation/trace.h"
 #include "framework/keldbedit.h"
 #include "framework/unitdlgmsg.h"
+#include "framework/vetrautilswin.h"
 #include "platform/apphooks.h"
 #include "platform/dbgui/dbgrid.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
 #include "platform/guards.h"
+#include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/make.h"
 
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -54,6 +57,13 @@ TColoresCelda ColoresDeCelda(const QVariant& Celda, const QVariant& ColorFila) {
   if (!Celda.isNull() && texto == QLatin1String(kCeldaVarios)) return {clGray, clGray};
   const TColor fondo = ColorDeEstado(ColorFila);
   return {fondo, fondo};
+}
+
+QString TextoDeCelda(const QVariant& Celda) {
+  const QString texto = Celda.toString();
+  if (texto == QLatin1String(kCeldaLibre)) return QStringLiteral("libre");
+  if (texto == QLatin1String(kCeldaVarios)) return QStringLiteral("varios turnos");
+  return Celda.isNull() ? QStringLiteral("<nulo>") : texto;
 }
 
 void ComprobarGranularidad(int MinutosTotal) {
@@ -221,6 +231,8 @@ void TFormTurno::FormAbrirDataset(TDataSet* DataSet, bool& ContinuarAbrir) {
   if (DataSet != Lin || !CabConexion->Active()) return;
   TCursorScope cursor(crHourGlass);
   TControlsGuard controles(Lin);
+  // Opening stands on the first row for a moment: the header stays on its shift.
+  const QScopedValueRollback abriendo(abriendoAgenda_, true);
   Lin->Prepare();
   if (recrearColumnas_) {
     Lin->Close();
@@ -297,11 +309,22 @@ void TFormTurno::AccionDiferida(TMessage& Message) {
 }
 
 void TFormTurno::LinAfterScroll(TDataSet*) {
-  if (!GridLinGeneral->hasFocus() || !Cab->Active()) return;
+  if (abriendoAgenda_ || !GridLinGeneral->hasFocus() || !Cab->Active()) return;
   const QVariant turno = Lin->FieldByName(QStringLiteral("VALOR_CLAVE"))->AsVariant();
   if (turno.isNull() || turno == Cab->FieldByName(QStringLiteral("CODIGO"))->AsVariant()) return;
   TControlsGuard controles(Cab);
   Cab->Locate(QStringLiteral("CODIGO"), turno, 0);
+}
+
+void TFormTurno::FormPonerTitulo(QObject* Sender) {
+  TFormCabLinDet::FormPonerTitulo(Sender);
+  ControlCore* control = GetControlDatos(this);
+  TField* campo = GridLinGeneral->SelectedField();
+  if (!control || control->Widget() != GridLinGeneral || !Lin->Active() || !campo ||
+      !EsColumnaAgenda(campo->FieldName()))
+    return;
+  const QString texto = campo->DisplayLabel() + QStringLiteral(": ") + TextoDeCelda(campo->AsVariant());
+  if (StatusBar->Panels(0).Text() != texto) StatusBar->Panels(0).SetText(texto);
 }
 
 void TFormTurno::GridLinGeneralCellClick(TColumn* Column) {

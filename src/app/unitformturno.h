@@ -35,6 +35,8 @@ struct TColoresCelda {
   TColor Texto;
 };
 TColoresCelda ColoresDeCelda(const QVariant& Celda, const QVariant& ColorFila);
+// What a cell reads as in the status bar: its shift, "libre" or "varios turnos".
+QString TextoDeCelda(const QVariant& Celda);
 // Raises "No se permiten granularidades de más de un día." for a time scale longer than a day.
 void ComprobarGranularidad(int MinutosTotal);
 
@@ -67,6 +69,8 @@ class TFormTurno : public TFormCabLinDet {
   void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm, bool& ProcesarMenuBD,
                      bool& AnularTecla) override;
   void AccionDiferida(TMessage& Message) override;
+  // A slot of the agenda shows as its hour and its shift.
+  void FormPonerTitulo(QObject* Sender) override;
 
   void GridLinGeneralCellClick(TColumn* Column);
   void GridLinGeneralPrepareCanvas(QObject* Sender, int DataCol, TColumn* Column, TGridDrawState State);
@@ -85,6 +89,8 @@ class TFormTurno : public TFormCabLinDet {
 
   QList<TColumnaAgenda> columnasAgenda_;
   bool recrearColumnas_ = true;
+  // The agenda is being opened on the current shift: its moves are not the user's.
+  bool abriendoAgenda_ = false;
   // The state's colour of the agenda's rows, found once per open (cells paint by the thousand).
   QPointer<TField> campoColor_;
 };

@@ -20,6 +20,7 @@
 #include "framework/vetrautilswin.h"
 #include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
+#include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
@@ -86,12 +87,13 @@ TEST(AgendaRules, TimeScalesOfMoreThanADayAreRefused) {
 
 // ---- the form ------------------------------------------------------------------------------------
 
-class FormTurnoTest : public DemoProgramaSuite<TDMAna> {
+template <class DM>
+class FormTurnoSuite : public DemoProgramaSuite<DM> {
  protected:
   void SetUp() override {
     // Every test starts at the hourly scale (a posted scale stays with the connection).
-    Exec({"update TPV_DATOS_CONEXION set VISTA_GRANULARIDAD = '60M'"});
-    auto* turnos = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent("Turnos1")));
+    DemoAppSuite::Exec({"update TPV_DATOS_CONEXION set VISTA_GRANULARIDAD = '60M'"});
+    auto* turnos = qobject_cast<TMenuItem*>(ObjectOf(DemoProgramaSuite<DM>::principal_->FindComponent("Turnos1")));
     ASSERT_TRUE(turnos);
     turnos->Click();
     ProcessPosted();
@@ -140,6 +142,32 @@ class FormTurnoTest : public DemoProgramaSuite<TDMAna> {
   void SeleccionarSlot(int slot) { form_->GridLinGeneral->SetSelectedIndex(slot); }
 
   QPointer<TFormTurno> form_;
+};
+
+// As Ana, a technician, who does not see the night shift.
+class FormTurnoTest : public FormTurnoSuite<TDMAna> {};
+
+// As the administrator, who sees every shift; the night shift is the only one in state PROV.
+class FormTurnoTodosTest : public FormTurnoSuite<TDMPrincipalPrueba> {
+ protected:
+  // The shift shown in a row of the agenda grid.
+  QString TurnoDeFila(int fila) const {
+    const QAbstractItemModel* modelo = form_->GridLinGeneral->model();
+    return modelo->index(fila, form_->GridLinGeneral->GridColOf(0)).data().toString();
+  }
+  // The form after the user's move: its pause run out, its idle work done.
+  void TrasMover() {
+    AbrirAgenda();
+    ov::testing::RunIdle();
+  }
+  // The agenda and the header stand on the shift, and the status bar names no marker.
+  void ComprobarEn(const QString& turno) {
+    EXPECT_EQ(form_->Lin->FieldByName("VALOR_CLAVE")->AsString(), turno);
+    EXPECT_EQ(form_->Cab->FieldByName("CODIGO")->AsString(), turno);
+    EXPECT_EQ(TurnoDeFila(form_->GridLinGeneral->Row()), turno);
+    const QString estado = form_->StatusBar->Panels(0).Text();
+    EXPECT_FALSE(estado.contains("KEL$")) << estado.toStdString();
+  }
 };
 
 TEST_F(FormTurnoTest, TheShiftsAndTheirAgendaShowOnlyWhatTheUserMaySee) {
@@ -383,6 +411,41 @@ TEST_F(FormTurnoTest, ScreenshotAgenda) {
   ProcessPosted();
   const QImage imagen = ov::testing::SaveScreenshot(form_, "turnos");
   EXPECT_TRUE(ov::testing::HasSeveralColours(imagen));
+}
+
+// Every shift row is reached by a click and by Down with the header following the agenda's row;
+// the status bar shows the slot.
+TEST_F(FormTurnoTodosTest, EveryShiftIsReachedFromTheAgendaByClickAndByKeys) {
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+  TDBGrid* agenda = form_->GridLinGeneral;
+  agenda->setFocus();
+  ProcessPosted();
+  const int primera = agenda->FixedRows();
+  ASSERT_EQ(agenda->RowCount() - primera, 4);
+  QStringList alcanzados;
+  for (int fila = agenda->RowCount() - 1; fila >= primera; --fila) {
+    const QString turno = TurnoDeFila(fila);
+    SCOPED_TRACE("click on " + turno.toStdString());
+    QTest::mouseClick(agenda->viewport(), Qt::LeftButton, {}, agenda->CellRect(agenda->GridColOf(0), fila).center());
+    TrasMover();
+    ComprobarEn(turno);
+    alcanzados << turno;
+  }
+  alcanzados.sort();
+  EXPECT_EQ(alcanzados, QStringList({"MAN", "NOC", "PAR", "TAR"}));
+
+  SeleccionarSlot(6);
+  for (int fila = agenda->Row() + 1; fila < agenda->RowCount(); ++fila) {
+    const QString turno = TurnoDeFila(fila);
+    SCOPED_TRACE("Down to " + turno.toStdString());
+    ov::testing::KeyTo(form_, Qt::Key_Down);
+    TrasMover();
+    EXPECT_EQ(agenda->Row(), fila);
+    ComprobarEn(turno);
+    const QString estado = form_->StatusBar->Panels(0).Text();
+    EXPECT_TRUE(estado.startsWith(agenda->SelectedField()->DisplayLabel() + ": ")) << estado.toStdString();
+    EXPECT_TRUE(EsColumnaAgenda(agenda->SelectedField()->FieldName()));
+  }
 }
 
 }  // namespace
