@@ -137,7 +137,8 @@ TEST_F(FormDicInternoTest, TheColumnsFollowTheTableTheUserMovesTo) {
   const auto mostradas = [columnas] {
     QStringList nombres;
     const QAbstractItemModel* modelo = columnas->model();
-    const int col = columnas->GridColOf(columnas->Columns().ColumnOfField(columnas->DataSet()->FieldByName("NOMBRE_TABLA"))->Index());
+    const int col = columnas->GridColOf(
+        columnas->Columns().ColumnOfField(columnas->DataSet()->FieldByName("NOMBRE_TABLA"))->Index());
     for (int fila = columnas->FixedRows(); fila < columnas->RowCount(); ++fila)
       nombres << modelo->index(fila, col).data().toString();
     nombres.removeDuplicates();
