@@ -226,7 +226,11 @@ void TFormSelTab::DoAbrirDatasets() {
 
 void TFormSelTab::DoShow() {
   TFormSel::DoShow();
-  if (SelKelDBTV->Visible()) SetActiveControl(SelKelDBTV);
+  // The keys go to the rows from the first moment: the tree's when it shows, else the grid's.
+  if (SelKelDBTV->Visible())
+    SetActiveControl(SelKelDBTV);
+  else
+    SetActiveControl(GridSel);
   // The filter dialog opens once the form is on the screen.
   if (filtrar_) PostMessage(this, WM_ACCION_DIFERIDA);
 }
