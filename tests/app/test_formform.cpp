@@ -43,6 +43,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace ov::test {
 namespace {
@@ -817,6 +818,49 @@ TEST_F(FormFormTest, ADDLErrorLeavesTheTemplateUnconfirmedAndCommitsNothing) {
   EXPECT_EQ(Valor("select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'OV_IMPRES_MALA'"), "0");
 }
 
+// A click into a line's cell replaces its text with what is typed next, whether the caret was in
+// the header or already in the grid.
+TEST_F(FormFormTest, AClickIntoACellReplacesItsTextWhereverTheFocusWas) {
+  const bool desdeCabecera[] = {true, false};
+  for (const bool cabecera : desdeCabecera) {
+    SCOPED_TRACE(cabecera ? "from the header" : "from the grid");
+    QPointer<TFormFormPlantilla> editor = Abrir<TFormFormPlantilla>(QString());
+    ASSERT_TRUE(editor && editor->Cab->Active());
+    ASSERT_TRUE(editor->Cab->Locate("CODIGO", "CHKSEG", {}));
+    editor->SetDetalleVisible(false);
+    for (int nivel : {0, 1}) {
+      if (TTimer* timer = editor->Temporizador(nivel)) timer->FireNow();
+      ProcessPosted();
+    }
+    ASSERT_TRUE(ov::testing::ShowAndActivate(editor));
+    TDBGrid* lineas = editor->GridLinGeneral;
+    const int nombre = lineas->Columns().ColumnOfField(editor->Lin->FieldByName("NOMBRE"))->Index();
+    ASSERT_TRUE(editor->Lin->Locate("NOMBRE", "EPI correcto", {}));
+    const int fila = lineas->Row();
+    const int columna = lineas->GridColOf(nombre);
+    if (cabecera) {
+      // The grid's current cell is the one clicked.
+      lineas->SetSelectedIndex(nombre);
+      editor->KelDBEdit2->setFocus();
+    } else {
+      ASSERT_TRUE(editor->Lin->Locate("NOMBRE", "Zona señalizada", {}));
+      lineas->setFocus();
+    }
+    ProcessPosted();
+    QTest::mouseClick(lineas->viewport(), Qt::LeftButton, {}, lineas->CellRect(columna, fila).center());
+    ProcessPosted();
+    ov::testing::KeysTo(editor, "EPI revisado");
+    ov::testing::KeyTo(editor, Qt::Key_Return);
+    EXPECT_EQ(editor->Lin->FieldByName("NOMBRE")->AsString(), "EPI revisado");
+    Exec(
+        {"update OV_FORM_PLANTILLA_LIN set NOMBRE = 'EPI correcto' where COD_FORM_PLANTILLA = 'CHKSEG' and "
+         "COD_DIC_DATO = 'EPI_CORRECTO'"});
+    editor->IBT()->Rollback();
+    delete editor.data();
+    ProcessPosted();
+  }
+}
+
 // Each name stands beside its code, clear of the code's lookup button.
 TEST_F(FormFormTest, TheNamesStandClearOfTheCodesAndTheirButtons) {
   auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=1");
@@ -860,6 +904,63 @@ TEST_F(FormFormTest, F6OnANewEmptyDocumentWritesTheChosenValue) {
             "TORNO1");
   delete form.data();
   Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
+}
+
+// A chooser has the keyboard from its first moment, from the lines (Repuestos) as from the
+// header (Activos): each Down moves one row and Enter writes the row shown.
+TEST_F(FormFormTest, AChoosersFirstDownMovesAndEnterTakesTheRowShown) {
+  const struct {
+    const char* campo;
+    bool enLineas;
+  } casos[] = {{"REPUESTO", true}, {"SYS_COD_ACTIVO", false}};
+  Exec(
+      {"insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, SYS_COD_ACTIVO) "
+       "values (95, -1, -1, 'INCID', 'TORNO1')",
+       "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO) values "
+       "(95, 60000, 10000, 'INCID', 'CORREA-A42')"});
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.campo);
+    QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=95");
+    ASSERT_TRUE(form);
+    AbrirRejillas(form);
+    TFormArbol* nodo = c.enLineas ? Nodo(form, c.campo)->Padre : form->Arbol();
+    TDataSet* destino = nodo->DataSet;
+    TField* campo = destino->FieldByName(c.campo);
+    const QString antes = campo->AsString();
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    if (c.enLineas) {
+      auto* rejilla = qobject_cast<TKelDBGrid*>(nodo->Rejilla.data());
+      ASSERT_TRUE(rejilla);
+      rejilla->setFocus();
+      rejilla->SetSelectedIndex(rejilla->Columns().ColumnOfField(campo)->Index());
+    } else {
+      form->CtrlSYS_COD_ACTIVO->setFocus();
+    }
+    ov::testing::KeyTo(form, Qt::Key_F6);
+    ProcessPosted();
+    QPointer<TFormSelTab> sel;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* s = qobject_cast<TFormSelTab*>(w); s && s->isVisible() && ObjectOf(s->Owner()) == form) sel = s;
+    ASSERT_TRUE(sel);
+    TDataSet* filas = sel->GridSel->DataSet();
+    ASSERT_GE(filas->RecordCount(), 3);
+    filas->First();
+    for (int fila = 2; fila <= 3; ++fila) {
+      ov::testing::KeyTo(sel, Qt::Key_Down);
+      EXPECT_EQ(filas->RecNo(), fila);
+      EXPECT_EQ(filas->State(), dsBrowse);
+    }
+    const QString mostrada = sel->GridSel->GetCampoOjear()->AsString();
+    ov::testing::KeyTo(sel, Qt::Key_Return);
+    ProcessPosted();
+    EXPECT_FALSE(sel && sel->isVisible());
+    EXPECT_EQ(campo->AsString(), mostrada);
+    EXPECT_NE(mostrada, antes);
+    if (IsEditState(destino->State())) destino->Cancel();
+    delete form.data();
+    ProcessPosted();
+  }
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 95"});
 }
 
 // The number and the template of a document are not typed: Tab from the number goes to the first

@@ -298,7 +298,12 @@ bool TCustomGrid::focusNextPrevChild(bool next) {
 
 void TCustomGrid::focusInEvent(QFocusEvent* event) {
   ControlHost<QTableView>::focusInEvent(event);
-  if (EditorMode() && !hidingEditor_) editor_->setFocus();
+  if (!EditorMode() || hidingEditor_) return;
+  editor_->setFocus();
+  // Passing through the grid took the editor's selection away: a cell not yet edited is
+  // replaced by what is typed, however the focus came.
+  QLineEdit* line = EditorLine();
+  if (line && EditorText(editor_) == editor_->property("ovStartText").toString()) line->selectAll();
 }
 
 void TCustomGrid::showEvent(QShowEvent* event) {
