@@ -158,6 +158,10 @@ TEST_F(FormDicInternoTest, TheColumnsFollowTheTableTheUserMovesTo) {
   QTest::mouseClick(tablas->viewport(), Qt::LeftButton, {}, tablas->CellRect(tablas->GridColOf(0), fila).center());
   EXPECT_EQ(tablas->Row(), fila);
   comprobar();
+  // The keys stay with the tables once the columns followed.
+  ov::testing::KeyTo(form_, Qt::Key_Down);
+  EXPECT_EQ(tablas->Row(), fila + 1);
+  comprobar();
 }
 
 TEST_F(FormDicInternoTest, TheLayoutKeepsTheHeadersHeightAtLeast10) {
