@@ -45,7 +45,7 @@ void TKelFormBase::CreateComponents() {
 TKelFormBase::~TKelFormBase() { BeforeDestruction(); }
 
 void TKelFormBase::BeforeDestroy() {
-  GuardedCall([this] { PostDatasets(); });
+  GuardedCall([this] { EndDatasets(TFinDatasets::Cerrar); });
   if (autoCommit_) GuardedCall([this] { EndTransaction(); });
   TForm::BeforeDestroy();
 }
@@ -62,23 +62,25 @@ void TKelFormBase::SetId(int Value) { id_ = Value; }
 
 void TKelFormBase::Nombrar(const QString& base) { SetName(Owner() ? Owner()->UniqueName(base) : base); }
 
-bool TKelFormBase::EndDatasets(bool post) {
+bool TKelFormBase::EndDatasets(TFinDatasets fin) {
   bool any = false;
   for (int i = 0; i < ComponentCount(); ++i) {
     auto* source = qobject_cast<TDataSource*>(ObjectOf(Components(i)));
     TDataSet* dataSet = source ? source->DataSet() : nullptr;
     if (!dataSet || (dataSet->State() != dsEdit && dataSet->State() != dsInsert)) continue;
-    if (post)
-      dataSet->Post();
-    else
+    if (fin == TFinDatasets::Cancelar)
       dataSet->Cancel();
+    else if (fin == TFinDatasets::Cerrar && dataSet->State() == dsInsert)
+      dataSet->CheckBrowseMode();  // a new record nothing was typed in goes, as when its row is left
+    else
+      dataSet->Post();
     any = true;
   }
   return any;
 }
 
-bool TKelFormBase::PostDatasets() { return EndDatasets(true); }
-bool TKelFormBase::CancelDatasets() { return EndDatasets(false); }
+bool TKelFormBase::PostDatasets() { return EndDatasets(TFinDatasets::Post); }
+bool TKelFormBase::CancelDatasets() { return EndDatasets(TFinDatasets::Cancelar); }
 
 QObject* DataSourceDe(QObject* Control) {
   if (!Control || !IsPublishedProp(Control, "DataSource")) return nullptr;
@@ -239,7 +241,7 @@ void TKelFormBase::DoShow() {
 
 void TKelFormBase::DoHide() {
   if (IsModal()) {
-    PostDatasets();
+    EndDatasets(TFinDatasets::Cerrar);
     if (ibTransaction_ && ibTransaction_->Active() && autoCommit_) EndTransaction();
     if (ModalResult() == mrNone) SetModalResult(mrCancel);
   }
@@ -252,7 +254,7 @@ void TKelFormBase::DoClose(TCloseAction& Action) {
   TForm::DoClose(Action);
   if (Action == caNone) return;
   try {
-    PostDatasets();
+    EndDatasets(TFinDatasets::Cerrar);
   } catch (...) {
     Action = caNone;
     throw;

@@ -116,7 +116,9 @@ class TKelFormBase : public TForm {
   void HandleMessage(TMessage& Message) override;
 
  private:
-  bool EndDatasets(bool post);
+  // Cerrar posts as Post does, but drops a new record nothing was typed in.
+  enum class TFinDatasets { Post, Cancelar, Cerrar };
+  bool EndDatasets(TFinDatasets fin);
   void StartTransactionIfConnected();
   void EndTransaction();
 

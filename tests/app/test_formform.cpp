@@ -31,6 +31,7 @@
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/report/reportengine.h"
 #include "platform/report/reportexport.h"
@@ -574,10 +575,19 @@ TEST_F(FormFormTest, AnUnconfirmedDocumentKeepsTheProgramOpenAndNothingIsStored)
   nuevo->Arbol()->DataSet->Insert();
   ASSERT_EQ(nuevo->Arbol()->DataSet->FieldByName("SYS_CONFIRMADO")->AsString(), "N");
 
-  Responder(true);
+  // The other document in front: the one that refuses comes to the front to say so.
+  ASSERT_TRUE(ov::testing::ShowAndActivate(existente));
+  TForm* delante = nullptr;
+  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    preguntas_ << dlg.LblMsg->Caption();
+    delante = qobject_cast<TForm*>(ObjectOf(dlg.Owner()));
+    dlg.BtnAceptar->click();
+  });
   principal_->Close();
   ProcessPosted();
   EXPECT_EQ(preguntas_, QStringList({"Tiene que confirmar el documento antes de cerrarlo."}));
+  EXPECT_EQ(delante, nuevo);
+  EXPECT_EQ(Screen()->ActiveForm(), nuevo);
   EXPECT_FALSE(Application()->Terminated());
   EXPECT_TRUE(existente->isVisible() && nuevo->isVisible());
   EXPECT_EQ(editado->State(), dsEdit);
@@ -604,6 +614,71 @@ TEST_F(FormFormTest, F3InTheEmptyLinesOfANewDocumentAddsALine) {
   EXPECT_TRUE(lineas->DataSet->Active());
   EXPECT_EQ(lineas->DataSet->State(), dsInsert);
   lineas->DataSet->Cancel();
+}
+
+// F3 on the first line of a document's lines inserts the new line above it (number 5000, before
+// 10000), as the grid's insert does, and what is typed right after goes into it. Closed with
+// nothing typed, the new line is dropped, whether the form closes, the program closes every form
+// or the form is freed; typed, it is stored.
+TEST_F(FormFormTest, F3InTheLinesTakesWhatIsTypedAndAnUntouchedNewLineIsNotStoredOnClosing) {
+  enum Cierre { kForm, kPrograma, kLiberado };
+  const struct {
+    const char* nombre;
+    const char* tecleado;  // null: nothing
+    Cierre cierre;
+    QStringList lineas;
+  } casos[] = {
+      {"nothing typed, the form closes", nullptr, kForm, {"10000|CORREA-A42", "20000|FILT-AC"}},
+      {"nothing typed, the program closes", nullptr, kPrograma, {"10000|CORREA-A42", "20000|FILT-AC"}},
+      {"nothing typed, the form freed", nullptr, kLiberado, {"10000|CORREA-A42", "20000|FILT-AC"}},
+      {"typed, the form closes", "DESPL", kForm, {"5000|DESPL", "10000|CORREA-A42", "20000|FILT-AC"}},
+  };
+  const QString lineas =
+      "select SYS_NRO_LINEA, REPUESTO from OV_TABLA_DATOS where SYS_NRO_DOC = 91 and SYS_NRO_GRID = 60000 "
+      "order by 1";
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 91",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA) values "
+          "(91, -1, -1, 'INCID')",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO, "
+          "CANTIDAD_REPUESTO) values (91, 60000, 10000, 'INCID', 'CORREA-A42', 2)",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO, "
+          "CANTIDAD_REPUESTO) values (91, 60000, 20000, 'INCID', 'FILT-AC', 1)"});
+    QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=91");
+    ASSERT_TRUE(form);
+    AbrirRejillas(form);
+    TFormArbol* rejilla = Nodo(form, "REPUESTO")->Padre;
+    auto* grid = qobject_cast<TKelDBGrid*>(rejilla->Rejilla);
+    ASSERT_TRUE(grid && rejilla->DataSet);
+    TDataSet* lin = rejilla->DataSet;
+    ASSERT_EQ(lin->RecordCount(), 2);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    lin->First();
+    grid->setFocus();
+    ProcessPosted();
+    ov::testing::KeyTo(form, Qt::Key_F3);
+    ProcessPosted();
+    ASSERT_EQ(lin->State(), dsInsert);
+    EXPECT_EQ(lin->FieldByName("SYS_NRO_LINEA")->AsInteger(), 5000);
+    EXPECT_EQ(grid->Row(), grid->FixedRows()) << "above the line that was current";
+    EXPECT_EQ(grid->SelectedField(), lin->FieldByName("REPUESTO"));
+    if (c.tecleado) {
+      ov::testing::KeysTo(form, QString::fromLatin1(c.tecleado));
+      grid->UpdateData();
+      EXPECT_EQ(lin->State(), dsInsert);
+      EXPECT_EQ(lin->FieldByName("REPUESTO")->AsString(), QLatin1String(c.tecleado));
+      EXPECT_EQ(lin->FieldByName("SYS_NRO_LINEA")->AsInteger(), 5000);
+    }
+    switch (c.cierre) {
+      case kForm: form->Close(); break;
+      case kPrograma: EXPECT_TRUE(Screen()->CloseForms(principal_)); break;
+      case kLiberado: delete form.data(); break;
+    }
+    ProcessPosted();
+    EXPECT_FALSE(form);
+    EXPECT_EQ(Consultar(lineas), c.lineas);
+  }
 }
 
 TEST_F(FormFormTest, ValueListsWithParentsAndMultiSelectGetTheirDelimiters) {

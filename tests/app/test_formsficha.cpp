@@ -21,6 +21,7 @@
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/screen.h"
 #include "platform/timers.h"
 
 #include <QPointer>
@@ -57,6 +58,13 @@ class FormsFichaTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
     ProcessPosted();
     form_ = form;
     return form;
+  }
+  // The grid the form shows its rows in: its list, or the header's own grid.
+  static TDBGrid* RejillaVisible(TForm* form) {
+    TDBGrid* grid = nullptr;
+    for (TDBGrid* g : form->findChildren<TDBGrid*>())
+      if (g->isVisible() && g->DataSet() && g->DataSet()->Active()) grid = g;
+    return grid;
   }
   static QStringList Edits(TForm* form) {
     QStringList campos;
@@ -208,6 +216,105 @@ TEST_F(FormsFichaTest, ATitleClickInAMasterFilesListSortsItsRowsAndANumberColumn
     delete form;
     ProcessPosted();
   }
+}
+
+// Productos: Down on the last row adds a new one with the editor in Código. A click into that
+// row's Descripción keeps the row and the editor goes there; a click into another product's
+// Descripción drops it and that product is the current one. What is typed goes into the clicked
+// cell, and no product is stored or changed meanwhile.
+TEST_F(FormsFichaTest, AClickKeepsTheUntouchedNewProductRowOrLeavesItForTheClickedProduct) {
+  const struct {
+    const char* nombre;
+    const char* fila;      // the product clicked; null: the new row
+    TDataSetState estado;  // after typing
+  } casos[] = {
+      {"the new row's Descripción", nullptr, dsInsert},
+      {"another product's Descripción", "CORREA-A42", dsEdit},
+  };
+  const QString productos = "select CODIGO, DESCRIPCION from PRODUCTO order by 1";
+  const QStringList antes = Filas(*database_, productos, u'|');
+  TFormCabLinDet* form = PorMenu("MNUFICPRODUCTOS");
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  TDBGrid* grid = RejillaVisible(form);
+  ASSERT_TRUE(grid);
+  TDataSet* cab = grid->DataSet();
+  const auto columna = [&](const char* campo) {
+    for (int i = 0; i < grid->Columns().Count(); ++i)
+      if (grid->Columns().Items(i)->FieldName() == QLatin1String(campo)) return grid->GridColOf(i);
+    return -1;
+  };
+  const int codigo = columna("CODIGO"), descripcion = columna("DESCRIPCION");
+  ASSERT_GE(codigo, 0);
+  ASSERT_GE(descripcion, 0);
+  const auto clic = [&](int col, int row) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(col, row).center());
+    ProcessPosted();
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    cab->Last();
+    ProcessPosted();
+    ASSERT_EQ(cab->FieldByName("CODIGO")->AsString(), "MO-HORA");
+    clic(codigo, grid->Row());
+    ov::testing::KeyTo(form, Qt::Key_Down);
+    ProcessPosted();
+    ASSERT_EQ(cab->State(), dsInsert);
+    ASSERT_EQ(grid->Col(), codigo);
+    int fila = grid->Row();
+    for (int row = grid->FixedRows(); c.fila && row < grid->RowCount(); ++row)
+      if (grid->model()->index(row, codigo).data().toString() == QLatin1String(c.fila)) fila = row;
+    clic(descripcion, fila);
+    EXPECT_EQ(cab->FieldByName("CODIGO")->AsString(), QLatin1String(c.fila));
+    EXPECT_EQ(grid->Col(), descripcion);
+    EXPECT_EQ(grid->Row(), grid->FixedRows() + grid->DataLink().ActiveRecord());
+    ASSERT_TRUE(grid->EditorMode());
+    ov::testing::KeysTo(form, "Nuevo");
+    grid->UpdateData();
+    EXPECT_EQ(cab->State(), c.estado);
+    EXPECT_EQ(cab->FieldByName("DESCRIPCION")->AsString(), "Nuevo");
+    EXPECT_EQ(cab->FieldByName("CODIGO")->AsString(), QLatin1String(c.fila));
+    EXPECT_EQ(Filas(*database_, productos, u'|'), antes);
+    ov::testing::KeyTo(form, Qt::Key_Escape);
+    ProcessPosted();
+    EXPECT_EQ(cab->State(), dsBrowse);
+    EXPECT_EQ(Filas(*database_, productos, u'|'), antes);
+  }
+  delete form;
+}
+
+// The program closes every form while a new product has only its Descripción typed: its
+// required Código refuses the close, the message comes in front of its form, and the form stays
+// open with what was typed.
+TEST_F(FormsFichaTest, ANewProductWithoutItsCodeRefusesTheProgramsCloseInFrontOfItsForm) {
+  const QString productos = "select CODIGO, DESCRIPCION from PRODUCTO order by 1";
+  const QStringList antes = Filas(*database_, productos, u'|');
+  TFormCabLinDet* form = PorMenu("MNUFICPRODUCTOS");
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  TDBGrid* grid = RejillaVisible(form);
+  ASSERT_TRUE(grid);
+  TDataSet* cab = grid->DataSet();
+  cab->Append();
+  cab->FieldByName("DESCRIPCION")->SetAsString("Nuevo");
+  ASSERT_TRUE(ov::testing::ShowAndActivate(principal_));
+  QString mensaje;
+  TForm* delante = nullptr;
+  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    mensaje = dlg.LblMsg->Caption();
+    delante = qobject_cast<TForm*>(ObjectOf(dlg.Owner()));
+    dlg.BtnAceptar->click();
+  });
+  EXPECT_FALSE(Screen()->CloseForms(principal_));
+  ProcessPosted();
+  EXPECT_FALSE(mensaje.isEmpty());
+  EXPECT_EQ(delante, form) << mensaje.toStdString();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(cab->State(), dsInsert);
+  EXPECT_EQ(cab->FieldByName("DESCRIPCION")->AsString(), "Nuevo");
+  EXPECT_EQ(Filas(*database_, productos, u'|'), antes);
+  cab->Cancel();
+  delete form;
 }
 
 TEST_F(FormsFichaTest, ANewRecordTypedAndPostedOnceKeepsEveryValue) {

@@ -182,17 +182,51 @@ TEST_F(KelDBGridTest, SpaceAsksForTheFilteredLookup) {
   EXPECT_EQ(principal_->ojear.size(), 1);
 }
 
-// A click into another cell of a new row with nothing typed drops the row instead of posting it
-// (no message for its required field).
-TEST_F(KelDBGridTest, AClickInAnUntouchedNewRowDropsItInsteadOfPostingIt) {
+// A new row with nothing typed, added by Down past the last one: a click into another of its
+// cells keeps it (nothing posted, no message for its required field), a click into another row
+// drops it. Either way the clicked cell's record is the current one, the editor is in that cell
+// and what is typed goes there, and no other record changes.
+TEST_F(KelDBGridTest, AClickKeepsAnUntouchedNewRowOrLeavesItForTheClickedRecord) {
+  const struct {
+    const char* nombre;
+    int fila;  // clicked, counted from the new row
+    int columna;
+    TDataSetState estado;
+    QString codigo;  // of the current record afterwards
+  } casos[] = {
+      {"another cell of the new row", 0, 2, dsInsert, ""},
+      {"another row", -2, 2, dsEdit, "2"},
+      {"the row above, another column", -1, 1, dsEdit, "3"},
+  };
+  const auto registros = [this] {
+    QStringList lista;
+    for (tabla_.First(); !tabla_.Eof(); tabla_.Next()) lista << Campo("CODIGO") + Campo("NOMBRE") + Campo("NOTA");
+    return lista;
+  };
+  const QStringList antes = registros();
   tabla_.FieldByName("CODIGO")->SetRequired(true);
   Mostrar();
-  tabla_.Append();
-  ProcessPosted();
-  const QRect celda = grid_->CellRect(grid_->GridColOf(2), grid_->Row());
-  QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, celda.center());
-  EXPECT_EQ(tabla_.State(), dsBrowse);
-  EXPECT_EQ(tabla_.RecordCount(), 3);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    tabla_.Last();
+    grid_->SetSelectedIndex(0);
+    KeyTo(form_.get(), Qt::Key_Down);
+    ASSERT_EQ(tabla_.State(), dsInsert);
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {},
+                      grid_->CellRect(grid_->GridColOf(c.columna), grid_->Row() + c.fila).center());
+    EXPECT_EQ(tabla_.RecordCount(), 3);
+    EXPECT_EQ(Campo("CODIGO"), c.codigo);
+    EXPECT_EQ(grid_->SelectedIndex(), c.columna);
+    ASSERT_TRUE(grid_->EditorMode());
+    EXPECT_TRUE(grid_->Editor()->isAncestorOf(QApplication::focusWidget()) ||
+                grid_->Editor() == QApplication::focusWidget());
+    KeysTo(form_.get(), "Nuevo");
+    grid_->UpdateData();
+    EXPECT_EQ(tabla_.State(), c.estado);
+    EXPECT_EQ(tabla_.Fields().Fields(c.columna)->AsString(), "Nuevo");
+    KeyTo(form_.get(), Qt::Key_Escape);
+    EXPECT_EQ(registros(), antes);
+  }
   tabla_.FieldByName("CODIGO")->SetRequired(false);
 }
 

@@ -678,14 +678,23 @@ bool TDBGrid::MoveByKey(int key, TShiftState shift) {
   switch (key) {
     case vk::Up:
       BeforeMoveSelection(Col(), Row() - 1);
-      // Leaving a new record that holds nothing drops it.
-      if (dataSet->State() == dsInsert && !dataSet->Modified())
-        dataSet->Cancel();
-      else
+      if (!UntouchedNewRecord())
         dataSet->Prior();
+      else if (Row() > FixedRows())
+        GoToRow(Row() - 1);
+      else
+        LeaveNewRecordAtTop();
       return true;
     case vk::Down:
-      if (dataSet->State() == dsInsert && !dataSet->Modified()) return true;
+      // An untouched new record is left only for a record below it (one inserted, not added at
+      // the end).
+      if (UntouchedNewRecord()) {
+        if (Row() + 1 < RowCount()) {
+          BeforeMoveSelection(Col(), Row() + 1);
+          GoToRow(Row() + 1);
+        }
+        return true;
+      }
       BeforeMoveSelection(Col(), Row() + 1);
       MoveDown();
       return true;
@@ -786,7 +795,7 @@ void TDBGrid::TabMove(bool inverse) {
   const bool canAppend = CanEditData() && !(dbOptions_ & dgDisableInsert);
   if (deltaRow < 0 && dataSet->RecNo() <= 1 && dataSet->State() != dsInsert) return;
   if (deltaRow > 0 && dataSet->RecNo() >= dataSet->RecordCount() && !canAppend) return;
-  if (deltaRow > 0 && dataSet->State() == dsInsert && !dataSet->Modified()) return;
+  if (deltaRow > 0 && UntouchedNewRecord()) return;
   const int col = Col() + deltaCol;
   BeforeMoveSelection(col, Row() + deltaRow);
   UpdateData();
@@ -966,14 +975,9 @@ void TDBGrid::ClickCell(int col, int row, TShiftState shift) {
   const bool wasCurrent = targetCol == Col() && row == Row();
   if (!wasCurrent) BeforeMoveSelection(targetCol, row);
   if (targetCol != Col()) UpdateData();
-  if (row != Row() && dataSet->State() == dsInsert && !dataSet->Modified()) {
-    // Leaving a new record that holds nothing drops it; the clicked record is found again.
-    const TBookmark clicked = BookmarkAtRow(row);
-    dataSet->Cancel();
-    dataSet->GotoBookmark(clicked);
-  } else {
-    dataSet->MoveBy(row - FixedRows() - DataLink().ActiveRecord());
-  }
+  // Another cell of the same row keeps its record, a new one too: moving by nothing would end
+  // its editing and drop it.
+  if (row != Row()) GoToRow(row);
   SetCol(targetCol);
   if (dbOptions_ & dgMultiSelect) {
     const TBookmark bookmark = dataSet->GetBookmark();
@@ -989,6 +993,32 @@ void TDBGrid::ClickCell(int col, int row, TShiftState shift) {
   TColumn* column = SelectedColumn();
   if (column && column->ButtonStyle() == cbsCheckboxes && !(shift & (ssCtrl | ssShift))) ToggleCheckBox();
   CellClick(col, row, mbLeft);
+}
+
+bool TDBGrid::UntouchedNewRecord() const {
+  const TDataSet* dataSet = DataSet();
+  return dataSet && dataSet->State() == dsInsert && !dataSet->Modified() && !editModified_;
+}
+
+// The new record in the window's first row is dropped: a record inserted before others gives
+// way to the one above it, one added at the end (nothing below it) to the last.
+void TDBGrid::LeaveNewRecordAtTop() {
+  TDataSet* dataSet = DataSet();
+  const bool inserted = Row() + 1 < RowCount();
+  dataSet->Cancel();
+  if (inserted) dataSet->Prior();
+}
+
+void TDBGrid::GoToRow(int row) {
+  TDataSet* dataSet = DataSet();
+  if (UntouchedNewRecord()) {
+    // Leaving a new record that holds nothing drops it; the record of that row is found again.
+    const TBookmark chosen = BookmarkAtRow(row);
+    dataSet->Cancel();
+    dataSet->GotoBookmark(chosen);
+  } else {
+    dataSet->MoveBy(row - FixedRows() - DataLink().ActiveRecord());
+  }
 }
 
 TBookmark TDBGrid::BookmarkAtRow(int row) {
@@ -1039,11 +1069,8 @@ void TDBGrid::wheelEvent(QWheelEvent* event) {
 // ---- hooks --------------------------------------------------------------------------------------
 
 void TDBGrid::DoExit() {
-  TDataSet* dataSet = DataSet();
   // A new record left untouched is dropped on leaving the grid.
-  if ((dbOptions_ & dgCancelOnExit) && dataSet && dataSet->State() == dsInsert && !dataSet->Modified()) {
-    dataSet->Cancel();
-  }
+  if ((dbOptions_ & dgCancelOnExit) && UntouchedNewRecord()) DataSet()->Cancel();
   TCustomGrid::DoExit();
 }
 

@@ -348,6 +348,11 @@ class TDBGrid : public TCustomGrid {
   void CancelEdit();
   void TabMove(bool inverse);
   void ClickCell(int col, int row, TShiftState shift);
+  // The record of a grid row becomes current; an untouched new record left is dropped.
+  void GoToRow(int row);
+  // The dataset is inserting a record nothing was typed in (the editor's text counted).
+  bool UntouchedNewRecord() const;
+  void LeaveNewRecordAtTop();
   // The grid column whose title's right edge is at pos (-1 for none, or without dgColumnResize).
   int TitleEdgeAt(const QPoint& pos) const;
   // The column's field takes the place of the other column's field.

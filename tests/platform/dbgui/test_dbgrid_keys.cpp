@@ -71,10 +71,24 @@ TEST(DBGridKeysTest, KeysMoveEditAndDelete) {
       {"Ins", DefaultDBGridOptions, {{Qt::Key_Insert}}, -1, 0, dsInsert, 10},
       {"Ins with inserting disabled", kNoInsert, {{Qt::Key_Insert}}, 1, 0, dsBrowse, 10},
       {"Ins, Esc", DefaultDBGridOptions, {{Qt::Key_Insert}, {Qt::Key_Escape}}, 1, 0, dsBrowse, 10},
-      {"Ins, Up drops the empty record",
+      {"Ins, Up drops the empty record for the one above it",
        DefaultDBGridOptions,
        {{Qt::Key_Down}, {Qt::Key_Insert}, {Qt::Key_Up}},
+       1,
+       0,
+       dsBrowse,
+       10},
+      {"Ins, Down drops the empty record for the one below it",
+       DefaultDBGridOptions,
+       {{Qt::Key_Down}, {Qt::Key_Insert}, {Qt::Key_Down}},
        2,
+       0,
+       dsBrowse,
+       10},
+      {"Ins on the first, Up drops the empty record",
+       DefaultDBGridOptions,
+       {{Qt::Key_Insert}, {Qt::Key_Up}},
+       1,
        0,
        dsBrowse,
        10},
@@ -162,6 +176,38 @@ TEST(DBGridKeysTest, ATypedValueIsPostedByLeavingTheRowAndDroppedByEsc) {
     testing::KeyTo(f.form.get(), c.leave.key, c.leave.modifiers);
     EXPECT_EQ(f.table.State(), c.state);
     if (c.state == dsBrowse) f.table.First();
+    EXPECT_EQ(f.Nombre(), c.nombre);
+  }
+}
+
+// The focus leaves the grid on a record added by Down past the last one: with nothing typed the
+// record is dropped and the last one is current; what was typed in its cell stays, also while
+// the editor has not written it yet.
+TEST(DBGridKeysTest, LeavingTheGridDropsOnlyAnUntouchedNewRecord) {
+  const struct {
+    const char* name;
+    TDBGridOptions options;
+    QString typed;
+    TDataSetState state;
+    QString nombre;  // of the current record afterwards
+  } cases[] = {
+      {"nothing typed", DefaultDBGridOptions, "", dsBrowse, "Ruiz"},
+      {"typed", DefaultDBGridOptions, "Zamora", dsInsert, "Zamora"},
+      {"typed, editor always shown", DefaultDBGridOptions | dgAlwaysShowEditor, "Zamora", dsInsert, "Zamora"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridFixture f(c.options);
+    ASSERT_TRUE(f.Show());
+    f.grid->SetSelectedIndex(1);
+    testing::KeyTo(f.form.get(), Qt::Key_End, Qt::ControlModifier);
+    testing::KeyTo(f.form.get(), Qt::Key_Down);
+    ASSERT_EQ(f.table.State(), dsInsert);
+    testing::KeysTo(f.form.get(), c.typed);
+    f.edit->SetFocus();
+    EXPECT_EQ(f.table.State(), c.state);
+    EXPECT_EQ(f.table.RecordCount(), 10);
+    f.grid->UpdateData();
     EXPECT_EQ(f.Nombre(), c.nombre);
   }
 }

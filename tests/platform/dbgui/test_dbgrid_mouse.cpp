@@ -1,9 +1,12 @@
 // The data grid's mouse: clicks run the hooks in order, select rows and sort on a title.
 #include "dbgridfixture.h"
 
+#include <QMap>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ov {
 namespace {
@@ -124,20 +127,55 @@ TEST(DBGridMouseTest, ClickingAnotherRowDropsAnUntouchedAppendedRow) {
   EXPECT_EQ(QString::number(f.Codigo()), clicked);
 }
 
-TEST(DBGridMouseTest, ATitleClickSortsTheMemoryTable) {
+// A title click sorts on its column, the next one on the same column turns the order, the one
+// after turns it back, and a click on another title sorts on that one; the current record stays
+// current and the title of the sorted column shows which way.
+TEST(DBGridMouseTest, TitleClicksSortTheMemoryTableAndTurnTheOrder) {
+  enum Arrow { kNone, kUp, kDown };
+  const QStringList ascending = {"Castaño", "Güell", "Ibáñez", "Muñoz",  "Núñez",
+                                 "Ortiz",   "Peña",  "Pérez",  "Quirós", "Ruiz"};
+  QStringList descending = ascending;
+  std::reverse(descending.begin(), descending.end());
+  const QStringList byCode = {"Peña",  "Ibáñez", "Muñoz", "Güell",  "Castaño",
+                              "Núñez", "Ortiz",  "Pérez", "Quirós", "Ruiz"};
+  const struct {
+    const char* name;
+    int col;
+    QStringList names;
+    Arrow nameArrow;  // on the title of Razón social
+  } cases[] = {
+      {"a first click", 2, ascending, kUp},
+      {"a second click turns the order", 2, descending, kDown},
+      {"a third click turns it back", 2, ascending, kUp},
+      {"another title", 1, byCode, kNone},
+  };
   GridFixture f;
   ASSERT_TRUE(f.Show());
   f.table.MoveBy(3);  // Güell
   QStringList titles;
   f.grid->OnTitleClick = [&](TColumn* column) { titles << column->Title(); };
-  const QPoint nombre = f.grid->CellRect(2, 0).center();
-  QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, nombre);
-  EXPECT_EQ(f.Row(1)[1], QStringLiteral("Castaño"));
-  EXPECT_EQ(f.Nombre(), QStringLiteral("Güell"));  // the record stays current
-  QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, nombre);
-  f.table.First();
-  EXPECT_EQ(f.Nombre(), QStringLiteral("Ruiz"));
-  EXPECT_EQ(titles, QStringList({"Razón social", "Razón social"}));
+  const auto names = [&] {
+    const TBookmark back = f.table.GetBookmark();
+    QStringList list;
+    for (f.table.First(); !f.table.Eof(); f.table.Next()) list << f.Nombre();
+    f.table.GotoBookmark(back);
+    return list;
+  };
+  const auto nameTitle = [&] { return f.grid->viewport()->grab(f.grid->CellRect(2, 0)).toImage(); };
+  QMap<Arrow, QImage> arrows{{kNone, nameTitle()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, f.grid->CellRect(c.col, 0).center());
+    EXPECT_EQ(f.Nombre(), QStringLiteral("Güell"));
+    EXPECT_EQ(f.grid->model()->index(f.grid->Row(), 2).data().toString(), QStringLiteral("Güell"));
+    EXPECT_EQ(names(), c.names);
+    const QImage title = nameTitle();
+    if (arrows.contains(c.nameArrow)) EXPECT_EQ(title, arrows[c.nameArrow]);
+    for (auto it = arrows.cbegin(); it != arrows.cend(); ++it)
+      if (it.key() != c.nameArrow) EXPECT_NE(title, it.value()) << "arrow " << it.key();
+    arrows.insert(c.nameArrow, title);
+  }
+  EXPECT_EQ(titles, QStringList({"Razón social", "Razón social", "Razón social", "CODIGO"}));
 }
 
 // Dragging the right edge of a title resizes its column instead of clicking the title; the
