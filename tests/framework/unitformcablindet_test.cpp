@@ -84,7 +84,7 @@ class ActualizadaTrasUnAtaque : public FormCabLinDetTest {
  protected:
   static void SetUpTestSuite() {
     DemoSuite::SetUpTestSuite();
-    RegistrarSiFalta<TFormCabLinDet>();
+    RegisterFormClass<TFormCabLinDet>();
     Exec(
         {"insert into Z_FORM (COD_APLICACION, CODIGO, DESCRIPCION, COD_FORM_TIPO, ES_FIJO, NOMBRE_CLASE) values "
          "('OVANTA', '[TFORMCABLINDET]', 'x', null, 'S', 'TFormCabLinDet')",
