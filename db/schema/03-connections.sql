@@ -104,8 +104,9 @@ begin
     G = (select CODIGO from OV_VISTA_GRANULARIDAD where CODIGO = '60M' and MINUTOS_TOTAL <= 1440);
     if (GUARDADA is not null) then
       S_AVISO = 'La escala de la agenda guardada para este puesto (' || substring(GUARDADA from 1 for 40) || ') ' ||
-                trim(iif(exists (select 1 from OV_VISTA_GRANULARIDAD where CODIGO = :GUARDADA), 'pasa de un día',
-                         'no existe')) || ': se usa ' || coalesce(G, 'ninguna') || '.';
+                trim(coalesce((select iif(MINUTOS_TOTAL is null, 'no tiene duración total', 'pasa de un día')
+                               from OV_VISTA_GRANULARIDAD where CODIGO = :GUARDADA), 'no existe')) ||
+                ': se usa ' || coalesce(G, 'ninguna') || '.';
   end
   update or insert into TPV_DATOS_CONEXION (ID_CONEXION, COD_APLICACION, PUERTO, ESTACION, USUARIO_SO, USUARIO_BD,
                                             DIRECCION_IP, FECHA_CONEXION, SIMULACION, VISTA_GRANULARIDAD)
@@ -148,6 +149,9 @@ begin
   if (new.CLAVE_ROOT = 'HDBKEY_LOCAL_MACH' and new.CLAVE = 'OVANTA\TURNOS' and new.NOMBRE_VALOR = 'VISTA_GRANULARIDAD'
       and not exists (select 1 from OV_VISTA_GRANULARIDAD where CODIGO = new.VAL_STRING and MINUTOS_TOTAL <= 1440)) then
   begin
+    if (exists (select 1 from OV_VISTA_GRANULARIDAD where CODIGO = new.VAL_STRING and MINUTOS_TOTAL is null)) then
+      exception E_OVANTA 'La escala de la agenda ' || new.VAL_STRING ||
+                         ' no tiene duración total: no se sabe si pasa de un día.';
     if (exists (select 1 from OV_VISTA_GRANULARIDAD where CODIGO = new.VAL_STRING)) then
       exception E_OVANTA 'La escala de la agenda ' || new.VAL_STRING ||
                          ' pasa de un día: no se permiten granularidades de más de un día.';

@@ -240,6 +240,19 @@ begin
   new.PERTENECE_A = upper(new.PERTENECE_A collate ES_ES);
 end^
 
+/* A form definition and its field overrides are kept under the form's upper-case code too. */
+create trigger Z_FORM_TABLA_BIU for Z_FORM_TABLA before insert or update
+as
+begin
+  new.COD_FORM = upper(new.COD_FORM collate ES_ES);
+end^
+
+create trigger Z_FORM_CAMPO_BIU for Z_FORM_CAMPO before insert or update
+as
+begin
+  new.COD_FORM = upper(new.COD_FORM collate ES_ES);
+end^
+
 set term ;^
 commit;
 

@@ -18,8 +18,10 @@ set term ^;
    owner of the database runs it after adding a generator. Z_GEN_SIGUIENTE gives the next key of
    a generator, one more than the last, as gen_id gives it (BIGINT): the user role uses no
    generator, so its keys come from there or from the procedures and triggers that hold the right.
-   To an ordinary user it gives only the keys of a table the user role may insert into (GEN_ and
-   the table's name, by the table's own rights); an administrator takes the keys of every one. */
+   To an ordinary user it gives only the keys of a table or view the user role may insert into (by
+   its own rights), under any name the program looks for: GEN_B_F, B_F, GEN_B or B, where B is the
+   name without a leading VW_ or a closing _VW and F one of its columns; an administrator takes the
+   keys of every one. Any other generator is refused before it moves. */
 create procedure Z_ACTU_GEN_SIGUIENTE
 as
 declare variable G varchar(63) character set UTF8;
@@ -32,13 +34,31 @@ begin
              replace(G, '"', '""') || '", 1);' || NL || '  else' || NL;
   execute statement
     'create or alter procedure Z_GEN_SIGUIENTE (P_GENERADOR varchar(63) character set ISO8859_1)' || NL ||
-    'returns (S_VALOR bigint)' || NL || 'as' || NL || 'begin' || NL ||
-    '  if (Z_ES_ADMIN() = ''N'' and not (P_GENERADOR starting with ''GEN_'' and exists (' || NL ||
-    '      select 1 from RDB$USER_PRIVILEGES where RDB$USER = ''OVANTA_USUARIO'' and RDB$USER_TYPE = 13' || NL ||
-    '        and RDB$OBJECT_TYPE = 0 and RDB$PRIVILEGE = ''I'' and RDB$FIELD_NAME is null' || NL ||
-    '        and RDB$RELATION_NAME = substring(:P_GENERADOR from 5)))) then' || NL ||
-    '    exception E_OVANTA ''Solo un administrador toma claves del generador '' || coalesce(P_GENERADOR, ''(nulo)'') ||' || NL ||
-    '                       '': no es el de una tabla en la que escriben los usuarios.'';' || NL ||
+    'returns (S_VALOR bigint)' || NL || 'as' || NL ||
+    'declare variable R varchar(63) character set UTF8;' || NL ||
+    'declare variable B varchar(63) character set UTF8;' || NL ||
+    'declare variable DE_USUARIO char(1) character set ISO8859_1 = ''N'';' || NL ||
+    'begin' || NL ||
+    '  if (Z_ES_ADMIN() = ''N'') then' || NL ||
+    '  begin' || NL ||
+    '    for select trim(RDB$RELATION_NAME) from RDB$USER_PRIVILEGES' || NL ||
+    '        where RDB$USER = ''OVANTA_USUARIO'' and RDB$USER_TYPE = 13 and RDB$OBJECT_TYPE = 0 and RDB$PRIVILEGE = ''I''' || NL ||
+    '          and RDB$FIELD_NAME is null' || NL ||
+    '        into :R do' || NL ||
+    '    begin' || NL ||
+    '      B = R;' || NL ||
+    '      if (R similar to ''[Vv][Ww]\_%'' escape ''\'') then B = substring(R from 4);' || NL ||
+    '      else if (R similar to ''%\_[Vv][Ww]'' escape ''\'' and R not similar to ''%\_[Vv][Ww]%\_[Vv][Ww]'' escape ''\'') then' || NL ||
+    '        B = substring(R from 1 for char_length(R) - 3);' || NL ||
+    '      if (P_GENERADOR in (''GEN_'' || B, B) or exists (' || NL ||
+    '          select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :R' || NL ||
+    '            and :P_GENERADOR in (''GEN_'' || :B || ''_'' || trim(RDB$FIELD_NAME), :B || ''_'' || trim(RDB$FIELD_NAME)))) then' || NL ||
+    '        DE_USUARIO = ''S'';' || NL ||
+    '    end' || NL ||
+    '    if (DE_USUARIO = ''N'') then' || NL ||
+    '      exception E_OVANTA ''Solo un administrador toma claves del generador '' || coalesce(P_GENERADOR, ''(nulo)'') ||' || NL ||
+    '                         '': no es el de una tabla en la que escriben los usuarios.'';' || NL ||
+    '  end' || NL ||
     CUERPO ||
     '    exception E_OVANTA ''El programa no toma claves del generador '' || coalesce(P_GENERADOR, ''(nulo)'') || ''.'';' ||
     NL || 'end';

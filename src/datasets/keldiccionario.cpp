@@ -26,6 +26,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -303,9 +304,10 @@ int FillCampo(const ReadContext& ctx, TCampo& campo, const Fila& row, const QStr
   return tabTipo;
 }
 
-// The form whose overrides apply: the owner's name without a numeric "_n" suffix.
+// The form whose overrides apply: the owner's name without a numeric "_n" suffix, in upper case as
+// the form definitions keep it.
 QString FormCode(const TDataSet* DataSet) {
-  return DataSet->Owner() ? StripNumericSuffix(DataSet->Owner()->Name(), QStringLiteral("_")) : QString();
+  return DataSet->Owner() ? StripNumericSuffix(DataSet->Owner()->Name(), QStringLiteral("_")).toUpper() : QString();
 }
 
 // Reads the dictionary's rows for one dataset: on its transaction, each statement prepared at its
@@ -669,6 +671,26 @@ bool IncGeneradorOf(TDataSet* DataSet) {
   return PublishedBool(DataSet, "IncGenerador");
 }
 
+// The whole numbers a numbering field can hold.
+bool CabeEnCampo(const TField* field, qint64 value) {
+  switch (field->DataType()) {
+    case ftSmallint: return value >= std::numeric_limits<qint16>::min() && value <= std::numeric_limits<qint16>::max();
+    case ftWord: return value >= 0 && value <= std::numeric_limits<quint16>::max();
+    case ftInteger:
+    case ftAutoInc: return value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max();
+    default: return true;
+  }
+}
+
+// A key the numbering field cannot hold is refused before the insert starts; origin names where it
+// came from ("del generador GEN_X").
+QString ClaveDelCampo(const TField* field, const QString& value, const QString& origin) {
+  if (!CabeEnCampo(field, StrToInt64(value)))
+    throw Exception(QString::fromUtf8("La clave ") + value + " " + origin + QString::fromUtf8(" no cabe en el campo ") +
+                    field->FieldName() + ".");
+  return value;
+}
+
 // The value prepared by a key procedure with the current record's key values.
 QString KeyProcedureValue(TIBCustomDataSet* DataSet, const QString& procedure) {
   QVariantList values;
@@ -677,9 +699,10 @@ QString KeyProcedureValue(TIBCustomDataSet* DataSet, const QString& procedure) {
   const bool table = qobject_cast<TIBTable*>(DataSet) != nullptr;
   if (!table && !PublishedBool(DataSet, "InsercionManual") && !values.isEmpty()) values.last() = QVariant();
   QVariant out;
-  ExecuteProcedure(DataSet->Transaction(), procedure, values, false, out);
+  // The name as the catalogue has it, whatever its case.
+  ExecuteProcedure(DataSet->Transaction(), QuoteName(procedure), values, false, out);
   const QVariantList outputs = out.toList();
-  return IntToStr(StrToInt(outputs.isEmpty() ? QString() : outputs.first().toString()));
+  return IntToStr(StrToInt64(outputs.isEmpty() ? QString() : outputs.first().toString()));
 }
 
 // The highest line number of the dataset's records, read in place (0 without records).
@@ -1298,7 +1321,7 @@ void InicValoresDefecto(TDataSet* DataSet) {
   const QString campoInc = PublishedText(DataSet, "CampoInc");
   if (campoInc.isEmpty()) return;
   if (TField* field = DataSet->FindField(campoInc)) {
-    field->SetAsInteger(StrToInt(PublishedText(DataSet, "CampoIncValor")));
+    field->SetAsLargeInt(StrToInt64(PublishedText(DataSet, "CampoIncValor")));
   }
 }
 
@@ -1332,7 +1355,8 @@ void PrepararCampoIncValor(TDataSet* dataSet) {
       if (state->NombreGenerador().isEmpty()) {
         throw Exception(QString::fromUtf8("No se encuentra ningún generador para ") + campoInc + " de " + base + ".");
       }
-      setValor(NextGeneratorValue(transaction, state->NombreGenerador()));
+      const QString generador = state->NombreGenerador();
+      setValor(ClaveDelCampo(field, NextGeneratorValue(transaction, generador), "del generador " + generador));
       return;
     }
     if (state->NombreGenerador() == QLatin1String("-")) {
@@ -1345,7 +1369,8 @@ void PrepararCampoIncValor(TDataSet* dataSet) {
                     {"GEN_" + base + "_" + campoInc, base + "_" + campoInc, "GEN_" + base}));
     }
     if (!state->NombreGenerador().isEmpty()) {
-      setValor(KeyProcedureValue(ibDataSet, state->NombreGenerador()));
+      const QString procedimiento = state->NombreGenerador();
+      setValor(ClaveDelCampo(field, KeyProcedureValue(ibDataSet, procedimiento), "del procedimiento " + procedimiento));
       return;
     }
   }

@@ -253,13 +253,15 @@ void TFormCabLinDet::SetCode(const QString& Value) {
 }
 
 void TFormCabLinDet::CargarFormTabla(const QString& CodForm) {
+  // A definition is kept under its form's upper-case code, as the form is.
+  const QString codigo = CodForm.toUpper();
   TIBSQL consulta;
   consulta.SetDatabase(IBT()->DefaultDatabase());
   consulta.SetTransaction(IBT());
   if (!IBT()->Active()) IBT()->StartTransaction();
   // By level and code: the datasets are made in a stable order.
   consulta.SetSQL(QStringLiteral("select * from Z_FORM_TABLA where COD_FORM = :COD_FORM order by NIVEL, CODIGO"));
-  consulta.ParamByName(QStringLiteral("COD_FORM"))->SetAsVariant(CodForm);
+  consulta.ParamByName(QStringLiteral("COD_FORM"))->SetAsVariant(codigo);
   consulta.ExecQuery();
   for (; !consulta.Eof(); consulta.Next()) {
     auto texto = [&](const char* columna) { return consulta.FieldByName(columna)->AsVariant().toString(); };
@@ -273,7 +275,7 @@ void TFormCabLinDet::CargarFormTabla(const QString& CodForm) {
   consulta.SetSQL(
       QStringLiteral("select DESCRIPCION from Z_FORM where CODIGO = :COD_FORM order by "
                      "iif(COD_APLICACION = :COD_APLICACION, 0, 1)"));
-  consulta.ParamByName(QStringLiteral("COD_FORM"))->SetAsVariant(CodForm);
+  consulta.ParamByName(QStringLiteral("COD_FORM"))->SetAsVariant(codigo);
   consulta.ParamByName(QStringLiteral("COD_APLICACION"))->SetAsVariant(GetDM() ? GetDM()->CodAplicacion() : QString());
   consulta.ExecQuery();
   tituloForm_ = consulta.Eof() ? QString() : consulta.FieldByName("DESCRIPCION")->AsVariant().toString().trimmed();

@@ -121,6 +121,9 @@ insert into Z_FORM_TABLA (COD_FORM, CODIGO) values ('FORMULARIO_DE_PEDIDOS', 'PE
 insert into Z_FORM_CAMPO (COD_FORM, COD_TABLA, NOMBRE_CAMPO, VISIBLE) values ('FORMULARIO_DE_PEDIDOS', 'PED', 'OCULTO', 'S');
 insert into Z_FORM_TABLA (COD_FORM, CODIGO) values ('FORMPEDIDOS', 'PEDIDOS_LAR');
 insert into Z_FORM_CAMPO (COD_FORM, COD_TABLA, NOMBRE_CAMPO, VISIBLE) values ('FORMPEDIDOS', 'PEDIDOS_LAR', 'OCULTO', 'S');
+-- Written in mixed case, kept under the upper-case code.
+insert into Z_FORM_TABLA (COD_FORM, CODIGO) values ('FormMixto', 'PED');
+insert into Z_FORM_CAMPO (COD_FORM, COD_TABLA, NOMBRE_CAMPO, VISIBLE, ANCHURA) values ('FormMixto', 'PED', 'OCULTO', 'S', 7);
 
 insert into DIC_EXTERNO values ('PEDIDOS', 'OCULTO', 'S', 'Visto fuera', 'ancho', 3, null, 2);
 insert into DIC_EXTERNO values ('PEDIDOS', 'DESCRIPCION', 'N', 'Oculta fuera', '15', null, 'S', null);

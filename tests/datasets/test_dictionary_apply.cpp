@@ -1,6 +1,8 @@
 // The dictionary applied to a dataset's fields, default values and the numbering of new records.
 
 #include "dictestdataset.h"
+#include "errorof.h"
+#include "testconnection.h"
 
 #include "../dbservices/test_keldb_support.h"
 
@@ -313,6 +315,99 @@ TEST_F(DictionaryApply, NewRecordTakesDefaultsAndZerosFloatsWhenPostingOnlyOnCha
   ds->SetPostSoloAlCambiar(true);
   ds->Insert();
   EXPECT_EQ(ds->FieldByName("D")->AsFloat(), 0.0);
+  ds->Cancel();
+}
+
+// Keys as an ordinary user takes them: a BIGINT key past 2^31 - 1 whole, an INTEGER one past its
+// range refused before the insert starts, and a key procedure of a view named in mixed case.
+class ClavesDeUsuario : public DictionarySuite {
+ protected:
+  static void SetUpTestSuite() {
+    CreateDatabase(QStringLiteral("claves"), FixtureSQL() + QStringLiteral(R"(
+create table NUMEROS (ID bigint not null primary key, NOMBRE NOMBRE);
+create table PEQUENOS (ID ENTERO not null primary key, NOMBRE NOMBRE);
+create generator GEN_NUMEROS;
+create generator GEN_PEQUENOS;
+create view "vw_Pedidos" as select NRO_PEDIDO, LINEA, DESCRIPCION from PEDIDOS;
+set term ^ ;
+create procedure "GEN_Pedidos_LINEA" (P_NRO_PEDIDO integer, P_LINEA integer) returns (S_VALOR bigint)
+as
+begin
+  S_VALOR = P_NRO_PEDIDO * 1000 + iif(P_LINEA is null, 5, 0);
+end^
+set term ; ^
+commit;
+execute procedure Z_ACTU_GEN_SIGUIENTE;
+grant select, insert on NUMEROS to role OVANTA_USUARIO;
+grant select, insert on PEQUENOS to role OVANTA_USUARIO;
+grant select, insert on "vw_Pedidos" to role OVANTA_USUARIO;
+grant execute on procedure "GEN_Pedidos_LINEA" to role OVANTA_USUARIO;
+grant OVANTA_USUARIO to ANA;
+set generator GEN_NUMEROS to 2147483647;
+set generator GEN_PEQUENOS to 2147483647;
+commit;
+)"),
+                   {.contents = DatabaseContents::Schema});
+  }
+  void SetUp() override {
+    DictionarySuite::SetUp();
+    ana_ = std::make_unique<TestConnection>(*database_, "ANA", "OVANTA_USUARIO");
+    ana_->transaction.StartTransaction();
+  }
+  void TearDown() override {
+    ana_.reset();
+    DictionarySuite::TearDown();
+  }
+  // A dataset of ANA's numbered by its generator.
+  std::unique_ptr<TDicTestDataSet> Numerado(const QString& table) {
+    auto ds = std::make_unique<TDicTestDataSet>();
+    ds->SetDatabase(&ana_->database);
+    ds->SetTransaction(&ana_->transaction);
+    ds->SetSelectSQL({"select * from " + table});
+    ds->SetInsertSQL({"insert into " + table + " (ID, NOMBRE) values (:ID, :NOMBRE)"});
+    ds->OpenWithDictionary();
+    ds->SetCampoInc("ID");
+    ds->SetIncGenerador(true);
+    return ds;
+  }
+
+  std::unique_ptr<TestConnection> ana_;
+};
+
+TEST_F(ClavesDeUsuario, ABigintKeyPastThirtyTwoBitsComesWhole) {
+  auto ds = Numerado("NUMEROS");
+  ds->Insert();
+  EXPECT_EQ(ds->FieldByName("ID")->AsLargeInt(), Q_INT64_C(2147483648));
+  ds->FieldByName("NOMBRE")->SetAsString(QStringLiteral("grande"));
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("ID")->AsString(), "2147483648");
+}
+
+TEST_F(ClavesDeUsuario, AnIntegerKeyPastItsRangeNamesTheFieldAndTheGenerator) {
+  auto ds = Numerado("PEQUENOS");
+  EXPECT_EQ(ErrorOf([&] { ds->Insert(); }),
+            QString::fromUtf8("La clave 2147483648 del generador GEN_PEQUENOS no cabe en el campo ID."));
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(ds->RecordCount(), 0);
+}
+
+TEST_F(ClavesDeUsuario, AKeyProcedureNamedInMixedCaseRuns) {
+  TIBSQL pedido;
+  pedido.SetDatabase(&ana_->database);
+  pedido.SetTransaction(&ana_->transaction);
+  pedido.SetSQL(QStringLiteral("insert into \"vw_Pedidos\" (NRO_PEDIDO, LINEA) values (8, 10000)"));
+  pedido.ExecQuery();
+  auto ds = std::make_unique<TDicTestDataSet>();
+  ds->SetDatabase(&ana_->database);
+  ds->SetTransaction(&ana_->transaction);
+  ds->SetSelectSQL({"select * from \"vw_Pedidos\" where NRO_PEDIDO = 8"});
+  ds->SetInsertSQL({"insert into \"vw_Pedidos\" (NRO_PEDIDO, LINEA) values (:NRO_PEDIDO, :LINEA)"});
+  ds->OpenWithDictionary();
+  ds->PrimaryKeyFields() = QStringList{"NRO_PEDIDO", "LINEA"};
+  ds->SetCampoInc("LINEA");
+  ds->Insert();
+  EXPECT_EQ(ds->NombreGenerador(), "GEN_Pedidos_LINEA");
+  EXPECT_EQ(ds->FieldByName("LINEA")->AsInteger(), 8005) << "the order's number, and null for the line";
   ds->Cancel();
 }
 

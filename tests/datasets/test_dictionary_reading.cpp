@@ -116,7 +116,9 @@ TEST_F(DictionaryReading, VisibilityFromTheDictionaryAndTheFormOverrides) {
   };
   for (const Case& c :
        {Case{"", "PED", false, 0}, Case{"FORMPEDIDOS", "PED", true, 12}, Case{"FORMPEDIDOS_2", "PED", true, 12},
-        Case{"FORMULARIO_DE_PEDIDOS", "PED", false, 0}, Case{"FORMPEDIDOS", "PEDIDOS_LAR", false, 0}}) {
+        Case{"FORMULARIO_DE_PEDIDOS", "PED", false, 0}, Case{"FORMPEDIDOS", "PEDIDOS_LAR", false, 0},
+        // A form's name in any case, and a definition written in any case.
+        Case{"FormPedidos_3", "PED", true, 12}, Case{"FormMixto", "PED", true, 7}, Case{"FORMMIXTO", "PED", true, 7}}) {
     SCOPED_TRACE(std::string(c.owner) + "." + c.dataSet);
     TComponent owner;
     owner.SetName(c.owner);

@@ -57,6 +57,7 @@ class DerechosDelCodigo : public ::testing::TestWithParam<Origen> {
              "insert into Z_REGISTRO (CLAVE_ROOT, USUARIO, ESTACION, CLAVE, NOMBRE_VALOR, VAL_STRING) values "
              "('HDBKEY_ROOT', '', '', 'OVANTA\\Formularios\\FORMPRINCIPAL', 'VersionComponentes', '1.0')",
              "insert into Z_DEPURACION (ID, OBJETO, TEXTO) values (-1, 'Prueba', 'de LUIS')",
+             "insert into OV_VISTA_GRANULARIDAD (CODIGO, NOMBRE, MINUTOS_PERIODO) values ('SINTOTAL', 'x', 30)",
          })
       sysdba.Exec(sql);
     sysdba.Commit();
@@ -182,6 +183,10 @@ TEST_P(DerechosDelCodigo, EachWayAroundTheUsersRightsIsRefusedOrHarmless) {
        "execute procedure Z_REG_SET_VALOR ('HDBKEY_LOCAL_MACH', null, '', 'OVANTA\\TURNOS', "
        "'VISTA_GRANULARIDAD', null, null, null, 'SEMANA', null)",
        "La escala de la agenda SEMANA pasa de un día: no se permiten granularidades de más de un día."},
+      {"an agenda scale without a total length",
+       "execute procedure Z_REG_SET_VALOR ('HDBKEY_LOCAL_MACH', null, '', 'OVANTA\\TURNOS', "
+       "'VISTA_GRANULARIDAD', null, null, null, 'SINTOTAL', null)",
+       "La escala de la agenda SINTOTAL no tiene duración total: no se sabe si pasa de un día."},
       {"an agenda scale that is no scale",
        "execute procedure Z_REG_SET_VALOR ('HDBKEY_LOCAL_MACH', null, '', 'OVANTA\\TURNOS', "
        "'VISTA_GRANULARIDAD', null, null, null, '12345678901', null)",
@@ -207,8 +212,6 @@ TEST_P(DerechosDelCodigo, EachWayAroundTheUsersRightsIsRefusedOrHarmless) {
        "Solo un administrador toma claves del generador GEN_Z_COMANDO"},
       {"the key of the debug log's generator", "execute procedure Z_GEN_SIGUIENTE 'GEN_Z_DEPURACION'",
        "Solo un administrador toma claves del generador GEN_Z_DEPURACION"},
-      {"the key of the documents' generator", "execute procedure Z_GEN_SIGUIENTE 'GEN_OV_TABLA_DATOS'",
-       "Solo un administrador toma claves del generador GEN_OV_TABLA_DATOS"},
       {"a loop over the commands' generator",
        "execute block as declare variable I integer = 0; declare variable V bigint; begin while (I < 50) do "
        "begin execute procedure Z_GEN_SIGUIENTE 'GEN_Z_COMANDO' returning_values :V; I = I + 1; end end",
@@ -279,6 +282,78 @@ TEST_P(DerechosDelCodigo, TheProgramsOwnWritesGoThroughTheCode) {
   EXPECT_EQ(ana.Value("select USUARIO from Z_DEPURACION where TEXTO = 'de ANA'"), "ANA");
 }
 
+// The keys of a table or view the user role may insert into come under every name the program
+// looks for a generator (GEN_B_F, B_F, GEN_B, B, as stored); every other generator is refused
+// before it moves.
+TEST_P(DerechosDelCodigo, KeysComeUnderEveryNameOfATableOrViewTheUserMayInsertInto) {
+  {
+    Session sysdba(Db());
+    for (const char* sql : {
+             "create table PEDIDOS (NRO integer not null primary key, LINEA integer)",
+             "create view VW_PEDIDOS as select NRO, LINEA from PEDIDOS",
+             "create view \"vw_Pedidos\" as select NRO, LINEA from PEDIDOS",
+             "create view ARTICULOS_VW as select NRO, LINEA from PEDIDOS",
+             "create view VW_LEIDOS as select NRO, LINEA from PEDIDOS",
+             "create generator GEN_PEDIDOS_LINEA",
+             "create generator PEDIDOS_LINEA",
+             "create generator GEN_PEDIDOS",
+             "create generator PEDIDOS",
+             "create generator \"GEN_Pedidos_LINEA\"",
+             "create generator GEN_ARTICULOS",
+             "create generator GEN_PEDIDOS_OTRA",
+             "create generator GEN_VW_PEDIDOS",
+             "create generator \"GEN_pedidos\"",
+             "create generator GEN_LEIDOS",
+         })
+      sysdba.ExecText(sql);
+    sysdba.Commit();
+    for (const char* sql : {
+             "grant select, insert on VW_PEDIDOS to role OVANTA_USUARIO",
+             "grant select, insert on \"vw_Pedidos\" to role OVANTA_USUARIO",
+             "grant insert on ARTICULOS_VW to role OVANTA_USUARIO",
+             "grant select on VW_LEIDOS to role OVANTA_USUARIO",
+             "execute procedure Z_ACTU_GEN_SIGUIENTE",
+         })
+      sysdba.ExecText(sql);
+    sysdba.Commit();
+  }
+  const struct {
+    const char* generador;
+    bool servido;
+  } cases[] = {
+      {"GEN_PEDIDOS_LINEA", true},   // GEN_B_F of VW_PEDIDOS and its column LINEA
+      {"PEDIDOS_LINEA", true},       // B_F
+      {"GEN_PEDIDOS", true},         // GEN_B
+      {"PEDIDOS", true},             // B
+      {"GEN_Pedidos_LINEA", true},   // of "vw_Pedidos", as stored
+      {"GEN_ARTICULOS", true},       // a closing _VW
+      {"GEN_OV_TABLA_DATOS", true},  // GEN_B of the documents' view VW_OV_TABLA_DATOS
+      {"GEN_PEDIDOS_OTRA", false},   // no such column
+      {"GEN_VW_PEDIDOS", false},     // a name the program never looks for
+      {"GEN_pedidos", false},        // another case than the view's
+      {"GEN_LEIDOS", false},         // a view the user role only reads
+  };
+  Session ana(Db(), "ANA", "OVANTA_USUARIO");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.generador);
+    const QString nombre = QString::fromUtf8(c.generador);
+    const auto valor = [&] {
+      return Session(Db()).Value("select gen_id(\"" + nombre + "\", 0) from RDB$DATABASE").toLongLong();
+    };
+    const qint64 antes = valor();
+    const QString error = ErrorOf(
+        [&] { EXPECT_EQ(ana.Value("execute procedure Z_GEN_SIGUIENTE '" + nombre + "'").toLongLong(), antes + 1); });
+    if (c.servido) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(valor(), antes + 1);
+    } else {
+      EXPECT_TRUE(error.contains("Solo un administrador toma claves del generador " + nombre + ":"))
+          << error.toStdString();
+      EXPECT_EQ(valor(), antes);
+    }
+  }
+}
+
 // An administrator's program records a form, its components and their parents under their
 // upper-case codes; no component comes under itself or too deep.
 TEST_P(DerechosDelCodigo, AnAdministratorRecordsUnderTheUpperCaseCodes) {
@@ -326,31 +401,41 @@ TEST_P(DerechosDelCodigo, AnAdministratorRecordsUnderTheUpperCaseCodes) {
             "<null>");
 }
 
-// A scale stored before the check (or whose code went since) gives way to the default at the
-// registration of the connection, which says so.
+// A scale stored before the check (or whose code went since, or that has no total length) gives
+// way to the default at the registration of the connection, which says so.
 TEST_P(DerechosDelCodigo, ARegistrationSurvivesAnyStoredAgendaScale) {
   const QString puesto = Session(Db(), "ANA", "OVANTA_USUARIO").Value("select S_ESTACION from Z_REG_PARTES(null, '')");
-  {
-    Session sysdba(Db());
-    sysdba.Exec("alter trigger Z_REGISTRO_BIU_GRANULARIDAD inactive");
-    sysdba.Commit();
-    sysdba.Exec(
-        "update or insert into Z_REGISTRO (CLAVE_ROOT, USUARIO, ESTACION, CLAVE, NOMBRE_VALOR, VAL_STRING) "
-        "values ('HDBKEY_LOCAL_MACH', '', :E, 'OVANTA\\TURNOS', 'VISTA_GRANULARIDAD', '12345678901') "
-        "matching (CLAVE_ROOT, USUARIO, ESTACION, CLAVE, NOMBRE_VALOR)",
-        {{"E", puesto}});
-    sysdba.Exec("alter trigger Z_REGISTRO_BIU_GRANULARIDAD active");
-    sysdba.Commit();
+  const struct {
+    const char *guardada, *aviso;
+  } cases[] = {
+      {"12345678901", "La escala de la agenda guardada para este puesto (12345678901) no existe: se usa 60M."},
+      {"SINTOTAL", "La escala de la agenda guardada para este puesto (SINTOTAL) no tiene duración total: se usa 60M."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.guardada);
+    {
+      Session sysdba(Db());
+      sysdba.Exec("alter trigger Z_REGISTRO_BIU_GRANULARIDAD inactive");
+      sysdba.Commit();
+      sysdba.Exec(
+          "update or insert into Z_REGISTRO (CLAVE_ROOT, USUARIO, ESTACION, CLAVE, NOMBRE_VALOR, VAL_STRING) "
+          "values ('HDBKEY_LOCAL_MACH', '', :E, 'OVANTA\\TURNOS', 'VISTA_GRANULARIDAD', :V) "
+          "matching (CLAVE_ROOT, USUARIO, ESTACION, CLAVE, NOMBRE_VALOR)",
+          {{"E", puesto}, {"V", QString::fromUtf8(c.guardada)}});
+      sysdba.Exec("alter trigger Z_REGISTRO_BIU_GRANULARIDAD active");
+      sysdba.Commit();
+    }
+    Session ana(Db(), "ANA", "OVANTA_USUARIO");
+    const Rows salida = ana.Query("execute procedure Z_SET_CONEXION ('OVANTA', null, 0, 'PUESTO-ANA', 'ana', 1)");
+    ASSERT_EQ(salida.size(), 1);
+    EXPECT_EQ(salida[0][1], QString::fromUtf8(c.aviso));
+    EXPECT_EQ(ana.Value("select VISTA_GRANULARIDAD from TPV_DATOS_CONEXION where ID_CONEXION = current_connection"),
+              "60M");
+    // Her choice of a scale replaces the stored value.
+    ana.Exec("update TPV_DATOS_CONEXION set VISTA_GRANULARIDAD = '30M' where ID_CONEXION = current_connection");
+    EXPECT_EQ(ana.Query("execute procedure Z_SET_CONEXION ('OVANTA', null, 0, 'PUESTO-ANA', 'ana', 1)")[0][1],
+              "<null>");
   }
-  Session ana(Db(), "ANA", "OVANTA_USUARIO");
-  const Rows salida = ana.Query("execute procedure Z_SET_CONEXION ('OVANTA', null, 0, 'PUESTO-ANA', 'ana', 1)");
-  ASSERT_EQ(salida.size(), 1);
-  EXPECT_EQ(salida[0][1], "La escala de la agenda guardada para este puesto (12345678901) no existe: se usa 60M.");
-  EXPECT_EQ(ana.Value("select VISTA_GRANULARIDAD from TPV_DATOS_CONEXION where ID_CONEXION = current_connection"),
-            "60M");
-  // Her choice of a scale replaces the stored value.
-  ana.Exec("update TPV_DATOS_CONEXION set VISTA_GRANULARIDAD = '30M' where ID_CONEXION = current_connection");
-  EXPECT_EQ(ana.Query("execute procedure Z_SET_CONEXION ('OVANTA', null, 0, 'PUESTO-ANA', 'ana', 1)")[0][1], "<null>");
 }
 
 // The upgrade writes the code of the schema: procedures, functions, triggers and the rights of

@@ -1,7 +1,8 @@
 // The generic header/lines/detail form on the demo database: statements told apart, zones and
 // form types by name, generic forms for a table, a view, a procedure, a statement and a form
 // definition, the levels following the header through their timer, statements without rows,
-// the list view, and a screenshot of a delivery-note form with header, lines and detail.
+// the list view, a screenshot of a delivery-note form with header, lines and detail, and the
+// menus of a database brought up to date after a user's program recorded a class-level definition.
 #include "errorof.h"
 #include "frameworktest.h"
 #include "guitestsupport.h"
@@ -20,12 +21,15 @@
 #include "platform/fields.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/xmlpropstorage.h"
 #include "platform/timers.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QProcess>
 
 namespace ov::test {
 
@@ -71,6 +75,77 @@ class FormCabLinDetTest : public PrincipalSuite<TFormPrincipalCLD> {
 
   QPointer<TFormCabLinDet> form_;
 };
+
+// A demo database on which an ordinary user's program recorded, before recording was an
+// administrator's act, a class-level definition with an entry of the code of the administrator's
+// "Consultas SQL" (which hid it from every header/lines form) and a form under a lower-case code;
+// then brought up to date and cleaned as db/README.md says, before the administrator's start.
+class ActualizadaTrasUnAtaque : public FormCabLinDetTest {
+ protected:
+  static void SetUpTestSuite() {
+    DemoSuite::SetUpTestSuite();
+    RegisterFormClass<TFormCabLinDet>();
+    Exec(
+        {"insert into Z_FORM (COD_APLICACION, CODIGO, DESCRIPCION, COD_FORM_TIPO, ES_FIJO, NOMBRE_CLASE) values "
+         "('OVANTA', '[TFORMCABLINDET]', 'x', null, 'S', 'TFormCabLinDet')",
+         "insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, DESCRIPCION, PERTENECE_A, "
+         "COD_FORM_COMP_TIPO, ES_FIJO, ETIQUETA) values ('OVANTA', '[TFORMCABLINDET]', 'MNUCHILDSQL', 'x', null, "
+         "'ITEM', 'S', 'x')",
+         "alter trigger Z_FORM_BIU inactive"});
+    Exec(
+        {"insert into Z_FORM (COD_APLICACION, CODIGO, DESCRIPCION, ES_FIJO) values ('OVANTA', 'formcablindet', "
+         "'x', 'S')",
+         "alter trigger Z_FORM_BIU active"});
+    QProcess actualizar;
+    actualizar.setProcessChannelMode(QProcess::MergedChannels);
+    actualizar.start("bash", {OV_CREATE_DB, database_->Path(), "--upgrade"});
+    actualizar.waitForFinished(300000);
+    salida_ = QString::fromUtf8(actualizar.readAll());
+    codigo_ = actualizar.exitCode();
+    Exec(Limpieza());
+    principal_ = Application()->CreateForm<TFormPrincipalCLD>();
+    CrearModulo(QString(), QStringLiteral("OVANTA"));
+  }
+  // The statements of the last sql block under "Rows to review" in db/README.md.
+  static QStringList Limpieza() {
+    QFile file(QStringLiteral(OV_DB_README));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QString texto = QString::fromUtf8(file.readAll());
+    const QString seccion = texto.mid(texto.indexOf("#### Rows to review"));
+    const QString fin = seccion.left(seccion.indexOf("\n## "));
+    const qsizetype inicio = fin.lastIndexOf("```sql\n") + 7;
+    QStringList sentencias;
+    for (const QString& sentencia : fin.mid(inicio, fin.indexOf("```", inicio) - inicio).split(';')) {
+      const QString limpia = sentencia.trimmed();
+      if (!limpia.isEmpty() && limpia != QLatin1String("commit")) sentencias << limpia;
+    }
+    return sentencias;
+  }
+
+  static inline QString salida_;
+  static inline int codigo_ = -1;
+};
+
+TEST_F(ActualizadaTrasUnAtaque, TheUpgradeListsTheRowsAndAfterTheCleanUpTheAdministratorsEntriesShow) {
+  EXPECT_EQ(codigo_, 0) << salida_.toStdString();
+  for (const char* linea : {"  Z_FORM OVANTA formcablindet: code not in upper case\n",
+                            "  Z_FORM OVANTA [TFORMCABLINDET]: class-level code, recorded as a form of the program "
+                            "(ES_FIJO 'S'), recorded entries (ES_FIJO 'S'): MNUCHILDSQL\n",
+                            "  Z_FORM OVANTA [TFORMCHILD]: class-level code, recorded entries (ES_FIJO 'S'): "
+                            "CHILDMENU, EDITAR1\n"})
+    EXPECT_TRUE(salida_.contains(QString::fromUtf8(linea))) << salida_.toStdString();
+  ASSERT_EQ(Limpieza().size(), 3);
+  ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
+  const auto* editar = qobject_cast<TMenuItem*>(ObjectOf(form_->FindComponent(QStringLiteral("Editar1"))));
+  ASSERT_NE(editar, nullptr);
+  QStringList entradas;
+  for (int i = 0; i < editar->Count(); ++i) entradas << editar->Items(i)->Caption();
+  EXPECT_TRUE(entradas.contains("Consultas SQL")) << entradas.join(" | ").toStdString();
+  EXPECT_EQ(Scalar("select count(*) from Z_FORM where CODIGO in ('[TFORMCABLINDET]', 'formcablindet')").toInt(), 0);
+  EXPECT_EQ(Scalar("select ES_FIJO from Z_FORM where CODIGO = 'FORMCABLINDET'").toString(), "S") << "recorded";
+  EXPECT_EQ(Scalar("select count(*) from Z_FORM_COMPONENT where COD_FORM = '[TFORMCHILD]'").toInt(), 3)
+      << "the administrator's own class-level definition stays";
+}
 
 }  // namespace
 
@@ -168,6 +243,26 @@ TEST_F(FormCabLinDetTest, AFormDefinitionOpensItsLevelsInOrderAndTheLinesFollowT
   form_->SetAutoRefreshDatasets(false);
   estados->First();
   EXPECT_FALSE(timer->Enabled());
+}
+
+// A form definition written in mixed case is one form under either spelling: its datasets and
+// its description as title.
+TEST_F(FormCabLinDetTest, AFormDefinitionWrittenInMixedCaseOpensWholeUnderEitherSpelling) {
+  Exec(
+      {"insert into Z_FORM (COD_APLICACION, CODIGO, DESCRIPCION, COD_FORM_TIPO, ES_FIJO, NOMBRE_CLASE) values "
+       "('OVANTA', 'Form_Mixto', 'Formulario mixto', 'CABLINDET', 'N', 'TFormCabLinDet')",
+       "insert into Z_FORM_TABLA (COD_FORM, CODIGO, NOMBRE_TABLA, SOLO_LECTURA, COD_FORM_POSICION, "
+       "COD_FORM_TABLA_TIPO, NIVEL) values ('Form_Mixto', 'ALMACENES', 'ALMACEN', 'S', 'CAB', 'REJILLA', 0)"});
+  for (const char* codigo : {"Form_Mixto", "FORM_MIXTO", "form_mixto"}) {
+    SCOPED_TRACE(codigo);
+    ASSERT_NE(Abrir(QStringLiteral("FORM=") + codigo), nullptr);
+    TDataSet* almacenes = DataSet("ALMACENES");
+    ASSERT_NE(almacenes, nullptr);
+    EXPECT_TRUE(almacenes->Active());
+    form_->PonerTitulo();
+    EXPECT_TRUE(form_->Caption().contains("Formulario mixto")) << form_->Caption().toStdString();
+    delete form_.data();
+  }
 }
 
 TEST_F(FormCabLinDetTest, AStatementWithoutRowsRunsOnceAndAsks) {
