@@ -7,25 +7,33 @@
 // rounds after the first start of the program's version on the database (which records its
 // forms); the goals are judged on the medians. Each action prints its time, the statements it
 // prepared and executed (the client binding's counters) and its round trips (the proxy's
-// count); the second open of the form too. With --detail the program's actions of the first
-// round list the client library's calls and the round trips each kind of call waited for.
+// count); the second open of the form too. Then every entry of the menus is opened twice the
+// same way, and the slowest first open of a form over the peer's select is judged too. With
+// --detail the program's actions of the first round list the client library's calls and the
+// round trips each kind of call waited for.
 #include "benchprograma.h"
 #include "benchproxy.h"
 #include "firebird/ibintf.h"
 #include "firebird/ibsql.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/screen.h"
 #include "testdatabase.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -161,9 +169,64 @@ void Peer(const bench::TProxyRetardo& proxy, const QString& ruta, const QString&
   bench::ImprimirCifras({arranque, select});
 }
 
+// The entries of the menu tree that run something, as the user reaches them, but for the one that
+// ends the program and those that switch the company.
+void Entradas(TMenuItem* item, QList<TMenuItem*>& hojas) {
+  for (int i = 0; i < item->Count(); ++i) {
+    TMenuItem* hijo = item->Items(i);
+    if (!hijo->Visible() || hijo->Caption() == QLatin1String("-")) continue;
+    if (hijo->Count() > 0)
+      Entradas(hijo, hojas);
+    else if (hijo->Name() != QLatin1String("Salir1") && !hijo->Name().startsWith(QLatin1String("EMPRESA_")))
+      hojas << hijo;
+  }
+}
+
+// Cancels a modal window once it shows (its own event loop runs the timer).
+void CancelarModal() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal) return;
+  if (auto* form = qobject_cast<TForm*>(modal))
+    form->SetModalResult(mrCancel);
+  else if (auto* dialogo = qobject_cast<QDialog*>(modal))
+    dialogo->reject();
+  else
+    modal->close();
+}
+
+// Every entry of the main form's menus opened twice (a modal window cancelled once it shows), the
+// windows it opened freed after each; an action named by the entry's caption each.
+void AbrirLasEntradas(TFormPrincipal* principal, std::vector<TAccion>& acciones, const bench::TMedirAccion& medir) {
+  QList<TMenuItem*> entradas;
+  Entradas(principal->Menu()->Items(), entradas);
+  QTimer cancelar;
+  cancelar.setInterval(1);
+  QObject::connect(&cancelar, &QTimer::timeout, &CancelarModal);
+  for (TMenuItem* entrada : entradas) {
+    const QString nombre = entrada->Caption().remove(QLatin1Char('&'));
+    for (const char* vez : {"first-open", "second-open"}) {
+      const QByteArray accion = QByteArray(vez) + ':' + entrada->Name().toUtf8();
+      std::set<TForm*> antes;
+      for (int i = 0; i < Screen()->FormCount(); ++i) antes.insert(Screen()->Forms(i));
+      cancelar.start();
+      acciones.push_back(medir(accion.constData(), [&] {
+        entrada->Click();
+        bench::ProcesarPendientes();
+      }));
+      cancelar.stop();
+      acciones.back().nombre = nombre;
+      QList<QPointer<TForm>> nuevos;
+      for (int i = 0; i < Screen()->FormCount(); ++i)
+        if (!antes.count(Screen()->Forms(i))) nuevos << Screen()->Forms(i);
+      for (const QPointer<TForm>& form : nuevos) delete form.data();
+      bench::ProcesarPendientes();
+    }
+  }
+}
+
 // The program's part, in a process of its own with its own proxy to the server: the start, the
-// first and the second open of the delivery-note form; one line "CIFRAS" each (and the "DETALLE"
-// lines when detalle).
+// first and the second open of the delivery-note form, then the first and second open of each
+// entry of the menus; one line "CIFRAS" each (and the "DETALLE" lines when detalle).
 void Programa(const bench::TProxyRetardo& proxy, const QString& ruta, const QString& usuario, const QString& clave,
               bool detalle) {
   if (detalle) ContarLlamadas(proxy);
@@ -174,7 +237,10 @@ void Programa(const bench::TProxyRetardo& proxy, const QString& ruta, const QStr
     return a;
   };
   bench::ImprimirCifras(bench::ArrancarYAbrirAlbaranes(QStringLiteral("127.0.0.1/%1:%2").arg(proxy.Puerto()).arg(ruta),
-                                                       usuario, clave, medir));
+                                                       usuario, clave, medir,
+                                                       [&](TFormPrincipal* principal, std::vector<TAccion>& acciones) {
+                                                         AbrirLasEntradas(principal, acciones, medir);
+                                                       }));
 }
 
 // The "DETALLE" lines as a table: per action, each call with its count, the round trips the proxy
@@ -271,6 +337,7 @@ int main(int argc, char** argv) {
     };
     // The first start of this version on the database records its forms; the rounds are measured.
     const std::vector<TAccion> instalacion = bench::CorrerParte(parte("--programa", false), 3);
+    const size_t acciones = instalacion.size();
     Imprimir("ovanta, first start of its version on the database", instalacion[0]);
     Imprimir("  and its first open of the delivery-note form", instalacion[1]);
     Lado peer, ovanta;
@@ -278,7 +345,7 @@ int main(int argc, char** argv) {
     for (int ronda = 1; ronda <= rondas; ++ronda) {
       peer.rondas.push_back(bench::CorrerParte(parte("--peer", false), 2));
       ovanta.rondas.push_back(
-          bench::CorrerParte(parte("--programa", detalle && ronda == 1), 3, ronda == 1 ? &detalles : nullptr));
+          bench::CorrerParte(parte("--programa", detalle && ronda == 1), acciones, ronda == 1 ? &detalles : nullptr));
       std::printf("round %d:\n", ronda);
       Imprimir("  Qt + database: attach and main window", peer.rondas.back()[0]);
       Imprimir("  ovanta: start, credentials to main window", ovanta.rondas.back()[0]);
@@ -300,13 +367,34 @@ int main(int argc, char** argv) {
                 metArranque ? "met" : "MISSED");
     std::printf("delivery-note form, first open: ovanta - peer, median %.1f ms (goal at %d ms: at most 400 ms)  %s\n",
                 difForm, retardoMs, metForm ? "met" : "MISSED");
+    // Every form the menus reach, beside the delivery-note form: figures of the first round,
+    // medians of the rounds, and the slowest first open over the peer's select.
     const std::vector<TAccion>& una = ovanta.rondas.front();
+    std::printf("forms the menus reach (first round's statements and round trips, median times):\n");
+    double lenta = MedianaDiferencia(ovanta, 1, peer, 1);
+    QString nombreLenta = QStringLiteral("Albaranes de venta");
+    for (size_t i = 3; i + 1 < una.size(); i += 2) {
+      const double diferencia = MedianaDiferencia(ovanta, i, peer, 1);
+      std::printf(
+          "  %-40s first %4llu statements %4llu round trips %7.1f ms (- peer %7.1f ms); second %4llu statements "
+          "%4llu round trips %7.1f ms\n",
+          una[i].nombre.toUtf8().constData(), (unsigned long long)una[i].ejecutadas, (unsigned long long)una[i].vueltas,
+          bench::Mediana(ovanta.Tiempos(i)), diferencia, (unsigned long long)una[i + 1].ejecutadas,
+          (unsigned long long)una[i + 1].vueltas, bench::Mediana(ovanta.Tiempos(i + 1)));
+      if (diferencia > lenta) {
+        lenta = diferencia;
+        nombreLenta = una[i].nombre;
+      }
+    }
+    const bool metLenta = lenta <= 400;
+    std::printf("slowest form first open - peer: %.1f ms (%s) (goal at %d ms: at most 400 ms)  %s\n", lenta,
+                nombreLenta.toUtf8().constData(), retardoMs, metLenta ? "met" : "MISSED");
     std::printf(
         "statements executed: start %llu (goal: at most 30), form first open %llu (goal: at most 40), second "
         "open %llu (goal: at most 5 beyond its data)\n",
         (unsigned long long)una[0].ejecutadas, (unsigned long long)una[1].ejecutadas,
         (unsigned long long)una[2].ejecutadas);
-    return metArranque && metForm ? 0 : 2;
+    return metArranque && metForm && metLenta ? 0 : 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_distance: %s\n", e.what());
     return 1;

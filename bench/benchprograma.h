@@ -34,6 +34,7 @@ namespace ov::bench {
 struct TAccion {
   double ms = 0;
   quint64 preparadas = 0, ejecutadas = 0, vueltas = 0;
+  QString nombre;  // what was opened, where the action names it
 };
 
 // Measures an action: its time and the client binding's statement counters; vueltas, when given,
@@ -64,10 +65,15 @@ inline void ProcesarPendientes() {
 // the action.
 using TMedirAccion = std::function<TAccion(const char* nombre, const std::function<void()>& accion)>;
 
+// What runs after the delivery-note form on the main form, adding its actions.
+using TDespues = std::function<void(TFormPrincipal* principal, std::vector<TAccion>& acciones)>;
+
 // The program's start on the connection with the credentials given, and the first and the
-// second open of the delivery-note form; in a process of its own (TApplication made), once.
+// second open of the delivery-note form, then despues; in a process of its own (TApplication
+// made), once.
 inline std::vector<TAccion> ArrancarYAbrirAlbaranes(const QString& conexion, const QString& usuario,
-                                                    const QString& clave, const TMedirAccion& medir) {
+                                                    const QString& clave, const TMedirAccion& medir,
+                                                    const TDespues& despues = {}) {
   RegistrarClasesOvanta();
   // The program's own file, so that its version is the one the database records its forms for.
   TInitApp init(QStringLiteral("Ovanta"), QStringLiteral(OV_OVANTA), {});
@@ -99,17 +105,18 @@ inline std::vector<TAccion> ArrancarYAbrirAlbaranes(const QString& conexion, con
     delete albaranes;
     ProcesarPendientes();
   }
+  if (despues) despues(principal, acciones);
   return acciones;
 }
 
 inline void ImprimirCifras(const std::vector<TAccion>& acciones) {
   for (const TAccion& a : acciones)
-    std::printf("CIFRAS %.3f %llu %llu %llu\n", a.ms, (unsigned long long)a.ejecutadas,
-                (unsigned long long)a.preparadas, (unsigned long long)a.vueltas);
+    std::printf("CIFRAS %.3f %llu %llu %llu %s\n", a.ms, (unsigned long long)a.ejecutadas,
+                (unsigned long long)a.preparadas, (unsigned long long)a.vueltas, a.nombre.toUtf8().constData());
   std::fflush(stdout);
 }
 
-// Runs this program again with the arguments and reads the actions it printed (as many as
+// Runs this program again with the arguments and reads the actions it printed (at least
 // esperadas); its other lines go to otras.
 inline std::vector<TAccion> CorrerParte(const QStringList& argumentos, size_t esperadas,
                                         QList<QByteArray>* otras = nullptr) {
@@ -129,9 +136,10 @@ inline std::vector<TAccion> CorrerParte(const QStringList& argumentos, size_t es
     acciones.push_back({.ms = partes[1].toDouble(),
                         .preparadas = partes[3].toULongLong(),
                         .ejecutadas = partes[2].toULongLong(),
-                        .vueltas = partes[4].toULongLong()});
+                        .vueltas = partes[4].toULongLong(),
+                        .nombre = QString::fromUtf8(partes.mid(5).join(' '))});
   }
-  if (acciones.size() != esperadas) throw std::runtime_error("the part run in a process of its own printed no figures");
+  if (acciones.size() < esperadas) throw std::runtime_error("the part run in a process of its own printed no figures");
   return acciones;
 }
 

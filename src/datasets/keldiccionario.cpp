@@ -11,6 +11,7 @@
 #include "firebird/ibquery.h"
 #include "firebird/ibsql.h"
 #include "firebird/ibtable.h"
+#include "firebird/ibutils.h"
 #include "foundation/kelutils.h"
 #include "foundation/trace.h"
 #include "platform/apphooks.h"
@@ -414,27 +415,24 @@ class DicReader {
   void ReadColumns(const QStringList& tables) {
     if (lectura_ == ldPorColumna) return;
     TCacheConexion& kept = cache_ ? *cache_ : uncached_;
-    QStringList missing;
-    for (const QString& tb : tables)
-      if (!missing.contains(tb) && !kept.Contiene<QHash<QString, FilasColumna>>("campos", tb)) missing << tb;
-    if (missing.isEmpty()) return;
-    QList<QByteArray> names;
-    QStringList markers;
-    QList<std::pair<const char*, QString>> values;
-    for (int i = 0; i < missing.size(); ++i) names << "nombreTabla" + QByteArray::number(i);
-    for (int i = 0; i < missing.size(); ++i) {
-      markers << u':' + QLatin1String(names[i]);
-      values.append({names[i].constData(), missing[i]});
-    }
-    QHash<QString, QHash<QString, FilasColumna>> byTable;
-    for (Fila& row : Rows(Statement(column_, ColumnStatement(ldPorTabla, markers)), values)) {
-      FilasColumna& entry = byTable[row.Text("NOMBRE_RELACION").trimmed()][row.Text("NOMBRE_COLUMNA").trimmed()];
-      if (entry.columna) continue;
-      entry.extendida = row;  // its extended data: NULL both when the procedure gave no row
-      entry.columna = std::move(row);
-    }
-    for (const QString& tb : missing)
-      kept.Valor<QHash<QString, FilasColumna>>("campos", tb, [&] { return Found(byTable.value(tb)); });
+    ReadMissingNames(
+        tables, [&](const QString& tb) { return kept.Contiene<QHash<QString, FilasColumna>>("campos", tb); },
+        QStringLiteral("nombreTabla"),
+        [&](const QStringList& missing, const QStringList& markers) {
+          QList<QByteArray> names;
+          QList<std::pair<const char*, QString>> values;
+          for (const QString& marker : markers) names << marker.mid(1).toLatin1();
+          for (int i = 0; i < missing.size(); ++i) values.append({names[i].constData(), missing[i]});
+          QHash<QString, QHash<QString, FilasColumna>> byTable;
+          for (Fila& row : Rows(Statement(column_, ColumnStatement(ldPorTabla, markers)), values)) {
+            FilasColumna& entry = byTable[row.Text("NOMBRE_RELACION").trimmed()][row.Text("NOMBRE_COLUMNA").trimmed()];
+            if (entry.columna) continue;
+            entry.extendida = row;  // its extended data: NULL both when the procedure gave no row
+            entry.columna = std::move(row);
+          }
+          for (const QString& tb : missing)
+            kept.Valor<QHash<QString, FilasColumna>>("campos", tb, [&] { return Found(byTable.value(tb)); });
+        });
   }
   // The form's own settings of a field (Z_FORM_CAMPO); none when the form has no row for it.
   std::optional<Fila> FormOverride(const QString& formCode, const QString& tableCode, const QString& field) {

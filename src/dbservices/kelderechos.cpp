@@ -40,12 +40,15 @@ bool SaltarBlancos(const QString& s, qsizetype& i) {
 }  // namespace
 
 bool EsAdministrador(TIBTransaction* Transaction) {
-  return !Columna(Transaction,
-                  QStringLiteral("select 1 from RDB$DATABASE where CURRENT_USER = 'SYSDBA' or CURRENT_ROLE in ('") +
-                      kRolAdministrador +
-                      QStringLiteral("', 'RDB$ADMIN') or CURRENT_USER = (select RDB$OWNER_NAME from RDB$RELATIONS "
-                                     "where RDB$RELATION_NAME = 'RDB$DATABASE')"))
-              .isEmpty();
+  // The user and his role are those of the attachment: the answer is kept for the connection.
+  return *Transaction->DefaultDatabase()->Cache().Valor<bool>("administrador", {}, [Transaction] {
+    return !Columna(Transaction,
+                    QStringLiteral("select 1 from RDB$DATABASE where CURRENT_USER = 'SYSDBA' or CURRENT_ROLE in ('") +
+                        kRolAdministrador +
+                        QStringLiteral("', 'RDB$ADMIN') or CURRENT_USER = (select RDB$OWNER_NAME from RDB$RELATIONS "
+                                       "where RDB$RELATION_NAME = 'RDB$DATABASE')"))
+                .isEmpty();
+  });
 }
 
 bool TextoDeUnaSelect(const QString& SQL) {
@@ -87,14 +90,16 @@ bool TDerechos::Administrador() {
 }
 
 void TDerechos::Leer(const QStringList& Tablas) {
-  QStringList faltan;
-  for (const QString& nombre : Tablas) {
-    const QString tabla = nombre.trimmed();
-    if (!tabla.isEmpty() && privilegios_.find(tabla) == privilegios_.end() && !faltan.contains(tabla)) faltan << tabla;
-  }
-  if (faltan.isEmpty()) return;
-  QStringList marcas;
-  for (int i = 0; i < faltan.size(); ++i) marcas << QStringLiteral(":T%1").arg(i);
+  QStringList tablas;
+  for (const QString& nombre : Tablas)
+    if (!nombre.trimmed().isEmpty()) tablas << nombre.trimmed();
+  ReadMissingNames(
+      tablas, [this](const QString& tabla) { return privilegios_.find(tabla) != privilegios_.end(); },
+      QStringLiteral("T"),
+      [this](const QStringList& faltan, const QStringList& marcas) { LeerTablas(faltan, marcas); });
+}
+
+void TDerechos::LeerTablas(const QStringList& faltan, const QStringList& marcas) {
   if (!transaction_->Active()) transaction_->StartTransaction();
   TIBSQL consulta;
   consulta.SetDatabase(transaction_->DefaultDatabase());
@@ -109,7 +114,7 @@ void TDerechos::Leer(const QStringList& Tablas) {
                      "p.RDB$USER_TYPE = 13) or (p.RDB$USER = 'PUBLIC' and p.RDB$USER_TYPE = 8)) "
                      "where r.RDB$RELATION_NAME in (") +
       marcas.join(QStringLiteral(", ")) + u')');
-  for (int i = 0; i < faltan.size(); ++i) consulta.ParamByName(QStringLiteral("T%1").arg(i))->SetAsString(faltan[i]);
+  for (int i = 0; i < faltan.size(); ++i) consulta.ParamByName(marcas[i].mid(1))->SetAsString(faltan[i]);
   // A table the server does not know gives no right.
   for (const QString& tabla : faltan) privilegios_[tabla];
   for (consulta.ExecQuery(); !consulta.Eof(); consulta.Next())

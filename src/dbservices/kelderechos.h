@@ -24,8 +24,8 @@ inline constexpr const char* kSentenciasSinPermiso = "ovSinPermiso";
 // The administrators' role.
 inline constexpr const char* kRolAdministrador = "OVANTA_ADMIN";
 
-// True for SYSDBA, the database's owner and a connection under OVANTA_ADMIN or RDB$ADMIN.
-// The transaction is started when it is not active.
+// True for SYSDBA, the database's owner and a connection under OVANTA_ADMIN or RDB$ADMIN; read
+// once per connection (kind "administrador"), the transaction started then when it is not active.
 bool EsAdministrador(TIBTransaction* Transaction);
 
 // True when the text is one SELECT (or WITH ... SELECT): its first word, after blanks and
@@ -47,7 +47,7 @@ class TDerechos {
   bool Administrador();
   // Privilege on the table (its name as stored): 'S' select, 'I' insert, 'U' update, 'D' delete.
   bool Puede(const QString& Tabla, char Privilegio);
-  // Reads at once the rights on the tables not read yet (one statement for all of them).
+  // Reads at once the rights on the tables not read yet (ReadMissingNames).
   void Leer(const QStringList& Tablas);
   // Reads at once the rights on the tables the datasets' insert, update and delete statements write.
   void LeerDe(const std::vector<TDataSet*>& DataSets);
@@ -58,6 +58,9 @@ class TDerechos {
   static void QuitarSentencias(TIBCustomDataSet* DataSet);
 
  private:
+  // Reads the rights on the tables, the parameters of their names the markers.
+  void LeerTablas(const QStringList& Tablas, const QStringList& Marcas);
+
   TIBTransaction* transaction_;
   int administrador_ = -1;
   std::map<QString, QString> privilegios_;  // table -> its privilege letters ("*" all)

@@ -17,6 +17,7 @@
 #include "firebird/ibblob.h"
 #include "firebird/ibintf.h"
 #include "firebird/ibrowstatements.h"
+#include "firebird/ibutils.h"
 #include "platform/apphooks.h"
 #include "platform/dateutils.h"
 #include "platform/guards.h"
@@ -1241,28 +1242,27 @@ struct TColumnFacts {
 using TColumns = QHash<QString, TColumnFacts>;
 
 // The computed and defaulted columns of the tables a select reads, by table: read when a dataset
-// first selects from them (those not read yet in one statement) and kept for the connection
+// first selects from them (those not read yet at once, ReadMissingNames) and kept for the connection
 // (kind "calculadas"), so that what is read does not grow with the schema. Each table, view or
 // procedure that exists gives a row without column (its columns may have none of them); a name
 // that is none of them is not kept and is asked again at its next use.
 QHash<QString, TColumns> RelationFacts(TIBSQL& query, const QStringList& relations) {
   TCacheConexion& cache = query.Database()->Cache();
-  QStringList unread, markers;
-  for (const QString& relation : relations)
-    if (!unread.contains(relation) && !cache.Contiene<TColumns>("calculadas", relation)) unread << relation;
   QHash<QString, TColumns> read;
-  if (!unread.isEmpty()) {
-    for (int i = 0; i < unread.size(); ++i) markers << QStringLiteral(":R%1").arg(i);
-    query.SetSQL(QString::fromLatin1(kRelationFieldsSQL).arg(markers.join(QStringLiteral(", "))));
-    for (int i = 0; i < unread.size(); ++i) query.ParamByName(QStringLiteral("R%1").arg(i))->SetAsString(unread[i]);
-    for (query.ExecQuery(); !query.Eof(); query.Next()) {
-      TColumns& columns = read[TrimRight(query.Fields(3)->AsString())];
-      if (!query.Fields(2)->IsNull())
-        columns.insert(TrimRight(query.Fields(2)->AsString()),
-                       {!query.Fields(0)->IsNull(), !query.Fields(1)->IsNull()});
-    }
-    query.Close();
-  }
+  ReadMissingNames(
+      relations, [&](const QString& relation) { return cache.Contiene<TColumns>("calculadas", relation); },
+      QStringLiteral("R"),
+      [&](const QStringList& unread, const QStringList& markers) {
+        query.SetSQL(QString::fromLatin1(kRelationFieldsSQL).arg(markers.join(QStringLiteral(", "))));
+        for (int i = 0; i < unread.size(); ++i) query.ParamByName(markers[i].mid(1))->SetAsString(unread[i]);
+        for (query.ExecQuery(); !query.Eof(); query.Next()) {
+          TColumns& columns = read[TrimRight(query.Fields(3)->AsString())];
+          if (!query.Fields(2)->IsNull())
+            columns.insert(TrimRight(query.Fields(2)->AsString()),
+                           {!query.Fields(0)->IsNull(), !query.Fields(1)->IsNull()});
+        }
+        query.Close();
+      });
   QHash<QString, TColumns> facts;
   for (const QString& relation : relations) {
     const TColumns* kept = cache.Valor<TColumns>("calculadas", relation, [&]() -> std::optional<TColumns> {

@@ -139,18 +139,55 @@ QString TIBTable::QuotedFieldList(const QString& names) const {
 
 QString TIBTable::CatalogueName() const { return FormatIdentifierValue(Dialect(), Quoted(tableName_)); }
 
-void TIBTable::ReadCatalogue(const QString& sql, const std::function<void(TIBSQL&)>& row) {
-  TTransactionGuard<TIBTransaction> transaction(Database()->InternalTransaction());
-  TIBSQL query(this);
-  query.SetDatabase(Database());
-  query.SetTransaction(Database()->InternalTransaction());
-  query.SetSQL(sql);
+namespace {
+
+// The rows of a catalogue query with :NAME = name.
+std::vector<QVariantList> CatalogueRows(TIBSQL& query, const char* sql, const QString& name) {
+  query.SetSQL(QString::fromLatin1(sql));
   query.Prepare();
-  query.Params()->ByName(QStringLiteral("NAME"))->SetAsString(CatalogueName());
-  query.ExecQuery();
-  for (; !query.Eof(); query.Next()) row(query);
+  query.Params()->ByName(QStringLiteral("NAME"))->SetAsString(name);
+  std::vector<QVariantList> rows;
+  for (query.ExecQuery(); !query.Eof(); query.Next()) {
+    QVariantList row;
+    for (int i = 0; i < query.Current()->Count(); ++i) {
+      const TIBSQLVAR* field = query.Fields(i);
+      const int type = field->SQLType() & ~1;
+      if (field->IsNull())
+        row << QVariant();
+      else if (type == SQL_BLOB)
+        row << QVariant(1);
+      else if (type == SQL_TEXT || type == SQL_VARYING)
+        row << QVariant(field->AsString());
+      else
+        row << QVariant(field->AsInt64());
+    }
+    rows.push_back(std::move(row));
+  }
   query.Close();
-  transaction.Commit();
+  return rows;
+}
+
+}  // namespace
+
+const TIBTable::TCatalogue& TIBTable::Catalogue() {
+  static const TCatalogue none;
+  const TCatalogue* kept =
+      Database()->Cache().Valor<TCatalogue>("tabla ib", CatalogueName(), [this]() -> std::optional<TCatalogue> {
+        TTransactionGuard<TIBTransaction> transaction(Database()->InternalTransaction());
+        TIBSQL query(this);
+        query.SetDatabase(Database());
+        query.SetTransaction(Database()->InternalTransaction());
+        TCatalogue read;
+        read.columns = CatalogueRows(query, kColumnsSQL, CatalogueName());
+        if (!read.columns.empty()) {
+          read.indexes = CatalogueRows(query, kIndexesSQL, CatalogueName());
+          read.relation = CatalogueRows(query, kRelationSQL, CatalogueName());
+        }
+        transaction.Commit();
+        if (read.columns.empty()) return std::nullopt;
+        return read;
+      });
+  return kept ? *kept : none;
 }
 
 void TIBTable::InitFieldDefs() {
@@ -166,20 +203,20 @@ void TIBTable::InitFieldDefs() {
     ~End() { defs.EndUpdate(); }
   } end{FieldDefs()};
   FieldDefs().Clear();
-  ReadCatalogue(QString::fromLatin1(kColumnsSQL), [this](TIBSQL& q) {
-    const int scale = q.Fields(5)->AsLong();
-    const TCatalogueType type = CatalogueFieldType(q.Fields(6)->AsLong(), scale, q.Fields(7)->AsLong());
-    const int size = type.type == ftString ? q.Fields(4)->AsLong() : type.type == ftBCD ? -scale : 0;
-    TFieldDef* def = FieldDefs().AddFieldDef(q.Fields(0)->AsString(), type.type, size, false);
+  for (const QVariantList& q : Catalogue().columns) {
+    const int scale = q[5].toInt();
+    const TCatalogueType type = CatalogueFieldType(q[6].toInt(), scale, q[7].toInt());
+    const int size = type.type == ftString ? q[4].toInt() : type.type == ftBCD ? -scale : 0;
+    TFieldDef* def = FieldDefs().AddFieldDef(q[0].toString(), type.type, size, false);
     def->SetPrecision(type.precision);
-    if (!q.Fields(1)->IsNull()) {
+    if (!q[1].isNull()) {
       def->SetAttributes(faReadonly);
       def->SetInternalCalcField(true);
-    } else if (q.Fields(2)->IsNull() && q.Fields(3)->AsLong() == 1) {
+    } else if (q[2].isNull() && q[3].toInt() == 1) {
       def->SetAttributes(faRequired);
       def->SetRequired(true);
     }
-  });
+  }
 }
 
 void TIBTable::UpdateIndexDefs() {
@@ -188,19 +225,19 @@ void TIBTable::UpdateIndexDefs() {
   indexDefs_.Clear();
   primaryIndexFields_.clear();
   TIndexDef* index = nullptr;
-  ReadCatalogue(QString::fromLatin1(kIndexesSQL), [&](TIBSQL& q) {
-    const QString name = q.Fields(0)->AsString();
-    const QString field = q.Fields(3)->AsString().trimmed();
+  for (const QVariantList& q : Catalogue().indexes) {
+    const QString name = q[0].toString();
+    const QString field = q[3].toString().trimmed();
     if (index && index->Name() == name) {
       index->SetFields(index->Fields() + QLatin1Char(';') + field);
     } else {
       unsigned options = 0;
-      if (q.Fields(4)->AsString() == QLatin1String("PRIMARY KEY")) options |= ixPrimary;
-      if (q.Fields(1)->AsLong() == 1) options |= ixUnique;
-      if (q.Fields(2)->AsLong() == 1) options |= ixDescending;
+      if (q[4].toString() == QLatin1String("PRIMARY KEY")) options |= ixPrimary;
+      if (q[1].toInt() == 1) options |= ixUnique;
+      if (q[2].toInt() == 1) options |= ixDescending;
       index = indexDefs_.AddIndexDef(name, field, options);
     }
-  });
+  }
   for (int i = 0; i < indexDefs_.Count(); ++i) {
     TIndexDef* def = indexDefs_.Items(i);
     if (def->Options() & ixDescending) def->SetDescFields(def->Fields());
@@ -209,10 +246,8 @@ void TIBTable::UpdateIndexDefs() {
 }
 
 bool TIBTable::IsUpdatable() {
-  bool updatable = false;
-  ReadCatalogue(QString::fromLatin1(kRelationSQL),
-                [&](TIBSQL& q) { updatable = q.Fields(0)->AsLong() == 0 && q.Fields(1)->AsLong() == 8; });
-  return updatable;
+  const std::vector<QVariantList>& relation = Catalogue().relation;
+  return !relation.empty() && relation.front()[0].toInt() == 0 && relation.front()[1].toInt() == 8;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,11 +4,13 @@
 // link.
 
 #include <QStringList>
+#include <QVariantList>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "firebird/ibcustomdataset.h"
 #include "platform/datasource.h"
@@ -114,9 +116,15 @@ class TIBTable : public TIBCustomDataSet {
   QString QuotedFieldList(const QString& names) const;
   // The table name as the catalogue stores it.
   QString CatalogueName() const;
-  // Runs a catalogue query with :NAME = the table's catalogue name in the database's private
-  // transaction, calling row for every row.
-  void ReadCatalogue(const QString& sql, const std::function<void(TIBSQL&)>& row);
+  // What the catalogue says of the table: the rows of its columns, of its index segments and of
+  // its relation (null as null; a blob only tells it is there: 1).
+  struct TCatalogue {
+    std::vector<QVariantList> columns, indexes, relation;
+  };
+  // The table's catalogue rows, read at the first use on the connection with :NAME = the table's
+  // catalogue name in the database's private transaction and kept for the connection (kind
+  // "tabla ib"); a name without columns is no table and keeps nothing (no rows).
+  const TCatalogue& Catalogue();
   bool IsUpdatable();
   QString SelectAll() const;
   void GenerateSelectSQL();

@@ -3,6 +3,8 @@
 #include "platform/random.h"
 #include "platform/sysutils.h"
 
+#include <QSet>
+
 namespace ov {
 
 TSqlSpan SqlSpanAt(QStringView sql, qsizetype i) {
@@ -30,6 +32,23 @@ TSqlSpan SqlSpanAt(QStringView sql, qsizetype i) {
     return end < 0 ? TSqlSpan{TSqlSpanKind::Comment, size, false} : TSqlSpan{TSqlSpanKind::Comment, end + 2, true};
   }
   return {TSqlSpanKind::None, i, true};
+}
+
+void ReadMissingNames(const QStringList& names, const std::function<bool(const QString&)>& held, const QString& prefix,
+                      const std::function<void(const QStringList& chunk, const QStringList& markers)>& read) {
+  QStringList missing;
+  QSet<QString> seen;
+  for (const QString& name : names)
+    if (!seen.contains(name) && !held(name)) {
+      seen.insert(name);
+      missing << name;
+    }
+  for (qsizetype start = 0; start < missing.size(); start += kNamesPerStatement) {
+    const QStringList chunk = missing.mid(start, kNamesPerStatement);
+    QStringList markers;
+    for (qsizetype i = 0; i < chunk.size(); ++i) markers << u':' + prefix + QString::number(i);
+    read(chunk, markers);
+  }
 }
 
 namespace {

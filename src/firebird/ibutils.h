@@ -3,6 +3,7 @@
 // dialogs, reached through hooks so that the data-access layer stays headless.
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <functional>
@@ -37,6 +38,15 @@ struct TSqlSpan {
   bool Closed = true;
 };
 TSqlSpan SqlSpanAt(QStringView sql, qsizetype i);
+
+// The most names one statement lists as parameters of an "in (...)".
+constexpr int kNamesPerStatement = 100;
+
+// Reads at once the names not held yet: each name for which held answers false, once, in the
+// order given, handed to read in chunks of at most kNamesPerStatement with the markers of their
+// parameters (":" + prefix + 0, ":" + prefix + 1...), so that no statement lists more.
+void ReadMissingNames(const QStringList& names, const std::function<bool(const QString&)>& held, const QString& prefix,
+                      const std::function<void(const QStringList& chunk, const QStringList& markers)>& read);
 
 // The database login dialog: shows the database name and the user name (read-only when asked);
 // on OK fills user name and password and returns true; on Cancel leaves both unchanged.

@@ -517,7 +517,8 @@ void TFormCabLinDet::DoAbrirDatasets() {
   // Every level shows at once what its user may not change.
   std::vector<TDataSet*> todos;
   GetDatasetsNivel(-1, todos);
-  if (!SoloAdministrador()) Derechos().LeerDe(todos);
+  // Rights are read at once, unless the form's writes go for a user who is no administrator.
+  if (!SoloAdministrador() || Derechos().Administrador()) Derechos().LeerDe(todos);
   for (TDataSet* dataSet : todos) AplicarDerechos(dataSet);
   interfazPendiente_ = true;
   maxNivel_ = 100;

@@ -84,6 +84,9 @@ TEST(Administrador, IsTheAdministratorsRoleSysdbaOrTheOwner) {
     SCOPED_TRACE(std::string(c.usuario) + " " + c.rol);
     TestConnection conexion(*db, c.usuario, c.rol);
     EXPECT_EQ(EsAdministrador(&conexion.transaction), c.administrador);
+    const quint64 antes = IBStatementCounts().Executed;
+    EXPECT_EQ(EsAdministrador(&conexion.transaction), c.administrador);
+    EXPECT_EQ(IBStatementCounts().Executed, antes) << "the answer is kept for the connection";
   }
   // Her rights on a table she only reads and on business data.
   TestConnection ana(*db, "ANA", "OVANTA_USUARIO");

@@ -8,6 +8,7 @@
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "firebird/ibsql.h"
+#include "firebird/ibtable.h"
 #include "platform/fields.h"
 #include "test_trace_support.h"
 
@@ -301,6 +302,16 @@ TEST_F(CreatedLater, WhatWasNotFoundIsAskedAgain) {
   } readers[] = {
       {"table description", [this] { return TIBFBTable(&db, "TARDIA").Kind() == 1; }},
       {"primary key", [this] { return ClavePrimaria(&tr, "TARDIA") == QStringList({"ID"}); }},
+      {"table dataset's catalogue",
+       [this] {
+         TIBTable tabla;
+         tabla.SetDatabase(&db);
+         tabla.SetTransaction(&tr);
+         tabla.SetTableName("TARDIA");
+         tabla.InitFieldDefs();
+         tabla.UpdateIndexDefs();
+         return tabla.FieldDefs().Count() == 2 && tabla.PrimaryIndexFields() == "ID";
+       }},
       {"foreign keys", [this] { return ClavesAjenasDe(&tr, "TARDIA", false).size() == 1; }},
       {"the parser's columns",
        [this] {

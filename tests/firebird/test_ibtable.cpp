@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "firebird/ibintf.h"
 #include "firebird/ibtable.h"
 #include "test_ibsql_fixture.h"
 
@@ -105,6 +106,25 @@ TEST_F(IBTableTest, ReadsColumnsAndIndexesFromTheCatalogue) {
   TIndexDef* descending = items->IndexDefs().Find("IDX_ITEMS_PRICE");
   EXPECT_EQ(descending->Options(), unsigned(ixDescending));
   EXPECT_EQ(descending->DescFields(), "PRICE");
+}
+
+// The catalogue of a table is read once per connection: another dataset on the table runs its
+// select only, until the connection's cache is emptied.
+TEST_F(IBTableTest, TheCatalogueOfATableIsReadOncePerConnection) {
+  const auto executed = [this] {
+    const quint64 before = IBStatementCounts().Executed;
+    TIBTable* pairs = Table("PAIRS");
+    pairs->Open();
+    EXPECT_EQ(pairs->PrimaryIndexFields(), "A;B");
+    EXPECT_EQ(Ids(pairs, "A"), QList<int>({1, 2}));
+    EXPECT_TRUE(pairs->CanModify());
+    return IBStatementCounts().Executed - before;
+  };
+  const quint64 first = executed();
+  EXPECT_GT(first, 1u);
+  EXPECT_EQ(executed(), 1u);
+  db.Cache().Vaciar();
+  EXPECT_EQ(executed(), first);
 }
 
 TEST_F(IBTableTest, OrderingSwitchesKeepTheCurrentRecord) {

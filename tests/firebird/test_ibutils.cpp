@@ -38,6 +38,41 @@ TEST(IBUtils, Identifiers) {
   EXPECT_EQ(FormatIdentifierValue(3, FormatIdentifier(3, "\"A\"\"B\"")), "\"A\"\"B\"");
 }
 
+// The names not held yet are read each once, in their order, in chunks no longer than one
+// statement may list, each chunk with its own markers from 0.
+TEST(IBUtils, ReadMissingNamesReadsEachMissingNameOnceInBoundedChunks) {
+  QStringList many;
+  for (int i = 0; i < 2 * kNamesPerStatement + 1; ++i) many << QStringLiteral("T%1").arg(i);
+  const struct {
+    const char* what;
+    QStringList names, held;
+    QList<qsizetype> chunks;  // the size of each chunk read
+  } cases[] = {
+      {"none missing", {"A", "B"}, {"A", "B"}, {}},
+      {"repeated and held names", {"B", "A", "B", "C", "A"}, {"C"}, {2}},
+      {"more than one statement lists", many + many, {"T0"}, {kNamesPerStatement, kNamesPerStatement}},
+      {"one over two statements", many, {}, {kNamesPerStatement, kNamesPerStatement, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QList<qsizetype> chunks;
+    QStringList read;
+    ReadMissingNames(
+        c.names, [&](const QString& name) { return c.held.contains(name); }, QStringLiteral("P"),
+        [&](const QStringList& chunk, const QStringList& markers) {
+          chunks << chunk.size();
+          read << chunk;
+          ASSERT_EQ(markers.size(), chunk.size());
+          for (qsizetype i = 0; i < markers.size(); ++i) EXPECT_EQ(markers[i], QStringLiteral(":P%1").arg(i));
+        });
+    EXPECT_EQ(chunks, c.chunks);
+    QStringList expected;
+    for (const QString& name : c.names)
+      if (!c.held.contains(name) && !expected.contains(name)) expected << name;
+    EXPECT_EQ(read, expected);
+  }
+}
+
 TEST(IBUtils, RandomStringHasExactlyThatManyDigits) {
   for (int length : {0, 1, 9, 25, 100}) {
     const QString s = RandomString(length);
