@@ -39,17 +39,16 @@ class TDMTrasServidor : public TDMPrincipalOV {
   }
 };
 
-// The chooser of "Ver formularios"; when asked, the server goes right after it is made.
+// The chooser of "Ver formularios"; when asked, the server goes just before the menu's own step
+// reads its rows.
 class TFormSelPlantillaSinServidor : public TFormSelPlantilla {
   Q_OBJECT
  public:
   using TFormSelPlantilla::TFormSelPlantilla;
   static inline bool detener = false;
-
- protected:
-  void FormCreate(QObject* Sender) override {
-    TFormSelPlantilla::FormCreate(Sender);
+  Q_INVOKABLE void ModoLeer() {
     if (std::exchange(detener, false)) servidor->Kill();
+    TFormSelPlantilla::ModoLeer();
   }
 };
 
@@ -70,8 +69,8 @@ class ConexionPerdidaProgramaTest : public DemoProgramaSuite<TDMTrasServidor> {
 
 // The chooser of "Ver formularios" read at each step of its opening while the server is gone: one
 // question, and after Reintentar one chooser with its rows. The server goes before the menu is
-// chosen (the making meets it), right after the chooser is made (the menu's own step, reading its
-// rows, meets it), or before another caller makes the chooser (no menu around it).
+// chosen (the making meets it), once the chooser is made (the menu's own step, reading its rows,
+// meets it), or before another caller makes the chooser (no menu around it).
 TEST_F(ConexionPerdidaProgramaTest, VerFormulariosOpenedWhileTheServerIsGoneComesBackWithItsRows) {
   const TExceptionEvent recorder = dm_->OnException();
   dm_->SetOnException(nullptr);
@@ -90,9 +89,8 @@ TEST_F(ConexionPerdidaProgramaTest, VerFormulariosOpenedWhileTheServerIsGoneCome
   const struct {
     const char* nombre;
     Momento momento;
-  } casos[] = {{"before the menu", AlElegirElMenu},
-               {"right after the chooser is made", TrasHacerlo},
-               {"another caller", OtroLlamador}};
+  } casos[] = {
+      {"before the menu", AlElegirElMenu}, {"the menu's own step", TrasHacerlo}, {"another caller", OtroLlamador}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     if (c.momento == TrasHacerlo)

@@ -93,7 +93,7 @@ TEST_F(ErrorBDTest, EverydayEntryErrorsReadInSpanishWithTheEngineTextAsDetails) 
     EIBInterBaseError otroIdioma(servidor->SQLCode(), servidor->IBErrorCode(), QStringLiteral("Fehler: \"X\" = 'Y'"),
                                  servidor->ErrorCodes());
     otroIdioma.SetArguments(servidor->AllArguments());
-    EXPECT_EQ(MensajeErrorBD(std::make_exception_ptr(otroIdioma), dm).Texto, c.texto);
+    EXPECT_EQ(MensajeErrorBD(std::make_exception_ptr(otroIdioma), dm).Texto.toStdString(), c.texto.toStdString());
   }
 }
 
