@@ -438,12 +438,15 @@ QString TKelDB::TranslateFKViolation(const QString& Msg) {
   const int end = Msg.indexOf('"', 37);
   const QString constraint = Msg.mid(37, end < 0 ? -1 : end - 37);
   if (constraint.isEmpty()) return Msg;
-  // A code deleted or changed while other rows use it: the table of those rows, not the
-  // referenced one (whose code does exist).
-  const bool enUso = Msg.contains(QLatin1String("Foreign key references are present for the record"));
-  QString result = Msg;
+  const QString texto = ForeignKeyViolationText(
+      constraint, Msg.contains(QLatin1String("Foreign key references are present for the record")));
+  return texto.isEmpty() ? Msg : texto;
+}
+
+QString TKelDB::ForeignKeyViolationText(const QString& Constraint, bool InUse) {
+  QString result;
   ReadOnDefaultQuery([&](TIBQuery* query) {
-    if (enUso)
+    if (InUse)
       query->SetSQL(QStringList{
           "select b.RDB$RELATION_NAME, c.DESCRIPCION from RDB$RELATION_CONSTRAINTS b left join Z_DIC_TABLAS c on "
           "b.RDB$RELATION_NAME = c.NOMBRE where b.RDB$CONSTRAINT_NAME = :CONSTRAINT "});
@@ -453,12 +456,12 @@ QString TKelDB::TranslateFKViolation(const QString& Msg) {
           "a.RDB$CONST_NAME_UQ = b.RDB$CONSTRAINT_NAME left join Z_DIC_TABLAS c on b.RDB$RELATION_NAME = c.NOMBRE "
           "where a.RDB$CONSTRAINT_NAME = :CONSTRAINT "});
     query->Prepare();
-    query->ParamByName("CONSTRAINT")->SetAsString(constraint);
+    query->ParamByName("CONSTRAINT")->SetAsString(Constraint);
     query->Open();
     if (query->Eof()) return;
     QString description = query->FieldByName("DESCRIPCION")->AsString();
     if (description.isEmpty()) description = query->FieldByName("RDB$RELATION_NAME")->AsString().trimmed();
-    result = (enUso ? "El código se usa en la tabla '" : "No existe el código en la tabla '") + description + "'";
+    result = (InUse ? "El código se usa en la tabla '" : "No existe el código en la tabla '") + description + "'";
   });
   return result;
 }

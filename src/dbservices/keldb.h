@@ -143,6 +143,10 @@ class TKelDB : public QObject {
   // A foreign-key violation message as "No existe el código en la tabla '<description>'";
   // any other message unchanged.
   QString TranslateFKViolation(const QString& Msg);
+  // The same sentence for the foreign key Constraint: a code missing in the referenced table, or
+  // (InUse) a code deleted or changed while rows of the constraint's table use it; empty when the
+  // constraint is not found.
+  QString ForeignKeyViolationText(const QString& Constraint, bool InUse);
 
   QString DBFullName() const { return dbFullName_; }
   QString UserName() const { return userName_; }

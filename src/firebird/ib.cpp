@@ -232,7 +232,32 @@ void ForEachStatusCode(const ISC_STATUS* status, Fn&& fn) {
   }
 }
 
+// The texts and numbers that follow each error code of a status vector, one list per code.
+QList<QStringList> StatusArguments(const ISC_STATUS* status) {
+  QList<QStringList> arguments;
+  for (int i = 0; i + 1 < ISC_STATUS_LENGTH && status[i] != isc_arg_end;) {
+    const ISC_STATUS tag = status[i];
+    if (tag == isc_arg_cstring && i + 2 < ISC_STATUS_LENGTH) {
+      const auto* text = reinterpret_cast<const char*>(status[i + 2]);
+      if (!arguments.isEmpty()) arguments.last() << LibraryText(QByteArray(text, int(status[i + 1])).constData());
+      i += 3;
+      continue;
+    }
+    if (tag == isc_arg_gds) arguments.append(QStringList());
+    if (!arguments.isEmpty() && (tag == isc_arg_string || tag == isc_arg_interpreted))
+      arguments.last() << LibraryText(reinterpret_cast<const char*>(status[i + 1]));
+    if (!arguments.isEmpty() && tag == isc_arg_number) arguments.last() << QString::number(status[i + 1]);
+    i += 2;
+  }
+  return arguments;
+}
+
 }  // namespace
+
+QStringList EIBError::Arguments(int code) const {
+  const qsizetype index = errorCodes_.indexOf(code);
+  return index >= 0 ? arguments_.value(index) : QStringList();
+}
 
 void IBDataBaseError(bool whileCommitting) {
   const ISC_STATUS* status = StatusVector();
@@ -242,6 +267,7 @@ void IBDataBaseError(bool whileCommitting) {
     if (tag == isc_arg_unix) systemErrors.append(int(code));
     if (tag == isc_arg_win32) systemErrors.append(-int(code));
   });
+  const QList<QStringList> arguments = StatusArguments(status);
   const int ibErrorCode = static_cast<int>(status[1]);
   const int sqlCode = IBClient.isc_sqlcode(status);
   QString message;
@@ -254,6 +280,7 @@ void IBDataBaseError(bool whileCommitting) {
   if (message.endsWith(QLatin1Char('.'))) message.chop(1);
   EIBInterBaseError error(sqlCode, ibErrorCode, message, codes);
   error.SetSystemErrors(systemErrors);
+  error.SetArguments(arguments);
   if (whileCommitting) error.SetWhileCommitting();
   throw error;
 }

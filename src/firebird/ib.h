@@ -36,6 +36,9 @@ enum class TIBErrorCategory {
 // code of it in order, SystemErrors the operating system's error numbers it carries (errno on a
 // Unix server, Win32 codes negated); StatementText the SQL of the statement that failed, where one ran, and
 // Database the database component it ran on (null when gone or none).
+// Arguments(code) are the texts and numbers the engine gave with the first error of that code (the
+// names of the key, table, column, constraint or privilege, the values), whatever the language of
+// its message.
 class EIBError : public EDatabaseError {
  public:
   EIBError(int sqlCode, const QString& message);
@@ -45,6 +48,10 @@ class EIBError : public EDatabaseError {
   const QList<int>& ErrorCodes() const { return errorCodes_; }
   const QList<int>& SystemErrors() const { return systemErrors_; }
   void SetSystemErrors(const QList<int>& errors) { systemErrors_ = errors; }
+  QStringList Arguments(int code) const;
+  // The arguments of each error code, in the order of ErrorCodes.
+  const QList<QStringList>& AllArguments() const { return arguments_; }
+  void SetArguments(const QList<QStringList>& arguments) { arguments_ = arguments; }
   const QString& StatementText() const { return statementText_; }
   void SetStatementText(const QString& text) { statementText_ = text; }
   QObject* Database() const { return database_; }
@@ -58,6 +65,7 @@ class EIBError : public EDatabaseError {
   int ibErrorCode_;
   QList<int> errorCodes_;
   QList<int> systemErrors_;
+  QList<QStringList> arguments_;
   QString statementText_;
   QPointer<QObject> database_;
   bool whileCommitting_ = false;

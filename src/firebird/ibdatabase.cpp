@@ -151,25 +151,6 @@ QByteArray Utf8ToSingleByte(const QByteArray& text, bool win1252) {
   return out;
 }
 
-// A read-only, read-committed block with no entries beyond waiting and record versions.
-bool ReadsCommittedOnly(const QByteArray& tpb) {
-  bool read = false, committed = false;
-  for (qsizetype i = 1; i < tpb.size(); ++i) {
-    switch (tpb[i]) {
-      case isc_tpb_read: read = true; break;
-      case isc_tpb_read_committed: committed = true; break;
-      case isc_tpb_rec_version:
-      case isc_tpb_no_rec_version:
-      case isc_tpb_wait:
-      case isc_tpb_nowait: break;
-      default: return false;
-    }
-  }
-  return read && committed;
-}
-
-constexpr std::size_t kSpareTransactions = 4;
-
 }  // namespace
 
 void SetIBErrorLogHook(TIBErrorLogHook hook) { ErrorLogHook() = std::move(hook); }
@@ -273,7 +254,7 @@ TIBDatabase::TIBDatabase(ComponentCore* owner) : TCustomConnection((CheckIBLoade
   connect(&timer_, &QTimer::timeout, this, [this] { GuardedCall([this] { IdleTimerTick(); }); });
   privateTransaction_ = std::make_unique<TIBTransaction>();
   privateTransaction_->SetDefaultDatabase(this);
-  // It reads the catalogue only: read-only and read-committed, it is kept spare between reads.
+  // It reads the catalogue only.
   privateTransaction_->Params().Assign(QStringList{"read", "read_committed", "rec_version", "nowait"});
 }
 
@@ -375,7 +356,7 @@ void TIBDatabase::DoConnect() {
     ForEachSlot(sqlObjects_, [](TIBBase* link) { link->NotifyDatabaseConnected(); });
   } catch (...) {
     // A failed connect leaves no attachment behind.
-    EndAttachmentState(state_);
+    state_.cache.Vaciar();
     IBClient.isc_detach_database(StatusVector(), &handle_);
     handle_ = 0;
     dbSQLDialect_ = 1;
@@ -406,7 +387,7 @@ void TIBDatabase::CloseConnection(bool force) {
     ReleaseKeptAttachment();
     Kept() = {handle_, databaseName_, dpb_, std::exchange(state_, {})};
   } else {
-    EndAttachmentState(state_);
+    state_.cache.Vaciar();
     if (CheckCall(IBClient.isc_detach_database(StatusVector(), &handle_), false) > 0 && !force) IBDataBaseError();
   }
   handle_ = 0;
@@ -424,7 +405,7 @@ void TIBDatabase::KeepAttachment() {
 void TIBDatabase::ReleaseKeptAttachment() {
   KeptAttachment& kept = Kept();
   if (!kept.handle) return;
-  EndAttachmentState(kept.state);
+  kept.state.cache.Vaciar();
   ISC_STATUS status[20] = {};
   IBClient.isc_detach_database(status, &kept.handle);
   kept = {};
@@ -442,7 +423,7 @@ int TIBDatabase::TakeKeptAttachment() {
   try {
     return ReadDatabaseDialect();
   } catch (...) {
-    EndAttachmentState(state_);
+    state_.cache.Vaciar();
     ISC_STATUS status[20] = {};
     IBClient.isc_detach_database(status, &handle_);
     handle_ = 0;
@@ -450,38 +431,9 @@ int TIBDatabase::TakeKeptAttachment() {
   }
 }
 
-void TIBDatabase::EndAttachmentState(AttachmentState& state) {
-  EndSpareTransactions(state.spares);
-  state.cache.Vaciar();
-}
-
 void TIBDatabase::AbandonStatementHandle(std::unique_ptr<isc_stmt_handle>& handle) {
   static auto* abandoned = new std::vector<std::unique_ptr<isc_stmt_handle>>;
   abandoned->push_back(std::exchange(handle, std::make_unique<isc_stmt_handle>(0)));
-}
-
-isc_tr_handle TIBDatabase::TakeSpareTransaction(const QByteArray& tpb) {
-  const auto found = std::find_if(state_.spares.begin(), state_.spares.end(),
-                                  [&](const SpareTransaction& spare) { return spare.tpb == tpb; });
-  if (found == state_.spares.end()) return 0;
-  const isc_tr_handle handle = found->handle;
-  state_.spares.erase(found);
-  return handle;
-}
-
-bool TIBDatabase::KeepSpareTransaction(isc_tr_handle handle, const QByteArray& tpb) {
-  if (!handle_ || state_.spares.size() >= kSpareTransactions) return false;
-  state_.spares.push_back({handle, tpb});
-  return true;
-}
-
-// They read only: a commit that fails loses nothing.
-void TIBDatabase::EndSpareTransactions(std::vector<SpareTransaction>& spares) {
-  for (SpareTransaction& spare : std::exchange(spares, {})) {
-    ISC_STATUS status[20] = {};
-    if (IBClient.isc_commit_transaction(status, &spare.handle) > 0)
-      IBClient.isc_rollback_transaction(status, &spare.handle);
-  }
 }
 
 bool TIBDatabase::PromptLogin() {
@@ -711,27 +663,15 @@ void TIBTransaction::StartTransaction() {
   ForEachSlot(databases_, [](TIBDatabase* db) { db->RequireConnected(); });
   if (paramsDirty_) {
     tpb_ = GenerateTPB(params_.ToQStringList());
-    readsCommitted_ = ReadsCommittedOnly(tpb_);
     paramsDirty_ = false;
   }
   work_ = false;
-  lastingState_ = false;
   Begin();
   if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceStartTransaction(this);
 }
 
-TIBDatabase* TIBTransaction::SpareDatabase() const {
-  if (!readsCommitted_ || lastingState_ || DatabaseCount() != 1) return nullptr;
-  return *std::find_if(databases_.begin(), databases_.end(), [](TIBDatabase* db) { return db != nullptr; });
-}
-
-// A read-committed read takes a spare transaction of its database when there is one.
 void TIBTransaction::Begin() {
   begun_.start();
-  if (TIBDatabase* db = SpareDatabase()) {
-    handle_ = db->TakeSpareTransaction(tpb_);
-    if (handle_) return;
-  }
   std::vector<ISC_TEB> vector;
   ForEachSlot(databases_, [&](TIBDatabase* db) {
     vector.push_back({db->HandleAddress(), int(tpb_.size()), tpb_.isEmpty() ? nullptr : tpb_.constData()});
@@ -748,9 +688,20 @@ void TIBTransaction::FinishTransaction(TTransactionAction action, bool force) {
   if (ending_) return;
   ending_ = true;
   const auto reset = qScopeGuard([this] { ending_ = false; });
+  bool ended = false;
+  const auto forget = qScopeGuard([this, &ended] { ForgetDefinitions(!ended && handle_ != 0); });
   EndOnServer(action, force);
+  ended = true;
   work_ = false;
   if (IMonitorHook* hook = ActiveMonitorHook()) TraceTransactionEnd(*hook, this, action);
+}
+
+// Whatever the end did (committed the definitions, undid them, or failed and left them pending),
+// what was read of the catalogue meanwhile may not be what it holds now.
+void TIBTransaction::ForgetDefinitions(bool pending) {
+  if (!definition_) return;
+  ForEachSlot(databases_, [](TIBDatabase* db) { db->Cache().Vaciar(); });
+  definition_ = pending;
 }
 
 void TIBTransaction::EndOnServer(TTransactionAction action, bool force) {
@@ -766,12 +717,6 @@ void TIBTransaction::EndOnServer(TTransactionAction action, bool force) {
 
 void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnding(); }); });
-  // Nothing to commit or roll back: it stays open for the next such start.
-  if (TIBDatabase* db = SpareDatabase(); db && db->KeepSpareTransaction(handle_, tpb_)) {
-    handle_ = 0;
-    ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnded(); }); });
-    return;
-  }
   std::exception_ptr error;
   const ISC_STATUS result = action == TARollback
                                 ? CheckCall(IBClient.isc_rollback_transaction(StatusVector(), &handle_), false)

@@ -214,7 +214,7 @@ class TIBDatabase : public TCustomConnection {
   // Disconnects the component but keeps its attachment for the next connect, of any component,
   // with the same database name and parameter block, which takes it over instead of attaching
   // again (so a check of the credentials and the connection that follows it open the database
-  // once), with its spare transactions and what its connection read.
+  // once), with what its connection read.
   // One attachment is kept at a time: an earlier one is detached.
   void KeepAttachment();
   // Detaches the kept attachment that no connect took; nothing raises.
@@ -269,23 +269,10 @@ class TIBDatabase : public TCustomConnection {
   // Keeps the handle of a statement the library could not drop for the rest of the process: the
   // library may still clear it at the detach.
   static void AbandonStatementHandle(std::unique_ptr<isc_stmt_handle>& handle);
-  // The spare transactions (see TIBTransaction); they end at the disconnect (a kept attachment
-  // takes them along).
-  isc_tr_handle TakeSpareTransaction(const QByteArray& tpb);
-  bool KeepSpareTransaction(isc_tr_handle handle, const QByteArray& tpb);
-  struct SpareTransaction {
-    isc_tr_handle handle;
-    QByteArray tpb;
-  };
-  static void EndSpareTransactions(std::vector<SpareTransaction>& spares);
-  // What lives on the attachment on the server (spare transactions) and what the connection read:
-  // a kept attachment takes it along.
+  // What the connection read: a kept attachment takes it along.
   struct AttachmentState {
-    std::vector<SpareTransaction> spares;
     TCacheConexion cache;
   };
-  // Ends what lives on the attachment and empties what was read.
-  static void EndAttachmentState(AttachmentState& state);
   // The attachment kept for the next connect.
   struct KeptAttachment {
     isc_db_handle handle = 0;
@@ -323,19 +310,12 @@ class TIBDatabase : public TCustomConnection {
 };
 
 // How the data access reuses what lives on the server; these are all its rules.
-// - Every transaction begins on the server in StartTransaction: a snapshot sees nothing committed
-//   after its start.
-// - A read-committed read (parameters read and read_committed, with nothing beyond rec_version,
-//   no_rec_version, wait and nowait) sees at each statement what is committed then, so no caller
-//   can tell whether another used its server transaction before. Ended on one database, it stays
-//   open on the server as a spare of that connection (up to four), which the next start of the
-//   same parameters there takes instead of beginning one; unless a statement left state in it that
-//   lasts as long as the server's transaction (NoteLastingState: TIBSQL::ExecQuery notes every
-//   statement the server reports as other than a select, and a select naming the monitoring
-//   tables), which ends it on the server. Every other transaction ends on the server.
+// - Every transaction begins on the server in StartTransaction and ends there in its commit or
+//   rollback: the next one is a new transaction (its own number, context variables and temporary
+//   rows), whatever it reads.
 // - Statements are prepared anew each time; none is kept past FreeHandle.
-// - A connection's spares end at its disconnect; an attachment kept for the next connect
-//   (TIBDatabase::KeepAttachment) takes them along with what the connection read (Cache).
+// - An attachment kept for the next connect (TIBDatabase::KeepAttachment) takes along what the
+//   connection read (Cache).
 class TIBTransaction : public TComponent {
   Q_OBJECT
   Q_PROPERTY(bool Active READ Active WRITE SetActive)
@@ -391,10 +371,9 @@ class TIBTransaction : public TComponent {
   void NoteWork() { work_ = true; }
   // Whether a statement ran since the start or the last end.
   bool HasWork() const { return work_; }
-  // A statement left state that lasts as long as the server's transaction (the monitoring tables'
-  // snapshot, rows of a temporary table): the transaction then ends on the server instead of
-  // being kept spare.
-  void NoteLastingState() { lastingState_ = true; }
+  // A data-definition statement ran in the transaction: what its connections read of the catalogue
+  // meanwhile is emptied again at its end, which commits or undoes the change.
+  void NoteDefinition() { definition_ = true; }
   // Code 18 "Transaction is not active".
   void RequireActive() const;
   // Code 19 "Transaction is active".
@@ -422,16 +401,16 @@ class TIBTransaction : public TComponent {
   void EndTransaction(TTransactionAction action, bool force);
   void EndOnServer(TTransactionAction action, bool force);
   void Begin();
-  // The one database of a transaction that may be kept spare (see TIBDatabase), else nullptr.
-  TIBDatabase* SpareDatabase() const;
+  // Empties what the transaction's databases read when a data-definition statement ran in it;
+  // Pending: its definitions are neither committed nor undone yet.
+  void ForgetDefinitions(bool pending);
   void IdleTimerTick();
   void UnregisterAllSQLObjects();
   void UnregisterAllDatabases();
 
   isc_tr_handle handle_ = 0;
-  QElapsedTimer begun_;          // since the server's begin
-  bool readsCommitted_ = false;  // tpb_ is read-only and read-committed
-  bool lastingState_ = false;    // see NoteLastingState
+  QElapsedTimer begun_;      // since the server's begin
+  bool definition_ = false;  // see NoteDefinition
   std::vector<TIBDatabase*> databases_;
   std::vector<TIBBase*> sqlObjects_;
   TIBDatabase* defaultDatabase_ = nullptr;

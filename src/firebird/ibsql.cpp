@@ -1117,10 +1117,7 @@ void TIBSQL::ExecQuery() try {
   // Even a select may write (a selectable procedure).
   if (TIBTransaction* transaction = Transaction()) {
     transaction->NoteWork();
-    // The monitoring tables' snapshot, and the rows a read-only transaction may write (those of
-    // temporary tables), last as long as the server's transaction.
-    if (sqlType_ != SQLSelect || processedSQL_.contains(QLatin1String("MON$"), Qt::CaseInsensitive))
-      transaction->NoteLastingState();
+    if (sqlType_ == SQLDDL) transaction->NoteDefinition();
   }
   ++IBStatementCounts().Executed;
   if (HasCursor(sqlType_)) {

@@ -209,17 +209,15 @@ QString Comparacion(TIBCustomDataSet* dataSet, const TEtiquetas& etiquetas) {
   return lineas.join(u'\n');
 }
 
-// "Campo 'valor'" for each column of the engine's "Problematic key value is ("A" = 'x', "B" = 2)".
-QString ValoresClave(const QString& texto, const QString& tabla, const TEtiquetas& etiquetas) {
-  static const QRegularExpression par(QStringLiteral("\"([^\"]+)\" = ('(?:[^']|'')*'|[^,)]+)"));
-  const int inicio = texto.indexOf(QLatin1String("Problematic key value is"));
-  if (inicio < 0) return QString();
+// "Campo 'valor'" for each column of the key value the engine gives as ("A" = 'x', "B" = 2).
+QString ValoresClave(const QString& valor, const QString& tabla, const TEtiquetas& etiquetas) {
+  static const QRegularExpression par(QStringLiteral("\"((?:[^\"]|\"\")+)\" = ('(?:[^']|'')*'|[^,)]+)"));
   QStringList partes;
-  for (auto it = par.globalMatch(texto, inicio); it.hasNext();) {
+  for (auto it = par.globalMatch(valor); it.hasNext();) {
     const auto m = it.next();
-    QString valor = m.captured(2).trimmed();
-    if (!valor.startsWith(u'\'')) valor = u'\'' + valor + u'\'';
-    partes << etiquetas.Campo(tabla, m.captured(1)) + u' ' + valor;
+    QString texto = m.captured(2).trimmed();
+    if (!texto.startsWith(u'\'')) texto = u'\'' + texto + u'\'';
+    partes << etiquetas.Campo(tabla, m.captured(1).replace(QLatin1String("\"\""), QLatin1String("\""))) + u' ' + texto;
   }
   if (partes.size() < 2) return partes.value(0);
   const QString ultima = partes.takeLast();
@@ -229,46 +227,46 @@ QString ValoresClave(const QString& texto, const QString& tabla, const TEtiqueta
 // Primary or unique key: "Ya existe un registro de Productos con Código 'DESPL'."
 std::optional<QString> FraseClaveRepetida(const EIBError& e, const TEtiquetas& etiquetas) {
   if (!Tiene(e, isc_unique_key_violation) && !Tiene(e, isc_no_dup)) return std::nullopt;
-  static const QRegularExpression tablaRe(QStringLiteral("on table \"([^\"]+)\""));
-  const QString tabla = tablaRe.match(e.Message()).captured(1);
+  const QString tabla = e.Arguments(isc_unique_key_violation).value(1);
   if (tabla.isEmpty()) return QStringLiteral("Ya existe un registro con esa clave.");
-  const QString valores = ValoresClave(e.Message(), tabla, etiquetas);
+  const QString valores = ValoresClave(e.Arguments(isc_idx_key_value).value(0), tabla, etiquetas);
   if (valores.isEmpty())
     return QStringLiteral("Ya existe un registro de %1 con esa clave.").arg(etiquetas.Tabla(tabla));
   return QStringLiteral("Ya existe un registro de %1 con %2.").arg(etiquetas.Tabla(tabla), valores);
 }
 
-// A column's validation: NOT NULL, or its domain's CHECK.
+// A column's validation: NOT NULL, or its domain's CHECK. The engine names the column as
+// "TABLA"."CAMPO" and gives its value, or *** null *** for none.
 std::optional<QString> FraseValidacion(const EIBError& e, const TEtiquetas& etiquetas) {
   if (!Tiene(e, isc_not_valid)) return std::nullopt;
-  static const QRegularExpression re(QStringLiteral("column \"([^\"]+)\"\\.\"([^\"]+)\", value \"(.*)\""));
-  const auto m = re.match(e.Message());
-  if (!m.hasMatch()) return QStringLiteral("Un campo tiene un valor no válido.");
-  const QString campo = etiquetas.Campo(m.captured(1), m.captured(2));
-  const QString tabla = etiquetas.Tabla(m.captured(1));
-  if (m.captured(3) == QLatin1String("*** null ***"))
+  static const QRegularExpression re(QStringLiteral("^\"((?:[^\"]|\"\")+)\"\\.\"((?:[^\"]|\"\")+)\"$"));
+  const QStringList argumentos = e.Arguments(isc_not_valid);
+  const auto m = re.match(argumentos.value(0));
+  if (!m.hasMatch() || argumentos.size() < 2) return QStringLiteral("Un campo tiene un valor no válido.");
+  const auto nombre = [&m](int n) { return m.captured(n).replace(QLatin1String("\"\""), QLatin1String("\"")); };
+  const QString campo = etiquetas.Campo(nombre(1), nombre(2));
+  const QString tabla = etiquetas.Tabla(nombre(1));
+  if (argumentos[1] == QLatin1String("*** null ***"))
     return QStringLiteral("El campo '%1' de %2 debe tener un valor.").arg(campo, tabla);
-  return QStringLiteral("El valor '%1' no es válido para el campo '%2' de %3.").arg(m.captured(3), campo, tabla);
+  return QStringLiteral("El valor '%1' no es válido para el campo '%2' de %3.").arg(argumentos[1], campo, tabla);
 }
 
 // A table's CHECK constraint.
 std::optional<QString> FraseCondicion(const EIBError& e, const TEtiquetas& etiquetas) {
   if (!Tiene(e, isc_check_constraint)) return std::nullopt;
-  static const QRegularExpression re(QStringLiteral("CHECK constraint (\\S+) on view or table (\\S+)"));
-  const auto m = re.match(e.Message());
-  if (!m.hasMatch()) return QStringLiteral("Los datos no cumplen una condición de la tabla.");
+  const QStringList argumentos = e.Arguments(isc_check_constraint);
+  if (argumentos.size() < 2) return QStringLiteral("Los datos no cumplen una condición de la tabla.");
   return QStringLiteral("Los datos de %1 no cumplen la condición %2.")
-      .arg(etiquetas.Tabla(m.captured(2)), m.captured(1));
+      .arg(etiquetas.Tabla(argumentos[1]), argumentos[0]);
 }
 
 // A text longer than its column or a number beyond its type.
 std::optional<QString> FraseDesbordamiento(const EIBError& e) {
   if (Tiene(e, isc_string_truncation)) {
-    static const QRegularExpression re(QStringLiteral("expected length (\\d+), actual (\\d+)"));
-    const auto m = re.match(e.Message());
-    if (m.hasMatch())
+    const QStringList limites = e.Arguments(isc_trunc_limits);
+    if (limites.size() == 2)
       return QStringLiteral("Un texto es demasiado largo: el campo admite %1 caracteres y tiene %2.")
-          .arg(m.captured(1), m.captured(2));
+          .arg(limites[0], limites[1]);
     return QStringLiteral("Un texto es más largo de lo que admite su campo.");
   }
   if (Tiene(e, isc_numeric_out_of_range)) return QStringLiteral("Un número es demasiado grande para su campo.");
@@ -288,10 +286,10 @@ QString Accion(const QString& privilegio) {
 // No right to read or change an object: "No tiene permiso para añadir registros en Productos."
 std::optional<QString> FraseSinPermiso(const EIBError& e, const TEtiquetas& etiquetas) {
   if (!Tiene(e, isc_no_priv)) return std::nullopt;
-  static const QRegularExpression re(QStringLiteral("no permission for (\\w+) access to (\\w+) \"?([^\\s\"]+)\"?"));
-  const auto m = re.match(e.Message());
-  if (!m.hasMatch()) return QStringLiteral("No tiene permiso para esta operación.");
-  return QStringLiteral("No tiene permiso para %1 %2.").arg(Accion(m.captured(1)), etiquetas.Tabla(m.captured(3)));
+  // The privilege, the kind of object and its name.
+  const QStringList argumentos = e.Arguments(isc_no_priv);
+  if (argumentos.size() < 3) return QStringLiteral("No tiene permiso para esta operación.");
+  return QStringLiteral("No tiene permiso para %1 %2.").arg(Accion(argumentos[0]), etiquetas.Tabla(argumentos[2]));
 }
 
 // The words of a refused change: the engine's privilege and what the user wanted to do.
@@ -511,10 +509,16 @@ TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm) {
     mensaje.Detalles = std::exchange(mensaje.Texto, *frase);
     return mensaje;
   }
-  if (Dm && Dm->KelDB() && mensaje.Categoria == TIBErrorCategory::ForeignKeyViolation) {
+  if (const auto* clave = ExceptionAs<EIBError>(Error);
+      clave && Dm && Dm->KelDB() && mensaje.Categoria == TIBErrorCategory::ForeignKeyViolation) {
     try {
-      const QString traducido = Dm->KelDB()->TranslateFKViolation(mensaje.Texto);
-      if (traducido != mensaje.Texto) mensaje.Detalles = std::exchange(mensaje.Texto, traducido);
+      // The constraint the engine names; the rows that use the code, or the code that is missing.
+      const QString restriccion = clave->Arguments(isc_foreign_key).value(0);
+      const QString traducido =
+          restriccion.isEmpty()
+              ? QString()
+              : Dm->KelDB()->ForeignKeyViolationText(restriccion, Tiene(*clave, isc_foreign_key_references_present));
+      if (!traducido.isEmpty()) mensaje.Detalles = std::exchange(mensaje.Texto, traducido);
     } catch (...) {
       Log(tlError, "No se puede traducir el mensaje: " + ExceptionMessage(std::current_exception()));
     }

@@ -351,7 +351,22 @@ QString TKelComando::Escribir(bool ConIndicador) const {
   }
   anadirValor("SQL", sql_, base ? base->sql_ : QString());
   if (!ultima.isEmpty()) anadir(ultima);
-  return conIndicador ? texto : SinIndicador(texto);
+  if (!conIndicador) texto = SinIndicador(texto);
+  ComprobarLectura(texto);
+  return texto;
+}
+
+// Every parameter of the command reads back from Texto as the forms read it: a line name=value
+// as the value of its name (the first line of that name), any other line as itself.
+void TKelComando::ComprobarLectura(const QString& Texto) const {
+  const TKelComando leido(menus_, Texto);
+  for (const QString& linea : parametros_) {
+    const qsizetype eq = linea.indexOf(QLatin1Char('='));
+    const bool igual = eq < 0 ? leido.parametros_.IndexOf(linea) >= 0
+                              : leido.parametros_.IndexOfName(linea.left(eq)) >= 0 &&
+                                    leido.parametros_.Values(linea.left(eq)) == parametros_.Values(linea.left(eq));
+    if (!linea.isEmpty() && !igual) NoSeLeeriaIgual(linea);
+  }
 }
 
 // ---- TKelFormMenuItem -------------------------------------------------------------------------

@@ -79,6 +79,8 @@ class TKelComando {
   friend class TKelAppMenus;
   void Parsear(const QString& Texto);
   QString Escribir(bool ConIndicador) const;
+  // Raises when a parameter would not read back from Texto.
+  void ComprobarLectura(const QString& Texto) const;
   void Olvidar() {
     textos_[0].clear();
     textos_[1].clear();

@@ -1,6 +1,7 @@
 #include "framework/unitformsel.h"
 
 #include "dbservices/keldbdataset.h"
+#include "framework/errorbd.h"
 #include "framework/unitformseltab.h"
 #include "platform/classregistry.h"
 #include "platform/datasource.h"
@@ -72,6 +73,7 @@ void TFormSel::TomarSeleccion(QObject*) {
   if (IsEditState(dataSet->State())) dataSet->Post();
 
   TDataSet* destino = campo->DataSet();
+  const QString noGuardado = QStringLiteral("El valor elegido no se ha guardado en ") + campo->DisplayName();
   if (destino && !IsEditState(destino->State())) {
     try {
       // Editing an empty dataset inserts; one that posts its new key at once is browsing that
@@ -80,11 +82,10 @@ void TFormSel::TomarSeleccion(QObject*) {
       destino->Edit();
       if (vacio && destino->State() == dsBrowse && !destino->IsEmpty()) destino->Edit();
     } catch (const std::exception&) {
+      throw EFalloEn(noGuardado);  // with the reason the edit was refused
     }
   }
-  if (!destino || !IsEditState(destino->State()))
-    throw Exception(QStringLiteral("No se puede modificar ") + campo->DisplayName() +
-                    QStringLiteral(": el valor elegido no se ha guardado"));
+  if (!destino || !IsEditState(destino->State())) throw Exception(noGuardado + u'.');
 
   TNotifyEvent seleccionOk;
   if (IsPublishedEvent(campo, QStringLiteral("OnSeleccionOk")))

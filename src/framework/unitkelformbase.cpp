@@ -253,13 +253,22 @@ void TKelFormBase::DoClose(TCloseAction& Action) {
   Action = caFree;
   TForm::DoClose(Action);
   if (Action == caNone) return;
-  try {
+  // A close that meets a lost connection goes on once the user has attached again (the edits are
+  // posted again then); the program's end closes every form this way.
+  const auto guardar = [this] {
     EndDatasets(TFinDatasets::Cerrar);
+    if (autoCommit_) EndTransaction();
+  };
+  try {
+    auto* dm = qobject_cast<TDM*>(DataModule());
+    if (dm && dm->DMPrincipal())
+      dm->DMPrincipal()->ReintentarSiSePierde(guardar);
+    else
+      guardar();
   } catch (...) {
     Action = caNone;
     throw;
   }
-  if (autoCommit_) EndTransaction();
   if (TForm* llamador = FormLlamador()) {
     llamador->SetEnabled(true);
     llamador->Show();

@@ -8,11 +8,15 @@
 #include "datasets/kelibquery.h"
 #include "firebirdserver.h"
 #include "framework/unitdlgmsg.h"
+#include "framework/unitkelformbase.h"
 #include "framework/vetrautilswin.h"
+#include "platform/classregistry.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
 
 #include <QScopeGuard>
+
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +39,19 @@ class TDMTrasServidor : public TDMPrincipalOV {
   }
 };
 
+// The chooser of "Ver formularios"; when asked, the server goes just before the menu's own step
+// reads its rows.
+class TFormSelPlantillaSinServidor : public TFormSelPlantilla {
+  Q_OBJECT
+ public:
+  using TFormSelPlantilla::TFormSelPlantilla;
+  static inline bool detener = false;
+  Q_INVOKABLE void ModoLeer() {
+    if (std::exchange(detener, false)) servidor->Kill();
+    TFormSelPlantilla::ModoLeer();
+  }
+};
+
 class ConexionPerdidaProgramaTest : public DemoProgramaSuite<TDMTrasServidor> {
  protected:
   static void SetUpTestSuite() {
@@ -50,42 +67,71 @@ class ConexionPerdidaProgramaTest : public DemoProgramaSuite<TDMTrasServidor> {
 
 }  // namespace
 
+// The chooser of "Ver formularios" read at each step of its opening while the server is gone: one
+// question, and after Reintentar one chooser with its rows. The server goes before the menu is
+// chosen (the making meets it), once the chooser is made (the menu's own step, reading its rows,
+// meets it), or before another caller makes the chooser (no menu around it).
 TEST_F(ConexionPerdidaProgramaTest, VerFormulariosOpenedWhileTheServerIsGoneComesBackWithItsRows) {
   const TExceptionEvent recorder = dm_->OnException();
   dm_->SetOnException(nullptr);
+  RegisterFormClass<TFormSelPlantillaSinServidor>();
+  RegisterClass(QStringLiteral("TFormSelPlantilla"), &TFormSelPlantillaSinServidor::staticMetaObject,
+                [](ComponentCore* owner) -> QObject* { return CreateDesigned<TFormSelPlantillaSinServidor>(owner); });
   const auto restaurar = qScopeGuard([&] {
+    RegisterFormClass<TFormSelPlantilla>();
+    TFormSelPlantillaSinServidor::detener = false;
     dm_->SetOnException(recorder);
     if (!servidor->Running()) servidor->Start();
   });
-  servidor->Kill();
-  bool preguntado = false;
-  testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
-    preguntado = true;
-    EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
-    servidor->Start();
-    dlg.BtnAceptar->click();
-  });
   auto* entrada = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent(QStringLiteral("Verformularios1"))));
   ASSERT_TRUE(entrada);
-  // As the message loop runs a menu entry: its error goes to the program's handler.
-  try {
-    entrada->Click();
-  } catch (...) {
-    Application()->HandleException(principal_, std::current_exception());
-  }
-  testing::ProcessPosted();
-  EXPECT_TRUE(preguntado);
+  enum Momento { AlElegirElMenu, TrasHacerlo, OtroLlamador };
+  const struct {
+    const char* nombre;
+    Momento momento;
+  } casos[] = {
+      {"before the menu", AlElegirElMenu}, {"the menu's own step", TrasHacerlo}, {"another caller", OtroLlamador}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    if (c.momento == TrasHacerlo)
+      TFormSelPlantillaSinServidor::detener = true;
+    else
+      servidor->Kill();
+    bool preguntado = false;
+    testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+      preguntado = true;
+      EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
+      servidor->Start();
+      dlg.BtnAceptar->click();
+    });
+    // As the message loop runs a menu entry: its error goes to the program's handler.
+    try {
+      if (c.momento == OtroLlamador) {
+        if (auto* sel = qobject_cast<TFormSelPlantilla*>(
+                CrearFormHijo(principal_, &TFormSelPlantilla::staticMetaObject, 0, QString())))
+          sel->ModoLeer();
+      } else {
+        entrada->Click();
+      }
+    } catch (...) {
+      Application()->HandleException(principal_, std::current_exception());
+    }
+    testing::ProcessPosted();
+    EXPECT_TRUE(preguntado);
 
-  auto* sel = qobject_cast<TFormSelPlantilla*>(BuscarFormPorClase(&TFormSelPlantilla::staticMetaObject));
-  ASSERT_TRUE(sel);
-  TDataSet* documentos = sel->DS->DataSet();
-  ASSERT_EQ(documentos, sel->IBQSelDocumento);
-  ASSERT_TRUE(documentos->Active());
-  EXPECT_FALSE(documentos->IsEmpty());
-  EXPECT_TRUE(documentos->FindField(QStringLiteral("S_NRO_DOC")));
-  // One chooser: the one whose making met the loss is gone.
-  delete sel;
-  EXPECT_FALSE(BuscarFormPorClase(&TFormSelPlantilla::staticMetaObject));
+    auto* sel = qobject_cast<TFormSelPlantilla*>(BuscarFormPorClase(&TFormSelPlantillaSinServidor::staticMetaObject));
+    ASSERT_TRUE(sel);
+    TDataSet* documentos = sel->DS->DataSet();
+    ASSERT_EQ(documentos, sel->IBQSelDocumento);
+    ASSERT_TRUE(documentos->Active());
+    EXPECT_FALSE(documentos->IsEmpty());
+    EXPECT_TRUE(documentos->FindField(QStringLiteral("S_NRO_DOC")));
+    // One chooser: the one whose making met the loss is gone.
+    delete sel;
+    EXPECT_FALSE(BuscarFormPorClase(&TFormSelPlantillaSinServidor::staticMetaObject));
+  }
 }
 
 }  // namespace ov::test
+
+#include "test_conexionperdida.moc"

@@ -285,6 +285,19 @@ TEST_F(Lookups, ATableCreatedSinceIsReadAlone) {
   EXPECT_FALSE(nueva.FieldDefs().Find("LIBRE")->InternalCalcField());
 }
 
+// What the catalogue showed inside a transaction whose definitions were then undone is not kept:
+// the table it created is gone, and so is its key.
+TEST_F(Lookups, WhatARolledBackDefinitionShowedIsNotKept) {
+  ASSERT_FALSE(ExisteTabla(&tr, "DESHECHA"));
+  tr.StartTransaction();
+  Exec("create table DESHECHA (ID integer not null primary key)");
+  ASSERT_TRUE(ExisteTabla(&tr, "DESHECHA"));
+  ASSERT_EQ(ClavePrimaria(&tr, "DESHECHA"), QStringList({"ID"}));
+  tr.Rollback();
+  EXPECT_FALSE(ExisteTabla(&tr, "DESHECHA"));
+  EXPECT_TRUE(ClavePrimaria(&tr, "DESHECHA").isEmpty());
+}
+
 // What this workstation asked for before another one created it is asked again at the next use:
 // each reader of the catalogue finds it then.
 class CreatedLater : public DatabaseFixture {

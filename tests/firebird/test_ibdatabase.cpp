@@ -333,7 +333,7 @@ int Attachment(TIBDatabase& database, const QString& sql = "select current_conne
   return value;
 }
 
-// The same in a read-only read-committed transaction, which the connection keeps spare after it.
+// The same in a read-only read-committed transaction.
 int ReadCommitted(TIBDatabase& database, const QString& sql) {
   TIBTransaction tr;
   tr.SetDefaultDatabase(&database);
@@ -371,14 +371,11 @@ TEST_F(IBDatabaseTest, AKeptAttachmentGoesOnlyToTheSameNameAndParameters) {
   EXPECT_NE(Attachment(*OpenDatabase(*database_)), released);
 }
 
-// What the kept attachment holds goes on with it: what its connection read and its spare
-// transaction for the next read-only read-committed start, which sees what was committed
-// meanwhile. Released, they end and the attachment detaches.
+// What the kept attachment holds goes on with it: what its connection read; its reads see what
+// was committed meanwhile. Released, it detaches.
 TEST_F(IBDatabaseTest, AKeptAttachmentHandsOnWhatItHolds) {
-  const QString number = "select current_transaction from rdb$database";
   auto first = OpenDatabase(*database_);
   first->Cache().Valor<int>("leido", {}, [] { return 7; });
-  const int spare = ReadCommitted(*first, number);
   first->KeepAttachment();
   auto other = OpenDatabase(*database_, "UTF8");  // another connection: it does not take the kept one
   EXPECT_FALSE(other->Cache().Contiene<int>("leido", {}));
@@ -389,18 +386,14 @@ TEST_F(IBDatabaseTest, AKeptAttachmentHandsOnWhatItHolds) {
   write.Commit();
   auto same = OpenDatabase(*database_);
   EXPECT_TRUE(same->Cache().Contiene<int>("leido", {}));
-  EXPECT_EQ(ReadCommitted(*same, number), spare);
   EXPECT_EQ(ReadCommitted(*same, "select count(*) from T where ID = 41"), 1);
 
   const int released = Attachment(*same);
-  EXPECT_EQ(ReadCommitted(*same, number), spare);
   same->KeepAttachment();
   TIBDatabase::ReleaseKeptAttachment();
   EXPECT_EQ(
       Attachment(*other, QString("select count(*) from mon$attachments where mon$attachment_id = %1").arg(released)),
       0);
-  EXPECT_EQ(
-      Attachment(*other, QString("select count(*) from mon$transactions where mon$transaction_id = %1").arg(spare)), 0);
 }
 
 // A kept attachment to a server that went away meanwhile is dropped with what it held, and the

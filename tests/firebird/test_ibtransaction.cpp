@@ -30,6 +30,8 @@ class IBTransactionTest : public test::SuiteDatabase {
                    "  if (exists(select 1 from T where ID = 666)) then exception E_NO_COMMIT;\n"
                    "end^\n"
                    "create procedure P_UNO returns (N integer) as begin N = 1; end^\n"
+                   "create procedure P_LLENA returns (N integer) as\n"
+                   "  begin insert into TT values (1); select count(*) from TT into N; suspend; end^\n"
                    "set term ;^\n"
                    "commit;\n",
                    {.contents = test::DatabaseContents::Nothing, .server = true});
@@ -168,11 +170,10 @@ TEST_F(IBTransactionTest, ASnapshotSeesNothingCommittedAfterItsStart) {
   }
 }
 
-// A read-only, read-committed transaction that ended stays open on the server for the next
-// start of the same parameters on the connection, which sees every commit made meanwhile; a
-// writing one, or one that read the monitoring tables, called a procedure or wrote a temporary
-// table, ends on the server.
-TEST_F(IBTransactionTest, ReadCommittedReadersShareOneServerTransaction) {
+// A transaction that ended, ended: the next one on the connection, read-only and read-committed
+// as the program's readers are, is a new one on the server whatever the last one did, and sees
+// every commit made meanwhile.
+TEST_F(IBTransactionTest, TheNextTransactionCannotTellTheLastOneRan) {
   const auto read = [this](const char* sql) {
     TIBSQL query;
     query.SetDatabase(database.get());
@@ -181,52 +182,30 @@ TEST_F(IBTransactionTest, ReadCommittedReadersShareOneServerTransaction) {
     query.ExecQuery();
     return query.Fields(0)->AsLong();
   };
-  const QStringList readCommitted{"read", "read_committed", "rec_version", "nowait"};
-  const char* const plain = "select current_transaction from rdb$database";
   const struct {
     const char* name;
-    QStringList params;
-    const char* first;
-    bool shared;
+    const char* first;  // what the last transaction ran
+    const char* next;   // what the next one reads: never what the first read
   } cases[] = {
-      {"read-only, read-committed", readCommitted, plain, true},
-      {"writing, read-committed", {"write", "read_committed", "rec_version", "nowait"}, plain, false},
-      {"read-only snapshot", {"read", "concurrency", "nowait"}, plain, false},
-      // Their snapshot lasts as long as the server's transaction.
-      {"monitoring tables read", readCommitted, "select current_transaction from mon$database", false},
-      // What the server reports as a select leaves nothing behind; a procedure may.
-      {"next value of a sequence", readCommitted, "select next value for G from rdb$database", true},
-      {"a domain cast", readCommitted, "select cast(current_transaction as D_NUMERO) from rdb$database", true},
-      {"a procedure call", readCommitted, "execute procedure P_UNO", false},
+      {"its number", "select current_transaction from rdb$database", "select current_transaction from rdb$database"},
+      {"a context variable", "select rdb$set_context('USER_TRANSACTION', 'MARCA', 7) + 7 from rdb$database",
+       "select coalesce(rdb$get_context('USER_TRANSACTION', 'MARCA'), 0) from rdb$database"},
+      {"rows a selectable procedure wrote to a temporary table", "select N from P_LLENA", "select count(*) from TT"},
   };
+  tr->Params().Assign(QStringList{"read", "read_committed", "rec_version", "nowait"});
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    tr->Params().Assign(c.params);
-    tr->StartTransaction();
-    read(c.first);
-    const int first = read(plain);
-    tr->Commit();
-    database_->Isql("insert into T values (1);\ncommit;\n");
-    tr->StartTransaction();
-    EXPECT_EQ(read("select current_transaction from rdb$database") == first, c.shared);
-    EXPECT_EQ(read("select count(*) from T"), Rows());
-    tr->Rollback();
+    for (const bool commit : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (commit ? ", committed" : ", rolled back"));
+      tr->StartTransaction();
+      const int first = read(c.first);
+      commit ? tr->Commit() : tr->Rollback();
+      database_->Isql("insert into T values (1);\ncommit;\n");
+      tr->StartTransaction();
+      EXPECT_NE(read(c.next), first);
+      EXPECT_EQ(read("select count(*) from T"), Rows());
+      tr->Rollback();
+    }
   }
-  // The rows it wrote to a temporary table go with its end.
-  tr->Params().Assign(readCommitted);
-  tr->StartTransaction();
-  TIBSQL insert;
-  insert.SetDatabase(database.get());
-  insert.SetTransaction(tr.get());
-  insert.SetSQL("insert into TT values (1)");
-  insert.ExecQuery();
-  tr->Commit();
-  tr->StartTransaction();
-  EXPECT_EQ(read("select count(*) from TT"), 0);
-  tr->Rollback();
-  // The database's catalogue reads share it too.
-  EXPECT_EQ(database->InternalTransaction()->Params().ToQStringList(),
-            QStringList({"read", "read_committed", "rec_version", "nowait"}));
 }
 
 TEST_F(IBTransactionTest, OneTransactionOverTwoDatabases) {

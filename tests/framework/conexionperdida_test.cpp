@@ -15,6 +15,7 @@
 #include "platform/dbgui/dbgrideditors.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/timers.h"
 
@@ -464,6 +465,46 @@ TEST_F(ConexionPerdidaTest, AfterReintentarCancelarShowsTheServersRowAndARefused
   esperado["CAN2"] = QStringLiteral("Nuevo de LUIS|ACT");
   esperado["CAN3"] = QStringLiteral("Nuevo de ANA|-");
   ConfirmarYCerrar(esperado);
+}
+
+// The program's end with the server gone: the close of the first form with an edit meets the
+// loss and asks once; after Reintentar every form's edit is saved and the closing goes on.
+TEST_F(ConexionPerdidaTest, ReintentarAtTheProgramsEndSavesEveryEditAndGoesOnClosing) {
+  QMap<QString, QString> esperado = Recursos();
+  Crear();
+  Mostrar(nullptr);
+  QPointer<TFormRecursos> primero = form_;
+  QPointer<TFormRecursos> segundo;
+  Guard(dueno_, [&] {
+    segundo = qobject_cast<TFormRecursos*>(CrearFormHijo(dueno_, &TFormRecursos::staticMetaObject, 0, {}));
+  });
+  ASSERT_TRUE(segundo);
+  ASSERT_TRUE(ProcessPosted());
+  const struct {
+    TFormRecursos* form;
+    const char* codigo;
+    QString nombre;
+  } ediciones[] = {{primero, "GRUA1", QStringLiteral("Grúa de ANA")},
+                   {segundo, "FURG1", QStringLiteral("Furgoneta de ANA")}};
+  for (const auto& e : ediciones) {
+    ASSERT_TRUE(e.form->Query->Locate("CODIGO", e.codigo, {}));
+    e.form->Query->Edit();
+    e.form->Query->FieldByName("NOMBRE")->SetAsString(e.nombre);
+    esperado[e.codigo] = e.nombre + u'|' + esperado[e.codigo].section(u'|', 1);
+  }
+  server_->Kill();
+
+  ReintentarTras(QString());
+  bool cerrados = false;
+  Guard(dueno_, [&] { cerrados = Screen()->CloseForms(dueno_); });
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_TRUE(cerrados);
+  EXPECT_FALSE(primero);
+  EXPECT_FALSE(segundo);
+  form_ = nullptr;
+  delete primero.data();
+  delete segundo.data();
+  EXPECT_EQ(Recursos(), esperado);
 }
 
 // A header/lines form: after Reintentar the lines open again for their header, with the

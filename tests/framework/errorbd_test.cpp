@@ -87,6 +87,13 @@ TEST_F(ErrorBDTest, EverydayEntryErrorsReadInSpanishWithTheEngineTextAsDetails) 
     const QString motor = ExceptionMessage(error);
     EXPECT_TRUE(mensaje.Detalles.startsWith(motor)) << mensaje.Detalles.toStdString();
     EXPECT_TRUE(mensaje.Detalles.contains(QStringLiteral("SQLCODE -"))) << mensaje.Detalles.toStdString();
+    // A server in another language, or a new wording: the names come from the error's arguments.
+    const auto* servidor = ExceptionAs<EIBInterBaseError>(error);
+    ASSERT_TRUE(servidor);
+    EIBInterBaseError otroIdioma(servidor->SQLCode(), servidor->IBErrorCode(), QStringLiteral("Fehler: \"X\" = 'Y'"),
+                                 servidor->ErrorCodes());
+    otroIdioma.SetArguments(servidor->AllArguments());
+    EXPECT_EQ(MensajeErrorBD(std::make_exception_ptr(otroIdioma), dm).Texto.toStdString(), c.texto.toStdString());
   }
 }
 

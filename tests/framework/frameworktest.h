@@ -118,10 +118,10 @@ class PrincipalSuite : public DemoSuite {
   static inline TDMPrincipal* dm_ = nullptr;
 };
 
-// Registers the form class unless a suite before did.
+// Registers the form class unless a suite before did (another class of the same name gives way).
 template <typename T>
 void RegistrarSiFalta() {
-  if (!GetClass(ClassNameOf(&T::staticMetaObject))) RegisterFormClass<T>();
+  if (GetClass(ClassNameOf(&T::staticMetaObject)) != &T::staticMetaObject) RegisterFormClass<T>();
 }
 
 // An empty form on the main connection: the owner of the form a test works on.

@@ -213,6 +213,41 @@ TEST(TKelComando, ParametersThatCannotBothBeReadBackAreRefused) {
             "El comando no puede escribirse de modo que se lea igual: ;\", x;\"");
 }
 
+// Parameters whose names hold quotes, semicolons or equals signs, two at a time: written and read
+// back, every name reads the value the forms read before (the first line of that name), or the
+// writing refuses. A stored text read first and a lone line that reads back nowhere are kept too.
+TEST(TKelComando, EveryNameReadsBackItsValueOrTheWritingRefuses) {
+  const QStringList nombres{"A", "'\"", "\"", "a\"", "\"a", ";\"", "x;\"", "'", "\"=\"", "a'b", " b"};
+  const QStringList valores{"1", QString(QChar(0)), "\"", "\"=\"", "'", ";"};
+  const auto comprobar = [](const TKelComando& comando) {
+    QString texto;
+    try {
+      texto = comando.Texto();
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().startsWith("El comando no puede escribirse de modo que se lea igual: "));
+      return;
+    }
+    const TKelComando leido(nullptr, texto);
+    for (const QString& linea : comando.Parametros()) {
+      const QString nombre = linea.section('=', 0, 0);
+      EXPECT_EQ(leido.Parametros().Values(nombre), comando.Parametros().Values(nombre))
+          << linea.toStdString() << " in " << texto.toStdString();
+    }
+  };
+  for (const QString& primero : nombres)
+    for (const QString& segundo : nombres)
+      for (const QString& valor : valores) {
+        TKelComando comando;
+        comando.Parametros().Add(primero + '=' + valor);
+        comando.Parametros().Add(segundo + "=2");
+        comprobar(comando);
+      }
+  comprobar(TKelComando(nullptr, QString::fromLatin1(QByteArray::fromHex("27223d00223d22"))));
+  TKelComando suelto;
+  suelto.Parametros().Add("\";\"");
+  EXPECT_EQ(ErrorOf([&] { (void)suelto.Texto(); }), "El comando no puede escribirse de modo que se lea igual: \";\"");
+}
+
 // The text written first is answered until a value changes; edited parameters wait for that.
 TEST(TKelComando, TheWrittenTextIsKeptUntilAValueChanges) {
   TKelComando comando(nullptr, "NOMBRE_TABLA=T;X=1");

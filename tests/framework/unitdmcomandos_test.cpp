@@ -177,6 +177,9 @@ class ComandosTest : public DemoSuite {
   }
   static void TearDownTestSuite() {
     delete principal_;
+    // The stand-ins carry the names of real classes: the suites after this one find none.
+    UnregisterClass(ClassNameOf(&sustitutos::TFormConsulta::staticMetaObject));
+    UnregisterClass(ClassNameOf(&sustitutos::TFormCabLinDet::staticMetaObject));
     DemoSuite::TearDownTestSuite();
   }
   void SetUp() override {

@@ -9,6 +9,7 @@
 #include "datasets/kelfields.h"
 #include "datasets/kelibdataset.h"
 #include "datasets/kelibtable.h"
+#include "framework/errorbd.h"
 #include "framework/keldbgrid.h"
 #include "framework/keldbtreeview.h"
 #include "framework/unitdlgfiltro.h"
@@ -285,9 +286,17 @@ TEST_F(FormSelTest, ATargetThatCannotBeEditedStopsWithOneMessage) {
   TFormSelTab* sel = Ojear();
   ASSERT_NE(sel, nullptr);
   ASSERT_TRUE(Filas(*sel).Locate("CODIGO", "BAJA", 0));
-  EXPECT_EQ(ErrorOf([&] { sel->Aceptar(nullptr); }).toStdString(), "No se puede modificar " +
-                                                                       form_->CodEstado()->DisplayName().toStdString() +
-                                                                       ": el valor elegido no se ha guardado");
+  // The message says why the edit was refused.
+  std::exception_ptr error;
+  try {
+    sel->Aceptar(nullptr);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  ASSERT_TRUE(error);
+  EXPECT_EQ(MensajeErrorBD(error, nullptr).Texto.toStdString(),
+            "El valor elegido no se ha guardado en " + form_->CodEstado()->DisplayName().toStdString() +
+                ": en esta ventana no se puede modificar registros de OV_RECURSO.");
   EXPECT_EQ(form_->CodEstado()->AsString(), "ACT");
   EXPECT_EQ(form_->Query->State(), dsBrowse);
   sel->Cancelar(nullptr);
