@@ -698,7 +698,8 @@ void ComprobarEscritura(TField* Campo, bool ControlSoloLectura) {
       throw Exception(QStringLiteral("No tiene permiso para modificar el campo '%1' en este registro.").arg(campo));
     throw Exception(QStringLiteral("El campo '%1' es de solo lectura.").arg(campo));
   }
-  if (ControlSoloLectura) throw Exception(QStringLiteral("El campo '%1' no se puede modificar aquí.").arg(campo));
+  if (ControlSoloLectura)
+    throw Exception(QStringLiteral("En esta ventana no se puede modificar el campo '%1'.").arg(campo));
 }
 
 bool EsCampoTexto(const TField* Field) {
