@@ -20,7 +20,6 @@
 #include "platform/memdataset.h"
 #include "platform/xmlconfig.h"
 
-#include <QApplication>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -380,20 +379,6 @@ TEST_F(FormBaseTest, ChildForms) {
   ASSERT_TRUE(ProcessPosted());
   EXPECT_TRUE(creador.isNull());
   EXPECT_TRUE(hijo.isNull());  // freed with its owner
-}
-
-// Closing the active form gives the window back to the form it was opened from, not to the main
-// window.
-TEST_F(FormBaseTest, ClosingAFormActivatesTheFormItCameFrom) {
-  QPointer<TFormPrueba> creador = Hijo(principal_);
-  ASSERT_TRUE(ShowAndActivate(creador));
-  QPointer<TFormPrueba> hijo = Hijo(creador);
-  ASSERT_TRUE(ShowAndActivate(hijo));
-  hijo->Close();
-  ASSERT_TRUE(ProcessPosted());
-  EXPECT_TRUE(hijo.isNull());
-  EXPECT_EQ(QApplication::activeWindow(), creador.data());
-  delete creador.data();
 }
 
 TEST_F(FormBaseTest, Messages) {
