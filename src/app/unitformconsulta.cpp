@@ -5,6 +5,7 @@
 #include "dbservices/ibcache.h"
 #include "dbservices/keldb.h"
 #include "dbservices/keldbdataset.h"
+#include "dbservices/kelderechos.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "framework/kelactions.h"
@@ -97,6 +98,10 @@ class TConsultaInforme {
   TKelDB* kelDB_ = nullptr;
   TIBQuery* query_ = nullptr;
 };
+
+const QString kSinPermisoDiseno = QStringLiteral("No tiene permiso para guardar los diseños de los informes");
+const QString kDisenoSinGuardar =
+    QStringLiteral(": puede cambiar este diseño y probarlo, pero sus cambios no se guardarán.");
 
 // The codes of the form INF______, highest first.
 QStringList CodigosInforme(TIBQuery* Query) {
@@ -414,9 +419,12 @@ void TFormConsulta::CargarDiseno() {
   disenoModificado_ = false;
 }
 
+bool TFormConsulta::PuedeGuardarDiseno() { return TDerechos(IBT()).Puede(QStringLiteral("VW_TPV_INFORME_FR"), 'U'); }
+
 void TFormConsulta::Diseo1Click(QObject*) {
   const QScopedValueRollback disenando(disenando_, true);
   if (!disenoModificado_) CargarDiseno();
+  if (!PuedeGuardarDiseno()) MessageDlg(kSinPermisoDiseno + kDisenoSinGuardar, mtInformation, mbOK);
   frReport41->DesignReport();
   disenoModificado_ = true;
   disenoVacio_ = false;
@@ -425,6 +433,7 @@ void TFormConsulta::Diseo1Click(QObject*) {
 void TFormConsulta::GuardarDiseno() {
   if (!disenoModificado_) return;
   ComprobarCodigo();
+  if (!PuedeGuardarDiseno()) throw Exception(kSinPermisoDiseno + u'.');
   TCursorScope cursor(crHourGlass);
   QString anterior;
   if (!LeerDiseno(anterior)) InsertarInforme();
@@ -445,7 +454,7 @@ void TFormConsulta::GuardarDiseno() {
 
 bool TFormConsulta::CloseQuery() {
   if (!TFormCabLinDet::CloseQuery()) return false;
-  if (!disenoModificado_) return true;
+  if (!disenoModificado_ || !PuedeGuardarDiseno()) return true;
   try {
     if (PreguntaSiNo(QStringLiteral("Ha cambiado el diseño del informe, ¿lo quiere guardar?"))) GuardarDiseno();
   } catch (...) {

@@ -78,10 +78,14 @@ class TFormConsulta : public TFormCabLinDet {
   // Posts the parameters, reopens the data, then previews or prints as AUTO_PRELIMINAR and
   // AUTO_IMPRIMIR say.
   void BtnAceptarClick(QObject* Sender);
-  // The designer on the report's design; afterwards the design counts as modified.
+  // The designer on the report's design; afterwards the design counts as modified. A user who
+  // may not store designs is told so first.
   void Diseo1Click(QObject* Sender);
+  // Whether the user may store designs (change the reports' rows).
+  bool PuedeGuardarDiseno();
 
-  // Asks whether to save a design changed in the designer; a failed save keeps the form open.
+  // Asks whether to save a design changed in the designer; a failed save keeps the form open. A
+  // user who may not store designs is not asked.
   bool CloseQuery() override;
 
  protected:

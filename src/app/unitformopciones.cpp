@@ -23,6 +23,8 @@ void TFormOpciones::CreateComponents() {
   SetName(QStringLiteral("FormOpciones"));
   SetCaption(QStringLiteral("Opciones"));
   OnAbrirDataset = [this](TDataSet* dataSet, bool& continuar) { FormAbrirDataset(dataSet, continuar); };
+  // One row and nothing to choose: Escape closes the form instead of listing it.
+  SetListaPermitida(false);
 
   MTCab = Make<TKelMemoryTable>(this, QStringLiteral("MTCab"));
   MTCab->SetIBTransaction(IBT());

@@ -305,6 +305,12 @@ void TKelDataSource::BorrarFiltros(bool DesdeGemelo) {
   if (!DesdeGemelo) AplicarFiltros();
 }
 
+bool TKelDataSource::FiltroDelUsuario() const {
+  for (int i = 0; i < filtros_.Count(); ++i)
+    if (filtros_.Data(i) != kValorExacto && !filtrosDefecto_.contains(filtros_[i])) return true;
+  return false;
+}
+
 QString TKelDataSource::GetFiltro(const QString& NombreCampo) const {
   const int i = filtros_.IndexOfName(NombreCampo);
   return i < 0 ? QString() : filtros_.ValueFromIndex(i);
@@ -330,13 +336,16 @@ QString TKelDataSource::TextoFiltroIncorrecto() const {
 
 void TKelDataSource::AplicarOBorrar() {
   const bool activo = DataSet()->Active();
+  const TRecordKey registro = CurrentRecordKey(DataSet());
   try {
     AplicarFiltros();
   } catch (const std::exception& error) {
     Avisar(TextoFiltroIncorrecto(), error);
     BorrarFiltros(false);
-    // Open again without filters when the failed application left it closed.
+    // Open again without filters when the failed application left it closed, on the record
+    // that was current.
     if (activo && DataSet() && !DataSet()->Active()) DataSet()->Open();
+    GotoRecordKey(DataSet(), registro);
   }
 }
 
@@ -354,6 +363,7 @@ void TKelDataSource::SetDataSourceGemelo(TKelDataSource* Value) {
 void TKelDataSource::CopiarFiltros(TKelDataSource* Origen) {
   filtros_.Clear();
   filtrosInternos_.Clear();
+  filtrosDefecto_ = Origen->filtrosDefecto_;
   for (int i = 0; i < Origen->filtros_.Count(); ++i) {
     filtros_.AddData(Origen->filtros_[i], 0);
     filtrosInternos_.Add(Origen->filtrosInternos_[i]);
@@ -584,6 +594,8 @@ void TKelDataSource::TomarFiltrosPorDefecto() {
         query ? query->GetFiltroPorDefecto(campo->FieldName()) : kel->GetFiltroPorDefecto(campo->FieldName());
     if (!filtro.isEmpty()) defectos.append({campo->FieldName(), filtro});
   }
+  filtrosDefecto_.clear();
+  for (const auto& [campo, filtro] : defectos) filtrosDefecto_ << campo + u'=' + filtro;
   for (const auto& [campo, filtro] : defectos) AddFiltro(campo, filtro, false, false);
 }
 

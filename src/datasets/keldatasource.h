@@ -53,6 +53,9 @@ class TKelDataSource : public TDataSource {
   QString GetFiltro(const QString& NombreCampo) const;
   // Lines field "=" filter text, in the order the filters were first added.
   const TStringList& Filtros() const { return filtros_; }
+  // True when a filter of the user's own is on: one neither taken from the dictionary's defaults
+  // (as it was taken) nor set to a classification's exact value.
+  bool FiltroDelUsuario() const;
 
   TKelDataSource* DataSourceGemelo() const { return gemelo_; }
   virtual void SetDataSourceGemelo(TKelDataSource* Value);
@@ -106,6 +109,8 @@ class TKelDataSource : public TDataSource {
 
   TStringList filtros_;
   TStringList filtrosInternos_;
+  // The default filters taken, as lines of the filter list.
+  QStringList filtrosDefecto_;
   TStringList orden_;
   QPointer<TDataSet> dataSetDefectos_;
   QPointer<TKelDataSource> gemelo_;

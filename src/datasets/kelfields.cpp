@@ -8,6 +8,7 @@
 #include "dbservices/keldblookup.h"
 #include "dbservices/keldbmeta.h"
 #include "dbservices/kelderechos.h"
+#include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
 #include "foundation/kelutils.h"
@@ -16,6 +17,7 @@
 #include "platform/classregistry.h"
 #include "platform/dataset.h"
 #include "platform/dateutils.h"
+#include "platform/exceptions.h"
 #include "platform/guards.h"
 #include "platform/sysutils.h"
 
@@ -245,6 +247,37 @@ bool TKelOjearField::Ojear(TDataSet*& DataSet, TKelDataSource*& DataSource) {
   DataSet = preparado;
   DataSource = fuente;
   return true;
+}
+
+QString TKelOjearField::CodigoTecleado(const QString& Texto, TDataSet*& Fila) {
+  Fila = nullptr;
+  TDataSet* filas = nullptr;
+  TKelDataSource* fuente = nullptr;
+  if (OjearTabla().isEmpty() || !Ojear(filas, fuente)) return Texto;
+  TField* clave = filas->FindField(OjearCampo());
+  if (!clave && filas->FieldCount() > 0) clave = filas->Fields().Fields(0);
+  if (!clave) return Texto;
+  const QString nombre = clave->FieldName();
+  if (!filas->Locate(nombre, Texto, TLocateOptions()) && !filas->Locate(nombre, Texto, loCaseInsensitive))
+    throw Exception(QStringLiteral("No existe ningún código '%1' para %2.").arg(Texto, field_->DisplayName()));
+  if (filas == table_.data()) Fila = filas;
+  return clave->AsString();
+}
+
+void SeguirFilaOjear(TField* Campo, TDataSet* Fila) {
+  const auto* ojear = dynamic_cast<const TKelFieldSettings*>(Campo);
+  auto* registro = Campo ? qobject_cast<TIBCustomDataSet*>(Campo->DataSet()) : nullptr;
+  if (!ojear || !registro || !Fila || !IsEditState(registro->State())) return;
+  const QStringList propias = QStringList{ojear->OjearCampo()} + ojear->OjearExcluir().split(u';', Qt::SkipEmptyParts);
+  const QStringList claves = registro->PrimaryKeyFields() + ojear->OjearDatos().split(u';', Qt::SkipEmptyParts);
+  for (const TField* columna : Fila->Fields().List()) {
+    if (propias.contains(columna->FieldName(), Qt::CaseInsensitive)) continue;
+    TField* destino = registro->FindField(columna->FieldName());
+    if (!destino || destino == Campo || destino->ReadOnly() || destino->FieldKind() != fkData ||
+        claves.contains(destino->FieldName(), Qt::CaseInsensitive) || !destino->AsString().isEmpty())
+      continue;
+    destino->SetValue(columna->Value());
+  }
 }
 
 TDataSet* TKelOjearField::PrepararQuery() {
@@ -485,9 +518,12 @@ TKelIBStringField::TKelIBStringField(ComponentCore* owner) : TIBStringField(owne
 void TKelIBStringField::SetText(const QString& Value) {
   if (Value.isEmpty()) {
     Clear();
-  } else {
-    TIBStringField::SetText(KelTextInput(*this, Value));
+    return;
   }
+  const QString texto = KelTextInput(*this, Value);
+  TDataSet* fila = nullptr;
+  TIBStringField::SetText(texto.isEmpty() ? texto : CodigoTecleado(texto, fila));
+  SeguirFilaOjear(this, fila);
 }
 
 void TKelIBStringField::CopyFrom(TField* Source) {

@@ -167,6 +167,11 @@ class TKelOjearField : public TKelFieldSettings {
   bool Ojear(TDataSet*& DataSet, TKelDataSource*& DataSource);
   // The after-post and after-delete handler of the code list: writes its rows back into OjearSQL.
   void ActualizarOjearSQL(TDataSet* DataSet);
+  // A code typed by hand, looked up as the chooser shows it (letters in either case): the row's
+  // own code, with Fila the lookup table standing on that row (null for a statement's rows).
+  // Raises in Spanish when no row has it. The text as it is, with Fila null, for a field without
+  // a table or statement lookup.
+  QString CodigoTecleado(const QString& Texto, TDataSet*& Fila);
   // The transaction of every lookup and description: the dataset's, else the memory table's,
   // else the component "FIBT" of the field's owner; null when there is none.
   TIBTransaction* GetTransaction() const;
@@ -222,6 +227,12 @@ class TKelOjearField : public TKelFieldSettings {
   QString descripcion_;
   std::unique_ptr<TIBSQL> descSentencia_;
 };
+
+// Fills the record from the row of the lookup table that Campo was set from: every other field of
+// the record named like a column of that table and still empty takes the column's value (a
+// product's description and price on a new line). The lookup's own columns, the record's key
+// and read-only fields are left alone.
+void SeguirFilaOjear(TField* Campo, TDataSet* Fila);
 
 // The text a string or memo field stores for typed value under its code, yes/no and tax-identifier
 // rules (the tax-identifier messages are shown here).

@@ -66,13 +66,10 @@ QString RecordKeys(TIBCustomDataSet* dataSet) {
 
 bool HasRecords(const TDataSet* dataSet) { return !(dataSet->Bof() && dataSet->Eof()); }
 
-// The current record as key field names and values, or nothing to find it by.
-struct RecordKey {
-  QString names;
-  QVariant values;
-};
+}  // namespace
 
-RecordKey CurrentRecordKey(TDataSet* dataSet) {
+TRecordKey CurrentRecordKey(TDataSet* dataSet) {
+  if (!dataSet || !dataSet->Active() || !HasRecords(dataSet)) return {};
   auto* buffered = qobject_cast<TIBCustomDataSet*>(dataSet);
   if (buffered) {
     const QString dbKey = buffered->GetDBKeyHex().toString();
@@ -92,7 +89,15 @@ RecordKey CurrentRecordKey(TDataSet* dataSet) {
   return {names.join(';'), VarArrayOf(values)};
 }
 
-}  // namespace
+bool GotoRecordKey(TDataSet* DataSet, const TRecordKey& Key) {
+  if (Key.Names.isEmpty() || !DataSet || !DataSet->Active()) return false;
+  try {
+    return DataSet->Locate(Key.Names, Key.Values, TLocateOptions());
+  } catch (const std::exception&) {
+    // The cursor stays where it was.
+    return false;
+  }
+}
 
 QString QuoteName(const QString& name) { return IsPlain(name, true) ? name : Quoted(name); }
 
@@ -129,17 +134,10 @@ QString GetRecordCaption(TIBCustomDataSet* DataSet, const QString& Title) {
 void ReopenDataSet(TDataSet* DataSet, bool KeepRecord) {
   if (!DataSet || !DataSet->Active()) return;
   TControlsGuard controls(DataSet);
-  RecordKey key;
-  if (KeepRecord && HasRecords(DataSet)) key = CurrentRecordKey(DataSet);
+  const TRecordKey key = KeepRecord ? CurrentRecordKey(DataSet) : TRecordKey();
   DataSet->Close();
   DataSet->Open();
-  if (!key.names.isEmpty()) {
-    try {
-      DataSet->Locate(key.names, key.values, TLocateOptions());
-    } catch (const std::exception&) {
-      // The cursor stays where opening put it.
-    }
-  }
+  GotoRecordKey(DataSet, key);
   controls.Enable();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 namespace ov {
 
@@ -31,8 +32,17 @@ TDicInterno* DicInternoOf(const TIBCustomDataSet* dataSet);
 // "Title - keys-name (CONFIRMADO)" of the current record; empty without a dictionary. The title
 // is the dictionary's unless one is given.
 QString GetRecordCaption(TIBCustomDataSet* DataSet, const QString& Title = QString());
+// The current record, to be found again once the dataset was closed and opened: by DB key,
+// primary key or all fields; empty for a closed or empty dataset.
+struct TRecordKey {
+  QString Names;
+  QVariant Values;
+};
+TRecordKey CurrentRecordKey(TDataSet* DataSet);
+// Moves to the record of Key; false when it is not there (the cursor then stays).
+bool GotoRecordKey(TDataSet* DataSet, const TRecordKey& Key);
 // Closes and opens an open dataset with its controls disabled, then, when asked, finds the
-// record that was current (by DB key, primary key or all fields).
+// record that was current.
 void ReopenDataSet(TDataSet* DataSet, bool KeepRecord);
 // Splits a tree definition "[Ref]\Label" (PlainForm False) or "Ref\Label".
 void SplitTreeViewSpec(const QString& Text, QString& First, QString& Second, bool& PlainForm);

@@ -423,8 +423,22 @@ std::optional<QString> FraseInstruccion(const EIBError& e) {
   }
 }
 
+// An exception a trigger or procedure raised: the text it was raised with, written for the user
+// ("exception 1", the exception's name, the text, then where it was raised).
+std::optional<QString> FraseExcepcion(const EIBError& e) {
+  if (!Tiene(e, isc_except)) return std::nullopt;
+  static const QRegularExpression saltos(QStringLiteral("\\r?\\n"));
+  const QStringList lineas = e.Message().split(saltos);
+  if (lineas.size() < 3) return std::nullopt;
+  QString texto = lineas[2].trimmed();
+  if (texto.startsWith(u'-')) texto = texto.mid(1).trimmed();
+  if (texto.isEmpty() || texto.startsWith(QLatin1String("At "))) return std::nullopt;
+  return texto;
+}
+
 // The sentence of an error of everyday entry; none for every other error.
 std::optional<QString> FraseEntrada(const EIBError& e, TDM* dm) {
+  if (auto frase = FraseExcepcion(e)) return frase;
   const TEtiquetas etiquetas(dm);
   if (auto frase = FraseClaveRepetida(e, etiquetas)) return frase;
   if (auto frase = FraseValidacion(e, etiquetas)) return frase;

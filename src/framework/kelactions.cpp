@@ -150,12 +150,24 @@ bool InsertarNodo(const Activo& a, bool hijo) {
   return true;
 }
 
+// A change the dataset would refuse (read-only, or without the statement for it) is refused at
+// once, with the dataset's own refusal: before any question or change of view.
+void RechazarSiNoPuede(TDataSet* dataSet, void (TDataSet::*cambio)()) {
+  const bool borrar = cambio == &TDataSet::Delete;
+  const auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet);
+  // Only what refuses before changing anything: a delete is refused without its statement, an
+  // insert also on a read-only dataset.
+  const bool rechaza = borrar ? ib && !ib->CanDelete() : !dataSet->CanModify() || (ib && !ib->CanInsert());
+  if (rechaza) (dataSet->*cambio)();
+}
+
 void Insertar(TDMPrincipal& dm) {
   Activo a(dm);
   if (InsertarNodo(a, false)) return;
+  TDataSet* dataSet = a.DataSet();
+  if (dataSet && a.campo) RechazarSiNoPuede(dataSet, &TDataSet::Insert);
   if (auto* cabLinDet = qobject_cast<TFormCabLinDet*>(a.form)) cabLinDet->SetDetalleVisible(false);
   if (a.control && InheritsFrom(a.control, "TKelDBGrid") && a.SoloLectura()) return;
-  TDataSet* dataSet = a.DataSet();
   if (!dataSet || !a.campo) return;
   SetPropIfPublished(dataSet, QStringLiteral("InsercionManual"), true);
   if (Editando(dataSet)) {
@@ -192,6 +204,7 @@ void Borrar(TDMPrincipal& dm) {
   Activo a(dm);
   TDataSet* dataSet = a.DataSet();
   if (!dataSet || (a.control && InheritsFrom(a.control, "TCustomDBGrid") && a.SoloLectura())) return;
+  if (dataSet->State() != dsInsert) RechazarSiNoPuede(dataSet, &TDataSet::Delete);
   if (MessageDlg(QStringLiteral("¿Eliminar registro?"), mtConfirmation, mbYesNo) == mrYes) {
     dataSet->Delete();
     if (a.control && a.control->isVisible()) a.control->setFocus();
@@ -634,6 +647,18 @@ QString MoverFichero(const QString& Fichero, const QString& Carpeta) {
   return destino;
 }
 
+namespace {
+
+// A total written as its column shows values: in the column's display format when it has one.
+QString TextoTotal(const TField& campo, double total) {
+  const double redondeado = RoundDecimals(4, total);
+  const auto* numerico = qobject_cast<const TNumericField*>(&campo);
+  if (numerico && !numerico->DisplayFormat().isEmpty()) return FormatFloat(numerico->DisplayFormat(), redondeado);
+  return FloatToStr(redondeado);
+}
+
+}  // namespace
+
 QStringList Totales(TDataSet& DataSet) {
   std::vector<TField*> campos;
   for (int i = 0; i < DataSet.Fields().Count(); ++i)
@@ -651,7 +676,7 @@ QStringList Totales(TDataSet& DataSet) {
   }
   QStringList lineas;
   for (size_t i = 0; i < campos.size(); ++i)
-    lineas << campos[i]->DisplayName() + QStringLiteral(" = ") + FloatToStr(RoundDecimals(4, totales[i]));
+    lineas << campos[i]->DisplayName() + QStringLiteral(" = ") + TextoTotal(*campos[i], totales[i]);
   lineas << QStringLiteral("Nº de registros = ") + QString::number(registros);
   return lineas;
 }

@@ -1,6 +1,7 @@
 #include "framework/keldbedit.h"
 
 #include "dbservices/ibcache.h"
+#include "dbservices/keldbdataset.h"
 #include "dbservices/keldbmeta.h"
 #include "firebird/ib.h"
 #include "firebird/ibcustomdataset.h"
@@ -388,8 +389,9 @@ void TKelDBEdit::KeyDown(int& key, TShiftState shift) {
     }
     dataLink_->Edit();
     dataLink_->Modified();
-  } else if (key == vk::Delete) {
-    dataLink_->Edit();
+  } else if (key == vk::Delete && !dataLink_->Edit()) {
+    key = 0;
+    ComprobarEscritura(GetField(), dataLink_->ReadOnly());
   }
 }
 
@@ -415,12 +417,19 @@ void TKelDBEdit::KeyPress(QChar& key) {
     key = QChar();
     return;
   }
-  if (c == 8 || c == 22 || c == 24 || (c >= 32 && c <= 255)) dataLink_->Edit();
+  const bool escribe = c == 8 || c == 22 || c == 24 || (c >= 32 && c <= 255);
+  const bool editando = escribe && dataLink_->Edit();
   if (key == u' ' && respuestaOjear_ == 2 && (text().isEmpty() || SelLength() == text().size())) {
     key = QChar();
     dataLink_->Reset();
     selectAll();
     EnviarOjear(this, 1);
+    return;
+  }
+  if (escribe && !editando) {
+    // Typing that would vanish says why.
+    key = QChar();
+    ComprobarEscritura(GetField(), dataLink_->ReadOnly());
     return;
   }
   if (key.unicode() >= 32 && !UTF8KeyAccepted(key)) key = QChar();
@@ -673,6 +682,24 @@ void EditarCampoEnCuadroTexto(TKelDBEdit* Edit) {
     return;
   }
   AsignarTextoLargo(field, text);
+}
+
+void ComprobarEscritura(TField* Campo, bool ControlSoloLectura) {
+  TDataSet* dataSet = Campo ? Campo->DataSet() : nullptr;
+  if (!dataSet || !dataSet->Active()) return;
+  // The dataset's own refusal of a change.
+  if (!IsEditState(dataSet->State()) && !dataSet->CanModify()) dataSet->Edit();
+  const QString campo = Campo->DisplayName();
+  if (Campo->ReadOnly()) {
+    const TCampo* entrada = GetCampoOfField(Campo);
+    if (entrada && entrada->ProtegerEscritura() && entrada->CondProteger().isEmpty())
+      throw Exception(QStringLiteral("No tiene permiso para modificar el campo '%1'.").arg(campo));
+    if (entrada && entrada->ProtegerEscritura())
+      throw Exception(QStringLiteral("No tiene permiso para modificar el campo '%1' en este registro.").arg(campo));
+    throw Exception(QStringLiteral("El campo '%1' es de solo lectura.").arg(campo));
+  }
+  if (ControlSoloLectura)
+    throw Exception(QStringLiteral("En esta ventana no se puede modificar el campo '%1'.").arg(campo));
 }
 
 bool EsCampoTexto(const TField* Field) {

@@ -218,6 +218,11 @@ bool TeclaDeControlDeDatos(ControlCore* control, TDataSet* dataSet, int& key, TS
                            const TEstadoTexto& texto, const std::function<void()>& seleccionarTodo,
                            const std::function<void(int)>& ponerCursor);
 
+// Raises why the user's typing cannot change the field, as a refused change is told: the
+// dataset takes no change (without the right, or in this window), the field is protected or
+// read-only, or the control is read-only (ControlSoloLectura). Nothing when it can change.
+void ComprobarEscritura(TField* Campo, bool ControlSoloLectura);
+
 // A fixed or variable (wide) string field.
 bool EsCampoTexto(const TField* Field);
 // A long text edited in the text box goes into a memo or blob field: cleared when empty, the

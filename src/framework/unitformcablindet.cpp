@@ -435,7 +435,33 @@ bool TFormCabLinDet::ScrollDelForm(const TDataSet* DataSet) const {
   return handler && handler->Form == this;
 }
 
+namespace {
+
+// After a post: the dataset's own handler, then the form's word on a change of the menus.
+struct TPostDelForm {
+  TFormCabLinDet* Form;
+  std::function<void(TDataSet*)> Anterior;
+  void operator()(TDataSet* DataSet) const {
+    if (Anterior) Anterior(DataSet);
+    Form->AvisarCambioMenus(DataSet);
+  }
+};
+
+}  // namespace
+
+void TFormCabLinDet::AvisarCambioMenus(TDataSet* DataSet) {
+  if (avisoMenus_) return;
+  const QString tabla = GetTableName(DataSet).toUpper();
+  if (tabla != QLatin1String("Z_COMANDO") && tabla != QLatin1String("Z_FORM_COMPONENT") &&
+      tabla != QLatin1String("Z_FORM"))
+    return;
+  avisoMenus_ = true;
+  MessageDlg(QStringLiteral("Los menús cambiados se verán la próxima vez que se abra el programa."), mtInformation,
+             mbOK);
+}
+
 void TFormCabLinDet::TomarEventos(TDataSet* DataSet) {
+  if (!DataSet->AfterPost.target<TPostDelForm>()) DataSet->AfterPost = TPostDelForm{this, DataSet->AfterPost};
   DataSet->AfterDelete = [this](TDataSet* d) { DataSetAD(d); };
   DataSet->AfterInsert = [this](TDataSet* d) { DataSetAI(d); };
   DataSet->BeforePost = [this](TDataSet* d) { DataSetBP(d); };
@@ -447,6 +473,7 @@ void TFormCabLinDet::TomarEventos(TDataSet* DataSet) {
 
 void TFormCabLinDet::DataSetAD(TDataSet* DataSet) {
   LlamarEventoGuardado(DataSet, "AD");
+  AvisarCambioMenus(DataSet);
   DataSetScrolled(DataSet);
 }
 

@@ -138,6 +138,9 @@ class TFormCabLinDet : public TFormChild {
   virtual void CrearCamposFromDS(TDataSource* DataSource, QWidget* Contenedor, bool EnRejilla, int& AnchoExtra,
                                  int& AltoExtra);
   virtual void DataSetAD(TDataSet* DataSet);
+  // Once per window, after a change of the rows the menus are made from: they show at the next
+  // start of the program.
+  void AvisarCambioMenus(TDataSet* DataSet);
   virtual void DataSetAI(TDataSet* DataSet);
   virtual void DataSetAS(TDataSet* DataSet);
   virtual void DataSetAO(TDataSet* DataSet);
@@ -221,6 +224,7 @@ class TFormCabLinDet : public TFormChild {
   int altoCab_ = -1;
   bool listaPermitida_ = true;
   bool listaInicial_ = true;
+  bool avisoMenus_ = false;
 };
 
 }  // namespace ov

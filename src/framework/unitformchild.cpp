@@ -224,7 +224,7 @@ void TFormChild::FormPonerTitulo(QObject*) {
 bool TFormChild::ConFiltro() const {
   for (int i = 0; i < ComponentCount(); ++i) {
     auto* fuente = qobject_cast<TKelDataSource*>(ObjectOf(Components(i)));
-    if (fuente && fuente->Filtros().Count() > 0 && fuente->DataSet() && fuente->DataSet()->Active()) return true;
+    if (fuente && fuente->FiltroDelUsuario() && fuente->DataSet() && fuente->DataSet()->Active()) return true;
   }
   return false;
 }

@@ -64,7 +64,7 @@ class TFormChild : public TFormBase {
   bool Filtrando() const { return filtrando_; }
   // The status bar's text: the focused field's label and value, and whether a filter is on.
   virtual void FormPonerTitulo(QObject* Sender);
-  // A data source of the form shows filtered rows (the status bar says so).
+  // A data source of the form shows rows under a filter the user set (the status bar says so).
   bool ConFiltro() const;
 
  protected:

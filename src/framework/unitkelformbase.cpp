@@ -15,6 +15,7 @@
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/stdctrls.h"
 
+#include <QWindow>
 #include <cmath>
 #include <memory>
 
@@ -271,6 +272,8 @@ void TKelFormBase::DoClose(TCloseAction& Action) {
   }
   if (TForm* llamador = FormLlamador()) {
     llamador->SetEnabled(true);
+    // The window system gives the focus of a window that goes to the one it stands for.
+    if (windowHandle() && llamador->windowHandle()) windowHandle()->setTransientParent(llamador->windowHandle());
     llamador->Show();
     formLlamador_ = nullptr;
   }

@@ -7,6 +7,8 @@
 #include "programasuite.h"
 #include "testconnection.h"
 
+#include "app/unitformactivo.h"
+#include "app/unitformconsulta.h"
 #include "app/unitformdicdatos.h"
 #include "app/unitformdicinterno.h"
 #include "app/unitformformplantilla.h"
@@ -16,17 +18,27 @@
 #include "firebird/ibdatabase.h"
 #include "firebird/ibintf.h"
 #include "framework/errorbd.h"
+#include "framework/keldbedit.h"
+#include "framework/unitdlgmsg.h"
 #include "framework/vetrautilswin.h"
+#include "platform/apphooks.h"
 #include "platform/fields.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/menus.h"
+#include "platform/report/reportdesigner.h"
 #include "platform/timers.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace ov::test {
 namespace {
 
+using ov::testing::KeysTo;
+using ov::testing::KeyTo;
+using ov::testing::ModalDriver;
 using ov::testing::ProcessPosted;
+using ov::testing::ShowAndActivate;
 
 class DerechosTest : public DemoProgramaSuite<TDMAna> {
  protected:
@@ -248,6 +260,105 @@ TEST_F(DerechosTest, AChangeSheCannotMakeIsToldWithTheTableAndTheReason) {
   }
   delete usuarios.data();
   ProcessPosted();
+}
+
+// The data edit of a field of the form.
+TKelDBEdit* EditDe(QWidget* form, const QString& campo) {
+  for (auto* edit : form->findChildren<TKelDBEdit*>())
+    if (edit->DataField() == campo) return edit;
+  return nullptr;
+}
+
+// Typing into a field she may not change is refused with the reason, and so are F3 and F4 in a
+// window whose rows she may not change: before any question, and Usuarios stays in its record view.
+TEST_F(DerechosTest, WhatSheMayNotChangeIsRefusedFirstWithTheReason) {
+  QStringList preguntas;
+  const auto anterior = AppHooks().MessageDlg;
+  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons, int) {
+    preguntas << msg;
+    return mrYes;
+  };
+  const auto restaurar = qScopeGuard([&] { AppHooks().MessageDlg = anterior; });
+  const QString protegido = QString::fromUtf8("No tiene permiso para modificar el campo 'Centro de actividad'.");
+  struct Caso {
+    const char* caso;
+    const QMetaObject* clase;
+    QString campo;
+    std::function<void(QWidget*)> teclas;
+    QString mensaje;
+  };
+  const Caso casos[] = {
+      {"escribir en un campo protegido", &TFormActivo::staticMetaObject, "COD_CENTRO_ACTIVIDAD",
+       [](QWidget* form) { KeysTo(form, "X"); }, protegido},
+      {"borrar un campo protegido", &TFormActivo::staticMetaObject, "COD_CENTRO_ACTIVIDAD",
+       [](QWidget* form) { KeyTo(form, Qt::Key_Delete); }, protegido},
+      {"escribir en un usuario", &TFormUsuario::staticMetaObject, "NOMBRE", [](QWidget* form) { KeysTo(form, "X"); },
+       QString::fromUtf8("No tiene permiso para modificar registros de Usuarios.")},
+      {"F3 en usuarios", &TFormUsuario::staticMetaObject, "NOMBRE", [](QWidget* form) { KeyTo(form, Qt::Key_F3); },
+       QString::fromUtf8("No tiene permiso para añadir registros en Usuarios.")},
+      {"F4 en usuarios", &TFormUsuario::staticMetaObject, "NOMBRE", [](QWidget* form) { KeyTo(form, Qt::Key_F4); },
+       QString::fromUtf8("No tiene permiso para borrar en Usuarios.")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.caso);
+    auto* form = qobject_cast<TFormCabLinDet*>(CrearFormHijo(principal_, c.clase, 0, QString()));
+    ProcessPosted();
+    form_ = form;
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->Cab->Active());
+    form->SetDetalleVisible(true);
+    ASSERT_TRUE(ShowAndActivate(form));
+    TKelDBEdit* edit = EditDe(form, c.campo);
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    ProcessPosted();
+    const QString antes = edit->text();
+    const int filas = form->Cab->RecordCount();
+    QStringList mensajes;
+    ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+      mensajes << dlg.LblMsg->Caption();
+      dlg.BtnAceptar->click();
+    });
+    c.teclas(form);
+    ProcessPosted();
+    EXPECT_EQ(mensajes, QStringList{c.mensaje});
+    EXPECT_TRUE(preguntas.isEmpty()) << preguntas.join(u'|').toStdString();
+    EXPECT_TRUE(form->GetDetalleVisible());
+    EXPECT_EQ(form->Cab->State(), dsBrowse);
+    EXPECT_EQ(form->Cab->RecordCount(), filas);
+    EXPECT_EQ(edit->text(), antes);
+    delete form;
+    ProcessPosted();
+  }
+}
+
+// A report's design she may change but not store: she is told so as the designer opens, is not
+// asked to store it at the close, and what is stored stays.
+TEST_F(DerechosTest, SheIsToldAtOnceThatHerReportDesignIsNotStored) {
+  QStringList mensajes;
+  const auto anterior = AppHooks().MessageDlg;
+  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons, int) {
+    mensajes << msg;
+    return mrYes;
+  };
+  const auto restaurar = qScopeGuard([&] { AppHooks().MessageDlg = anterior; });
+  const QString sql = "select PLANTILLA from VW_TPV_INFORME_FR where CODIGO = 'INF000002'";
+  const QString guardado = Consultar(sql).value(0);
+  QPointer<TFormConsulta> form = Abrir<TFormConsulta>("ID_COMANDO=2");
+  ASSERT_TRUE(form);
+  ModalDriver::Instance().NextForm<TReportDesignerForm>([](TReportDesignerForm& disenador) {
+    disenador.Change([](TReportDesign& diseno) { diseno.title = "Cambiado por ANA"; });
+    disenador.SetModalResult(mrOk);
+  });
+  form->Diseo1->Click();
+  EXPECT_EQ(mensajes,
+            QStringList({QString::fromUtf8("No tiene permiso para guardar los diseños de los informes: puede "
+                                           "cambiar este diseño y probarlo, pero sus cambios no se guardarán.")}));
+  form->Close();
+  ProcessPosted();
+  EXPECT_TRUE(form.isNull());
+  EXPECT_EQ(mensajes.size(), 1) << "no question at the close";
+  EXPECT_EQ(Consultar(sql).value(0), guardado);
 }
 
 // A table she may only read opens with its rows and without the statements she may not run.

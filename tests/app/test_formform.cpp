@@ -681,6 +681,27 @@ TEST_F(FormFormTest, F3InTheLinesTakesWhatIsTypedAndAnUntouchedNewLineIsNotStore
   }
 }
 
+// A code typed into a document is looked up in its value list as the chooser shows it: in any
+// letter case it becomes the listed code; a code the list does not have is refused in Spanish.
+TEST_F(FormFormTest, ACodeTypedIntoADocumentBecomesTheListedCode) {
+  auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+  ASSERT_TRUE(form);
+  TDataSet* cab = form->Arbol()->DataSet;
+  ASSERT_TRUE(cab && cab->Active());
+  cab->Insert();
+  AbrirRejillas(form);
+  TDataSet* lineas = Nodo(form, "REPUESTO")->Padre->DataSet;
+  ASSERT_TRUE(lineas && lineas->Active());
+  lineas->Insert();
+  TField* repuesto = lineas->FieldByName("REPUESTO");
+  repuesto->SetText("filt-ac");
+  EXPECT_EQ(repuesto->AsString(), "FILT-AC");
+  EXPECT_EQ(ErrorOf([&] { repuesto->SetText("nada"); }),
+            QString::fromUtf8("No existe ningún código 'nada' para ") + repuesto->DisplayName() + ".");
+  EXPECT_EQ(repuesto->AsString(), "FILT-AC");
+  lineas->Cancel();
+}
+
 TEST_F(FormFormTest, ValueListsWithParentsAndMultiSelectGetTheirDelimiters) {
   auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=3");
   ASSERT_TRUE(form);

@@ -403,7 +403,15 @@ TEST_F(FormPrincipalTest, OptionsShowThePerUserConfigurationFile) {
   EXPECT_EQ(opciones->KelDBEdit1->text(), carpetas.Usuario() + "empresa.xml");
   EXPECT_EQ(opciones->MTCab->FieldByName("FICHERO_CONFIG")->DisplayLabel(), "Fichero de config.");
   EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(opciones, "opciones")));
-  delete opciones;
+  // Escape closes it: there is no list of its one row to go to.
+  QPointer<TFormOpciones> abierta = opciones;
+  ASSERT_TRUE(ov::testing::ShowAndActivate(opciones));
+  opciones->KelDBEdit1->setFocus();
+  ProcessPosted();
+  ov::testing::KeyTo(opciones, Qt::Key_Escape);
+  ProcessPosted();
+  EXPECT_TRUE(!abierta || !abierta->isVisible());
+  delete abierta.data();
   delete dm_;
   delete form_;
 }

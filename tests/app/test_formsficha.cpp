@@ -18,6 +18,7 @@
 #include "framework/vetrautilswin.h"
 #include "platform/classregistry.h"
 #include "platform/dbgui/dbgrid.h"
+#include "platform/exceptions.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
@@ -390,6 +391,46 @@ TEST_F(FormsFichaTest, ANewDeliveryNoteLineCarriesItsNumbersAndIsWrittenAtOnce) 
   EXPECT_EQ(
       Filas(*database_, "select DESCRIPCION from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 and NRO_LINEA = 30000"),
       QStringList{"Revisión de caldera"});
+}
+
+// A product code typed on a line is looked up as the chooser takes it: in any letter case it
+// becomes the product's own code and brings its description and price, and the amount follows
+// once the line is written; a code of no product is refused in Spanish and changes nothing.
+TEST_F(FormsFichaTest, ATypedProductCodeFillsTheLineAsTheChooserDoes) {
+  auto* form = Abrir<TFormAlbaranVenta>();
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(form->Cab->Locate("NRO_ALBARAN", 1002, 0));
+  form->Temporizador(0)->FireNow();
+  TDataSet* lin = form->Lin;
+  ASSERT_TRUE(lin->Active());
+  lin->Last();
+  lin->Append();
+  const int linea = lin->FieldByName("NRO_LINEA")->AsInteger();
+  lin->Edit();
+  lin->FieldByName("CANTIDAD")->SetAsFloat(2);
+  lin->FieldByName("COD_PRODUCTO")->SetText("filt-ac");
+  EXPECT_EQ(lin->FieldByName("COD_PRODUCTO")->AsString(), "FILT-AC");
+  EXPECT_EQ(lin->FieldByName("DESCRIPCION")->AsString(), "Filtro de aceite de compresor");
+  EXPECT_EQ(lin->FieldByName("PRECIO_VENTA")->AsFloat(), 18.5);
+  lin->Post();
+  const QString sql = QStringLiteral(
+                          "select COD_PRODUCTO, DESCRIPCION, PRECIO_VENTA, IMPORTE from LIN_ALBARAN_VENTA where "
+                          "NRO_ALBARAN = 1002 and NRO_LINEA = %1")
+                          .arg(linea);
+  const QStringList escrita = Filas(*database_, sql, u'|');
+  EXPECT_EQ(escrita, QStringList{"FILT-AC|Filtro de aceite de compresor|18.5|37"});
+  lin->Edit();
+  std::exception_ptr error;
+  try {
+    lin->FieldByName("COD_PRODUCTO")->SetText("no-existe");
+  } catch (...) {
+    error = std::current_exception();
+  }
+  ASSERT_TRUE(error);
+  EXPECT_EQ(ExceptionMessage(error), QString::fromUtf8("No existe ningún código 'NO-EXISTE' para Producto."));
+  EXPECT_EQ(lin->FieldByName("COD_PRODUCTO")->AsString(), "FILT-AC");
+  lin->Cancel();
+  EXPECT_EQ(Filas(*database_, sql, u'|'), escrita);
 }
 
 TEST_F(FormsFichaTest, ChangingAUsersPrivilegeGroupTouchesOnlyThatRow) {

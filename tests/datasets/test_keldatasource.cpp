@@ -647,6 +647,63 @@ TEST_F(KelDataSourceTest, DefaultFiltersRunWhateverHandlerTheFormAssigns) {
   Exec(QStringLiteral("delete from Z_DIC_CAMPOS where NOMBRE_TABLA = 'FILTRADA'"));
 }
 
+// Only a filter the user set counts as his own: not a default of the dictionary as it was taken,
+// nor a classification's exact value.
+TEST_F(KelDataSourceTest, OnlyTheUsersOwnFiltersCountAsHis) {
+  Exec(QStringLiteral(
+      "insert into Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, FILTRO_POR_DEFECTO) values ('FILTRADA', 'NOMBRE', 'O')"));
+  auto query = Query(QStringLiteral("select ID, GRUPO, NOMBRE, IMPORTE from FILTRADA"));
+  TKelDataSource source;
+  source.SetDataSet(query.get());
+  query->Open();
+  ASSERT_EQ(source.GetFiltro("NOMBRE"), "O");
+  struct Step {
+    const char* what;
+    std::function<void()> action;
+    bool own;
+  };
+  const Step steps[] = {
+      {"the default as taken", [] {}, false},
+      {"a classification's value", [&] { source.AddFiltroValor("GRUPO", "1"); }, false},
+      {"the default changed", [&] { source.AddFiltro("NOMBRE", "A"); }, true},
+      {"the default again", [&] { source.AddFiltro("NOMBRE", "O"); }, false},
+      {"another field", [&] { source.AddFiltro("IMPORTE", "10"); }, true},
+      {"every filter removed", [&] { source.BorrarFiltros(); }, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.action();
+    EXPECT_EQ(source.FiltroDelUsuario(), step.own);
+  }
+  Exec(QStringLiteral("delete from Z_DIC_CAMPOS where NOMBRE_TABLA = 'FILTRADA'"));
+}
+
+// A refused filter removes every filter and leaves the user on the record he was on.
+TEST_F(KelDataSourceTest, ARefusedFilterKeepsTheCurrentRecord) {
+  auto query = Query(QStringLiteral("select ID, GRUPO, NOMBRE, IMPORTE from FILTRADA order by ID"));
+  auto dataSet = std::make_unique<TKelIBDataSet>();
+  dataSet->SetDatabase(&db);
+  dataSet->SetTransaction(&tr);
+  dataSet->SetSelectSQL({QStringLiteral("select ID, GRUPO, NOMBRE, IMPORTE from FILTRADA order by ID")});
+  auto table = Table(QStringLiteral("FILTRADA"));
+  for (TDataSet* ds : std::initializer_list<TDataSet*>{query.get(), dataSet.get(), table.get()}) {
+    SCOPED_TRACE(ds->metaObject()->className());
+    TKelDataSource source;
+    source.SetDataSet(ds);
+    ds->Open();
+    source.AddFiltro("GRUPO", "1");
+    ASSERT_TRUE(ds->Locate("ID", 5, TLocateOptions()));
+    MessageRecorder shown;
+    source.AddFiltro("IMPORTE", "12AB");
+    ASSERT_EQ(shown.messages.size(), 1);
+    EXPECT_TRUE(source.Filtros().IsEmpty());
+    ASSERT_TRUE(ds->Active());
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 5);
+    source.SetDataSet(nullptr);
+    ds->Close();
+  }
+}
+
 }  // namespace
 }  // namespace ov::test
 

@@ -73,6 +73,9 @@ TEST_F(ErrorBDTest, EverydayEntryErrorsReadInSpanishWithTheEngineTextAsDetails) 
        "Un texto es demasiado largo: el campo admite 20 caracteres y tiene 21.", TIBErrorCategory::Other},
       {"numeric overflow", db, "update PRODUCTO set PRECIO_VENTA = PRECIO_VENTA * 1e15",
        "Un número es demasiado grande para su campo.", TIBErrorCategory::Other},
+      {"raised by a trigger", db, "update OV_FORM_PLANTILLA_LIN set NOMBRE = NOMBRE where COD_FORM_PLANTILLA = 'INCID'",
+       QString::fromUtf8("La plantilla INCID está confirmada y tiene formularios: no se pueden cambiar sus líneas."),
+       TIBErrorCategory::Other},
       {"no permission", ana, "insert into EJECUTABLES (EJEC_NOMBRE, EJEC_FECHA) values ('X', current_timestamp)",
        "No tiene permiso para añadir registros en EJECUTABLES.", TIBErrorCategory::Other},
   };

@@ -203,6 +203,32 @@ TEST_F(KelActionsFormTest, F4AsksBeforeDeleting) {
   form_->IBT()->Rollback();
 }
 
+// A change the dataset has no statement for is refused at once, before any question.
+TEST_F(KelActionsFormTest, F3AndF4AreRefusedBeforeAnyQuestion) {
+  const struct {
+    const char* caso;
+    Qt::Key tecla;
+    void (TKelIBDataSet::*quitar)(const QStringList&);
+  } casos[] = {
+      {"F4 sin borrado", Qt::Key_F4, &TKelIBDataSet::SetDeleteSQL},
+      {"F3 sin alta", Qt::Key_F3, &TKelIBDataSet::SetInsertSQL},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    (form_->Query->*c.quitar)({});
+    form_->Query->Open();
+    Responder(mrYes);
+    const int filas = Filas();
+    form_->Query->First();
+    KeyTo(form_, c.tecla);
+    ProcessPosted();
+    EXPECT_TRUE(mensajes_.isEmpty()) << mensajes_.join(u'|').toStdString();
+    EXPECT_EQ(TakeExceptionReports().size(), 1u);
+    EXPECT_EQ(form_->Query->State(), dsBrowse);
+    EXPECT_EQ(Filas(), filas);
+  }
+}
+
 TEST_F(KelActionsFormTest, ShowAllAndOrderWorkOnTheFieldOfTheControl) {
   form_->DS->AddFiltro("CODIGO", "ZZZ");
   EXPECT_EQ(Filas(), 0);

@@ -176,6 +176,16 @@ TEST(KelActionsTotales, FloatingFieldsAndTheRecordCount) {
   EXPECT_EQ(Totales(enteros), QStringList({"P = " + FloatToStr(0.3), "Nº de registros = 2"}));
 }
 
+// A total reads as its column shows its values: with the column's display format.
+TEST(KelActionsTotales, ATotalTakesTheFormatOfItsColumn) {
+  auto tabla = Tabla({{"a", 15000.0, 1}, {"b", 89992500.0, 2}});
+  auto* importe = qobject_cast<TNumericField*>(tabla->FieldByName("IMPORTE"));
+  importe->SetDisplayFormat("#,##0.00");
+  tabla->First();
+  EXPECT_EQ(importe->DisplayText(), FormatFloat("#,##0.00", 15000.0));
+  EXPECT_EQ(Totales(*tabla).value(0), "Importe = " + FormatFloat("#,##0.00", 90007500.0));
+}
+
 }  // namespace
 
 }  // namespace ov::test

@@ -426,6 +426,11 @@ TEST_F(KelDBEditTest, TheMainFormMakesItReadOnly) {
   KeysTo(form_.get(), "Z");
   EXPECT_EQ(tabla_.State(), dsBrowse);
   EXPECT_EQ(nombre_->text(), "Peña");
+  // Typing says why it changes nothing.
+  ProcessPosted();
+  const auto informes = TakeExceptionReports();
+  ASSERT_EQ(informes.size(), 1u);
+  EXPECT_EQ(informes[0].message, QString::fromUtf8("En esta ventana no se puede modificar el campo 'Razón social'."));
 }
 
 TEST_F(KelDBEditTest, LabelsFollowTheEdit) {

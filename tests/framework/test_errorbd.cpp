@@ -103,10 +103,6 @@ TEST(MensajeErrorBDTest, ThePlatformsOwnTextsReadInSpanishWithTheEnglishAsDetail
       {"client code without a sentence", ErrorDe([] { IBError(ibceBufferNotSet); }), interno, "Buffer not set"},
       {"list index", ErrorDe([] { CheckListIndex(5, 2); }), interno, "List index (5) out of bounds"},
       // Texts that are not the platform's own stay as they are.
-      {"procedure's exception",
-       std::make_exception_ptr(EIBInterBaseError(
-           -836, isc_except, "exception 7\r\n-E_SIN_STOCK\r\n-No hay existencias de 'TORN-M8'", {isc_except})),
-       "exception 7\r\n-E_SIN_STOCK\r\n-No hay existencias de 'TORN-M8'", ""},
       {"engine error",
        std::make_exception_ptr(
            EIBInterBaseError(-902, isc_bad_db_format, "file x is not a valid database", {isc_bad_db_format})),
@@ -125,6 +121,16 @@ TEST(MensajeErrorBDTest, ThePlatformsOwnTextsReadInSpanishWithTheEnglishAsDetail
     // The exception keeps its own text for its callers.
     EXPECT_EQ(ExceptionMessage(c.error), c.detalles.isEmpty() ? c.texto : c.detalles);
   }
+}
+
+// An exception a procedure raised reads as the text it was raised with, its engine text as details.
+TEST(MensajeErrorBDTest, AProceduresExceptionReadsAsItsOwnText) {
+  const QString motor = "exception 7\r\n-E_SIN_STOCK\r\n-No hay existencias de 'TORN-M8'";
+  const std::exception_ptr error = std::make_exception_ptr(EIBInterBaseError(-836, isc_except, motor, {isc_except}));
+  const TMensajeErrorBD mensaje = MensajeErrorBD(error, nullptr);
+  EXPECT_EQ(mensaje.Texto, "No hay existencias de 'TORN-M8'");
+  EXPECT_TRUE(mensaje.Detalles.startsWith(motor)) << mensaje.Detalles.toStdString();
+  EXPECT_EQ(ExceptionMessage(error), motor);
 }
 
 }  // namespace

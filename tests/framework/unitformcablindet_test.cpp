@@ -16,6 +16,7 @@
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "framework/unitformcablindet.h"
+#include "platform/apphooks.h"
 #include "platform/classregistry.h"
 #include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 
 namespace ov::test {
 
@@ -304,6 +306,42 @@ TEST_F(FormCabLinDetTest, ANewRecordTypedAndPostedOnceKeepsEveryValue) {
   if (form_->IBT()->Active()) form_->IBT()->CommitRetaining();
   EXPECT_EQ(Scalar("select NOMBRE from ALMACEN where CODIGO = 'NUEVO'").toString(), QStringLiteral("Almacén nuevo"));
   Exec({"delete from ALMACEN where CODIGO = 'NUEVO'"});
+}
+
+// A change of the rows the menus are made from is said to show at the next start, once per
+// window; other tables are changed without a word.
+TEST_F(FormCabLinDetTest, AChangeOfTheMenusSaysWhenItShowsOncePerWindow) {
+  QStringList mensajes;
+  const auto anterior = AppHooks().MessageDlg;
+  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons, int) {
+    mensajes << msg;
+    return mrOk;
+  };
+  const auto restaurar = qScopeGuard([&] { AppHooks().MessageDlg = anterior; });
+  const struct {
+    const char* tabla;
+    const char* campo;
+    int avisos;
+  } casos[] = {{"Z_COMANDO", "DESCRIPCION", 1}, {"ALMACEN", "NOMBRE", 0}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tabla);
+    mensajes.clear();
+    ASSERT_NE(Abrir(QStringLiteral("NOMBRE_TABLA=") + c.tabla), nullptr);
+    TDataSet* ds = form_->ListaDatasets()[0];
+    ASSERT_FALSE(ds->IsEmpty());
+    const QString antes = ds->FieldByName(c.campo)->AsString();
+    for (const QString& valor : {antes + QStringLiteral(" (cambiado)"), antes}) {
+      ds->Edit();
+      ds->FieldByName(c.campo)->SetAsString(valor);
+      ds->Post();
+    }
+    form_->IBT()->Rollback();
+    EXPECT_EQ(
+        mensajes,
+        QStringList(c.avisos, QStringLiteral("Los menús cambiados se verán la próxima vez que se abra el programa.")));
+    delete form_.data();
+    ASSERT_TRUE(ProcessPosted());
+  }
 }
 
 TEST_F(FormCabLinDetTest, ATableWithSeveralRowsOpensInTheListView) {

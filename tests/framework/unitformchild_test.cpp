@@ -162,18 +162,28 @@ TEST_F(FormChildTest, TheStatusBarShowsTheFocusedFieldCutAt80Characters) {
   ds->Cancel();
 }
 
-// The status bar says while a filter of the form's rows is on.
-TEST_F(FormChildTest, TheStatusBarSaysWhileAFilterIsOn) {
+// The status bar says while a filter the user set on the form's rows is on; a classification's
+// value chosen for him is not his filter.
+TEST_F(FormChildTest, TheStatusBarSaysWhileAFilterOfTheUserIsOn) {
   ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
   TKelDataSource* fuente = form_->ListaDataSources()[0];
-  form_->PonerTitulo();
-  EXPECT_EQ(form_->StatusBar->Panels(1).Text(), "");
-  fuente->AddFiltro("CODIGO", "ALM01");
-  form_->PonerTitulo();
-  EXPECT_EQ(form_->StatusBar->Panels(1).Text(), "Filtro activo");
-  fuente->BorrarFiltros();
-  form_->PonerTitulo();
-  EXPECT_EQ(form_->StatusBar->Panels(1).Text(), "");
+  struct Step {
+    const char* what;
+    std::function<void()> action;
+    QString text;
+  };
+  const Step steps[] = {
+      {"no filter", [] {}, ""},
+      {"a classification's value", [&] { fuente->AddFiltroValor("CODIGO", "ALM01"); }, ""},
+      {"the user's filter", [&] { fuente->AddFiltro("NOMBRE", "A"); }, "Filtro activo"},
+      {"every filter removed", [&] { fuente->BorrarFiltros(); }, ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.action();
+    form_->PonerTitulo();
+    EXPECT_EQ(form_->StatusBar->Panels(1).Text(), step.text);
+  }
 }
 
 TEST_F(FormChildTest, ATreeShapedTableGetsItsCategoryTreeBesideTheGrid) {
