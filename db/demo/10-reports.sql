@@ -1,8 +1,9 @@
 /* Demo: the designs of the two reports of the "Informes" menu and of the documents of the two
    confirmed templates. The assets report reads its view in the order of its groups; the
-   delivery-note report asks for two dates (the simulation level comes from the connection); a
-   document's report reads its template's print procedure, one row per line of its grid. Designs
-   are the report engine's text, ASCII with character references. */
+   delivery-note report asks for two dates (the simulation level comes from the connection) and
+   prints them under its title, from its parameters' dataset; a document's report reads its
+   template's print procedure, one row per line of its grid. Designs are the report engine's
+   text, ASCII with character references. */
 
 update Z_COMANDO set SQL = 'select COD_CENTRO, CENTRO, CODIGO, NOMBRE, COD_ALMACEN from VW_INF_ACTIVOS_CENTRO '
                            || 'order by COD_CENTRO, CODIGO'
@@ -41,14 +42,15 @@ update VW_TPV_INFORME_FR set PLANTILLA =
 '<?xml version="1.0" encoding="UTF-8"?>
 <ovreport version="1" title="Albaranes entre fechas" copies="1" collate="true">
   <page size="A4" orientation="portrait" left="10" top="10" right="10" bottom="10"/>
-  <band kind="pageHeader" height="18">
+  <band kind="pageHeader" height="24">
     <text x="0" y="0" w="190" h="8" size="14" bold="true" align="center" shrink="true">[TITLE]</text>
-    <text x="0" y="10" w="20" h="6" bold="true">Albar&#225;n</text>
-    <text x="22" y="10" w="25" h="6" bold="true">Fecha</text>
-    <text x="49" y="10" w="90" h="6" bold="true">Cliente</text>
-    <text x="141" y="10" w="15" h="6" bold="true" align="right">L&#237;neas</text>
-    <text x="158" y="10" w="32" h="6" bold="true" align="right">Base</text>
-    <line x1="0" y1="17" x2="190" y2="17" width="0.3"/>
+    <text x="0" y="9" w="190" h="6" align="center">Desde el [frDSMTCab0.P_FECHA_DESDE] hasta el [frDSMTCab0.P_FECHA_HASTA]</text>
+    <text x="0" y="16" w="20" h="6" bold="true">Albar&#225;n</text>
+    <text x="22" y="16" w="25" h="6" bold="true">Fecha</text>
+    <text x="49" y="16" w="90" h="6" bold="true">Cliente</text>
+    <text x="141" y="16" w="15" h="6" bold="true" align="right">L&#237;neas</text>
+    <text x="158" y="16" w="32" h="6" bold="true" align="right">Base</text>
+    <line x1="0" y1="23" x2="190" y2="23" width="0.3"/>
   </band>
   <band kind="masterData" height="6" dataset="frDSOV_INF_ALBARANES">
     <text x="0" y="0" w="20" h="6">[frDSOV_INF_ALBARANES.NRO_ALBARAN]</text>

@@ -10,8 +10,10 @@
 #include "firebird/ibquery.h"
 #include "framework/kelactions.h"
 #include "framework/kelappmenus.h"
+#include "framework/keldbedit.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
+#include "framework/unitdmprincipal.h"
 #include "framework/vetrautilswin.h"
 #include "platform/apphooks.h"
 #include "platform/classregistry.h"
@@ -37,6 +39,7 @@ namespace ov {
 namespace {
 
 const QStringList kCamposSimulacion{"SIM", "P_SIM", "SIMULACION", "P_SIMULACION"};
+const char* const kTituloInforme = "Informe";
 
 bool EsCampoSimulacion(const TField* Campo) { return kCamposSimulacion.contains(Campo->FieldName().toUpper()); }
 
@@ -146,7 +149,7 @@ TFormConsulta::~TFormConsulta() { LimpiarInforme(); }
 void TFormConsulta::CreateComponents() {
   TFormCabLinDet::CreateComponents();
   Nombrar(QStringLiteral("FormConsulta"));
-  SetCaption(QStringLiteral("Informe"));
+  SetCaption(QString::fromLatin1(kTituloInforme));
   frReport41 = Make<TReport>(this, QStringLiteral("frReport41"));
   frReport41->SetDefaultCopies(0);
   frDBDataSet41 = Make<TReportDataSet>(this, QStringLiteral("frDBDataSet41"));
@@ -171,7 +174,24 @@ void TFormConsulta::FormCreate(QObject* Sender) {
 
 void TFormConsulta::DoShow() {
   TFormCabLinDet::DoShow();
-  EnfocarPrimerControl(PCCab);
+  // Before the window appears no control takes the focus: the first parameter becomes the one
+  // the form activates, so what is typed as soon as it opens goes there.
+  if (EnfocarPrimerControl(PCCab)) return;
+  if (ControlCore* primero = PrimerParametro()) SetActiveControl(primero);
+}
+
+ControlCore* TFormConsulta::PrimerParametro() const {
+  QWidget* primero = nullptr;
+  QPoint lugar;
+  for (auto* edit : PCCab->findChildren<TKelDBEdit*>()) {
+    if (edit->isHidden()) continue;
+    const QPoint p = edit->mapTo(PCCab, QPoint(0, 0));
+    if (!primero || p.x() < lugar.x() || (p.x() == lugar.x() && p.y() < lugar.y())) {
+      primero = edit;
+      lugar = p;
+    }
+  }
+  return primero ? ControlOf(primero) : nullptr;
 }
 
 void TFormConsulta::LimpiarInforme() {
@@ -488,13 +508,15 @@ TFormConsulta* GenFormConsulta(TForm* Owner, const QString& Informe, const QStri
 
 namespace {
 
-// The report's title: the form's caption as it reads without a current row, since a report is
-// about all its rows.
+// The report's title: the dictionary's title of its data, else the form definition's, else the
+// form's own; never a row's keys, since a report is about all its rows.
 QString TituloInforme(const TFormConsulta* Form) {
   const TIBCustomDataSet* datos = PrimerDatoBD(Form);
   const TDicInterno* dic = datos ? DicInternoOf(datos) : nullptr;
-  if (!dic || dic->Titulo().isEmpty()) return Form->Caption();
-  return PrefijoEmpresa(Form) + dic->Titulo();
+  QString titulo = dic ? dic->Titulo() : QString();
+  if (titulo.isEmpty()) titulo = Form->TituloForm();
+  if (titulo.isEmpty()) titulo = QString::fromLatin1(kTituloInforme);
+  return PrefijoEmpresa(Form) + titulo;
 }
 
 // A report without rows because parameters were left empty says which, instead of printing empty.
@@ -512,19 +534,23 @@ void ComprobarParametros(const TFormConsulta* Form) {
                     QStringLiteral("."));
 }
 
-// Prepares the form's report and prints or previews it; false when it was not prepared.
-bool PrepararEImprimir(TFormConsulta* Form, bool Imprimir) {
+// Prepares the form's report; false when it was not prepared. The report walks the rows: each
+// grid, and the form's title with it, is back on its row before anything is shown or printed.
+bool Preparar(TFormConsulta* Form) {
   TReport* informe = Form->frReport41;
   informe->SetTitle(TituloInforme(Form));
-  if (!informe->Prepare()) return false;
-  if (!Imprimir) {
-    informe->ShowPreparedReport();
-  } else {
-    const QString impresora = Parametro(Form, "IMPRESORA");
-    if (!EsSi(Form, "AUTO_IMPRIMIR") || impresora.isEmpty() || !informe->PrintOnPrinter(impresora))
-      informe->PrintWithDialog();
+  // Its files are exports like any other.
+  if (const TDMPrincipal* principal = Form->DMPrincipal()) informe->SetExportFolder(principal->CarpetaExport);
+  std::deque<TWalkGuard> recorridos;
+  for (TReportDataSet* fr : Form->DatasetsInforme()) {
+    TDataSet* dataSet = fr->DataSource() ? fr->DataSource()->DataSet() : nullptr;
+    if (!dataSet || dataSet->State() != dsBrowse) continue;
+    recorridos.emplace_back(dataSet);
+    dataSet->First();
   }
-  return true;
+  const bool preparado = informe->Prepare();
+  for (TWalkGuard& recorrido : recorridos) recorrido.End();
+  return preparado;
 }
 
 }  // namespace
@@ -535,17 +561,15 @@ void ImprimirInforme(TFormConsulta* Form, bool Imprimir) {
   if (!Form->DisenoModificado()) Form->CargarDiseno();
   if (Form->DisenoVacio()) throw Exception(QStringLiteral("No se ha definido ningún diseño para el informe actual."));
   ComprobarParametros(Form);
-  // The report walks the rows; each grid is back on its row afterwards.
-  std::deque<TWalkGuard> recorridos;
-  for (TReportDataSet* fr : Form->DatasetsInforme()) {
-    TDataSet* dataSet = fr->DataSource() ? fr->DataSource()->DataSet() : nullptr;
-    if (!dataSet || dataSet->State() != dsBrowse) continue;
-    recorridos.emplace_back(dataSet);
-    dataSet->First();
+  if (!Preparar(Form)) return;
+  TReport* informe = Form->frReport41;
+  if (!Imprimir) {
+    informe->ShowPreparedReport();
+  } else {
+    const QString impresora = Parametro(Form, "IMPRESORA");
+    if (!EsSi(Form, "AUTO_IMPRIMIR") || impresora.isEmpty() || !informe->PrintOnPrinter(impresora))
+      informe->PrintWithDialog();
   }
-  const bool preparado = PrepararEImprimir(Form, Imprimir);
-  for (TWalkGuard& recorrido : recorridos) recorrido.End();
-  if (!preparado) return;
   if (EsSi(Form, "AUTO_IMPRIMIR") || EsSi(Form, "AUTO_PRELIMINAR")) Form->Aceptar(Form);
 }
 

@@ -97,6 +97,8 @@ class TFormConsulta : public TFormCabLinDet {
 
  private:
   void LimpiarInforme();
+  // The parameter edit typed into first: the leftmost, then topmost, of the header.
+  ControlCore* PrimerParametro() const;
   void BuscarOCrearInforme();
   void ComprobarCodigo() const;
   bool LeerDiseno(QString& Plantilla);

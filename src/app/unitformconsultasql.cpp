@@ -2,6 +2,7 @@
 
 #include "datasets/kelibquery.h"
 #include "dbservices/ibfbtable.h"
+#include "dbservices/keldbdataset.h"
 #include "firebird/ib.h"
 #include "firebird/ibdatabase.h"
 #include "framework/errorbd.h"
@@ -28,6 +29,13 @@ struct TInterpretacion {
   bool AbreForm() const { return !Comando.NombreTabla().isEmpty() || !Comando.SQL().isEmpty(); }
 };
 
+// The name the engine reads for a name as typed: a plain name in any case is its upper-cased
+// self, as the engine reads it without quotes; any other stays as typed.
+QString NombreDelMotor(const QString& Nombre) {
+  const QString normal = QuoteIdentifier(Nombre, false);
+  return normal.startsWith(QLatin1Char('"')) ? Nombre : normal;
+}
+
 void Rejilla(TKelComando& Comando, const QString& Tabla, bool MostrarTodo) {
   Comando.SetNombreTabla(Tabla);
   Comando.Parametros().Add(QStringLiteral("TIPO_FORM=REJILLA"));
@@ -38,13 +46,14 @@ void Rejilla(TKelComando& Comando, const QString& Tabla, bool MostrarTodo) {
 // form, one with only input parameters as a report on its execute statement, one with neither
 // is run.
 void InterpretarNombre(TIBDatabase* Database, const QString& Nombre, TInterpretacion& Resultado) {
-  const TIBFBTable meta(Database, Nombre);
+  const QString motor = NombreDelMotor(Nombre);
+  const TIBFBTable meta(Database, motor);
   if (meta.Kind() == 1) {
-    Rejilla(Resultado.Comando, Nombre, true);
+    Rejilla(Resultado.Comando, motor, true);
   } else if (meta.Kind() == 2) {
     Resultado.Informe = meta.ParamCount() > 0;
     if (meta.FieldCount() > 0) {
-      Resultado.Comando.SetNombreTabla(Nombre);
+      Resultado.Comando.SetNombreTabla(motor);
       Resultado.Comando.SetMostrarTodo(true);
     } else if (Resultado.Informe) {
       Resultado.Comando.SetSQL(meta.GenExecProcSQL());
@@ -98,7 +107,6 @@ void TFormConsultaSQL::BtnAceptarClick(QObject*) {
 
 void TFormConsultaSQL::Interpretar() {
   const QString sql = Trim(MemoSql->Text());
-  if (sql.isEmpty()) return;
   QString mayusculas = sql;
   for (QChar& c : mayusculas)
     if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
@@ -110,21 +118,23 @@ void TFormConsultaSQL::Interpretar() {
   TInterpretacion accion;
   if (mayusculas.startsWith(QLatin1String("G:"))) {
     accion.Informe = true;
-    accion.Comando.SetNombreTabla(sql.mid(2));
+    accion.Comando.SetNombreTabla(NombreDelMotor(sql.mid(2)));
   } else if (mayusculas.startsWith(QLatin1String("T:"))) {
-    Rejilla(accion.Comando, sql.mid(2), false);
+    Rejilla(accion.Comando, NombreDelMotor(sql.mid(2)), false);
   } else if (!mayusculas.contains(u' ')) {
     InterpretarNombre(IBT()->DefaultDatabase(), sql, accion);
   } else {
+    // A query with common table expressions (WITH) is a query as SELECT is.
     const QString palabra = mayusculas.section(u' ', 0, 0);
-    if (palabra != QLatin1String("SELECT") && palabra != QLatin1String("EXECUTE")) {
+    const bool consulta = palabra == QLatin1String("SELECT") || palabra == QLatin1String("WITH");
+    if (!consulta && palabra != QLatin1String("EXECUTE")) {
       accion.Ejecutar = sql;
     } else {
       query.SQL()->SetText(sql);
       query.Prepare();
       accion.Informe = query.Params().Count() > 0;
       query.SQL()->Clear();
-      if (palabra == QLatin1String("SELECT") || accion.Informe) {
+      if (consulta || accion.Informe) {
         accion.Comando.SetSQL(sql);
         accion.Comando.Parametros().Add(QStringLiteral("TIPO_FORM=REJILLA"));
         accion.Comando.SetMostrarTodo(true);

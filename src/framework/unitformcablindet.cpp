@@ -54,12 +54,17 @@ int TipoFormDeNombre(const QString& Nombre) {
 }
 
 bool EsSelect(const QString& SQL) {
-  auto blanco = [](QChar c) { return c.unicode() <= 32; };
-  QString texto = SQL.left(7);
-  qsizetype inicio = 0, fin = texto.size();
-  while (inicio < fin && blanco(texto[inicio])) ++inicio;
-  while (fin > inicio && blanco(texto[fin - 1])) --fin;
-  return texto.mid(inicio, fin - inicio).toUpper() == QLatin1String("SELECT");
+  // The statement's first characters, one more than the word, trimmed and upper-cased.
+  const auto empieza = [&SQL](QLatin1String palabra) {
+    auto blanco = [](QChar c) { return c.unicode() <= 32; };
+    const QString texto = SQL.left(palabra.size() + 1);
+    qsizetype inicio = 0, fin = texto.size();
+    while (inicio < fin && blanco(texto[inicio])) ++inicio;
+    while (fin > inicio && blanco(texto[fin - 1])) --fin;
+    return texto.mid(inicio, fin - inicio).toUpper() == palabra;
+  };
+  // A query with common table expressions begins with WITH.
+  return empieza(QLatin1String("SELECT")) || empieza(QLatin1String("WITH"));
 }
 
 QString SentenciaDe(const TDataSet* DataSet) {

@@ -36,7 +36,8 @@ class TTimer;
 int ZonaDeNombre(const QString& Nombre);
 // "REJILLA" gives 0 (grid), "FORMULARIO" 1 (record form); anything else -1.
 int TipoFormDeNombre(const QString& Nombre);
-// Whether the statement's first seven characters, trimmed and upper-cased, are "SELECT".
+// Whether the statement's first seven characters, trimmed and upper-cased, are "SELECT", or its
+// first five "WITH" (a query with common table expressions).
 bool EsSelect(const QString& SQL);
 bool EsSelect(const TDataSet* DataSet);
 // The statement of a dataset of the database kind; empty for others.
@@ -161,6 +162,9 @@ class TFormCabLinDet : public TFormChild {
 
   // With the parameters of the levels above.
   void AbrirTrasCommit(TDataSet* DataSet) override;
+
+  // The description of the form definition the form was made from; empty without one.
+  const QString& TituloForm() const { return tituloForm_; }
 
  protected:
   // The generated datasets go after what they hold was posted.

@@ -61,11 +61,8 @@ TEST_F(EnlacesQueElevanTest, AWalkWithARaisingLinkRaisesToTheCallerAndRestores) 
   } casos[] = {
       {"ImprimirInforme", &TFormConsulta::staticMetaObject, "ID_COMANDO=1",
        [](TFormCabLinDet& form) { return static_cast<TFormConsulta&>(form).DatasetsInforme().front()->DataSource(); },
-       [](TFormCabLinDet& form) {
-         ModalDriver::Instance().NextForm<TReportPreviewForm>(
-             [](TReportPreviewForm& previa) { previa.SetModalResult(mrOk); });
-         ImprimirInforme(static_cast<TFormConsulta*>(&form), false);
-       }},
+       // The rows are back in place before the preview, so the link raises before it shows.
+       [](TFormCabLinDet& form) { ImprimirInforme(static_cast<TFormConsulta*>(&form), false); }},
       {"ScriptDiccionario", &TFormDicInterno::staticMetaObject, "",
        [](TFormCabLinDet& form) { return FuenteDe(form, form.Lin); },
        [](TFormCabLinDet& form) { static_cast<TFormDicInterno&>(form).ScriptDiccionario(); }},

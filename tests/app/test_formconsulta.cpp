@@ -17,6 +17,7 @@
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdmprincipal.h"
 #include "platform/classregistry.h"
+#include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
@@ -29,7 +30,9 @@
 #include "platform/stringlist.h"
 #include "platform/sysutils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -153,30 +156,45 @@ class FormConsultaTest : public DemoFormsSuite {
   QList<QPointer<TFormConsulta>> forms_;
 };
 
+// Its files are exports like any other: proposed in the export folder, the user's alone.
 TEST_F(FormConsultaTest, TheAssetsReportIsPreviewedAndExported) {
+  const QString exportar = dir_.filePath("Exportaciones");
+  ASSERT_TRUE(QDir().mkpath(exportar));
+  const QString carpeta = dm_->CarpetaExport;
+  dm_->CarpetaExport = exportar;
+  const auto restaurar = qScopeGuard([carpeta] { dm_->CarpetaExport = carpeta; });
+  const ov::testing::ScopedUmask mascara(0);
   TFormConsulta* form = Abrir("ID_COMANDO=1");
   ASSERT_TRUE(form);
   EXPECT_EQ(form->CodigoInforme(), "INF000001");
   EXPECT_TRUE(form->TablasParametros().empty());
   for (const char* extension : {"txt", "html", "csv", "pdf"})
     ficheros_ << dir_.filePath(QString("activos.") + extension);
-  EnLaPrevia([](TReportPreviewForm& previa) {
+  QString titulo;
+  EnLaPrevia([&](TReportPreviewForm& previa) {
+    titulo = form->frReport41->PreparedReport().title;
     for (int formato : {efText, efHtml, efCsv, efPdf}) previa.Panel().Export(formato);
     EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(&previa, "informe-activos")));
   });
   ImprimirInforme(form, false);
-  EXPECT_EQ(nombres_.size(), 4);
+  ASSERT_EQ(nombres_.size(), 4);
+  for (const QString& nombre : nombres_) EXPECT_EQ(QFileInfo(nombre).path(), exportar) << nombre.toStdString();
+  for (const char* extension : {"txt", "html", "csv", "pdf"})
+    EXPECT_EQ(ov::testing::PermissionBits(dir_.filePath(QString("activos.") + extension)), 0600u) << extension;
 
   const QString texto = Leer(dir_.filePath("activos.txt"));
   for (const char* esperado :
        {"Centro: NAVE2 - Nave de montaje", "PUENTE1", "Puente grúa 10 t", "Activos del centro: 3", "Página 1 de 1"})
     EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
-  // The CSV reads without the report: the column titles, then each group's line before its rows.
+  // The CSV reads without the report: the title, the column titles, then each group's line
+  // before its rows and its count after them.
   EXPECT_EQ(Leer(dir_.filePath("activos.csv")).split('\n', Qt::SkipEmptyParts),
-            QStringList({"Código;Activo", "Centro: NAVE2 - Nave de montaje", "CALD01;Caldera de gas",
-                         "CARR01;Carretilla elevadora eléctrica", "PUENTE1;Puente grúa 10 t",
+            QStringList({titulo, "Código;Activo", "Centro: NAVE2 - Nave de montaje", "CALD01;Caldera de gas",
+                         "CARR01;Carretilla elevadora eléctrica", "PUENTE1;Puente grúa 10 t", "Activos del centro: 3",
                          "Centro: OBRA1 - Obra Polígono Norte", "GEN01;Grupo electrógeno 100 kVA",
-                         "Centro: TALLER - Taller central", "COMP01;Compresor de tornillo 15 kW", "TORNO1;Torno CNC"}));
+                         "Activos del centro: 1", "Centro: TALLER - Taller central",
+                         "COMP01;Compresor de tornillo 15 kW", "TORNO1;Torno CNC", "Activos del centro: 2"}));
+  EXPECT_TRUE(titulo.endsWith("Activos por centro")) << titulo.toStdString();
   EXPECT_TRUE(Leer(dir_.filePath("activos.html")).contains("Carretilla elevadora eléctrica"));
   const QString pdf = TextoDelPdf(dir_.filePath("activos.pdf"));
   EXPECT_TRUE(pdf.contains("Centro: TALLER - Taller central")) << pdf.toStdString();
@@ -236,24 +254,57 @@ TEST_F(FormConsultaTest, TheSpreadsheetExportOfAReportHasItsTitlesAndEachRowsGro
   }
 }
 
-// A preview walks the report's rows: the grid is back on the row the user was on.
-TEST_F(FormConsultaTest, TheGridKeepsItsRowAfterAPreview) {
+// The texts of the current row of the grid that shows the dataset.
+QStringList FilaDeLaRejilla(TForm* form, TDataSet* dataSet) {
+  for (TDBGrid* grid : form->findChildren<TDBGrid*>()) {
+    if (!grid->isVisible() || !grid->DataSource() || grid->DataSource()->DataSet() != dataSet) continue;
+    QStringList textos;
+    for (int columna = 0; columna < grid->model()->columnCount(); ++columna)
+      textos << grid->model()->index(grid->Row(), columna).data().toString();
+    return textos;
+  }
+  return {};
+}
+
+// A report walks its rows: the grid and the form's title stay on the row the user was on.
+TEST_F(FormConsultaTest, TheGridAndTitleStayOnTheCurrentRowWhenAReportRuns) {
   TFormConsulta* form = Abrir("INFORME=INF000001;NOMBRE_TABLA=VW_INF_ACTIVOS_CENTRO");
   ASSERT_TRUE(form);
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
   std::vector<TDataSet*> datos;
   ASSERT_GT(form->GetDatasetsNivel(1, datos), 0);
   TDataSet* filas = datos.front();
   ASSERT_TRUE(filas->Locate("CODIGO", "GEN01", 0));
-  EnLaPrevia([](TReportPreviewForm&) {});
+  ProcessPosted();
+  ov::testing::RunIdle();
+  const QString titulo = form->Caption();
+  ASSERT_TRUE(FilaDeLaRejilla(form, filas).contains("GEN01"));
+  // Also while the preview is open in front of it.
+  EnLaPrevia([&](TReportPreviewForm&) {
+    ProcessPosted();
+    ov::testing::RunIdle();
+    EXPECT_TRUE(FilaDeLaRejilla(form, filas).contains("GEN01")) << FilaDeLaRejilla(form, filas).join('|').toStdString();
+    EXPECT_EQ(form->Caption().toStdString(), titulo.toStdString());
+  });
   ImprimirInforme(form, false);
+  ProcessPosted();
+  ov::testing::RunIdle();
   EXPECT_EQ(filas->FieldByName("CODIGO")->AsString(), "GEN01");
+  EXPECT_TRUE(FilaDeLaRejilla(form, filas).contains("GEN01")) << FilaDeLaRejilla(form, filas).join('|').toStdString();
+  EXPECT_EQ(form->Caption().toStdString(), titulo.toStdString());
 }
 
+// The delivery-note report runs by itself on the dates of its parameter string, says them under
+// its title, and its CSV keeps the title, the dates and the total.
 TEST_F(FormConsultaTest, ParametersGivenInTheParameterStringRunTheReportByItself) {
   QPointer<TFormConsulta> form;
-  QString csv;
+  QString csv, legible, texto, titulo;
   EnLaPrevia([&](TReportPreviewForm&) {
-    csv = ReportAsCsv(form->frReport41->PreparedReport(), ccDataOnly).remove(QLatin1Char(0x0d));
+    const TPreparedReport& informe = form->frReport41->PreparedReport();
+    csv = ReportAsCsv(informe, ccDataOnly).remove(QLatin1Char(0x0d));
+    legible = ReportAsCsv(informe).remove(QLatin1Char(0x0d));
+    texto = ReportAsText(informe);
+    titulo = informe.title;
   });
   form = qobject_cast<TFormConsulta*>(
       CrearFormHijo(principal_, &TFormConsulta::staticMetaObject, 0,
@@ -264,6 +315,13 @@ TEST_F(FormConsultaTest, ParametersGivenInTheParameterStringRunTheReportByItself
   ASSERT_EQ(filas.size(), 2) << csv.toStdString();
   EXPECT_TRUE(filas[0].startsWith("1001;03/03/2025;")) << csv.toStdString();
   EXPECT_TRUE(filas[1].startsWith("1002;10/03/2025;")) << csv.toStdString();
+  const QString periodo = "Desde el 01/03/2025 hasta el 11/03/2025";
+  EXPECT_TRUE(texto.contains(periodo)) << texto.toStdString();
+  const QStringList lineas = legible.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lineas.size(), 6) << legible.toStdString();
+  EXPECT_EQ(lineas.mid(0, 3), QStringList({titulo, periodo, "Albarán;Fecha;Cliente;Líneas;Base"}));
+  EXPECT_EQ(lineas.mid(3, 2), filas);
+  EXPECT_TRUE(lineas[5].startsWith("Total: ")) << lineas[5].toStdString();
   // Accepted after the preview: the form closed by itself.
   EXPECT_TRUE(form.isNull());
 }
@@ -388,6 +446,26 @@ TEST_F(FormConsultaTest, MissingParametersWaitForTheUser) {
   ProcessPosted();
   EXPECT_EQ(csv.count('\n'), 2) << csv.toStdString();  // 1003 was made in test mode
   EXPECT_TRUE(vigilado.isNull());
+}
+
+// Opened from the menu, the dates typed as soon as the form shows go into its first parameter and
+// stay there.
+TEST_F(FormConsultaTest, DatesTypedAsSoonAsTheFormShowsAreKept) {
+  auto* form =
+      qobject_cast<TFormConsulta*>(CrearFormHijo(principal_, &TFormConsulta::staticMetaObject, 0, "ID_COMANDO=2"));
+  ASSERT_TRUE(form);
+  forms_ << form;
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  ov::testing::KeysTo(form, "01/03/2025");
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ov::testing::KeysTo(form, "11/03/2025");
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ProcessPosted();
+  ov::testing::RunIdle();
+  ASSERT_EQ(form->TablasParametros().size(), 1u);
+  TKelMemoryTable* parametros = form->TablasParametros().front();
+  EXPECT_EQ(parametros->FieldByName("P_FECHA_DESDE")->AsString(), "01/03/2025");
+  EXPECT_EQ(parametros->FieldByName("P_FECHA_HASTA")->AsString(), "11/03/2025");
 }
 
 // The menu's report entries store AUTO_PRELIMINAR=S with their command: Aceptar shows the report

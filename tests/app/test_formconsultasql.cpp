@@ -23,6 +23,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace ov::test {
 namespace {
 
@@ -113,6 +115,16 @@ TEST_F(FormConsultaSQLTest, ASelectOverSeveralLinesShowsItsRowsInAGrid) {
   }));
 }
 
+// A query with common table expressions shows its rows as a select does, without asking.
+TEST_F(FormConsultaSQLTest, AWithQueryShowsItsRowsInAGrid) {
+  Aceptar(
+      "WITH\n  PRIMEROS AS (select ID, NOMBRE from CONSOLA where ID < 3)\nselect ID, NOMBRE from PRIMEROS order by ID");
+  TFormCabLinDet* form = Resultado();
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(preguntas_.isEmpty());
+  EXPECT_EQ(Filas(form), QStringList({"1 Uno", "2 Dos"}));
+}
+
 // Names in double quotes may hold the separators of the parameter string.
 TEST_F(FormConsultaSQLTest, QuotedNamesWithSeparatorsReachTheGridUnchanged) {
   Aceptar("select ID as \"Clave;FORM=X\", NOMBRE as \"a=b\" from CONSOLA where ID = 2");
@@ -125,8 +137,9 @@ TEST_F(FormConsultaSQLTest, QuotedNamesWithSeparatorsReachTheGridUnchanged) {
   EXPECT_EQ(ds->RecordCount(), 1);
 }
 
+// A name typed in any case is the table the engine reads under it unquoted.
 TEST_F(FormConsultaSQLTest, ATableNameWithOrWithoutPrefixOpensEveryRowInAGrid) {
-  for (const char* texto : {"CONSOLA", "t:CONSOLA"}) {
+  for (const char* texto : {"CONSOLA", "t:CONSOLA", "consola", "T:consola", "t: Consola"}) {
     Aceptar(texto);
     TFormCabLinDet* form = Resultado();
     ASSERT_TRUE(form) << texto;
@@ -143,7 +156,7 @@ TEST_F(FormConsultaSQLTest, WhatHasParametersToAskForOpensTheReportForm) {
     const char* sql;
   } casos[] = {
       {"G:CONSOLA_DESDE", "CONSOLA_DESDE", ""},
-      {"g:CONSOLA_DESDE", "CONSOLA_DESDE", ""},
+      {"g:consola_desde", "CONSOLA_DESDE", ""},
       {"select ID, NOMBRE from CONSOLA\nwhere ID = :ID and NOMBRE <> 'x;y'", "",
        "select ID, NOMBRE from CONSOLA\nwhere ID = :ID and NOMBRE <> 'x;y'"},
       {"CONSOLA_BORRAR", "", "execute procedure CONSOLA_BORRAR :P_ID"},
@@ -192,6 +205,7 @@ TEST_F(FormConsultaSQLTest, ErrorsReachTheCallerWithNothingCommittedAndTheTextKe
     bool motor;  // the engine's error
   } casos[] = {
       {"NO_EXISTE", "No se reconoce el tipo (tabla o proc.) de NO_EXISTE", false, false},
+      {"  \n ", "No se reconoce el tipo (tabla o proc.) de ", false, false},
       {"select NADA from CONSOLA", "NADA", false, true},
       {"update CONSOLA set NOMBRE = 'Cambiado' where ID = 1;\ninsert into CONSOLA values (1, 'Repetido')", "Token",
        true, true},
@@ -254,6 +268,24 @@ TEST_F(FormConsultaSQLTest, OpensWithTheFocusInItsLabelledMemo) {
   ASSERT_TRUE(consola_->LblSql);
   EXPECT_TRUE(consola_->LblSql->isVisible());
   EXPECT_LT(consola_->LblSql->y(), consola_->MemoSql->y());
+}
+
+// Opened, shown and closed again and again, the console keeps no memory: the bytes in use come
+// back to what they were, but for the allocator's noise (each open kept 23 kB before).
+TEST_F(FormConsultaSQLTest, LeavesNoMemoryAfterItCloses) {
+  const auto abrirYCerrar = [] {
+    QPointer<TForm> form = CrearFormHijo(principal_, &TFormConsultaSQL::staticMetaObject, 0, QString());
+    ProcessPosted();
+    form->Close();
+    ProcessPosted();
+    return form.isNull();
+  };
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(abrirYCerrar());
+  const size_t antes = mallinfo2().uordblks;
+  constexpr int kAperturas = 40;
+  for (int i = 0; i < kAperturas; ++i) ASSERT_TRUE(abrirYCerrar());
+  const double porApertura = (double(mallinfo2().uordblks) - double(antes)) / kAperturas;
+  EXPECT_LT(porApertura, 2048.0);
 }
 
 TEST_F(FormConsultaSQLTest, Screenshot) {

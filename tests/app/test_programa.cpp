@@ -77,6 +77,41 @@ TEST_F(ProgramaTest, OfTwoSimultaneousStartsOneRuns) {
   vivo->waitForFinished();
 }
 
+// What the command line settles needs no display: the help and the version anywhere on it, an
+// option the program does not know as a Spanish usage error (status 2).
+TEST_F(ProgramaTest, TheCommandLineIsAnsweredWithoutADisplay) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  const struct {
+    QStringList argumentos;
+    int salida;
+    const char* salidaEstandar;
+    const char* errores;
+  } casos[] = {
+      {{"--otra"}, 2, "", "ovanta: opción desconocida: --otra\nUso: ovanta [FICHERO]"},
+      {{"-d", "empresa.xml", "--depurar"}, 2, "", "ovanta: opción desconocida: --depurar\nUso: "},
+      {{"-d", "--help"}, 0, "Uso: ovanta [FICHERO] [-d] [-t] [-r]", ""},
+      {{"-r", "--version"}, 0, "Ovanta ", ""},
+  };
+  for (const auto& c : casos) {
+    const QString linea = c.argumentos.join(' ');
+    QProcess programa;
+    programa.setProcessEnvironment(env);
+    programa.start(OV_OVANTA, c.argumentos);
+    ASSERT_TRUE(programa.waitForFinished(20000)) << linea.toStdString();
+    EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit) << linea.toStdString();
+    EXPECT_EQ(programa.exitCode(), c.salida) << linea.toStdString();
+    const QString salida = QString::fromUtf8(programa.readAllStandardOutput());
+    const QString errores = QString::fromUtf8(programa.readAllStandardError());
+    const QString esperada = QString::fromUtf8(c.salidaEstandar), esperados = QString::fromUtf8(c.errores);
+    EXPECT_EQ(salida.left(esperada.size()), esperada) << linea.toStdString();
+    EXPECT_EQ(errores.left(esperados.size()), esperados) << linea.toStdString();
+    if (esperada.isEmpty()) {
+      EXPECT_EQ(salida, QString()) << linea.toStdString();
+    }
+  }
+}
+
 // A database that cannot be opened stops the start with an error dialog; SIGTERM ends the
 // program while that dialog is open.
 TEST_F(ProgramaTest, TermEndsTheProgramInTheStartUpErrorDialog) {

@@ -447,7 +447,7 @@ TEST_F(AccionesCamposTest, FilesAreImportedIntoMemosAndBlobs) {
             "Función TDMPrincipal.DBImportarExcelExecuteno no soportada.");
 }
 
-TEST_F(AccionesCamposTest, ExportingABlobOffersTheFormatOfItsContent) {
+TEST_F(AccionesCamposTest, SavingAMemoPictureOrBlobOffersItsFormatAndWritesAFileOfTheUserAlone) {
   QTemporaryDir carpeta;
   const QByteArray imagen = Png({2, 2}, Qt::red);
   Poner("FOTO", imagen);
@@ -468,7 +468,10 @@ TEST_F(AccionesCamposTest, ExportingABlobOffersTheFormatOfItsContent) {
        "select 1"},
       {"nota.txt", form_->Memo, nullptr, QtFileFilter("Ficheros de texto|*.txt;*.log;*.dat|Todos los ficheros|*.*"),
        "nota"},
+      {"imagen.png", form_->Imagen, nullptr, QtFileFilter("Imágenes PNG|*.png"), imagen},
   };
+  // Whatever the umask, what is saved is the user's alone.
+  const ScopedUmask mascara(0);
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     const QString fichero = carpeta.filePath(caso.nombre);
@@ -483,6 +486,7 @@ TEST_F(AccionesCamposTest, ExportingABlobOffersTheFormatOfItsContent) {
     QFile escrito(fichero);
     ASSERT_TRUE(escrito.open(QIODevice::ReadOnly));
     EXPECT_EQ(escrito.readAll(), caso.contenido);  // the old file replaced
+    EXPECT_EQ(PermissionBits(fichero), 0600u);
   }
 }
 

@@ -162,7 +162,9 @@ TEST(FormCabLinDetNames, EsSelect) {
                {"select\tCODIGO from X", true},
                {"select\nCODIGO from X", true},
                {"Select", true},
-               {"with X as (select 1 from RDB$DATABASE) select * from X", false},
+               {"with X as (select 1 from RDB$DATABASE) select * from X", true},
+               {" WITH\nX as (select 1 from RDB$DATABASE) select * from X", true},
+               {"without", false},
                {"execute procedure Z_GEN_DICCIONARIO", false},
                {"", false}};
   for (const auto& c : casos) EXPECT_EQ(EsSelect(QString::fromUtf8(c.sql)), c.select) << c.sql;

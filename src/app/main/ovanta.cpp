@@ -16,10 +16,11 @@
 
 namespace {
 
-constexpr char kAyuda[] =
+constexpr char kUso[] =
     "Uso: ovanta [FICHERO] [-d] [-t] [-r]\n"
     "     ovanta --sign-build CLAVE FICHERO [NOMBRE [VERSION]]\n"
-    "     ovanta --help | --version\n"
+    "     ovanta --help | --version\n";
+constexpr char kAyuda[] =
     "\n"
     "Programa de gestión sobre una base de datos Firebird.\n"
     "\n"
@@ -35,25 +36,41 @@ constexpr char kAyuda[] =
 
 // --help and --version answer on stdout without starting the application.
 bool OpcionInformativa(const char* opcion) {
-  if (std::strcmp(opcion, "--help") == 0)
+  if (std::strcmp(opcion, "--help") == 0) {
+    std::fputs(kUso, stdout);
     std::fputs(kAyuda, stdout);
-  else if (std::strcmp(opcion, "--version") == 0)
+  } else if (std::strcmp(opcion, "--version") == 0)
     std::fputs("Ovanta " OV_VERSION "\n", stdout);
   else
     return false;
   return true;
 }
 
+// What the command line settles before any window: --help or --version anywhere on it answer
+// (0); an option the program does not know (one beginning with "--") is a usage error (2). -1
+// when the program goes on.
+int OpcionesPrevias(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (OpcionInformativa(argv[i])) return 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--", 2) != 0) continue;
+    std::fprintf(stderr, "ovanta: opción desconocida: %s\n", argv[i]);
+    std::fputs(kUso, stderr);
+    return 2;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && OpcionInformativa(argv[1])) return 0;
   if (argc > 1 && std::strcmp(argv[1], "--sign-build") == 0) {
     QStringList argumentos;
     for (int i = 2; i < argc; ++i) argumentos << QString::fromLocal8Bit(argv[i]);
     QTextStream out(stdout), err(stderr);
     return ov::FirmarEjecutable(argumentos, out, err);
   }
+  if (const int salida = OpcionesPrevias(argc, argv); salida >= 0) return salida;
   ov::TApplication app(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("es.ovanta.ovanta"));
   QIcon icono;

@@ -107,6 +107,10 @@ void TFont::ApplyTo(QWidget* widget) const {
   widget->setFont(ToQFont());
   QPalette palette = widget->palette();
   const QColor color = ToQColor(color_);
+  // A palette of its own makes the style paint and cache the widget apart from every other one
+  // (a cached picture per widget made): only a colour that differs is set.
+  const auto igual = [&](QPalette::ColorRole role) { return palette.color(role) == color; };
+  if (igual(QPalette::WindowText) && igual(QPalette::Text) && igual(QPalette::ButtonText)) return;
   palette.setColor(QPalette::WindowText, color);
   palette.setColor(QPalette::Text, color);
   palette.setColor(QPalette::ButtonText, color);

@@ -67,6 +67,9 @@ class TReport : public TComponent {
   void SetDefaultCopies(int copies) { design_.copies = copies; }
   bool Collate() const { return design_.collate; }
   void SetCollate(bool collate) { design_.collate = collate; }
+  // The folder in which the preview proposes its exports and saved reports; empty: the name alone.
+  const QString& ExportFolder() const { return exportFolder_; }
+  void SetExportFolder(const QString& folder) { exportFolder_ = folder; }
 
   // The report datasets among the owner's components, in their order.
   std::vector<TReportDataSet*> DataSets() const;
@@ -99,6 +102,7 @@ class TReport : public TComponent {
  private:
   TReportDesign design_;
   TPreparedReport prepared_;
+  QString exportFolder_;
 };
 
 }  // namespace ov

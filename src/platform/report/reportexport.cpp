@@ -162,12 +162,30 @@ QString CsvRecord(const QStringList& fields) {
   return quoted.join(QLatin1Char(';')) + QLatin1String("\r\n");
 }
 
-// The column titles over the data: of the first page's column or page headers, the line of texts
-// that start where most texts of the first data band start (at least two of them when the data
-// has two or more), one title per data column, empty where none starts there. None when no line
-// fits: a header holding only the report's title gives no titles.
-QStringList CsvTitles(const TPreparedReport& report) {
-  if (report.pages.empty()) return {};
+// A line of texts of a band: those whose tops are the same, in x order.
+struct CsvLine {
+  TReportBandKind kind;
+  std::vector<const TReportObject*> texts;
+};
+
+// The lines of the first page's report title, page headers and column headers, in their order.
+std::vector<CsvLine> HeadLines(const TPreparedReport& report) {
+  std::vector<CsvLine> lines;
+  if (report.pages.empty()) return lines;
+  for (const TPreparedBand& band : report.pages.front().bands) {
+    if (band.kind != bkReportTitle && band.kind != bkPageHeader && band.kind != bkColumnHeader) continue;
+    std::map<long, std::vector<const TReportObject*>> byTop;  // in tenths of a millimetre
+    for (const TReportObject* o : TextsOf(band)) byTop[std::lround(o->y * 10)].push_back(o);
+    for (auto& [top, texts] : byTop) lines.push_back({band.kind, std::move(texts)});
+  }
+  return lines;
+}
+
+// The column titles over the data: of the header lines, the one whose texts start where most
+// texts of the first data band start (at least two of them when the data has two or more), one
+// title per data column, empty where none starts there. Answers the line's index, -1 when no
+// line fits (a header holding only the report's title gives no titles).
+int CsvTitles(const TPreparedReport& report, const std::vector<CsvLine>& lines, QStringList& best) {
   std::vector<double> columns;
   for (const TPreparedPage& page : report.pages) {
     for (const TPreparedBand& band : page.bands) {
@@ -177,36 +195,64 @@ QStringList CsvTitles(const TPreparedReport& report) {
     }
     if (!columns.empty()) break;
   }
-  if (columns.empty()) return {};
+  if (columns.empty()) return -1;
   const auto starts = [](double a, double b) { return std::abs(a - b) < 1.0; };
-  QStringList best;
-  int bestMatches = 0;
-  for (const TPreparedBand& band : report.pages.front().bands) {
-    if (band.kind != bkColumnHeader && band.kind != bkPageHeader) continue;
-    std::map<long, std::vector<const TReportObject*>> lines;  // by the line's top, in tenths of a millimetre
-    for (const TReportObject* o : TextsOf(band)) lines[std::lround(o->y * 10)].push_back(o);
-    for (const auto& [top, texts] : lines) {
-      QStringList titles;
-      int matches = 0;
-      for (const double x : columns) {
-        const auto it =
-            std::find_if(texts.begin(), texts.end(), [&](const TReportObject* o) { return starts(o->x, x); });
-        titles << (it == texts.end() ? QString() : (*it)->text);
-        if (it != texts.end()) ++matches;
-      }
-      if (matches > bestMatches) {
-        bestMatches = matches;
-        best = titles;
-      }
+  int bestLine = -1, bestMatches = 0;
+  for (int i = 0; i < int(lines.size()); ++i) {
+    if (lines[i].kind == bkReportTitle) continue;
+    const std::vector<const TReportObject*>& texts = lines[i].texts;
+    QStringList titles;
+    int matches = 0;
+    for (const double x : columns) {
+      const auto it = std::find_if(texts.begin(), texts.end(), [&](const TReportObject* o) { return starts(o->x, x); });
+      titles << (it == texts.end() ? QString() : (*it)->text);
+      if (it != texts.end()) ++matches;
+    }
+    if (matches > bestMatches) {
+      bestMatches = matches;
+      bestLine = i;
+      best = titles;
     }
   }
   const int needed = std::min<int>(2, int(columns.size()));
-  return bestMatches >= needed && 2 * bestMatches >= int(columns.size()) ? best : QStringList();
+  return bestMatches >= needed && 2 * bestMatches >= int(columns.size()) ? bestLine : -1;
+}
+
+// What stands above the data, each line a record: the report's title (first, when no text shows
+// it), the other lines of the first page's headers, the column titles in their place.
+QString CsvHead(const TPreparedReport& report) {
+  const std::vector<CsvLine> lines = HeadLines(report);
+  QStringList titles;
+  const int titlesLine = CsvTitles(report, lines, titles);
+  QString head;
+  bool showsTitle = false;
+  for (int i = 0; i < int(lines.size()); ++i) {
+    QStringList fields;
+    if (i == titlesLine) fields = titles;
+    for (const TReportObject* o : lines[i].texts) {
+      showsTitle = showsTitle || o->text == report.title;
+      if (i != titlesLine) fields << o->text;
+    }
+    head += CsvRecord(fields);
+  }
+  return showsTitle || report.title.isEmpty() ? head : CsvRecord({report.title}) + head;
+}
+
+// The bands between the headers and the page footer that are not data: groups, details' headers
+// and footers, footers and the summary.
+bool AroundData(TReportBandKind kind) {
+  return kind == bkGroupHeader || kind == bkDetailHeader || kind == bkDetailFooter || kind == bkGroupFooter ||
+         kind == bkMasterFooter || kind == bkReportSummary;
 }
 
 void SaveFile(const QString& fileName, const std::function<void(QSaveFile&)>& write) {
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly)) {
+    throw EReportError(QStringLiteral("No se puede crear el archivo \"%1\": %2").arg(fileName, file.errorString()));
+  }
+  // An export is the user's alone, whatever the umask.
+  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    file.cancelWriting();
     throw EReportError(QStringLiteral("No se puede crear el archivo \"%1\": %2").arg(fileName, file.errorString()));
   }
   write(file);
@@ -252,16 +298,12 @@ QString ReportAsHtml(const TPreparedReport& report) {
 }
 
 QString ReportAsCsv(const TPreparedReport& report, TCsvContent content) {
-  QString csv;
-  if (content == ccReadable) {
-    const QStringList titles = CsvTitles(report);
-    if (!titles.isEmpty()) csv += CsvRecord(titles);
-  }
+  QString csv = content == ccReadable ? CsvHead(report) : QString();
   for (const TPreparedPage& page : report.pages) {
     for (const TPreparedBand& band : page.bands) {
       const bool data = band.kind == bkMasterData || band.kind == bkDetailData;
       if (!data && content == ccDataOnly) continue;
-      if (!data && content == ccReadable && band.kind != bkGroupHeader) continue;
+      if (!data && content == ccReadable && !AroundData(band.kind)) continue;
       QStringList fields;
       for (const TReportObject* o : TextsOf(band)) fields << o->text;
       if (!fields.isEmpty()) csv += CsvRecord(fields);

@@ -1,5 +1,6 @@
 // Exports of a prepared report: text, HTML, CSV and PDF. Every file is written through a
-// QSaveFile, so a failed export leaves the previous file as it was.
+// QSaveFile, so a failed export leaves the previous file as it was, and is the user's alone
+// (mode 0600, whatever the umask).
 #pragma once
 
 #include <QByteArray>
@@ -17,10 +18,10 @@ QString ReportAsText(const TPreparedReport& report);
 // HTML: one document; pages as boxes sized in millimetres holding absolutely positioned,
 // escaped texts, lines and boxes, and pictures as data URIs.
 QString ReportAsHtml(const TPreparedReport& report);
-// What a CSV export holds: the data lines alone; the data with a first record of the column
-// titles (the header line whose texts stand over the data's) and each group header's texts as
-// a record of their own before its lines, so that the file reads without the report; or every
-// band as printed.
+// What a CSV export holds: the data lines alone; what reads without the report (the report's
+// title and the first page's header lines, the column titles among them as one title per data
+// column, then the data with the group headers and footers, the detail headers and footers, the
+// master footers and the summary, each band a record in its place); or every band as printed.
 enum TCsvContent { ccDataOnly, ccReadable, ccAllBands };
 // CSV: one record per band of the content asked for, its texts in x order separated by ";"; a
 // field holding ";", a quote or a line break is quoted with the quotes doubled.

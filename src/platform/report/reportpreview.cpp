@@ -9,6 +9,7 @@
 #include "platform/report/reportrender.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,6 +39,13 @@ constexpr std::array<ExportKind, 4> kExports = {{{"Texto", "Texto (*.txt)", ".tx
                                                  {"CSV", "CSV (*.csv)", ".csv"},
                                                  {"PDF", "PDF (*.pdf)", ".pdf"}}};
 const char* const kPreparedFilter = "Informe preparado (*.ovp)";
+
+// The name proposed for a file of the report: its title with the extension, in its export folder.
+QString ProposedName(const TReport& report, const char* extension) {
+  const QString name =
+      QString(report.PreparedReport().title).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1String(extension);
+  return report.ExportFolder().isEmpty() ? name : QDir(report.ExportFolder()).filePath(name);
+}
 
 }  // namespace
 
@@ -323,17 +331,15 @@ void TReportPreviewPanel::FindNext() {
 void TReportPreviewPanel::Export(int format) {
   const ExportKind& kind = kExports[format];
   const QString name = SaveFileDialog()(QStringLiteral("Exportar a %1").arg(QLatin1String(kind.button)),
-                                        QString::fromLatin1(kind.filter),
-                                        Report().PreparedReport().title + QLatin1String(kind.extension));
+                                        QString::fromLatin1(kind.filter), ProposedName(Report(), kind.extension));
   if (name.isEmpty()) return;
   TBusyCursor busy;
   ExportReport(Report().PreparedReport(), TReportExportFormat(format), name);
 }
 
 void TReportPreviewPanel::SavePrepared() {
-  const QString name =
-      SaveFileDialog()(QStringLiteral("Guardar el informe preparado"), QString::fromLatin1(kPreparedFilter),
-                       Report().PreparedReport().title + QStringLiteral(".ovp"));
+  const QString name = SaveFileDialog()(QStringLiteral("Guardar el informe preparado"),
+                                        QString::fromLatin1(kPreparedFilter), ProposedName(Report(), ".ovp"));
   if (name.isEmpty()) return;
   SaveReportFile(name, WritePreparedReport(Report().PreparedReport()));
 }

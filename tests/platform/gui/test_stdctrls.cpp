@@ -229,6 +229,27 @@ TEST(StdControlsTest, ClassChainsOfTheToolkit) {
         << ClassNameChain(c.control).join(u',').toStdString();
 }
 
+// A font in the colour its control already has gives it no palette of its own: the style paints
+// and caches the look of every such button once, instead of keeping a picture for each button
+// ever made (a form's bold buttons grew the memory at each open).
+TEST(StdControlsTest, AFontInTheControlsOwnColourKeepsItsPaletteShared) {
+  auto form = NewForm();
+  auto* a = Put<TButton>(form.get(), form.get(), QRect(10, 10, 80, 25));
+  auto* b = Put<TButton>(form.get(), form.get(), QRect(10, 40, 80, 25));
+  TFont negrita = WidgetFont(a);
+  negrita.SetStyle(fsBold);
+  a->SetFont(negrita);
+  b->SetFont(negrita);
+  EXPECT_TRUE(a->font().bold());
+  EXPECT_EQ(a->palette().cacheKey(), b->palette().cacheKey());
+  EXPECT_EQ(a->palette().cacheKey(), form->palette().cacheKey());
+  TFont roja = negrita;
+  roja.SetColor(RGBToColor(255, 0, 0));
+  a->SetFont(roja);
+  EXPECT_EQ(a->palette().color(QPalette::ButtonText), QColor(Qt::red));
+  EXPECT_NE(a->palette().cacheKey(), b->palette().cacheKey());
+}
+
 TEST(StdControlsTest, ButtonsClickAndGiveTheirModalResult) {
   auto form = NewForm();
   auto* button = Put<TButton>(form.get(), form.get(), QRect(10, 10, 80, 25));

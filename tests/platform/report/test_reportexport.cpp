@@ -87,12 +87,72 @@ TEST_F(ReportExport, TextCsvAndHtmlFiles) {
 }
 
 TEST_F(ReportExport, CsvFieldsNeverSplitOrEndARecord) {
-  const QString csv = ReportAsCsv(Prepared());
+  const QString csv = ReportAsCsv(Prepared(), ccDataOnly);
   EXPECT_EQ(csv, QStringLiteral("A-1;\"<script>alert(\"\"x\"\")</script>\";1.234,50\r\n"
                                 "\"A;2\";\"dice \"\"hola\"\"; adiós\";0,00\r\n"
                                 "A-3;\"línea uno\nlínea dos\";-7,25\r\n"));
   EXPECT_TRUE(
       ReportAsCsv(Prepared(), ccAllBands).startsWith(QStringLiteral("\"Listado <de> \"\"activos\"\"\"\r\nA-1;")));
+}
+
+// The readable CSV keeps what the report says around its rows: the title (from the header, or
+// first when no text shows it), the header's other lines, the column titles, each group's header
+// and footer and the summary, each in its place.
+TEST(ReportCsv, ReadsAsTheReportWithItsTitleGroupsAndTotals) {
+  const FormatSettingsScope settings(SpanishSettings());
+  const char* const body = R"(
+  <band kind="groupHeader" height="6" group="frDS.COD_CENTRO">
+    <text x="0" y="0" w="60" h="6">Centro: [frDS.COD_CENTRO]</text>
+  </band>
+  <band kind="masterData" height="6" dataset="frDS">
+    <text x="0" y="0" w="20" h="6">[frDS.CODIGO]</text>
+    <text x="100" y="0" w="28" h="6" align="right" format="#,##0.00">[frDS.VALOR]</text>
+  </band>
+  <band kind="groupFooter" height="6">
+    <text x="0" y="0" w="60" h="6">Activos del centro: [COUNT(frDS.CODIGO)]</text>
+  </band>
+  <band kind="reportSummary" height="6">
+    <text x="60" y="0" w="68" h="6" align="right" format="#,##0.00">Total: [SUM(frDS.VALOR)]</text>
+  </band>
+  <band kind="pageFooter" height="6">
+    <text x="0" y="0" w="60" h="6">P&#225;gina [PAGE]</text>
+  </band>
+</ovreport>)";
+  const QStringList rows = {
+      "Centro: C1", "A-1;1.234,50",          "A-2;44,00",      "Activos del centro: 2", "Centro: C2",
+      "A-3;-7,25",  "Activos del centro: 1", "Total: 1.271,25"};
+  const struct {
+    const char* name;
+    const char* header;
+    QStringList head;
+  } cases[] = {
+      {"title and period in the header",
+       R"(<band kind="pageHeader" height="20">
+    <text x="0" y="0" w="128" h="6" align="center">[TITLE]</text>
+    <text x="0" y="7" w="128" h="6">Desde el 01/03/2025</text>
+    <text x="0" y="14" w="20" h="6">C&#243;digo</text>
+    <text x="100" y="14" w="28" h="6" align="right">Valor</text>
+  </band>)",
+       {"Activos", "Desde el 01/03/2025", "Código;Valor"}},
+      {"no text shows the title",
+       R"(<band kind="columnHeader" height="6">
+    <text x="0" y="0" w="20" h="6">C&#243;digo</text>
+    <text x="100" y="0" w="28" h="6">Valor</text>
+  </band>)",
+       {"Activos", "Código;Valor"}},
+  };
+  for (const auto& c : cases) {
+    ReportForm form;
+    form.AddTable(QStringLiteral("DS"), {{"C1", "A-1", "", 1234.5}, {"C1", "A-2", "", 44}, {"C2", "A-3", "", -7.25}});
+    form.Load(QByteArray(R"(<ovreport version="1" title="Activos">
+  <page size="A5" left="10" top="10" right="10" bottom="10"/>
+  )") + c.header +
+              body);
+    ASSERT_TRUE(form.report->Prepare()) << c.name;
+    EXPECT_EQ(ReportAsCsv(form.report->PreparedReport()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
+              c.head + rows)
+        << c.name;
+  }
 }
 
 TEST_F(ReportExport, HtmlEscapesEveryText) {

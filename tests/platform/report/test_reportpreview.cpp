@@ -158,30 +158,39 @@ class ReportPreviewPanel : public ReportPreview {
   TReportPreviewPanel panel_{nullptr};
 };
 
+// Each export is proposed in the report's export folder and is the user's alone, whatever the
+// umask.
 TEST_F(ReportPreviewPanel, EveryExportGoesThroughTheSaveDialog) {
+  const QString folder = dir_.filePath(QStringLiteral("Exportaciones"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  form_.report->SetExportFolder(folder);
+  const ScopedUmask mask(0);
   struct Case {
     const char* button;
     const char* asked;
     const char* file;
     const char* begins;
   } cases[] = {
-      {"Texto", "Exportar a Texto|Texto (*.txt)|Activos de la compañía.txt", "a.txt", "\n\n"},
-      {"HTML", "Exportar a HTML|HTML (*.html)|Activos de la compañía.html", "a.html", "<!DOCTYPE html>"},
-      {"CSV", "Exportar a CSV|CSV (*.csv)|Activos de la compañía.csv", "a.csv", "Centro: "},
-      {"PDF", "Exportar a PDF|PDF (*.pdf)|Activos de la compañía.pdf", "a.pdf", "%PDF"},
+      {"Texto", "Exportar a Texto|Texto (*.txt)|%1/Activos de la compañía.txt", "a.txt", "\n\n"},
+      {"HTML", "Exportar a HTML|HTML (*.html)|%1/Activos de la compañía.html", "a.html", "<!DOCTYPE html>"},
+      {"CSV", "Exportar a CSV|CSV (*.csv)|%1/Activos de la compañía.csv", "a.csv", "Activos de la compañía"},
+      {"PDF", "Exportar a PDF|PDF (*.pdf)|%1/Activos de la compañía.pdf", "a.pdf", "%PDF"},
+      {"Guardar", "Guardar el informe preparado|Informe preparado (*.ovp)|%1/Activos de la compañía.ovp", "a.ovp",
+       "<?xml"},
   };
   for (const Case& c : cases) {
     asked_.clear();
     answer_ = dir_.filePath(QLatin1String(c.file));
     Click(c.button);
-    EXPECT_EQ(asked_, QStringList{QString::fromUtf8(c.asked)});
+    EXPECT_EQ(asked_, QStringList{QString::fromUtf8(c.asked).arg(folder)});
     QFile file(answer_);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.file;
     EXPECT_TRUE(file.readAll().startsWith(c.begins)) << c.file;
+    EXPECT_EQ(PermissionBits(answer_), 0600u) << c.file;
   }
   answer_.clear();  // cancelled: nothing written
   Click("CSV");
-  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 4);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 5);
   answer_ = QStringLiteral("/proc/no/a.pdf");  // the failure reaches the application
   Click("PDF");
   ProcessPosted();
