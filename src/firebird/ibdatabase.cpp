@@ -151,13 +151,16 @@ QByteArray Utf8ToSingleByte(const QByteArray& text, bool win1252) {
   return out;
 }
 
-// A read-only, read-committed block with no entries beyond waiting and record versions.
-bool ReadsCommittedOnly(const QByteArray& tpb) {
-  bool read = false, committed = false;
+// A read-committed block with no entries beyond the access mode, waiting and record versions;
+// read tells whether it only reads.
+bool ReadsCommittedOnly(const QByteArray& tpb, bool& read) {
+  bool committed = false;
+  read = false;
   for (qsizetype i = 1; i < tpb.size(); ++i) {
     switch (tpb[i]) {
       case isc_tpb_read: read = true; break;
       case isc_tpb_read_committed: committed = true; break;
+      case isc_tpb_write:
       case isc_tpb_rec_version:
       case isc_tpb_no_rec_version:
       case isc_tpb_wait:
@@ -165,7 +168,7 @@ bool ReadsCommittedOnly(const QByteArray& tpb) {
       default: return false;
     }
   }
-  return read && committed;
+  return committed;
 }
 
 constexpr std::size_t kSpareTransactions = 4;
@@ -711,13 +714,30 @@ void TIBTransaction::StartTransaction() {
   ForEachSlot(databases_, [](TIBDatabase* db) { db->RequireConnected(); });
   if (paramsDirty_) {
     tpb_ = GenerateTPB(params_.ToQStringList());
-    readsCommitted_ = ReadsCommittedOnly(tpb_);
+    bool read = false;
+    committedOnly_ = ReadsCommittedOnly(tpb_, read);
+    readsCommitted_ = committedOnly_ && read;
     paramsDirty_ = false;
   }
   work_ = false;
   lastingState_ = false;
-  Begin();
+  if (committedOnly_)
+    unbegun_ = true;
+  else
+    Begin();
   if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceStartTransaction(this);
+}
+
+isc_tr_handle* TIBTransaction::HandleAddress() {
+  if (unbegun_) BeginOnServer();
+  return &handle_;
+}
+
+// A failed begin leaves the transaction started, to begin at the next call.
+void TIBTransaction::BeginOnServer() {
+  ForEachSlot(databases_, [](TIBDatabase* db) { db->RequireConnected(); });
+  Begin();
+  unbegun_ = false;
 }
 
 TIBDatabase* TIBTransaction::SpareDatabase() const {
@@ -758,16 +778,21 @@ void TIBTransaction::EndOnServer(TTransactionAction action, bool force) {
     case TACommit:
     case TARollback: EndTransaction(action, force); break;
     case TACommitRetaining:
-      if (CheckCall(IBClient.isc_commit_retaining(StatusVector(), &handle_), false) > 0) IBDataBaseError(work_);
+      if (handle_ && CheckCall(IBClient.isc_commit_retaining(StatusVector(), &handle_), false) > 0)
+        IBDataBaseError(work_);
       break;
-    case TARollbackRetaining: CheckCall(IBClient.isc_rollback_retaining(StatusVector(), &handle_), true); break;
+    case TARollbackRetaining:
+      if (handle_) CheckCall(IBClient.isc_rollback_retaining(StatusVector(), &handle_), true);
+      break;
   }
 }
 
 void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnding(); }); });
-  // Nothing to commit or roll back: it stays open for the next such start.
-  if (TIBDatabase* db = SpareDatabase(); db && db->KeepSpareTransaction(handle_, tpb_)) {
+  unbegun_ = false;
+  // Never begun on the server: nothing to end there. A read with nothing to commit or roll back
+  // stays open for the next such start.
+  if (TIBDatabase* db = SpareDatabase(); !handle_ || (db && db->KeepSpareTransaction(handle_, tpb_))) {
     handle_ = 0;
     ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnded(); }); });
     return;

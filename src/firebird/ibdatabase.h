@@ -323,8 +323,10 @@ class TIBDatabase : public TCustomConnection {
 };
 
 // How the data access reuses what lives on the server; these are all its rules.
-// - Every transaction begins on the server in StartTransaction: a snapshot sees nothing committed
-//   after its start.
+// - A snapshot begins on the server in StartTransaction: it sees nothing committed after its start.
+//   A read-committed transaction (parameters read or write and read_committed, with nothing beyond
+//   rec_version, no_rec_version, wait and nowait) sees at each statement what is committed then, so
+//   it begins on the server at its first statement: one that nothing uses holds nothing there.
 // - A read-committed read (parameters read and read_committed, with nothing beyond rec_version,
 //   no_rec_version, wait and nowait) sees at each statement what is committed then, so no caller
 //   can tell whether another used its server transaction before. Ended on one database, it stays
@@ -348,7 +350,8 @@ class TIBTransaction : public TComponent {
   explicit TIBTransaction(ComponentCore* owner = nullptr);
   ~TIBTransaction() override;
 
-  bool Active() const { return handle_ != 0; }
+  // Started, whether or not it began on the server yet.
+  bool Active() const { return handle_ != 0 || unbegun_; }
   // While loading only remembered; true starts, false rolls back.
   void SetActive(bool value);
   TIBDatabase* DefaultDatabase() const { return defaultDatabase_; }
@@ -361,11 +364,12 @@ class TIBTransaction : public TComponent {
   TStringList& Params() { return params_; }
   void SetParams(const TStringList& params) { params_.Assign(params); }
 
-  // The server's handle; 0 while inactive.
+  // The server's handle; 0 while inactive or not begun on the server yet.
   isc_tr_handle Handle() const { return handle_; }
-  isc_tr_handle* HandleAddress() { return &handle_; }
+  // The handle for a call to the server: a started transaction that has not begun there begins.
+  isc_tr_handle* HandleAddress();
   // Milliseconds since the transaction began on the server, which retaining ends do not reset;
-  // -1 while it is inactive.
+  // -1 while it is inactive or has not begun there.
   qint64 ServerAge() const { return handle_ ? begun_.elapsed() : -1; }
 
   // Starts the transaction on the server (see above).
@@ -422,6 +426,7 @@ class TIBTransaction : public TComponent {
   void EndTransaction(TTransactionAction action, bool force);
   void EndOnServer(TTransactionAction action, bool force);
   void Begin();
+  void BeginOnServer();
   // The one database of a transaction that may be kept spare (see TIBDatabase), else nullptr.
   TIBDatabase* SpareDatabase() const;
   void IdleTimerTick();
@@ -431,6 +436,8 @@ class TIBTransaction : public TComponent {
   isc_tr_handle handle_ = 0;
   QElapsedTimer begun_;          // since the server's begin
   bool readsCommitted_ = false;  // tpb_ is read-only and read-committed
+  bool committedOnly_ = false;   // tpb_ is read-committed (see the top of this header)
+  bool unbegun_ = false;         // started, to begin on the server at the first call
   bool lastingState_ = false;    // see NoteLastingState
   std::vector<TIBDatabase*> databases_;
   std::vector<TIBBase*> sqlObjects_;
