@@ -19,7 +19,7 @@
 namespace ov::test {
 namespace {
 
-StoppableServer* servidor = nullptr;
+StoppableServer* servidorEdad = nullptr;
 
 constexpr int kEdad = 2;
 
@@ -30,9 +30,9 @@ class TDMEdadCorta : public TDMPrincipalOV {
 
  protected:
   void ReadConfig() override {
-    Conexion = servidor->ConnectionString(DemoAppSuite::database_->Path());
+    Conexion = servidorEdad->ConnectionString(DemoAppSuite::database_->Path());
     Usuario = QStringLiteral("SYSDBA");
-    Clave = servidor->Password();
+    Clave = servidorEdad->Password();
     SegundosMaxTransaccion = kEdad;
   }
 };
@@ -40,19 +40,19 @@ class TDMEdadCorta : public TDMPrincipalOV {
 class EdadTransaccionTest : public DemoProgramaSuite<TDMEdadCorta> {
  protected:
   static void SetUpTestSuite() {
-    servidor = new StoppableServer;
+    servidorEdad = new StoppableServer;
     Preparar({});
   }
   static void TearDownTestSuite() {
     DemoProgramaSuite::TearDownTestSuite();
-    delete servidor;
-    servidor = nullptr;
+    delete servidorEdad;
+    servidorEdad = nullptr;
   }
 
   // Seen from another connection: the age in milliseconds of the oldest transaction of the
   // program's connections that holds a snapshot (a read-committed read holds none).
   static qint64 EdadMasAntigua() {
-    TKelDB otra(servidor->ConnectionString(database_->Path()), "SYSDBA", QString(), servidor->Password());
+    TKelDB otra(servidorEdad->ConnectionString(database_->Path()), "SYSDBA", QString(), servidorEdad->Password());
     TIBQuery* query = otra.DefaultROQuery();
     query->SQL()->SetText(
         "select coalesce(max(datediff(millisecond from t.MON$TIMESTAMP to current_timestamp)), 0) "
