@@ -169,9 +169,9 @@ void TFormBase::ArmarTemporizadores() {
     timerInactividad_->SetInterval(std::min(segundos, std::numeric_limits<int>::max() / 1000) * 1000);
     timerInactividad_->OnTimer = [this](QObject*) { CommitInactivo(); };
   }
-  // Nor does a busy one keep its transaction past the age, looked at every second.
+  // Nor does a busy one keep its transaction past the age, looked at four times a second.
   timerEdad_ = Make<TTimer>(this, "TimerEdad");
-  timerEdad_->SetInterval(1000);
+  timerEdad_->SetInterval(250);
   timerEdad_->OnTimer = [this](QObject*) { CommitPorEdad(); };
 }
 
