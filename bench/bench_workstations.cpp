@@ -8,10 +8,12 @@
 // closed, with the idle form's hard commit in a pause after every tenth note, and in the program's
 // own form (its datasets post and commit as a form's do, the program's event loop runs between two
 // user actions, and the form's idle and age rules end its transaction; --age seconds, 1: the day is
-// a working day compressed into a minute or so, so the age is compressed too). For each it prints the throughput,
-// the errors seen and, from the database header (gstat -h, fbstat on Debian) while the clients are still attached, the
-// gap between the oldest interesting transaction and the next one; for the forms the gap between the
-// oldest snapshot and the next one, which the age rule bounds.
+// a working day compressed into a minute or so, so the age is compressed too); there each client holds
+// what a workstation of the program holds: its main window, shown, and its data modules, beside the
+// note's form. For each it prints the throughput, the errors seen and, from the database header
+// (gstat -h, fbstat on Debian) while the clients are still attached, the gap between the oldest
+// interesting transaction and the next one; and, sampled every quarter of a second during the whole
+// day, the largest age of the oldest snapshot the clients hold, which the age rule bounds.
 #include "benchprincipal.h"
 #include "datasets/kelibdataset.h"
 #include "datasets/kelibquery.h"
@@ -30,6 +32,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -270,6 +273,8 @@ class PuestoForm : public Puesto {
         }) {
     // An error of the form's timers counts as the day's; the program would show it.
     principal_.DM()->SetOnException([this](QObject*, const std::exception_ptr& error) { errorTimer_ = error; });
+    // The main window stands open all day, as the program's does.
+    principal_.Form()->Show();
     form_ = Application()->CreateForm<TFormAlbaranPuesto>();
     informe_.SetDatabase(form_->IBT()->DefaultDatabase());
     informe_.SetTransaction(form_->IBT());
@@ -339,6 +344,55 @@ void Esperar() {
   loop.exec();
 }
 
+// The sampling process: every quarter of a second, from a connection of its own, the age of the
+// oldest snapshot the other connections' transactions hold (a read-committed read holds none);
+// when its standard input closes it prints the largest age seen, in milliseconds.
+int Muestreo(const QStringList& args) {
+  try {
+    TIBDatabase db;
+    db.SetDatabaseName(args.value(1));
+    db.Params().Assign(QStringList{"user_name=SYSDBA", "password=" + args.value(2), "lc_ctype=WIN1252"});
+    db.SetLoginPrompt(false);
+    db.SetConnected(true);
+    TIBTransaction tr;
+    tr.SetDefaultDatabase(&db);
+    tr.Params().Assign(QStringList{"read", "read_committed", "rec_version", "nowait"});
+    TIBSQL edad;
+    edad.SetDatabase(&db);
+    edad.SetTransaction(&tr);
+    edad.SetSQL(
+        QStringLiteral("select coalesce(max(datediff(millisecond from t.MON$TIMESTAMP to current_timestamp)), 0) "
+                       "from MON$TRANSACTIONS t join MON$ATTACHMENTS a on a.MON$ATTACHMENT_ID = t.MON$ATTACHMENT_ID "
+                       "where a.MON$SYSTEM_FLAG = 0 and a.MON$ATTACHMENT_ID <> current_connection "
+                       "and not (t.MON$READ_ONLY = 1 and t.MON$ISOLATION_MODE in (2, 3))"));
+    qint64 maximo = 0;
+    QTimer reloj;
+    reloj.setInterval(250);
+    std::exception_ptr error;
+    QObject::connect(&reloj, &QTimer::timeout, [&] {
+      try {
+        tr.StartTransaction();  // the monitoring tables' snapshot is the transaction's
+        edad.ExecQuery();
+        maximo = std::max(maximo, edad.Fields(0)->AsInt64());
+        edad.Close();
+        tr.Commit();
+      } catch (...) {
+        error = std::current_exception();
+        QCoreApplication::exit(1);
+      }
+    });
+    reloj.start();
+    Esperar();
+    if (error) std::rethrow_exception(error);
+    std::printf("MAXIMO %lld\n", (long long)maximo);
+    std::fflush(stdout);
+    return 0;
+  } catch (const std::exception& e) {
+    std::printf("FALLO %s\n", e.what());
+    return 1;
+  }
+}
+
 // The client process: its day, a line with its figures, then it waits.
 int Cliente(const QStringList& args) {
   const int numero = args.value(3).toInt();
@@ -388,11 +442,34 @@ struct Resultado {
   int documentos = 0, errores = 0;
   double segundos = 0;
   Cabecera antes, durante, despues;
+  double edadMaxima = -1;  // seconds, the largest age of the oldest snapshot during the day
 };
+
+// The sampling process for the day.
+std::unique_ptr<QProcess> EmpezarMuestreo(const QString& conexion) {
+  auto p = std::make_unique<QProcess>();
+  p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p->start(QCoreApplication::applicationFilePath(),
+           {QStringLiteral("--sample"), conexion, test::FirebirdServer::Password()});
+  return p;
+}
+
+// The largest age the sampling process saw, in seconds; -1 when it failed.
+double TerminarMuestreo(QProcess& p) {
+  p.closeWriteChannel();
+  p.waitForFinished(30000);
+  const QStringList partes = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+  if (partes.value(0) != QLatin1String("MAXIMO")) {
+    std::printf("  the sampling failed: %s\n", partes.join(QLatin1Char(' ')).toUtf8().constData());
+    return -1;
+  }
+  return partes.value(1).toDouble() / 1000;
+}
 
 Resultado Correr(const QString& conexion, const QString& path, int clientes, int documentos, TCierre cierre, int edad) {
   Resultado r;
   r.antes = LeerCabecera(path);
+  const std::unique_ptr<QProcess> muestreo = EmpezarMuestreo(conexion);
   std::vector<std::unique_ptr<QProcess>> procesos;
   QElapsedTimer reloj;
   reloj.start();
@@ -419,6 +496,7 @@ Resultado Correr(const QString& conexion, const QString& path, int clientes, int
       std::printf("  client errors: %s\n", partes.mid(4).join(QLatin1Char(' ')).toUtf8().constData());
   }
   r.segundos = double(reloj.nsecsElapsed()) / 1e9;
+  r.edadMaxima = TerminarMuestreo(*muestreo);
   // At the end of the day, every workstation still attached with its forms open.
   r.durante = LeerCabecera(path);
   for (auto& p : procesos) {
@@ -450,6 +528,7 @@ int main(int argc, char** argv) {
   TApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
   if (args.value(1) == QLatin1String("--client")) return Cliente(args.mid(1));
+  if (args.value(1) == QLatin1String("--sample")) return Muestreo(args.mid(1));
   int clientes = 8, documentos = 200, edad = 1;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--clients") == 0) clientes = std::max(1, std::atoi(argv[i + 1]));
@@ -478,11 +557,13 @@ int main(int argc, char** argv) {
         "The gap at the end of the day grows with the day's work when the transactions stay open: %s "
         "(%lld against %lld with the hard commit and %lld with the idle commit)\n",
         gap(retaining) > 10 * gap(hard) ? "yes" : "no", gap(retaining), gap(hard), gap(idle));
-    const long long snapshot = forms.durante.next - forms.durante.ost;
-    std::printf("forms-mode oldest-snapshot gap: %lld\n", snapshot);
-    std::printf("(goal with 8 clients: at most 2000; with one transaction open all day it is %lld)\n",
+    std::printf("forms-mode oldest-snapshot gap: %lld (with one transaction open all day it is %lld)\n",
+                (long long)(forms.durante.next - forms.durante.ost),
                 (long long)(retaining.durante.next - retaining.durante.ost));
-    const bool objetivo = clientes != 8 || snapshot <= 2000;
+    std::printf("forms-mode oldest-snapshot age: max %.1f s (age limit %d s)\n", forms.edadMaxima, edad);
+    std::printf("(goal with 8 clients: at most %d s; with one transaction open all day it is %.1f s)\n", edad + 2,
+                retaining.edadMaxima);
+    const bool objetivo = clientes != 8 || (forms.edadMaxima >= 0 && forms.edadMaxima <= edad + 2);
     return retaining.errores + hard.errores + idle.errores + forms.errores == 0 && objetivo ? 0 : 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_workstations: %s\n", e.what());

@@ -390,7 +390,7 @@ void TFormForm::SetCode(const QString& Value) {
   const QString plantilla = CodigoPlantilla();
   if (plantilla.isEmpty())
     throw Exception(QStringLiteral("Error interno: No se ha pasado COD_FORM_PLANTILLA=... al formulario TFormForm."));
-  const bool soloInsertar = Parametros().Values(QStringLiteral("SOLO_INSERTAR")) == QLatin1String("S");
+  const bool soloInsertar = SoloInsertar();
   const QString nroDoc = Parametros().Values(QStringLiteral("NRO_DOC"));
   if (soloInsertar || !nroDoc.isEmpty()) SetListaPermitida(false);
   CrearArbol(nullptr);
@@ -413,13 +413,17 @@ void TFormForm::SetCode(const QString& Value) {
   const QString filtro = soloInsertar       ? QStringLiteral("and SYS_NRO_DOC is null ")
                          : nroDoc.isEmpty() ? QString()
                                             : "and SYS_NRO_DOC = " + QuotedStr(nroDoc) + " ";
+  filtroDocumentos_ = filtro + "order by 1 ";
+  documentos_.clear();
   const TSentenciasForm cab = SentenciasCabecera(raiz, plantilla, filtro);
   TrazarSentencias("Cab.", cab);
   TDataSet* cabecera = CrearDataset(cab.Select, QStringLiteral("OV_TABLA_DATOS"), QStringLiteral("OV_TABLA_DATOS"),
                                     false, 0, 1, 0, cab.Insert, cab.Delete, cab.Update, cab.Refresh);
   raiz.DataSet = cabecera;
+  // Ending the transaction closes the header too, and opens it again: that is not closing the form.
   cabecera->BeforeClose = [this](TDataSet* d) {
-    if (!liberando_ && !IsDestroying() && arbol_ && d == arbol_->DataSet) ComprobarConfirmacion();
+    if (!liberando_ && !IsDestroying() && !CommitAutomatico() && arbol_ && d == arbol_->DataSet)
+      ComprobarConfirmacion();
   };
   cabecera->BeforeInsert = [this](TDataSet* d) {
     if (arbol_ && d == arbol_->DataSet) ComprobarConfirmacion();
@@ -647,6 +651,7 @@ void TFormForm::DataSetIR(QObject* Sender) {
     ExecuteProcedure(IBT(), QStringLiteral("OV_GEN_TABLA_DATOS_COD"), QVariantList{CodigoPlantilla()}, true, salida);
     TField* nro = dataSet->FieldByName(QStringLiteral("SYS_NRO_DOC"));
     if (nro->IsNull()) nro->SetAsString(salida.toList().value(0).toString());
+    if (SoloInsertar()) documentos_ << nro->AsString();
     dataSet->FieldByName(QStringLiteral("SYS_COD_PLANTILLA"))->SetAsString(CodigoPlantilla());
   } else if (TDataSet* cab = arbol_->DataSet) {
     dataSet->FieldByName(QStringLiteral("SYS_NRO_DOC"))
@@ -667,10 +672,30 @@ void TFormForm::Confirmar1Click(QObject*) {
   cab->Post();
 }
 
+bool TFormForm::SoloInsertar() const {
+  return Parametros().Values(QStringLiteral("SOLO_INSERTAR")) == QLatin1String("S");
+}
+
+void TFormForm::AbrirTrasCommit(TDataSet* DataSet) {
+  auto* cab = qobject_cast<TIBCustomDataSet*>(DataSet);
+  if (cab && arbol_ && DataSet == arbol_->DataSet && SoloInsertar() && !documentos_.isEmpty()) {
+    QStringList numeros;
+    for (const QString& nro : documentos_) numeros << QuotedStr(nro);
+    // Newest first, as they stood: each new one went in before the current one.
+    const QString filtro = "and SYS_NRO_DOC in (" + numeros.join(u',') + ") order by 1 desc ";
+    const QString select = cab->SelectSQL().join(u'\n');
+    if (filtro != filtroDocumentos_ && select.contains(filtroDocumentos_)) {
+      cab->SetSelectSQL(QString(select).replace(filtroDocumentos_, filtro).split(u'\n'));
+      filtroDocumentos_ = filtro;
+    }
+  }
+  TFormCabLinDet::AbrirTrasCommit(DataSet);
+}
+
 void TFormForm::ComprobarConfirmacion() {
   TDataSet* cab = arbol_ ? arbol_->DataSet.data() : nullptr;
-  if (Parametros().Values(QStringLiteral("SOLO_INSERTAR")) == QLatin1String("S") && cab && cab->Active() &&
-      !cab->IsEmpty() && cab->FieldByName(QStringLiteral("SYS_CONFIRMADO"))->AsString() == QLatin1String("N"))
+  if (SoloInsertar() && cab && cab->Active() && !cab->IsEmpty() &&
+      cab->FieldByName(QStringLiteral("SYS_CONFIRMADO"))->AsString() == QLatin1String("N"))
     throw Exception(QStringLiteral("Tiene que confirmar el documento antes de cerrarlo."));
 }
 

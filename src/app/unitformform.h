@@ -142,6 +142,8 @@ class TFormForm : public TFormCabLinDet {
   // Opens the report of the current document.
   virtual void ImprimirDocumento(bool Imprimir);
   void Confirmar1Click(QObject* Sender);
+  // A form that only inserts reads again the documents it made.
+  void AbrirTrasCommit(TDataSet* DataSet) override;
 
  protected:
   void CreateComponents() override;
@@ -156,8 +158,12 @@ class TFormForm : public TFormCabLinDet {
   void ValidarCampos(TDataSet* DataSet);
   QWidget* GetInsWinCtl(QWidget* Contenedor, TField* Campo, TFormArbol* Grupo);
 
+  bool SoloInsertar() const;
+
   std::unique_ptr<TFormArbol> arbol_;
   bool liberando_ = false;
+  QString filtroDocumentos_;  // the header select's condition on the document number and its order
+  QStringList documentos_;    // the numbers of the documents a form that only inserts made
 };
 
 }  // namespace ov

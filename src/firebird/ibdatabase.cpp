@@ -151,6 +151,24 @@ QByteArray Utf8ToSingleByte(const QByteArray& text, bool win1252) {
   return out;
 }
 
+// A read-committed block with no entries beyond the access mode, waiting and record versions.
+bool ReadsCommittedOnly(const QByteArray& tpb) {
+  bool committed = false;
+  for (qsizetype i = 1; i < tpb.size(); ++i) {
+    switch (tpb[i]) {
+      case isc_tpb_read_committed: committed = true; break;
+      case isc_tpb_read:
+      case isc_tpb_write:
+      case isc_tpb_rec_version:
+      case isc_tpb_no_rec_version:
+      case isc_tpb_wait:
+      case isc_tpb_nowait: break;
+      default: return false;
+    }
+  }
+  return committed;
+}
+
 }  // namespace
 
 void SetIBErrorLogHook(TIBErrorLogHook hook) { ErrorLogHook() = std::move(hook); }
@@ -663,11 +681,27 @@ void TIBTransaction::StartTransaction() {
   ForEachSlot(databases_, [](TIBDatabase* db) { db->RequireConnected(); });
   if (paramsDirty_) {
     tpb_ = GenerateTPB(params_.ToQStringList());
+    committedOnly_ = ReadsCommittedOnly(tpb_);
     paramsDirty_ = false;
   }
   work_ = false;
-  Begin();
+  if (committedOnly_)
+    unbegun_ = true;
+  else
+    Begin();
   if (IMonitorHook* hook = ActiveMonitorHook()) hook->TraceStartTransaction(this);
+}
+
+isc_tr_handle* TIBTransaction::HandleAddress() {
+  if (unbegun_) BeginOnServer();
+  return &handle_;
+}
+
+// A failed begin leaves the transaction started, to begin at the next call.
+void TIBTransaction::BeginOnServer() {
+  ForEachSlot(databases_, [](TIBDatabase* db) { db->RequireConnected(); });
+  Begin();
+  unbegun_ = false;
 }
 
 void TIBTransaction::Begin() {
@@ -709,14 +743,23 @@ void TIBTransaction::EndOnServer(TTransactionAction action, bool force) {
     case TACommit:
     case TARollback: EndTransaction(action, force); break;
     case TACommitRetaining:
-      if (CheckCall(IBClient.isc_commit_retaining(StatusVector(), &handle_), false) > 0) IBDataBaseError(work_);
+      if (handle_ && CheckCall(IBClient.isc_commit_retaining(StatusVector(), &handle_), false) > 0)
+        IBDataBaseError(work_);
       break;
-    case TARollbackRetaining: CheckCall(IBClient.isc_rollback_retaining(StatusVector(), &handle_), true); break;
+    case TARollbackRetaining:
+      if (handle_) CheckCall(IBClient.isc_rollback_retaining(StatusVector(), &handle_), true);
+      break;
   }
 }
 
 void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnding(); }); });
+  unbegun_ = false;
+  // Never begun on the server: nothing to end there.
+  if (!handle_) {
+    ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnded(); }); });
+    return;
+  }
   std::exception_ptr error;
   const ISC_STATUS result = action == TARollback
                                 ? CheckCall(IBClient.isc_rollback_transaction(StatusVector(), &handle_), false)

@@ -310,9 +310,12 @@ class TIBDatabase : public TCustomConnection {
 };
 
 // How the data access reuses what lives on the server; these are all its rules.
-// - Every transaction begins on the server in StartTransaction and ends there in its commit or
-//   rollback: the next one is a new transaction (its own number, context variables and temporary
-//   rows), whatever it reads.
+// - A snapshot begins on the server in StartTransaction: it sees nothing committed after its start.
+//   A read-committed transaction (parameters read or write and read_committed, with nothing beyond
+//   rec_version, no_rec_version, wait and nowait) sees at each statement what is committed then, so
+//   it begins on the server at its first statement: one that nothing uses holds nothing there.
+// - A transaction that began on the server ends there in its commit or rollback: the next one is a
+//   new transaction (its own number, context variables and temporary rows), whatever it reads.
 // - Statements are prepared anew each time; none is kept past FreeHandle.
 // - An attachment kept for the next connect (TIBDatabase::KeepAttachment) takes along what the
 //   connection read (Cache).
@@ -328,7 +331,8 @@ class TIBTransaction : public TComponent {
   explicit TIBTransaction(ComponentCore* owner = nullptr);
   ~TIBTransaction() override;
 
-  bool Active() const { return handle_ != 0; }
+  // Started, whether or not it began on the server yet.
+  bool Active() const { return handle_ != 0 || unbegun_; }
   // While loading only remembered; true starts, false rolls back.
   void SetActive(bool value);
   TIBDatabase* DefaultDatabase() const { return defaultDatabase_; }
@@ -341,11 +345,12 @@ class TIBTransaction : public TComponent {
   TStringList& Params() { return params_; }
   void SetParams(const TStringList& params) { params_.Assign(params); }
 
-  // The server's handle; 0 while inactive.
+  // The server's handle; 0 while inactive or not begun on the server yet.
   isc_tr_handle Handle() const { return handle_; }
-  isc_tr_handle* HandleAddress() { return &handle_; }
+  // The handle for a call to the server: a started transaction that has not begun there begins.
+  isc_tr_handle* HandleAddress();
   // Milliseconds since the transaction began on the server, which retaining ends do not reset;
-  // -1 while it is inactive.
+  // -1 while it is inactive or has not begun there.
   qint64 ServerAge() const { return handle_ ? begun_.elapsed() : -1; }
 
   // Starts the transaction on the server (see above).
@@ -401,6 +406,7 @@ class TIBTransaction : public TComponent {
   void EndTransaction(TTransactionAction action, bool force);
   void EndOnServer(TTransactionAction action, bool force);
   void Begin();
+  void BeginOnServer();
   // Empties what the transaction's databases read when a data-definition statement ran in it;
   // Pending: its definitions are neither committed nor undone yet.
   void ForgetDefinitions(bool pending);
@@ -409,8 +415,10 @@ class TIBTransaction : public TComponent {
   void UnregisterAllDatabases();
 
   isc_tr_handle handle_ = 0;
-  QElapsedTimer begun_;      // since the server's begin
-  bool definition_ = false;  // see NoteDefinition
+  QElapsedTimer begun_;         // since the server's begin
+  bool definition_ = false;     // see NoteDefinition
+  bool committedOnly_ = false;  // tpb_ is read-committed (see the top of this header)
+  bool unbegun_ = false;        // started, to begin on the server at the first call
   std::vector<TIBDatabase*> databases_;
   std::vector<TIBBase*> sqlObjects_;
   TIBDatabase* defaultDatabase_ = nullptr;

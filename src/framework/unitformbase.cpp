@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -73,7 +74,8 @@ void TRegistroActual::Volver(TDataSet* DataSet) const {
 TDM* TFormBase::GetDM() const { return qobject_cast<TDM*>(DataModule()); }
 
 bool TFormBase::CommitInactivo() {
-  if (!ibt_->Active() || !ibt_->MarkIdle()) return false;
+  // A transaction that has not begun on the server holds nothing there.
+  if (ibt_->ServerAge() < 0 || !ibt_->MarkIdle()) return false;
   return CommitDuro();
 }
 
@@ -95,16 +97,17 @@ bool TFormBase::CommitDuro() {
   }
   std::list<TControlsGuard> controles;
   for (const auto& [dataSet, registro] : abiertos) controles.emplace_back(dataSet);
+  const QScopedValueRollback automatico(commitAutomatico_, true);
   try {
     ibt_->Commit();
+    ibt_->StartTransaction();
+    Reabrir(abiertos);
   } catch (...) {
-    // The datasets closed with the transaction; after a lost connection they return once the
-    // connection is back.
+    // The datasets closed with the transaction; after a lost connection those not open again
+    // return once the connection is back.
     cerrados_ = std::move(abiertos);
     throw;
   }
-  ibt_->StartTransaction();
-  Reabrir(abiertos);
   for (TControlsGuard& guard : controles) guard.Enable();
   // The title and status bar show the records read again, whichever window is active.
   PonerTitulo();
@@ -138,16 +141,6 @@ void TFormBase::FormCreate(QObject*) {
       if (dm->Menus()) formMenu_ = dm->Menus()->AplicarMenus(this);
     }
     SetDataModule(DataModule());
-    // A form left idle ends its transaction, so that the server can clean up old row versions.
-    if (const int segundos = dmPrincipal_ ? dmPrincipal_->SegundosInactividad : 0; segundos > 0) {
-      timerInactividad_ = Make<TTimer>(this, "TimerInactividad");
-      timerInactividad_->SetInterval(std::min(segundos, std::numeric_limits<int>::max() / 1000) * 1000);
-      timerInactividad_->OnTimer = [this](QObject*) { CommitInactivo(); };
-    }
-    // Nor does a busy one keep its transaction past the age, looked at every second.
-    auto* timerEdad = Make<TTimer>(this, "TimerEdad");
-    timerEdad->SetInterval(1000);
-    timerEdad->OnTimer = [this](QObject*) { CommitPorEdad(); };
   } else if (NecesitaDataModule() && Application() && Application()->MainForm() && Application()->MainForm() != this) {
     throw Exception("TFormBase.FormCreate error interno: No se ha asignado el DataModule.");
   }
@@ -157,6 +150,29 @@ void TFormBase::FormCreate(QObject*) {
     SetTop(area.top() + int(std::nearbyint((area.height() - Height()) / 2.0)));
     SetLeft(area.left() + int(std::nearbyint((area.width() - Width()) / 2.0)));
   }
+}
+
+TDMPrincipal* TFormBase::DMPrincipal() const { return dmPrincipal_.data(); }
+
+void TFormBase::SetDMPrincipal(TDMPrincipal* dm) {
+  dmPrincipal_ = dm;
+  ArmarTemporizadores();
+}
+
+// Once the form knows its connection and the main data module (the main window learns both after
+// it was made).
+void TFormBase::ArmarTemporizadores() {
+  if (timerEdad_ || !dmPrincipal_ || !GetDM()) return;
+  // A form left idle ends its transaction, so that the server can clean up old row versions.
+  if (const int segundos = dmPrincipal_->SegundosInactividad; segundos > 0) {
+    timerInactividad_ = Make<TTimer>(this, "TimerInactividad");
+    timerInactividad_->SetInterval(std::min(segundos, std::numeric_limits<int>::max() / 1000) * 1000);
+    timerInactividad_->OnTimer = [this](QObject*) { CommitInactivo(); };
+  }
+  // Nor does a busy one keep its transaction past the age, looked at four times a second.
+  timerEdad_ = Make<TTimer>(this, "TimerEdad");
+  timerEdad_->SetInterval(250);
+  timerEdad_->OnTimer = [this](QObject*) { CommitPorEdad(); };
 }
 
 void TFormBase::SetDataModule(QObject* Value) {
@@ -172,6 +188,7 @@ void TFormBase::SetDataModule(QObject* Value) {
     else if (auto* sql = qobject_cast<TIBSQL*>(object); sql && sql->Transaction() == ibt_)
       sql->SetDatabase(database);
   }
+  ArmarTemporizadores();
 }
 
 void TFormBase::Notificacion(bool, int) {}

@@ -46,11 +46,12 @@ class TFormBase : public TKelFormBase {
   TIBTransaction* IBT() const { return ibt_; }
   // The form's layout in the installation's XML configuration file, under the form's name.
   TXMLPropStorage* XMLPropStorage() const { return xmlPropStorage_; }
-  TDMPrincipal* DMPrincipal() const { return dmPrincipal_; }
+  TDMPrincipal* DMPrincipal() const;
   // The merged database menu of the form (kept by its connection's menus); null without one.
   TKelFormMenu* FormMenu() const { return formMenu_; }
   void SetFormMenu(TKelFormMenu* Menu) { formMenu_ = Menu; }
-  void SetDMPrincipal(TDMPrincipal* dm) { dmPrincipal_ = dm; }
+  // Stores the main data module; the form's idle and age rules start once it has its connection too.
+  void SetDMPrincipal(TDMPrincipal* dm);
 
   // The data source being edited: the DataSource of the active control, unless it is a grid or
   // a data tree view (null then, and without an active control).
@@ -59,7 +60,7 @@ class TFormBase : public TKelFormBase {
   virtual TDM* GetDM() const;
   virtual void Notificacion(bool Flag, int Dato);
   // Stores the data module; raises unless it is a TDM, else binds IBT and the datasets on IBT
-  // to its database.
+  // to its database, and starts the idle and age rules once the main data module is known.
   void SetDataModule(QObject* Value) override;
   // Decides for one key whether the form may act on it (ProcesarForm, copied to ProcesarMenuBD)
   // from the kind of the data control in use: edit boxes, memos, grids and trees keep their
@@ -75,6 +76,9 @@ class TFormBase : public TKelFormBase {
   // SegundosMaxTransaccion, it ends as the idle commit ends it, at the first step where no
   // record is being edited. Answers whether it committed.
   bool CommitPorEdad();
+  // While the idle or the age rule ends the transaction and opens the datasets again: their closing
+  // is not the user's.
+  bool CommitAutomatico() const { return commitAutomatico_; }
   // Opens again the datasets an idle commit closed when the connection was lost, at their records.
   void ReabrirCerrados();
   // Opens again a dataset whose transaction ended (an idle commit, a lost connection);
@@ -114,12 +118,16 @@ class TFormBase : public TKelFormBase {
   // being edited or holds pending changes, or another window waits modally.
   bool CommitDuro();
   void Reabrir(const std::vector<TRegistroDataSet>& DataSets);
+  void ArmarTemporizadores();
 
   TIBTransaction* ibt_ = nullptr;
   TXMLPropStorage* xmlPropStorage_ = nullptr;
-  TDMPrincipal* dmPrincipal_ = nullptr;
+  // Freed before the forms it outlives at the program's end.
+  QPointer<TDMPrincipal> dmPrincipal_;
   TKelFormMenu* formMenu_ = nullptr;
   TTimer* timerInactividad_ = nullptr;
+  TTimer* timerEdad_ = nullptr;
+  bool commitAutomatico_ = false;
   std::vector<TRegistroDataSet> cerrados_;
 };
 

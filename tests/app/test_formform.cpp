@@ -39,10 +39,12 @@
 #include "platform/timers.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -593,6 +595,68 @@ TEST_F(FormFormTest, AnUnconfirmedDocumentKeepsTheProgramOpenAndNothingIsStored)
   EXPECT_EQ(editado->State(), dsEdit);
   EXPECT_EQ(Valor(QString::fromStdString(descripcion)), antes);
   editado->Cancel();
+}
+
+// The idle and the age commit end the transaction of a new document and read it again: that is not
+// closing the form. No box, the document unconfirmed with its line and its record current, still
+// editable, and F11 confirms it.
+TEST_F(FormFormTest, TheIdleAndTheAgeCommitKeepANewDocumentAsItWas) {
+  const struct {
+    const char* regla;
+    int inactividad, edad;
+  } casos[] = {{"idle", 1, 0}, {"age", 0, 1}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.regla);
+    const QScopedValueRollback inactividad(dm_->SegundosInactividad, caso.inactividad);
+    const QScopedValueRollback edad(dm_->SegundosMaxTransaccion, caso.edad);
+    preguntas_.clear();
+    auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+    ASSERT_TRUE(form);
+    TDataSet* cab = form->Arbol()->DataSet;
+    cab->Insert();
+    const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+    AbrirRejillas(form);
+    TDataSet* lin = Nodo(form, "REPUESTO")->Padre->DataSet;
+    lin->Append();
+    lin->FieldByName("REPUESTO")->SetAsString("Filtro de aceite");
+    lin->Post();
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    QWidget* descripcion = Nodo(form, "DESCRIP_INCIDENCIA")->Control;
+    ASSERT_TRUE(descripcion);
+    form->PCCab->SetActivePage(qobject_cast<TTabSheet*>(descripcion->parentWidget()));
+    descripcion->setFocus();
+
+    // The program's event loop runs the form's timers until its transaction began anew.
+    QElapsedTimer reloj;
+    reloj.start();
+    const auto nueva = [&] {
+      const qint64 edadServidor = form->IBT()->ServerAge();
+      return edadServidor >= 0 && edadServidor < reloj.elapsed();
+    };
+    while (!nueva() && reloj.elapsed() < 30000) QTest::qWait(50);
+    ASSERT_TRUE(nueva());
+    ProcessPosted();
+
+    EXPECT_TRUE(preguntas_.isEmpty()) << preguntas_.join(u'\n').toStdString();
+    ASSERT_TRUE(cab->Active() && lin->Active());
+    EXPECT_EQ(cab->RecordCount(), 1);
+    EXPECT_EQ(cab->FieldByName("SYS_NRO_DOC")->AsString(), nro);
+    EXPECT_EQ(cab->FieldByName("SYS_CONFIRMADO")->AsString(), "N");
+    EXPECT_EQ(lin->RecordCount(), 1);
+    EXPECT_EQ(lin->FieldByName("REPUESTO")->AsString(), "Filtro de aceite");
+    // Typing goes where it went.
+    ov::testing::KeysTo(form, "Fuga en la bomba");
+    cab->Post();
+
+    Responder(true);
+    ov::testing::KeyTo(form, Qt::Key_F11);
+    ProcessPosted();
+    EXPECT_EQ(preguntas_, QStringList({"¿Confirmar el documento?"}));
+    EXPECT_EQ(Valor("select SYS_CONFIRMADO, DESCRIP_INCIDENCIA from VW_OV_TABLA_DATOS where SYS_NRO_DOC = " + nro +
+                    " and SYS_NRO_GRID = -1"),
+              "S|Fuga en la bomba");
+    delete form;
+  }
 }
 
 // In a new document F3 in the lines grid adds a line, also while the grid has no row yet.

@@ -163,11 +163,64 @@ TEST_F(IBTransactionTest, ASnapshotSeesNothingCommittedAfterItsStart) {
     commitRow(1);
     tr->Params().Assign(c.params);
     tr->StartTransaction();
-    EXPECT_NE(tr->Handle(), 0u);
+    EXPECT_TRUE(tr->Active());
     commitRow(2);
     EXPECT_EQ(Count(*tr), c.seen);
     tr->Commit();
   }
+}
+
+// A read-committed transaction begins on the server at its first statement: one nothing uses holds
+// nothing there, and its ends ask the server nothing. A snapshot begins at its start.
+TEST_F(IBTransactionTest, AReadCommittedTransactionBeginsOnTheServerAtItsFirstStatement) {
+  auto monitor = OpenDatabase(*database_);
+  TIBTransaction lectura;
+  lectura.SetDefaultDatabase(monitor.get());
+  // The writing transactions of the other connections, as the server lists them.
+  const auto escritoras = [&] {
+    lectura.StartTransaction();
+    TIBSQL count;
+    count.SetDatabase(monitor.get());
+    count.SetTransaction(&lectura);
+    count.SetSQL(
+        "select count(*) from MON$TRANSACTIONS where MON$ATTACHMENT_ID <> current_connection "
+        "and MON$READ_ONLY = 0");
+    count.ExecQuery();
+    const int n = int(count.Fields(0)->AsLong());
+    lectura.Commit();
+    return n;
+  };
+  const struct {
+    const char* name;
+    QStringList params;
+    bool atStart;
+  } cases[] = {
+      {"read-committed write", {"write", "read_committed", "rec_version", "nowait"}, false},
+      {"read-committed write that waits", {"write", "read_committed", "no_rec_version", "wait"}, false},
+      {"snapshot write", {"write", "concurrency", "nowait"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tr->Params().Assign(c.params);
+    tr->StartTransaction();
+    EXPECT_TRUE(tr->Active());
+    EXPECT_EQ(escritoras(), c.atStart ? 1 : 0);
+    EXPECT_EQ(tr->ServerAge() >= 0, c.atStart);
+    tr->CommitRetaining();
+    Insert(1);
+    EXPECT_EQ(escritoras(), 1);
+    EXPECT_GE(tr->ServerAge(), 0);
+    tr->Commit();
+    EXPECT_EQ(escritoras(), 0);
+
+    // Started and ended unused.
+    tr->StartTransaction();
+    tr->RollbackRetaining();
+    tr->Rollback();
+    EXPECT_FALSE(tr->Active());
+    EXPECT_EQ(escritoras(), 0);
+  }
+  EXPECT_EQ(Rows(), 3);
 }
 
 // A transaction that ended, ended: the next one on the connection, read-only and read-committed

@@ -218,18 +218,22 @@ TEST_F(CommitInactivoTest, PastTheAgeTheCommitWaitsForTheRecordBeingTyped) {
   EjecutarEnOtra(QStringLiteral("update OV_RECURSO set NOMBRE = 'Grúa móvil 25 t' where CODIGO = 'GRUA1'"));
 }
 
-// Nor while another window of the program waits for an answer.
+// Nor while another window of the program waits for an answer: the transaction outlives the
+// dialog, whose wait the form's timer sees go by.
 TEST_F(CommitInactivoTest, PastTheAgeNoCommitWhileADialogWaits) {
   const QScopedValueRollback edad(principal_->SegundosMaxTransaccion, 1);
+  const qint64 antes = TransaccionDelForm();
   while (form_->IBT()->ServerAge() < 1000) QThread::msleep(50);
   bool preguntado = false;
   ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
     preguntado = true;
+    QTest::qWait(1500);
     EXPECT_FALSE(form_->CommitPorEdad());
     dlg.BtnAceptar->click();
   });
   MostrarMensaje(QStringLiteral("Un aviso"));
   EXPECT_TRUE(preguntado);
+  EXPECT_EQ(TransaccionDelForm(), antes);
   EXPECT_TRUE(form_->CommitPorEdad());
   ExpectEnGrua1();
 }
