@@ -403,11 +403,14 @@ void TFormChild::AplicarFiltroArbol(TTimer* Timer) {
   if (datos.size() != excluir.size()) return;
   filtrando_ = true;
   auto fin = qScopeGuard([this] { filtrando_ = false; });
+  // The reopen keeps the record the user stands on while the filter still shows it.
+  const TRegistroActual registro(fuente->DataSet());
   // The classification values select exactly their own rows, whatever characters they hold.
   fuente->BorrarFiltros();
   for (int i = 0; i < datos.size(); ++i) fuente->AddFiltroValor(datos[i], filtro->FieldByName(excluir[i])->AsString());
   const TField* clave = filtro->FindField(campoClave);
   if (clave && !clave->IsNull() && !clave->AsString().isEmpty()) fuente->AddFiltroValor(nombre, clave->AsString());
+  registro.Volver(fuente->DataSet());
 }
 
 void TFormChild::DoAbrirDataset(TDataSet* DataSet) {

@@ -246,6 +246,22 @@ class FormFormTest : public DemoFormsSuite {
     ProcessPosted();
     return form;
   }
+  // Fires the timer of every category tree's table as a move in the tree does; false without one.
+  static bool FiltrarPorArbol(ComponentCore* owner) {
+    bool disparado = false;
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+      ComponentCore* componente = owner->Components(i);
+      auto* filtro = qobject_cast<TDataSet*>(ObjectOf(componente));
+      if (auto* timer = filtro ? qobject_cast<TTimer*>(filtro->TagObject()) : nullptr) {
+        timer->SetTagObject(filtro);
+        timer->FireNow();
+        disparado = true;
+      }
+      disparado = FiltrarPorArbol(componente) || disparado;
+    }
+    ProcessPosted();
+    return disparado;
+  }
   // The forms of a class owned by the application or the main form, newest last.
   template <class T>
   static QList<T*> Forms() {
@@ -891,6 +907,9 @@ TEST_F(FormFormTest, TheEditorShowsTheLinesOfItsTemplateAndTheValuesOfItsLine) {
 TEST_F(FormFormTest, TheEditorStoresWhatIsTypedIntoNewRows) {
   auto* editor = Abrir<TFormFormPlantilla>(QString());
   ASSERT_TRUE(editor && editor->Cab->Active());
+  // The category tree opened with the list filters the templates 300 ms later; done now, so that it
+  // is not left to fire after the new template is posted (a template outside the tree's category).
+  FiltrarPorArbol(editor);
   editor->SetDetalleVisible(false);
   editor->Cab->Append();
   editor->Cab->FieldByName("CODIGO")->SetAsString("NUEVA");
@@ -920,6 +939,22 @@ TEST_F(FormFormTest, TheEditorStoresWhatIsTypedIntoNewRows) {
   EXPECT_EQ(Valor("select NOMBRE, COLUMNA, ANCHURA from OV_FORM_PLANTILLA_LIN where COD_FORM_PLANTILLA = 'NUEVA'"),
             "Página|2|150");
   EXPECT_EQ(Valor("select VALOR from OV_FORM_PLANTILLA_DET where COD_FORM_PLANTILLA = 'NUEVA'"), "Sí");
+}
+
+// The category tree's filter timer reopens the templates; a new template of the tree's category
+// stays current, so the lines typed next go under it.
+TEST_F(FormFormTest, TheCategoryFilterKeepsTheNewTemplateCurrent) {
+  auto* editor = Abrir<TFormFormPlantilla>(QString());
+  ASSERT_TRUE(editor && editor->Cab->Active());
+  editor->SetDetalleVisible(false);
+  editor->Cab->Append();
+  editor->Cab->FieldByName("CODIGO")->SetAsString("FILTRADA");
+  editor->Cab->FieldByName("NOMBRE")->SetAsString("Plantilla nueva");
+  editor->Cab->FieldByName("GRUPO_ESTAD")->SetAsString("SEG");
+  editor->Cab->Post();
+  ASSERT_TRUE(FiltrarPorArbol(editor));
+  ASSERT_TRUE(editor->Cab->Active());
+  EXPECT_EQ(editor->Cab->FieldByName("CODIGO")->AsString(), "FILTRADA");
 }
 
 TEST_F(FormFormTest, ConfirmingATemplateAppliesItsColumnsAndMakesItsPrintProcedure) {
