@@ -426,7 +426,17 @@ std::optional<QString> FraseInstruccion(const EIBError& e) {
 // An exception a trigger or procedure raised: the text it was raised with, written for the user
 // ("exception 1", the exception's name, the text, then where it was raised).
 std::optional<QString> FraseExcepcion(const EIBError& e) {
-  if (!Tiene(e, isc_except)) return std::nullopt;
+  // After the exception's number come its name and then the text it was raised with, each as a
+  // string argument of its own.
+  const QList<int>& codigos = e.ErrorCodes();
+  const qsizetype excepcion = codigos.indexOf(isc_except);
+  if (excepcion < 0) return std::nullopt;
+  QStringList textos;
+  for (qsizetype i = excepcion + 1; i < codigos.size() && codigos[i] == isc_random; ++i)
+    textos << e.AllArguments().value(i).value(0).trimmed();
+  if (textos.size() >= 2 && !textos[1].isEmpty()) return textos[1];
+  if (!e.AllArguments().isEmpty()) return std::nullopt;
+  // An error made without the engine's arguments: the text is its message's third line.
   static const QRegularExpression saltos(QStringLiteral("\\r?\\n"));
   const QStringList lineas = e.Message().split(saltos);
   if (lineas.size() < 3) return std::nullopt;

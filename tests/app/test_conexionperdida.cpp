@@ -69,8 +69,9 @@ class ConexionPerdidaProgramaTest : public DemoProgramaSuite<TDMTrasServidor> {
 
 // The chooser of "Ver formularios" read at each step of its opening while the server is gone: one
 // question, and after Reintentar one chooser with its rows. The server goes before the menu is
-// chosen (the making meets it), once the chooser is made (the menu's own step, reading its rows,
-// meets it), or before another caller makes the chooser (no menu around it).
+// chosen, or once the chooser is made (the menu's own step, reading its rows, meets it). Making the
+// chooser reads nothing (its transaction begins at its first statement), so the menu's own retry is
+// what brings the rows back.
 TEST_F(ConexionPerdidaProgramaTest, VerFormulariosOpenedWhileTheServerIsGoneComesBackWithItsRows) {
   const TExceptionEvent recorder = dm_->OnException();
   dm_->SetOnException(nullptr);
@@ -85,12 +86,11 @@ TEST_F(ConexionPerdidaProgramaTest, VerFormulariosOpenedWhileTheServerIsGoneCome
   });
   auto* entrada = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent(QStringLiteral("Verformularios1"))));
   ASSERT_TRUE(entrada);
-  enum Momento { AlElegirElMenu, TrasHacerlo, OtroLlamador };
+  enum Momento { AlElegirElMenu, TrasHacerlo };
   const struct {
     const char* nombre;
     Momento momento;
-  } casos[] = {
-      {"before the menu", AlElegirElMenu}, {"the menu's own step", TrasHacerlo}, {"another caller", OtroLlamador}};
+  } casos[] = {{"before the menu", AlElegirElMenu}, {"the menu's own step", TrasHacerlo}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     if (c.momento == TrasHacerlo)
@@ -106,13 +106,7 @@ TEST_F(ConexionPerdidaProgramaTest, VerFormulariosOpenedWhileTheServerIsGoneCome
     });
     // As the message loop runs a menu entry: its error goes to the program's handler.
     try {
-      if (c.momento == OtroLlamador) {
-        if (auto* sel = qobject_cast<TFormSelPlantilla*>(
-                CrearFormHijo(principal_, &TFormSelPlantilla::staticMetaObject, 0, QString())))
-          sel->ModoLeer();
-      } else {
-        entrada->Click();
-      }
+      entrada->Click();
     } catch (...) {
       Application()->HandleException(principal_, std::current_exception());
     }
