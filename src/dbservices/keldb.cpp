@@ -554,12 +554,20 @@ TStringList* TKelDB::ConstraintList() {
 
 // ---- server facts ---------------------------------------------------------------------------
 
+// The server's kind and version only: the security databases (another asking of the server, the
+// companion service and attaches) wait for the first getter that needs them.
 void TKelDB::ReadServerInfo() {
   if (!dbVersion_.isEmpty()) return;
   if (!GetServerInfo(dbFullName_, userName_, userPwd_, dbType_, dbVersion_, dbSO_, dbMayorVer_, dbMinorVer_,
                      dbLocation_))
     dbVersion_ = "undefined";
+}
+
+void TKelDB::ReadSecurityInfo() {
+  ReadServerInfo();
+  if (securityRead_) return;
   GetSecurityDB(dbFullName_, userName_, userPwd_, securityDB_, vetraSecDB_, securityDBChanged_, true);
+  securityRead_ = true;
 }
 
 TDBTYPE TKelDB::DBType() {
@@ -593,17 +601,17 @@ QString TKelDB::DBLocation() {
 }
 
 QString TKelDB::SecurityDB() {
-  ReadServerInfo();
+  ReadSecurityInfo();
   return securityDB_;
 }
 
 bool TKelDB::SecurityDBChanged() {
-  ReadServerInfo();
+  ReadSecurityInfo();
   return securityDBChanged_;
 }
 
 QString TKelDB::VetraSecDB() {
-  ReadServerInfo();
+  ReadSecurityInfo();
   return vetraSecDB_;
 }
 

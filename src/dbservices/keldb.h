@@ -226,6 +226,8 @@ class TKelDB : public QObject {
   int DBTypeValue() { return DBType(); }
   // Splits DBFullName into its parts and notes the client's kind and whether the host is local.
   void ParseName();
+  // The security databases, read once after the server's facts.
+  void ReadSecurityInfo();
   // Opens; on failure frees what the object created and raises again (no destructor will run).
   void OpenOrRelease();
   // The destruction steps: close, free the pools, the query objects and the owned components.
@@ -272,6 +274,7 @@ class TKelDB : public QObject {
   qint16 forcedWritesState_ = -1;
   QString securityDB_;
   bool securityDBChanged_ = false;
+  bool securityRead_ = false;
   QString vetraSecDB_;
   TStringList dbConnectedUsers_;
   bool dbClientIsEmbedded_ = false;

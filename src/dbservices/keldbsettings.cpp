@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <functional>
+#include <optional>
 
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
@@ -113,6 +114,16 @@ void ReadValue(TIBSQL& statement, QVariant& value) {
   }
 }
 
+// The key of a setting among the connection's kept ones.
+QString KeptKey(int scope, const QString& key, const QString& valueName) {
+  return ScopeRoot(scope) + u'\n' + key + u'\n' + valueName;
+}
+
+void ForgetKept(int scope, const QString& key, const QString& valueName, TIBTransaction* transaction) {
+  if (TIBDatabase* database = transaction->DefaultDatabase())
+    database->Cache().Olvidar<QVariant>("registro", KeptKey(scope, key, valueName));
+}
+
 }  // namespace
 
 void RegSetValue(int Scope, const QString& Key, const QString& ValueName, const QVariant& Value,
@@ -124,6 +135,7 @@ void RegSetValue(int Scope, const QString& Key, const QString& ValueName, const 
                         SetValueParameter(statement, Value);
                         statement.ExecQuery();
                       });
+  ForgetKept(Scope, Key, ValueName, Transaction);
 }
 
 bool RegGetValue(int Scope, const QString& Key, const QString& ValueName, QVariant& Value,
@@ -143,6 +155,41 @@ void RegDeleteValue(int Scope, const QString& Key, const QString& ValueName, TIB
   RunSettingStatement(Scope, Key, ValueName, Transaction,
                       "execute procedure Z_REG_DEL_VALOR :claveRoot, :usuario, :estacion, :clave, :nombreValor ",
                       [](TIBSQL& statement) { statement.ExecQuery(); });
+  ForgetKept(Scope, Key, ValueName, Transaction);
+}
+
+bool RegGetValueKept(int Scope, const QString& Key, const QString& ValueName, QVariant& Value,
+                     TIBTransaction* Transaction) {
+  TIBDatabase* database = Transaction->DefaultDatabase();
+  if (!database) return RegGetValue(Scope, Key, ValueName, Value, Transaction);
+  const QVariant* kept =
+      database->Cache().Valor<QVariant>("registro", KeptKey(Scope, Key, ValueName), [&]() -> std::optional<QVariant> {
+        QVariant read = Value;
+        if (!RegGetValue(Scope, Key, ValueName, read, Transaction)) return std::nullopt;
+        return read;
+      });
+  if (kept) Value = *kept;
+  return kept != nullptr;
+}
+
+QHash<QString, QVariant> RegGetValues(int Scope, const QString& KeyPrefix, const QString& ValueName,
+                                      TIBTransaction* Transaction) {
+  QHash<QString, QVariant> values;
+  RunSettingStatement(
+      Scope, KeyPrefix, ValueName, ReadTransaction(Transaction),
+      "select r.CLAVE, r.VAL_INTEGER as S_VAL_INTEGER, r.VAL_DOUBLE as S_VAL_DOUBLE, r.VAL_TIMESTAMP as "
+      "S_VAL_TIMESTAMP, r.VAL_STRING as S_VAL_STRING, r.VAL_BLOB as S_VAL_BLOB "
+      "from Z_REG_PARTES (:usuario, :estacion) p join Z_REGISTRO r on r.USUARIO = p.S_USUARIO and r.ESTACION = "
+      "p.S_ESTACION where r.CLAVE_ROOT = :claveRoot and r.NOMBRE_VALOR = :nombreValor and r.CLAVE starting with "
+      ":clave ",
+      [&](TIBSQL& statement) {
+        for (statement.ExecQuery(); !statement.Eof(); statement.Next()) {
+          QVariant value;
+          ReadValue(statement, value);
+          values.insert(statement.FieldByName("CLAVE")->AsString(), value);
+        }
+      });
+  return values;
 }
 
 QString GetExcelPath(TIBTransaction* Transaction) {

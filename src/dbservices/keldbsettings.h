@@ -2,6 +2,7 @@
 // scopes, through the procedures Z_REG_SET_VALOR, Z_REG_GET_VALOR and Z_REG_DEL_VALOR.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -23,6 +24,15 @@ void RegSetValue(int Scope, const QString& Key, const QString& ValueName, const 
 // all are null); a blob value raises "Blob de momento no funciona.". An inactive transaction is
 // left so: the read runs in its database's read-only read-committed transaction.
 bool RegGetValue(int Scope, const QString& Key, const QString& ValueName, QVariant& Value, TIBTransaction* Transaction);
+// RegGetValue kept by the transaction's database (kind "registro"): a setting found is read once per
+// connection, one not found is asked again at its next use. RegSetValue and RegDeleteValue on the
+// same connection make it read again; another workstation's change is read at the next connect.
+bool RegGetValueKept(int Scope, const QString& Key, const QString& ValueName, QVariant& Value,
+                     TIBTransaction* Transaction);
+// Every setting of the scope named ValueName under a key that starts with KeyPrefix, by key, in one
+// statement (a blob value raises as in RegGetValue).
+QHash<QString, QVariant> RegGetValues(int Scope, const QString& KeyPrefix, const QString& ValueName,
+                                      TIBTransaction* Transaction);
 void RegDeleteValue(int Scope, const QString& Key, const QString& ValueName, TIBTransaction* Transaction);
 // The user's spreadsheet export path, shown to him and never run (the user's own scope only:
 // rows of the workstation scope may come from another user); a stored path that names no

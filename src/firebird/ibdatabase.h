@@ -144,6 +144,11 @@ class TCacheConexion {
   bool Contiene(const char* kind, const QString& key) const {
     return entries_.contains(TypedKey<T>(kind, key));
   }
+  // Forgets the value of the kind under key: its next use reads it again.
+  template <class T>
+  void Olvidar(const char* kind, const QString& key) {
+    entries_.remove(TypedKey<T>(kind, key));
+  }
   void Vaciar() { entries_.clear(); }
 
  private:

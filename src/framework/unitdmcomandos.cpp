@@ -308,14 +308,23 @@ void TDM::ProtocolizarFormulario(TForm* Form) {
   try {
     const QString version = VersionPrograma();
     // Recorded once per version; a program without version records every time. What the connection
-    // found or made recorded for its version is not read again.
+    // found or made recorded for its version is not read again: the versions of every form are read
+    // at the first, and a form not among them is asked again.
     TCacheConexion& conexion = IBDBProd()->Cache();
     const QString registrado = clave + u'\n' + version;
     const auto recordar = [&] { conexion.Valor<bool>("VersionComponentes", registrado, [] { return true; }); };
     if (!version.isEmpty() && conexion.Contiene<bool>("VersionComponentes", registrado)) return;
-    QVariant guardada;
-    if (RegGetValue(0, clave, QStringLiteral("VersionComponentes"), guardada, IBTrProdRW()) && !version.isEmpty() &&
-        guardada.toString() == version) {
+    const auto guardada = [&] {
+      const auto* versiones = conexion.Valor<QHash<QString, QVariant>>("VersionComponentes", CodAplicacion(), [&] {
+        return std::optional(RegGetValues(0, CodAplicacion() + QStringLiteral("\\Formularios\\"),
+                                          QStringLiteral("VersionComponentes"), IBTrProdRW()));
+      });
+      QVariant leida = versiones->value(clave);
+      return leida.toString() == version ||
+             (RegGetValue(0, clave, QStringLiteral("VersionComponentes"), leida, IBTrProdRW()) &&
+              leida.toString() == version);
+    };
+    if (!version.isEmpty() && guardada()) {
       recordar();
       return;
     }

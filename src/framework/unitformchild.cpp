@@ -288,7 +288,7 @@ void TFormChild::MostrarOpcionArbol() {
   Archivo1N2->SetVisible(true);
   TransaccionPropia propia(IBT());
   QVariant valor;
-  const bool guardado = RegGetValue(1, ClaveRegistro(), kMostrarArbol, valor, &propia.tr);
+  const bool guardado = RegGetValueKept(1, ClaveRegistro(), kMostrarArbol, valor, &propia.tr);
   Arboldecategorias1->SetChecked(!guardado || valor.toString() == QLatin1String("S"));
 }
 

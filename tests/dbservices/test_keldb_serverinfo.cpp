@@ -10,6 +10,7 @@
 
 #include <thread>
 
+#include "dbservices/keldb.h"
 #include "firebird/ib.h"
 #include "firebird/ibdatabase.h"
 #include "platform/stringlist.h"
@@ -186,6 +187,21 @@ TEST_F(KelDBServerInfo, ProgramsSecurityDatabaseNamedByTheService) {
   ServicePort port2(missing.Port());
   ASSERT_TRUE(GetSecurityDB(Name(), kOtherUser, "keldb-pw", securityDB, vetraSecDB, changed, true));
   EXPECT_EQ(vetraSecDB, "");
+}
+
+// The server's version alone leaves the security databases unasked (no companion service, no
+// attaches); the first getter of one asks, once.
+TEST_F(KelDBServerInfo, TheVersionAloneAsksNothingOfTheSecurityDatabases) {
+  SecurityService service(database_->Path().toLocal8Bit() + ";");
+  ServicePort port(service.Port());
+  TKelDB kelDB(Name(), kOtherUser, "", "keldb-pw");
+  EXPECT_TRUE(kelDB.DBVersion().startsWith("LI-V3.0."));
+  EXPECT_EQ(kelDB.DBType(), DBTYPE_FB);
+  EXPECT_EQ(service.Request(), "");
+  EXPECT_EQ(kelDB.VetraSecDB(), test::FirebirdServer::Host() + ":" + database_->Path());
+  EXPECT_TRUE(service.Request().startsWith("VETRA_SEC:"));
+  EXPECT_EQ(kelDB.SecurityDB(), "");
+  EXPECT_FALSE(kelDB.SecurityDBChanged());
 }
 
 TEST_F(KelDBServerInfo, ConnectedUsersWithTheirAddresses) {

@@ -4,9 +4,12 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "firebird/ibdatabase.h"
+#include "firebird/ibintf.h"
 #include "firebird/ibsql.h"
 #include "test_keldb_support.h"
 #include "testconnection.h"
@@ -143,6 +146,63 @@ TEST_F(KelDBSettings, AReadSeesTheLatestCommitAndAnActiveTransactionItsOwnWrite)
     EXPECT_TRUE(reader.transaction.Active());
     reader.transaction.Rollback();
   }
+}
+
+// A kept setting is read once per connection; one not found, one written on the connection and
+// every one after the cache is emptied are read again; another connection's write waits for that.
+TEST_F(KelDBSettings, AKeptSettingIsReadOncePerConnection) {
+  TestConnection other(*database_, "SYSDBA", "");
+  QVariant value;
+  const auto read = [&](bool expectFound) {
+    const quint64 before = IBStatementCounts().Executed;
+    EXPECT_EQ(RegGetValueKept(RegScopeUser, kKey, "Arbol", value, tr), expectFound);
+    return IBStatementCounts().Executed - before;
+  };
+  EXPECT_EQ(read(false), 1u);
+  EXPECT_EQ(read(false), 1u);
+  RegSetValue(RegScopeUser, kKey, "Arbol", QString("S"), &other.transaction);
+  EXPECT_EQ(read(true), 1u);
+  EXPECT_EQ(value, QVariant("S"));
+  const struct {
+    const char* step;
+    std::function<void()> change;
+    quint64 statements;
+    QVariant value;
+  } cases[] = {
+      {"kept", [] {}, 0, "S"},
+      {"another connection's write",
+       [&] { RegSetValue(RegScopeUser, kKey, "Arbol", QString("N"), &other.transaction); }, 0, "S"},
+      {"emptied", [&] { db->Cache().Vaciar(); }, 1, "N"},
+      {"written here", [&] { RegSetValue(RegScopeUser, kKey, "Arbol", QString("X"), tr); }, 1, "X"},
+      {"another scope written here", [&] { RegSetValue(0, kKey, "Arbol", QString("Y"), tr); }, 0, "X"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    c.change();
+    EXPECT_EQ(read(true), c.statements);
+    EXPECT_EQ(value, c.value);
+  }
+  RegDeleteValue(RegScopeUser, kKey, "Arbol", tr);
+  value = "antes";
+  EXPECT_EQ(read(false), 1u);
+  EXPECT_EQ(value, QVariant("antes"));
+}
+
+// Every setting of one name under a key prefix, in its scope only, in one statement.
+TEST_F(KelDBSettings, SettingsUnderAKeyPrefixAreReadAtOnce) {
+  RegSetValue(0, "APP\\Formularios\\CLIENTES", "Version", QString("1.2"), tr);
+  RegSetValue(0, "APP\\Formularios\\ALBARANES", "Version", 7, tr);
+  RegSetValue(0, "APP\\Formularios\\ALBARANES", "Otro", 1, tr);
+  RegSetValue(RegScopeUser, "APP\\Formularios\\PRODUCTOS", "Version", QString("usuario"), tr);
+  RegSetValue(0, "OTRA\\Formularios\\CLIENTES", "Version", QString("otra"), tr);
+  const quint64 before = IBStatementCounts().Executed;
+  const QHash<QString, QVariant> values = RegGetValues(0, "APP\\Formularios\\", "Version", tr);
+  EXPECT_EQ(IBStatementCounts().Executed - before, 1u);
+  EXPECT_EQ(values, (QHash<QString, QVariant>{{"APP\\Formularios\\CLIENTES", QString("1.2")},
+                                              {"APP\\Formularios\\ALBARANES", 7}}));
+  EXPECT_EQ(RegGetValues(RegScopeUser, "APP\\", "Version", tr),
+            (QHash<QString, QVariant>{{"APP\\Formularios\\PRODUCTOS", QString("usuario")}}));
+  EXPECT_TRUE(RegGetValues(0, "NADA\\", "Version", tr).isEmpty());
 }
 
 TEST_F(KelDBSettings, ExcelPathIsDroppedWhenTheFileIsGone) {

@@ -19,7 +19,9 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace ov::test {
 
@@ -374,32 +376,49 @@ TEST_F(ComandosTest, ARecordingThatFailsLeavesNoTransactionOpen) {
 }
 
 // A connection that found or made a form recorded for its version does not ask again; another
-// connection asks once and records nothing; an emptied cache asks again.
+// connection reads the versions of every form once and records nothing, asks once for a form
+// recorded after that reading, and an emptied cache asks again.
 TEST_F(ComandosTest, AConnectionAsksForAFormsRecordOncePerVersion) {
   QObject inicio;
   inicio.setProperty("AppVersion", "4.0.0.1");
   RegistrarArranque(&inicio);
-  auto* form = CreateDesigned<TFormComandos>(nullptr);
-  form->SetName("FormUnaVez");
-  const auto enviadas = [form](TDM* dm) {
+  std::vector<std::unique_ptr<TFormComandos>> forms;
+  for (const char* nombre : {"FormUnaVez", "FormOtraVez", "FormDespues"}) {
+    forms.emplace_back(CreateDesigned<TFormComandos>(nullptr));
+    forms.back()->SetName(nombre);
+  }
+  const auto enviadas = [&forms](TDM* dm, int i) {
     const quint64 antes = IBStatementCounts().Executed;
-    dm->ProtocolizarFormulario(form);
+    dm->ProtocolizarFormulario(forms[i].get());
     return IBStatementCounts().Executed - antes;
   };
-  EXPECT_GT(enviadas(dm_), 1u);
-  EXPECT_EQ(enviadas(dm_), 0u);
+  EXPECT_GT(enviadas(dm_, 0), 1u);
+  EXPECT_EQ(enviadas(dm_, 0), 0u);
+  EXPECT_GT(enviadas(dm_, 1), 1u);
   Exec({"update Z_FORM_COMPONENT set ETIQUETA = 'Cambiada' where COD_FORM = 'FORMUNAVEZ' and CODIGO = 'MENUMENUS'"});
   std::unique_ptr<TDM> otra(principal_->ClaseConexion(principal_));
-  EXPECT_EQ(enviadas(otra.get()), 1u);  // the recorded version
-  EXPECT_EQ(enviadas(otra.get()), 0u);
-  otra->IBDBProd()->Cache().Vaciar();
-  EXPECT_EQ(enviadas(otra.get()), 1u);
+  const struct {
+    const char* paso;
+    std::function<void()> antes;
+    int form;
+    quint64 sentencias;
+  } casos[] = {
+      {"the versions of every form", [] {}, 0, 1},
+      {"kept", [] {}, 0, 0},
+      {"among the versions read", [] {}, 1, 0},
+      {"recorded after the reading", [&] { EXPECT_GT(enviadas(dm_, 2), 1u); }, 2, 1},
+      {"emptied", [&] { otra->IBDBProd()->Cache().Vaciar(); }, 0, 1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.paso);
+    c.antes();
+    EXPECT_EQ(enviadas(otra.get(), c.form), c.sentencias);
+  }
   EXPECT_EQ(Filas("COD_FORM = 'FORMUNAVEZ' and ETIQUETA = 'Cambiada'"), 1);
   // A new version records again.
   inicio.setProperty("AppVersion", "4.0.0.2");
-  EXPECT_GT(enviadas(otra.get()), 1u);
+  EXPECT_GT(enviadas(otra.get(), 0), 1u);
   EXPECT_EQ(Filas("COD_FORM = 'FORMUNAVEZ' and ETIQUETA = 'Cambiada'"), 0);
-  delete form;
 }
 
 // A nameless entry has no code: its sub-entries are recorded without parent, and the removal of

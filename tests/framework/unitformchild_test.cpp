@@ -251,6 +251,22 @@ TEST_F(FormChildTest, TheCategoryTreeSettingDoesNotCommitTheFormsEdits) {
   RegDeleteValue(1, form_->ClaveRegistro(), "MostrarArbolCategorias", &lectura);
 }
 
+// The choice is kept per connection: the next open of the form on it shows the last one made.
+TEST_F(FormChildTest, TheNextOpenOfAFormShowsTheCategoryTreeChoiceJustMade) {
+  QString clave;
+  for (const bool marcado : {true, false, true}) {
+    ASSERT_NE(Abrir("NOMBRE_TABLA=OV_ACTIVO"), nullptr);
+    ASSERT_TRUE(ProcessPosted());
+    EXPECT_EQ(form_->Arboldecategorias1->Checked(), marcado);
+    form_->Arboldecategorias1->Click();
+    clave = form_->ClaveRegistro();
+    delete form_.data();
+  }
+  TIBTransaction lectura(nullptr);
+  lectura.SetDefaultDatabase(dm_->GetConexionActual()->IBDBProd());
+  RegDeleteValue(1, clave, "MostrarArbolCategorias", &lectura);
+}
+
 TEST_F(FormChildTest, TheFilterPanelSelectsExactlyTheRowsOfTheChosenClassification) {
   Exec({"insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('A,B', 'Con coma')",
         "insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('A', 'Solo A')",
