@@ -151,13 +151,15 @@ QByteArray Utf8ToSingleByte(const QByteArray& text, bool win1252) {
   return out;
 }
 
-// A read-committed block with no entries beyond the access mode, waiting and record versions.
-bool ReadsCommittedOnly(const QByteArray& tpb) {
+// A read-committed block with no entries beyond the access mode, waiting and record versions;
+// read tells whether it only reads.
+bool ReadsCommittedOnly(const QByteArray& tpb, bool& read) {
   bool committed = false;
+  read = false;
   for (qsizetype i = 1; i < tpb.size(); ++i) {
     switch (tpb[i]) {
+      case isc_tpb_read: read = true; break;
       case isc_tpb_read_committed: committed = true; break;
-      case isc_tpb_read:
       case isc_tpb_write:
       case isc_tpb_rec_version:
       case isc_tpb_no_rec_version:
@@ -272,7 +274,7 @@ TIBDatabase::TIBDatabase(ComponentCore* owner) : TCustomConnection((CheckIBLoade
   connect(&timer_, &QTimer::timeout, this, [this] { GuardedCall([this] { IdleTimerTick(); }); });
   privateTransaction_ = std::make_unique<TIBTransaction>();
   privateTransaction_->SetDefaultDatabase(this);
-  // It reads the catalogue only.
+  privateTransaction_->MarkInternal();
   privateTransaction_->Params().Assign(QStringList{"read", "read_committed", "rec_version", "nowait"});
 }
 
@@ -374,7 +376,7 @@ void TIBDatabase::DoConnect() {
     ForEachSlot(sqlObjects_, [](TIBBase* link) { link->NotifyDatabaseConnected(); });
   } catch (...) {
     // A failed connect leaves no attachment behind.
-    state_.cache.Vaciar();
+    EndAttachmentState(state_);
     IBClient.isc_detach_database(StatusVector(), &handle_);
     handle_ = 0;
     dbSQLDialect_ = 1;
@@ -405,7 +407,7 @@ void TIBDatabase::CloseConnection(bool force) {
     ReleaseKeptAttachment();
     Kept() = {handle_, databaseName_, dpb_, std::exchange(state_, {})};
   } else {
-    state_.cache.Vaciar();
+    EndAttachmentState(state_);
     if (CheckCall(IBClient.isc_detach_database(StatusVector(), &handle_), false) > 0 && !force) IBDataBaseError();
   }
   handle_ = 0;
@@ -423,7 +425,7 @@ void TIBDatabase::KeepAttachment() {
 void TIBDatabase::ReleaseKeptAttachment() {
   KeptAttachment& kept = Kept();
   if (!kept.handle) return;
-  kept.state.cache.Vaciar();
+  EndAttachmentState(kept.state);
   ISC_STATUS status[20] = {};
   IBClient.isc_detach_database(status, &kept.handle);
   kept = {};
@@ -441,12 +443,36 @@ int TIBDatabase::TakeKeptAttachment() {
   try {
     return ReadDatabaseDialect();
   } catch (...) {
-    state_.cache.Vaciar();
+    EndAttachmentState(state_);
     ISC_STATUS status[20] = {};
     IBClient.isc_detach_database(status, &handle_);
     handle_ = 0;
     return 0;
   }
+}
+
+// It only read: a commit that fails loses nothing.
+void TIBDatabase::EndAttachmentState(AttachmentState& state) {
+  if (KeptRead read = std::exchange(state.read, {}); read.handle) {
+    ISC_STATUS status[20] = {};
+    if (IBClient.isc_commit_transaction(status, &read.handle) > 0)
+      IBClient.isc_rollback_transaction(status, &read.handle);
+  }
+  state.cache.Vaciar();
+}
+
+bool TIBDatabase::TakeKeptRead(const QByteArray& tpb, isc_tr_handle& handle, QElapsedTimer& begun) {
+  if (!state_.read.handle || state_.read.tpb != tpb) return false;
+  KeptRead read = std::exchange(state_.read, {});
+  handle = read.handle;
+  begun = read.begun;
+  return true;
+}
+
+bool TIBDatabase::KeepRead(isc_tr_handle handle, const QByteArray& tpb, const QElapsedTimer& begun) {
+  if (!handle_ || state_.read.handle) return false;
+  state_.read = {handle, tpb, begun};
+  return true;
 }
 
 void TIBDatabase::AbandonStatementHandle(std::unique_ptr<isc_stmt_handle>& handle) {
@@ -681,7 +707,9 @@ void TIBTransaction::StartTransaction() {
   ForEachSlot(databases_, [](TIBDatabase* db) { db->RequireConnected(); });
   if (paramsDirty_) {
     tpb_ = GenerateTPB(params_.ToQStringList());
-    committedOnly_ = ReadsCommittedOnly(tpb_);
+    bool read = false;
+    committedOnly_ = ReadsCommittedOnly(tpb_, read);
+    readsCommitted_ = committedOnly_ && read;
     paramsDirty_ = false;
   }
   work_ = false;
@@ -704,7 +732,14 @@ void TIBTransaction::BeginOnServer() {
   unbegun_ = false;
 }
 
+TIBDatabase* TIBTransaction::KeptReadDatabase() const {
+  if (!internal_ || !readsCommitted_ || DatabaseCount() != 1) return nullptr;
+  return *std::find_if(databases_.begin(), databases_.end(), [](TIBDatabase* db) { return db != nullptr; });
+}
+
+// An internal read takes the server transaction its last end kept, when there is one.
 void TIBTransaction::Begin() {
+  if (TIBDatabase* db = KeptReadDatabase(); db && db->TakeKeptRead(tpb_, handle_, begun_)) return;
   begun_.start();
   std::vector<ISC_TEB> vector;
   ForEachSlot(databases_, [&](TIBDatabase* db) {
@@ -755,8 +790,10 @@ void TIBTransaction::EndOnServer(TTransactionAction action, bool force) {
 void TIBTransaction::EndTransaction(TTransactionAction action, bool force) {
   ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnding(); }); });
   unbegun_ = false;
-  // Never begun on the server: nothing to end there.
-  if (!handle_) {
+  // Never begun on the server: nothing to end there. An internal read's server transaction stays
+  // open for its next begin.
+  if (TIBDatabase* db = KeptReadDatabase(); !handle_ || (db && db->KeepRead(handle_, tpb_, begun_))) {
+    handle_ = 0;
     ForEachSlot(sqlObjects_, [force](TIBBase* link) { Guarded(force, [link] { link->NotifyTransactionEnded(); }); });
     return;
   }

@@ -196,8 +196,9 @@ class TIBDatabase : public TCustomConnection {
   int DBSQLDialect() const { return dbSQLDialect_; }
   TTraceFlags TraceFlags() const { return traceFlags_; }
   void SetTraceFlags(TTraceFlags flags) { traceFlags_ = flags; }
-  // The transaction the database keeps for its own catalogue reads (read-only, read-committed);
-  // never a default one.
+  // The transaction of the program's own fixed reads of the catalogue, settings and dictionary
+  // (read-only, read-committed, internal: see TIBTransaction); never a default one. Nothing else
+  // runs in it.
   TIBTransaction* InternalTransaction() const { return privateTransaction_.get(); }
 
   isc_db_handle Handle() const { return handle_; }
@@ -274,10 +275,26 @@ class TIBDatabase : public TCustomConnection {
   // Keeps the handle of a statement the library could not drop for the rest of the process: the
   // library may still clear it at the detach.
   static void AbandonStatementHandle(std::unique_ptr<isc_stmt_handle>& handle);
-  // What the connection read: a kept attachment takes it along.
+  // The server transaction an internal transaction ended keeps open (see TIBTransaction).
+  struct KeptRead {
+    isc_tr_handle handle = 0;
+    QByteArray tpb;
+    QElapsedTimer begun;
+  };
+  // Hands the kept server transaction to the start of an internal transaction of the same
+  // parameters (false: none is kept).
+  bool TakeKeptRead(const QByteArray& tpb, isc_tr_handle& handle, QElapsedTimer& begun);
+  // Keeps the server transaction an internal transaction ended; false when one is kept already or
+  // the database is not connected.
+  bool KeepRead(isc_tr_handle handle, const QByteArray& tpb, const QElapsedTimer& begun);
+  // What lives on the attachment on the server (the kept read) and what the connection read: a
+  // kept attachment takes it along.
   struct AttachmentState {
+    KeptRead read;
     TCacheConexion cache;
   };
+  // Ends the kept read on the server and empties what was read; nothing raises.
+  static void EndAttachmentState(AttachmentState& state);
   // The attachment kept for the next connect.
   struct KeptAttachment {
     isc_db_handle handle = 0;
@@ -320,10 +337,22 @@ class TIBDatabase : public TCustomConnection {
 //   rec_version, no_rec_version, wait and nowait) sees at each statement what is committed then, so
 //   it begins on the server at its first statement: one that nothing uses holds nothing there.
 // - A transaction that began on the server ends there in its commit or rollback: the next one is a
-//   new transaction (its own number, context variables and temporary rows), whatever it reads.
+//   new transaction (its own number, context variables and temporary rows), whatever it reads. All
+//   but an internal one.
+// - An internal transaction (MarkInternal, called where the transaction is made: only
+//   TIBDatabase::InternalTransaction is one) runs the program's own fixed reads of the catalogue,
+//   settings and dictionary and nothing else: statements that read no context variable of the
+//   transaction, no current_transaction and no temporary table, so none can tell whether its
+//   server transaction ran statements before. Read-only and read-committed (each statement sees
+//   what is committed when it runs) on one database, its commit or rollback keeps that server
+//   transaction open for the connection and its next begin takes it again; it ends on the server
+//   at the disconnect. No other transaction ever takes it: whatever a user's statement runs in
+//   began on the server for it. Kept open, it holds back no snapshot: the server starts a
+//   read-only read-committed transaction as committed, so the oldest active and oldest snapshot
+//   move past it.
 // - Statements are prepared anew each time; none is kept past FreeHandle.
 // - An attachment kept for the next connect (TIBDatabase::KeepAttachment) takes along what the
-//   connection read (Cache).
+//   connection read (Cache) and the internal transaction's kept server transaction.
 class TIBTransaction : public TComponent {
   Q_OBJECT
   Q_PROPERTY(bool Active READ Active WRITE SetActive)
@@ -384,6 +413,9 @@ class TIBTransaction : public TComponent {
   // A data-definition statement ran in the transaction: what its connections read of the catalogue
   // meanwhile is emptied again at its end, which commits or undoes the change.
   void NoteDefinition() { definition_ = true; }
+  // Makes it internal (see above): its end keeps its server transaction for its next start when
+  // its parameters are read-only and read-committed and it has one database.
+  void MarkInternal() { internal_ = true; }
   // Code 18 "Transaction is not active".
   void RequireActive() const;
   // Code 19 "Transaction is active".
@@ -412,6 +444,9 @@ class TIBTransaction : public TComponent {
   void EndOnServer(TTransactionAction action, bool force);
   void Begin();
   void BeginOnServer();
+  // The one database of an internal read-committed read whose server transaction is kept between
+  // its uses, else nullptr.
+  TIBDatabase* KeptReadDatabase() const;
   // Empties what the transaction's databases read when a data-definition statement ran in it;
   // Pending: its definitions are neither committed nor undone yet.
   void ForgetDefinitions(bool pending);
@@ -420,10 +455,12 @@ class TIBTransaction : public TComponent {
   void UnregisterAllDatabases();
 
   isc_tr_handle handle_ = 0;
-  QElapsedTimer begun_;         // since the server's begin
-  bool definition_ = false;     // see NoteDefinition
-  bool committedOnly_ = false;  // tpb_ is read-committed (see the top of this header)
-  bool unbegun_ = false;        // started, to begin on the server at the first call
+  QElapsedTimer begun_;          // since the server's begin
+  bool definition_ = false;      // see NoteDefinition
+  bool internal_ = false;        // see MarkInternal
+  bool committedOnly_ = false;   // tpb_ is read-committed (see the top of this header)
+  bool readsCommitted_ = false;  // and read-only
+  bool unbegun_ = false;         // started, to begin on the server at the first call
   std::vector<TIBDatabase*> databases_;
   std::vector<TIBBase*> sqlObjects_;
   TIBDatabase* defaultDatabase_ = nullptr;

@@ -12,6 +12,7 @@ using test::ClientError;
 using test::CountRows;
 using test::ExecSQL;
 using test::OpenDatabase;
+using test::SelectInt;
 using test::TestDatabase;
 
 class IBTransactionTest : public test::SuiteDatabase {
@@ -226,39 +227,92 @@ TEST_F(IBTransactionTest, AReadCommittedTransactionBeginsOnTheServerAtItsFirstSt
 // A transaction that ended, ended: the next one on the connection, read-only and read-committed
 // as the program's readers are, is a new one on the server whatever the last one did, and sees
 // every commit made meanwhile.
+// What a statement can tell of the transaction it runs in, had it run before: what the last one
+// ran, what the next one reads (never what the first read).
+const struct Tell {
+  const char* name;
+  const char* first;
+  const char* next;
+} kTells[] = {
+    {"its number", "select current_transaction from rdb$database", "select current_transaction from rdb$database"},
+    {"a context variable", "select rdb$set_context('USER_TRANSACTION', 'MARCA', 7) + 7 from rdb$database",
+     "select coalesce(rdb$get_context('USER_TRANSACTION', 'MARCA'), 0) from rdb$database"},
+    {"rows a selectable procedure wrote to a temporary table", "select N from P_LLENA", "select count(*) from TT"},
+};
+const QStringList kReadCommitted{"read", "read_committed", "rec_version", "nowait"};
+
 TEST_F(IBTransactionTest, TheNextTransactionCannotTellTheLastOneRan) {
-  const auto read = [this](const char* sql) {
-    TIBSQL query;
-    query.SetDatabase(database.get());
-    query.SetTransaction(tr.get());
-    query.SetSQL(sql);
-    query.ExecQuery();
-    return query.Fields(0)->AsLong();
-  };
-  const struct {
-    const char* name;
-    const char* first;  // what the last transaction ran
-    const char* next;   // what the next one reads: never what the first read
-  } cases[] = {
-      {"its number", "select current_transaction from rdb$database", "select current_transaction from rdb$database"},
-      {"a context variable", "select rdb$set_context('USER_TRANSACTION', 'MARCA', 7) + 7 from rdb$database",
-       "select coalesce(rdb$get_context('USER_TRANSACTION', 'MARCA'), 0) from rdb$database"},
-      {"rows a selectable procedure wrote to a temporary table", "select N from P_LLENA", "select count(*) from TT"},
-  };
-  tr->Params().Assign(QStringList{"read", "read_committed", "rec_version", "nowait"});
-  for (const auto& c : cases) {
+  tr->Params().Assign(kReadCommitted);
+  for (const Tell& c : kTells) {
     for (const bool commit : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (commit ? ", committed" : ", rolled back"));
       tr->StartTransaction();
-      const int first = read(c.first);
+      const int first = SelectInt(*tr, c.first);
       commit ? tr->Commit() : tr->Rollback();
       database_->Isql("insert into T values (1);\ncommit;\n");
       tr->StartTransaction();
-      EXPECT_NE(read(c.next), first);
-      EXPECT_EQ(read("select count(*) from T"), Rows());
+      EXPECT_NE(SelectInt(*tr, c.next), first);
+      EXPECT_EQ(SelectInt(*tr, "select count(*) from T"), Rows());
       tr->Rollback();
     }
   }
+}
+
+// The database's internal transaction keeps its server transaction between its reads, for itself
+// alone: a transaction of the same parameters that the user's statements run in, started after it
+// ended, is a new one on the server whatever ran in the internal one; the internal one sees every
+// commit made meanwhile.
+TEST_F(IBTransactionTest, TheInternalReadsKeepTheirServerTransactionForThemselvesOnly) {
+  TIBTransaction& internal = *database->InternalTransaction();
+  tr->Params().Assign(kReadCommitted);
+  for (const Tell& c : kTells) {
+    for (const bool commit : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (commit ? ", committed" : ", rolled back"));
+      internal.StartTransaction();
+      const int number = SelectInt(internal, "select current_transaction from rdb$database");
+      const int first = SelectInt(internal, c.first);
+      commit ? internal.Commit() : internal.Rollback();
+      EXPECT_FALSE(internal.Active());
+      tr->StartTransaction();
+      EXPECT_NE(SelectInt(*tr, c.next), first);
+      EXPECT_NE(SelectInt(*tr, "select current_transaction from rdb$database"), number);
+      tr->Commit();
+      database_->Isql("insert into T values (1);\ncommit;\n");
+      internal.StartTransaction();
+      EXPECT_EQ(SelectInt(internal, "select current_transaction from rdb$database"), number);
+      EXPECT_EQ(SelectInt(internal, "select count(*) from T"), Rows());
+      internal.Commit();
+    }
+  }
+}
+
+// Kept open, the internal read holds back neither the oldest active transaction nor the oldest
+// snapshot of the database, as another connection sees them; it ends at the disconnect.
+TEST_F(IBTransactionTest, TheKeptInternalReadHoldsNoSnapshotAndEndsAtTheDisconnect) {
+  TIBTransaction& internal = *database->InternalTransaction();
+  internal.StartTransaction();
+  const int kept = SelectInt(internal, "select current_transaction from rdb$database");
+  internal.Commit();
+  auto other = OpenDatabase(*database_);
+  TIBTransaction watcher;
+  watcher.SetDefaultDatabase(other.get());
+  const auto watch = [&](const QString& sql) {
+    watcher.StartTransaction();
+    const int value = SelectInt(watcher, sql);
+    watcher.Commit();
+    return value;
+  };
+  const QString open = QString("select count(*) from MON$TRANSACTIONS where MON$TRANSACTION_ID = %1").arg(kept);
+  EXPECT_EQ(watch(open), 1);
+  for (int i = 0; i < 3; ++i) {
+    watcher.StartTransaction();
+    ExecSQL(watcher, "insert into T values (1)");
+    watcher.Commit();
+  }
+  EXPECT_GT(watch("select MON$OLDEST_ACTIVE from MON$DATABASE"), kept);
+  EXPECT_GT(watch("select MON$OLDEST_SNAPSHOT from MON$DATABASE"), kept);
+  database->SetConnected(false);
+  EXPECT_EQ(watch(open), 0);
 }
 
 TEST_F(IBTransactionTest, OneTransactionOverTwoDatabases) {
