@@ -208,14 +208,14 @@ TEST_F(KelActionsFormTest, F3AndF4AreRefusedBeforeAnyQuestion) {
   const struct {
     const char* caso;
     Qt::Key tecla;
-    void (TKelIBDataSet::*quitar)(const QStringList&);
+    void (*quitar)(TKelIBDataSet&);
   } casos[] = {
-      {"F4 sin borrado", Qt::Key_F4, &TKelIBDataSet::SetDeleteSQL},
-      {"F3 sin alta", Qt::Key_F3, &TKelIBDataSet::SetInsertSQL},
+      {"F4 sin borrado", Qt::Key_F4, [](TKelIBDataSet& q) { q.SetDeleteSQL({}); }},
+      {"F3 sin alta", Qt::Key_F3, [](TKelIBDataSet& q) { q.SetInsertSQL({}); }},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
-    (form_->Query->*c.quitar)({});
+    c.quitar(*form_->Query);
     form_->Query->Open();
     Responder(mrYes);
     const int filas = Filas();
