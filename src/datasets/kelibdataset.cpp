@@ -114,9 +114,9 @@ void TKelDicDataSet::CopyDicSettings(const TKelDicDataSet& source) {
   commitOnPost_ = source.commitOnPost_;
 }
 
-void TKelDicDataSet::ActivateHoldingCommit(const std::function<void()>& inherited) {
+void TKelDicDataSet::HoldingCommit(const std::function<void()>& step) {
   const QScopedValueRollback hold(delayCommit_, true);
-  inherited();
+  step();
 }
 
 void TKelDicDataSet::CommitRetaining() {
@@ -260,7 +260,7 @@ void TKelIBDataSet::RestaurarParametros() {
 }
 
 void TKelIBDataSet::SetActive(bool active) {
-  ActivateHoldingCommit([this, active] { TIBDataSet::SetActive(active); });
+  HoldingCommit([this, active] { TIBDataSet::SetActive(active); });
 }
 
 void TKelIBDataSet::InternalOpen() {

@@ -49,6 +49,8 @@ class TKelDicDataSet : public TDicDataSetState {
   // No commit after insert, delete, scroll and refresh.
   bool DelayCommit() const { return delayCommit_; }
   void SetDelayCommit(bool value) { delayCommit_ = value; }
+  // Runs step with DelayCommit held: the opening, closing or moves it makes commit nothing.
+  void HoldingCommit(const std::function<void()>& step);
   bool DelayPost() const { return delayPost_; }
   void SetDelayPost(bool value) { delayPost_ = value; }
   bool PostSoloAlCambiar() const { return postSoloAlCambiar_; }
@@ -93,8 +95,6 @@ class TKelDicDataSet : public TDicDataSetState {
   // The settings Assign copies from another dataset of the kind (not CondicionCampo, whose
   // writer the leaf class runs).
   void CopyDicSettings(const TKelDicDataSet& source);
-  // The activation with DelayCommit held, so that neither opening nor closing commits.
-  void ActivateHoldingCommit(const std::function<void()>& inherited);
   // Commit-retaining on the dataset's transaction when it is active; unless DelayCommit for
   // the moves.
   void CommitRetaining();

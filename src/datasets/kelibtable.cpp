@@ -189,7 +189,7 @@ void TKelIBTable::InternalClose() {
 }
 
 void TKelIBTable::SetActive(bool active) {
-  ActivateHoldingCommit([this, active] { TIBTable::SetActive(active); });
+  HoldingCommit([this, active] { TIBTable::SetActive(active); });
 }
 
 void TKelIBTable::DoAfterOpen() {

@@ -9,6 +9,7 @@
 #include "foundation/trace.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
+#include "platform/guards.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -128,15 +129,16 @@ QString TIBFBFK::GetDescription() const {
 
 // ---- reading the catalogue ----------------------------------------------------------------
 
-// The catalogue reads of one ReadInfo: two queries on a transaction of their own, released
-// (and the transaction rolled back) when the reader ends.
+// The catalogue reads of one ReadInfo: two queries on the connection's internal transaction,
+// started for the reader when it is not running and ended with it.
 class TIBFBTable::Reader {
  public:
-  explicit Reader(TIBFBTable& table) : table_(table) {
+  explicit Reader(TIBFBTable& table)
+      : table_(table), transaction_(InternalOf(table.database_)), reading_(transaction_) {
     TIBDatabase* database = table.database_;
     try {
-      CreateIBObjects(QString(), QString(), QString(), QString(), database, transaction_, q1_, true, false, false);
-      CreateIBObjects(QString(), QString(), QString(), QString(), database, transaction_, q2_, true, true, false);
+      CreateIBObjects(QString(), QString(), QString(), QString(), database, transaction_, q1_, false, false, false);
+      CreateIBObjects(QString(), QString(), QString(), QString(), database, transaction_, q2_, false, false, false);
     } catch (...) {
       Release();
       throw;
@@ -180,10 +182,14 @@ class TIBFBTable::Reader {
   }
 
  private:
+  static TIBTransaction* InternalOf(TIBDatabase* database) {
+    if (!database->Connected()) database->SetConnected(true);
+    return database->InternalTransaction();
+  }
+
   void Release() {
     FreeIBObject(q2_);
     FreeIBObject(q1_);
-    FreeIBObject(transaction_);
   }
 
   // Opens the query on sql with tableName set to the table's name and the other parameters set
@@ -352,7 +358,8 @@ class TIBFBTable::Reader {
   }
 
   TIBFBTable& table_;
-  TIBTransaction* transaction_ = nullptr;
+  TIBTransaction* transaction_;
+  TTransactionGuard<TIBTransaction> reading_;
   TIBQuery* q1_ = nullptr;
   TIBQuery* q2_ = nullptr;
 };

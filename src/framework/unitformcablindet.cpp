@@ -997,8 +997,15 @@ void TFormCabLinDet::FormAbierto() {
   if (!listaInicial_ || !listaPermitida_ || !dataSet || !dataSet->Active()) return;
   {
     const QScopedValueRollback sinScroll(dataSet->AfterScroll, TDataSetNotifyEvent());
-    dataSet->Next();
-    dataSet->Prior();
+    const auto leerSegunda = [dataSet] {
+      dataSet->Next();
+      dataSet->Prior();
+    };
+    // Reading the second row is the opening's, not a move of the user's: it commits nothing.
+    if (auto* dic = dynamic_cast<TKelDicDataSet*>(dataSet))
+      dic->HoldingCommit(leerSegunda);
+    else
+      leerSegunda();
   }
   if (dataSet->RecordCount() > 1 && AbrirLista() && GetDetalleVisible() &&
       LeerDisposicion(QStringLiteral("Height"), 0) <= 0)

@@ -272,6 +272,36 @@ TEST_F(MetadataModel, ProceduresAndTheirSuspend) {
   EXPECT_FALSE(ejecutar.Selectable());  // no output parameters
 }
 
+// A description is read on the connection's own reading transaction: a read of the program's
+// that is going on there when a description is needed keeps its rows; none is left running.
+TEST_F(MetadataModel, ADescriptionLeavesTheConnectionsReadAsItFoundIt) {
+  db.SetConnected(true);
+  TIBTransaction* lectura = db.InternalTransaction();
+  TIBQuery rows;
+  rows.SetDatabase(&db);
+  rows.SetTransaction(lectura);
+  rows.SetSQL({"select RDB$RELATION_NAME from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0 order by 1"});
+  for (const bool enCurso : {false, true}) {
+    SCOPED_TRACE(enCurso ? "a read going on" : "none");
+    db.Cache().Vaciar();
+    if (enCurso) {
+      lectura->StartTransaction();
+      rows.Open();
+    }
+    TIBFBTable lineas(&db, "LINEAS");
+    EXPECT_EQ(lineas.PKFields().ToQStringList(), QStringList({"ID_FACTURA", "LINEA"}));
+    EXPECT_EQ(lineas.VirtualFKCount(), 2);
+    EXPECT_EQ(lectura->Active(), enCurso);
+    if (!enCurso) continue;
+    ASSERT_TRUE(rows.Active());
+    QStringList nombres;
+    for (; !rows.Eof(); rows.Next()) nombres << rows.FieldByName("RDB$RELATION_NAME")->AsString().trimmed();
+    EXPECT_TRUE(nombres.contains("LINEAS")) << nombres.join(u' ').toStdString();
+    rows.Close();
+    lectura->Commit();
+  }
+}
+
 TEST(SuspendScan, FindsSuspendOnlyAsCode) {
   const std::pair<const char*, bool> cases[] = {
       {"begin suspend; end", true},         {"begin SusPend \n\t ; end", true},  {"begin /* suspend; */ end", false},
