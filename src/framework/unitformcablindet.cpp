@@ -591,6 +591,8 @@ int TFormCabLinDet::AbrirDatasetsNivel(int Nivel) {
     }
     TFormChild::DoAbrirDataset(dataSet);
   }
+  // The controls just made post when the user leaves them, as those of the form's design do.
+  EnlazarSalidasDeDatos();
   if (!lista.empty())
     InicializarInterfaz();
   else

@@ -199,12 +199,16 @@ void TKelFormBase::Loaded() {
     SetFormStyle(fsMDIChild);
     SetBorderStyle(bsSizeable);
   }
+  EnlazarSalidasDeDatos();
+  if (TKelFormBase* main = MainKelForm(); main && main != this) SetEscala(main->Escala());
+}
+
+void TKelFormBase::EnlazarSalidasDeDatos() {
   for (int i = 0; i < ComponentCount(); ++i) {
     auto* control = dynamic_cast<ControlCore*>(Components(i));
     if (control && !control->OnExit && IsPublishedProp(control->Widget(), "DataSource"))
       control->OnExit = [this](QObject* sender) { DataControlExit(sender); };
   }
-  if (TKelFormBase* main = MainKelForm(); main && main != this) SetEscala(main->Escala());
 }
 
 void TKelFormBase::StartTransactionIfConnected() {

@@ -83,6 +83,9 @@ class TKelFormBase : public TForm {
   virtual void AccionDiferida(TMessage& Message);
   virtual void FormAbierto();
   virtual void DataControlExit(QObject* Sender);
+  // Gives DataControlExit to every data control of the form that has no exit handler yet (those
+  // made while loading, and those a form makes later from its datasets).
+  void EnlazarSalidasDeDatos();
   virtual void SetEscala(double NuevaEscala);
   // Moves the components on the current transaction to Value (unless loading).
   virtual void SetIBTransaction(TIBTransaction* Value);

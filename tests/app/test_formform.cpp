@@ -675,6 +675,52 @@ TEST_F(FormFormTest, TheIdleAndTheAgeCommitKeepANewDocumentAsItWas) {
   }
 }
 
+// What is typed into a header field is saved when the user leaves the field, for the lines or
+// another field, as in every form: the header waits in no edit that would hold the transaction
+// past its age.
+TEST_F(FormFormTest, LeavingAHeaderFieldSavesWhatWasTyped) {
+  const struct {
+    const char* salida;
+    bool aLasLineas;
+    const char* texto;
+  } casos[] = {{"a click into the lines", true, "Fuga en la bomba"},
+               {"a click into another field", false, "Ruido al frenar"}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.salida);
+    auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+    ASSERT_TRUE(form);
+    TDataSet* cab = form->Arbol()->DataSet;
+    cab->Insert();
+    const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+    AbrirRejillas(form);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    QWidget* descripcion = Nodo(form, "DESCRIP_INCIDENCIA")->Control;
+    ASSERT_TRUE(descripcion);
+    form->PCCab->SetActivePage(qobject_cast<TTabSheet*>(descripcion->parentWidget()));
+    descripcion->setFocus();
+    ov::testing::KeysTo(form, caso.texto);
+    ASSERT_EQ(cab->State(), dsEdit);
+    if (caso.aLasLineas) {
+      auto* lineas = qobject_cast<TDBGrid*>(Nodo(form, "REPUESTO")->Padre->Rejilla.data());
+      ASSERT_TRUE(lineas);
+      QTest::mouseClick(lineas->viewport(), Qt::LeftButton, {}, lineas->CellRect(1, lineas->FixedRows()).center());
+    } else {
+      QWidget* otro = Nodo(form, "TIPO_INCIDENCIA")->Control;
+      QTest::mouseClick(otro, Qt::LeftButton, {}, otro->rect().center());
+    }
+    ProcessPosted();
+    EXPECT_EQ(cab->State(), dsBrowse);
+    EXPECT_EQ(
+        Valor("select DESCRIP_INCIDENCIA from VW_OV_TABLA_DATOS where SYS_NRO_DOC = " + nro + " and SYS_NRO_GRID = -1"),
+        caso.texto);
+    Responder(true);
+    ov::testing::KeyTo(form, Qt::Key_F11);
+    ProcessPosted();
+    delete form;
+    ProcessPosted();
+  }
+}
+
 // In a new document F3 in the lines grid adds a line, also while the grid has no row yet.
 TEST_F(FormFormTest, F3InTheEmptyLinesOfANewDocumentAddsALine) {
   auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");

@@ -483,11 +483,14 @@ void TForm::FocusMovedTo(QWidget* widget) {
   ControlCore* control = ControlOf(widget);
   ControlCore* old = ActiveControl();
   if (!control || control == this || control == old) return;
+  // The control left sees the one the user went to as the active control.
+  activeControl_ = control->Widget();
   if (old) {
     try {
       old->DoExit();
     } catch (...) {
       // The focus goes back silently; the new control gets no Enter.
+      activeControl_ = old->Widget();
       ReportCurrentException(old->Widget());
       refocusing_ = true;
       old->Widget()->setFocus(Qt::OtherFocusReason);
@@ -495,7 +498,6 @@ void TForm::FocusMovedTo(QWidget* widget) {
       return;
     }
   }
-  activeControl_ = control->Widget();
   control->DoEnter();
 }
 
