@@ -85,16 +85,39 @@ bool TFormBase::CommitPorEdad() {
   return CommitDuro();
 }
 
+namespace {
+
+// A new record nothing was typed into (what the controls hold but did not write yet counts).
+bool NuevoIntacto(TDataSet* DataSet) {
+  if (DataSet->State() != dsInsert) return false;
+  try {
+    DataSet->UpdateRecord();
+  } catch (const std::exception&) {
+    return false;  // a value the field refuses is being typed
+  }
+  return !DataSet->Modified();
+}
+
+}  // namespace
+
 bool TFormBase::CommitDuro() {
   // Another window waiting for an answer: the program is in the middle of something.
   if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window()) return false;
-  std::vector<TRegistroDataSet> abiertos;
+  std::vector<TIBCustomDataSet*> datasets;
+  // The new records at the end that nothing was typed into are made again there.
+  std::vector<QPointer<TIBCustomDataSet>> nuevos;
   for (int i = 0; i < ComponentCount(); ++i) {
     auto* dataSet = qobject_cast<TIBCustomDataSet*>(ObjectOf(Components(i)));
     if (!dataSet || dataSet->Transaction() != ibt_ || !dataSet->Active()) continue;
-    if (dataSet->State() == dsEdit || dataSet->State() == dsInsert || dataSet->UpdatesPending()) return false;
-    abiertos.emplace_back(dataSet, TRegistroActual(dataSet));
+    if (dataSet->AppendingRecord() && NuevoIntacto(dataSet))
+      nuevos.emplace_back(dataSet);
+    else if (dataSet->State() == dsEdit || dataSet->State() == dsInsert || dataSet->UpdatesPending())
+      return false;
+    datasets.push_back(dataSet);
   }
+  for (TIBCustomDataSet* dataSet : nuevos) dataSet->Cancel();
+  std::vector<TRegistroDataSet> abiertos;
+  for (TIBCustomDataSet* dataSet : datasets) abiertos.emplace_back(dataSet, TRegistroActual(dataSet));
   std::list<TControlsGuard> controles;
   for (const auto& [dataSet, registro] : abiertos) controles.emplace_back(dataSet);
   const QScopedValueRollback automatico(commitAutomatico_, true);
@@ -108,6 +131,8 @@ bool TFormBase::CommitDuro() {
     cerrados_ = std::move(abiertos);
     throw;
   }
+  for (const QPointer<TIBCustomDataSet>& dataSet : nuevos)
+    if (dataSet && dataSet->Active()) dataSet->Append();
   for (TControlsGuard& guard : controles) guard.Enable();
   // The title and status bar show the records read again, whichever window is active.
   PonerTitulo();

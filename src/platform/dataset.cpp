@@ -948,6 +948,8 @@ void TDataSet::CheckBrowseMode() {
   }
 }
 
+bool TDataSet::AppendingRecord() const { return state_ == dsInsert && GetBookmarkFlag(ActiveBuffer()) == bfEOF; }
+
 void TDataSet::UpdateRecord() {
   if (!IsEditState(state_)) DatabaseError(TDataError::NotEditing, this);
   DataEvent(deUpdateRecord);

@@ -807,6 +807,62 @@ TEST_F(FormFormTest, F3InTheLinesTakesWhatIsTypedAndAnUntouchedNewLineIsNotStore
   }
 }
 
+// A new line at the end that nothing was typed into does not hold the form's transaction past its
+// age: the commit drops it, reads the rows again and adds it anew at the end, with the editor in
+// its column; what is typed then goes into it.
+TEST_F(FormFormTest, TheAgeCommitKeepsAnUntouchedNewLineAtTheEnd) {
+  const QScopedValueRollback edad(dm_->SegundosMaxTransaccion, 1);
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 92",
+        "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA) values "
+        "(92, -1, -1, 'INCID')",
+        "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO, "
+        "CANTIDAD_REPUESTO) values (92, 60000, 10000, 'INCID', 'CORREA-A42', 2)",
+        "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO, "
+        "CANTIDAD_REPUESTO) values (92, 60000, 20000, 'INCID', 'FILT-AC', 1)"});
+  QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=92");
+  ASSERT_TRUE(form);
+  AbrirRejillas(form);
+  TFormArbol* rejilla = Nodo(form, "REPUESTO")->Padre;
+  auto* grid = qobject_cast<TKelDBGrid*>(rejilla->Rejilla);
+  ASSERT_TRUE(grid && rejilla->DataSet);
+  TDataSet* lin = rejilla->DataSet;
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  lin->Last();
+  grid->setFocus();
+  ProcessPosted();
+  ov::testing::KeyTo(form, Qt::Key_Down);
+  ProcessPosted();
+  ASSERT_EQ(lin->State(), dsInsert);
+  const int fila = grid->Row();
+  const QString columna = grid->SelectedField()->FieldName();
+
+  QElapsedTimer reloj;
+  reloj.start();
+  const auto nueva = [&] {
+    const qint64 edadServidor = form->IBT()->ServerAge();
+    return edadServidor >= 0 && edadServidor < reloj.elapsed();
+  };
+  while (!nueva() && reloj.elapsed() < 30000) QTest::qWait(50);
+  ASSERT_TRUE(nueva()) << "the transaction began anew";
+  ProcessPosted();
+
+  EXPECT_TRUE(preguntas_.isEmpty()) << preguntas_.join(u'\n').toStdString();
+  ASSERT_EQ(lin->State(), dsInsert);
+  EXPECT_TRUE(lin->FieldByName("REPUESTO")->IsNull());
+  EXPECT_EQ(grid->Row(), fila);
+  EXPECT_EQ(grid->SelectedField()->FieldName(), columna);
+  QWidget* foco = QApplication::focusWidget();
+  EXPECT_TRUE(foco == grid || grid->isAncestorOf(foco));
+  ov::testing::KeysTo(form, "DESPL");
+  ov::testing::KeyTo(form, Qt::Key_Return);
+  ProcessPosted();
+  lin->CheckBrowseMode();
+  form->IBT()->Commit();
+  EXPECT_EQ(Consultar("select SYS_NRO_LINEA, REPUESTO from OV_TABLA_DATOS where SYS_NRO_DOC = 92 and "
+                      "SYS_NRO_GRID = 60000 order by 1"),
+            QStringList({"10000|CORREA-A42", "20000|FILT-AC", "30000|DESPL"}));
+}
+
 // A code typed into a document is looked up in its value list as the chooser shows it: in any
 // letter case it becomes the listed code; a code the list does not have is refused in Spanish.
 TEST_F(FormFormTest, ACodeTypedIntoADocumentBecomesTheListedCode) {
