@@ -19,6 +19,7 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/timers.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMap>
 
@@ -465,6 +466,79 @@ TEST_F(ConexionPerdidaTest, AfterReintentarCancelarShowsTheServersRowAndARefused
   esperado["CAN2"] = QStringLiteral("Nuevo de LUIS|ACT");
   esperado["CAN3"] = QStringLiteral("Nuevo de ANA|-");
   ConfirmarYCerrar(esperado);
+}
+
+// A new record typed into the grid whose code another user takes while the connection is lost:
+// after Reintentar and the refusal the new row shows what was typed, in the cells and in the
+// editor the keys go to, and a new code typed there is saved.
+TEST_F(ConexionPerdidaTest, ARefusedInsertTypedInTheGridShowsItsValues) {
+  const struct {
+    const char* codigo;
+    bool retrasado;  // the fields post with the row, not with their cell: the name is typed too
+    QString nombre;
+  } casos[] = {{"REF1", false, QString()}, {"REF2", true, QStringLiteral("Nuevo de ANA")}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    const QString codigo = QString::fromLatin1(c.codigo);
+    const QString otro = codigo + QStringLiteral("B");
+    QMap<QString, QString> esperado = Recursos();
+    esperado[codigo] = QStringLiteral("Nuevo de LUIS|ACT");
+    esperado[otro] = (c.nombre.isEmpty() ? QStringLiteral("-") : c.nombre) + QStringLiteral("|-");
+    Crear();
+    auto* grid = new TKelDBGrid(form_, form_);
+    grid->SetBounds(8, 8, 500, 200);
+    grid->SetDataSource(qobject_cast<TDataSource*>(ObjectOf(form_->FindComponent("DS"))));
+    Mostrar(grid);
+    TKelIBDataSet* query = form_->Query;
+    for (const char* campo : {"CODIGO", "NOMBRE"}) query->FieldByName(campo)->setProperty("DelayPost", c.retrasado);
+    query->Last();
+    grid->SetSelectedIndex(0);
+    KeyTo(form_, Qt::Key_Down);
+    ASSERT_EQ(query->State(), dsInsert);
+    KeysTo(form_, codigo);
+    if (c.retrasado) {
+      KeyTo(form_, Qt::Key_Tab);
+      KeysTo(form_, c.nombre);
+      KeyTo(form_, Qt::Key_Backtab, Qt::ShiftModifier);
+    }
+    ASSERT_EQ(grid->SelectedIndex(), 0);
+    server_->Kill();
+
+    ReintentarTras(QStringLiteral("insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('%1', 'Nuevo de LUIS', "
+                                  "'ACT')")
+                       .arg(codigo));
+    QString leido;
+    ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+      leido = dlg.LblMsg->Caption();
+      dlg.BtnAceptar->click();
+    });
+    // Leaving the code's cell, or the row, posts the record.
+    KeyTo(form_, c.retrasado ? Qt::Key_Down : Qt::Key_Tab);
+    ASSERT_TRUE(ProcessPosted());
+    EXPECT_EQ(leido, QStringLiteral("Ya existe un registro de Recursos con Código '%1'.").arg(codigo));
+    SaveScreenshot(form_, QStringLiteral("conexion_perdida_alta_rechazada_%1").arg(codigo));
+    ASSERT_EQ(query->State(), dsInsert);
+    EXPECT_EQ(grid->Row(), grid->FixedRows() + grid->DataLink().ActiveRecord());
+    EXPECT_EQ(grid->Row(), grid->RowCount() - 1);
+    EXPECT_EQ(grid->SelectedIndex(), 0);
+    const auto celda = [&](int dataCol) {
+      return grid->model()->index(grid->Row(), grid->GridColOf(dataCol)).data().toString();
+    };
+    EXPECT_EQ(celda(0), codigo);
+    EXPECT_EQ(celda(1), c.nombre);
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(EditorText(grid->Editor()), codigo);
+    EXPECT_TRUE(grid->Editor()->isAncestorOf(QApplication::focusWidget()) ||
+                grid->Editor() == QApplication::focusWidget());
+
+    // What is typed replaces the code.
+    KeysTo(form_, otro);
+    KeyTo(form_, Qt::Key_Tab);
+    ASSERT_TRUE(ProcessPosted());
+    EXPECT_EQ(query->FieldByName("CODIGO")->AsString(), otro);
+    EXPECT_EQ(query->FieldByName("NOMBRE")->AsString(), c.nombre);
+    ConfirmarYCerrar(esperado);
+  }
 }
 
 // The program's end with the server gone: the close of the first form with an edit meets the

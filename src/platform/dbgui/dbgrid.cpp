@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPolygon>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -402,6 +403,9 @@ void TDBGrid::FollowActiveRecord() {
     col = column ? GridColOf(column->Index()) : FixedCols();
   }
   MoveTo(std::clamp(col, FixedCols(), ColCount() - 1), FixedRows() + DataLink().ActiveRecord());
+  // Another record under the same cell (a scroll, a record made again), or its field changed by
+  // the program: the editor shows it, unless it holds the user's text.
+  if (!editModified_ && !typing_) Guarded([this] { ReloadEditor(); });
 }
 
 void TDBGrid::Resize() {
@@ -585,6 +589,7 @@ void TDBGrid::SetEditText(int col, int row, const QString& value) {
   TColumn* column = columns_.Items(DataColOf(col));
   TField* field = column ? column->Field() : nullptr;
   if (!field || column->ReadOnly() || !field->CanModify() || !CanEditData()) return;
+  const QScopedValueRollback typing(typing_, true);
   if (!DataLink().Edit()) return;
   editText_ = value;
   editModified_ = true;
@@ -862,6 +867,7 @@ bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {
       Guarded([&] { EditorKeyPress(static_cast<QKeyEvent*>(event), consumed); });
       return consumed;
     }
+    SelectUneditedText(watched, event);
     // Our editors hand their keys over themselves: not the grid base's way.
     return ControlHost<QTableView>::eventFilter(watched, event);
   }

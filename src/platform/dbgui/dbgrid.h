@@ -384,6 +384,7 @@ class TDBGrid : public TCustomGrid {
   TDBGridOptions dbOptions_ = DefaultDBGridOptions;
   bool readOnly_ = false;
   bool editModified_ = false;
+  bool typing_ = false;  // the user's text goes into the record: the editor keeps it
   QString editText_;
   QString selectedFieldName_;  // the selected column's field: a reset of the cells loses it
   QList<TGridKeyStroke> keyStrokes_ = DefaultGridKeyStrokes();

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -241,6 +242,16 @@ void TCustomGrid::EditInPlace() {
   }
 }
 
+void TCustomGrid::ReloadEditor() {
+  if (!EditorMode() || editorCol_ != Col() || editorRow_ != Row()) return;
+  const QString text = GetEditText(editorCol_, editorRow_);
+  if (EditorText(editor_) == text) return;
+  const QScopedValueRollback loading(loadingEditor_, true);
+  SetEditorText(editor_, text);
+  editor_->setProperty("ovStartText", EditorText(editor_));
+  if (QLineEdit* line = EditorLine()) line->selectAll();
+}
+
 void TCustomGrid::HideEditor(bool cancel) {
   if (!editor_) return;
   if (cancel) {
@@ -300,10 +311,6 @@ void TCustomGrid::focusInEvent(QFocusEvent* event) {
   ControlHost<QTableView>::focusInEvent(event);
   if (!EditorMode() || hidingEditor_) return;
   editor_->setFocus();
-  // Passing through the grid took the editor's selection away: a cell not yet edited is
-  // replaced by what is typed, however the focus came.
-  QLineEdit* line = EditorLine();
-  if (line && EditorText(editor_) == editor_->property("ovStartText").toString()) line->selectAll();
 }
 
 void TCustomGrid::showEvent(QShowEvent* event) {
@@ -356,7 +363,15 @@ bool TCustomGrid::eventFilter(QObject* watched, QEvent* event) {
       default: break;
     }
   }
+  SelectUneditedText(watched, event);
   return ControlHost<QTableView>::eventFilter(watched, event);
+}
+
+void TCustomGrid::SelectUneditedText(const QObject* watched, const QEvent* event) {
+  QLineEdit* line = EditorLine();
+  if (event->type() == QEvent::FocusIn && line && watched == line &&
+      EditorText(editor_) == editor_->property("ovStartText").toString())
+    line->selectAll();
 }
 
 void TCustomGrid::PaintCell(QPainter* painter, int col, int row, const QRect& rect, TGridDrawState state) {

@@ -87,6 +87,9 @@ class TCustomGrid : public ControlHost<QTableView> {
   void EditInPlace();
   // Writes the editor's text (unless cancelled) and hides it (kept while AlwaysShowEditor).
   void HideEditor(bool cancel = false);
+  // The editor shown on the current cell takes the cell's text again, as a cell not yet edited:
+  // the data under it changed while the current cell stayed.
+  void ReloadEditor();
 
   TCanvas& Canvas() { return canvas_; }
 
@@ -114,6 +117,10 @@ class TCustomGrid : public ControlHost<QTableView> {
   // Paints a cell: fixed cells as titles, the current one highlighted, the text; then OnDrawCell.
   virtual void DrawCell(int col, int row, const QRect& rect, TGridDrawState state);
   bool IsFixed(int col, int row) const { return row < fixedRows_ || col < fixedCols_; }
+  // For an event of the editor's: losing the focus (passing through the grid, a message in front)
+  // took the editor's selection away; when the focus comes back, a cell not yet edited is
+  // selected again, so that what is typed replaces it.
+  void SelectUneditedText(const QObject* watched, const QEvent* event);
 
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

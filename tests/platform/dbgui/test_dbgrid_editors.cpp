@@ -1,5 +1,6 @@
 // The data grid's in-place editors: chosen by the column's style and the field's type, their
 // keys, their values reaching the fields, and check boxes storing "S" and "N".
+#include "dbgridfixture.h"
 #include "guitestsupport.h"
 #include "platform/datasource.h"
 #include "platform/dbgui/dbgrid.h"
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +268,49 @@ TEST(DBGridEditorsTest, TheEditorsValueReachesTheFieldThroughUpdateData) {
   testing::KeyTo(f.form.get(), Qt::Key_Down);
   f.table.First();
   EXPECT_EQ(f.table.FieldByName("NOMBRE")->AsString(), QStringLiteral("Bravo"));
+}
+
+// The editor kept on the current cell while another record comes under it, or while the program
+// changes the record: it shows the record's value, and the user's text not yet in the field stays.
+TEST(DBGridEditorsTest, TheKeptEditorShowsTheRecordUnderItsCell) {
+  const struct {
+    const char* nombre;
+    std::function<void(testing::GridFixture&)> paso;
+    QString editor;  // the editor's text afterwards
+    QString campo;   // NOMBRE once the grid's pending value is written
+  } casos[] = {
+      {"Down at the last row shown scrolls",
+       [](testing::GridFixture& f) {
+         while (f.grid->Row() < f.grid->RowCount() - 1) testing::KeyTo(f.form.get(), Qt::Key_Down);
+         testing::KeyTo(f.form.get(), Qt::Key_Down);
+       },
+       QString(), QString()},
+      {"the program sets the cell's field",
+       [](testing::GridFixture& f) {
+         f.table.Edit();
+         f.table.FieldByName("NOMBRE")->SetAsString(QStringLiteral("Zamora"));
+       },
+       QStringLiteral("Zamora"), QStringLiteral("Zamora")},
+      {"the program sets another field while the user types",
+       [](testing::GridFixture& f) {
+         testing::KeysTo(f.form.get(), QStringLiteral("Ruiz"));
+         f.table.FieldByName("IMPORTE")->SetAsFloat(9);
+       },
+       QStringLiteral("Ruiz"), QStringLiteral("Ruiz")},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    testing::GridFixture f(DefaultDBGridOptions | dgAlwaysShowEditor);
+    ASSERT_TRUE(f.Show());
+    f.grid->SetSelectedIndex(1);
+    c.paso(f);
+    ASSERT_TRUE(f.grid->EditorMode());
+    const QString esperado = c.editor.isNull() ? f.Nombre() : c.editor;
+    EXPECT_EQ(EditorText(f.grid->Editor()), esperado);
+    EXPECT_EQ(f.grid->model()->index(f.grid->Row(), f.grid->Col()).data().toString(), f.Nombre());
+    f.grid->UpdateData();
+    EXPECT_EQ(f.Nombre(), c.campo.isNull() ? esperado : c.campo);
+  }
 }
 
 TEST(DBGridEditorsTest, ACheckBoxColumnStoresSAndN) {
