@@ -617,6 +617,8 @@ void TFormCabLinDet::EjecutarSentencia(TDataSet* DataSet) {
 }
 
 void TFormCabLinDet::ReabrirManteniendo(TDataSet* DataSet) {
+  // A new record under the same header rows stays: the rows it would read again are those shown.
+  if (DataSet->State() == dsInsert && AbiertoConParametros(DataSet)) return;
   TControlsGuard controls(DataSet);
   const TRegistroActual registro(DataSet);
   DataSet->Close();

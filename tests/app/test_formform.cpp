@@ -844,6 +844,8 @@ TEST_F(FormFormTest, TheAgeCommitKeepsAnUntouchedNewLineAtTheEnd) {
   };
   while (!nueva() && reloj.elapsed() < 30000) QTest::qWait(50);
   ASSERT_TRUE(nueva()) << "the transaction began anew";
+  // The lines follow the header's record again a moment later.
+  QTest::qWait(500);
   ProcessPosted();
 
   EXPECT_TRUE(preguntas_.isEmpty()) << preguntas_.join(u'\n').toStdString();
