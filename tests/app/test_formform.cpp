@@ -296,6 +296,32 @@ class FormFormTest : public DemoFormsSuite {
     ProcessPosted();
   }
 
+  // Document nro of INCID with the lines 10000 CORREA-A42 and 20000 FILT-AC.
+  static void DocumentoConDosLineas(int nro) {
+    const QString n = QString::number(nro);
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + n,
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA) values (" + n +
+              ", -1, -1, 'INCID')",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO, "
+          "CANTIDAD_REPUESTO) values (" +
+              n + ", 60000, 10000, 'INCID', 'CORREA-A42', 2)",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO, "
+          "CANTIDAD_REPUESTO) values (" +
+              n + ", 60000, 20000, 'INCID', 'FILT-AC', 1)"});
+  }
+
+  // The program's event loop runs the form's timers until its transaction began anew on the server.
+  static bool TransaccionNueva(TFormForm* form) {
+    QElapsedTimer reloj;
+    reloj.start();
+    const auto nueva = [&] {
+      const qint64 edadServidor = form->IBT()->ServerAge();
+      return edadServidor >= 0 && edadServidor < reloj.elapsed();
+    };
+    while (!nueva() && reloj.elapsed() < 30000) QTest::qWait(50);
+    return nueva();
+  }
+
   // The report form's preview exported to a PDF, read back as text.
   static QString PreliminarPdf(TFormConsulta* informe) {
     QTemporaryDir dir;
@@ -642,15 +668,7 @@ TEST_F(FormFormTest, TheIdleAndTheAgeCommitKeepANewDocumentAsItWas) {
     form->PCCab->SetActivePage(qobject_cast<TTabSheet*>(descripcion->parentWidget()));
     descripcion->setFocus();
 
-    // The program's event loop runs the form's timers until its transaction began anew.
-    QElapsedTimer reloj;
-    reloj.start();
-    const auto nueva = [&] {
-      const qint64 edadServidor = form->IBT()->ServerAge();
-      return edadServidor >= 0 && edadServidor < reloj.elapsed();
-    };
-    while (!nueva() && reloj.elapsed() < 30000) QTest::qWait(50);
-    ASSERT_TRUE(nueva());
+    ASSERT_TRUE(TransaccionNueva(form));
     ProcessPosted();
 
     EXPECT_TRUE(preguntas_.isEmpty()) << preguntas_.join(u'\n').toStdString();
@@ -764,13 +782,7 @@ TEST_F(FormFormTest, F3InTheLinesTakesWhatIsTypedAndAnUntouchedNewLineIsNotStore
       "order by 1";
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
-    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 91",
-          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA) values "
-          "(91, -1, -1, 'INCID')",
-          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO, "
-          "CANTIDAD_REPUESTO) values (91, 60000, 10000, 'INCID', 'CORREA-A42', 2)",
-          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO, "
-          "CANTIDAD_REPUESTO) values (91, 60000, 20000, 'INCID', 'FILT-AC', 1)"});
+    DocumentoConDosLineas(91);
     QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=91");
     ASSERT_TRUE(form);
     AbrirRejillas(form);
@@ -812,13 +824,7 @@ TEST_F(FormFormTest, F3InTheLinesTakesWhatIsTypedAndAnUntouchedNewLineIsNotStore
 // its column; what is typed then goes into it.
 TEST_F(FormFormTest, TheAgeCommitKeepsAnUntouchedNewLineAtTheEnd) {
   const QScopedValueRollback edad(dm_->SegundosMaxTransaccion, 1);
-  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 92",
-        "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA) values "
-        "(92, -1, -1, 'INCID')",
-        "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO, "
-        "CANTIDAD_REPUESTO) values (92, 60000, 10000, 'INCID', 'CORREA-A42', 2)",
-        "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO, "
-        "CANTIDAD_REPUESTO) values (92, 60000, 20000, 'INCID', 'FILT-AC', 1)"});
+  DocumentoConDosLineas(92);
   QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=92");
   ASSERT_TRUE(form);
   AbrirRejillas(form);
@@ -836,14 +842,7 @@ TEST_F(FormFormTest, TheAgeCommitKeepsAnUntouchedNewLineAtTheEnd) {
   const int fila = grid->Row();
   const QString columna = grid->SelectedField()->FieldName();
 
-  QElapsedTimer reloj;
-  reloj.start();
-  const auto nueva = [&] {
-    const qint64 edadServidor = form->IBT()->ServerAge();
-    return edadServidor >= 0 && edadServidor < reloj.elapsed();
-  };
-  while (!nueva() && reloj.elapsed() < 30000) QTest::qWait(50);
-  ASSERT_TRUE(nueva()) << "the transaction began anew";
+  ASSERT_TRUE(TransaccionNueva(form));
   // The lines follow the header's record again a moment later.
   QTest::qWait(500);
   ProcessPosted();
