@@ -310,6 +310,23 @@ class FormFormTest : public DemoFormsSuite {
               n + ", 60000, 20000, 'INCID', 'FILT-AC', 1)"});
   }
 
+  // Document nro open, its lines shown: the form, the lines' grid and dataset (null where missing).
+  struct TDocumento {
+    QPointer<TFormForm> form;
+    TKelDBGrid* grid = nullptr;
+    TDataSet* lin = nullptr;
+  };
+  TDocumento AbrirDocumento(int nro) {
+    TDocumento d;
+    d.form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=" + QString::number(nro));
+    if (!d.form) return d;
+    AbrirRejillas(d.form);
+    TFormArbol* rejilla = Nodo(d.form, "REPUESTO")->Padre;
+    d.grid = qobject_cast<TKelDBGrid*>(rejilla->Rejilla);
+    d.lin = rejilla->DataSet;
+    return d;
+  }
+
   // The program's event loop runs the form's timers until its transaction began anew on the server.
   static bool TransaccionNueva(TFormForm* form) {
     QElapsedTimer reloj;
@@ -783,13 +800,8 @@ TEST_F(FormFormTest, F3InTheLinesTakesWhatIsTypedAndAnUntouchedNewLineIsNotStore
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     DocumentoConDosLineas(91);
-    QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=91");
-    ASSERT_TRUE(form);
-    AbrirRejillas(form);
-    TFormArbol* rejilla = Nodo(form, "REPUESTO")->Padre;
-    auto* grid = qobject_cast<TKelDBGrid*>(rejilla->Rejilla);
-    ASSERT_TRUE(grid && rejilla->DataSet);
-    TDataSet* lin = rejilla->DataSet;
+    const auto [form, grid, lin] = AbrirDocumento(91);
+    ASSERT_TRUE(form && grid && lin);
     ASSERT_EQ(lin->RecordCount(), 2);
     ASSERT_TRUE(ov::testing::ShowAndActivate(form));
     lin->First();
@@ -825,13 +837,8 @@ TEST_F(FormFormTest, F3InTheLinesTakesWhatIsTypedAndAnUntouchedNewLineIsNotStore
 TEST_F(FormFormTest, TheAgeCommitKeepsAnUntouchedNewLineAtTheEnd) {
   const QScopedValueRollback edad(dm_->SegundosMaxTransaccion, 1);
   DocumentoConDosLineas(92);
-  QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=92");
-  ASSERT_TRUE(form);
-  AbrirRejillas(form);
-  TFormArbol* rejilla = Nodo(form, "REPUESTO")->Padre;
-  auto* grid = qobject_cast<TKelDBGrid*>(rejilla->Rejilla);
-  ASSERT_TRUE(grid && rejilla->DataSet);
-  TDataSet* lin = rejilla->DataSet;
+  const auto [form, grid, lin] = AbrirDocumento(92);
+  ASSERT_TRUE(form && grid && lin);
   ASSERT_TRUE(ov::testing::ShowAndActivate(form));
   lin->Last();
   grid->setFocus();
