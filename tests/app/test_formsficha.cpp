@@ -67,6 +67,11 @@ class FormsFichaTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
       if (g->isVisible() && g->DataSet() && g->DataSet()->Active()) grid = g;
     return grid;
   }
+  // Productos opened from its menu and shown: its grid, null when the form or grid is missing.
+  TDBGrid* ProductosMostrados() {
+    TFormCabLinDet* form = PorMenu("MNUFICPRODUCTOS");
+    return form && ov::testing::ShowAndActivate(form) ? RejillaVisible(form) : nullptr;
+  }
   static QStringList Edits(TForm* form) {
     QStringList campos;
     for (TKelDBEdit* edit : form->findChildren<TKelDBEdit*>()) campos << edit->DataField();
@@ -234,11 +239,9 @@ TEST_F(FormsFichaTest, AClickKeepsTheUntouchedNewProductRowOrLeavesItForTheClick
   };
   const QString productos = "select CODIGO, DESCRIPCION from PRODUCTO order by 1";
   const QStringList antes = Filas(*database_, productos, u'|');
-  TFormCabLinDet* form = PorMenu("MNUFICPRODUCTOS");
-  ASSERT_TRUE(form);
-  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
-  TDBGrid* grid = RejillaVisible(form);
+  TDBGrid* grid = ProductosMostrados();
   ASSERT_TRUE(grid);
+  TFormCabLinDet* form = form_;
   TDataSet* cab = grid->DataSet();
   const auto columna = [&](const char* campo) {
     for (int i = 0; i < grid->Columns().Count(); ++i)
@@ -290,11 +293,9 @@ TEST_F(FormsFichaTest, AClickKeepsTheUntouchedNewProductRowOrLeavesItForTheClick
 TEST_F(FormsFichaTest, ANewProductWithoutItsCodeRefusesTheProgramsCloseInFrontOfItsForm) {
   const QString productos = "select CODIGO, DESCRIPCION from PRODUCTO order by 1";
   const QStringList antes = Filas(*database_, productos, u'|');
-  TFormCabLinDet* form = PorMenu("MNUFICPRODUCTOS");
-  ASSERT_TRUE(form);
-  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
-  TDBGrid* grid = RejillaVisible(form);
+  TDBGrid* grid = ProductosMostrados();
   ASSERT_TRUE(grid);
+  TFormCabLinDet* form = form_;
   TDataSet* cab = grid->DataSet();
   cab->Append();
   cab->FieldByName("DESCRIPCION")->SetAsString("Nuevo");
