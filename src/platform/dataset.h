@@ -110,8 +110,7 @@ class TDataSet : public TComponent {
   void Close() { SetActive(false); }
   TDataSetState State() const { return state_; }
   bool Modified() const { return modified_; }
-  // A new record added at the end (Append, or any insert into an empty dataset), not inserted
-  // before another.
+  // A new record added at the end (Append), not inserted before another.
   bool AppendingRecord() const;
   bool DefaultFields() const { return defaultFields_; }
 
