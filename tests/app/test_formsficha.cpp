@@ -472,7 +472,9 @@ TEST_F(FormsFichaTest, ACentreRenamedByAnotherUserMeanwhileIsNotOverwritten) {
       mensaje = dlg.LblMsg->Caption();
       estado = cab->State();
       escrito = cab->FieldByName("NOMBRE")->AsString();
-      if (recargar) EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(&dlg, "registrocambiado")));
+      if (recargar) {
+        EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(&dlg, "registrocambiado")));
+      }
       (recargar ? dlg.BtnAceptar : dlg.BtnCancelar)->click();
     });
     // Leaving the record posts it; its error reaches the program's handler, as in the message loop.

@@ -55,7 +55,9 @@ TEST_P(Conditions, EvaluateOrRaise) {
     EXPECT_STREQ(c.error, "") << "result " << result.toString().toStdString();
     EXPECT_EQ(result.typeId(), c.result.typeId());
     EXPECT_EQ(result.isNull(), c.result.isNull());
-    if (!c.result.isNull()) EXPECT_EQ(result, c.result);
+    if (!c.result.isNull()) {
+      EXPECT_EQ(result, c.result);
+    }
   } catch (const Exception& e) {
     const QString expected = QString::fromUtf8(c.error);
     const QString full = expected.startsWith(u'!')

@@ -21,8 +21,9 @@ TEST(DicInterno, FreshCampoIsVisibleUnplacedAndEmpty) {
   const QMetaObject* meta = campo.metaObject();
   for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
     QMetaProperty property = meta->property(i);
-    if (property.metaType() == QMetaType::fromType<QString>())
+    if (property.metaType() == QMetaType::fromType<QString>()) {
       EXPECT_TRUE(property.read(&campo).toString().isEmpty()) << property.name();
+    }
   }
 }
 

@@ -61,7 +61,9 @@ void WriteFile(const QString& path, const QByteArray& data, std::optional<TDateT
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(data);
   file.close();
-  if (date) ASSERT_TRUE(FileSetDate(path, *date));
+  if (date) {
+    ASSERT_TRUE(FileSetDate(path, *date));
+  }
 }
 
 qint64 AgeMs(const QString& path) {
@@ -332,7 +334,9 @@ TEST_F(CopyTest, AFailingCompanionIsNamed) {
   const QStringList files = TargetFiles();
   EXPECT_TRUE(files == QStringList{"PROG"} || files == (QStringList{"LIB.SO", "PROG"}))
       << files.join(' ').toStdString();
-  if (files.contains(QStringLiteral("LIB.SO"))) EXPECT_EQ(ReadFile(Target(QStringLiteral("LIB.SO"))), "library");
+  if (files.contains(QStringLiteral("LIB.SO"))) {
+    EXPECT_EQ(ReadFile(Target(QStringLiteral("LIB.SO"))), "library");
+  }
 }
 
 TEST_F(CopyTest, CompanionNamesLeavingTheFolderAreRefused) {

@@ -230,7 +230,9 @@ TEST_F(AccionesCamposTest, EachKindOfFieldHasItsOwnLookup) {
     ASSERT_TRUE(ProcessPosted());
     EXPECT_EQ(dialogos_->pedidos, caso.pedidos);
     // The dialogs post; the text box leaves the edit to the grid.
-    if (!caso.pedidos.isEmpty()) EXPECT_EQ(form_->Query->State(), dsBrowse);
+    if (!caso.pedidos.isEmpty()) {
+      EXPECT_EQ(form_->Query->State(), dsBrowse);
+    }
     if (form_->Query->State() == dsEdit) form_->Query->Post();
     EXPECT_EQ(Valor(caso.campo), caso.guardado);
   }

@@ -296,7 +296,9 @@ TEST_F(SysUtilsTest, DecodeUtf8TakesOnlyWellFormedShortestSequences) {
     char32_t code = 0;
     const int length = DecodeUtf8(caso.bytes, 0, code);
     EXPECT_EQ(length, caso.length);
-    if (length > 0) EXPECT_EQ(code, caso.code);
+    if (length > 0) {
+      EXPECT_EQ(code, caso.code);
+    }
   }
 }
 

@@ -385,7 +385,9 @@ TEST(DataSetLinks, EventsCarryTheirFieldDistanceOrFocusRequest) {
     EXPECT_EQ(last->info.Field(), c.field) << c.name;
     EXPECT_EQ(last->info.Distance(), c.distance) << c.name;
     EXPECT_EQ(last->focus, c.focus) << c.name;
-    if (c.event != deFocusControl) EXPECT_EQ(sourceField, c.field) << c.name;
+    if (c.event != deFocusControl) {
+      EXPECT_EQ(sourceField, c.field) << c.name;
+    }
   }
   EXPECT_EQ(link.log.last(), QStringLiteral("scrolled -1"));
 }

@@ -131,13 +131,17 @@ TEST(DBGridKeysTest, KeysMoveEditAndDelete) {
       });
     }
     for (const Key& key : c.keys) testing::KeyTo(f.form.get(), key.key, key.modifiers);
-    if (c.recNo > 0) EXPECT_EQ(f.table.RecNo(), c.recNo);
+    if (c.recNo > 0) {
+      EXPECT_EQ(f.table.RecNo(), c.recNo);
+    }
     EXPECT_EQ(f.grid->SelectedIndex(), c.selectedIndex);
     EXPECT_EQ(f.table.State(), c.state);
     EXPECT_EQ(f.table.RecordCount(), c.recordCount);
     EXPECT_EQ(confirmAsked, asks);
     // The current cell shows the current record.
-    if (c.state == dsBrowse) EXPECT_EQ(f.grid->model()->index(f.grid->Row(), 1).data().toInt(), f.Codigo());
+    if (c.state == dsBrowse) {
+      EXPECT_EQ(f.grid->model()->index(f.grid->Row(), 1).data().toInt(), f.Codigo());
+    }
   }
 }
 

@@ -170,9 +170,13 @@ TEST(DBGridMouseTest, TitleClicksSortTheMemoryTableAndTurnTheOrder) {
     EXPECT_EQ(f.grid->model()->index(f.grid->Row(), 2).data().toString(), QStringLiteral("Güell"));
     EXPECT_EQ(names(), c.names);
     const QImage title = nameTitle();
-    if (arrows.contains(c.nameArrow)) EXPECT_EQ(title, arrows[c.nameArrow]);
+    if (arrows.contains(c.nameArrow)) {
+      EXPECT_EQ(title, arrows[c.nameArrow]);
+    }
     for (auto it = arrows.cbegin(); it != arrows.cend(); ++it)
-      if (it.key() != c.nameArrow) EXPECT_NE(title, it.value()) << "arrow " << it.key();
+      if (it.key() != c.nameArrow) {
+        EXPECT_NE(title, it.value()) << "arrow " << it.key();
+      }
     arrows.insert(c.nameArrow, title);
   }
   EXPECT_EQ(titles, QStringList({"Razón social", "Razón social", "Razón social", "CODIGO"}));

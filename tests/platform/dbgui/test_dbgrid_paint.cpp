@@ -142,7 +142,9 @@ TEST(DBGridPaintTest, TheSelectionShowsWithTheFocusOrAlways) {
       return shot.pixelColor(cell.right() - 2, cell.top() + 3);
     };
     const QColor highlight = f.grid->palette().color(QPalette::Highlight);
-    if (!(c.options & dgAlwaysShowEditor)) EXPECT_EQ(pixel(2) == highlight, c.cellSelected);
+    if (!(c.options & dgAlwaysShowEditor)) {
+      EXPECT_EQ(pixel(2) == highlight, c.cellSelected);
+    }
     EXPECT_EQ(pixel(3) == highlight, c.rowMateSelected);
   }
 }

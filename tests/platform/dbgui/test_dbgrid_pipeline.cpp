@@ -121,7 +121,9 @@ TEST(DBGridPipelineTest, KeysGoThroughPreviewGridAndMenu) {
     EXPECT_EQ(f.f3Clicks, c.f3Clicks);
     EXPECT_EQ(f.copyClicks, c.copyClicks);
     EXPECT_EQ(f.table.RecNo(), c.recNo);
-    if (c.key == Qt::Key_C) EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1"));
+    if (c.key == Qt::Key_C) {
+      EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1"));
+    }
   }
 }
 

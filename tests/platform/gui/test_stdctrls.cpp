@@ -153,7 +153,9 @@ TEST(StdControlsTest, EditingKeysTable) {
     testing::KeysTo(form.get(), c.typed);
     EXPECT_EQ(edit->Text(), c.text) << c.what;
     EXPECT_EQ(changes > 0, !c.text.isEmpty()) << c.what;
-    if (!edit->PasswordChar().isNull()) EXPECT_FALSE(edit->displayText().contains(u's')) << c.what;
+    if (!edit->PasswordChar().isNull()) {
+      EXPECT_FALSE(edit->displayText().contains(u's')) << c.what;
+    }
   }
 }
 
