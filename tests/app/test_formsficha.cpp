@@ -67,6 +67,10 @@ class FormsFichaTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
       if (g->isVisible() && g->DataSet() && g->DataSet()->Active()) grid = g;
     return grid;
   }
+  // Every stored product as "CODIGO|DESCRIPCION", by code.
+  static QStringList ProductosGuardados() {
+    return Filas(*database_, "select CODIGO, DESCRIPCION from PRODUCTO order by 1", u'|');
+  }
   // Productos opened from its menu and shown: its grid, null when the form or grid is missing.
   TDBGrid* ProductosMostrados() {
     TFormCabLinDet* form = PorMenu("MNUFICPRODUCTOS");
@@ -237,8 +241,7 @@ TEST_F(FormsFichaTest, AClickKeepsTheUntouchedNewProductRowOrLeavesItForTheClick
       {"the new row's Descripción", nullptr, dsInsert},
       {"another product's Descripción", "CORREA-A42", dsEdit},
   };
-  const QString productos = "select CODIGO, DESCRIPCION from PRODUCTO order by 1";
-  const QStringList antes = Filas(*database_, productos, u'|');
+  const QStringList antes = ProductosGuardados();
   TDBGrid* grid = ProductosMostrados();
   ASSERT_TRUE(grid);
   TFormCabLinDet* form = form_;
@@ -278,11 +281,11 @@ TEST_F(FormsFichaTest, AClickKeepsTheUntouchedNewProductRowOrLeavesItForTheClick
     EXPECT_EQ(cab->State(), c.estado);
     EXPECT_EQ(cab->FieldByName("DESCRIPCION")->AsString(), "Nuevo");
     EXPECT_EQ(cab->FieldByName("CODIGO")->AsString(), QLatin1String(c.fila));
-    EXPECT_EQ(Filas(*database_, productos, u'|'), antes);
+    EXPECT_EQ(ProductosGuardados(), antes);
     ov::testing::KeyTo(form, Qt::Key_Escape);
     ProcessPosted();
     EXPECT_EQ(cab->State(), dsBrowse);
-    EXPECT_EQ(Filas(*database_, productos, u'|'), antes);
+    EXPECT_EQ(ProductosGuardados(), antes);
   }
   delete form;
 }
@@ -291,8 +294,7 @@ TEST_F(FormsFichaTest, AClickKeepsTheUntouchedNewProductRowOrLeavesItForTheClick
 // required Código refuses the close, the message comes in front of its form, and the form stays
 // open with what was typed.
 TEST_F(FormsFichaTest, ANewProductWithoutItsCodeRefusesTheProgramsCloseInFrontOfItsForm) {
-  const QString productos = "select CODIGO, DESCRIPCION from PRODUCTO order by 1";
-  const QStringList antes = Filas(*database_, productos, u'|');
+  const QStringList antes = ProductosGuardados();
   TDBGrid* grid = ProductosMostrados();
   ASSERT_TRUE(grid);
   TFormCabLinDet* form = form_;
@@ -314,7 +316,7 @@ TEST_F(FormsFichaTest, ANewProductWithoutItsCodeRefusesTheProgramsCloseInFrontOf
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(cab->State(), dsInsert);
   EXPECT_EQ(cab->FieldByName("DESCRIPCION")->AsString(), "Nuevo");
-  EXPECT_EQ(Filas(*database_, productos, u'|'), antes);
+  EXPECT_EQ(ProductosGuardados(), antes);
   cab->Cancel();
   delete form;
 }
