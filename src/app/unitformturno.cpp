@@ -173,9 +173,11 @@ void TFormTurno::CreateComponents() {
   QWidget* pagina = PCCab->Pages(0);
   EditDeFicha(this, pagina, DSCab, QStringLiteral("CODIGO"), 0);
   EditDeFicha(this, pagina, DSCab, QStringLiteral("NOMBRE"), 1);
-  // Another state brings another colour.
+  // Another state typed brings another colour (moving to a shift of another state does not).
   TKelDBEdit* estado = EditDeFicha(this, pagina, DSCab, QStringLiteral("ESTADO"), 2);
-  estado->OnChange = [this](QObject*) { recrearColumnas_ = true; };
+  estado->OnChange = [this](QObject*) {
+    if (Editando(Cab)) recrearColumnas_ = true;
+  };
   EditGranularidad = EditDeFicha(this, pagina, DSCabConexion, QStringLiteral("VISTA_GRANULARIDAD"), 3);
 
   GridLinGeneral->SetOptions((GridLinGeneral->Options() & ~dgEditing) | dgRowHighlight | dgColumnHighlight);
@@ -316,15 +318,9 @@ void TFormTurno::LinAfterScroll(TDataSet*) {
   Cab->Locate(QStringLiteral("CODIGO"), turno, 0);
 }
 
-void TFormTurno::FormPonerTitulo(QObject* Sender) {
-  TFormCabLinDet::FormPonerTitulo(Sender);
-  ControlCore* control = GetControlDatos(this);
-  TField* campo = GridLinGeneral->SelectedField();
-  if (!control || control->Widget() != GridLinGeneral || !Lin->Active() || !campo ||
-      !EsColumnaAgenda(campo->FieldName()))
-    return;
-  const QString texto = campo->DisplayLabel() + QStringLiteral(": ") + TextoDeCelda(campo->AsVariant());
-  if (StatusBar->Panels(0).Text() != texto) StatusBar->Panels(0).SetText(texto);
+QString TFormTurno::TextoEstado(TField* Campo) const {
+  if (Campo->DataSet() == Lin && EsColumnaAgenda(Campo->FieldName())) return TextoDeCelda(Campo->AsVariant());
+  return TFormCabLinDet::TextoEstado(Campo);
 }
 
 void TFormTurno::GridLinGeneralCellClick(TColumn* Column) {

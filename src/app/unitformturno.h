@@ -69,8 +69,8 @@ class TFormTurno : public TFormCabLinDet {
   void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm, bool& ProcesarMenuBD,
                      bool& AnularTecla) override;
   void AccionDiferida(TMessage& Message) override;
-  // A slot of the agenda shows as its hour and its shift.
-  void FormPonerTitulo(QObject* Sender) override;
+  // A slot of the agenda shows as its shift, "libre" or "varios turnos".
+  QString TextoEstado(TField* Campo) const override;
 
   void GridLinGeneralCellClick(TColumn* Column);
   void GridLinGeneralPrepareCanvas(QObject* Sender, int DataCol, TColumn* Column, TGridDrawState State);

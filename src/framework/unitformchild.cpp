@@ -204,21 +204,22 @@ void TFormChild::FormPonerTitulo(QObject*) {
   ControlCore* control = GetControlDatos(this);
   TField* campo = control ? GetCampoControl(control->Widget()) : nullptr;
   if (campo) {
-    texto = campo->DisplayLabel() + ": ";
-    if (campo->IsNull()) {
-      texto += QStringLiteral("<nulo>");
-    } else {
-      try {
-        texto += campo->AsString();
-      } catch (const std::exception&) {
-        // The value is left out.
-      }
-    }
+    texto = campo->DisplayLabel() + ": " + TextoEstado(campo);
     if (texto.size() > 80) texto = texto.left(80) + QStringLiteral("[...]");
   }
   if (StatusBar->Panels(0).Text() != texto) StatusBar->Panels(0).SetText(texto);
   const QString filtro = ConFiltro() ? QStringLiteral("Filtro activo") : QString();
   if (StatusBar->Panels(1).Text() != filtro) StatusBar->Panels(1).SetText(filtro);
+}
+
+QString TFormChild::TextoEstado(TField* Campo) const {
+  if (Campo->IsNull()) return QStringLiteral("<nulo>");
+  try {
+    return Campo->AsString();
+  } catch (const std::exception&) {
+    // The value is left out.
+    return {};
+  }
 }
 
 bool TFormChild::ConFiltro() const {

@@ -64,6 +64,8 @@ class TFormChild : public TFormBase {
   bool Filtrando() const { return filtrando_; }
   // The status bar's text: the focused field's label and value, and whether a filter is on.
   virtual void FormPonerTitulo(QObject* Sender);
+  // The value of the focused field as the status bar shows it.
+  virtual QString TextoEstado(TField* Campo) const;
   // A data source of the form shows rows under a filter the user set (the status bar says so).
   bool ConFiltro() const;
 

@@ -448,5 +448,59 @@ TEST_F(FormTurnoTodosTest, EveryShiftIsReachedFromTheAgendaByClickAndByKeys) {
   }
 }
 
+// Counts the paints of a widget while it exists.
+struct PinturasDe : QObject {
+  explicit PinturasDe(QWidget* w) : widget(w) { widget->installEventFilter(this); }
+  ~PinturasDe() override { widget->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++n;
+    return false;
+  }
+  QWidget* widget;
+  int n = 0;
+};
+
+// A status bar's text is set once: an idle pass over an unchanged agenda repaints nothing (each
+// pass that sets it sets it again, and the program never rests).
+TEST_F(FormTurnoTodosTest, AnIdlePassOverTheUnchangedAgendaRepaintsNothing) {
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+  form_->GridLinGeneral->setFocus();
+  ASSERT_TRUE(Fila("MAN"));
+  SeleccionarSlot(6);
+  ASSERT_EQ(Celda(6), "KEL$NULO");
+  TrasMover();
+  ASSERT_EQ(form_->StatusBar->Panels(0).Text(), form_->GridLinGeneral->SelectedField()->DisplayLabel() + ": libre");
+  ProcessPosted();
+  PinturasDe pinturas(form_->StatusBar);
+  for (int i = 0; i < 3; ++i) {
+    form_->PonerTitulo();
+    ProcessPosted();
+  }
+  EXPECT_EQ(pinturas.n, 0);
+}
+
+// A click on a slot of another shift marks that slot; the agenda that follows its header does not
+// open again under the click (nor take the column away).
+TEST_F(FormTurnoTodosTest, AClickOnAnotherShiftsSlotMarksIt) {
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+  TDBGrid* agenda = form_->GridLinGeneral;
+  agenda->setFocus();
+  ASSERT_TRUE(Fila("NOC"));
+  const QVariant antes = form_->Lin->FieldByName("C6")->AsVariant();
+  ASSERT_TRUE(Fila("MAN"));
+  TrasMover();
+  ASSERT_EQ(form_->Cab->FieldByName("CODIGO")->AsString(), "MAN");
+  int fila = -1;
+  for (int f = agenda->FixedRows(); f < agenda->RowCount(); ++f)
+    if (TurnoDeFila(f) == "NOC") fila = f;
+  ASSERT_GE(fila, 0);
+  const int columna = agenda->GridColOf(6);
+  QTest::mouseClick(agenda->viewport(), Qt::LeftButton, {}, agenda->CellRect(columna, fila).center());
+  TrasMover();
+  ComprobarEn("NOC");
+  EXPECT_EQ(agenda->SelectedIndex(), 6);
+  EXPECT_EQ(form_->Lin->FieldByName("C6")->AsVariant(), ValorTrasClic(antes, "NOC"));
+}
+
 }  // namespace
 }  // namespace ov::test
