@@ -435,7 +435,7 @@ QList<QPair<QString, QString>> FiltrosFicha(const QString& OjearExcluir, const Q
   return filtros;
 }
 
-bool TFormPrincipal::AbrirFicha(TForm*, TField* Campo) {
+bool TFormPrincipal::AbrirFicha(TForm* Form, TField* Campo) {
   TKelFieldSettings* ojear = dynamic_cast<TKelIBStringField*>(Campo);
   if (!ojear) ojear = dynamic_cast<TKelIntegerField*>(Campo);
   if (!ojear) return false;
@@ -450,6 +450,8 @@ bool TFormPrincipal::AbrirFicha(TForm*, TField* Campo) {
   TDataSet* cab = form && InheritsFrom(form, QStringLiteral("TFormCabLinDet")) ? form->GetCab() : nullptr;
   auto* dsCab = form ? qobject_cast<TKelDataSource*>(ObjectOf(form->FindComponent(QStringLiteral("DSCab")))) : nullptr;
   if (!cab || !cab->Active() || !dsCab) return false;
+  // Closed, it gives the keyboard back to the window it was opened from.
+  form->SetFormLlamador(Form);
   for (const auto& [nombre, filtro] : FiltrosFicha(ojear->OjearExcluir(), valores))
     if (cab->FindField(nombre)) dsCab->AddFiltro(nombre, filtro, false, false);
   dsCab->AddFiltro(ojear->OjearCampo(), Campo->AsString(), false, false);

@@ -276,8 +276,8 @@ void TKelFormBase::DoClose(TCloseAction& Action) {
   }
   if (TForm* llamador = FormLlamador()) {
     llamador->SetEnabled(true);
-    // The window system gives the focus of a window that goes to the one it stands for.
-    if (windowHandle() && llamador->windowHandle()) windowHandle()->setTransientParent(llamador->windowHandle());
+    // Gone first: the window manager gives the focus of a window that goes to the main one.
+    Hide();
     llamador->Show();
     formLlamador_ = nullptr;
   }

@@ -369,6 +369,12 @@ TEST_F(FormsFichaTest, AnAssetsCentreOpensInTheCentresRecordForm) {
   for (centros->Cab->First(); !centros->Cab->Eof(); centros->Cab->Next())
     codigos << centros->Cab->FieldByName("CODIGO")->AsString();
   EXPECT_EQ(codigos, QStringList{"NAVE2"});
+  // Closed, it gives the keyboard back to the assets, not to the main window.
+  ASSERT_TRUE(ov::testing::ShowAndActivate(centros));
+  centros->Close();
+  ProcessPosted();
+  EXPECT_FALSE(centros);
+  EXPECT_EQ(QApplication::activeWindow(), activos);
   delete centros.data();
 }
 
