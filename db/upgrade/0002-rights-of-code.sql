@@ -1,11 +1,12 @@
 /* Revision 0002 on a database made before it: the database's own code acts for a user only within
    that user's rights. The documents' view and triggers refuse a change of an item the user may not
    write whatever it holds, and a delete or a change of the number or template of a row to a user
-   who may not write every item of its template; the recording of forms only adds for an ordinary
-   user and never undoes an administrator's setting; a user writes only the connection row and the
-   agenda scale of its own attachment and workstation; the user role uses no generator and writes
-   the debug log only through its procedure. Every statement can run again: an administrator (the
-   owner of the database) runs it with `ovanta-create-db DATABASE --upgrade`. */
+   who may not write every item of its template; a user deletes and changes only the connection row
+   of its own attachment; the user role uses no generator and writes the debug log only through its
+   procedure. The code of this revision that a later one changes again (the settings rights, the
+   connection's registration, the agenda scale, the recording of forms, the keys) is written by that
+   later script only, so an upgrade never puts an older rule back. Every statement can run again: an
+   administrator (the owner of the database) runs it with `ovanta-create-db DATABASE --upgrade`. */
 
 set term ^;
 

@@ -1,10 +1,9 @@
 /* Revision 0003 on a database made before it: recording the program's forms is an administrator's
    act. The user role may no longer run the procedures that write Z_FORM and Z_FORM_COMPONENT, nor
-   write the version for which a form was recorded; a form's codes are kept in upper case. Keys
-   from Z_GEN_SIGUIENTE come as BIGINT, for an ordinary user only from the generators of tables the
-   user role may insert into. A workstation's agenda scale is one the shift form offers. Every
-   statement can run again: an administrator (the owner of the database) runs it with
-   `ovanta-create-db DATABASE --upgrade`. */
+   write the version for which a form was recorded; a form's codes are kept in upper case. The
+   connection's registration, the agenda scale and the keys of this revision come with 0004 and
+   0005, which change them again. Every statement can run again: an administrator (the owner of the
+   database) runs it with `ovanta-create-db DATABASE --upgrade`. */
 
 set term ^;
 

@@ -1,6 +1,5 @@
-/* Revision 0004 on a database made before it. Z_GEN_SIGUIENTE gives an ordinary user the keys of a
-   table or view the user role may insert into under every name the program looks for (GEN_B_F,
-   B_F, GEN_B and B), and still refuses every other generator before it moves. A scale of the agenda
+/* Revision 0004 on a database made before it. Its keys (every name the program looks a generator
+   up under) come with 0005, which changes them again. A scale of the agenda
    without a total length is refused for what it is. Form definitions (Z_FORM_TABLA) and their field
    overrides (Z_FORM_CAMPO) are kept under the form's upper-case code, as Z_FORM is, and the rows
    stored before in another case move to it. Every statement can run again: an administrator (the
