@@ -78,6 +78,14 @@ create table Z_DEPURACION (
   constraint PK_Z_DEPURACION primary key (ID)
 );
 
+/* The keys an ordinary user took in the current transaction (a commit, retaining or not, empties
+   it), one row a key: Z_GEN_SIGUIENTE and OV_GEN_TABLA_DATOS_COD write it, and its trigger refuses
+   the 101st of a generator, so no user moves a shared generator on much faster than the program
+   does, which takes one key a record. */
+create global temporary table Z_CLAVES_TOMADAS (
+  GENERADOR varchar(63) character set UTF8 not null
+) on commit delete rows;
+
 /* Settings by scope root, user and workstation ('' when the scope has no such part). */
 create table Z_REGISTRO (
   CLAVE_ROOT varchar(40) character set ISO8859_1 not null collate ISO8859_1,
@@ -107,6 +115,14 @@ as
 begin
   insert into Z_DEPURACION (ID, USUARIO, OBJETO, TEXTO)
   values (gen_id(GEN_Z_DEPURACION, 1), current_user, :OBJETO, :TEXTO);
+end^
+
+create trigger Z_CLAVES_TOMADAS_BI for Z_CLAVES_TOMADAS before insert
+as
+begin
+  if ((select count(*) from Z_CLAVES_TOMADAS where GENERADOR = new.GENERADOR) >= 100) then
+    exception E_OVANTA 'Ya se tomaron 100 claves del generador ' || new.GENERADOR ||
+                       ' en esta transacción: confirme los cambios antes de tomar más.';
 end^
 
 /* The stored user and workstation of a setting: null = not part of the scope, '' = the current

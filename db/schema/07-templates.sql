@@ -197,12 +197,22 @@ commit;
 
 set term ^;
 
-/* The number of a new document. */
+/* The number of a new document: past what SYS_NRO_DOC holds it is refused before the generator
+   moves, and an ordinary user takes at most 100 in one transaction (Z_CLAVES_TOMADAS). */
 create procedure OV_GEN_TABLA_DATOS_COD (P_COD_PLANTILLA COD_CORTO)
 returns (S_NRO_DOC integer)
 as
+declare variable SIGUIENTE bigint;
 begin
-  S_NRO_DOC = cast(gen_id(GEN_OV_TABLA_DATOS, 1) as integer);
+  SIGUIENTE = gen_id(GEN_OV_TABLA_DATOS, 0) + 1;
+  if (SIGUIENTE <= 2147483647) then
+  begin
+    if (Z_ES_ADMIN() = 'N') then insert into Z_CLAVES_TOMADAS (GENERADOR) values ('GEN_OV_TABLA_DATOS');
+    SIGUIENTE = gen_id(GEN_OV_TABLA_DATOS, 1);
+  end
+  if (SIGUIENTE > 2147483647) then
+    exception E_OVANTA 'La clave siguiente del generador GEN_OV_TABLA_DATOS pasa de 2147483647, lo más que cabe en el campo SYS_NRO_DOC de OV_TABLA_DATOS.';
+  S_NRO_DOC = SIGUIENTE;
 end^
 
 /* Whether the current user reads (P_ESCRITURA 'N') or writes ('S') a data item: always when its

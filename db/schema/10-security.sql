@@ -14,56 +14,91 @@ commit;
 
 set term ^;
 
-/* Makes Z_GEN_SIGUIENTE again for the generators the database has and grants it their use; the
-   owner of the database runs it after adding a generator. Z_GEN_SIGUIENTE gives the next key of
-   a generator, one more than the last, as gen_id gives it (BIGINT): the user role uses no
-   generator, so its keys come from there or from the procedures and triggers that hold the right.
-   To an ordinary user it gives only the keys of a table or view the user role may insert into (by
-   its own rights), under any name the program looks for: GEN_B_F, B_F, GEN_B or B, where B is the
-   name without a leading VW_ or a closing _VW and F one of its columns; an administrator takes the
-   keys of every one. Any other generator is refused before it moves. */
-create procedure Z_ACTU_GEN_SIGUIENTE
+/* The next key of a generator, one more than the last, as gen_id gives it (BIGINT): the user role
+   uses no generator, so its keys come from here or from the procedures and triggers that hold the
+   right. To an ordinary user it gives only the keys of a table or view the user role may insert into
+   (by its own rights), under a name the program looks for: GEN_B or B, and GEN_B_F or B_F for the
+   column F it numbers (its domain starts with GEN), where B is the name without a leading VW_ or a
+   closing _VW; an administrator takes the keys of every generator. Any other generator is refused
+   before it moves, and so is a key past what the numbered column holds and, to an ordinary user, the
+   101st key of a generator in one transaction (Z_CLAVES_TOMADAS). The generator is looked up at
+   every call: one made later is served at once. */
+create or alter procedure Z_GEN_SIGUIENTE (P_GENERADOR varchar(63) character set UTF8)
+returns (S_VALOR bigint)
+as
+declare variable ES_ADMIN char(1) character set ISO8859_1;
+declare variable DE_USUARIO char(1) character set ISO8859_1 = 'N';
+declare variable R varchar(63) character set UTF8;
+declare variable B varchar(63) character set UTF8;
+declare variable F varchar(63) character set UTF8;
+declare variable TIPO smallint;
+declare variable MAXIMO bigint = 9223372036854775807;
+declare variable CAMPO varchar(200) character set UTF8;
+declare variable G varchar(63) character set UTF8;
+declare variable LEER varchar(200) character set UTF8;
+begin
+  ES_ADMIN = Z_ES_ADMIN();
+  for select trim(r.RDB$RELATION_NAME) from RDB$RELATIONS r
+      where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0
+        and (:ES_ADMIN = 'S' or exists (
+          select 1 from RDB$USER_PRIVILEGES p
+          where p.RDB$USER = 'OVANTA_USUARIO' and p.RDB$USER_TYPE = 13 and p.RDB$OBJECT_TYPE = 0
+            and p.RDB$PRIVILEGE = 'I' and p.RDB$FIELD_NAME is null and p.RDB$RELATION_NAME = r.RDB$RELATION_NAME))
+      into :R do
+  begin
+    B = R;
+    if (R similar to '[Vv][Ww]\_%' escape '\') then B = substring(R from 4);
+    else if (R similar to '%\_[Vv][Ww]' escape '\' and R not similar to '%\_[Vv][Ww]%\_[Vv][Ww]' escape '\') then
+      B = substring(R from 1 for char_length(R) - 3);
+    if (P_GENERADOR in ('GEN_' || B, B)) then DE_USUARIO = 'S';
+    for select trim(c.RDB$FIELD_NAME), d.RDB$FIELD_TYPE
+        from RDB$RELATION_FIELDS c join RDB$FIELDS d on d.RDB$FIELD_NAME = c.RDB$FIELD_SOURCE
+        where c.RDB$RELATION_NAME = :R and c.RDB$FIELD_SOURCE starting with 'GEN'
+        into :F, :TIPO do
+      if (P_GENERADOR in ('GEN_' || B, B, 'GEN_' || B || '_' || F, B || '_' || F)) then
+      begin
+        DE_USUARIO = 'S';
+        if (TIPO in (7, 8) and (MAXIMO is null or MAXIMO > iif(TIPO = 7, 32767, 2147483647))) then
+        begin
+          MAXIMO = iif(TIPO = 7, 32767, 2147483647);
+          CAMPO = F || ' de ' || R;
+        end
+      end
+  end
+  if (ES_ADMIN = 'N' and DE_USUARIO = 'N') then
+    exception E_OVANTA 'Solo un administrador toma claves del generador ' || coalesce(P_GENERADOR, '(nulo)') ||
+                       ': no es el de una tabla en la que escriben los usuarios.';
+  G = (select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS
+       where RDB$GENERATOR_NAME = :P_GENERADOR and coalesce(RDB$SYSTEM_FLAG, 0) = 0);
+  if (G is null) then
+    exception E_OVANTA 'El programa no toma claves del generador ' || coalesce(P_GENERADOR, '(nulo)') || '.';
+  LEER = 'select gen_id("' || replace(G, '"', '""') || '", ';
+  execute statement LEER || '0) from RDB$DATABASE' with caller privileges into :S_VALOR;
+  if (S_VALOR < MAXIMO) then
+  begin
+    if (ES_ADMIN = 'N') then insert into Z_CLAVES_TOMADAS (GENERADOR) values (:G);
+    execute statement LEER || '1) from RDB$DATABASE' with caller privileges into :S_VALOR;
+    if (S_VALOR <= MAXIMO) then exit;
+  end
+  exception E_OVANTA 'La clave siguiente del generador ' || G || ' pasa de ' || MAXIMO ||
+                     coalesce(', lo más que cabe en el campo ' || CAMPO, '') || '.';
+end^
+
+/* Grants Z_GEN_SIGUIENTE the use of every generator the database has; one made later gets it at
+   once (trigger Z_GENERADOR_NUEVO). */
+create or alter procedure Z_ACTU_GEN_SIGUIENTE
 as
 declare variable G varchar(63) character set UTF8;
-declare variable CUERPO varchar(32000) character set ISO8859_1 = '';
-declare variable NL char(1) character set ISO8859_1;
 begin
-  NL = ascii_char(10);
-  for select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1 into :G do
-    CUERPO = CUERPO || '  if (P_GENERADOR = ''' || replace(G, '''', '''''') || ''') then S_VALOR = gen_id("' ||
-             replace(G, '"', '""') || '", 1);' || NL || '  else' || NL;
-  execute statement
-    'create or alter procedure Z_GEN_SIGUIENTE (P_GENERADOR varchar(63) character set ISO8859_1)' || NL ||
-    'returns (S_VALOR bigint)' || NL || 'as' || NL ||
-    'declare variable R varchar(63) character set UTF8;' || NL ||
-    'declare variable B varchar(63) character set UTF8;' || NL ||
-    'declare variable DE_USUARIO char(1) character set ISO8859_1 = ''N'';' || NL ||
-    'begin' || NL ||
-    '  if (Z_ES_ADMIN() = ''N'') then' || NL ||
-    '  begin' || NL ||
-    '    for select trim(RDB$RELATION_NAME) from RDB$USER_PRIVILEGES' || NL ||
-    '        where RDB$USER = ''OVANTA_USUARIO'' and RDB$USER_TYPE = 13 and RDB$OBJECT_TYPE = 0 and RDB$PRIVILEGE = ''I''' || NL ||
-    '          and RDB$FIELD_NAME is null' || NL ||
-    '        into :R do' || NL ||
-    '    begin' || NL ||
-    '      B = R;' || NL ||
-    '      if (R similar to ''[Vv][Ww]\_%'' escape ''\'') then B = substring(R from 4);' || NL ||
-    '      else if (R similar to ''%\_[Vv][Ww]'' escape ''\'' and R not similar to ''%\_[Vv][Ww]%\_[Vv][Ww]'' escape ''\'') then' || NL ||
-    '        B = substring(R from 1 for char_length(R) - 3);' || NL ||
-    '      if (P_GENERADOR in (''GEN_'' || B, B) or exists (' || NL ||
-    '          select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :R' || NL ||
-    '            and :P_GENERADOR in (''GEN_'' || :B || ''_'' || trim(RDB$FIELD_NAME), :B || ''_'' || trim(RDB$FIELD_NAME)))) then' || NL ||
-    '        DE_USUARIO = ''S'';' || NL ||
-    '    end' || NL ||
-    '    if (DE_USUARIO = ''N'') then' || NL ||
-    '      exception E_OVANTA ''Solo un administrador toma claves del generador '' || coalesce(P_GENERADOR, ''(nulo)'') ||' || NL ||
-    '                         '': no es el de una tabla en la que escriben los usuarios.'';' || NL ||
-    '  end' || NL ||
-    CUERPO ||
-    '    exception E_OVANTA ''El programa no toma claves del generador '' || coalesce(P_GENERADOR, ''(nulo)'') || ''.'';' ||
-    NL || 'end';
   for select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 into :G do
     execute statement 'grant usage on sequence "' || replace(G, '"', '""') || '" to procedure Z_GEN_SIGUIENTE';
+end^
+
+create or alter trigger Z_GENERADOR_NUEVO after create sequence
+as
+begin
+  execute statement 'grant usage on sequence "' ||
+                    replace(rdb$get_context('DDL_TRIGGER', 'OBJECT_NAME'), '"', '""') || '" to procedure Z_GEN_SIGUIENTE';
 end^
 
 set term ;^
@@ -83,7 +118,7 @@ declare variable SOLO_ADMIN char(1) character set ISO8859_1;
 begin
   for select trim(RDB$RELATION_NAME),
              case
-               when trim(RDB$RELATION_NAME) = 'OV_TABLA_DATOS' then null
+               when trim(RDB$RELATION_NAME) in ('OV_TABLA_DATOS', 'Z_CLAVES_TOMADAS') then null
                when trim(RDB$RELATION_NAME) in (
                    'ALMACEN', 'OV_CENTRO_ACTIVIDAD', 'OV_ACTIVO', 'OV_RECURSO_ESTADO', 'OV_RECURSO', 'TERCERO',
                    'PRODUCTO', 'CAB_ALBARAN_VENTA', 'LIN_ALBARAN_VENTA', 'VW_OV_TABLA_DATOS', 'OV_TURNO_CAB',
@@ -137,6 +172,8 @@ grant select, update on Z_FORM_COMPONENT to procedure Z_FORM_COMP_ARREGLAR;
 grant insert on Z_DEPURACION to procedure Z_REGISTRA_DEPURACION;
 grant usage on sequence GEN_Z_DEPURACION to procedure Z_REGISTRA_DEPURACION;
 grant usage on sequence GEN_OV_TABLA_DATOS to procedure OV_GEN_TABLA_DATOS_COD;
+grant select, insert on Z_CLAVES_TOMADAS to procedure Z_GEN_SIGUIENTE;
+grant select, insert on Z_CLAVES_TOMADAS to procedure OV_GEN_TABLA_DATOS_COD;
 grant select on OV_TABLA_DATOS to view VW_OV_TABLA_DATOS;
 grant select, insert, update, delete on OV_TABLA_DATOS to trigger VW_OV_TABLA_DATOS_BIUD;
 

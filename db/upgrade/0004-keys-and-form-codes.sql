@@ -1,6 +1,5 @@
-/* Revision 0004 on a database made before it. Z_GEN_SIGUIENTE gives an ordinary user the keys of a
-   table or view the user role may insert into under every name the program looks for (GEN_B_F,
-   B_F, GEN_B and B), and still refuses every other generator before it moves. A scale of the agenda
+/* Revision 0004 on a database made before it. Its keys (every name the program looks a generator
+   up under) come with 0005, which changes them again. A scale of the agenda
    without a total length is refused for what it is. Form definitions (Z_FORM_TABLA) and their field
    overrides (Z_FORM_CAMPO) are kept under the form's upper-case code, as Z_FORM is, and the rows
    stored before in another case move to it. Every statement can run again: an administrator (the
@@ -81,54 +80,7 @@ begin
   new.COD_FORM = upper(new.COD_FORM collate ES_ES);
 end^
 
-create or alter procedure Z_ACTU_GEN_SIGUIENTE
-as
-declare variable G varchar(63) character set UTF8;
-declare variable CUERPO varchar(32000) character set ISO8859_1 = '';
-declare variable NL char(1) character set ISO8859_1;
-begin
-  NL = ascii_char(10);
-  for select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1 into :G do
-    CUERPO = CUERPO || '  if (P_GENERADOR = ''' || replace(G, '''', '''''') || ''') then S_VALOR = gen_id("' ||
-             replace(G, '"', '""') || '", 1);' || NL || '  else' || NL;
-  execute statement
-    'create or alter procedure Z_GEN_SIGUIENTE (P_GENERADOR varchar(63) character set ISO8859_1)' || NL ||
-    'returns (S_VALOR bigint)' || NL || 'as' || NL ||
-    'declare variable R varchar(63) character set UTF8;' || NL ||
-    'declare variable B varchar(63) character set UTF8;' || NL ||
-    'declare variable DE_USUARIO char(1) character set ISO8859_1 = ''N'';' || NL ||
-    'begin' || NL ||
-    '  if (Z_ES_ADMIN() = ''N'') then' || NL ||
-    '  begin' || NL ||
-    '    for select trim(RDB$RELATION_NAME) from RDB$USER_PRIVILEGES' || NL ||
-    '        where RDB$USER = ''OVANTA_USUARIO'' and RDB$USER_TYPE = 13 and RDB$OBJECT_TYPE = 0 and RDB$PRIVILEGE = ''I''' || NL ||
-    '          and RDB$FIELD_NAME is null' || NL ||
-    '        into :R do' || NL ||
-    '    begin' || NL ||
-    '      B = R;' || NL ||
-    '      if (R similar to ''[Vv][Ww]\_%'' escape ''\'') then B = substring(R from 4);' || NL ||
-    '      else if (R similar to ''%\_[Vv][Ww]'' escape ''\'' and R not similar to ''%\_[Vv][Ww]%\_[Vv][Ww]'' escape ''\'') then' || NL ||
-    '        B = substring(R from 1 for char_length(R) - 3);' || NL ||
-    '      if (P_GENERADOR in (''GEN_'' || B, B) or exists (' || NL ||
-    '          select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :R' || NL ||
-    '            and :P_GENERADOR in (''GEN_'' || :B || ''_'' || trim(RDB$FIELD_NAME), :B || ''_'' || trim(RDB$FIELD_NAME)))) then' || NL ||
-    '        DE_USUARIO = ''S'';' || NL ||
-    '    end' || NL ||
-    '    if (DE_USUARIO = ''N'') then' || NL ||
-    '      exception E_OVANTA ''Solo un administrador toma claves del generador '' || coalesce(P_GENERADOR, ''(nulo)'') ||' || NL ||
-    '                         '': no es el de una tabla en la que escriben los usuarios.'';' || NL ||
-    '  end' || NL ||
-    CUERPO ||
-    '    exception E_OVANTA ''El programa no toma claves del generador '' || coalesce(P_GENERADOR, ''(nulo)'') || ''.'';' ||
-    NL || 'end';
-  for select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 into :G do
-    execute statement 'grant usage on sequence "' || replace(G, '"', '""') || '" to procedure Z_GEN_SIGUIENTE';
-end^
-
 set term ;^
-commit;
-
-execute procedure Z_ACTU_GEN_SIGUIENTE;
 commit;
 
 /* Definitions stored under a code in another case move to the upper-case one, unless a row is

@@ -1376,7 +1376,12 @@ void PrepararCampoIncValor(TDataSet* dataSet) {
 }
 
 int NumeroLineaNuevo(bool insercionManual, int previo, int actual) {
-  if (!insercionManual) return actual + 10000;
+  if (!insercionManual) {
+    if (actual > std::numeric_limits<int>::max() - 10000)
+      throw Exception(QString::fromUtf8("No se pueden añadir más líneas después de la línea ") +
+                      QString::number(actual) + QString::fromUtf8(": su número no cabe."));
+    return actual + 10000;
+  }
   const qint64 sum = qint64(previo) + (actual == 0 ? 20000 : actual);
   const qint64 half = sum >= 0 ? sum / 2 : -((-sum + 1) / 2);
   if (sum % 2 == 0) return int(half);

@@ -232,21 +232,24 @@ void ForEachStatusCode(const ISC_STATUS* status, Fn&& fn) {
   }
 }
 
-// The texts and numbers that follow each error code of a status vector, one list per code.
+// The texts and numbers that follow each error code of a status vector, one list per code; those
+// of a warning (isc_arg_warning and its code) belong to no error and are left out.
 QList<QStringList> StatusArguments(const ISC_STATUS* status) {
   QList<QStringList> arguments;
+  bool ofAnError = false;
   for (int i = 0; i + 1 < ISC_STATUS_LENGTH && status[i] != isc_arg_end;) {
     const ISC_STATUS tag = status[i];
     if (tag == isc_arg_cstring && i + 2 < ISC_STATUS_LENGTH) {
       const auto* text = reinterpret_cast<const char*>(status[i + 2]);
-      if (!arguments.isEmpty()) arguments.last() << LibraryText(QByteArray(text, int(status[i + 1])).constData());
+      if (ofAnError) arguments.last() << LibraryText(QByteArray(text, int(status[i + 1])).constData());
       i += 3;
       continue;
     }
     if (tag == isc_arg_gds) arguments.append(QStringList());
-    if (!arguments.isEmpty() && (tag == isc_arg_string || tag == isc_arg_interpreted))
+    if (tag == isc_arg_gds || tag == isc_arg_warning) ofAnError = tag == isc_arg_gds;
+    if (ofAnError && (tag == isc_arg_string || tag == isc_arg_interpreted))
       arguments.last() << LibraryText(reinterpret_cast<const char*>(status[i + 1]));
-    if (!arguments.isEmpty() && tag == isc_arg_number) arguments.last() << QString::number(status[i + 1]);
+    if (ofAnError && tag == isc_arg_number) arguments.last() << QString::number(status[i + 1]);
     i += 2;
   }
   return arguments;

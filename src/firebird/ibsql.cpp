@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <cmath>
@@ -1110,14 +1111,27 @@ void TIBSQL::DescribeColumns() {
   current_->Initialize();
 }
 
+namespace {
+
+// An execute block runs whatever its body says, data definitions through execute statement too.
+bool EsBloque(const QString& sql) {
+  static const QRegularExpression bloque(
+      QStringLiteral(R"(^\s*(?:(?:/\*.*?\*/|--[^\n]*\n)\s*)*execute\s+block\b)"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  return bloque.match(sql).hasMatch();
+}
+
+}  // namespace
+
 void TIBSQL::ExecQuery() try {
   CheckClosed();
   if (!prepared_) Prepare();
   CheckValidStatement();
+  const bool definicion = sqlType_ == SQLDDL || EsBloque(processedSQL_);
   // Even a select may write (a selectable procedure).
   if (TIBTransaction* transaction = Transaction()) {
     transaction->NoteWork();
-    if (sqlType_ == SQLDDL) transaction->NoteDefinition();
+    if (definicion) transaction->NoteDefinition();
   }
   ++IBStatementCounts().Executed;
   if (HasCursor(sqlType_)) {
@@ -1133,9 +1147,9 @@ void TIBSQL::ExecQuery() try {
     ExecuteProcedure();
   } else {
     Call(IBClient.isc_dsql_execute(StatusVector(), TRHandle(), handle_.get(), Dialect(), InputArea()), true);
-    // The catalogue changed: what the connection keeps is read again.
-    if (sqlType_ == SQLDDL) Database()->Cache().Vaciar();
   }
+  // The catalogue may have changed: what the connection keeps is read again.
+  if (definicion) Database()->Cache().Vaciar();
   if (!IsDesigning()) TraceStatement(tfQExecute);
 } catch (EIBError& e) {
   NoteStatement(e);

@@ -357,11 +357,16 @@ QString TKelComando::Escribir(bool ConIndicador) const {
 }
 
 // Every parameter of the command reads back from Texto as the forms read it: a line name=value
-// as the value of its name (the first line of that name), any other line as itself.
+// as the value of its name (the first line of that name), any other line as itself. A line named
+// as one of the command's own fields, in that spelling, reads back as the field: never as a
+// parameter, even where a line of the same name in another case stands in for it.
 void TKelComando::ComprobarLectura(const QString& Texto) const {
+  static const QStringList camposPropios{"APP",          "FORM",         "COMP",      "NOMBRE_TABLA", "SQL",
+                                         "SOLO_LECTURA", "MOSTRAR_TODO", "FORM_TIPO", "ID_COMANDO"};
   const TKelComando leido(menus_, Texto);
   for (const QString& linea : parametros_) {
     const qsizetype eq = linea.indexOf(QLatin1Char('='));
+    if (camposPropios.contains(eq < 0 ? linea : linea.left(eq))) NoSeLeeriaIgual(linea);
     const bool igual = eq < 0 ? leido.parametros_.IndexOf(linea) >= 0
                               : leido.parametros_.IndexOfName(linea.left(eq)) >= 0 &&
                                     leido.parametros_.Values(linea.left(eq)) == parametros_.Values(linea.left(eq));

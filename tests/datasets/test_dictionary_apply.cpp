@@ -200,6 +200,18 @@ TEST(LineNumbers, MidpointAndNextLine) {
   }
 }
 
+// The next line after the highest takes 10000 more: past the largest whole number there is no
+// next line, and the user is told so.
+TEST(LineNumbers, NoNextLinePastTheLargestNumber) {
+  EXPECT_EQ(NumeroLineaNuevo(false, 0, 2147473647), 2147483647);
+  for (const int highest : {2147473648, 2147483647}) {
+    SCOPED_TRACE(highest);
+    EXPECT_TRUE(ErrorOf([&] {
+                  NumeroLineaNuevo(false, 0, highest);
+                }).startsWith(QString::fromUtf8("No se pueden añadir más líneas")));
+  }
+}
+
 TEST_F(DictionaryApply, LineNumberOfANewRecordFromTheCurrentAndPreviousLines) {
   struct Case {
     int group;

@@ -247,19 +247,6 @@ TEST_P(DerechosDelCodigo, TheProgramsOwnWritesGoThroughTheCode) {
   EXPECT_TRUE(ErrorOf([&] {
                 ana.Exec("execute procedure Z_GEN_SIGUIENTE 'RDB$BACKUP_HISTORY'");
               }).contains("Solo un administrador toma claves del generador RDB$BACKUP_HISTORY"));
-  // Past 2^31 - 1 the next key comes whole, and the generator moves by one.
-  {
-    Session sysdba(Db());
-    sysdba.Exec("set generator GEN_CAB_ALBARAN_VENTA to 2147483647");
-    sysdba.Commit();
-  }
-  EXPECT_EQ(ana.Value("execute procedure Z_GEN_SIGUIENTE 'GEN_CAB_ALBARAN_VENTA'"), "2147483648");
-  {
-    Session sysdba(Db());
-    EXPECT_EQ(sysdba.Value("select gen_id(GEN_CAB_ALBARAN_VENTA, 0) from RDB$DATABASE"), "2147483648");
-    sysdba.ExecText(QStringLiteral("set generator GEN_CAB_ALBARAN_VENTA to %1").arg(albaran + 2));
-    sysdba.Commit();
-  }
   // An administrator takes the keys of the administrators' tables.
   const QString comando =
       Session(Db(), "LUIS", "OVANTA_ADMIN").Value("execute procedure Z_GEN_SIGUIENTE 'GEN_Z_COMANDO'");
@@ -283,13 +270,13 @@ TEST_P(DerechosDelCodigo, TheProgramsOwnWritesGoThroughTheCode) {
 }
 
 // The keys of a table or view the user role may insert into come under every name the program
-// looks for a generator (GEN_B_F, B_F, GEN_B, B, as stored); every other generator is refused
-// before it moves.
+// looks for a generator (GEN_B, B, and GEN_B_F, B_F for the column it numbers, as stored); every
+// other generator is refused before it moves.
 TEST_P(DerechosDelCodigo, KeysComeUnderEveryNameOfATableOrViewTheUserMayInsertInto) {
   {
     Session sysdba(Db());
     for (const char* sql : {
-             "create table PEDIDOS (NRO integer not null primary key, LINEA integer)",
+             "create table PEDIDOS (NRO integer not null primary key, LINEA GEN_CLAVE)",
              "create view VW_PEDIDOS as select NRO, LINEA from PEDIDOS",
              "create view \"vw_Pedidos\" as select NRO, LINEA from PEDIDOS",
              "create view ARTICULOS_VW as select NRO, LINEA from PEDIDOS",
@@ -304,6 +291,8 @@ TEST_P(DerechosDelCodigo, KeysComeUnderEveryNameOfATableOrViewTheUserMayInsertIn
              "create generator GEN_VW_PEDIDOS",
              "create generator \"GEN_pedidos\"",
              "create generator GEN_LEIDOS",
+             "create generator GEN_PEDIDOS_NRO",
+             "create generator PEDIDOS_NRO",
          })
       sysdba.ExecText(sql);
     sysdba.Commit();
@@ -332,6 +321,8 @@ TEST_P(DerechosDelCodigo, KeysComeUnderEveryNameOfATableOrViewTheUserMayInsertIn
       {"GEN_VW_PEDIDOS", false},     // a name the program never looks for
       {"GEN_pedidos", false},        // another case than the view's
       {"GEN_LEIDOS", false},         // a view the user role only reads
+      {"GEN_PEDIDOS_NRO", false},    // a column the program does not number from a generator
+      {"PEDIDOS_NRO", false},
   };
   Session ana(Db(), "ANA", "OVANTA_USUARIO");
   for (const auto& c : cases) {
@@ -351,6 +342,122 @@ TEST_P(DerechosDelCodigo, KeysComeUnderEveryNameOfATableOrViewTheUserMayInsertIn
           << error.toStdString();
       EXPECT_EQ(valor(), antes);
     }
+  }
+}
+
+// A generator made later is served at once, with no step of the owner, and neither a name outside
+// Latin-1 nor hundreds of generators keep any of them from being served.
+TEST_P(DerechosDelCodigo, AGeneratorMadeLaterIsServedAtOnceWhateverItsNameAndNumber) {
+  const QString muchos =
+      "execute block as declare variable I integer = 0; begin while (I < 400) do begin "
+      "execute statement '%1 sequence GEN_MUCHOS_' || I; I = I + 1; end end";
+  const QString euro = QString::fromUtf8("GEN_ENTREGA_€");
+  {
+    Session sysdba(Db());
+    sysdba.ExecText("create table ENTREGAS (ID GEN_CLAVE not null primary key, NOTA varchar(20))");
+    sysdba.ExecText("create sequence \"" + euro + "\"");
+    sysdba.ExecText(muchos.arg("create"));
+    sysdba.Commit();
+    sysdba.ExecText("grant select, insert on ENTREGAS to role OVANTA_USUARIO");
+    sysdba.ExecText("create sequence GEN_ENTREGAS");
+    sysdba.Commit();
+  }
+  EXPECT_EQ(Session(Db(), "ANA", "OVANTA_USUARIO").Value("execute procedure Z_GEN_SIGUIENTE 'GEN_ENTREGAS'"), "1");
+  {
+    Session luis(Db(), "LUIS", "OVANTA_ADMIN");
+    EXPECT_EQ(luis.Value("execute procedure Z_GEN_SIGUIENTE 'GEN_MUCHOS_399'"), "1");
+    EXPECT_EQ(luis.Value("execute procedure Z_GEN_SIGUIENTE :G", {{"G", euro}}), "1");
+  }
+  EXPECT_EQ(ErrorOf([&] { Session(Db()).Exec("execute procedure Z_ACTU_GEN_SIGUIENTE"); }), "");
+  {
+    Session sysdba(Db());
+    sysdba.ExecText("drop sequence GEN_ENTREGAS");
+    sysdba.Commit();
+  }
+  // A dropped generator is refused as one that never was.
+  const QString error =
+      ErrorOf([&] { Session(Db(), "ANA", "OVANTA_USUARIO").Exec("execute procedure Z_GEN_SIGUIENTE 'GEN_ENTREGAS'"); });
+  EXPECT_TRUE(error.contains("El programa no toma claves del generador GEN_ENTREGAS.")) << error.toStdString();
+  Session sysdba(Db());
+  sysdba.ExecText(muchos.arg("drop"));
+  sysdba.ExecText("drop sequence \"" + euro + "\"");
+  sysdba.ExecText("drop table ENTREGAS");
+  sysdba.Commit();
+}
+
+// No key is given past what the numbered column holds: refused before the generator moves, as
+// ordinary user and as administrator; the last one that fits still comes.
+TEST_P(DerechosDelCodigo, NoKeyPastWhatTheColumnHolds) {
+  const struct {
+    const char* generador;
+    const char* llamada;
+    const char* campo;
+  } cases[] = {
+      {"GEN_CAB_ALBARAN_VENTA", "execute procedure Z_GEN_SIGUIENTE 'GEN_CAB_ALBARAN_VENTA'",
+       "NRO_ALBARAN de CAB_ALBARAN_VENTA"},
+      {"GEN_OV_TABLA_DATOS", "execute procedure OV_GEN_TABLA_DATOS_COD 'INCID'", "SYS_NRO_DOC de OV_TABLA_DATOS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.generador);
+    const QString generador = QString::fromUtf8(c.generador);
+    const auto poner = [&](const QString& valor) {
+      Session sysdba(Db());
+      sysdba.ExecText("set generator " + generador + " to " + valor);
+      sysdba.Commit();
+    };
+    const auto valor = [&] { return Session(Db()).Value("select gen_id(" + generador + ", 0) from RDB$DATABASE"); };
+    const QString antes = valor();
+    for (const auto& [usuario, rol] : {std::pair{"ANA", "OVANTA_USUARIO"}, std::pair{"LUIS", "OVANTA_ADMIN"}}) {
+      SCOPED_TRACE(usuario);
+      Session sesion(Db(), usuario, rol);
+      poner("2147483646");
+      EXPECT_EQ(sesion.Value(c.llamada), "2147483647");
+      const QString error = ErrorOf([&] { sesion.Exec(c.llamada); });
+      EXPECT_TRUE(error.contains("La clave siguiente del generador " + generador +
+                                 " pasa de 2147483647, lo más que cabe en el campo " + c.campo + "."))
+          << error.toStdString();
+      EXPECT_EQ(valor(), "2147483647");
+    }
+    poner(antes);
+  }
+}
+
+// An ordinary user takes at most 100 keys of a generator in one transaction, far more than a
+// document's creation takes; a commit (retaining too) starts the count again, and an
+// administrator has no bound.
+TEST_P(DerechosDelCodigo, AnOrdinaryUserTakesAtMostAHundredKeysATransaction) {
+  const struct {
+    const char* generador;
+    const char* llamada;
+  } cases[] = {
+      {"GEN_CAB_ALBARAN_VENTA", "execute procedure Z_GEN_SIGUIENTE 'GEN_CAB_ALBARAN_VENTA'"},
+      {"GEN_OV_TABLA_DATOS", "execute procedure OV_GEN_TABLA_DATOS_COD 'INCID'"},
+  };
+  const QString bucle =
+      "execute block as declare variable I integer = 0; declare variable V bigint; begin while (I < %1) do begin "
+      "%2 returning_values :V; I = I + 1; end end";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.generador);
+    const QString generador = QString::fromUtf8(c.generador);
+    const auto valor = [&] {
+      return Session(Db()).Value("select gen_id(" + generador + ", 0) from RDB$DATABASE").toLongLong();
+    };
+    const qint64 antes = valor();
+    Session ana(Db(), "ANA", "OVANTA_USUARIO");
+    EXPECT_EQ(ErrorOf([&] { ana.ExecText(bucle.arg(99).arg(c.llamada)); }), "");
+    EXPECT_EQ(ErrorOf([&] { ana.Exec(c.llamada); }), "");
+    const QString error = ErrorOf([&] { ana.Exec(c.llamada); });
+    EXPECT_TRUE(error.contains("Ya se tomaron 100 claves del generador " + generador + " en esta transacción"))
+        << error.toStdString();
+    EXPECT_EQ(valor(), antes + 100);
+    ana.Commit();
+    EXPECT_EQ(ErrorOf([&] { ana.Exec(c.llamada); }), "");
+    Session luis(Db(), "LUIS", "OVANTA_ADMIN");
+    EXPECT_EQ(ErrorOf([&] { luis.ExecText(bucle.arg(150).arg(c.llamada)); }), "");
+    EXPECT_EQ(valor(), antes + 251);
+    Session sysdba(Db());
+    sysdba.ExecText("set generator " + generador + " to " + QString::number(antes));
+    sysdba.Commit();
   }
 }
 

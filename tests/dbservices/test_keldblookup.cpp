@@ -286,16 +286,23 @@ TEST_F(Lookups, ATableCreatedSinceIsReadAlone) {
 }
 
 // What the catalogue showed inside a transaction whose definitions were then undone is not kept:
-// the table it created is gone, and so is its key.
+// the table it created is gone, and so is its key; also when a block made it.
 TEST_F(Lookups, WhatARolledBackDefinitionShowedIsNotKept) {
-  ASSERT_FALSE(ExisteTabla(&tr, "DESHECHA"));
-  tr.StartTransaction();
-  Exec("create table DESHECHA (ID integer not null primary key)");
-  ASSERT_TRUE(ExisteTabla(&tr, "DESHECHA"));
-  ASSERT_EQ(ClavePrimaria(&tr, "DESHECHA"), QStringList({"ID"}));
-  tr.Rollback();
-  EXPECT_FALSE(ExisteTabla(&tr, "DESHECHA"));
-  EXPECT_TRUE(ClavePrimaria(&tr, "DESHECHA").isEmpty());
+  for (const char* sql :
+       {"create table DESHECHA (ID integer not null primary key)",
+        "execute block as begin execute statement 'create table DESHECHA (ID integer not null primary key)'; end",
+        "/* hecha por un bloque */ EXECUTE\nBLOCK as begin execute statement "
+        "'create table DESHECHA (ID integer not null primary key)'; end"}) {
+    SCOPED_TRACE(sql);
+    ASSERT_FALSE(ExisteTabla(&tr, "DESHECHA"));
+    tr.StartTransaction();
+    Exec(QString::fromUtf8(sql));
+    ASSERT_TRUE(ExisteTabla(&tr, "DESHECHA"));
+    ASSERT_EQ(ClavePrimaria(&tr, "DESHECHA"), QStringList({"ID"}));
+    tr.Rollback();
+    EXPECT_FALSE(ExisteTabla(&tr, "DESHECHA"));
+    EXPECT_TRUE(ClavePrimaria(&tr, "DESHECHA").isEmpty());
+  }
 }
 
 // What this workstation asked for before another one created it is asked again at the next use:

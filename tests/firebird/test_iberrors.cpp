@@ -185,6 +185,26 @@ TEST_F(IBErrorsTest, AServerWithoutRoomOnItsDiskIsToldApartFromOtherWriteErrors)
   }
 }
 
+// A warning that follows an error brings its own arguments: they are not taken for the error's.
+TEST_F(IBErrorsTest, AWarningsArgumentsAreNotTheErrors) {
+  static const char constraint[] = "PK_PRODUCTO";
+  static const char table[] = "PRODUCTO";
+  static const char warning[] = "OTRA";
+  const ISC_STATUS vector[] = {
+      isc_arg_gds,    isc_unique_key_violation, isc_arg_string,  ISC_STATUS(constraint),
+      isc_arg_string, ISC_STATUS(table),        isc_arg_warning, isc_dsql_warning_number_ambiguous,
+      isc_arg_string, ISC_STATUS(warning),      isc_arg_number,  7,
+      isc_arg_end};
+  std::copy(std::begin(vector), std::end(vector), StatusVector());
+  try {
+    IBDataBaseError();
+    FAIL() << "no error raised";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Arguments(isc_unique_key_violation), QStringList({"PK_PRODUCTO", "PRODUCTO"}));
+    EXPECT_EQ(e.AllArguments(), QList<QStringList>({{"PK_PRODUCTO", "PRODUCTO"}}));
+  }
+}
+
 // The engine's codes decide, whatever their English text says: the server cannot be reached
 // (also through a forwarder in front of a stopped server), a commit's answer lost, no room to write.
 TEST_F(IBErrorsTest, TheEngineCodesDecideTheCategory) {

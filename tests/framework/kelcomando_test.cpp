@@ -248,6 +248,23 @@ TEST(TKelComando, EveryNameReadsBackItsValueOrTheWritingRefuses) {
   EXPECT_EQ(ErrorOf([&] { (void)suelto.Texto(); }), "El comando no puede escribirse de modo que se lea igual: \";\"");
 }
 
+// A parameter line named as one of the command's own fields reads back as that field: writing
+// refuses it, also beside a line of the same name in another case that the forms would read.
+TEST(TKelComando, ALineNamedAsAFieldOfTheCommandIsRefused) {
+  for (const char* campo :
+       {"APP", "FORM", "COMP", "NOMBRE_TABLA", "SQL", "SOLO_LECTURA", "MOSTRAR_TODO", "FORM_TIPO", "ID_COMANDO"}) {
+    for (const QString& valor : {QStringLiteral("=S"), QString()}) {
+      const QString linea = QString::fromLatin1(campo) + valor;
+      SCOPED_TRACE(linea.toStdString());
+      TKelComando comando;
+      comando.Parametros().Add(linea.toLower());
+      comando.Parametros().Add(linea);
+      EXPECT_EQ(ErrorOf([&] { (void)comando.Texto(); }),
+                "El comando no puede escribirse de modo que se lea igual: " + linea);
+    }
+  }
+}
+
 // The text written first is answered until a value changes; edited parameters wait for that.
 TEST(TKelComando, TheWrittenTextIsKeptUntilAValueChanges) {
   TKelComando comando(nullptr, "NOMBRE_TABLA=T;X=1");
