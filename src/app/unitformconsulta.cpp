@@ -19,7 +19,6 @@
 #include "platform/classregistry.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
-#include "platform/guards.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
@@ -30,9 +29,8 @@
 #include "platform/streams.h"
 #include "platform/sysutils.h"
 
+#include <QScopeGuard>
 #include <QScopedValueRollback>
-
-#include <deque>
 
 namespace ov {
 
@@ -47,6 +45,11 @@ bool EsCampoSimulacion(const TField* Campo) { return kCamposSimulacion.contains(
 QString PrefijoEmpresa(const TFormConsulta* Form) {
   const QString corto = Form->GetDM() ? Form->GetDM()->NombreCorto() : QString();
   return corto.isEmpty() ? QString() : "[" + corto + "] ";
+}
+
+// The report's files are exports like any other: the preview proposes the export folder.
+void ProponerCarpetaExport(TFormConsulta* Form) {
+  if (const TDMPrincipal* principal = Form->DMPrincipal()) Form->frReport41->SetExportFolder(principal->CarpetaExport);
 }
 
 // The first level-1 dataset of the database kind, or none.
@@ -445,6 +448,7 @@ void TFormConsulta::Diseo1Click(QObject*) {
   const QScopedValueRollback disenando(disenando_, true);
   if (!disenoModificado_) CargarDiseno();
   if (!PuedeGuardarDiseno()) MessageDlg(kSinPermisoDiseno + kDisenoSinGuardar, mtInformation, mbOK);
+  ProponerCarpetaExport(this);
   frReport41->DesignReport();
   disenoModificado_ = true;
   disenoVacio_ = false;
@@ -534,23 +538,15 @@ void ComprobarParametros(const TFormConsulta* Form) {
                     QStringLiteral("."));
 }
 
-// Prepares the form's report; false when it was not prepared. The report walks the rows: each
-// grid, and the form's title with it, is back on its row before anything is shown or printed.
+// Prepares the form's report under its title; false when it was not prepared. The title is the
+// prepared report's only: the design keeps its own.
 bool Preparar(TFormConsulta* Form) {
   TReport* informe = Form->frReport41;
+  const QString disenado = informe->Title();
+  const auto restaurar = qScopeGuard([&] { informe->SetTitle(disenado); });
   informe->SetTitle(TituloInforme(Form));
-  // Its files are exports like any other.
-  if (const TDMPrincipal* principal = Form->DMPrincipal()) informe->SetExportFolder(principal->CarpetaExport);
-  std::deque<TWalkGuard> recorridos;
-  for (TReportDataSet* fr : Form->DatasetsInforme()) {
-    TDataSet* dataSet = fr->DataSource() ? fr->DataSource()->DataSet() : nullptr;
-    if (!dataSet || dataSet->State() != dsBrowse) continue;
-    recorridos.emplace_back(dataSet);
-    dataSet->First();
-  }
-  const bool preparado = informe->Prepare();
-  for (TWalkGuard& recorrido : recorridos) recorrido.End();
-  return preparado;
+  ProponerCarpetaExport(Form);
+  return informe->Prepare();
 }
 
 }  // namespace

@@ -692,6 +692,13 @@ void TFormForm::AbrirTrasCommit(TDataSet* DataSet) {
   TFormCabLinDet::AbrirTrasCommit(DataSet);
 }
 
+QStringList TFormForm::ClavesDelRegistro(TIBCustomDataSet* DataSet) const {
+  const TFormArbol* nodo = NodoDeDataSet(DataSet);
+  if (!nodo) return TFormCabLinDet::ClavesDelRegistro(DataSet);
+  if (nodo == arbol_.get()) return {QStringLiteral("SYS_NRO_DOC")};
+  return {QStringLiteral("SYS_NRO_DOC"), QStringLiteral("SYS_NRO_LINEA")};
+}
+
 void TFormForm::ComprobarConfirmacion() {
   TDataSet* cab = arbol_ ? arbol_->DataSet.data() : nullptr;
   if (SoloInsertar() && cab && cab->Active() && !cab->IsEmpty() &&

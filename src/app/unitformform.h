@@ -144,6 +144,8 @@ class TFormForm : public TFormCabLinDet {
   void Confirmar1Click(QObject* Sender);
   // A form that only inserts reads again the documents it made.
   void AbrirTrasCommit(TDataSet* DataSet) override;
+  // A document by its number, a line of a grid by the document's and its own.
+  QStringList ClavesDelRegistro(TIBCustomDataSet* DataSet) const override;
 
  protected:
   void CreateComponents() override;

@@ -4,7 +4,9 @@
 #include "datasets/kelmemorytable.h"
 #include "framework/keldbedit.h"
 #include "framework/unitdmprincipal.h"
+#include "platform/exceptions.h"
 #include "platform/fields.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/make.h"
 
@@ -31,6 +33,17 @@ void TFormOpciones::CreateComponents() {
   MTCab->SetLevel(0);
   MTCab->FieldDefs().Add(kFicheroConfig, ftString, 128);
   DSCab->SetDataSet(MTCab);
+  // Its one row is the file in use: nothing is added to it or taken from it.
+  MTCab->BeforeInsert = [](TDataSet* dataSet) {
+    if (!dataSet->IsEmpty()) Abort();
+  };
+  MTCab->BeforeDelete = [](TDataSet*) { Abort(); };
+  for (const char* entrada : {"Nuevo1", "Nuevohijo1", "Borrar2"}) {
+    if (auto* item = qobject_cast<TMenuItem*>(ObjectOf(FindComponent(QLatin1String(entrada))))) {
+      item->setProperty("ovAccion", QVariant());  // not bound to the shared action, which would show it
+      item->SetVisible(false);
+    }
+  }
 
   auto* pagina = qobject_cast<QWidget*>(ObjectOf(FindComponent(QStringLiteral("TSCabGeneral"))));
   KelDBEdit1 = Make<TKelDBEdit>(this, pagina, QStringLiteral("KelDBEdit1"));

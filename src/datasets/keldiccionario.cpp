@@ -1086,14 +1086,19 @@ void AplicarNumerador(TDataSet* DataSet, TDicDataSetState* state, TField* field,
   }
 }
 
-// A scaled numeric column shows at least MIN_ESCALA (or the column's own minimum) decimals.
-void AplicarEscala(TField* field, const TCampo* campo) {
+// A scaled numeric column shows at least MIN_ESCALA (or the column's own minimum, when not
+// negative) decimals.
+void AplicarEscala(TField* field, int escala, int minimo) {
   auto* numeric = qobject_cast<TNumericField*>(field);
-  if (!numeric || campo->RDBFieldScale() <= 0) return;
-  int decimals = StrToIntDef(GetVariable(QStringLiteral("MIN_ESCALA")), 2);
-  if (campo->MinScale() >= 0) decimals = campo->MinScale();
+  if (!numeric || escala <= 0) return;
+  const int decimals = minimo >= 0 ? minimo : StrToIntDef(GetVariable(QStringLiteral("MIN_ESCALA")), 2);
   numeric->SetDisplayFormat(QStringLiteral("#0.") + QString(decimals, QLatin1Char('0')) +
-                            QString(std::max(0, campo->RDBFieldScale() - decimals), QLatin1Char('#')));
+                            QString(std::max(0, escala - decimals), QLatin1Char('#')));
+}
+
+// A column the dictionary does not describe (a computed one) is shown by its type's scale.
+void AplicarEscalaPropia(TField* field) {
+  if (field->DataType() == ftBCD || field->DataType() == ftFMTBcd) AplicarEscala(field, field->Size(), -1);
 }
 
 // A field's dictionary entry: label, width, protections, flags, default value, numbering and scale.
@@ -1112,7 +1117,7 @@ void AplicarEntrada(TDataSet* DataSet, TDicDataSetState* state, TField* field, c
   }
   if (!campo->ValDefecto().isEmpty()) props.SetText(field, fpValorPorDefecto, campo->ValDefecto());
   if (!numerada) AplicarNumerador(DataSet, state, field, campo, campoInc);
-  AplicarEscala(field, campo);
+  AplicarEscala(field, campo->RDBFieldScale(), campo->MinScale());
 }
 
 }  // namespace
@@ -1147,6 +1152,8 @@ void AplicarDiccionario(TDataSet* DataSet) {
       if (!campo->TabTitulo().isEmpty()) titulo = campo->TabTitulo();
       if (!campo->CampoEtiqueta().isEmpty()) comprobarEtiqueta = true;
       AplicarEntrada(DataSet, state, field, campo, props, !hasCampoInc || !numbering.isEmpty(), campoInc);
+    } else {
+      AplicarEscalaPropia(field);
     }
     if (field->FieldName() == numbering && !numbering.isEmpty()) field->SetVisible(false);
   }

@@ -412,12 +412,30 @@ std::optional<QString> FrasePlataforma(const std::exception_ptr& error, const TE
   return std::nullopt;
 }
 
+// The text the engine gave right after the first error of a code (the name it could not find).
+QString TextoTras(const EIBError& e, ISC_STATUS codigo) {
+  const qsizetype i = e.ErrorCodes().indexOf(int(codigo));
+  if (i < 0 || i + 1 >= e.ErrorCodes().size() || e.ErrorCodes()[i + 1] != isc_random) return QString();
+  return e.AllArguments().value(i + 1).value(0).trimmed();
+}
+
+// A sentence, with the name it is about when the engine gave it.
+QString ConNombre(const QString& frase, const QString& nombre) {
+  return nombre.isEmpty() ? frase + u'.' : frase + QStringLiteral(": ") + nombre + u'.';
+}
+
 // A statement the engine could not run as written (the SQL console, a dictionary's statement).
 std::optional<QString> FraseInstruccion(const EIBError& e) {
+  if (Tiene(e, isc_exception_integer_divide_by_zero) || Tiene(e, isc_exception_float_divide_by_zero))
+    return QStringLiteral("La instrucción divide por cero.");
   switch (e.SQLCode()) {
     case -104: return QStringLiteral("La instrucción no está bien escrita.");
-    case -204: return QStringLiteral("La instrucción nombra una tabla, vista o procedimiento que no existe.");
-    case -206: return QStringLiteral("La instrucción nombra una columna que no existe.");
+    case -204:
+      return ConNombre(QStringLiteral("La instrucción nombra una tabla, vista o procedimiento que no existe"),
+                       TextoTras(e, isc_dsql_relation_err));
+    case -206:
+      return ConNombre(QStringLiteral("La instrucción nombra una columna que no existe"),
+                       TextoTras(e, isc_dsql_field_err));
     case -817: return QStringLiteral("Esta consulta solo puede leer datos, no cambiarlos.");
     default: return std::nullopt;
   }

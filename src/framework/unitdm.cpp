@@ -246,13 +246,14 @@ namespace {
 
 using TValores = QList<std::pair<QString, QVariant>>;
 
-// What was typed in the record being edited or inserted: the data fields whose value changed (an
-// insert: the ones with a value).
+// What was typed in the record being edited or inserted: the fields of the record whose value
+// changed (an insert: the ones with a value), those the server computes for a view among them.
 TValores Tecleados(TDataSet* dataSet) {
   TValores tecleados;
   for (int i = 0; i < dataSet->FieldCount(); ++i) {
     TField* field = dataSet->Fields().Fields(i);
-    if (field->FieldKind() != fkData || field->ReadOnly()) continue;
+    const bool delRegistro = field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc;
+    if (!delRegistro || field->ReadOnly()) continue;
     const QVariant valor = field->AsVariant();
     const bool cambiado = dataSet->State() == dsInsert ? !valor.isNull() : valor != field->OldValue();
     if (cambiado) tecleados.append({field->FieldName(), valor});
@@ -277,23 +278,18 @@ void TDM::GuardarEstados() {
     for (int i = 0; i < form->ComponentCount(); ++i) {
       auto* dataSet = qobject_cast<TIBCustomDataSet*>(ObjectOf(form->Components(i)));
       if (!dataSet || !dataSet->Active() || dataSet->Database() != ibDBProd_) continue;
-      EstadoDataSet estado{qobject_cast<TFormBase*>(form),
-                           dataSet,
-                           dataSet->PrimaryKeyFields().join(';'),
-                           {},
-                           dataSet->RecNo(),
-                           dataSet->State(),
-                           {},
-                           {}};
+      auto* base = qobject_cast<TFormBase*>(form);
+      const QStringList claves = base ? base->ClavesDelRegistro(dataSet) : dataSet->PrimaryKeyFields();
+      EstadoDataSet estado{base, dataSet, claves.join(';'), {}, dataSet->RecNo(), dataSet->State(), {}, {}};
       if (estado.estado == dsEdit || estado.estado == dsInsert) {
         // The text of an open cell editor or of a control not yet left goes into its field first.
         GuardedCall([dataSet] { dataSet->UpdateRecord(); });
         estado.tecleados = Tecleados(dataSet);
         if (estado.estado == dsEdit) estado.leidos = Leidos(dataSet, estado.tecleados);
       }
-      for (const QString& clave : dataSet->PrimaryKeyFields())
+      for (const QString& clave : claves)
         if (TField* field = dataSet->FindField(clave)) estado.valoresClave << field->OldValue();
-      if (estado.valoresClave.size() != dataSet->PrimaryKeyFields().size()) estado.claves.clear();
+      if (estado.valoresClave.size() != claves.size()) estado.claves.clear();
       estados_.push_back(std::move(estado));
     }
   }

@@ -154,6 +154,8 @@ void TFormBase::Reabrir(const std::vector<TRegistroDataSet>& DataSets) {
 
 void TFormBase::AbrirTrasCommit(TDataSet* DataSet) { DataSet->Open(); }
 
+QStringList TFormBase::ClavesDelRegistro(TIBCustomDataSet* DataSet) const { return DataSet->PrimaryKeyFields(); }
+
 void TFormBase::FormCreate(QObject*) {
   formMenu_ = nullptr;
   // A form made without a name takes its class's (its layout and its record need one).

@@ -84,6 +84,9 @@ class TFormBase : public TKelFormBase {
   // Opens again a dataset whose transaction ended (an idle commit, a lost connection);
   // descendants set its parameters first.
   virtual void AbrirTrasCommit(TDataSet* DataSet);
+  // The fields that find a record of the dataset again once the connection is back: its primary
+  // key; descendants whose rows are found otherwise name their own.
+  virtual QStringList ClavesDelRegistro(TIBCustomDataSet* DataSet) const;
 
  protected:
   void CreateComponents() override;

@@ -93,6 +93,13 @@ QString Identificador(const QString& nombre) {
   return result;
 }
 
+// A statement as one line, cut after 80 characters as the status bar cuts a value.
+QString TituloDeSentencia(const QString& sql) {
+  QString titulo = sql.simplified();
+  if (titulo.size() > 80) titulo = titulo.left(80) + QStringLiteral("[...]");
+  return titulo;
+}
+
 TPanel* Panel(ComponentCore* owner, QWidget* parent, const QString& name, TAlign align, int size) {
   auto* panel = Make<TPanel>(owner, parent, name);
   panel->SetCaption(QString());
@@ -1022,17 +1029,19 @@ void TFormCabLinDet::FormPonerTitulo(QObject* Sender) {
   const QString prefijo = corto.isEmpty() ? QString() : "[" + corto + "] ";
   std::vector<TDataSet*> cabeceras;
   GetDatasetsNivel(0, cabeceras);
+  QString titulo;
   for (TDataSet* dataSet : cabeceras) {
-    auto* buffered = qobject_cast<TIBCustomDataSet*>(dataSet);
-    if (!buffered) continue;
-    const QString titulo = GetRecordCaption(buffered, tituloForm_);
-    if (!titulo.isEmpty()) {
-      SetCaption(prefijo + titulo);
-      return;
+    if (auto* buffered = qobject_cast<TIBCustomDataSet*>(dataSet)) {
+      titulo = GetRecordCaption(buffered, tituloForm_);
+      break;
     }
-    break;
   }
-  if (!Caption().startsWith(prefijo)) SetCaption(prefijo + Caption());
+  // A statement that no dictionary describes (a WITH query, a count) is titled by its text.
+  if (titulo.isEmpty()) titulo = TituloDeSentencia(comando_->SQL());
+  if (!titulo.isEmpty())
+    SetCaption(prefijo + titulo);
+  else if (!Caption().startsWith(prefijo))
+    SetCaption(prefijo + Caption());
 }
 
 void TFormCabLinDet::DataControlExit(QObject* Sender) {

@@ -1,18 +1,24 @@
-// The program's main menu while its server is gone: a list opened then comes back with its rows
-// once Reintentar has attached again.
+// The program while its server is gone: a list opened from the main menu comes back with its rows
+// once Reintentar has attached again, and what was typed into a document's line is saved.
 #include "programasuite.h"
 
 #include "app/unitdmprincipalov.h"
+#include "app/unitformform.h"
 #include "app/unitformselplantilla.h"
 #include "datasets/keldatasource.h"
 #include "datasets/kelibquery.h"
+#include "dbservices/keldb.h"
+#include "firebird/ibquery.h"
 #include "firebirdserver.h"
+#include "framework/keldbgrid.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitkelformbase.h"
 #include "framework/vetrautilswin.h"
 #include "platform/classregistry.h"
+#include "platform/fields.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/timers.h"
 
 #include <QScopeGuard>
 
@@ -62,6 +68,32 @@ class ConexionPerdidaProgramaTest : public DemoProgramaSuite<TDMTrasServidor> {
     DemoProgramaSuite::TearDownTestSuite();
     delete servidor;
     servidor = nullptr;
+  }
+
+  // Statements committed by another workstation; the rows of a query as it reads them, their
+  // columns joined by "|".
+  static void EnOtra(const QStringList& sql) {
+    TKelDB otra(servidor->ConnectionString(database_->Path()), "SYSDBA", QString(), servidor->Password());
+    TIBQuery* query = otra.DefaultRWQuery();
+    for (const QString& sentencia : sql) {
+      query->SQL()->SetText(sentencia);
+      query->ExecSQL();
+    }
+    query->Transaction()->Commit();
+  }
+  static QStringList LeerEnOtra(const QString& sql) {
+    TKelDB otra(servidor->ConnectionString(database_->Path()), "SYSDBA", QString(), servidor->Password());
+    TIBQuery* query = otra.DefaultROQuery();
+    query->SQL()->SetText(sql);
+    query->Open();
+    QStringList filas;
+    for (; !query->Eof(); query->Next()) {
+      QStringList fila;
+      for (int i = 0; i < query->FieldCount(); ++i) fila << query->Fields().Fields(i)->AsString();
+      filas << fila.join(u'|');
+    }
+    query->Close();
+    return filas;
   }
 };
 
@@ -123,6 +155,96 @@ TEST_F(ConexionPerdidaProgramaTest, VerFormulariosOpenedWhileTheServerIsGoneCome
     // One chooser: the one whose making met the loss is gone.
     delete sel;
     EXPECT_FALSE(BuscarFormPorClase(&TFormSelPlantillaSinServidor::staticMetaObject));
+  }
+}
+
+// A value typed into a document's line when the server goes: Return meets the loss, and after
+// Reintentar the line shows it and the server holds it, on a line just added (posted once its
+// product was typed) as on an existing one.
+TEST_F(ConexionPerdidaProgramaTest, ReintentarSavesTheValueTypedIntoADocumentsLine) {
+  const TExceptionEvent recorder = dm_->OnException();
+  dm_->SetOnException(nullptr);
+  const auto restaurar = qScopeGuard([&] {
+    dm_->SetOnException(recorder);
+    if (!servidor->Running()) servidor->Start();
+  });
+  const struct {
+    const char* nombre;
+    bool nueva;  // a line added at the end, its product typed
+    QStringList lineas;
+  } casos[] = {
+      {"a new line", true, {"10000|CORREA-A42|2", "20000|FILT-AC|1", "30000|DESPL|6"}},
+      {"an existing line", false, {"10000|CORREA-A42|6", "20000|FILT-AC|1"}},
+  };
+  const QString lineas =
+      "select SYS_NRO_LINEA, REPUESTO, CANTIDAD_REPUESTO from OV_TABLA_DATOS where SYS_NRO_DOC = 95 and "
+      "SYS_NRO_GRID = 60000 order by 1";
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    EnOtra({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 95",
+            "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA) values (95, "
+            "-1, -1, 'INCID')",
+            "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO, "
+            "CANTIDAD_REPUESTO) values (95, 60000, 10000, 'INCID', 'CORREA-A42', 2)",
+            "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO, "
+            "CANTIDAD_REPUESTO) values (95, 60000, 20000, 'INCID', 'FILT-AC', 1)"});
+    QPointer<TFormForm> form = qobject_cast<TFormForm*>(
+        CrearFormHijo(principal_, &TFormForm::staticMetaObject, 0, "COD_FORM_PLANTILLA=INCID;NRO_DOC=95"));
+    ASSERT_TRUE(form);
+    const auto cerrar = qScopeGuard([&] {
+      delete form.data();
+      testing::ProcessPosted();
+    });
+    testing::ProcessPosted();
+    if (TTimer* timer = form->Temporizador(0)) timer->FireNow();
+    testing::ProcessPosted();
+    TFormArbol* rejilla = nullptr;
+    for (TFormArbol* n = form->Arbol(); n && !rejilla; n = SiguienteNodo(n, form->Arbol(), false))
+      if (n->CodDicDato == QLatin1String("REPUESTO")) rejilla = n->Padre;
+    ASSERT_TRUE(rejilla);
+    auto* grid = qobject_cast<TKelDBGrid*>(rejilla->Rejilla);
+    TDataSet* lin = rejilla->DataSet;
+    ASSERT_TRUE(grid && lin && lin->Active());
+    ASSERT_TRUE(testing::ShowAndActivate(form));
+    const int repuesto = grid->Columns().ColumnOfField(lin->FieldByName("REPUESTO"))->Index();
+    if (c.nueva) {
+      lin->Last();
+      grid->SetSelectedIndex(repuesto);
+      grid->setFocus();
+      testing::ProcessPosted();
+      testing::KeyTo(form, Qt::Key_Down);
+      testing::KeysTo(form, "DESPL");
+      testing::KeyTo(form, Qt::Key_Tab);
+      testing::ProcessPosted();
+      ASSERT_EQ(lin->State(), dsBrowse) << "the line is stored once its product is typed";
+    } else {
+      lin->First();
+      grid->SetSelectedIndex(repuesto);
+      grid->setFocus();
+      testing::ProcessPosted();
+      testing::KeyTo(form, Qt::Key_Tab);
+    }
+    ASSERT_EQ(grid->SelectedField(), lin->FieldByName("CANTIDAD_REPUESTO"));
+    testing::KeysTo(form, "6");
+    servidor->Kill();
+    bool preguntado = false;
+    testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+      preguntado = true;
+      EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
+      servidor->Start();
+      dlg.BtnAceptar->click();
+    });
+    testing::KeyTo(form, Qt::Key_Return);
+    testing::ProcessPosted();
+    EXPECT_TRUE(preguntado);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(lin->FieldByName("CANTIDAD_REPUESTO")->AsInteger(), 6);
+    Guard(form, [&] {
+      form->PostDatasets();
+      form->IBT()->Commit();
+    });
+    testing::ProcessPosted();
+    EXPECT_EQ(LeerEnOtra(lineas), c.lineas);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/classregistry.h"
 #include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
+#include "platform/gui/actions.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/stdctrls.h"
@@ -292,6 +293,52 @@ TEST_F(FormConsultaTest, TheGridAndTitleStayOnTheCurrentRowWhenAReportRuns) {
   EXPECT_EQ(filas->FieldByName("CODIGO")->AsString(), "GEN01");
   EXPECT_TRUE(FilaDeLaRejilla(form, filas).contains("GEN01")) << FilaDeLaRejilla(form, filas).join('|').toStdString();
   EXPECT_EQ(form->Caption().toStdString(), titulo.toStdString());
+}
+
+// The designer's own preview is the form's: its exports are proposed in the export folder, and
+// the grid and the form's title stay on the user's row. Neither preview writes the form's title
+// (with the connection's name) into the design, which is what is stored.
+TEST_F(FormConsultaTest, TheDesignersPreviewExportsToTheExportFolderAndKeepsTheRowAndTheDesignsTitle) {
+  const QString exportar = dir_.filePath("Exportaciones");
+  ASSERT_TRUE(QDir().mkpath(exportar));
+  const QString carpeta = dm_->CarpetaExport;
+  dm_->CarpetaExport = exportar;
+  const auto restaurar = qScopeGuard([carpeta] { dm_->CarpetaExport = carpeta; });
+  TFormConsulta* form = Abrir("INFORME=INF000001;NOMBRE_TABLA=VW_INF_ACTIVOS_CENTRO");
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  std::vector<TDataSet*> datos;
+  ASSERT_GT(form->GetDatasetsNivel(1, datos), 0);
+  TDataSet* filas = datos.front();
+  ASSERT_TRUE(filas->Locate("CODIGO", "GEN01", 0));
+  ProcessPosted();
+  ov::testing::RunIdle();
+  const QString titulo = form->Caption();
+  EnLaPrevia([](TReportPreviewForm&) {});
+  ImprimirInforme(form, false);
+  const QString disenado = form->frReport41->Title();
+  EXPECT_FALSE(disenado.startsWith('[')) << disenado.toStdString();
+
+  ficheros_ << dir_.filePath("desde-el-disenador.txt");
+  ModalDriver::Instance().NextForm<TReportDesignerForm>([&](TReportDesignerForm& disenador) {
+    EnLaPrevia([](TReportPreviewForm& previa) { previa.Panel().Export(efText); });
+    disenador.Command("Vista preliminar")->Execute();
+    ProcessPosted();
+    ov::testing::RunIdle();
+    EXPECT_EQ(filas->FieldByName("CODIGO")->AsString(), "GEN01");
+    EXPECT_EQ(form->Caption().toStdString(), titulo.toStdString());
+    EXPECT_EQ(disenador.Design().title, disenado);
+    disenador.SetModalResult(mrOk);
+  });
+  form->Diseo1->Click();
+  ProcessPosted();
+  ASSERT_EQ(nombres_.size(), 1);
+  EXPECT_EQ(QFileInfo(nombres_[0]).path(), exportar);
+  EXPECT_TRUE(QFileInfo::exists(dir_.filePath("desde-el-disenador.txt")));
+  ov::testing::RunIdle();
+  EXPECT_EQ(filas->FieldByName("CODIGO")->AsString(), "GEN01");
+  EXPECT_EQ(form->Caption().toStdString(), titulo.toStdString());
+  EXPECT_EQ(form->frReport41->Title(), disenado);
 }
 
 // The delivery-note report runs by itself on the dates of its parameter string, says them under

@@ -12,6 +12,7 @@
 #include "framework/errorbd.h"
 #include "framework/kelappmenus.h"
 #include "framework/unitdlgmsg.h"
+#include "framework/unitdm.h"
 #include "framework/unitformbase.h"
 #include "platform/classregistry.h"
 #include "platform/dbgui/dbgrid.h"
@@ -125,6 +126,41 @@ TEST_F(FormConsultaSQLTest, AWithQueryShowsItsRowsInAGrid) {
   EXPECT_EQ(Filas(form), QStringList({"1 Uno", "2 Dos"}));
 }
 
+// A result that no dictionary describes is titled by its statement, on one line, after the
+// connection's short name.
+TEST_F(FormConsultaSQLTest, AResultNoDictionaryDescribesIsTitledByItsStatement) {
+  const char* const sentencias[] = {
+      "WITH\n  PRIMEROS AS (select ID from CONSOLA where ID < 3)\nselect ID from PRIMEROS",
+      "select count(*) from CONSOLA",
+  };
+  for (const char* sql : sentencias) {
+    SCOPED_TRACE(sql);
+    Aceptar(sql);
+    TFormCabLinDet* form = Resultado();
+    ASSERT_TRUE(form);
+    const QString corto = dm_->GetConexionActual()->NombreCorto();
+    const QString prefijo = corto.isEmpty() ? QString() : "[" + corto + "] ";
+    EXPECT_EQ(form->Caption(), prefijo + QString::fromLatin1(sql).simplified());
+    delete form;
+  }
+}
+
+// A computed column shows its decimals as a column of its type does: at least two.
+TEST_F(FormConsultaSQLTest, ComputedColumnsShowTheirDecimalsByTheirType) {
+  Aceptar(
+      "select ID * 1.50 as MEDIO, ID * 1.5 as UNO, cast(ID as numeric(15, 4)) * cast(1000.0625 as numeric(15, 4)) "
+      "as GRANDE, ID * 2 as DOBLE from CONSOLA where ID = 3");
+  TFormCabLinDet* form = Resultado();
+  ASSERT_TRUE(form);
+  TDataSet* ds = form->ListaDatasets().at(0);
+  QStringList textos;
+  for (const char* campo : {"MEDIO", "UNO", "GRANDE", "DOBLE"}) textos << ds->FieldByName(campo)->DisplayText();
+  const QChar coma = FormatSettings().DecimalSeparator;
+  EXPECT_EQ(textos, QStringList({"4" + QString(coma) + "50", "4" + QString(coma) + "50",
+                                 "3000" + QString(coma) + "1875", "6"}));
+  delete form;
+}
+
 // Names in double quotes may hold the separators of the parameter string.
 TEST_F(FormConsultaSQLTest, QuotedNamesWithSeparatorsReachTheGridUnchanged) {
   Aceptar("select ID as \"Clave;FORM=X\", NOMBRE as \"a=b\" from CONSOLA where ID = 2");
@@ -231,11 +267,17 @@ TEST_F(FormConsultaSQLTest, AnEngineErrorReadsAsTheStatementsErrorWithItsReasonA
     const char* mensaje;
     const char* motor;  // in the details
   } casos[] = {
-      {"select NADA from CONSOLA", "Error en la instrucción: la instrucción nombra una columna que no existe.", "NADA"},
+      {"select NADA from CONSOLA", "Error en la instrucción: la instrucción nombra una columna que no existe: NADA.",
+       "NADA"},
       {"select ID from NO_HAY",
        "Error en la instrucción: la instrucción nombra una tabla, vista o procedimiento que no "
-       "existe.",
+       "existe: NO_HAY.",
        "NO_HAY"},
+      {"select * from noexiste",
+       "Error en la instrucción: la instrucción nombra una tabla, vista o procedimiento que no "
+       "existe: NOEXISTE.",
+       "NOEXISTE"},
+      {"select 1/0 from CONSOLA", "Error en la instrucción: la instrucción divide por cero.", "divide"},
       {"select ID fro CONSOLA", "Error en la instrucción: la instrucción no está bien escrita.", "Token unknown"},
       {"insert into CONSOLA values (1, 'Repetido')",
        "Error en la instrucción: ya existe un registro de CONSOLA con ID '1'.", "PRIMARY"},

@@ -403,11 +403,22 @@ TEST_F(FormPrincipalTest, OptionsShowThePerUserConfigurationFile) {
   EXPECT_EQ(opciones->KelDBEdit1->text(), carpetas.Usuario() + "empresa.xml");
   EXPECT_EQ(opciones->MTCab->FieldByName("FICHERO_CONFIG")->DisplayLabel(), "Fichero de config.");
   EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(opciones, "opciones")));
-  // Escape closes it: there is no list of its one row to go to.
+  // Its one row is neither added to nor taken from: no entry offers it, and F3 keeps the file.
+  for (const char* entrada : {"Nuevo1", "Nuevohijo1", "Borrar2"}) {
+    auto* item = qobject_cast<TMenuItem*>(ObjectOf(opciones->FindComponent(entrada)));
+    EXPECT_TRUE(item && !item->Visible()) << entrada;
+  }
   QPointer<TFormOpciones> abierta = opciones;
   ASSERT_TRUE(ov::testing::ShowAndActivate(opciones));
   opciones->KelDBEdit1->setFocus();
   ProcessPosted();
+  ov::testing::KeyTo(opciones, Qt::Key_F3);
+  ProcessPosted();
+  EXPECT_EQ(opciones->MTCab->State(), dsBrowse);
+  EXPECT_EQ(opciones->MTCab->RecordCount(), 1);
+  EXPECT_EQ(opciones->MTCab->FieldByName("FICHERO_CONFIG")->AsString(), carpetas.Usuario() + "empresa.xml");
+  EXPECT_EQ(opciones->KelDBEdit1->text(), carpetas.Usuario() + "empresa.xml");
+  // Escape closes it: there is no list of its one row to go to.
   ov::testing::KeyTo(opciones, Qt::Key_Escape);
   ProcessPosted();
   EXPECT_TRUE(!abierta || !abierta->isVisible());

@@ -2,6 +2,7 @@
 
 #include "platform/dataset.h"
 #include "platform/datasource.h"
+#include "platform/guards.h"
 #include "platform/report/reportexpr.h"
 #include "platform/report/reportrender.h"
 #include "platform/streams.h"
@@ -10,6 +11,7 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -594,9 +596,16 @@ TReportDataSet* TReport::FindDataSet(const QString& name) const {
 bool TReport::Prepare() {
   prepared_ = {};
   if (design_.bands.empty()) return false;
+  // The report walks the rows: each dataset shown is back on its row, its controls quiet meanwhile.
+  std::deque<TWalkGuard> recorridos;
+  for (TReportDataSet* fr : DataSets()) {
+    TDataSet* dataSet = fr->DataSource() ? fr->DataSource()->DataSet() : nullptr;
+    if (dataSet && dataSet->State() == dsBrowse) recorridos.emplace_back(dataSet);
+  }
   Preparer first(*this, 0);
   TPreparedReport result = first.Run();
   if (first.UsesPages()) result = Preparer(*this, int(result.pages.size())).Run();
+  for (TWalkGuard& recorrido : recorridos) recorrido.End();
   prepared_ = std::move(result);
   return true;
 }
