@@ -614,27 +614,6 @@ TEST_F(FormsFichaTest, TheTitleAndStatusBarShowTheRecordReadAgain) {
   }
 }
 
-// Stops a loop of focus moves: past a bound of focus-in events the form is disabled, where the
-// focus moves fire nothing, so that a cycle fails the test instead of overflowing the stack.
-class TTopeDeFoco : public QObject {
- public:
-  TTopeDeFoco(TForm* form, int tope) : form_(form), tope_(tope) { QApplication::instance()->installEventFilter(this); }
-  ~TTopeDeFoco() override { QApplication::instance()->removeEventFilter(this); }
-  int Entradas() const { return entradas_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn && ++entradas_ > tope_ && form_ && form_->isEnabled())
-      form_->setEnabled(false);
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  QPointer<TForm> form_;
-  int tope_;
-  int entradas_ = 0;
-};
-
 // A new centre whose warehouse names nothing, left by Tab or by a click into another field: the
 // refusal says why, the focus stays in the warehouse with its text selected, the record stays
 // being edited and is not written again without it, and the focus moves a bounded number of times.
@@ -675,7 +654,7 @@ TEST_F(FormsFichaTest, ANewCentreWithAnUnknownWarehouseIsRefusedAndKeepsTheFocus
     });
     int entradas = 0;
     {
-      TTopeDeFoco tope(form, 50);
+      ov::testing::FocusInBound tope(form, 50);
       if (c.clic) {
         TKelDBEdit* nombre = nullptr;
         for (TKelDBEdit* edit : form->findChildren<TKelDBEdit*>())
@@ -686,7 +665,7 @@ TEST_F(FormsFichaTest, ANewCentreWithAnUnknownWarehouseIsRefusedAndKeepsTheFocus
         ov::testing::KeyTo(form, Qt::Key_Tab);
       }
       ProcessPosted();
-      entradas = tope.Entradas();
+      entradas = tope.FocusIns();
     }
     EXPECT_LE(entradas, 50);
     EXPECT_EQ(mensajes, QStringList{QString::fromUtf8("No existe ningún código 'xx' para ") +

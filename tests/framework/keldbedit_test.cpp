@@ -299,11 +299,18 @@ TEST_F(KelDBEditTest, ARefusedValueLeftForAnotherEditOfTheRecordPostsNothing) {
     KeysTo(form_.get(), "1-2");
     int salidas = 0;
     importe_->OnExit = [&](QObject*) { ++salidas; };
-    if (c.clic)
-      QTest::mouseClick(importe_, Qt::LeftButton, {}, importe_->rect().center());
-    else
-      KeyTo(form_.get(), Qt::Key_Tab);
-    ProcessPosted();
+    int entradas = 0;
+    {
+      FocusInBound tope(form_.get(), 50);
+      if (c.clic)
+        QTest::mouseClick(importe_, Qt::LeftButton, {}, importe_->rect().center());
+      else
+        KeyTo(form_.get(), Qt::Key_Tab);
+      ProcessPosted();
+      entradas = tope.FocusIns();
+    }
+    form_->setEnabled(true);
+    EXPECT_LE(entradas, 50);
     EXPECT_EQ(TakeExceptionReports().size(), 1u);
     EXPECT_EQ(Foco(), codigo_);
     EXPECT_EQ(codigo_->SelLength(), 3);
