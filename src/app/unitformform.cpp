@@ -260,7 +260,7 @@ TFormForm::~TFormForm() { arbol_.reset(); }
 
 void TFormForm::CreateComponents() {
   TFormCabLinDet::CreateComponents();
-  SetName(QStringLiteral("FormForm"));
+  Nombrar(QStringLiteral("FormForm"));
   SetCaption(QStringLiteral("Formularios"));
   TTabSheet* general = PCCab->Pages(0);
   general->SetTag(-1);

@@ -249,7 +249,7 @@ bool TKelOjearField::Ojear(TDataSet*& DataSet, TKelDataSource*& DataSource) {
   return true;
 }
 
-QString TKelOjearField::CodigoTecleado(const QString& Texto, TDataSet*& Fila) {
+QString TKelOjearField::CodigoTecleado(const QString& Texto, const QString& Tecleado, TDataSet*& Fila) {
   Fila = nullptr;
   TDataSet* filas = nullptr;
   TKelDataSource* fuente = nullptr;
@@ -259,7 +259,7 @@ QString TKelOjearField::CodigoTecleado(const QString& Texto, TDataSet*& Fila) {
   if (!clave) return Texto;
   const QString nombre = clave->FieldName();
   if (!filas->Locate(nombre, Texto, TLocateOptions()) && !filas->Locate(nombre, Texto, loCaseInsensitive))
-    throw Exception(QStringLiteral("No existe ningún código '%1' para %2.").arg(Texto, field_->DisplayName()));
+    throw Exception(QStringLiteral("No existe ningún código '%1' para %2.").arg(Tecleado, field_->DisplayName()));
   if (filas == table_.data()) Fila = filas;
   return clave->AsString();
 }
@@ -522,7 +522,7 @@ void TKelIBStringField::SetText(const QString& Value) {
   }
   const QString texto = KelTextInput(*this, Value);
   TDataSet* fila = nullptr;
-  TIBStringField::SetText(texto.isEmpty() ? texto : CodigoTecleado(texto, fila));
+  TIBStringField::SetText(texto.isEmpty() ? texto : CodigoTecleado(texto, Value, fila));
   SeguirFilaOjear(this, fila);
 }
 

@@ -169,9 +169,9 @@ class TKelOjearField : public TKelFieldSettings {
   void ActualizarOjearSQL(TDataSet* DataSet);
   // A code typed by hand, looked up as the chooser shows it (letters in either case): the row's
   // own code, with Fila the lookup table standing on that row (null for a statement's rows).
-  // Raises in Spanish when no row has it. The text as it is, with Fila null, for a field without
-  // a table or statement lookup.
-  QString CodigoTecleado(const QString& Texto, TDataSet*& Fila);
+  // Raises in Spanish, quoting Tecleado (the text as the user typed it), when no row has it. The
+  // text as it is, with Fila null, for a field without a table or statement lookup.
+  QString CodigoTecleado(const QString& Texto, const QString& Tecleado, TDataSet*& Fila);
   // The transaction of every lookup and description: the dataset's, else the memory table's,
   // else the component "FIBT" of the field's owner; null when there is none.
   TIBTransaction* GetTransaction() const;

@@ -104,7 +104,9 @@ void TFormSel::TomarSeleccion(QObject*) {
       if (ruta.isEmpty()) return elegido->Value();
       return RutaDeFila(*dataSet, elegido->FieldName(), ruta, padre, clave);
     };
-    if (!delimitador.isEmpty() && GridSeleccion && (GridSeleccion->Options() & dgMultiSelect)) {
+    // With no row marked, the row shown is the choice, as in a chooser of one.
+    if (!delimitador.isEmpty() && GridSeleccion && (GridSeleccion->Options() & dgMultiSelect) &&
+        GridSeleccion->SelectedRows().Count() > 0) {
       QStringList valores;
       const TBookmark actual = dataSet->GetBookmark();
       for (int i = 0; i < GridSeleccion->SelectedRows().Count(); ++i) {

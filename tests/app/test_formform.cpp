@@ -871,6 +871,52 @@ TEST_F(FormFormTest, TheAgeCommitKeepsAnUntouchedNewLineAtTheEnd) {
             QStringList({"10000|CORREA-A42", "20000|FILT-AC", "30000|DESPL"}));
 }
 
+// Several documents open at once, as several master files do: a new one beside an open one, and
+// an existing one beside both.
+TEST_F(FormFormTest, SeveralDocumentsOpenAtOnce) {
+  DocumentoConDosLineas(96);
+  QPointer<TFormForm> primero = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+  ASSERT_TRUE(primero);
+  QPointer<TFormForm> segundo = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");
+  QPointer<TFormForm> tercero = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=96");
+  ASSERT_TRUE(segundo && tercero);
+  EXPECT_TRUE(primero);
+  EXPECT_EQ(tercero->Arbol()->DataSet->FieldByName("SYS_NRO_DOC")->AsInteger(), 96);
+  EXPECT_NE(primero->Name(), segundo->Name());
+  EXPECT_NE(segundo->Name(), tercero->Name());
+  EXPECT_NE(primero->Name(), tercero->Name());
+  for (TFormForm* form : {primero.data(), segundo.data(), tercero.data()}) delete form;
+  ProcessPosted();
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 96"});
+}
+
+// A code a line's cell refuses stays selected after the message: what is typed next replaces it.
+TEST_F(FormFormTest, TypingAfterARefusedCodeInALineReplacesIt) {
+  DocumentoConDosLineas(97);
+  const auto [form, grid, lin] = AbrirDocumento(97);
+  ASSERT_TRUE(form && grid && lin);
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  lin->First();
+  grid->setFocus();
+  grid->SetSelectedIndex(grid->Columns().ColumnOfField(lin->FieldByName("REPUESTO"))->Index());
+  ProcessPosted();
+  ov::testing::KeysTo(form, "zzz");
+  Responder(true);
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ProcessPosted();
+  ASSERT_EQ(preguntas_.size(), 1);
+  EXPECT_TRUE(preguntas_[0].startsWith(QString::fromUtf8("No existe ningún código 'zzz' para")))
+      << preguntas_[0].toStdString();
+  ov::testing::KeysTo(form, "despl");
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ProcessPosted();
+  EXPECT_EQ(lin->FieldByName("REPUESTO")->AsString(), "DESPL");
+  if (IsEditState(lin->State())) lin->Cancel();
+  delete form.data();
+  ProcessPosted();
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 97"});
+}
+
 // A code typed into a document is looked up in its value list as the chooser shows it: in any
 // letter case it becomes the listed code; a code the list does not have is refused in Spanish.
 TEST_F(FormFormTest, ACodeTypedIntoADocumentBecomesTheListedCode) {
@@ -1266,6 +1312,43 @@ TEST_F(FormFormTest, AChoosersFirstDownMovesAndEnterTakesTheRowShown) {
     ProcessPosted();
   }
   Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 95"});
+}
+
+// A multi-select chooser with no row marked takes the row shown on Enter, as every other chooser.
+TEST_F(FormFormTest, EnterInAMultiSelectChooserWithNothingMarkedTakesTheRowShown) {
+  Exec(
+      {"insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, SYS_COD_ACTIVO) "
+       "values (98, -1, -1, 'INCID', 'TORNO1')"});
+  QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=98");
+  ASSERT_TRUE(form);
+  TDataSet* cab = form->Arbol()->DataSet;
+  TField* tipo = cab->FieldByName("TIPO_INCIDENCIA");
+  QWidget* control = Nodo(form, "TIPO_INCIDENCIA")->Control;
+  ASSERT_TRUE(control);
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  form->PCCab->SetActivePage(qobject_cast<TTabSheet*>(control->parentWidget()));
+  control->setFocus();
+  ov::testing::KeyTo(form, Qt::Key_F6);
+  ProcessPosted();
+  QPointer<TFormSelTab> sel;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* s = qobject_cast<TFormSelTab*>(w); s && s->isVisible() && ObjectOf(s->Owner()) == form) sel = s;
+  ASSERT_TRUE(sel);
+  TDataSet* filas = sel->GridSel->DataSet();
+  EXPECT_EQ(sel->GridSel->SelectedRows().Count(), 0);
+  for (int i = 0; i < filas->RecordCount() && sel->GridSel->GetCampoOjear()->AsString() != "Rodamientos"; ++i)
+    ov::testing::KeyTo(sel->GridSel, Qt::Key_Down);
+  ASSERT_EQ(sel->GridSel->GetCampoOjear()->AsString(), "Rodamientos");
+  ov::testing::KeyTo(sel->GridSel, Qt::Key_Return);
+  ProcessPosted();
+  EXPECT_FALSE(sel && sel->isVisible());
+  EXPECT_TRUE(tipo->AsString().endsWith("Rodamientos")) << tipo->AsString().toStdString();
+  EXPECT_EQ(cab->State(), dsBrowse);
+  EXPECT_EQ(Valor("select TIPO_INCIDENCIA from OV_TABLA_DATOS where SYS_NRO_DOC = 98 and SYS_NRO_GRID = -1"),
+            tipo->AsString().toStdString());
+  delete form.data();
+  ProcessPosted();
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 98"});
 }
 
 // The number and the template of a document are not typed: Tab from the number goes to the first

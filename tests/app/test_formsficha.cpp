@@ -25,6 +25,7 @@
 #include "platform/gui/screen.h"
 #include "platform/timers.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -404,7 +405,8 @@ TEST_F(FormsFichaTest, ANewDeliveryNoteLineCarriesItsNumbersAndIsWrittenAtOnce) 
 
 // A product code typed on a line is looked up as the chooser takes it: in any letter case it
 // becomes the product's own code and brings its description and price, and the amount follows
-// once the line is written; a code of no product is refused in Spanish and changes nothing.
+// once the line is written; a code of no product is refused in Spanish, quoted as typed, and
+// changes nothing.
 TEST_F(FormsFichaTest, ATypedProductCodeFillsTheLineAsTheChooserDoes) {
   auto* form = Abrir<TFormAlbaranVenta>();
   ASSERT_TRUE(form);
@@ -436,7 +438,7 @@ TEST_F(FormsFichaTest, ATypedProductCodeFillsTheLineAsTheChooserDoes) {
     error = std::current_exception();
   }
   ASSERT_TRUE(error);
-  EXPECT_EQ(ExceptionMessage(error), QString::fromUtf8("No existe ningún código 'NO-EXISTE' para Producto."));
+  EXPECT_EQ(ExceptionMessage(error), QString::fromUtf8("No existe ningún código 'no-existe' para Producto."));
   EXPECT_EQ(lin->FieldByName("COD_PRODUCTO")->AsString(), "FILT-AC");
   lin->Cancel();
   EXPECT_EQ(Filas(*database_, sql, u'|'), escrita);
@@ -615,6 +617,77 @@ TEST_F(FormsFichaTest, TheTitleAndStatusBarShowTheRecordReadAgain) {
     EXPECT_EQ(form->StatusBar->Panels(0).Text(), "Nombre: Nave renombrada");
     EXPECT_TRUE(form->Caption().endsWith("NAVE2-Nave renombrada")) << form->Caption().toStdString();
     delete form;
+  }
+}
+
+// A new centre whose warehouse names nothing, left by Tab or by a click into another field: the
+// refusal says why, the focus stays in the warehouse with its text selected, the record stays
+// being edited and is not written again without it, and the focus moves a bounded number of times.
+TEST_F(FormsFichaTest, ANewCentreWithAnUnknownWarehouseIsRefusedAndKeepsTheFocus) {
+  const struct {
+    const char* salida;
+    bool clic;
+  } casos[] = {{"Tab", false}, {"a click into the name", true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.salida);
+    auto* form = PorMenu<TFormCentroActividad>("Centrosdeactividad1");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    TDataSet* cab = form->GetCab();
+    ASSERT_TRUE(form->GetDetalleVisible());  // the list
+    ov::testing::KeyTo(form, Qt::Key_F5);
+    ProcessPosted();
+    ASSERT_FALSE(form->GetDetalleVisible());  // the record
+    ov::testing::KeyTo(form, Qt::Key_F3);
+    ProcessPosted();
+    ASSERT_EQ(cab->State(), dsInsert);
+    ov::testing::KeysTo(form, "PRU2");
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ov::testing::KeysTo(form, "Centro dos");
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    auto* almacen = qobject_cast<TKelDBEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(almacen && almacen->DataField() == "COD_ALMACEN");
+    ov::testing::KeysTo(form, "xx");
+    const QString fila = "select CODIGO, NOMBRE, COD_ALMACEN from OV_CENTRO_ACTIVIDAD where CODIGO = 'PRU2'";
+    const QStringList guardada = Filas(*database_, fila, u'|');
+    QStringList mensajes;
+    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+        mensajes << dlg->LblMsg->Caption();
+        dlg->BtnAceptar->click();
+      }
+    });
+    int entradas = 0;
+    {
+      ov::testing::FocusInBound tope(form, 50);
+      if (c.clic) {
+        TKelDBEdit* nombre = nullptr;
+        for (TKelDBEdit* edit : form->findChildren<TKelDBEdit*>())
+          if (edit->DataField() == "NOMBRE" && edit->isVisible()) nombre = edit;
+        ASSERT_TRUE(nombre);
+        QTest::mouseClick(nombre, Qt::LeftButton, {}, nombre->rect().center());
+      } else {
+        ov::testing::KeyTo(form, Qt::Key_Tab);
+      }
+      ProcessPosted();
+      entradas = tope.FocusIns();
+    }
+    EXPECT_LE(entradas, 50);
+    EXPECT_EQ(mensajes, QStringList{QString::fromUtf8("No existe ningún código 'xx' para ") +
+                                    cab->FieldByName("COD_ALMACEN")->DisplayName() + "."});
+    EXPECT_EQ(QApplication::focusWidget(), almacen);
+    EXPECT_EQ(almacen->text(), "xx");
+    EXPECT_EQ(almacen->selectedText(), "xx");
+    EXPECT_TRUE(IsEditState(cab->State()));
+    EXPECT_EQ(cab->FieldByName("NOMBRE")->AsString(), "Centro dos");
+    EXPECT_TRUE(cab->FieldByName("COD_ALMACEN")->IsNull());
+    EXPECT_EQ(Filas(*database_, fila, u'|'), guardada);
+    form->setEnabled(true);
+    cab->Cancel();
+    delete form;
+    ProcessPosted();
+    Exec({"delete from OV_CENTRO_ACTIVIDAD where CODIGO = 'PRU2'"});
   }
 }
 

@@ -286,6 +286,42 @@ TEST_F(KelDBEditTest, AValueTheFieldRefusesKeepsTheFocusAndTheText) {
   EXPECT_EQ(Campo("IMPORTE"), "1.5");
 }
 
+// Leaving a refused value for another edit of the same record, by Tab or a click: the focus
+// comes back, the edit gone to runs no exit, and the record is not posted without the value.
+TEST_F(KelDBEditTest, ARefusedValueLeftForAnotherEditOfTheRecordPostsNothing) {
+  const struct {
+    const char* salida;
+    bool clic;
+  } casos[] = {{"Tab", false}, {"a click", true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.salida);
+    Mostrar(codigo_);
+    KeysTo(form_.get(), "1-2");
+    int salidas = 0;
+    importe_->OnExit = [&](QObject*) { ++salidas; };
+    int entradas = 0;
+    {
+      FocusInBound tope(form_.get(), 50);
+      if (c.clic)
+        QTest::mouseClick(importe_, Qt::LeftButton, {}, importe_->rect().center());
+      else
+        KeyTo(form_.get(), Qt::Key_Tab);
+      ProcessPosted();
+      entradas = tope.FocusIns();
+    }
+    form_->setEnabled(true);
+    EXPECT_LE(entradas, 50);
+    EXPECT_EQ(TakeExceptionReports().size(), 1u);
+    EXPECT_EQ(Foco(), codigo_);
+    EXPECT_EQ(codigo_->SelLength(), 3);
+    EXPECT_EQ(salidas, 0);
+    EXPECT_EQ(tabla_.State(), dsEdit);
+    EXPECT_EQ(Campo("CODIGO"), "1");
+    importe_->OnExit = nullptr;
+    tabla_.Cancel();
+  }
+}
+
 TEST_F(KelDBEditTest, DelayPostWaitsWhileTheFocusStaysOnTheRecord) {
   tabla_.DelayPost = true;
   Mostrar(nombre_);

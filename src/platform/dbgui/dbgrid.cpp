@@ -599,7 +599,12 @@ void TDBGrid::SetEditText(int col, int row, const QString& value) {
 void TDBGrid::UpdateData() {
   if (!editModified_) return;
   TField* field = SelectedField();
-  if (field) field->SetText(editText_);
+  try {
+    if (field) field->SetText(editText_);
+  } catch (...) {
+    SelectRefusedText();
+    throw;
+  }
   editModified_ = false;
 }
 

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QWindow>
 
 #include <algorithm>
@@ -478,8 +479,10 @@ void TForm::SetActiveControl(ControlCore* control) {
 
 void TForm::FocusMovedTo(QWidget* widget) {
   // The focus moving while the form frees its controls, or while it is disabled (the focus
-  // leaves its controls one by one), fires nothing and keeps the active control.
-  if (refocusing_ || IsDestroying() || !isEnabled()) return;
+  // leaves its controls one by one), fires nothing and keeps the active control; so does the
+  // focus moving while a control's exit runs (a refused value takes the focus back): one move,
+  // one exit.
+  if (leaving_ || IsDestroying() || !isEnabled()) return;
   ControlCore* control = ControlOf(widget);
   ControlCore* old = ActiveControl();
   if (!control || control == this || control == old) return;
@@ -487,14 +490,16 @@ void TForm::FocusMovedTo(QWidget* widget) {
   activeControl_ = control->Widget();
   if (old) {
     try {
+      const QScopedValueRollback leaving(leaving_, true);
       old->DoExit();
     } catch (...) {
-      // The focus goes back silently; the new control gets no Enter.
+      // The focus goes back before the message shows; the new control gets no Enter.
       activeControl_ = old->Widget();
+      {
+        const QScopedValueRollback leaving(leaving_, true);
+        old->Widget()->setFocus(Qt::OtherFocusReason);
+      }
       ReportCurrentException(old->Widget());
-      refocusing_ = true;
-      old->Widget()->setFocus(Qt::OtherFocusReason);
-      refocusing_ = false;
       return;
     }
   }

@@ -167,7 +167,7 @@ class TForm : public TWinControl, public PhasedConstruction {
   bool keyPreview_ = false;
   bool designVisible_ = false;
   bool shownOnce_ = false;
-  bool refocusing_ = false;
+  bool leaving_ = false;  // a control's exit runs, or the focus goes back to the control it refused
   QPointer<QWidget> activeControl_;
   TFormBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;

@@ -220,6 +220,7 @@ void TCustomGrid::ShowEditor() {
       if (combo->lineEdit()) combo->lineEdit()->installEventFilter(this);  // it has the keys
     }
     editor->setProperty("ovStartText", EditorText(editor));
+    editor->setProperty("ovRefusedText", QVariant());
     // A cell not yet edited: what is typed replaces its text (F2 or a click edits in place).
     if (QLineEdit* line = EditorLine()) line->selectAll();
   }
@@ -369,9 +370,17 @@ bool TCustomGrid::eventFilter(QObject* watched, QEvent* event) {
 
 void TCustomGrid::SelectUneditedText(const QObject* watched, const QEvent* event) {
   QLineEdit* line = EditorLine();
-  if (event->type() == QEvent::FocusIn && line && watched == line &&
-      EditorText(editor_) == editor_->property("ovStartText").toString())
+  if (event->type() != QEvent::FocusIn || !line || watched != line) return;
+  const QString text = EditorText(editor_);
+  if (text == editor_->property("ovStartText").toString() || text == editor_->property("ovRefusedText").toString())
     line->selectAll();
+}
+
+void TCustomGrid::SelectRefusedText() {
+  QLineEdit* line = EditorLine();
+  if (!line) return;
+  editor_->setProperty("ovRefusedText", EditorText(editor_));
+  line->selectAll();
 }
 
 void TCustomGrid::PaintCell(QPainter* painter, int col, int row, const QRect& rect, TGridDrawState state) {

@@ -118,9 +118,12 @@ class TCustomGrid : public ControlHost<QTableView> {
   virtual void DrawCell(int col, int row, const QRect& rect, TGridDrawState state);
   bool IsFixed(int col, int row) const { return row < fixedRows_ || col < fixedCols_; }
   // For an event of the editor's: losing the focus (passing through the grid, a message in front)
-  // took the editor's selection away; when the focus comes back, a cell not yet edited is
-  // selected again, so that what is typed replaces it.
+  // took the editor's selection away; when the focus comes back, a cell not yet edited (or holding
+  // a refused text) is selected again, so that what is typed replaces it.
   void SelectUneditedText(const QObject* watched, const QEvent* event);
+  // The data refused the editor's text: it is selected now and again when the focus comes back,
+  // so that what is typed replaces it.
+  void SelectRefusedText();
 
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -300,4 +300,16 @@ ScopedUmask::ScopedUmask(unsigned mask) : previous_(::umask(mask)) {}
 
 ScopedUmask::~ScopedUmask() { ::umask(previous_); }
 
+FocusInBound::FocusInBound(QWidget* window, int bound) : window_(window), bound_(bound) {
+  QApplication::instance()->installEventFilter(this);
+}
+
+FocusInBound::~FocusInBound() { QApplication::instance()->removeEventFilter(this); }
+
+bool FocusInBound::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn && ++focusIns_ > bound_ && window_ && window_->isEnabled())
+    window_->setEnabled(false);
+  return QObject::eventFilter(watched, event);
+}
+
 }  // namespace ov::testing

@@ -131,6 +131,24 @@ class ScopedUmask {
   unsigned previous_;
 };
 
+// Stops a loop of focus moves for a scope: past a bound of focus-in events the window is disabled,
+// where a form's focus moves fire nothing, so that a cycle fails the test instead of overflowing
+// the stack.
+class FocusInBound : public QObject {
+ public:
+  FocusInBound(QWidget* window, int bound);
+  ~FocusInBound() override;
+  int FocusIns() const { return focusIns_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QPointer<QWidget> window_;
+  int bound_;
+  int focusIns_ = 0;
+};
+
 // The test main's checks after each test: backstop, untaken reports, unused modal steps.
 void CheckAfterTest();
 
