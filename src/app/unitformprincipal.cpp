@@ -451,8 +451,8 @@ bool TFormPrincipal::AbrirFicha(TForm*, TField* Campo) {
   auto* dsCab = form ? qobject_cast<TKelDataSource*>(ObjectOf(form->FindComponent(QStringLiteral("DSCab")))) : nullptr;
   if (!cab || !cab->Active() || !dsCab) return false;
   for (const auto& [nombre, filtro] : FiltrosFicha(ojear->OjearExcluir(), valores))
-    if (cab->FindField(nombre)) dsCab->AddFiltro(nombre, filtro, false, false);
-  dsCab->AddFiltro(ojear->OjearCampo(), Campo->AsString(), false, false);
+    if (cab->FindField(nombre)) dsCab->AddFiltroDelPrograma(nombre, filtro);
+  dsCab->AddFiltroDelPrograma(ojear->OjearCampo(), Campo->AsString());
   return false;
 }
 
