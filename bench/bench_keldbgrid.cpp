@@ -1,16 +1,18 @@
 // The framework's data grid against the platform's data grid over one 100,000-row table of the
 // dictionary-driven dataset: opening to the first paint, and paging 1,000 pages with a repaint
 // each (30 visible rows). The framework's grid paints row colours from a marker field. Prints
-// the times, their ratio (goal: at most 1.5) and the records fetched (goal: no more than the
-// rows paged through plus a window).
+// the times, their ratios (goal: at most 1.5) and the records fetched (goal: no more than the
+// rows paged through plus a window); exits with 1 when a goal is missed.
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
+#include "benchcost.h"
 #include "datasets/kelibdataset.h"
 #include "firebird/ibdatabase.h"
 #include "framework/keldbgrid.h"
@@ -45,12 +47,13 @@ commit;
 }
 
 struct Result {
-  double open = 0, paging = 0;
+  ov::bench::TCost open, paging;
   int fetched = 0;
 };
 
 // Opens the table into a grid of 30 visible rows, paints it, then pages down with a repaint each.
-Result Run(const ov::test::TestDatabase& db, const std::function<ov::TDBGrid*(ov::TForm*)>& makeGrid) {
+Result Run(const ov::test::TestDatabase& db, const std::string& name,
+           const std::function<ov::TDBGrid*(ov::TForm*)>& makeGrid) {
   ov::TIBDatabase database;
   database.SetDatabaseName(db.Path());
   database.Params().SetValues("user_name", db.User());
@@ -79,19 +82,18 @@ Result Run(const ov::test::TestDatabase& db, const std::function<ov::TDBGrid*(ov
   }
 
   Result result;
-  QElapsedTimer timer;
-  timer.start();
-  grid->SetDataSource(&source);
-  dataSet.Open();
-  grid->viewport()->repaint();
-  result.open = timer.nsecsElapsed() / 1e9;
-  grid->setFocus();
-  timer.restart();
-  for (int i = 0; i < kPages; ++i) {
-    dataSet.MoveBy(kVisible);
+  result.open = ov::bench::Measure(name + " open", [&] {
+    grid->SetDataSource(&source);
+    dataSet.Open();
     grid->viewport()->repaint();
-  }
-  result.paging = timer.nsecsElapsed() / 1e9;
+  });
+  grid->setFocus();
+  result.paging = ov::bench::Measure(name + " paging", [&] {
+    for (int i = 0; i < kPages; ++i) {
+      dataSet.MoveBy(kVisible);
+      grid->viewport()->repaint();
+    }
+  });
   result.fetched = dataSet.RecordCount();
   dataSet.Close();
   return result;
@@ -104,17 +106,25 @@ int main(int argc, char** argv) {
   ov::TApplication app(argc, argv);
   auto db = ov::test::TestDatabase::Create("bench_keldbgrid", {.contents = ov::test::DatabaseContents::Schema});
   FillTable(*db);
-  const Result plain = Run(*db, [](ov::TForm* form) { return new ov::TDBGrid(form, form); });
-  const Result kel = Run(*db, [](ov::TForm* form) {
+  const Result plain = Run(*db, "TDBGrid", [](ov::TForm* form) { return new ov::TDBGrid(form, form); });
+  const Result kel = Run(*db, "TKelDBGrid", [](ov::TForm* form) {
     auto* grid = new ov::TKelDBGrid(form, form);
     grid->SetNombreCampoRojo("ROJO");
     return grid;
   });
   std::printf("%d rows, %d visible, %d pages\n", kRows, kVisible, kPages);
   std::printf("%-22s %12s %12s %10s\n", "", "open (s)", "paging (s)", "fetched");
-  std::printf("%-22s %12.4f %12.4f %10d\n", "TDBGrid", plain.open, plain.paging, plain.fetched);
-  std::printf("%-22s %12.4f %12.4f %10d\n", "TKelDBGrid", kel.open, kel.paging, kel.fetched);
-  std::printf("ratio open %.2f, paging %.2f (goal <= 1.5)\n", kel.open / plain.open, kel.paging / plain.paging);
-  std::printf("rows paged through plus a window: %d\n", kPages * kVisible + 2 * kVisible);
-  return 0;
+  std::printf("%-22s %12.4f %12.4f %10d\n", "TDBGrid", plain.open.seconds, plain.paging.seconds, plain.fetched);
+  std::printf("%-22s %12.4f %12.4f %10d\n", "TKelDBGrid", kel.open.seconds, kel.paging.seconds, kel.fetched);
+  ov::bench::PrintBasis();
+  bool met = ov::bench::CheckRatio("TKelDBGrid / TDBGrid open", kel.open, plain.open, 1.5);
+  met = ov::bench::CheckRatio("TKelDBGrid / TDBGrid paging", kel.paging, plain.paging, 1.5) && met;
+  const int window = kPages * kVisible + 2 * kVisible;
+  for (const auto& [name, result] : {std::pair{"TDBGrid", &plain}, std::pair{"TKelDBGrid", &kel}}) {
+    const bool fetched = result->fetched <= window;
+    std::printf("%-58s %d, at most %d  (the rows paged through plus a window)  %s\n",
+                (std::string(name) + " records fetched").c_str(), result->fetched, window, fetched ? "met" : "MISSED");
+    met = fetched && met;
+  }
+  return met ? 0 : 1;
 }

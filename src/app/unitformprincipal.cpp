@@ -453,8 +453,8 @@ bool TFormPrincipal::AbrirFicha(TForm* Form, TField* Campo) {
   // Closed, it gives the keyboard back to the window it was opened from.
   form->SetFormLlamador(Form);
   for (const auto& [nombre, filtro] : FiltrosFicha(ojear->OjearExcluir(), valores))
-    if (cab->FindField(nombre)) dsCab->AddFiltro(nombre, filtro, false, false);
-  dsCab->AddFiltro(ojear->OjearCampo(), Campo->AsString(), false, false);
+    if (cab->FindField(nombre)) dsCab->AddFiltroDelPrograma(nombre, filtro);
+  dsCab->AddFiltroDelPrograma(ojear->OjearCampo(), Campo->AsString());
   return false;
 }
 

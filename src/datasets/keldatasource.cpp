@@ -298,6 +298,12 @@ void TKelDataSource::AddFiltroValor(const QString& nombreCampo, const QString& v
   if (DataSet()) AplicarOBorrar();
 }
 
+void TKelDataSource::AddFiltroDelPrograma(const QString& NombreCampo, const QString& Filtro) {
+  for (TKelDataSource* fuente : {this, gemelo_.data()})
+    if (fuente) fuente->filtrosDefecto_ << NombreCampo + u'=' + Filtro;
+  AddFiltro(NombreCampo, Filtro, false, false);
+}
+
 void TKelDataSource::BorrarFiltros(bool DesdeGemelo) {
   if (gemelo_ && !DesdeGemelo) gemelo_->BorrarFiltros(true);
   filtros_.Clear();
@@ -340,8 +346,12 @@ void TKelDataSource::AplicarOBorrar() {
   try {
     AplicarFiltros();
   } catch (const std::exception& error) {
-    Avisar(TextoFiltroIncorrecto(), error);
-    BorrarFiltros(false);
+    // The filters are gone while the box says so.
+    const QString texto = TextoFiltroIncorrecto();
+    if (gemelo_) gemelo_->BorrarFiltros(true);
+    BorrarFiltros(true);
+    Avisar(texto, error);
+    AplicarFiltros();
     // Open again without filters when the failed application left it closed, on the record
     // that was current.
     if (activo && DataSet() && !DataSet()->Active()) DataSet()->Open();

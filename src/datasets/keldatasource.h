@@ -47,6 +47,9 @@ class TKelDataSource : public TDataSource {
   // Sets the field's filter to exactly valor: compared as a literal, never read as filter
   // language (a classification value may hold ",", "..", "@", "|" or "?"). Applies like AddFiltro.
   void AddFiltroValor(const QString& nombreCampo, const QString& valor);
+  // AddFiltro for a filter the program sets, not the user (the record a code refers to): it does
+  // not count as the user's filter.
+  void AddFiltroDelPrograma(const QString& NombreCampo, const QString& Filtro);
   void BorrarFiltros(bool DesdeGemelo = false);
   // Applies the current filters to the dataset; failures propagate.
   void AplicarFiltros();

@@ -260,7 +260,7 @@ QString TKelOjearField::CodigoTecleado(const QString& Texto, const QString& Tecl
   const QString nombre = clave->FieldName();
   if (!filas->Locate(nombre, Texto, TLocateOptions()) && !filas->Locate(nombre, Texto, loCaseInsensitive))
     throw Exception(QStringLiteral("No existe ningún código '%1' para %2.").arg(Tecleado, field_->DisplayName()));
-  if (filas == table_.data()) Fila = filas;
+  if (filas == query_.data()) Fila = filas;
   return clave->AsString();
 }
 

@@ -168,7 +168,7 @@ class TKelOjearField : public TKelFieldSettings {
   // The after-post and after-delete handler of the code list: writes its rows back into OjearSQL.
   void ActualizarOjearSQL(TDataSet* DataSet);
   // A code typed by hand, looked up as the chooser shows it (letters in either case): the row's
-  // own code, with Fila the lookup table standing on that row (null for a statement's rows).
+  // own code, with Fila the lookup statement standing on that row (null for a table's rows).
   // Raises in Spanish, quoting Tecleado (the text as the user typed it), when no row has it. The
   // text as it is, with Fila null, for a field without a table or statement lookup.
   QString CodigoTecleado(const QString& Texto, const QString& Tecleado, TDataSet*& Fila);
@@ -228,10 +228,12 @@ class TKelOjearField : public TKelFieldSettings {
   std::unique_ptr<TIBSQL> descSentencia_;
 };
 
-// Fills the record from the row of the lookup table that Campo was set from: every other field of
-// the record named like a column of that table and still empty takes the column's value (a
-// product's description and price on a new line). The lookup's own columns, the record's key
-// and read-only fields are left alone.
+// Fills the record from the row of the lookup statement that Campo was set from: the columns the
+// statement selects are the fields that follow the code, and every other field of the record
+// named like one of them and still empty takes its value (a product's description and price on a
+// new line). A lookup table carries nothing: its columns may share a name and not a meaning (a
+// centre's name is not its asset's). The lookup's own columns, the record's key and read-only
+// fields are left alone.
 void SeguirFilaOjear(TField* Campo, TDataSet* Fila);
 
 // The text a string or memo field stores for typed value under its code, yes/no and tax-identifier

@@ -59,12 +59,19 @@ void TKelPickListCellEditor::mouseDoubleClickEvent(QMouseEvent* event) {
   GridDblClick();
 }
 
-// Home, End and Ctrl+arrows belong to the framework's grid, not to the caret.
+// Home, End and Ctrl+arrows belong to the framework's grid, not to the caret; deleting in a cell
+// that cannot change says why.
 void TKelStringCellEditor::KeyDown(int& key, TShiftState shift) {
+  auto* grid = qobject_cast<TKelDBGrid*>(Grid());
   const bool homeEnd = (key == vk::Home || key == vk::End) && (shift == 0 || shift == ssCtrl);
   const bool ctrlArrow = shift == ssCtrl && (key == vk::Left || key == vk::Right || key == vk::Up || key == vk::Down);
-  if ((homeEnd || ctrlArrow) && qobject_cast<TKelDBGrid*>(Grid())) {
+  if ((homeEnd || ctrlArrow) && grid) {
     GridKeyDown(key, shift);
+    return;
+  }
+  if ((key == vk::Delete || key == vk::Back) && grid && grid->EscrituraNegada(grid->SelectedField())) {
+    key = 0;
+    ComprobarEscritura(grid->SelectedField(), true);
     return;
   }
   TStringCellEditor::KeyDown(key, shift);
@@ -367,11 +374,21 @@ void TKelDBGrid::KeyDown(int& key, TShiftState shift) {
       if (TField* field = SelectedField()) {
         if (field->Lookup()) field = dataSet->FindField(field->KeyFields());
         key = 0;
-        if (!PuedeEscribir(field)) return;
+        if (!PuedeEscribir(field)) {
+          if (EscrituraNegada(field)) ComprobarEscritura(field, true);
+          return;
+        }
         if (!editando) dataSet->Edit();
         field->Clear();
       }
       return;
+    case vk::Back:
+      if (EscrituraNegada(SelectedField())) {
+        key = 0;
+        ComprobarEscritura(SelectedField(), true);
+        return;
+      }
+      break;
     case vk::Tab:
       if (DataLink().Editing()) PostCampo(SelectedField());
       TDBGrid::KeyDown(key, shift);
@@ -460,7 +477,16 @@ void TKelDBGrid::KeyPress(QChar& key) {
       return;
     }
   }
+  if (key.unicode() >= 32 && EscrituraNegada(SelectedField())) {
+    key = QChar();
+    ComprobarEscritura(SelectedField(), true);
+    return;
+  }
   TDBGrid::KeyPress(key);
+}
+
+bool TKelDBGrid::EscrituraNegada(const TField* field) const {
+  return field && !ReadOnly() && DataLink().Active() && !PuedeEscribir(field);
 }
 
 // ---- services ----

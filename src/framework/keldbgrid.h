@@ -88,6 +88,9 @@ class TKelDBGrid : public TDBGrid {
   // The grid may write the field in its selected column: neither the grid, its data link, the
   // column nor the field is read-only and the dataset can modify.
   bool PuedeEscribir(const TField* field) const;
+  // The grid takes changes but not to this field: typing or deleting there says why, as the data
+  // edit does (a grid read-only as a whole only shows rows and says nothing).
+  bool EscrituraNegada(const TField* field) const;
   virtual bool CaracterValido(QChar key) const;
   // Posts the field's dataset (and commits a database dataset) unless the field delays it.
   virtual void PostCampo(TField* field);

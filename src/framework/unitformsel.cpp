@@ -1,7 +1,7 @@
 #include "framework/unitformsel.h"
 
 #include "datasets/kelfields.h"
-#include "datasets/kelibtable.h"
+#include "datasets/kelibquery.h"
 #include "dbservices/keldbdataset.h"
 #include "framework/errorbd.h"
 #include "framework/unitformseltab.h"
@@ -117,7 +117,7 @@ void TFormSel::TomarSeleccion(QObject*) {
       campo->SetAsString(valores.join(delimitador));
     } else {
       campo->SetValue(valor());
-      if (ruta.isEmpty()) SeguirFilaOjear(campo, qobject_cast<TKelIBTable*>(dataSet));
+      if (ruta.isEmpty()) SeguirFilaOjear(campo, qobject_cast<TKelIBQuery*>(dataSet));
     }
   }
   if (auto* owner = qobject_cast<TForm*>(ObjectOf(Owner())))

@@ -339,9 +339,11 @@ bool AbrirOjear(TForm* Form, TField* Campo, bool Filtrar) {
       return true;
     }
     if (escribible && AbrirSeleccion(Form, Campo, *ojear, Filtrar)) return true;
-    if (qobject_cast<TKelIntegerField*>(Campo)) return false;
-    if (Campo->Size() >= 60) return EditarTextoLargo(Form);
-    return escribible && EsCampoColor(*Campo) && ElegirColor(Campo);
+    const bool entero = qobject_cast<TKelIntegerField*>(Campo);
+    if (!entero && Campo->Size() >= 60) return EditarTextoLargo(Form);
+    // A chooser whose choice could not be written says why instead.
+    if (!escribible && TieneDatosDeOjear(*ojear)) ComprobarEscritura(Campo, true);
+    return !entero && escribible && EsCampoColor(*Campo) && ElegirColor(Campo);
   }
   if (qobject_cast<TMemoField*>(Campo) || (Campo->IsBlob() && Campo->FieldName().contains(QLatin1String("SQL"))))
     return EditarTextoLargo(Form);

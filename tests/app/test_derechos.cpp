@@ -19,6 +19,7 @@
 #include "firebird/ibintf.h"
 #include "framework/errorbd.h"
 #include "framework/keldbedit.h"
+#include "framework/keldbgrid.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/vetrautilswin.h"
 #include "platform/apphooks.h"
@@ -327,6 +328,61 @@ TEST_F(DerechosTest, WhatSheMayNotChangeIsRefusedFirstWithTheReason) {
     EXPECT_EQ(form->Cab->State(), dsBrowse);
     EXPECT_EQ(form->Cab->RecordCount(), filas);
     EXPECT_EQ(edit->text(), antes);
+    delete form;
+    ProcessPosted();
+  }
+}
+
+// In a list the same keys say the same as in the record view: typing, Del and F6 in a cell she
+// may not change, whose editor shows.
+TEST_F(DerechosTest, WhatSheMayNotChangeInAListIsRefusedWithTheSameReason) {
+  const QString protegido = QString::fromUtf8("No tiene permiso para modificar el campo 'Centro de actividad'.");
+  const QString usuarios = QString::fromUtf8("No tiene permiso para modificar registros de Usuarios.");
+  struct Caso {
+    const char* caso;
+    const QMetaObject* clase;
+    QString campo;
+    std::function<void(QWidget*)> teclas;
+    QString mensaje;
+  };
+  const Caso casos[] = {
+      {"escribir en un campo protegido", &TFormActivo::staticMetaObject, "COD_CENTRO_ACTIVIDAD",
+       [](QWidget* form) { KeysTo(form, "X"); }, protegido},
+      {"borrar un campo protegido", &TFormActivo::staticMetaObject, "COD_CENTRO_ACTIVIDAD",
+       [](QWidget* form) { KeyTo(form, Qt::Key_Delete); }, protegido},
+      {"F6 en un campo protegido", &TFormActivo::staticMetaObject, "COD_CENTRO_ACTIVIDAD",
+       [](QWidget* form) { KeyTo(form, Qt::Key_F6); }, protegido},
+      {"escribir en un usuario", &TFormUsuario::staticMetaObject, "NOMBRE", [](QWidget* form) { KeysTo(form, "X"); },
+       usuarios},
+      {"borrar en un usuario", &TFormUsuario::staticMetaObject, "NOMBRE",
+       [](QWidget* form) { KeyTo(form, Qt::Key_Delete); }, usuarios},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.caso);
+    auto* form = qobject_cast<TFormCabLinDet*>(CrearFormHijo(principal_, c.clase, 0, QString()));
+    ProcessPosted();
+    form_ = form;
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->Cab->Active());
+    form->SetDetalleVisible(true);
+    ASSERT_TRUE(ShowAndActivate(form));
+    auto* grid = qobject_cast<TKelDBGrid*>(form->GridLista);
+    ASSERT_TRUE(grid && grid->isVisible() && grid->DataSet());
+    TField* campo = grid->DataSet()->FieldByName(c.campo);
+    grid->setFocus();
+    grid->SetSelectedIndex(grid->Columns().ColumnOfField(campo)->Index());
+    ProcessPosted();
+    const QString antes = campo->AsString();
+    QStringList mensajes;
+    ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+      mensajes << dlg.LblMsg->Caption();
+      dlg.BtnAceptar->click();
+    });
+    c.teclas(form);
+    ProcessPosted();
+    EXPECT_EQ(mensajes, QStringList{c.mensaje});
+    EXPECT_EQ(grid->DataSet()->State(), dsBrowse);
+    EXPECT_EQ(campo->AsString(), antes);
     delete form;
     ProcessPosted();
   }

@@ -370,6 +370,9 @@ TEST_F(FormsFichaTest, AnAssetsCentreOpensInTheCentresRecordForm) {
   for (centros->Cab->First(); !centros->Cab->Eof(); centros->Cab->Next())
     codigos << centros->Cab->FieldByName("CODIGO")->AsString();
   EXPECT_EQ(codigos, QStringList{"NAVE2"});
+  // The program chose the record: no filter of the user's.
+  centros->PonerTitulo();
+  EXPECT_EQ(centros->StatusBar->Panels(1).Text(), "");
   // Closed, it gives the keyboard back to the assets, not to the main window.
   ASSERT_TRUE(ov::testing::ShowAndActivate(centros));
   centros->Close();
@@ -442,6 +445,41 @@ TEST_F(FormsFichaTest, ATypedProductCodeFillsTheLineAsTheChooserDoes) {
   EXPECT_EQ(lin->FieldByName("COD_PRODUCTO")->AsString(), "FILT-AC");
   lin->Cancel();
   EXPECT_EQ(Filas(*database_, sql, u'|'), escrita);
+}
+
+// A code looked up in a table brings nothing but itself: a column of the looked-up table named like
+// a field of the record means something else there (a centre's name is not its asset's, a
+// warehouse's not the delivery note's). Only a lookup statement names the fields that follow.
+TEST_F(FormsFichaTest, ACodeLookedUpInATableFillsNoFieldOfTheSameName) {
+  const struct {
+    const char* caso;
+    const QMetaObject* clase;
+    const char* clave;
+    QVariant fila;
+    const char *campo, *tecleado, *codigo, *vacio;
+  } casos[] = {
+      {"un activo y su centro", &TFormActivo::staticMetaObject, "CODIGO", "CARR01", "COD_CENTRO_ACTIVIDAD", "taller",
+       "TALLER", "NOMBRE"},
+      {"un albarán y su almacén", &TFormAlbaranVenta::staticMetaObject, "NRO_ALBARAN", 1002, "COD_ALMACEN", "alm02",
+       "ALM02", "NOMBRE"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    auto* form = qobject_cast<TFormCabLinDet*>(CrearFormHijo(principal_, c.clase, 0, QString()));
+    ProcessPosted();
+    form_ = form;
+    ASSERT_TRUE(form);
+    TDataSet* cab = form->Cab;
+    ASSERT_TRUE(cab->Locate(c.clave, c.fila, 0));
+    cab->Edit();
+    cab->FieldByName(c.vacio)->Clear();
+    cab->FieldByName(c.campo)->SetText(c.tecleado);
+    EXPECT_EQ(cab->FieldByName(c.campo)->AsString(), c.codigo);
+    EXPECT_TRUE(cab->FieldByName(c.vacio)->IsNull()) << cab->FieldByName(c.vacio)->AsString().toStdString();
+    cab->Cancel();
+    delete form;
+    ProcessPosted();
+  }
 }
 
 TEST_F(FormsFichaTest, ChangingAUsersPrivilegeGroupTouchesOnlyThatRow) {

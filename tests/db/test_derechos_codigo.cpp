@@ -579,5 +579,40 @@ TEST(ActualizacionDeDerechos, BringsTheCodeAndRightsOfANewDatabase) {
   for (int i = 0; i < esperado.size(); ++i) EXPECT_EQ(obtenido[i], esperado[i]);
 }
 
+// A demo database made before only the columns of a lookup statement followed a code: the upgrade
+// gives a delivery-note line's product the lookup a new demo has, and keeps a lookup the
+// administrator gave a field (here the warehouse's).
+TEST(ActualizacionDelDiccionario, GivesTheProductOfALineTheLookupThatNamesWhatFollows) {
+  const auto nueva = TestDatabase::Create("diccionario_nuevo", {.contents = DatabaseContents::Demo});
+  const auto antigua = TestDatabase::Create("diccionario_antiguo", {.contents = DatabaseContents::Demo});
+  const QString lookups =
+      "select NOMBRE_CAMPO, OJEAR_TABLA, OJEAR_SQL_SELECT from Z_DIC_CAMPOS where NOMBRE_TABLA = 'LIN_ALBARAN_VENTA' "
+      "and NOMBRE_CAMPO in ('COD_PRODUCTO', 'COD_ALMACEN') order by 1";
+  {
+    Session sysdba(*antigua);
+    sysdba.Exec(
+        "update Z_DIC_CAMPOS set OJEAR_TABLA = null, OJEAR_SQL_SELECT = null "
+        "where NOMBRE_TABLA = 'LIN_ALBARAN_VENTA' and NOMBRE_CAMPO = 'COD_PRODUCTO'");
+    sysdba.Exec(
+        "update Z_DIC_CAMPOS set OJEAR_TABLA = 'ALMACEN', OJEAR_SQL_SELECT = 'select CODIGO from ALMACEN' "
+        "where NOMBRE_TABLA = 'LIN_ALBARAN_VENTA' and NOMBRE_CAMPO = 'COD_ALMACEN'");
+    sysdba.Exec("delete from Z_CONTROL_VERSION where NOMBRE = '0006_CAMPOS_QUE_SIGUEN'");
+    sysdba.Commit();
+  }
+  for (int vez = 0; vez < 2; ++vez) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start("bash", {OV_CREATE_DB, antigua->Path(), "--upgrade"});
+    process.waitForFinished(300000);
+    ASSERT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+  }
+  const Row producto{"COD_PRODUCTO", "PRODUCTO",
+                     "select CODIGO, DESCRIPCION, PRECIO_VENTA, COD_IVA, COD_UDAD from PRODUCTO"};
+  Session despues(*antigua), demo(*nueva);
+  EXPECT_EQ(demo.Query(lookups).value(1), producto);
+  EXPECT_EQ(despues.Query(lookups), Rows({{"COD_ALMACEN", "ALMACEN", "select CODIGO from ALMACEN"}, producto}));
+  EXPECT_EQ(despues.Query("select NOMBRE from Z_CONTROL_VERSION where NOMBRE = '0006_CAMPOS_QUE_SIGUEN'").size(), 1);
+}
+
 }  // namespace
 }  // namespace ov::test

@@ -565,35 +565,40 @@ class Selectores : public DialogProvider {
 
 // Every key and chooser that writes a cell respects read-only at each level (grid, column,
 // field, a dataset that cannot modify): nothing is written, also not by the next move, which
-// posts. Without a read-only level the same steps write.
+// posts, and typing, deleting, pasting or cutting in the cell says why once (a grid read-only as a
+// whole says nothing). Without a read-only level the same steps write.
 TEST(KelDBGridSoloLectura, NoKeyOrChooserWritesAReadOnlyCell) {
   enum Nivel { Ninguno, Rejilla, Columna, Campo, DataSet };
   struct Accion {
     const char* nombre;
     int columna;   // 0 NOTA, 1 FECHA, 2 FOTO
     bool escribe;  // writes when nothing is read-only
+    bool dice;     // says why on a cell that cannot change (not on a grid read-only as a whole)
     std::function<void(TForm*, TKelDBGrid*)> hacer;
   };
+  const QString porque[] = {"", "", "En esta ventana no se puede modificar el campo 'NOTA'.",
+                            "El campo 'NOTA' es de solo lectura.", "Cannot modify a read-only dataset"};
   const Accion acciones[] = {
-      {"Supr", 0, true,
+      {"Supr", 0, true, true,
        [](TForm* f, TKelDBGrid* g) {
          g->SetOptions(g->Options() & ~dgAlwaysShowEditor);
          g->HideEditor();
          KeyTo(f, Qt::Key_Delete);
        }},
-      {"Supr en el editor", 0, false, [](TForm* f, TKelDBGrid*) { KeyTo(f, Qt::Key_Delete); }},
-      {"Retroceso", 0, false, [](TForm* f, TKelDBGrid*) { KeyTo(f, Qt::Key_Backspace); }},
-      {"Escribir", 0, true, [](TForm* f, TKelDBGrid*) { KeysTo(f, "z"); }},
-      {"Pegar", 0, false,
+      {"Supr en el editor", 0, false, true, [](TForm* f, TKelDBGrid*) { KeyTo(f, Qt::Key_Delete); }},
+      {"Retroceso", 0, false, true, [](TForm* f, TKelDBGrid*) { KeyTo(f, Qt::Key_Backspace); }},
+      {"Escribir", 0, true, true, [](TForm* f, TKelDBGrid*) { KeysTo(f, "z"); }},
+      {"Pegar", 0, false, true,
        [](TForm* f, TKelDBGrid*) {
          Clipboard().SetAsText("pegado");
          KeyTo(f, Qt::Key_V, Qt::ControlModifier);
        }},
-      {"Cortar", 0, false, [](TForm* f, TKelDBGrid*) { KeyTo(f, Qt::Key_X, Qt::ControlModifier); }},
-      {"F8", 0, true, [](TForm*, TKelDBGrid* g) { g->RepetirValorAnterior(); }},
-      {"Botón de fecha", 1, true, [](TForm* f, TKelDBGrid*) { KeyTo(f, Qt::Key_Down, Qt::AltModifier); }},
-      {"Selector de fecha", 1, true, [](TForm* f, TKelDBGrid* g) { AbrirOjear(f, g->SelectedField(), false); }},
-      {"Selector de imagen", 2, false, [](TForm* f, TKelDBGrid* g) { AbrirOjear(f, g->SelectedField(), false); }},
+      {"Cortar", 0, false, true, [](TForm* f, TKelDBGrid*) { KeyTo(f, Qt::Key_X, Qt::ControlModifier); }},
+      {"F8", 0, true, false, [](TForm*, TKelDBGrid* g) { g->RepetirValorAnterior(); }},
+      {"Botón de fecha", 1, true, false, [](TForm* f, TKelDBGrid*) { KeyTo(f, Qt::Key_Down, Qt::AltModifier); }},
+      {"Selector de fecha", 1, true, false, [](TForm* f, TKelDBGrid* g) { AbrirOjear(f, g->SelectedField(), false); }},
+      {"Selector de imagen", 2, false, false,
+       [](TForm* f, TKelDBGrid* g) { AbrirOjear(f, g->SelectedField(), false); }},
   };
   for (Nivel nivel : {Ninguno, Rejilla, Columna, Campo, DataSet}) {
     for (const Accion& accion : acciones) {
@@ -627,6 +632,14 @@ TEST(KelDBGridSoloLectura, NoKeyOrChooserWritesAReadOnlyCell) {
       ProcessPosted();
       ErrorOf([&] { accion.hacer(form.get(), grid); });
       ProcessPosted();
+      QStringList dicho;
+      for (const ExceptionReport& r : TakeExceptionReports()) dicho << r.message;
+      if (nivel == Ninguno || nivel == Rejilla) {
+        EXPECT_TRUE(dicho.isEmpty()) << dicho.join(u'|').toStdString();
+      } else {
+        if (accion.dice) EXPECT_EQ(dicho.size(), 1);
+        for (const QString& texto : dicho) EXPECT_EQ(texto, porque[nivel]);
+      }
       KeyTo(form.get(), Qt::Key_Up);  // the next move posts
       if (IsEditState(tabla.State())) ErrorOf([&] { tabla.Post(); });
       SetDialogProvider(std::move(anterior));

@@ -10,6 +10,7 @@
 #include "firebird/ibsql.h"
 #include "framework/keldbtreeview.h"
 #include "framework/unitformcablindet.h"
+#include "platform/apphooks.h"
 #include "platform/classregistry.h"
 #include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
@@ -163,10 +164,19 @@ TEST_F(FormChildTest, TheStatusBarShowsTheFocusedFieldCutAt80Characters) {
 }
 
 // The status bar says while a filter the user set on the form's rows is on; a classification's
-// value chosen for him is not his filter.
+// value chosen for him, the record the program opened the form on, and a refused filter while
+// its box is up are not his filter.
 TEST_F(FormChildTest, TheStatusBarSaysWhileAFilterOfTheUserIsOn) {
   ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
   TKelDataSource* fuente = form_->ListaDataSources()[0];
+  QStringList enLaCaja;
+  const auto anterior = AppHooks().MessageDlg;
+  AppHooks().MessageDlg = [&](const QString&, TMsgDlgType, TMsgDlgButtons, int) {
+    form_->PonerTitulo();
+    enLaCaja << form_->StatusBar->Panels(1).Text();
+    return mrOk;
+  };
+  const auto restaurar = qScopeGuard([&] { AppHooks().MessageDlg = anterior; });
   struct Step {
     const char* what;
     std::function<void()> action;
@@ -175,8 +185,10 @@ TEST_F(FormChildTest, TheStatusBarSaysWhileAFilterOfTheUserIsOn) {
   const Step steps[] = {
       {"no filter", [] {}, ""},
       {"a classification's value", [&] { fuente->AddFiltroValor("CODIGO", "ALM01"); }, ""},
+      {"the program's filter", [&] { fuente->AddFiltroDelPrograma("NOMBRE", "=Central"); }, ""},
       {"the user's filter", [&] { fuente->AddFiltro("NOMBRE", "A"); }, "Filtro activo"},
       {"every filter removed", [&] { fuente->BorrarFiltros(); }, ""},
+      {"a refused filter", [&] { fuente->AddFiltro("NOMBRE", "=<>=A"); }, ""},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -184,6 +196,7 @@ TEST_F(FormChildTest, TheStatusBarSaysWhileAFilterOfTheUserIsOn) {
     form_->PonerTitulo();
     EXPECT_EQ(form_->StatusBar->Panels(1).Text(), step.text);
   }
+  EXPECT_EQ(enLaCaja, QStringList{""}) << "the box of the refused filter";
 }
 
 TEST_F(FormChildTest, ATreeShapedTableGetsItsCategoryTreeBesideTheGrid) {
