@@ -479,8 +479,11 @@ std::vector<Definicion> Definiciones() {
       {"DBEscape", "DBEdit", "Cancelar", "Cancelar edición", "",
        [](TDMPrincipal& dm, QObject* sender) {
          Activo a(dm);
+         auto* grid = qobject_cast<TKelDBGrid*>(a.control);
          if (TDataSet* dataSet = a.DataSet(); dataSet && Editando(dataSet)) {
            dataSet->Cancel();
+           a.Hecho();
+         } else if (grid && grid->PreguntarFilaNueva()) {
            a.Hecho();
          } else {
            Formulario(dm, &TKelFormBase::Cancelar, sender);

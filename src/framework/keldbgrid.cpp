@@ -191,6 +191,7 @@ void TKelDBGrid::PrepararColumnas() {
 
 void TKelDBGrid::LinkActive(bool active) {
   TDBGrid::LinkActive(active);
+  filaNueva_.clear();
   if (active) PrepararColumnas();
 }
 
@@ -275,7 +276,14 @@ void TKelDBGrid::DoExit() {
 void TKelDBGrid::BeforeMoveSelection(int col, int row) {
   TDBGrid::BeforeMoveSelection(col, row);
   TDataSet* dataSet = DataSet();
-  if ((col == Col() && row == Row()) || !dataSet || !IsEditState(dataSet->State())) return;
+  if ((col == Col() && row == Row()) || !dataSet) return;
+  PostTecleado();
+  if (row != Row()) filaNueva_.clear();
+}
+
+void TKelDBGrid::PostTecleado() {
+  TDataSet* dataSet = DataSet();
+  if (!dataSet || !IsEditState(dataSet->State())) return;
   // A new record with nothing typed (the editor's text counted) is not posted: it is dropped
   // when its row is left.
   UpdateData();
@@ -289,16 +297,46 @@ void TKelDBGrid::PostCampo(TField* field) {
   if (!dataSet || !IsEditState(dataSet->State())) return;
   // The value in the editor goes in first.
   if (field == SelectedField()) UpdateData();
-  auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet);
-  if (!ib) {
+  const bool nueva = dataSet == DataSet() && dataSet->State() == dsInsert;
+  if (auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet)) {
+    const bool insercionManual = ib->property("InsercionManual").toBool();
+    TIBTransaction* transaction = ib->Transaction();
+    ib->Post();
+    if (transaction && transaction->Active()) transaction->CommitRetaining();
+    if (insercionManual) ReopenDataSet(ib, true);
+  } else {
     dataSet->Post();
+  }
+  if (nueva) filaNueva_ = dataSet->GetBookmark();
+}
+
+bool TKelDBGrid::PreguntarFilaNueva() {
+  TDataSet* dataSet = DataSet();
+  if (filaNueva_.isEmpty() || !dataSet || dataSet->State() != dsBrowse ||
+      dataSet->CompareBookmarks(dataSet->GetBookmark(), filaNueva_) != 0)
+    return false;
+  filaNueva_.clear();
+  if (MessageDlg(QStringLiteral("La fila nueva ya está guardada. ¿Eliminarla?"), mtConfirmation, mbYesNo) != mrYes)
+    return true;
+  auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet);
+  TIBTransaction* transaction = ib ? ib->Transaction() : nullptr;
+  dataSet->Delete();
+  if (transaction && transaction->Active()) transaction->CommitRetaining();
+  return true;
+}
+
+// A row added past the last one waits for what is typed into it: a dataset that posts a new
+// record at once (ClaveAuto) posts this one with the first value typed.
+void TKelDBGrid::AppendRow() {
+  TDataSet* dataSet = DataSet();
+  if (!dataSet->property("ClaveAuto").toBool()) {
+    TDBGrid::AppendRow();
     return;
   }
-  const bool insercionManual = ib->property("InsercionManual").toBool();
-  TIBTransaction* transaction = ib->Transaction();
-  ib->Post();
-  if (transaction && transaction->Active()) transaction->CommitRetaining();
-  if (insercionManual) ReopenDataSet(ib, true);
+  dataSet->setProperty("ClaveAuto", false);
+  TEndGuard claveAuto("ClaveAuto", [dataSet] { dataSet->setProperty("ClaveAuto", true); });
+  TDBGrid::AppendRow();
+  claveAuto.End();
 }
 
 bool TKelDBGrid::GetDeltaMoveNext(bool inverse, int& deltaCol, int& deltaRow) {
@@ -365,6 +403,8 @@ void TKelDBGrid::KeyDown(int& key, TShiftState shift) {
     case vk::Escape:
       if (editando) {
         TDBGrid::KeyDown(key, shift);
+      } else if (PreguntarFilaNueva()) {
+        key = 0;
       } else if (auto* form = qobject_cast<TForm*>(ObjectOf(Owner()))) {
         key = 0;
         form->Close();
@@ -390,7 +430,7 @@ void TKelDBGrid::KeyDown(int& key, TShiftState shift) {
       }
       break;
     case vk::Tab:
-      if (DataLink().Editing()) PostCampo(SelectedField());
+      PostTecleado();
       TDBGrid::KeyDown(key, shift);
       return;
     case vk::Return: Enter(key, shift); return;
@@ -399,7 +439,7 @@ void TKelDBGrid::KeyDown(int& key, TShiftState shift) {
     case vk::Right:
     case vk::Left:
       if (shift == ssCtrl) {
-        if (editando) PostCampo(SelectedField());
+        PostTecleado();
         MoverFocoFlecha(this, std::exchange(key, 0));
         return;
       }
@@ -439,7 +479,7 @@ void TKelDBGrid::Enter(int& key, TShiftState shift) {
     SeleccionarFila();
     return;
   }
-  if (DataLink().Editing()) PostCampo(SelectedField());
+  PostTecleado();
   TField* field = SelectedField();
   if (!field || !IsPublishedProp(field, QStringLiteral("Salto"))) {
     key = 0;

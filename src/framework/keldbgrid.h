@@ -94,6 +94,9 @@ class TKelDBGrid : public TDBGrid {
   virtual bool CaracterValido(QChar key) const;
   // Posts the field's dataset (and commits a database dataset) unless the field delays it.
   virtual void PostCampo(TField* field);
+  // The new row this grid posted and still shows, nothing edited since: asks whether it stays
+  // stored and deletes it on Yes. False, and nothing asked, without such a row.
+  bool PreguntarFilaNueva();
   // The dataset's fields (null without a dataset) and their count.
   virtual TFields* GetFields() const;
   virtual int GetFieldCount() const;
@@ -120,6 +123,7 @@ class TKelDBGrid : public TDBGrid {
   void DoEditorHide() override;
   void DoEditButtonClick(int col, int row) override;
   bool GetDeltaMoveNext(bool inverse, int& deltaCol, int& deltaRow) override;
+  void AppendRow() override;
   TCellEditor* EditorByStyle(TColumnButtonStyle style) override;
   void LinkActive(bool active) override;
   void LayoutChanged() override;
@@ -130,6 +134,8 @@ class TKelDBGrid : public TDBGrid {
 
  private:
   void Enter(int& key, TShiftState shift);
+  // The current row's pending change is posted, unless it is a new record with nothing typed.
+  void PostTecleado();
   TColor ColorDeFila() const;
 
   QString nombreCampoRojo_;
@@ -140,6 +146,8 @@ class TKelDBGrid : public TDBGrid {
   bool columnasListas_ = true;
   QPointer<QObject> campoRel_;
   bool alwaysShowEditorAnadido_ = false;
+  // The new record this grid posted while it stayed in its row (empty: none).
+  TBookmark filaNueva_;
   std::unique_ptr<TKelButtonCellEditor> buttonEditor_;
   std::unique_ptr<TKelStringCellEditor> stringEditor_;
   std::unique_ptr<TKelPickListCellEditor> pickListEditor_;

@@ -831,6 +831,79 @@ TEST_F(FormFormTest, F3InTheLinesTakesWhatIsTypedAndAnUntouchedNewLineIsNotStore
   }
 }
 
+// A REVDIA document's readings by keyboard alone, read back from another connection. Into the
+// empty grid a typed hour, Tab, a typed reading and Tab store one line. Down and Tab through the
+// new line with nothing typed store nothing. A line inserted with F3, its hour typed and Tab, is
+// stored as leaving a cell does; Escape then asks before it stays stored and keeps the window
+// open: Yes deletes it, No keeps it.
+TEST_F(FormFormTest, DocumentReadingsByKeyboardStoreWhatIsTypedAndOnlyThat) {
+  enum Flujo { kTecleado, kSinTeclear, kF3 };
+  const struct {
+    const char* nombre;
+    Flujo flujo;
+    bool si;  // the answer to the question after F3
+    QStringList lineas;
+  } casos[] = {
+      {"typed into the empty grid", kTecleado, false, {"10000|08:01|1001"}},
+      {"Down and Tab with nothing typed", kSinTeclear, false, {}},
+      {"F3, hour, Tab, Escape, Yes", kF3, true, {}},
+      {"F3, hour, Tab, Escape, No", kF3, false, {"10000|10:00|<null>"}},
+  };
+  const QString lineas =
+      "select SYS_NRO_LINEA, HORA_MEDIDA, LECTURA_CONTADOR from OV_TABLA_DATOS where SYS_NRO_DOC = 93 and "
+      "SYS_NRO_GRID = 80000 order by 1";
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 93",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA) values "
+          "(93, -1, -1, 'REVDIA')"});
+    QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=93");
+    ASSERT_TRUE(form);
+    AbrirRejillas(form);
+    TFormArbol* rejilla = Nodo(form, "HORA_MEDIDA")->Padre;
+    auto* grid = qobject_cast<TKelDBGrid*>(rejilla->Rejilla);
+    TDataSet* lin = rejilla->DataSet;
+    ASSERT_TRUE(grid && lin && lin->Active() && lin->IsEmpty());
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    grid->setFocus();
+    ProcessPosted();
+    ASSERT_EQ(grid->SelectedField(), lin->FieldByName("HORA_MEDIDA"));
+    switch (c.flujo) {
+      case kTecleado:
+        ov::testing::KeysTo(form, "08:01");
+        ov::testing::KeyTo(form, Qt::Key_Tab);
+        ov::testing::KeysTo(form, "1001");
+        ov::testing::KeyTo(form, Qt::Key_Tab);
+        break;
+      case kSinTeclear:
+        ov::testing::KeyTo(form, Qt::Key_Down);
+        ASSERT_EQ(lin->State(), dsInsert);
+        ov::testing::KeyTo(form, Qt::Key_Tab);
+        EXPECT_EQ(lin->State(), dsInsert);
+        EXPECT_EQ(grid->SelectedField(), lin->FieldByName("LECTURA_CONTADOR"));
+        break;
+      case kF3:
+        ov::testing::KeyTo(form, Qt::Key_F3);
+        ProcessPosted();
+        ASSERT_EQ(lin->State(), dsInsert);
+        ov::testing::KeysTo(form, "10:00");
+        ov::testing::KeyTo(form, Qt::Key_Tab);
+        Responder(c.si);
+        ov::testing::KeyTo(form, Qt::Key_Escape);
+        ProcessPosted();
+        EXPECT_EQ(preguntas_, QStringList{"La fila nueva ya está guardada. ¿Eliminarla?"});
+        EXPECT_TRUE(form && form->isVisible());
+        preguntas_.clear();
+        break;
+    }
+    ProcessPosted();
+    EXPECT_EQ(Consultar(lineas), c.lineas);
+    delete form.data();
+    ProcessPosted();
+  }
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 93"});
+}
+
 // A new line at the end that nothing was typed into does not hold the form's transaction past its
 // age: the commit drops it, reads the rows again and adds it anew at the end, with the editor in
 // its column; what is typed then goes into it.

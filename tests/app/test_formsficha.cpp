@@ -77,6 +77,16 @@ class FormsFichaTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
     TFormCabLinDet* form = PorMenu("MNUFICPRODUCTOS");
     return form && ov::testing::ShowAndActivate(form) ? RejillaVisible(form) : nullptr;
   }
+  // The grid column of a field, -1 when none shows it.
+  static int Columna(TDBGrid* grid, const char* campo) {
+    for (int i = 0; i < grid->Columns().Count(); ++i)
+      if (grid->Columns().Items(i)->FieldName() == QLatin1String(campo)) return grid->GridColOf(i);
+    return -1;
+  }
+  static void Clic(TDBGrid* grid, int col, int row) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(col, row).center());
+    ProcessPosted();
+  }
   static QStringList Edits(TForm* form) {
     QStringList campos;
     for (TKelDBEdit* edit : form->findChildren<TKelDBEdit*>()) campos << edit->DataField();
@@ -247,18 +257,10 @@ TEST_F(FormsFichaTest, AClickKeepsTheUntouchedNewProductRowOrLeavesItForTheClick
   ASSERT_TRUE(grid);
   TFormCabLinDet* form = form_;
   TDataSet* cab = grid->DataSet();
-  const auto columna = [&](const char* campo) {
-    for (int i = 0; i < grid->Columns().Count(); ++i)
-      if (grid->Columns().Items(i)->FieldName() == QLatin1String(campo)) return grid->GridColOf(i);
-    return -1;
-  };
-  const int codigo = columna("CODIGO"), descripcion = columna("DESCRIPCION");
+  const int codigo = Columna(grid, "CODIGO"), descripcion = Columna(grid, "DESCRIPCION");
   ASSERT_GE(codigo, 0);
   ASSERT_GE(descripcion, 0);
-  const auto clic = [&](int col, int row) {
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(col, row).center());
-    ProcessPosted();
-  };
+  const auto clic = [&](int col, int row) { Clic(grid, col, row); };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     cab->Last();
@@ -287,6 +289,62 @@ TEST_F(FormsFichaTest, AClickKeepsTheUntouchedNewProductRowOrLeavesItForTheClick
     ProcessPosted();
     EXPECT_EQ(cab->State(), dsBrowse);
     EXPECT_EQ(ProductosGuardados(), antes);
+  }
+  delete form;
+}
+
+// Productos, a new row after MO-HORA: Tab with nothing typed goes to Descripción and stores
+// nothing, says nothing, and Escape drops the row. A code typed and Tab stores it (leaving a
+// cell posts); Escape then asks whether it stays: Yes deletes it, No keeps it, and the form
+// stays open either way.
+TEST_F(FormsFichaTest, TabThroughANewProductStoresNothingAndEscapeAsksAboutOneStored) {
+  const struct {
+    const char* nombre;
+    const char* tecleado;  // null: nothing
+    bool si;               // the answer to the question
+    bool guardado;
+  } casos[] = {
+      {"nothing typed", nullptr, false, false},
+      {"typed, Yes deletes it", "PRUEBA-ESC", true, false},
+      {"typed, No keeps it", "PRUEBA-ESC", false, true},
+  };
+  const QStringList antes = ProductosGuardados();
+  QStringList conPrueba = antes;
+  conPrueba << "PRUEBA-ESC|";
+  conPrueba.sort();
+  TDBGrid* grid = ProductosMostrados();
+  ASSERT_TRUE(grid);
+  TFormCabLinDet* form = form_;
+  TDataSet* cab = grid->DataSet();
+  const int codigo = Columna(grid, "CODIGO"), descripcion = Columna(grid, "DESCRIPCION");
+  ASSERT_GE(descripcion, 0);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    ASSERT_TRUE(cab->Locate("CODIGO", "MO-HORA", 0));
+    ProcessPosted();
+    Clic(grid, codigo, grid->Row());
+    ov::testing::KeyTo(form, Qt::Key_Down);
+    ProcessPosted();
+    ASSERT_EQ(cab->State(), dsInsert);
+    if (c.tecleado) ov::testing::KeysTo(form, QString::fromLatin1(c.tecleado));
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    EXPECT_EQ(grid->Col(), descripcion);
+    EXPECT_EQ(ProductosGuardados(), c.tecleado ? conPrueba : antes);
+    QString pregunta;
+    if (c.tecleado) {
+      ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+        pregunta = dlg.LblMsg->Caption();
+        (c.si ? dlg.BtnAceptar : dlg.BtnCancelar)->click();
+      });
+    }
+    ov::testing::KeyTo(form, Qt::Key_Escape);
+    ProcessPosted();
+    EXPECT_EQ(pregunta, c.tecleado ? QString::fromUtf8("La fila nueva ya está guardada. ¿Eliminarla?") : QString());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(cab->State(), dsBrowse);
+    EXPECT_EQ(ProductosGuardados(), c.guardado ? conPrueba : antes);
+    Exec({"delete from PRODUCTO where CODIGO = 'PRUEBA-ESC'"});
   }
   delete form;
 }
@@ -404,6 +462,70 @@ TEST_F(FormsFichaTest, ANewDeliveryNoteLineCarriesItsNumbersAndIsWrittenAtOnce) 
   EXPECT_EQ(
       Filas(*database_, "select DESCRIPCION from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 and NRO_LINEA = 30000"),
       QStringList{"Revisión de caldera"});
+}
+
+// Down past the last line of a delivery note makes a new line with its number that stores nothing
+// until something is typed into it: Up, Escape and closing the form leave the stored lines as they
+// were; a description typed and Tab store the line with its delivery note's number.
+TEST_F(FormsFichaTest, DownPastTheLastLineOfADeliveryNoteStoresNothingUntilSomethingIsTyped) {
+  enum Salida { kArriba, kEscape, kCierre, kTecleado };
+  const struct {
+    const char* nombre;
+    Salida salida;
+    const char* tecleado;  // stored as the new line's description; null: no line stored
+  } casos[] = {
+      {"Up", kArriba, nullptr},
+      {"Escape", kEscape, nullptr},
+      {"closing the form", kCierre, nullptr},
+      {"a description typed, Tab", kTecleado, "Revision de caldera"},
+  };
+  const QString sql =
+      "select NRO_ALBARAN, NRO_LINEA, DESCRIPCION from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 order by 2";
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const QStringList antes = Filas(*database_, sql, u'|');
+    const int siguiente =
+        Filas(*database_, "select max(NRO_LINEA) + 10000 from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002")
+            .value(0)
+            .toInt();
+    auto* form = Abrir<TFormAlbaranVenta>();
+    ASSERT_TRUE(form);
+    form->SetDetalleVisible(false);
+    ASSERT_TRUE(form->Cab->Locate("NRO_ALBARAN", 1002, 0));
+    form->Temporizador(0)->FireNow();
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    TDBGrid* grid = nullptr;
+    for (TDBGrid* g : form->findChildren<TDBGrid*>())
+      if (g->DataSet() == form->Lin) grid = g;
+    ASSERT_TRUE(grid && grid->isVisible());
+    form->Lin->Last();
+    ProcessPosted();
+    Clic(grid, grid->Col(), grid->Row());
+    ov::testing::KeyTo(form, Qt::Key_Down);
+    ProcessPosted();
+    ASSERT_EQ(form->Lin->State(), dsInsert);
+    EXPECT_EQ(form->Lin->FieldByName("NRO_LINEA")->AsInteger(), siguiente);
+    EXPECT_EQ(Filas(*database_, sql, u'|'), antes);
+    switch (c.salida) {
+      case kArriba: ov::testing::KeyTo(form, Qt::Key_Up); break;
+      case kEscape: ov::testing::KeyTo(form, Qt::Key_Escape); break;
+      case kCierre: form->Close(); break;
+      case kTecleado:
+        for (int i = 0; i < grid->Columns().Count(); ++i)
+          if (grid->Columns().Items(i)->FieldName() == QLatin1String("DESCRIPCION")) grid->SetSelectedIndex(i);
+        ov::testing::KeysTo(form, "Revision de caldera");
+        ov::testing::KeyTo(form, Qt::Key_Tab);
+        break;
+    }
+    ProcessPosted();
+    QStringList despues = antes;
+    if (c.tecleado) despues << QStringLiteral("1002|%1|%2").arg(siguiente).arg(QLatin1String(c.tecleado));
+    EXPECT_EQ(Filas(*database_, sql, u'|'), despues);
+    EXPECT_EQ(form_.isNull(), c.salida == kCierre);
+    Exec({QStringLiteral("delete from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 and NRO_LINEA = %1").arg(siguiente)});
+    delete form_.data();
+    ProcessPosted();
+  }
 }
 
 // A product code typed on a line is looked up as the chooser takes it: in any letter case it

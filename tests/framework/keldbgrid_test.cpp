@@ -230,6 +230,95 @@ TEST_F(KelDBGridTest, AClickKeepsAnUntouchedNewRowOrLeavesItForTheClickedRecord)
   tabla_.FieldByName("CODIGO")->SetRequired(false);
 }
 
+// The records as "CODIGO NOMBRE NOTA", in order (a pending change is posted or dropped first).
+QStringList Registros(TDataSet& tabla) {
+  QStringList lista;
+  for (tabla.First(); !tabla.Eof(); tabla.Next()) {
+    QStringList fila;
+    for (const char* campo : {"CODIGO", "NOMBRE", "NOTA"}) fila << tabla.FieldByName(campo)->AsString();
+    lista << fila.join(u' ');
+  }
+  return lista;
+}
+
+// The keys that post a row do not post a new one that nothing was typed into: Tab and Enter (a
+// jump of 0 works as Tab) go to its next cell and the row stays new, Ctrl+Down leaves the grid;
+// no record is added.
+TEST_F(KelDBGridTest, KeysThatPostStoreNothingFromAnUntouchedNewRow) {
+  const struct {
+    const char* nombre;
+    Qt::Key tecla;
+    Qt::KeyboardModifiers shift;
+    int columna;  // selected afterwards
+    bool nueva;   // the row is still new afterwards
+  } casos[] = {
+      {"Tab", Qt::Key_Tab, {}, 1, true},
+      {"Enter", Qt::Key_Return, {}, 1, true},
+      {"Ctrl+Down", Qt::Key_Down, Qt::ControlModifier, 0, false},
+  };
+  const QStringList antes = Registros(tabla_);
+  Mostrar();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    grid_->SetFocus();
+    tabla_.Last();
+    grid_->SetSelectedIndex(0);
+    KeyTo(form_.get(), Qt::Key_Down);
+    ASSERT_EQ(tabla_.State(), dsInsert);
+    KeyTo(form_.get(), c.tecla, c.shift);
+    EXPECT_EQ(tabla_.State() == dsInsert, c.nueva);
+    EXPECT_EQ(grid_->SelectedIndex(), c.columna);
+    EXPECT_EQ(Registros(tabla_), antes);
+  }
+}
+
+// A new row typed and posted by leaving its cell is stored; Escape in it then asks whether it
+// stays: Yes deletes it, No keeps it, and the form stays open either way. The next Escape,
+// with no new row left to ask about, closes the form.
+TEST_F(KelDBGridTest, EscapeOnANewRowPostedFromTheGridAsksBeforeKeepingIt) {
+  const struct {
+    const char* nombre;
+    TModalResult respuesta;
+    bool guardada;
+  } casos[] = {
+      {"Yes deletes it", mrYes, false},
+      {"No keeps it", mrNo, true},
+  };
+  AppHooksScope scope;
+  QStringList preguntas;
+  TModalResult respuesta = mrNone;
+  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons, int) {
+    preguntas << msg;
+    return respuesta;
+  };
+  const QStringList antes = Registros(tabla_);
+  Mostrar();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    preguntas.clear();
+    respuesta = c.respuesta;
+    tabla_.Last();
+    grid_->SetSelectedIndex(0);
+    KeyTo(form_.get(), Qt::Key_Down);
+    KeysTo(form_.get(), "4");
+    KeyTo(form_.get(), Qt::Key_Tab);
+    ASSERT_EQ(tabla_.State(), dsBrowse);
+    ASSERT_EQ(Registros(tabla_), antes + QStringList{"4  "});
+    tabla_.Last();
+    KeyTo(form_.get(), Qt::Key_Escape);
+    EXPECT_EQ(preguntas, QStringList{QString::fromUtf8("La fila nueva ya está guardada. ¿Eliminarla?")});
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_EQ(Registros(tabla_), c.guardada ? antes + QStringList{"4  "} : antes);
+    if (c.guardada) {
+      tabla_.Last();
+      tabla_.Delete();
+    }
+  }
+  KeyTo(form_.get(), Qt::Key_Escape);
+  EXPECT_EQ(preguntas.size(), 1);
+  EXPECT_FALSE(form_->isVisible());
+}
+
 TEST_F(KelDBGridTest, RowColoursFromTheMarkerFields) {
   struct Caso {
     const char* rojo;

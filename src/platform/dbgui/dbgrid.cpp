@@ -747,8 +747,10 @@ bool TDBGrid::MoveByKey(int key, TShiftState shift) {
 void TDBGrid::MoveDown() {
   TDataSet* dataSet = DataSet();
   dataSet->Next();
-  if (dataSet->Eof() && CanEditData() && !(dbOptions_ & dgDisableInsert)) dataSet->Append();
+  if (dataSet->Eof() && CanEditData() && !(dbOptions_ & dgDisableInsert)) AppendRow();
 }
+
+void TDBGrid::AppendRow() { DataSet()->Append(); }
 
 void TDBGrid::MoveToDataCol(int dataCol) {
   dataCol = std::clamp(dataCol, 0, columns_.Count() - 1);
@@ -823,8 +825,11 @@ void TDBGrid::KeyPress(QChar& key) {
     key = QChar();
     return;
   }
-  // A character typed on the grid starts editing the cell with it.
+  // A character typed on the grid starts editing the cell with it; on an empty grid, in a new
+  // record.
   if (key < QLatin1Char(' ') || !CanEditData()) return;
+  TDataSet* dataSet = DataSet();
+  if (dataSet->IsEmpty() && dataSet->State() == dsBrowse && !(dbOptions_ & dgDisableInsert)) AppendRow();
   ShowEditor();
   QWidget* editor = EditorMode() ? Editor() : nullptr;
   auto* line = editor ? qobject_cast<QLineEdit*>(editor->focusProxy() ? editor->focusProxy() : editor) : nullptr;

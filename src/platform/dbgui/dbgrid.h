@@ -296,6 +296,8 @@ class TDBGrid : public TCustomGrid {
   // The step of Tab (inverse: Shift+Tab): the columns and rows to move; false when there is no
   // cell to go to.
   virtual bool GetDeltaMoveNext(bool inverse, int& deltaCol, int& deltaRow);
+  // The new record added by moving past the last one.
+  virtual void AppendRow();
   // The link became active or inactive.
   virtual void LinkActive(bool active);
   // The columns were laid out again for the dataset's fields.

@@ -216,6 +216,34 @@ TEST(DBGridKeysTest, LeavingTheGridDropsOnlyAnUntouchedNewRecord) {
   }
 }
 
+// What is typed into an empty grid goes into a new record, where the grid may add one; Esc
+// drops it again.
+TEST(DBGridKeysTest, TypingIntoAnEmptyGridStartsANewRecord) {
+  const struct {
+    const char* name;
+    TDBGridOptions options;
+    TDataSetState state;
+    int codigo;
+  } cases[] = {
+      {"editor on demand", DefaultDBGridOptions, dsInsert, 74},
+      {"editor always shown", DefaultDBGridOptions | dgAlwaysShowEditor, dsInsert, 74},
+      {"no new records", kNoInsert, dsBrowse, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridFixture f(c.options);
+    while (!f.table.IsEmpty()) f.table.Delete();
+    ASSERT_TRUE(f.Show());
+    testing::KeysTo(f.form.get(), QStringLiteral("74"));
+    f.grid->UpdateData();
+    EXPECT_EQ(f.table.State(), c.state);
+    EXPECT_EQ(f.Codigo(), c.codigo);
+    testing::KeyTo(f.form.get(), Qt::Key_Escape);
+    EXPECT_EQ(f.table.State(), dsBrowse);
+    EXPECT_TRUE(f.table.IsEmpty());
+  }
+}
+
 // A cell reached but not yet edited takes what is typed in place of its text, also where the
 // editor always shows; F2 edits in place, after the text.
 TEST(DBGridKeysTest, TypingInACellNotYetEditedReplacesItsText) {
