@@ -40,6 +40,10 @@ def play(session, row, forms):
     for i, step in enumerate(steps):
         if step[0] == "box":
             continue
+        if step[0].endswith("?"):
+            session.do((step[0][:-1], *step[1:]))
+            dismiss(session, f"step {i + 1} {step}")
+            continue
         session.do(step)
         following = steps[i + 1] if i + 1 < len(steps) else None
         where = f"step {i + 1} {step}"
@@ -75,6 +79,20 @@ def play(session, row, forms):
         session.check(f"after {hold[0]}")
 
 
+def dismiss(session, where):
+    """Checks the boxes a step brought and answers each as a user who wants none: Escape, else Return."""
+    for _ in range(4):
+        if not session.check(where, allow_box="."):
+            return
+        for key in ("Escape", "Return"):
+            box = session.active()
+            if not box or not box.is_dialog:
+                break
+            session.do(("key", key))
+            session.idle()
+    raise Failure(f"{where}: boxes keep coming")
+
+
 def following_timeout(step):
     return 60 if step[0] in ("wait", "server") else 10
 
@@ -83,8 +101,64 @@ def rows(forms):
     return FAULT_ROWS + generic_rows(forms)
 
 
-FAULT_ROWS = []
+NOTHING = [("0",)]
+REFUSED_CODE = r"No existe ningún código"
+# A new REVDIA document from Formularios > Crear formulario (the chooser lists INCID, REVDIA).
+NEW_REVDIA = [("key", "Down"), ("key", "Return")]
+NEW_INCID = [("key", "Return")]
+# An age of 20 s for the automatic commit of a form's transaction.
+SHORT_AGE = {"SegundosMaxTransaccion": "20", "SegundosInactividad": "600"}
+# The document the lost-server rows open: INCID number 3 with a third spare-part line.
+THIRD_LINE = ("insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO, "
+              "CANTIDAD_REPUESTO) values (3, 60000, 30000, 'INCID', 'DESPL', 2);")
+LINES_OF_3 = ("select SYS_NRO_LINEA, REPUESTO, CANTIDAD_REPUESTO from OV_TABLA_DATOS where SYS_NRO_DOC = 3 "
+              "and SYS_NRO_GRID = 60000 order by SYS_NRO_LINEA")
+
+FAULT_ROWS = [
+    Row("78.1 a warehouse code that names nothing is refused in its field", "Centros de actividad",
+        [("key", "F5"), ("key", "F3"), ("type", "PRU2"), ("key", "Tab"), ("type", "Centro dos"), ("key", "Tab"),
+         ("type", "XX"), ("key", "Tab"), ("box", REFUSED_CODE, "Return")],
+        [("field", "XX"),
+         ("sql", "select count(*) from OV_CENTRO_ACTIVIDAD where CODIGO = 'PRU2' and COD_ALMACEN is null", NOTHING)]),
+    Row("78.1 an impossible date is refused in its field", "Seleccionar tipo de formulario",
+        NEW_INCID + [("type", "TORNO1"), ("key", "Tab"), ("type", "31/02/2026"), ("key", "Tab"),
+                     ("box", r"fecha", "Return")],
+        [("field", "31/02/2026")]),
+    Row("78.2 the first key typed into a new document is kept", "Seleccionar tipo de formulario",
+        NEW_REVDIA + [("type", "TORNO1")], [("field", "TORNO1")]),
+    Row("78.2 a new document nothing was typed into leaves nothing", "Seleccionar tipo de formulario",
+        NEW_REVDIA + [("key", "alt+F4")],
+        [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", NOTHING)]),
+    Row("78.5 a second document opens beside the first", "Seleccionar tipo de formulario",
+        NEW_REVDIA + [("type", "TORNO1"), ("key", "Tab"), ("menu", "o", 0), ("key", "Return")],
+        [("title", r"REVDIA|INCID|Parte|Revisi")]),
+]
 
 
 def generic_rows(forms):
-    return []
+    """For every window the menus open: a new record typed with valid and refused values, Tab and Shift+Tab
+    through an untouched one, Down past the last line, the function keys, Escape and closing. A step
+    marked "?" may bring a box (it is read, checked and dismissed); the others may not."""
+    result = []
+    for entry in forms:
+        if entry.kind != "form":
+            continue
+        name = f"{entry.title}:"
+        title = "^" + re.escape(entry.title) + "$"
+        result += [
+            Row(f"{name} opened and closed", title, [("key", "alt+F4")], both_users=True),
+            Row(f"{name} Tab and Shift+Tab through an untouched new record store nothing", title,
+                [("key?", "F3")] + [("key", "Tab")] * 6 + [("key", "shift+Tab")] * 6 + [("key?", "Escape")],
+                both_users=True),
+            Row(f"{name} Down past the last line stores nothing", title,
+                [("key", "ctrl+End"), ("key", "Down"), ("key", "Down"), ("key", "Up"), ("key?", "Escape")],
+                both_users=True),
+            Row(f"{name} a new record with valid, refused and impossible values", title,
+                [("key?", "F3"), ("type?", "UF1"), ("key?", "Tab"), ("type?", "Prueba de usuario"), ("key?", "Tab"),
+                 ("type?", "ZZZ9"), ("key?", "Tab"), ("type?", "31/02/2026"), ("key?", "Tab"), ("type?", "12"),
+                 ("key?", "Tab"), ("key?", "shift+Tab"), ("key?", "Escape"), ("key?", "Escape")]),
+            Row(f"{name} the function keys", title,
+                [("key?", k) for k in ("F5", "F5", "F6", "Escape", "F11", "Escape", "F3", "Escape", "F4", "Escape",
+                                       "shift+F6", "Escape")]),
+        ]
+    return result
