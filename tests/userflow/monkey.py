@@ -58,10 +58,8 @@ def play(run, user, entry, evts, log=lambda s: None):
 
 
 def open_form(session, entry):
-    session.open_menu(entry.top, entry.index)
-    session.idle()
-    window = session.wait_window(".", 10)
-    session.check(f"open {entry.title}", allow_box=".")
+    window = session.open(entry, 10)
+    session.check(f"open {entry.caption}", allow_box=".")
     return window
 
 

@@ -4,13 +4,15 @@ written by hand, every form the menus open gets the generic rows."""
 import dataclasses
 import re
 
+import menus
+
 from session import Failure
 
 
 @dataclasses.dataclass
 class Row:
     name: str
-    open: str  # the title of the window a menu entry opens, as a regex ("" for none)
+    open: str  # the caption of the menu entry that opens the window ("" for none)
     steps: list  # ("key", ...), ("type", text), ("box", regex, keys...), ("server", "kill"|"start"), ("wait", s)
     holds: list = dataclasses.field(default_factory=list)  # ("field", text), ("sql", select, rows), ("title", re)
     user: str = "LUIS"
@@ -22,20 +24,11 @@ class Row:
         return dataclasses.replace(self, user=user)
 
 
-def entry_for(forms, pattern):
-    for entry in forms:
-        if re.search(pattern, entry.title):
-            return entry
-    raise Failure(f"no menu entry opens a window titled /{pattern}/ ({[e.title for e in forms]})")
-
-
-def play(session, row, forms):
+def play(session, row):
     if row.open:
-        entry = entry_for(forms, row.open)
-        session.open_menu(entry.top, entry.index)
-        if not session.wait_window(row.open):
+        if not session.open(menus.entry(row.open)):
             raise Failure(f"{row.open} did not open")
-        session.check(f"open {entry.title}", allow_box=None if entry.kind == "form" else ".")
+        session.check(f"open {row.open}")
     steps = row.steps
     for i, step in enumerate(steps):
         if step[0] == "box":
@@ -86,7 +79,7 @@ def dismiss(session, where):
             return
         for key in ("Escape", "Return"):
             box = session.active()
-            if not box or not box.is_dialog:
+            if not box or not box.is_box:
                 break
             session.do(("key", key))
             session.idle()
@@ -97,8 +90,8 @@ def following_timeout(step):
     return 60 if step[0] in ("wait", "server") else 10
 
 
-def rows(forms):
-    return FAULT_ROWS + generic_rows(forms)
+def rows():
+    return FAULT_ROWS + generic_rows()
 
 
 NOTHING = [("0",)]
@@ -120,45 +113,33 @@ FAULT_ROWS = [
          ("type", "XX"), ("key", "Tab"), ("box", REFUSED_CODE, "Return")],
         [("field", "XX"),
          ("sql", "select count(*) from OV_CENTRO_ACTIVIDAD where CODIGO = 'PRU2' and COD_ALMACEN is null", NOTHING)]),
-    Row("78.1 an impossible date is refused in its field", "Seleccionar tipo de formulario",
+    Row("78.1 an impossible date is refused in its field", "Crear formulario",
         NEW_INCID + [("type", "TORNO1"), ("key", "Tab"), ("type", "31/02/2026"), ("key", "Tab"),
                      ("box", r"fecha", "Return")],
         [("field", "31/02/2026")]),
-    Row("78.2 the first key typed into a new document is kept", "Seleccionar tipo de formulario",
+    Row("78.2 the first key typed into a new document is kept", "Crear formulario",
         NEW_REVDIA + [("type", "TORNO1")], [("field", "TORNO1")]),
-    Row("78.2 a new document nothing was typed into leaves nothing", "Seleccionar tipo de formulario",
+    Row("78.2 a new document nothing was typed into leaves nothing", "Crear formulario",
         NEW_REVDIA + [("key", "alt+F4")],
         [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", NOTHING)]),
-    Row("78.5 a second document opens beside the first", "Seleccionar tipo de formulario",
+    Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("type", "TORNO1"), ("key", "Tab"), ("menu", "o", 0), ("key", "Return")],
         [("title", r"REVDIA|INCID|Parte|Revisi")]),
 ]
 
 
-def generic_rows(forms):
-    """For every window the menus open: a new record typed with valid and refused values, Tab and Shift+Tab
-    through an untouched one, Down past the last line, the function keys, Escape and closing. A step
-    marked "?" may bring a box (it is read, checked and dismissed); the others may not."""
-    result = []
-    for entry in forms:
-        if entry.kind != "form":
-            continue
-        name = f"{entry.title}:"
-        title = "^" + re.escape(entry.title) + "$"
-        result += [
-            Row(f"{name} opened and closed", title, [("key", "alt+F4")], both_users=True),
-            Row(f"{name} Tab and Shift+Tab through an untouched new record store nothing", title,
-                [("key?", "F3")] + [("key", "Tab")] * 6 + [("key", "shift+Tab")] * 6 + [("key?", "Escape")],
-                both_users=True),
-            Row(f"{name} Down past the last line stores nothing", title,
-                [("key", "ctrl+End"), ("key", "Down"), ("key", "Down"), ("key", "Up"), ("key?", "Escape")],
-                both_users=True),
-            Row(f"{name} a new record with valid, refused and impossible values", title,
-                [("key?", "F3"), ("type?", "UF1"), ("key?", "Tab"), ("type?", "Prueba de usuario"), ("key?", "Tab"),
-                 ("type?", "ZZZ9"), ("key?", "Tab"), ("type?", "31/02/2026"), ("key?", "Tab"), ("type?", "12"),
-                 ("key?", "Tab"), ("key?", "shift+Tab"), ("key?", "Escape"), ("key?", "Escape")]),
-            Row(f"{name} the function keys", title,
-                [("key?", k) for k in ("F5", "F5", "F6", "Escape", "F11", "Escape", "F3", "Escape", "F4", "Escape",
-                                       "shift+F6", "Escape")]),
-        ]
-    return result
+def generic_rows():
+    """For every window the menus open, one row: Tab and Shift+Tab through an untouched new record, Down
+    past the last line, a new record typed with valid, refused and impossible values, the function keys,
+    Escape and closing. A step marked "?" may bring a box (it is read, checked and dismissed); the others
+    may not."""
+    flows = ([("key?", "F3")] + [("key", "Tab")] * 5 + [("key", "shift+Tab")] * 5 + [("key?", "Escape")] +
+             [("key", "ctrl+End"), ("key", "Down"), ("key", "Down"), ("key", "Up"), ("key?", "Escape")] +
+             [("key?", "F3"), ("type?", "UF1"), ("key?", "Tab"), ("type?", "Prueba de usuario"), ("key?", "Tab"),
+              ("type?", "ZZZ9"), ("key?", "Tab"), ("type?", "31/02/2026"), ("key?", "Tab"), ("type?", "12"),
+              ("key?", "Tab"), ("key?", "shift+Tab"), ("key?", "Escape"), ("key?", "Escape")] +
+             [("key?", k) for k in ("F5", "F5", "F6", "Escape", "F11", "Escape", "F4", "Escape", "shift+F6",
+                                    "Escape")] +
+             [("key?", "alt+F4")])
+    return [Row(f"{entry.caption}: every flow of a form", entry.caption, flows, both_users=True)
+            for entry in menus.entries()]

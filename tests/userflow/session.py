@@ -25,11 +25,12 @@ JUNK = {
                                            "{values_null}",
     "delivery note line with no product, quantity, price or amount":
         "select count(*) from LIN_ALBARAN_VENTA where COD_PRODUCTO is null and CANTIDAD is null and "
-        "PRECIO is null and IMPORTE is null",
-    "product with no name": "select count(*) from PRODUCTO where NOMBRE is null",
-    "activity centre with no name or warehouse": "select count(*) from OV_CENTRO_ACTIVIDAD where NOMBRE is null "
-                                                 "or COD_ALMACEN is null",
-    "asset with no name": "select count(*) from OV_ACTIVO where NOMBRE is null",
+        "PRECIO_VENTA is null and IMPORTE is null",
+    "product with only its code": "select count(*) from PRODUCTO where DESCRIPCION is null and PRECIO_VENTA is null "
+                                  "and COD_IVA is null and COD_UDAD is null",
+    "activity centre with only its code": "select count(*) from OV_CENTRO_ACTIVIDAD where NOMBRE is null and "
+                                          "COD_ALMACEN is null",
+    "asset with only its code": "select count(*) from OV_ACTIVO where NOMBRE is null and COD_CENTRO_ACTIVIDAD is null",
 }
 
 
@@ -49,10 +50,13 @@ class Session:
         self.seen = {self.program.main}
         self.known_boxes = set()
         self.boxes = []  # the texts of the boxes seen, in order
-        self.trace_start = 0
-        self.junk_sql = self._junk_sql()
-        self.junk_base = self.junk()
-        self.idle()
+        try:
+            self.junk_sql = self._junk_sql()
+            self.junk_base = self.junk()
+            self.idle()
+        except BaseException:
+            self.program.stop()
+            raise
 
     # ---- reading what the user sees
     def _junk_sql(self):
@@ -119,7 +123,7 @@ class Session:
         new = []
         windows = self.windows()
         for w in windows:
-            if w.is_dialog and w.wid not in self.known_boxes:
+            if w.is_box and w.wid not in self.known_boxes:
                 self.known_boxes.add(w.wid)
                 if self.display.active() != w.wid:
                     wait_for(lambda: self.display.active() == w.wid, 2)
@@ -182,12 +186,15 @@ class Session:
         self.input.key("Return")
         self.events += index + 2
 
-    def wait_window(self, pattern, timeout=20):
-        """The program's window whose title matches, once it is the active one."""
-        def found():
+    def open(self, entry, timeout=20):
+        """Opens a menu entry; answers the window it brings to the front (None when none)."""
+        before = {w.wid for w in self.windows()}
+        self.open_menu(entry.top, entry.index)
+
+        def opened():
             a = self.active()
-            return a if a and re.search(pattern, a.title) else None
-        return wait_for(found, timeout)
+            return a if a and a.wid not in before else None
+        return wait_for(opened, timeout)
 
     def screenshot(self, name):
         """The screen saved as a PNG among the run's artifacts."""

@@ -5,6 +5,7 @@ events only, on a private display, server and demo database. Prints what ran and
 import argparse
 import os
 import re
+import signal
 import sys
 import time
 import traceback
@@ -28,13 +29,13 @@ class Tally:
         self.events += events
 
 
-def run_row(run, row, forms, tally, log):
+def run_row(run, row, tally, log):
     session = Session(run, row.user, row.settings, log=log)
     try:
         if row.setup:
             run.server.isql(session.program.database, row.setup + "\ncommit;\n")
             session.junk_base = session.junk()
-        scenarios.play(session, row, forms)
+        scenarios.play(session, row)
         tally.add(session.steps, session.events)
     except Failure as failure:
         tally.add(session.steps, session.events)
@@ -44,8 +45,8 @@ def run_row(run, row, forms, tally, log):
         session.close()
 
 
-def scenario_part(run, args, forms, tally, log):
-    for row in scenarios.rows(forms):
+def scenario_part(run, args, tally, log):
+    for row in scenarios.rows():
         if args.only and not re.search(args.only, row.name):
             continue
         if row.user not in args.users and not row.both_users:
@@ -55,39 +56,40 @@ def scenario_part(run, args, forms, tally, log):
             started = time.monotonic()
             tally.rows += 1
             try:
-                run_row(run, row_for, forms, tally, log)
+                run_row(run, row_for, tally, log)
                 print(f"ok    {row_for.name} [{run.size} {user}] ({time.monotonic() - started:.0f} s)", flush=True)
             except Failure as failure:
                 tally.failures.append(f"{row_for.name} [{run.size} {user}]: {failure}")
                 print(f"FAIL  {row_for.name} [{run.size} {user}]: {failure}", flush=True)
 
 
-def monkey_part(run, args, forms, tally, log, seeds, deadline):
-    chosen = [e for e in forms if e.kind == "form" and (not args.form or re.search(args.form, e.title))]
+def monkey_part(run, args, tally, log, seeds, deadline):
+    chosen = [e for e in menus.entries() if not args.form or re.search(args.form, e.caption)]
     for seed in seeds:
         if deadline and time.monotonic() > deadline:
             break
         tally.seeds += 1
         for user in args.users:
             for entry in chosen:
-                evts = monkey.events(seed, entry.title, args.events)
+                evts = monkey.events(seed, entry.caption, args.events)
                 try:
                     steps, count = monkey.play(run, user, entry, evts)
                     tally.add(steps, count)
-                    print(f"ok    monkey seed {seed} {entry.title} [{run.size} {user}]", flush=True)
+                    print(f"ok    monkey seed {seed} {entry.caption} [{run.size} {user}]", flush=True)
                 except Failure as failure:
-                    print(f"FAIL  monkey seed {seed} {entry.title} [{run.size} {user}]: {failure}", flush=True)
+                    print(f"FAIL  monkey seed {seed} {entry.caption} [{run.size} {user}]: {failure}", flush=True)
                     short = evts
                     if args.shrink:
                         short = monkey.shrink(run, user, entry, evts, failure, args.shrink, log=print)
-                    replay = (f"bash scripts/userflow --replay {seed} --form '^{re.escape(entry.title)}$' "
+                    replay = (f"bash scripts/userflow --replay {seed} --form '^{re.escape(entry.caption)}$' "
                               f"--users {user} --size {run.size} --events {args.events}")
-                    tally.failures.append(f"monkey seed {seed} in {entry.title} [{run.size} {user}]: {failure}\n"
+                    tally.failures.append(f"monkey seed {seed} in {entry.caption} [{run.size} {user}]: {failure}\n"
                                           f"  replay: {replay}\n  shrunk ({len(short)} of {len(evts)} events): "
                                           f"{short}")
 
 
 def main():
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True)
     parser.add_argument("--size", action="append", help="WIDTHxHEIGHT (repeat for several)")
@@ -115,14 +117,13 @@ def main():
         run = Run(args.program, width, height, args.artifacts, log=log)
         run.size = size
         try:
-            forms = discover_forms(run, args, size)
             if not args.no_scenarios:
-                scenario_part(run, args, forms, tally, log)
+                scenario_part(run, args, tally, log)
             deadline = started + args.minutes * 60 if args.minutes else 0
-            monkey_part(run, args, forms, tally, log, seeds, 0)
+            monkey_part(run, args, tally, log, seeds, 0)
             seed = max(seeds, default=0) + 1
             while deadline and time.monotonic() < deadline:
-                monkey_part(run, args, forms, tally, log, [seed], deadline)
+                monkey_part(run, args, tally, log, [seed], deadline)
                 seed += 1
         except Exception:
             tally.failures.append(traceback.format_exc())
@@ -133,19 +134,6 @@ def main():
     for failure in tally.failures:
         print("  - " + failure.replace("\n", "\n    "))
     return 1 if tally.failures else 0
-
-
-def discover_forms(run, args, size):
-    cache = os.path.join(args.artifacts, f"menus-{size}-{args.users[0]}.json")
-    if os.path.exists(cache):
-        os.remove(cache)
-    session = Session(run, args.users[0])
-    try:
-        forms = menus.load_or_discover(session, cache)
-    finally:
-        session.close()
-    print(f"userflow: the menus open {len(forms)} windows: " + "; ".join(map(repr, forms)), flush=True)
-    return forms
 
 
 if __name__ == "__main__":

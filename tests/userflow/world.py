@@ -184,7 +184,7 @@ class Program:
 
     def _main_window(self):
         for w in self.windows():
-            if not w.is_dialog and w.title.startswith("Ovanta"):
+            if not w.is_box and w.title.startswith("Ovanta"):
                 return w.wid
         return None
 

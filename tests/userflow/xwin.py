@@ -74,8 +74,9 @@ class Window:
         self.wid, self.title, self.pid, self.types, self.states = wid, title, pid, types, states
 
     @property
-    def is_dialog(self):
-        return "_NET_WM_WINDOW_TYPE_DIALOG" in self.types or "_NET_WM_STATE_MODAL" in self.states
+    def is_box(self):
+        """A modal window: a message box, a question or a chooser (the forms are not modal)."""
+        return "_NET_WM_STATE_MODAL" in self.states
 
     def __repr__(self):
         return f"{self.title!r}#{self.wid:x}"
