@@ -120,7 +120,7 @@ FAULT_ROWS = [
     Row("78.2 the first key typed into a new document is kept", "Crear formulario",
         NEW_REVDIA + [("type", "TORNO1")], [("field", "TORNO1")]),
     Row("78.2 a new document nothing was typed into leaves nothing", "Crear formulario",
-        NEW_REVDIA + [("key", "alt+F4")],
+        NEW_REVDIA + [("type", "x"), ("key", "BackSpace"), ("key?", "alt+F4"), ("key?", "alt+F4")],
         [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", NOTHING)]),
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("type", "TORNO1"), ("key", "Tab"), ("menu", "o", 0), ("key", "Return")],

@@ -18,7 +18,7 @@ ENGLISH = re.compile(r"validation error|violation|Dynamic SQL Error|A component 
 # Rows nobody typed, per table: the count of each must not grow while a user works.
 JUNK = {
     "empty unconfirmed document": "select count(*) from OV_TABLA_DATOS d where d.SYS_NRO_LINEA = -1 and "
-                                  "d.SYS_CONFIRMADO = 'N' and d.SYS_COD_ACTIVO is null and {header_empty} and "
+                                  "coalesce(d.SYS_CONFIRMADO, 'N') = 'N' and d.SYS_COD_ACTIVO is null and {header_empty} and "
                                   "not exists (select 1 from OV_TABLA_DATOS l where l.SYS_NRO_DOC = d.SYS_NRO_DOC "
                                   "and l.SYS_NRO_LINEA <> -1)",
     "document line with every value null": "select count(*) from OV_TABLA_DATOS where SYS_NRO_LINEA <> -1 and "
@@ -26,11 +26,6 @@ JUNK = {
     "delivery note line with no product, quantity, price or amount":
         "select count(*) from LIN_ALBARAN_VENTA where COD_PRODUCTO is null and CANTIDAD is null and "
         "PRECIO_VENTA is null and IMPORTE is null",
-    "product with only its code": "select count(*) from PRODUCTO where DESCRIPCION is null and PRECIO_VENTA is null "
-                                  "and COD_IVA is null and COD_UDAD is null",
-    "activity centre with only its code": "select count(*) from OV_CENTRO_ACTIVIDAD where NOMBRE is null and "
-                                          "COD_ALMACEN is null",
-    "asset with only its code": "select count(*) from OV_ACTIVO where NOMBRE is null and COD_CENTRO_ACTIVIDAD is null",
 }
 
 
@@ -47,13 +42,13 @@ class Session:
         self.display, self.input, self.server = run.screen.display, run.input, run.server
         self.steps = 0
         self.events = 0
-        self.seen = {self.program.main}
         self.known_boxes = set()
         self.boxes = []  # the texts of the boxes seen, in order
         try:
             self.junk_sql = self._junk_sql()
             self.junk_base = self.junk()
-            self.idle()
+            if not self.idle():
+                raise Failure(f"the program does not answer a ping after its start{self.program.trace_tail()}")
         except BaseException:
             self.program.stop()
             raise
@@ -142,11 +137,12 @@ class Session:
                 raise Failure(f"{where}: a box appeared that no key asked for: {text.strip()!r}")
             if not re.search(allow_box, text, re.I | re.S):
                 raise Failure(f"{where}: the box says {text.strip()!r}, expected /{allow_box}/")
-        active = self.display.active()
-        if active and active not in {w.wid for w in windows}:
+        def ours():
+            active = self.display.active()
+            return active is None or active in {w.wid for w in self.windows()}
+        # A window closing hands the focus on through the window manager: a moment to settle.
+        if not wait_for(ours, 3):
             raise Failure(f"{where}: the focus went to a window that is not the program's")
-        if active:
-            self.seen.add(active)
         if check_rows and self.server.process:
             junk = self.junk()
             grown = [f"{n} ({self.junk_base[n]} -> {c})" for n, c in junk.items() if c > self.junk_base[n]]

@@ -221,7 +221,7 @@ class Run:
                              " (bash scripts/install-deps installs them)")
         if not os.access(executable, os.X_OK):
             raise SystemExit(f"userflow: no program at {executable} (build it first)")
-        self.executable, self.artifacts, self.log = executable, artifacts, log
+        self.executable, self.artifacts, self.log = os.path.abspath(executable), artifacts, log
         os.makedirs(artifacts, exist_ok=True)
         self.folder = tempfile.mkdtemp(prefix="userflow-")
         self.screen = self.server = None

@@ -45,8 +45,8 @@ _x11.XSetErrorHandler(ctypes.cast(_ERROR_HANDLER, ctypes.c_void_p))
 
 CLIENT_MESSAGE = 33
 SELECTION_NOTIFY = 31
-SUBSTRUCTURE_NOTIFY = 1 << 19
-SUBSTRUCTURE_REDIRECT = 1 << 20
+# Qt sends its ping answers to the root window with StructureNotify | SubstructureRedirect.
+STRUCTURE_NOTIFY = 1 << 17
 ANY_PROPERTY_TYPE = 0
 
 
@@ -89,7 +89,7 @@ class Display:
         if not self.dpy:
             raise RuntimeError(f"cannot open display {name}")
         self.root = _x11.XDefaultRootWindow(self.dpy)
-        _x11.XSelectInput(self.dpy, self.root, SUBSTRUCTURE_NOTIFY)
+        _x11.XSelectInput(self.dpy, self.root, STRUCTURE_NOTIFY)
         self.own = _x11.XCreateSimpleWindow(self.dpy, self.root, 0, 0, 1, 1, 0, 0, 0)
         self._atoms, self._names = {}, {}
 
