@@ -229,7 +229,7 @@ class Input:
 
     def type(self, text):
         self.log(f"type {text!r}")
-        self._run("type", "--delay", "40", text)
+        self._run("type", "--delay", "40", "--", text)
 
     def click(self, x, y, button=1):
         self.log(f"click {x},{y}")
