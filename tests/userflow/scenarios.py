@@ -129,7 +129,7 @@ FAULT_ROWS = [
         [("key", "ctrl+End"), ("key", "Down"), ("type", "PRUEBA-ESC"), ("key", "Tab"), ("key?", "Escape")],
         [("title", "Productos"), ("sql", "select count(*) from PRODUCTO where CODIGO = 'PRUEBA-ESC'", NOTHING)]),
     Row("78.5 a second document opens beside the first", "Crear formulario",
-        NEW_REVDIA + [("type", "TORNO1"), ("key", "Tab"), ("menu", "o", 0), ("key", "Return")],
+        NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
         [("title", r"REVDIA|INCID|Parte|Revisi")]),
 ]
 

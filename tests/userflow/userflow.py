@@ -76,7 +76,7 @@ def monkey_part(run, args, tally, log, seeds, deadline):
                     steps, count = monkey.play(run, user, entry, evts)
                     tally.add(steps, count)
                     print(f"ok    monkey seed {seed} {entry.caption} [{run.size} {user}]", flush=True)
-                except Failure as failure:
+                except (Failure, RuntimeError, OSError) as failure:
                     print(f"FAIL  monkey seed {seed} {entry.caption} [{run.size} {user}]: {failure}", flush=True)
                     short = evts
                     if args.shrink:
