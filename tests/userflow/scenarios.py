@@ -146,6 +146,6 @@ def generic_rows():
               ("key?", "Tab"), ("key?", "shift+Tab"), ("key?", "Escape"), ("key?", "Escape")] +
              [("key?", k) for k in ("F5", "F5", "F6", "Escape", "F11", "Escape", "F4", "Escape", "shift+F6",
                                     "Escape")] +
-             [("key?", "alt+F4")])
+             [("close?",)])
     return [Row(f"{entry.caption}: every flow of a form", entry.caption, flows, both_users=True)
             for entry in menus.entries()]

@@ -161,6 +161,12 @@ class Session:
         elif kind == "type":
             self.input.type(args[0])
             self.events += len(args[0])
+        elif kind == "close":
+            # Alt+F4 on the form in front; never on the main window, which would end the program.
+            active = self.active()
+            if active and active.wid != self.program.main:
+                self.input.key("alt+F4")
+                self.events += 1
         elif kind == "click":
             self.input.click(*args)
             self.events += 1
