@@ -1,5 +1,6 @@
 #include "framework/unitdlgmsg.h"
 
+#include "platform/gui/clipboard.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
@@ -78,6 +79,12 @@ void TDlgMsg::SetSoloAceptar(bool Valor) {
 void TDlgMsg::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm, bool& ProcesarMenuBD,
                             bool& AnularTecla) {
   TDlgBase::ProcesarTecla(Control, Key, Shift, ProcesarForm, ProcesarMenuBD, AnularTecla);
+  if (!AnularTecla && Key == 'C' && (Shift & (ssCtrl | ssAlt | ssShift)) == ssCtrl) {
+    Clipboard().SetAsText(TextoCopiado());
+    AnularTecla = true;
+    ProcesarForm = ProcesarMenuBD = false;
+    return;
+  }
   // Shift only gives the upper case letter.
   if (AnularTecla || (Shift & (ssCtrl | ssAlt)) != 0) return;
   const auto es = [Key](QChar letra) { return !letra.isNull() && Key == letra.unicode(); };
@@ -86,6 +93,12 @@ void TDlgMsg::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bo
   AnularTecla = true;
   ProcesarForm = ProcesarMenuBD = false;
   boton->Click();
+}
+
+QString TDlgMsg::TextoCopiado() const {
+  QString texto = Caption() + QStringLiteral("\n\n") + LblMsg->Caption();
+  if (BtnDetalles->isVisibleTo(this)) texto += QStringLiteral("\n\nDetalles:\n") + MemoDetalles->Text();
+  return texto;
 }
 
 void TDlgMsg::KelFormBaseShow(QObject*) {

@@ -41,7 +41,9 @@ class TDlgMsg : public TDlgBase {
     teclaAceptar_ = Aceptar.toUpper();
     teclaCancelar_ = Cancelar.toUpper();
   }
-  // The dialog keys, then the cancel and accept letters in either case.
+  // The title, the message and the details, as Ctrl+C copies them.
+  QString TextoCopiado() const;
+  // The dialog keys, Ctrl+C, then the cancel and accept letters in either case.
   void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm, bool& ProcesarMenuBD,
                      bool& AnularTecla) override;
 

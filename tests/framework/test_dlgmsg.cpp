@@ -11,6 +11,7 @@
 #include "framework/unitdlgoutput.h"
 #include "framework/unitdlgselventana.h"
 #include "framework/unitkeldlgsimpletextbox.h"
+#include "platform/gui/clipboard.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/screen.h"
@@ -224,6 +225,31 @@ TEST_F(DlgMsgTest, EveryBoxOpensAtTheSamePlaceAndSize) {
   EXPECT_EQ(vistas[1], vistas[0]);
   EXPECT_EQ(vistas[2], vistas[0]);
   EXPECT_TRUE(disposicion.Valor(QStringLiteral("DlgMsg"), QStringLiteral("Height")).isEmpty());
+}
+
+// Ctrl+C copies what the box says (its details too, shown or not) and leaves it open; a box
+// without details copies no "Detalles".
+TEST_F(DlgMsgTest, CtrlCCopiesTheTextOfTheBox) {
+  const struct {
+    const char* detalles;
+    const char* copiado;
+  } casos[] = {
+      {"", "Mensaje\n\nNo se puede guardar."},
+      {"lock conflict on no wait transaction",
+       "Mensaje\n\nNo se puede guardar.\n\nDetalles:\nlock conflict on no wait transaction"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.detalles);
+    Clipboard().Clear();
+    ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) {
+      KeyTo(&dlg, Qt::Key_C, Qt::ControlModifier);
+      EXPECT_TRUE(dlg.isVisible());
+      dlg.BtnAceptar->click();
+    });
+    MostrarMensaje(QStringLiteral("No se puede guardar."), QString::fromUtf8(c.detalles));
+    ASSERT_TRUE(ProcessPosted());
+    EXPECT_EQ(Clipboard().AsText(), QString::fromUtf8(c.copiado));
+  }
 }
 
 // The user does not size a box (the window manager offers neither resizing nor maximising); it

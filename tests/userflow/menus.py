@@ -1,0 +1,35 @@
+"""The entries of the demo's menus that open a window, as a user reaches them: the menu's Alt letter, then
+Down to the entry, then Return. Archivo (Salir ends the program) and Ayuda (about boxes) are left out."""
+
+import dataclasses
+
+MENUS = {
+    ("Configuración", "c"): ["Usuarios", "Grupos de datos", "Diccionario de datos", "Plantillas de formularios",
+                             None, "Granularidades de agenda", "Grupos de privilegios", "Tipos de dato",
+                             "Procedimientos de datos", "Conexiones activas"],
+    ("Fichas", "f"): ["Centros de actividad", "Activos", "Turnos", "Recursos", "Estados de recurso", "Almacenes",
+                      "Terceros", "Productos", "Recursos y estados"],
+    ("Formularios", "o"): ["Crear formulario", "Ver formularios"],
+    ("Informes", "i"): ["Activos por centro", "Albaranes entre fechas", "Albaranes pendientes", "Consultas SQL"],
+    ("Herramientas", "h"): ["Diccionario", "Consultas", "Usuarios (clic en el menú)"],
+}
+
+
+@dataclasses.dataclass
+class Entry:
+    menu: str
+    top: str
+    index: int
+    caption: str
+
+    def __repr__(self):
+        return f"{self.menu} > {self.caption}"
+
+
+def entries():
+    return [Entry(menu, top, index, caption) for (menu, top), captions in MENUS.items()
+            for index, caption in enumerate(captions) if caption]
+
+
+def entry(caption):
+    return next(e for e in entries() if e.caption == caption)
