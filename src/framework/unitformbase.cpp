@@ -116,7 +116,6 @@ bool TFormBase::CommitDuro() {
     datasets.push_back(dataSet);
   }
   // Set aside until they are made again: the commit of a cancel may meet a lost connection too.
-  // Cancelled, a row in the middle leaves the cursor on the record it stood before.
   nuevos_ = nuevos;
   for (const TNuevoIntacto& nuevo : nuevos) nuevo.dataSet->Cancel();
   std::vector<TRegistroDataSet> abiertos;
