@@ -219,10 +219,17 @@ TSentenciasForm SentenciasCabecera(const TFormArbol& Raiz, const QString& Planti
   TSentenciasForm s;
   s.Select = seleccion + " from VW_OV_TABLA_DATOS where SYS_COD_PLANTILLA = " + QuotedStr(Plantilla) +
              " and SYS_NRO_GRID = -1 and SYS_NRO_LINEA = -1 " + Filtro + "order by 1 ";
+  // A new header is stored with what was typed into it; the confirmation marks take their defaults.
   s.Insert =
-      "insert into VW_OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA) values "
-      "(:SYS_NRO_DOC,-1,-1," +
-      QuotedStr(Plantilla) + ") ";
+      "insert into VW_OV_TABLA_DATOS (" +
+      Unir(
+          "SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,SYS_COD_CENTRO_ACTIVIDAD,"
+          "SYS_COD_RECURSO",
+          c.Insertar) +
+      ") values (" +
+      Unir(":SYS_NRO_DOC,-1,-1," + QuotedStr(Plantilla) + ",:SYS_COD_ACTIVO,:SYS_COD_CENTRO_ACTIVIDAD,:SYS_COD_RECURSO",
+           c.Valores) +
+      ") ";
   s.Delete = QStringLiteral(
       "delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC=:SYS_NRO_DOC and SYS_NRO_GRID=-1 and "
       "SYS_NRO_LINEA=-1 ");
@@ -430,7 +437,8 @@ void TFormForm::SetCode(const QString& Value) {
   };
   cabecera->BeforeScroll = nullptr;
   cabecera->AfterPost = [this](TDataSet* d) { ValidarCampos(d); };
-  if (auto* kel = qobject_cast<TKelIBDataSet*>(cabecera)) kel->SetClaveAuto(true);
+  // No ClaveAuto on the header: a new one waits, without a number, until something is typed into it;
+  // the key that makes it lands in its field, and a document nothing was typed into leaves nothing.
 
   Log(tlTrace, QStringLiteral("Recorrer nodos para encontrar rejillas."));
   for (TFormArbol* g = SiguienteNodo(&raiz, &raiz, true); g; g = SiguienteNodo(g, &raiz, true)) {
@@ -654,6 +662,8 @@ void TFormForm::DataSetIR(QObject* Sender) {
     if (SoloInsertar()) documentos_ << nro->AsString();
     dataSet->FieldByName(QStringLiteral("SYS_COD_PLANTILLA"))->SetAsString(CodigoPlantilla());
   } else if (TDataSet* cab = arbol_->DataSet) {
+    // A line typed into makes its new document, as a key typed into the header does.
+    if (cab->State() == dsInsert) cab->Post();
     dataSet->FieldByName(QStringLiteral("SYS_NRO_DOC"))
         ->SetValue(cab->FieldByName(QStringLiteral("SYS_NRO_DOC"))->AsVariant());
   }

@@ -324,6 +324,10 @@ std::vector<std::exception_ptr> TDM::Reconectar() {
     }
     estados_.erase(estados_.begin());
   }
+  // The new records an idle or age commit set aside come back at the records found again.
+  for (int f = 0; screen && f < screen->FormCount(); ++f)
+    if (auto* base = qobject_cast<TFormBase*>(screen->Forms(f)); base && base->DataModule() == this)
+      base->RehacerNuevos();
   return fallos;
 }
 

@@ -104,18 +104,20 @@ bool TFormBase::CommitDuro() {
   // Another window waiting for an answer: the program is in the middle of something.
   if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window()) return false;
   std::vector<TIBCustomDataSet*> datasets;
-  // The new records at the end that nothing was typed into are made again there.
-  std::vector<QPointer<TIBCustomDataSet>> nuevos;
+  // The new records nothing was typed into are made again where they stood.
+  std::vector<TNuevoIntacto> nuevos;
   for (int i = 0; i < ComponentCount(); ++i) {
     auto* dataSet = qobject_cast<TIBCustomDataSet*>(ObjectOf(Components(i)));
     if (!dataSet || dataSet->Transaction() != ibt_ || !dataSet->Active()) continue;
-    if (dataSet->AppendingRecord() && NuevoIntacto(dataSet))
-      nuevos.emplace_back(dataSet);
+    if (NuevoIntacto(dataSet))
+      nuevos.push_back({dataSet, dataSet->AppendingRecord(), dataSet->property("InsercionManual").toBool()});
     else if (dataSet->State() == dsEdit || dataSet->State() == dsInsert || dataSet->UpdatesPending())
       return false;
     datasets.push_back(dataSet);
   }
-  for (TIBCustomDataSet* dataSet : nuevos) dataSet->Cancel();
+  // Set aside until they are made again: the commit of a cancel may meet a lost connection too.
+  nuevos_ = nuevos;
+  for (const TNuevoIntacto& nuevo : nuevos) nuevo.dataSet->Cancel();
   std::vector<TRegistroDataSet> abiertos;
   for (TIBCustomDataSet* dataSet : datasets) abiertos.emplace_back(dataSet, TRegistroActual(dataSet));
   std::list<TControlsGuard> controles;
@@ -127,12 +129,12 @@ bool TFormBase::CommitDuro() {
     Reabrir(abiertos);
   } catch (...) {
     // The datasets closed with the transaction; after a lost connection those not open again
-    // return once the connection is back.
+    // return once the connection is back, and then the new records.
     cerrados_ = std::move(abiertos);
     throw;
   }
-  for (const QPointer<TIBCustomDataSet>& dataSet : nuevos)
-    if (dataSet && dataSet->Active()) dataSet->Append();
+  nuevos_.clear();
+  RehacerNuevos(nuevos);
   for (TControlsGuard& guard : controles) guard.Enable();
   // The title and status bar show the records read again, whichever window is active.
   PonerTitulo();
@@ -142,6 +144,21 @@ bool TFormBase::CommitDuro() {
 void TFormBase::ReabrirCerrados() {
   Reabrir(std::exchange(cerrados_, {}));
   PonerTitulo();
+}
+
+void TFormBase::RehacerNuevos() { RehacerNuevos(std::exchange(nuevos_, {})); }
+
+void TFormBase::RehacerNuevos(const std::vector<TNuevoIntacto>& Nuevos) {
+  for (const TNuevoIntacto& nuevo : Nuevos) {
+    TIBCustomDataSet* dataSet = nuevo.dataSet;
+    if (!dataSet || !dataSet->Active() || dataSet->State() != dsBrowse) continue;
+    if (nuevo.alFinal) {
+      dataSet->Append();
+    } else {
+      SetPropIfPublished(dataSet, QStringLiteral("InsercionManual"), nuevo.insercionManual);
+      dataSet->Insert();
+    }
+  }
 }
 
 void TFormBase::Reabrir(const std::vector<TRegistroDataSet>& DataSets) {

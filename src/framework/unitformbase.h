@@ -81,6 +81,9 @@ class TFormBase : public TKelFormBase {
   bool CommitAutomatico() const { return commitAutomatico_; }
   // Opens again the datasets an idle commit closed when the connection was lost, at their records.
   void ReabrirCerrados();
+  // Makes again, where they stood, the new records nothing was typed into that such a commit set
+  // aside when the connection was lost; once the datasets are back at their records.
+  void RehacerNuevos();
   // Opens again a dataset whose transaction ended (an idle commit, a lost connection);
   // descendants set its parameters first.
   virtual void AbrirTrasCommit(TDataSet* DataSet);
@@ -117,10 +120,18 @@ class TFormBase : public TKelFormBase {
   bool PulsarMenuBD(TShortCut ShortCut, bool DelControl);
   bool Ejecutar(const QString& Accion);
   using TRegistroDataSet = std::pair<QPointer<TIBCustomDataSet>, TRegistroActual>;
+  // A new record nothing was typed into, cancelled for a hard commit: at the end, or before the
+  // record the cursor stands on (placed by hand between two lines when InsercionManual was set).
+  struct TNuevoIntacto {
+    QPointer<TIBCustomDataSet> dataSet;
+    bool alFinal = false;
+    bool insercionManual = false;
+  };
   // The hard commit of the idle and the age rule: nothing while a dataset on the transaction is
   // being edited or holds pending changes, or another window waits modally.
   bool CommitDuro();
   void Reabrir(const std::vector<TRegistroDataSet>& DataSets);
+  void RehacerNuevos(const std::vector<TNuevoIntacto>& Nuevos);
   void ArmarTemporizadores();
 
   TIBTransaction* ibt_ = nullptr;
@@ -132,6 +143,7 @@ class TFormBase : public TKelFormBase {
   TTimer* timerEdad_ = nullptr;
   bool commitAutomatico_ = false;
   std::vector<TRegistroDataSet> cerrados_;
+  std::vector<TNuevoIntacto> nuevos_;
 };
 
 // A memo, plain or data-aware: Enter there is a line break.

@@ -20,7 +20,11 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/timers.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QTest>
 
 #include <utility>
 
@@ -62,7 +66,14 @@ class ConexionPerdidaProgramaTest : public DemoProgramaSuite<TDMTrasServidor> {
  protected:
   static void SetUpTestSuite() {
     servidor = new StoppableServer;
-    Preparar({});
+    // Document 93 of INCID with three lines.
+    Preparar(
+        {"insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA) values (93, -1, "
+         "-1, 'INCID')",
+         "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO, "
+         "CANTIDAD_REPUESTO) select 93, 60000, L, 'INCID', R, C from (select 10000 as L, 'CORREA-A42' as R, 2 as "
+         "C from RDB$DATABASE union all select 20000, 'FILT-AC', 1 from RDB$DATABASE union all select 30000, "
+         "'DESPL', 2 from RDB$DATABASE)"});
   }
   static void TearDownTestSuite() {
     DemoProgramaSuite::TearDownTestSuite();
@@ -97,7 +108,89 @@ class ConexionPerdidaProgramaTest : public DemoProgramaSuite<TDMTrasServidor> {
   }
 };
 
+// The lines of document 93 as the server has them: line, part and quantity.
+QStringList LineasDel93() {
+  TKelDB kelDB(servidor->ConnectionString(DemoAppSuite::database_->Path()), "SYSDBA", QString(), servidor->Password());
+  TIBQuery* query = kelDB.DefaultROQuery();
+  query->SQL()->SetText(
+      "select SYS_NRO_LINEA || '|' || trim(REPUESTO) || '|' || cast(CANTIDAD_REPUESTO as integer) from OV_TABLA_DATOS "
+      "where SYS_NRO_DOC = 93 and SYS_NRO_GRID = 60000 order by SYS_NRO_LINEA");
+  query->Open();
+  QStringList lineas;
+  for (; !query->Eof(); query->Next()) lineas << query->Fields().Fields(0)->AsString();
+  query->Close();
+  return lineas;
+}
+
 }  // namespace
+
+// The age commit of a document meets a lost server while a new line waits, untouched, below its
+// lines: after Reintentar the new line waits there again with the grid's focus, and what is typed
+// next is a new line; the lines above stay as they were.
+TEST_F(ConexionPerdidaProgramaTest, AfterReintentarTheAgeCommitsNewLineWaitsBelowTheLines) {
+  const TExceptionEvent recorder = dm_->OnException();
+  dm_->SetOnException(nullptr);
+  const QScopedValueRollback edad(dm_->SegundosMaxTransaccion, 2);
+  QPointer<TFormForm> form = qobject_cast<TFormForm*>(
+      CrearFormHijo(principal_, &TFormForm::staticMetaObject, 0, "COD_FORM_PLANTILLA=INCID;NRO_DOC=93"));
+  const auto restaurar = qScopeGuard([&] {
+    dm_->SetOnException(recorder);
+    if (!servidor->Running()) servidor->Start();
+    delete form.data();
+    testing::ProcessPosted();
+  });
+  ASSERT_TRUE(form);
+  testing::ProcessPosted();
+  if (TTimer* timer = form->Temporizador(0)) timer->FireNow();
+  testing::ProcessPosted();
+  TFormArbol* rejilla = nullptr;
+  for (TFormArbol* n = form->Arbol(); n && !rejilla; n = SiguienteNodo(n, form->Arbol(), false))
+    if (n->CodDicDato == QLatin1String("REPUESTO")) rejilla = n->Padre;
+  ASSERT_TRUE(rejilla);
+  auto* grid = qobject_cast<TKelDBGrid*>(rejilla->Rejilla.data());
+  TDataSet* lin = rejilla->DataSet;
+  ASSERT_TRUE(grid && lin && lin->Active());
+  ASSERT_TRUE(testing::ShowAndActivate(form));
+  lin->Last();
+  const int cantidad = grid->GridColOf(grid->Columns().ColumnOfField(lin->FieldByName("CANTIDAD_REPUESTO"))->Index());
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(cantidad, grid->Row()).center());
+  testing::ProcessPosted();
+  testing::KeyTo(form, Qt::Key_Tab);
+  testing::ProcessPosted();
+  ASSERT_EQ(lin->State(), dsInsert);
+
+  // The server goes a moment before the form's transaction reaches the age.
+  while (form->IBT()->ServerAge() < 1500) QTest::qWait(20);
+  servidor->Kill();
+  bool preguntado = false;
+  testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    preguntado = true;
+    EXPECT_EQ(dlg.LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
+    servidor->Start();
+    dlg.BtnAceptar->click();
+  });
+  QElapsedTimer reloj;
+  reloj.start();
+  while (!preguntado && reloj.elapsed() < 30000) QTest::qWait(50);
+  testing::ProcessPosted();
+  ASSERT_TRUE(preguntado);
+
+  ASSERT_EQ(lin->State(), dsInsert);
+  EXPECT_TRUE(lin->AppendingRecord());
+  QWidget* foco = QApplication::focusWidget();
+  EXPECT_TRUE(foco == grid || grid->isAncestorOf(foco));
+  testing::KeysTo(form, "MO-HORA");
+  testing::KeyTo(form, Qt::Key_Tab);
+  testing::KeysTo(form, "1");
+  testing::KeyTo(form, Qt::Key_Return);
+  testing::ProcessPosted();
+  lin->CheckBrowseMode();
+  form->IBT()->CommitRetaining();
+  EXPECT_EQ(LineasDel93(), QStringList({"10000|CORREA-A42|2", "20000|FILT-AC|1", "30000|DESPL|2", "40000|MO-HORA|1"}));
+  ASSERT_TRUE(lin->Locate("SYS_NRO_LINEA", 40000, {}));
+  lin->Delete();
+  form->IBT()->Commit();
+}
 
 // The chooser of "Ver formularios" read at each step of its opening while the server is gone: one
 // question, and after Reintentar one chooser with its rows. The server goes before the menu is

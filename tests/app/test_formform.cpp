@@ -163,8 +163,9 @@ TEST(SentenciasForm, HeaderAndGridStatementsFollowThePrivileges) {
        "-1 "
        "and SYS_NRO_LINEA = -1 and SYS_NRO_DOC = '7' order by 1 "},
       {"header insert", cab.Insert,
-       "insert into VW_OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA) values "
-       "(:SYS_NRO_DOC,-1,-1,'RE''V') "},
+       "insert into VW_OV_TABLA_DATOS (SYS_NRO_DOC,SYS_NRO_GRID,SYS_NRO_LINEA,SYS_COD_PLANTILLA,SYS_COD_ACTIVO,"
+       "SYS_COD_CENTRO_ACTIVIDAD,SYS_COD_RECURSO,TEMP) values (:SYS_NRO_DOC,-1,-1,'RE''V',:SYS_COD_ACTIVO,"
+       ":SYS_COD_CENTRO_ACTIVIDAD,:SYS_COD_RECURSO,:TEMP) "},
       {"header update: only the writable item", cab.Update,
        "update VW_OV_TABLA_DATOS set SYS_COD_PLANTILLA=:SYS_COD_PLANTILLA,SYS_COD_ACTIVO=:SYS_COD_ACTIVO,"
        "SYS_COD_CENTRO_ACTIVIDAD=:SYS_COD_CENTRO_ACTIVIDAD,SYS_COD_RECURSO=:SYS_COD_RECURSO,"
@@ -478,8 +479,11 @@ TEST_F(FormFormTest, ANewDocumentIsNumberedFilledConfirmedReopenedAndPrinted) {
   ASSERT_TRUE(cab && cab->Active());
   EXPECT_TRUE(cab->IsEmpty());
 
-  // The header: a new number, the template, the pages of the template's groups.
+  // The header: no number while nothing was typed into it; saved, a new number, the template, the
+  // pages of the template's groups.
   cab->Insert();
+  EXPECT_TRUE(cab->FieldByName("SYS_NRO_DOC")->IsNull());
+  cab->Post();
   EXPECT_EQ(cab->State(), dsBrowse);
   EXPECT_EQ(cab->FieldByName("SYS_NRO_DOC")->AsInteger(), siguiente);
   EXPECT_EQ(cab->FieldByName("SYS_COD_PLANTILLA")->AsString(), "REVDIA");
@@ -634,6 +638,7 @@ TEST_F(FormFormTest, AnUnconfirmedDocumentKeepsTheProgramOpenAndNothingIsStored)
   auto* nuevo = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S", existente);
   ASSERT_TRUE(nuevo);
   nuevo->Arbol()->DataSet->Insert();
+  nuevo->Arbol()->DataSet->Post();
   ASSERT_EQ(nuevo->Arbol()->DataSet->FieldByName("SYS_CONFIRMADO")->AsString(), "N");
 
   // The other document in front: the one that refuses comes to the front to say so.
@@ -673,6 +678,7 @@ TEST_F(FormFormTest, TheIdleAndTheAgeCommitKeepANewDocumentAsItWas) {
     ASSERT_TRUE(form);
     TDataSet* cab = form->Arbol()->DataSet;
     cab->Insert();
+    cab->Post();
     const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
     AbrirRejillas(form);
     TDataSet* lin = Nodo(form, "REPUESTO")->Padre->DataSet;
@@ -726,6 +732,7 @@ TEST_F(FormFormTest, LeavingAHeaderFieldSavesWhatWasTyped) {
     ASSERT_TRUE(form);
     TDataSet* cab = form->Arbol()->DataSet;
     cab->Insert();
+    cab->Post();
     const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
     AbrirRejillas(form);
     ASSERT_TRUE(ov::testing::ShowAndActivate(form));
@@ -763,6 +770,7 @@ TEST_F(FormFormTest, F3InTheEmptyLinesOfANewDocumentAddsALine) {
   TDataSet* cab = form->Arbol()->DataSet;
   ASSERT_TRUE(cab && cab->Active());
   cab->Insert();
+  cab->Post();
   ASSERT_EQ(cab->State(), dsBrowse);
   AbrirRejillas(form);
   TFormArbol* lineas = Nodo(form, "REPUESTO")->Padre;
@@ -775,6 +783,96 @@ TEST_F(FormFormTest, F3InTheEmptyLinesOfANewDocumentAddsALine) {
   EXPECT_TRUE(lineas->DataSet->Active());
   EXPECT_EQ(lineas->DataSet->State(), dsInsert);
   lineas->DataSet->Cancel();
+}
+
+// A new document is made by the first key typed into its header, and that key lands in the field as
+// the others do; leaving the field saves the document with a number and what was typed.
+TEST_F(FormFormTest, TheFirstKeyTypedIntoANewDocumentLandsInItsField) {
+  const struct {
+    const char* plantilla;
+    const char* campo;
+    const char* texto;
+  } casos[] = {{"REVDIA", "SYS_COD_ACTIVO", "TORNO1"}, {"INCID", "SYS_COD_RECURSO", "EQMANT"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.plantilla);
+    auto* form = Abrir<TFormForm>(QStringLiteral("COD_FORM_PLANTILLA=%1;SOLO_INSERTAR=S").arg(c.plantilla));
+    ASSERT_TRUE(form);
+    TDataSet* cab = form->Arbol()->DataSet;
+    ASSERT_TRUE(cab->IsEmpty());
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    auto* edit = qobject_cast<TKelDBEdit*>(ObjectOf(form->FindComponent(QStringLiteral("Ctrl") + c.campo)));
+    ASSERT_TRUE(edit);
+    form->PCCab->SetActivePage(qobject_cast<TTabSheet*>(edit->parentWidget()));
+    edit->setFocus();
+    ov::testing::KeysTo(form, c.texto);
+    EXPECT_EQ(edit->text(), c.texto);
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+
+    ASSERT_EQ(cab->State(), dsBrowse);
+    const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+    ASSERT_FALSE(nro.isEmpty());
+    EXPECT_EQ(Valor(QStringLiteral("select %1 from OV_TABLA_DATOS where SYS_NRO_DOC = %2 and SYS_NRO_GRID = -1")
+                        .arg(QLatin1String(c.campo), nro)),
+              c.texto);
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
+    delete form;
+    ProcessPosted();
+  }
+}
+
+// A new document nothing was typed into takes no number and leaves nothing on the server, also
+// when the age commit came meanwhile; closing it asks nothing.
+TEST_F(FormFormTest, ANewDocumentNothingWasTypedIntoLeavesNothingBehind) {
+  const QScopedValueRollback edad(dm_->SegundosMaxTransaccion, 1);
+  const QString documentos = "select count(*) from OV_TABLA_DATOS";
+  const QString generador = "select gen_id(GEN_OV_TABLA_DATOS, 0) from RDB$DATABASE";
+  const std::string antes = Valor(documentos), numero = Valor(generador);
+  QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");
+  ASSERT_TRUE(form);
+  TDataSet* cab = form->Arbol()->DataSet;
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  form->CtrlSYS_COD_ACTIVO->setFocus();
+  ov::testing::KeyTo(form, Qt::Key_F3);
+  ProcessPosted();
+  ASSERT_EQ(cab->State(), dsInsert);
+
+  ASSERT_TRUE(TransaccionNueva(form));
+  ProcessPosted();
+  EXPECT_EQ(cab->State(), dsInsert);
+  EXPECT_TRUE(cab->FieldByName("SYS_NRO_DOC")->IsNull());
+  EXPECT_EQ(QApplication::focusWidget(), form->CtrlSYS_COD_ACTIVO);
+  form->Close();
+  ProcessPosted();
+
+  EXPECT_TRUE(preguntas_.isEmpty()) << preguntas_.join(u'\n').toStdString();
+  EXPECT_FALSE(form);
+  EXPECT_EQ(Valor(documentos), antes);
+  EXPECT_EQ(Valor(generador), numero);
+}
+
+// A new document nothing was typed into yet is made, with its number, by the first line stored
+// in it.
+TEST_F(FormFormTest, ALineStoredInANewDocumentMakesTheDocument) {
+  auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+  ASSERT_TRUE(form);
+  TDataSet* cab = form->Arbol()->DataSet;
+  cab->Insert();
+  AbrirRejillas(form);
+  TDataSet* lin = Nodo(form, "REPUESTO")->Padre->DataSet;
+  ASSERT_TRUE(lin && lin->Active());
+  lin->Append();
+  lin->FieldByName("REPUESTO")->SetAsString("DESPL");
+  lin->Post();
+
+  EXPECT_EQ(cab->State(), dsBrowse);
+  const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+  ASSERT_FALSE(nro.isEmpty());
+  AbrirRejillas(form);
+  EXPECT_EQ(lin->FieldByName("SYS_NRO_DOC")->AsString(), nro);
+  EXPECT_EQ(Valor("select SYS_NRO_GRID, REPUESTO from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro + " order by 1"),
+            "-1|\n60000|DESPL");
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
 }
 
 // F3 on the first line of a document's lines inserts the new line above it (number 5000, before
@@ -998,6 +1096,7 @@ TEST_F(FormFormTest, ACodeTypedIntoADocumentBecomesTheListedCode) {
   TDataSet* cab = form->Arbol()->DataSet;
   ASSERT_TRUE(cab && cab->Active());
   cab->Insert();
+  cab->Post();
   AbrirRejillas(form);
   TDataSet* lineas = Nodo(form, "REPUESTO")->Padre->DataSet;
   ASSERT_TRUE(lineas && lineas->Active());

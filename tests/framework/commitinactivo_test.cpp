@@ -173,6 +173,56 @@ TEST_F(CommitInactivoTest, ALostConnectionAsksAndTheFormComesBackAtItsRecord) {
   }
 }
 
+// A new record nothing was typed into, at the end or placed in the middle, is made again where it
+// stood by the age commit, also when that commit meets a lost server and Reintentar attaches again.
+// What is typed next is a new record there; the records around it stay as they were.
+TEST_F(CommitInactivoTest, TheAgeCommitKeepsAnUntouchedNewRecordWhereItStood) {
+  const QScopedValueRollback edad(principal_->SegundosMaxTransaccion, 1);
+  const struct {
+    const char* caso;
+    bool alFinal;
+    bool servidorPerdido;
+  } casos[] = {{"at the end", true, false},
+               {"in the middle", false, false},
+               {"at the end, the server lost", true, true},
+               {"in the middle, the server lost", false, true}};
+  TKelIBDataSet* query = form_->Query;
+  const qint64 recursos = LeerEnOtra(QStringLiteral("select count(*) from OV_RECURSO"));
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    ASSERT_TRUE(query->Locate("CODIGO", c.alFinal ? "GRUA1" : "FURG1", {}));
+    if (c.alFinal)
+      query->Append();
+    else
+      query->Insert();
+    const qint64 antes = TransaccionDelForm();
+    while (form_->IBT()->ServerAge() < 1000) QThread::msleep(50);
+    bool preguntado = false;
+    if (c.servidorPerdido) {
+      server_->Kill();
+      ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+        preguntado = true;
+        server_->Start();
+        dlg.BtnAceptar->click();
+      });
+    }
+    Guard(form_, [&] { form_->CommitPorEdad(); });
+    ASSERT_TRUE(ProcessPosted());
+
+    EXPECT_EQ(preguntado, c.servidorPerdido);
+    EXPECT_GT(TransaccionDelForm(), antes);
+    ASSERT_EQ(query->State(), dsInsert);
+    EXPECT_EQ(query->AppendingRecord(), c.alFinal);
+    query->FieldByName("CODIGO")->SetAsString(QStringLiteral("ZNUEVO"));
+    query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Nuevo"));
+    query->Post();
+    EXPECT_EQ(LeerEnOtra(QStringLiteral("select count(*) from OV_RECURSO")), recursos + 1);
+    // Stored once, as a new record: no record it stood beside took its name.
+    EXPECT_EQ(LeerEnOtra(QStringLiteral("select count(*) from OV_RECURSO where NOMBRE = 'Nuevo'")), 1);
+    EjecutarEnOtra(QStringLiteral("delete from OV_RECURSO where CODIGO = 'ZNUEVO'"));
+  }
+}
+
 // A form busy saving: each post commits retaining, which keeps the transaction and the snapshot it
 // began with, so the idle commit never comes. Past the age the form's timer ends it between two
 // posts: another workstation sees the form's oldest transaction and the database's oldest snapshot
