@@ -11,6 +11,7 @@
 #include "foundation/trace.h"
 #include "platform/apphooks.h"
 #include "platform/exceptions.h"
+#include "platform/guards.h"
 
 namespace ov {
 
@@ -337,6 +338,17 @@ void TKelIBDataSet::Post() {
 TFieldClass TKelIBDataSet::GetFieldClass(TFieldType type) const {
   const TFieldClass fieldClass = ov::GetFieldClass(type);
   return fieldClass ? fieldClass : TIBDataSet::GetFieldClass(type);
+}
+
+void AnadirSinPostar(TDataSet* DataSet, const std::function<void()>& Anadir) {
+  if (!DataSet->property("ClaveAuto").toBool()) {
+    Anadir();
+    return;
+  }
+  DataSet->setProperty("ClaveAuto", false);
+  TEndGuard claveAuto("ClaveAuto", [DataSet] { DataSet->setProperty("ClaveAuto", true); });
+  Anadir();
+  claveAuto.End();
 }
 
 }  // namespace ov

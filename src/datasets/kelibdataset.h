@@ -157,6 +157,9 @@ void AplicarEtiquetas(TIBCustomDataSet* dataSet, bool& comprobarEtiqueta);
 QString FiltroPorDefecto(const TIBCustomDataSet* DataSet, const QString& FieldName);
 // Frees the dictionary read for a dataset of this subsystem, which owns it.
 void LiberaDiccionario(TIBCustomDataSet* dataSet);
+// Runs Anadir, which adds a record to the dataset: one that posts a new record at once
+// (ClaveAuto) leaves this one to be posted with the first value typed.
+void AnadirSinPostar(TDataSet* DataSet, const std::function<void()>& Anadir);
 // Assign's share of the buffered datasets: every dataset event, the database and transaction
 // events and the filter-record event.
 void CopyDataSetEvents(TIBCustomDataSet& to, const TIBCustomDataSet& from);

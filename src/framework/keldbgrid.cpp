@@ -1,6 +1,7 @@
 #include "framework/keldbgrid.h"
 
 #include "datasets/keldatasource.h"
+#include "datasets/kelibdataset.h"
 #include "dbservices/ibcache.h"
 #include "dbservices/keldbdataset.h"
 #include "firebird/ibcustomdataset.h"
@@ -328,15 +329,7 @@ bool TKelDBGrid::PreguntarFilaNueva() {
 // A row added past the last one waits for what is typed into it: a dataset that posts a new
 // record at once (ClaveAuto) posts this one with the first value typed.
 void TKelDBGrid::AppendRow() {
-  TDataSet* dataSet = DataSet();
-  if (!dataSet->property("ClaveAuto").toBool()) {
-    TDBGrid::AppendRow();
-    return;
-  }
-  dataSet->setProperty("ClaveAuto", false);
-  TEndGuard claveAuto("ClaveAuto", [dataSet] { dataSet->setProperty("ClaveAuto", true); });
-  TDBGrid::AppendRow();
-  claveAuto.End();
+  AnadirSinPostar(DataSet(), [this] { TDBGrid::AppendRow(); });
 }
 
 bool TKelDBGrid::GetDeltaMoveNext(bool inverse, int& deltaCol, int& deltaRow) {

@@ -1,5 +1,6 @@
 #include "framework/unitformbase.h"
 
+#include "datasets/kelibdataset.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
@@ -152,12 +153,15 @@ void TFormBase::RehacerNuevos(const std::vector<TNuevoIntacto>& Nuevos) {
   for (const TNuevoIntacto& nuevo : Nuevos) {
     TIBCustomDataSet* dataSet = nuevo.dataSet;
     if (!dataSet || !dataSet->Active() || dataSet->State() != dsBrowse) continue;
-    if (nuevo.alFinal) {
-      dataSet->Append();
-    } else {
-      SetPropIfPublished(dataSet, QStringLiteral("InsercionManual"), nuevo.insercionManual);
-      dataSet->Insert();
-    }
+    // Made again untouched: nothing is stored until something is typed into it.
+    AnadirSinPostar(dataSet, [&] {
+      if (nuevo.alFinal) {
+        dataSet->Append();
+      } else {
+        SetPropIfPublished(dataSet, QStringLiteral("InsercionManual"), nuevo.insercionManual);
+        dataSet->Insert();
+      }
+    });
   }
 }
 
