@@ -98,13 +98,17 @@ void TDM::DataModuleCreate() {
   userPwd_ = dmPrincipal_->Clave;
   SetDatabaseParams();
   kelDB_ = TKelDB::CreateFromConnection(ibDBProd_, ibTrProdRO_, ibTrProdRW_);
-  StartListener();
-  ReadCodAplicacion();
-  Registrar();
-  ReadEmpresa();
-  kelDB_->DefaultROQuery()->Transaction()->Commit();
-  excelPath_ = GetExcelPath(ibTrProdRW_);
-  CrearMenus();
+  try {
+    StartListener();
+    ReadCodAplicacion();
+    Registrar();
+    ReadEmpresa();
+    kelDB_->DefaultROQuery()->Transaction()->Commit();
+    excelPath_ = GetExcelPath(ibTrProdRW_);
+    CrearMenus();
+  } catch (...) {
+    ArranqueRechazado(*ibDBProd_, roleName_, dmPrincipal_->XMLFileName);
+  }
 }
 
 void TDM::CrearMenus() {
