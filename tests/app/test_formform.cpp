@@ -753,6 +753,8 @@ TEST_F(FormFormTest, LeavingAHeaderFieldSavesWhatWasTyped) {
     ProcessPosted();
     delete form;
     ProcessPosted();
+    // The document goes: the chooser's test lists the demo's confirmed documents.
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
   }
 }
 

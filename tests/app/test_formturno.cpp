@@ -93,6 +93,7 @@ class FormTurnoSuite : public DemoProgramaSuite<DM> {
   void SetUp() override {
     // Every test starts at the hourly scale (a posted scale stays with the connection).
     DemoAppSuite::Exec({"update TPV_DATOS_CONEXION set VISTA_GRANULARIDAD = '60M'"});
+    turnosAntes_ = DemoAppSuite::Consultar("select CODIGO from OV_TURNO_CAB");
     auto* turnos = qobject_cast<TMenuItem*>(ObjectOf(DemoProgramaSuite<DM>::principal_->FindComponent("Turnos1")));
     ASSERT_TRUE(turnos);
     turnos->Click();
@@ -108,6 +109,8 @@ class FormTurnoSuite : public DemoProgramaSuite<DM> {
     }
     delete form_.data();
     ProcessPosted();
+    // A shift a test made goes, with its plan and agenda.
+    DemoAppSuite::Exec({"delete from OV_TURNO_CAB where CODIGO not in ('" + turnosAntes_.join("', '") + "')"});
   }
 
   // The agenda follows the shifts after its pause.
@@ -142,6 +145,7 @@ class FormTurnoSuite : public DemoProgramaSuite<DM> {
   void SeleccionarSlot(int slot) { form_->GridLinGeneral->SetSelectedIndex(slot); }
 
   QPointer<TFormTurno> form_;
+  QStringList turnosAntes_;
 };
 
 // As Ana, a technician, who does not see the night shift.
