@@ -382,8 +382,9 @@ void TDM::ListenerDestroyed() { listener_ = nullptr; }
 void TDM::DataModuleDestroy() {
   TVetraUDPListener::Stop(listener_);
   if (!kelDB_) return;
+  // A connection that was never registered (its start refused) has no row to delete.
   GuardedCall([this] {
-    if (kelDB_->IsConnected()) EjecutarYConfirmar(kelDB_->DefaultRWQuery(), kBorrarConexion);
+    if (kelDB_->IsConnected() && idConexion_ >= 0) EjecutarYConfirmar(kelDB_->DefaultRWQuery(), kBorrarConexion);
   });
   GuardedCall([this] { kelDB_.reset(); });
   menus_.reset();

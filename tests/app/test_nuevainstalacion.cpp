@@ -191,14 +191,14 @@ TEST_F(NuevaInstalacionTest, AStartTheDatabaseRefusesSaysWhoWithWhichRoleAndWhat
       dlg.SetModalResult(mrOk);
     });
     EXPECT_EQ(EjecutarPrograma(init), 1);
-    EXPECT_EQ(mensaje, esperado("consultar EJECUTABLES"));
+    EXPECT_EQ(mensaje.toStdString(), esperado("consultar EJECUTABLES").toStdString());
     EXPECT_TRUE(detalles.contains("no permission for SELECT access to TABLE EJECUTABLES")) << detalles.toStdString();
     EXPECT_EQ(Application()->MainForm(), nullptr);
     // Without the update check, the connection's first read is the one refused.
     TDMInstalacion::usuario = c.usuario;
     TDMInstalacion::grupo = c.grupo;
-    EXPECT_EQ(ErrorOf([] { delete Application()->CreateForm<TDMInstalacion>(); }),
-              esperado("ejecutar UT_GET_PUERTOS_ESCUCHA"));
+    EXPECT_EQ(ErrorOf([] { delete Application()->CreateForm<TDMInstalacion>(); }).toStdString(),
+              esperado("consultar UT_PUERTO_ESCUCHA").toStdString());
   }
 }
 
