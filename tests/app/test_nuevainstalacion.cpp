@@ -122,6 +122,7 @@ TEST_F(NuevaInstalacionTest, TheFirstStartsOpenTheFormsBeforeAndAfterTheCompanys
   });
   // Just made and its administrator named: no company yet.
   Arrancar("LUIS", "OVANTA_ADMIN");
+  ASSERT_NE(dm_->GetConexionActual(), nullptr) << "the connection of a company without a row";
   EXPECT_EQ(dm_->GetConexionActual()->NombreCorto(), "");
   AbreSusFormularios();
   Terminar();
@@ -134,6 +135,7 @@ TEST_F(NuevaInstalacionTest, TheFirstStartsOpenTheFormsBeforeAndAfterTheCompanys
   for (const auto& u : usuarios) {
     SCOPED_TRACE(u.usuario);
     Arrancar(u.usuario, u.grupo);
+    ASSERT_NE(dm_->GetConexionActual(), nullptr);
     EXPECT_EQ(dm_->GetConexionActual()->NombreCorto(), "MI EMPRESA");
     AbreSusFormularios();
     EXPECT_TRUE(AbrePorMenu("Turnos1", &TFormTurno::staticMetaObject));
