@@ -707,6 +707,8 @@ TEST_F(FormFormTest, TheIdleAndTheAgeCommitKeepANewDocumentAsItWas) {
                     " and SYS_NRO_GRID = -1"),
               "S|Fuga en la bomba");
     delete form;
+    ProcessPosted();
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
   }
 }
 
