@@ -779,6 +779,10 @@ TEST_F(FormFormTest, F3InTheEmptyLinesOfANewDocumentAddsALine) {
   EXPECT_TRUE(lineas->DataSet->Active());
   EXPECT_EQ(lineas->DataSet->State(), dsInsert);
   lineas->DataSet->Cancel();
+  const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+  delete form;
+  ProcessPosted();
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
 }
 
 // F3 on the first line of a document's lines inserts the new line above it (number 5000, before
@@ -873,6 +877,9 @@ TEST_F(FormFormTest, TheAgeCommitKeepsAnUntouchedNewLineAtTheEnd) {
   EXPECT_EQ(Consultar("select SYS_NRO_LINEA, REPUESTO from OV_TABLA_DATOS where SYS_NRO_DOC = 92 and "
                       "SYS_NRO_GRID = 60000 order by 1"),
             QStringList({"10000|CORREA-A42", "20000|FILT-AC", "30000|DESPL"}));
+  delete form;
+  ProcessPosted();
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 92"});
 }
 
 // A code typed into a document is looked up in its value list as the chooser shows it: in any
@@ -894,6 +901,10 @@ TEST_F(FormFormTest, ACodeTypedIntoADocumentBecomesTheListedCode) {
             QString::fromUtf8("No existe ningún código 'nada' para ") + repuesto->DisplayName() + ".");
   EXPECT_EQ(repuesto->AsString(), "FILT-AC");
   lineas->Cancel();
+  const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+  delete form;
+  ProcessPosted();
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
 }
 
 TEST_F(FormFormTest, ValueListsWithParentsAndMultiSelectGetTheirDelimiters) {
