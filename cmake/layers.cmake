@@ -80,7 +80,13 @@ function(ov_add_test_suite folder)
   else()
     ov_precompile(${target} test)
   endif()
-  add_test(NAME ${folder} COMMAND ${target} --gtest_brief=1)
+  # The GUI suites run in a new order each time (their main prints the seed that repeats it): a
+  # test that leans on what another one left behind fails there.
+  set(arguments --gtest_brief=1)
+  if(T_SUPPORT STREQUAL ov_testsupport_gui)
+    list(APPEND arguments --gtest_shuffle)
+  endif()
+  add_test(NAME ${folder} COMMAND ${target} ${arguments})
   set(environment "QT_QPA_PLATFORM=offscreen;OV_DB_DIR=${PROJECT_SOURCE_DIR}/db;OV_TEST_ARTIFACTS=${PROJECT_BINARY_DIR}/test-artifacts")
   if(OV_SANITIZE)
     # Thread-local data is not scanned: the leak checker's walk over glibc's dynamic TLS

@@ -299,12 +299,12 @@ void TFormPrincipal::FormClose(QObject*, TCloseAction&) {
 
 void TFormPrincipal::CrearEmpresas() {
   TDMPrincipal* dm = DMPrincipal();
-  if (!dm || dm->Conexiones().Count() <= 1) return;
+  if (!dm || dm->Conexiones().size() <= 1) return;
   const int p = archivo1_->IndexOf(archivoN2_);
   archivoN2_->SetVisible(true);
-  for (int i = 0; i < dm->Conexiones().Count(); ++i) {
+  for (int i = 0; i < int(dm->Conexiones().size()); ++i) {
     auto* item = Make<TMenuItem>(this, QStringLiteral("EMPRESA_") + QString::number(i));
-    item->SetCaption(dm->Conexiones().ValueFromIndex(i));
+    item->SetCaption(dm->Conexiones()[i].Modulo->NombreCorto());
     item->SetTag(i);
     item->SetGroupIndex(9);
     item->SetRadioItem(true);

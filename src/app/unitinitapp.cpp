@@ -4,6 +4,7 @@
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "foundation/kelfileutils.h"
+#include "framework/errorbd.h"
 #include "framework/unitdlgabrirbd.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdmprincipal.h"
@@ -214,7 +215,12 @@ bool TInitApp::CheckUpdate() {
   // The check only reads: in the database's read-only read-committed transaction, which the
   // attachment keeps open for the program's connection.
   TTransactionGuard<TIBTransaction> lectura(db.InternalTransaction());
-  const bool result = ComprobarVersion(*db.InternalTransaction());
+  bool result = false;
+  try {
+    result = ComprobarVersion(*db.InternalTransaction());
+  } catch (...) {
+    ArranqueRechazado(db, grupo_, XMLFileName);
+  }
   lectura.Commit();
   if (!result) db.KeepAttachment();
   return result;

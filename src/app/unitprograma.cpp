@@ -21,7 +21,9 @@
 #include "firebird/ibintf.h"
 #include "foundation/kelfileutils.h"
 #include "foundation/trace.h"
+#include "framework/errorbd.h"
 #include "framework/unitdlgmensajes.h"
+#include "framework/unitdlgmsg.h"
 #include "framework/unitformcablindet.h"
 #include "platform/exceptions.h"
 #include "platform/fileutils.h"
@@ -151,8 +153,12 @@ int EjecutarPrograma(TInitApp& Init) {
     return Ejecutar(Init);
   } catch (...) {
     if (Application()->Terminated()) return 1;
-    Log(tlError, QStringLiteral("Error al arrancar: ") + ExceptionMessage(std::current_exception()));
-    Application()->ShowException(nullptr, std::current_exception());
+    const std::exception_ptr error = std::current_exception();
+    Log(tlError, QStringLiteral("Error al arrancar: ") + ExceptionMessage(error));
+    if (const auto* rechazo = ExceptionAs<EArranqueRechazado>(error))
+      MostrarMensaje(rechazo->Message(), rechazo->Detalles());
+    else
+      Application()->ShowException(nullptr, error);
     return 1;
   }
 }

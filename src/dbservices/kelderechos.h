@@ -21,8 +21,9 @@ class TIBTransaction;
 // because the user lacks them: a refused change is then explained as a missing right.
 inline constexpr const char* kSentenciasSinPermiso = "ovSinPermiso";
 
-// The administrators' role.
+// The administrators' role and the ordinary users' one.
 inline constexpr const char* kRolAdministrador = "OVANTA_ADMIN";
+inline constexpr const char* kRolUsuario = "OVANTA_USUARIO";
 
 // True for SYSDBA, the database's owner and a connection under OVANTA_ADMIN or RDB$ADMIN; read
 // once per connection (kind "administrador"), the transaction started then when it is not active.

@@ -7,12 +7,14 @@
 #include "firebird/ibdatabase.h"
 #include "firebird/ibquery.h"
 #include "firebird/ibrowstatements.h"
+#include "firebird/ibsql.h"
 #include "foundation/trace.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "framework/unitkelformbase.h"
 #include "platform/dataset.h"
 #include "platform/exceptions.h"
+#include "platform/guards.h"
 
 #include <QHash>
 #include <QPointer>
@@ -521,6 +523,75 @@ void MostrarErrorBD(const std::exception_ptr& Error, const TMensajeErrorBD& Mens
     ResolverRegistroCambiado(Error, Mensaje.Texto, Dm);
   else
     MostrarMensaje(Mensaje.Texto, Mensaje.Detalles);
+}
+
+EArranqueRechazado::EArranqueRechazado(const QString& Texto, QString Detalles)
+    : Exception(Texto), detalles_(std::move(Detalles)) {}
+
+namespace {
+
+// The user and role of Db's attachment as the server took them (the role empty without one); the
+// user of its parameters when the server cannot say.
+std::pair<QString, QString> UsuarioYRol(TIBDatabase& Db) {
+  try {
+    const std::unique_ptr<TIBTransaction> lectura(CrearTransaccionLectura(nullptr, &Db));
+    TTransactionGuard<TIBTransaction> guarda(lectura.get());
+    TIBSQL consulta;
+    consulta.SetDatabase(&Db);
+    consulta.SetTransaction(lectura.get());
+    consulta.SetSQL(QStringLiteral("select CURRENT_USER, CURRENT_ROLE from RDB$DATABASE"));
+    consulta.ExecQuery();
+    const QString usuario = consulta.Fields(0)->AsString().trimmed();
+    const QString rol = consulta.Fields(1)->AsString().trimmed();
+    consulta.Close();
+    guarda.Commit();
+    return {usuario, rol == QLatin1String("NONE") ? QString() : rol};
+  } catch (...) {
+    Log(tlError, "No se puede leer el usuario de la conexión: " + ExceptionMessage(std::current_exception()));
+    return {Db.Params().Values(QStringLiteral("user_name")), QString()};
+  }
+}
+
+// What to do so that the start is allowed: the role to grant, or the database to bring up to date
+// when the user's role is the program's own.
+QString QueHacer(const QString& usuario, const QString& rol, const QString& grupo, const QString& configuracion) {
+  if (rol.isEmpty() && !grupo.isEmpty())
+    return QStringLiteral(
+               "La configuración pide el rol %1, que el usuario no tiene: un administrador de la base de datos debe "
+               "concedérselo (grant %1 to %2;).")
+        .arg(grupo, usuario);
+  if (rol == QLatin1String(kRolUsuario) || rol == QLatin1String(kRolAdministrador))
+    return QStringLiteral(
+               "La base de datos no da ese permiso al rol %1: un administrador debe ponerla al día "
+               "(ovanta-create-db BASE_DE_DATOS --upgrade).")
+        .arg(rol);
+  const QString conceder =
+      QStringLiteral(
+          "un administrador de la base de datos debe concederle el rol %1 (grant %1 to %2;), u %3 si ha de "
+          "administrar el programa, y el rol se indica en el valor Grupo de la sección BASE_DE_DATOS del fichero de "
+          "configuración %4.")
+          .arg(QString::fromLatin1(kRolUsuario), usuario, QString::fromLatin1(kRolAdministrador), configuracion);
+  if (rol.isEmpty()) return QStringLiteral("Para usar el programa, ") + conceder;
+  return QStringLiteral("El rol %1 no es del programa: ").arg(rol) + conceder;
+}
+
+}  // namespace
+
+void ArranqueRechazado(TIBDatabase& Db, const QString& Grupo, const QString& Configuracion) {
+  const std::exception_ptr error = std::current_exception();
+  const auto* e = ExceptionAs<EIBError>(error);
+  if (!e || !Tiene(*e, isc_no_priv)) std::rethrow_exception(error);
+  // The privilege, the kind of object and its name.
+  const QStringList argumentos = e->Arguments(isc_no_priv);
+  const QString rechazado = argumentos.size() < 3 ? QStringLiteral("hacer lo que el programa necesita al arrancar")
+                                                  : Accion(argumentos[0]) + u' ' + argumentos[2];
+  const auto [usuario, rol] = UsuarioYRol(Db);
+  const QString conectado = rol.isEmpty() ? QStringLiteral("sin rol") : QStringLiteral("con el rol ") + rol;
+  throw EArranqueRechazado(
+      QStringLiteral("La base de datos no deja arrancar el programa: el usuario %1, conectado %2, no tiene permiso "
+                     "para %3.\n%4")
+          .arg(usuario, conectado, rechazado, QueHacer(usuario, rol, Grupo, Configuracion)),
+      DetallesMotor(*e));
 }
 
 EFalloEn::EFalloEn(const QString& Contexto)

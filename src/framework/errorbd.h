@@ -15,6 +15,7 @@ namespace ov {
 
 class TDM;
 class TIBCustomDataSet;
+class TIBDatabase;
 
 struct TMensajeErrorBD {
   QString Texto;     // the sentence shown
@@ -33,6 +34,22 @@ class EFalloEn : public Exception, public std::nested_exception {
  private:
   QString contexto_;
 };
+
+// A start the database refused: Message() says it in Spanish, Detalles() is the engine's text.
+class EArranqueRechazado : public Exception {
+ public:
+  EArranqueRechazado(const QString& Texto, QString Detalles);
+  const QString& Detalles() const { return detalles_; }
+
+ private:
+  QString detalles_;
+};
+
+// Called in the catch block of a failure met while the program starts on Db: when the database
+// refused the connection's user a right the start needs, raises EArranqueRechazado saying who
+// connected, with which role, what was refused and what to do (the role to grant, Grupo being the
+// role the configuration file Configuracion names); any other failure is raised again as it is.
+[[noreturn]] void ArranqueRechazado(TIBDatabase& Db, const QString& Grupo, const QString& Configuracion);
 
 // The message for Error, raised on the connection of Dm (may be null); an EFalloEn reads as its
 // context followed by the sentence of the error behind it, or, when that error has none, as its

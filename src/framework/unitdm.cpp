@@ -98,13 +98,17 @@ void TDM::DataModuleCreate() {
   userPwd_ = dmPrincipal_->Clave;
   SetDatabaseParams();
   kelDB_ = TKelDB::CreateFromConnection(ibDBProd_, ibTrProdRO_, ibTrProdRW_);
-  StartListener();
-  ReadCodAplicacion();
-  Registrar();
-  ReadEmpresa();
-  kelDB_->DefaultROQuery()->Transaction()->Commit();
-  excelPath_ = GetExcelPath(ibTrProdRW_);
-  CrearMenus();
+  try {
+    StartListener();
+    ReadCodAplicacion();
+    Registrar();
+    ReadEmpresa();
+    kelDB_->DefaultROQuery()->Transaction()->Commit();
+    excelPath_ = GetExcelPath(ibTrProdRW_);
+    CrearMenus();
+  } catch (...) {
+    ArranqueRechazado(*ibDBProd_, roleName_, dmPrincipal_->XMLFileName);
+  }
 }
 
 void TDM::CrearMenus() {
@@ -378,8 +382,9 @@ void TDM::ListenerDestroyed() { listener_ = nullptr; }
 void TDM::DataModuleDestroy() {
   TVetraUDPListener::Stop(listener_);
   if (!kelDB_) return;
+  // A connection that was never registered (its start refused) has no row to delete.
   GuardedCall([this] {
-    if (kelDB_->IsConnected()) EjecutarYConfirmar(kelDB_->DefaultRWQuery(), kBorrarConexion);
+    if (kelDB_->IsConnected() && idConexion_ >= 0) EjecutarYConfirmar(kelDB_->DefaultRWQuery(), kBorrarConexion);
   });
   GuardedCall([this] { kelDB_.reset(); });
   menus_.reset();

@@ -113,8 +113,8 @@ TDMPrincipal::~TDMPrincipal() {
   }
   GuardedCall([this] { WriteConfig(); });
   // Each connection module waits for its listener thread, so no pause is needed after them.
-  for (int i = 0; i < conexiones_.Count(); ++i) delete conexiones_.Objects(i);
-  conexiones_.Clear();
+  for (const TConexionConfigurada& conexion : conexiones_) delete conexion.Modulo;
+  conexiones_.clear();
   BeforeDestruction();
 }
 
@@ -141,7 +141,7 @@ void TDMPrincipal::AfterConstruction() {
   HostName = qEnvironmentVariable("HostName", QHostInfo::localHostName());
   UsuarioSO = qEnvironmentVariable("USER");
   AbrirConexiones();
-  if (conexiones_.Count() > 0) SetConexionActual(0);
+  if (!conexiones_.empty()) SetConexionActual(0);
   SetVariable("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS", "S");
   SetVariable("OJEAR_FILTRAR", "S");
   if (Application()) {
@@ -261,8 +261,8 @@ bool TDMPrincipal::EjecutarAccion(TAction* Accion) {
 }
 
 int TDMPrincipal::IndiceConexion(const QString& Nombre) const {
-  for (int i = 0; i < conexiones_.Count(); ++i)
-    if (conexiones_.Names(i) == Nombre) return i;
+  for (int i = 0; i < int(conexiones_.size()); ++i)
+    if (conexiones_[i].Conexion == Nombre) return i;
   return -1;
 }
 
@@ -275,10 +275,10 @@ void TDMPrincipal::AbrirConexiones() {
       indiceActual_ = existing;
       continue;
     }
-    indiceActual_ = conexiones_.Add(word + '=');
+    indiceActual_ = int(conexiones_.size());
+    conexiones_.push_back({word});
     TDM* dm = CrearConexion(word);
-    conexiones_.SetObjects(indiceActual_, dm);
-    conexiones_.SetValueFromIndex(indiceActual_, dm->NombreCorto());
+    conexiones_[indiceActual_].Modulo = dm;
   }
 }
 
@@ -298,14 +298,14 @@ TDM* TDMPrincipal::CrearConexion(const QString& conexion) {
 }
 
 QString TDMPrincipal::GetConnectionStr() const {
-  if (indiceActual_ < 0 || indiceActual_ >= conexiones_.Count())
+  if (indiceActual_ < 0 || indiceActual_ >= int(conexiones_.size()))
     throw Exception(
         QStringLiteral("TDMPrincipal.GetConnectionStr error interno: Index fuera del rango (%1).").arg(indiceActual_));
-  return conexiones_.Names(indiceActual_);
+  return conexiones_[indiceActual_].Conexion;
 }
 
 TDM* TDMPrincipal::ConexionEn(int index) const {
-  return index >= 0 && index < conexiones_.Count() ? qobject_cast<TDM*>(conexiones_.Objects(index)) : nullptr;
+  return index >= 0 && index < int(conexiones_.size()) ? conexiones_[index].Modulo : nullptr;
 }
 
 TDM* TDMPrincipal::GetConexionActual() const { return ConexionEn(indiceActual_); }
@@ -320,8 +320,8 @@ void TDMPrincipal::SetConexionActual(int Indice) {
 }
 
 void TDMPrincipal::EnviarATodas(const QString& Ruta) {
-  for (int i = 0; i < conexiones_.Count(); ++i)
-    if (TDM* dm = ConexionEn(i); dm && dm->Conectado()) dm->SetExcelPath(Ruta);
+  for (const TConexionConfigurada& conexion : conexiones_)
+    if (TDM* dm = conexion.Modulo; dm && dm->Conectado()) dm->SetExcelPath(Ruta);
 }
 
 void TDMPrincipal::SetModoPruebas(bool Valor) {
@@ -329,8 +329,8 @@ void TDMPrincipal::SetModoPruebas(bool Valor) {
   if (!CerrarFormsSecundarios())
     throw Exception(
         QStringLiteral("Antes de cambiar el modo de prueba hay que cerrar todas las ventanas de la aplicación."));
-  for (int i = 0; i < conexiones_.Count(); ++i)
-    if (TDM* dm = ConexionEn(i); dm && dm->Conectado()) dm->SetSimulacion(Valor ? 3 : 1);
+  for (const TConexionConfigurada& conexion : conexiones_)
+    if (TDM* dm = conexion.Modulo; dm && dm->Conectado()) dm->SetSimulacion(Valor ? 3 : 1);
   ModoPruebas = Valor;
 }
 
@@ -383,8 +383,8 @@ void TDMPrincipal::AppPropsIdle(QObject*, bool&) {
 TDM* TDMPrincipal::ConexionDe(const std::exception_ptr& error) const {
   const auto* engineError = ExceptionAs<EIBError>(error);
   QObject* database = engineError ? engineError->Database() : nullptr;
-  for (int i = 0; database && i < conexiones_.Count(); ++i)
-    if (TDM* dm = ConexionEn(i); dm && dm->IBDBProd() == database) return dm;
+  for (const TConexionConfigurada& conexion : conexiones_)
+    if (TDM* dm = conexion.Modulo; database && dm && dm->IBDBProd() == database) return dm;
   return GetConexionActual();
 }
 
@@ -437,8 +437,8 @@ bool TDMPrincipal::RecuperarConexion(TDM& dm, const QString& texto) {
   if (!PreguntarYReconectar(dm, texto, fallos)) {
     // Salir: nothing more is tried on the lost connection, so that the forms close without
     // messages; what was not committed is lost with it.
-    for (int i = 0; i < conexiones_.Count(); ++i)
-      if (TDM* conexion = ConexionEn(i); conexion && conexion->ConexionPerdida())
+    for (const TConexionConfigurada& configurada : conexiones_)
+      if (TDM* conexion = configurada.Modulo; conexion && conexion->ConexionPerdida())
         conexion->IBDBProd()->DropConnection();
     if (Application()) Application()->Terminate();
     return false;

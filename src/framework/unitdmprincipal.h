@@ -47,6 +47,13 @@ void EscribirClave(TXMLConfig& Config, const QString& Clave);
 // Makes the per-connection data module of one configured connection (its class).
 using TClaseConexion = std::function<TDM*(TDMPrincipal* owner)>;
 
+// A configured connection: its connection string and its data module (owned by the main data
+// module; null only while it is being made). The company's short name is the module's.
+struct TConexionConfigurada {
+  QString Conexion;
+  TDM* Modulo = nullptr;
+};
+
 class TDMPrincipal : public TDataModule {
   Q_OBJECT
   OV_COMPONENT_PROPERTIES
@@ -99,9 +106,8 @@ class TDMPrincipal : public TDataModule {
   // The shared action of that name; null when there is none.
   TAction* Accion(const QString& Nombre) const;
 
-  // One line per connection: the connection string, "=" and the company's short name, with the
-  // connection's data module (owned) as the line's object.
-  const TStringList& Conexiones() const { return conexiones_; }
+  // The configured connections in the configuration's order, each opened once.
+  const std::vector<TConexionConfigurada>& Conexiones() const { return conexiones_; }
   int IndiceActual() const { return indiceActual_; }
 
   // The configuration file (XMLFileName): read at creation, written back at destruction.
@@ -177,7 +183,7 @@ class TDMPrincipal : public TDataModule {
   bool PreguntarYReconectar(TDM& dm, QString texto, std::vector<std::exception_ptr>& fallos);
 
   TActionList* kelActions_ = nullptr;
-  TStringList conexiones_;
+  std::vector<TConexionConfigurada> conexiones_;
   int indiceActual_ = -1;
   TExceptionEvent onException_;
   bool handlersInstalled_ = false;

@@ -6,6 +6,7 @@
 #include "app/unitformform.h"
 #include "dbservices/keldb.h"
 #include "firebird/ibquery.h"
+#include "firebird/ibsql.h"
 #include "firebirdserver.h"
 #include "framework/unitkelformbase.h"
 #include "platform/fields.h"
@@ -89,6 +90,23 @@ TEST_F(EdadTransaccionTest, NoTransactionOfTheProgramOutlivesTheAge) {
   EXPECT_LE(EdadMasAntigua(), (kEdad + 2) * 1000);
   delete form.data();
   testing::ProcessPosted();
+}
+
+// The main window follows the age once it knows its connection, as every form does: its own
+// transaction, begun on the server by a read, ends there within the age.
+TEST_F(EdadTransaccionTest, TheMainWindowsOwnTransactionEndsWithinTheAge) {
+  ASSERT_TRUE(testing::ShowAndActivate(principal_));
+  TIBTransaction* propia = principal_->IBT();
+  if (!propia->Active()) propia->StartTransaction();
+  TIBSQL lectura;
+  lectura.SetDatabase(propia->DefaultDatabase());
+  lectura.SetTransaction(propia);
+  lectura.SetSQL(QStringLiteral("select 1 from RDB$DATABASE"));
+  lectura.ExecQuery();
+  lectura.Close();
+  ASSERT_GE(propia->ServerAge(), 0) << "the read began it on the server";
+  QTest::qWait(3 * kEdad * 1000);
+  EXPECT_LE(EdadMasAntigua(), (kEdad + 2) * 1000);
 }
 
 }  // namespace ov::test

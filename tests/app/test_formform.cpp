@@ -713,6 +713,8 @@ TEST_F(FormFormTest, TheIdleAndTheAgeCommitKeepANewDocumentAsItWas) {
                     " and SYS_NRO_GRID = -1"),
               "S|Fuga en la bomba");
     delete form;
+    ProcessPosted();
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
   }
 }
 
@@ -760,6 +762,8 @@ TEST_F(FormFormTest, LeavingAHeaderFieldSavesWhatWasTyped) {
     ProcessPosted();
     delete form;
     ProcessPosted();
+    // The document goes: the chooser's test lists the demo's confirmed documents.
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
   }
 }
 
@@ -783,6 +787,10 @@ TEST_F(FormFormTest, F3InTheEmptyLinesOfANewDocumentAddsALine) {
   EXPECT_TRUE(lineas->DataSet->Active());
   EXPECT_EQ(lineas->DataSet->State(), dsInsert);
   lineas->DataSet->Cancel();
+  const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+  delete form;
+  ProcessPosted();
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
 }
 
 // A new document is made by the first key typed into its header, and that key lands in the field as
@@ -1040,6 +1048,9 @@ TEST_F(FormFormTest, TheAgeCommitKeepsAnUntouchedNewLineAtTheEnd) {
   EXPECT_EQ(Consultar("select SYS_NRO_LINEA, REPUESTO from OV_TABLA_DATOS where SYS_NRO_DOC = 92 and "
                       "SYS_NRO_GRID = 60000 order by 1"),
             QStringList({"10000|CORREA-A42", "20000|FILT-AC", "30000|DESPL"}));
+  delete form;
+  ProcessPosted();
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 92"});
 }
 
 // Several documents open at once, as several master files do: a new one beside an open one, and
@@ -1108,6 +1119,10 @@ TEST_F(FormFormTest, ACodeTypedIntoADocumentBecomesTheListedCode) {
             QString::fromUtf8("No existe ningún código 'nada' para ") + repuesto->DisplayName() + ".");
   EXPECT_EQ(repuesto->AsString(), "FILT-AC");
   lineas->Cancel();
+  const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+  delete form;
+  ProcessPosted();
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
 }
 
 TEST_F(FormFormTest, ValueListsWithParentsAndMultiSelectGetTheirDelimiters) {

@@ -166,7 +166,7 @@ TEST_F(FormPrincipalTest, ThreeConnectionsAreListedLastFirstWithTheCurrentOneChe
             (QStringList{"Opciones1", "ArchivoN1", "EMPRESA_2", "EMPRESA_1", "EMPRESA_0", "ArchivoN2", "Salir1"}));
   for (int i = 0; i < 3; ++i) {
     TMenuItem* item = Item(QStringLiteral("EMPRESA_%1").arg(i));
-    EXPECT_EQ(item->Caption(), dm_->Conexiones().ValueFromIndex(i));
+    EXPECT_EQ(item->Caption(), dm_->Conexiones()[i].Modulo->NombreCorto());
     EXPECT_EQ(item->Tag(), i);
     EXPECT_TRUE(item->RadioItem());
     EXPECT_EQ(item->GroupIndex(), 9);

@@ -28,6 +28,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,6 +94,8 @@ class FormTurnoSuite : public DemoProgramaSuite<DM> {
   void SetUp() override {
     // Every test starts at the hourly scale (a posted scale stays with the connection).
     DemoAppSuite::Exec({"update TPV_DATOS_CONEXION set VISTA_GRANULARIDAD = '60M'"});
+    turnosAntes_ = DemoAppSuite::Consultar("select CODIGO from OV_TURNO_CAB");
+    planAntes_ = Plan();
     auto* turnos = qobject_cast<TMenuItem*>(ObjectOf(DemoProgramaSuite<DM>::principal_->FindComponent("Turnos1")));
     ASSERT_TRUE(turnos);
     turnos->Click();
@@ -108,6 +111,23 @@ class FormTurnoSuite : public DemoProgramaSuite<DM> {
     }
     delete form_.data();
     ProcessPosted();
+    // A shift a test made goes, with its plan and agenda, and a plan a test posted comes back (the
+    // agenda is made again from the plans when the form opens).
+    DemoAppSuite::Exec({"delete from OV_TURNO_CAB where CODIGO not in ('" + turnosAntes_.join("', '") + "')"});
+    const QSet<QString> plan = Plan();
+    QStringList deshacer;
+    for (const QString& periodo : planAntes_ - plan)
+      deshacer << "insert into OV_TURNO_LIN (COD_TURNO, NRO_PERIODO) values ('" + periodo.section(u'|', 0, 0) + "', " +
+                      periodo.section(u'|', 1) + ")";
+    for (const QString& periodo : plan - planAntes_)
+      deshacer << "delete from OV_TURNO_LIN where COD_TURNO = '" + periodo.section(u'|', 0, 0) +
+                      "' and NRO_PERIODO = " + periodo.section(u'|', 1);
+    if (!deshacer.isEmpty()) DemoAppSuite::Exec(deshacer);
+  }
+  // Every shift's periods, as "CODE|PERIOD".
+  static QSet<QString> Plan() {
+    const QStringList filas = DemoAppSuite::Consultar("select COD_TURNO, NRO_PERIODO from OV_TURNO_LIN");
+    return {filas.begin(), filas.end()};
   }
 
   // The agenda follows the shifts after its pause.
@@ -142,6 +162,8 @@ class FormTurnoSuite : public DemoProgramaSuite<DM> {
   void SeleccionarSlot(int slot) { form_->GridLinGeneral->SetSelectedIndex(slot); }
 
   QPointer<TFormTurno> form_;
+  QStringList turnosAntes_;
+  QSet<QString> planAntes_;
 };
 
 // As Ana, a technician, who does not see the night shift.

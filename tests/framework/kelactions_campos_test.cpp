@@ -127,8 +127,8 @@ class AccionesCamposTest : public FormaConDuenoSuite<TFormCampos> {
   }
   void SetUp() override {
     Exec(
-        {"update OV_PRUEBA_OJEAR set COLOR_FONDO = null, NOTAS = null, FECHA = null, FOTO = null, "
-         "CONSULTA_SQL = null, TEXTO = null, REF = null"});
+        {"update OV_PRUEBA_OJEAR set COLOR_FONDO = null, COLOR_ANCHO = null, NOTAS = null, CORTO = null, "
+         "FECHA = null, FOTO = null, CONSULTA_SQL = null, TEXTO = null, REF = null"});
     auto dialogos = std::make_unique<Dialogos>();
     dialogos_ = dialogos.get();
     anterior_ = SetDialogProvider(std::move(dialogos));

@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -161,10 +162,10 @@ TEST_F(DMPrincipalTest, ConfigurationFileWithSeveralConnectionsAndAnOlderPlainPa
     EXPECT_TRUE(QDir(dm->CarpetaExport).exists());
     // Both connections were opened and registered; the first is current and the main form is
     // bound to it; the last one is closed again while no form uses it.
-    ASSERT_EQ(dm->Conexiones().Count(), 2);
+    ASSERT_EQ(dm->Conexiones().size(), 2u);
     EXPECT_EQ(dm->IndiceActual(), 0);
-    auto* primera = qobject_cast<TDM*>(dm->Conexiones().Objects(0));
-    auto* segunda = qobject_cast<TDM*>(dm->Conexiones().Objects(1));
+    TDM* primera = dm->Conexiones()[0].Modulo;
+    TDM* segunda = dm->Conexiones()[1].Modulo;
     EXPECT_EQ(dm->GetConexionActual(), primera);
     EXPECT_EQ(principal_->DataModule(), primera);
     EXPECT_EQ(principal_->DMPrincipal(), dm.get());
@@ -201,8 +202,45 @@ TEST_F(DMPrincipalTest, ARepeatedConnectionOpensOnce) {
   Escribir(QStringLiteral("<BASE_DE_DATOS Conexion=\"%1;%2;%2\" Usuario=\"%3\" Clave=\"%4\"/>\n")
                .arg(mayusculas, minusculas, database_->User(), database_->Password()));
   auto dm = CrearPrincipal();
-  EXPECT_EQ(dm->Conexiones().Count(), 2);
-  EXPECT_EQ(dm->Conexiones().Names(1), minusculas);
+  EXPECT_EQ(dm->Conexiones().size(), 2u);
+  EXPECT_EQ(dm->Conexiones()[1].Conexion, minusculas);
+}
+
+// A company without a short name is an ordinary one: its connection stays configured and current,
+// and forms open on it; so does a connection whose file name holds an equals sign.
+TEST_F(DMPrincipalTest, EveryConnectionStaysConfiguredWhateverItsCompanysShortName) {
+  const QString conIgual = carpeta_.filePath("a=b.fdb");
+  ASSERT_TRUE(QFile::link(segunda_->ConnectionString(), conIgual));
+  const struct {
+    const char* caso;
+    const char* nombreCorto;
+    QString conexion;
+  } casos[] = {{"no short name", "null", segunda_->ConnectionString()},
+               {"an empty short name", "''", segunda_->ConnectionString()},
+               {"an equals sign in the file name", "'SEGUNDA'", conIgual}};
+  const auto restaurar = qScopeGuard([] { segunda_->Isql("update EMPRESA set NOMBRE_CORTO = 'DEMO MANT'; commit;"); });
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caso);
+    segunda_->Isql(QStringLiteral("update EMPRESA set NOMBRE_CORTO = %1; commit;").arg(caso.nombreCorto));
+    // A configuration file of its own: the one read before stays open with what it read.
+    QTemporaryDir carpeta;
+    fichero_ = carpeta.filePath("ovanta.xml");
+    arranque_.setProperty("XMLFileName", fichero_);
+    Escribir(QStringLiteral("<BASE_DE_DATOS Conexion=\"%1\" Usuario=\"%2\" Clave=\"%3\"/>\n")
+                 .arg(caso.conexion, segunda_->User(), segunda_->Password()));
+    auto dm = CrearPrincipal();
+    ASSERT_EQ(dm->Conexiones().size(), 1u);
+    EXPECT_EQ(dm->Conexiones()[0].Conexion, caso.conexion);
+    TDM* conexion = dm->GetConexionActual();
+    ASSERT_NE(conexion, nullptr);
+    EXPECT_EQ(dm->Conexiones()[0].Modulo, conexion);
+    EXPECT_TRUE(conexion->Conectado());
+    EXPECT_EQ(principal_->DataModule(), conexion);
+    std::unique_ptr<TFormSecundaria> form(
+        qobject_cast<TFormSecundaria*>(CrearFormHijo(principal_, &TFormSecundaria::staticMetaObject, 0, QString())));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->DataModule(), conexion);
+  }
 }
 
 TEST_F(DMPrincipalTest, AFirstStartWithoutConfigurationSaysWhereToNameTheDatabase) {
@@ -287,7 +325,7 @@ TEST_F(DMPrincipalTest, ExceptionsAreShownTranslatedThroughTheirOwnConnection) {
   Escribir(QStringLiteral("<BASE_DE_DATOS Conexion=\"%1\" Usuario=\"%2\" Clave=\"%3\"/>\n")
                .arg(Dos(), database_->User(), database_->Password()));
   auto dm = CrearPrincipal();
-  auto* segunda = qobject_cast<TDM*>(dm->Conexiones().Objects(1));
+  TDM* segunda = dm->Conexiones()[1].Modulo;
   segunda->SetConectado(true);
   ASSERT_EQ(dm->IndiceActual(), 0);
   // A foreign-key violation on the second connection while the first is current.
@@ -396,7 +434,7 @@ TEST_F(DMPrincipalTest, IdleTitlesTestModeAndTheSpreadsheetPath) {
   EXPECT_EQ(Simulacion(primera), "3");
 
   // The spreadsheet path goes to the connected connections only.
-  auto* segunda = qobject_cast<TDM*>(dm->Conexiones().Objects(1));
+  TDM* segunda = dm->Conexiones()[1].Modulo;
   const QString antes = segunda->ExcelPath();
   dm->EnviarATodas("/usr/bin/localc");
   EXPECT_EQ(primera->ExcelPath(), "/usr/bin/localc");

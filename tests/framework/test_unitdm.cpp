@@ -79,7 +79,8 @@ TEST_F(TDMTest, CreationRegistersTheConnectionAndReadsTheCompany) {
   EXPECT_EQ(dm->CorreoE(), "administracion@empresa-demo.example");
   EXPECT_EQ(principal->ServidorSMTP, "smtp.empresa-demo.example");
   EXPECT_EQ(principal->EmailFrom, "administracion@empresa-demo.example");
-  EXPECT_EQ(principal->Conexiones().Strings(0), database_->ConnectionString() + "=DEMO MANT");
+  EXPECT_EQ(principal->Conexiones()[0].Conexion, database_->ConnectionString());
+  EXPECT_EQ(principal->Conexiones()[0].Modulo, dm);
   EXPECT_EQ(dm->Simulacion(), 1);
   EXPECT_EQ(dm->IBDBProd()->Params().Values("lc_ctype"), "WIN1252");
   EXPECT_EQ(dm->IBDBProd()->Params().IndexOfName("sql_role_name"), -1);
@@ -266,7 +267,7 @@ TEST_F(TDMTest, TheSameConnectionStringOpensOnce) {
   const QString con = database_->ConnectionString();
   Configurar(con + ";;" + con);
   auto principal = CrearPrincipal();
-  EXPECT_EQ(principal->Conexiones().Count(), 1);
+  EXPECT_EQ(principal->Conexiones().size(), 1u);
   EXPECT_EQ(principal->IndiceActual(), 0);
   EXPECT_EQ(FilasConexion(), 1);
 }

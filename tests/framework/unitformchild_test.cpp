@@ -240,6 +240,8 @@ TEST_F(FormChildTest, InsertChildOnTheCategoryTreeMakesARecordUnderTheSelectedNo
   EXPECT_EQ(Scalar("select COD_PADRE || ':' || NOMBRE from OV_GRUPO_ESTAD_DIC_DATO where CODIGO = 'REV'").toString(),
             QStringLiteral("PREV:Revisión anual"));
   EXPECT_EQ(tree->Selected()->Text(), QStringLiteral("REV - Revisión anual"));
+  // The tree-shaped table's test reads the demo's groups.
+  Exec({"delete from OV_GRUPO_ESTAD_DIC_DATO where CODIGO = 'REV'"});
 }
 
 TEST_F(FormChildTest, TheCategoryTreeSettingDoesNotCommitTheFormsEdits) {

@@ -12,9 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 class AfterEachTest : public ::testing::EmptyTestEventListener {
+  // A shuffled run names its order, so that a failure it met can be run again.
+  void OnTestIterationStart(const ::testing::UnitTest& unit, int) override {
+    if (GTEST_FLAG_GET(shuffle)) std::printf("Orden de las pruebas: --gtest_random_seed=%d\n", unit.random_seed());
+  }
   void OnTestEnd(const ::testing::TestInfo&) override { ov::testing::CheckAfterTest(); }
 };
 

@@ -1,0 +1,208 @@
+// An empty installation: after the first steps db/README.md gives it, the program starts on it and
+// opens its forms for the first administrator (also before any company row) and for an ordinary
+// user; a start the database refuses says in Spanish who connected, with which role, what was
+// refused and what to do, and the program ends.
+#include "apptest.h"
+#include "errorof.h"
+#include "guitestsupport.h"
+
+#include "app/unitdmprincipalov.h"
+#include "app/unitformactivo.h"
+#include "app/unitformcentroactividad.h"
+#include "app/unitformprincipal.h"
+#include "app/unitformturno.h"
+#include "app/unitinitapp.h"
+#include "app/unitprograma.h"
+#include "framework/errorbd.h"
+#include "framework/unitdlgmsg.h"
+#include "framework/unitdm.h"
+#include "framework/vetrautilswin.h"
+#include "platform/gui/guiapplication.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/stdctrls.h"
+#include "platform/xmlconfig.h"
+
+#include <QPointer>
+#include <QScopeGuard>
+
+namespace ov::test {
+namespace {
+
+using ov::testing::ProcessPosted;
+
+// The rows an empty installation gets before its users work with it (db/README.md).
+const QStringList kPrimerosPasos = {
+    "insert into EMPRESA (CODIGO, NOMBRE, NOMBRE_CORTO) values ('EMP', 'Mi Empresa S.L.', 'MI EMPRESA')",
+    "insert into OV_VISTA_GRANULARIDAD (CODIGO, NOMBRE, MINUTOS_PERIODO, MINUTOS_TOTAL) values ('60M', '1 hora', 60, "
+    "1440)",
+    "insert into UT_PUERTO_ESCUCHA (NRO_ORDEN, PUERTO, DESCRIPCION) values (1, 15100, 'Servicio central (no usar)')",
+    "insert into UT_PUERTO_ESCUCHA (NRO_ORDEN, PUERTO, DESCRIPCION) values (2, 15101, 'Puesto')"};
+
+// The main data module on the suite's database as Usuario with the role Grupo.
+class TDMInstalacion : public TDMPrincipalOV {
+ public:
+  using TDMPrincipalOV::TDMPrincipalOV;
+  static inline TestDatabase* base = nullptr;
+  static inline QString usuario, grupo;
+
+ protected:
+  void ReadConfig() override {
+    Conexion = base->Path();
+    Usuario = usuario;
+    Grupo = grupo;
+  }
+};
+
+class NuevaInstalacionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegistrarClasesOvanta();
+    database_ = TestDatabase::Create("nuevainstalacion", {.contents = DatabaseContents::Schema}).release();
+    // The first administrator and an ordinary user; PEPE has a role that is not the program's.
+    database_->Isql(
+        "grant OVANTA_ADMIN to LUIS; grant OVANTA_USUARIO to ANA; create role OTRO_ROL; grant OTRO_ROL to PEPE; "
+        "commit;");
+    TDMInstalacion::base = database_;
+  }
+  static void TearDownTestSuite() {
+    TDMInstalacion::base = nullptr;
+    delete database_;
+    database_ = nullptr;
+  }
+  void TearDown() override {
+    delete dm_;
+    delete principal_.data();
+    ProcessPosted();
+  }
+
+  // Starts the main form and the main data module as that user.
+  void Arrancar(const QString& usuario, const QString& grupo) {
+    TDMInstalacion::usuario = usuario;
+    TDMInstalacion::grupo = grupo;
+    principal_ = Application()->CreateForm<TFormPrincipal>();
+    dm_ = Application()->CreateForm<TDMInstalacion>();
+    ProcessPosted();
+  }
+  void Terminar() {
+    delete dm_;
+    dm_ = nullptr;
+    delete principal_.data();
+    ProcessPosted();
+  }
+  // Opens the form of a main-menu entry and closes it; whether a form of that class opened.
+  bool AbrePorMenu(const char* entrada, const QMetaObject* clase) {
+    auto* item = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent(QString::fromLatin1(entrada))));
+    if (!item) return false;
+    item->Click();
+    ProcessPosted();
+    QPointer<TForm> form = BuscarFormPorClase(clase);
+    const bool abierto = form && form->Visible();
+    delete form.data();
+    ProcessPosted();
+    return abierto;
+  }
+  void AbreSusFormularios() {
+    ASSERT_NE(dm_->GetConexionActual(), nullptr);
+    EXPECT_EQ(principal_->DataModule(), dm_->GetConexionActual());
+    EXPECT_TRUE(AbrePorMenu("Activos1", &TFormActivo::staticMetaObject));
+    EXPECT_TRUE(AbrePorMenu("Centrosdeactividad1", &TFormCentroActividad::staticMetaObject));
+  }
+
+  static inline TestDatabase* database_ = nullptr;
+  QPointer<TFormPrincipal> principal_;
+  TDMInstalacion* dm_ = nullptr;
+};
+
+TEST_F(NuevaInstalacionTest, TheFirstStartsOpenTheFormsBeforeAndAfterTheCompanysRows) {
+  // What the starts write (the administrator's records the forms) and the rows below go at the end.
+  const auto deshacer = qScopeGuard([] {
+    database_->Isql(
+        "delete from UT_PUERTO_ESCUCHA; delete from TPV_DATOS_CONEXION; delete from OV_VISTA_GRANULARIDAD; "
+        "delete from EMPRESA; delete from Z_REGISTRO; delete from Z_FORM_COMPONENT; delete from Z_FORM; commit;");
+  });
+  // Just made and its administrator named: no company yet.
+  Arrancar("LUIS", "OVANTA_ADMIN");
+  ASSERT_NE(dm_->GetConexionActual(), nullptr) << "the connection of a company without a row";
+  EXPECT_EQ(dm_->GetConexionActual()->NombreCorto(), "");
+  AbreSusFormularios();
+  Terminar();
+
+  database_->Isql(kPrimerosPasos.join(";\n") + ";\ncommit;");
+  const struct {
+    const char* usuario;
+    const char* grupo;
+  } usuarios[] = {{"LUIS", "OVANTA_ADMIN"}, {"ANA", "OVANTA_USUARIO"}};
+  for (const auto& u : usuarios) {
+    SCOPED_TRACE(u.usuario);
+    Arrancar(u.usuario, u.grupo);
+    ASSERT_NE(dm_->GetConexionActual(), nullptr);
+    EXPECT_EQ(dm_->GetConexionActual()->NombreCorto(), "MI EMPRESA");
+    AbreSusFormularios();
+    EXPECT_TRUE(AbrePorMenu("Turnos1", &TFormTurno::staticMetaObject));
+    Terminar();
+  }
+}
+
+// The start's reads refused: the update check's (the program's build in the database) and, without
+// it, the connection's own.
+TEST_F(NuevaInstalacionTest, AStartTheDatabaseRefusesSaysWhoWithWhichRoleAndWhatToDo) {
+  const QString config = QStringLiteral(" del fichero de configuración ");
+  const struct {
+    const char* usuario;
+    const char* grupo;
+    const char* conectado;
+    const char* queHacer;
+  } casos[] = {
+      {"PEPE", "", "sin rol",
+       "Para usar el programa, un administrador de la base de datos debe concederle el rol OVANTA_USUARIO (grant "
+       "OVANTA_USUARIO to PEPE;), u OVANTA_ADMIN si ha de administrar el programa, y el rol se indica en el valor "
+       "Grupo "
+       "de la sección BASE_DE_DATOS%1."},
+      {"PEPE", "OVANTA_ADMIN", "sin rol",
+       "La configuración pide el rol OVANTA_ADMIN, que el usuario no tiene: un administrador de la base de datos debe "
+       "concedérselo (grant OVANTA_ADMIN to PEPE;)."},
+      {"PEPE", "OTRO_ROL", "con el rol OTRO_ROL",
+       "El rol OTRO_ROL no es del programa: un administrador de la base de datos debe concederle el rol OVANTA_USUARIO "
+       "(grant OVANTA_USUARIO to PEPE;), u OVANTA_ADMIN si ha de administrar el programa, y el rol se indica en el "
+       "valor Grupo de la sección BASE_DE_DATOS%1."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.usuario) + "/" + c.grupo);
+    Carpetas carpetas;
+    TInitApp init("Ovanta", QStringLiteral(OV_OVANTA), {});
+    {
+      const auto xml = TXMLConfig::Open(init.XMLFileName);
+      xml->SetValue("BASE_DE_DATOS", "Conexion", database_->Path());
+      xml->SetValue("BASE_DE_DATOS", "Usuario", c.usuario);
+      xml->SetValue("BASE_DE_DATOS", "Grupo", c.grupo);
+      xml->SetValue("BASE_DE_DATOS", "Clave", "clave");
+      xml->Flush();
+    }
+    const QString queHacer = QString::fromUtf8(c.queHacer).replace(QLatin1String("%1"), config + init.XMLFileName);
+    const auto esperado = [&](const char* rechazado) {
+      return QStringLiteral(
+                 "La base de datos no deja arrancar el programa: el usuario %1, conectado %2, no tiene "
+                 "permiso para %3.\n%4")
+          .arg(c.usuario, c.conectado, rechazado, queHacer);
+    };
+    // The whole start: the message, the engine's text under its details, and the program ends.
+    QString mensaje, detalles;
+    ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+      mensaje = dlg.LblMsg->Caption();
+      detalles = dlg.MemoDetalles->Text();
+      dlg.SetModalResult(mrOk);
+    });
+    EXPECT_EQ(EjecutarPrograma(init), 1);
+    EXPECT_EQ(mensaje.toStdString(), esperado("consultar EJECUTABLES").toStdString());
+    EXPECT_TRUE(detalles.contains("no permission for SELECT access to TABLE EJECUTABLES")) << detalles.toStdString();
+    EXPECT_EQ(Application()->MainForm(), nullptr);
+    // Without the update check, the connection's first read is the one refused.
+    TDMInstalacion::usuario = c.usuario;
+    TDMInstalacion::grupo = c.grupo;
+    EXPECT_EQ(ErrorOf([] { delete Application()->CreateForm<TDMInstalacion>(); }).toStdString(),
+              esperado("consultar UT_PUERTO_ESCUCHA").toStdString());
+  }
+}
+
+}  // namespace
+}  // namespace ov::test
