@@ -726,7 +726,9 @@ TEST(KelDBGridSoloLectura, NoKeyOrChooserWritesAReadOnlyCell) {
       if (nivel == Ninguno || nivel == Rejilla) {
         EXPECT_TRUE(dicho.isEmpty()) << dicho.join(u'|').toStdString();
       } else {
-        if (accion.dice) EXPECT_EQ(dicho.size(), 1);
+        if (accion.dice) {
+          EXPECT_EQ(dicho.size(), 1);
+        }
         for (const QString& texto : dicho) EXPECT_EQ(texto, porque[nivel]);
       }
       KeyTo(form.get(), Qt::Key_Up);  // the next move posts
