@@ -52,9 +52,9 @@ QString Tool(const QString& program, const QStringList& arguments) {
   return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
-// Processes events until the condition holds (at most 5 s).
-bool WaitFor(const std::function<bool()>& condition) {
-  const QDeadlineTimer deadline(5000);
+// Processes events until the condition holds (at most 5 s, or the time given).
+bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
+  const QDeadlineTimer deadline(ms);
   while (!condition()) {
     if (deadline.hasExpired()) return false;
     QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -378,7 +378,8 @@ void RunScene(const QSize& size) {
                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                 sizeText + QStringLiteral("x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
   ASSERT_TRUE(server.waitForStarted());
-  ASSERT_TRUE(WaitFor([&] { return server.canReadLine(); }));
+  // A loaded machine may take a while to start the server.
+  ASSERT_TRUE(WaitFor([&] { return server.canReadLine(); }, 60000));
   const QString name = QStringLiteral(":") + QString::fromLatin1(server.readLine()).trimmed();
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("DISPLAY"), name);
@@ -387,11 +388,13 @@ void RunScene(const QSize& size) {
   ASSERT_TRUE(manager.waitForStarted());
   QProcess probe;
   probe.setProcessEnvironment(environment);
-  ASSERT_TRUE(WaitFor([&] {
-    probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
-    probe.waitForFinished(2000);
-    return QString::fromLocal8Bit(probe.readAllStandardOutput()).contains(QString::number(size.height() - kPanel));
-  }));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+        probe.waitForFinished(2000);
+        return QString::fromLocal8Bit(probe.readAllStandardOutput()).contains(QString::number(size.height() - kPanel));
+      },
+      60000));
 
   QProcess scene;
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
