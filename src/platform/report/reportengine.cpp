@@ -596,16 +596,31 @@ TReportDataSet* TReport::FindDataSet(const QString& name) const {
 bool TReport::Prepare() {
   prepared_ = {};
   if (design_.bands.empty()) return false;
-  // The report walks the rows: each dataset shown is back on its row, its controls quiet meanwhile.
-  std::deque<TWalkGuard> recorridos;
+  // The report walks the rows: each dataset shown is back on its row, its controls quiet meanwhile;
+  // a master's stay on, so that its details follow it, and it goes back first.
+  std::vector<TDataSet*> shown;
   for (TReportDataSet* fr : DataSets()) {
     TDataSet* dataSet = fr->DataSource() ? fr->DataSource()->DataSet() : nullptr;
-    if (dataSet && dataSet->State() == dsBrowse) recorridos.emplace_back(dataSet);
+    if (dataSet && dataSet->State() == dsBrowse) shown.push_back(dataSet);
+  }
+  const auto isMaster = [&shown](const TDataSet* dataSet) {
+    return std::any_of(shown.begin(), shown.end(), [dataSet](const TDataSet* other) {
+      return other->DataSource() && other->DataSource()->DataSet() == dataSet;
+    });
+  };
+  std::deque<TPositionGuard> masters;
+  std::deque<TWalkGuard> walks;
+  for (TDataSet* dataSet : shown) {
+    if (isMaster(dataSet))
+      masters.emplace_back(dataSet);
+    else
+      walks.emplace_back(dataSet);
   }
   Preparer first(*this, 0);
   TPreparedReport result = first.Run();
   if (first.UsesPages()) result = Preparer(*this, int(result.pages.size())).Run();
-  for (TWalkGuard& recorrido : recorridos) recorrido.End();
+  for (TPositionGuard& master : masters) master.Restore();
+  for (TWalkGuard& walk : walks) walk.End();
   prepared_ = std::move(result);
   return true;
 }

@@ -185,7 +185,15 @@ TEST(ReportEngineDetail, DetailBandsFollowTheirMaster) {
              "<text w=\"50\" h=\"5\">[frLin.CODIGO] [SUM(frLin.VALOR)] [frCab.CODIGO]</text></band>"
              "<band kind=\"masterFooter\" height=\"6\"><text w=\"50\" h=\"5\">[SUM(frLin.VALOR)] "
              "[COUNT()]</text></band>"));
+  // The master and its detail stand on the first master row and its second line, and come back
+  // there.
+  master.First();
+  lines.Next();
+  ASSERT_EQ(lines.FieldByName("CODIGO")->AsString(), "L2");
   ASSERT_TRUE(form.report->Prepare());
+  EXPECT_EQ(master.FieldByName("CODIGO")->AsString(), "A1");
+  EXPECT_EQ(lines.FieldByName("CODIGO")->AsString(), "L2");
+  EXPECT_EQ(lines.RecordCount(), 2);
   EXPECT_EQ(BandSequence(form.report->PreparedReport()),
             "masterData detailHeader detailData detailData detailFooter masterData masterData "
             "detailHeader detailData detailFooter masterFooter");
