@@ -41,6 +41,8 @@ class FormsFichaTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
   void TearDown() override {
     delete form_.data();
     ProcessPosted();
+    // The demo's delivery note 1002 has two lines; a test's lines go with it.
+    Exec({"delete from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 and NRO_LINEA > 20000"});
   }
 
   // Opens a form as the main form's menu entry does; the form of that class.
