@@ -356,6 +356,8 @@ void TKelDBEdit::PostCampo() {
     }
   }
   if (!IsEditState(dataSet->State())) return;
+  // A new record nothing was typed into waits: leaving one of its fields stores nothing.
+  if (dataSet->State() == dsInsert && !dataSet->Modified() && !dataLink_->IsModified()) return;
   TField* field = GetField();
   if (field) SetPropIfPublished(dataSet, QStringLiteral("CampoCausante"), field->FieldName());
   try {

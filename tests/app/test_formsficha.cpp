@@ -866,5 +866,53 @@ TEST_F(FormsFichaTest, ScreenshotDeliveryNote) {
   EXPECT_TRUE(ov::testing::HasSeveralColours(ov::testing::SaveScreenshot(form, "albaranventa")));
 }
 
+// F3 and then Tab, Tab and Shift+Tab through a new record nothing was typed into: no message,
+// nothing stored, the record still new.
+TEST_F(FormsFichaTest, TabThroughANewRecordNothingWasTypedIntoStoresNothing) {
+  const struct {
+    const char* entrada;
+    const QMetaObject* clase;
+    const char* tabla;
+  } casos[] = {
+      {"Centrosdeactividad1", &TFormCentroActividad::staticMetaObject, "OV_CENTRO_ACTIVIDAD"},
+      {"Usuarios1", &TFormUsuario::staticMetaObject, "USUARIO"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.entrada);
+    const QString cuenta = QStringLiteral("select count(*) from %1").arg(c.tabla);
+    const QStringList antes = Filas(*database_, cuenta);
+    auto* form = PorMenu<TFormCabLinDet>(c.entrada, c.clase);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    TDataSet* cab = form->GetCab();
+    if (form->GetDetalleVisible()) {
+      ov::testing::KeyTo(form, Qt::Key_F5);  // the record
+      ProcessPosted();
+    }
+    ov::testing::KeyTo(form, Qt::Key_F3);
+    ProcessPosted();
+    ASSERT_EQ(cab->State(), dsInsert) << cab->State();
+    QStringList mensajes;
+    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+        mensajes << dlg->LblMsg->Caption();
+        dlg->BtnAceptar->click();
+      }
+    });
+    for (auto [tecla, mod] : {std::pair{Qt::Key_Tab, Qt::NoModifier}, std::pair{Qt::Key_Tab, Qt::NoModifier},
+                              std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
+      ov::testing::KeyTo(form, tecla, mod);
+      ProcessPosted();
+    }
+    ov::testing::ModalDriver::Instance().SetOtherWindows({});
+    for (const auto& r : ov::testing::TakeExceptionReports()) mensajes << r.message;
+    EXPECT_TRUE(mensajes.isEmpty()) << mensajes.join("|").toStdString();
+    EXPECT_EQ(cab->State(), dsInsert);
+    EXPECT_EQ(Filas(*database_, cuenta), antes);
+    delete form;
+    ProcessPosted();
+  }
+}
+
 }  // namespace
 }  // namespace ov::test
