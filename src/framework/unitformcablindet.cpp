@@ -1036,8 +1036,8 @@ void TFormCabLinDet::FormPonerTitulo(QObject* Sender) {
       break;
     }
   }
-  // A statement that no dictionary describes (a WITH query, a count) is titled by its text.
-  if (titulo.isEmpty()) titulo = TituloDeSentencia(comando_->SQL());
+  // A statement on no table (a WITH query, a count) is titled by its text.
+  if (titulo.isEmpty() && comando_->NombreTabla().isEmpty()) titulo = TituloDeSentencia(comando_->SQL());
   if (!titulo.isEmpty())
     SetCaption(prefijo + titulo);
   else if (!Caption().startsWith(prefijo))

@@ -295,6 +295,30 @@ TEST_F(FormConsultaTest, TheGridAndTitleStayOnTheCurrentRowWhenAReportRuns) {
   EXPECT_EQ(form->Caption().toStdString(), titulo.toStdString());
 }
 
+// An idle pass sets the report's title once: one that set it again each pass (the record's and
+// the statement's in turn) kept the program and the window manager busy.
+TEST_F(FormConsultaTest, AnIdlePassLeavesTheReportsTitleAsItIs) {
+  TFormConsulta* form = Abrir("INFORME=INF000001;NOMBRE_TABLA=VW_INF_ACTIVOS_CENTRO");
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  ProcessPosted();
+  ov::testing::RunIdle();
+  const QString titulo = form->Caption();
+  struct Cambios : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::WindowTitleChange) ++n;
+      return false;
+    }
+    int n = 0;
+  } cambios;
+  form->installEventFilter(&cambios);
+  for (int i = 0; i < 3; ++i) form->PonerTitulo();
+  form->removeEventFilter(&cambios);
+  EXPECT_EQ(cambios.n, 0);
+  EXPECT_EQ(form->Caption(), titulo);
+  EXPECT_TRUE(titulo.contains("Activos por centro")) << titulo.toStdString();
+}
+
 // The designer's own preview is the form's: its exports are proposed in the export folder, and
 // the grid and the form's title stay on the user's row. Neither preview writes the form's title
 // (with the connection's name) into the design, which is what is stored.
