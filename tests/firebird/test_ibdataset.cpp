@@ -494,10 +494,11 @@ TEST_F(IBDataSetTest, ACancelledInsertLeavesTheCursorWhereTheNewRecordStood) {
 TEST_F(IBDataSetTest, CancelledInsertAndEditLeaveCacheAndServerAsTheyWere) {
   TestDataSet* ds = Items();
   ds->Open();
+  const int leidos = ds->RecordCount();  // the rows fetched so far
   ds->Insert();
   ds->FieldByName("ID")->SetAsInteger(7);
   ds->Cancel();
-  EXPECT_EQ(ds->RecordCount(), 2);
+  EXPECT_EQ(ds->RecordCount(), leidos);
   QList<int> ids;
   for (ds->First(); !ds->Eof(); ds->Next()) ids << Id(ds);
   EXPECT_EQ(ids, (QList<int>{1, 2}));
