@@ -1349,6 +1349,10 @@ void PrepararCampoIncValor(TDataSet* dataSet) {
   auto* ibDataSet = qobject_cast<TIBCustomDataSet*>(dataSet);
   TDicDataSetState* state = DicStateOf(dataSet);
   if (ibDataSet && state) {
+    if (!state->ClaveReservada().isEmpty()) {
+      setValor(std::exchange(state->ClaveReservada(), QString()));
+      return;
+    }
     const QString base = NombreTablaBase(GetTableName(dataSet));
     TIBTransaction* transaction = ibDataSet->Transaction();
     if (IncGeneradorOf(dataSet)) {
@@ -1380,6 +1384,17 @@ void PrepararCampoIncValor(TDataSet* dataSet) {
     }
   }
   setValor(IntToStr(LineNumber(dataSet, field)));
+}
+
+void ReservarClave(TDataSet* dataSet) {
+  TDicDataSetState* state = DicStateOf(dataSet);
+  if (!state || dataSet->State() != dsInsert || PublishedText(dataSet, "CampoInc").isEmpty()) return;
+  if (IsPublishedEvent(dataSet, QStringLiteral("OnGetGenerador")) &&
+      GetEventAs<TGetGeneradorEvent>(dataSet, QStringLiteral("OnGetGenerador")))
+    return;
+  const QString& nombre = state->NombreGenerador();
+  if (IncGeneradorOf(dataSet) || (!nombre.isEmpty() && nombre != QLatin1String("-")))
+    state->ClaveReservada() = PublishedText(dataSet, "CampoIncValor");
 }
 
 int NumeroLineaNuevo(bool insercionManual, int previo, int actual) {

@@ -1611,7 +1611,11 @@ void TIBCustomDataSet::InitRecord(TRecordBuffer buffer) {
 
 void TIBCustomDataSet::InternalInitRecord(TRecordBuffer buffer) { CopyRecordBuffer(modelBuffer_.get(), buffer); }
 
-void TIBCustomDataSet::InternalInsert() { CursorPosChanged(); }
+void TIBCustomDataSet::InternalInsert() {
+  const TRecordHeader* header = RecordHeader(ActiveBuffer());
+  insertedBefore_ = header->BookmarkFlag == bfInserted ? header->RecordNumber : -1;
+  CursorPosChanged();
+}
 
 void TIBCustomDataSet::InternalPost() {
   TBusyCursor busy;
@@ -1955,7 +1959,7 @@ void TIBCustomDataSet::InternalCancel() {
   header->UpdateStatus = usDeleted;
   header->CachedUpdateStatus = cusUnmodified;
   header->BookmarkFlag = bfEOF;
-  currentRecord_ = current;
+  currentRecord_ = insertedBefore_ >= 0 ? insertedBefore_ : current;
 }
 
 void TIBCustomDataSet::InternalRefresh() {

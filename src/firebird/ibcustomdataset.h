@@ -522,6 +522,9 @@ class TIBCustomDataSet : public TDataSet {
   bool cachedUpdates_ = false;
   std::size_t calcFieldsOffset_ = 0;
   int currentRecord_ = -1;
+  // The record a new record was inserted before (-1: at the end or into an empty set): a cancel
+  // goes back to it, though a value set meanwhile gave the buffer the new record's number.
+  int insertedBefore_ = -1;
   int deletedRecords_ = 0;
   std::unique_ptr<char[]> modelBuffer_;
   char* oldBuffer_ = nullptr;

@@ -31,6 +31,8 @@
 
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QThread>
 
 namespace ov::test {
 namespace {
@@ -431,6 +433,42 @@ TEST_F(DerechosTest, ATableSheOnlyReadsOpensWithoutWriting) {
   form = Abrir("NOMBRE_TABLA=ALMACEN");
   ASSERT_TRUE(form);
   EXPECT_TRUE(form->ListaDatasets().front()->CanModify());
+}
+
+// Her untouched new delivery note in a list (Down past the last one) took its number from the
+// generator through Z_GEN_SIGUIENTE; the age commits make it again with that number: another
+// workstation sees the generator stand still.
+TEST_F(DerechosTest, HerUntouchedNewRowKeepsItsNumberThroughTheAgeCommits) {
+  const QScopedValueRollback edad(dm_->SegundosMaxTransaccion, 1);
+  const QString generador = QStringLiteral("select gen_id(GEN_CAB_ALBARAN_VENTA, 0) from RDB$DATABASE");
+  const QString antes = Consultar(generador).value(0);
+  auto restaurar =
+      qScopeGuard([&] { Exec({QStringLiteral("alter sequence GEN_CAB_ALBARAN_VENTA restart with %1").arg(antes)}); });
+  TFormCabLinDet* form = Abrir("NOMBRE_TABLA=CAB_ALBARAN_VENTA;TIPO_FORM=REJILLA");
+  ASSERT_TRUE(form);
+  auto* grid = form->findChild<TKelDBGrid*>();
+  TDataSet* cab = form->ListaDatasets().front();
+  ASSERT_TRUE(grid && cab->Active());
+  ASSERT_TRUE(ShowAndActivate(form));
+  cab->Last();
+  grid->setFocus();
+  ProcessPosted();
+  ov::testing::KeyTo(form, Qt::Key_Down);
+  ProcessPosted();
+  ASSERT_EQ(cab->State(), dsInsert);
+  const QString numero = cab->FieldByName("NRO_ALBARAN")->AsString();
+  EXPECT_EQ(numero, QString::number(antes.toLongLong() + 1));
+  for (int commit = 1; commit <= 2; ++commit) {
+    SCOPED_TRACE(commit);
+    while (form->IBT()->ServerAge() < 1000) QThread::msleep(50);
+    EXPECT_TRUE(form->CommitPorEdad());
+    ProcessPosted();
+    ASSERT_EQ(cab->State(), dsInsert);
+    EXPECT_EQ(cab->FieldByName("NRO_ALBARAN")->AsString(), numero);
+    EXPECT_EQ(Consultar(generador), QStringList{numero});
+  }
+  cab->Cancel();
+  EXPECT_EQ(Consultar("select count(*) from CAB_ALBARAN_VENTA where NRO_ALBARAN = " + numero), QStringList{"0"});
 }
 
 // A stored command's statement must be one SELECT; with its table its rows can be edited with her

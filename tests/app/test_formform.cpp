@@ -1010,46 +1010,56 @@ TEST_F(FormFormTest, DocumentReadingsByKeyboardStoreWhatIsTypedAndOnlyThat) {
   Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 93"});
 }
 
-// A new line at the end that nothing was typed into does not hold the form's transaction past its
-// age: the commit drops it, reads the rows again and adds it anew at the end, with the editor in
-// its column; what is typed then goes into it.
+// A new line that nothing was typed into, at the end (Down past the last line) or in the middle
+// (F3 on the first line), does not hold the form's transaction past its age: the commit drops it,
+// reads the rows again and adds it anew at its place, with the grid's row and the editor in its
+// column; what is typed then goes into it and is numbered where it stands.
 TEST_F(FormFormTest, TheAgeCommitKeepsAnUntouchedNewLineAtTheEnd) {
   const QScopedValueRollback edad(dm_->SegundosMaxTransaccion, 1);
-  DocumentoConDosLineas(92);
-  const auto [form, grid, lin] = AbrirDocumento(92);
-  ASSERT_TRUE(form && grid && lin);
-  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
-  lin->Last();
-  grid->setFocus();
-  ProcessPosted();
-  ov::testing::KeyTo(form, Qt::Key_Down);
-  ProcessPosted();
-  ASSERT_EQ(lin->State(), dsInsert);
-  const int fila = grid->Row();
-  const QString columna = grid->SelectedField()->FieldName();
+  const struct {
+    const char* caso;
+    bool alFinal;
+    QStringList lineas;
+  } casos[] = {{"at the end", true, {"10000|CORREA-A42", "20000|FILT-AC", "30000|DESPL"}},
+               {"in the middle", false, {"5000|DESPL", "10000|CORREA-A42", "20000|FILT-AC"}}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    DocumentoConDosLineas(92);
+    const auto [form, grid, lin] = AbrirDocumento(92);
+    ASSERT_TRUE(form && grid && lin);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    if (c.alFinal) lin->Last();
+    grid->setFocus();
+    ProcessPosted();
+    ov::testing::KeyTo(form, c.alFinal ? Qt::Key_Down : Qt::Key_F3);
+    ProcessPosted();
+    ASSERT_EQ(lin->State(), dsInsert);
+    const int fila = grid->Row();
+    const QString columna = grid->SelectedField()->FieldName();
 
-  ASSERT_TRUE(TransaccionNueva(form));
-  // The lines follow the header's record again a moment later.
-  QTest::qWait(500);
-  ProcessPosted();
+    ASSERT_TRUE(TransaccionNueva(form));
+    // The lines follow the header's record again a moment later.
+    QTest::qWait(500);
+    ProcessPosted();
 
-  EXPECT_TRUE(preguntas_.isEmpty()) << preguntas_.join(u'\n').toStdString();
-  ASSERT_EQ(lin->State(), dsInsert);
-  EXPECT_TRUE(lin->FieldByName("REPUESTO")->IsNull());
-  EXPECT_EQ(grid->Row(), fila);
-  EXPECT_EQ(grid->SelectedField()->FieldName(), columna);
-  QWidget* foco = QApplication::focusWidget();
-  EXPECT_TRUE(foco == grid || grid->isAncestorOf(foco));
-  ov::testing::KeysTo(form, "DESPL");
-  ov::testing::KeyTo(form, Qt::Key_Return);
-  ProcessPosted();
-  lin->CheckBrowseMode();
-  form->IBT()->Commit();
-  EXPECT_EQ(Consultar("select SYS_NRO_LINEA, REPUESTO from OV_TABLA_DATOS where SYS_NRO_DOC = 92 and "
-                      "SYS_NRO_GRID = 60000 order by 1"),
-            QStringList({"10000|CORREA-A42", "20000|FILT-AC", "30000|DESPL"}));
-  delete form;
-  ProcessPosted();
+    EXPECT_TRUE(preguntas_.isEmpty()) << preguntas_.join(u'\n').toStdString();
+    ASSERT_EQ(lin->State(), dsInsert);
+    EXPECT_TRUE(lin->FieldByName("REPUESTO")->IsNull());
+    EXPECT_EQ(grid->Row(), fila);
+    EXPECT_EQ(grid->SelectedField()->FieldName(), columna);
+    QWidget* foco = QApplication::focusWidget();
+    EXPECT_TRUE(foco == grid || grid->isAncestorOf(foco));
+    ov::testing::KeysTo(form, "DESPL");
+    ov::testing::KeyTo(form, Qt::Key_Return);
+    ProcessPosted();
+    lin->CheckBrowseMode();
+    form->IBT()->Commit();
+    EXPECT_EQ(Consultar("select SYS_NRO_LINEA, REPUESTO from OV_TABLA_DATOS where SYS_NRO_DOC = 92 and "
+                        "SYS_NRO_GRID = 60000 order by 1"),
+              c.lineas);
+    delete form;
+    ProcessPosted();
+  }
   Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 92"});
 }
 

@@ -464,13 +464,41 @@ TEST_F(IBDataSetTest, CancelledEditGivesBackTheBlobReadBefore) {
   }
 }
 
+// A cancelled insert leaves the cursor on the record it was inserted before (at the end: the
+// last), whether or not a value was set meanwhile.
+TEST_F(IBDataSetTest, ACancelledInsertLeavesTheCursorWhereTheNewRecordStood) {
+  const struct {
+    int antesDe;  // 0: appended
+    bool valor;
+    int queda;
+  } casos[] = {{1, false, 1}, {1, true, 1}, {2, true, 2}, {0, true, 2}};
+  TestDataSet* ds = Items();
+  ds->Open();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(QString("before %1, value %2").arg(c.antesDe).arg(c.valor).toStdString());
+    if (c.antesDe == 0) {
+      ds->Append();
+    } else {
+      ASSERT_TRUE(ds->Locate("ID", c.antesDe, {}));
+      ds->Insert();
+    }
+    if (c.valor) ds->FieldByName("ID")->SetAsInteger(7);
+    ds->Cancel();
+    EXPECT_EQ(Id(ds), c.queda);
+    EXPECT_EQ(ds->RecNo(), c.queda);
+    ds->Next();
+    EXPECT_EQ(ds->Eof(), c.queda == 2);
+  }
+}
+
 TEST_F(IBDataSetTest, CancelledInsertAndEditLeaveCacheAndServerAsTheyWere) {
   TestDataSet* ds = Items();
   ds->Open();
+  const int leidos = ds->RecordCount();  // the rows fetched so far
   ds->Insert();
   ds->FieldByName("ID")->SetAsInteger(7);
   ds->Cancel();
-  EXPECT_EQ(ds->RecordCount(), 2);
+  EXPECT_EQ(ds->RecordCount(), leidos);
   QList<int> ids;
   for (ds->First(); !ds->Eof(); ds->Next()) ids << Id(ds);
   EXPECT_EQ(ids, (QList<int>{1, 2}));

@@ -11,6 +11,7 @@
 #include "firebird/ibquery.h"
 #include "framework/unitdlgmsg.h"
 #include "platform/fields.h"
+#include "platform/guards.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/stdctrls.h"
 
@@ -221,6 +222,45 @@ TEST_F(CommitInactivoTest, TheAgeCommitKeepsAnUntouchedNewRecordWhereItStood) {
     EXPECT_EQ(LeerEnOtra(QStringLiteral("select count(*) from OV_RECURSO where NOMBRE = 'Nuevo'")), 1);
     EjecutarEnOtra(QStringLiteral("delete from OV_RECURSO where CODIGO = 'ZNUEVO'"));
   }
+}
+
+// A new record whose key comes from a generator, left untouched through several age commits, is
+// made again with the key it had: another workstation sees the generator stand still, and what is
+// typed then is stored under that key.
+TEST_F(CommitInactivoTest, AnUntouchedNewRecordKeepsItsGeneratedKeyThroughTheAgeCommits) {
+  const QScopedValueRollback edad(principal_->SegundosMaxTransaccion, 1);
+  const QString generador = QStringLiteral("select gen_id(GEN_OV_RECURSO, 0) from RDB$DATABASE");
+  TKelIBDataSet* query = form_->Query;
+  EjecutarEnOtra(QStringLiteral("create sequence GEN_OV_RECURSO"));
+  TEndGuard sinGenerador("sinGenerador", [query] {
+    query->Cancel();
+    query->SetCampoInc(QString());
+    query->SetIncGenerador(false);
+    query->SetNombreGenerador(QStringLiteral("-"));
+    EjecutarEnOtra(QStringLiteral("drop sequence GEN_OV_RECURSO"));
+  });
+  query->SetCampoInc(QStringLiteral("CODIGO"));
+  query->SetIncGenerador(true);
+  query->Append();
+  const QString clave = query->FieldByName("CODIGO")->AsString();
+  EXPECT_EQ(LeerEnOtra(generador), 1);
+  EXPECT_EQ(clave, QStringLiteral("1"));
+  for (int commit = 1; commit <= 2; ++commit) {
+    SCOPED_TRACE(commit);
+    const qint64 antes = TransaccionDelForm();
+    while (form_->IBT()->ServerAge() < 1000) QThread::msleep(50);
+    EXPECT_TRUE(form_->CommitPorEdad());
+    ASSERT_TRUE(ProcessPosted());
+    EXPECT_GT(TransaccionDelForm(), antes);
+    ASSERT_EQ(query->State(), dsInsert);
+    EXPECT_EQ(query->FieldByName("CODIGO")->AsString(), clave);
+    EXPECT_EQ(LeerEnOtra(generador), 1);
+  }
+  query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Nuevo"));
+  query->Post();
+  EXPECT_EQ(LeerEnOtra(QStringLiteral("select count(*) from OV_RECURSO where CODIGO = '1' and NOMBRE = 'Nuevo'")), 1);
+  EjecutarEnOtra(QStringLiteral("delete from OV_RECURSO where CODIGO = '1'"));
+  sinGenerador.End();
 }
 
 // A form busy saving: each post commits retaining, which keeps the transaction and the snapshot it
