@@ -28,6 +28,8 @@ namespace {
 
 const QString kFieldName = QStringLiteral("FieldName");
 const QString kPuntos = QStringLiteral(".  .  .  .  .  .  .  .  .  .  .  .  .  .  .");
+// Between a caption ending in a full stop and the leader, so that the two dots keep the leader's step.
+const QString kBlancos = QStringLiteral("  ");
 
 // The dataset's notify event of that name, when it publishes one and it is assigned.
 TNotifyEvent EventoDelDataSet(TDataSet* dataSet, const QString& name) {
@@ -606,14 +608,16 @@ void TKelLabel::RellenarPuntos() {
   if (!edit_ || dbEditCaption_.isEmpty()) return;
   QString caption =
       edit_->LabelCaptions().Values(dbEditCaption_).replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
-  if (esLabelMio_ && !caption.isEmpty()) caption += kPuntos;
+  if (esLabelMio_ && !caption.isEmpty()) caption += caption.endsWith(u'.') ? kBlancos + kPuntos : kPuntos;
   if (caption.isEmpty() && IsDesigning()) caption = Name();
   if (Caption() != caption) SetCaption(caption);
 }
 
 QString TKelLabel::TextoSinPuntos() const {
   QString texto = Caption();
-  if (texto.endsWith(kPuntos)) texto.chop(kPuntos.size());
+  if (!texto.endsWith(kPuntos)) return texto;
+  texto.chop(kPuntos.size());
+  if (texto.endsWith(u'.' + kBlancos)) texto.chop(kBlancos.size());
   return texto;
 }
 

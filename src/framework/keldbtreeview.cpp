@@ -370,7 +370,6 @@ void TKelDBTreeView::SelectCurrent() {
   if (!node) return;
   node->MakeVisible();
   SetSelected(node);
-  if (Showing()) setFocus();
 }
 
 void TKelDBTreeView::Scrolled() {

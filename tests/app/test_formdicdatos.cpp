@@ -9,18 +9,25 @@
 #include "app/unitprograma.h"
 #include "datasets/kelibdataset.h"
 #include "framework/keldbedit.h"
+#include "framework/keldbtreeview.h"
+#include "framework/unitdlgbase.h"
+#include "framework/unitdlgfiltro.h"
 #include "framework/vetrautilswin.h"
 #include "platform/classregistry.h"
+#include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/gui/stdctrls.h"
 
 #include <QPointer>
 
 namespace ov::test {
 namespace {
 
+using ov::testing::KeyTo;
+using ov::testing::ModalDriver;
 using ov::testing::ProcessPosted;
 
 class FormDicDatosTest : public DemoFormsSuite {
@@ -133,6 +140,22 @@ TEST_F(FormDicDatosTest, NewValuesAndPrivilegesBelongToTheItem) {
   EXPECT_EQ(Consultar(privilegios), esperado);
   Exec({"delete from OV_DIC_DATO_PRIV where COD_DIC_DATO = 'ESTADO_GENERAL'",
         "delete from OV_DIC_DATO_VAL_PERM where COD_DIC_DATO = 'ESTADO_GENERAL' and NRO_LINEA = 40000"});
+}
+
+// Right after opening, the focus is on the list, not in the group tree above it: F7 opens the
+// filter of the field the user is on.
+TEST_F(FormDicDatosTest, F7RightAfterOpeningFiltersTheFieldOfTheList) {
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+  ProcessPosted();
+  ASSERT_TRUE(form_->findChild<TKelDBTreeView*>("TVGridFiltroGridLista"));
+  QString etiqueta;
+  ModalDriver::Instance().NextForm<TDlgFiltro>([&](TDlgFiltro& dlg) {
+    etiqueta = dlg.Etiqueta();
+    dlg.BtnCancelar->Click();
+  });
+  KeyTo(form_, Qt::Key_F7);
+  ASSERT_TRUE(form_->GridLista->SelectedField());
+  EXPECT_EQ(etiqueta, form_->GridLista->SelectedField()->DisplayLabel());
 }
 
 TEST_F(FormDicDatosTest, Screenshot) {

@@ -493,6 +493,30 @@ TEST_F(KelDBEditTest, LabelsFollowTheEdit) {
   EXPECT_EQ(nombre_->KelLabels().Count(), 0);
 }
 
+// The dot leader follows the caption; a caption ending in a full stop keeps the leader's step
+// instead of doubling the dot.
+TEST_F(KelDBEditTest, TheDotLeaderFollowsTheCaption) {
+  Mostrar(codigo_);
+  auto* label = new TKelLabel(form_.get(), form_.get());
+  label->SetKelDBEdit(nombre_);
+  const struct {
+    const char* caption;
+    const char* shown;
+  } casos[] = {
+      {"Fichero de config.", "Fichero de config.  .  .  .  .  .  .  .  .  .  .  .  .  .  .  ."},
+      {"Nombre", "Nombre.  .  .  .  .  .  .  .  .  .  .  .  .  .  ."},
+      {"Pedido ...", "Pedido ...  .  .  .  .  .  .  .  .  .  .  .  .  .  .  ."},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caption);
+    nombre_->LabelCaptions().SetValues(QStringLiteral("FieldName"), QString::fromUtf8(caso.caption));
+    label->SetDBEditCaption(QStringLiteral("FieldName"));
+    EXPECT_EQ(label->Caption(), QString::fromUtf8(caso.shown));
+    EXPECT_EQ(label->TextoSinPuntos(), QString::fromUtf8(caso.caption));
+  }
+  delete label;
+}
+
 // On the demo database: captions from the dictionary, a key violation as the user reads it, and
 // an edit form generated for a master table.
 class KelDBEditBaseTest : public DemoSuite {
