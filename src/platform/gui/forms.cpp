@@ -366,11 +366,7 @@ void TForm::KeepOnWorkArea() {
 }
 
 void TForm::NoteFrame() {
-  if (!isVisible() || WindowState() != wsNormal || frameGeometry() == geometry()) return;
-  // Placed before the window manager framed it (its frame unknown then): fitted again with it.
-  const bool firstFrame = normalFrame_.isNull();
-  normalFrame_ = FrameOf(this);
-  if (firstFrame) KeepOnWorkArea();
+  if (isVisible() && WindowState() == wsNormal && frameGeometry() != geometry()) normalFrame_ = FrameOf(this);
 }
 
 TForm* TForm::OwningWindow() const {
@@ -553,7 +549,11 @@ void TForm::HandleMessage(TMessage&) {}
 bool TForm::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Show:
-      NoteFrame();
+      // Placed before its frame was known, the window is fitted again with it.
+      if (normalFrame_.isNull()) {
+        NoteFrame();
+        if (!normalFrame_.isNull()) KeepOnWorkArea();
+      }
       // Another window belongs to the main one (it stays above it and is minimised with it), a
       // modal one to the window it is about.
       if (!isWindow() || !windowHandle()) break;
