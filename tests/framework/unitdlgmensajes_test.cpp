@@ -53,9 +53,12 @@ TEST(DlgMensajesTest, KeepsItsPlaceAndItsLayout) {
   RegistrarArranque(&arranque);
   Screen()->SetTestMonitors({QRect(0, 0, 1024, 768)});
   std::unique_ptr<TDlgMensajes> dlg(CreateDesigned<TDlgMensajes>(nullptr));
-  dlg->Show();  // shown where it was placed, not centred
+  dlg->Show();  // shown where it was placed, not centred, frame included in the monitor
   ASSERT_TRUE(ProcessPosted());
-  EXPECT_EQ(dlg->BoundsRect(), QRect(0, 538, 1024, 130));
+  EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(dlg->frameGeometry())) << ::testing::PrintToString(dlg->frameGeometry());
+  EXPECT_EQ(dlg->frameGeometry().width(), 1024);
+  EXPECT_EQ(dlg->Height(), 130);
+  EXPECT_NEAR(dlg->Top(), 538, 2);
   dlg->SetBounds(20, 400, 700, 180);
   dlg->Close();
   ASSERT_TRUE(ProcessPosted());

@@ -365,6 +365,10 @@ void TForm::KeepOnWorkArea() {
   if (fitted != BoundsRect()) SetBounds(fitted.left(), fitted.top(), fitted.width(), fitted.height());
 }
 
+void TForm::NoteFrame() {
+  if (isVisible() && WindowState() == wsNormal && frameGeometry() != geometry()) normalFrame_ = FrameOf(this);
+}
+
 TForm* TForm::OwningWindow() const {
   TForm* main = OtherMainForm(this);
   const auto shown = [this](QObject* object) {
@@ -545,6 +549,11 @@ void TForm::HandleMessage(TMessage&) {}
 bool TForm::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Show:
+      // Placed before its frame was known, the window is fitted again with it.
+      if (normalFrame_.isNull()) {
+        NoteFrame();
+        if (!normalFrame_.isNull()) KeepOnWorkArea();
+      }
       // Another window belongs to the main one (it stays above it and is minimised with it), a
       // modal one to the window it is about.
       if (!isWindow() || !windowHandle()) break;
@@ -565,9 +574,7 @@ bool TForm::event(QEvent* event) {
       if (OnDeactivate) Guarded([this] { OnDeactivate(this); });
       break;
     case QEvent::Resize: LayoutMenuBar(); [[fallthrough]];
-    case QEvent::Move:
-      if (isVisible() && WindowState() == wsNormal && frameGeometry() != geometry()) normalFrame_ = FrameOf(this);
-      break;
+    case QEvent::Move: NoteFrame(); break;
     case QEvent::EnabledChange:
       // Enabled again: the focus goes back to the active control when the form is next active.
       if (QWidget* active = activeControl_;

@@ -159,6 +159,8 @@ class TForm : public TWinControl, public PhasedConstruction {
   TForm* WaitingFor() const;
   // A new window that would lie exactly over another one moves down and right.
   void Cascade();
+  // Keeps the frame of the normal window once it shows.
+  void NoteFrame();
   void CloseModal();
   void LayoutMenuBar();
 
