@@ -36,12 +36,13 @@ class Failure(Exception):
 class Session:
     """One program started for a user, driven by keys and clicks, checked after every step."""
 
-    def __init__(self, run, user, settings=None, log=print):
+    def __init__(self, run, user, settings=None, log=print, setup=""):
         self.run, self.user, self.log = run, user, log
-        self.program = run.program(user, settings)
+        self.program = run.program(user, settings, setup)
         self.display, self.input, self.server = run.screen.display, run.input, run.server
         self.steps = 0
         self.events = 0
+        self.mark = time.monotonic()
         self.known_boxes = set()
         self.boxes = []  # the texts of the boxes seen, in order
         try:
@@ -170,6 +171,14 @@ class Session:
         elif kind == "click":
             self.input.click(*args)
             self.events += 1
+        elif kind == "click in":
+            x, y, _, _ = self.display.geometry(self.active().wid)
+            self.input.click(x + args[0], y + args[1])
+            self.events += 1
+        elif kind == "mark":
+            self.mark = time.monotonic()
+        elif kind == "wait after mark":
+            time.sleep(max(0.0, self.mark + args[0] - time.monotonic()))
         elif kind == "menu":
             self.open_menu(*args)
         elif kind == "server":
