@@ -144,13 +144,20 @@ class Session:
         # A window closing hands the focus on through the window manager: a moment to settle.
         if not wait_for(ours, 3):
             raise Failure(f"{where}: the focus went to a window that is not the program's")
-        if check_rows and self.server.process:
-            junk = self.junk()
-            grown = [f"{n} ({self.junk_base[n]} -> {c})" for n, c in junk.items() if c > self.junk_base[n]]
-            if grown:
-                raise Failure(f"{where}: rows stored that nothing was typed into: {', '.join(grown)}")
+        if check_rows:
+            self.check_rows(where)
         self.steps += 1
         return new
+
+    def check_rows(self, where):
+        """No row is stored that nothing was typed into (read while the server is there)."""
+        if not self.server.process:
+            return
+        junk = self.junk()
+        grown = [f"{n} ({self.junk_base[n]} -> {c})" for n, c in junk.items() if c > self.junk_base[n]]
+        if grown:
+            raise Failure(f"{where}: rows stored that nothing was typed into (by this step or one since the "
+                          f"last read): {', '.join(grown)}")
 
     # ---- the steps
     def do(self, step):
@@ -172,7 +179,14 @@ class Session:
             self.input.click(*args)
             self.events += 1
         elif kind == "click in":
-            x, y, _, _ = self.display.geometry(self.active().wid)
+            # A window just opened may take a moment to be the active one, on top.
+            def in_front():
+                active, windows = self.active(), self.windows()
+                return active if active and windows and windows[-1].wid == active.wid else None
+            window = wait_for(in_front, 5) or self.active()
+            if not window:
+                raise Failure(f"no window of the program is active to click in at {args}")
+            x, y, _, _ = self.display.geometry(window.wid)
             self.input.click(x + args[0], y + args[1])
             self.events += 1
         elif kind == "mark":
