@@ -168,8 +168,10 @@ FAULT_ROWS = [
     Row("79.1 Tab in an untouched new row stores nothing and says nothing", "Productos",
         [("key", "ctrl+End"), ("key", "Down"), ("key", "Tab")],
         [("sql", "select count(*) from PRODUCTO", [("5",)])]),
-    Row("79.4 Escape on a half-typed new row keeps the window and stores nothing", "Productos",
-        [("key", "ctrl+End"), ("key", "Down"), ("type", "PRUEBA-ESC"), ("key", "Tab"), ("key?", "Escape")],
+    # Leaving the code stored the row; Escape asks before leaving it stored, and Sí removes it.
+    Row("79.4 Escape on a half-typed new row asks, keeps the window and removes the row", "Productos",
+        [("key", "ctrl+End"), ("key", "Down"), ("type", "PRUEBA-ESC"), ("key", "Tab"), ("key", "Escape"),
+         ("box", r"La fila nueva ya está guardada\. ¿Eliminarla\?", "Return")],
         [("title", "Productos"), ("sql", "select count(*) from PRODUCTO where CODIGO = 'PRUEBA-ESC'", NOTHING)]),
     Row("78.3 after a lost age commit and Reintentar the new row waits at the end", "Ver formularios",
         OPEN_3 + [("mark",), ("click in", *LAST_QUANTITY), ("key", "Tab"), ("wait after mark", 14),
