@@ -15,7 +15,7 @@ class Row:
     name: str
     open: str  # the caption of the menu entry that opens the window ("" for none)
     # ("key", ...), ("type", text), ("box", regex, keys...), ("server", "kill"|"start"), ("wait", s),
-    # ("click in", x, y) in the window in front, ("mark",) and ("wait after mark", s)
+    # ("window", title re) active, ("click in", x, y) in the window in front, ("mark",), ("wait after mark", s)
     steps: list
     # ("field", text), ("sql", select, rows), ("title", re), ("windows", title re, how many),
     # ("cpu", seconds idle, most processor seconds)
@@ -142,7 +142,7 @@ LINES_OF_3 = ("select SYS_NRO_LINEA, REPUESTO, CANTIDAD_REPUESTO from OV_TABLA_D
               "and SYS_NRO_GRID = 60000 order by SYS_NRO_LINEA")
 THREE_LINES = [("10000", "CORREA-A42", "2.0000"), ("20000", "FILT-AC", "1.0000"), ("30000", "DESPL", "2.0000")]
 # Ver formularios lists document 3 first: Return opens it. Its lines' cells, from the window's corner.
-OPEN_3 = [("key", "Return")]
+OPEN_3 = [("key", "Return"), ("window", r"\] Formularios$")]
 FIRST_QUANTITY, LAST_PART, LAST_QUANTITY = (298, 360), (120, 400), (298, 400)
 LOST = r"Se ha perdido la conexión con la base de datos\."
 # The server goes while the form waits for the value typed; Return meets the loss; Reintentar once it is back.
@@ -174,9 +174,10 @@ FAULT_ROWS = [
          ("box", r"La fila nueva ya está guardada\. ¿Eliminarla\?", "Return")],
         [("title", "Productos"), ("sql", "select count(*) from PRODUCTO where CODIGO = 'PRUEBA-ESC'", NOTHING)]),
     Row("78.3 after a lost age commit and Reintentar the new row waits at the end", "Ver formularios",
-        OPEN_3 + [("mark",), ("click in", *LAST_QUANTITY), ("key", "Tab"), ("wait after mark", 14),
-                  ("server", "kill"), ("box", LOST), ("server", "start"), ("key", "Return"), ("type", "MO-HORA"),
-                  ("key", "Tab"), ("type", "1"), ("key", "Return")],
+        # The age is counted from the document's opening: the server goes some 8 s before it.
+        OPEN_3[:1] + [("mark",)] + OPEN_3[1:] +
+        [("click in", *LAST_QUANTITY), ("key", "Tab"), ("wait after mark", 12), ("server", "kill"), ("box", LOST),
+         ("server", "start"), ("key", "Return"), ("type", "MO-HORA"), ("key", "Tab"), ("type", "1"), ("key", "Return")],
         [("sql", LINES_OF_3, THREE_LINES + [("40000", "MO-HORA", "1.0000")])], settings=SHORT_AGE, setup=THIRD_LINE),
     Row("78.4 a quantity typed into a new line is stored after Reintentar", "Ver formularios",
         OPEN_3 + [("click in", *LAST_PART), ("key", "Down"), ("type", "DESPL"), ("key", "Tab"), ("type", "6")] +
@@ -186,7 +187,7 @@ FAULT_ROWS = [
         OPEN_3 + [("click in", *FIRST_QUANTITY), ("type", "8")] + RETURN_LOST,
         [("sql", LINES_OF_3, [("10000", "CORREA-A42", "8.0000")] + THREE_LINES[1:])], setup=THIRD_LINE),
     Row("79.2 Down past the last line of a delivery note stores no line", "Albaranes pendientes",
-        [("key", "shift+F6"), ("click in", 177, 155), ("key", "Down"), ("key", "Up"), ("key?", "Escape"),
+        [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", 177, 155), ("key", "Down"), ("key", "Up"), ("key?", "Escape"),
          ("close?",)],
         [("sql", "select count(*) from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002", [("2",)])]),
     Row("79.3 a reading typed after Tab into an empty lines grid is stored", "Crear formulario",

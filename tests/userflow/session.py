@@ -189,6 +189,12 @@ class Session:
             x, y, _, _ = self.display.geometry(window.wid)
             self.input.click(x + args[0], y + args[1])
             self.events += 1
+        elif kind == "window":
+            # The window opened by the step before, active; a moment for what its timers load.
+            if not wait_for(lambda: (a := self.active()) and re.search(args[0], a.title), 15):
+                raise Failure(f"no window /{args[0]}/ became active (active: {self.active()})")
+            self.idle()
+            time.sleep(1.0)
         elif kind == "mark":
             self.mark = time.monotonic()
         elif kind == "wait after mark":
