@@ -187,8 +187,8 @@ FAULT_ROWS = [
         OPEN_3 + [("click in", *FIRST_QUANTITY), ("type", "8")] + RETURN_LOST,
         [("sql", LINES_OF_3, [("10000", "CORREA-A42", "8.0000")] + THREE_LINES[1:])], setup=THIRD_LINE),
     Row("79.2 Down past the last line of a delivery note stores no line", "Albaranes pendientes",
-        [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", 177, 155), ("key", "Down"), ("key", "Up"), ("key?", "Escape"),
-         ("close?",)],
+        [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", 177, 155), ("key", "Down"), ("key", "Up"),
+         ("key?", "Escape"), ("close?",)],
         [("sql", "select count(*) from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002", [("2",)])]),
     Row("79.3 a reading typed after Tab into an empty lines grid is stored", "Crear formulario",
         NEW_REVDIA + [("type", "COMP01")] + [("key", "Tab")] * 3 +
