@@ -142,7 +142,7 @@ class Session:
             active = self.display.active()
             return active is None or active in {w.wid for w in self.windows()}
         # A window closing hands the focus on through the window manager: a moment to settle.
-        if not wait_for(ours, 3):
+        if not wait_for(ours, 6):
             raise Failure(f"{where}: the focus went to a window that is not the program's")
         if check_rows:
             self.check_rows(where)
