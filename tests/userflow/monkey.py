@@ -64,8 +64,8 @@ def open_form(session, entry):
 
 
 def kind_of(failure):
-    """What a failure is, without the step it happened at: the same fault when shrinking."""
-    text = str(failure)
+    """What a failure is, without the step it happened at or the trace: the same fault when shrinking."""
+    text = str(failure).split("\n")[0]
     return text.split(": ", 1)[1].split("'")[0][:60] if ": " in text else text
 
 

@@ -3,6 +3,7 @@ written by hand, every form the menus open gets the generic rows."""
 
 import dataclasses
 import re
+import time
 
 import menus
 
@@ -13,11 +14,15 @@ from session import Failure
 class Row:
     name: str
     open: str  # the caption of the menu entry that opens the window ("" for none)
-    steps: list  # ("key", ...), ("type", text), ("box", regex, keys...), ("server", "kill"|"start"), ("wait", s)
-    holds: list = dataclasses.field(default_factory=list)  # ("field", text), ("sql", select, rows), ("title", re)
+    # ("key", ...), ("type", text), ("box", regex, keys...), ("server", "kill"|"start"), ("wait", s),
+    # ("window", title re) active, ("click in", x, y) in the window in front, ("mark",), ("wait after mark", s)
+    steps: list
+    # ("field", text), ("sql", select, rows), ("title", re), ("windows", title re, how many),
+    # ("cpu", seconds idle, most processor seconds)
+    holds: list = dataclasses.field(default_factory=list)
     user: str = "LUIS"
     settings: dict = None
-    setup: str = ""  # statements run on the database before the program reads it
+    setup: str = ""  # statements run on the database before the program starts
     both_users: bool = False
 
     def for_user(self, user):
@@ -25,6 +30,9 @@ class Row:
 
 
 def play(session, row):
+    """Plays the row's steps and checks what must hold after each. A row stored that nothing was typed
+    into stays until something removes it, so the stored rows are read before the steps that may (see
+    removes) and at the end, not after every step."""
     if row.open:
         if not session.open(menus.entry(row.open)):
             raise Failure(f"{row.open} did not open")
@@ -33,12 +41,13 @@ def play(session, row):
     for i, step in enumerate(steps):
         if step[0] == "box":
             continue
+        following = steps[i + 1] if i + 1 < len(steps) else None
+        read_rows = following is None or removes(following)
         if step[0].endswith("?"):
             session.do((step[0][:-1], *step[1:]))
-            dismiss(session, f"step {i + 1} {step}")
+            dismiss(session, f"step {i + 1} {step}", read_rows)
             continue
         session.do(step)
-        following = steps[i + 1] if i + 1 < len(steps) else None
         where = f"step {i + 1} {step}"
         if following and following[0] == "box":
             _, pattern, *answer = following
@@ -51,10 +60,11 @@ def play(session, row):
             if not boxes:
                 raise Failure(f"{where}: no box /{pattern}/ appeared")
             if answer:
+                session.check_rows(where)
                 session.do(("key", *answer))
                 session.check(f"{where}, box answered with {answer}")
         else:
-            session.check(where)
+            session.check(where, check_rows=read_rows)
     for hold in row.holds:
         kind, *args = hold
         if kind == "field":
@@ -65,6 +75,16 @@ def play(session, row):
             got = session.rows(args[0])
             if got != args[1]:
                 raise Failure(f"stored {got}, expected {args[1]} ({args[0]})")
+        elif kind == "cpu":
+            used = session.program.cpu_seconds()
+            time.sleep(args[0])
+            used = session.program.cpu_seconds() - used
+            if used > args[1]:
+                raise Failure(f"the program used {used:.2f} s of processor in {args[0]} s idle, at most {args[1]}")
+        elif kind == "windows":
+            titles = [w.title for w in session.windows() if re.search(args[0], w.title)]
+            if len(titles) != args[1]:
+                raise Failure(f"{len(titles)} windows /{args[0]}/ ({titles}), expected {args[1]}")
         elif kind == "title":
             active = session.active()
             if not active or not re.search(args[0], active.title):
@@ -72,11 +92,15 @@ def play(session, row):
         session.check(f"after {hold[0]}")
 
 
-def dismiss(session, where):
-    """Checks the boxes a step brought and answers each as a user who wants none: Escape, else Return."""
+def dismiss(session, where, read_rows=True):
+    """Checks the boxes a step brought and answers each as a user who wants none: Escape, else Return.
+    The stored rows are read before a box is answered (its answer may remove one) and after the last."""
     for _ in range(4):
-        if not session.check(where, allow_box="."):
+        if not session.check(where, allow_box=".", check_rows=read_rows):
             return
+        if not read_rows:
+            session.check_rows(where)
+        read_rows = True
         for key in ("Escape", "Return"):
             box = session.active()
             if not box or not box.is_box:
@@ -84,6 +108,16 @@ def dismiss(session, where):
             session.do(("key", key))
             session.idle()
     raise Failure(f"{where}: boxes keep coming")
+
+
+# Keys that may remove a stored row: a delete, or a window or row left (a draft dropped with it).
+REMOVING = {"F4", "Escape", "alt+F4"}
+
+
+def removes(step):
+    """Whether a step may remove a stored row, so the rows are read before it."""
+    kind = step[0].rstrip("?")
+    return kind in ("close", "server", "menu", "box") or (kind == "key" and bool(REMOVING & set(step[1:])))
 
 
 def following_timeout(step):
@@ -106,15 +140,24 @@ THIRD_LINE = ("insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LI
               "CANTIDAD_REPUESTO) values (3, 60000, 30000, 'INCID', 'DESPL', 2);")
 LINES_OF_3 = ("select SYS_NRO_LINEA, REPUESTO, CANTIDAD_REPUESTO from OV_TABLA_DATOS where SYS_NRO_DOC = 3 "
               "and SYS_NRO_GRID = 60000 order by SYS_NRO_LINEA")
+THREE_LINES = [("10000", "CORREA-A42", "2.0000"), ("20000", "FILT-AC", "1.0000"), ("30000", "DESPL", "2.0000")]
+# Ver formularios lists document 3 first: Return opens it. Its lines' cells, from the window's corner.
+OPEN_3 = [("key", "Return"), ("window", r"\] Formularios$")]
+FIRST_QUANTITY, LAST_PART, LAST_QUANTITY = (298, 360), (120, 400), (298, 400)
+LOST = r"Se ha perdido la conexión con la base de datos\."
+# The server goes while the form waits for the value typed; Return meets the loss; Reintentar once it is back.
+RETURN_LOST = [("server", "kill"), ("key", "Return"), ("box", LOST), ("server", "start"), ("key", "Return")]
+NEW_LINES = "select HORA_MEDIDA, LECTURA_CONTADOR from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and SYS_NRO_LINEA <> -1"
 
 FAULT_ROWS = [
     Row("78.1 a warehouse code that names nothing is refused in its field", "Centros de actividad",
         [("key", "F5"), ("key", "F3"), ("type", "PRU2"), ("key", "Tab"), ("type", "Centro dos"), ("key", "Tab"),
          ("type", "XX"), ("key", "Tab"), ("box", REFUSED_CODE, "Return")],
+        # Leaving Nombre stored the record as typed; the refused code adds nothing to it.
         [("field", "XX"),
-         ("sql", "select count(*) from OV_CENTRO_ACTIVIDAD where CODIGO = 'PRU2' and COD_ALMACEN is null", NOTHING)]),
+         ("sql", "select NOMBRE, COD_ALMACEN from OV_CENTRO_ACTIVIDAD where CODIGO = 'PRU2'", [("Centro dos", None)])]),
     Row("78.1 an impossible date is refused in its field", "Crear formulario",
-        NEW_INCID + [("type", "TORNO1"), ("key", "Tab"), ("type", "31/02/2026"), ("key", "Tab"),
+        NEW_INCID + [("type", "TORNO1")] + [("key", "Tab")] * 3 + [("type", "31/02/2026"), ("key", "Tab"),
                      ("box", r"fecha", "Return")],
         [("field", "31/02/2026")]),
     Row("78.2 the first key typed into a new document is kept", "Crear formulario",
@@ -125,12 +168,45 @@ FAULT_ROWS = [
     Row("79.1 Tab in an untouched new row stores nothing and says nothing", "Productos",
         [("key", "ctrl+End"), ("key", "Down"), ("key", "Tab")],
         [("sql", "select count(*) from PRODUCTO", [("5",)])]),
-    Row("79.4 Escape on a half-typed new row keeps the window and stores nothing", "Productos",
-        [("key", "ctrl+End"), ("key", "Down"), ("type", "PRUEBA-ESC"), ("key", "Tab"), ("key?", "Escape")],
+    # Leaving the code stored the row; Escape asks before leaving it stored, and Sí removes it.
+    Row("79.4 Escape on a half-typed new row asks, keeps the window and removes the row", "Productos",
+        [("key", "ctrl+End"), ("key", "Down"), ("type", "PRUEBA-ESC"), ("key", "Tab"), ("key", "Escape"),
+         ("box", r"La fila nueva ya está guardada\. ¿Eliminarla\?", "Return")],
         [("title", "Productos"), ("sql", "select count(*) from PRODUCTO where CODIGO = 'PRUEBA-ESC'", NOTHING)]),
+    Row("78.3 after a lost age commit and Reintentar the new row waits at the end", "Ver formularios",
+        # The age is counted from the document's opening: the server goes some 8 s before it.
+        OPEN_3[:1] + [("mark",)] + OPEN_3[1:] +
+        [("click in", *LAST_QUANTITY), ("key", "Tab"), ("wait after mark", 12), ("server", "kill"), ("box", LOST),
+         ("server", "start"), ("key", "Return"), ("type", "MO-HORA"), ("key", "Tab"), ("type", "1"), ("key", "Return")],
+        [("sql", LINES_OF_3, THREE_LINES + [("40000", "MO-HORA", "1.0000")])], settings=SHORT_AGE, setup=THIRD_LINE),
+    Row("78.4 a quantity typed into a new line is stored after Reintentar", "Ver formularios",
+        OPEN_3 + [("click in", *LAST_PART), ("key", "Down"), ("type", "DESPL"), ("key", "Tab"), ("type", "6")] +
+        RETURN_LOST,
+        [("sql", LINES_OF_3, THREE_LINES + [("40000", "DESPL", "6.0000")])], setup=THIRD_LINE),
+    Row("78.4 a quantity changed on an existing line is stored after Reintentar", "Ver formularios",
+        OPEN_3 + [("click in", *FIRST_QUANTITY), ("type", "8")] + RETURN_LOST,
+        [("sql", LINES_OF_3, [("10000", "CORREA-A42", "8.0000")] + THREE_LINES[1:])], setup=THIRD_LINE),
+    Row("79.2 Down past the last line of a delivery note stores no line", "Albaranes pendientes",
+        [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", 177, 155), ("key", "Down"), ("key", "Up"),
+         ("key?", "Escape"), ("close?",)],
+        [("sql", "select count(*) from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002", [("2",)])]),
+    Row("79.3 a reading typed after Tab into an empty lines grid is stored", "Crear formulario",
+        NEW_REVDIA + [("type", "COMP01")] + [("key", "Tab")] * 3 +
+        [("type", "08:01"), ("key", "Tab"), ("type", "1001"), ("key", "Tab")],
+        [("sql", NEW_LINES, [("08:01", "1001.0000")])]),
+    Row("79.7 a chooser takes the row Down moved to", "Crear formulario",
+        NEW_INCID + [("key", "F6"), ("key", "Down"), ("key", "Return")], [("field", "CARR01")]),
+    Row("79.7 a multi-select chooser with nothing marked takes the row shown", "Crear formulario",
+        NEW_INCID + [("type", "TORNO1")] + [("key", "Tab")] * 4 + [("key", "F6"), ("key", "Down"), ("key", "Return")],
+        [("field", "Rodamientos")]),
+    Row("79.8 Turnos left open uses no processor", "Turnos", [], [("cpu", 5, 0.5)]),
+    Row("79.10 closing a record form opened from a list activates the list", "Albaranes pendientes",
+        [("key", "shift+F6"), ("close",)], [("title", r"\] Albaranes de venta")]),
+    Row("80.1 a company with no short name opens Activos", "Activos", [], [("title", r"^Activos")],
+        setup="update EMPRESA set NOMBRE_CORTO = null;"),
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
-        [("title", r"REVDIA|INCID|Parte|Revisi")]),
+        [("windows", r"\] Formularios$", 2)]),
 ]
 
 

@@ -36,12 +36,13 @@ class Failure(Exception):
 class Session:
     """One program started for a user, driven by keys and clicks, checked after every step."""
 
-    def __init__(self, run, user, settings=None, log=print):
+    def __init__(self, run, user, settings=None, log=print, setup=""):
         self.run, self.user, self.log = run, user, log
-        self.program = run.program(user, settings)
+        self.program = run.program(user, settings, setup)
         self.display, self.input, self.server = run.screen.display, run.input, run.server
         self.steps = 0
         self.events = 0
+        self.mark = time.monotonic()
         self.known_boxes = set()
         self.boxes = []  # the texts of the boxes seen, in order
         try:
@@ -141,15 +142,22 @@ class Session:
             active = self.display.active()
             return active is None or active in {w.wid for w in self.windows()}
         # A window closing hands the focus on through the window manager: a moment to settle.
-        if not wait_for(ours, 3):
+        if not wait_for(ours, 6):
             raise Failure(f"{where}: the focus went to a window that is not the program's")
-        if check_rows and self.server.process:
-            junk = self.junk()
-            grown = [f"{n} ({self.junk_base[n]} -> {c})" for n, c in junk.items() if c > self.junk_base[n]]
-            if grown:
-                raise Failure(f"{where}: rows stored that nothing was typed into: {', '.join(grown)}")
+        if check_rows:
+            self.check_rows(where)
         self.steps += 1
         return new
+
+    def check_rows(self, where):
+        """No row is stored that nothing was typed into (read while the server is there)."""
+        if not self.server.process:
+            return
+        junk = self.junk()
+        grown = [f"{n} ({self.junk_base[n]} -> {c})" for n, c in junk.items() if c > self.junk_base[n]]
+        if grown:
+            raise Failure(f"{where}: rows stored that nothing was typed into (by this step or one since the "
+                          f"last read): {', '.join(grown)}")
 
     # ---- the steps
     def do(self, step):
@@ -170,6 +178,27 @@ class Session:
         elif kind == "click":
             self.input.click(*args)
             self.events += 1
+        elif kind == "click in":
+            # A window just opened may take a moment to be the active one, on top.
+            def in_front():
+                active, windows = self.active(), self.windows()
+                return active if active and windows and windows[-1].wid == active.wid else None
+            window = wait_for(in_front, 5) or self.active()
+            if not window:
+                raise Failure(f"no window of the program is active to click in at {args}")
+            x, y, _, _ = self.display.geometry(window.wid)
+            self.input.click(x + args[0], y + args[1])
+            self.events += 1
+        elif kind == "window":
+            # The window opened by the step before, active; a moment for what its timers load.
+            if not wait_for(lambda: (a := self.active()) and re.search(args[0], a.title), 15):
+                raise Failure(f"no window /{args[0]}/ became active (active: {self.active()})")
+            self.idle()
+            time.sleep(1.0)
+        elif kind == "mark":
+            self.mark = time.monotonic()
+        elif kind == "wait after mark":
+            time.sleep(max(0.0, self.mark + args[0] - time.monotonic()))
         elif kind == "menu":
             self.open_menu(*args)
         elif kind == "server":

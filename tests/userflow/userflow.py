@@ -30,11 +30,8 @@ class Tally:
 
 
 def run_row(run, row, tally, log):
-    session = Session(run, row.user, row.settings, log=log)
+    session = Session(run, row.user, row.settings, log=log, setup=row.setup)
     try:
-        if row.setup:
-            run.server.isql(session.program.database, row.setup + "\ncommit;\n")
-            session.junk_base = session.junk()
         scenarios.play(session, row)
         tally.add(session.steps, session.events)
     except Failure as failure:

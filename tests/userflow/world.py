@@ -194,6 +194,11 @@ class Program:
     def alive(self):
         return self.process.poll() is None
 
+    def cpu_seconds(self):
+        """The processor time the program used so far (user and system)."""
+        fields = open(f"/proc/{self.process.pid}/stat").read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
     def answers(self, timeout=2.0):
         return self.alive() and self.display.ping(self.main, timeout)
 
@@ -234,10 +239,13 @@ class Run:
             raise
         self.input = Input(self.screen.name, lambda text: None)
 
-    def program(self, user, settings=None):
+    def program(self, user, settings=None, setup=""):
+        """The program started on a fresh copy of the demo, after the setup statements ran on it."""
         if not self.server.process:
             self.server.start()
         database = self.demo.copy()
+        if setup:
+            self.server.isql(database, setup + "\ncommit;\n")
         return Program(self.executable, self.screen, self.server, database, user, self.demo.passwords[user],
                        self.folder, settings)
 
