@@ -200,6 +200,7 @@ FAULT_ROWS = [
         NEW_INCID + [("type", "TORNO1")] + [("key", "Tab")] * 4 + [("key", "F6"), ("key", "Down"), ("key", "Return")],
         [("field", "Rodamientos")]),
     Row("79.8 Turnos left open uses no processor", "Turnos", [], [("cpu", 5, 0.5)]),
+    Row("paste with nothing on the clipboard does nothing", "Consultas SQL", [("key", "ctrl+v")], []),
     Row("79.10 closing a record form opened from a list activates the list", "Albaranes pendientes",
         [("key", "shift+F6"), ("close",)], [("title", r"\] Albaranes de venta")]),
     Row("80.1 a company with no short name opens Activos", "Activos", [], [("title", r"^Activos")],

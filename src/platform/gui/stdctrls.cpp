@@ -310,6 +310,14 @@ void TEditButton::Resize() {
 
 // ---- memo ---------------------------------------------------------------------------------
 
+void TMemo::keyPressEvent(QKeyEvent* e) {
+  if (e->matches(QKeySequence::Paste) && !canPaste()) {
+    e->accept();
+    return;
+  }
+  StdControl<QPlainTextEdit>::keyPressEvent(e);
+}
+
 TMemo::TMemo(ComponentCore* owner, QWidget* parent) : StdControl<QPlainTextEdit>(owner, parent), lines_(this) {
   setTabChangesFocus(true);
   ConnectNotify(this, &QPlainTextEdit::textChanged, &TMemo::OnChange);

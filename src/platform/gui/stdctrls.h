@@ -282,6 +282,10 @@ class TMemo : public StdControl<QPlainTextEdit> {
 
  private:
   TMemoLines lines_;
+
+ protected:
+  // Paste with nothing on the clipboard does nothing (the text control would read no data).
+  void keyPressEvent(QKeyEvent* e) override;
 };
 
 // ---- buttons --------------------------------------------------------------------------------
