@@ -231,6 +231,8 @@ class FormFormTest : public DemoFormsSuite {
   void TearDown() override {
     for (QPointer<TForm>& form : abiertos_) delete form.data();
     ProcessPosted();
+    // The demo holds documents 1 to 3; a test's documents go with it.
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC > 3"});
   }
 
   // Answers the next question and records its text.
