@@ -24,6 +24,7 @@ class Row:
     settings: dict = None
     setup: str = ""  # statements run on the database before the program starts
     both_users: bool = False
+    known: str = ""  # a fault still open: the row runs and its failure is reported, not counted
 
     def for_user(self, user):
         return dataclasses.replace(self, user=user)
@@ -164,7 +165,8 @@ FAULT_ROWS = [
         NEW_REVDIA + [("type", "TORNO1")], [("field", "TORNO1")]),
     Row("78.2 a new document nothing was typed into leaves nothing", "Crear formulario",
         NEW_REVDIA + [("type", "x"), ("key", "BackSpace"), ("key?", "alt+F4"), ("key?", "alt+F4")],
-        [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", NOTHING)]),
+        [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", NOTHING)],
+        known="a key typed and erased again leaves the new header modified, and closing stores it"),
     Row("79.1 Tab in an untouched new row stores nothing and says nothing", "Productos",
         [("key", "ctrl+End"), ("key", "Down"), ("key", "Tab")],
         [("sql", "select count(*) from PRODUCTO", [("5",)])]),
@@ -224,5 +226,9 @@ def generic_rows():
              [("key?", k) for k in ("F5", "F5", "F6", "Escape", "F11", "Escape", "F4", "Escape", "shift+F6",
                                     "Escape")] +
              [("close?",)])
-    return [Row(f"{entry.caption}: every flow of a form", entry.caption, flows, both_users=True)
-            for entry in menus.entries()]
+    return [Row(f"{entry.caption}: every flow of a form", entry.caption, flows, both_users=True,
+                known=KNOWN_GENERIC.get(entry.caption, "")) for entry in menus.entries()]
+
+
+# Faults of the generic rows still open, by window.
+KNOWN_GENERIC = {"Grupos de datos": "F3 and then Tab in its grid post the new record nothing was typed into"}

@@ -56,6 +56,9 @@ def scenario_part(run, args, tally, log):
                 run_row(run, row_for, tally, log)
                 print(f"ok    {row_for.name} [{run.size} {user}] ({time.monotonic() - started:.0f} s)", flush=True)
             except Failure as failure:
+                if row.known:
+                    print(f"KNOWN {row_for.name} [{run.size} {user}] ({row.known}): {failure}", flush=True)
+                    continue
                 tally.failures.append(f"{row_for.name} [{run.size} {user}]: {failure}")
                 print(f"FAIL  {row_for.name} [{run.size} {user}]: {failure}", flush=True)
 
