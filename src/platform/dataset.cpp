@@ -178,6 +178,7 @@ void TDataSet::SetState(TDataSetState state) {
   if (state_ == state) return;
   state_ = state;
   modified_ = false;
+  insertValues_.clear();
   DataEvent(deUpdateState);
 }
 
@@ -417,10 +418,24 @@ void TDataSet::UpdateCalcFields() {
 
 // ---- Events to the data sources ----
 
+// The record's stored values; an empty text counts as no value.
+QVariantList TDataSet::DataValues() const {
+  QVariantList values;
+  for (int i = 0; i < fields_.Count(); ++i) {
+    const TField* field = fields_.Fields(i);
+    if (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc) continue;
+    const QVariant value = field->Value();
+    const bool empty = value.typeId() == QMetaType::QString && value.toString().isEmpty();
+    values << (empty ? QVariant() : value);
+  }
+  return values;
+}
+
 void TDataSet::DataEvent(TDataEvent event, TDataEventInfo info) {
   if (event == deFieldChange) {
     TField* field = info.Field();
-    if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) SetModified(true);
+    if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc)
+      SetModified(state_ != dsInsert || insertValues_.isEmpty() || DataValues() != insertValues_);
     UpdateCalcFields();
     field->Change();
   }
@@ -789,7 +804,10 @@ void TDataSet::EndInsertAppend() {
     Resync(0);
     throw;
   }
-  if (state_ == dsInsert) modified_ = false;
+  if (state_ == dsInsert) {
+    modified_ = false;
+    insertValues_ = DataValues();
+  }
   DataEvent(deDataSetChange);
   DoAfterInsert();
   DoAfterScroll();

@@ -352,6 +352,7 @@ class TDataSet : public TComponent {
   TDataSetState SetTempState(TDataSetState state);
   void RestoreState(TDataSetState state);
   void SetModified(bool modified) { modified_ = modified; }
+  QVariantList DataValues() const;
   void SetBookmarkSize(int size) { bookmarkSize_ = size; }
 
   // The window.
@@ -423,6 +424,8 @@ class TDataSet : public TComponent {
   bool bof_ = true;
   bool eof_ = true;
   bool modified_ = false;
+  // A new record's values as it was made: typed back to them, it is not modified.
+  QVariantList insertValues_;
   bool defaultFields_ = false;
   bool autoCalcFields_ = true;
   bool streamedActive_ = false;

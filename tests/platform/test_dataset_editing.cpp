@@ -136,6 +136,28 @@ TEST(DataSetEditing, OnNewRecordValuesDoNotCountAsChanges) {
   EXPECT_EQ(table->RecordCount(), 1);
 }
 
+TEST(DataSetEditing, ANewRecordTypedBackToItsValuesIsNotModified) {
+  auto table = MakeTable(1);
+  table->OnNewRecord = [](TDataSet* ds) { ds->FieldByName(QStringLiteral("AMOUNT"))->SetAsFloat(1); };
+  table->Append();
+  TField* name = table->FieldByName(QStringLiteral("NAME"));
+  TField* amount = table->FieldByName(QStringLiteral("AMOUNT"));
+  name->SetAsString(QStringLiteral("x"));
+  EXPECT_TRUE(table->Modified());
+  name->SetAsString(QString());  // erased: an empty text is no value
+  EXPECT_FALSE(table->Modified());
+  amount->SetAsFloat(2);
+  amount->SetAsFloat(1);
+  EXPECT_FALSE(table->Modified());
+  table->CheckBrowseMode();
+  EXPECT_EQ(table->RecordCount(), 1);  // cancelled, as a record nothing was typed into
+
+  // An edited record stays modified, whatever its values.
+  table->Edit();
+  name->SetAsString(name->AsString());
+  EXPECT_TRUE(table->Modified());
+}
+
 TEST(DataSetEditing, PostErrorActionsFailAbortAndRetry) {
   struct Case {
     TDataAction action;
