@@ -22,6 +22,7 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/xmlconfig.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QScopeGuard>
 
@@ -32,6 +33,8 @@ using ov::testing::ProcessPosted;
 
 // The rows an empty installation gets before its users work with it (db/README.md).
 const QStringList kPrimerosPasos = {
+    "insert into USUARIO (CODIGO, NOMBRE, USAR_OVANTA) values ('LUIS', 'Luis', 'S')",
+    "insert into USUARIO (CODIGO, NOMBRE, USAR_OVANTA) values ('ANA', 'Ana', 'S')",
     "insert into EMPRESA (CODIGO, NOMBRE, NOMBRE_CORTO) values ('EMP', 'Mi Empresa S.L.', 'MI EMPRESA')",
     "insert into OV_VISTA_GRANULARIDAD (CODIGO, NOMBRE, MINUTOS_PERIODO, MINUTOS_TOTAL) values ('60M', '1 hora', 60, "
     "1440)",
@@ -89,14 +92,19 @@ class NuevaInstalacionTest : public ::testing::Test {
     delete principal_.data();
     ProcessPosted();
   }
-  // Opens the form of a main-menu entry and closes it; whether a form of that class opened.
-  bool AbrePorMenu(const char* entrada, const QMetaObject* clase) {
+  // The form of that class a main-menu entry opens, shown.
+  TForm* AbrirPorMenu(const char* entrada, const QMetaObject* clase) {
     auto* item = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent(QString::fromLatin1(entrada))));
-    if (!item) return false;
+    if (!item) return nullptr;
     item->Click();
     ProcessPosted();
-    QPointer<TForm> form = BuscarFormPorClase(clase);
-    const bool abierto = form && form->Visible();
+    TForm* form = BuscarFormPorClase(clase);
+    return form && form->Visible() ? form : nullptr;
+  }
+  // Opens the form of a main-menu entry and closes it; whether a form of that class opened.
+  bool AbrePorMenu(const char* entrada, const QMetaObject* clase) {
+    QPointer<TForm> form = AbrirPorMenu(entrada, clase);
+    const bool abierto = form;
     delete form.data();
     ProcessPosted();
     return abierto;
@@ -115,10 +123,12 @@ class NuevaInstalacionTest : public ::testing::Test {
 
 TEST_F(NuevaInstalacionTest, TheFirstStartsOpenTheFormsBeforeAndAfterTheCompanysRows) {
   // What the starts write (the administrator's records the forms) and the rows below go at the end.
-  const auto deshacer = qScopeGuard([] {
+  const auto deshacer = qScopeGuard([this] {
+    Terminar();  // the program lets go of the database first, also after a failure
     database_->Isql(
         "delete from UT_PUERTO_ESCUCHA; delete from TPV_DATOS_CONEXION; delete from OV_VISTA_GRANULARIDAD; "
-        "delete from EMPRESA; delete from Z_REGISTRO; delete from Z_FORM_COMPONENT; delete from Z_FORM; commit;");
+        "delete from EMPRESA; delete from USUARIO; delete from Z_REGISTRO; delete from Z_FORM_COMPONENT; "
+        "delete from Z_FORM; delete from Z_DIC_CAMPOS; delete from Z_DIC_TABLAS; commit;");
   });
   // Just made and its administrator named: no company yet.
   Arrancar("LUIS", "OVANTA_ADMIN");
@@ -128,6 +138,10 @@ TEST_F(NuevaInstalacionTest, TheFirstStartsOpenTheFormsBeforeAndAfterTheCompanys
   Terminar();
 
   database_->Isql(kPrimerosPasos.join(";\n") + ";\ncommit;");
+  // The dictionary's labels, from the demo's script.
+  QFile diccionario(TestDatabase::ScriptDir() + "/demo/08-dictionary.sql");
+  ASSERT_TRUE(diccionario.open(QIODevice::ReadOnly));
+  database_->Isql(QString::fromUtf8(diccionario.readAll()) + "\ncommit;");
   const struct {
     const char* usuario;
     const char* grupo;
@@ -139,6 +153,12 @@ TEST_F(NuevaInstalacionTest, TheFirstStartsOpenTheFormsBeforeAndAfterTheCompanys
     EXPECT_EQ(dm_->GetConexionActual()->NombreCorto(), "MI EMPRESA");
     AbreSusFormularios();
     EXPECT_TRUE(AbrePorMenu("Turnos1", &TFormTurno::staticMetaObject));
+    QPointer<TForm> activos = AbrirPorMenu("Activos1", &TFormActivo::staticMetaObject);
+    ASSERT_TRUE(activos);
+    TDataSet* cab = qobject_cast<TFormActivo*>(activos.data())->GetCab();
+    ASSERT_TRUE(cab);
+    EXPECT_EQ(cab->FieldByName("COD_CENTRO_ACTIVIDAD")->DisplayLabel(), "Centro de actividad");
+    delete activos.data();
     Terminar();
   }
 }
