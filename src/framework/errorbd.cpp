@@ -530,31 +530,50 @@ EArranqueRechazado::EArranqueRechazado(const QString& Texto, QString Detalles)
 
 namespace {
 
-// The user and role of Db's attachment as the server took them (the role empty without one); the
-// user of its parameters when the server cannot say.
-std::pair<QString, QString> UsuarioYRol(TIBDatabase& Db) {
+// Who Db's attachment is, as the server took it.
+struct TConectado {
+  QString usuario;
+  QString rol;        // empty without one
+  QString concedido;  // a role of the program the user was granted, whichever he connected with
+};
+
+// The user of Db's parameters when the server cannot say.
+TConectado Conectado(TIBDatabase& Db) {
   try {
     const std::unique_ptr<TIBTransaction> lectura(CrearTransaccionLectura(nullptr, &Db));
     TTransactionGuard<TIBTransaction> guarda(lectura.get());
     TIBSQL consulta;
     consulta.SetDatabase(&Db);
     consulta.SetTransaction(lectura.get());
-    consulta.SetSQL(QStringLiteral("select CURRENT_USER, CURRENT_ROLE from RDB$DATABASE"));
+    consulta.SetSQL(
+        QStringLiteral("select CURRENT_USER, CURRENT_ROLE, (select first 1 RDB$RELATION_NAME from "
+                       "RDB$USER_PRIVILEGES where RDB$USER = CURRENT_USER and RDB$PRIVILEGE = 'M' and "
+                       "RDB$RELATION_NAME in ('%1', '%2') order by RDB$RELATION_NAME desc) from RDB$DATABASE")
+            .arg(QString::fromLatin1(kRolUsuario), QString::fromLatin1(kRolAdministrador)));
     consulta.ExecQuery();
-    const QString usuario = consulta.Fields(0)->AsString().trimmed();
-    const QString rol = consulta.Fields(1)->AsString().trimmed();
+    TConectado conectado{consulta.Fields(0)->AsString().trimmed(), consulta.Fields(1)->AsString().trimmed(),
+                         consulta.Fields(2)->AsString().trimmed()};
     consulta.Close();
     guarda.Commit();
-    return {usuario, rol == QLatin1String("NONE") ? QString() : rol};
+    if (conectado.rol == QLatin1String("NONE")) conectado.rol.clear();
+    return conectado;
   } catch (...) {
     Log(tlError, "No se puede leer el usuario de la conexión: " + ExceptionMessage(std::current_exception()));
-    return {Db.Params().Values(QStringLiteral("user_name")), QString()};
+    return {Db.Params().Values(QStringLiteral("user_name")), QString(), QString()};
   }
 }
 
 // What to do so that the start is allowed: the role to grant, or the database to bring up to date
 // when the user's role is the program's own.
-QString QueHacer(const QString& usuario, const QString& rol, const QString& grupo, const QString& configuracion) {
+QString QueHacer(const TConectado& conectado, const QString& grupo, const QString& configuracion) {
+  const QString& usuario = conectado.usuario;
+  const QString& rol = conectado.rol;
+  if (rol.isEmpty() && grupo.isEmpty() && !conectado.concedido.isEmpty())
+    return QStringLiteral(
+               "El usuario tiene el rol %1, pero no lo ha pedido: se indica en el valor Grupo de la sección "
+               "BASE_DE_DATOS del fichero de configuración %2, o en el diálogo de la base de datos, que aparece al "
+               "arrancar el programa con la tecla Ctrl pulsada.")
+        .arg(conectado.concedido, configuracion);
   if (rol.isEmpty() && !grupo.isEmpty())
     return QStringLiteral(
                "La configuración pide el rol %1, que el usuario no tiene: un administrador de la base de datos debe "
@@ -585,12 +604,12 @@ void ArranqueRechazado(TIBDatabase& Db, const QString& Grupo, const QString& Con
   const QStringList argumentos = e->Arguments(isc_no_priv);
   const QString rechazado = argumentos.size() < 3 ? QStringLiteral("hacer lo que el programa necesita al arrancar")
                                                   : Accion(argumentos[0]) + u' ' + argumentos[2];
-  const auto [usuario, rol] = UsuarioYRol(Db);
-  const QString conectado = rol.isEmpty() ? QStringLiteral("sin rol") : QStringLiteral("con el rol ") + rol;
+  const TConectado quien = Conectado(Db);
+  const QString conectado = quien.rol.isEmpty() ? QStringLiteral("sin rol") : QStringLiteral("con el rol ") + quien.rol;
   throw EArranqueRechazado(
       QStringLiteral("La base de datos no deja arrancar el programa: el usuario %1, conectado %2, no tiene permiso "
                      "para %3.\n%4")
-          .arg(usuario, conectado, rechazado, QueHacer(usuario, rol, Grupo, Configuracion)),
+          .arg(quien.usuario, conectado, rechazado, QueHacer(quien, Grupo, Configuracion)),
       DetallesMotor(*e));
 }
 

@@ -178,6 +178,10 @@ TEST_F(NuevaInstalacionTest, AStartTheDatabaseRefusesSaysWhoWithWhichRoleAndWhat
        "OVANTA_USUARIO to PEPE;), u OVANTA_ADMIN si ha de administrar el programa, y el rol se indica en el valor "
        "Grupo "
        "de la sección BASE_DE_DATOS%1."},
+      {"ANA", "", "sin rol",
+       "El usuario tiene el rol OVANTA_USUARIO, pero no lo ha pedido: se indica en el valor Grupo de la sección "
+       "BASE_DE_DATOS%1, o en el diálogo de la base de datos, que aparece al arrancar el programa con la tecla Ctrl "
+       "pulsada."},
       {"PEPE", "OVANTA_ADMIN", "sin rol",
        "La configuración pide el rol OVANTA_ADMIN, que el usuario no tiene: un administrador de la base de datos debe "
        "concedérselo (grant OVANTA_ADMIN to PEPE;)."},
