@@ -502,6 +502,8 @@ void TFormForm::DataSetAO(TDataSet* DataSet) {
       }
     }
     campo->SetDisplayLabel(d->Nombre);
+    // A dataset opened again (after a lost connection) had its edits read the column's name.
+    if (auto* edit = qobject_cast<TKelDBEdit*>(d->Control.data())) edit->ActualizarLabelCaptions();
     if (!d->Escritura) {
       if (d->Lectura)
         campo->SetReadOnly(true);
