@@ -502,6 +502,8 @@ void TFormForm::DataSetAO(TDataSet* DataSet) {
       }
     }
     campo->SetDisplayLabel(d->Nombre);
+    // A dataset opened again (after a lost connection) had its edits read the column's name.
+    if (auto* edit = qobject_cast<TKelDBEdit*>(d->Control.data())) edit->ActualizarLabelCaptions();
     if (!d->Escritura) {
       if (d->Lectura)
         campo->SetReadOnly(true);
@@ -611,9 +613,10 @@ void TFormForm::CrearCamposFromDS(TDataSource* DataSource, QWidget* Contenedor, 
       m->SetWordWrap(true);
       m->SetBounds(p.X, p.Y, ancho, alto > 0 ? alto : m->Height());
       m->SetHint(n->Descripcion);
-      // Beside the memo's height the label breaks its lines rather than cut its text.
+      // The dots fill the label's one line up to the memo; only a name wider than the label breaks
+      // into lines beside the memo's height rather than be cut.
       auto* etiqueta = new TKelLabel(this, pagina);
-      etiqueta->SetWordWrap(true);
+      etiqueta->SetWordWrap(etiqueta->fontMetrics().horizontalAdvance(n->Nombre + u'.') > kAnchoEtiqueta);
       etiqueta->SetBounds(p.X - kAnchoLabel, p.Y + 6, kAnchoEtiqueta, std::max(etiqueta->Height(), m->Height() - 6));
       etiqueta->SetCaption(n->Nombre + QStringLiteral(".  .  .  .  .  .  .  .  .  .  .  .  .  .  ."));
       n->Control = m;

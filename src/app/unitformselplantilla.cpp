@@ -7,11 +7,28 @@
 #include "framework/keldbgrid.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/gui/screen.h"
 #include "platform/make.h"
 
 #include <QMenuBar>
 
 namespace ov {
+
+namespace {
+
+// The open window of a document: the one showing that template's document number.
+TFormForm* DocumentoAbierto(const QString& Plantilla, const QString& NroDoc) {
+  TScreen* screen = Screen();
+  for (int i = 0; screen && i < screen->FormCount(); ++i) {
+    auto* form = qobject_cast<TFormForm*>(screen->Forms(i));
+    if (form && form->isVisible() && form->CodigoPlantilla() == Plantilla &&
+        form->Parametros().Values(QStringLiteral("NRO_DOC")) == NroDoc)
+      return form;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 void TFormSelPlantilla::CreateComponents() {
   TFormSelTab::CreateComponents();
@@ -59,7 +76,8 @@ void TFormSelPlantilla::Aceptar(QObject* Sender) {
   TDataSet* dataSet = DS->DataSet();
   if (!dataSet || !dataSet->Active() || dataSet->IsEmpty()) return;
   TKelComando comando;
-  comando.Parametros().Add("COD_FORM_PLANTILLA=" + dataSet->FieldByName(QStringLiteral("S_COD_PLANTILLA"))->AsString());
+  const QString plantilla = dataSet->FieldByName(QStringLiteral("S_COD_PLANTILLA"))->AsString();
+  comando.Parametros().Add("COD_FORM_PLANTILLA=" + plantilla);
   bool abrir = true;
   if (dataSet == IBQSelPlantilla) {
     comando.Parametros().Add(QStringLiteral("SOLO_INSERTAR=S"));
@@ -67,6 +85,12 @@ void TFormSelPlantilla::Aceptar(QObject* Sender) {
     const QString nroDoc = dataSet->FieldByName(QStringLiteral("S_NRO_DOC"))->AsString();
     abrir = !nroDoc.isEmpty();
     comando.Parametros().Add("NRO_DOC=" + nroDoc);
+    // A document already open comes to the front: never two windows on one record.
+    if (TFormForm* abierto = abrir ? DocumentoAbierto(plantilla, nroDoc) : nullptr) {
+      TFormSelTab::Aceptar(Sender);
+      abierto->Show();
+      return;
+    }
   }
   if (abrir) CrearFormHijo(Application()->MainForm(), &TFormForm::staticMetaObject, 0, comando.Texto());
   TFormSelTab::Aceptar(Sender);

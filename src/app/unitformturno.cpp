@@ -9,6 +9,7 @@
 #include "foundation/trace.h"
 #include "framework/keldbedit.h"
 #include "framework/unitdlgmsg.h"
+#include "framework/unitkelformbase.h"
 #include "framework/vetrautilswin.h"
 #include "platform/apphooks.h"
 #include "platform/dbgui/dbgrid.h"
@@ -171,7 +172,7 @@ void TFormTurno::CreateComponents() {
   Lin->SetDeleteSQL({"delete from OV_AGENDA" + clave});
 
   QWidget* pagina = PCCab->Pages(0);
-  EditDeFicha(this, pagina, DSCab, QStringLiteral("CODIGO"), 0);
+  EditCodigo = EditDeFicha(this, pagina, DSCab, QStringLiteral("CODIGO"), 0);
   EditDeFicha(this, pagina, DSCab, QStringLiteral("NOMBRE"), 1);
   // Another state typed brings another colour (moving to a shift of another state does not).
   TKelDBEdit* estado = EditDeFicha(this, pagina, DSCab, QStringLiteral("ESTADO"), 2);
@@ -215,6 +216,10 @@ void TFormTurno::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift,
     AnularTecla = true;
     return;
   }
+  // The agenda and the time scale take no new rows: Insertar makes a new shift, from its code.
+  const bool insertar = Key == vk::F1 + 2 && Shift == 0;
+  if (insertar && Control && DataSourceDe(Control->Widget()) != DSCab && EditCodigo->isVisible())
+    EditCodigo->setFocus();
   TFormCabLinDet::ProcesarTecla(Control, Key, Shift, ProcesarForm, ProcesarMenuBD, AnularTecla);
 }
 

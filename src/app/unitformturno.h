@@ -58,6 +58,7 @@ class TFormTurno : public TFormCabLinDet {
   TKelIBDataSet* CabConexion = nullptr;
   TKelDataSource* DSCabConexion = nullptr;
   TKelDBEdit* EditGranularidad = nullptr;
+  TKelDBEdit* EditCodigo = nullptr;
 
   const QList<TColumnaAgenda>& ColumnasAgenda() const { return columnasAgenda_; }
   // The slot columns must be read again before the agenda opens.

@@ -1084,6 +1084,49 @@ TEST_F(FormFormTest, SeveralDocumentsOpenAtOnce) {
   Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 96"});
 }
 
+// A memo's label reads its name and the dots up to the memo on one line, never a second one.
+TEST_F(FormFormTest, AMemosLabelFillsItsDotsToTheMemoOnOneLine) {
+  QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");
+  ASSERT_TRUE(form && ov::testing::ShowAndActivate(form));
+  TFormArbol* nodo = form->Arbol();
+  while (nodo && nodo->CodDicDato != QLatin1String("OBSERVACIONES")) nodo = SiguienteNodo(nodo, form->Arbol(), false);
+  ASSERT_TRUE(nodo);
+  auto* etiqueta = qobject_cast<QLabel*>(nodo->Etiqueta.data());
+  ASSERT_TRUE(etiqueta && nodo->Control);
+  EXPECT_TRUE(etiqueta->text().startsWith("Observaciones.  .")) << etiqueta->text().toStdString();
+  const QFontMetrics fm(etiqueta->font());
+  const int flags = int(etiqueta->alignment()) | (etiqueta->wordWrap() ? Qt::TextWordWrap : 0);
+  const QRect texto = fm.boundingRect(QRect(0, 0, etiqueta->contentsRect().width(), 1 << 20), flags, etiqueta->text());
+  EXPECT_LE(texto.height(), fm.height()) << "one line";
+  EXPECT_GE(texto.width(), etiqueta->contentsRect().width()) << "the dots reach the memo";
+  EXPECT_LE(etiqueta->geometry().right(), nodo->Control->geometry().left());
+}
+
+// Choosing in Ver formularios a document whose window is open brings that window to the front:
+// never two windows on one record. Another document opens beside it.
+TEST_F(FormFormTest, ChoosingAnOpenDocumentBringsItsWindowToTheFront) {
+  const auto elegir = [this](int nro) {
+    QPointer<TFormSelPlantilla> sel = Abrir<TFormSelPlantilla>(QString());
+    sel->ModoLeer();
+    EXPECT_TRUE(ov::testing::ShowAndActivate(sel));
+    EXPECT_TRUE(sel->DS->DataSet()->Locate("S_NRO_DOC", nro, {}));
+    ov::testing::KeyTo(sel, Qt::Key_Return);
+    ProcessPosted();
+    for (TFormForm* form : Forms<TFormForm>()) abiertos_ << form;
+  };
+  elegir(3);
+  ASSERT_EQ(Forms<TFormForm>().size(), 1);
+  QPointer<TFormForm> tercero = Forms<TFormForm>().back();
+  elegir(2);
+  ASSERT_EQ(Forms<TFormForm>().size(), 2);
+  ASSERT_TRUE(ov::testing::ShowAndActivate(Forms<TFormForm>().back()));
+  elegir(3);
+  EXPECT_EQ(Forms<TFormForm>().size(), 2);
+  ASSERT_TRUE(tercero);
+  EXPECT_TRUE(tercero->isVisible());
+  EXPECT_EQ(QApplication::activeWindow(), tercero.data());
+}
+
 // A code a line's cell refuses stays selected after the message: what is typed next replaces it.
 TEST_F(FormFormTest, TypingAfterARefusedCodeInALineReplacesIt) {
   DocumentoConDosLineas(97);

@@ -26,6 +26,7 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/timers.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPointer>
 #include <QSet>
@@ -327,6 +328,25 @@ TEST_F(FormTurnoTest, SpaceInTheAgendaIsAClickAndReachesNothingElse) {
   EXPECT_EQ(form_->GridLinGeneral->SelectedIndex(), 14);
   form_->Lin->Post();
   EXPECT_EQ(Periodos("PAR", 157, 168), 0);
+}
+
+// The agenda and the time scale take no new rows: F3 there makes a new shift, typed from its
+// code, and no box.
+TEST_F(FormTurnoTest, InsertarFromTheAgendaOrTheTimeScaleMakesANewShift) {
+  ov::testing::ShowAndActivate(form_);
+  for (QWidget* desde : std::initializer_list<QWidget*>{form_->GridLinGeneral, form_->EditGranularidad}) {
+    SCOPED_TRACE(desde->objectName().toStdString());
+    desde->setFocus();
+    ProcessPosted();
+    ov::testing::KeyTo(form_, Qt::Key_F3);
+    ProcessPosted();
+    EXPECT_EQ(form_->Cab->State(), dsInsert);
+    QWidget* foco = QApplication::focusWidget();
+    EXPECT_TRUE(foco == form_->EditCodigo || form_->EditCodigo->isAncestorOf(foco));
+    ov::testing::KeysTo(form_, "F3T");
+    EXPECT_EQ(form_->EditCodigo->Text(), "F3T");
+    form_->Cab->Cancel();
+  }
 }
 
 TEST_F(FormTurnoTest, TheTimeScaleRebuildsTheColumnsWhenPostedNotWhenAnEditIsCancelled) {
