@@ -77,22 +77,38 @@ class TEtiquetas {
   explicit TEtiquetas(TDM* dm) : keldb_(dm ? dm->KelDB() : nullptr) {}
   QString Tabla(const QString& tabla) const { return Leer(tabla, QString()); }
   QString Campo(const QString& tabla, const QString& campo) const { return Leer(tabla, campo); }
+  // The text of a table's CHECK constraint as it was written ("check (TIPO in ('CLI', 'PRO'))");
+  // empty when it cannot be read.
+  QString Condicion(const QString& restriccion) const {
+    return Primero(QStringLiteral("select t.RDB$TRIGGER_SOURCE from RDB$CHECK_CONSTRAINTS c "
+                                  "join RDB$TRIGGERS t on t.RDB$TRIGGER_NAME = c.RDB$TRIGGER_NAME "
+                                  "where c.RDB$CONSTRAINT_NAME = :TABLA"),
+                   restriccion, QString());
+  }
 
  private:
   QString Leer(const QString& tabla, const QString& campo) const {
-    QString etiqueta;
-    if (keldb_) {
-      try {
-        etiqueta = Consultar(tabla, campo);
-      } catch (...) {
-        Log(tlError, "No se puede leer la etiqueta del diccionario: " + ExceptionMessage(std::current_exception()));
-      }
-    }
+    const QString etiqueta =
+        Primero(campo.isEmpty() ? QStringLiteral("select DESCRIPCION from Z_DIC_TABLAS where NOMBRE = :TABLA")
+                                : QStringLiteral("select ETIQUETA from Z_DIC_CAMPOS where NOMBRE_TABLA = :TABLA "
+                                                 "and NOMBRE_CAMPO = :CAMPO"),
+                tabla, campo);
     return !etiqueta.isEmpty() ? etiqueta : campo.isEmpty() ? tabla : campo;
   }
-  // The table's title (Z_DIC_TABLAS) or the column's label (Z_DIC_CAMPOS), read on a query of
-  // the read-only transaction; the transaction is committed again when the read started it.
-  QString Consultar(const QString& tabla, const QString& campo) const {
+  // The first column of the first row Sql reads for the name (and the column), trimmed; empty
+  // when nothing or an error answers.
+  QString Primero(const QString& sql, const QString& tabla, const QString& campo) const {
+    if (!keldb_) return {};
+    try {
+      return Consultar(sql, tabla, campo);
+    } catch (...) {
+      Log(tlError, "No se puede leer el diccionario: " + ExceptionMessage(std::current_exception()));
+    }
+    return {};
+  }
+  // Read on a query of the read-only transaction; the transaction is committed again when the
+  // read started it.
+  QString Consultar(const QString& sql, const QString& tabla, const QString& campo) const {
     TIBTransaction* transaccion = keldb_->ROTransaction();
     const bool activa = transaccion && transaccion->Active();
     TIBQuery* query = keldb_->GetFreeROQuery();
@@ -105,10 +121,7 @@ class TEtiquetas {
       }
       keldb_->FreeROQuery(query);
     });
-    query->SetSQL(QStringList{campo.isEmpty()
-                                  ? QStringLiteral("select DESCRIPCION from Z_DIC_TABLAS where NOMBRE = :TABLA")
-                                  : QStringLiteral("select ETIQUETA from Z_DIC_CAMPOS where NOMBRE_TABLA = :TABLA "
-                                                   "and NOMBRE_CAMPO = :CAMPO")});
+    query->SetSQL(QStringList{sql});
     query->Prepare();
     query->ParamByName(QStringLiteral("TABLA"))->SetAsString(tabla);
     if (!campo.isEmpty()) query->ParamByName(QStringLiteral("CAMPO"))->SetAsString(campo);
@@ -253,13 +266,49 @@ std::optional<QString> FraseValidacion(const EIBError& e, const TEtiquetas& etiq
   return QStringLiteral("El valor '%1' no es válido para el campo '%2' de %3.").arg(argumentos[1], campo, tabla);
 }
 
-// A table's CHECK constraint.
+// The column and the values of a condition written as "check (COLUMNA in ('A', 'B'))", the
+// values as written; nothing for any other condition.
+std::optional<std::pair<QString, QStringList>> ValoresPermitidos(const QString& condicion) {
+  static const QRegularExpression lista(
+      QStringLiteral(R"(^\s*check\s*\(\s*("(?:[^"]|"")+"|[A-Za-z][\w$]*)\s+in\s*\((.*)\)\s*\)\s*$)"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression valor(QStringLiteral(R"(\s*('(?:[^']|'')*'|[-+]?\d+(?:\.\d+)?)\s*(,|$))"));
+  const auto m = lista.match(condicion);
+  if (!m.hasMatch()) return std::nullopt;
+  const QString texto = m.captured(2);
+  QStringList valores;
+  qsizetype desde = 0;
+  while (desde < texto.size()) {
+    const auto v =
+        valor.match(texto, desde, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    if (!v.hasMatch() || v.capturedLength() == 0) return std::nullopt;
+    valores << v.captured(1);
+    desde = v.capturedEnd();
+  }
+  if (valores.isEmpty()) return std::nullopt;
+  QString columna = m.captured(1);
+  columna = columna.startsWith(u'"')
+                ? columna.mid(1, columna.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""))
+                : columna.toUpper();
+  return std::make_pair(columna, valores);
+}
+
+// A table's CHECK constraint: for a list of values, the field and what it admits ("El campo
+// 'Tipo' de Terceros solo admite 'CLI', 'PRO' o 'EMP'."); else the constraint's name.
 std::optional<QString> FraseCondicion(const EIBError& e, const TEtiquetas& etiquetas) {
   if (!Tiene(e, isc_check_constraint)) return std::nullopt;
   const QStringList argumentos = e.Arguments(isc_check_constraint);
   if (argumentos.size() < 2) return QStringLiteral("Los datos no cumplen una condición de la tabla.");
-  return QStringLiteral("Los datos de %1 no cumplen la condición %2.")
-      .arg(etiquetas.Tabla(argumentos[1]), argumentos[0]);
+  const QString tabla = etiquetas.Tabla(argumentos[1]);
+  if (const auto permitidos = ValoresPermitidos(etiquetas.Condicion(argumentos[0]))) {
+    QStringList valores = permitidos->second;
+    const QString ultimo = valores.takeLast();
+    const QString lista =
+        valores.isEmpty() ? ultimo : valores.join(QStringLiteral(", ")) + QStringLiteral(" o ") + ultimo;
+    return QStringLiteral("El campo '%1' de %2 solo admite %3.")
+        .arg(etiquetas.Campo(argumentos[1], permitidos->first), tabla, lista);
+  }
+  return QStringLiteral("Los datos de %1 no cumplen la condición %2.").arg(tabla, argumentos[0]);
 }
 
 // A text longer than its column or a number beyond its type.

@@ -215,6 +215,11 @@ FAULT_ROWS = [
     Row("a document chosen again in Ver formularios comes to the front, not a second window", "Ver formularios",
         OPEN_3 + [("menu", "o", 1), ("key", "Return")],
         [("windows", r"\] Formularios$", 1), ("title", r"\] Formularios$")]),
+    # A new third party of a type the table refuses: the box names the field and the types allowed.
+    Row("a refused third-party type names its field and what it allows", "Terceros",
+        [("key", "ctrl+End"), ("key", "Down"), ("type", "XXX"), ("key", "Tab"), ("type", "T9"), ("key", "Tab"),
+         ("box", r"El campo 'Tipo' de Terceros solo admite 'CLI', 'PRO' o 'EMP'\.", "Return")],
+        [("sql", "select count(*) from TERCERO where CODIGO = 'T9'", NOTHING)], both_users=True),
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
         [("windows", r"\] Formularios$", 2)]),
