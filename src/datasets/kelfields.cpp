@@ -258,10 +258,23 @@ QString TKelOjearField::CodigoTecleado(const QString& Texto, const QString& Tecl
   if (!clave && filas->FieldCount() > 0) clave = filas->Fields().Fields(0);
   if (!clave) return Texto;
   const QString nombre = clave->FieldName();
-  if (!filas->Locate(nombre, Texto, TLocateOptions()) && !filas->Locate(nombre, Texto, loCaseInsensitive))
+  if (!filas->Locate(nombre, Texto, TLocateOptions()) && !filas->Locate(nombre, Texto, loCaseInsensitive)) {
+    if (ListaDelRegistro(filas))
+      throw Exception(QStringLiteral("El código '%1' no está en la lista de %2 para este registro.")
+                          .arg(Tecleado, field_->DisplayName()));
     throw Exception(QStringLiteral("No existe ningún código '%1' para %2.").arg(Tecleado, field_->DisplayName()));
+  }
   if (filas == query_.data()) Fila = filas;
   return clave->AsString();
+}
+
+bool TKelOjearField::ListaDelRegistro(const TDataSet* Filas) const {
+  if (Filas == table_.data()) return table_->NroExcluir() > 0;
+  if (Filas != query_.data()) return false;
+  const TDataSet* registro = field_->DataSet();
+  for (int i = 0; i < query_->Params().Count(); ++i)
+    if (registro->FindField(query_->Params()[i]->Name())) return true;
+  return false;
 }
 
 void SeguirFilaOjear(TField* Campo, TDataSet* Fila) {

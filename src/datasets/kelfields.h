@@ -169,7 +169,8 @@ class TKelOjearField : public TKelFieldSettings {
   void ActualizarOjearSQL(TDataSet* DataSet);
   // A code typed by hand, looked up as the chooser shows it (letters in either case): the row's
   // own code, with Fila the lookup statement standing on that row (null for a table's rows).
-  // Raises in Spanish, quoting Tecleado (the text as the user typed it), when no row has it. The
+  // Raises in Spanish, quoting Tecleado (the text as the user typed it), when no row has it (saying
+  // that it is not in the record's list when the rows depend on the record). The
   // text as it is, with Fila null, for a field without a table or statement lookup.
   QString CodigoTecleado(const QString& Texto, const QString& Tecleado, TDataSet*& Fila);
   // The transaction of every lookup and description: the dataset's, else the memory table's,
@@ -208,6 +209,9 @@ class TKelOjearField : public TKelFieldSettings {
   TDataSet* PrepararQuery();
   TDataSet* PrepararTabla();
   TDataSet* PrepararLista();
+  // Whether the lookup's rows depend on the record (a statement with a parameter the record fills,
+  // a table restricted by its values): a code may exist and not be offered here.
+  bool ListaDelRegistro(const TDataSet* Filas) const;
   void CalcularDescripcion();
   // A valid name, free among the field's components, for a lookup object of OjearTabla.
   QString NombreComponente(const ComponentCore& objeto) const;

@@ -1142,7 +1142,7 @@ TEST_F(FormFormTest, TypingAfterARefusedCodeInALineReplacesIt) {
   ov::testing::KeyTo(form, Qt::Key_Tab);
   ProcessPosted();
   ASSERT_EQ(preguntas_.size(), 1);
-  EXPECT_TRUE(preguntas_[0].startsWith(QString::fromUtf8("No existe ningún código 'zzz' para")))
+  EXPECT_TRUE(preguntas_[0].startsWith(QString::fromUtf8("El código 'zzz' no está en la lista de")))
       << preguntas_[0].toStdString();
   ov::testing::KeysTo(form, "despl");
   ov::testing::KeyTo(form, Qt::Key_Tab);
@@ -1155,7 +1155,8 @@ TEST_F(FormFormTest, TypingAfterARefusedCodeInALineReplacesIt) {
 }
 
 // A code typed into a document is looked up in its value list as the chooser shows it: in any
-// letter case it becomes the listed code; a code the list does not have is refused in Spanish.
+// letter case it becomes the listed code; a code the list does not have is refused in Spanish,
+// as not in this record's list, since the lookup procedure is given the document.
 TEST_F(FormFormTest, ACodeTypedIntoADocumentBecomesTheListedCode) {
   auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
   ASSERT_TRUE(form);
@@ -1170,14 +1171,38 @@ TEST_F(FormFormTest, ACodeTypedIntoADocumentBecomesTheListedCode) {
   TField* repuesto = lineas->FieldByName("REPUESTO");
   repuesto->SetText("filt-ac");
   EXPECT_EQ(repuesto->AsString(), "FILT-AC");
-  EXPECT_EQ(ErrorOf([&] { repuesto->SetText("nada"); }),
-            QString::fromUtf8("No existe ningún código 'nada' para ") + repuesto->DisplayName() + ".");
+  EXPECT_EQ(ErrorOf([&] { repuesto->SetText("nada"); }), QString::fromUtf8("El código 'nada' no está en la lista de ") +
+                                                             repuesto->DisplayName() + " para este registro.");
   EXPECT_EQ(repuesto->AsString(), "FILT-AC");
   lineas->Cancel();
   const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
   delete form;
   ProcessPosted();
   Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
+}
+
+// Equipo auxiliar offers the assets of the document's centre: on a document of the workshop's lathe
+// the generator GEN01, which exists at another centre, is refused as not in this document's list,
+// never as a code that does not exist; a workshop asset typed in lower case is taken.
+TEST_F(FormFormTest, AnAssetOfAnotherCentreIsRefusedAsNotInTheDocumentsList) {
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 94",
+        "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, SYS_COD_ACTIVO, "
+        "SYS_COD_CENTRO_ACTIVIDAD) values (94, -1, -1, 'INCID', 'TORNO1', 'TALLER')"});
+  auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=94");
+  ASSERT_TRUE(form);
+  TDataSet* cab = form->Arbol()->DataSet;
+  ASSERT_TRUE(cab && cab->Active());
+  TField* equipo = cab->FieldByName("EQUIPO_AUXILIAR");
+  cab->Edit();
+  EXPECT_EQ(ErrorOf([&] { equipo->SetText("GEN01"); }),
+            QString::fromUtf8("El código 'GEN01' no está en la lista de Equipo auxiliar para este registro."));
+  EXPECT_TRUE(equipo->IsNull());
+  equipo->SetText("comp01");
+  EXPECT_EQ(equipo->AsString(), "COMP01");
+  cab->Cancel();
+  delete form;
+  ProcessPosted();
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 94"});
 }
 
 TEST_F(FormFormTest, ValueListsWithParentsAndMultiSelectGetTheirDelimiters) {

@@ -220,6 +220,14 @@ FAULT_ROWS = [
         [("key", "ctrl+End"), ("key", "Down"), ("type", "XXX"), ("key", "Tab"), ("type", "T9"), ("key", "Tab"),
          ("box", r"El campo 'Tipo' de Terceros solo admite 'CLI', 'PRO' o 'EMP'\.", "Return")],
         [("sql", "select count(*) from TERCERO where CODIGO = 'T9'", NOTHING)], both_users=True),
+    # Equipo auxiliar offers the assets of the document's centre (the lathe's, the workshop): the
+    # generator GEN01 exists at another centre, and the refusal says it is not in this list.
+    Row("an asset of another centre is refused as not in the document's list", "Crear formulario",
+        NEW_INCID + [("type", "TORNO1"), ("key", "Tab"), ("key", "Tab"), ("type", "TALLER")] + [("key", "Tab")] * 5 +
+        [("type", "GEN01"), ("key", "Tab"),
+                     ("box", r"El código 'GEN01' no está en la lista de Equipo auxiliar para este registro\.",
+                      "Return")],
+        [("field", "GEN01")], both_users=True),
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
         [("windows", r"\] Formularios$", 2)]),
