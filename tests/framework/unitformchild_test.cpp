@@ -85,6 +85,7 @@ class FormChildTest : public PrincipalSuite<TFormPrincipalChild> {
     return form_;
   }
 
+  // The clicks the main window's entry has had since the suite began.
   static inline int clics_ = 0;
   QPointer<TFormCabLinDet> form_;
 };
@@ -125,8 +126,9 @@ TEST_F(FormChildTest, TheChildCarriesTheMainWindowsSharedMenus) {
   TMenuItem* copia = items->Items(fichas);
   ASSERT_EQ(copia->Count(), 1);
   EXPECT_EQ(copia->Items(0)->Caption(), "Clientes");
+  const int antes = clics_;
   copia->Items(0)->Click();
-  EXPECT_EQ(clics_, 1) << "the copy runs the main window's handler for the main window's entry";
+  EXPECT_EQ(clics_, antes + 1) << "the copy runs the main window's handler for the main window's entry";
 }
 
 TEST_F(FormChildTest, AGenericFormOverATableIsTitledByItsRecordAsItOpens) {
