@@ -362,8 +362,8 @@ int main(int argc, char** argv) {
         bench::Mediana(ovanta.Tiempos(1)), bench::Mediana(ovanta.Tiempos(2)));
     const double difArranque = MedianaDiferencia(ovanta, 0, peer, 0);
     const double difForm = MedianaDiferencia(ovanta, 1, peer, 1);
-    const bool metArranque = difArranque <= 500, metForm = difForm <= 400;
-    std::printf("start: ovanta - peer, median %.1f ms (goal at %d ms: at most 500 ms)  %s\n", difArranque, retardoMs,
+    const bool metArranque = difArranque <= 340, metForm = difForm <= 400;
+    std::printf("start: ovanta - peer, median %.1f ms (goal at %d ms: at most 340 ms)  %s\n", difArranque, retardoMs,
                 metArranque ? "met" : "MISSED");
     std::printf("delivery-note form, first open: ovanta - peer, median %.1f ms (goal at %d ms: at most 400 ms)  %s\n",
                 difForm, retardoMs, metForm ? "met" : "MISSED");
