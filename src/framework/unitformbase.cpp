@@ -1,6 +1,5 @@
 #include "framework/unitformbase.h"
 
-#include "datasets/keldiccionario.h"
 #include "datasets/kelibdataset.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
