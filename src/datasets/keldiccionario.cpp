@@ -1324,10 +1324,55 @@ void InicValoresDefecto(TDataSet* DataSet) {
     if (zero && qobject_cast<TFloatField*>(field)) field->SetAsFloat(0);
   }
   const QString campoInc = PublishedText(DataSet, "CampoInc");
-  if (campoInc.isEmpty()) return;
-  if (TField* field = DataSet->FindField(campoInc)) {
-    field->SetAsLargeInt(StrToInt64(PublishedText(DataSet, "CampoIncValor")));
+  const QString valor = PublishedText(DataSet, "CampoIncValor");
+  if (campoInc.isEmpty() || valor.isEmpty()) return;  // a key taken once something is typed
+  if (TField* field = DataSet->FindField(campoInc)) field->SetAsLargeInt(StrToInt64(valor));
+}
+
+namespace {
+
+// The application's own numbering of the dataset's new records; null when it has none.
+TGetGeneradorEvent GeneradorDeLaAplicacion(TDataSet* dataSet) {
+  if (!IsPublishedEvent(dataSet, QStringLiteral("OnGetGenerador"))) return nullptr;
+  return GetEventAs<TGetGeneradorEvent>(dataSet, QStringLiteral("OnGetGenerador"));
+}
+
+// The generator or key procedure that numbers the dataset's new records, looked up once; empty
+// when they take line numbers. A numbering generator that is not there is refused.
+QString Contador(TIBCustomDataSet* ibDataSet, TDicDataSetState* state, const QString& campoInc) {
+  const QString base = NombreTablaBase(GetTableName(ibDataSet));
+  TIBTransaction* transaction = ibDataSet->Transaction();
+  if (IncGeneradorOf(ibDataSet)) {
+    if (state->NombreGenerador() == QLatin1String("-")) {
+      state->SetNombreGenerador(FirstCandidate(
+          transaction, CandidateSQL("select RDB$GENERATOR_NAME from RDB$GENERATORS where RDB$GENERATOR_NAME in (", 4),
+          {"GEN_" + base + "_" + campoInc, base + "_" + campoInc, "GEN_" + base, base}));
+    }
+    if (state->NombreGenerador().isEmpty()) {
+      throw Exception(QString::fromUtf8("No se encuentra ningún generador para ") + campoInc + " de " + base + ".");
+    }
+    return state->NombreGenerador();
   }
+  if (state->NombreGenerador() == QLatin1String("-")) {
+    state->SetNombreGenerador(
+        ibDataSet->PrimaryKeyFields().isEmpty()
+            ? QString()
+            : FirstCandidate(
+                  transaction,
+                  CandidateSQL("select RDB$PROCEDURE_NAME from RDB$PROCEDURES where RDB$PROCEDURE_NAME in (", 3),
+                  {"GEN_" + base + "_" + campoInc, base + "_" + campoInc, "GEN_" + base}));
+  }
+  return state->NombreGenerador();
+}
+
+}  // namespace
+
+bool ClaveDeContador(TDataSet* dataSet) {
+  const QString campoInc = PublishedText(dataSet, "CampoInc");
+  auto* ibDataSet = qobject_cast<TIBCustomDataSet*>(dataSet);
+  TDicDataSetState* state = DicStateOf(dataSet);
+  return !campoInc.isEmpty() && !GeneradorDeLaAplicacion(dataSet) && ibDataSet && state &&
+         !Contador(ibDataSet, state, campoInc).isEmpty();
 }
 
 void PrepararCampoIncValor(TDataSet* dataSet) {
@@ -1336,65 +1381,28 @@ void PrepararCampoIncValor(TDataSet* dataSet) {
   TField* field = dataSet->FieldByName(campoInc);
   const auto setValor = [dataSet](const QString& value) { SetPublished(dataSet, "CampoIncValor", value); };
 
-  if (IsPublishedEvent(dataSet, QStringLiteral("OnGetGenerador"))) {
-    const auto handler = GetEventAs<TGetGeneradorEvent>(dataSet, QStringLiteral("OnGetGenerador"));
-    if (handler) {
-      int value = 0;
-      handler(dataSet, campoInc, value);
-      setValor(IntToStr(value));
-      return;
-    }
+  if (const TGetGeneradorEvent handler = GeneradorDeLaAplicacion(dataSet)) {
+    int value = 0;
+    handler(dataSet, campoInc, value);
+    setValor(IntToStr(value));
+    return;
   }
 
   auto* ibDataSet = qobject_cast<TIBCustomDataSet*>(dataSet);
   TDicDataSetState* state = DicStateOf(dataSet);
   if (ibDataSet && state) {
-    if (!state->ClaveReservada().isEmpty()) {
-      setValor(std::exchange(state->ClaveReservada(), QString()));
-      return;
-    }
-    const QString base = NombreTablaBase(GetTableName(dataSet));
-    TIBTransaction* transaction = ibDataSet->Transaction();
+    const QString contador = Contador(ibDataSet, state, campoInc);
     if (IncGeneradorOf(dataSet)) {
-      if (state->NombreGenerador() == QLatin1String("-")) {
-        state->SetNombreGenerador(FirstCandidate(
-            transaction, CandidateSQL("select RDB$GENERATOR_NAME from RDB$GENERATORS where RDB$GENERATOR_NAME in (", 4),
-            {"GEN_" + base + "_" + campoInc, base + "_" + campoInc, "GEN_" + base, base}));
-      }
-      if (state->NombreGenerador().isEmpty()) {
-        throw Exception(QString::fromUtf8("No se encuentra ningún generador para ") + campoInc + " de " + base + ".");
-      }
-      const QString generador = state->NombreGenerador();
-      setValor(ClaveDelCampo(field, NextGeneratorValue(transaction, generador), "del generador " + generador));
+      setValor(
+          ClaveDelCampo(field, NextGeneratorValue(ibDataSet->Transaction(), contador), "del generador " + contador));
       return;
     }
-    if (state->NombreGenerador() == QLatin1String("-")) {
-      state->SetNombreGenerador(
-          ibDataSet->PrimaryKeyFields().isEmpty()
-              ? QString()
-              : FirstCandidate(
-                    transaction,
-                    CandidateSQL("select RDB$PROCEDURE_NAME from RDB$PROCEDURES where RDB$PROCEDURE_NAME in (", 3),
-                    {"GEN_" + base + "_" + campoInc, base + "_" + campoInc, "GEN_" + base}));
-    }
-    if (!state->NombreGenerador().isEmpty()) {
-      const QString procedimiento = state->NombreGenerador();
-      setValor(ClaveDelCampo(field, KeyProcedureValue(ibDataSet, procedimiento), "del procedimiento " + procedimiento));
+    if (!contador.isEmpty()) {
+      setValor(ClaveDelCampo(field, KeyProcedureValue(ibDataSet, contador), "del procedimiento " + contador));
       return;
     }
   }
   setValor(IntToStr(LineNumber(dataSet, field)));
-}
-
-void ReservarClave(TDataSet* dataSet) {
-  TDicDataSetState* state = DicStateOf(dataSet);
-  if (!state || dataSet->State() != dsInsert || PublishedText(dataSet, "CampoInc").isEmpty()) return;
-  if (IsPublishedEvent(dataSet, QStringLiteral("OnGetGenerador")) &&
-      GetEventAs<TGetGeneradorEvent>(dataSet, QStringLiteral("OnGetGenerador")))
-    return;
-  const QString& nombre = state->NombreGenerador();
-  if (IncGeneradorOf(dataSet) || (!nombre.isEmpty() && nombre != QLatin1String("-")))
-    state->ClaveReservada() = PublishedText(dataSet, "CampoIncValor");
 }
 
 int NumeroLineaNuevo(bool insercionManual, int previo, int actual) {

@@ -47,9 +47,6 @@ class TDicDataSetState {
   // The numbering field takes its value from a database generator.
   bool IncGenerador() const { return incGenerador_; }
   void SetIncGenerador(bool value) { incGenerador_ = value; }
-  // A key from the generator or key procedure that a new record dropped untouched had taken: the
-  // next new record takes it instead of a new one.
-  QString& ClaveReservada() { return claveReservada_; }
   // The select statement as written for the dataset, and as a data source last wrote it with its
   // filters: a statement other than that one was written anew.
   const QStringList& SentenciaBase() const { return sentenciaBase_; }
@@ -62,7 +59,6 @@ class TDicDataSetState {
   std::vector<TProteccion> protecciones_;
   QString nombreGenerador_ = QStringLiteral("-");
   bool incGenerador_ = false;
-  QString claveReservada_;
   QStringList sentenciaBase_;
   QStringList sentenciaFiltrada_;
 };
@@ -111,11 +107,11 @@ void AnadirValorDefecto(TDataSet* DataSet, const QString& Campo, const QString& 
 void LeeValoresDefecto(TIBCustomDataSet* DataSet);
 // Initial values of a new record (after the inherited new-record step).
 void InicValoresDefecto(TDataSet* DataSet);
-// Prepares CampoIncValor, the numbering value of the next new record (before every insert).
+// Prepares CampoIncValor, the numbering value of a new record.
 void PrepararCampoIncValor(TDataSet* dataSet);
-// A new record about to be dropped untouched: when its key came from the generator or the key
-// procedure, the next new record of the dataset takes that key again.
-void ReservarClave(TDataSet* dataSet);
+// Whether the dataset's new records take their keys from a generator or a key procedure, which
+// spend a number on every call (line numbers and the application's numbering spend none).
+bool ClaveDeContador(TDataSet* dataSet);
 // The line number of a new record: with insercionManual the mean of the previous line's number
 // (previo) and the current one's (actual, 20000 when 0), ties to the even one; otherwise the
 // current line's number plus 10000.

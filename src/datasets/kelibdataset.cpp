@@ -2,6 +2,8 @@
 
 #include <QScopedValueRollback>
 
+#include <utility>
+
 #include "datasets/sqlclauses.h"
 #include "dbservices/ibcache.h"
 #include "dbservices/keldbdataset.h"
@@ -12,6 +14,7 @@
 #include "platform/apphooks.h"
 #include "platform/exceptions.h"
 #include "platform/guards.h"
+#include "platform/sysutils.h"
 
 namespace ov {
 
@@ -164,11 +167,35 @@ void TKelDicDataSet::ScrolledStep(const std::function<void()>& inherited) {
   inherited();
 }
 
-void TKelDicDataSet::NumberingStep() { PrepararCampoIncValor(self_); }
+void TKelDicDataSet::NumberingStep() {
+  claveDiferida_ = ClaveDeContador(self_);
+  if (claveDiferida_)
+    campoIncValor_.clear();
+  else
+    PrepararCampoIncValor(self_);
+}
 
-void TKelDicDataSet::NewRecordStep() {
-  InicValoresDefecto(self_);
+void TKelDicDataSet::NewRecordStep(const std::function<void()>& inherited) {
+  {
+    const QScopedValueRollback haciendo(haciendoNuevo_, true);
+    inherited();
+    InicValoresDefecto(self_);
+  }
   if (claveAuto_ && !postSoloAlCambiar_) self_->Post();
+}
+
+void TKelDicDataSet::DataEventStep(TDataEvent event) {
+  if (event == deFieldChange && claveDiferida_ && !haciendoNuevo_ && self_->State() == dsInsert && self_->Modified())
+    TomarClaveDiferida();
+}
+
+void TKelDicDataSet::TomarClaveDiferida() {
+  if (!std::exchange(claveDiferida_, false) || self_->State() != dsInsert) return;
+  TField* field = self_->FindField(campoInc_);
+  if (!field || !field->IsNull()) return;
+  PrepararCampoIncValor(self_);
+  field->SetAsLargeInt(StrToInt64(campoIncValor_));
+  self_->KeepInsertValue(field);
 }
 
 bool TKelDicDataSet::PostRecord(const std::function<void()>& inherited) {
@@ -178,6 +205,7 @@ bool TKelDicDataSet::PostRecord(const std::function<void()>& inherited) {
     skipRefresh = !campo->Refrescar() && self_->NeedsRefresh();
   }
   campoCausante_.clear();
+  TomarClaveDiferida();
   const bool inserting = self_->State() == dsInsert;
   if (inserting && OnInicRegistro) OnInicRegistro(self_);
   {
@@ -300,8 +328,12 @@ void TKelIBDataSet::DoBeforeInsert() {
 }
 
 void TKelIBDataSet::DoOnNewRecord() {
-  TIBDataSet::DoOnNewRecord();
-  NewRecordStep();
+  NewRecordStep([this] { TIBDataSet::DoOnNewRecord(); });
+}
+
+void TKelIBDataSet::DataEvent(TDataEvent event, TDataEventInfo info) {
+  TIBDataSet::DataEvent(event, info);
+  DataEventStep(event);
 }
 
 void TKelIBDataSet::DoAfterInsert() {

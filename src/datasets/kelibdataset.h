@@ -110,12 +110,15 @@ class TKelDicDataSet : public TDicDataSetState {
   void OpenedStep(const std::function<void()>& inherited);
   // After a move: the commit, the protections, then the inherited step.
   void ScrolledStep(const std::function<void()>& inherited);
-  // The numbering before an insert (after the inherited step).
+  // The numbering before an insert (after the inherited step): a key from a generator or a key
+  // procedure waits until something is typed into the new record, or until it is posted.
   void NumberingStep();
-  // A new record: its initial values, then the post at once with ClaveAuto.
-  void NewRecordStep();
-  // The post: the refresh rule of CampoCausante, OnInicRegistro for an insert, the inherited
-  // post, then the commit of CommitOnPost. Answers whether the post was an insert.
+  // A new record: the inherited step, its initial values, then the post at once with ClaveAuto.
+  void NewRecordStep(const std::function<void()>& inherited);
+  // After a data event: the first value typed into a new record takes its waiting key.
+  void DataEventStep(TDataEvent event);
+  // The post: the waiting key, the refresh rule of CampoCausante, OnInicRegistro for an insert,
+  // the inherited post, then the commit of CommitOnPost. Answers whether the post was an insert.
   bool PostRecord(const std::function<void()>& inherited);
 
   bool DiccionarioLeido() const { return diccionarioLeido_; }
@@ -139,6 +142,12 @@ class TKelDicDataSet : public TDicDataSetState {
   bool pProtegerNoNulo_ = false;
   bool comprobarEtiqueta_ = false;
   bool diccionarioLeido_ = false;
+  // The new record's key is still to be taken; its initial values are being given.
+  bool claveDiferida_ = false;
+  bool haciendoNuevo_ = false;
+
+  // Takes the waiting key into its field, unless one was typed there.
+  void TomarClaveDiferida();
 };
 
 // Makes the events of a dictionary-driven class reachable by name.
@@ -199,6 +208,7 @@ class TKelIBDataSet : public TIBDataSet, public TKelDicDataSet {
   void Post() override;
 
  protected:
+  void DataEvent(TDataEvent event, TDataEventInfo info = {}) override;
   void DoAfterCancel() override;
   void DoAfterClose() override;
   void DoAfterDelete() override;

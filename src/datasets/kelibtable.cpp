@@ -211,8 +211,12 @@ void TKelIBTable::DoBeforeInsert() {
 }
 
 void TKelIBTable::DoOnNewRecord() {
-  TIBTable::DoOnNewRecord();
-  NewRecordStep();
+  NewRecordStep([this] { TIBTable::DoOnNewRecord(); });
+}
+
+void TKelIBTable::DataEvent(TDataEvent event, TDataEventInfo info) {
+  TIBTable::DataEvent(event, info);
+  DataEventStep(event);
 }
 
 void TKelIBTable::DoAfterInsert() {

@@ -56,6 +56,7 @@ class TKelIBTable : public TIBTable, public TKelDicDataSet {
   void Post() override;
 
  protected:
+  void DataEvent(TDataEvent event, TDataEventInfo info = {}) override;
   void DoAfterDelete() override;
   void DoAfterInsert() override;
   void DoAfterOpen() override;

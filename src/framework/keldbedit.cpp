@@ -204,7 +204,10 @@ void TKelDBEdit::ShowFieldText() {
 void TKelDBEdit::EditingChange() { ApplyReadOnly(); }
 
 void TKelDBEdit::UpdateData() {
-  GetField()->SetEditText(text());
+  TField* field = GetField();
+  field->SetEditText(text());
+  // A code its lookup accepted.
+  codigoAceptado_ = !field->IsNull() && !field->property("OjearTabla").toString().isEmpty();
   ActualizarLabels();
 }
 
@@ -305,6 +308,7 @@ void TKelDBEdit::FocusOut() {
 
 void TKelDBEdit::DoEnter() {
   TEditButton::DoEnter();
+  codigoAceptado_ = false;
   TField* field = GetField();
   if (!field) return;
   respuestaOjear_ = -1;
@@ -361,7 +365,10 @@ void TKelDBEdit::PostCampo() {
   // A new record nothing was typed into waits: leaving one of its fields stores nothing.
   if (dataSet->State() == dsInsert && !dataSet->Modified() && !dataLink_->IsModified()) return;
   TField* field = GetField();
-  if (field) SetPropIfPublished(dataSet, QStringLiteral("CampoCausante"), field->FieldName());
+  // A code accepted is read again with its record, as one picked from its chooser is: what follows
+  // it (a name the server gives) shows at once.
+  if (field && !std::exchange(codigoAceptado_, false))
+    SetPropIfPublished(dataSet, QStringLiteral("CampoCausante"), field->FieldName());
   try {
     dataSet->Post();
   } catch (Exception& error) {

@@ -141,6 +141,7 @@ class TKelDBEdit : public TEditButton {
   int shortCut_ = 0;
   TStringList labelCaptions_;
   std::exception_ptr errorCampo_;  // raised again, as it is, by the next exit
+  bool codigoAceptado_ = false;    // a code its lookup accepted since the edit was entered
   bool readOnly_ = false;          // the link's flag as the edit was told
   bool windowCreated_ = false;
 };

@@ -1,6 +1,5 @@
 #include "framework/unitformbase.h"
 
-#include "datasets/keldiccionario.h"
 #include "datasets/kelibdataset.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
@@ -119,11 +118,8 @@ bool TFormBase::CommitDuro() {
   }
   // Set aside until they are made again: the commit of a cancel may meet a lost connection too.
   nuevos_ = nuevos;
-  for (const TNuevoIntacto& nuevo : nuevos) {
-    // Made again with the key it had: an untouched record takes no new key at each commit.
-    ReservarClave(nuevo.dataSet);
-    nuevo.dataSet->Cancel();
-  }
+  // An untouched record took no key yet (it takes one once something is typed into it).
+  for (const TNuevoIntacto& nuevo : nuevos) nuevo.dataSet->Cancel();
   std::vector<TRegistroDataSet> abiertos;
   for (TIBCustomDataSet* dataSet : datasets) abiertos.emplace_back(dataSet, TRegistroActual(dataSet));
   std::list<TControlsGuard> controles;

@@ -431,6 +431,21 @@ QVariantList TDataSet::DataValues() const {
   return values;
 }
 
+void TDataSet::KeepInsertValue(const TField* field) {
+  if (state_ != dsInsert || insertValues_.isEmpty()) return;
+  const QVariantList values = DataValues();
+  int index = 0;
+  for (int i = 0; i < fields_.Count(); ++i) {
+    const TField* data = fields_.Fields(i);
+    if (data->FieldKind() != fkData && data->FieldKind() != fkInternalCalc) continue;
+    if (data == field) {
+      insertValues_[index] = values[index];
+      return;
+    }
+    ++index;
+  }
+}
+
 void TDataSet::DataEvent(TDataEvent event, TDataEventInfo info) {
   if (event == deFieldChange) {
     TField* field = info.Field();

@@ -110,6 +110,9 @@ class TDataSet : public TComponent {
   void Close() { SetActive(false); }
   TDataSetState State() const { return state_; }
   bool Modified() const { return modified_; }
+  // A value the program gave a new record after making it (its key, taken late): the field's
+  // value now counts as one the record was made with, so typing back to it leaves nothing changed.
+  void KeepInsertValue(const TField* field);
   // A new record added at the end (Append), not inserted before another.
   bool AppendingRecord() const;
   bool DefaultFields() const { return defaultFields_; }

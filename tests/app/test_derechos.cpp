@@ -435,10 +435,10 @@ TEST_F(DerechosTest, ATableSheOnlyReadsOpensWithoutWriting) {
   EXPECT_TRUE(form->ListaDatasets().front()->CanModify());
 }
 
-// Her untouched new delivery note in a list (Down past the last one) took its number from the
-// generator through Z_GEN_SIGUIENTE; the age commits make it again with that number: another
-// workstation sees the generator stand still.
-TEST_F(DerechosTest, HerUntouchedNewRowKeepsItsNumberThroughTheAgeCommits) {
+// Her untouched new delivery note in a list (Down past the last one) takes no number through the
+// age commits that make it again: another workstation sees the generator stand still. The first
+// value she types takes the number, once, through Z_GEN_SIGUIENTE.
+TEST_F(DerechosTest, HerUntouchedNewRowTakesNoNumberThroughTheAgeCommits) {
   const QScopedValueRollback edad(dm_->SegundosMaxTransaccion, 1);
   const QString generador = QStringLiteral("select gen_id(GEN_CAB_ALBARAN_VENTA, 0) from RDB$DATABASE");
   const QString antes = Consultar(generador).value(0);
@@ -456,17 +456,20 @@ TEST_F(DerechosTest, HerUntouchedNewRowKeepsItsNumberThroughTheAgeCommits) {
   ov::testing::KeyTo(form, Qt::Key_Down);
   ProcessPosted();
   ASSERT_EQ(cab->State(), dsInsert);
-  const QString numero = cab->FieldByName("NRO_ALBARAN")->AsString();
-  EXPECT_EQ(numero, QString::number(antes.toLongLong() + 1));
+  EXPECT_TRUE(cab->FieldByName("NRO_ALBARAN")->IsNull());
   for (int commit = 1; commit <= 2; ++commit) {
     SCOPED_TRACE(commit);
     while (form->IBT()->ServerAge() < 1000) QThread::msleep(50);
     EXPECT_TRUE(form->CommitPorEdad());
     ProcessPosted();
     ASSERT_EQ(cab->State(), dsInsert);
-    EXPECT_EQ(cab->FieldByName("NRO_ALBARAN")->AsString(), numero);
-    EXPECT_EQ(Consultar(generador), QStringList{numero});
+    EXPECT_TRUE(cab->FieldByName("NRO_ALBARAN")->IsNull());
+    EXPECT_EQ(Consultar(generador), QStringList{antes});
   }
+  cab->FieldByName("RAZON_SOCIAL")->SetAsString(QStringLiteral("Nueva"));
+  const QString numero = QString::number(antes.toLongLong() + 1);
+  EXPECT_EQ(cab->FieldByName("NRO_ALBARAN")->AsString(), numero);
+  EXPECT_EQ(Consultar(generador), QStringList{numero});
   cab->Cancel();
   EXPECT_EQ(Consultar("select count(*) from CAB_ALBARAN_VENTA where NRO_ALBARAN = " + numero), QStringList{"0"});
 }

@@ -831,6 +831,38 @@ TEST_F(FormFormTest, TheFirstKeyTypedIntoANewDocumentLandsInItsField) {
   }
 }
 
+// A code typed and accepted shows the name beside it once the field is left, as a code picked
+// from its chooser does: in a new document and in a saved one.
+TEST_F(FormFormTest, ATypedCodeShowsItsNameOnLeavingTheField) {
+  const struct {
+    const char* documento;
+    bool guardado;
+    const char* codigo;
+    const char* nombre;
+  } casos[] = {{"new", false, "COMP01", "Compresor de tornillo 15 kW"}, {"saved", true, "TORNO1", "Torno CNC"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.documento);
+    auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");
+    ASSERT_TRUE(form);
+    TDataSet* cab = form->Arbol()->DataSet;
+    if (c.guardado) {
+      cab->Insert();
+      cab->Post();
+    }
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    form->CtrlSYS_COD_ACTIVO->setFocus();
+    ov::testing::KeysTo(form, c.codigo);
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    EXPECT_EQ(form->CtrlSYS_NOM_ACTIVO->Caption(), c.nombre);
+    const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+    ASSERT_FALSE(nro.isEmpty());
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
+    delete form;
+    ProcessPosted();
+  }
+}
+
 // A new document nothing was typed into takes no number and leaves nothing on the server, also
 // when the age commit came meanwhile; closing it asks nothing.
 TEST_F(FormFormTest, ANewDocumentNothingWasTypedIntoLeavesNothingBehind) {

@@ -50,6 +50,11 @@ commit;
     static int marker = 0;
     Exec(QStringLiteral("insert into NOTAS (GRUPO, ID) values (0, %1)").arg(++marker));
     action();
+    return ReadInOther(QStringLiteral("select count(*) from NOTAS where GRUPO = 0 and ID = %1").arg(marker)) == 1;
+  }
+
+  // The first column of a select, read by a second attachment (what another workstation sees).
+  qint64 ReadInOther(const QString& sql) {
     TIBDatabase other;
     SetLogin(other, *database_);
     other.SetConnected(true);
@@ -60,11 +65,11 @@ commit;
     TIBSQL statement;
     statement.SetDatabase(&other);
     statement.SetTransaction(&read);
-    statement.SetSQL(QStringLiteral("select count(*) from NOTAS where GRUPO = 0 and ID = %1").arg(marker));
+    statement.SetSQL(sql);
     statement.ExecQuery();
-    const bool committed = statement.Fields(0)->AsLong() == 1;
+    const qint64 value = statement.Fields(0)->AsInt64();
     read.Commit();
-    return committed;
+    return value;
   }
 
   // A group of NOTAS rows of its own for each test: ids 1 to count.

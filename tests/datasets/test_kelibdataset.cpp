@@ -277,6 +277,90 @@ TEST_F(KelIBDataSetTest, AGeneratedKeyComesFromItsGenerator) {
   EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 42);
 }
 
+// A new record whose key comes from a generator spends no number until something is typed into
+// it or it is posted; another attachment reads the generator.
+struct KeyTakenCase {
+  const char* name;
+  std::function<void(TKelIBDataSet&)> steps;
+  int spent;     // numbers the generator gave
+  int keyShown;  // the key field after the steps, over the generator before (0: null; -1: not looked at)
+};
+
+class KelIBDataSetKeyTaken : public KelIBDataSetTest, public ::testing::WithParamInterface<KeyTakenCase> {};
+
+TEST_P(KelIBDataSetKeyTaken, OnlyWhenSomethingIsTypedOrPosted) {
+  const KeyTakenCase& c = GetParam();
+  const QString generator = QStringLiteral("select gen_id(GEN_CLAVES, 0) from RDB$DATABASE");
+  const qint64 before = ReadInOther(generator);
+  TKelIBDataSet ds;
+  ds.SetDatabase(&db);
+  ds.SetTransaction(&tr);
+  ds.SetSelectSQL({"select ID, NOMBRE from CLAVES"});
+  ds.SetInsertSQL({"insert into CLAVES (ID, NOMBRE) values (:ID, :NOMBRE)"});
+  ds.SetRefreshSQL({"select ID, NOMBRE from CLAVES where ID = :ID"});
+  ds.Open();
+  ASSERT_TRUE(ds.IncGenerador());
+  ds.SetPostSoloAlCambiar(true);
+  ds.Insert();
+  EXPECT_TRUE(ds.FieldByName("ID")->IsNull()) << "made without a key";
+  c.steps(ds);
+  EXPECT_EQ(ReadInOther(generator) - before, c.spent);
+  if (c.keyShown == 0)
+    EXPECT_TRUE(ds.FieldByName("ID")->IsNull());
+  else if (c.keyShown > 0)
+    EXPECT_EQ(ds.FieldByName("ID")->AsLargeInt(), before + c.keyShown);
+  if (ds.State() == dsInsert) ds.Cancel();
+  Exec(QStringLiteral("delete from CLAVES where ID > %1").arg(before));
+  Exec(QStringLiteral("set generator GEN_CLAVES to %1").arg(before));
+  tr.CommitRetaining();
+}
+
+const auto kTeclearNombre = [](const char* nombre) {
+  return [nombre](TKelIBDataSet& ds) { ds.FieldByName("NOMBRE")->SetAsString(QString::fromUtf8(nombre)); };
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, KelIBDataSetKeyTaken,
+                         ::testing::Values(KeyTakenCase{"Untouched", [](TKelIBDataSet&) {}, 0, 0},
+                                           KeyTakenCase{"Cancelled", [](TKelIBDataSet& ds) { ds.Cancel(); }, 0, -1},
+                                           KeyTakenCase{"CancelledAndMadeAgain",
+                                                        [](TKelIBDataSet& ds) {
+                                                          ds.Cancel();
+                                                          ds.Append();
+                                                        },
+                                                        0, 0},
+                                           KeyTakenCase{"Typed", kTeclearNombre("uno"), 1, 1},
+                                           KeyTakenCase{"TypedTwice",
+                                                        [](TKelIBDataSet& ds) {
+                                                          kTeclearNombre("uno")(ds);
+                                                          kTeclearNombre("dos")(ds);
+                                                        },
+                                                        1, 1},
+                                           KeyTakenCase{"TypedAndPosted",
+                                                        [](TKelIBDataSet& ds) {
+                                                          kTeclearNombre("uno")(ds);
+                                                          ds.Post();
+                                                          EXPECT_EQ(ds.FieldByName("NOMBRE")->AsString(), "uno");
+                                                        },
+                                                        1, 1},
+                                           KeyTakenCase{"PostedUntouched", [](TKelIBDataSet& ds) { ds.Post(); }, 1, 1},
+                                           KeyTakenCase{"KeyTypedByHand",
+                                                        [](TKelIBDataSet& ds) {
+                                                          ds.FieldByName("ID")->SetAsInteger(900000);
+                                                          kTeclearNombre("a mano")(ds);
+                                                          ds.Post();
+                                                          EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 900000);
+                                                        },
+                                                        0, -1},
+                                           KeyTakenCase{"TypedBackToNothing",
+                                                        [](TKelIBDataSet& ds) {
+                                                          kTeclearNombre("uno")(ds);
+                                                          ds.FieldByName("NOMBRE")->Clear();
+                                                          EXPECT_FALSE(ds.Modified())
+                                                              << "the key taken is not a change";
+                                                        },
+                                                        1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Labels and ordering ----
 
 TEST_F(KelIBDataSetTest, LabelFieldsNameTheirFields) {

@@ -224,10 +224,10 @@ TEST_F(CommitInactivoTest, TheAgeCommitKeepsAnUntouchedNewRecordWhereItStood) {
   }
 }
 
-// A new record whose key comes from a generator, left untouched through several age commits, is
-// made again with the key it had: another workstation sees the generator stand still, and what is
-// typed then is stored under that key.
-TEST_F(CommitInactivoTest, AnUntouchedNewRecordKeepsItsGeneratedKeyThroughTheAgeCommits) {
+// A new record whose key comes from a generator takes none while it stays untouched, through
+// several age commits that make it again: another workstation sees the generator stand still. The
+// first value typed takes the key, once, and the record is stored under it.
+TEST_F(CommitInactivoTest, AnUntouchedNewRecordTakesNoGeneratedKeyThroughTheAgeCommits) {
   const QScopedValueRollback edad(principal_->SegundosMaxTransaccion, 1);
   const QString generador = QStringLiteral("select gen_id(GEN_OV_RECURSO, 0) from RDB$DATABASE");
   TKelIBDataSet* query = form_->Query;
@@ -242,9 +242,8 @@ TEST_F(CommitInactivoTest, AnUntouchedNewRecordKeepsItsGeneratedKeyThroughTheAge
   query->SetCampoInc(QStringLiteral("CODIGO"));
   query->SetIncGenerador(true);
   query->Append();
-  const QString clave = query->FieldByName("CODIGO")->AsString();
-  EXPECT_EQ(LeerEnOtra(generador), 1);
-  EXPECT_EQ(clave, QStringLiteral("1"));
+  EXPECT_TRUE(query->FieldByName("CODIGO")->IsNull());
+  EXPECT_EQ(LeerEnOtra(generador), 0);
   for (int commit = 1; commit <= 2; ++commit) {
     SCOPED_TRACE(commit);
     const qint64 antes = TransaccionDelForm();
@@ -253,10 +252,12 @@ TEST_F(CommitInactivoTest, AnUntouchedNewRecordKeepsItsGeneratedKeyThroughTheAge
     ASSERT_TRUE(ProcessPosted());
     EXPECT_GT(TransaccionDelForm(), antes);
     ASSERT_EQ(query->State(), dsInsert);
-    EXPECT_EQ(query->FieldByName("CODIGO")->AsString(), clave);
-    EXPECT_EQ(LeerEnOtra(generador), 1);
+    EXPECT_TRUE(query->FieldByName("CODIGO")->IsNull());
+    EXPECT_EQ(LeerEnOtra(generador), 0);
   }
   query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Nuevo"));
+  EXPECT_EQ(query->FieldByName("CODIGO")->AsString(), QStringLiteral("1"));
+  EXPECT_EQ(LeerEnOtra(generador), 1);
   query->Post();
   EXPECT_EQ(LeerEnOtra(QStringLiteral("select count(*) from OV_RECURSO where CODIGO = '1' and NOMBRE = 'Nuevo'")), 1);
   EjecutarEnOtra(QStringLiteral("delete from OV_RECURSO where CODIGO = '1'"));
