@@ -437,11 +437,14 @@ void TKelDBTreeView::EditingEnd(TTreeNode* node, const QString& text, bool cance
   TKelDBTVNodeData* data = NodeData(node);
   if (!data) return;
   const QScopedValueRollback busy(ocupado_, true);
-  if (cancel) {
-    // A new node the user did not name has no record: it goes away.
-    if (data->Key.isNull() && data->Bookmark.isEmpty()) node->Delete();
+  const bool nuevo = data->Key.isNull() && data->Bookmark.isEmpty();
+  // A new node the user did not name (cancelled, or left with the caption it was made with) has
+  // no record: it goes away.
+  if (nuevo && (cancel || node->Text() == kCambiar)) {
+    node->Delete();
     return;
   }
+  if (cancel) return;
   try {
     CaptionEdited(node, node->Text());
   } catch (...) {

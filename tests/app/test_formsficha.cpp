@@ -14,6 +14,7 @@
 #include "app/unitprograma.h"
 #include "datasets/kelibdataset.h"
 #include "framework/keldbedit.h"
+#include "framework/keldbtreeview.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/vetrautilswin.h"
 #include "platform/classregistry.h"
@@ -911,6 +912,58 @@ TEST_F(FormsFichaTest, TabThroughANewRecordNothingWasTypedIntoStoresNothing) {
     EXPECT_EQ(Filas(*database_, cuenta), antes);
     delete form;
     ProcessPosted();
+  }
+}
+
+// Grupos de datos shows its groups as a tree, where F3 adds a node for the user to name. Left by a
+// key with the caption it was made with, the node goes and nothing is stored or said; a caption
+// typed makes the group.
+TEST_F(FormsFichaTest, ANewGroupLeftUnnamedByAKeyStoresNothing) {
+  const struct {
+    const char* nombre;
+    const char* tecleado;  // null: nothing
+    Qt::Key tecla;
+    Qt::KeyboardModifiers mod;
+  } casos[] = {
+      {"Tab", nullptr, Qt::Key_Tab, Qt::NoModifier},
+      {"Shift+Tab", nullptr, Qt::Key_Backtab, Qt::ShiftModifier},
+      {"Return", nullptr, Qt::Key_Return, Qt::NoModifier},
+      {"typed, Tab", "UF1 - Prueba", Qt::Key_Tab, Qt::NoModifier},
+  };
+  const char* grupos = "select CODIGO, NOMBRE from OV_GRUPO_ESTAD_DIC_DATO order by 1";
+  const QStringList antes = Filas(*database_, grupos, u'|');
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto* form = PorMenu<TFormCabLinDet>("GruposDeDatos1");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    auto* tree = form->findChild<TKelDBTreeView*>();
+    ASSERT_TRUE(tree && tree->isVisible());
+    tree->setFocus();
+    ov::testing::KeyTo(form, Qt::Key_F3);
+    ProcessPosted();
+    ASSERT_TRUE(tree->IsEditing());
+    QStringList mensajes;
+    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+        mensajes << dlg->LblMsg->Caption();
+        dlg->BtnAceptar->click();
+      }
+    });
+    if (c.tecleado) ov::testing::KeysTo(form, QString::fromLatin1(c.tecleado));
+    ov::testing::KeyTo(form, c.tecla, c.mod);
+    ProcessPosted();
+    ov::testing::ModalDriver::Instance().SetOtherWindows({});
+    for (const auto& r : ov::testing::TakeExceptionReports()) mensajes << r.message;
+    EXPECT_TRUE(mensajes.isEmpty()) << mensajes.join("|").toStdString();
+    EXPECT_FALSE(tree->FindNode(QVariant()));
+    QStringList despues = antes;
+    if (c.tecleado) despues << "UF1|Prueba";
+    despues.sort();
+    EXPECT_EQ(Filas(*database_, grupos, u'|'), despues);
+    delete form;
+    ProcessPosted();
+    Exec({"delete from OV_GRUPO_ESTAD_DIC_DATO where CODIGO = 'UF1'"});
   }
 }
 

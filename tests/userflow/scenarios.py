@@ -170,6 +170,8 @@ FAULT_ROWS = [
         [("key", "ctrl+End"), ("key", "Down"), ("key", "Tab")],
         [("sql", "select count(*) from PRODUCTO", [("5",)])]),
     # Leaving the code stored the row; Escape asks before leaving it stored, and Sí removes it.
+    Row("79.1 F3 and Tab in Grupos de datos' tree store nothing and say nothing", "Grupos de datos",
+        [("key", "F3"), ("key", "Tab")], [("sql", "select count(*) from OV_GRUPO_ESTAD_DIC_DATO", [("4",)])]),
     Row("79.4 Escape on a half-typed new row asks, keeps the window and removes the row", "Productos",
         [("key", "ctrl+End"), ("key", "Down"), ("type", "PRUEBA-ESC"), ("key", "Tab"), ("key", "Escape"),
          ("box", r"La fila nueva ya está guardada\. ¿Eliminarla\?", "Return")],
@@ -252,4 +254,4 @@ def generic_rows():
 
 
 # Faults of the generic rows still open, by window.
-KNOWN_GENERIC = {"Grupos de datos": "F3 and then Tab in its grid post the new record nothing was typed into"}
+KNOWN_GENERIC = {}
