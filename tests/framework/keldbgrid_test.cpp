@@ -319,6 +319,29 @@ TEST_F(KelDBGridTest, EscapeOnANewRowPostedFromTheGridAsksBeforeKeepingIt) {
   EXPECT_FALSE(form_->isVisible());
 }
 
+// Alt with a letter that no menu takes types nothing: not in a cell's editor, not on the grid,
+// not in an edit box; the letter alone is typed.
+TEST_F(KelDBGridTest, AnAltChordTypesNothing) {
+  Mostrar();
+  grid_->SetSelectedIndex(2);
+  ASSERT_TRUE(grid_->EditorMode());
+  KeyTo(form_.get(), Qt::Key_X, Qt::AltModifier);
+  grid_->UpdateData();
+  EXPECT_EQ(tabla_.State(), dsBrowse);
+  EXPECT_EQ(Campo("NOTA"), "a");
+  grid_->SetOptions(grid_->Options() & ~dgAlwaysShowEditor);
+  grid_->HideEditor();
+  grid_->SetFocus();
+  KeyTo(form_.get(), Qt::Key_X, Qt::AltModifier);
+  EXPECT_FALSE(grid_->EditorMode());
+  EXPECT_EQ(tabla_.State(), dsBrowse);
+  debajo_->SetFocus();
+  KeyTo(form_.get(), Qt::Key_X, Qt::AltModifier);
+  EXPECT_EQ(debajo_->Text(), "");
+  KeyTo(form_.get(), Qt::Key_X);
+  EXPECT_EQ(debajo_->Text(), "x");
+}
+
 TEST_F(KelDBGridTest, RowColoursFromTheMarkerFields) {
   struct Caso {
     const char* rojo;

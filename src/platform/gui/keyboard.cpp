@@ -172,6 +172,14 @@ QString TextOfKey(int key, Qt::KeyboardModifiers modifiers) {
   return QString(modifiers & Qt::ShiftModifier ? c : c.toLower());
 }
 
+// Alt held without Ctrl (Ctrl+Alt is AltGr on some keyboards) with a character: a chord that
+// no menu took, which types nothing.
+bool AltChord(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers = event.modifiers();
+  const QString text = event.text();
+  return (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) && !text.isEmpty() && text.at(0).isPrint();
+}
+
 }  // namespace
 
 bool FilterKeyPress(QObject* receiver, QEvent* event) {
@@ -185,7 +193,7 @@ bool FilterKeyPress(QObject* receiver, QEvent* event) {
   auto* keyEvent = static_cast<QKeyEvent*>(event);
   const int code = KeyCodeOf(*keyEvent);
   if (code == vk::Tab) form->RebuildTabChain();
-  if (!form->KeyPreview() || code == 0) return false;
+  if (!form->KeyPreview() || code == 0) return AltChord(*keyEvent);
   int key = code;
   bool raised = true;
   Guard(form, [&] {
@@ -193,7 +201,7 @@ bool FilterKeyPress(QObject* receiver, QEvent* event) {
     raised = false;
   });
   if (raised || key == 0) return true;
-  if (key == code) return false;
+  if (key == code) return AltChord(*keyEvent);
   // The changed key goes to the same widget (Enter turned into Tab moves along the TabOrder).
   if (key == vk::Tab) form->RebuildTabChain();
   const Qt::KeyboardModifiers modifiers = keyEvent->modifiers();
