@@ -169,12 +169,12 @@ FAULT_ROWS = [
     Row("79.1 Tab in an untouched new row stores nothing and says nothing", "Productos",
         [("key", "ctrl+End"), ("key", "Down"), ("key", "Tab")],
         [("sql", "select count(*) from PRODUCTO", [("5",)])]),
-    # Leaving the code stored the row; Escape asks before leaving it stored, and Sí removes it.
     Row("79.1 F3 and Tab in Grupos de datos' tree store nothing and say nothing", "Grupos de datos",
         [("key", "F3"), ("key", "Tab")], [("sql", "select count(*) from OV_GRUPO_ESTAD_DIC_DATO", [("4",)])]),
     Row("Alt with a letter no menu has types nothing into the grid", "Productos",
         [("key", "Tab"), ("key", "alt+z"), ("key", "Tab")],
         [("sql", "select DESCRIPCION from PRODUCTO where CODIGO = 'ACEITE-5L'", [("Aceite hidráulico 5 l",)])]),
+    # Leaving the code stored the row; Escape asks before leaving it stored, and Sí removes it.
     Row("79.4 Escape on a half-typed new row asks, keeps the window and removes the row", "Productos",
         [("key", "ctrl+End"), ("key", "Down"), ("type", "PRUEBA-ESC"), ("key", "Tab"), ("key", "Escape"),
          ("box", r"La fila nueva ya está guardada\. ¿Eliminarla\?", "Return")],
