@@ -171,6 +171,10 @@ FAULT_ROWS = [
         [("sql", "select count(*) from PRODUCTO", [("5",)])]),
     Row("79.1 F3 and Tab in Grupos de datos' tree store nothing and say nothing", "Grupos de datos",
         [("key", "F3"), ("key", "Tab")], [("sql", "select count(*) from OV_GRUPO_ESTAD_DIC_DATO", [("4",)])]),
+    # The code of a listed record typed over: the record is stored under its new code.
+    Row("a code typed over in a master file's list renames the record", "Activos",
+        [("type", "X1"), ("key", "Tab"), ("type", "Prueba"), ("key", "Tab")],
+        [("sql", "select CODIGO, NOMBRE from OV_ACTIVO where CODIGO in ('X1', 'CALD01')", [("X1", "Prueba")])]),
     Row("Alt with a letter no menu has types nothing into the grid", "Productos",
         [("key", "Tab"), ("key", "alt+z"), ("key", "Tab")],
         [("sql", "select DESCRIPCION from PRODUCTO where CODIGO = 'ACEITE-5L'", [("Aceite hidráulico 5 l",)])]),
