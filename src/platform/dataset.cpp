@@ -477,8 +477,12 @@ void TDataSet::DisableControls() {
 void TDataSet::EnableControls() {
   if (disableCount_ == 0) return;
   if (--disableCount_ > 0) return;
+  const bool active = disableState_ != dsInactive && state_ != dsInactive;
+  // Fields made again meanwhile: the links take the new ones before they hear of the state.
+  const bool layoutFirst = active && enableEvent_ == deLayoutChange;
+  if (layoutFirst) DataEvent(deLayoutChange);
   if (disableState_ != state_) DataEvent(deUpdateState);
-  if (disableState_ != dsInactive && state_ != dsInactive) DataEvent(enableEvent_);
+  if (active && !layoutFirst) DataEvent(enableEvent_);
 }
 
 void TDataSet::AddDataSource(TDataSource* source) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <algorithm>
 #include <functional>
 
@@ -412,6 +414,30 @@ TEST(DataSetLinks, EventsCarryTheirFieldDistanceOrFocusRequest) {
     }
   }
   EXPECT_EQ(link.log.last(), QStringLiteral("scrolled -1"));
+}
+
+// Closed and opened again while the controls were off, the dataset has fields of its own again: a
+// link takes its new field before it hears of the state (an inserted record, here): it must not
+// ask the freed field whether it can be changed.
+TEST(DataSetLinks, AFieldLinkHasItsNewFieldWhenTheControlsComeBackInAnotherState) {
+  auto table = MakeTable(2);
+  TDataSource source;
+  source.SetDataSet(table.get());
+  TFieldDataLink link;
+  bool nuevo = true;
+  link.OnEditingChange = [&](QObject*) { nuevo = nuevo && link.Field() == table->FindField(QStringLiteral("NAME")); };
+  link.SetDataSource(&source);
+  link.SetFieldName(QStringLiteral("NAME"));
+  const QPointer<TField> antes = link.Field();
+  table->DisableControls();
+  table->Close();
+  ASSERT_TRUE(antes.isNull()) << "the fields are not made again";
+  table->Open();
+  table->Append();
+  table->EnableControls();  // the link's old field, read under the sanitizers, is gone
+  EXPECT_TRUE(nuevo);
+  EXPECT_EQ(link.Field(), table->FindField(QStringLiteral("NAME")));
+  EXPECT_TRUE(link.Editing());
 }
 
 TEST(DataSetLinks, FieldDataLinkFollowsItsField) {
