@@ -292,6 +292,7 @@ class Run:
         os.makedirs(artifacts, exist_ok=True)
         self.folder = tempfile.mkdtemp(prefix="userflow-")
         self.screen = self.server = None
+        self.junk_sql = None  # the statements that count rows nobody typed, made at the first start
         try:
             self.screen = Screen(width, height, self.folder)
             self.server = Server()
