@@ -130,12 +130,14 @@ class Server:
     def rows(self, path, select):
         """The rows of a select as tuples of texts (None for null), each column cast to text. Read through
         an isql kept open on the database: starting one costs ten times the read."""
-        if self.reader and self.reader.path != path:
-            self.close_reader()
         if not self.reader:
             self.reader = Reader(self, path)
+        # Another copy of the demo: the same isql connects to it.
+        connect = "" if self.reader.path == path else \
+            f"connect '{self.connection(path)}' user 'SYSDBA' password '{self.password}';\n"
+        self.reader.path = path
         try:
-            out = self.reader.read(f"set list on;\n{select};\n")
+            out = self.reader.read(f"{connect}set list on;\n{select};\n")
         except RuntimeError:
             self.close_reader()
             raise
