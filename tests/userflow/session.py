@@ -56,13 +56,17 @@ class Session:
 
     # ---- reading what the user sees
     def _junk_sql(self):
+        # The demo's columns are those of every copy: read once per run.
+        if self.run.junk_sql:
+            return self.run.junk_sql
         values = [r[0] for r in self.server.rows(
             self.program.database,
             "select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS f where f.RDB$RELATION_NAME = 'OV_TABLA_DATOS' "
             "and f.RDB$FIELD_NAME not starting with 'SYS_' and (select RDB$COMPUTED_BLR from RDB$FIELDS t where "
             "t.RDB$FIELD_NAME = f.RDB$FIELD_SOURCE) is null")]
         nulls = " and ".join(f"{v} is null" for v in values) or "1 = 1"
-        return {name: sql.format(header_empty=nulls, values_null=nulls) for name, sql in JUNK.items()}
+        self.run.junk_sql = {name: sql.format(header_empty=nulls, values_null=nulls) for name, sql in JUNK.items()}
+        return self.run.junk_sql
 
     def junk(self):
         columns = ", ".join(f"({sql})" for sql in self.junk_sql.values())

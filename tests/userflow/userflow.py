@@ -23,10 +23,16 @@ class Tally:
     def __init__(self):
         self.events = self.steps = self.seeds = self.rows = 0
         self.failures = []
+        self.monkey = {}  # (size, user): [forms, steps, events]
 
     def add(self, steps, events):
         self.steps += steps
         self.events += events
+
+    def add_monkey(self, size, user, steps, events):
+        self.add(steps, events)
+        forms = self.monkey.setdefault((size, user), [0, 0, 0])
+        forms[0], forms[1], forms[2] = forms[0] + 1, forms[1] + steps, forms[2] + events
 
 
 def run_row(run, row, tally, log):
@@ -71,10 +77,12 @@ def monkey_part(run, args, tally, log, seeds, deadline):
         tally.seeds += 1
         for user in args.users:
             for entry in chosen:
+                if deadline and time.monotonic() > deadline:
+                    return
                 evts = monkey.events(seed, entry.caption, args.events)
                 try:
                     steps, count = monkey.play(run, user, entry, evts)
-                    tally.add(steps, count)
+                    tally.add_monkey(run.size, user, steps, count)
                     print(f"ok    monkey seed {seed} {entry.caption} [{run.size} {user}]", flush=True)
                 except (Failure, RuntimeError, OSError) as failure:
                     print(f"FAIL  monkey seed {seed} {entry.caption} [{run.size} {user}]: {failure}", flush=True)
@@ -97,7 +105,8 @@ def main():
     parser.add_argument("--only", help="run only the scenario rows whose name matches")
     parser.add_argument("--no-scenarios", action="store_true")
     parser.add_argument("--seeds", default="", help="monkey seeds, e.g. 1,2,3")
-    parser.add_argument("--minutes", type=float, default=0, help="monkey with new seeds for this long")
+    parser.add_argument("--minutes", type=float, default=0,
+                        help="monkey for this long at each size: the seeds, then new ones")
     parser.add_argument("--replay", type=int, help="replay one monkey seed (with --form)")
     parser.add_argument("--form", help="the monkey's forms: titles matching")
     parser.add_argument("--events", type=int, default=24, help="monkey events per form and seed")
@@ -119,8 +128,8 @@ def main():
         try:
             if not args.no_scenarios:
                 scenario_part(run, args, tally, log)
-            deadline = started + args.minutes * 60 if args.minutes else 0
-            monkey_part(run, args, tally, log, seeds, 0)
+            deadline = time.monotonic() + args.minutes * 60 if args.minutes else 0
+            monkey_part(run, args, tally, log, seeds, deadline)
             seed = max(seeds, default=0) + 1
             while deadline and time.monotonic() < deadline:
                 monkey_part(run, args, tally, log, [seed], deadline)
@@ -131,6 +140,8 @@ def main():
             run.close()
     print(f"userflow: {tally.rows} scenario rows, {tally.seeds} seeds, {tally.steps} steps, {tally.events} events "
           f"in {time.monotonic() - started:.0f} s; {len(tally.failures)} failed")
+    for (size, user), (forms, steps, events) in tally.monkey.items():
+        print(f"  monkey [{size} {user}]: {forms} forms passed, {steps} steps, {events} events")
     for failure in tally.failures:
         print("  - " + failure.replace("\n", "\n    "))
     return 1 if tally.failures else 0

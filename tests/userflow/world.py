@@ -4,6 +4,7 @@ demo database and the users LUIS and ANA, and the program started on a fresh cop
 import os
 import re
 import secrets
+import select
 import shutil
 import signal
 import subprocess
@@ -78,6 +79,7 @@ class Server:
         self.port = open(f"{self.root}/port").read().strip()
         self.password = open(f"{self.root}/password").read().strip()
         self.process = None
+        self.reader = None
         self.start()
 
     def start(self):
@@ -89,12 +91,14 @@ class Server:
 
     def kill(self):
         """The server goes away at once (kill -9), as when its machine fails."""
+        self.close_reader()
         if self.process:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
             self.process = None
 
     def stop(self):
+        self.close_reader()
         if self.process:
             os.killpg(self.process.pid, signal.SIGTERM)
             try:
@@ -107,19 +111,36 @@ class Server:
     def connection(self, path):
         return f"127.0.0.1/{self.port}:{path}"
 
-    def isql(self, path, sql, user="SYSDBA", password=None, role=None):
+    def isql_args(self, path, user="SYSDBA", password=None, role=None):
         args = ["isql-fb", "-q", "-ch", "UTF8", "-user", user, "-password", password or self.password]
-        if role:
-            args += ["-role", role]
-        result = subprocess.run(args + [self.connection(path)], input=sql, capture_output=True, text=True,
-                                env={**os.environ, "LC_ALL": "C.UTF-8"}, timeout=60)
-        if result.returncode != 0 or "Statement failed" in result.stderr or "SQLSTATE" in result.stderr:
+        return args + (["-role", role] if role else []) + [self.connection(path)]
+
+    def isql(self, path, sql, user="SYSDBA", password=None, role=None):
+        result = subprocess.run(self.isql_args(path, user, password, role), input=sql, capture_output=True,
+                                text=True, env=ISQL_ENV, timeout=60)
+        if result.returncode != 0 or failed(result.stderr):
             raise RuntimeError(f"isql: {result.stderr.strip()}")
         return result.stdout
 
+    def close_reader(self):
+        if self.reader:
+            self.reader.close()
+            self.reader = None
+
     def rows(self, path, select):
-        """The rows of a select as tuples of texts (None for null), each column cast to text."""
-        out = self.isql(path, f"set list on;\n{select};\n")
+        """The rows of a select as tuples of texts (None for null), each column cast to text. Read through
+        an isql kept open on the database: starting one costs ten times the read."""
+        if not self.reader:
+            self.reader = Reader(self, path)
+        # Another copy of the demo: the same isql connects to it.
+        connect = "" if self.reader.path == path else \
+            f"connect '{self.connection(path)}' user 'SYSDBA' password '{self.password}';\n"
+        self.reader.path = path
+        try:
+            out = self.reader.read(f"{connect}set list on;\n{select};\n")
+        except RuntimeError:
+            self.close_reader()
+            raise
         rows, row = [], []
         for line in out.splitlines() + [""]:
             if not line.strip():
@@ -129,7 +150,50 @@ class Server:
                 continue
             value = re.sub(r"^\S+\s+", "", line, count=1) if re.match(r"^\S+\s+", line) else ""
             row.append(None if value == "<null>" else value.rstrip())
-        return rows
+        return rows[:-1]  # the marker's
+
+
+ISQL_ENV = {**os.environ, "LC_ALL": "C.UTF-8"}
+
+
+def failed(output):
+    return "Statement failed" in output or "SQLSTATE" in output
+
+
+class Reader:
+    """An isql kept open on one database; each read is a transaction of its own, its end a marker row."""
+
+    MARK = "OV_USERFLOW_END"
+
+    def __init__(self, server, path):
+        self.path = path
+        self.process = subprocess.Popen(server.isql_args(path), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, env=ISQL_ENV)
+
+    def read(self, sql, timeout=60):
+        """What isql printed for the statements, the marker's row last."""
+        try:
+            self.process.stdin.write(f"{sql}commit;\nselect '{self.MARK}' as M from RDB$DATABASE;\ncommit;\n"
+                                     .encode())
+            self.process.stdin.flush()
+        except OSError as e:
+            raise RuntimeError(f"isql: {e}") from None
+        out, fd = b"", self.process.stdout.fileno()
+        deadline = time.monotonic() + timeout
+        while not re.search(rb"\b" + self.MARK.encode() + rb"\s*\n", out):
+            left = deadline - time.monotonic()
+            chunk = os.read(fd, 65536) if left > 0 and select.select([fd], [], [], left)[0] else b""
+            if not chunk:
+                raise RuntimeError(f"isql: no answer: {out.decode(errors='replace').strip()}")
+            out += chunk
+        text = out.decode("utf-8", "replace")
+        if failed(text):
+            raise RuntimeError(f"isql: {text.strip()}")
+        return text
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
 
 
 class Demo:
@@ -230,6 +294,7 @@ class Run:
         os.makedirs(artifacts, exist_ok=True)
         self.folder = tempfile.mkdtemp(prefix="userflow-")
         self.screen = self.server = None
+        self.junk_sql = None  # the statements that count rows nobody typed, made at the first start
         try:
             self.screen = Screen(width, height, self.folder)
             self.server = Server()
