@@ -725,7 +725,9 @@ void TKelDataSource::AutoPostCampo(TField* Field) {
   if (const auto* kel = qobject_cast<TKelIBDataSet*>(dataSet); !retrasar && kel) retrasar = kel->DelayPost();
   if (enlazado && retrasar) return;
   const bool forzar = Field->property("ForzarPostAlInsertar").toBool();
-  if (dataSet->State() == dsInsert && Field->IsNull() && !forzar) return;
+  // A new record posts for a value typed: not for a field left empty, nor one that holds what the
+  // record was made with.
+  if (dataSet->State() == dsInsert && !forzar && (Field->IsNull() || !dataSet->Modified())) return;
   try {
     dataSet->Post();
     if (auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet)) ib->Transaction()->CommitRetaining();

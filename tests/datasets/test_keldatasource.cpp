@@ -610,7 +610,12 @@ TEST_F(KelDataSourceTest, AutoPostCampo) {
   TKelDataSource::AutoPostCampo(nombre);
   EXPECT_EQ(ds.State(), dsBrowse);
 
+  ds.OnNewRecord = [&](TDataSet*) { nombre->SetAsString("de partida"); };
   ds.Insert();
+  TKelDataSource::AutoPostCampo(nombre);
+  EXPECT_EQ(ds.State(), dsInsert) << "a new record nothing was typed into";
+  ds.OnNewRecord = nullptr;
+  nombre->Clear();
   TKelDataSource::AutoPostCampo(nombre);
   EXPECT_EQ(ds.State(), dsInsert) << "a new record with the field still null";
   nombre->setProperty("ForzarPostAlInsertar", true);

@@ -262,9 +262,4 @@ def generic_rows():
 
 
 # Faults of the generic rows still open, by window.
-KNOWN_GENERIC = {
-    # The new record takes the group selected in the tree; leaving that field posts it with no code.
-    "Diccionario de datos": "F3 and Tab out of the group it was given post the new record nothing was typed into",
-    "Plantillas de formularios": "F3 and Tab out of the group it was given post the new record nothing was typed "
-                                 "into",
-}
+KNOWN_GENERIC = {}
