@@ -95,6 +95,7 @@ void TForm::setVisible(bool visible) {
     QCoreApplication::sendEvent(this, &firstShow);
     Cascade();
     KeepOnWorkArea();
+    fitWithFrame_ = normalFrame_.isNull() && WindowState() == wsNormal;
   }
   if (menuBar_) {
     if (TMainMenu* menu = Menu()) menu->Mirror();
@@ -366,7 +367,9 @@ void TForm::KeepOnWorkArea() {
 }
 
 void TForm::NoteFrame() {
-  if (isVisible() && WindowState() == wsNormal && frameGeometry() != geometry()) normalFrame_ = FrameOf(this);
+  if (!isVisible() || WindowState() != wsNormal || frameGeometry() == geometry()) return;
+  normalFrame_ = FrameOf(this);
+  if (std::exchange(fitWithFrame_, false)) KeepOnWorkArea();
 }
 
 TForm* TForm::OwningWindow() const {
@@ -549,11 +552,7 @@ void TForm::HandleMessage(TMessage&) {}
 bool TForm::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Show:
-      // Placed before its frame was known, the window is fitted again with it.
-      if (normalFrame_.isNull()) {
-        NoteFrame();
-        if (!normalFrame_.isNull()) KeepOnWorkArea();
-      }
+      if (normalFrame_.isNull()) NoteFrame();
       // Another window belongs to the main one (it stays above it and is minimised with it), a
       // modal one to the window it is about.
       if (!isWindow() || !windowHandle()) break;

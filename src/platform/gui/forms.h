@@ -179,6 +179,8 @@ class TForm : public TWinControl, public PhasedConstruction {
   QPointer<TForm> owningWindow_;
   // The frame of the window in its normal state (a maximised one may have less).
   QMargins normalFrame_;
+  // Shown normal and placed without its frame: fitted again when the frame is first known.
+  bool fitWithFrame_ = false;
   // Taken when the window hides: its client geometry then and its normal bounds.
   QRect hiddenGeometry_;
   QRect hiddenBounds_;

@@ -352,6 +352,21 @@ TEST(WindowManagerScene, AMainWindowClosedMaximisedComesBackInsideTheWorkArea) {
   Picture(QStringLiteral("windowmanager-restaurada"));
 }
 
+// A main window placed low before any frame was known (its stored place, fitted without the frame)
+// is fitted again once the window manager framed it: its status bar shows.
+TEST(WindowManagerScene, AMainWindowPlacedBeforeItsFrameWasKnownFitsWithIt) {
+  if (!qEnvironmentVariableIsSet(kScene)) GTEST_SKIP() << "runs inside WindowManagerTest";
+  const QRect area = Screen()->WorkAreaRect();
+  const std::unique_ptr<TForm> main(Application()->CreateForm<TForm>());
+  ASSERT_EQ(Application()->MainForm(), main.get());
+  main->SetCaption(QStringLiteral("Principal"));
+  main->SetBounds(area.left() + 100, area.bottom() + 1 - 420, 600, 420);
+  main->Show();
+  EXPECT_TRUE(Managed(main.get()));
+  EXPECT_TRUE(WaitFor([&] { return area.contains(FrameOnScreen(main.get())); }))
+      << ::testing::PrintToString(FrameOnScreen(main.get())) << ::testing::PrintToString(area);
+}
+
 // Starts Xvfb and openbox on a free display of the size and runs the scene there.
 void RunScene(const QSize& size) {
   QTemporaryDir dir;
