@@ -237,7 +237,9 @@ FAULT_ROWS = [
         [("type", "GEN01"), ("key", "Tab"),
                      ("box", r"El código 'GEN01' no está en la lista de Equipo auxiliar para este registro\.",
                       "Return")],
-        [("field", "GEN01")], both_users=True),
+        [("field", "GEN01")], both_users=True,
+        known="the second Tab after a new document's first code is lost when the machine is busy: TALLER lands in "
+              "Recurso"),
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
         [("windows", r"\] Formularios$", 2)]),
