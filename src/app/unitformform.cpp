@@ -502,8 +502,10 @@ void TFormForm::DataSetAO(TDataSet* DataSet) {
       }
     }
     campo->SetDisplayLabel(d->Nombre);
-    // A dataset opened again (after a lost connection) had its edits read the column's name.
-    if (auto* edit = qobject_cast<TKelDBEdit*>(d->Control.data())) edit->ActualizarLabelCaptions();
+    // A dataset opened again (after a lost connection) had its edits read the column's name. An edit
+    // whose controls are off still holds the old field: it reads the label when it takes the new one.
+    if (auto* edit = qobject_cast<TKelDBEdit*>(d->Control.data()); edit && edit->GetField() == campo)
+      edit->ActualizarLabelCaptions();
     if (!d->Escritura) {
       if (d->Lectura)
         campo->SetReadOnly(true);
