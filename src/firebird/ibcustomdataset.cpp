@@ -1788,6 +1788,17 @@ void TIBCustomDataSet::PostModifiedRow(char* buffer) {
     const QString name = qSelect_->Fields(j - 1)->Name();
     checks += StillHolds(column.Column, PrefixedMarker(QStringLiteral("OLD_"), name));
   }
+  // A key the statement finds the row by but does not set is written when it was changed.
+  for (const TOldKey& key : OldKeys(update->Condition)) {
+    const int j = qSelect_->FieldIndex(key.Name) + 1;
+    const auto sets = [&](const TSetColumn& column) {
+      return column.Column.compare(key.Column, Qt::CaseInsensitive) == 0;
+    };
+    if (j == 0 || std::any_of(update->Columns.begin(), update->Columns.end(), sets) ||
+        !ColumnChanged(saved.get(), buffer, j))
+      continue;
+    assignments << key.Column + QStringLiteral(" = ") + PrefixedMarker(QString(), key.Name);
+  }
   if (assignments.isEmpty()) return;
   const std::unique_ptr<TIBSQL> statement = TemporaryStatement(
       {QStringLiteral("update ") + update->Table + QStringLiteral(" set ") + assignments.join(QStringLiteral(", ")) +

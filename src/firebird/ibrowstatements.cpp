@@ -88,6 +88,16 @@ std::optional<TDeleteStatement> SplitDelete(const QString& sql) {
   return TDeleteStatement{Captured(sql, match, 1), Captured(sql, match, 2)};
 }
 
+std::vector<TOldKey> OldKeys(const QString& condition) {
+  static const QRegularExpression comparison(QStringLiteral(R"(([A-Za-z0-9_$.#]+)\s*=\s*(:[A-Za-z0-9_$#]+))"));
+  std::vector<TOldKey> keys;
+  for (const QRegularExpressionMatch& match : comparison.globalMatch(TopLevel(condition))) {
+    const QString name = MarkerName(Captured(condition, match, 2));
+    if (name.startsWith(QLatin1String("OLD_"))) keys.push_back({Captured(condition, match, 1), name.mid(4)});
+  }
+  return keys;
+}
+
 QString PrefixedMarker(const QString& prefix, const QString& name) {
   static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_$]+$"));
   const QString full = prefix + name;

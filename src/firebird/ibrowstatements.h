@@ -17,6 +17,12 @@ struct TSetColumn {
   QString Param;
 };
 
+// One "Column = :OLD_Name" of a condition: the row found by the old value of Name.
+struct TOldKey {
+  QString Column;
+  QString Name;
+};
+
 // "update <Table> set <Columns> where <Condition>"
 struct TUpdateStatement {
   QString Table;
@@ -34,6 +40,10 @@ struct TDeleteStatement {
 // returning or plan clause, an assignment without "=").
 std::optional<TUpdateStatement> SplitUpdate(const QString& sql);
 std::optional<TDeleteStatement> SplitDelete(const QString& sql);
+
+// The columns a condition compares with an old value, each "Column = :OLD_Name" outside
+// parentheses and quotes.
+std::vector<TOldKey> OldKeys(const QString& condition);
 
 // A marker for the parameter name with the prefix, quoted when the name needs it.
 QString PrefixedMarker(const QString& prefix, const QString& name);

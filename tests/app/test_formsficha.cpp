@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -381,6 +382,32 @@ TEST_F(FormsFichaTest, ANewProductWithoutItsCodeRefusesTheProgramsCloseInFrontOf
   EXPECT_EQ(ProductosGuardados(), antes);
   cab->Cancel();
   delete form;
+}
+
+// A code typed over in the list and Tab stores the record under the new code; the name typed
+// next is stored on that record, with no changed-record message.
+TEST_F(FormsFichaTest, ACodeTypedOverInTheListRenamesTheRecordAndTheNextCellIsStoredOnIt) {
+  const QString activos = "select CODIGO, NOMBRE from OV_ACTIVO where CODIGO in ('X1', 'CALD01')";
+  const auto restaurar = qScopeGuard(
+      [] { Exec({"update OV_ACTIVO set CODIGO = 'CALD01', NOMBRE = 'Caldera de gas' where CODIGO = 'X1'"}); });
+  auto* form = PorMenu<TFormActivo>("Activos1");
+  ASSERT_TRUE(form && ov::testing::ShowAndActivate(form));
+  TDBGrid* grid = form->GridLista;
+  TDataSet* cab = form->GetCab();
+  ASSERT_TRUE(grid->isVisible() && grid->DataSet() == cab);
+  ASSERT_EQ(cab->FieldByName("CODIGO")->AsString(), "CALD01");
+  Clic(grid, Columna(grid, "CODIGO"), grid->Row());
+  ov::testing::KeysTo(form, "X1");
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ProcessPosted();
+  EXPECT_EQ(Filas(*database_, activos), QStringList{"X1 Caldera de gas"});
+  ov::testing::KeysTo(form, "Prueba");
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ProcessPosted();
+  EXPECT_EQ(cab->State(), dsBrowse);
+  delete form;
+  // Another connection sees the renamed record alone.
+  EXPECT_EQ(Filas(*database_, activos), QStringList{"X1 Prueba"});
 }
 
 TEST_F(FormsFichaTest, ANewRecordTypedAndPostedOnceKeepsEveryValue) {

@@ -170,6 +170,50 @@ TEST_F(IBConcurrencyTest, SecondWriterNeverRevertsWhatTheFirstCommitted) {
   }
 }
 
+// A key the modify statement finds the row by but does not set: a change of it is written, and
+// the record is edited further under its new key; a row another user removed stays removed.
+TEST_F(IBConcurrencyTest, AChangedKeyIsWrittenAndTheRecordIsEditedUnderIt) {
+  const Action rekey = Change("ID", "7");
+  const Action name = Change("NOMBRE", "Sur");
+  const Action both = [](User& u) {
+    u.Set("ID", "7");
+    u.Set("NOMBRE", "Sur");
+    u.ds.Post();
+  };
+  const Action nothing = [](User&) {};
+  struct Case {
+    const char* name;
+    Action other, first, second;
+    bool refused;
+    QStringList rows;  // "ID|NOMBRE" as stored at the end
+  };
+  const Case cases[] = {
+      {"the key alone", nothing, rekey, nothing, false, {"7|Norte"}},
+      {"the key, then the name in another edit", nothing, rekey, name, false, {"7|Sur"}},
+      {"the key and the name in one edit", nothing, both, nothing, false, {"7|Sur"}},
+      {"the key of a row another user removed", Remove(), rekey, nothing, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    User a(*database_), b(*database_);
+    c.other(b);
+    b.Commit();
+    const auto failure = Failure([&] {
+      c.first(a);
+      a.Commit();
+      c.second(a);
+      a.Commit();
+    });
+    EXPECT_EQ(failure, c.refused ? std::optional(TIBErrorCategory::RecordChanged) : std::nullopt);
+    QStringList rows;
+    User reader(*database_);
+    for (reader.ds.First(); !reader.ds.Eof(); reader.ds.Next())
+      rows << reader.ds.FieldByName("ID")->AsString() + '|' + reader.ds.FieldByName("NOMBRE")->AsString();
+    EXPECT_EQ(rows, c.rows);
+  }
+}
+
 // Another program wrote times to the 1/10,000 s: they are compared whole, so the row can be
 // edited and deleted, and another user's change of only that fraction is still seen.
 TEST_F(IBConcurrencyTest, TimesToATenThousandthOfASecondAreComparedWhole) {
@@ -339,6 +383,13 @@ TEST(IBRowStatementsTest, SplitsUpdatesAndDeletesOfThePlainShape) {
                             "update T set A where ID = 1", "delete from T", "execute procedure P(:A)"}) {
     EXPECT_FALSE(SplitUpdate(other).has_value() || SplitDelete(other).has_value()) << other;
   }
+  const std::vector<TOldKey> keys =
+      OldKeys("\"Id\" = :\"OLD_Id\" and A.SERIE=:OLD_SERIE and N = :N and (M = :OLD_M or 1 = 1) and X = ':OLD_X'");
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].Column, "\"Id\"");
+  EXPECT_EQ(keys[0].Name, "Id");
+  EXPECT_EQ(keys[1].Column, "A.SERIE");
+  EXPECT_EQ(keys[1].Name, "SERIE");
   EXPECT_EQ(PrefixedMarker("OLD_", "NOMBRE"), ":OLD_NOMBRE");
   EXPECT_EQ(PrefixedMarker("OLD_", "Nombre largo"), ":\"OLD_Nombre largo\"");
 }

@@ -174,8 +174,7 @@ FAULT_ROWS = [
     # The code of a listed record typed over: the record is stored under its new code.
     Row("a code typed over in a master file's list renames the record", "Activos",
         [("type", "X1"), ("key", "Tab"), ("type", "Prueba"), ("key", "Tab")],
-        [("sql", "select CODIGO, NOMBRE from OV_ACTIVO where CODIGO in ('X1', 'CALD01')", [("X1", "Prueba")])],
-        known="the next field's post looks for the record under its old code: \"Otro usuario ha modificado...\""),
+        [("sql", "select CODIGO, NOMBRE from OV_ACTIVO where CODIGO in ('X1', 'CALD01')", [("X1", "Prueba")])]),
     Row("Alt with a letter no menu has types nothing into the grid", "Productos",
         [("key", "Tab"), ("key", "alt+z"), ("key", "Tab")],
         [("sql", "select DESCRIPCION from PRODUCTO where CODIGO = 'ACEITE-5L'", [("Aceite hidráulico 5 l",)])]),
