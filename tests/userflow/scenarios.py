@@ -134,6 +134,9 @@ REFUSED_CODE = r"No existe ningún código"
 # A new REVDIA document from Formularios > Crear formulario (the chooser lists INCID, REVDIA).
 NEW_REVDIA = [("key", "Down"), ("key", "Return")]
 NEW_INCID = [("key", "Return")]
+# A pause while a new document's first code is stored: a key typed meanwhile can be lost (the row
+# "an asset of another centre…" keeps that open fault in view).
+STORED = ("wait", 1.5)
 # An age of 20 s for the automatic commit of a form's transaction.
 SHORT_AGE = {"SegundosMaxTransaccion": "20", "SegundosInactividad": "600"}
 # The document the lost-server rows open: INCID number 3 with a third spare-part line.
@@ -201,13 +204,14 @@ FAULT_ROWS = [
          ("key?", "Escape"), ("close?",)],
         [("sql", "select count(*) from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002", [("2",)])]),
     Row("79.3 a reading typed after Tab into an empty lines grid is stored", "Crear formulario",
-        NEW_REVDIA + [("type", "COMP01")] + [("key", "Tab")] * 3 +
+        NEW_REVDIA + [("type", "COMP01"), ("key", "Tab"), STORED] + [("key", "Tab")] * 2 +
         [("type", "08:01"), ("key", "Tab"), ("type", "1001"), ("key", "Tab")],
         [("sql", NEW_LINES, [("08:01", "1001.0000")])]),
     Row("79.7 a chooser takes the row Down moved to", "Crear formulario",
         NEW_INCID + [("key", "F6"), ("key", "Down"), ("key", "Return")], [("field", "CARR01")]),
     Row("79.7 a multi-select chooser with nothing marked takes the row shown", "Crear formulario",
-        NEW_INCID + [("type", "TORNO1")] + [("key", "Tab")] * 4 + [("key", "F6"), ("key", "Down"), ("key", "Return")],
+        NEW_INCID + [("type", "TORNO1"), ("key", "Tab"), STORED] + [("key", "Tab")] * 3 +
+        [("key", "F6"), ("key", "Down"), ("key", "Return")],
         [("field", "Rodamientos")]),
     Row("79.8 Turnos left open uses no processor", "Turnos", [], [("cpu", 5, 0.5)]),
     Row("paste with nothing on the clipboard does nothing", "Consultas SQL", [("key", "ctrl+v")], []),
