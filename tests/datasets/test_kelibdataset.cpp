@@ -12,6 +12,15 @@ namespace {
 
 class KelIBDataSetTest : public KelDataSetSuite {
  protected:
+  // The table CLAVES, whose ID a generator numbers, open in ds.
+  void AbrirClaves(TKelIBDataSet& ds) {
+    ds.SetDatabase(&db);
+    ds.SetTransaction(&tr);
+    ds.SetSelectSQL({"select ID, NOMBRE from CLAVES"});
+    ds.SetInsertSQL({"insert into CLAVES (ID, NOMBRE) values (:ID, :NOMBRE)"});
+    ds.SetRefreshSQL({"select ID, NOMBRE from CLAVES where ID = :ID"});
+    ds.Open();
+  }
   std::unique_ptr<TKelIBDataSet> Notas(int group, const QString& order = QStringLiteral(" order by ID")) {
     auto ds = std::make_unique<TKelIBDataSet>();
     ds->SetDatabase(&db);
@@ -265,12 +274,7 @@ TEST_F(KelIBDataSetTest, AGeneratedKeyComesFromItsGenerator) {
   Exec(QStringLiteral("set generator GEN_CLAVES to 41"));
   tr.CommitRetaining();
   TKelIBDataSet ds;
-  ds.SetDatabase(&db);
-  ds.SetTransaction(&tr);
-  ds.SetSelectSQL({"select ID, NOMBRE from CLAVES"});
-  ds.SetInsertSQL({"insert into CLAVES (ID, NOMBRE) values (:ID, :NOMBRE)"});
-  ds.SetRefreshSQL({"select ID, NOMBRE from CLAVES where ID = :ID"});
-  ds.Open();
+  AbrirClaves(ds);
   EXPECT_TRUE(ds.IncGenerador());
   ds.Insert();
   EXPECT_EQ(ds.State(), dsBrowse);
@@ -293,12 +297,7 @@ TEST_P(KelIBDataSetKeyTaken, OnlyWhenSomethingIsTypedOrPosted) {
   const QString generator = QStringLiteral("select gen_id(GEN_CLAVES, 0) from RDB$DATABASE");
   const qint64 before = ReadInOther(generator);
   TKelIBDataSet ds;
-  ds.SetDatabase(&db);
-  ds.SetTransaction(&tr);
-  ds.SetSelectSQL({"select ID, NOMBRE from CLAVES"});
-  ds.SetInsertSQL({"insert into CLAVES (ID, NOMBRE) values (:ID, :NOMBRE)"});
-  ds.SetRefreshSQL({"select ID, NOMBRE from CLAVES where ID = :ID"});
-  ds.Open();
+  AbrirClaves(ds);
   ASSERT_TRUE(ds.IncGenerador());
   ds.SetPostSoloAlCambiar(true);
   ds.Insert();
