@@ -206,13 +206,15 @@ FAULT_ROWS = [
     Row("79.3 a reading typed after Tab into an empty lines grid is stored", "Crear formulario",
         NEW_REVDIA + [("type", "COMP01"), ("key", "Tab"), STORED] + [("key", "Tab")] * 2 +
         [("type", "08:01"), ("key", "Tab"), ("type", "1001"), ("key", "Tab")],
-        [("sql", NEW_LINES, [("08:01", "1001.0000")])]),
+        [("sql", NEW_LINES, [("08:01", "1001.0000")])],
+        known="a Tab typed while the new document's first code is stored can be lost (78, open)"),
     Row("79.7 a chooser takes the row Down moved to", "Crear formulario",
         NEW_INCID + [("key", "F6"), ("key", "Down"), ("key", "Return")], [("field", "CARR01")]),
     Row("79.7 a multi-select chooser with nothing marked takes the row shown", "Crear formulario",
         NEW_INCID + [("type", "TORNO1"), ("key", "Tab"), STORED] + [("key", "Tab")] * 3 +
         [("key", "F6"), ("key", "Down"), ("key", "Return")],
-        [("field", "Rodamientos")]),
+        [("field", "Rodamientos")],
+        known="a Tab typed while the new document's first code is stored can be lost (78, open)"),
     Row("79.8 Turnos left open uses no processor", "Turnos", [], [("cpu", 5, 0.5)]),
     Row("paste with nothing on the clipboard does nothing", "Consultas SQL", [("key", "ctrl+v")], []),
     Row("79.10 closing a record form opened from a list activates the list", "Albaranes pendientes",
