@@ -907,10 +907,18 @@ void TFormCabLinDet::InicializarInterfaz() {
       PanelCab->SetAlign(alClient);
       if (WindowState() != wsMaximized && altoCab_ > 0) SetHeight(Height() + altoCab_ + 6 - alturaCab);
     }
-    EnfocarPrimerControl(PCCab);
-  } else if (PanelDet->Visible()) {
+    if (!FocoEnDatos()) EnfocarPrimerControl(PCCab);
+  } else if (PanelDet->Visible() && !FocoEnDatos()) {
     EnfocarPrimerControl(PCDet);
   }
+}
+
+// A level opened later by its timer lays the frame out again while the user types: the focus stays
+// on the data control the keys took it to.
+bool TFormCabLinDet::FocoEnDatos() const {
+  const ControlCore* activo = ActiveControl();
+  const QWidget* widget = activo ? activo->Widget() : nullptr;
+  return widget && widget->isVisible() && widget->isEnabled() && PanelCenter->isAncestorOf(widget);
 }
 
 bool TFormCabLinDet::GetDetalleVisible() const { return PanelLista->Visible(); }

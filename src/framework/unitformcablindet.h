@@ -123,6 +123,7 @@ class TFormCabLinDet : public TFormChild {
   virtual QString BaseDisposicion() const { return QStringLiteral("FormCabLinDet"); }
   virtual bool ContieneDatos(QWidget* Contenedor) const;
   virtual void InicializarInterfaz();
+  bool FocoEnDatos() const;
   virtual int GetNivel(const TDataSet* DataSet) const;
   virtual int AbrirDatasetsNivel(int Nivel);
   virtual int GetDatasetsNivel(int Nivel, std::vector<TDataSet*>& Lista) const;

@@ -1652,6 +1652,28 @@ TEST_F(FormFormTest, EnterInAMultiSelectChooserWithNothingMarkedTakesTheRowShown
 
 // The number and the template of a document are not typed: Tab from the number goes to the first
 // field that takes text.
+// The lines open a moment after the new document is made and lay the form out again: the focus
+// stays where the user's keys took it meanwhile.
+TEST_F(FormFormTest, TheLinesOpeningLaterLeaveTheFocusWhereTheKeysTookIt) {
+  auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  form->CtrlSYS_COD_ACTIVO->setFocus();
+  ov::testing::KeysTo(form, "TORNO1");
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  QWidget* donde = QApplication::focusWidget();
+  ASSERT_TRUE(donde);
+  EXPECT_NE(donde->objectName(), "CtrlSYS_COD_ACTIVO");
+  QTest::qWait(600);
+  EXPECT_EQ(QApplication::focusWidget(), donde) << qPrintable(QApplication::focusWidget()->objectName());
+  TDataSet* cab = form->Arbol()->DataSet;
+  const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+  delete form;
+  ProcessPosted();
+  if (!nro.isEmpty()) Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
+}
+
 TEST_F(FormFormTest, TabFromTheNumberOfANewDocumentGoesToTheAsset) {
   auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
   ASSERT_TRUE(form);

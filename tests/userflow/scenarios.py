@@ -134,9 +134,6 @@ REFUSED_CODE = r"No existe ningún código"
 # A new REVDIA document from Formularios > Crear formulario (the chooser lists INCID, REVDIA).
 NEW_REVDIA = [("key", "Down"), ("key", "Return")]
 NEW_INCID = [("key", "Return")]
-# A pause while a new document's first code is stored: a key typed meanwhile can be lost (the row
-# "an asset of another centre…" keeps that open fault in view).
-STORED = ("wait", 1.5)
 # An age of 20 s for the automatic commit of a form's transaction.
 SHORT_AGE = {"SegundosMaxTransaccion": "20", "SegundosInactividad": "600"}
 # The document the lost-server rows open: INCID number 3 with a third spare-part line.
@@ -204,17 +201,15 @@ FAULT_ROWS = [
          ("key?", "Escape"), ("close?",)],
         [("sql", "select count(*) from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002", [("2",)])]),
     Row("79.3 a reading typed after Tab into an empty lines grid is stored", "Crear formulario",
-        NEW_REVDIA + [("type", "COMP01"), ("key", "Tab"), STORED] + [("key", "Tab")] * 2 +
+        NEW_REVDIA + [("type", "COMP01")] + [("key", "Tab")] * 3 +
         [("type", "08:01"), ("key", "Tab"), ("type", "1001"), ("key", "Tab")],
-        [("sql", NEW_LINES, [("08:01", "1001.0000")])],
-        known="a Tab typed while the new document's first code is stored can be lost (78, open)"),
+        [("sql", NEW_LINES, [("08:01", "1001.0000")])]),
     Row("79.7 a chooser takes the row Down moved to", "Crear formulario",
         NEW_INCID + [("key", "F6"), ("key", "Down"), ("key", "Return")], [("field", "CARR01")]),
     Row("79.7 a multi-select chooser with nothing marked takes the row shown", "Crear formulario",
-        NEW_INCID + [("type", "TORNO1"), ("key", "Tab"), STORED] + [("key", "Tab")] * 3 +
+        NEW_INCID + [("type", "TORNO1")] + [("key", "Tab")] * 4 +
         [("key", "F6"), ("key", "Down"), ("key", "Return")],
-        [("field", "Rodamientos")],
-        known="a Tab typed while the new document's first code is stored can be lost (78, open)"),
+        [("field", "Rodamientos")]),
     Row("79.8 Turnos left open uses no processor", "Turnos", [], [("cpu", 5, 0.5)]),
     Row("paste with nothing on the clipboard does nothing", "Consultas SQL", [("key", "ctrl+v")], []),
     Row("79.10 closing a record form opened from a list activates the list", "Albaranes pendientes",
@@ -242,9 +237,13 @@ FAULT_ROWS = [
         [("type", "GEN01"), ("key", "Tab"),
                      ("box", r"El código 'GEN01' no está en la lista de Equipo auxiliar para este registro\.",
                       "Return")],
-        [("field", "GEN01")], both_users=True,
-        known="the second Tab after a new document's first code is lost when the machine is busy: TALLER lands in "
-              "Recurso"),
+        [("field", "GEN01")], both_users=True),
+    # The lines open a moment after the document's window and lay it out again: the focus stays in
+    # the field the Tab typed meanwhile took it to.
+    Row("a Tab typed as a new document opens keeps the focus where it went", "Crear formulario",
+        NEW_INCID + [("key", "Tab"), ("wait", 1), ("type", "EQMANT"), ("key", "Tab")],
+        [("sql", "select SYS_COD_ACTIVO, SYS_COD_RECURSO from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and "
+                 "SYS_NRO_LINEA = -1", [(None, "EQMANT")])]),
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
         [("windows", r"\] Formularios$", 2)]),
