@@ -245,6 +245,11 @@ FAULT_ROWS = [
         [("field", "GEN01")], both_users=True,
         known="the second Tab after a new document's first code is lost when the machine is busy: TALLER lands in "
               "Recurso"),
+    # Once the list shows CORR's items as it opened, Mostrar todo leaves no group marked in the tree
+    # above it (CORR at 100, 41); a click on CORR then shows its items only: the last is TIPO_INCIDENCIA.
+    Row("79.11 after Mostrar todo a click on the group marked before filters by it", "Diccionario de datos",
+        [("wait", 1), ("key", "shift+ctrl+F7"), ("click in", 100, 41), ("wait", 1), ("click in", 80, 158), ("key", "ctrl+End")],
+        [("title", r"Diccionario de datos - TIPO_INCIDENCIA-")]),
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
         [("windows", r"\] Formularios$", 2)]),
