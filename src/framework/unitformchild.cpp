@@ -104,6 +104,11 @@ class TFormChild::TMarcaClasificacion : public TDataLink {
   TMarcaClasificacion(TFormChild* Form, TKelDBTreeView* Arbol, TDataSource* Fuente) : form_(Form), arbol_(Arbol) {
     SetDataSource(Fuente);
   }
+  // The row of the filter dataset whose filters were just applied is the marked one.
+  void Marcar(TDataSet* Filtro) {
+    if (arbol_ && !arbol_->Selected())
+      arbol_->SetSelected(arbol_->FindNode(Filtro->FieldByName(arbol_->KeyFieldName())->AsVariant()));
+  }
 
  protected:
   void ActiveChanged() override { Comprobar(); }
@@ -451,6 +456,8 @@ void TFormChild::AplicarFiltroArbol(TTimer* Timer) {
   fuente->BorrarFiltros();
   for (const auto& [campo, valor] : *filtros) fuente->AddFiltroValor(campo, valor);
   registro.Volver(fuente->DataSet());
+  for (const auto& marca : marcas_)
+    if (marca->DataSource() == fuente) marca->Marcar(filtro);
 }
 
 void TFormChild::ComprobarMarca(TKelDataSource* Fuente, TKelDBTreeView* Arbol) {

@@ -216,6 +216,23 @@ TEST_F(FormDicDatosTest, ShowAllLeavesNoGroupMarkedAndAClickOnItFiltersAgain) {
   }
 }
 
+// "Mostrar todo" typed before the group chosen as the editor opens is applied: the group's filter
+// comes after it, and the tree marks that group again.
+TEST_F(FormDicDatosTest, AGroupAppliedAfterShowAllIsMarked) {
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+  ProcessPosted();
+  auto* tree = form_->findChild<TKelDBTreeView*>("TVGridFiltroGridLista");
+  ASSERT_TRUE(tree);
+  auto* timer = qobject_cast<TTimer*>(tree->DataSource()->DataSet()->TagObject());
+  ASSERT_TRUE(timer && timer->Enabled());
+  KeyTo(form_, Qt::Key_F7, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(tree->Selected(), nullptr);
+  timer->FireNow();
+  EXPECT_EQ(form_->Cab->RecordCount(),
+            Consultar("select count(*) from OV_DIC_DATO where GRUPO_ESTAD = 'CORR'")[0].toInt());
+  EXPECT_EQ(tree->Selected(), tree->FindNode("CORR"));
+}
+
 TEST_F(FormDicDatosTest, Screenshot) {
   form_->SetDetalleVisible(false);
   IrA("TIPO_INCIDENCIA");
