@@ -34,6 +34,9 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+#include <optional>
+
 namespace ov {
 
 namespace {
@@ -66,6 +69,23 @@ QStringList Palabras(const QString& texto) {
   return palabras;
 }
 
+using TFiltrosFila = QList<std::pair<QString, QString>>;
+
+// The filters that the classification row the filter dataset stands on puts on the grid's rows,
+// field and value: each paired column, then the classifying field unless the row's key is empty.
+// None when the lists of paired columns differ in length.
+std::optional<TFiltrosFila> FiltrosDeLaFila(const TField* Clasificador, TDataSet* Filtro) {
+  const QStringList datos = Palabras(Propiedad(Clasificador, "OjearDatos"));
+  const QStringList excluir = Palabras(Propiedad(Clasificador, "OjearExcluir"));
+  if (datos.size() != excluir.size()) return std::nullopt;
+  TFiltrosFila filtros;
+  for (int i = 0; i < datos.size(); ++i) filtros.append({datos[i], Filtro->FieldByName(excluir[i])->AsString()});
+  const TField* clave = Filtro->FindField(Propiedad(Clasificador, "OjearCampo"));
+  if (clave && !clave->IsNull() && !clave->AsString().isEmpty())
+    filtros.append({Clasificador->FieldName(), clave->AsString()});
+  return filtros;
+}
+
 // A transaction of its own on the form's database: settings never commit the form's edits.
 struct TransaccionPropia {
   explicit TransaccionPropia(TIBTransaction* de) {
@@ -76,6 +96,32 @@ struct TransaccionPropia {
 };
 
 }  // namespace
+
+// Follows the grid's data source: whenever its rows are read again (its filters applied), the
+// classification tree above the grid is checked against them.
+class TFormChild::TMarcaClasificacion : public TDataLink {
+ public:
+  TMarcaClasificacion(TFormChild* Form, TKelDBTreeView* Arbol, TDataSource* Fuente) : form_(Form), arbol_(Arbol) {
+    SetDataSource(Fuente);
+  }
+  // The row of the filter dataset whose filters were just applied is the marked one.
+  void Marcar(TDataSet* Filtro) {
+    if (arbol_ && !arbol_->Selected())
+      arbol_->SetSelected(arbol_->FindNode(Filtro->FieldByName(arbol_->KeyFieldName())->AsVariant()));
+  }
+
+ protected:
+  void ActiveChanged() override { Comprobar(); }
+  void DataSetChanged() override { Comprobar(); }
+
+ private:
+  void Comprobar() {
+    auto* fuente = qobject_cast<TKelDataSource*>(DataSource());
+    if (Active() && fuente && arbol_) form_->ComprobarMarca(fuente, arbol_);
+  }
+  TFormChild* form_;
+  QPointer<TKelDBTreeView> arbol_;
+};
 
 TFormChild::TFormChild(ComponentCore* owner) : TFormBase(owner) {}
 
@@ -323,7 +369,10 @@ TPanel* TFormChild::CrearPanelFiltro(TDBGrid* Rejilla, const QString& Nombre, co
   auto* fuente = new TKelDataSource(Rejilla->DataSource());
   fuente->SetDataSet(filtro);
   filtroGrid->SetDataSource(fuente);
-  if (TKelDBTreeView* tree = CrearArbolCategorias(filtroGrid)) tree->SetReadOnly(true);
+  if (TKelDBTreeView* tree = CrearArbolCategorias(filtroGrid)) {
+    tree->SetReadOnly(true);
+    marcas_.push_back(std::make_unique<TMarcaClasificacion>(this, tree, Rejilla->DataSource()));
+  }
   return panel;
 }
 
@@ -396,22 +445,32 @@ void TFormChild::AplicarFiltroArbol(TTimer* Timer) {
   auto* fuente = qobject_cast<TKelDataSource*>(ObjectOf(filtro->Owner()));
   TField* clasificador = fuente ? CampoClasificador(fuente->DataSet()) : nullptr;
   if (!clasificador) return;
-  // Applying a filter reopens the dataset, which makes its fields anew.
-  const QString nombre = clasificador->FieldName();
-  const QString campoClave = Propiedad(clasificador, "OjearCampo");
-  const QStringList datos = Palabras(Propiedad(clasificador, "OjearDatos"));
-  const QStringList excluir = Palabras(Propiedad(clasificador, "OjearExcluir"));
-  if (datos.size() != excluir.size()) return;
+  // Read first: applying a filter reopens the dataset, which makes its fields anew.
+  const std::optional<TFiltrosFila> filtros = FiltrosDeLaFila(clasificador, filtro);
+  if (!filtros) return;
   filtrando_ = true;
   auto fin = qScopeGuard([this] { filtrando_ = false; });
   // The reopen keeps the record the user stands on while the filter still shows it.
   const TRegistroActual registro(fuente->DataSet());
   // The classification values select exactly their own rows, whatever characters they hold.
   fuente->BorrarFiltros();
-  for (int i = 0; i < datos.size(); ++i) fuente->AddFiltroValor(datos[i], filtro->FieldByName(excluir[i])->AsString());
-  const TField* clave = filtro->FindField(campoClave);
-  if (clave && !clave->IsNull() && !clave->AsString().isEmpty()) fuente->AddFiltroValor(nombre, clave->AsString());
+  for (const auto& [campo, valor] : *filtros) fuente->AddFiltroValor(campo, valor);
   registro.Volver(fuente->DataSet());
+  for (const auto& marca : marcas_)
+    if (marca->DataSource() == fuente) marca->Marcar(filtro);
+}
+
+void TFormChild::ComprobarMarca(TKelDataSource* Fuente, TKelDBTreeView* Arbol) {
+  TDataSet* filtro = Arbol->DataSource() ? Arbol->DataSource()->DataSet() : nullptr;
+  const TField* clasificador = CampoClasificador(Fuente->DataSet());
+  if (filtrando_ || !Arbol->Selected() || !filtro || !filtro->Active() || !clasificador) return;
+  const std::optional<TFiltrosFila> filtros = FiltrosDeLaFila(clasificador, filtro);
+  const TStringList& puestos = Fuente->Filtros();
+  const auto puesto = [&puestos](const std::pair<QString, QString>& f) {
+    const int i = puestos.IndexOfName(f.first);
+    return i >= 0 && puestos.ValueFromIndex(i) == f.second;
+  };
+  if (filtros && !std::all_of(filtros->cbegin(), filtros->cend(), puesto)) Arbol->SetSelected(nullptr);
 }
 
 void TFormChild::DoAbrirDataset(TDataSet* DataSet) {

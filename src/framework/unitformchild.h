@@ -6,12 +6,16 @@
 
 #include "framework/unitformbase.h"
 
+#include <memory>
+#include <vector>
+
 namespace ov {
 
 class TBitBtn;
 class TDataSet;
 class TDBGrid;
 class TField;
+class TKelDataSource;
 class TKelDBTreeView;
 class TMainMenu;
 class TMenuItem;
@@ -78,7 +82,12 @@ class TFormChild : public TFormBase {
   void XMLPropStorageSaveProperties(QObject* Sender) override;
 
  private:
+  class TMarcaClasificacion;
+
   void ReiniciarTemporizador(TDataSet* DataSet);
+  // The classification tree keeps its marked row only while the grid's data source holds that
+  // row's filters: once the user took them away, no row is marked and any row is chosen again.
+  void ComprobarMarca(TKelDataSource* Fuente, TKelDBTreeView* Arbol);
   // The menu entry for the category tree, shown with its stored choice the first time a grid has one.
   void MostrarOpcionArbol();
   // The filter panel above a grid: its grid on the classification table, the tree and the timer.
@@ -92,6 +101,7 @@ class TFormChild : public TFormBase {
                   const QString& accion = QString());
   QPointer<QWidget> ultimoControl_;
   bool filtrando_ = false;
+  std::vector<std::unique_ptr<TMarcaClasificacion>> marcas_;
 };
 
 }  // namespace ov

@@ -20,8 +20,12 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/timers.h"
 
 #include <QPointer>
+#include <QTest>
+
+#include <functional>
 
 namespace ov::test {
 namespace {
@@ -156,6 +160,77 @@ TEST_F(FormDicDatosTest, F7RightAfterOpeningFiltersTheFieldOfTheList) {
   KeyTo(form_, Qt::Key_F7);
   ASSERT_TRUE(form_->GridLista->SelectedField());
   EXPECT_EQ(etiqueta, form_->GridLista->SelectedField()->DisplayLabel());
+}
+
+// The group tree above the list marks the group whose items the list shows. Taking the filters
+// away, by the keys of "Mostrar todo" or the filter box's button, shows every item and leaves no
+// group marked; a click on the group marked before filters by it again.
+TEST_F(FormDicDatosTest, ShowAllLeavesNoGroupMarkedAndAClickOnItFiltersAgain) {
+  const struct {
+    const char* como;
+    std::function<void()> mostrarTodo;
+  } casos[] = {
+      {"Shift+Ctrl+F7", [this] { KeyTo(form_, Qt::Key_F7, Qt::ShiftModifier | Qt::ControlModifier); }},
+      {"the filter box's button",
+       [this] {
+         ModalDriver::Instance().NextForm<TDlgFiltro>([](TDlgFiltro& dlg) { dlg.KelBitBtn1->Click(); });
+         KeyTo(form_, Qt::Key_F7);
+       }},
+  };
+  const auto grupos = [this] {
+    QStringList vistos;
+    for (form_->Cab->First(); !form_->Cab->Eof(); form_->Cab->Next())
+      vistos << form_->Cab->FieldByName("GRUPO_ESTAD")->AsString();
+    vistos.removeDuplicates();
+    vistos.sort();
+    return vistos;
+  };
+  const QStringList todos = Consultar("select distinct GRUPO_ESTAD from OV_DIC_DATO order by 1");
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.como);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+    ProcessPosted();
+    auto* tree = form_->findChild<TKelDBTreeView*>("TVGridFiltroGridLista");
+    ASSERT_TRUE(tree);
+    auto* timer = qobject_cast<TTimer*>(tree->DataSource()->DataSet()->TagObject());
+    ASSERT_TRUE(timer);
+    TTreeNode* corr = tree->FindNode("CORR");
+    ASSERT_TRUE(corr);
+    // As the editor opens, the list shows the items of the group the tree marks.
+    if (timer->Enabled()) timer->FireNow();
+    EXPECT_EQ(tree->Selected(), corr);
+    EXPECT_EQ(grupos(), QStringList{"CORR"});
+
+    caso.mostrarTodo();
+    EXPECT_EQ(grupos(), todos);
+    EXPECT_EQ(tree->Selected(), nullptr);
+    EXPECT_TRUE(tree->selectedItems().isEmpty());
+
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(corr).center());
+    ASSERT_TRUE(timer->Enabled());
+    timer->FireNow();
+    EXPECT_EQ(tree->Selected(), corr);
+    EXPECT_EQ(grupos(), QStringList{"CORR"});
+    delete form_.data();
+    SetUp();
+  }
+}
+
+// "Mostrar todo" typed before the group chosen as the editor opens is applied: the group's filter
+// comes after it, and the tree marks that group again.
+TEST_F(FormDicDatosTest, AGroupAppliedAfterShowAllIsMarked) {
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+  ProcessPosted();
+  auto* tree = form_->findChild<TKelDBTreeView*>("TVGridFiltroGridLista");
+  ASSERT_TRUE(tree);
+  auto* timer = qobject_cast<TTimer*>(tree->DataSource()->DataSet()->TagObject());
+  ASSERT_TRUE(timer && timer->Enabled());
+  KeyTo(form_, Qt::Key_F7, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(tree->Selected(), nullptr);
+  timer->FireNow();
+  EXPECT_EQ(form_->Cab->RecordCount(),
+            Consultar("select count(*) from OV_DIC_DATO where GRUPO_ESTAD = 'CORR'")[0].toInt());
+  EXPECT_EQ(tree->Selected(), tree->FindNode("CORR"));
 }
 
 TEST_F(FormDicDatosTest, Screenshot) {

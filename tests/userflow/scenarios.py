@@ -244,6 +244,18 @@ FAULT_ROWS = [
         NEW_INCID + [("key", "Tab"), ("wait", 1), ("type", "EQMANT"), ("key", "Tab")],
         [("sql", "select SYS_COD_ACTIVO, SYS_COD_RECURSO from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and "
                  "SYS_NRO_LINEA = -1", [(None, "EQMANT")])]),
+    # Once the list shows CORR's items as it opened, Mostrar todo leaves no group marked in the tree
+    # above it (CORR at 100, 41); a click on CORR then shows its items only: the last is TIPO_INCIDENCIA.
+    Row("79.11 after Mostrar todo a click on the group marked before filters by it", "Diccionario de datos",
+        [("wait", 1), ("key", "shift+ctrl+F7"), ("click in", 100, 41), ("wait", 1), ("click in", 80, 158), ("key", "ctrl+End")],
+        [("title", r"Diccionario de datos - TIPO_INCIDENCIA-")]),
+    # PREV (at 100, 55) chosen in the tree, Mostrar todo there shows every item: the last is ZONA_SENALIZADA.
+    Row("Mostrar todo typed in the group tree shows every item", "Diccionario de datos",
+        [("wait", 1), ("click in", 100, 55), ("wait", 1), ("key", "shift+ctrl+F7"), ("wait", 1), ("click in", 80, 158),
+         ("key", "ctrl+End")],
+        [("title", r"Diccionario de datos - ZONA_SENALIZADA-")],
+        known="Mostrar todo with the focus in the tree clears the group table's own filters; its reload moves "
+              "the tree to the first group, whose items the list then shows"),
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
         [("windows", r"\] Formularios$", 2)]),
