@@ -343,7 +343,6 @@ class TIBSQL : public TComponent {
   // A text the user typed, not the program's own: whatever it runs (a procedure or trigger that
   // executes a statement) may define, so each run is noted as a data definition. The program's
   // own calls run no definitions, or empty the connection's cache themselves.
-  bool MayDefine() const { return mayDefine_; }
   void SetMayDefine(bool value) { mayDefine_ = value; }
 
   // The parameters (prepares first) and the current row.
@@ -406,7 +405,7 @@ class TIBSQL : public TComponent {
   std::unique_ptr<TIBSQLDA> params_;
   std::unique_ptr<TIBSQLDA> current_;
   TIBSQLTypes sqlType_ = SQLUnknown;
-  bool mayDefine_ = false;  // see MayDefine
+  bool mayDefine_ = false;  // see SetMayDefine
   bool generateParamNames_ = false;
   bool ibTransliterate_ = true;
 };

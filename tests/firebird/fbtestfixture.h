@@ -44,7 +44,7 @@ class DatabaseFixture : public SuiteDatabase {
   void TearDown() override {
     if (tr.Active()) tr.Rollback();
   }
-  // Runs a statement in the test's transaction (as one the user typed when asked: TIBSQL::MayDefine).
+  // Runs a statement in the test's transaction (as one the user typed when asked: TIBSQL::SetMayDefine).
   void Exec(const QString& sql, bool typed = false) {
     TIBSQL statement;
     statement.SetDatabase(&db);
