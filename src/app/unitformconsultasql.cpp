@@ -4,10 +4,12 @@
 #include "dbservices/ibfbtable.h"
 #include "dbservices/keldbdataset.h"
 #include "firebird/ib.h"
+#include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "framework/errorbd.h"
 #include "framework/kelappmenus.h"
 #include "framework/unitdlgmsg.h"
+#include "framework/unitformbase.h"
 #include "platform/classregistry.h"
 #include "platform/exceptions.h"
 #include "platform/gui/extctrls.h"
@@ -65,6 +67,17 @@ void InterpretarNombre(TIBDatabase* Database, const QString& Nombre, TInterpreta
   }
 }
 
+// The form that shows what the user typed runs it in its own transaction: there too each run may
+// define, the first one already done as the form opened.
+void NotarDefiniciones(TForm* Form) {
+  auto* form = qobject_cast<TFormBase*>(Form);
+  if (!form) return;
+  form->IBT()->NoteDefinition();
+  for (int i = 0; i < form->ComponentCount(); ++i)
+    if (auto* dataSet = qobject_cast<TIBCustomDataSet*>(ObjectOf(form->Components(i))))
+      dataSet->QSelect()->SetMayDefine(true);
+}
+
 }  // namespace
 
 TFormConsultaSQL::TFormConsultaSQL(ComponentCore* owner) : TFormCabLinDet(owner) {}
@@ -115,6 +128,8 @@ void TFormConsultaSQL::Interpretar() {
   TKelIBQuery query;
   query.SetDatabase(IBT()->DefaultDatabase());
   query.SetTransaction(IBT());
+  // What the user typed may call a procedure that defines through execute statement.
+  query.QSelect()->SetMayDefine(true);
   TInterpretacion accion;
   if (mayusculas.startsWith(QLatin1String("G:"))) {
     accion.Informe = true;
@@ -147,7 +162,7 @@ void TFormConsultaSQL::Interpretar() {
   if (accion.AbreForm()) {
     const QMetaObject* clase =
         accion.Informe ? FindClass(QStringLiteral("TFormConsulta")) : &TFormCabLinDet::staticMetaObject;
-    CrearFormHijo(this, clase, 0, accion.Comando.Texto());
+    NotarDefiniciones(CrearFormHijo(this, clase, 0, accion.Comando.Texto()));
   } else if (!accion.Ejecutar.isEmpty() && PreguntaSiNo(QStringLiteral("¿Quiere ejecutar la instrucción?"))) {
     query.SQL()->SetText(accion.Ejecutar);
     if (!IBT()->Active()) IBT()->StartTransaction();

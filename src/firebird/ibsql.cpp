@@ -1127,7 +1127,7 @@ void TIBSQL::ExecQuery() try {
   CheckClosed();
   if (!prepared_) Prepare();
   CheckValidStatement();
-  const bool definicion = sqlType_ == SQLDDL || EsBloque(processedSQL_);
+  const bool definicion = mayDefine_ || sqlType_ == SQLDDL || EsBloque(processedSQL_);
   // Even a select may write (a selectable procedure).
   if (TIBTransaction* transaction = Transaction()) {
     transaction->NoteWork();

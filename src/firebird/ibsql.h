@@ -340,6 +340,10 @@ class TIBSQL : public TComponent {
   const QString& CursorName();
   isc_stmt_handle Handle() const { return *handle_; }
   TIBSQLTypes SQLType() const { return sqlType_; }
+  // A text the user typed, not the program's own: whatever it runs (a procedure or trigger that
+  // executes a statement) may define, so each run is noted as a data definition. The program's
+  // own calls run no definitions, or empty the connection's cache themselves.
+  void SetMayDefine(bool value) { mayDefine_ = value; }
 
   // The parameters (prepares first) and the current row.
   TIBSQLDA* Params();
@@ -401,6 +405,7 @@ class TIBSQL : public TComponent {
   std::unique_ptr<TIBSQLDA> params_;
   std::unique_ptr<TIBSQLDA> current_;
   TIBSQLTypes sqlType_ = SQLUnknown;
+  bool mayDefine_ = false;  // see SetMayDefine
   bool generateParamNames_ = false;
   bool ibTransliterate_ = true;
 };

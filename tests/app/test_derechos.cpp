@@ -14,6 +14,7 @@
 #include "app/unitformformplantilla.h"
 #include "app/unitformusuario.h"
 #include "datasets/kelibdataset.h"
+#include "dbservices/keldblookup.h"
 #include "dbservices/kelderechos.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibintf.h"
@@ -437,7 +438,8 @@ TEST_F(DerechosTest, ATableSheOnlyReadsOpensWithoutWriting) {
 
 // Her untouched new delivery note in a list (Down past the last one) takes no number through the
 // age commits that make it again: another workstation sees the generator stand still. The first
-// value she types takes the number, once, through Z_GEN_SIGUIENTE.
+// value she types takes the number, once, through Z_GEN_SIGUIENTE; a procedure of the program's own
+// that defines nothing, so what the connection read of the catalogue stays kept after it.
 TEST_F(DerechosTest, HerUntouchedNewRowTakesNoNumberThroughTheAgeCommits) {
   const QScopedValueRollback edad(dm_->SegundosMaxTransaccion, 1);
   const QString generador = QStringLiteral("select gen_id(GEN_CAB_ALBARAN_VENTA, 0) from RDB$DATABASE");
@@ -466,12 +468,17 @@ TEST_F(DerechosTest, HerUntouchedNewRowTakesNoNumberThroughTheAgeCommits) {
     EXPECT_TRUE(cab->FieldByName("NRO_ALBARAN")->IsNull());
     EXPECT_EQ(Consultar(generador), QStringList{antes});
   }
+  ASSERT_EQ(ClavePrimaria(form->IBT(), "CAB_ALBARAN_VENTA"), QStringList({"NRO_ALBARAN"}));
   cab->FieldByName("RAZON_SOCIAL")->SetAsString(QStringLiteral("Nueva"));
   const QString numero = QString::number(antes.toLongLong() + 1);
   EXPECT_EQ(cab->FieldByName("NRO_ALBARAN")->AsString(), numero);
   EXPECT_EQ(Consultar(generador), QStringList{numero});
   cab->Cancel();
   EXPECT_EQ(Consultar("select count(*) from CAB_ALBARAN_VENTA where NRO_ALBARAN = " + numero), QStringList{"0"});
+  form->IBT()->Rollback();
+  const quint64 leidas = IBStatementCounts().Executed;
+  EXPECT_EQ(ClavePrimaria(form->IBT(), "CAB_ALBARAN_VENTA"), QStringList({"NRO_ALBARAN"}));
+  EXPECT_EQ(IBStatementCounts().Executed, leidas);
 }
 
 // A stored command's statement must be one SELECT; with its table its rows can be edited with her

@@ -9,6 +9,7 @@
 #include "app/unitformconsultasql.h"
 #include "datasets/kelibquery.h"
 #include "datasets/kelmemorytable.h"
+#include "dbservices/keldblookup.h"
 #include "framework/errorbd.h"
 #include "framework/kelappmenus.h"
 #include "framework/unitdlgmsg.h"
@@ -39,7 +40,19 @@ class FormConsultaSQLTest : public DemoFormsSuite {
           "create procedure CONSOLA_VACIAR as begin delete from CONSOLA where ID > 100; end",
           "create procedure CONSOLA_BORRAR (P_ID integer) as begin if (P_ID is null) then exit; end",
           "create procedure CONSOLA_DESDE (P_ID integer) returns (ID integer, NOMBRE varchar(40)) as begin "
-          "for select ID, NOMBRE from CONSOLA where ID >= :P_ID into :ID, :NOMBRE do suspend; end"});
+          "for select ID, NOMBRE from CONSOLA where ID >= :P_ID into :ID, :NOMBRE do suspend; end",
+          "create table CONSOLA_CLAVE (ID integer not null primary key, OTRA integer not null)",
+          "create procedure CONSOLA_CAMBIAR_CLAVE (P_CLAVE varchar(10)) as begin "
+          "execute statement 'drop table CONSOLA_CLAVE'; execute statement 'create table CONSOLA_CLAVE "
+          "(ID integer not null, OTRA integer not null, primary key (' || P_CLAVE || '))'; end",
+          "create procedure CONSOLA_CAMBIAR_CLAVE_SEL (P_CLAVE varchar(10)) returns (ID integer, NOMBRE "
+          "varchar(40)) as begin execute procedure CONSOLA_CAMBIAR_CLAVE :P_CLAVE; ID = 1; NOMBRE = P_CLAVE; "
+          "suspend; end",
+          "create procedure CONSOLA_ALTERNAR_CLAVE returns (ID integer, NOMBRE varchar(40)) as begin "
+          "select trim(s.RDB$FIELD_NAME) from RDB$RELATION_CONSTRAINTS r join RDB$INDEX_SEGMENTS s on "
+          "s.RDB$INDEX_NAME = r.RDB$INDEX_NAME where r.RDB$RELATION_NAME = 'CONSOLA_CLAVE' and "
+          "r.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' into :NOMBRE; "
+          "execute procedure CONSOLA_CAMBIAR_CLAVE iif(NOMBRE = 'ID', 'OTRA', 'ID'); ID = 1; suspend; end"});
     RegistrarFormConsulta();
     RegisterFormClass<TFormCabLinDet>();
     RegisterFormClass<TFormConsultaSQL>();
@@ -231,6 +244,45 @@ TEST_F(FormConsultaSQLTest, AStatementWithoutRowsRunsAfterTheConfirmationAndIsCo
                                      "¿Quiere ejecutar la instrucción?", "2 filas modificadas."}));
   Exec({"insert into CONSOLA values (1, 'Uno')", "insert into CONSOLA values (3, 'Tres')"});
   EXPECT_EQ(Tabla(), QStringList({"1 Uno", "2 Dos; = dos", "3 Tres"}));
+}
+
+// A procedure the user runs may define through execute statement: the key the program read of the
+// table it re-created is read again.
+TEST_F(FormConsultaSQLTest, WhatATypedProcedureDefinedIsReadAgain) {
+  const struct {
+    const char* sql;  // %1: the new key
+    bool pregunta;
+  } casos[] = {
+      {"execute procedure CONSOLA_CAMBIAR_CLAVE '%1'", true},
+      {"select ID, NOMBRE from CONSOLA_CAMBIAR_CLAVE_SEL('%1')", false},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.sql);
+    for (const auto& [antes, clave] : {std::pair{"ID", "OTRA"}, std::pair{"OTRA", "ID"}}) {
+      ASSERT_EQ(ClavePrimaria(consola_->IBT(), "CONSOLA_CLAVE"), QStringList({antes}));
+      if (caso.pregunta) Responder(true);
+      Aceptar(QString::fromLatin1(caso.sql).arg(clave));
+      delete Abierto();
+      ProcessPosted();
+      EXPECT_EQ(ClavePrimaria(consola_->IBT(), "CONSOLA_CLAVE"), QStringList({clave}));
+    }
+  }
+}
+
+// The form that shows it may run it again in a later transaction of its own: noted then too.
+TEST_F(FormConsultaSQLTest, ARunOfTheResultInALaterTransactionIsNotedToo) {
+  Aceptar("select ID, NOMBRE from CONSOLA_ALTERNAR_CLAVE");
+  TFormCabLinDet* form = Resultado();
+  ASSERT_TRUE(form);
+  form->IBT()->Commit();
+  EXPECT_EQ(ClavePrimaria(consola_->IBT(), "CONSOLA_CLAVE"), QStringList({"OTRA"}));
+  form->IBT()->StartTransaction();
+  TDataSet* ds = form->ListaDatasets().at(0);
+  ds->Close();
+  ds->Open();
+  form->IBT()->Commit();
+  EXPECT_EQ(ClavePrimaria(consola_->IBT(), "CONSOLA_CLAVE"), QStringList({"ID"}));
+  delete form;
 }
 
 TEST_F(FormConsultaSQLTest, ErrorsReachTheCallerWithNothingCommittedAndTheTextKept) {

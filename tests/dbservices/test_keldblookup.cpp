@@ -30,6 +30,19 @@ create table FACTURAS (
   constraint FK_FACTURAS_EMPRESAS foreign key (COD_EMPRESA) references EMPRESAS,
   constraint FK_FACTURAS_ORIGEN foreign key (ID_ORIGEN) references FACTURAS (ID));
 create table "Mixta" ("Clave" integer not null primary key);
+create table CAMBIANTE (ID integer not null primary key, OTRA integer not null);
+set term ^;
+create procedure CLAVE_DE_CAMBIANTE (P_CLAVE varchar(10)) as begin
+  execute statement 'drop table CAMBIANTE';
+  execute statement 'create table CAMBIANTE (ID integer not null, OTRA integer not null, primary key (' || P_CLAVE || '))';
+end^
+create procedure CLAVE_DE_CAMBIANTE_SEL (P_CLAVE varchar(10)) returns (HECHO integer) as begin
+  execute procedure CLAVE_DE_CAMBIANTE :P_CLAVE;
+  HECHO = 1;
+  suspend;
+end^
+create procedure NADA as begin end^
+set term ;^
 create table "Pedido Mixto" (COD_EMPRESA integer, "Cliente" varchar(10),
   constraint FK_MIXTO foreign key (COD_EMPRESA, "Cliente") references CLIENTES);
 commit;
@@ -302,6 +315,44 @@ TEST_F(Lookups, WhatARolledBackDefinitionShowedIsNotKept) {
     tr.Rollback();
     EXPECT_FALSE(ExisteTabla(&tr, "DESHECHA"));
     EXPECT_TRUE(ClavePrimaria(&tr, "DESHECHA").isEmpty());
+  }
+}
+
+// A statement the user typed may call a procedure that defines through execute statement, itself
+// or through what it calls: what the catalogue showed before and meanwhile is read again after it,
+// whether the change is then undone or committed.
+TEST_F(Lookups, WhatATypedProcedureCallDefinedIsReadAgain) {
+  for (const char* llamada :
+       {"execute procedure CLAVE_DE_CAMBIANTE '%1'", "select HECHO from CLAVE_DE_CAMBIANTE_SEL('%1')"}) {
+    SCOPED_TRACE(llamada);
+    ASSERT_EQ(ClavePrimaria(&tr, "CAMBIANTE"), QStringList({"ID"}));
+    tr.StartTransaction();
+    Exec(QString::fromLatin1(llamada).arg("OTRA"), true);
+    EXPECT_EQ(ClavePrimaria(&tr, "CAMBIANTE"), QStringList({"OTRA"}));
+    tr.Rollback();
+    EXPECT_EQ(ClavePrimaria(&tr, "CAMBIANTE"), QStringList({"ID"}));
+
+    tr.StartTransaction();
+    Exec(QString::fromLatin1(llamada).arg("OTRA"), true);
+    tr.Commit();
+    EXPECT_EQ(ClavePrimaria(&tr, "CAMBIANTE"), QStringList({"OTRA"}));
+    tr.StartTransaction();
+    Exec(QString::fromLatin1(llamada).arg("ID"), true);
+    tr.Commit();
+  }
+}
+
+// The program's own procedure calls run no definitions: the catalogue it read stays kept after them.
+TEST_F(Lookups, TheProgramsOwnProcedureCallsKeepWhatWasRead) {
+  for (const bool tecleada : {false, true}) {
+    SCOPED_TRACE(tecleada);
+    ASSERT_EQ(ClavePrimaria(&tr, "CLIENTES"), QStringList({"COD_EMPRESA", "CODIGO"}));
+    tr.StartTransaction();
+    Exec("execute procedure NADA", tecleada);
+    tr.Commit();
+    const quint64 antes = IBStatementCounts().Executed;
+    EXPECT_EQ(ClavePrimaria(&tr, "CLIENTES"), QStringList({"COD_EMPRESA", "CODIGO"}));
+    EXPECT_EQ(IBStatementCounts().Executed > antes, tecleada);
   }
 }
 

@@ -44,12 +44,13 @@ class DatabaseFixture : public SuiteDatabase {
   void TearDown() override {
     if (tr.Active()) tr.Rollback();
   }
-  // Runs a statement in the test's transaction.
-  void Exec(const QString& sql) {
+  // Runs a statement in the test's transaction (as one the user typed when asked: TIBSQL::SetMayDefine).
+  void Exec(const QString& sql, bool typed = false) {
     TIBSQL statement;
     statement.SetDatabase(&db);
     statement.SetTransaction(&tr);
     statement.SetSQL(sql);
+    statement.SetMayDefine(typed);
     statement.ExecQuery();
   }
 

@@ -212,6 +212,18 @@ FAULT_ROWS = [
         [("field", "Rodamientos")]),
     Row("79.8 Turnos left open uses no processor", "Turnos", [], [("cpu", 5, 0.5)]),
     Row("paste with nothing on the clipboard does nothing", "Consultas SQL", [("key", "ctrl+v")], []),
+    # The console read UF_X as a procedure without outputs; UF_CAMBIAR gives it one through execute statement.
+    Row("a procedure typed into Consultas SQL that redefines another is read anew", "Consultas SQL",
+        [("type", "UF_X"), ("key", "alt+t"), ("box", r"¿Quiere ejecutar la instrucción\?", "Escape"),
+         ("key", "ctrl+a"), ("type", "execute procedure UF_CAMBIAR"), ("key", "alt+t"),
+         ("box", r"¿Quiere ejecutar la instrucción\?", "Return"), ("key", "ctrl+a"), ("type", "UF_X"),
+         ("key", "alt+t")],
+        [("field", "1")],
+        setup="set term ^;\ncreate procedure UF_X as begin end^\n"
+              "create procedure UF_CAMBIAR as begin execute statement "
+              "'alter procedure UF_X returns (N integer) as begin N = 1; suspend; end'; end^\n"
+              "set term ;^\ngrant execute on procedure UF_CAMBIAR to role OVANTA_ADMIN;\n"
+              "grant execute on procedure UF_X to role OVANTA_ADMIN;"),
     Row("79.10 closing a record form opened from a list activates the list", "Albaranes pendientes",
         [("key", "shift+F6"), ("close",)], [("title", r"\] Albaranes de venta")]),
     Row("80.1 a company with no short name opens Activos", "Activos", [], [("title", r"^Activos")],
