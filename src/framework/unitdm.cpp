@@ -163,9 +163,10 @@ QList<int> TDM::ReadCodAplicacionYPuertos() {
 
 void TDM::StartListener(const QList<int>& puertos) {
   // The first port is the installation's central service: never a candidate.
-  const auto libre = std::find_if(puertos.cbegin() + std::min<qsizetype>(1, puertos.size()), puertos.cend(),
-                                  [](int puerto) { return IsFreePort(puerto, kUDP); });
-  if (libre == puertos.cend()) {
+  const QList<int> candidatos = puertos.mid(1);
+  const auto libre =
+      std::find_if(candidatos.cbegin(), candidatos.cend(), [](int puerto) { return IsFreePort(puerto, kUDP); });
+  if (libre == candidatos.cend()) {
     puerto_ = -1;
     return;
   }
