@@ -10,7 +10,8 @@
 // count); the second open of the form too. Then every entry of the menus is opened twice the
 // same way, and the slowest first open of a form over the peer's select is judged too. With
 // --detail the program's actions of the first round list the client library's calls and the
-// round trips each kind of call waited for.
+// round trips each kind of call waited for, and for the start and the first open of the form
+// their calls to the server in order, with the text of each statement prepared.
 #include "benchprograma.h"
 #include "benchproxy.h"
 #include "firebird/ibintf.h"
@@ -58,12 +59,37 @@ struct Llamada {
 std::vector<Llamada> llamadas;
 const bench::TProxyRetardo* proxyContado = nullptr;
 
-template <auto Entrada>
-constexpr bool EsFreeStatement() {
-  if constexpr (std::is_same_v<decltype(Entrada), decltype(&TIBClientLibrary::isc_dsql_free_statement)>)
-    return Entrada == &TIBClientLibrary::isc_dsql_free_statement;
+// A call that went to the server or waited for it, or prepared a statement (its text).
+struct Paso {
+  size_t llamada;
+  quint64 vueltas;
+  QByteArray sql;
+};
+std::vector<Paso> pasos;
+
+template <auto Entrada, auto Otra>
+constexpr bool Es() {
+  if constexpr (std::is_same_v<decltype(Entrada), decltype(Otra)>)
+    return Entrada == Otra;
   else
     return false;
+}
+
+template <auto Entrada>
+constexpr bool EsFreeStatement() {
+  return Es<Entrada, &TIBClientLibrary::isc_dsql_free_statement>();
+}
+
+// A call that asks the server something, whether or not it waited for the answer (but fetches,
+// many of which are answered from the rows the client holds).
+template <auto Entrada>
+constexpr bool AlServidor() {
+  using C = TIBClientLibrary;
+  return Es<Entrada, &C::isc_attach_database>() || Es<Entrada, &C::isc_database_info>() ||
+         Es<Entrada, &C::isc_start_multiple>() || Es<Entrada, &C::isc_commit_transaction>() ||
+         Es<Entrada, &C::isc_commit_retaining>() || Es<Entrada, &C::isc_rollback_transaction>() ||
+         Es<Entrada, &C::isc_rollback_retaining>() || Es<Entrada, &C::isc_dsql_execute>() ||
+         Es<Entrada, &C::isc_dsql_execute2>() || EsFreeStatement<Entrada>();
 }
 
 // Puts itself in the entry-point table in place of an entry and counts its calls and the round
@@ -81,10 +107,18 @@ struct Contador<Entrada, R (*)(A...)> {
     const quint64 antes = proxyContado->Vueltas();
     QElapsedTimer reloj;
     reloj.start();
-    const auto anotar = qScopeGuard([antes, i, &reloj] {
+    QByteArray sql;
+    if constexpr (Es<Entrada, &TIBClientLibrary::isc_dsql_prepare>() ||
+                  Es<Entrada, &TIBClientLibrary::isc_dsql_execute_immediate>()) {
+      const auto texto = std::tie(argumentos...);
+      sql = std::get<3>(texto) ? QByteArray(std::get<4>(texto), std::get<3>(texto)) : QByteArray(std::get<4>(texto));
+    }
+    const auto anotar = qScopeGuard([antes, i, &reloj, &sql] {
+      const quint64 vueltas = proxyContado->Vueltas() - antes;
       ++llamadas[i].veces;
-      llamadas[i].vueltas += proxyContado->Vueltas() - antes;
+      llamadas[i].vueltas += vueltas;
       llamadas[i].ns += quint64(reloj.nsecsElapsed());
+      if (vueltas > 0 || !sql.isEmpty() || AlServidor<Entrada>()) pasos.push_back({i, vueltas, sql.simplified()});
     });
     return original(argumentos...);
   }
@@ -115,14 +149,20 @@ void ContarLlamadas(const bench::TProxyRetardo& proxy) {
 #undef OV_CONTAR
 }
 
-// The calls made since antes: a line "DETALLE <action> <call> <times> <round trips> <ms>" each.
-void ImprimirLlamadas(const char* accion, const std::vector<Llamada>& antes) {
+// The calls made since antes: a line "DETALLE <action> <call> <times> <round trips> <ms>" each;
+// for the start and the first open, the steps since desde too: "PASO <action> <call> <round trips>
+// <statement>" each.
+void ImprimirLlamadas(const char* accion, const std::vector<Llamada>& antes, size_t desde) {
   for (size_t i = 0; i < llamadas.size(); ++i) {
     const quint64 veces = llamadas[i].veces - antes[i].veces, vueltas = llamadas[i].vueltas - antes[i].vueltas;
     if (veces > 0)
       std::printf("DETALLE %s %s %llu %llu %.1f\n", accion, llamadas[i].nombre, (unsigned long long)veces,
                   (unsigned long long)vueltas, double(llamadas[i].ns - antes[i].ns) / 1e6);
   }
+  if (std::strcmp(accion, "start") != 0 && std::strcmp(accion, "first-open") != 0) return;
+  for (size_t p = desde; p < pasos.size(); ++p)
+    std::printf("PASO %s %s %llu %s\n", accion, llamadas[pasos[p].llamada].nombre, (unsigned long long)pasos[p].vueltas,
+                pasos[p].sql.constData());
 }
 
 // The peer's start: one attach and a main window with a menu bar, a tool bar and a status bar.
@@ -232,8 +272,9 @@ void Programa(const bench::TProxyRetardo& proxy, const QString& ruta, const QStr
   if (detalle) ContarLlamadas(proxy);
   const auto medir = [&](const char* nombre, const std::function<void()>& accion) {
     const std::vector<Llamada> antes = llamadas;
+    const size_t desde = pasos.size();
     const TAccion a = bench::MedirAccion(accion, [&proxy] { return proxy.Vueltas(); });
-    if (detalle) ImprimirLlamadas(nombre, antes);
+    if (detalle) ImprimirLlamadas(nombre, antes, desde);
     return a;
   };
   bench::ImprimirCifras(bench::ArrancarYAbrirAlbaranes(QStringLiteral("127.0.0.1/%1:%2").arg(proxy.Puerto()).arg(ruta),
@@ -244,7 +285,7 @@ void Programa(const bench::TProxyRetardo& proxy, const QString& ruta, const QStr
 }
 
 // The "DETALLE" lines as a table: per action, each call with its count, the round trips the proxy
-// saw during it and the time spent in it.
+// saw during it and the time spent in it; then the "PASO" lines in order.
 void ImprimirDetalles(const QList<QByteArray>& detalles) {
   QByteArray accion;
   for (const QByteArray& linea : detalles) {
@@ -256,6 +297,18 @@ void ImprimirDetalles(const QList<QByteArray>& detalles) {
     }
     std::printf("  %-30s %6llu calls %6llu round trips %8.1f ms\n", partes[2].constData(), partes[3].toULongLong(),
                 partes[4].toULongLong(), partes[5].toDouble());
+  }
+  accion.clear();
+  for (const QByteArray& linea : detalles) {
+    const QList<QByteArray> partes = linea.split(' ');
+    if (partes.size() < 4 || partes[0] != "PASO") continue;
+    if (partes[1] != accion) {
+      accion = partes[1];
+      std::printf("calls to the server (fetches that waited), round trips and statements, in order, %s:\n",
+                  accion.constData());
+    }
+    std::printf("  %-30s %3llu  %s\n", partes[2].constData(), partes[3].toULongLong(),
+                partes.mid(4).join(' ').left(150).constData());
   }
 }
 

@@ -24,6 +24,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 namespace ov {
@@ -99,12 +100,11 @@ void TDM::DataModuleCreate() {
   SetDatabaseParams();
   kelDB_ = TKelDB::CreateFromConnection(ibDBProd_, ibTrProdRO_, ibTrProdRW_);
   try {
-    StartListener();
-    ReadCodAplicacion();
+    StartListener(ReadCodAplicacionYPuertos());
     Registrar();
     ReadEmpresa();
-    kelDB_->DefaultROQuery()->Transaction()->Commit();
-    excelPath_ = GetExcelPath(ibTrProdRW_);
+    // The read-only transaction goes on to the menus: it reads committed rows, so its end and a
+    // new begin between them would only cost the server two answers.
     CrearMenus();
   } catch (...) {
     ArranqueRechazado(*ibDBProd_, roleName_, dmPrincipal_->XMLFileName);
@@ -134,42 +134,45 @@ void TDM::SetDatabaseParams() {
   ParametrosConexion(*ibDBProd_, userName_, roleName_, userPwd_);
 }
 
-void TDM::StartListener() {
+QList<int> TDM::ReadCodAplicacionYPuertos() {
+  // One statement: the application's row (the first by code when the program names none) beside
+  // each listening port the database offers, in their order; a row without port when it offers none.
+  const bool nombrada = !codAplicacion_.isEmpty();
   TIBQuery* query = kelDB_->DefaultROQuery();
-  query->SQL()->SetText("select S_PUERTO from UT_GET_PUERTOS_ESCUCHA");
-  query->Open();
-  bool libre = false;
-  // The first row is the installation's central service: never a candidate.
-  if (!query->Eof()) query->Next();
-  for (; !query->Eof() && !libre; query->Next()) {
-    puerto_ = query->FieldByName("S_PUERTO")->AsInteger();
-    libre = IsFreePort(puerto_, kUDP);
-  }
-  query->Close();
-  if (!libre) {
-    puerto_ = -1;
-    return;
-  }
-  listener_ = new TVetraUDPListener(
-      puerto_, [this](TVetraUDPListener*) { ListenerDestroyed(); }, [this] { ListenerCommand(); });
-}
-
-void TDM::ReadCodAplicacion() {
-  TIBQuery* query = kelDB_->DefaultROQuery();
-  if (codAplicacion_.isEmpty()) {
-    query->SQL()->SetText("select first 1 CODIGO from Z_APLICACION order by CODIGO");
-  } else {
-    query->SQL()->SetText("select CODIGO from Z_APLICACION where CODIGO = :CODIGO");
+  query->SQL()->SetText(QStringLiteral("select a.CODIGO, p.S_PUERTO from RDB$DATABASE left join %1 left join "
+                                       "UT_GET_PUERTOS_ESCUCHA p on 1 = 1")
+                            .arg(nombrada ? QStringLiteral("Z_APLICACION a on a.CODIGO = :CODIGO")
+                                          : QStringLiteral("(select first 1 CODIGO from Z_APLICACION order by "
+                                                           "CODIGO) a on 1 = 1")));
+  if (nombrada) {
     query->Prepare();
     query->ParamByName("CODIGO")->SetAsString(codAplicacion_);
   }
   query->Open();
-  const bool found = !query->Eof();
+  const bool found = !query->FieldByName("CODIGO")->IsNull();
   if (found) codAplicacion_ = query->FieldByName("CODIGO")->AsString();
+  QList<int> puertos;
+  for (; !query->Eof(); query->Next())
+    if (!query->FieldByName("S_PUERTO")->IsNull()) puertos << query->FieldByName("S_PUERTO")->AsInteger();
   query->Close();
   if (!found)
     throw Exception(
         QStringLiteral("No existe ningún código de aplicación para Ovanta en la base de datos (Z_APLICACION)."));
+  return puertos;
+}
+
+void TDM::StartListener(const QList<int>& puertos) {
+  // The first port is the installation's central service: never a candidate.
+  const QList<int> candidatos = puertos.mid(1);
+  const auto libre =
+      std::find_if(candidatos.cbegin(), candidatos.cend(), [](int puerto) { return IsFreePort(puerto, kUDP); });
+  if (libre == candidatos.cend()) {
+    puerto_ = -1;
+    return;
+  }
+  puerto_ = *libre;
+  listener_ = new TVetraUDPListener(
+      puerto_, [this](TVetraUDPListener*) { ListenerDestroyed(); }, [this] { ListenerCommand(); });
 }
 
 void TDM::Registrar() {
@@ -215,8 +218,13 @@ void TDM::SetSimulacion(int Valor) {
                      [Valor](TIBQuery* query) { query->ParamByName("SIMULACION")->SetAsInteger(Valor); });
 }
 
+QString TDM::ExcelPath() {
+  if (!excelPath_ && GetConectado()) excelPath_ = GetExcelPath(ibTrProdRW_);
+  return excelPath_.value_or(QString());
+}
+
 void TDM::SetExcelPath(const QString& Ruta) {
-  if (Ruta == excelPath_) return;
+  if (Ruta == ExcelPath()) return;
   excelPath_ = Ruta;
   RegSetValue(RegScopeUser, "RUZOVIVIVIR\\OPCIONES\\EXPORT", "EXCEL_PATH", Ruta, ibTrProdRW_);
 }

@@ -5,9 +5,11 @@
 #include "platform/datamodule.h"
 
 #include <QHostAddress>
+#include <QList>
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ov {
@@ -52,7 +54,9 @@ class TDM : public TDataModule {
   int Simulacion() const { return simulacion_; }
   // Whether the user is an administrator (the database said so when the connection registered).
   bool Administrador() const { return administrador_; }
-  QString ExcelPath() const { return excelPath_; }
+  // The spreadsheet program's path (setting EXCEL_PATH), read at its first use while connected:
+  // nothing of the start needs it. Empty while never read.
+  QString ExcelPath();
   // The database menus and commands of this connection.
   TKelAppMenus* Menus() const { return menus_.get(); }
 
@@ -100,8 +104,9 @@ class TDM : public TDataModule {
  private:
   void CheckOwner();
   void SetDatabaseParams();
-  void StartListener();
-  void ReadCodAplicacion();
+  // The application's code (raises when the database has none) and the listening ports offered.
+  QList<int> ReadCodAplicacionYPuertos();
+  void StartListener(const QList<int>& puertos);
   // Registers the connection (Z_SET_CONEXION on IBTrProdRW) with the main data module's
   // simulation mode, which Simulacion then holds.
   void Registrar();
@@ -125,7 +130,7 @@ class TDM : public TDataModule {
   QString nombre_, nombreCorto_, cifNif_, telefono_, correoE_;
   int simulacion_ = 0;
   bool administrador_ = false;
-  QString excelPath_;
+  std::optional<QString> excelPath_;
   std::unique_ptr<TKelAppMenus> menus_;
   bool conexionPerdida_ = false;
   std::vector<EstadoDataSet> estados_;  // what the forms showed when the connection went

@@ -5,15 +5,20 @@
 
 #include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
+#include "firebird/ibintf.h"
 #include "foundation/trace.h"
 #include "foundation/vetraudplistener.h"
 #include "platform/exceptions.h"
 #include "platform/threads.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+
+#include <utility>
 
 namespace ov::test {
 
@@ -52,6 +57,21 @@ void Enviar(int port, const QByteArray& text) {
 bool EsperarAvisos(size_t n) {
   return ServeHandOversUntil([n] { return TAvisosDM::avisos.size() >= n; }, 2000);
 }
+
+// Counts the transactions the client library commits on the server while it lives.
+struct TCommitsContados {
+  static inline int commits = 0;
+  static inline decltype(IBClient.isc_commit_transaction) original = nullptr;
+  static ISC_STATUS Commit(ISC_STATUS* status, isc_tr_handle* handle) {
+    ++commits;
+    return original(status, handle);
+  }
+  TCommitsContados() {
+    commits = 0;
+    original = std::exchange(IBClient.isc_commit_transaction, &Commit);
+  }
+  ~TCommitsContados() { IBClient.isc_commit_transaction = original; }
+};
 
 class TDMTest : public DemoSuite {
  protected:
@@ -95,6 +115,44 @@ TEST_F(TDMTest, CreationRegistersTheConnectionAndReadsTheCompany) {
   EXPECT_FALSE(dm->IBTrProdRW()->Active());
   principal.reset();
   EXPECT_EQ(FilasConexion(), 0);
+}
+
+// The creation reads what the start shows, and nothing twice: the application's code with the
+// listening ports, the registration, the company, the commands and the menus, all of it read in
+// one read-only transaction that goes on to the menus; only the registration commits. The
+// spreadsheet program's path is read when asked for. As the administrator and as ANA.
+TEST_F(TDMTest, CreationReadsOnlyWhatTheStartNeeds) {
+  const QString programa = QCoreApplication::applicationFilePath();
+  const auto borrar = qScopeGuard([] { Exec({"delete from Z_REGISTRO where NOMBRE_VALOR = 'EXCEL_PATH'"}); });
+  for (const char* usuario : {"", "ANA"}) {
+    SCOPED_TRACE(usuario);
+    Configurar();
+    if (*usuario) {
+      const auto anterior = TestDMPrincipal::Configure;
+      TestDMPrincipal::Configure = [anterior, usuario](TDMPrincipal& dm) {
+        anterior(dm);
+        dm.Usuario = QString::fromLatin1(usuario);
+        dm.Grupo = QStringLiteral("OVANTA_USUARIO");
+      };
+    }
+    {
+      auto principal = CrearPrincipal();
+      principal->GetConexionActual()->SetExcelPath(programa);
+    }
+    std::unique_ptr<TDMPrincipal> principal;
+    const quint64 antes = IBStatementCounts().Executed;
+    {
+      TCommitsContados contados;
+      principal = CrearPrincipal();
+      EXPECT_EQ(contados.commits, 1) << "the registration's";
+    }
+    EXPECT_EQ(IBStatementCounts().Executed - antes, 6u);
+    TDM* dm = principal->GetConexionActual();
+    EXPECT_EQ(dm->CodAplicacion(), "TABLET");
+    EXPECT_NE(dm->Listener(), nullptr);
+    EXPECT_EQ(dm->ExcelPath(), programa);
+    EXPECT_EQ(IBStatementCounts().Executed - antes, 7u);
+  }
 }
 
 TEST_F(TDMTest, TestModeMarksTheConnectionAsSimulated) {
