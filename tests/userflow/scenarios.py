@@ -215,6 +215,12 @@ FAULT_ROWS = [
         [("key", "F6"), ("key", "Down"), ("key", "Return")],
         [("field", "Rodamientos")],
         known="a Tab typed while the new document's first code is stored can be lost (78, open)"),
+    # A code the line's cell refuses, then a product picked in its chooser: the pick replaces it.
+    Row("79.7 a product picked after a refused code replaces it in the line", "Ver formularios",
+        OPEN_3 + [("click in", *FIRST_QUANTITY), ("key", "shift+Tab"), ("type", "zzz"), ("key", "Tab"),
+                  ("box", r"El código 'zzz' no está en la lista de Repuesto", "Return"), ("key", "F6"),
+                  ("key", "Down"), ("key", "Down"), ("key", "Return"), ("key", "Tab")],
+        [("sql", LINES_OF_3, [("10000", "DESPL", "2.0000"), ("20000", "FILT-AC", "1.0000")])]),
     Row("79.8 Turnos left open uses no processor", "Turnos", [], [("cpu", 5, 0.5)]),
     Row("paste with nothing on the clipboard does nothing", "Consultas SQL", [("key", "ctrl+v")], []),
     Row("79.10 closing a record form opened from a list activates the list", "Albaranes pendientes",
