@@ -1560,7 +1560,7 @@ TEST_F(FormFormTest, AClickIntoACellReplacesItsTextWhereverTheFocusWas) {
       lineas->setFocus();
     }
     ProcessPosted();
-    QTest::mouseClick(lineas->viewport(), Qt::LeftButton, {}, lineas->CellRect(columna, fila).center());
+    ov::testing::ClickAt(lineas->viewport(), lineas->CellRect(columna, fila).center());
     ProcessPosted();
     ov::testing::KeysTo(editor, "EPI revisado");
     ov::testing::KeyTo(editor, Qt::Key_Return);
