@@ -126,6 +126,7 @@ void TDataSetModel::WindowLink::DataSetScrolled(int distance) {
 }
 
 void TDataSetModel::WindowLink::RecordChanged(TField* field) {
+  if (field && model_->OnFieldChanged) model_->OnFieldChanged(field);
   const int row = ActiveRecord();
   if (row >= model_->rows_) return model_->SyncRows();
   const int column = field ? int(model_->fields_.indexOf(field)) : -1;

@@ -40,6 +40,8 @@ class TDataSetModel : public QAbstractTableModel {
   std::function<void(bool active)> OnActiveChanged;
   std::function<void()> OnLayoutChanged;
   std::function<void()> OnEditingChanged;
+  // A field of the current record changed.
+  std::function<void(TField* field)> OnFieldChanged;
   // A pending value of the control goes into its field (before a post).
   std::function<void()> OnUpdateData;
 

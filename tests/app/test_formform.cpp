@@ -40,6 +40,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
@@ -1186,6 +1187,68 @@ TEST_F(FormFormTest, TypingAfterARefusedCodeInALineReplacesIt) {
   Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 97"});
 }
 
+// A code refused in a line's cell or in the header's edit, then a row picked in the chooser: the
+// picked code takes the refused text's place, is stored, and leaving the field refuses nothing.
+TEST_F(FormFormTest, ACodePickedAfterARefusedOneReplacesIt) {
+  const struct {
+    const char* campo;
+    bool enLineas;
+  } casos[] = {{"REPUESTO", true}, {"SYS_COD_ACTIVO", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.campo);
+    DocumentoConDosLineas(94);
+    const auto [form, grid, lin] = AbrirDocumento(94);
+    ASSERT_TRUE(form && grid && lin);
+    TDataSet* destino = c.enLineas ? lin : form->Arbol()->DataSet.data();
+    TField* campo = destino->FieldByName(c.campo);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    if (c.enLineas) {
+      lin->First();
+      grid->setFocus();
+      grid->SetSelectedIndex(grid->Columns().ColumnOfField(campo)->Index());
+    } else {
+      form->CtrlSYS_COD_ACTIVO->setFocus();
+    }
+    ProcessPosted();
+    ov::testing::KeysTo(form, "zzz");
+    Responder(true);
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    ASSERT_EQ(preguntas_.size(), 1);
+    ov::testing::KeyTo(form, Qt::Key_F6);
+    ProcessPosted();
+    QPointer<TFormSelTab> sel;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* s = qobject_cast<TFormSelTab*>(w); s && s->isVisible() && ObjectOf(s->Owner()) == form) sel = s;
+    ASSERT_TRUE(sel);
+    // A row other than the value the record holds.
+    TDataSet* filas = sel->GridSel->DataSet();
+    for (int i = 0; i < filas->RecordCount() &&
+                    (filas->RecNo() == 1 || campo->AsString() == filas->Fields().Fields(0)->AsString());
+         ++i)
+      ov::testing::KeyTo(sel, Qt::Key_Down);
+    const QString elegido = sel->GridSel->GetCampoOjear()->AsString();
+    ASSERT_NE(elegido, campo->AsString());
+    ov::testing::KeyTo(sel, Qt::Key_Return);
+    ProcessPosted();
+    EXPECT_FALSE(sel && sel->isVisible());
+    auto* texto = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(texto);
+    EXPECT_EQ(texto->text(), elegido);
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    EXPECT_EQ(preguntas_.size(), 1) << preguntas_.join(u'\n').toStdString();
+    EXPECT_EQ(campo->AsString(), elegido);
+    const QString donde = c.enLineas ? "SYS_NRO_GRID = 60000 and SYS_NRO_LINEA = 10000" : "SYS_NRO_GRID = -1";
+    EXPECT_EQ(Valor(QString("select %1 from OV_TABLA_DATOS where SYS_NRO_DOC = 94 and ").arg(c.campo) + donde),
+              elegido.toStdString());
+    if (IsEditState(destino->State())) destino->Cancel();
+    delete form.data();
+    ProcessPosted();
+    preguntas_.clear();
+  }
+}
+
 // A code typed into a document is looked up in its value list as the chooser shows it: in any
 // letter case it becomes the listed code; a code the list does not have is refused in Spanish,
 // as not in this record's list, since the lookup procedure is given the document.
@@ -1497,7 +1560,7 @@ TEST_F(FormFormTest, AClickIntoACellReplacesItsTextWhereverTheFocusWas) {
       lineas->setFocus();
     }
     ProcessPosted();
-    QTest::mouseClick(lineas->viewport(), Qt::LeftButton, {}, lineas->CellRect(columna, fila).center());
+    ov::testing::ClickAt(lineas->viewport(), lineas->CellRect(columna, fila).center());
     ProcessPosted();
     ov::testing::KeysTo(editor, "EPI revisado");
     ov::testing::KeyTo(editor, Qt::Key_Return);

@@ -27,6 +27,7 @@
 #include "platform/timers.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
@@ -88,7 +89,7 @@ class FormsFichaTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
     return -1;
   }
   static void Clic(TDBGrid* grid, int col, int row) {
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(col, row).center());
+    ov::testing::ClickAt(grid->viewport(), grid->CellRect(col, row).center());
     ProcessPosted();
   }
   static QStringList Edits(TForm* form) {
@@ -696,6 +697,55 @@ TEST_F(FormsFichaTest, ACentreRenamedByAnotherUserMeanwhileIsNotOverwritten) {
     EXPECT_EQ(Filas(*database_, "select NOMBRE from OV_CENTRO_ACTIVIDAD where CODIGO = 'NAVE2'"), QStringList{otro});
     delete form;
   }
+}
+
+// Another workstation changes the product's Descripción this one is typing: after the box and
+// Recargar the cell shows the other's text, and a click into it and what is typed replace it.
+TEST_F(FormsFichaTest, AClickIntoACellAfterTheChangedRecordBoxReplacesItsText) {
+  const auto restaurar =
+      qScopeGuard([] { Exec({"update PRODUCTO set DESCRIPCION = 'Desplazamiento' where CODIGO = 'DESPL'"}); });
+  TDBGrid* grid = ProductosMostrados();
+  ASSERT_TRUE(grid);
+  TFormCabLinDet* form = form_;
+  TDataSet* cab = grid->DataSet();
+  ASSERT_TRUE(cab->Locate("CODIGO", "DESPL", 0));
+  ProcessPosted();
+  const int descripcion = Columna(grid, "DESCRIPCION");
+  Clic(grid, descripcion, grid->Row());
+  ov::testing::KeysTo(form, "B");
+  Exec({"update PRODUCTO set DESCRIPCION = 'Desplazamiento B' where CODIGO = 'DESPL'"});
+  QString mensaje;
+  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    mensaje = dlg.LblMsg->Caption();
+    dlg.BtnAceptar->click();  // Recargar
+  });
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ProcessPosted();
+  EXPECT_TRUE(mensaje.startsWith("Otro usuario ha modificado este registro")) << mensaje.toStdString();
+  ASSERT_EQ(grid->Col(), descripcion);
+  ASSERT_EQ(cab->FieldByName("DESCRIPCION")->AsString(), "Desplazamiento B");
+  Clic(grid, descripcion, grid->Row());
+  ov::testing::KeysTo(form, "Nuevo");
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ProcessPosted();
+  EXPECT_EQ(Filas(*database_, "select DESCRIPCION from PRODUCTO where CODIGO = 'DESPL'"), QStringList{"Nuevo"});
+  const auto seleccion = [] {
+    auto* texto = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    return texto ? texto->selectedText() : QString("(no text has the focus)");
+  };
+  // Back in the cell by a key: a first click keeps its text selected, a second edits in place.
+  ov::testing::KeyTo(form, Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(grid->Col(), descripcion);
+  Clic(grid, descripcion, grid->Row());
+  EXPECT_EQ(seleccion(), "Nuevo");
+  Clic(grid, descripcion, grid->Row());
+  EXPECT_EQ(seleccion(), "");
+  // A cell chosen by a click: the next click edits in place.
+  Clic(grid, descripcion, grid->Row() - 1);
+  EXPECT_EQ(seleccion(), "Correa trapezoidal A42");
+  Clic(grid, descripcion, grid->Row());
+  EXPECT_EQ(seleccion(), "");
+  delete form;
 }
 
 // Another workstation adds, changes or removes a line of the delivery note this one deletes:

@@ -15,7 +15,8 @@ class Row:
     name: str
     open: str  # the caption of the menu entry that opens the window ("" for none)
     # ("key", ...), ("type", text), ("box", regex, keys...), ("server", "kill"|"start"), ("wait", s),
-    # ("window", title re) active, ("click in", x, y) in the window in front, ("mark",), ("wait after mark", s)
+    # ("window", title re) active, ("click in", x, y) in the window in front, ("mark",), ("wait after mark", s),
+    # ("sql", statement) committed by another workstation
     steps: list
     # ("field", text), ("sql", select, rows), ("title", re), ("windows", title re, how many),
     # ("cpu", seconds idle, most processor seconds)
@@ -148,6 +149,8 @@ FIRST_QUANTITY, LAST_PART, LAST_QUANTITY = (298, 360), (120, 400), (298, 400)
 LOST = r"Se ha perdido la conexión con la base de datos\."
 # The server goes while the form waits for the value typed; Return meets the loss; Reintentar once it is back.
 RETURN_LOST = [("server", "kill"), ("key", "Return"), ("box", LOST), ("server", "start"), ("key", "Return")]
+# Productos' Descripción cell of DESPL, from the window's corner.
+DESPL_DESCRIPTION = (300, 116)
 NEW_LINES = "select HORA_MEDIDA, LECTURA_CONTADOR from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and SYS_NRO_LINEA <> -1"
 
 FAULT_ROWS = [
@@ -174,6 +177,10 @@ FAULT_ROWS = [
     # The code of a listed record typed over: the record is stored under its new code.
     Row("a code typed over in a master file's list renames the record", "Activos",
         [("type", "X1"), ("key", "Tab"), ("type", "Prueba"), ("key", "Tab")],
+        [("sql", "select CODIGO, NOMBRE from OV_ACTIVO where CODIGO in ('X1', 'CALD01')", [("X1", "Prueba")])]),
+    # The same by a click into the current cell, the first after the list opened: it replaces the code.
+    Row("a click into the current cell of a list just opened and a code typed rename the record", "Activos",
+        [("click in", 50, 158), ("type", "X1"), ("key", "Tab"), ("type", "Prueba"), ("key", "Tab")],
         [("sql", "select CODIGO, NOMBRE from OV_ACTIVO where CODIGO in ('X1', 'CALD01')", [("X1", "Prueba")])]),
     Row("Alt with a letter no menu has types nothing into the grid", "Productos",
         [("key", "Tab"), ("key", "alt+z"), ("key", "Tab")],
@@ -210,6 +217,20 @@ FAULT_ROWS = [
         NEW_INCID + [("type", "TORNO1")] + [("key", "Tab")] * 4 +
         [("key", "F6"), ("key", "Down"), ("key", "Return")],
         [("field", "Rodamientos")]),
+    # A code the line's cell refuses, then a product picked in its chooser: the pick replaces it.
+    Row("79.7 a product picked after a refused code replaces it in the line", "Ver formularios",
+        OPEN_3 + [("click in", *FIRST_QUANTITY), ("key", "shift+Tab"), ("type", "zzz"), ("key", "Tab"),
+                  ("box", r"El código 'zzz' no está en la lista de Repuesto", "Return"), ("key", "F6"),
+                  ("key", "Down"), ("key", "Down"), ("key", "Return"), ("key", "Tab")],
+        [("sql", LINES_OF_3, [("10000", "DESPL", "2.0000"), ("20000", "FILT-AC", "1.0000")])]),
+    # Another workstation changes the product this one edits: after the box and Recargar, a click
+    # into the same cell and what is typed replace the cell's text.
+    Row("79.11 a click into the cell after the changed-record box and Recargar replaces its text", "Productos",
+        [("click in", *DESPL_DESCRIPTION), ("type", "B"),
+         ("sql", "update PRODUCTO set DESCRIPCION = 'Desplazamiento B' where CODIGO = 'DESPL'"), ("key", "Tab"),
+         ("box", r"Otro usuario ha modificado este registro", "Return"), ("click in", *DESPL_DESCRIPTION),
+         ("type", "Nuevo"), ("key", "Tab")],
+        [("sql", "select DESCRIPCION from PRODUCTO where CODIGO = 'DESPL'", [("Nuevo",)])]),
     Row("79.8 Turnos left open uses no processor", "Turnos", [], [("cpu", 5, 0.5)]),
     Row("paste with nothing on the clipboard does nothing", "Consultas SQL", [("key", "ctrl+v")], []),
     # The console read UF_X as a procedure without outputs; UF_CAMBIAR gives it one through execute statement.

@@ -209,6 +209,9 @@ class Session:
             getattr(self.server, args[0])()
         elif kind == "wait":
             time.sleep(args[0])
+        elif kind == "sql":
+            # Another workstation's change, committed.
+            self.server.isql(self.program.database, args[0] + ";\ncommit;\n")
         else:
             raise ValueError(f"unknown step {step!r}")
 

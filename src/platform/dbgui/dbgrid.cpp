@@ -227,6 +227,11 @@ TDBGrid::TDBGrid(ComponentCore* owner, QWidget* parent)
   data_->OnLayoutChanged = [this] { LayoutChanged(); };
   data_->OnEditingChanged = [this] { viewport()->update(); };
   data_->OnUpdateData = [this] { UpdateData(); };
+  // The selected field set by the program (a chooser's pick): the editor shows its value in
+  // place of the user's text, also of a text the field refused.
+  data_->OnFieldChanged = [this](TField* field) {
+    if (!typing_ && field == SelectedField()) editModified_ = false;
+  };
   // The current cell shows selected only while the grid has the focus (unless always).
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     if (!(dbOptions_ & dgAlwaysShowSelection) && HoldsFocus(old) != HoldsFocus(now)) viewport()->update();
@@ -599,6 +604,7 @@ void TDBGrid::SetEditText(int col, int row, const QString& value) {
 void TDBGrid::UpdateData() {
   if (!editModified_) return;
   TField* field = SelectedField();
+  const QScopedValueRollback typing(typing_, true);
   try {
     if (field) field->SetText(editText_);
   } catch (...) {

@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <utility>
 
 namespace ov {
 
@@ -221,8 +222,8 @@ void TCustomGrid::ShowEditor() {
     }
     editor->setProperty("ovStartText", EditorText(editor));
     editor->setProperty("ovRefusedText", QVariant());
-    // A cell not yet edited: what is typed replaces its text (F2 or a click edits in place).
-    if (QLineEdit* line = EditorLine()) line->selectAll();
+    // A cell not yet edited: what is typed replaces its text (F2 or a second click edits in place).
+    SelectEditorText();
   }
   PlaceEditor();
   editor_->show();
@@ -241,6 +242,7 @@ void TCustomGrid::EditInPlace() {
     line->deselect();
     line->end(false);
   }
+  clickSelects_ = false;
 }
 
 void TCustomGrid::ReloadEditor() {
@@ -250,7 +252,14 @@ void TCustomGrid::ReloadEditor() {
   const QScopedValueRollback loading(loadingEditor_, true);
   SetEditorText(editor_, text);
   editor_->setProperty("ovStartText", EditorText(editor_));
-  if (QLineEdit* line = EditorLine()) line->selectAll();
+  SelectEditorText();
+}
+
+void TCustomGrid::SelectEditorText() {
+  QLineEdit* line = EditorLine();
+  if (!line) return;
+  line->selectAll();
+  clickSelects_ = true;
 }
 
 void TCustomGrid::HideEditor(bool cancel) {
@@ -314,6 +323,13 @@ void TCustomGrid::focusInEvent(QFocusEvent* event) {
   editor_->setFocus();
 }
 
+bool TCustomGrid::viewportEvent(QEvent* event) {
+  const bool handled = ControlHost<QTableView>::viewportEvent(event);
+  // The click chose the cell: a click into its editor now edits in place.
+  if (event->type() == QEvent::MouseButtonPress) clickSelects_ = false;
+  return handled;
+}
+
 void TCustomGrid::showEvent(QShowEvent* event) {
   ControlHost<QTableView>::showEvent(event);
   if ((options_ & goAlwaysShowEditor) && (options_ & goEditing)) ShowEditor();
@@ -370,17 +386,30 @@ bool TCustomGrid::eventFilter(QObject* watched, QEvent* event) {
 
 void TCustomGrid::SelectUneditedText(const QObject* watched, const QEvent* event) {
   QLineEdit* line = EditorLine();
-  if (event->type() != QEvent::FocusIn || !line || watched != line) return;
+  if (!line || watched != line) return;
   const QString text = EditorText(editor_);
-  if (text == editor_->property("ovStartText").toString() || text == editor_->property("ovRefusedText").toString())
-    line->selectAll();
+  const bool unedited =
+      text == editor_->property("ovStartText").toString() || text == editor_->property("ovRefusedText").toString();
+  switch (event->type()) {
+    case QEvent::FocusIn:
+      if (unedited) SelectEditorText();
+      return;
+    // A click that finds the text selected keeps it so (a click into another cell selects that
+    // cell's); the next one edits in place.
+    case QEvent::MouseButtonPress: pressSelects_ = std::exchange(clickSelects_, false); return;
+    case QEvent::MouseButtonRelease:
+      // A drag selected a part: it stays.
+      if (std::exchange(pressSelects_, false) && unedited && !line->hasSelectedText()) line->selectAll();
+      return;
+    default: return;
+  }
 }
 
 void TCustomGrid::SelectRefusedText() {
   QLineEdit* line = EditorLine();
   if (!line) return;
   editor_->setProperty("ovRefusedText", EditorText(editor_));
-  line->selectAll();
+  SelectEditorText();
 }
 
 void TCustomGrid::PaintCell(QPainter* painter, int col, int row, const QRect& rect, TGridDrawState state) {

@@ -129,6 +129,7 @@ class TCustomGrid : public ControlHost<QTableView> {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   void Resize() override;
   void KeyDown(int& key, TShiftState shift) override;
@@ -141,6 +142,9 @@ class TCustomGrid : public ControlHost<QTableView> {
   // The line edit that holds the editor's text, when it has one.
   QLineEdit* EditorLine() const;
   void FillColumns();
+  // Selects the editor's whole text: typing replaces it, and so does typing after the next click
+  // into the editor, which keeps it selected (the click after that edits in place).
+  void SelectEditorText();
 
   int fixedRows_ = 1;
   int fixedCols_ = 1;
@@ -153,6 +157,9 @@ class TCustomGrid : public ControlHost<QTableView> {
   int editorCol_ = -1, editorRow_ = -1;
   bool loadingEditor_ = false;
   bool hidingEditor_ = false;
+  // The next click into the editor keeps its unedited text selected; the one pressed does.
+  bool clickSelects_ = false;
+  bool pressSelects_ = false;
   bool moving_ = false;
   TCanvas canvas_;
 };

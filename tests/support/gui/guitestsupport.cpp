@@ -48,6 +48,12 @@ QWidget* KeyTarget(QWidget* window) {
   return focus && focus->window() == window->window() ? focus : window;
 }
 
+void ClickAt(QWidget* widget, QPoint pos) {
+  QWidget* target = widget->childAt(pos);
+  if (!target) target = widget;
+  QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(widget, pos));
+}
+
 void Drag(QWidget* widget, QPoint from, QPoint to) {
   const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
   const auto send = [=](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {

@@ -34,6 +34,9 @@ void KeyTo(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::N
 void KeysTo(QWidget* window, const QString& text);
 // The widget that receives the keys of the window.
 QWidget* KeyTarget(QWidget* window);
+// A click with the left button at pos of widget where the user's click goes: to the child shown
+// there (a grid's cell editor over its cell), else to the widget.
+void ClickAt(QWidget* widget, QPoint pos);
 // Press, move and release with the left button; the screen positions are those of the start (the
 // widget itself may move under the mouse).
 void Drag(QWidget* widget, QPoint from, QPoint to);
