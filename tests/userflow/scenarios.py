@@ -289,6 +289,13 @@ FAULT_ROWS = [
         [("title", r"Diccionario de datos - ZONA_SENALIZADA-")],
         known="Mostrar todo with the focus in the tree clears the group table's own filters; its reload moves "
               "the tree to the first group, whose items the list then shows"),
+    # A fast typist starts at once: the keys typed while the document's window is being made land in it.
+    Row("a code typed at once into the first new document is kept whole", "Crear formulario",
+        [("key", "Down", "Return", *"COMP01", "Tab"), ("wait", 1)],
+        [("sql", "select SYS_COD_ACTIVO from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and SYS_NRO_LINEA = -1",
+          [("COMP01",)])],
+        known="keys typed while the chooser closes and the document's window opens are lost: the X server "
+              "sends them to the chooser, gone by then, or to no window of the program"),
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
         [("windows", r"\] Formularios$", 2)]),
