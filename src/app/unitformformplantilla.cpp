@@ -96,7 +96,7 @@ QStringList RecogerMandatos(const std::vector<std::pair<QString, QString>>& Fila
 
 void TFormFormPlantilla::CreateComponents() {
   TFormCabLinDet::CreateComponents();
-  SetName(QStringLiteral("FormFormPlantilla"));
+  Nombrar(QStringLiteral("FormFormPlantilla"));
   SetCaption(QStringLiteral("Plantillas de formularios"));
   Cab->WriteTableName(QStringLiteral("OV_FORM_PLANTILLA_CAB"));
   const QString columnasCab = QStringLiteral(

@@ -22,7 +22,7 @@ TFormOpciones::TFormOpciones(ComponentCore* owner) : TFormCabLinDet(owner) {}
 
 void TFormOpciones::CreateComponents() {
   TFormCabLinDet::CreateComponents();
-  SetName(QStringLiteral("FormOpciones"));
+  Nombrar(QStringLiteral("FormOpciones"));
   SetCaption(QStringLiteral("Opciones"));
   OnAbrirDataset = [this](TDataSet* dataSet, bool& continuar) { FormAbrirDataset(dataSet, continuar); };
   // One row and nothing to choose: Escape closes the form instead of listing it.

@@ -16,7 +16,7 @@ TMemo* TFormPrueba4::Memo(const QString& nombre, QWidget* padre) {
 
 void TFormPrueba4::CreateComponents() {
   TKelFormBase::CreateComponents();
-  SetName(QStringLiteral("FormPrueba4"));
+  Nombrar(QStringLiteral("FormPrueba4"));
   SetCaption(QStringLiteral("Prueba"));
   SetBounds(0, 0, 434, 315);
   SetKeyPreview(true);

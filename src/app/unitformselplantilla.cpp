@@ -32,7 +32,7 @@ TFormForm* DocumentoAbierto(const QString& Plantilla, const QString& NroDoc) {
 
 void TFormSelPlantilla::CreateComponents() {
   TFormSelTab::CreateComponents();
-  SetName(QStringLiteral("FormSelPlantilla"));
+  Nombrar(QStringLiteral("FormSelPlantilla"));
   SetCaption(QStringLiteral("Seleccionar tipo de formulario"));
   auto query = [this](const QString& nombre, const QString& sql) {
     auto* q = Make<TKelIBQuery>(this, nombre);

@@ -130,7 +130,7 @@ TFormTurno::TFormTurno(ComponentCore* owner) : TFormCabLinDet(owner) {}
 
 void TFormTurno::CreateComponents() {
   TFormCabLinDet::CreateComponents();
-  SetName(QStringLiteral("FormTurno"));
+  Nombrar(QStringLiteral("FormTurno"));
   SetCaption(QStringLiteral("Turnos"));
   SetWidth(900);
   // The shifts above their agenda, not the list of shifts (F5 still shows it).

@@ -9,7 +9,13 @@
 #include "app/unitformactivo.h"
 #include "app/unitformalbaranventa.h"
 #include "app/unitformcentroactividad.h"
+#include "app/unitformform.h"
+#include "app/unitformformplantilla.h"
+#include "app/unitformopciones.h"
 #include "app/unitformprincipal.h"
+#include "app/unitformprueba4.h"
+#include "app/unitformselplantilla.h"
+#include "app/unitformturno.h"
 #include "app/unitformusuario.h"
 #include "app/unitprograma.h"
 #include "datasets/kelibdataset.h"
@@ -469,6 +475,55 @@ TEST_F(FormsFichaTest, AnAssetsCentreOpensInTheCentresRecordForm) {
   EXPECT_FALSE(centros);
   EXPECT_EQ(QApplication::activeWindow(), activos);
   delete centros.data();
+}
+
+// Shift+F6 on the template of a document listed from Plantillas opens that template's record form
+// beside the Plantillas window the documents came from.
+TEST_F(FormsFichaTest, ADocumentsTemplateOpensInASecondTemplatesWindow) {
+  QPointer<TFormFormPlantilla> plantillas = PorMenu<TFormFormPlantilla>("Plantillasdeformularios1");
+  ASSERT_TRUE(plantillas && ov::testing::ShowAndActivate(plantillas));
+  ASSERT_TRUE(plantillas->Cab->Locate("CODIGO", "REVDIA", {}));
+  ov::testing::KeyTo(plantillas, Qt::Key_F10);
+  ProcessPosted();
+  auto* documentos = qobject_cast<TFormForm*>(BuscarFormPorClase(&TFormForm::staticMetaObject));
+  ASSERT_TRUE(documentos && ov::testing::ShowAndActivate(documentos));
+  TDBGrid* grid = RejillaVisible(documentos);
+  ASSERT_TRUE(grid);
+  Clic(grid, Columna(grid, "SYS_COD_PLANTILLA"), grid->Row());
+  ov::testing::KeyTo(documentos, Qt::Key_F6, Qt::ShiftModifier);
+  ProcessPosted();
+  QList<TFormFormPlantilla*> ventanas;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = qobject_cast<TFormFormPlantilla*>(w); f && f != plantillas) ventanas << f;
+  ASSERT_EQ(ventanas.size(), 1);
+  QPointer<TFormFormPlantilla> ficha = ventanas.front();
+  const auto cerrar = qScopeGuard([&] { delete ficha.data(); });
+  EXPECT_TRUE(plantillas);
+  EXPECT_EQ(QApplication::activeWindow(), ficha.data());
+  QStringList codigos;
+  for (ficha->Cab->First(); !ficha->Cab->Eof(); ficha->Cab->Next())
+    codigos << ficha->Cab->FieldByName("CODIGO")->AsString();
+  EXPECT_EQ(codigos, QStringList{"REVDIA"});
+}
+
+// Every window the menu opens opens again beside the first.
+TEST_F(FormsFichaTest, EachMenuWindowOpensTwice) {
+  for (const auto& [entrada, clase] :
+       {std::pair{"Plantillasdeformularios1", &TFormFormPlantilla::staticMetaObject},
+        std::pair{"Turnos1", &TFormTurno::staticMetaObject}, std::pair{"Opciones1", &TFormOpciones::staticMetaObject},
+        std::pair{"Crearformulario1", &TFormSelPlantilla::staticMetaObject},
+        std::pair{"Prueba1", &TFormPrueba4::staticMetaObject}}) {
+    auto* item = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent(entrada)));
+    ASSERT_TRUE(item) << entrada;
+    EXPECT_NO_THROW(item->Click(); item->Click()) << entrada;
+    ProcessPosted();
+    QList<QPointer<QWidget>> abiertas;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->metaObject() == clase) abiertas << w;
+    EXPECT_EQ(abiertas.size(), 2) << entrada;
+    for (const QPointer<QWidget>& w : abiertas) delete w.data();
+    ProcessPosted();
+  }
 }
 
 TEST_F(FormsFichaTest, ANewDeliveryNoteLineCarriesItsNumbersAndIsWrittenAtOnce) {

@@ -296,6 +296,18 @@ FAULT_ROWS = [
           [("COMP01",)])],
         known="keys typed while the chooser closes and the document's window opens are lost: the X server "
               "sends them to the chooser, gone by then, or to no window of the program"),
+    # Plantillas: MANT opened by its arrow (10, 27), PREV (100, 55) chosen, REVDIA's row (80, 158) clicked; F10
+    # lists its documents; Tab goes to their Plantilla column: Shift+F6 there opens REVDIA's record form.
+    Row("a document's template opens its record form beside the templates it was listed from",
+        "Plantillas de formularios",
+        [("wait", 1), ("click in", 10, 27), ("wait", 1), ("click in", 100, 55), ("wait", 1), ("click in", 80, 158),
+         ("key", "F10"), ("window", r"\] Formularios$"), ("key", "Tab"), ("key", "shift+F6"),
+         ("window", r"Plantillas de formularios - REVDIA")],
+        [("windows", r"\] Plantillas de formularios", 2)], both_users=True),
+    # A window chosen again from its own menu bar opens again beside the first.
+    *[Row(f"{caption} chosen again from the menu opens a second window", caption, [("menu", top, index)],
+          [("windows", rf"\] {caption}( -|$)", 2)])
+      for caption, top, index in (("Plantillas de formularios", "c", 3), ("Turnos", "f", 2))],
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
         [("windows", r"\] Formularios$", 2)]),
