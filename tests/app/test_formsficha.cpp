@@ -301,18 +301,20 @@ TEST_F(FormsFichaTest, AClickKeepsTheUntouchedNewProductRowOrLeavesItForTheClick
 
 // Productos, a new row after MO-HORA: Tab with nothing typed goes to Descripción and stores
 // nothing, says nothing, and Escape drops the row. A code typed and Tab stores it (leaving a
-// cell posts); Escape then asks whether it stays: Yes deletes it, No keeps it, and the form
-// stays open either way.
+// cell posts); Escape then asks whether it stays, in the same key that cancels a Descripción
+// typed meanwhile: Yes deletes it, No keeps it, and the form stays open either way.
 TEST_F(FormsFichaTest, TabThroughANewProductStoresNothingAndEscapeAsksAboutOneStored) {
   const struct {
     const char* nombre;
-    const char* tecleado;  // null: nothing
-    bool si;               // the answer to the question
+    const char* tecleado;     // null: nothing
+    const char* descripcion;  // typed after Tab, cancelled by Escape
+    bool si;                  // the answer to the question
     bool guardado;
   } casos[] = {
-      {"nothing typed", nullptr, false, false},
-      {"typed, Yes deletes it", "PRUEBA-ESC", true, false},
-      {"typed, No keeps it", "PRUEBA-ESC", false, true},
+      {"nothing typed", nullptr, "", false, false},
+      {"typed, Yes deletes it", "PRUEBA-ESC", "", true, false},
+      {"typed, Descripción typed, Yes deletes it", "PRUEBA-ESC", "Prueba", true, false},
+      {"typed, No keeps it", "PRUEBA-ESC", "", false, true},
   };
   const QStringList antes = ProductosGuardados();
   QStringList conPrueba = antes;
@@ -337,6 +339,7 @@ TEST_F(FormsFichaTest, TabThroughANewProductStoresNothingAndEscapeAsksAboutOneSt
     ProcessPosted();
     EXPECT_EQ(grid->Col(), descripcion);
     EXPECT_EQ(ProductosGuardados(), c.tecleado ? conPrueba : antes);
+    ov::testing::KeysTo(form, QString::fromLatin1(c.descripcion));
     QString pregunta;
     if (c.tecleado) {
       ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
