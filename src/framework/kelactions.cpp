@@ -161,6 +161,14 @@ void RechazarSiNoPuede(TDataSet* dataSet, void (TDataSet::*cambio)()) {
   if (rechaza) (dataSet->*cambio)();
 }
 
+// The new record the grid in use, or else a data control of the form, stored when it was left and
+// still shows: asks whether it stays stored (true).
+bool PreguntarRegistroNuevo(const Activo& a) {
+  if (auto* grid = qobject_cast<TKelDBGrid*>(a.control)) return grid->PreguntarFilaNueva();
+  auto* form = qobject_cast<TKelFormBase*>(a.form);
+  return form && form->RegistroNuevo().Preguntar(a.DataSet());
+}
+
 void Insertar(TDMPrincipal& dm) {
   Activo a(dm);
   if (InsertarNodo(a, false)) return;
@@ -479,15 +487,15 @@ std::vector<Definicion> Definiciones() {
       {"DBEscape", "DBEdit", "Cancelar", "Cancelar edición", "",
        [](TDMPrincipal& dm, QObject* sender) {
          Activo a(dm);
-         auto* grid = qobject_cast<TKelDBGrid*>(a.control);
-         if (TDataSet* dataSet = a.DataSet(); dataSet && Editando(dataSet)) {
-           dataSet->Cancel();
+         TDataSet* dataSet = a.DataSet();
+         const bool editando = dataSet && Editando(dataSet);
+         if (editando) dataSet->Cancel();
+         // What was typed is cancelled; a new record already stored by leaving a field is asked
+         // about in the same key. Only a key that did neither goes on to the form.
+         if (PreguntarRegistroNuevo(a) || editando)
            a.Hecho();
-         } else if (grid && grid->PreguntarFilaNueva()) {
-           a.Hecho();
-         } else {
+         else
            Formulario(dm, &TKelFormBase::Cancelar, sender);
-         }
        }},
       {"DBExportarExcel", "DBEdit", "Exportar a hoja de cálculo", "Exportar a hoja de cálculo", "",
        [](TDMPrincipal& dm, QObject*) { ExportarExcel(dm); }},

@@ -369,6 +369,7 @@ void TKelDBEdit::PostCampo() {
   // it (a name the server gives) shows at once.
   if (field && !std::exchange(codigoAceptado_, false))
     SetPropIfPublished(dataSet, QStringLiteral("CampoCausante"), field->FieldName());
+  const bool nuevo = dataSet->State() == dsInsert;
   try {
     dataSet->Post();
   } catch (Exception& error) {
@@ -379,6 +380,8 @@ void TKelDBEdit::PostCampo() {
     }
     throw;
   }
+  auto* form = qobject_cast<TKelFormBase*>(ObjectOf(Owner()));
+  if (nuevo && form) form->RegistroNuevo().Anotar(dataSet);
 }
 
 // ---- keys ----

@@ -192,7 +192,7 @@ void TKelDBGrid::PrepararColumnas() {
 
 void TKelDBGrid::LinkActive(bool active) {
   TDBGrid::LinkActive(active);
-  filaNueva_.clear();
+  filaNueva_.Olvidar();
   if (active) PrepararColumnas();
 }
 
@@ -279,7 +279,7 @@ void TKelDBGrid::BeforeMoveSelection(int col, int row) {
   TDataSet* dataSet = DataSet();
   if ((col == Col() && row == Row()) || !dataSet) return;
   PostTecleado();
-  if (row != Row()) filaNueva_.clear();
+  if (row != Row()) filaNueva_.Olvidar();
 }
 
 void TKelDBGrid::PostTecleado() {
@@ -308,23 +308,10 @@ void TKelDBGrid::PostCampo(TField* field) {
   } else {
     dataSet->Post();
   }
-  if (nueva) filaNueva_ = dataSet->GetBookmark();
+  if (nueva) filaNueva_.Anotar(dataSet);
 }
 
-bool TKelDBGrid::PreguntarFilaNueva() {
-  TDataSet* dataSet = DataSet();
-  if (filaNueva_.isEmpty() || !dataSet || dataSet->State() != dsBrowse ||
-      dataSet->CompareBookmarks(dataSet->GetBookmark(), filaNueva_) != 0)
-    return false;
-  filaNueva_.clear();
-  if (MessageDlg(QStringLiteral("La fila nueva ya está guardada. ¿Eliminarla?"), mtConfirmation, mbYesNo) != mrYes)
-    return true;
-  auto* ib = qobject_cast<TIBCustomDataSet*>(dataSet);
-  TIBTransaction* transaction = ib ? ib->Transaction() : nullptr;
-  dataSet->Delete();
-  if (transaction && transaction->Active()) transaction->CommitRetaining();
-  return true;
-}
+bool TKelDBGrid::PreguntarFilaNueva() { return filaNueva_.Preguntar(DataSet()); }
 
 // A row added past the last one waits for what is typed into it: a dataset that posts a new
 // record at once (ClaveAuto) posts this one with the first value typed.

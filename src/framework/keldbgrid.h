@@ -4,6 +4,7 @@
 // the shared actions (previous value, copy of the dataset, a long text in the text box).
 #pragma once
 
+#include "framework/registronuevo.h"
 #include "platform/dbgui/dbgrid.h"
 #include "platform/dbgui/dbgrideditors.h"
 
@@ -146,8 +147,8 @@ class TKelDBGrid : public TDBGrid {
   bool columnasListas_ = true;
   QPointer<QObject> campoRel_;
   bool alwaysShowEditorAnadido_ = false;
-  // The new record this grid posted while it stayed in its row (empty: none).
-  TBookmark filaNueva_;
+  // The new record this grid posted while it stayed in its row.
+  TRegistroNuevo filaNueva_;
   std::unique_ptr<TKelButtonCellEditor> buttonEditor_;
   std::unique_ptr<TKelStringCellEditor> stringEditor_;
   std::unique_ptr<TKelPickListCellEditor> pickListEditor_;

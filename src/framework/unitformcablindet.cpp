@@ -501,11 +501,15 @@ void TFormCabLinDet::DataSetBP(TDataSet* DataSet) {
 }
 
 void TFormCabLinDet::DataSetAS(TDataSet* DataSet) {
+  RegistroNuevo().Olvidar(DataSet);
   LlamarEventoGuardado(DataSet, "AS");
   DataSetScrolled(DataSet);
 }
 
-void TFormCabLinDet::DataSetAO(TDataSet* DataSet) { LlamarEventoGuardado(DataSet, "AO"); }
+void TFormCabLinDet::DataSetAO(TDataSet* DataSet) {
+  RegistroNuevo().Olvidar(DataSet);
+  LlamarEventoGuardado(DataSet, "AO");
+}
 
 void TFormCabLinDet::DataSetIR(QObject* Sender) {
   auto* dataSet = qobject_cast<TKelIBDataSet*>(Sender);

@@ -3,6 +3,7 @@
 // cancel, the framework's window messages and the child forms made from a parameter string.
 #pragma once
 
+#include "framework/registronuevo.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
 #include "platform/stringlist.h"
@@ -86,6 +87,9 @@ class TKelFormBase : public TForm {
   // Gives DataControlExit to every data control of the form that has no exit handler yet (those
   // made while loading, and those a form makes later from its datasets).
   void EnlazarSalidasDeDatos();
+  // The new record a data control of the form stored when it was left, while it stays current:
+  // Escape asks whether it stays stored.
+  TRegistroNuevo& RegistroNuevo() { return registroNuevo_; }
   virtual void SetEscala(double NuevaEscala);
   // Moves the components on the current transaction to Value (unless loading).
   virtual void SetIBTransaction(TIBTransaction* Value);
@@ -135,6 +139,7 @@ class TKelFormBase : public TForm {
   QPointer<QObject> dataModule_;
   QPointer<QObject> formLlamador_;
   double escala_ = 1.0;
+  TRegistroNuevo registroNuevo_;
 };
 
 // The form is shown modally, or has no border: it shows its children modally itself.

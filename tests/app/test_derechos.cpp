@@ -2,12 +2,14 @@
 // opens read-only, a table she may only read opens with its rows and no write statement, a
 // template is confirmed by an administrator only, and a statement stored in a menu command is one
 // SELECT whose rows she edits with her own rights.
+#include "activonuevo.h"
 #include "errorof.h"
 #include "guitestsupport.h"
 #include "programasuite.h"
 #include "testconnection.h"
 
 #include "app/unitformactivo.h"
+#include "app/unitformalbaranventa.h"
 #include "app/unitformconsulta.h"
 #include "app/unitformdicdatos.h"
 #include "app/unitformdicinterno.h"
@@ -434,6 +436,73 @@ TEST_F(DerechosTest, ATableSheOnlyReadsOpensWithoutWriting) {
   form = Abrir("NOMBRE_TABLA=ALMACEN");
   ASSERT_TRUE(form);
   EXPECT_TRUE(form->ListaDatasets().front()->CanModify());
+}
+
+// Her new asset, its code stored by Tab in the record view: Escape asks, and Sí removes it under
+// her rights; the form stays in its record view.
+TEST_F(DerechosTest, EscapeOnHerNewAssetAsksAndSiRemovesIt) {
+  const auto borrar = qScopeGuard([] { Exec({"delete from OV_ACTIVO where CODIGO = 'FRESA1'"}); });
+  auto* form = Abrir<TFormActivo>();
+  ASSERT_TRUE(form && ShowAndActivate(form));
+  form->SetDetalleVisible(true);
+  ProcessPosted();
+  EXPECT_EQ(EscapeEnActivoNuevo(form, "FRESA1", "Fresadora", true),
+            QStringList{QString::fromUtf8("La fila nueva ya está guardada. ¿Eliminarla?")});
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->GetDetalleVisible());
+  EXPECT_EQ(Consultar("select count(*) from OV_ACTIVO where CODIGO = 'FRESA1'"), QStringList{"0"});
+}
+
+// A delivery note's record form: a line's Descripción typed over. Escape cancels what is typed
+// and does nothing more; once Tab stored it, the change stays and Escape shows the list. One key
+// never does both.
+TEST_F(DerechosTest, EscapeOnAnExistingLineCancelsOrShowsTheListNeverBoth) {
+  const struct {
+    const char* nombre;
+    bool tab;
+    const char* guardado;  // null: the stored description as it was
+    bool lista;            // the list shows after Escape
+  } casos[] = {
+      {"typed, Escape", false, nullptr, false},
+      {"typed, Tab, Escape", true, "Filtro CAMBIADO", true},
+  };
+  const QString sql = "select DESCRIPCION from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 and NRO_LINEA = 10000";
+  const QStringList antes = Consultar(sql);
+  const auto restaurar = qScopeGuard([&] {
+    Exec({QStringLiteral("update LIN_ALBARAN_VENTA set DESCRIPCION = '%1' where NRO_ALBARAN = 1002 and NRO_LINEA = "
+                         "10000")
+              .arg(antes.value(0))});
+  });
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto* form = Abrir<TFormAlbaranVenta>();
+    ASSERT_TRUE(form);
+    form->SetDetalleVisible(false);
+    ASSERT_TRUE(form->Cab->Locate("NRO_ALBARAN", 1002, 0));
+    form->Temporizador(0)->FireNow();
+    ASSERT_TRUE(ShowAndActivate(form));
+    TDBGrid* grid = nullptr;
+    for (TDBGrid* g : form->findChildren<TDBGrid*>())
+      if (g->DataSet() == form->Lin) grid = g;
+    ASSERT_TRUE(grid && grid->isVisible());
+    ASSERT_TRUE(form->Lin->Locate("NRO_LINEA", 10000, 0));
+    grid->setFocus();
+    for (int i = 0; i < grid->Columns().Count(); ++i)
+      if (grid->Columns().Items(i)->FieldName() == QLatin1String("DESCRIPCION")) grid->SetSelectedIndex(i);
+    ProcessPosted();
+    KeysTo(form, "Filtro CAMBIADO");
+    if (c.tab) KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    ASSERT_EQ(form->Lin->State(), c.tab ? dsBrowse : dsEdit);
+    KeyTo(form, Qt::Key_Escape);
+    ProcessPosted();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->Lin->State(), dsBrowse);
+    EXPECT_EQ(form->GetDetalleVisible(), c.lista);
+    EXPECT_EQ(Consultar(sql), c.guardado ? QStringList{c.guardado} : antes);
+    delete form;
+    ProcessPosted();
+  }
 }
 
 // Her untouched new delivery note in a list (Down past the last one) takes no number through the

@@ -1,6 +1,7 @@
 // The master-file forms on the demo database, opened from the main form's menu: each one edits a
 // row and saves it; a delivery note takes a new line with its numbers at once; a user's
 // privilege group changes alone; and a picture of a delivery note with its lines.
+#include "activonuevo.h"
 #include "filastest.h"
 #include "guitestsupport.h"
 #include "programasuite.h"
@@ -306,18 +307,20 @@ TEST_F(FormsFichaTest, AClickKeepsTheUntouchedNewProductRowOrLeavesItForTheClick
 
 // Productos, a new row after MO-HORA: Tab with nothing typed goes to Descripción and stores
 // nothing, says nothing, and Escape drops the row. A code typed and Tab stores it (leaving a
-// cell posts); Escape then asks whether it stays: Yes deletes it, No keeps it, and the form
-// stays open either way.
+// cell posts); Escape then asks whether it stays, in the same key that cancels a Descripción
+// typed meanwhile: Yes deletes it, No keeps it, and the form stays open either way.
 TEST_F(FormsFichaTest, TabThroughANewProductStoresNothingAndEscapeAsksAboutOneStored) {
   const struct {
     const char* nombre;
-    const char* tecleado;  // null: nothing
-    bool si;               // the answer to the question
+    const char* tecleado;     // null: nothing
+    const char* descripcion;  // typed after Tab, cancelled by Escape
+    bool si;                  // the answer to the question
     bool guardado;
   } casos[] = {
-      {"nothing typed", nullptr, false, false},
-      {"typed, Yes deletes it", "PRUEBA-ESC", true, false},
-      {"typed, No keeps it", "PRUEBA-ESC", false, true},
+      {"nothing typed", nullptr, "", false, false},
+      {"typed, Yes deletes it", "PRUEBA-ESC", "", true, false},
+      {"typed, Descripción typed, Yes deletes it", "PRUEBA-ESC", "Prueba", true, false},
+      {"typed, No keeps it", "PRUEBA-ESC", "", false, true},
   };
   const QStringList antes = ProductosGuardados();
   QStringList conPrueba = antes;
@@ -342,6 +345,7 @@ TEST_F(FormsFichaTest, TabThroughANewProductStoresNothingAndEscapeAsksAboutOneSt
     ProcessPosted();
     EXPECT_EQ(grid->Col(), descripcion);
     EXPECT_EQ(ProductosGuardados(), c.tecleado ? conPrueba : antes);
+    ov::testing::KeysTo(form, QString::fromLatin1(c.descripcion));
     QString pregunta;
     if (c.tecleado) {
       ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
@@ -358,6 +362,39 @@ TEST_F(FormsFichaTest, TabThroughANewProductStoresNothingAndEscapeAsksAboutOneSt
     Exec({"delete from PRODUCTO where CODIGO = 'PRUEBA-ESC'"});
   }
   delete form;
+}
+
+// Activos, F3 and a new asset typed into the record view: leaving its code stores it. Escape, with
+// its name typed after or not, asks whether it stays stored: Sí removes it, No keeps it as stored
+// (without the name Escape cancelled); the form stays open in its record view either way.
+TEST_F(FormsFichaTest, EscapeOnANewAssetItsCodeStoredAsksWhetherItStays) {
+  const struct {
+    const char* nombre;
+    const char* tecleado;  // typed after the code's Tab
+    bool si;
+    QStringList guardado;
+  } casos[] = {
+      {"name typed, Sí", "Fresadora", true, {}},
+      {"name typed, No", "Fresadora", false, {"FRESA1|"}},
+      {"nothing typed, Sí", "", true, {}},
+  };
+  const QString sql = "select CODIGO, NOMBRE from OV_ACTIVO where CODIGO = 'FRESA1'";
+  const auto borrar = qScopeGuard([] { Exec({"delete from OV_ACTIVO where CODIGO = 'FRESA1'"}); });
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto* form = PorMenu<TFormActivo>("Activos1");
+    ASSERT_TRUE(form && ov::testing::ShowAndActivate(form));
+    ASSERT_TRUE(form->GetDetalleVisible());
+    const QStringList preguntas = EscapeEnActivoNuevo(form, "FRESA1", c.tecleado, c.si);
+    EXPECT_EQ(preguntas, QStringList{QString::fromUtf8("La fila nueva ya está guardada. ¿Eliminarla?")});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->GetDetalleVisible()) << "the record view stays";
+    EXPECT_EQ(form->Cab->State(), dsBrowse);
+    EXPECT_EQ(Filas(*database_, sql, u'|'), c.guardado);
+    delete form;
+    ProcessPosted();
+    Exec({"delete from OV_ACTIVO where CODIGO = 'FRESA1'"});
+  }
 }
 
 // The program closes every form while a new product has only its Descripción typed: its

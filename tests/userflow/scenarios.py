@@ -190,6 +190,12 @@ FAULT_ROWS = [
         [("key", "ctrl+End"), ("key", "Down"), ("type", "PRUEBA-ESC"), ("key", "Tab"), ("key", "Escape"),
          ("box", r"La fila nueva ya está guardada\. ¿Eliminarla\?", "Return")],
         [("title", "Productos"), ("sql", "select count(*) from PRODUCTO where CODIGO = 'PRUEBA-ESC'", NOTHING)]),
+    # The same in a record view: leaving the code stored the asset; Escape on the name typed asks, Sí removes it.
+    Row("79.4 Escape on a half-typed new record in the record view asks and removes it", "Activos",
+        [("key", "F3"), ("type", "FRESA1"), ("key", "Tab"), ("type", "Fresadora"), ("key", "Escape"),
+         ("box", r"La fila nueva ya está guardada\. ¿Eliminarla\?", "Return")],
+        [("title", r"\] Activos - "), ("sql", "select count(*) from OV_ACTIVO where CODIGO = 'FRESA1'", NOTHING)],
+        both_users=True),
     Row("78.3 after a lost age commit and Reintentar the new row waits at the end", "Ver formularios",
         # The age is counted from the document's opening: the server goes some 8 s before it.
         OPEN_3[:1] + [("mark",)] + OPEN_3[1:] +
