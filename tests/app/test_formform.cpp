@@ -54,6 +54,13 @@ namespace {
 
 using ov::testing::ProcessPosted;
 
+// The chooser a document form opened (F6 or "…").
+TFormSelTab* ElegidorDe(const TForm* form) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* s = qobject_cast<TFormSelTab*>(w); s && s->isVisible() && ObjectOf(s->Owner()) == form) return s;
+  return nullptr;
+}
+
 // ---- tables over the pure parts ---------------------------------------------------------------
 
 TEST(RecogerMandatos, CollectsTheStatementsOfTheRowsMarkedS) {
@@ -1217,9 +1224,7 @@ TEST_F(FormFormTest, ACodePickedAfterARefusedOneReplacesIt) {
     ASSERT_EQ(preguntas_.size(), 1);
     ov::testing::KeyTo(form, Qt::Key_F6);
     ProcessPosted();
-    QPointer<TFormSelTab> sel;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* s = qobject_cast<TFormSelTab*>(w); s && s->isVisible() && ObjectOf(s->Owner()) == form) sel = s;
+    QPointer<TFormSelTab> sel = ElegidorDe(form);
     ASSERT_TRUE(sel);
     // A row other than the value the record holds.
     TDataSet* filas = sel->GridSel->DataSet();
@@ -1599,9 +1604,7 @@ TEST_F(FormFormTest, F6OnANewEmptyDocumentWritesTheChosenValue) {
   ASSERT_TRUE(ov::testing::ShowAndActivate(form));
   form->CtrlSYS_COD_ACTIVO->setFocus();
   ov::testing::KeyTo(form, Qt::Key_F6);
-  QPointer<TFormSelTab> sel;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* s = qobject_cast<TFormSelTab*>(w); s && ObjectOf(s->Owner()) == form) sel = s;
+  QPointer<TFormSelTab> sel = ElegidorDe(form);
   ASSERT_TRUE(sel);
   TDataSet* filas = sel->GridSel->DataSet();
   ASSERT_TRUE(filas->Locate("CODIGO", "TORNO1", {}));
@@ -1651,9 +1654,7 @@ TEST_F(FormFormTest, AChoosersFirstDownMovesAndEnterTakesTheRowShown) {
     }
     ov::testing::KeyTo(form, Qt::Key_F6);
     ProcessPosted();
-    QPointer<TFormSelTab> sel;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* s = qobject_cast<TFormSelTab*>(w); s && s->isVisible() && ObjectOf(s->Owner()) == form) sel = s;
+    QPointer<TFormSelTab> sel = ElegidorDe(form);
     ASSERT_TRUE(sel);
     TDataSet* filas = sel->GridSel->DataSet();
     ASSERT_GE(filas->RecordCount(), 3);
@@ -1692,9 +1693,7 @@ TEST_F(FormFormTest, EnterInAMultiSelectChooserWithNothingMarkedTakesTheRowShown
   control->setFocus();
   ov::testing::KeyTo(form, Qt::Key_F6);
   ProcessPosted();
-  QPointer<TFormSelTab> sel;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* s = qobject_cast<TFormSelTab*>(w); s && s->isVisible() && ObjectOf(s->Owner()) == form) sel = s;
+  QPointer<TFormSelTab> sel = ElegidorDe(form);
   ASSERT_TRUE(sel);
   TDataSet* filas = sel->GridSel->DataSet();
   EXPECT_EQ(sel->GridSel->SelectedRows().Count(), 0);
