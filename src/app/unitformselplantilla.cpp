@@ -5,6 +5,7 @@
 #include "datasets/kelibquery.h"
 #include "framework/kelappmenus.h"
 #include "framework/keldbgrid.h"
+#include "framework/relevoteclado.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/screen.h"
@@ -74,10 +75,11 @@ void TFormSelPlantilla::ModoLeer() { Mostrar(IBQSelDocumento); }
 
 void TFormSelPlantilla::Aceptar(QObject* Sender) {
   TDataSet* dataSet = DS->DataSet();
-  if (!dataSet || !dataSet->Active() || dataSet->IsEmpty()) return;
+  if (RelevandoTeclado(this) || !dataSet || !dataSet->Active() || dataSet->IsEmpty()) return;
   TKelComando comando;
   const QString plantilla = dataSet->FieldByName(QStringLiteral("S_COD_PLANTILLA"))->AsString();
   comando.Parametros().Add("COD_FORM_PLANTILLA=" + plantilla);
+  TForm* documento = nullptr;
   bool abrir = true;
   if (dataSet == IBQSelPlantilla) {
     comando.Parametros().Add(QStringLiteral("SOLO_INSERTAR=S"));
@@ -86,14 +88,19 @@ void TFormSelPlantilla::Aceptar(QObject* Sender) {
     abrir = !nroDoc.isEmpty();
     comando.Parametros().Add("NRO_DOC=" + nroDoc);
     // A document already open comes to the front: never two windows on one record.
-    if (TFormForm* abierto = abrir ? DocumentoAbierto(plantilla, nroDoc) : nullptr) {
-      TFormSelTab::Aceptar(Sender);
-      abierto->Show();
-      return;
-    }
+    if ((documento = abrir ? DocumentoAbierto(plantilla, nroDoc) : nullptr)) documento->Show();
   }
-  if (abrir) CrearFormHijo(Application()->MainForm(), &TFormForm::staticMetaObject, 0, comando.Texto());
-  TFormSelTab::Aceptar(Sender);
+  if (abrir && !documento)
+    documento = CrearFormHijo(Application()->MainForm(), &TFormForm::staticMetaObject, 0, comando.Texto());
+  // Keys typed at once after the choice belong to the document, which stays in front of a window
+  // the chooser's close shows again.
+  if (documento && !IsModal())
+    RelevarTeclado(this, documento, [this, documento = QPointer<TForm>(documento)] {
+      TFormSelTab::Aceptar(nullptr);
+      if (documento && documento->isVisible()) documento->BringToFront();
+    });
+  else
+    TFormSelTab::Aceptar(Sender);
 }
 
 }  // namespace ov

@@ -1,0 +1,20 @@
+// A window that opens another and then closes: the window system keeps sending the keys to it
+// until the new one has the keyboard, so it stays until then and keeps what is typed meanwhile
+// for the new one.
+#pragma once
+
+#include <functional>
+
+namespace ov {
+
+class TForm;
+
+// Cerrar runs (closing Actual) once Siguiente's window has the keyboard; the keys Actual gets
+// before go to Siguiente then, in their order, and Actual takes no click meanwhile. When
+// Siguiente closes first, or does not get the keyboard within a while, Cerrar runs then and the
+// keys go nowhere (no window of the program has the keyboard).
+void RelevarTeclado(TForm* Actual, TForm* Siguiente, std::function<void()> Cerrar);
+// Whether Actual is handing the keyboard over.
+bool RelevandoTeclado(const TForm* Actual);
+
+}  // namespace ov
