@@ -20,6 +20,7 @@
 #include "framework/unitdmprincipal.h"
 #include "framework/unitformbase.h"
 #include "framework/unitformcablindet.h"
+#include "framework/unitformchild.h"
 #include "framework/unitformseltab.h"
 #include "framework/unitkelformbase.h"
 #include "framework/vetrautilswin.h"
@@ -456,7 +457,9 @@ std::vector<Definicion> Definiciones() {
       {"DBMostrarTodo", "DBEdit", "Mostrar todo", "Restablecer filtros", "Shift+Ctrl+F7",
        [](TDMPrincipal& dm, QObject*) {
          ConFuente(dm, [](Activo& a, TKelDataSource& f) {
-           f.BorrarFiltros();
+           // A filter panel only chooses the rows of its list: the filters taken away are the list's.
+           TKelDataSource* lista = TFormChild::ListaDelPanel(&f);
+           (lista ? *lista : f).BorrarFiltros();
            a.Hecho();
          });
        }},

@@ -460,6 +460,12 @@ void TFormChild::AplicarFiltroArbol(TTimer* Timer) {
     if (marca->DataSource() == fuente) marca->Marcar(filtro);
 }
 
+TKelDataSource* TFormChild::ListaDelPanel(const TDataSource* Fuente) {
+  // The panel's classification table belongs to the list's data source.
+  const TDataSet* filtro = Fuente ? Fuente->DataSet() : nullptr;
+  return filtro ? qobject_cast<TKelDataSource*>(ObjectOf(filtro->Owner())) : nullptr;
+}
+
 void TFormChild::ComprobarMarca(TKelDataSource* Fuente, TKelDBTreeView* Arbol) {
   TDataSet* filtro = Arbol->DataSource() ? Arbol->DataSource()->DataSet() : nullptr;
   const TField* clasificador = CampoClasificador(Fuente->DataSet());

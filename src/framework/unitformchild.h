@@ -13,6 +13,7 @@ namespace ov {
 
 class TBitBtn;
 class TDataSet;
+class TDataSource;
 class TDBGrid;
 class TField;
 class TKelDataSource;
@@ -64,6 +65,9 @@ class TFormChild : public TFormBase {
   void Arboldecategorias1Click(QObject* Sender);
   // The filter panel's choice as filters of the grid's data source.
   void AplicarFiltroArbol(TTimer* Timer);
+  // The data source of the list whose rows a filter panel chooses, when Fuente is the panel's
+  // (that of its grid and tree); null for any other data source.
+  static TKelDataSource* ListaDelPanel(const TDataSource* Fuente);
   // True while the filter panel is built or its choice applied.
   bool Filtrando() const { return filtrando_; }
   // The status bar's text: the focused field's label and value, and whether a filter is on.

@@ -22,6 +22,7 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/timers.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -163,20 +164,10 @@ TEST_F(FormDicDatosTest, F7RightAfterOpeningFiltersTheFieldOfTheList) {
 }
 
 // The group tree above the list marks the group whose items the list shows. Taking the filters
-// away, by the keys of "Mostrar todo" or the filter box's button, shows every item and leaves no
-// group marked; a click on the group marked before filters by it again.
+// away, by the keys of "Mostrar todo" (in the list, or in the tree on another group) or the filter
+// box's button, shows every item and leaves no group marked; a click on the group marked before
+// filters by it again.
 TEST_F(FormDicDatosTest, ShowAllLeavesNoGroupMarkedAndAClickOnItFiltersAgain) {
-  const struct {
-    const char* como;
-    std::function<void()> mostrarTodo;
-  } casos[] = {
-      {"Shift+Ctrl+F7", [this] { KeyTo(form_, Qt::Key_F7, Qt::ShiftModifier | Qt::ControlModifier); }},
-      {"the filter box's button",
-       [this] {
-         ModalDriver::Instance().NextForm<TDlgFiltro>([](TDlgFiltro& dlg) { dlg.KelBitBtn1->Click(); });
-         KeyTo(form_, Qt::Key_F7);
-       }},
-  };
   const auto grupos = [this] {
     QStringList vistos;
     for (form_->Cab->First(); !form_->Cab->Eof(); form_->Cab->Next())
@@ -184,6 +175,31 @@ TEST_F(FormDicDatosTest, ShowAllLeavesNoGroupMarkedAndAClickOnItFiltersAgain) {
     vistos.removeDuplicates();
     vistos.sort();
     return vistos;
+  };
+  const struct {
+    const char* como;
+    std::function<void(TKelDBTreeView&, TTimer&)> mostrarTodo;
+  } casos[] = {
+      {"Shift+Ctrl+F7",
+       [this](TKelDBTreeView&, TTimer&) { KeyTo(form_, Qt::Key_F7, Qt::ShiftModifier | Qt::ControlModifier); }},
+      {"the filter box's button",
+       [this](TKelDBTreeView&, TTimer&) {
+         ModalDriver::Instance().NextForm<TDlgFiltro>([](TDlgFiltro& dlg) { dlg.KelBitBtn1->Click(); });
+         KeyTo(form_, Qt::Key_F7);
+       }},
+      {"Shift+Ctrl+F7 in the tree on PREV",
+       [this, &grupos](TKelDBTreeView& tree, TTimer& timer) {
+         TTreeNode* prev = tree.FindNode("PREV");
+         ASSERT_TRUE(prev);
+         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(prev).center());
+         ASSERT_TRUE(timer.Enabled());
+         timer.FireNow();
+         ASSERT_EQ(grupos(), QStringList{"PREV"});
+         ASSERT_EQ(QApplication::focusWidget(), &tree);
+         KeyTo(form_, Qt::Key_F7, Qt::ShiftModifier | Qt::ControlModifier);
+         // Nothing the list shows changes a moment later.
+         if (timer.Enabled()) timer.FireNow();
+       }},
   };
   const QStringList todos = Consultar("select distinct GRUPO_ESTAD from OV_DIC_DATO order by 1");
   for (const auto& caso : casos) {
@@ -201,7 +217,7 @@ TEST_F(FormDicDatosTest, ShowAllLeavesNoGroupMarkedAndAClickOnItFiltersAgain) {
     EXPECT_EQ(tree->Selected(), corr);
     EXPECT_EQ(grupos(), QStringList{"CORR"});
 
-    caso.mostrarTodo();
+    caso.mostrarTodo(*tree, *timer);
     EXPECT_EQ(grupos(), todos);
     EXPECT_EQ(tree->Selected(), nullptr);
     EXPECT_TRUE(tree->selectedItems().isEmpty());

@@ -292,9 +292,7 @@ FAULT_ROWS = [
     Row("Mostrar todo typed in the group tree shows every item", "Diccionario de datos",
         [("wait", 1), ("click in", 100, 55), ("wait", 1), ("key", "shift+ctrl+F7"), ("wait", 1), ("click in", 80, 158),
          ("key", "ctrl+End")],
-        [("title", r"Diccionario de datos - ZONA_SENALIZADA-")],
-        known="Mostrar todo with the focus in the tree clears the group table's own filters; its reload moves "
-              "the tree to the first group, whose items the list then shows"),
+        [("title", r"Diccionario de datos - ZONA_SENALIZADA-")], both_users=True),
     # A fast typist starts at once: the keys typed while the document's window is being made land in it.
     Row("a code typed at once into the first new document is kept whole", "Crear formulario",
         [("key", "Down", "Return", *"COMP01", "Tab"), ("wait", 1)],
