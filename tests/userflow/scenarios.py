@@ -297,7 +297,7 @@ FAULT_ROWS = [
     Row("a code typed at once into the first new document is kept whole", "Crear formulario",
         [("key", "Down", "Return", *"COMP01", "Tab"), ("wait", 1)],
         [("sql", "select SYS_COD_ACTIVO from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and SYS_NRO_LINEA = -1",
-          [("COMP01",)])]),
+          [("COMP01",)])], both_users=True),
     # Plantillas: MANT opened by its arrow (10, 27), PREV (100, 55) chosen, REVDIA's row (80, 158) clicked; F10
     # lists its documents; Tab goes to their Plantilla column: Shift+F6 there opens REVDIA's record form.
     Row("a document's template opens its record form beside the templates it was listed from",
