@@ -250,6 +250,14 @@ class FormFormTest : public DemoFormsSuite {
       (si ? dlg.BtnAceptar : dlg.BtnCancelar)->click();
     });
   }
+  // Types a code no list has into the focused field and leaves it: one refusal, answered.
+  void TeclearCodigoRechazado(TForm* form) {
+    ov::testing::KeysTo(form, "zzz");
+    Responder(true);
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    ASSERT_EQ(preguntas_.size(), 1);
+  }
   template <class T>
   T* Abrir(const QString& codigo, TForm* creador = nullptr) {
     auto* form = qobject_cast<T*>(CrearFormHijo(creador ? creador : principal_, &T::staticMetaObject, 0, codigo));
@@ -1177,11 +1185,7 @@ TEST_F(FormFormTest, TypingAfterARefusedCodeInALineReplacesIt) {
   grid->setFocus();
   grid->SetSelectedIndex(grid->Columns().ColumnOfField(lin->FieldByName("REPUESTO"))->Index());
   ProcessPosted();
-  ov::testing::KeysTo(form, "zzz");
-  Responder(true);
-  ov::testing::KeyTo(form, Qt::Key_Tab);
-  ProcessPosted();
-  ASSERT_EQ(preguntas_.size(), 1);
+  ASSERT_NO_FATAL_FAILURE(TeclearCodigoRechazado(form));
   EXPECT_TRUE(preguntas_[0].startsWith(QString::fromUtf8("El código 'zzz' no está en la lista de")))
       << preguntas_[0].toStdString();
   ov::testing::KeysTo(form, "despl");
@@ -1217,11 +1221,7 @@ TEST_F(FormFormTest, ACodePickedAfterARefusedOneReplacesIt) {
       form->CtrlSYS_COD_ACTIVO->setFocus();
     }
     ProcessPosted();
-    ov::testing::KeysTo(form, "zzz");
-    Responder(true);
-    ov::testing::KeyTo(form, Qt::Key_Tab);
-    ProcessPosted();
-    ASSERT_EQ(preguntas_.size(), 1);
+    ASSERT_NO_FATAL_FAILURE(TeclearCodigoRechazado(form));
     ov::testing::KeyTo(form, Qt::Key_F6);
     ProcessPosted();
     QPointer<TFormSelTab> sel = ElegidorDe(form);
