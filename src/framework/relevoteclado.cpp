@@ -55,10 +55,8 @@ class TRelevo : public QObject {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
       case QEvent::MouseButtonRelease:
-      case QEvent::Wheel:
-        return true;
-      default:
-        return false;
+      case QEvent::Wheel: return true;
+      default: return false;
     }
   }
 
