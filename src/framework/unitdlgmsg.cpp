@@ -85,8 +85,8 @@ void TDlgMsg::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bo
     ProcesarForm = ProcesarMenuBD = false;
     return;
   }
-  // Shift only gives the upper case letter.
-  if (AnularTecla || (Shift & (ssCtrl | ssAlt)) != 0) return;
+  // Shift only gives the upper case letter. A message asks nothing: a letter typed on is no answer.
+  if (AnularTecla || soloAceptar_ || (Shift & (ssCtrl | ssAlt)) != 0) return;
   const auto es = [Key](QChar letra) { return !letra.isNull() && Key == letra.unicode(); };
   TBitBtn* boton = es(teclaCancelar_) ? BtnCancelar : es(teclaAceptar_) ? BtnAceptar : nullptr;
   if (!boton) return;

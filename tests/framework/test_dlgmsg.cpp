@@ -144,7 +144,10 @@ TEST_F(DlgMsgTest, TextsOfTheQuestionAndTheMessage) {
     EXPECT_EQ(dlg.BtnAceptar->Caption(), "Acep&tar");
     EXPECT_FALSE(dlg.BtnCancelar->isVisible());
     EXPECT_TRUE(dlg.SoloAceptar());
-    KeyTo(&dlg, Qt::Key_N);  // no cancel button to answer no: the N still ends the dialog
+    // A message asks nothing: the letters of a word typed on leave it open, Return closes it.
+    for (const Qt::Key tecla : {Qt::Key_N, Qt::Key_S, Qt::Key_O}) KeyTo(&dlg, tecla);
+    EXPECT_EQ(dlg.ModalResult(), mrNone);
+    KeyTo(&dlg, Qt::Key_Return);
   });
   MostrarMensaje(QStringLiteral("Operación terminada"));
 }

@@ -255,6 +255,12 @@ FAULT_ROWS = [
         [("key", "shift+F6"), ("close",)], [("title", r"\] Albaranes de venta")]),
     Row("80.1 a company with no short name opens Activos", "Activos", [], [("title", r"^Activos")],
         setup="update EMPRESA set NOMBRE_CORTO = null;"),
+    # A message asks nothing: the word typed on while it shows does not close it, and none of it lands in
+    # the field the message is about.
+    Row("a word typed on over a message leaves it open and the field as it was", "Turnos",
+        [("key", "F3"), ("type", "NOC"), ("key", "Tab"),
+         ("box", r"Ya existe un registro de Turnos con Código 'NOC'", "n", "o", "c", "h", "e", "Return")],
+        [("field", "NOC")], both_users=True),
     Row("F3 in Turnos makes a new shift, typed from its code", "Turnos", [("key", "F3"), ("type", "UFT")],
         [("field", "UFT")]),
     Row("Escape in Activos por centro activates the main window it was opened from", "Activos por centro",
