@@ -250,6 +250,17 @@ class FormFormTest : public DemoFormsSuite {
       (si ? dlg.BtnAceptar : dlg.BtnCancelar)->click();
     });
   }
+  // A new INCID document with its asset typed and the keys on Tipo de incidencia; null when the
+  // keys do not get there.
+  TFormForm* NuevoIncidEnTipo() {
+    auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+    if (!form || !ov::testing::ShowAndActivate(form)) return nullptr;
+    form->CtrlSYS_COD_ACTIVO->setFocus();
+    ov::testing::KeysTo(form, "TORNO1");
+    QWidget* control = Nodo(form, "TIPO_INCIDENCIA")->Control;
+    for (int i = 0; i < 8 && QApplication::focusWidget() != control; ++i) ov::testing::KeyTo(form, Qt::Key_Tab);
+    return QApplication::focusWidget() == control ? form : nullptr;
+  }
   template <class T>
   T* Abrir(const QString& codigo, TForm* creador = nullptr) {
     auto* form = qobject_cast<T*>(CrearFormHijo(creador ? creador : principal_, &T::staticMetaObject, 0, codigo));
@@ -1722,15 +1733,8 @@ TEST_F(FormFormTest, ATypePickedFromItsTreeIsStoredWithItsParents) {
   } casos[] = {{"keys in the tree", false}, {"double click in the list", true}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
-    QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+    QPointer<TFormForm> form = NuevoIncidEnTipo();
     ASSERT_TRUE(form);
-    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
-    form->CtrlSYS_COD_ACTIVO->setFocus();
-    ov::testing::KeysTo(form, "TORNO1");
-    QWidget* control = Nodo(form, "TIPO_INCIDENCIA")->Control;
-    ASSERT_TRUE(control);
-    for (int i = 0; i < 8 && QApplication::focusWidget() != control; ++i) ov::testing::KeyTo(form, Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), control);
     ov::testing::KeyTo(form, Qt::Key_F6);
     ProcessPosted();
     QPointer<TFormSelTab> sel = ElegidorDe(form);
@@ -1756,6 +1760,51 @@ TEST_F(FormFormTest, ATypePickedFromItsTreeIsStoredWithItsParents) {
     ASSERT_FALSE(nro.isEmpty());
     EXPECT_EQ(Valor("select TIPO_INCIDENCIA from OV_TABLA_DATOS where SYS_NRO_GRID = -1 and SYS_NRO_DOC = " + nro),
               "Eléctrica\\Motor");
+    delete form.data();
+    ProcessPosted();
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
+  }
+}
+
+// A type typed by hand is a path of the tree, or the name of one type, in either case: it is
+// stored as the chooser writes it, with its parents; a path the tree does not have is refused.
+TEST_F(FormFormTest, ATypeTypedIsStoredWithItsParents) {
+  const struct {
+    const char* tecleado;
+    const char* guardado;  // null: refused
+  } casos[] = {{"Eléctrica\\Motor", "Eléctrica\\Motor"},
+               {"mecánica\\rodamientos", "Mecánica\\Rodamientos"},
+               {"motor", "Eléctrica\\Motor"},
+               {"Mecánica\\Motor", nullptr}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tecleado);
+    QPointer<TFormForm> form = NuevoIncidEnTipo();
+    ASSERT_TRUE(form);
+    QStringList mensajes;
+    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+        mensajes << dlg->LblMsg->Caption();
+        dlg->BtnAceptar->click();
+      }
+    });
+    ov::testing::KeysTo(form, QString::fromUtf8(c.tecleado));
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    ov::testing::ModalDriver::Instance().SetOtherWindows(nullptr);
+    TDataSet* cab = form->Arbol()->DataSet;
+    const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+    ASSERT_FALSE(nro.isEmpty());
+    const std::string guardado = Valor(
+        "select coalesce(TIPO_INCIDENCIA, '') from OV_TABLA_DATOS where SYS_NRO_GRID = -1 and SYS_NRO_DOC = " + nro);
+    if (c.guardado) {
+      EXPECT_EQ(guardado, c.guardado);
+      EXPECT_EQ(mensajes, QStringList{});
+    } else {
+      EXPECT_EQ(guardado, "");
+      EXPECT_EQ(mensajes, QStringList{"No existe ningún código 'Mecánica\\Motor' para Tipo de incidencia."});
+    }
+    form->setEnabled(true);
+    if (IsEditState(cab->State())) cab->Cancel();
     delete form.data();
     ProcessPosted();
     Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
