@@ -229,12 +229,12 @@ FAULT_ROWS = [
     Row("79 a type of incident picked in its tree is stored with its parents", "Crear formulario",
         NEW_INCID + [("type", "TORNO1")] + [("key", "Tab")] * 4 +
         [("key", "F6"), ("key", "Down"), ("key", "Right"), ("key", "Down"), ("key", "Return")],
-        [("field", "Eléctrica\\Motor")]),
+        [("field", "Eléctrica\\Motor")], both_users=True),
     # A type typed by hand is stored as the chooser writes it: with its parents.
     Row("79 a type of incident typed by hand is stored with its parents", "Crear formulario",
         NEW_INCID + [("type", "TORNO1")] + [("key", "Tab")] * 4 +
         [("type", "motor"), ("key", "Tab"), ("key", "shift+Tab")],
-        [("field", "Eléctrica\\Motor")]),
+        [("field", "Eléctrica\\Motor")], both_users=True),
     # A code the line's cell refuses, then a product picked in its chooser: the pick replaces it.
     Row("79.7 a product picked after a refused code replaces it in the line", "Ver formularios",
         OPEN_3 + [("click in", *FIRST_QUANTITY), ("key", "shift+Tab"), ("type", "zzz"), ("key", "Tab"),
