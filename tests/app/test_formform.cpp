@@ -250,17 +250,6 @@ class FormFormTest : public DemoFormsSuite {
       (si ? dlg.BtnAceptar : dlg.BtnCancelar)->click();
     });
   }
-  // A new INCID document with its asset typed and the keys on Tipo de incidencia; null when the
-  // keys do not get there.
-  TFormForm* NuevoIncidEnTipo() {
-    auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
-    if (!form || !ov::testing::ShowAndActivate(form)) return nullptr;
-    form->CtrlSYS_COD_ACTIVO->setFocus();
-    ov::testing::KeysTo(form, "TORNO1");
-    QWidget* control = Nodo(form, "TIPO_INCIDENCIA")->Control;
-    for (int i = 0; i < 8 && QApplication::focusWidget() != control; ++i) ov::testing::KeyTo(form, Qt::Key_Tab);
-    return QApplication::focusWidget() == control ? form : nullptr;
-  }
   template <class T>
   T* Abrir(const QString& codigo, TForm* creador = nullptr) {
     auto* form = qobject_cast<T*>(CrearFormHijo(creador ? creador : principal_, &T::staticMetaObject, 0, codigo));
@@ -310,6 +299,17 @@ class FormFormTest : public DemoFormsSuite {
     for (TFormArbol* n = form->Arbol(); n; n = SiguienteNodo(n, form->Arbol(), false))
       if (n->CodDicDato == QLatin1String(codigo)) return n;
     return nullptr;
+  }
+  // A new INCID document with its asset typed and the keys on Tipo de incidencia; null when the
+  // keys do not get there.
+  TFormForm* NuevoIncidEnTipo() {
+    auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+    if (!form || !ov::testing::ShowAndActivate(form)) return nullptr;
+    form->CtrlSYS_COD_ACTIVO->setFocus();
+    ov::testing::KeysTo(form, "TORNO1");
+    QWidget* control = Nodo(form, "TIPO_INCIDENCIA")->Control;
+    for (int i = 0; i < 8 && QApplication::focusWidget() != control; ++i) ov::testing::KeyTo(form, Qt::Key_Tab);
+    return QApplication::focusWidget() == control ? form : nullptr;
   }
 
   // The grids open once the header's level timer fires.
