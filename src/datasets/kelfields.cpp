@@ -5,6 +5,7 @@
 #include "datasets/kelibquery.h"
 #include "datasets/kelibtable.h"
 #include "datasets/kelmemorytable.h"
+#include "dbservices/keldbdataset.h"
 #include "dbservices/keldblookup.h"
 #include "dbservices/keldbmeta.h"
 #include "dbservices/kelderechos.h"
@@ -258,12 +259,22 @@ QString TKelOjearField::CodigoTecleado(const QString& Texto, const QString& Tecl
   if (!clave && filas->FieldCount() > 0) clave = filas->Fields().Fields(0);
   if (!clave) return Texto;
   const QString nombre = clave->FieldName();
-  if (!filas->Locate(nombre, Texto, TLocateOptions()) && !filas->Locate(nombre, Texto, loCaseInsensitive)) {
+  const QString delimitador = OjearMultiMultiSelDelim();
+  QString claveArbol, padre, etiqueta;
+  bool plano = false, claveVisible = false;
+  const bool arbol =
+      !delimitador.isEmpty() && GetTreeViewFields(filas, claveArbol, padre, etiqueta, plano, claveVisible);
+  const auto localizar = [&](TLocateOptions opciones) {
+    return (arbol && LocalizarValor(*filas, Texto, delimitador, padre, claveArbol, nombre, opciones)) ||
+           filas->Locate(nombre, Texto, opciones);
+  };
+  if (!localizar(0) && !localizar(loCaseInsensitive)) {
     if (ListaDelRegistro(filas))
       throw Exception(QStringLiteral("El código '%1' no está en la lista de %2 para este registro.")
                           .arg(Tecleado, field_->DisplayName()));
     throw Exception(QStringLiteral("No existe ningún código '%1' para %2.").arg(Tecleado, field_->DisplayName()));
   }
+  if (arbol) return RutaDeFila(*filas, nombre, delimitador, padre, claveArbol);
   if (filas == query_.data()) Fila = filas;
   return clave->AsString();
 }
@@ -291,6 +302,35 @@ void SeguirFilaOjear(TField* Campo, TDataSet* Fila) {
       continue;
     destino->SetValue(columna->Value());
   }
+}
+
+bool LocalizarValor(TDataSet& DataSet, const QString& Texto, const QString& Delimitador, const QString& CampoPadre,
+                    const QString& CampoClave, const QString& OjearCampo, TLocateOptions Opciones) {
+  if (Delimitador.isEmpty() || OjearCampo.isEmpty() || CampoClave.isEmpty())
+    return DataSet.Locate(OjearCampo, Texto, Opciones);
+  const QString campos = CampoPadre + QLatin1Char(';') + OjearCampo;
+  QVariant clave;
+  for (const QString& pieza : Texto.split(Delimitador)) {
+    if (!DataSet.Locate(campos, QVariantList{clave, pieza}, Opciones)) return false;
+    clave = DataSet.FieldByName(CampoClave)->AsVariant();
+  }
+  return true;
+}
+
+QString RutaDeFila(TDataSet& DataSet, const QString& Campo, const QString& Delimitador, const QString& CampoPadre,
+                   const QString& CampoClave) {
+  const TBookmark fila = DataSet.GetBookmark();
+  QStringList piezas{DataSet.FieldByName(Campo)->AsString()};
+  // A stored cycle of parents ends the path where it repeats.
+  QVariantList vistos{DataSet.FieldByName(CampoClave)->AsVariant()};
+  for (QVariant padre = DataSet.FieldByName(CampoPadre)->AsVariant();
+       !padre.isNull() && !vistos.contains(padre) && DataSet.Locate(CampoClave, padre, 0);
+       padre = DataSet.FieldByName(CampoPadre)->AsVariant()) {
+    vistos << padre;
+    piezas.prepend(DataSet.FieldByName(Campo)->AsString());
+  }
+  DataSet.GotoBookmark(fila);
+  return piezas.join(Delimitador);
 }
 
 TDataSet* TKelOjearField::PrepararQuery() {

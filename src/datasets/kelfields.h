@@ -168,7 +168,9 @@ class TKelOjearField : public TKelFieldSettings {
   // The after-post and after-delete handler of the code list: writes its rows back into OjearSQL.
   void ActualizarOjearSQL(TDataSet* DataSet);
   // A code typed by hand, looked up as the chooser shows it (letters in either case): the row's
-  // own code, with Fila the lookup statement standing on that row (null for a table's rows).
+  // own code, with Fila the lookup statement standing on that row (null for a table's rows). In a
+  // tree of values (a path delimiter and a lookup the dictionary shows as a tree) the text is the
+  // path of a row, or the value of one, and the row's path is answered, with Fila null.
   // Raises in Spanish, quoting Tecleado (the text as the user typed it), when no row has it (saying
   // that it is not in the record's list when the rows depend on the record). The
   // text as it is, with Fila null, for a field without a table or statement lookup.
@@ -239,6 +241,18 @@ class TKelOjearField : public TKelFieldSettings {
 // centre's name is not its asset's). The lookup's own columns, the record's key and read-only
 // fields are left alone.
 void SeguirFilaOjear(TField* Campo, TDataSet* Fila);
+
+// Positions the dataset on the row of Texto in OjearCampo (exact match, or as Opciones say). With
+// a path delimiter and a key field the text is a path from a root: each piece is looked for under
+// the row found for the piece before (parent field equal to that row's key; null for the first).
+// Answers whether the row was found.
+bool LocalizarValor(TDataSet& DataSet, const QString& Texto, const QString& Delimitador, const QString& CampoPadre,
+                    const QString& CampoClave, const QString& OjearCampo, TLocateOptions Opciones = 0);
+// The path of the current row: the texts of Campo from its root down to it, joined with
+// Delimitador, following the parent field up through the key field until it is null or its row
+// is missing. The dataset stays on the row.
+QString RutaDeFila(TDataSet& DataSet, const QString& Campo, const QString& Delimitador, const QString& CampoPadre,
+                   const QString& CampoClave);
 
 // The text a string or memo field stores for typed value under its code, yes/no and tax-identifier
 // rules (the tax-identifier messages are shown here).

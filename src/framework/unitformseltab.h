@@ -90,16 +90,4 @@ bool CampoTieneOjear(QObject* Control);
 // in an empty or wholly selected data control asks for it), 1 for the other lookups.
 int RespuestaTieneOjear(QObject* Control);
 
-// Positions the dataset on the row of Texto in OjearCampo (exact match). With a path delimiter
-// and a key field the text is a path from a root: each piece is looked for under the row found
-// for the piece before (parent field equal to that row's key; null for the first). Answers
-// whether the row was found.
-bool LocalizarValor(TDataSet& DataSet, const QString& Texto, const QString& Delimitador, const QString& CampoPadre,
-                    const QString& CampoClave, const QString& OjearCampo);
-// The path of the current row: the texts of Campo from its root down to it, joined with
-// Delimitador, following the parent field up through the key field until it is null or its row
-// is missing. The dataset stays on the row.
-QString RutaDeFila(TDataSet& DataSet, const QString& Campo, const QString& Delimitador, const QString& CampoPadre,
-                   const QString& CampoClave);
-
 }  // namespace ov

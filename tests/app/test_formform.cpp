@@ -308,6 +308,17 @@ class FormFormTest : public DemoFormsSuite {
       if (n->CodDicDato == QLatin1String(codigo)) return n;
     return nullptr;
   }
+  // A new INCID document with its asset typed and the keys on Tipo de incidencia; null when the
+  // keys do not get there.
+  TFormForm* NuevoIncidEnTipo() {
+    auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+    if (!form || !ov::testing::ShowAndActivate(form)) return nullptr;
+    form->CtrlSYS_COD_ACTIVO->setFocus();
+    ov::testing::KeysTo(form, "TORNO1");
+    QWidget* control = Nodo(form, "TIPO_INCIDENCIA")->Control;
+    for (int i = 0; i < 8 && QApplication::focusWidget() != control; ++i) ov::testing::KeyTo(form, Qt::Key_Tab);
+    return QApplication::focusWidget() == control ? form : nullptr;
+  }
 
   // The grids open once the header's level timer fires.
   static void AbrirRejillas(TFormForm* form) {
@@ -1695,21 +1706,130 @@ TEST_F(FormFormTest, EnterInAMultiSelectChooserWithNothingMarkedTakesTheRowShown
   ProcessPosted();
   QPointer<TFormSelTab> sel = ElegidorDe(form);
   ASSERT_TRUE(sel);
-  TDataSet* filas = sel->GridSel->DataSet();
   EXPECT_EQ(sel->GridSel->SelectedRows().Count(), 0);
-  for (int i = 0; i < filas->RecordCount() && sel->GridSel->GetCampoOjear()->AsString() != "Rodamientos"; ++i)
-    ov::testing::KeyTo(sel->GridSel, Qt::Key_Down);
+  // The types' tree has the keys: Mecánica opened shows Rodamientos first.
+  ov::testing::KeyTo(sel, Qt::Key_Right);
+  ov::testing::KeyTo(sel, Qt::Key_Down);
   ASSERT_EQ(sel->GridSel->GetCampoOjear()->AsString(), "Rodamientos");
-  ov::testing::KeyTo(sel->GridSel, Qt::Key_Return);
+  ov::testing::KeyTo(sel, Qt::Key_Return);
   ProcessPosted();
   EXPECT_FALSE(sel && sel->isVisible());
-  EXPECT_TRUE(tipo->AsString().endsWith("Rodamientos")) << tipo->AsString().toStdString();
+  EXPECT_EQ(tipo->AsString(), "Mecánica\\Rodamientos");
   EXPECT_EQ(cab->State(), dsBrowse);
   EXPECT_EQ(Valor("select TIPO_INCIDENCIA from OV_TABLA_DATOS where SYS_NRO_DOC = 98 and SYS_NRO_GRID = -1"),
             tipo->AsString().toStdString());
   delete form.data();
   ProcessPosted();
   Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 98"});
+}
+
+// A type of incident lives in a tree of types (its values' parents): the one picked in its
+// chooser, in the tree by keys or in the list by a double click, is stored with its parents, as the
+// documents already there hold it.
+TEST_F(FormFormTest, ATypePickedFromItsTreeIsStoredWithItsParents) {
+  const struct {
+    const char* caso;
+    bool raton;
+  } casos[] = {{"keys in the tree", false}, {"double click in the list", true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    QPointer<TFormForm> form = NuevoIncidEnTipo();
+    ASSERT_TRUE(form);
+    ov::testing::KeyTo(form, Qt::Key_F6);
+    ProcessPosted();
+    QPointer<TFormSelTab> sel = ElegidorDe(form);
+    ASSERT_TRUE(sel);
+    if (c.raton) {
+      TKelDBGrid* lista = sel->GridSel;
+      ASSERT_TRUE(lista->isVisible());
+      TDataSet* filas = lista->DataSet();
+      int fila = 0;
+      for (filas->First(); !filas->Eof() && filas->FieldByName("VALOR")->AsString() != "Motor"; filas->Next()) ++fila;
+      filas->First();
+      const QPoint punto = lista->CellRect(lista->Col(), lista->Row() + fila).center();
+      QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, punto);
+      QTest::mouseDClick(lista->viewport(), Qt::LeftButton, {}, punto);
+    } else {
+      // Mecánica, Eléctrica and Otra; Eléctrica opened shows Motor first.
+      for (Qt::Key tecla : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return}) ov::testing::KeyTo(sel, tecla);
+    }
+    ProcessPosted();
+    EXPECT_FALSE(sel && sel->isVisible());
+    TDataSet* cab = form->Arbol()->DataSet;
+    const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+    ASSERT_FALSE(nro.isEmpty());
+    EXPECT_EQ(Valor("select TIPO_INCIDENCIA from OV_TABLA_DATOS where SYS_NRO_GRID = -1 and SYS_NRO_DOC = " + nro),
+              "Eléctrica\\Motor");
+    delete form.data();
+    ProcessPosted();
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
+  }
+}
+
+// A type typed by hand is a path of the tree, or the name of one type, in either case: it is
+// stored as the chooser writes it, with its parents; a path the tree does not have is refused.
+TEST_F(FormFormTest, ATypeTypedIsStoredWithItsParents) {
+  const struct {
+    const char* tecleado;
+    const char* guardado;  // null: refused
+  } casos[] = {{"Eléctrica\\Motor", "Eléctrica\\Motor"},
+               {"mecánica\\rodamientos", "Mecánica\\Rodamientos"},
+               {"motor", "Eléctrica\\Motor"},
+               {"Mecánica\\Motor", nullptr}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tecleado);
+    QPointer<TFormForm> form = NuevoIncidEnTipo();
+    ASSERT_TRUE(form);
+    QStringList mensajes;
+    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+        mensajes << dlg->LblMsg->Caption();
+        dlg->BtnAceptar->click();
+      }
+    });
+    ov::testing::KeysTo(form, QString::fromUtf8(c.tecleado));
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    ov::testing::ModalDriver::Instance().SetOtherWindows(nullptr);
+    TDataSet* cab = form->Arbol()->DataSet;
+    const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+    ASSERT_FALSE(nro.isEmpty());
+    const std::string guardado = Valor(
+        "select coalesce(TIPO_INCIDENCIA, '') from OV_TABLA_DATOS where SYS_NRO_GRID = -1 and SYS_NRO_DOC = " + nro);
+    if (c.guardado) {
+      EXPECT_EQ(guardado, c.guardado);
+      EXPECT_EQ(mensajes, QStringList{});
+    } else {
+      EXPECT_EQ(guardado, "");
+      EXPECT_EQ(mensajes, QStringList{"No existe ningún código 'Mecánica\\Motor' para Tipo de incidencia."});
+    }
+    form->setEnabled(true);
+    if (IsEditState(cab->State())) cab->Cancel();
+    delete form.data();
+    ProcessPosted();
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
+  }
+}
+
+// The chooser opened on a stored type stands on its row in the tree, marked.
+TEST_F(FormFormTest, AStoredTypeIsFoundInItsTreeWhenTheChooserOpens) {
+  QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=3");
+  ASSERT_TRUE(form);
+  ASSERT_EQ(form->Arbol()->DataSet->FieldByName("TIPO_INCIDENCIA")->AsString(), "Mecánica\\Rodamientos");
+  QWidget* control = Nodo(form, "TIPO_INCIDENCIA")->Control;
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  form->PCCab->SetActivePage(qobject_cast<TTabSheet*>(control->parentWidget()));
+  control->setFocus();
+  ov::testing::KeyTo(form, Qt::Key_F6);
+  ProcessPosted();
+  QPointer<TFormSelTab> sel = ElegidorDe(form);
+  ASSERT_TRUE(sel);
+  EXPECT_EQ(sel->GridSel->GetCampoOjear()->AsString(), "Rodamientos");
+  EXPECT_EQ(sel->GridSel->SelectedRows().Count(), 1);
+  sel->BtnCancelar->click();
+  ProcessPosted();
+  delete form.data();
+  ProcessPosted();
 }
 
 // The number and the template of a document are not typed: Tab from the number goes to the first

@@ -219,10 +219,22 @@ FAULT_ROWS = [
         [("sql", NEW_LINES, [("08:01", "1001.0000")])]),
     Row("79.7 a chooser takes the row Down moved to", "Crear formulario",
         NEW_INCID + [("key", "F6"), ("key", "Down"), ("key", "Return")], [("field", "CARR01")]),
+    # The types' tree has the keys: Right opens Mecánica, Down goes to Rodamientos.
     Row("79.7 a multi-select chooser with nothing marked takes the row shown", "Crear formulario",
         NEW_INCID + [("type", "TORNO1")] + [("key", "Tab")] * 4 +
-        [("key", "F6"), ("key", "Down"), ("key", "Return")],
-        [("field", "Rodamientos")]),
+        [("key", "F6"), ("key", "Right"), ("key", "Down"), ("key", "Return")],
+        [("field", "Mecánica\\Rodamientos")]),
+    # A type picked in its tree (Eléctrica opened, Motor) is stored with its parents, as the demo's
+    # documents hold it.
+    Row("79 a type of incident picked in its tree is stored with its parents", "Crear formulario",
+        NEW_INCID + [("type", "TORNO1")] + [("key", "Tab")] * 4 +
+        [("key", "F6"), ("key", "Down"), ("key", "Right"), ("key", "Down"), ("key", "Return")],
+        [("field", "Eléctrica\\Motor")], both_users=True),
+    # A type typed by hand is stored as the chooser writes it: with its parents.
+    Row("79 a type of incident typed by hand is stored with its parents", "Crear formulario",
+        NEW_INCID + [("type", "TORNO1")] + [("key", "Tab")] * 4 +
+        [("type", "motor"), ("key", "Tab"), ("key", "shift+Tab")],
+        [("field", "Eléctrica\\Motor")], both_users=True),
     # A code the line's cell refuses, then a product picked in its chooser: the pick replaces it.
     Row("79.7 a product picked after a refused code replaces it in the line", "Ver formularios",
         OPEN_3 + [("click in", *FIRST_QUANTITY), ("key", "shift+Tab"), ("type", "zzz"), ("key", "Tab"),
