@@ -3,6 +3,8 @@
 #include "apptest.h"
 
 #include "app/unitprograma.h"
+#include "firebird/ibheader.h"
+#include "firebird/ibintf.h"
 #include "foundation/trace.h"
 #include "platform/signature.h"
 #include "platform/xmlconfig.h"
@@ -15,6 +17,7 @@
 #include <QTextStream>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <signal.h>
 
@@ -249,6 +252,22 @@ TEST(FinPorSenal, ATraceThatCannotBeWrittenDoesNotStopTheEnd) {
     QTRY_COMPARE_WITH_TIMEOUT(finales, 1, 3000);
   }
   InitTrace(tlNone, QString(), QString(), -1, false, false);
+}
+
+// The client library asks about its shutdown on a signal from a thread of its own, which on a
+// loaded machine runs only once the program has ended its handling: its shutdown then would run
+// under the program's exit (a crash or a hang). A signal the program took is refused then too.
+TEST(FinPorSenalDeathTest, TheLibraryAskingLateAboutATakenSignalIsRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto preguntaTardia = [] {
+    {
+      TFinPorSenal fin([] {});
+      std::raise(SIGTERM);
+    }
+    const auto shutdown = reinterpret_cast<int (*)(unsigned int, int)>(GetProcAddr("fb_shutdown"));
+    std::_Exit(shutdown(0, fb_shutrsn_signal) == 0 ? 1 : 0);
+  };
+  EXPECT_EXIT(preguntaTardia(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
