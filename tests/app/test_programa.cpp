@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextStream>
 
@@ -47,6 +48,20 @@ class ProgramaTest : public DemoAppSuite {
     return env;
   }
   QString Carpeta() const { return home_.filePath("xdg_data_home/ovanta/"); }
+  // Whether the program ends within 20 s; one that does not has the stacks of its threads printed
+  // (by gdb, when installed) before it is killed.
+  static bool Termina(QProcess& programa) {
+    if (programa.waitForFinished(20000)) return true;
+    if (const QString gdb = QStandardPaths::findExecutable("gdb"); !gdb.isEmpty()) {
+      QProcess pilas;
+      pilas.setProcessChannelMode(QProcess::ForwardedChannels);
+      pilas.start(gdb, {"-p", QString::number(programa.processId()), "-batch", "-ex", "thread apply all bt"});
+      pilas.waitForFinished(60000);
+    }
+    programa.kill();
+    programa.waitForFinished();
+    return false;
+  }
 
   QTemporaryDir home_;
 };
@@ -132,9 +147,7 @@ TEST_F(ProgramaTest, TermEndsTheProgramInTheStartUpErrorDialog) {
   ASSERT_TRUE(LeerFichero(Carpeta() + "ovanta.log").contains("Error al arrancar: "));
   ASSERT_EQ(programa.state(), QProcess::Running) << "the program did not wait in its dialog";
   ::kill(pid_t(programa.processId()), SIGTERM);
-  const bool terminado = programa.waitForFinished(20000);
-  if (!terminado) programa.kill();
-  ASSERT_TRUE(terminado) << "SIGTERM did not end the program";
+  ASSERT_TRUE(Termina(programa)) << "SIGTERM did not end the program";
   EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(programa.exitCode(), 1);
 }
@@ -171,9 +184,7 @@ TEST_F(ProgramaTest, TermInTheUpdateErrorMessageStartsNothing) {
   ASSERT_TRUE(LeerFichero(Carpeta() + "ovanta.log").contains("Error al actualizar el ejecutable"));
   ASSERT_EQ(programa.state(), QProcess::Running) << "the program did not wait in its message";
   ::kill(pid_t(programa.processId()), SIGTERM);
-  const bool terminado = programa.waitForFinished(20000);
-  if (!terminado) programa.kill();
-  ASSERT_TRUE(terminado) << "SIGTERM did not end the program";
+  ASSERT_TRUE(Termina(programa)) << "SIGTERM did not end the program";
   EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(programa.exitCode(), 0);
   const QByteArray log = LeerFichero(Carpeta() + "ovanta.log");
