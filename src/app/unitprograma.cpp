@@ -38,6 +38,7 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -71,9 +72,12 @@ namespace {
 constexpr int kSenales[] = {SIGTERM, SIGINT};
 int pipeSenales[2] = {-1, -1};
 struct sigaction anteriores[2];
+// A signal reached the handler while it was in place.
+std::atomic<bool> senalRecibida{false};
 
 void AlRecibirSenal(int) {
   const int error = errno;
+  senalRecibida = true;
   const char byte = 1;
   [[maybe_unused]] const ssize_t escritos = ::write(pipeSenales[1], &byte, 1);
   errno = error;
@@ -92,6 +96,7 @@ TFinPorSenal::TFinPorSenal(std::function<void()> Terminar) : terminar_(std::move
     Log(tlTrace, QStringLiteral("Señal de terminación recibida, cerrar."));
     terminar_();
   });
+  senalRecibida = false;
   struct sigaction accion {};
   accion.sa_handler = AlRecibirSenal;
   sigemptyset(&accion.sa_mask);
@@ -102,8 +107,10 @@ TFinPorSenal::TFinPorSenal(std::function<void()> Terminar) : terminar_(std::move
 }
 
 TFinPorSenal::~TFinPorSenal() {
-  SetIBShutdownOnSignal(true);
   for (int i = 0; i < 2; ++i) sigaction(kSenales[i], &anteriores[i], nullptr);
+  // The client library asks about its shutdown on a signal from a thread of its own, which may
+  // run only now, while the program ends: a signal the program took stays refused.
+  if (!senalRecibida) SetIBShutdownOnSignal(true);
   notifier_.reset();
   for (int& fd : pipeSenales) {
     ::close(fd);

@@ -17,8 +17,8 @@ class TInitApp;
 void RegistrarClasesOvanta();
 
 // While it lives, SIGTERM and SIGINT run Terminar in the event loop (through a pipe written by
-// the signal handler) instead of killing the process; the previous handlers come back after.
-// One at a time.
+// the signal handler) instead of killing the process; the previous handlers come back after, and
+// the client library's own shutdown on a signal when no signal came meanwhile. One at a time.
 class TFinPorSenal {
  public:
   explicit TFinPorSenal(std::function<void()> Terminar);

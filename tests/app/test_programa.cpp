@@ -3,6 +3,8 @@
 #include "apptest.h"
 
 #include "app/unitprograma.h"
+#include "firebird/ibheader.h"
+#include "firebird/ibintf.h"
 #include "foundation/trace.h"
 #include "platform/signature.h"
 #include "platform/xmlconfig.h"
@@ -11,10 +13,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextStream>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <signal.h>
 
@@ -44,6 +48,20 @@ class ProgramaTest : public DemoAppSuite {
     return env;
   }
   QString Carpeta() const { return home_.filePath("xdg_data_home/ovanta/"); }
+  // Whether the program ends within 20 s; one that does not has the stacks of its threads printed
+  // (by gdb, when installed) before it is killed.
+  static bool Termina(QProcess& programa) {
+    if (programa.waitForFinished(20000)) return true;
+    if (const QString gdb = QStandardPaths::findExecutable("gdb"); !gdb.isEmpty()) {
+      QProcess pilas;
+      pilas.setProcessChannelMode(QProcess::ForwardedChannels);
+      pilas.start(gdb, {"-p", QString::number(programa.processId()), "-batch", "-ex", "thread apply all bt"});
+      pilas.waitForFinished(60000);
+    }
+    programa.kill();
+    programa.waitForFinished();
+    return false;
+  }
 
   QTemporaryDir home_;
 };
@@ -129,9 +147,7 @@ TEST_F(ProgramaTest, TermEndsTheProgramInTheStartUpErrorDialog) {
   ASSERT_TRUE(LeerFichero(Carpeta() + "ovanta.log").contains("Error al arrancar: "));
   ASSERT_EQ(programa.state(), QProcess::Running) << "the program did not wait in its dialog";
   ::kill(pid_t(programa.processId()), SIGTERM);
-  const bool terminado = programa.waitForFinished(20000);
-  if (!terminado) programa.kill();
-  ASSERT_TRUE(terminado) << "SIGTERM did not end the program";
+  ASSERT_TRUE(Termina(programa)) << "SIGTERM did not end the program";
   EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(programa.exitCode(), 1);
 }
@@ -168,9 +184,7 @@ TEST_F(ProgramaTest, TermInTheUpdateErrorMessageStartsNothing) {
   ASSERT_TRUE(LeerFichero(Carpeta() + "ovanta.log").contains("Error al actualizar el ejecutable"));
   ASSERT_EQ(programa.state(), QProcess::Running) << "the program did not wait in its message";
   ::kill(pid_t(programa.processId()), SIGTERM);
-  const bool terminado = programa.waitForFinished(20000);
-  if (!terminado) programa.kill();
-  ASSERT_TRUE(terminado) << "SIGTERM did not end the program";
+  ASSERT_TRUE(Termina(programa)) << "SIGTERM did not end the program";
   EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(programa.exitCode(), 0);
   const QByteArray log = LeerFichero(Carpeta() + "ovanta.log");
@@ -249,6 +263,22 @@ TEST(FinPorSenal, ATraceThatCannotBeWrittenDoesNotStopTheEnd) {
     QTRY_COMPARE_WITH_TIMEOUT(finales, 1, 3000);
   }
   InitTrace(tlNone, QString(), QString(), -1, false, false);
+}
+
+// The client library asks about its shutdown on a signal from a thread of its own, which on a
+// loaded machine runs only once the program has ended its handling: its shutdown then would run
+// under the program's exit (a crash or a hang). A signal the program took is refused then too.
+TEST(FinPorSenalDeathTest, TheLibraryAskingLateAboutATakenSignalIsRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto preguntaTardia = [] {
+    {
+      TFinPorSenal fin([] {});
+      std::raise(SIGTERM);
+    }
+    const auto shutdown = reinterpret_cast<int (*)(unsigned int, int)>(GetProcAddr("fb_shutdown"));
+    std::_Exit(shutdown(0, fb_shutrsn_signal) == 0 ? 1 : 0);
+  };
+  EXPECT_EXIT(preguntaTardia(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
