@@ -147,6 +147,7 @@ void TFormFormPlantilla::CreateComponents() {
                       "where COD_FORM_PLANTILLA = :COD_FORM_PLANTILLA and NRO_LINEA_LIN = :NRO_LINEA_LIN and "
                       "NRO_LINEA = :NRO_LINEA"});
 
+  Cab->BeforePost = [this](TDataSet*) { ComprobarCodigoConfirmado(); };
   Lin->OnInicRegistro = [this](QObject*) {
     Lin->FieldByName(QStringLiteral("COD_FORM_PLANTILLA"))
         ->SetValue(Cab->FieldByName(QStringLiteral("CODIGO"))->AsVariant());
@@ -290,6 +291,16 @@ void TFormFormPlantilla::Confirmar1Click(QObject*) {
     if (confirmado->AsString() != QLatin1String("N")) marcar("N");
     throw;
   }
+}
+
+void TFormFormPlantilla::ComprobarCodigoConfirmado() {
+  if (Cab->State() != dsEdit) return;
+  TField* codigo = Cab->FieldByName(QStringLiteral("CODIGO"));
+  const QString anterior = codigo->OldValue().toString();
+  if (Cab->FieldByName(QStringLiteral("CONFIRMADO"))->OldValue().toString() == QLatin1String("S") &&
+      codigo->AsString() != anterior)
+    throw Exception(QStringLiteral("La plantilla ") + anterior +
+                    QStringLiteral(" está confirmada: no se puede cambiar su código."));
 }
 
 void TFormFormPlantilla::Calcular1Click(QObject*) {

@@ -49,6 +49,9 @@ class TFormFormPlantilla : public TFormCabLinDet {
  private:
   QStringList MandatosConfirmacion(const QString& Codigo, const QString& Nombre);
   void EjecutarMandatos(const QStringList& Mandatos);
+  // The code of a confirmed template names its print procedure and its report: a post that
+  // changes it is refused.
+  void ComprobarCodigoConfirmado();
 };
 
 }  // namespace ov

@@ -99,6 +99,25 @@ class FormsFichaTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
     ov::testing::ClickAt(grid->viewport(), grid->CellRect(col, row).center());
     ProcessPosted();
   }
+  // Plantillas de formularios on REVDIA, its documents (F10), and Shift+F6 on a document's
+  // template: the template's record form, null when a step fails; lista gets the Plantillas window.
+  TFormFormPlantilla* FichaDeLaPlantillaDeUnDocumento(QPointer<TFormFormPlantilla>& lista) {
+    lista = PorMenu<TFormFormPlantilla>("Plantillasdeformularios1");
+    if (!lista || !ov::testing::ShowAndActivate(lista) || !lista->Cab->Locate("CODIGO", "REVDIA", {})) return nullptr;
+    ov::testing::KeyTo(lista, Qt::Key_F10);
+    ProcessPosted();
+    auto* documentos = qobject_cast<TFormForm*>(BuscarFormPorClase(&TFormForm::staticMetaObject));
+    if (!documentos || !ov::testing::ShowAndActivate(documentos)) return nullptr;
+    TDBGrid* grid = RejillaVisible(documentos);
+    if (!grid) return nullptr;
+    Clic(grid, Columna(grid, "SYS_COD_PLANTILLA"), grid->Row());
+    ov::testing::KeyTo(documentos, Qt::Key_F6, Qt::ShiftModifier);
+    ProcessPosted();
+    QList<TFormFormPlantilla*> fichas;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = qobject_cast<TFormFormPlantilla*>(w); f && f != lista) fichas << f;
+    return fichas.size() == 1 ? fichas.front() : nullptr;
+  }
   static QStringList Edits(TForm* form) {
     QStringList campos;
     for (TKelDBEdit* edit : form->findChildren<TKelDBEdit*>()) campos << edit->DataField();
@@ -517,23 +536,9 @@ TEST_F(FormsFichaTest, AnAssetsCentreOpensInTheCentresRecordForm) {
 // Shift+F6 on the template of a document listed from Plantillas opens that template's record form
 // beside the Plantillas window the documents came from.
 TEST_F(FormsFichaTest, ADocumentsTemplateOpensInASecondTemplatesWindow) {
-  QPointer<TFormFormPlantilla> plantillas = PorMenu<TFormFormPlantilla>("Plantillasdeformularios1");
-  ASSERT_TRUE(plantillas && ov::testing::ShowAndActivate(plantillas));
-  ASSERT_TRUE(plantillas->Cab->Locate("CODIGO", "REVDIA", {}));
-  ov::testing::KeyTo(plantillas, Qt::Key_F10);
-  ProcessPosted();
-  auto* documentos = qobject_cast<TFormForm*>(BuscarFormPorClase(&TFormForm::staticMetaObject));
-  ASSERT_TRUE(documentos && ov::testing::ShowAndActivate(documentos));
-  TDBGrid* grid = RejillaVisible(documentos);
-  ASSERT_TRUE(grid);
-  Clic(grid, Columna(grid, "SYS_COD_PLANTILLA"), grid->Row());
-  ov::testing::KeyTo(documentos, Qt::Key_F6, Qt::ShiftModifier);
-  ProcessPosted();
-  QList<TFormFormPlantilla*> ventanas;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* f = qobject_cast<TFormFormPlantilla*>(w); f && f != plantillas) ventanas << f;
-  ASSERT_EQ(ventanas.size(), 1);
-  QPointer<TFormFormPlantilla> ficha = ventanas.front();
+  QPointer<TFormFormPlantilla> plantillas;
+  QPointer<TFormFormPlantilla> ficha = FichaDeLaPlantillaDeUnDocumento(plantillas);
+  ASSERT_TRUE(ficha);
   const auto cerrar = qScopeGuard([&] { delete ficha.data(); });
   EXPECT_TRUE(plantillas);
   EXPECT_EQ(QApplication::activeWindow(), ficha.data());
@@ -541,6 +546,52 @@ TEST_F(FormsFichaTest, ADocumentsTemplateOpensInASecondTemplatesWindow) {
   for (ficha->Cab->First(); !ficha->Cab->Eof(); ficha->Cab->Next())
     codigos << ficha->Cab->FieldByName("CODIGO")->AsString();
   EXPECT_EQ(codigos, QStringList{"REVDIA"});
+}
+
+// The template's record form: Escape shows its list in the same window, on the code. A new code
+// typed over the confirmed template's and Down is refused with a message: the template and its
+// documents keep their code (which names its print procedure); Escape then drops what was typed.
+TEST_F(FormsFichaTest, TheCodeOfAConfirmedTemplateTypedOverInItsListIsRefused) {
+  const QString plantillas = "select CODIGO, CONFIRMADO from OV_FORM_PLANTILLA_CAB where CODIGO starting with 'REVDIA'";
+  const QString documentos = "select distinct SYS_COD_PLANTILLA from OV_TABLA_DATOS where SYS_NRO_DOC in (1, 2, 4)";
+  const QStringList antes = Filas(*database_, plantillas, u'|');
+  const auto restaurar =
+      qScopeGuard([] { Exec({"update OV_FORM_PLANTILLA_CAB set CODIGO = 'REVDIA' where CODIGO = 'REVDIA2'"}); });
+  ASSERT_EQ(antes, QStringList{"REVDIA|S"});
+  QPointer<TFormFormPlantilla> lista;
+  QPointer<TFormFormPlantilla> ficha = FichaDeLaPlantillaDeUnDocumento(lista);
+  ASSERT_TRUE(ficha);
+  const auto cerrar = qScopeGuard([&] { delete ficha.data(); });
+  ASSERT_FALSE(ficha->GetDetalleVisible());
+  ov::testing::KeyTo(ficha, Qt::Key_Escape);
+  ProcessPosted();
+  ASSERT_TRUE(ficha->isVisible());
+  ASSERT_TRUE(ficha->GetDetalleVisible());
+  // The keys go to the list, whose cell editor may already be open.
+  ASSERT_TRUE(QApplication::focusWidget() == ficha->GridLista ||
+              ficha->GridLista->isAncestorOf(QApplication::focusWidget()));
+  ASSERT_EQ(ficha->GridLista->SelectedField(), ficha->Cab->FieldByName("CODIGO"));
+  QStringList mensajes;
+  ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+    if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+      mensajes << dlg->LblMsg->Caption();
+      dlg->BtnAceptar->click();
+    }
+  });
+  ov::testing::KeysTo(ficha, "REVDIA2");
+  ov::testing::KeyTo(ficha, Qt::Key_Down);
+  ProcessPosted();
+  ov::testing::ModalDriver::Instance().SetOtherWindows({});
+  for (const auto& r : ov::testing::TakeExceptionReports()) mensajes << r.message;
+  EXPECT_EQ(mensajes,
+            QStringList{QString::fromUtf8("La plantilla REVDIA está confirmada: no se puede cambiar su código.")});
+  EXPECT_EQ(Filas(*database_, plantillas, u'|'), antes);
+  EXPECT_EQ(Filas(*database_, documentos, u'|'), QStringList{"REVDIA"});
+  ov::testing::KeyTo(ficha, Qt::Key_Escape);
+  ProcessPosted();
+  EXPECT_EQ(ficha->Cab->State(), dsBrowse);
+  EXPECT_EQ(ficha->Cab->FieldByName("CODIGO")->AsString(), "REVDIA");
+  EXPECT_EQ(Filas(*database_, plantillas, u'|'), antes);
 }
 
 // Every window the menu opens opens again beside the first.

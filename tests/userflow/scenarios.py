@@ -153,6 +153,12 @@ RETURN_LOST = [("server", "kill"), ("key", "Return"), ("box", LOST), ("server", 
 DESPL_DESCRIPTION = (300, 116)
 NEW_LINES = "select HORA_MEDIDA, LECTURA_CONTADOR from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and SYS_NRO_LINEA <> -1"
 
+# Plantillas: MANT opened by its arrow (10, 27), PREV (100, 55) chosen, REVDIA's row (80, 158) clicked; F10
+# lists its documents; Tab goes to their Plantilla column: Shift+F6 there opens REVDIA's record form.
+REVDIA_RECORD_FORM = [("wait", 1), ("click in", 10, 27), ("wait", 1), ("click in", 100, 55), ("wait", 1),
+                      ("click in", 80, 158), ("key", "F10"), ("window", r"\] Formularios$"), ("key", "Tab"),
+                      ("key", "shift+F6"), ("window", r"Plantillas de formularios - REVDIA")]
+
 FAULT_ROWS = [
     Row("78.1 a warehouse code that names nothing is refused in its field", "Centros de actividad",
         [("key", "F5"), ("key", "F3"), ("type", "PRU2"), ("key", "Tab"), ("type", "Centro dos"), ("key", "Tab"),
@@ -316,14 +322,17 @@ FAULT_ROWS = [
         [("key", "Down", "Return", *"COMP01", "Tab"), ("wait", 1)],
         [("sql", "select SYS_COD_ACTIVO from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and SYS_NRO_LINEA = -1",
           [("COMP01",)])], both_users=True),
-    # Plantillas: MANT opened by its arrow (10, 27), PREV (100, 55) chosen, REVDIA's row (80, 158) clicked; F10
-    # lists its documents; Tab goes to their Plantilla column: Shift+F6 there opens REVDIA's record form.
     Row("a document's template opens its record form beside the templates it was listed from",
-        "Plantillas de formularios",
-        [("wait", 1), ("click in", 10, 27), ("wait", 1), ("click in", 100, 55), ("wait", 1), ("click in", 80, 158),
-         ("key", "F10"), ("window", r"\] Formularios$"), ("key", "Tab"), ("key", "shift+F6"),
-         ("window", r"Plantillas de formularios - REVDIA")],
-        [("windows", r"\] Plantillas de formularios", 2)], both_users=True),
+        "Plantillas de formularios", REVDIA_RECORD_FORM, [("windows", r"\] Plantillas de formularios", 2)],
+        both_users=True),
+    # Escape in REVDIA's record form shows its list on the code; a new code typed over it and Down is refused.
+    Row("the code of a confirmed template typed over in its list is refused", "Plantillas de formularios",
+        REVDIA_RECORD_FORM + [("key", "Escape"), ("wait", 1), ("type", "REVDIA2"), ("key", "Down"),
+                              ("box", r"La plantilla REVDIA está confirmada: no se puede cambiar su código\.",
+                               "Return"), ("key", "Escape")],
+        [("sql", "select distinct SYS_COD_PLANTILLA from OV_TABLA_DATOS where SYS_NRO_DOC in (1, 2, 4)",
+          [("REVDIA",)]),
+         ("sql", "select CODIGO from OV_FORM_PLANTILLA_CAB where CODIGO starting with 'REVDIA'", [("REVDIA",)])]),
     # A window chosen again from its own menu bar opens again beside the first.
     *[Row(f"{caption} chosen again from the menu opens a second window", caption, [("menu", top, index)],
           [("windows", rf"\] {caption}( -|$)", 2)])
