@@ -333,6 +333,12 @@ FAULT_ROWS = [
         [("sql", "select distinct SYS_COD_PLANTILLA from OV_TABLA_DATOS where SYS_NRO_DOC in (1, 2, 4)",
           [("REVDIA",)]),
          ("sql", "select CODIGO from OV_FORM_PLANTILLA_CAB where CODIGO starting with 'REVDIA'", [("REVDIA",)])]),
+    # Escape in REVDIA's record form shows its list; what is typed at once goes into the cell it shows.
+    Row("a word typed at once after Escape shows the list goes into its cell", "Plantillas de formularios",
+        REVDIA_RECORD_FORM + [("key", "Escape"), ("type", "Prueba"), ("wait", 1)],
+        [("field", "Prueba")],
+        known="the list opens on the last column, Diseño de impresión, and the word typed at once is not in "
+              "its cell; typed a second later it goes into Código"),
     # A window chosen again from its own menu bar opens again beside the first.
     *[Row(f"{caption} chosen again from the menu opens a second window", caption, [("menu", top, index)],
           [("windows", rf"\] {caption}( -|$)", 2)])
