@@ -189,7 +189,10 @@ void TFormTurno::CreateComponents() {
 
   Cab->AfterScroll = [this](TDataSet* dataSet) { DataSetScrolled(dataSet); };
   Cab->AfterInsert = [this](TDataSet*) { recrearColumnas_ = true; };
+  // Moving through the shifts commits nothing, but a delete is committed at once, as in every
+  // other list: the window's close would undo it.
   Cab->AfterDelete = [this](TDataSet* dataSet) {
+    IBT()->CommitRetaining();
     recrearColumnas_ = true;
     IniciarSinc(dataSet);
   };

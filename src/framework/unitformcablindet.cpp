@@ -694,18 +694,23 @@ bool SinValor(const QVariant& Valor) { return Valor.isNull() || Valor.toString()
 
 }  // namespace
 
-QVariantList TFormCabLinDet::ValoresParametros(TDataSet* DataSet) {
-  const int nivel = GetNivel(DataSet);
-  QVariantList valores;
+QStringList TFormCabLinDet::NombresParametros(TDataSet* DataSet) {
+  QStringList nombres;
   if (auto* query = qobject_cast<TIBQuery*>(DataSet)) {
     query->Prepare();
-    for (int i = 0; i < query->Params().Count(); ++i)
-      valores << ValorParametro(query->Params().Items(i)->Name(), nivel);
+    for (int i = 0; i < query->Params().Count(); ++i) nombres << query->Params().Items(i)->Name();
   } else if (auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet)) {
     dataSet->Prepare();
     TIBSQLDA* params = dataSet->Params();
-    for (int i = 0; params && i < params->Count(); ++i) valores << ValorParametro(params->Vars(i)->Name(), nivel);
+    for (int i = 0; params && i < params->Count(); ++i) nombres << params->Vars(i)->Name();
   }
+  return nombres;
+}
+
+QVariantList TFormCabLinDet::ValoresParametros(TDataSet* DataSet) {
+  const int nivel = GetNivel(DataSet);
+  QVariantList valores;
+  for (const QString& nombre : NombresParametros(DataSet)) valores << ValorParametro(nombre, nivel);
   return valores;
 }
 
@@ -747,12 +752,21 @@ std::vector<TIBCustomDataSet*> TFormCabLinDet::LineasDelRegistro(const TDataSet*
   std::vector<TIBCustomDataSet*> lineas;
   for (TDataSet* dataSet : nivel)
     if (auto* buffered = qobject_cast<TIBCustomDataSet*>(dataSet);
-        buffered && buffered->Active() && AbiertoConParametros(buffered))
+        buffered && buffered->Active() && LeeDe(buffered, DataSet) && AbiertoConParametros(buffered))
       lineas.push_back(buffered);
   return lineas;
 }
 
-QVariant TFormCabLinDet::ValorParametro(const QString& Nombre, int Nivel) const {
+bool TFormCabLinDet::LeeDe(TDataSet* Lineas, const TDataSet* Registro) {
+  const int nivel = GetNivel(Lineas);
+  const QStringList nombres = NombresParametros(Lineas);
+  return std::any_of(nombres.begin(), nombres.end(), [&](const QString& nombre) {
+    const TField* campo = CampoParametro(nombre, nivel);
+    return campo && campo->DataSet() == Registro;
+  });
+}
+
+TField* TFormCabLinDet::CampoParametro(const QString& Nombre, int Nivel) const {
   QString nombre = Nombre;
   if (nombre.startsWith(u'"')) nombre = nombre.mid(1, nombre.size() - 2);
   const qsizetype punto = nombre.indexOf(u'.');
@@ -762,13 +776,17 @@ QVariant TFormCabLinDet::ValorParametro(const QString& Nombre, int Nivel) const 
     if (punto < 0) {
       const int nivel = GetNivel(dataSet);
       TField* campo = dataSet->Active() && nivel >= 0 && nivel < Nivel ? dataSet->FindField(nombre) : nullptr;
-      if (campo) return campo->IsNull() ? QVariant() : campo->AsVariant();
+      if (campo) return campo;
     } else if (Components(i)->Name().toUpper() == nombre.left(punto).toUpper()) {
-      TField* campo = dataSet->Active() ? dataSet->FindField(nombre.mid(punto + 1)) : nullptr;
-      return campo && !campo->IsNull() ? campo->AsVariant() : QVariant();
+      return dataSet->Active() ? dataSet->FindField(nombre.mid(punto + 1)) : nullptr;
     }
   }
-  return {};
+  return nullptr;
+}
+
+QVariant TFormCabLinDet::ValorParametro(const QString& Nombre, int Nivel) const {
+  const TField* campo = CampoParametro(Nombre, Nivel);
+  return campo && !campo->IsNull() ? campo->AsVariant() : QVariant();
 }
 
 TDataSet* TFormCabLinDet::BuscarMaestro(int Nivel, const QString& Tabla) const {

@@ -22,6 +22,7 @@ namespace ov {
 class TDataSource;
 class TDBGrid;
 class TDerechos;
+class TField;
 class TIBCustomDataSet;
 class TIBTransaction;
 class TKelDataSource;
@@ -152,6 +153,8 @@ class TFormCabLinDet : public TFormChild {
   // The value of a statement parameter for a dataset of level Nivel: a field of the levels
   // above, or "DATASET.FIELD"; null when none gives one.
   QVariant ValorParametro(const QString& Nombre, int Nivel) const;
+  // The field that value is read from; none when none gives one.
+  TField* CampoParametro(const QString& Nombre, int Nivel) const;
   void DataSetScrolled(TDataSet* DataSet);
   void TimSincTimer(TTimer* Timer);
   // Shows the editing data source in the list grid; false when it cannot.
@@ -191,12 +194,17 @@ class TFormCabLinDet : public TFormChild {
   void GuardarEventos(TDataSet* DataSet);
   bool LlamarEventoGuardado(TDataSet* DataSet, const char* Codigo);
   void TomarEventos(TDataSet* DataSet);
+  // The names of the parameters of the statement of DataSet, in their order.
+  QStringList NombresParametros(TDataSet* DataSet);
   // The values the levels above give the parameters of the statement of DataSet, in their order.
   QVariantList ValoresParametros(TDataSet* DataSet);
   // A delete of a record of DataSet is refused when the rows of the level below that show the
   // record's lines (they were opened for it) are no longer what the database holds.
   void VigilarLineas(TDataSet* DataSet);
   std::vector<TIBCustomDataSet*> LineasDelRegistro(const TDataSet* DataSet);
+  // Whether a parameter of the statement of Lineas reads a field of Registro: rows read whatever
+  // record Registro stands on are not its lines.
+  bool LeeDe(TDataSet* Lineas, const TDataSet* Registro);
   // Whether the form's values of the parameters of DataSet are those it was opened with (a
   // statement without parameters takes nothing from the levels above).
   bool AbiertoConParametros(TDataSet* DataSet);

@@ -444,6 +444,56 @@ TEST_F(FormTurnoTest, AnAgendaPostThatFailsOnClosingIsShownAndKeepsTheFormOpen) 
   EXPECT_TRUE(form_->CloseQuery());
 }
 
+// Her new shift typed by keys and deleted in the list (F5, F4, Sí) is gone at once for another
+// workstation and stays gone when the window closes. The agenda below shows every shift's row
+// whatever shift is current, so a slot another workstation marked meanwhile does not refuse the
+// delete as a change to the shift.
+TEST_F(FormTurnoTest, HerNewShiftDeletedInTheListIsGoneForEveryoneAndStaysGone) {
+  const struct {
+    const char* nombre;
+    const char* otroPuesto;  // run by another workstation before F5; null: nothing
+  } casos[] = {
+      {"nothing else changed", nullptr},
+      {"a slot of Mañana marked meanwhile",
+       "update OV_AGENDA set C6 = 'MAN' where NOMBRE_TABLA = 'OV_TURNO_LIN' and VISTA_GRANULARIDAD = '60M' and "
+       "VALOR_CLAVE = 'MAN'"},
+  };
+  const QString oto = QStringLiteral("select count(*) from OV_TURNO_CAB where CODIGO = 'OTO'");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    if (!form_) SetUp();
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+    for (const char* texto : {"OTO", "Otono", "ACT"}) {
+      if (QString(texto) == "OTO") ov::testing::KeyTo(form_, Qt::Key_F3);
+      ProcessPosted();
+      ov::testing::KeysTo(form_, texto);
+      ov::testing::KeyTo(form_, Qt::Key_Tab);
+      ProcessPosted();
+      AbrirAgenda();
+    }
+    ASSERT_EQ(Consultar("select NOMBRE, ESTADO from OV_TURNO_CAB where CODIGO = 'OTO'"), QStringList{"Otono|ACT"});
+    if (c.otroPuesto) Exec({c.otroPuesto});
+    ov::testing::KeyTo(form_, Qt::Key_F5);
+    ProcessPosted();
+    ASSERT_EQ(form_->Cab->FieldByName("CODIGO")->AsString(), "OTO");
+    QStringList cajas;
+    ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+      cajas << dlg.LblMsg->Caption();
+      dlg.BtnAceptar->click();
+    });
+    ov::testing::KeyTo(form_, Qt::Key_F4);
+    ProcessPosted();
+    EXPECT_EQ(cajas, QStringList{QString::fromUtf8("¿Eliminar registro?")});
+    EXPECT_FALSE(form_->Cab->Locate("CODIGO", "OTO", {}));
+    EXPECT_EQ(Consultar(oto), QStringList{"0"}) << "another workstation sees it gone";
+    form_->Close();
+    ProcessPosted();
+    EXPECT_FALSE(form_);
+    EXPECT_EQ(Consultar(oto), QStringList{"0"}) << "closing the window does not bring it back";
+    TearDown();
+  }
+}
+
 TEST_F(FormTurnoTest, ScreenshotAgenda) {
   ASSERT_TRUE(form_->Cab->Locate("CODIGO", "MAN", 0));
   ASSERT_TRUE(Fila("MAN"));

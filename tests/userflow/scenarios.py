@@ -281,6 +281,11 @@ FAULT_ROWS = [
         [("field", "NOC")], both_users=True),
     Row("F3 in Turnos makes a new shift, typed from its code", "Turnos", [("key", "F3"), ("type", "UFT")],
         [("field", "UFT")]),
+    # A shift deleted in the list is gone for another workstation at once, and not undone when the window closes.
+    Row("a shift just made and deleted in the list is gone for another workstation", "Turnos",
+        [("key", "F3"), ("type", "OTO"), ("key", "Tab"), ("type", "Otono"), ("key", "Tab"), ("type", "ACT"),
+         ("key", "Tab"), ("key", "F5"), ("key", "F4"), ("box", r"¿Eliminar registro\?", "Return")],
+        [("sql", "select count(*) from OV_TURNO_CAB where CODIGO = 'OTO'", NOTHING)], both_users=True),
     Row("Escape in Activos por centro activates the main window it was opened from", "Activos por centro",
         [("key?", "Escape")], [("title", r"^Ovanta")], both_users=True),
     Row("Escape in Albaranes entre fechas activates the main window it was opened from", "Albaranes entre fechas",
