@@ -103,8 +103,6 @@ const QString kSelectColumnas = QStringLiteral(
 const QString kOjearGranularidad =
     QStringLiteral("select CODIGO, NOMBRE from OV_VISTA_GRANULARIDAD where MINUTOS_TOTAL <= 1440 ");
 
-bool Editando(const TDataSet* DataSet) { return DataSet->State() == dsEdit || DataSet->State() == dsInsert; }
-
 // A stored time scale the form does not offer (none, unknown or of more than a day) gives way to
 // the default one, and the trace says so.
 void UsarEscalaPorDefecto(TDataSet* Conexion) {
@@ -177,7 +175,7 @@ void TFormTurno::CreateComponents() {
   // Another state typed brings another colour (moving to a shift of another state does not).
   TKelDBEdit* estado = EditDeFicha(this, pagina, DSCab, QStringLiteral("ESTADO"), 2);
   estado->OnChange = [this](QObject*) {
-    if (Editando(Cab)) recrearColumnas_ = true;
+    if (Cab->Editing()) recrearColumnas_ = true;
   };
   EditGranularidad = EditDeFicha(this, pagina, DSCabConexion, QStringLiteral("VISTA_GRANULARIDAD"), 3);
 
@@ -334,7 +332,7 @@ QString TFormTurno::TextoEstado(TField* Campo) const {
 void TFormTurno::GridLinGeneralCellClick(TColumn* Column) {
   TField* campo = Column ? Column->Field() : nullptr;
   if (!campo || !EsColumnaAgenda(campo->FieldName())) return;
-  if (!Editando(Lin)) Lin->Edit();
+  if (!Lin->Editing()) Lin->Edit();
   const QVariant nuevo = ValorTrasClic(campo->AsVariant(), Lin->FieldByName(QStringLiteral("VALOR_CLAVE"))->AsString());
   if (!nuevo.isNull()) campo->SetValue(nuevo);
 }
@@ -349,7 +347,7 @@ void TFormTurno::GridLinGeneralPrepareCanvas(QObject*, int, TColumn* Column, TGr
 }
 
 void TFormTurno::FormCloseQuery(QObject*, bool& CanClose) {
-  if (!Lin->Active() || !Editando(Lin)) return;
+  if (!Lin->Active() || !Lin->Editing()) return;
   try {
     Lin->Post();
   } catch (...) {

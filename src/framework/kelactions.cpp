@@ -105,8 +105,6 @@ struct Activo {
   void Hecho() const { dm.Handled = true; }
 };
 
-bool Editando(const TDataSet* dataSet) { return dataSet->State() == dsEdit || dataSet->State() == dsInsert; }
-
 void Navegar(TDMPrincipal& dm, void (TDataSet::*mover)()) {
   Activo a(dm);
   if (TDataSet* dataSet = a.DataSet()) {
@@ -179,7 +177,7 @@ void Insertar(TDMPrincipal& dm) {
   if (a.control && InheritsFrom(a.control, "TKelDBGrid") && a.SoloLectura()) return;
   if (!dataSet || !a.campo) return;
   SetPropIfPublished(dataSet, QStringLiteral("InsercionManual"), true);
-  if (Editando(dataSet)) {
+  if (dataSet->Editing()) {
     try {
       TKelDataSource::AutoPostCampo(a.campo);
     } catch (...) {
@@ -204,7 +202,7 @@ void Insertar(TDMPrincipal& dm) {
   }
   if (kelFuente) kelFuente->SetAutoPost(autoPost);
   if (IsPublishedProp(dataSet, QStringLiteral("ClaveAuto")) &&
-      GetPropValue(dataSet, QStringLiteral("ClaveAuto")).toBool() && Editando(dataSet))
+      GetPropValue(dataSet, QStringLiteral("ClaveAuto")).toBool() && dataSet->Editing())
     dataSet->Post();
   a.Hecho();
 }
@@ -308,7 +306,7 @@ TBlobField* CampoBlob(const Activo& a) { return qobject_cast<TBlobField*>(a.camp
 
 // Puts the record into edit, runs the change and posts it.
 void EnEdicion(TDataSet* dataSet, const std::function<void()>& cambio) {
-  if (dataSet && !Editando(dataSet)) dataSet->Edit();
+  if (dataSet && !dataSet->Editing()) dataSet->Edit();
   cambio();
   if (dataSet) dataSet->Post();
 }
@@ -491,7 +489,7 @@ std::vector<Definicion> Definiciones() {
        [](TDMPrincipal& dm, QObject* sender) {
          Activo a(dm);
          TDataSet* dataSet = a.DataSet();
-         const bool editando = dataSet && Editando(dataSet);
+         const bool editando = dataSet && dataSet->Editing();
          if (editando) dataSet->Cancel();
          // What was typed is cancelled; a new record already stored by leaving a field is asked
          // about in the same key. Only a key that did neither goes on to the form.

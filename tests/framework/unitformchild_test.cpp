@@ -21,6 +21,7 @@
 #include "platform/make.h"
 #include "platform/timers.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
 
@@ -332,6 +333,42 @@ TEST_F(FormChildTest, TheFilterPanelSelectsExactlyTheRowsOfTheChosenClassificati
     for (activos->First(); !activos->Eof(); activos->Next()) vistos << activos->FieldByName("CODIGO")->AsString();
     EXPECT_EQ(vistos, c.activos) << c.centro;
   }
+}
+
+// A classification chosen just before the user starts typing into a row: the filter waits until
+// the row is posted, and the typed text is neither lost nor reverted.
+TEST_F(FormChildTest, TheFilterPanelWaitsForTheRowBeingTyped) {
+  Exec({"insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('FA', 'Filtro A')",
+        "insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('FB', 'Filtro B')",
+        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('F1', 'Uno', 'FA')",
+        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('F2', 'Dos', 'FB')"});
+  ASSERT_NE(Abrir("NOMBRE_TABLA=OV_ACTIVO"), nullptr);
+  ASSERT_TRUE(ProcessPosted());
+  ASSERT_TRUE(ShowAndActivate(form_));
+  TDataSet* centros = form_->findChild<TDBGrid*>("GridFiltroGridLista")->DataSource()->DataSet();
+  auto* timer = qobject_cast<TTimer*>(centros->TagObject());
+  ASSERT_NE(timer, nullptr);
+  TDataSet* activos = form_->ListaDatasets()[0];
+  ASSERT_TRUE(activos->Locate("CODIGO", "F1", {}));
+  TDBGrid* lista = form_->GridLista;
+  for (int i = 0; i < lista->Columns().Count(); ++i)
+    if (lista->Columns()[i]->FieldName() == "NOMBRE") lista->SetSelectedIndex(i);
+  lista->SetFocus();
+  ASSERT_TRUE(centros->Locate("CODIGO", "FA", {}));
+  KeysTo(form_, "Nuevo");
+  ASSERT_EQ(activos->State(), dsEdit);
+  timer->FireNow();
+  EXPECT_EQ(activos->State(), dsEdit);
+  EXPECT_EQ(qobject_cast<QLineEdit*>(KeyTarget(form_))->text(), "Nuevo");
+  EXPECT_TRUE(timer->Enabled()) << "the filter is still to apply";
+  KeyTo(form_, Qt::Key_Return);
+  ASSERT_EQ(activos->State(), dsBrowse);
+  timer->FireNow();
+  EXPECT_FALSE(timer->Enabled());
+  QStringList vistos;
+  for (activos->First(); !activos->Eof(); activos->Next()) vistos << activos->FieldByName("CODIGO")->AsString();
+  EXPECT_EQ(vistos, QStringList{"F1"});
+  EXPECT_EQ(Scalar("select NOMBRE from OV_ACTIVO where CODIGO = 'F1'").toString(), "Nuevo");
 }
 
 namespace {

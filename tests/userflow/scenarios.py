@@ -18,8 +18,8 @@ class Row:
     # ("window", title re) active, ("click in", x, y) in the window in front, ("mark",), ("wait after mark", s),
     # ("sql", statement) committed by another workstation
     steps: list
-    # ("field", text), ("sql", select, rows), ("title", re), ("windows", title re, how many),
-    # ("cpu", seconds idle, most processor seconds)
+    # ("field", text), ("cell", text) for a grid's cell, ("sql", select, rows), ("title", re),
+    # ("windows", title re, how many), ("cpu", seconds idle, most processor seconds)
     holds: list = dataclasses.field(default_factory=list)
     user: str = "LUIS"
     settings: dict = None
@@ -69,8 +69,8 @@ def play(session, row):
             session.check(where, check_rows=read_rows)
     for hold in row.holds:
         kind, *args = hold
-        if kind == "field":
-            text = session.field_text()
+        if kind in ("field", "cell"):
+            text = session.field_text(in_cell=kind == "cell")
             if text != args[0]:
                 raise Failure(f"the field shows {text!r}, typed {args[0]!r}")
         elif kind == "sql":
@@ -341,9 +341,7 @@ FAULT_ROWS = [
     # Escape in REVDIA's record form shows its list; what is typed at once goes into the cell it shows.
     Row("a word typed at once after Escape shows the list goes into its cell", "Plantillas de formularios",
         REVDIA_RECORD_FORM + [("key", "Escape"), ("type", "Prueba"), ("wait", 1)],
-        [("field", "Prueba")],
-        known="the list opens on the last column, Diseño de impresión, and the word typed at once is not in "
-              "its cell; typed a second later it goes into Código"),
+        [("cell", "Prueba")]),
     # A window chosen again from its own menu bar opens again beside the first.
     *[Row(f"{caption} chosen again from the menu opens a second window", caption, [("menu", top, index)],
           [("windows", rf"\] {caption}( -|$)", 2)])

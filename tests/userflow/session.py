@@ -104,10 +104,11 @@ class Session:
         self.idle()
         return self.display.clipboard() or ""
 
-    def field_text(self):
-        """The focused field's text: selected whole and copied, as a user would."""
+    def field_text(self, in_cell=False):
+        """The focused field's text: selected whole and copied, as a user would. In a grid's cell End
+        goes to the last column, so there the caret is taken to stand at the end of what was typed."""
         self.display.clear_clipboard()
-        self.input.key("End", "shift+Home", "ctrl+c")
+        self.input.key(*(() if in_cell else ("End",)), "shift+Home", "ctrl+c")
         self.idle()
         return self.display.clipboard() or ""
 
