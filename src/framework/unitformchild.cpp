@@ -435,6 +435,20 @@ void TFormChild::ReiniciarTemporizador(TDataSet* DataSet) {
   timer->SetEnabled(true);
 }
 
+void TFormChild::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm,
+                               bool& ProcesarMenuBD, bool& AnularTecla) {
+  // The list's data source owns the classification tables of its filter panels.
+  if (auto* rejilla = dynamic_cast<TDBGrid*>(Control); rejilla && rejilla->DataSource()) {
+    TDataSource* lista = rejilla->DataSource();
+    for (int i = 0; i < lista->ComponentCount(); ++i) {
+      const auto* filtro = qobject_cast<TDataSet*>(ObjectOf(lista->Components(i)));
+      auto* timer = filtro ? qobject_cast<TTimer*>(filtro->TagObject()) : nullptr;
+      if (timer && timer->Enabled()) AplicarFiltroArbol(timer);
+    }
+  }
+  TFormBase::ProcesarTecla(Control, Key, Shift, ProcesarForm, ProcesarMenuBD, AnularTecla);
+}
+
 void TFormChild::AplicarFiltroArbol(TTimer* Timer) {
   auto* filtro = qobject_cast<TDataSet*>(Timer->TagObject());
   auto* fuente = filtro ? qobject_cast<TKelDataSource*>(ObjectOf(filtro->Owner())) : nullptr;

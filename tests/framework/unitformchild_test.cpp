@@ -86,6 +86,23 @@ class FormChildTest : public PrincipalSuite<TFormPrincipalChild> {
     return form_;
   }
 
+  // The list of assets shown and active, with the keys on the name of the asset Codigo; answers
+  // the filter panel's table of activity centres.
+  TDataSet* AbrirActivosEnNombre(const QString& Codigo) {
+    if (!Abrir("NOMBRE_TABLA=OV_ACTIVO") || !ProcessPosted() || !ShowAndActivate(form_)) return nullptr;
+    if (!form_->ListaDatasets()[0]->Locate("CODIGO", Codigo, {})) return nullptr;
+    TDBGrid* lista = form_->GridLista;
+    for (int i = 0; i < lista->Columns().Count(); ++i)
+      if (lista->Columns()[i]->FieldName() == "NOMBRE") lista->SetSelectedIndex(i);
+    lista->SetFocus();
+    return form_->findChild<TDBGrid*>("GridFiltroGridLista")->DataSource()->DataSet();
+  }
+  static QStringList Codigos(TDataSet* DataSet) {
+    QStringList codigos;
+    for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) codigos << DataSet->FieldByName("CODIGO")->AsString();
+    return codigos;
+  }
+
   // The clicks the main window's entry has had since the suite began.
   static inline int clics_ = 0;
   QPointer<TFormCabLinDet> form_;
@@ -335,28 +352,21 @@ TEST_F(FormChildTest, TheFilterPanelSelectsExactlyTheRowsOfTheChosenClassificati
   }
 }
 
-// A classification chosen just before the user starts typing into a row: the filter waits until
-// the row is posted, and the typed text is neither lost nor reverted.
+// The classification chosen in the filter panel while a row of the list is being typed into
+// waits until the row is posted: the typed text is neither lost nor reverted.
 TEST_F(FormChildTest, TheFilterPanelWaitsForTheRowBeingTyped) {
   Exec({"insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('FA', 'Filtro A')",
         "insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('FB', 'Filtro B')",
         "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('F1', 'Uno', 'FA')",
         "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('F2', 'Dos', 'FB')"});
-  ASSERT_NE(Abrir("NOMBRE_TABLA=OV_ACTIVO"), nullptr);
-  ASSERT_TRUE(ProcessPosted());
-  ASSERT_TRUE(ShowAndActivate(form_));
-  TDataSet* centros = form_->findChild<TDBGrid*>("GridFiltroGridLista")->DataSource()->DataSet();
+  TDataSet* centros = AbrirActivosEnNombre("F1");
+  ASSERT_NE(centros, nullptr);
   auto* timer = qobject_cast<TTimer*>(centros->TagObject());
-  ASSERT_NE(timer, nullptr);
   TDataSet* activos = form_->ListaDatasets()[0];
-  ASSERT_TRUE(activos->Locate("CODIGO", "F1", {}));
-  TDBGrid* lista = form_->GridLista;
-  for (int i = 0; i < lista->Columns().Count(); ++i)
-    if (lista->Columns()[i]->FieldName() == "NOMBRE") lista->SetSelectedIndex(i);
-  lista->SetFocus();
-  ASSERT_TRUE(centros->Locate("CODIGO", "FA", {}));
   KeysTo(form_, "Nuevo");
   ASSERT_EQ(activos->State(), dsEdit);
+  ASSERT_TRUE(centros->Locate("CODIGO", "FA", {}));
+  ASSERT_TRUE(timer->Enabled());
   timer->FireNow();
   EXPECT_EQ(activos->State(), dsEdit);
   EXPECT_EQ(qobject_cast<QLineEdit*>(KeyTarget(form_))->text(), "Nuevo");
@@ -365,10 +375,28 @@ TEST_F(FormChildTest, TheFilterPanelWaitsForTheRowBeingTyped) {
   ASSERT_EQ(activos->State(), dsBrowse);
   timer->FireNow();
   EXPECT_FALSE(timer->Enabled());
-  QStringList vistos;
-  for (activos->First(); !activos->Eof(); activos->Next()) vistos << activos->FieldByName("CODIGO")->AsString();
-  EXPECT_EQ(vistos, QStringList{"F1"});
+  EXPECT_EQ(Codigos(activos), QStringList{"F1"});
   EXPECT_EQ(Scalar("select NOMBRE from OV_ACTIVO where CODIGO = 'F1'").toString(), "Nuevo");
+}
+
+// A key typed into the list right after a classification was chosen goes to that classification's
+// rows: the filter is applied before the key, not 300 ms later.
+TEST_F(FormChildTest, AKeyTypedIntoTheListAppliesTheClassificationJustChosen) {
+  Exec({"insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('KA', 'Teclas A')",
+        "insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('KB', 'Teclas B')",
+        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('K1', 'Uno', 'KA')",
+        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('K2', 'Dos', 'KB')"});
+  TDataSet* centros = AbrirActivosEnNombre("K2");
+  ASSERT_NE(centros, nullptr);
+  auto* timer = qobject_cast<TTimer*>(centros->TagObject());
+  ASSERT_TRUE(centros->Locate("CODIGO", "KA", {}));
+  ASSERT_TRUE(timer->Enabled());
+  KeysTo(form_, "Nuevo");
+  KeyTo(form_, Qt::Key_Return);
+  EXPECT_FALSE(timer->Enabled());
+  EXPECT_EQ(Codigos(form_->ListaDatasets()[0]), QStringList{"K1"});
+  EXPECT_EQ(Scalar("select list(CODIGO || '=' || NOMBRE) from OV_ACTIVO where CODIGO in ('K1', 'K2')").toString(),
+            "K1=Nuevo,K2=Dos");
 }
 
 namespace {

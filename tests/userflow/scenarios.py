@@ -15,7 +15,8 @@ class Row:
     name: str
     open: str  # the caption of the menu entry that opens the window ("" for none)
     # ("key", ...), ("type", text), ("box", regex, keys...), ("server", "kill"|"start"), ("wait", s),
-    # ("window", title re) active, ("click in", x, y) in the window in front, ("mark",), ("wait after mark", s),
+    # ("window", title re) active, ("click in", x, y, keys...) in the window in front and the keys at once,
+    # ("mark",), ("wait after mark", s),
     # ("sql", statement) committed by another workstation
     steps: list
     # ("field", text), ("cell", text) for a grid's cell, ("sql", select, rows), ("title", re),
@@ -342,6 +343,11 @@ FAULT_ROWS = [
     Row("a word typed at once after Escape shows the list goes into its cell", "Plantillas de formularios",
         REVDIA_RECORD_FORM + [("key", "Escape"), ("type", "Prueba"), ("wait", 1)],
         [("cell", "Prueba")]),
+    # A group clicked in the tree and a key typed at once into the list: the key goes to the rows of
+    # that group (INCID's code, not the code of REVDIA, shown before).
+    Row("a key typed at once after choosing a group goes into that group's list", "Plantillas de formularios",
+        [("wait", 1), ("click in", 10, 27), ("wait", 1), ("click in", 100, 55), ("wait", 1), ("click in", 100, 41, "Tab", "x", "Down"),
+         ("box", "La plantilla INCID está confirmada: no se puede cambiar su código", "Return")]),
     # A window chosen again from its own menu bar opens again beside the first.
     *[Row(f"{caption} chosen again from the menu opens a second window", caption, [("menu", top, index)],
           [("windows", rf"\] {caption}( -|$)", 2)])

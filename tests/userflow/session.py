@@ -193,7 +193,10 @@ class Session:
                 raise Failure(f"no window of the program is active to click in at {args}")
             x, y, _, _ = self.display.geometry(window.wid)
             self.input.click(x + args[0], y + args[1])
-            self.events += 1
+            # Keys after the click go at once, as a user's hand goes from the mouse to the keyboard.
+            if args[2:]:
+                self.input.key(*args[2:])
+            self.events += 1 + len(args[2:])
         elif kind == "window":
             # The window opened by the step before, active; a moment for what its timers load.
             if not wait_for(lambda: (a := self.active()) and re.search(args[0], a.title), 15):
