@@ -687,6 +687,14 @@ void TFormForm::Confirmar1Click(QObject*) {
   cab->Post();
 }
 
+bool TFormForm::SituarEnDocumento(const QString& NroDoc) {
+  if (Parametros().Values(QStringLiteral("NRO_DOC")) == NroDoc) return true;
+  if (!SoloInsertar() || !documentos_.contains(NroDoc)) return false;
+  TDataSet* cab = arbol_ ? arbol_->DataSet.data() : nullptr;
+  if (cab && cab->Active() && !cab->Editing()) cab->Locate(QStringLiteral("SYS_NRO_DOC"), NroDoc, {});
+  return true;
+}
+
 bool TFormForm::SoloInsertar() const {
   return Parametros().Values(QStringLiteral("SOLO_INSERTAR")) == QLatin1String("S");
 }

@@ -126,6 +126,9 @@ class TFormForm : public TFormCabLinDet {
   TFormArbol* Arbol() const { return arbol_.get(); }
   // The template code of the parameter string.
   QString CodigoPlantilla() const;
+  // Whether the window shows that document: the one it was opened on, or one it made. A window that
+  // made several stands on the one asked for, unless the current one is being typed into.
+  bool SituarEnDocumento(const QString& NroDoc);
 
   void SetCode(const QString& Value) override;
   // Reads the child lines of Padre, recursively; with null, the whole tree from a new root.

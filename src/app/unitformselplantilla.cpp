@@ -17,13 +17,12 @@ namespace ov {
 
 namespace {
 
-// The open window of a document: the one showing that template's document number.
+// The open window of a document, standing on it: the one showing that template's document number.
 TFormForm* DocumentoAbierto(const QString& Plantilla, const QString& NroDoc) {
   TScreen* screen = Screen();
   for (int i = 0; screen && i < screen->FormCount(); ++i) {
     auto* form = qobject_cast<TFormForm*>(screen->Forms(i));
-    if (form && form->isVisible() && form->CodigoPlantilla() == Plantilla &&
-        form->Parametros().Values(QStringLiteral("NRO_DOC")) == NroDoc)
+    if (form && form->isVisible() && form->CodigoPlantilla() == Plantilla && form->SituarEnDocumento(NroDoc))
       return form;
   }
   return nullptr;

@@ -1186,6 +1186,35 @@ TEST_F(FormFormTest, ChoosingAnOpenDocumentBringsItsWindowToTheFront) {
   EXPECT_EQ(QApplication::activeWindow(), tercero.data());
 }
 
+// The window of Crear formulario that made two documents is the window of either: choosing one in
+// Ver formularios brings it to the front, standing on that document.
+TEST_F(FormFormTest, ChoosingADocumentMadeInAnOpenWindowBringsThatWindow) {
+  QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");
+  TDataSet* cab = form->Arbol()->DataSet;
+  QStringList hechos;
+  for (int i = 0; i < 2; ++i) {
+    cab->Insert();
+    cab->Post();
+    hechos << cab->FieldByName("SYS_NRO_DOC")->AsString();
+    cab->Edit();
+    cab->FieldByName("SYS_CONFIRMADO")->SetAsString("S");
+    cab->Post();
+  }
+  form->IBT()->CommitRetaining();
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  QPointer<TFormSelPlantilla> sel = Abrir<TFormSelPlantilla>(QString());
+  sel->ModoLeer();
+  ASSERT_TRUE(ov::testing::ShowAndActivate(sel));
+  ASSERT_TRUE(sel->DS->DataSet()->Locate("S_NRO_DOC", hechos[0], {}));
+  ov::testing::KeyTo(sel, Qt::Key_Return);
+  ProcessPosted();
+  for (TFormForm* abierto : Forms<TFormForm>()) abiertos_ << abierto;
+  EXPECT_EQ(Forms<TFormForm>().size(), 1);
+  ASSERT_TRUE(form);
+  EXPECT_EQ(cab->FieldByName("SYS_NRO_DOC")->AsString(), hechos[0]);
+  EXPECT_EQ(QApplication::activeWindow(), form.data());
+}
+
 // A code a line's cell refuses stays selected after the message: what is typed next replaces it.
 TEST_F(FormFormTest, TypingAfterARefusedCodeInALineReplacesIt) {
   DocumentoConDosLineas(97);

@@ -352,6 +352,10 @@ FAULT_ROWS = [
     *[Row(f"{caption} chosen again from the menu opens a second window", caption, [("menu", top, index)],
           [("windows", rf"\] {caption}( -|$)", 2)])
       for caption, top, index in (("Plantillas de formularios", "c", 3), ("Turnos", "f", 2))],
+    # The document just made, chosen in Ver formularios: its window comes to the front, no second one.
+    Row("a document chosen while its new-document window is open opens no second window", "Crear formulario",
+        NEW_REVDIA + [("type", "COMP01"), ("key", "Tab"), ("menu", "o", 1), ("key", "ctrl+End"), ("key", "Return")],
+        [("windows", r"\] Formularios$", 1)], both_users=True),
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
         [("windows", r"\] Formularios$", 2)]),
