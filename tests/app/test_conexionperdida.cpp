@@ -87,6 +87,16 @@ class ConexionPerdidaProgramaTest : public DemoProgramaSuite<TDMTrasServidor> {
     servidor = nullptr;
   }
 
+  // The program's handler takes the errors until the guard ends, which puts the suite's recorder
+  // back and starts the server again if it is gone.
+  static auto ConElManejadorDelPrograma() {
+    const TExceptionEvent recorder = dm_->OnException();
+    dm_->SetOnException(nullptr);
+    return qScopeGuard([recorder] {
+      dm_->SetOnException(recorder);
+      if (!servidor->Running()) servidor->Start();
+    });
+  }
   // Statements committed by another workstation; the rows of a query as it reads them, their
   // columns joined by "|".
   static void EnOtra(const QStringList& sql) {
@@ -261,12 +271,7 @@ TEST_F(ConexionPerdidaProgramaTest, VerFormulariosOpenedWhileTheServerIsGoneCome
 // Reintentar the line shows it and the server holds it, on a line just added (posted once its
 // product was typed) as on an existing one.
 TEST_F(ConexionPerdidaProgramaTest, ReintentarSavesTheValueTypedIntoADocumentsLine) {
-  const TExceptionEvent recorder = dm_->OnException();
-  dm_->SetOnException(nullptr);
-  const auto restaurar = qScopeGuard([&] {
-    dm_->SetOnException(recorder);
-    if (!servidor->Running()) servidor->Start();
-  });
+  const auto restaurar = ConElManejadorDelPrograma();
   const struct {
     const char* nombre;
     bool nueva;  // a line added at the end, its product typed
@@ -357,12 +362,7 @@ TEST_F(ConexionPerdidaProgramaTest, ReintentarSavesTheValueTypedIntoADocumentsLi
 // deletes it for good. A shift in Turnos (its list shown by F5, its delete committed
 // by the form) as an asset in Activos (a list committed by the framework).
 TEST_F(ConexionPerdidaProgramaTest, ADeleteWhoseCommitMeetsALostServerIsToldTrulyAfterReintentar) {
-  const TExceptionEvent recorder = dm_->OnException();
-  dm_->SetOnException(nullptr);
-  const auto restaurar = qScopeGuard([&] {
-    dm_->SetOnException(recorder);
-    if (!servidor->Running()) servidor->Start();
-  });
+  const auto restaurar = ConElManejadorDelPrograma();
   const struct {
     const char* entrada;
     const QMetaObject* clase;
