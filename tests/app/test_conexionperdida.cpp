@@ -1,10 +1,13 @@
 // The program while its server is gone: a list opened from the main menu comes back with its rows
-// once Reintentar has attached again, and what was typed into a document's line is saved.
+// once Reintentar has attached again, what was typed into a document's line is saved, and a
+// record whose delete could not be committed is shown again in its list.
 #include "programasuite.h"
 
 #include "app/unitdmprincipalov.h"
+#include "app/unitformactivo.h"
 #include "app/unitformform.h"
 #include "app/unitformselplantilla.h"
+#include "app/unitformturno.h"
 #include "datasets/keldatasource.h"
 #include "datasets/kelibquery.h"
 #include "dbservices/keldb.h"
@@ -16,6 +19,8 @@
 #include "framework/unitkelformbase.h"
 #include "framework/vetrautilswin.h"
 #include "platform/classregistry.h"
+#include "platform/datasource.h"
+#include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
@@ -82,6 +87,16 @@ class ConexionPerdidaProgramaTest : public DemoProgramaSuite<TDMTrasServidor> {
     servidor = nullptr;
   }
 
+  // The program's handler takes the errors until the guard ends, which puts the suite's recorder
+  // back and starts the server again if it is gone.
+  static auto ConElManejadorDelPrograma() {
+    const TExceptionEvent recorder = dm_->OnException();
+    dm_->SetOnException(nullptr);
+    return qScopeGuard([recorder] {
+      dm_->SetOnException(recorder);
+      if (!servidor->Running()) servidor->Start();
+    });
+  }
   // Statements committed by another workstation; the rows of a query as it reads them, their
   // columns joined by "|".
   static void EnOtra(const QStringList& sql) {
@@ -256,12 +271,7 @@ TEST_F(ConexionPerdidaProgramaTest, VerFormulariosOpenedWhileTheServerIsGoneCome
 // Reintentar the line shows it and the server holds it, on a line just added (posted once its
 // product was typed) as on an existing one.
 TEST_F(ConexionPerdidaProgramaTest, ReintentarSavesTheValueTypedIntoADocumentsLine) {
-  const TExceptionEvent recorder = dm_->OnException();
-  dm_->SetOnException(nullptr);
-  const auto restaurar = qScopeGuard([&] {
-    dm_->SetOnException(recorder);
-    if (!servidor->Running()) servidor->Start();
-  });
+  const auto restaurar = ConElManejadorDelPrograma();
   const struct {
     const char* nombre;
     bool nueva;  // a line added at the end, its product typed
@@ -343,6 +353,111 @@ TEST_F(ConexionPerdidaProgramaTest, ReintentarSavesTheValueTypedIntoADocumentsLi
     });
     testing::ProcessPosted();
     EXPECT_EQ(LeerEnOtra(lineas), c.lineas);
+  }
+}
+
+// F4 on a record of a list, "¿Eliminar registro?", Sí, and the server goes just before the delete
+// is committed: the lost-connection question with Reintentar, and once attached again the list
+// shows what the server holds, the record among the others as before, no other box; F4 then
+// deletes it for good. A shift in Turnos (its list shown by F5, its delete committed
+// by the form) as an asset in Activos (a list committed by the framework).
+TEST_F(ConexionPerdidaProgramaTest, ADeleteWhoseCommitMeetsALostServerIsToldTrulyAfterReintentar) {
+  const auto restaurar = ConElManejadorDelPrograma();
+  const struct {
+    const char* entrada;
+    const QMetaObject* clase;
+    bool conF5;  // the form opens on its record: F5 shows the list
+    const char* tabla;
+    const char* alta;
+  } casos[] = {
+      {"Turnos1", &TFormTurno::staticMetaObject, true, "OV_TURNO_CAB",
+       "insert into OV_TURNO_CAB (CODIGO, NOMBRE, ESTADO) values ('OTO', 'Otono', 'ACT')"},
+      {"Activos1", &TFormActivo::staticMetaObject, false, "OV_ACTIVO",
+       "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('OTO', 'Otono', 'TALLER')"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.entrada);
+    const QString tabla = QString::fromLatin1(c.tabla);
+    const QString filas = "select CODIGO, NOMBRE from " + tabla + " order by CODIGO";
+    EnOtra({c.alta});
+    const auto borrar = qScopeGuard([&] { EnOtra({"delete from " + tabla + " where CODIGO = 'OTO'"}); });
+    const QStringList antes = LeerEnOtra(filas);
+    auto* entrada = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent(QString::fromLatin1(c.entrada))));
+    ASSERT_TRUE(entrada);
+    entrada->Click();
+    testing::ProcessPosted();
+    QPointer<TFormCabLinDet> form = qobject_cast<TFormCabLinDet*>(BuscarFormPorClase(c.clase));
+    ASSERT_TRUE(form);
+    const auto cerrar = qScopeGuard([&] {
+      delete form.data();
+      testing::ProcessPosted();
+    });
+    if (TTimer* timer = form->Temporizador(0)) timer->FireNow();
+    testing::ProcessPosted();
+    ASSERT_TRUE(testing::ShowAndActivate(form));
+    if (c.conF5) testing::KeyTo(form, Qt::Key_F5);
+    testing::ProcessPosted();
+    TDataSet* cab = form->GetCab();
+    ASSERT_TRUE(form->GridLista->isVisible());
+    QWidget* foco = QApplication::focusWidget();
+    ASSERT_TRUE(foco == form->GridLista || form->GridLista->isAncestorOf(foco))
+        << (foco ? foco->metaObject()->className() : "nothing");
+    ASSERT_TRUE(cab->Locate("CODIGO", "OTO", {}));
+    testing::ProcessPosted();
+
+    // The server goes once the record has left the list, before the commit.
+    bool matar = false, parado = false;
+    TDataSource vigia;
+    vigia.SetDataSet(cab);
+    vigia.OnDataChange = [&](QObject*, TField*) {
+      if (matar && cab->FieldByName("CODIGO")->AsString() != QLatin1String("OTO")) {
+        matar = false;
+        parado = true;
+        servidor->Kill();
+      }
+    };
+    QStringList cajas, botones;
+    const auto olvidar = qScopeGuard([] { testing::ModalDriver::Instance().SetOtherWindows(nullptr); });
+    testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& ventana) {
+      auto* dlg = qobject_cast<TDlgMsg*>(&ventana);
+      if (!dlg) {
+        cajas << testing::ModalDriver::Describe(ventana);
+        ventana.close();
+        return;
+      }
+      cajas << dlg->LblMsg->Caption();
+      botones << dlg->BtnAceptar->Caption();
+      if (cajas.size() == 1) matar = true;
+      if (!servidor->Running()) servidor->Start();
+      dlg->BtnAceptar->click();
+    });
+    testing::KeyTo(form, Qt::Key_F4);
+    testing::ProcessPosted();
+    ASSERT_TRUE(form);
+    ASSERT_EQ(cajas.value(0), QStringLiteral("¿Eliminar registro?"));
+    EXPECT_TRUE(parado) << "the server went before the commit";
+    // A commit that meets the loss cannot know whether it was stored.
+    EXPECT_EQ(cajas.mid(1), QStringList{QStringLiteral(
+                                "No se sabe si se guardaron los últimos cambios: compruébelo al volver a conectar.")});
+    EXPECT_EQ(botones.value(1), QStringLiteral("&Reintentar"));
+
+    // The commit never reached the server: the record is still there, and the list shows it again.
+    EXPECT_EQ(LeerEnOtra(filas), antes);
+    QStringList enLista;
+    for (cab->First(); !cab->Eof(); cab->Next())
+      enLista << cab->FieldByName("CODIGO")->AsString() + u'|' + cab->FieldByName("NOMBRE")->AsString();
+    EXPECT_EQ(enLista, antes);
+
+    // It goes for good by the same keys.
+    ASSERT_TRUE(form->GridLista->isVisible());
+    ASSERT_TRUE(cab->Locate("CODIGO", "OTO", {}));
+    testing::KeyTo(form, Qt::Key_F4);
+    testing::ProcessPosted();
+    EXPECT_EQ(cajas.mid(2), QStringList{QStringLiteral("¿Eliminar registro?")});
+    QStringList sinElRegistro = antes;
+    sinElRegistro.removeAll(QStringLiteral("OTO|Otono"));
+    EXPECT_EQ(LeerEnOtra(filas), sinElRegistro);
+    EXPECT_FALSE(cab->Locate("CODIGO", "OTO", {}));
   }
 }
 
