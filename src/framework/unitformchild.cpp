@@ -366,11 +366,22 @@ TPanel* TFormChild::CrearPanelFiltro(TDBGrid* Rejilla, const QString& Nombre, co
   filtro->Open();
   filtro->AfterScroll = [this](TDataSet* d) { ReiniciarTemporizador(d); };
   filtro->SetTagObject(timer);
+
   auto* fuente = new TKelDataSource(Rejilla->DataSource());
   fuente->SetDataSet(filtro);
   filtroGrid->SetDataSource(fuente);
+  // Leaving the panel applies the classification chosen in it at once: what the user does next in the
+  // list acts on the rows the panel chose, not on those it showed for 300 ms more.
+  const auto aplicarAlSalir = [this, timer](ControlCore* control) {
+    control->OnExit = [this, timer, antes = control->OnExit](QObject* sender) {
+      if (antes) antes(sender);
+      if (timer->Enabled()) AplicarFiltroArbol(timer);
+    };
+  };
+  aplicarAlSalir(filtroGrid);
   if (TKelDBTreeView* tree = CrearArbolCategorias(filtroGrid)) {
     tree->SetReadOnly(true);
+    aplicarAlSalir(tree);
     marcas_.push_back(std::make_unique<TMarcaClasificacion>(this, tree, Rejilla->DataSource()));
   }
   return panel;
@@ -433,20 +444,6 @@ void TFormChild::ReiniciarTemporizador(TDataSet* DataSet) {
   timer->SetTagObject(DataSet);
   timer->SetEnabled(false);
   timer->SetEnabled(true);
-}
-
-void TFormChild::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm,
-                               bool& ProcesarMenuBD, bool& AnularTecla) {
-  // The list's data source owns the classification tables of its filter panels.
-  if (auto* rejilla = dynamic_cast<TDBGrid*>(Control); rejilla && rejilla->DataSource()) {
-    TDataSource* lista = rejilla->DataSource();
-    for (int i = 0; i < lista->ComponentCount(); ++i) {
-      const auto* filtro = qobject_cast<TDataSet*>(ObjectOf(lista->Components(i)));
-      auto* timer = filtro ? qobject_cast<TTimer*>(filtro->TagObject()) : nullptr;
-      if (timer && timer->Enabled()) AplicarFiltroArbol(timer);
-    }
-  }
-  TFormBase::ProcesarTecla(Control, Key, Shift, ProcesarForm, ProcesarMenuBD, AnularTecla);
 }
 
 void TFormChild::AplicarFiltroArbol(TTimer* Timer) {

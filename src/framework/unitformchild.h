@@ -61,9 +61,6 @@ class TFormChild : public TFormBase {
 
   // The key under which the form's settings are stored.
   QString ClaveRegistro() const;
-  // A key reaches the list only after the classification chosen just before is applied to it.
-  void ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, bool& ProcesarForm, bool& ProcesarMenuBD,
-                     bool& AnularTecla) override;
   // Toggles "Árbol de categorías" and stores the choice (in a transaction of its own).
   void Arboldecategorias1Click(QObject* Sender);
   // The filter panel's choice as filters of the grid's data source.

@@ -379,9 +379,9 @@ TEST_F(FormChildTest, TheFilterPanelWaitsForTheRowBeingTyped) {
   EXPECT_EQ(Scalar("select NOMBRE from OV_ACTIVO where CODIGO = 'F1'").toString(), "Nuevo");
 }
 
-// A key typed into the list right after a classification was chosen goes to that classification's
-// rows: the filter is applied before the key, not 300 ms later.
-TEST_F(FormChildTest, AKeyTypedIntoTheListAppliesTheClassificationJustChosen) {
+// Leaving the panel right after a classification was chosen in it applies it at once: what is typed
+// then in the list goes to that classification's rows, not to those shown 300 ms more.
+TEST_F(FormChildTest, LeavingThePanelAppliesTheClassificationJustChosen) {
   Exec({"insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('KA', 'Teclas A')",
         "insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('KB', 'Teclas B')",
         "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('K1', 'Uno', 'KA')",
@@ -389,11 +389,14 @@ TEST_F(FormChildTest, AKeyTypedIntoTheListAppliesTheClassificationJustChosen) {
   TDataSet* centros = AbrirActivosEnNombre("K2");
   ASSERT_NE(centros, nullptr);
   auto* timer = qobject_cast<TTimer*>(centros->TagObject());
+  auto* panel = form_->findChild<TDBGrid*>("GridFiltroGridLista");
+  panel->SetFocus();
   ASSERT_TRUE(centros->Locate("CODIGO", "KA", {}));
   ASSERT_TRUE(timer->Enabled());
+  form_->GridLista->SetFocus();
+  EXPECT_FALSE(timer->Enabled());
   KeysTo(form_, "Nuevo");
   KeyTo(form_, Qt::Key_Return);
-  EXPECT_FALSE(timer->Enabled());
   EXPECT_EQ(Codigos(form_->ListaDatasets()[0]), QStringList{"K1"});
   EXPECT_EQ(Scalar("select list(CODIGO || '=' || NOMBRE) from OV_ACTIVO where CODIGO in ('K1', 'K2')").toString(),
             "K1=Nuevo,K2=Dos");
