@@ -482,6 +482,9 @@ void TFormForm::DataSetAO(TDataSet* DataSet) {
   for (int i = 0; i < DataSet->FieldCount(); ++i) {
     TField* campo = DataSet->Fields().Fields(i);
     const TFormArbol* d = nodo->SeqList[size_t(i)];
+    // The number and the template are the program's and the lines hang from them: typing cannot change them.
+    if (campo->FieldName() == QLatin1String("SYS_NRO_DOC") || campo->FieldName() == QLatin1String("SYS_COD_PLANTILLA"))
+      campo->SetReadOnly(true);
     if (!d) {
       if (campo->FieldName().startsWith(QLatin1String("SYS_")) && !cabecera) campo->SetVisible(false);
       continue;

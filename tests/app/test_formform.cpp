@@ -1421,6 +1421,60 @@ TEST_F(FormFormTest, ADocumentWhoseGridLinesAnotherUserChangedIsNotDeleted) {
   }
 }
 
+// The number and the template of a document are the program's: typed over in the list (after F5
+// and Escape) they are refused with a message, and the document keeps them and its lines.
+TEST_F(FormFormTest, TheNumberAndTemplateOfADocumentInTheListCannotBeTypedOver) {
+  const struct {
+    const char* campo;
+    int tabs;  // from the list's first column
+    const char* tecleado;
+    const char* mensaje;
+  } casos[] = {{"SYS_NRO_DOC", 0, "7", "El campo 'Nº documento' es de solo lectura."},
+               {"SYS_COD_PLANTILLA", 1, "INCID", "El campo 'Plantilla' es de solo lectura."}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.campo);
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 90",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA) values "
+          "(90, -1, -1, 'REVDIA')",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, HORA_MEDIDA, "
+          "LECTURA_CONTADOR) values (90, 80000, 10000, 'REVDIA', '08:00', 1520.5)"});
+    QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    TDataSet* cab = form->Arbol()->DataSet;
+    ASSERT_TRUE(cab->Locate("SYS_NRO_DOC", 90, {}));
+    ASSERT_TRUE(form->GetDetalleVisible());  // the list
+    ov::testing::KeyTo(form, Qt::Key_F5);    // the record
+    ProcessPosted();
+    ov::testing::KeyTo(form, Qt::Key_Escape);  // the list again, on its first column
+    ProcessPosted();
+    ASSERT_TRUE(form->GetDetalleVisible());
+    for (int i = 0; i < c.tabs; ++i) ov::testing::KeyTo(form, Qt::Key_Tab);
+    ASSERT_EQ(form->GridLista->SelectedField(), cab->FieldByName(c.campo));
+    QStringList mensajes;
+    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+        mensajes << dlg->LblMsg->Caption();
+        dlg->BtnAceptar->click();
+      }
+    });
+    ov::testing::KeysTo(form, c.tecleado);
+    ov::testing::KeyTo(form, Qt::Key_Down);
+    ProcessPosted();
+    ov::testing::ModalDriver::Instance().SetOtherWindows(nullptr);
+    for (const auto& r : ov::testing::TakeExceptionReports()) mensajes << r.message;
+    mensajes.removeDuplicates();
+    EXPECT_EQ(mensajes, QStringList{QString::fromUtf8(c.mensaje)});
+    if (IsEditState(cab->State())) cab->Cancel();
+    delete form.data();
+    ProcessPosted();
+    EXPECT_EQ(Valor("select SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA from OV_TABLA_DATOS where "
+                    "SYS_NRO_DOC in (7, 90, 97, 907) order by 1, 2"),
+              "90|-1|-1|REVDIA\n90|80000|10000|REVDIA");
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC in (7, 90, 97, 907)"});
+  }
+}
+
 TEST_F(FormFormTest, AnItemWithoutWritePrivilegeIsReadOnlyAndOneWithoutReadPrivilegeHidden) {
   auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=1");
   ASSERT_TRUE(form);

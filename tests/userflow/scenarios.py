@@ -339,6 +339,23 @@ FAULT_ROWS = [
         [("sql", "select distinct SYS_COD_PLANTILLA from OV_TABLA_DATOS where SYS_NRO_DOC in (1, 2, 4)",
           [("REVDIA",)]),
          ("sql", "select CODIGO from OV_FORM_PLANTILLA_CAB where CODIGO starting with 'REVDIA'", [("REVDIA",)])]),
+    # REVDIA's documents listed by F10; F5 and Escape leave the list on the first document's number:
+    # a number typed over it is refused at once, and after Down every line keeps its document.
+    Row("a document's number typed over in its list is refused", "Plantillas de formularios",
+        REVDIA_RECORD_FORM[:7] + [("window", r"\] Formularios$"), ("key", "F5"), ("wait", 1), ("key", "Escape"),
+                                  ("wait", 1), ("type", "7"),
+                                  ("box", r"El campo 'Nº documento' es de solo lectura\.", "Return"), ("key", "Down")],
+        [("sql", "select count(*) from OV_TABLA_DATOS l where l.SYS_NRO_GRID <> -1 and not exists (select 1 from "
+                 "OV_TABLA_DATOS h where h.SYS_NRO_DOC = l.SYS_NRO_DOC and h.SYS_NRO_GRID = -1)", NOTHING)],
+        both_users=True),
+    # The same list, Tab to the first document's template: another template typed over it is refused.
+    Row("a document's template typed over in its list is refused", "Plantillas de formularios",
+        REVDIA_RECORD_FORM[:7] + [("window", r"\] Formularios$"), ("key", "F5"), ("wait", 1), ("key", "Escape"),
+                                  ("wait", 1), ("key", "Tab"), ("type", "INCID"),
+                                  ("box", r"El campo 'Plantilla' es de solo lectura\.", "Return"), ("key", "Down")],
+        [("sql", "select distinct SYS_COD_PLANTILLA from OV_TABLA_DATOS where SYS_NRO_DOC in (1, 2, 4)",
+          [("REVDIA",)])],
+        both_users=True),
     # Escape in REVDIA's record form shows its list; what is typed at once goes into the cell it shows.
     Row("a word typed at once after Escape shows the list goes into its cell", "Plantillas de formularios",
         REVDIA_RECORD_FORM + [("key", "Escape"), ("type", "Prueba"), ("wait", 1)],
