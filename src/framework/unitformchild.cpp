@@ -447,15 +447,13 @@ void TFormChild::ReiniciarTemporizador(TDataSet* DataSet) {
 }
 
 void TFormChild::AplicarFiltroArbol(TTimer* Timer) {
-  auto* filtro = qobject_cast<TDataSet*>(Timer->TagObject());
-  auto* fuente = filtro ? qobject_cast<TKelDataSource*>(ObjectOf(filtro->Owner())) : nullptr;
-  // Reading the rows again would drop what is being typed into one: the timer tries again.
-  if (fuente && fuente->DataSet() && fuente->DataSet()->Editing()) return;
   Timer->SetEnabled(false);
+  auto* filtro = qobject_cast<TDataSet*>(Timer->TagObject());
   if (!filtro) return;
   filtro->SetTagObject(nullptr);
   Timer->SetTagObject(nullptr);
   auto restaurar = qScopeGuard([filtro, Timer] { filtro->SetTagObject(Timer); });
+  auto* fuente = qobject_cast<TKelDataSource*>(ObjectOf(filtro->Owner()));
   TField* clasificador = fuente ? CampoClasificador(fuente->DataSet()) : nullptr;
   if (!clasificador) return;
   // Read first: applying a filter reopens the dataset, which makes its fields anew.

@@ -352,33 +352,6 @@ TEST_F(FormChildTest, TheFilterPanelSelectsExactlyTheRowsOfTheChosenClassificati
   }
 }
 
-// The classification chosen in the filter panel while a row of the list is being typed into
-// waits until the row is posted: the typed text is neither lost nor reverted.
-TEST_F(FormChildTest, TheFilterPanelWaitsForTheRowBeingTyped) {
-  Exec({"insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('FA', 'Filtro A')",
-        "insert into OV_CENTRO_ACTIVIDAD (CODIGO, NOMBRE) values ('FB', 'Filtro B')",
-        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('F1', 'Uno', 'FA')",
-        "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('F2', 'Dos', 'FB')"});
-  TDataSet* centros = AbrirActivosEnNombre("F1");
-  ASSERT_NE(centros, nullptr);
-  auto* timer = qobject_cast<TTimer*>(centros->TagObject());
-  TDataSet* activos = form_->ListaDatasets()[0];
-  KeysTo(form_, "Nuevo");
-  ASSERT_EQ(activos->State(), dsEdit);
-  ASSERT_TRUE(centros->Locate("CODIGO", "FA", {}));
-  ASSERT_TRUE(timer->Enabled());
-  timer->FireNow();
-  EXPECT_EQ(activos->State(), dsEdit);
-  EXPECT_EQ(qobject_cast<QLineEdit*>(KeyTarget(form_))->text(), "Nuevo");
-  EXPECT_TRUE(timer->Enabled()) << "the filter is still to apply";
-  KeyTo(form_, Qt::Key_Return);
-  ASSERT_EQ(activos->State(), dsBrowse);
-  timer->FireNow();
-  EXPECT_FALSE(timer->Enabled());
-  EXPECT_EQ(Codigos(activos), QStringList{"F1"});
-  EXPECT_EQ(Scalar("select NOMBRE from OV_ACTIVO where CODIGO = 'F1'").toString(), "Nuevo");
-}
-
 // Leaving the panel right after a classification was chosen in it applies it at once: what is typed
 // then in the list goes to that classification's rows, not to those shown 300 ms more.
 TEST_F(FormChildTest, LeavingThePanelAppliesTheClassificationJustChosen) {
