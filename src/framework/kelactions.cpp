@@ -490,10 +490,12 @@ std::vector<Definicion> Definiciones() {
          Activo a(dm);
          TDataSet* dataSet = a.DataSet();
          const bool editando = dataSet && dataSet->Editing();
+         const bool otroNuevo = editando && dataSet->State() == dsInsert;
          if (editando) dataSet->Cancel();
          // What was typed is cancelled; a new record already stored by leaving a field is asked
-         // about in the same key. Only a key that did neither goes on to the form.
-         if (PreguntarRegistroNuevo(a) || editando)
+         // about in the same key, unless the key dropped another new record made after it. Only a
+         // key that did neither goes on to the form.
+         if ((!otroNuevo && PreguntarRegistroNuevo(a)) || editando)
            a.Hecho();
          else
            Formulario(dm, &TKelFormBase::Cancelar, sender);

@@ -416,6 +416,36 @@ TEST_F(FormsFichaTest, EscapeOnANewAssetItsCodeStoredAsksWhetherItStays) {
   }
 }
 
+// A new asset stored by leaving its code, then F3 for another and Escape: Escape drops the empty
+// new record and asks nothing about the asset stored before it, which stays.
+TEST_F(FormsFichaTest, EscapeOnAnotherNewAssetLeavesTheOneStoredBefore) {
+  const QString sql = "select CODIGO from OV_ACTIVO where CODIGO = 'FRESA2'";
+  const auto borrar = qScopeGuard([] { Exec({"delete from OV_ACTIVO where CODIGO = 'FRESA2'"}); });
+  QPointer<TFormActivo> form = PorMenu<TFormActivo>("Activos1");
+  ASSERT_TRUE(form && ov::testing::ShowAndActivate(form));
+  const auto cerrar = qScopeGuard([&] { delete form.data(); });
+  ov::testing::KeyTo(form, Qt::Key_F3);
+  ProcessPosted();
+  ov::testing::KeysTo(form, "FRESA2");
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ProcessPosted();
+  ASSERT_EQ(Filas(*database_, sql, u'|'), QStringList{"FRESA2"});
+  ov::testing::KeyTo(form, Qt::Key_F3);
+  ProcessPosted();
+  ASSERT_EQ(form->Cab->State(), dsInsert);
+  QStringList preguntas;
+  ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& ventana) {
+    if (auto* dlg = qobject_cast<TDlgMsg*>(&ventana)) preguntas << dlg->LblMsg->Caption();
+    ventana.close();
+  });
+  const auto olvidar = qScopeGuard([] { ov::testing::ModalDriver::Instance().SetOtherWindows(nullptr); });
+  ov::testing::KeyTo(form, Qt::Key_Escape);
+  ProcessPosted();
+  EXPECT_EQ(preguntas, QStringList{});
+  EXPECT_EQ(form->Cab->State(), dsBrowse);
+  EXPECT_EQ(Filas(*database_, sql, u'|'), QStringList{"FRESA2"});
+}
+
 // The program closes every form while a new product has only its Descripción typed: its
 // required Código refuses the close, the message comes in front of its form, and the form stays
 // open with what was typed.

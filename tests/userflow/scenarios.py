@@ -371,6 +371,10 @@ FAULT_ROWS = [
     *[Row(f"{caption} chosen again from the menu opens a second window", caption, [("menu", top, index)],
           [("windows", rf"\] {caption}( -|$)", 2)])
       for caption, top, index in (("Plantillas de formularios", "c", 3), ("Turnos", "f", 2))],
+    # A new asset stored by leaving its code, then F3 and Escape: only the empty record goes, no question.
+    Row("Escape on another new record leaves the one stored before it", "Activos",
+        [("key", "F3"), ("type", "FRESA2"), ("key", "Tab"), ("key", "F3"), ("key", "Escape")],
+        [("sql", "select CODIGO from OV_ACTIVO where CODIGO = 'FRESA2'", [("FRESA2",)])], both_users=True),
     # The document just made, chosen in Ver formularios: its window comes to the front, no second one.
     Row("a document chosen while its new-document window is open opens no second window", "Crear formulario",
         NEW_REVDIA + [("type", "COMP01"), ("key", "Tab"), ("menu", "o", 1), ("key", "ctrl+End"), ("key", "Return")],
