@@ -694,7 +694,7 @@ bool TFormForm::SituarEnDocumento(const QString& NroDoc) {
   if (Parametros().Values(QStringLiteral("NRO_DOC")) == NroDoc) return true;
   if (!SoloInsertar() || !documentos_.contains(NroDoc)) return false;
   TDataSet* cab = arbol_ ? arbol_->DataSet.data() : nullptr;
-  if (cab && cab->Active() && !cab->Editing()) cab->Locate(QStringLiteral("SYS_NRO_DOC"), NroDoc, {});
+  if (cab && cab->Active() && !IsEditState(cab->State())) cab->Locate(QStringLiteral("SYS_NRO_DOC"), NroDoc, {});
   return true;
 }
 

@@ -175,7 +175,7 @@ void TFormTurno::CreateComponents() {
   // Another state typed brings another colour (moving to a shift of another state does not).
   TKelDBEdit* estado = EditDeFicha(this, pagina, DSCab, QStringLiteral("ESTADO"), 2);
   estado->OnChange = [this](QObject*) {
-    if (Cab->Editing()) recrearColumnas_ = true;
+    if (IsEditState(Cab->State())) recrearColumnas_ = true;
   };
   EditGranularidad = EditDeFicha(this, pagina, DSCabConexion, QStringLiteral("VISTA_GRANULARIDAD"), 3);
 
@@ -332,7 +332,7 @@ QString TFormTurno::TextoEstado(TField* Campo) const {
 void TFormTurno::GridLinGeneralCellClick(TColumn* Column) {
   TField* campo = Column ? Column->Field() : nullptr;
   if (!campo || !EsColumnaAgenda(campo->FieldName())) return;
-  if (!Lin->Editing()) Lin->Edit();
+  if (!IsEditState(Lin->State())) Lin->Edit();
   const QVariant nuevo = ValorTrasClic(campo->AsVariant(), Lin->FieldByName(QStringLiteral("VALOR_CLAVE"))->AsString());
   if (!nuevo.isNull()) campo->SetValue(nuevo);
 }
@@ -347,7 +347,7 @@ void TFormTurno::GridLinGeneralPrepareCanvas(QObject*, int, TColumn* Column, TGr
 }
 
 void TFormTurno::FormCloseQuery(QObject*, bool& CanClose) {
-  if (!Lin->Active() || !Lin->Editing()) return;
+  if (!Lin->Active() || !IsEditState(Lin->State())) return;
   try {
     Lin->Post();
   } catch (...) {

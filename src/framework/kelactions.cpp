@@ -177,7 +177,7 @@ void Insertar(TDMPrincipal& dm) {
   if (a.control && InheritsFrom(a.control, "TKelDBGrid") && a.SoloLectura()) return;
   if (!dataSet || !a.campo) return;
   SetPropIfPublished(dataSet, QStringLiteral("InsercionManual"), true);
-  if (dataSet->Editing()) {
+  if (IsEditState(dataSet->State())) {
     try {
       TKelDataSource::AutoPostCampo(a.campo);
     } catch (...) {
@@ -202,7 +202,7 @@ void Insertar(TDMPrincipal& dm) {
   }
   if (kelFuente) kelFuente->SetAutoPost(autoPost);
   if (IsPublishedProp(dataSet, QStringLiteral("ClaveAuto")) &&
-      GetPropValue(dataSet, QStringLiteral("ClaveAuto")).toBool() && dataSet->Editing())
+      GetPropValue(dataSet, QStringLiteral("ClaveAuto")).toBool() && IsEditState(dataSet->State()))
     dataSet->Post();
   a.Hecho();
 }
@@ -306,7 +306,7 @@ TBlobField* CampoBlob(const Activo& a) { return qobject_cast<TBlobField*>(a.camp
 
 // Puts the record into edit, runs the change and posts it.
 void EnEdicion(TDataSet* dataSet, const std::function<void()>& cambio) {
-  if (dataSet && !dataSet->Editing()) dataSet->Edit();
+  if (dataSet && !IsEditState(dataSet->State())) dataSet->Edit();
   cambio();
   if (dataSet) dataSet->Post();
 }
@@ -489,7 +489,7 @@ std::vector<Definicion> Definiciones() {
        [](TDMPrincipal& dm, QObject* sender) {
          Activo a(dm);
          TDataSet* dataSet = a.DataSet();
-         const bool editando = dataSet && dataSet->Editing();
+         const bool editando = dataSet && IsEditState(dataSet->State());
          const bool otroNuevo = editando && dataSet->State() == dsInsert;
          if (editando) dataSet->Cancel();
          // What was typed is cancelled; a new record already stored by leaving a field is asked

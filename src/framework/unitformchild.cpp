@@ -366,7 +366,6 @@ TPanel* TFormChild::CrearPanelFiltro(TDBGrid* Rejilla, const QString& Nombre, co
   filtro->Open();
   filtro->AfterScroll = [this](TDataSet* d) { ReiniciarTemporizador(d); };
   filtro->SetTagObject(timer);
-
   auto* fuente = new TKelDataSource(Rejilla->DataSource());
   fuente->SetDataSet(filtro);
   filtroGrid->SetDataSource(fuente);

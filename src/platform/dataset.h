@@ -110,8 +110,6 @@ class TDataSet : public TComponent {
   void Close() { SetActive(false); }
   TDataSetState State() const { return state_; }
   bool Modified() const { return modified_; }
-  // A record being edited or a new one not yet posted.
-  bool Editing() const { return state_ == dsEdit || state_ == dsInsert; }
   // A value the program gave a new record after making it (its key, taken late): the field's
   // value now counts as one the record was made with, so typing back to it leaves nothing changed.
   void KeepInsertValue(const TField* field);
