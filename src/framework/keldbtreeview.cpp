@@ -288,6 +288,7 @@ void TKelDBTreeView::Load() {
     tabla_->Clear();
     if (dataSet->IsEmpty() || IsEditState(dataSet->State())) return;
     TControlsGuard controls(dataSet);
+    const QScopedValueRollback leyendo(loading_, true);
     const TBookmark bookmark = dataSet->Bookmark();
     QStringList raices;
     int registros = 0;

@@ -103,6 +103,8 @@ class TKelDBTreeView : public TTreeView {
   // The grid's selected rows become the tree's selection.
   virtual void SincronizarSeleccion();
   bool Ocupado() const { return ocupado_; }
+  // Reading its nodes: a walk over the dataset that ends on the record it began on.
+  bool Loading() const { return loading_; }
 
   // Builds the tree from the dataset's records (nothing while busy or without the field names).
   void LoadTree();
@@ -174,6 +176,7 @@ class TKelDBTreeView : public TTreeView {
   // Node data not (yet) in the table: new nodes the user still has to name.
   std::vector<std::unique_ptr<TKelDBTVNodeData>> sinClave_;
   bool ocupado_ = false;
+  bool loading_ = false;
 };
 
 }  // namespace ov

@@ -105,6 +105,7 @@ class TFormChild::TMarcaClasificacion : public TDataLink {
     SetDataSource(Fuente);
   }
   // The row of the filter dataset whose filters were just applied is the marked one.
+  const TKelDBTreeView* Arbol() const { return arbol_; }
   void Marcar(TDataSet* Filtro) {
     if (arbol_ && !arbol_->Selected())
       arbol_->SetSelected(arbol_->FindNode(Filtro->FieldByName(arbol_->KeyFieldName())->AsVariant()));
@@ -439,10 +440,19 @@ void TFormChild::XMLPropStorageSaveProperties(QObject* Sender) {
 
 void TFormChild::ReiniciarTemporizador(TDataSet* DataSet) {
   auto* timer = qobject_cast<TTimer*>(DataSet->TagObject());
-  if (!timer || filtrando_) return;
+  if (!timer || filtrando_ || ArbolLeyendo(DataSet)) return;
   timer->SetTagObject(DataSet);
   timer->SetEnabled(false);
   timer->SetEnabled(true);
+}
+
+// The group tree reading its nodes chooses no group: filtering after it would read the list again
+// under what is being typed into it.
+bool TFormChild::ArbolLeyendo(const TDataSet* Filtro) const {
+  return std::any_of(marcas_.cbegin(), marcas_.cend(), [Filtro](const auto& marca) {
+    const TKelDBTreeView* arbol = marca->Arbol();
+    return arbol && arbol->Loading() && arbol->DataSource() && arbol->DataSource()->DataSet() == Filtro;
+  });
 }
 
 void TFormChild::AplicarFiltroArbol(TTimer* Timer) {

@@ -212,10 +212,16 @@ TEST_F(FormDicDatosTest, ShowAllLeavesNoGroupMarkedAndAClickOnItFiltersAgain) {
     ASSERT_TRUE(timer);
     TTreeNode* corr = tree->FindNode("CORR");
     ASSERT_TRUE(corr);
-    // As the editor opens, the list shows the items of the group the tree marks.
-    if (timer->Enabled()) timer->FireNow();
+    // The editor opens on every item, and no group is chosen until the user chooses one.
+    EXPECT_FALSE(timer->Enabled());
+    EXPECT_EQ(grupos(), todos);
+    EXPECT_EQ(tree->Selected(), nullptr);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(corr).center());
+    ASSERT_TRUE(timer->Enabled());
+    timer->FireNow();
     EXPECT_EQ(tree->Selected(), corr);
     EXPECT_EQ(grupos(), QStringList{"CORR"});
+    form_->GridLista->SetFocus();
 
     caso.mostrarTodo(*tree, *timer);
     EXPECT_EQ(grupos(), todos);
@@ -230,23 +236,6 @@ TEST_F(FormDicDatosTest, ShowAllLeavesNoGroupMarkedAndAClickOnItFiltersAgain) {
     delete form_.data();
     SetUp();
   }
-}
-
-// "Mostrar todo" typed before the group chosen as the editor opens is applied: the group's filter
-// comes after it, and the tree marks that group again.
-TEST_F(FormDicDatosTest, AGroupAppliedAfterShowAllIsMarked) {
-  ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
-  ProcessPosted();
-  auto* tree = form_->findChild<TKelDBTreeView*>("TVGridFiltroGridLista");
-  ASSERT_TRUE(tree);
-  auto* timer = qobject_cast<TTimer*>(tree->DataSource()->DataSet()->TagObject());
-  ASSERT_TRUE(timer && timer->Enabled());
-  KeyTo(form_, Qt::Key_F7, Qt::ShiftModifier | Qt::ControlModifier);
-  EXPECT_EQ(tree->Selected(), nullptr);
-  timer->FireNow();
-  EXPECT_EQ(form_->Cab->RecordCount(),
-            Consultar("select count(*) from OV_DIC_DATO where GRUPO_ESTAD = 'CORR'")[0].toInt());
-  EXPECT_EQ(tree->Selected(), tree->FindNode("CORR"));
 }
 
 TEST_F(FormDicDatosTest, Screenshot) {

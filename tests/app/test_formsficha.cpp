@@ -624,6 +624,29 @@ TEST_F(FormsFichaTest, TheCodeOfAConfirmedTemplateTypedOverInItsListIsRefused) {
   EXPECT_EQ(Filas(*database_, plantillas, u'|'), antes);
 }
 
+// The list shown by Escape in the template's record form reads its rows once: a word typed into
+// its cell at once is still there after the group tree above it has been built.
+TEST_F(FormsFichaTest, AWordTypedAtOnceIntoTheListEscapeShowedStaysInItsCell) {
+  QPointer<TFormFormPlantilla> lista;
+  QPointer<TFormFormPlantilla> ficha = FichaDeLaPlantillaDeUnDocumento(lista);
+  ASSERT_TRUE(ficha);
+  const auto cerrar = qScopeGuard([&] {
+    if (ficha && IsEditState(ficha->Cab->State())) ficha->Cab->Cancel();
+    delete ficha.data();
+  });
+  ov::testing::KeyTo(ficha, Qt::Key_Escape);
+  ProcessPosted();
+  ASSERT_TRUE(ficha->GetDetalleVisible());
+  ov::testing::KeysTo(ficha, "Prueba");
+  QTest::qWait(500);
+  ProcessPosted();
+  EXPECT_EQ(ficha->Cab->State(), dsEdit);
+  EXPECT_EQ(ficha->GridLista->SelectedField(), ficha->Cab->FieldByName("CODIGO"));
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->text(), "Prueba");
+}
+
 // Every window the menu opens opens again beside the first.
 TEST_F(FormsFichaTest, EachMenuWindowOpensTwice) {
   for (const auto& [entrada, clase] :

@@ -359,9 +359,7 @@ FAULT_ROWS = [
     # Escape in REVDIA's record form shows its list; what is typed at once goes into the cell it shows.
     Row("a word typed at once after Escape shows the list goes into its cell", "Plantillas de formularios",
         REVDIA_RECORD_FORM + [("key", "Escape"), ("type", "Prueba"), ("wait", 1)],
-        [("cell", "Prueba")],
-        known="the list reads its rows again 300 ms after it shows (the group tree above it arms its filter as it "
-              "is built), and that drops a word typed into a cell before then"),
+        [("cell", "Prueba")]),
     # A group clicked in the tree and a key typed at once into the list: the key goes to the rows of
     # that group (INCID's code, not the code of REVDIA, shown before).
     Row("a key typed at once after choosing a group goes into that group's list", "Plantillas de formularios",
