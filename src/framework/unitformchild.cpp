@@ -101,14 +101,20 @@ struct TransaccionPropia {
 // classification tree above the grid is checked against them.
 class TFormChild::TMarcaClasificacion : public TDataLink {
  public:
-  TMarcaClasificacion(TFormChild* Form, TKelDBTreeView* Arbol, TDataSource* Fuente) : form_(Form), arbol_(Arbol) {
+  TMarcaClasificacion(TFormChild* Form, TKelDBTreeView* Arbol, TDataSource* Fuente)
+      : form_(Form), arbol_(Arbol), lectura_(this) {
     SetDataSource(Fuente);
+    lectura_.SetDataSource(Arbol->DataSource());
   }
-  // The row of the filter dataset whose filters were just applied is the marked one.
   const TKelDBTreeView* Arbol() const { return arbol_; }
+  // The row of the filter dataset whose filters were just applied is the marked one.
   void Marcar(TDataSet* Filtro) {
     if (arbol_ && !arbol_->Selected())
       arbol_->SetSelected(arbol_->FindNode(Filtro->FieldByName(arbol_->KeyFieldName())->AsVariant()));
+  }
+  void Comprobar() {
+    auto* fuente = qobject_cast<TKelDataSource*>(DataSource());
+    if (Active() && fuente && arbol_) form_->ComprobarMarca(fuente, arbol_);
   }
 
  protected:
@@ -116,12 +122,24 @@ class TFormChild::TMarcaClasificacion : public TDataLink {
   void DataSetChanged() override { Comprobar(); }
 
  private:
-  void Comprobar() {
-    auto* fuente = qobject_cast<TKelDataSource*>(DataSource());
-    if (Active() && fuente && arbol_) form_->ComprobarMarca(fuente, arbol_);
-  }
+  // The tree reads its nodes again when the classification table changes and stands on its current
+  // row; linked after the tree, this checks that row's mark once the tree has read them. A change
+  // the tree makes itself (a group clicked) is the user's choice, to be applied.
+  class TLectura : public TDataLink {
+   public:
+    explicit TLectura(TMarcaClasificacion* Marca) : marca_(Marca) {}
+
+   protected:
+    void DataSetChanged() override {
+      if (marca_->arbol_ && !marca_->arbol_->Ocupado()) marca_->Comprobar();
+    }
+
+   private:
+    TMarcaClasificacion* marca_;
+  };
   TFormChild* form_;
   QPointer<TKelDBTreeView> arbol_;
+  TLectura lectura_;
 };
 
 TFormChild::TFormChild(ComponentCore* owner) : TFormBase(owner) {}
@@ -290,7 +308,17 @@ void TFormChild::Arboldecategorias1Click(QObject*) {
 
 void TFormChild::InicializarRejilla(TDBGrid* Rejilla) {
   if (filtrando_) return;
-  const QScopedValueRollback filtrando(filtrando_, true);
+  {
+    const QScopedValueRollback filtrando(filtrando_, true);
+    PrepararRejilla(Rejilla);
+  }
+  // The panel stands on the classification of the current row; the tree marks it only when the
+  // list shows that classification's rows.
+  for (const auto& marca : marcas_)
+    if (marca->DataSource() == Rejilla->DataSource()) marca->Comprobar();
+}
+
+void TFormChild::PrepararRejilla(TDBGrid* Rejilla) {
   TIBCustomDataSet* dataSet = DataSetDeRejilla(Rejilla);
   if (!dataSet) return;
   TField* clasificador = CampoClasificador(dataSet);

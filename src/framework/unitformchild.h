@@ -90,6 +90,8 @@ class TFormChild : public TFormBase {
 
   void ReiniciarTemporizador(TDataSet* DataSet);
   bool ArbolLeyendo(const TDataSet* Filtro) const;
+  // InicializarRejilla's steps, while Filtrando.
+  void PrepararRejilla(TDBGrid* Rejilla);
   // The classification tree keeps its marked row only while the grid's data source holds that
   // row's filters: once the user took them away, no row is marked and any row is chosen again.
   void ComprobarMarca(TKelDataSource* Fuente, TKelDBTreeView* Arbol);

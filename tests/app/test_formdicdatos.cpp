@@ -238,6 +238,28 @@ TEST_F(FormDicDatosTest, ShowAllLeavesNoGroupMarkedAndAClickOnItFiltersAgain) {
   }
 }
 
+// The list opens on every item and the group tree above it marks none, also once the tree has read
+// its groups again (the panel's table read anew): a click on any group then filters by it.
+TEST_F(FormDicDatosTest, TheTreeMarksNoGroupWhileTheListShowsEveryItem) {
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+  ProcessPosted();
+  auto* tree = form_->findChild<TKelDBTreeView*>("TVGridFiltroGridLista");
+  ASSERT_TRUE(tree);
+  const int todos = Consultar("select count(*) from OV_DIC_DATO")[0].toInt();
+  EXPECT_EQ(tree->Selected(), nullptr);
+  tree->DataSource()->DataSet()->Refresh();
+  ProcessPosted();
+  EXPECT_EQ(form_->Cab->RecordCount(), todos);
+  EXPECT_EQ(tree->Selected(), nullptr);
+  TTreeNode* corr = tree->FindNode("CORR");
+  ASSERT_TRUE(corr);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(corr).center());
+  EXPECT_EQ(tree->Selected(), corr);
+  form_->GridLista->SetFocus();
+  EXPECT_EQ(form_->Cab->RecordCount(),
+            Consultar("select count(*) from OV_DIC_DATO where GRUPO_ESTAD = 'CORR'")[0].toInt());
+}
+
 TEST_F(FormDicDatosTest, Screenshot) {
   form_->SetDetalleVisible(false);
   IrA("TIPO_INCIDENCIA");
