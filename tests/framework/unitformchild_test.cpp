@@ -332,6 +332,15 @@ TEST_F(FormChildTest, TheFilterPanelSelectsExactlyTheRowsOfTheChosenClassificati
   EXPECT_FALSE(grid->CanEditData());
   ASSERT_TRUE(ShowAndActivate(form_));
   grid->SetFocus();
+  // Nor does the first letter of another row shown move the grid's cell to that row while the
+  // table stays on its own row.
+  const QModelIndex celda = grid->currentIndex();
+  const QString centro = centros->FieldByName("CODIGO")->AsString();
+  const QString otra = grid->model()->index((celda.row() + 1) % grid->model()->rowCount(), celda.column()).data().toString();
+  ASSERT_NE(otra.left(1), centro.left(1));
+  KeysTo(grid, otra.left(1));
+  EXPECT_EQ(grid->currentIndex(), celda);
+  EXPECT_EQ(centros->FieldByName("CODIGO")->AsString(), centro);
   KeysTo(grid, "Z");
   KeyTo(grid, Qt::Key_Insert);
   EXPECT_EQ(centros->State(), dsBrowse);

@@ -126,6 +126,8 @@ class TCustomGrid : public ControlHost<QTableView> {
   void SelectRefusedText();
 
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  // Letters typed where no editor opens move nothing: the current cell stays with its record.
+  void keyboardSearch(const QString&) override {}
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
