@@ -336,7 +336,8 @@ TEST_F(FormChildTest, TheFilterPanelSelectsExactlyTheRowsOfTheChosenClassificati
   // table stays on its own row.
   const QModelIndex celda = grid->currentIndex();
   const QString centro = centros->FieldByName("CODIGO")->AsString();
-  const QString otra = grid->model()->index((celda.row() + 1) % grid->model()->rowCount(), celda.column()).data().toString();
+  const QString otra =
+      grid->model()->index((celda.row() + 1) % grid->model()->rowCount(), celda.column()).data().toString();
   ASSERT_NE(otra.left(1), centro.left(1));
   KeysTo(grid, otra.left(1));
   EXPECT_EQ(grid->currentIndex(), celda);
