@@ -884,6 +884,14 @@ void TFormCabLinDet::CrearCamposFromDS(TDataSource* DataSource, QWidget* Contene
   if (!EnRejilla) interfazPendiente_ = true;
 }
 
+// The form is widened until the header shows every edit it measured, as far as the work area lets
+// a window on screen.
+void TFormCabLinDet::AnchoParaCab() {
+  if (anchoCab_ <= 0 || PanelCab->Width() >= anchoCab_ + 6) return;
+  SetWidth(Width() + anchoCab_ + 6 - PanelCab->Width());
+  if (isVisible()) KeepOnWorkArea();
+}
+
 void TFormCabLinDet::InicializarInterfaz() {
   if (!interfazPendiente_) return;
   interfazPendiente_ = false;
@@ -920,7 +928,7 @@ void TFormCabLinDet::InicializarInterfaz() {
     PanelCab->SetConstraints(limites);
     const int alturaCab = PanelCab->Height();
     if (altoCab_ > 0 && (PanelCab->Height() < altoCab_ + 6 || PanelLin->Visible())) PanelCab->SetHeight(altoCab_ + 6);
-    if (anchoCab_ > 0 && PanelCab->Width() < anchoCab_ + 6) SetWidth(Width() + anchoCab_ + 6 - PanelCab->Width());
+    AnchoParaCab();
     if (PanelLin->Visible() && WindowState() != wsMaximized) SetHeight(alturaOriginal_);
     // Lines that open after a header grid filled the form share the room with it.
     if (llenaba && PanelLin->Visible() && altoCab_ <= 0)
@@ -977,6 +985,8 @@ void TFormCabLinDet::CerrarLista(bool Aceptar) {
   TDataSet* dataSet = GridLista->DataSource() ? GridLista->DataSource()->DataSet() : nullptr;
   PanelLista->SetVisible(false);
   PanelCenter->SetVisible(true);
+  // The header's edits were measured while the list stood in front of them.
+  AnchoParaCab();
   if (Aceptar) {
     this->Aceptar(this);
     return;

@@ -159,6 +159,7 @@ class TFormCabLinDet : public TFormChild {
   void TimSincTimer(TTimer* Timer);
   // Shows the editing data source in the list grid; false when it cannot.
   bool AbrirLista();
+  void AnchoParaCab();
   void CerrarLista(bool Aceptar);
   void GridListaDblClick(QObject* Sender);
   // The synchronisation timer of a level (null before its first move).

@@ -19,6 +19,7 @@
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
+#include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/timers.h"
 
@@ -258,6 +259,22 @@ TEST_F(FormDicDatosTest, TheTreeMarksNoGroupWhileTheListShowsEveryItem) {
   form_->GridLista->SetFocus();
   EXPECT_EQ(form_->Cab->RecordCount(),
             Consultar("select count(*) from OV_DIC_DATO where GRUPO_ESTAD = 'CORR'")[0].toInt());
+}
+
+// The record view, shown after the list the editor opens on, widens the window for the edits of its
+// header's second column, as far as the work area lets it.
+TEST_F(FormDicDatosTest, TheRecordViewWidensForEveryHeaderEdit) {
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+  ProcessPosted();
+  ASSERT_TRUE(form_->GetDetalleVisible());
+  form_->SetDetalleVisible(false);
+  ProcessPosted();
+  const QRect area = Screen()->WorkAreaRect();
+  EXPECT_TRUE(area.contains(form_->frameGeometry()));
+  const bool llena = form_->frameGeometry().width() >= area.width() - 10;
+  for (TKelDBEdit* edit : form_->PCCab->Pages(0)->findChildren<TKelDBEdit*>())
+    EXPECT_TRUE(llena || edit->mapTo(form_, QPoint(edit->width(), 0)).x() <= form_->width())
+        << edit->DataField().toStdString();
 }
 
 TEST_F(FormDicDatosTest, Screenshot) {
