@@ -1769,7 +1769,8 @@ bool TIBCustomDataSet::RowsAsRead() {
 }
 
 // Runs the modify statement on the columns whose value changed in the edit, and only while the
-// row still holds what was read for them; nothing runs when no value changed. A modify statement
+// row still holds for each of them what was read or already what was typed (another user, or the
+// user's own cascade, wrote the same); nothing runs when no value changed. A modify statement
 // of another shape than "update ... set ... where ..." runs as it is.
 void TIBCustomDataSet::PostModifiedRow(char* buffer) {
   const std::optional<TUpdateStatement> update = SplitUpdate(qModify_->SQL()->Text());
@@ -1786,7 +1787,8 @@ void TIBCustomDataSet::PostModifiedRow(char* buffer) {
     if (j == 0 || !ColumnChanged(saved.get(), buffer, j)) continue;
     assignments << column.Column + QStringLiteral(" = ") + column.Value;
     const QString name = qSelect_->Fields(j - 1)->Name();
-    checks += StillHolds(column.Column, PrefixedMarker(QStringLiteral("OLD_"), name));
+    checks += HoldsReadOrWritten(column.Column, PrefixedMarker(QStringLiteral("OLD_"), name),
+                                 PrefixedMarker(QString(), name));
   }
   // A key the statement finds the row by but does not set is written when it was changed.
   for (const TOldKey& key : OldKeys(update->Condition)) {

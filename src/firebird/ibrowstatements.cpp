@@ -108,4 +108,8 @@ QString StillHolds(const QString& column, const QString& marker) {
   return QStringLiteral(" and ") + column + QStringLiteral(" is not distinct from ") + marker;
 }
 
+QString HoldsReadOrWritten(const QString& column, const QString& read, const QString& written) {
+  return QStringLiteral(" and (%1 is not distinct from %2 or %1 is not distinct from %3)").arg(column, read, written);
+}
+
 }  // namespace ov

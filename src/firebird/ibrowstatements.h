@@ -49,5 +49,8 @@ std::vector<TOldKey> OldKeys(const QString& condition);
 QString PrefixedMarker(const QString& prefix, const QString& name);
 // " and <Column> is not distinct from <marker>": the column still holds the parameter's value.
 QString StillHolds(const QString& column, const QString& marker);
+// " and (<Column> is not distinct from <read> or <Column> is not distinct from <written>)": the
+// column still holds what was read, or holds already what is to be written.
+QString HoldsReadOrWritten(const QString& column, const QString& read, const QString& written);
 
 }  // namespace ov

@@ -150,6 +150,15 @@ TEST_F(IBConcurrencyTest, SecondWriterNeverRevertsWhatTheFirstCommitted) {
       {"an edit against a delete", Remove(), Change("NOMBRE", "Este"), true, ""},
       {"both delete", Remove(), Remove(), true, ""},
       {"a delete against a change of the notes", Change("NOTAS", "Cerrado"), Remove(), true, "Norte|A1|Cerrado"},
+      {"both write the same name", Change("NOMBRE", "Sur"), Change("NOMBRE", "Sur"), false, "Sur|A1|Abierto"},
+      {"both write the same notes", Change("NOTAS", "Cerrado"), Change("NOTAS", "Cerrado"), false, "Norte|A1|Cerrado"},
+      {"the same name, another warehouse", Change("NOMBRE", "Sur"),
+       [](User& u) {
+         u.Set("NOMBRE", "Sur");
+         u.Set("ALMACEN", "B2");
+         u.ds.Post();
+       },
+       false, "Sur|B2|Abierto"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,6 +175,31 @@ TEST_F(IBConcurrencyTest, SecondWriterNeverRevertsWhatTheFirstCommitted) {
       EXPECT_EQ(b.ds.State(), before);
     }
     b.Commit();
+    EXPECT_EQ(Row(), c.row);
+  }
+}
+
+// A statement of the user's own transaction (a cascade of a key he renamed) wrote the row before
+// his post: what it wrote is no conflict where he typed the same.
+TEST_F(IBConcurrencyTest, WhatTheUsersOwnStatementWroteIsAConflictOnlyWhereItDiffersFromTheEdit) {
+  struct Case {
+    const char* written;
+    bool refused;
+    QString row;
+  };
+  const Case cases[] = {
+      {"B2", false, "Norte|B2|Abierto"},
+      {"B3", true, "Norte|B3|Abierto"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    SetUp();
+    User u(*database_);
+    u.Set("ALMACEN", "B2");
+    Written(QStringLiteral("update CENTRO set ALMACEN = '%1' where ID = 1").arg(c.written))(u);
+    const auto failure = Failure([&] { u.ds.Post(); });
+    EXPECT_EQ(failure, c.refused ? std::optional(TIBErrorCategory::RecordChanged) : std::nullopt);
+    u.Commit();
     EXPECT_EQ(Row(), c.row);
   }
 }

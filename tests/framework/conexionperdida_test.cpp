@@ -216,12 +216,14 @@ TEST_F(ConexionPerdidaTest, ReintentarOpensTheFormThatWasOpening) {
 
 // Another workstation acts on the record while this one, with an edit of it, has lost the
 // connection: Reintentar posts the edit on that record only, and only while it still holds what
-// this user read for the fields they changed; anything else is told, and no other record changes.
+// this user read, or already what they typed, for the fields they changed; anything else is told,
+// and no other record changes.
 TEST_F(ConexionPerdidaTest, ReintentarPostsTheEditOnlyOnTheRecordAsTheUserReadIt) {
   EnOtra({"insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REP1', 'Prueba 1', 'ACT')",
           "insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REP2', 'Prueba 2', 'ACT')",
           "insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REP3', 'Prueba 3', 'ACT')",
-          "insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REP4', 'Prueba 4', 'ACT')"});
+          "insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REP4', 'Prueba 4', 'ACT')",
+          "insert into OV_RECURSO (CODIGO, NOMBRE, COD_ESTADO) values ('REP5', 'Prueba 5', 'ACT')"});
   const QString escrito = QStringLiteral("Nombre: usted escribió 'Escrito por ANA'");
   struct Caso {
     const char* codigo;
@@ -246,6 +248,9 @@ TEST_F(ConexionPerdidaTest, ReintentarPostsTheEditOnlyOnTheRecordAsTheUserReadIt
        "seguridad, porque no tiene clave primaria. Escríbalos de nuevo.\n\n" +
            escrito,
        "Prueba 4|ACT", "Prueba 4"},
+      // The other workstation wrote the same name: nothing to ask.
+      {"REP5", "update OV_RECURSO set NOMBRE = 'Escrito por ANA' where CODIGO = 'REP5'", false, QString(),
+       "Escrito por ANA|ACT", "Escrito por ANA"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.codigo);

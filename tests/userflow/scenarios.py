@@ -369,6 +369,11 @@ FAULT_ROWS = [
     *[Row(f"{caption} chosen again from the menu opens a second window", caption, [("menu", top, index)],
           [("windows", rf"\] {caption}( -|$)", 2)])
       for caption, top, index in (("Plantillas de formularios", "c", 3), ("Turnos", "f", 2))],
+    # CALD01's centre NAVE2 typed over in its chooser: the rename reaches the asset on the server, which
+    # then already holds what the chooser writes into it, and no box says another user changed it.
+    Row("a centre renamed in an asset's chooser is taken without a box", "Activos",
+        [("key", "Tab"), ("key", "Tab"), ("key", "F6"), ("wait", 1), ("type", "TAL"), ("key", "Return"), ("wait", 1)],
+        [("sql", "select COD_CENTRO_ACTIVIDAD from OV_ACTIVO where CODIGO = 'CALD01'", [("TAL",)])]),
     # A new asset stored by leaving its code, then F3 and Escape: only the empty record goes, no question.
     Row("Escape on another new record leaves the one stored before it", "Activos",
         [("key", "F3"), ("type", "FRESA2"), ("key", "Tab"), ("key", "F3"), ("key", "Escape")],
