@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QIcon>
+#include <QPointer>
 #include <QTimer>
 
 #include <cmath>
@@ -412,12 +413,16 @@ void TFormPrincipal::MenuClick(QObject* Sender) {
   auto* propietario = qobject_cast<TKelFormBase*>(ObjectOf(item->Owner()));
   DataModuleScope scope(*this, propietario && propietario != this ? propietario->DataModule() : nullptr);
   if (!entrada) return;
+  // Closed, the new form gives the keyboard back to the window the entry was chosen in, never to
+  // the main window.
+  const QPointer<TForm> ventana = FormDeLaEleccion(this);
   const auto abrir = [&] {
     std::unique_ptr<TForm> form(
         CrearFormHijo(this, FindClass(QLatin1String(entrada->clase)), 0, QLatin1String(entrada->parametros)));
     if (item->Name() == QLatin1String("Crearformulario1")) QMetaObject::invokeMethod(form.get(), "ModoCrear");
     if (item->Name() == QLatin1String("Verformularios1")) QMetaObject::invokeMethod(form.get(), "ModoLeer");
-    if (auto* kel = qobject_cast<TKelFormBase*>(form.get())) kel->SetFormLlamador(nullptr);
+    if (auto* kel = qobject_cast<TKelFormBase*>(form.get()))
+      kel->SetFormLlamador(ventana != this ? ventana.data() : nullptr);
     form.release();
   };
   // A chooser whose rows could not be read is made again with them once attached again.

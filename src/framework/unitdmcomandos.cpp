@@ -272,6 +272,13 @@ void TDM::EjecutarComando(QObject* Sender, const QString& Comando) {
   auto* creador = core ? qobject_cast<TKelFormBase*>(ObjectOf(core->Owner())) : nullptr;
   if (!creador || Comando.isEmpty()) return;
   TKelComando comando(Menus(), Comando);
+  // Closed, the new form gives the keyboard back to the window the entry was chosen in.
+  TForm* ventana = FormDeLaEleccion(creador);
+  const auto crear = [&](const QMetaObject* clase, const QString& texto) {
+    TForm* form = CrearFormHijo(creador, clase, 0, texto);
+    if (auto* kel = qobject_cast<TKelFormBase*>(form)) kel->SetFormLlamador(ventana);
+    MostrarComoElCreador(creador, form);
+  };
 
   if (comando.Form().isEmpty()) {
     QString clase = QStringLiteral("TFormCabLinDet");
@@ -279,7 +286,7 @@ void TDM::EjecutarComando(QObject* Sender, const QString& Comando) {
       clase = QStringLiteral("TFormConsulta");
     else if (comando.FormTipo() == 2)
       comando.Parametros().SetValues(QStringLiteral("TIPO_FORM"), QStringLiteral("REJILLA"));
-    MostrarComoElCreador(creador, CrearFormHijo(creador, FindClass(clase), 0, comando.Texto()));
+    crear(FindClass(clase), comando.Texto());
     return;
   }
   if (!comando.Comp().isEmpty()) {
@@ -295,7 +302,7 @@ void TDM::EjecutarComando(QObject* Sender, const QString& Comando) {
   // A generic header/lines form builds itself from the form definition of the code.
   TKelComando definicion;
   if (ClassNameChain(clase).contains(QLatin1String("TFormCabLinDet"))) definicion.SetForm(comando.Form());
-  MostrarComoElCreador(creador, CrearFormHijo(creador, clase, 0, definicion.Texto()));
+  crear(clase, definicion.Texto());
 }
 
 void TDM::ProtocolizarFormulario(TForm* Form) {

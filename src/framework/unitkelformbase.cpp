@@ -13,6 +13,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/gridbase.h"
 #include "platform/gui/guiapplication.h"
+#include "platform/gui/screen.h"
 #include "platform/gui/stdctrls.h"
 
 #include <QWindow>
@@ -347,6 +348,13 @@ void MostrarBloqueando(TForm* Form, TForm* Creador) {
     Creador->SetEnabled(true);
     throw;
   }
+}
+
+TForm* FormDeLaEleccion(TForm* Propietario) {
+  TScreen* screen = Screen();
+  auto* activa = qobject_cast<TKelFormBase*>(screen ? screen->ActiveForm() : nullptr);
+  const bool principal = Application() && Propietario == Application()->MainForm();
+  return principal && activa && activa != Propietario && activa->isVisible() ? activa : Propietario;
 }
 
 TForm* CrearFormHijo(TForm* Creador, const QMetaObject* Clase, int Id, const QString& Codigo) {

@@ -159,5 +159,8 @@ TForm* CrearFormHijo(TForm* Creador, const QMetaObject* Clase, int Id, const QSt
 TForm* CrearFormHijoBloqueando(TForm* Creador, const QMetaObject* Clase, int Id, const QString& Codigo);
 // Shows Form while its creator stays disabled (until Form closes, TKelFormBase::DoClose).
 void MostrarBloqueando(TForm* Form, TForm* Creador);
+// The window a menu entry of Propietario was chosen in: every window carries the main window's
+// entries, so for one of those it is the active framework form; else Propietario.
+TForm* FormDeLaEleccion(TForm* Propietario);
 
 }  // namespace ov

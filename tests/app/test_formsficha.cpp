@@ -10,6 +10,7 @@
 #include "app/unitformactivo.h"
 #include "app/unitformalbaranventa.h"
 #include "app/unitformcentroactividad.h"
+#include "app/unitformconsulta.h"
 #include "app/unitformform.h"
 #include "app/unitformformplantilla.h"
 #include "app/unitformopciones.h"
@@ -561,6 +562,37 @@ TEST_F(FormsFichaTest, AnAssetsCentreOpensInTheCentresRecordForm) {
   EXPECT_FALSE(centros);
   EXPECT_EQ(QApplication::activeWindow(), activos);
   delete centros.data();
+}
+
+// Every window carries the main window's entries: a window chosen in another window's menu gives
+// the keyboard back to that window when it closes, not to the main window.
+TEST_F(FormsFichaTest, AWindowChosenInAnotherWindowsMenuGivesItTheKeyboardBackWhenItCloses) {
+  struct Caso {
+    const char* entrada;
+    const QMetaObject* clase;
+  };
+  const Caso casos[] = {
+      {"MNUINFALBARANES", &TFormConsulta::staticMetaObject},                // a report
+      {"MNUFICPRODUCTOS", &TFormCabLinDet::staticMetaObject},               // a form of the dictionary
+      {"Plantillasdeformularios1", &TFormFormPlantilla::staticMetaObject},  // a form of the program
+  };
+  QPointer<TFormAlbaranVenta> albaran = Abrir<TFormAlbaranVenta>();
+  ASSERT_TRUE(albaran);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.entrada);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(albaran));
+    auto* entrada = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent(c.entrada)));
+    ASSERT_TRUE(entrada);
+    entrada->Click();
+    ProcessPosted();
+    QPointer<TForm> elegida = BuscarFormPorClase(c.clase);
+    ASSERT_TRUE(elegida && ov::testing::ShowAndActivate(elegida));
+    elegida->Close();
+    ProcessPosted();
+    EXPECT_FALSE(elegida);
+    EXPECT_EQ(QApplication::activeWindow(), albaran.data());
+    delete elegida.data();
+  }
 }
 
 // Shift+F6 on the template of a document listed from Plantillas opens that template's record form
