@@ -688,6 +688,8 @@ void TFormForm::Confirmar1Click(QObject*) {
   cab->Edit();
   confirmado->SetAsString(confirmar ? QStringLiteral("S") : QStringLiteral("N"));
   cab->Post();
+  // A document confirmed or unconfirmed is kept on purpose: Escape no longer offers to delete it.
+  RegistroNuevo().Olvidar(cab);
 }
 
 bool TFormForm::SituarEnDocumento(const QString& NroDoc) {

@@ -858,6 +858,31 @@ TEST_F(FormFormTest, TheFirstKeyTypedIntoANewDocumentLandsInItsField) {
   }
 }
 
+// A new document stored by leaving its first field and then confirmed is kept: Escape does not
+// offer to delete it.
+TEST_F(FormFormTest, EscapeOffersNoDeleteOfANewDocumentOnceConfirmed) {
+  auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+  ASSERT_TRUE(form);
+  TDataSet* cab = form->Arbol()->DataSet;
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  auto* edit = qobject_cast<TKelDBEdit*>(ObjectOf(form->FindComponent(QStringLiteral("CtrlSYS_COD_ACTIVO"))));
+  ASSERT_TRUE(edit);
+  form->PCCab->SetActivePage(qobject_cast<TTabSheet*>(edit->parentWidget()));
+  edit->setFocus();
+  ov::testing::KeysTo(form, "CALD01");
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ProcessPosted();
+  ASSERT_EQ(cab->State(), dsBrowse);
+  const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+  Responder(true);
+  ov::testing::KeyTo(form, Qt::Key_F11);
+  ProcessPosted();
+  ov::testing::KeyTo(form, Qt::Key_Escape);
+  ProcessPosted();
+  EXPECT_EQ(preguntas_, QStringList{"¿Confirmar el documento?"});
+  EXPECT_EQ(Valor("select SYS_CONFIRMADO from OV_TABLA_DATOS where SYS_NRO_GRID = -1 and SYS_NRO_DOC = " + nro), "S");
+}
+
 // A code typed and accepted shows the name beside it once the field is left, as a code picked
 // from its chooser does: in a new document and in a saved one.
 TEST_F(FormFormTest, ATypedCodeShowsItsNameOnLeavingTheField) {

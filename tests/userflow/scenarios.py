@@ -295,6 +295,11 @@ FAULT_ROWS = [
          ("type", "01/01/2025"), ("key", "Tab"), ("type", "31/12/2025"), ("key", "Tab"), ("key", "alt+t"),
          ("box", "Vista preliminar", "Escape")],
         [("title", r"\] Albarán venta")], both_users=True),
+    # Tab to the report's Aceptar, then Return: the preview shows, as with Alt+T.
+    Row("Return on a report's focused Aceptar shows its preview", "Albaranes entre fechas",
+        [("type", "01/01/2025"), ("key", "Tab"), ("type", "31/12/2025"), ("key", "Tab"), ("key", "Return"),
+         ("box", "Vista preliminar", "Escape")],
+        [("title", r"^Ovanta")], both_users=True),
     Row("Escape in Activos por centro activates the main window it was opened from", "Activos por centro",
         [("key?", "Escape")], [("title", r"^Ovanta")], both_users=True),
     Row("Escape in Albaranes entre fechas activates the main window it was opened from", "Albaranes entre fechas",
@@ -390,6 +395,15 @@ FAULT_ROWS = [
     Row("a document chosen while its new-document window is open opens no second window", "Crear formulario",
         NEW_REVDIA + [("type", "COMP01"), ("key", "Tab"), ("menu", "o", 1), ("key", "ctrl+End"), ("key", "Return")],
         [("windows", r"\] Formularios$", 1)], both_users=True),
+    # A new document typed in full and confirmed with F11: Escape then closes it and keeps it, with no
+    # question whether to delete it.
+    Row("Escape after confirming a new document keeps it", "Crear formulario",
+        NEW_INCID + [("type", "CALD01"), ("key", "Tab"), ("type", "FURG1"), ("key", "Tab"), ("type", "NAVE2"),
+                     ("key", "Tab"), ("type", "11/12/2026"), ("key", "Tab"), ("type", "Otra"), ("key", "Tab"),
+                     ("type", "Llama inestable"), ("key", "Tab"), ("key", "F11"),
+                     ("box", r"¿Confirmar el documento\?", "Return"), ("key", "Escape")],
+        [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and SYS_NRO_LINEA = -1 and "
+                 "SYS_CONFIRMADO = 'S'", [("1",)])]),
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
         [("windows", r"\] Formularios$", 2)]),

@@ -453,6 +453,18 @@ void TButton::Click() {
   StdControl<QPushButton>::Click();
 }
 
+void TButton::keyPressEvent(QKeyEvent* e) {
+  HostKeyPress(e, [this](QKeyEvent* k) {
+    // Enter clicks the focused button, as Space does.
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && (k->modifiers() & ~Qt::KeypadModifier) == 0) {
+      k->accept();
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(k);
+  });
+}
+
 TBitBtn::TBitBtn(ComponentCore* owner, QWidget* parent) : TButton(owner, parent) {}
 
 void TBitBtn::SetGlyph(const TPicture& glyph) { setIcon(QIcon(QPixmap::fromImage(glyph.Image()))); }

@@ -339,6 +339,9 @@ class TButton : public StdControl<QPushButton> {
   void SetCancel(bool on) { cancel_ = on; }
   void Click() override;
 
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+
  private:
   TModalResult modalResult_ = mrNone;
   bool default_ = false;

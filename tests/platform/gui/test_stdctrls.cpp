@@ -281,6 +281,32 @@ TEST(StdControlsTest, ButtonsClickAndGiveTheirModalResult) {
   EXPECT_TRUE(b->Down());
 }
 
+// Enter on the focused button clicks it, as Space does; with Ctrl or Alt it does not.
+TEST(StdControlsTest, EnterClicksTheFocusedButton) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int clicks;
+  };
+  const Case cases[] = {{Qt::Key_Return, Qt::NoModifier, 1},
+                        {Qt::Key_Enter, Qt::KeypadModifier, 1},
+                        {Qt::Key_Space, Qt::NoModifier, 1},
+                        {Qt::Key_Return, Qt::ControlModifier, 0},
+                        {Qt::Key_Return, Qt::AltModifier, 0}};
+  auto form = NewForm();
+  auto* button = Put<TButton>(form.get(), form.get(), QRect(10, 10, 80, 25));
+  int clicks = 0;
+  button->OnClick = [&](QObject*) { ++clicks; };
+  ASSERT_TRUE(testing::ShowAndActivate(form.get()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    clicks = 0;
+    button->SetFocus();
+    QTest::keyClick(button, c.key, c.modifiers);
+    EXPECT_EQ(clicks, c.clicks);
+  }
+}
+
 TEST(StdControlsTest, ToolBarButtonsShowTheImageListsOwnIcons) {
   auto form = NewForm();
   auto* images = new TImageList(form.get());
