@@ -371,7 +371,9 @@ std::optional<QString> FraseCambioRechazado(const std::exception_ptr& error, con
   const QString donde = tabla.isEmpty() ? QStringLiteral("estos datos") : tabla;
   if (origen && origen->property(kSentenciasSinPermiso).toString().contains(privilegio.at(0)))
     return QStringLiteral("No tiene permiso para %1 %2.").arg(Accion(privilegio), donde);
-  return QStringLiteral("En esta ventana no se puede %1 %2.").arg(Accion(privilegio), donde);
+  // "registros" is plural: "no se pueden modificar registros de …", "no se puede borrar en …".
+  const QString puede = cambio == TRefusedChange::Delete ? QStringLiteral("puede") : QStringLiteral("pueden");
+  return QStringLiteral("En esta ventana no se %1 %2 %3.").arg(puede, Accion(privilegio), donde);
 }
 
 // Failures both layers have.

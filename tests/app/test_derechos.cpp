@@ -247,6 +247,8 @@ TEST_F(DerechosTest, AChangeSheCannotMakeIsToldWithTheTableAndTheReason) {
        "Cab: Cannot modify a read-only dataset"},
       {"borrar en una consulta", lectura, &TDataSet::Delete, "En esta ventana no se puede borrar en Almacenes.",
        "Cannot delete from dataset. (No delete query)"},
+      {"modificar en una consulta", lectura, &TDataSet::Edit,
+       "En esta ventana no se pueden modificar registros de Almacenes.", "ALMACEN: Cannot modify a read-only dataset"},
   };
   TDM* dm = dm_->GetConexionActual();
   for (const auto& c : casos) {

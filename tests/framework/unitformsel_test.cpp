@@ -296,7 +296,7 @@ TEST_F(FormSelTest, ATargetThatCannotBeEditedStopsWithOneMessage) {
   ASSERT_TRUE(error);
   EXPECT_EQ(MensajeErrorBD(error, nullptr).Texto.toStdString(),
             "El valor elegido no se ha guardado en " + form_->CodEstado()->DisplayName().toStdString() +
-                ": en esta ventana no se puede modificar registros de OV_RECURSO.");
+                ": en esta ventana no se pueden modificar registros de OV_RECURSO.");
   EXPECT_EQ(form_->CodEstado()->AsString(), "ACT");
   EXPECT_EQ(form_->Query->State(), dsBrowse);
   sel->Cancelar(nullptr);
