@@ -14,6 +14,9 @@
 
 #include <QUdpSocket>
 
+#include <memory>
+#include <vector>
+
 namespace ov::test {
 
 void TFormRecursos::CreateComponents() {
@@ -113,10 +116,15 @@ void DemoSuite::SetPuertos(const QList<int>& ports) {
   Exec(sql);
 }
 
-int DemoSuite::PuertoLibre() {
-  QUdpSocket socket;
-  socket.bind(QHostAddress::AnyIPv4, 0);
-  return socket.localPort();
+QList<int> DemoSuite::PuertosLibres(int cuantos) {
+  std::vector<std::unique_ptr<QUdpSocket>> sockets;
+  QList<int> puertos;
+  for (int i = 0; i < cuantos; ++i) {
+    auto& socket = sockets.emplace_back(std::make_unique<QUdpSocket>());
+    socket->bind(QHostAddress::AnyIPv4, 0);
+    puertos << socket->localPort();
+  }
+  return puertos;
 }
 
 }  // namespace ov::test

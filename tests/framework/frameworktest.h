@@ -91,7 +91,9 @@ class DemoSuite : public ::testing::Test {
   // The listening ports of the database (UT_PUERTO_ESCUCHA), in order.
   static void SetPuertos(const QList<int>& ports);
   // A UDP port nobody listens on now.
-  static int PuertoLibre();
+  static int PuertoLibre() { return PuertosLibres(1).front(); }
+  // As many such ports, each another: all are held until the last is chosen.
+  static QList<int> PuertosLibres(int cuantos);
 
   static inline TestDatabase* database_ = nullptr;
 };

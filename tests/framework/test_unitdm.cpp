@@ -77,7 +77,7 @@ class TDMTest : public DemoSuite {
  protected:
   void SetUp() override {
     TAvisosDM::avisos.clear();
-    SetPuertos({PuertoLibre(), PuertoLibre()});
+    SetPuertos(PuertosLibres(2));
     Configurar();
   }
 };
