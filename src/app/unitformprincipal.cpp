@@ -5,6 +5,7 @@
 #include "datasets/kelmemorytable.h"
 #include "dbservices/keldb.h"
 #include "foundation/kelfileutils.h"
+#include "framework/relevoteclado.h"
 #include "framework/unitdlgmensajes.h"
 #include "framework/unitdlgselventana.h"
 #include "framework/unitdm.h"
@@ -423,6 +424,8 @@ void TFormPrincipal::MenuClick(QObject* Sender) {
     if (item->Name() == QLatin1String("Verformularios1")) QMetaObject::invokeMethod(form.get(), "ModoLeer");
     if (auto* kel = qobject_cast<TKelFormBase*>(form.get()))
       kel->SetFormLlamador(ventana != this ? ventana.data() : nullptr);
+    // Keys typed at once after the choice belong to the new window, not to the one left.
+    if (ventana && form->isVisible() && !form->IsModal()) RelevarTeclado(ventana, form.get(), [] {});
     form.release();
   };
   // A chooser whose rows could not be read is made again with them once attached again.

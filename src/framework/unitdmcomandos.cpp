@@ -10,6 +10,7 @@
 #include "foundation/kelutils.h"
 #include "foundation/trace.h"
 #include "framework/kelappmenus.h"
+#include "framework/relevoteclado.h"
 #include "framework/unitdm.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/unitkelformbase.h"
@@ -22,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QPointer>
 
 #include <optional>
 
@@ -275,9 +277,11 @@ void TDM::EjecutarComando(QObject* Sender, const QString& Comando) {
   // Closed, the new form gives the keyboard back to the window the entry was chosen in.
   TForm* ventana = FormDeLaEleccion(creador);
   const auto crear = [&](const QMetaObject* clase, const QString& texto) {
-    TForm* form = CrearFormHijo(creador, clase, 0, texto);
-    if (auto* kel = qobject_cast<TKelFormBase*>(form)) kel->SetFormLlamador(ventana);
+    const QPointer<TForm> form = CrearFormHijo(creador, clase, 0, texto);
+    if (auto* kel = qobject_cast<TKelFormBase*>(form.data())) kel->SetFormLlamador(ventana);
     MostrarComoElCreador(creador, form);
+    // Keys typed at once after the choice belong to the new window, not to the one left.
+    if (form && form->isVisible() && !form->IsModal()) RelevarTeclado(ventana, form, [] {});
   };
 
   if (comando.Form().isEmpty()) {

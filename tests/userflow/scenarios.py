@@ -387,6 +387,13 @@ FAULT_ROWS = [
     Row("a centre renamed in an asset's chooser is taken without a box", "Activos",
         [("key", "Tab"), ("key", "Tab"), ("key", "F6"), ("wait", 1), ("type", "TAL"), ("key", "Return"), ("wait", 1)],
         [("sql", "select COD_CENTRO_ACTIVIDAD from OV_ACTIVO where CODIGO = 'CALD01'", [("TAL",)])]),
+    # From Recursos, Fichas > Activos chosen and a new asset typed at once: every key goes to Activos,
+    # none to Recursos, and no listed asset is typed over.
+    Row("keys typed at once after a menu choice go to the window it opens", "Recursos",
+        [("key", "alt+f", "Down", "Return", "F3", *"ACTX1", "Tab"), ("wait", 2)],
+        [("sql", "select CODIGO from OV_ACTIVO where CODIGO in ('ACTX1', 'CALD01') order by 1",
+          [("ACTX1",), ("CALD01",)]),
+         ("sql", "select count(*) from OV_RECURSO", [("3",)])], both_users=True),
     # A new asset stored by leaving its code, then F3 and Escape: only the empty record goes, no question.
     Row("Escape on another new record leaves the one stored before it", "Activos",
         [("key", "F3"), ("type", "FRESA2"), ("key", "Tab"), ("key", "F3"), ("key", "Escape")],
