@@ -483,7 +483,10 @@ void TFormPrincipal::HandleMessage(TMessage& Message) {
       if (dm) {
         TField* campo = dm->GetCampoActivo();
         auto* form = qobject_cast<TFormBase*>(dm->GetActiveForm());
-        if (form && campo) AbrirFicha(form, campo);
+        if (!form || !campo) return;
+        // A code typed and not yet left is the one opened; one that names nothing is refused here.
+        if (TDataSet* dataSet = campo->DataSet(); dataSet && IsEditState(dataSet->State())) dataSet->UpdateRecord();
+        AbrirFicha(form, campo);
       }
       return;
     case WM_AUTOARRANQUE:

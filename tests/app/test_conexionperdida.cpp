@@ -345,8 +345,9 @@ TEST_F(ConexionPerdidaProgramaTest, ReintentarSavesTheValueTypedIntoADocumentsLi
     EXPECT_EQ(lin->FieldByName("CANTIDAD_REPUESTO")->AsInteger(), 6);
     // The header's labels read the template's names again, not the columns'.
     for (TFormArbol* n = form->Arbol(); n; n = SiguienteNodo(n, form->Arbol(), true))
-      if (auto* etiqueta = qobject_cast<TKelLabel*>(n->Etiqueta.data()); etiqueta && n->Control)
+      if (auto* etiqueta = qobject_cast<TKelLabel*>(n->Etiqueta.data()); etiqueta && n->Control) {
         EXPECT_TRUE(etiqueta->Caption().startsWith(n->Nombre + u'.')) << etiqueta->Caption().toStdString();
+      }
     Guard(form, [&] {
       form->PostDatasets();
       form->IBT()->Commit();

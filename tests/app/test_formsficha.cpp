@@ -564,6 +564,62 @@ TEST_F(FormsFichaTest, AnAssetsCentreOpensInTheCentresRecordForm) {
   delete centros.data();
 }
 
+// Shift+F6 right after a centre code was typed into an asset's record, not yet left: the centre
+// typed opens, and a code that names nothing is refused where it was typed.
+TEST_F(FormsFichaTest, ShiftF6OpensTheCentreTypedNotTheOneStored) {
+  struct Caso {
+    const char* tecleado;
+    QStringList abiertos;
+    bool rechazado;
+  };
+  const Caso casos[] = {{"OBRA1", {"OBRA1"}, false}, {"NADA", {}, true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tecleado);
+    QPointer<TFormActivo> activos = PorMenu<TFormActivo>("Activos1");
+    ASSERT_TRUE(activos && ov::testing::ShowAndActivate(activos));
+    ASSERT_TRUE(activos->Cab->Locate("CODIGO", "CARR01", 0));
+    ov::testing::KeyTo(activos, Qt::Key_F5);
+    ProcessPosted();
+    ASSERT_FALSE(activos->GetDetalleVisible());
+    TKelDBEdit* centro = nullptr;
+    for (TKelDBEdit* edit : activos->findChildren<TKelDBEdit*>())
+      if (edit->DataField() == "COD_CENTRO_ACTIVIDAD" && edit->isVisible()) centro = edit;
+    ASSERT_TRUE(centro);
+    centro->setFocus();
+    ProcessPosted();
+    centro->selectAll();
+    ov::testing::KeysTo(activos, c.tecleado);
+    QStringList mensajes;
+    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+        mensajes << dlg->LblMsg->Caption();
+        dlg->BtnAceptar->click();
+      }
+    });
+    const auto olvidar = qScopeGuard([] { ov::testing::ModalDriver::Instance().SetOtherWindows(nullptr); });
+    ov::testing::KeyTo(activos, Qt::Key_F6, Qt::ShiftModifier);
+    ProcessPosted();
+    QPointer<TFormCentroActividad> centros =
+        qobject_cast<TFormCentroActividad*>(BuscarFormPorClase(&TFormCentroActividad::staticMetaObject));
+    QStringList codigos;
+    for (centros ? centros->Cab->First() : void(); centros && !centros->Cab->Eof(); centros->Cab->Next())
+      codigos << centros->Cab->FieldByName("CODIGO")->AsString();
+    EXPECT_EQ(codigos, c.abiertos);
+    EXPECT_EQ(mensajes, c.rechazado
+                            ? QStringList{QString::fromUtf8("No existe ningún código 'NADA' para ") +
+                                          activos->Cab->FieldByName("COD_CENTRO_ACTIVIDAD")->DisplayName() + "."}
+                            : QStringList{});
+    if (c.rechazado) {
+      EXPECT_EQ(QApplication::focusWidget(), centro);
+      EXPECT_EQ(centro->text(), "NADA");
+    }
+    activos->Cab->Cancel();
+    delete centros.data();
+    delete activos.data();
+    ProcessPosted();
+  }
+}
+
 // Every window carries the main window's entries: a window chosen in another window's menu gives
 // the keyboard back to that window when it closes, not to the main window.
 TEST_F(FormsFichaTest, AWindowChosenInAnotherWindowsMenuGivesItTheKeyboardBackWhenItCloses) {

@@ -387,6 +387,16 @@ FAULT_ROWS = [
     Row("a centre renamed in an asset's chooser is taken without a box", "Activos",
         [("key", "Tab"), ("key", "Tab"), ("key", "F6"), ("wait", 1), ("type", "TAL"), ("key", "Return"), ("wait", 1)],
         [("sql", "select COD_CENTRO_ACTIVIDAD from OV_ACTIVO where CODIGO = 'CALD01'", [("TAL",)])]),
+    # A centre typed into CALD01's Centro cell and Shift+F6 at once, the cell not left: the centre typed
+    # opens; one that names nothing is refused there and opens nothing.
+    Row("Shift+F6 right after a centre is typed opens the centre typed", "Activos",
+        [("key", "Tab"), ("key", "Tab"), ("type", "OBRA1"), ("key", "shift+F6"), ("window", r"\] Centros de actividad")],
+        [("title", r"\] Centros de actividad - OBRA1")]),
+    Row("Shift+F6 right after a code that names nothing is typed refuses it in its cell", "Activos",
+        [("key", "Tab"), ("key", "Tab"), ("type", "NADA"), ("key", "shift+F6"), ("box", REFUSED_CODE, "Return"),
+         ("key", "Escape"), ("wait", 1)],
+        [("title", r"\] Activos"), ("windows", r"\] Centros de actividad", 0),
+         ("sql", "select COD_CENTRO_ACTIVIDAD from OV_ACTIVO where CODIGO = 'CALD01'", [("NAVE2",)])]),
     # From Recursos, Fichas > Activos chosen and a new asset typed at once: every key goes to Activos,
     # none to Recursos, and no listed asset is typed over.
     Row("keys typed at once after a menu choice go to the window it opens", "Recursos",
