@@ -4,6 +4,7 @@
 
 #include "datasets/keldatasource.h"
 #include "datasets/kelfields.h"
+#include "datasets/kelibdataset.h"
 #include "dbservices/ibcache.h"
 #include "dbservices/keldbmeta.h"
 #include "dbservices/keldbsylk.h"
@@ -194,16 +195,14 @@ void Insertar(TDMPrincipal& dm) {
   auto* kelFuente = qobject_cast<TKelDataSource*>(a.fuente);
   const bool autoPost = kelFuente && kelFuente->AutoPost();
   if (kelFuente) kelFuente->SetAutoPost(false);
+  // Even where a new record is posted at once for its key, it waits for what is typed into it.
   try {
-    dataSet->Insert();
+    AnadirSinPostar(dataSet, [dataSet] { dataSet->Insert(); });
   } catch (...) {
     if (kelFuente) kelFuente->SetAutoPost(autoPost);
     throw;
   }
   if (kelFuente) kelFuente->SetAutoPost(autoPost);
-  if (IsPublishedProp(dataSet, QStringLiteral("ClaveAuto")) &&
-      GetPropValue(dataSet, QStringLiteral("ClaveAuto")).toBool() && IsEditState(dataSet->State()))
-    dataSet->Post();
   a.Hecho();
 }
 

@@ -779,10 +779,10 @@ TEST_F(FormsFichaTest, ANewDeliveryNoteLineCarriesItsNumbersAndIsWrittenAtOnce) 
       QStringList{"Revisión de caldera"});
 }
 
-// Down past the last line of a delivery note makes a new line with its number that stores nothing
-// until something is typed into it: Up, Escape and closing the form leave the stored lines as they
-// were; a description typed and Tab store the line with its delivery note's number.
-TEST_F(FormsFichaTest, DownPastTheLastLineOfADeliveryNoteStoresNothingUntilSomethingIsTyped) {
+// Down past the last line of a delivery note, or F3 on a line, makes a new line with its number that
+// stores nothing until something is typed into it: Up, Escape and closing the form leave the stored
+// lines as they were; a description typed and Tab store the line with its delivery note's number.
+TEST_F(FormsFichaTest, ANewLineOfADeliveryNoteStoresNothingUntilSomethingIsTyped) {
   enum Salida { kArriba, kEscape, kCierre, kTecleado };
   const struct {
     const char* nombre;
@@ -796,50 +796,58 @@ TEST_F(FormsFichaTest, DownPastTheLastLineOfADeliveryNoteStoresNothingUntilSomet
   };
   const QString sql =
       "select NRO_ALBARAN, NRO_LINEA, DESCRIPCION from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 order by 2";
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.nombre);
-    const QStringList antes = Filas(*database_, sql, u'|');
-    const int siguiente =
-        Filas(*database_, "select max(NRO_LINEA) + 10000 from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002")
-            .value(0)
-            .toInt();
-    auto* form = Abrir<TFormAlbaranVenta>();
-    ASSERT_TRUE(form);
-    form->SetDetalleVisible(false);
-    ASSERT_TRUE(form->Cab->Locate("NRO_ALBARAN", 1002, 0));
-    form->Temporizador(0)->FireNow();
-    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
-    TDBGrid* grid = nullptr;
-    for (TDBGrid* g : form->findChildren<TDBGrid*>())
-      if (g->DataSet() == form->Lin) grid = g;
-    ASSERT_TRUE(grid && grid->isVisible());
-    form->Lin->Last();
-    ProcessPosted();
-    Clic(grid, grid->Col(), grid->Row());
-    ov::testing::KeyTo(form, Qt::Key_Down);
-    ProcessPosted();
-    ASSERT_EQ(form->Lin->State(), dsInsert);
-    EXPECT_EQ(form->Lin->FieldByName("NRO_LINEA")->AsInteger(), siguiente);
-    EXPECT_EQ(Filas(*database_, sql, u'|'), antes);
-    switch (c.salida) {
-      case kArriba: ov::testing::KeyTo(form, Qt::Key_Up); break;
-      case kEscape: ov::testing::KeyTo(form, Qt::Key_Escape); break;
-      case kCierre: form->Close(); break;
-      case kTecleado:
-        for (int i = 0; i < grid->Columns().Count(); ++i)
-          if (grid->Columns().Items(i)->FieldName() == QLatin1String("DESCRIPCION")) grid->SetSelectedIndex(i);
-        ov::testing::KeysTo(form, "Revision de caldera");
-        ov::testing::KeyTo(form, Qt::Key_Tab);
-        break;
+  for (const Qt::Key nueva : {Qt::Key_Down, Qt::Key_F3}) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.nombre);
+      SCOPED_TRACE(nueva == Qt::Key_Down ? "Down past the last line" : "F3 on the last line");
+      const QStringList antes = Filas(*database_, sql, u'|');
+      const int siguiente =
+          Filas(*database_, "select max(NRO_LINEA) + 10000 from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002")
+              .value(0)
+              .toInt();
+      auto* form = Abrir<TFormAlbaranVenta>();
+      ASSERT_TRUE(form);
+      form->SetDetalleVisible(false);
+      ASSERT_TRUE(form->Cab->Locate("NRO_ALBARAN", 1002, 0));
+      form->Temporizador(0)->FireNow();
+      ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+      TDBGrid* grid = nullptr;
+      for (TDBGrid* g : form->findChildren<TDBGrid*>())
+        if (g->DataSet() == form->Lin) grid = g;
+      ASSERT_TRUE(grid && grid->isVisible());
+      form->Lin->Last();
+      ProcessPosted();
+      Clic(grid, grid->Col(), grid->Row());
+      ov::testing::KeyTo(form, nueva);
+      ProcessPosted();
+      ASSERT_EQ(form->Lin->State(), dsInsert);
+      const int numero = form->Lin->FieldByName("NRO_LINEA")->AsInteger();
+      if (nueva == Qt::Key_Down) EXPECT_EQ(numero, siguiente);
+      EXPECT_EQ(Filas(*database_, sql, u'|'), antes);
+      switch (c.salida) {
+        case kArriba: ov::testing::KeyTo(form, Qt::Key_Up); break;
+        case kEscape: ov::testing::KeyTo(form, Qt::Key_Escape); break;
+        case kCierre: form->Close(); break;
+        case kTecleado:
+          for (int i = 0; i < grid->Columns().Count(); ++i)
+            if (grid->Columns().Items(i)->FieldName() == QLatin1String("DESCRIPCION")) grid->SetSelectedIndex(i);
+          ov::testing::KeysTo(form, "Revision de caldera");
+          ov::testing::KeyTo(form, Qt::Key_Tab);
+          break;
+      }
+      ProcessPosted();
+      const QStringList despues = Filas(*database_, sql, u'|');
+      QStringList esperadas = antes;
+      if (c.tecleado) esperadas << QStringLiteral("1002|%1|%2").arg(numero).arg(QLatin1String(c.tecleado));
+      esperadas.sort();
+      QStringList leidas = despues;
+      leidas.sort();
+      EXPECT_EQ(leidas, esperadas);
+      EXPECT_EQ(form_.isNull(), c.salida == kCierre);
+      Exec({QStringLiteral("delete from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 and NRO_LINEA = %1").arg(numero)});
+      delete form_.data();
+      ProcessPosted();
     }
-    ProcessPosted();
-    QStringList despues = antes;
-    if (c.tecleado) despues << QStringLiteral("1002|%1|%2").arg(siguiente).arg(QLatin1String(c.tecleado));
-    EXPECT_EQ(Filas(*database_, sql, u'|'), despues);
-    EXPECT_EQ(form_.isNull(), c.salida == kCierre);
-    Exec({QStringLiteral("delete from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 and NRO_LINEA = %1").arg(siguiente)});
-    delete form_.data();
-    ProcessPosted();
   }
 }
 

@@ -220,6 +220,16 @@ FAULT_ROWS = [
         [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", 177, 155), ("key", "Down"), ("key", "Up"),
          ("key?", "Escape"), ("close?",)],
         [("sql", "select count(*) from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002", [("2",)])]),
+    # F3 on a line makes a new one before it, stored only once something is typed into it.
+    Row("F3 on a delivery note's line stores nothing until something is typed", "Albaranes pendientes",
+        [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", 448, 136), ("key", "F3"), ("wait", 1),
+         ("key", "Escape")],
+        [("sql", "select count(*) from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002", [("2",)])], both_users=True),
+    Row("F3 on a delivery note's line and a product typed store the line", "Albaranes pendientes",
+        [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", 448, 136), ("key", "F3"), ("key", "Tab"),
+         ("type", "DESPL"), ("key", "Tab")],
+        [("sql", "select COD_PRODUCTO from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 order by NRO_LINEA",
+          [("DESPL",), ("ACEITE-5L",), ("MO-HORA",)])]),
     Row("79.3 a reading typed after Tab into an empty lines grid is stored", "Crear formulario",
         NEW_REVDIA + [("type", "COMP01")] + [("key", "Tab")] * 3 +
         [("type", "08:01"), ("key", "Tab"), ("type", "1001"), ("key", "Tab")],
