@@ -20,7 +20,9 @@ bool TRegistroNuevo::Preguntar(TDataSet* DataSet) {
       DataSet->CompareBookmarks(DataSet->GetBookmark(), bookmark_) != 0)
     return false;
   Olvidar();
-  if (MessageDlg(QStringLiteral("La fila nueva ya está guardada. ¿Eliminarla?"), mtConfirmation, mbYesNo) != mrYes)
+  // Deleting is no default: keys typed on into the question keep the row.
+  if (MessageDlg(QStringLiteral("La fila nueva ya está guardada. ¿Eliminarla?"), mtConfirmation, mbYesNo, 0, mbNo) !=
+      mrYes)
     return true;
   auto* ib = qobject_cast<TIBCustomDataSet*>(DataSet);
   TIBTransaction* transaction = ib ? ib->Transaction() : nullptr;

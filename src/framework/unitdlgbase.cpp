@@ -125,7 +125,9 @@ void TDlgBase::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift, b
   const bool sinModificadores = (Shift & (ssShift | ssCtrl | ssAlt)) == 0;
   const bool enMemo = Control && EsMemo(Control->Widget());
   TBitBtn* boton = nullptr;
-  if (sinModificadores && (Key == vk::Escape || (Key == vk::Return && Control == BtnCancelar)))
+  // Return answers the focused button, else the default one.
+  const bool cancelarPorDefecto = Control == BtnCancelar || (Control != BtnAceptar && BtnCancelar->Default());
+  if (sinModificadores && (Key == vk::Escape || (Key == vk::Return && cancelarPorDefecto)))
     boton = BtnCancelar;
   else if (sinModificadores && Key == vk::Return && !enMemo)
     boton = BtnAceptar;

@@ -165,18 +165,23 @@ QChar Acelerador(const QString& caption) {
 
 }  // namespace
 
-bool PreguntaOpciones(const QString& Mensaje, const QString& Si, const QString& No) {
+bool PreguntaOpciones(const QString& Mensaje, const QString& Si, const QString& No, bool SiPorDefecto) {
   return MostrarDlgMsg(Mensaje, false, [&](TDlgMsg& dlg) {
            dlg.SetTeclas(Acelerador(Si), Acelerador(No));
            dlg.BtnCancelar->SetVisible(true);
            dlg.BtnCancelar->SetCaption(No);
            dlg.BtnAceptar->SetCaption(Si);
            AjustarBotones(dlg);
+           if (SiPorDefecto) return;
+           // Return and Space answer No; Si only by its own letter or a click.
+           dlg.BtnAceptar->SetDefault(false);
+           dlg.BtnCancelar->SetDefault(true);
+           dlg.SetActiveControl(dlg.BtnCancelar);
          }) == mrOk;
 }
 
-bool PreguntaSiNo(const QString& Mensaje) {
-  return PreguntaOpciones(Mensaje, QStringLiteral("Si"), QStringLiteral("No"));
+bool PreguntaSiNo(const QString& Mensaje, bool SiPorDefecto) {
+  return PreguntaOpciones(Mensaje, QStringLiteral("Si"), QStringLiteral("No"), SiPorDefecto);
 }
 
 void MostrarMensaje(const QString& Mensaje, const QString& Detalles) {

@@ -59,12 +59,13 @@ class TDlgMsg : public TDlgBase {
   QChar teclaCancelar_ = u'N';
 };
 
-// Asks a yes/no question in a modal message box; true for yes (accept, S, Enter).
-bool PreguntaSiNo(const QString& Mensaje);
+// Asks a yes/no question in a modal message box; true for yes (accept, S, and Enter unless No is
+// the default).
+bool PreguntaSiNo(const QString& Mensaje, bool SiPorDefecto = true);
 // Asks to choose between two answers, the accept button captioned Si and the cancel button No;
 // true for the first. The letter each caption marks with "&" (else its first letter) answers it,
-// and Esc answers No.
-bool PreguntaOpciones(const QString& Mensaje, const QString& Si, const QString& No);
+// and Esc answers No; Enter and Space answer the default one.
+bool PreguntaOpciones(const QString& Mensaje, const QString& Si, const QString& No, bool SiPorDefecto = true);
 // Shows a message in a modal message box with only the accept button; details (an engine's
 // text and codes) wait behind the "Detalles" button.
 void MostrarMensaje(const QString& Mensaje, const QString& Detalles = QString());

@@ -88,13 +88,13 @@ namespace {
 // The lower layers' messages in the program's own box: one with only an accept button, or a
 // question answered yes or no; a message with other buttons keeps the platform's box.
 TModalResult MensajeDelPrograma(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int help,
-                                const decltype(TAppHooks::MessageDlg)& plataforma) {
+                                TMsgDlgButtons porDefecto, const decltype(TAppHooks::MessageDlg)& plataforma) {
   if (buttons == mbOK || buttons == 0) {
     MostrarMensaje(msg);
     return mrOk;
   }
-  if (buttons == mbYesNo) return PreguntaSiNo(msg) ? mrYes : mrNo;
-  return plataforma ? plataforma(msg, type, buttons, help) : mrCancel;
+  if (buttons == mbYesNo) return PreguntaSiNo(msg, porDefecto != mbNo) ? mrYes : mrNo;
+  return plataforma ? plataforma(msg, type, buttons, help, porDefecto) : mrCancel;
 }
 
 }  // namespace
@@ -151,8 +151,9 @@ void TDMPrincipal::AfterConstruction() {
     Application()->OnIdle = [this](QObject* sender, bool& done) { AppPropsIdle(sender, done); };
     SetOnException(nullptr);
     savedMessageDlg_ = AppHooks().MessageDlg;
-    AppHooks().MessageDlg = [this](const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int help) {
-      return MensajeDelPrograma(msg, type, buttons, help, savedMessageDlg_);
+    AppHooks().MessageDlg = [this](const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int help,
+                                   TMsgDlgButtons porDefecto) {
+      return MensajeDelPrograma(msg, type, buttons, help, porDefecto, savedMessageDlg_);
     };
   }
   if (TFormBase* main = MainFormBase()) main->SetDMPrincipal(this);

@@ -72,9 +72,10 @@ void GuardedCall(const std::function<void()>& fn) {
   }
 }
 
-TModalResult MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) {
+TModalResult MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext,
+                        TMsgDlgButtons defaultButton) {
   const TAppHooks& hooks = AppHooks();
-  if (hooks.MessageDlg) return hooks.MessageDlg(msg, type, buttons, helpContext);
+  if (hooks.MessageDlg) return hooks.MessageDlg(msg, type, buttons, helpContext, defaultButton);
   qInfo().noquote() << msg;
   if (buttons & mbCancel) return mrCancel;
   if (buttons & mbNo) return mrNo;

@@ -48,7 +48,10 @@ struct TAppHooks {
   std::function<void(TCursor)> SetCursor;
   // Shows an exception that reached the event loop (the message of the exception).
   std::function<void(const std::exception_ptr&)> HandleException;
-  std::function<TModalResult(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext)> MessageDlg;
+  // defaultButton: the button Return and Space answer; 0 leaves the box's own (OK or Yes).
+  std::function<TModalResult(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext,
+                             TMsgDlgButtons defaultButton)>
+      MessageDlg;
   std::function<void(const QString& msg)> ShowMessage;
   // Answers false when cancelled; value holds the default on entry and the answer on return.
   std::function<bool(const QString& caption, const QString& prompt, QString& value)> InputQuery;
@@ -103,7 +106,8 @@ void GuardedCall(const std::function<void()>& fn);
 
 // Dialogs. Default: the message goes to the log (qInfo); MessageDlg answers mrCancel when
 // Cancel is offered, else mrNo when No is offered, else mrOk; InputQuery answers false.
-TModalResult MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
+TModalResult MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0,
+                        TMsgDlgButtons defaultButton = 0);
 void ShowMessage(const QString& msg);
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);
 // The answer of InputQuery, or def when cancelled.

@@ -12,9 +12,11 @@
 namespace ov::test {
 
 // In Activos shown in its list: F3 (a new asset in the record view), `codigo`, Tab (leaving the
-// code stores the asset), `nombre` when given, and Escape, a question answered Sí or No. The
-// questions' texts.
-inline QStringList EscapeEnActivoNuevo(TFormCabLinDet* form, const QString& codigo, const QString& nombre, bool si) {
+// code stores the asset), `nombre` when given, and Escape, a question answered by its Sí or No
+// button or by Return. The questions' texts.
+enum class Respuesta { kSi, kNo, kReturn };
+inline QStringList EscapeEnActivoNuevo(TFormCabLinDet* form, const QString& codigo, const QString& nombre,
+                                       Respuesta respuesta) {
   using namespace ov::testing;
   KeyTo(form, Qt::Key_F3);
   ProcessPosted();
@@ -25,7 +27,11 @@ inline QStringList EscapeEnActivoNuevo(TFormCabLinDet* form, const QString& codi
   QStringList preguntas;
   ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
     preguntas << dlg.LblMsg->Caption();
-    (si ? dlg.BtnAceptar : dlg.BtnCancelar)->click();
+    switch (respuesta) {
+      case Respuesta::kSi: dlg.BtnAceptar->click(); break;
+      case Respuesta::kNo: dlg.BtnCancelar->click(); break;
+      case Respuesta::kReturn: KeyTo(&dlg, Qt::Key_Return); break;
+    }
   });
   KeyTo(form, Qt::Key_Escape);
   ProcessPosted();

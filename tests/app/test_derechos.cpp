@@ -282,7 +282,7 @@ TKelDBEdit* EditDe(QWidget* form, const QString& campo) {
 TEST_F(DerechosTest, WhatSheMayNotChangeIsRefusedFirstWithTheReason) {
   QStringList preguntas;
   const auto anterior = AppHooks().MessageDlg;
-  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons, int) {
+  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons, int, TMsgDlgButtons) {
     preguntas << msg;
     return mrYes;
   };
@@ -400,7 +400,7 @@ TEST_F(DerechosTest, WhatSheMayNotChangeInAListIsRefusedWithTheSameReason) {
 TEST_F(DerechosTest, SheIsToldAtOnceThatHerReportDesignIsNotStored) {
   QStringList mensajes;
   const auto anterior = AppHooks().MessageDlg;
-  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons, int) {
+  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons, int, TMsgDlgButtons) {
     mensajes << msg;
     return mrYes;
   };
@@ -448,7 +448,7 @@ TEST_F(DerechosTest, EscapeOnHerNewAssetAsksAndSiRemovesIt) {
   ASSERT_TRUE(form && ShowAndActivate(form));
   form->SetDetalleVisible(true);
   ProcessPosted();
-  EXPECT_EQ(EscapeEnActivoNuevo(form, "FRESA1", "Fresadora", true),
+  EXPECT_EQ(EscapeEnActivoNuevo(form, "FRESA1", "Fresadora", Respuesta::kSi),
             QStringList{QString::fromUtf8("La fila nueva ya está guardada. ¿Eliminarla?")});
   EXPECT_TRUE(form->isVisible());
   EXPECT_FALSE(form->GetDetalleVisible());

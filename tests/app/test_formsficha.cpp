@@ -386,17 +386,19 @@ TEST_F(FormsFichaTest, TabThroughANewProductStoresNothingAndEscapeAsksAboutOneSt
 
 // Activos, F3 and a new asset typed into the record view: leaving its code stores it. Escape, with
 // its name typed after or not, asks whether it stays stored: Sí removes it, No keeps it as stored
-// (without the name Escape cancelled); the form stays open in its record view either way.
+// (without the name Escape cancelled), and so does Return typed on into the question; the form
+// stays open in its record view either way.
 TEST_F(FormsFichaTest, EscapeOnANewAssetItsCodeStoredAsksWhetherItStays) {
   const struct {
     const char* nombre;
     const char* tecleado;  // typed after the code's Tab
-    bool si;
+    Respuesta respuesta;
     QStringList guardado;
   } casos[] = {
-      {"name typed, Sí", "Fresadora", true, {}},
-      {"name typed, No", "Fresadora", false, {"FRESA1|"}},
-      {"nothing typed, Sí", "", true, {}},
+      {"name typed, Sí", "Fresadora", Respuesta::kSi, {}},
+      {"name typed, No", "Fresadora", Respuesta::kNo, {"FRESA1|"}},
+      {"name typed, Return", "Fresadora", Respuesta::kReturn, {"FRESA1|"}},
+      {"nothing typed, Sí", "", Respuesta::kSi, {}},
   };
   const QString sql = "select CODIGO, NOMBRE from OV_ACTIVO where CODIGO = 'FRESA1'";
   const auto borrar = qScopeGuard([] { Exec({"delete from OV_ACTIVO where CODIGO = 'FRESA1'"}); });
@@ -405,7 +407,7 @@ TEST_F(FormsFichaTest, EscapeOnANewAssetItsCodeStoredAsksWhetherItStays) {
     auto* form = PorMenu<TFormActivo>("Activos1");
     ASSERT_TRUE(form && ov::testing::ShowAndActivate(form));
     ASSERT_TRUE(form->GetDetalleVisible());
-    const QStringList preguntas = EscapeEnActivoNuevo(form, "FRESA1", c.tecleado, c.si);
+    const QStringList preguntas = EscapeEnActivoNuevo(form, "FRESA1", c.tecleado, c.respuesta);
     EXPECT_EQ(preguntas, QStringList{QString::fromUtf8("La fila nueva ya está guardada. ¿Eliminarla?")});
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(form->GetDetalleVisible()) << "the record view stays";

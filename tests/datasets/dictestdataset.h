@@ -105,7 +105,7 @@ class DictionarySuite : public DatabaseFixture {
 class MessageRecorder {
  public:
   MessageRecorder() {
-    AppHooks().MessageDlg = [this](const QString& msg, TMsgDlgType, TMsgDlgButtons buttons, int) {
+    AppHooks().MessageDlg = [this](const QString& msg, TMsgDlgType, TMsgDlgButtons buttons, int, TMsgDlgButtons) {
       messages.append(msg);
       oneOkButton = oneOkButton && buttons == mbOK;
       return mrOk;

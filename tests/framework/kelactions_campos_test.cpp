@@ -82,7 +82,9 @@ class TFormCampos : public TFormBase {
 // The dialogs answer what the test sets and record what was asked.
 class Dialogos : public DialogProvider {
  public:
-  TModalResult Message(const QString&, const QString&, TMsgDlgType, TMsgDlgButtons) override { return mrCancel; }
+  TModalResult Message(const QString&, const QString&, TMsgDlgType, TMsgDlgButtons, TMsgDlgButtons) override {
+    return mrCancel;
+  }
   bool Input(const QString&, const QString&, QString&) override { return false; }
   bool File(TFileRequest& request) override {
     pedidos << "fichero";

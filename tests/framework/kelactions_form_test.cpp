@@ -103,7 +103,7 @@ class KelActionsFormTest : public FormaConDuenoSuite<TFormAcciones> {
   }
   // Answers the question boxes with the given result and records their texts.
   void Responder(TModalResult respuesta) {
-    AppHooks().MessageDlg = [this, respuesta](const QString& msg, TMsgDlgType, TMsgDlgButtons, int) {
+    AppHooks().MessageDlg = [this, respuesta](const QString& msg, TMsgDlgType, TMsgDlgButtons, int, TMsgDlgButtons) {
       mensajes_ << msg;
       return respuesta;
     };
@@ -367,7 +367,9 @@ TEST_F(KelActionsFormTest, CtrlF8ShowsTheRecordLastFieldFirst) {
 class CarpetaElegida : public DialogProvider {
  public:
   explicit CarpetaElegida(QString carpeta) : carpeta_(std::move(carpeta)) {}
-  TModalResult Message(const QString&, const QString&, TMsgDlgType, TMsgDlgButtons) override { return mrCancel; }
+  TModalResult Message(const QString&, const QString&, TMsgDlgType, TMsgDlgButtons, TMsgDlgButtons) override {
+    return mrCancel;
+  }
   bool Input(const QString&, const QString&, QString&) override { return false; }
   bool File(TFileRequest&) override { return false; }
   bool Folder(const QString&, QString& folder) override {

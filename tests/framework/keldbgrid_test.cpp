@@ -287,7 +287,7 @@ TEST_F(KelDBGridTest, EscapeOnANewRowPostedFromTheGridAsksBeforeKeepingIt) {
   AppHooksScope scope;
   QStringList preguntas;
   TModalResult respuesta = mrNone;
-  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons, int) {
+  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons, int, TMsgDlgButtons) {
     preguntas << msg;
     return respuesta;
   };
@@ -607,7 +607,7 @@ TEST(KelDBGridLookupTest, DelOnALookupColumnClearsItsKeyField) {
 TEST_F(KelDBGridTest, CtrlEndOnALargeTableOnlyInforms) {
   AppHooksScope scope;
   QStringList mensajes;
-  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons buttons, int) {
+  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons buttons, int, TMsgDlgButtons) {
     mensajes << msg;
     EXPECT_EQ(buttons, TMsgDlgButtons(mbOK));
     return mrOk;
@@ -660,7 +660,9 @@ class TTablaFija : public TKelMemoryTable {
 class Selectores : public DialogProvider {
  public:
   explicit Selectores(int& abiertos) : abiertos_(abiertos) {}
-  TModalResult Message(const QString&, const QString&, TMsgDlgType, TMsgDlgButtons) override { return mrCancel; }
+  TModalResult Message(const QString&, const QString&, TMsgDlgType, TMsgDlgButtons, TMsgDlgButtons) override {
+    return mrCancel;
+  }
   bool Input(const QString&, const QString&, QString&) override { return false; }
   bool File(TFileRequest&) override { return ++abiertos_, false; }
   bool Folder(const QString&, QString&) override { return false; }

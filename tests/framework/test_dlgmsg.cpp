@@ -91,6 +91,33 @@ TEST_F(DlgMsgTest, QuestionKeys) {
   }
 }
 
+// A question whose default is No: Enter and Space typed on into it answer No; Si takes its letter,
+// a click or Enter on its own button.
+TEST_F(DlgMsgTest, AQuestionWhoseDefaultIsNoTakesEnterAndSpaceAsNo) {
+  const struct {
+    const char* name;
+    ModalDriver::Step step;
+    bool answer;
+  } cases[] = {
+      {"Enter", Tecla(Qt::Key_Return), false},
+      {"Space", Tecla(Qt::Key_Space), false},
+      {"s", Tecla(Qt::Key_S), true},
+      {"Esc", Tecla(Qt::Key_Escape), false},
+      {"Enter on the Si button",
+       [](QWidget& window) {
+         static_cast<TDlgMsg&>(window).BtnAceptar->SetFocus();
+         KeyTo(&window, Qt::Key_Return);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModalDriver::Instance().Next(c.step);
+    EXPECT_EQ(PreguntaSiNo(QStringLiteral("¿Eliminarla?"), false), c.answer);
+    ASSERT_TRUE(ProcessPosted());
+  }
+}
+
 // A question with captions of its own answers to their marked letters, not to S and N.
 TEST_F(DlgMsgTest, TheKeysOfAQuestionAreTheLettersOfItsCaptions) {
   const auto teclas = [](std::initializer_list<Qt::Key> keys) -> ModalDriver::Step {

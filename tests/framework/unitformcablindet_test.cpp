@@ -315,7 +315,7 @@ TEST_F(FormCabLinDetTest, ANewRecordTypedAndPostedOnceKeepsEveryValue) {
 TEST_F(FormCabLinDetTest, AChangeOfTheMenusSaysWhenItShowsOncePerWindow) {
   QStringList mensajes;
   const auto anterior = AppHooks().MessageDlg;
-  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons, int) {
+  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons, int, TMsgDlgButtons) {
     mensajes << msg;
     return mrOk;
   };

@@ -191,7 +191,7 @@ TEST_F(FormChildTest, TheStatusBarSaysWhileAFilterOfTheUserIsOn) {
   TKelDataSource* fuente = form_->ListaDataSources()[0];
   QStringList enLaCaja;
   const auto anterior = AppHooks().MessageDlg;
-  AppHooks().MessageDlg = [&](const QString&, TMsgDlgType, TMsgDlgButtons, int) {
+  AppHooks().MessageDlg = [&](const QString&, TMsgDlgType, TMsgDlgButtons, int, TMsgDlgButtons) {
     form_->PonerTitulo();
     enLaCaja << form_->StatusBar->Panels(1).Text();
     return mrOk;

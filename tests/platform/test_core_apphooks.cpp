@@ -109,7 +109,7 @@ TEST_F(AppHooksTest, DialogDefaultsAreHarmless) {
 
 TEST_F(AppHooksTest, InstalledDialogHooksAnswer) {
   QString asked;
-  AppHooks().MessageDlg = [&](const QString& m, TMsgDlgType, TMsgDlgButtons b, int) {
+  AppHooks().MessageDlg = [&](const QString& m, TMsgDlgType, TMsgDlgButtons b, int, TMsgDlgButtons) {
     asked = m;
     return (b & mbYes) ? mrYes : mrOk;
   };

@@ -133,6 +133,7 @@ def rows():
 
 NOTHING = [("0",)]
 REFUSED_CODE = r"No existe ningún código"
+NEW_ROW_STORED = r"La fila nueva ya está guardada\. ¿Eliminarla\?"
 # A new REVDIA document from Formularios > Crear formulario (the chooser lists INCID, REVDIA).
 NEW_REVDIA = [("key", "Down"), ("key", "Return")]
 NEW_INCID = [("key", "Return")]
@@ -192,15 +193,21 @@ FAULT_ROWS = [
     Row("Alt with a letter no menu has types nothing into the grid", "Productos",
         [("key", "Tab"), ("key", "alt+z"), ("key", "Tab")],
         [("sql", "select DESCRIPCION from PRODUCTO where CODIGO = 'ACEITE-5L'", [("Aceite hidráulico 5 l",)])]),
-    # Leaving the code stored the row; Escape asks before leaving it stored, and Sí removes it.
+    # Leaving the code stored the row; Escape asks before leaving it stored, and Sí (its letter) removes it.
     Row("79.4 Escape on a half-typed new row asks, keeps the window and removes the row", "Productos",
         [("key", "ctrl+End"), ("key", "Down"), ("type", "PRUEBA-ESC"), ("key", "Tab"), ("key", "Escape"),
-         ("box", r"La fila nueva ya está guardada\. ¿Eliminarla\?", "Return")],
+         ("box", NEW_ROW_STORED, "s")],
         [("title", "Productos"), ("sql", "select count(*) from PRODUCTO where CODIGO = 'PRUEBA-ESC'", NOTHING)]),
+    # Typed on into the question, Return and more letters keep the asset, and none reach another record.
+    Row("keys typed on into the question after Escape keep the new record and touch no other", "Activos",
+        [("key", "F3"), ("type", "FRESA1"), ("key", "Tab"), ("type", "Fresadora"), ("key", "Escape"),
+         ("box", NEW_ROW_STORED, "Return", *"xyz", "Tab")],
+        [("sql", "select CODIGO from OV_ACTIVO where CODIGO = 'FRESA1' or NOMBRE containing 'xyz'", [("FRESA1",)])],
+        both_users=True),
     # The same in a record view: leaving the code stored the asset; Escape on the name typed asks, Sí removes it.
     Row("79.4 Escape on a half-typed new record in the record view asks and removes it", "Activos",
         [("key", "F3"), ("type", "FRESA1"), ("key", "Tab"), ("type", "Fresadora"), ("key", "Escape"),
-         ("box", r"La fila nueva ya está guardada\. ¿Eliminarla\?", "Return")],
+         ("box", NEW_ROW_STORED, "s")],
         [("title", r"\] Activos - "), ("sql", "select count(*) from OV_ACTIVO where CODIGO = 'FRESA1'", NOTHING)],
         both_users=True),
     Row("78.3 after a lost age commit and Reintentar the new row waits at the end", "Ver formularios",

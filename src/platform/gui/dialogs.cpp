@@ -140,7 +140,8 @@ QRect MonitorAt(const QPoint& point) {
 
 class QtDialogProvider : public DialogProvider {
  public:
-  TModalResult Message(const QString& caption, const QString& text, TMsgDlgType type, TMsgDlgButtons wanted) override {
+  TModalResult Message(const QString& caption, const QString& text, TMsgDlgType type, TMsgDlgButtons wanted,
+                       TMsgDlgButtons defaultButton) override {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption);
     box.setText(text);
@@ -157,7 +158,8 @@ class QtDialogProvider : public DialogProvider {
       if (!(wanted & info.button)) continue;
       QPushButton* button = box.addButton(QString::fromUtf8(info.text), info.role);
       results.emplace_back(button, info.result);
-      if (!byDefault && (info.button == mbOK || info.button == mbYes)) byDefault = button;
+      if (defaultButton ? info.button == defaultButton : !byDefault && (info.button == mbOK || info.button == mbYes))
+        byDefault = button;
       if (info.button == mbCancel || (!escape && info.button == mbNo)) escape = button;
     }
     if (byDefault) box.setDefaultButton(byDefault);
@@ -308,10 +310,10 @@ void LoadSpanishTranslation() {
 
 void InstallDialogHooks(TAppHooks& hooks) {
   LoadSpanishTranslation();
-  hooks.MessageDlg = [](const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) {
-    return Dialogs().Message(MessageCaption(type), msg, type, buttons);
+  hooks.MessageDlg = [](const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int, TMsgDlgButtons byDefault) {
+    return Dialogs().Message(MessageCaption(type), msg, type, buttons, byDefault);
   };
-  hooks.ShowMessage = [](const QString& msg) { Dialogs().Message(ApplicationTitle(), msg, mtCustom, mbOK); };
+  hooks.ShowMessage = [](const QString& msg) { Dialogs().Message(ApplicationTitle(), msg, mtCustom, mbOK, 0); };
   hooks.InputQuery = [](const QString& caption, const QString& prompt, QString& value) {
     return Dialogs().Input(caption, prompt, value);
   };
@@ -352,10 +354,10 @@ bool SelectDirectory(const QString& caption, QString& directory) {
   if (!Dialogs().Folder(caption, chosen)) return false;
   if (!DirectoryExists(chosen)) {
     const QString question = QStringLiteral("La carpeta \"%1\" no existe. ¿Desea crearla?").arg(chosen);
-    if (Dialogs().Message(MessageCaption(mtConfirmation), question, mtConfirmation, mbYesNo) != mrYes) return false;
+    if (Dialogs().Message(MessageCaption(mtConfirmation), question, mtConfirmation, mbYesNo, 0) != mrYes) return false;
     if (!ForceDirectories(chosen)) {
       Dialogs().Message(MessageCaption(mtError), QStringLiteral("No se puede crear la carpeta \"%1\"").arg(chosen),
-                        mtError, mbOK);
+                        mtError, mbOK, 0);
       return false;
     }
   }

@@ -38,8 +38,9 @@ struct TDateRequest {
 class DialogProvider {
  public:
   virtual ~DialogProvider();
-  virtual TModalResult Message(const QString& caption, const QString& text, TMsgDlgType type,
-                               TMsgDlgButtons buttons) = 0;
+  // defaultButton: the button Return and Space answer; 0 for OK or Yes.
+  virtual TModalResult Message(const QString& caption, const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                               TMsgDlgButtons defaultButton) = 0;
   virtual bool Input(const QString& caption, const QString& prompt, QString& value) = 0;
   virtual bool File(TFileRequest& request) = 0;
   virtual bool Folder(const QString& title, QString& folder) = 0;

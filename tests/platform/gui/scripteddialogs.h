@@ -45,7 +45,8 @@ class ScriptedDialogs : public DialogProvider {
 
   explicit ScriptedDialogs(std::shared_ptr<Calls> calls) : calls_(std::move(calls)) {}
 
-  TModalResult Message(const QString& caption, const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override {
+  TModalResult Message(const QString& caption, const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                       TMsgDlgButtons) override {
     if (Unscripted(calls_->message, "message", text)) return mrCancel;
     return Take(calls_->message)(caption, text, type, buttons);
   }

@@ -188,6 +188,16 @@ TEST(DialogsTest, FileDialogListIsSpanish) {
     EXPECT_FALSE(modified.contains(QLatin1String(month))) << modified.toStdString();
 }
 
+// Return answers the box's default button: Yes unless the caller names another.
+TEST(DialogsTest, ReturnAnswersTheDefaultButton) {
+  for (const auto& [porDefecto, respuesta] :
+       {std::pair{TMsgDlgButtons(0), mrYes}, std::pair{TMsgDlgButtons(mbNo), mrNo}}) {
+    testing::ModalDriver::Instance().Next([](QWidget& window) { QTest::keyClick(&window, Qt::Key_Return); });
+    EXPECT_EQ(MessageDlg(QStringLiteral("¿Eliminar registro?"), mtConfirmation, mbYesNoCancel, 0, porDefecto),
+              respuesta);
+  }
+}
+
 TEST(DialogsTest, MessageBoxesHaveSpanishButtons) {
   QStringList seen;
   testing::ModalDriver::Instance().Next([&](QWidget& window) {

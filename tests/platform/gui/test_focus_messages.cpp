@@ -247,7 +247,7 @@ TEST(ExceptionReportTest, EAbortIsSilentAndTheDefaultShowsAnErrorMessage) {
   app.OnException = nullptr;
   QStringList shown;
   const TAppHooks saved = AppHooks();
-  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) {
+  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int, TMsgDlgButtons) {
     shown << QStringLiteral("%1 %2 %3").arg(msg).arg(type == mtError).arg(buttons == mbOK);
     return mrOk;
   };
