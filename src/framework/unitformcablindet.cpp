@@ -802,24 +802,33 @@ TDataSet* TFormCabLinDet::BuscarMaestro(int Nivel, const QString& Tabla) const {
 void TFormCabLinDet::InicClavesMaestro(TDataSet* DataSet) {
   auto* dataSet = qobject_cast<TKelIBDataSet*>(DataSet);
   if (!dataSet) return;
-  const std::vector<TRel>& claves = dataSet->ClavesAjenas();
   const QStringList& pk = dataSet->PrimaryKeyFields();
+  if (CopiarClaveMaestro(dataSet, [&](const TRel& r) { return pk.contains(r.FieldName); })) return;
+  // A row whose master's key is not in its own key stays among the rows read by that key only when
+  // it gets it: a key the statement reads the rows by (one of its parameters).
+  const QStringList parametros = NombresParametros(dataSet);
+  CopiarClaveMaestro(dataSet, [&](const TRel& r) { return parametros.contains(r.RefFieldName, Qt::CaseInsensitive); });
+}
+
+bool TFormCabLinDet::CopiarClaveMaestro(TKelIBDataSet* DataSet, const std::function<bool(const TRel&)>& Valida) {
+  const std::vector<TRel>& claves = DataSet->ClavesAjenas();
   for (size_t i = 0; i < claves.size();) {
     size_t fin = i;
     while (fin < claves.size() && claves[fin].IndexName == claves[i].IndexName) ++fin;
     bool valido = !claves[i].IndexName.isEmpty() && !claves[i].RefTableName.isEmpty();
-    for (size_t j = i; valido && j < fin; ++j) valido = pk.contains(claves[j].FieldName);
-    TDataSet* maestro = valido ? BuscarMaestro(dataSet->Level() - 1, claves[i].RefTableName) : nullptr;
+    for (size_t j = i; valido && j < fin; ++j) valido = Valida(claves[j]);
+    TDataSet* maestro = valido ? BuscarMaestro(DataSet->Level() - 1, claves[i].RefTableName) : nullptr;
     if (maestro) {
       for (size_t j = i; j < fin; ++j) {
-        TField* campo = dataSet->FindField(claves[j].FieldName);
+        TField* campo = DataSet->FindField(claves[j].FieldName);
         TField* origen = maestro->FindField(claves[j].RefFieldName);
         if (campo && origen && campo->IsNull()) campo->SetValue(origen->AsVariant());
       }
-      return;
+      return true;
     }
     i = fin;
   }
+  return false;
 }
 
 // ---- synchronisation --------------------------------------------------------------------------

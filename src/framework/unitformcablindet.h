@@ -29,6 +29,7 @@ class TKelDataSource;
 class TKelComando;
 class TKelIBDataSet;
 class TPageControl;
+struct TRel;
 class TSplitter;
 class TTabSheet;
 class TTimer;
@@ -212,6 +213,9 @@ class TFormCabLinDet : public TFormChild {
   // Whether the dataset's after-scroll handler is this form's.
   bool ScrollDelForm(const TDataSet* DataSet) const;
   TDataSet* BuscarMaestro(int Nivel, const QString& Tabla) const;
+  // The first foreign key of DataSet whose columns all pass Valida and whose table a dataset of the
+  // level above shows: its null columns get that dataset's values. False when there is none.
+  bool CopiarClaveMaestro(TKelIBDataSet* DataSet, const std::function<bool(const TRel&)>& Valida);
   // The generic form keeps one layout per form definition or table: the layout's node becomes
   // BaseDisposicion() + Nombre and the layout is read again from it.
   void NodoDisposicion(const QString& Nombre);

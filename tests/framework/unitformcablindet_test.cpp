@@ -383,6 +383,24 @@ TEST_F(FormCabLinDetTest, ANewLineTakesItsHeadersKeyAndTheCaptionNamesTheHeader)
   form_->IBT()->Rollback();
 }
 
+// Resources read by their state's code (COD_ESTADO = :CODIGO), a key that is not in their own: a
+// new one takes the state it was made under and is among that state's resources once stored.
+TEST_F(FormCabLinDetTest, ANewLineReadByItsHeadersCodeTakesThatCodeAndStaysAmongTheLines) {
+  ASSERT_NE(Abrir("FORM=FORM_RECURSOS"), nullptr);
+  TDataSet* estados = DataSet("ESTADOS");
+  ASSERT_TRUE(estados->Locate("CODIGO", "PROV", {}));
+  form_->Temporizador(0)->FireNow();
+  TDataSet* recursos = DataSet("RECURSOS");
+  ASSERT_TRUE(recursos->Active());
+  recursos->Insert();
+  recursos->FieldByName("CODIGO")->SetAsString("NUEVO1");
+  recursos->Post();
+  EXPECT_EQ(recursos->FieldByName("COD_ESTADO")->AsString(), "PROV");
+  form_->AbrirDatasetsNivel(1);
+  EXPECT_TRUE(recursos->Locate("CODIGO", "NUEVO1", {}));
+  form_->IBT()->Rollback();
+}
+
 TEST_F(FormCabLinDetTest, LevelsZonesAndFormTypesDefault) {
   ASSERT_NE(Abrir("NOMBRE_TABLA=ALMACEN"), nullptr);
   const struct {

@@ -414,6 +414,13 @@ FAULT_ROWS = [
          ("key", "Escape"), ("wait", 1)],
         [("title", r"\] Activos"), ("windows", r"\] Centros de actividad", 0),
          ("sql", "select COD_CENTRO_ACTIVIDAD from OV_ACTIVO where CODIGO = 'CALD01'", [("NAVE2",)])]),
+    # A resource added under the state Activo (its lines are read by the state's code) takes that state
+    # and stays in the list.
+    Row("a new resource typed under a state takes that state", "Recursos y estados",
+        [("wait", 1), ("click in", 50, 266), ("key", "ctrl+End"), ("key", "Down"), ("type", "NUEVO1"), ("key", "Tab"),
+         ("type", "Nuevo"), ("key", "Tab"), ("wait", 1)],
+        [("sql", "select CODIGO, COD_ESTADO from OV_RECURSO where CODIGO = 'NUEVO1'", [("NUEVO1", "ACT")])],
+        both_users=True),
     # From Recursos, Fichas > Activos chosen and a new asset typed at once: every key goes to Activos,
     # none to Recursos, and no listed asset is typed over.
     Row("keys typed at once after a menu choice go to the window it opens", "Recursos",
