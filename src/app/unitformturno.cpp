@@ -217,10 +217,10 @@ void TFormTurno::ProcesarTecla(ControlCore* Control, int Key, TShiftState Shift,
     AnularTecla = true;
     return;
   }
-  // The agenda and the time scale take no new rows: Insertar makes a new shift, from its code.
-  const bool insertar = Key == vk::F1 + 2 && Shift == 0;
-  if (insertar && Control && DataSourceDe(Control->Widget()) != DSCab && EditCodigo->isVisible())
-    EditCodigo->setFocus();
+  // The agenda (made from the shifts) and the time scale take no new rows and lose none: Insertar
+  // makes a new shift, from its code, and Borrar deletes the shift of the agenda's row.
+  const bool deTurno = (Key == vk::F1 + 2 || Key == vk::F1 + 3) && Shift == 0;
+  if (deTurno && Control && DataSourceDe(Control->Widget()) != DSCab && EditCodigo->isVisible()) EditCodigo->setFocus();
   TFormCabLinDet::ProcesarTecla(Control, Key, Shift, ProcesarForm, ProcesarMenuBD, AnularTecla);
 }
 

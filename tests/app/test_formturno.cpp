@@ -349,6 +349,30 @@ TEST_F(FormTurnoTest, InsertarFromTheAgendaOrTheTimeScaleMakesANewShift) {
   }
 }
 
+// F4 on an agenda row deletes that row's shift, asked as everywhere; the row is made from the
+// shift, so deleting the row alone would come back at the next opening.
+TEST_F(FormTurnoTest, BorrarFromTheAgendaDeletesTheRowsShift) {
+  Exec({"insert into OV_TURNO_CAB (CODIGO, NOMBRE, ESTADO) values ('T1', 'Turno prueba', 'PROV')"});
+  const auto borrar = qScopeGuard([] { Exec({"delete from OV_TURNO_CAB where CODIGO = 'T1'"}); });
+  delete form_.data();
+  SetUp();
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+  form_->GridLinGeneral->setFocus();
+  ProcessPosted();
+  ASSERT_TRUE(Fila("T1"));
+  ASSERT_EQ(form_->Cab->FieldByName("CODIGO")->AsString(), "T1");
+  QStringList cajas;
+  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    cajas << dlg.LblMsg->Caption();
+    dlg.BtnAceptar->click();
+  });
+  ov::testing::KeyTo(form_, Qt::Key_F4);
+  ProcessPosted();
+  EXPECT_EQ(cajas, QStringList{QString::fromUtf8("¿Eliminar registro?")});
+  EXPECT_EQ(Consultar("select count(*) from OV_TURNO_CAB where CODIGO = 'T1'"), QStringList{"0"});
+  EXPECT_NE(form_->Cab->FieldByName("CODIGO")->AsString(), "T1");
+}
+
 TEST_F(FormTurnoTest, TheTimeScaleRebuildsTheColumnsWhenPostedNotWhenAnEditIsCancelled) {
   auto* campo = dynamic_cast<TKelIBStringField*>(form_->CabConexion->FieldByName("VISTA_GRANULARIDAD"));
   ASSERT_TRUE(campo);

@@ -304,6 +304,13 @@ FAULT_ROWS = [
         [("key", "F3"), ("type", "OTO"), ("key", "Tab"), ("type", "Otono"), ("key", "Tab"), ("type", "ACT"),
          ("key", "Tab"), ("key", "F5"), ("key", "F4"), ("box", r"¿Eliminar registro\?", "Return")],
         [("sql", "select count(*) from OV_TURNO_CAB where CODIGO = 'OTO'", NOTHING)], both_users=True),
+    # The agenda is made from the shifts: F4 on a row (ZZ's, the fifth, clicked) deletes that row's shift, for
+    # good.
+    Row("F4 on a shift's agenda row deletes the shift", "Turnos",
+        [("wait", 1), ("click in", 40, 270), ("key", "F4"), ("box", r"¿Eliminar registro\?", "s"), ("close",), ("menu", "f", 2),
+         ("window", r"\] Turnos")],
+        [("sql", "select count(*) from OV_TURNO_CAB where CODIGO = 'ZZ'", NOTHING), ("title", r"\] Turnos - (?!ZZ)")],
+        setup="insert into OV_TURNO_CAB (CODIGO, NOMBRE, ESTADO) values ('ZZ', 'Turno prueba', 'PROV');"),
     # A report chosen in a delivery note's menu and previewed: closing the preview closes the report,
     # and the keyboard goes back to the delivery note it was chosen in.
     Row("a report chosen in another window's menu gives it the keyboard back after its preview",
