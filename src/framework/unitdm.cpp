@@ -287,6 +287,7 @@ void TDM::GuardarEstados() {
   for (int f = 0; screen && f < screen->FormCount(); ++f) {
     auto* form = qobject_cast<TKelFormBase*>(screen->Forms(f));
     if (!form || form->DataModule() != this) continue;
+    const auto delForm = estados_.size();
     for (int i = 0; i < form->ComponentCount(); ++i) {
       auto* dataSet = qobject_cast<TIBCustomDataSet*>(ObjectOf(form->Components(i)));
       if (!dataSet || !dataSet->Active() || dataSet->Database() != ibDBProd_) continue;
@@ -304,6 +305,10 @@ void TDM::GuardarEstados() {
       if (estado.valoresClave.size() != claves.size()) estado.claves.clear();
       estados_.push_back(std::move(estado));
     }
+    // Opened again from the level above down: a level reads its parameters from those above it.
+    std::stable_sort(
+        estados_.begin() + std::ptrdiff_t(delForm), estados_.end(),
+        [](const EstadoDataSet& a, const EstadoDataSet& b) { return a.dataSet->Level() < b.dataSet->Level(); });
   }
   // The edits are kept here; the datasets close as they are with the dropped attachment (a cancel
   // would run the steps of a move, a commit among them, on the lost connection).

@@ -116,6 +116,9 @@ bool TFormBase::CommitDuro() {
       return false;
     datasets.push_back(dataSet);
   }
+  // Opened again from the level above down: a level reads its parameters from those above it.
+  std::stable_sort(datasets.begin(), datasets.end(),
+                   [](const TIBCustomDataSet* a, const TIBCustomDataSet* b) { return a->Level() < b->Level(); });
   // Set aside until they are made again: the commit of a cancel may meet a lost connection too.
   nuevos_ = nuevos;
   // An untouched record took no key yet (it takes one once something is typed into it).

@@ -9,6 +9,7 @@
 #include "app/unitformselplantilla.h"
 #include "app/unitformturno.h"
 #include "datasets/keldatasource.h"
+#include "datasets/kelibdataset.h"
 #include "datasets/kelibquery.h"
 #include "dbservices/keldb.h"
 #include "firebird/ibquery.h"
@@ -355,6 +356,54 @@ TEST_F(ConexionPerdidaProgramaTest, ReintentarSavesTheValueTypedIntoADocumentsLi
     testing::ProcessPosted();
     EXPECT_EQ(LeerEnOtra(lineas), c.lineas);
   }
+}
+
+// Turnos' idle commit meets a lost server: after Reintentar its agenda, which reads the time scale
+// of the level above, comes back whole on the same shift.
+TEST_F(ConexionPerdidaProgramaTest, AfterReintentarTurnosShowsItsWholeAgenda) {
+  const auto restaurar = ConElManejadorDelPrograma();
+  auto* entrada = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent(QStringLiteral("Turnos1"))));
+  ASSERT_TRUE(entrada);
+  entrada->Click();
+  testing::ProcessPosted();
+  QPointer<TFormTurno> form = qobject_cast<TFormTurno*>(BuscarFormPorClase(&TFormTurno::staticMetaObject));
+  ASSERT_TRUE(form);
+  const auto cerrar = qScopeGuard([&] {
+    delete form.data();
+    testing::ProcessPosted();
+  });
+  if (TTimer* timer = form->Temporizador(0)) timer->FireNow();
+  testing::ProcessPosted();
+  const auto turnos = [&] {
+    QStringList codigos;
+    for (form->Lin->First(); !form->Lin->Eof(); form->Lin->Next())
+      codigos << form->Lin->FieldByName("VALOR_CLAVE")->AsString();
+    return codigos;
+  };
+  const QStringList antes = turnos();
+  ASSERT_FALSE(antes.isEmpty());
+  const QString turno = form->Cab->FieldByName("CODIGO")->AsString();
+  form->CommitInactivo();  // the reading above was server calls
+  servidor->Kill();
+  bool preguntado = false;
+  testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    preguntado = true;
+    servidor->Start();
+    dlg.BtnAceptar->click();
+  });
+  try {
+    form->CommitInactivo();
+  } catch (...) {
+    Application()->HandleException(form, std::current_exception());
+  }
+  testing::ProcessPosted();
+  ASSERT_TRUE(preguntado);
+  ASSERT_TRUE(form);
+  if (TTimer* timer = form->Temporizador(0)) timer->FireNow();
+  testing::ProcessPosted();
+  EXPECT_EQ(form->Cab->FieldByName("CODIGO")->AsString(), turno);
+  ASSERT_TRUE(form->Lin->Active());
+  EXPECT_EQ(turnos(), antes);
 }
 
 // F4 on a record of a list, "¿Eliminar registro?", Sí, and the server goes just before the delete

@@ -373,6 +373,22 @@ TEST_F(FormTurnoTest, BorrarFromTheAgendaDeletesTheRowsShift) {
   EXPECT_NE(form_->Cab->FieldByName("CODIGO")->AsString(), "T1");
 }
 
+// An idle commit while the window waits behind others: the agenda comes back whole (it reads the
+// time scale of the level above it), on the same shift.
+TEST_F(FormTurnoTest, AnIdleCommitKeepsTheAgenda) {
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+  const QStringList turnos = Codigos(form_->Lin, "VALOR_CLAVE");
+  ASSERT_FALSE(turnos.isEmpty());
+  const QString turno = form_->Cab->FieldByName("CODIGO")->AsString();
+  form_->CommitInactivo();
+  ASSERT_TRUE(form_->CommitInactivo());
+  ProcessPosted();
+  AbrirAgenda();
+  EXPECT_EQ(form_->Cab->FieldByName("CODIGO")->AsString(), turno);
+  ASSERT_TRUE(form_->Lin->Active());
+  EXPECT_EQ(Codigos(form_->Lin, "VALOR_CLAVE"), turnos);
+}
+
 TEST_F(FormTurnoTest, TheTimeScaleRebuildsTheColumnsWhenPostedNotWhenAnEditIsCancelled) {
   auto* campo = dynamic_cast<TKelIBStringField*>(form_->CabConexion->FieldByName("VISTA_GRANULARIDAD"));
   ASSERT_TRUE(campo);

@@ -297,6 +297,13 @@ FAULT_ROWS = [
         [("key", "F3"), ("type", "NOC"), ("key", "Tab"),
          ("box", r"Ya existe un registro de Turnos con Código 'NOC'", "n", "o", "c", "h", "e", "Return")],
         [("field", "NOC")], both_users=True),
+    # Turnos waits past its transaction's age: the agenda is read again whole, and a slot marked then
+    # (01:00 of Mañana, by Right and Space) is stored when the window closes.
+    Row("a slot marked in Turnos after its age commit is stored", "Turnos",
+        [("wait", 25), ("key", "Right"), ("key", "space"), ("close",)],
+        [("sql", "select count(*) from OV_TURNO_LIN where COD_TURNO = 'MAN' and NRO_PERIODO between 13 and 24",
+          [("12",)])],
+        settings=SHORT_AGE),
     Row("F3 in Turnos makes a new shift, typed from its code", "Turnos", [("key", "F3"), ("type", "UFT")],
         [("field", "UFT")]),
     # A shift deleted in the list is gone for another workstation at once, and not undone when the window closes.
