@@ -93,13 +93,21 @@ void TFormSelPlantilla::Aceptar(QObject* Sender) {
     documento = CrearFormHijo(Application()->MainForm(), &TFormForm::staticMetaObject, 0, comando.Texto());
   // Keys typed at once after the choice belong to the document, which stays in front of a window
   // the chooser's close shows again.
-  if (documento && !IsModal())
+  if (documento && !IsModal()) {
+    // The window the chooser was chosen in becomes the document's: the chooser's close brings it
+    // forward no more (it would take the keys typed meanwhile), and the document's gives it back.
+    auto* kel = qobject_cast<TKelFormBase*>(documento);
+    if (TForm* llamador = FormLlamador(); llamador && kel) {
+      kel->SetFormLlamador(llamador);
+      SetFormLlamador(nullptr);
+    }
     RelevarTeclado(this, documento, [this, documento = QPointer<TForm>(documento)] {
       TFormSelTab::Aceptar(nullptr);
       if (documento && documento->isVisible()) documento->BringToFront();
     });
-  else
+  } else {
     TFormSelTab::Aceptar(Sender);
+  }
 }
 
 }  // namespace ov

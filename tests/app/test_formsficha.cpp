@@ -653,6 +653,31 @@ TEST_F(FormsFichaTest, AWindowChosenInAnotherWindowsMenuGivesItTheKeyboardBackWh
   }
 }
 
+// A new document chosen in Crear formulario from a delivery note's menu: the chooser's close
+// brings nothing forward, and the document's close gives the keyboard back to the delivery note.
+TEST_F(FormsFichaTest, ANewDocumentChosenInAnotherWindowsMenuGivesItTheKeyboardBackWhenItCloses) {
+  QPointer<TFormAlbaranVenta> albaran = Abrir<TFormAlbaranVenta>();
+  ASSERT_TRUE(albaran && ov::testing::ShowAndActivate(albaran));
+  auto* entrada = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent("Crearformulario1")));
+  ASSERT_TRUE(entrada);
+  entrada->Click();
+  ProcessPosted();
+  QPointer<TFormSelPlantilla> selector =
+      qobject_cast<TFormSelPlantilla*>(BuscarFormPorClase(&TFormSelPlantilla::staticMetaObject));
+  ASSERT_TRUE(selector && ov::testing::ShowAndActivate(selector));
+  selector->Aceptar(selector);
+  ProcessPosted();
+  QPointer<TForm> documento = BuscarFormPorClase(&TFormForm::staticMetaObject);
+  ASSERT_TRUE(documento);
+  const auto cerrar = qScopeGuard([&] { delete documento.data(); });
+  EXPECT_EQ(qobject_cast<TKelFormBase*>(documento)->FormLlamador(), albaran.data());
+  ASSERT_TRUE(ov::testing::ShowAndActivate(documento));
+  documento->Close();
+  ProcessPosted();
+  EXPECT_FALSE(documento);
+  EXPECT_EQ(QApplication::activeWindow(), albaran.data());
+}
+
 // Shift+F6 on the template of a document listed from Plantillas opens that template's record form
 // beside the Plantillas window the documents came from.
 TEST_F(FormsFichaTest, ADocumentsTemplateOpensInASecondTemplatesWindow) {
@@ -824,7 +849,9 @@ TEST_F(FormsFichaTest, ANewLineOfADeliveryNoteStoresNothingUntilSomethingIsTyped
       ProcessPosted();
       ASSERT_EQ(form->Lin->State(), dsInsert);
       const int numero = form->Lin->FieldByName("NRO_LINEA")->AsInteger();
-      if (nueva == Qt::Key_Down) EXPECT_EQ(numero, siguiente);
+      if (nueva == Qt::Key_Down) {
+        EXPECT_EQ(numero, siguiente);
+      }
       EXPECT_EQ(Filas(*database_, sql, u'|'), antes);
       switch (c.salida) {
         case kArriba: ov::testing::KeyTo(form, Qt::Key_Up); break;

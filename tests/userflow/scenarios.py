@@ -442,6 +442,17 @@ FAULT_ROWS = [
         [("sql", "select CODIGO from OV_ACTIVO where CODIGO in ('ACTX1', 'CALD01') order by 1",
           [("ACTX1",), ("CALD01",)]),
          ("sql", "select count(*) from OV_RECURSO", [("3",)])], both_users=True),
+    # From Productos (MO-HORA's Descripción clicked), a new INCID chosen and its asset typed at once: every
+    # key goes to the document, none to Productos behind it; Escape twice then gives Productos the keyboard.
+    Row("keys typed at once after a new document is chosen go to it, none to the window behind", "Productos",
+        [("click in", 300, 156), ("menu", "o", 0), ("window", "Plantillas"), ("key", "Return", *"GEN01"), ("wait", 2)],
+        [("field", "GEN01"),
+         ("sql", "select DESCRIPCION from PRODUCTO where CODIGO = 'MO-HORA'", [("Mano de obra (hora)",)])],
+        both_users=True),
+    Row("closing a new document chosen from Productos gives Productos the keyboard", "Productos",
+        [("click in", 300, 156), ("menu", "o", 0), ("window", "Plantillas"), ("key", "Return"), ("window", r"\] Formularios"),
+         ("type", "GEN01"), ("key", "Escape"), ("key", "Escape"), ("wait", 1)],
+        [("title", r"\] Productos")], both_users=True),
     # A new asset stored by leaving its code, then F3 and Escape: only the empty record goes, no question.
     Row("Escape on another new record leaves the one stored before it", "Activos",
         [("key", "F3"), ("type", "FRESA2"), ("key", "Tab"), ("key", "F3"), ("key", "Escape")],
