@@ -385,11 +385,16 @@ TEST_F(ConexionPerdidaProgramaTest, AfterReintentarTurnosShowsItsWholeAgenda) {
   const QString turno = form->Cab->FieldByName("CODIGO")->AsString();
   form->CommitInactivo();  // the reading above was server calls
   servidor->Kill();
+  // The loss may be met first by another window's timer: every question is answered Reintentar.
   bool preguntado = false;
-  testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+  const auto olvidar = qScopeGuard([] { testing::ModalDriver::Instance().SetOtherWindows(nullptr); });
+  testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& ventana) {
+    auto* dlg = qobject_cast<TDlgMsg*>(&ventana);
+    ASSERT_TRUE(dlg) << testing::ModalDriver::Describe(ventana).toStdString();
+    EXPECT_EQ(dlg->LblMsg->Caption(), QStringLiteral("Se ha perdido la conexión con la base de datos."));
     preguntado = true;
-    servidor->Start();
-    dlg.BtnAceptar->click();
+    if (!servidor->Running()) servidor->Start();
+    dlg->BtnAceptar->click();
   });
   try {
     form->CommitInactivo();
