@@ -88,6 +88,18 @@ class ConexionPerdidaProgramaTest : public DemoProgramaSuite<TDMTrasServidor> {
     servidor = nullptr;
   }
 
+  // The form a main-menu entry opens, with its lines read; null when the entry opens none of that class.
+  static QPointer<TFormCabLinDet> PorMenu(const QString& entrada, const QMetaObject* clase) {
+    auto* item = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent(entrada)));
+    if (!item) return nullptr;
+    item->Click();
+    testing::ProcessPosted();
+    QPointer<TFormCabLinDet> form = qobject_cast<TFormCabLinDet*>(BuscarFormPorClase(clase));
+    if (TTimer* timer = form ? form->Temporizador(0) : nullptr) timer->FireNow();
+    testing::ProcessPosted();
+    return form;
+  }
+
   // The program's handler takes the errors until the guard ends, which puts the suite's recorder
   // back and starts the server again if it is gone.
   static auto ConElManejadorDelPrograma() {
@@ -362,18 +374,12 @@ TEST_F(ConexionPerdidaProgramaTest, ReintentarSavesTheValueTypedIntoADocumentsLi
 // of the level above, comes back whole on the same shift.
 TEST_F(ConexionPerdidaProgramaTest, AfterReintentarTurnosShowsItsWholeAgenda) {
   const auto restaurar = ConElManejadorDelPrograma();
-  auto* entrada = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent(QStringLiteral("Turnos1"))));
-  ASSERT_TRUE(entrada);
-  entrada->Click();
-  testing::ProcessPosted();
-  QPointer<TFormTurno> form = qobject_cast<TFormTurno*>(BuscarFormPorClase(&TFormTurno::staticMetaObject));
+  QPointer<TFormTurno> form = qobject_cast<TFormTurno*>(PorMenu("Turnos1", &TFormTurno::staticMetaObject));
   ASSERT_TRUE(form);
   const auto cerrar = qScopeGuard([&] {
     delete form.data();
     testing::ProcessPosted();
   });
-  if (TTimer* timer = form->Temporizador(0)) timer->FireNow();
-  testing::ProcessPosted();
   const auto turnos = [&] {
     QStringList codigos;
     for (form->Lin->First(); !form->Lin->Eof(); form->Lin->Next())
@@ -437,18 +443,12 @@ TEST_F(ConexionPerdidaProgramaTest, ADeleteWhoseCommitMeetsALostServerIsToldTrul
     EnOtra({c.alta});
     const auto borrar = qScopeGuard([&] { EnOtra({"delete from " + tabla + " where CODIGO = 'OTO'"}); });
     const QStringList antes = LeerEnOtra(filas);
-    auto* entrada = qobject_cast<TMenuItem*>(ObjectOf(principal_->FindComponent(QString::fromLatin1(c.entrada))));
-    ASSERT_TRUE(entrada);
-    entrada->Click();
-    testing::ProcessPosted();
-    QPointer<TFormCabLinDet> form = qobject_cast<TFormCabLinDet*>(BuscarFormPorClase(c.clase));
+    QPointer<TFormCabLinDet> form = PorMenu(QString::fromLatin1(c.entrada), c.clase);
     ASSERT_TRUE(form);
     const auto cerrar = qScopeGuard([&] {
       delete form.data();
       testing::ProcessPosted();
     });
-    if (TTimer* timer = form->Temporizador(0)) timer->FireNow();
-    testing::ProcessPosted();
     ASSERT_TRUE(testing::ShowAndActivate(form));
     if (c.conF5) testing::KeyTo(form, Qt::Key_F5);
     testing::ProcessPosted();

@@ -141,6 +141,17 @@ class FormTurnoSuite : public DemoProgramaSuite<DM> {
     for (ds->First(); !ds->Eof(); ds->Next()) codigos << ds->FieldByName(campo)->AsString();
     return codigos;
   }
+  // F4 with its question answered Sí: the texts of the boxes shown.
+  QStringList BorrarConSi() {
+    QStringList cajas;
+    ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+      cajas << dlg.LblMsg->Caption();
+      dlg.BtnAceptar->click();
+    });
+    ov::testing::KeyTo(form_, Qt::Key_F4);
+    ProcessPosted();
+    return cajas;
+  }
   // The agenda's row of a shift, or false.
   bool Fila(const QString& turno) { return form_->Lin->Locate("VALOR_CLAVE", turno, 0); }
   QString Celda(int slot) const { return form_->Lin->FieldByName(QStringLiteral("C%1").arg(slot))->AsString(); }
@@ -361,14 +372,7 @@ TEST_F(FormTurnoTest, BorrarFromTheAgendaDeletesTheRowsShift) {
   ProcessPosted();
   ASSERT_TRUE(Fila("T1"));
   ASSERT_EQ(form_->Cab->FieldByName("CODIGO")->AsString(), "T1");
-  QStringList cajas;
-  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
-    cajas << dlg.LblMsg->Caption();
-    dlg.BtnAceptar->click();
-  });
-  ov::testing::KeyTo(form_, Qt::Key_F4);
-  ProcessPosted();
-  EXPECT_EQ(cajas, QStringList{QString::fromUtf8("¿Eliminar registro?")});
+  EXPECT_EQ(BorrarConSi(), QStringList{QString::fromUtf8("¿Eliminar registro?")});
   EXPECT_EQ(Consultar("select count(*) from OV_TURNO_CAB where CODIGO = 'T1'"), QStringList{"0"});
   EXPECT_NE(form_->Cab->FieldByName("CODIGO")->AsString(), "T1");
 }
@@ -516,14 +520,7 @@ TEST_F(FormTurnoTest, HerNewShiftDeletedInTheListIsGoneForEveryoneAndStaysGone) 
     ov::testing::KeyTo(form_, Qt::Key_F5);
     ProcessPosted();
     ASSERT_EQ(form_->Cab->FieldByName("CODIGO")->AsString(), "OTO");
-    QStringList cajas;
-    ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
-      cajas << dlg.LblMsg->Caption();
-      dlg.BtnAceptar->click();
-    });
-    ov::testing::KeyTo(form_, Qt::Key_F4);
-    ProcessPosted();
-    EXPECT_EQ(cajas, QStringList{QString::fromUtf8("¿Eliminar registro?")});
+    EXPECT_EQ(BorrarConSi(), QStringList{QString::fromUtf8("¿Eliminar registro?")});
     EXPECT_FALSE(form_->Cab->Locate("CODIGO", "OTO", {}));
     EXPECT_EQ(Consultar(oto), QStringList{"0"}) << "another workstation sees it gone";
     form_->Close();
