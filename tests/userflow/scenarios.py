@@ -14,7 +14,8 @@ from session import Failure
 class Row:
     name: str
     open: str  # the caption of the menu entry that opens the window ("" for none)
-    # ("key", ...), ("type", text), ("box", regex, keys...), ("server", "kill"|"start"), ("wait", s),
+    # ("key", ...), ("type", text), ("paste", text) from the clipboard, ("box", regex, keys...),
+    # ("server", "kill"|"start"), ("wait", s),
     # ("window", title re) active, ("click in", x, y, keys...) in the window in front and the keys at once,
     # ("mark",), ("wait after mark", s),
     # ("sql", statement) committed by another workstation

@@ -174,6 +174,9 @@ class Session:
         elif kind == "type":
             self.input.type(args[0])
             self.events += len(args[0])
+        elif kind == "paste":
+            self.input.paste(args[0])
+            self.events += 1
         elif kind == "close":
             # Alt+F4 on the form in front; never on the main window, which would end the program.
             active = self.active()

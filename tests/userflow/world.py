@@ -14,8 +14,8 @@ import time
 from xwin import Display, Input
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-TOOLS = {"Xvfb": "xvfb", "openbox": "openbox", "xdotool": "xdotool", "isql-fb": "firebird3.0-utils",
-         "/usr/sbin/firebird": "firebird3.0-server"}
+TOOLS = {"Xvfb": "xvfb", "openbox": "openbox", "xdotool": "xdotool", "xclip": "xclip",
+         "isql-fb": "firebird3.0-utils", "/usr/sbin/firebird": "firebird3.0-server"}
 USERS = {"LUIS": "OVANTA_ADMIN", "ANA": "OVANTA_USUARIO"}
 
 

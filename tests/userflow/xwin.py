@@ -231,6 +231,13 @@ class Input:
         self.log(f"type {text!r}")
         self._run("type", "--delay", "40", "--", text)
 
+    def paste(self, text):
+        """The text put on the clipboard, as another program's copy would, and pasted with Ctrl+V."""
+        self.log(f"paste {text!r}")
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(), env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        self.key("ctrl+v")
+
     def click(self, x, y, button=1):
         self.log(f"click {x},{y}")
         self._run("mousemove", "--sync", str(x), str(y), "click", str(button))
