@@ -58,28 +58,40 @@ commit;
 
 set term ^;
 
-/* Writes an agenda row; P_CELDAS holds the 288 cells, 10 characters each (blank = null). */
+/* Writes an agenda row made from the plan; P_CELDAS holds the 288 cells, 10 characters each (blank =
+   null). A row that already holds them is left alone, and a changed one is written and committed at
+   once, without going back to the plan: the rows are shared by every window and workstation, so
+   making the agenda keeps no lock on them, and a row another transaction is writing at that moment is
+   left as it is. */
 execute block
 as
 declare variable DDL varchar(32000) character set none;
+declare variable ANTES varchar(10000) character set none = '';
+declare variable COLUMNAS varchar(2000) character set none = '';
+declare variable VALORES varchar(17000) character set none = '';
 declare variable I integer = 1;
 begin
-  DDL = 'create procedure OV_AGENDA_ESCRIBE (P_FECHA_DESDE FECHA, P_NOMBRE_TABLA COD_IDENT, '
+  while (I <= 288) do
+  begin
+    ANTES = ANTES || iif(I = 1, '', ' || ') || 'rpad(coalesce(C' || I || ', ''''), 10)';
+    COLUMNAS = COLUMNAS || ', C' || I;
+    VALORES = VALORES || ', nullif(trim(substring(:P_CELDAS from ' || ((I - 1) * 10 + 1) || ' for 10)), '''')';
+    I = I + 1;
+  end
+  DDL = 'create or alter procedure OV_AGENDA_ESCRIBE (P_FECHA_DESDE FECHA, P_NOMBRE_TABLA COD_IDENT, '
         || 'P_VISTA_GRANULARIDAD COD_CORTO, P_VALOR_CLAVE COD_CORTO, P_CELDAS varchar(2880) character set ISO8859_1) '
-        || 'as begin update or insert into OV_AGENDA (FECHA_DESDE, NOMBRE_TABLA, VISTA_GRANULARIDAD, VALOR_CLAVE';
-  while (I <= 288) do
-  begin
-    DDL = DDL || ', C' || I;
-    I = I + 1;
-  end
-  DDL = DDL || ') values (:P_FECHA_DESDE, :P_NOMBRE_TABLA, :P_VISTA_GRANULARIDAD, :P_VALOR_CLAVE';
-  I = 1;
-  while (I <= 288) do
-  begin
-    DDL = DDL || ', nullif(trim(substring(:P_CELDAS from ' || ((I - 1) * 10 + 1) || ' for 10)), '''')';
-    I = I + 1;
-  end
-  DDL = DDL || ') matching (FECHA_DESDE, NOMBRE_TABLA, VISTA_GRANULARIDAD, VALOR_CLAVE); end';
+        || 'as declare variable ANTES varchar(2880) character set ISO8859_1; declare variable MARCA integer; begin '
+        || 'select ' || ANTES || ' from OV_AGENDA where FECHA_DESDE = :P_FECHA_DESDE '
+        || 'and NOMBRE_TABLA = :P_NOMBRE_TABLA and VISTA_GRANULARIDAD = :P_VISTA_GRANULARIDAD '
+        || 'and VALOR_CLAVE = :P_VALOR_CLAVE into :ANTES; '
+        || 'if (trim(trailing from ANTES) is not distinct from trim(trailing from P_CELDAS)) then exit; '
+        || 'in autonomous transaction do begin '
+        || 'MARCA = rdb$set_context(''USER_TRANSACTION'', ''OV_AGENDA_DEL_PLAN'', ''S''); '
+        || 'update or insert into OV_AGENDA (FECHA_DESDE, NOMBRE_TABLA, VISTA_GRANULARIDAD, VALOR_CLAVE' || COLUMNAS
+        || ') values (:P_FECHA_DESDE, :P_NOMBRE_TABLA, :P_VISTA_GRANULARIDAD, :P_VALOR_CLAVE' || VALORES
+        || ') matching (FECHA_DESDE, NOMBRE_TABLA, VISTA_GRANULARIDAD, VALOR_CLAVE); '
+        || 'when gdscode lock_conflict, gdscode update_conflict, gdscode deadlock, gdscode unique_key_violation do '
+        || 'begin end end end';
   execute statement DDL;
 end^
 
@@ -123,8 +135,7 @@ commit;
 
 set term ^;
 
-/* Cells changed in the agenda of the shifts go back to their plan. Making the agenda writes what the
-   plan holds, which changes nothing there. */
+/* Cells changed in the agenda of the shifts go back to their plan; a row made from the plan does not. */
 execute block
 as
 declare variable DDL varchar(32000) character set none;
@@ -139,7 +150,8 @@ begin
     I = I + 1;
   end
   DDL = 'create trigger OV_AGENDA_AU for OV_AGENDA after update as begin '
-        || 'if (new.NOMBRE_TABLA = ''OV_TURNO_LIN'') then '
+        || 'if (new.NOMBRE_TABLA = ''OV_TURNO_LIN'' '
+        || 'and rdb$get_context(''USER_TRANSACTION'', ''OV_AGENDA_DEL_PLAN'') is null) then '
         || 'execute procedure OV_AGENDA_DEVUELVE (new.VALOR_CLAVE, new.VISTA_GRANULARIDAD, '
         || NUEVAS || ', ' || ANTIGUAS || '); end';
   execute statement DDL;

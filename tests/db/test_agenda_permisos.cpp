@@ -38,7 +38,7 @@ TEST_F(AgendaPermisos, OnlyTheUsersWhoSeeAShiftWriteItsAgenda) {
 }
 
 TEST_F(AgendaPermisos, MakingTheAgendaAgainRemakesTheShiftsTheUserSees) {
-  Session session(*database_, "ANA", "OVANTA_USUARIO");
+  Session session(*database_, "ANA", "OVANTA_USUARIO", kWindowTransaction);
   session.Exec("delete from OV_TURNO_LIN where COD_TURNO = 'MAN' and NRO_PERIODO between 73 and 84");
   EXPECT_EQ(session.Query("select S_NOMBRE_CAMPO from OV_GEN_AGENDA('2000-01-01', 'OV_TURNO_LIN', '60M', 'N')").size(),
             24);
@@ -49,6 +49,22 @@ TEST_F(AgendaPermisos, MakingTheAgendaAgainRemakesTheShiftsTheUserSees) {
   EXPECT_EQ(session.Value("select C1 from OV_AGENDA where VISTA_GRANULARIDAD = '60M' and NOMBRE_TABLA = 'OV_TURNO_LIN' "
                           "and VALOR_CLAVE = 'NOC'"),
             "NOC");
+}
+
+// Two windows, of one workstation or two, make the agenda at once: the first, still open and
+// untouched, holds no row the second must write, also at a scale no window showed before.
+TEST_F(AgendaPermisos, TwoWindowsMakeTheAgendaAtOnce) {
+  const QString agenda = "select count(*) from OV_GEN_AGENDA('2000-01-01', 'OV_TURNO_LIN', :G, 'N')";
+  const QString rows = "select count(*) from OV_AGENDA where NOMBRE_TABLA = 'OV_TURNO_LIN' and VISTA_GRANULARIDAD = :G";
+  for (const QString scale : {"60M", "30M"}) {
+    SCOPED_TRACE(scale.toStdString());
+    Session first(*database_, "LUIS", "OVANTA_ADMIN", kWindowTransaction);
+    Session second(*database_, "ANA", "OVANTA_USUARIO", kWindowTransaction);
+    first.Value(agenda, {{"G", scale}});
+    EXPECT_EQ(ErrorOf([&] { second.Value(agenda, {{"G", scale}}); }), QString());
+    EXPECT_EQ(second.Value(rows, {{"G", scale}}), first.Value(rows, {{"G", scale}}));
+    EXPECT_NE(second.Value(rows, {{"G", scale}}), "0");
+  }
 }
 
 }  // namespace

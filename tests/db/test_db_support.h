@@ -23,11 +23,17 @@ using Row = QStringList;
 using Rows = QList<Row>;
 using Values = QMap<QString, QString>;
 
-// A connection of its own with its transaction started, rolled back at the end unless committed.
+// The transaction of a window of the program.
+inline const QStringList kWindowTransaction{"write", "read_committed", "rec_version", "nowait"};
+
+// A connection of its own with its transaction started (the engine's default kind, or the kind the
+// parameters give), rolled back at the end unless committed.
 class Session {
  public:
-  Session(const TestDatabase& db, const QString& user = "SYSDBA", const QString& role = QString())
+  Session(const TestDatabase& db, const QString& user = "SYSDBA", const QString& role = QString(),
+          const QStringList& transaction = {})
       : connection_(db, user, role) {
+    connection_.transaction.Params().Assign(transaction);
     connection_.transaction.StartTransaction();
   }
 

@@ -386,7 +386,7 @@ Row AgendaCells(Session& session, const QString& scale, const QString& shift, co
 }
 
 TEST_F(Procedures, AgendaCellsFromThePlansAndChangesBackToThem) {
-  Session session(*database_);
+  Session session(*database_, "SYSDBA", QString(), kWindowTransaction);
   const Rows hours = session.Query(kAgendaColumns, {{"P_VISTA_GRANULARIDAD", "60M"}});
   ASSERT_EQ(hours.size(), 24);
   EXPECT_EQ(hours[13], (Row{"C14", "13:00", "S"}));
