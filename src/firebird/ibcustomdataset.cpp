@@ -1808,8 +1808,9 @@ void TIBCustomDataSet::PostModifiedRow(char* buffer) {
   RunRowStatement(statement.get(), buffer);
 }
 
-// Runs the delete statement only while the row still holds what the record shows for the
-// columns the modify statement writes (a blob by its content, as for a post).
+// Runs the delete statement only while the row still holds what was read for the columns the
+// modify statement writes (a blob by its content, as for a post): a value typed into the record and
+// not posted is no change of another user's.
 void TIBCustomDataSet::DeleteShownRow(char* buffer) {
   const std::optional<TDeleteStatement> deletion = SplitDelete(qDelete_->SQL()->Text());
   const std::optional<TUpdateStatement> update = SplitUpdate(qModify_->SQL()->Text());
@@ -1821,7 +1822,7 @@ void TIBCustomDataSet::DeleteShownRow(char* buffer) {
   for (const TSetColumn& column : update->Columns) {
     const int j = ParamColumn(column.Param);
     if (j == 0) continue;
-    checks += StillHolds(column.Column, PrefixedMarker(QString(), qSelect_->Fields(j - 1)->Name()));
+    checks += StillHolds(column.Column, PrefixedMarker(QStringLiteral("OLD_"), qSelect_->Fields(j - 1)->Name()));
   }
   const std::unique_ptr<TIBSQL> statement =
       TemporaryStatement({QStringLiteral("delete from ") + deletion->Table + QStringLiteral(" where (") +

@@ -76,6 +76,16 @@ Action Change(const char* field, const QString& value) {
 Action Remove() {
   return [](User& u) { u.ds.Delete(); };
 }
+Action Unchanged() {
+  return [](User&) {};
+}
+// A value typed into the record and not posted, then the record deleted.
+Action TypedAndRemoved(const char* field, const QString& value) {
+  return [=](User& u) {
+    u.Set(field, value);
+    u.ds.Delete();
+  };
+}
 // A statement run on the user's transaction, as another program writes.
 Action Written(const QString& sql) {
   return [=](User& u) {
@@ -152,6 +162,10 @@ TEST_F(IBConcurrencyTest, SecondWriterNeverRevertsWhatTheFirstCommitted) {
       {"a delete against a change of the notes", Change("NOTAS", "Cerrado"), Remove(), true, "Norte|A1|Cerrado"},
       {"both write the same name", Change("NOMBRE", "Sur"), Change("NOMBRE", "Sur"), false, "Sur|A1|Abierto"},
       {"both write the same notes", Change("NOTAS", "Cerrado"), Change("NOTAS", "Cerrado"), false, "Norte|A1|Cerrado"},
+      {"a delete of a record typed into", Unchanged(), TypedAndRemoved("NOMBRE", "Sur"), false, ""},
+      {"a delete of a record whose notes were typed into", Unchanged(), TypedAndRemoved("NOTAS", "Cerrado"), false, ""},
+      {"a delete of a record typed into against an edit", Change("ALMACEN", "B2"), TypedAndRemoved("NOMBRE", "Sur"),
+       true, "Norte|B2|Abierto"},
       {"the same name, another warehouse", Change("NOMBRE", "Sur"),
        [](User& u) {
          u.Set("NOMBRE", "Sur");

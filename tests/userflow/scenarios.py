@@ -473,7 +473,12 @@ FAULT_ROWS = [
                  "SYS_CONFIRMADO = 'S'", [("1",)])]),
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
-        [("windows", r"\] Formularios$", 2)]),
+        [("windows", r"\] Formularios$", 2)]),    # A new asset stored by leaving its code, a name typed and not posted, F4 and Sí: the asset is deleted
+    # as it was read, and the name typed is no other user's change.
+    Row("F4 on a record typed into deletes it without a changed-record box", "Activos",
+        [("key", "F3"), ("type", "BORRA1"), ("key", "Tab"), ("type", "Borrar"), ("key", "F4"),
+         ("box", r"¿Eliminar registro\?", "s")],
+        [("sql", "select count(*) from OV_ACTIVO where CODIGO = 'BORRA1'", NOTHING)], both_users=True),
 ]
 
 
