@@ -679,7 +679,13 @@ void TFormForm::DataSetIR(QObject* Sender) {
 
 void TFormForm::Confirmar1Click(QObject*) {
   TDataSet* cab = arbol_ ? arbol_->DataSet.data() : nullptr;
-  if (!cab || !cab->Active() || cab->IsEmpty()) return;
+  if (!cab || !cab->Active()) return;
+  if (cab->State() == dsInsert ? NuevoIntacto(cab) : cab->IsEmpty()) {
+    MessageDlg(QStringLiteral("El documento está vacío: no hay nada que confirmar. Escriba sus datos y pulse F11 "
+                              "de nuevo."),
+               mtInformation, mbOK);
+    return;
+  }
   TField* confirmado = cab->FieldByName(QStringLiteral("SYS_CONFIRMADO"));
   const bool confirmar = confirmado->AsString() != QLatin1String("S");
   if (!PreguntaSiNo(confirmar ? QStringLiteral("¿Confirmar el documento?")

@@ -6,6 +6,7 @@
 #include "framework/kelappmenus.h"
 #include "framework/keldbgrid.h"
 #include "framework/relevoteclado.h"
+#include "platform/apphooks.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/screen.h"
@@ -74,7 +75,15 @@ void TFormSelPlantilla::ModoLeer() { Mostrar(IBQSelDocumento); }
 
 void TFormSelPlantilla::Aceptar(QObject* Sender) {
   TDataSet* dataSet = DS->DataSet();
-  if (RelevandoTeclado(this) || !dataSet || !dataSet->Active() || dataSet->IsEmpty()) return;
+  if (RelevandoTeclado(this) || !dataSet || !dataSet->Active()) return;
+  if (dataSet->IsEmpty()) {
+    if (dataSet == IBQSelPlantilla)
+      MessageDlg(QStringLiteral("No hay ninguna plantilla confirmada de la que crear un formulario. Un administrador "
+                                "la crea en Configuración > Plantillas de formularios (F3 para una nueva) y la "
+                                "confirma con F11."),
+                 mtInformation, mbOK);
+    return;
+  }
   TKelComando comando;
   const QString plantilla = dataSet->FieldByName(QStringLiteral("S_COD_PLANTILLA"))->AsString();
   comando.Parametros().Add("COD_FORM_PLANTILLA=" + plantilla);

@@ -26,7 +26,7 @@ class TFormSelPlantilla : public TFormSelTab {
   // The existing documents.
   Q_INVOKABLE void ModoLeer();
   // Opens the document form of the current row as a child of the main form, then closes the
-  // chooser; with no row it does nothing.
+  // chooser; with no row it closes nothing, and an empty list of templates says how to make one.
   void Aceptar(QObject* Sender) override;
 
  protected:

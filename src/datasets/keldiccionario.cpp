@@ -689,13 +689,8 @@ QString ClaveDelCampo(const TField* field, const QString& value, const QString& 
   return value;
 }
 
-// The value prepared by a key procedure with the current record's key values.
-QString KeyProcedureValue(TIBCustomDataSet* DataSet, const QString& procedure) {
-  QVariantList values;
-  const QStringList& keys = DataSet->PrimaryKeyFields();
-  for (const QString& key : keys) values.append(DataSet->FieldByName(key)->Value());
-  const bool table = qobject_cast<TIBTable*>(DataSet) != nullptr;
-  if (!table && !PublishedBool(DataSet, "InsercionManual") && !values.isEmpty()) values.last() = QVariant();
+// The value prepared by a key procedure from the key values it is passed.
+QString KeyProcedureValue(TIBCustomDataSet* DataSet, const QString& procedure, const QVariantList& values) {
   QVariant out;
   // The name as the catalogue has it, whatever its case.
   ExecuteProcedure(DataSet->Transaction(), QuoteName(procedure), values, false, out);
@@ -1367,6 +1362,16 @@ QString Contador(TIBCustomDataSet* ibDataSet, TDicDataSetState* state, const QSt
 
 }  // namespace
 
+QVariantList ValoresProcedimientoClave(TDataSet* dataSet) {
+  auto* ibDataSet = qobject_cast<TIBCustomDataSet*>(dataSet);
+  if (!ibDataSet || IncGeneradorOf(dataSet)) return {};
+  QVariantList values;
+  for (const QString& key : ibDataSet->PrimaryKeyFields()) values.append(dataSet->FieldByName(key)->Value());
+  const bool table = qobject_cast<TIBTable*>(dataSet) != nullptr;
+  if (!table && !PublishedBool(dataSet, "InsercionManual") && !values.isEmpty()) values.last() = QVariant();
+  return values;
+}
+
 bool ClaveDeContador(TDataSet* dataSet) {
   const QString campoInc = PublishedText(dataSet, "CampoInc");
   auto* ibDataSet = qobject_cast<TIBCustomDataSet*>(dataSet);
@@ -1375,7 +1380,7 @@ bool ClaveDeContador(TDataSet* dataSet) {
          !Contador(ibDataSet, state, campoInc).isEmpty();
 }
 
-void PrepararCampoIncValor(TDataSet* dataSet) {
+void PrepararCampoIncValor(TDataSet* dataSet, const std::optional<QVariantList>& valoresClave) {
   const QString campoInc = PublishedText(dataSet, "CampoInc");
   if (campoInc.isEmpty()) return;
   TField* field = dataSet->FieldByName(campoInc);
@@ -1398,7 +1403,8 @@ void PrepararCampoIncValor(TDataSet* dataSet) {
       return;
     }
     if (!contador.isEmpty()) {
-      setValor(ClaveDelCampo(field, KeyProcedureValue(ibDataSet, contador), "del procedimiento " + contador));
+      const QVariantList valores = valoresClave ? *valoresClave : ValoresProcedimientoClave(dataSet);
+      setValor(ClaveDelCampo(field, KeyProcedureValue(ibDataSet, contador, valores), "del procedimiento " + contador));
       return;
     }
   }

@@ -8,8 +8,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -107,8 +109,12 @@ void AnadirValorDefecto(TDataSet* DataSet, const QString& Campo, const QString& 
 void LeeValoresDefecto(TIBCustomDataSet* DataSet);
 // Initial values of a new record (after the inherited new-record step).
 void InicValoresDefecto(TDataSet* DataSet);
-// Prepares CampoIncValor, the numbering value of a new record.
-void PrepararCampoIncValor(TDataSet* dataSet);
+// Prepares CampoIncValor, the numbering value of a new record; a key procedure is passed
+// valoresClave when given, else those of the current record.
+void PrepararCampoIncValor(TDataSet* dataSet, const std::optional<QVariantList>& valoresClave = std::nullopt);
+// The key values a key procedure is passed for a record inserted at the current one: the current
+// record's, the last one null where a dataset adds its lines after the others; none with a generator.
+QVariantList ValoresProcedimientoClave(TDataSet* dataSet);
 // Whether the dataset's new records take their keys from a generator or a key procedure, which
 // spend a number on every call (line numbers and the application's numbering spend none).
 bool ClaveDeContador(TDataSet* dataSet);

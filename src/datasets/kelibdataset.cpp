@@ -169,10 +169,12 @@ void TKelDicDataSet::ScrolledStep(const std::function<void()>& inherited) {
 
 void TKelDicDataSet::NumberingStep() {
   claveDiferida_ = ClaveDeContador(self_);
-  if (claveDiferida_)
+  if (claveDiferida_) {
     campoIncValor_.clear();
-  else
+    valoresClave_ = ValoresProcedimientoClave(self_);
+  } else {
     PrepararCampoIncValor(self_);
+  }
 }
 
 void TKelDicDataSet::NewRecordStep(const std::function<void()>& inherited) {
@@ -193,7 +195,7 @@ void TKelDicDataSet::TomarClaveDiferida() {
   if (!std::exchange(claveDiferida_, false) || self_->State() != dsInsert) return;
   TField* field = self_->FindField(campoInc_);
   if (!field || !field->IsNull()) return;
-  PrepararCampoIncValor(self_);
+  PrepararCampoIncValor(self_, valoresClave_);
   field->SetAsLargeInt(StrToInt64(campoIncValor_));
   self_->KeepInsertValue(field);
 }

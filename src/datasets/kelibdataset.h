@@ -142,8 +142,10 @@ class TKelDicDataSet : public TDicDataSetState {
   bool pProtegerNoNulo_ = false;
   bool comprobarEtiqueta_ = false;
   bool diccionarioLeido_ = false;
-  // The new record's key is still to be taken; its initial values are being given.
+  // The new record's key is still to be taken, a key procedure passed the key values of the
+  // record stood on at the insert; its initial values are being given.
   bool claveDiferida_ = false;
+  QVariantList valoresClave_;
   bool haciendoNuevo_ = false;
 
   // Takes the waiting key into its field, unless one was typed there.

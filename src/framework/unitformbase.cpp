@@ -86,9 +86,6 @@ bool TFormBase::CommitPorEdad() {
   return CommitDuro();
 }
 
-namespace {
-
-// A new record nothing was typed into (what the controls hold but did not write yet counts).
 bool NuevoIntacto(TDataSet* DataSet) {
   if (DataSet->State() != dsInsert) return false;
   try {
@@ -98,8 +95,6 @@ bool NuevoIntacto(TDataSet* DataSet) {
   }
   return !DataSet->Modified();
 }
-
-}  // namespace
 
 bool TFormBase::CommitDuro() {
   // Another window waiting for an answer: the program is in the middle of something.

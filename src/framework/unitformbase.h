@@ -148,5 +148,7 @@ class TFormBase : public TKelFormBase {
 
 // A memo, plain or data-aware: Enter there is a line break.
 bool EsMemo(const QWidget* widget);
+// A new record nothing was typed into (what the controls hold but did not write yet counts).
+bool NuevoIntacto(TDataSet* DataSet);
 
 }  // namespace ov

@@ -513,7 +513,22 @@ void TFormCabLinDet::DataSetAO(TDataSet* DataSet) {
 
 void TFormCabLinDet::DataSetIR(QObject* Sender) {
   auto* dataSet = qobject_cast<TKelIBDataSet*>(Sender);
-  if (dataSet && !LlamarEventoGuardado(dataSet, "IR")) InicClavesMaestro(dataSet);
+  if (!dataSet) return;
+  GuardarCabeceras(dataSet);
+  if (!LlamarEventoGuardado(dataSet, "IR")) InicClavesMaestro(dataSet);
+}
+
+void TFormCabLinDet::GuardarCabeceras(TDataSet* Lineas) {
+  const int nivel = GetNivel(Lineas);
+  if (nivel <= 0) return;
+  std::vector<TDataSet*> cabeceras;
+  GetDatasetsNivel(nivel - 1, cabeceras);
+  for (TDataSet* cabecera : cabeceras) {
+    if (cabecera->State() != dsInsert || !LeeDe(Lineas, cabecera)) continue;
+    cabecera->Post();
+    // The lines are read again by the key the header took.
+    AsignarParametros(Lineas);
+  }
 }
 
 // ---- levels -----------------------------------------------------------------------------------

@@ -149,6 +149,9 @@ class TFormCabLinDet : public TFormChild {
   virtual void DataSetAS(TDataSet* DataSet);
   virtual void DataSetAO(TDataSet* DataSet);
   virtual void DataSetIR(QObject* Sender);
+  // A new header of the level above that Lineas reads its rows by, still waiting for what is typed
+  // into it, is stored first: a line stored takes its key.
+  void GuardarCabeceras(TDataSet* Lineas);
   virtual void DataSetBP(TDataSet* DataSet);
 
   // The value of a statement parameter for a dataset of level Nivel: a field of the levels

@@ -482,11 +482,46 @@ TEST_F(FormFormTest, AcceptingAnEmptyListOpensNothingAndKeepsTheChooser) {
   Exec({"update OV_FORM_PLANTILLA_CAB set CONFIRMADO = 'S' where CODIGO in ('REVDIA', 'INCID')",
         "update OV_FORM_PLANTILLA_CAB set TRG_OFF = null where CODIGO in ('REVDIA', 'INCID')"});
   EXPECT_TRUE(sel->DS->DataSet()->IsEmpty());
+  Responder(true);
   sel->BtnAceptar->click();
   ProcessPosted();
+  EXPECT_EQ(preguntas_, QStringList{"No hay ninguna plantilla confirmada de la que crear un formulario. Un "
+                                    "administrador la crea en Configuración > Plantillas de formularios (F3 para "
+                                    "una nueva) y la confirma con F11."});
   EXPECT_TRUE(Forms<TFormForm>().isEmpty());
   ASSERT_TRUE(sel);
   EXPECT_TRUE(sel->isVisible());
+}
+
+// F11 on a new document nothing was typed into, as Crear formulario opens it or after F3, says that
+// it is empty, and stores nothing.
+TEST_F(FormFormTest, F11OnAnUntouchedNewDocumentSaysItIsEmpty) {
+  const QString documentos = "select count(*) from OV_TABLA_DATOS";
+  const std::string antes = Valor(documentos);
+  for (const bool f3 : {false, true}) {
+    SCOPED_TRACE(f3 ? "after F3" : "as opened");
+    preguntas_.clear();
+    auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    TDataSet* cab = form->Arbol()->DataSet;
+    if (f3) {
+      form->CtrlSYS_COD_ACTIVO->setFocus();
+      ov::testing::KeyTo(form, Qt::Key_F3);
+      ProcessPosted();
+    }
+    const TDataSetState estado = cab->State();
+    ASSERT_EQ(estado, f3 ? dsInsert : dsBrowse);
+    Responder(true);
+    ov::testing::KeyTo(form, Qt::Key_F11);
+    ProcessPosted();
+    EXPECT_EQ(preguntas_, QStringList{"El documento está vacío: no hay nada que confirmar. Escriba sus datos y pulse "
+                                      "F11 de nuevo."});
+    EXPECT_EQ(cab->State(), estado);
+    EXPECT_EQ(Valor(documentos), antes);
+    delete form;
+    ProcessPosted();
+  }
 }
 
 // A new REVDIA document: made from the chooser, numbered, filled through its pages and its grid,

@@ -880,6 +880,72 @@ TEST_F(FormsFichaTest, ANewLineOfADeliveryNoteStoresNothingUntilSomethingIsTyped
   }
 }
 
+// A new delivery note made by F3 in its number waits for what is typed into it; a product typed
+// into a new line of its empty lines grid stores the note first, with the next number, and the line
+// under it. Lines left untouched store neither.
+TEST_F(FormsFichaTest, ANewDeliveryNoteMadeByF3TakesALineTypedIntoItsLines) {
+  const struct {
+    const char* nombre;
+    const char* producto;  // typed into the new line; null: nothing typed
+  } casos[] = {
+      {"Down, Tab, a product typed, Tab", "DESPL"},
+      {"Down, Escape", nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const QString siguiente =
+        Filas(*database_, "select gen_id(GEN_CAB_ALBARAN_VENTA, 0) + 1 from RDB$DATABASE").value(0);
+    const QStringList notas = Filas(*database_, "select NRO_ALBARAN from CAB_ALBARAN_VENTA order by 1");
+    auto* form = Abrir<TFormAlbaranVenta>();
+    ASSERT_TRUE(form);
+    form->SetDetalleVisible(false);
+    ASSERT_TRUE(form->Cab->Locate("NRO_ALBARAN", 1002, 0));
+    form->Temporizador(0)->FireNow();
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    TKelDBEdit* numero = nullptr;
+    for (TKelDBEdit* edit : form->findChildren<TKelDBEdit*>())
+      if (edit->DataField() == QLatin1String("NRO_ALBARAN")) numero = edit;
+    ASSERT_TRUE(numero && numero->isVisible());
+    ov::testing::ClickAt(numero, numero->rect().center());
+    ProcessPosted();
+    ov::testing::KeyTo(form, Qt::Key_F3);
+    ProcessPosted();
+    ASSERT_EQ(form->Cab->State(), dsInsert);
+    form->Temporizador(0)->FireNow();
+    TDBGrid* grid = nullptr;
+    for (TDBGrid* g : form->findChildren<TDBGrid*>())
+      if (g->DataSet() == form->Lin) grid = g;
+    ASSERT_TRUE(grid && grid->isVisible());
+    ASSERT_TRUE(form->Lin->Active() && form->Lin->IsEmpty());
+    Clic(grid, grid->Col(), 1);
+    ov::testing::KeyTo(form, Qt::Key_Down);
+    if (c.producto) {
+      ov::testing::KeyTo(form, Qt::Key_Tab);
+      ov::testing::KeysTo(form, c.producto);
+      ov::testing::KeyTo(form, Qt::Key_Tab);
+    } else {
+      ov::testing::KeyTo(form, Qt::Key_Escape);
+    }
+    ProcessPosted();
+    form->Temporizador(0)->FireNow();
+    QStringList esperadas = notas;
+    if (c.producto) esperadas << siguiente;
+    EXPECT_EQ(Filas(*database_, "select NRO_ALBARAN from CAB_ALBARAN_VENTA order by 1"), esperadas);
+    EXPECT_EQ(
+        Filas(*database_, "select NRO_ALBARAN, NRO_LINEA, COD_PRODUCTO from LIN_ALBARAN_VENTA where NRO_ALBARAN > 1003",
+              u'|'),
+        c.producto ? QStringList{siguiente + "|10000|" + c.producto} : QStringList());
+    if (c.producto) {
+      EXPECT_EQ(form->Cab->FieldByName("NRO_ALBARAN")->AsString(), siguiente);
+      EXPECT_EQ(form->Lin->RecordCount(), 1) << "the new note shows its line";
+    }
+    delete form_.data();
+    ProcessPosted();
+    Exec({"delete from LIN_ALBARAN_VENTA where NRO_ALBARAN > 1003",
+          "delete from CAB_ALBARAN_VENTA where NRO_ALBARAN > 1003"});
+  }
+}
+
 // A product code typed on a line is looked up as the chooser takes it: in any letter case it
 // becomes the product's own code and brings its description and price, and the amount follows
 // once the line is written; a code of no product is refused in Spanish, quoted as typed, and

@@ -21,6 +21,14 @@ create table NOTAS (GRUPO ENTERO not null, ID ENTERO not null, TEXTO NOMBRE, CAN
 create table LINEAS (DOC ENTERO not null, LINEA NUM_LINEA not null, TEXTO NOMBRE, CANTIDAD double precision,
   primary key (DOC, LINEA));
 create table CLAVES (ID GEN_CLAVE not null primary key, NOMBRE NOMBRE);
+create table NUMERADAS (DOC ENTERO not null, LINEA NUM_LINEA not null, TEXTO NOMBRE, primary key (DOC, LINEA));
+set term ^ ;
+create procedure GEN_NUMERADAS (P_DOC integer, P_LINEA integer) returns (S_VALOR integer)
+as
+begin
+  S_VALOR = P_DOC * 1000 + iif(P_LINEA is null, 1, 0);
+end^
+set term ; ^
 create generator GEN_CLAVES;
 commit;
 execute procedure Z_ACTU_GEN_SIGUIENTE;

@@ -5,6 +5,7 @@
 
 #include "../dbservices/test_trace_support.h"
 #include "datasets/kelibdataset.h"
+#include "datasets/kelibtable.h"
 #include "platform/exceptions.h"
 
 namespace ov::test {
@@ -359,6 +360,55 @@ INSTANTIATE_TEST_SUITE_P(Steps, KelIBDataSetKeyTaken,
                                                         },
                                                         1, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A key procedure numbering a new record that waits for its key is passed, once something is
+// typed, the key values of the record stood on at the insert (GEN_NUMERADAS answers the document
+// times 1000, plus 1 for a null line): a line added after the others passes null for its line, one
+// inserted by hand and a table's new record the line stood on.
+TEST_F(KelIBDataSetTest, AKeyTakenLateComesFromTheRecordStoodOnAtTheInsert) {
+  Exec(QStringLiteral("insert into NUMERADAS (DOC, LINEA) values (77, 10000)"));
+  tr.CommitRetaining();
+  const auto numeradas = [this] {
+    auto ds = std::make_unique<TKelIBDataSet>();
+    ds->SetDatabase(&db);
+    ds->SetTransaction(&tr);
+    ds->SetSelectSQL({"select DOC, LINEA, TEXTO from NUMERADAS where DOC = 77"});
+    ds->SetInsertSQL({"insert into NUMERADAS (DOC, LINEA, TEXTO) values (:DOC, :LINEA, :TEXTO)"});
+    return ds;
+  };
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<TDataSet>()> make;
+    bool manual;
+    int line;
+  } cases[] = {
+      {"a line added after the others", numeradas, false, 77001},
+      {"a line inserted by hand", numeradas, true, 77000},
+      {"a table's new record",
+       [this] {
+         auto table = std::make_unique<TKelIBTable>();
+         table->SetDatabase(&db);
+         table->SetTransaction(&tr);
+         table->SetTableName(QStringLiteral("NUMERADAS"));
+         return table;
+       },
+       false, 77000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<TDataSet> ds = c.make();
+    ds->setProperty("CampoInc", QStringLiteral("LINEA"));
+    ds->setProperty("PostSoloAlCambiar", true);
+    ds->Open();
+    ASSERT_TRUE(ds->Locate("DOC;LINEA", QVariantList{77, 10000}, {}));
+    ds->setProperty("InsercionManual", c.manual);
+    ds->Insert();
+    EXPECT_TRUE(ds->FieldByName("LINEA")->IsNull()) << "the key waits";
+    EXPECT_NO_THROW(ds->FieldByName("TEXTO")->SetAsString(QStringLiteral("tecleado")));
+    EXPECT_EQ(ds->FieldByName("LINEA")->AsInteger(), c.line);
+    ds->Cancel();
+  }
+}
 
 // ---- Labels and ordering ----
 

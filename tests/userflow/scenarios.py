@@ -149,6 +149,8 @@ THREE_LINES = [("10000", "CORREA-A42", "2.0000"), ("20000", "FILT-AC", "1.0000")
 # Ver formularios lists document 3 first: Return opens it. Its lines' cells, from the window's corner.
 OPEN_3 = [("key", "Return"), ("window", r"\] Formularios$")]
 FIRST_QUANTITY, LAST_PART, LAST_QUANTITY = (298, 360), (120, 400), (298, 400)
+# In the delivery note's window: its Nº albarán, and its lines grid's first row.
+NOTE_NUMBER, EMPTY_LINES = (200, 82), (177, 155)
 LOST = r"Se ha perdido la conexión con la base de datos\."
 # The server goes while the form waits for the value typed; Return meets the loss; Reintentar once it is back.
 RETURN_LOST = [("server", "kill"), ("key", "Return"), ("box", LOST), ("server", "start"), ("key", "Return")]
@@ -473,12 +475,34 @@ FAULT_ROWS = [
                  "SYS_CONFIRMADO = 'S'", [("1",)])]),
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
-        [("windows", r"\] Formularios$", 2)]),    # A new asset stored by leaving its code, a name typed and not posted, F4 and Sí: the asset is deleted
+        [("windows", r"\] Formularios$", 2)]),
+    # A new asset stored by leaving its code, a name typed and not posted, F4 and Sí: the asset is deleted
     # as it was read, and the name typed is no other user's change.
     Row("F4 on a record typed into deletes it without a changed-record box", "Activos",
         [("key", "F3"), ("type", "BORRA1"), ("key", "Tab"), ("type", "Borrar"), ("key", "F4"),
          ("box", r"¿Eliminar registro\?", "s")],
         [("sql", "select count(*) from OV_ACTIVO where CODIGO = 'BORRA1'", NOTHING)], both_users=True),
+    # A new delivery note made by F3 in its number, a product typed into its empty lines: the note is
+    # stored with the next number (1004) and the line under it; untouched, neither is stored.
+    Row("a new delivery note made by F3 takes a line typed into its lines", "Albaranes pendientes",
+        [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", *NOTE_NUMBER), ("key", "F3"),
+         ("wait", 1), ("click in", *EMPTY_LINES), ("key", "Down"), ("key", "Tab"), ("type", "DESPL"), ("key", "Tab")],
+        [("sql", "select NRO_ALBARAN, COD_PRODUCTO from LIN_ALBARAN_VENTA where NRO_ALBARAN > 1003",
+          [("1004", "DESPL")]),
+         ("sql", "select count(*) from CAB_ALBARAN_VENTA", [("4",)])], both_users=True),
+    Row("a new delivery note made by F3 and its lines left untouched store nothing", "Albaranes pendientes",
+        [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", *NOTE_NUMBER), ("key", "F3"),
+         ("wait", 1), ("click in", *EMPTY_LINES), ("key", "Down"), ("key?", "Escape"), ("close?",)],
+        [("sql", "select count(*) from CAB_ALBARAN_VENTA", [("3",)]),
+         ("sql", "select count(*) from LIN_ALBARAN_VENTA where NRO_ALBARAN > 1003", [("0",)])], both_users=True),
+    Row("F11 on an untouched new document says it is empty", "Crear formulario",
+        NEW_INCID + [("key", "F11"), ("box", r"El documento está vacío: no hay nada que confirmar", "Return")],
+        [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", [("0",)])], both_users=True),
+    Row("Aceptar in an empty template chooser says how to make a template", "Crear formulario",
+        [("key", "Return"), ("box", r"No hay ninguna plantilla confirmada", "Return")],
+        [("title", r"\] Plantillas disponibles"), ("windows", r"\] Formularios$", 0)], both_users=True,
+        setup="update OV_FORM_PLANTILLA_CAB set TRG_OFF = 'S', CONFIRMADO = 'N';\n"
+              "update OV_FORM_PLANTILLA_CAB set TRG_OFF = null;"),
 ]
 
 
