@@ -397,15 +397,10 @@ void TFormConsulta::BtnAceptarClick(QObject*) {
     ImprimirInforme(this, true);
 }
 
-void TFormConsulta::FormPonerTitulo(QObject* Sender) {
-  TFormCabLinDet::FormPonerTitulo(Sender);
-  const QString prefijo = PrefijoEmpresa(this);
+QString TFormConsulta::TituloDatos() {
   TIBCustomDataSet* datos = PrimerDatoBD(this);
   const QString titulo = datos ? GetRecordCaption(datos) : QString();
-  if (!titulo.isEmpty())
-    SetCaption(prefijo + titulo);
-  else if (!Caption().startsWith(prefijo))
-    SetCaption(prefijo + Caption());
+  return titulo.isEmpty() ? TFormCabLinDet::TituloDatos() : titulo;
 }
 
 // ---- designs ----------------------------------------------------------------------------------

@@ -20,7 +20,8 @@ class Row:
     # ("sql", statement) committed by another workstation
     steps: list
     # ("field", text), ("cell", text) for a grid's cell, ("sql", select, rows), ("title", re),
-    # ("windows", title re, how many), ("cpu", seconds idle, most processor seconds)
+    # ("windows", title re, how many), ("cpu", seconds idle, most processor seconds),
+    # ("titles", seconds idle, most changes of the active window's title)
     holds: list = dataclasses.field(default_factory=list)
     user: str = "LUIS"
     settings: dict = None
@@ -84,6 +85,11 @@ def play(session, row):
             used = session.program.cpu_seconds() - used
             if used > args[1]:
                 raise Failure(f"the program used {used:.2f} s of processor in {args[0]} s idle, at most {args[1]}")
+        elif kind == "titles":
+            active = session.active()
+            changes = session.display.title_changes(active.wid, args[0]) if active else 0
+            if changes > args[1]:
+                raise Failure(f"the title of {active} changed {changes} times in {args[0]} s idle, at most {args[1]}")
         elif kind == "windows":
             titles = [w.title for w in session.windows() if re.search(args[0], w.title)]
             if len(titles) != args[1]:
@@ -473,6 +479,11 @@ FAULT_ROWS = [
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
         [("windows", r"\] Formularios$", 2)]),
+    # A statement with a parameter opens a report on no table: left open, its title is written once.
+    Row("a report on a statement with no table keeps its title and idles", "Consultas SQL",
+        [("type", "select CODIGO, NOMBRE from OV_ACTIVO where CODIGO >= :P_DESDE"), ("key", "alt+t"),
+         ("window", r"\] Activos$")],
+        [("titles", 3, 2), ("cpu", 3, 0.5), ("title", r"\] Activos$")], both_users=True),
 ]
 
 
