@@ -1168,6 +1168,28 @@ TEST_F(FormFormTest, SeveralDocumentsOpenAtOnce) {
   Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 96"});
 }
 
+// Each document window's title tells it apart: its template and number, "(nuevo)" before it has
+// one, and a second window alike is numbered.
+TEST_F(FormFormTest, EachDocumentWindowIsTitledApart) {
+  QPointer<TFormForm> tercero = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=3");
+  QPointer<TFormForm> nuevo = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");
+  QPointer<TFormForm> otroNuevo = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");
+  ASSERT_TRUE(tercero && nuevo && otroNuevo);
+  const QString corto = dm_->GetConexionActual()->NombreCorto();
+  const QString prefijo = corto.isEmpty() ? QString() : "[" + corto + "] ";
+  const std::pair<TFormForm*, QString> casos[] = {
+      {tercero, "Formularios - INCID 3 (CONFIRMADO)"},
+      {nuevo, "Formularios - REVDIA (nuevo)"},
+      {otroNuevo, "Formularios - REVDIA (nuevo) (2)"},
+  };
+  for (int vuelta = 0; vuelta < 2; ++vuelta) {
+    for (const auto& [form, titulo] : casos) {
+      form->PonerTitulo();
+      EXPECT_EQ(form->Caption().toStdString(), (prefijo + titulo).toStdString());
+    }
+  }
+}
+
 // A memo's label reads its name and the dots up to the memo on one line, never a second one.
 TEST_F(FormFormTest, AMemosLabelFillsItsDotsToTheMemoOnOneLine) {
   QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");

@@ -152,7 +152,9 @@ LINES_OF_3 = ("select SYS_NRO_LINEA, REPUESTO, CANTIDAD_REPUESTO from OV_TABLA_D
               "and SYS_NRO_GRID = 60000 order by SYS_NRO_LINEA")
 THREE_LINES = [("10000", "CORREA-A42", "2.0000"), ("20000", "FILT-AC", "1.0000"), ("30000", "DESPL", "2.0000")]
 # Ver formularios lists document 3 first: Return opens it. Its lines' cells, from the window's corner.
-OPEN_3 = [("key", "Return"), ("window", r"\] Formularios$")]
+# A document's window: "Formularios - " + its template and number.
+DOCUMENT = r"\] Formularios( - |$)"
+OPEN_3 = [("key", "Return"), ("window", DOCUMENT)]
 FIRST_QUANTITY, LAST_PART, LAST_QUANTITY = (298, 360), (120, 400), (298, 400)
 LOST = r"Se ha perdido la conexión con la base de datos\."
 # The server goes while the form waits for the value typed; Return meets the loss; Reintentar once it is back.
@@ -164,7 +166,7 @@ NEW_LINES = "select HORA_MEDIDA, LECTURA_CONTADOR from OV_TABLA_DATOS where SYS_
 # Plantillas: MANT opened by its arrow (10, 27), PREV (100, 55) chosen, REVDIA's row (80, 158) clicked; F10
 # lists its documents; Tab goes to their Plantilla column: Shift+F6 there opens REVDIA's record form.
 REVDIA_RECORD_FORM = [("wait", 1), ("click in", 10, 27), ("wait", 1), ("click in", 100, 55), ("wait", 1),
-                      ("click in", 80, 158), ("key", "F10"), ("window", r"\] Formularios$"), ("key", "Tab"),
+                      ("click in", 80, 158), ("key", "F10"), ("window", DOCUMENT), ("key", "Tab"),
                       ("key", "shift+F6"), ("window", r"Plantillas de formularios - REVDIA")]
 
 FAULT_ROWS = [
@@ -343,7 +345,7 @@ FAULT_ROWS = [
         [("key", "Tab"), ("key?", "Escape")], [("title", r"^Ovanta")], both_users=True),
     Row("a document chosen again in Ver formularios comes to the front, not a second window", "Ver formularios",
         OPEN_3 + [("menu", "o", 1), ("key", "Return")],
-        [("windows", r"\] Formularios$", 1), ("title", r"\] Formularios$")]),
+        [("windows", DOCUMENT, 1), ("title", DOCUMENT)]),
     # A new third party of a type the table refuses: the box names the field and the types allowed.
     Row("a refused third-party type names its field and what it allows", "Terceros",
         [("key", "ctrl+End"), ("key", "Down"), ("type", "XXX"), ("key", "Tab"), ("type", "T9"), ("key", "Tab"),
@@ -392,7 +394,7 @@ FAULT_ROWS = [
     # REVDIA's documents listed by F10; F5 and Escape leave the list on the first document's number:
     # a number typed over it is refused at once, and after Down every line keeps its document.
     Row("a document's number typed over in its list is refused", "Plantillas de formularios",
-        REVDIA_RECORD_FORM[:7] + [("window", r"\] Formularios$"), ("key", "F5"), ("wait", 1), ("key", "Escape"),
+        REVDIA_RECORD_FORM[:7] + [("window", DOCUMENT), ("key", "F5"), ("wait", 1), ("key", "Escape"),
                                   ("wait", 1), ("type", "7"),
                                   ("box", r"El campo 'Nº documento' es de solo lectura\.", "Return"), ("key", "Down")],
         [("sql", "select count(*) from OV_TABLA_DATOS l where l.SYS_NRO_GRID <> -1 and not exists (select 1 from "
@@ -400,7 +402,7 @@ FAULT_ROWS = [
         both_users=True),
     # The same list, Tab to the first document's template: another template typed over it is refused.
     Row("a document's template typed over in its list is refused", "Plantillas de formularios",
-        REVDIA_RECORD_FORM[:7] + [("window", r"\] Formularios$"), ("key", "F5"), ("wait", 1), ("key", "Escape"),
+        REVDIA_RECORD_FORM[:7] + [("window", DOCUMENT), ("key", "F5"), ("wait", 1), ("key", "Escape"),
                                   ("wait", 1), ("key", "Tab"), ("type", "INCID"),
                                   ("box", r"El campo 'Plantilla' es de solo lectura\.", "Return"), ("key", "Down")],
         [("sql", "select distinct SYS_COD_PLANTILLA from OV_TABLA_DATOS where SYS_NRO_DOC in (1, 2, 4)",
@@ -466,7 +468,7 @@ FAULT_ROWS = [
     # The document just made, chosen in Ver formularios: its window comes to the front, no second one.
     Row("a document chosen while its new-document window is open opens no second window", "Crear formulario",
         NEW_REVDIA + [("type", "COMP01"), ("key", "Tab"), ("menu", "o", 1), ("key", "ctrl+End"), ("key", "Return")],
-        [("windows", r"\] Formularios$", 1)], both_users=True),
+        [("windows", DOCUMENT, 1)], both_users=True),
     # A new document typed in full and confirmed with F11: Escape then closes it and keeps it, with no
     # question whether to delete it.
     Row("Escape after confirming a new document keeps it", "Crear formulario",
@@ -478,7 +480,12 @@ FAULT_ROWS = [
                  "SYS_CONFIRMADO = 'S'", [("1",)])]),
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
-        [("windows", r"\] Formularios$", 2)]),
+        [("windows", DOCUMENT, 2)]),
+    # Two new documents of one template: each window's title tells it apart, in the window list too.
+    Row("two new documents of one template are titled apart", "Crear formulario",
+        NEW_REVDIA + [("menu", "o", 0)] + NEW_REVDIA,
+        [("windows", r"\] Formularios - REVDIA \(nuevo\)$", 1), ("windows", r"\] Formularios - REVDIA \(nuevo\) \(2\)$", 1)],
+        both_users=True),
     # A statement with a parameter opens a report on no table: left open, its title is written once.
     Row("a report on a statement with no table keeps its title and idles", "Consultas SQL",
         [("type", "select CODIGO, NOMBRE from OV_ACTIVO where CODIGO >= :P_DESDE"), ("key", "alt+t"),
