@@ -40,6 +40,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <malloc.h>
+
 #include <algorithm>
 
 namespace ov::test {
@@ -211,64 +213,75 @@ TEST_F(FormsFichaTest, WithoutAStoredLayoutTheListShowsItsRows) {
 
 // A click on a column title of a master file's list sorts its rows on that column, keeping the
 // current record, a second one the other way; a number column sorts as numbers (5 before 10),
-// whatever its codes read as text.
+// whatever its codes read as text. The sort reads the rows again, with fields made anew: it runs
+// in a process of its own with freed memory overwritten, so a field read after it was freed fails.
 TEST_F(FormsFichaTest, ATitleClickInAMasterFilesListSortsItsRowsAndANumberColumnAsNumbers) {
-  const struct {
-    const char* entrada;
-    const char* campo;
-    QStringList ascendente;  // the values after one click; empty: in the order of their characters
-  } casos[] = {
-      {"MNUCFGGRANUL", "MINUTOS_PERIODO", {"5", "10", "15", "30", "60", "60", "120"}},
-      {"MNUFICPRODUCTOS", "DESCRIPCION", {}},
-      {"MNUFICTERCEROS", "RAZON_SOCIAL", {}},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.entrada);
-    TFormCabLinDet* form = PorMenu(c.entrada);
-    ASSERT_TRUE(form);
-    form->Show();
-    ProcessPosted();
-    // The grid the form shows its rows in: its list, or the header's own grid.
-    TDBGrid* grid = nullptr;
-    for (TDBGrid* g : form->findChildren<TDBGrid*>())
-      if (g->isVisible() && g->DataSet() && g->DataSet()->Active()) grid = g;
-    ASSERT_TRUE(grid);
-    TDataSet* cab = grid->DataSet();
-    const auto valores = [&] {
-      QStringList lista;
-      for (cab->First(); !cab->Eof(); cab->Next()) lista << cab->FieldByName(c.campo)->AsString();
-      return lista;
+  const auto ordenar = [this] {
+    const struct {
+      const char* entrada;
+      const char* campo;
+      QStringList ascendente;  // the values after one click; empty: in the order of their characters
+    } casos[] = {
+        {"MNUCFGGRANUL", "MINUTOS_PERIODO", {"5", "10", "15", "30", "60", "60", "120"}},
+        {"MNUFICPRODUCTOS", "DESCRIPCION", {}},
+        {"MNUFICTERCEROS", "RAZON_SOCIAL", {}},
     };
-    int columna = -1;
-    for (int i = 0; i < grid->Columns().Count(); ++i)
-      if (grid->Columns().Items(i)->Field() == cab->FieldByName(c.campo)) columna = i;
-    ASSERT_GE(columna, 0);
-    const QPoint titulo = grid->CellRect(grid->FixedCols() + columna, 0).center();
-    cab->First();
-    cab->MoveBy(2);
-    const QString actual = cab->Fields().Fields(0)->AsString();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, titulo);
-    ProcessPosted();
-    EXPECT_EQ(cab->Fields().Fields(0)->AsString(), actual) << "the current record stays";
-    const QStringList ascendente = valores();
-    if (!c.ascendente.isEmpty()) {
-      EXPECT_EQ(ascendente, c.ascendente);
-    } else {
-      QStringList ordenada = ascendente;
-      std::sort(ordenada.begin(), ordenada.end());
-      EXPECT_EQ(ascendente, ordenada);
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.entrada);
+      TFormCabLinDet* form = PorMenu(c.entrada);
+      ASSERT_TRUE(form);
+      form->Show();
+      ProcessPosted();
+      // The grid the form shows its rows in: its list, or the header's own grid.
+      TDBGrid* grid = nullptr;
+      for (TDBGrid* g : form->findChildren<TDBGrid*>())
+        if (g->isVisible() && g->DataSet() && g->DataSet()->Active()) grid = g;
+      ASSERT_TRUE(grid);
+      TDataSet* cab = grid->DataSet();
+      const auto valores = [&] {
+        QStringList lista;
+        for (cab->First(); !cab->Eof(); cab->Next()) lista << cab->FieldByName(c.campo)->AsString();
+        return lista;
+      };
+      int columna = -1;
+      for (int i = 0; i < grid->Columns().Count(); ++i)
+        if (grid->Columns().Items(i)->Field() == cab->FieldByName(c.campo)) columna = i;
+      ASSERT_GE(columna, 0);
+      const QPoint titulo = grid->CellRect(grid->FixedCols() + columna, 0).center();
+      cab->First();
+      cab->MoveBy(2);
+      const QString actual = cab->Fields().Fields(0)->AsString();
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, titulo);
+      ProcessPosted();
+      EXPECT_EQ(cab->Fields().Fields(0)->AsString(), actual) << "the current record stays";
+      const QStringList ascendente = valores();
+      if (!c.ascendente.isEmpty()) {
+        EXPECT_EQ(ascendente, c.ascendente);
+      } else {
+        QStringList ordenada = ascendente;
+        std::sort(ordenada.begin(), ordenada.end());
+        EXPECT_EQ(ascendente, ordenada);
+      }
+      const QImage flecha = grid->viewport()->grab(grid->CellRect(grid->FixedCols() + columna, 0)).toImage();
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, titulo);
+      ProcessPosted();
+      QStringList descendente = valores();
+      std::reverse(descendente.begin(), descendente.end());
+      EXPECT_EQ(descendente, ascendente);
+      EXPECT_NE(grid->viewport()->grab(grid->CellRect(grid->FixedCols() + columna, 0)).toImage(), flecha)
+          << "the arrow turns";
+      delete form;
+      ProcessPosted();
     }
-    const QImage flecha = grid->viewport()->grab(grid->CellRect(grid->FixedCols() + columna, 0)).toImage();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, titulo);
-    ProcessPosted();
-    QStringList descendente = valores();
-    std::reverse(descendente.begin(), descendente.end());
-    EXPECT_EQ(descendente, ascendente);
-    EXPECT_NE(grid->viewport()->grab(grid->CellRect(grid->FixedCols() + columna, 0)).toImage(), flecha)
-        << "the arrow turns";
-    delete form;
-    ProcessPosted();
-  }
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        mallopt(M_PERTURB, 0x5a);
+        ordenar();
+        std::_Exit(HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Productos: Down on the last row adds a new one with the editor in Código. A click into that
@@ -348,24 +361,24 @@ TEST_F(FormsFichaTest, TabThroughANewProductStoresNothingAndEscapeAsksAboutOneSt
   conPrueba.sort();
   TDBGrid* grid = ProductosMostrados();
   ASSERT_TRUE(grid);
-  TFormCabLinDet* form = form_;
   TDataSet* cab = grid->DataSet();
   const int codigo = Columna(grid, "CODIGO"), descripcion = Columna(grid, "DESCRIPCION");
   ASSERT_GE(descripcion, 0);
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
+    const auto borrar = qScopeGuard([] { Exec({"delete from PRODUCTO where CODIGO = 'PRUEBA-ESC'"}); });
     ASSERT_TRUE(cab->Locate("CODIGO", "MO-HORA", 0));
     ProcessPosted();
     Clic(grid, codigo, grid->Row());
-    ov::testing::KeyTo(form, Qt::Key_Down);
+    ov::testing::KeyTo(form_, Qt::Key_Down);
     ProcessPosted();
     ASSERT_EQ(cab->State(), dsInsert);
-    if (c.tecleado) ov::testing::KeysTo(form, QString::fromLatin1(c.tecleado));
-    ov::testing::KeyTo(form, Qt::Key_Tab);
+    if (c.tecleado) ov::testing::KeysTo(form_, QString::fromLatin1(c.tecleado));
+    ov::testing::KeyTo(form_, Qt::Key_Tab);
     ProcessPosted();
     EXPECT_EQ(grid->Col(), descripcion);
     EXPECT_EQ(ProductosGuardados(), c.tecleado ? conPrueba : antes);
-    ov::testing::KeysTo(form, QString::fromLatin1(c.descripcion));
+    ov::testing::KeysTo(form_, QString::fromLatin1(c.descripcion));
     QString pregunta;
     if (c.tecleado) {
       ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
@@ -373,15 +386,14 @@ TEST_F(FormsFichaTest, TabThroughANewProductStoresNothingAndEscapeAsksAboutOneSt
         (c.si ? dlg.BtnAceptar : dlg.BtnCancelar)->click();
       });
     }
-    ov::testing::KeyTo(form, Qt::Key_Escape);
+    ov::testing::KeyTo(form_, Qt::Key_Escape);
     ProcessPosted();
     EXPECT_EQ(pregunta, c.tecleado ? QString::fromUtf8("La fila nueva ya está guardada. ¿Eliminarla?") : QString());
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(cab->State(), dsBrowse);
     EXPECT_EQ(ProductosGuardados(), c.guardado ? conPrueba : antes);
-    Exec({"delete from PRODUCTO where CODIGO = 'PRUEBA-ESC'"});
+    // A window that closed ends the test: its rows went with it.
+    ASSERT_TRUE(form_ && form_->isVisible());
+    EXPECT_EQ(cab->State(), dsBrowse);
   }
-  delete form;
 }
 
 // Activos, F3 and a new asset typed into the record view: leaving its code stores it. Escape, with
@@ -710,30 +722,35 @@ TEST_F(FormsFichaTest, TheCodeOfAConfirmedTemplateTypedOverInItsListIsRefused) {
   ASSERT_FALSE(ficha->GetDetalleVisible());
   ov::testing::KeyTo(ficha, Qt::Key_Escape);
   ProcessPosted();
-  ASSERT_TRUE(ficha->isVisible());
+  ASSERT_TRUE(ficha && ficha->isVisible());
   ASSERT_TRUE(ficha->GetDetalleVisible());
   // The keys go to the list, whose cell editor may already be open.
   ASSERT_TRUE(QApplication::focusWidget() == ficha->GridLista ||
               ficha->GridLista->isAncestorOf(QApplication::focusWidget()));
   ASSERT_EQ(ficha->GridLista->SelectedField(), ficha->Cab->FieldByName("CODIGO"));
   QStringList mensajes;
-  ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
-    if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
-      mensajes << dlg->LblMsg->Caption();
-      dlg->BtnAceptar->click();
-    }
-  });
-  ov::testing::KeysTo(ficha, "REVDIA2");
-  ov::testing::KeyTo(ficha, Qt::Key_Down);
-  ProcessPosted();
-  ov::testing::ModalDriver::Instance().SetOtherWindows({});
+  {
+    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+        mensajes << dlg->LblMsg->Caption();
+        dlg->BtnAceptar->click();
+      }
+    });
+    const auto sinRespuestas = qScopeGuard([] { ov::testing::ModalDriver::Instance().SetOtherWindows({}); });
+    ov::testing::KeysTo(ficha, "REVDIA2");
+    ov::testing::KeyTo(ficha, Qt::Key_Down);
+    ProcessPosted();
+  }
   for (const auto& r : ov::testing::TakeExceptionReports()) mensajes << r.message;
   EXPECT_EQ(mensajes,
             QStringList{QString::fromUtf8("La plantilla REVDIA está confirmada: no se puede cambiar su código.")});
   EXPECT_EQ(Filas(*database_, plantillas, u'|'), antes);
   EXPECT_EQ(Filas(*database_, documentos, u'|'), QStringList{"REVDIA"});
+  // A window that closed ends the test.
+  ASSERT_TRUE(ficha);
   ov::testing::KeyTo(ficha, Qt::Key_Escape);
   ProcessPosted();
+  ASSERT_TRUE(ficha);
   EXPECT_EQ(ficha->Cab->State(), dsBrowse);
   EXPECT_EQ(ficha->Cab->FieldByName("CODIGO")->AsString(), "REVDIA");
   EXPECT_EQ(Filas(*database_, plantillas, u'|'), antes);
