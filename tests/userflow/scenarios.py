@@ -486,11 +486,12 @@ FAULT_ROWS = [
         NEW_REVDIA + [("menu", "o", 0)] + NEW_REVDIA,
         [("windows", r"\] Formularios - REVDIA \(nuevo\)$", 1), ("windows", r"\] Formularios - REVDIA \(nuevo\) \(2\)$", 1)],
         both_users=True),
-    # A statement with a parameter opens a report on no table: left open, its title is written once.
+    # A statement with a parameter opens a report on no table: left open, its title is written once
+    # (Consultas SQL is the administrator's).
     Row("a report on a statement with no table keeps its title and idles", "Consultas SQL",
         [("type", "select CODIGO, NOMBRE from OV_ACTIVO where CODIGO >= :P_DESDE"), ("key", "alt+t"),
          ("window", r"\] Activos$")],
-        [("titles", 3, 2), ("cpu", 3, 0.5), ("title", r"\] Activos$")], both_users=True),
+        [("titles", 3, 2), ("cpu", 3, 0.5), ("title", r"\] Activos$")]),
 ]
 
 
