@@ -38,6 +38,7 @@ namespace {
 
 const QStringList kCamposSimulacion{"SIM", "P_SIM", "SIMULACION", "P_SIMULACION"};
 const char* const kTituloInforme = "Informe";
+const char* const kNombreParametros = "Parámetros";
 
 bool EsCampoSimulacion(const TField* Campo) { return kCamposSimulacion.contains(Campo->FieldName().toUpper()); }
 
@@ -45,6 +46,16 @@ bool EsCampoSimulacion(const TField* Campo) { return kCamposSimulacion.contains(
 QString PrefijoEmpresa(const TFormConsulta* Form) {
   const QString corto = Form->GetDM() ? Form->GetDM()->NombreCorto() : QString();
   return corto.isEmpty() ? QString() : "[" + corto + "] ";
+}
+
+// The name the designer shows for the report's datasets: the parameters', or the dictionary's
+// title of the data, else the form definition's, else the dataset's name.
+QString NombreDeDatos(const TFormConsulta* Form, const TDataSet* DataSet) {
+  if (Form->GetNivel(DataSet) == 0) return QString::fromUtf8(kNombreParametros);
+  const TDicInterno* dic = DicInternoOf(qobject_cast<const TIBCustomDataSet*>(DataSet));
+  QString nombre = dic ? dic->Titulo() : QString();
+  if (nombre.isEmpty()) nombre = Form->TituloForm();
+  return nombre.isEmpty() ? DataSet->Name() : nombre;
 }
 
 // The report's files are exports like any other: the preview proposes the export folder.
@@ -156,6 +167,7 @@ void TFormConsulta::CreateComponents() {
   frReport41 = Make<TReport>(this, QStringLiteral("frReport41"));
   frReport41->SetDefaultCopies(0);
   frDBDataSet41 = Make<TReportDataSet>(this, QStringLiteral("frDBDataSet41"));
+  frDBDataSet41->SetUserName(QString::fromUtf8(kNombreParametros));
   auto* editar = qobject_cast<TMenuItem*>(ObjectOf(FindComponent(QStringLiteral("Editar1"))));
   NFormConsulta1 = Make<TMenuItem>(this, QStringLiteral("NFormConsulta1"));
   NFormConsulta1->SetCaption(QStringLiteral("-"));
@@ -353,7 +365,9 @@ void TFormConsulta::DoAbrirDataset(TDataSet* DataSet) {
     if (!existe) {
       auto* fr = Make<TReportDataSet>(this, QStringLiteral("fr") + fuente->Name());
       fr->SetDataSource(fuente);
+      fr->SetUserName(NombreDeDatos(this, DataSet));
       datasetsInforme_.push_back(fr);
+      if (GetNivel(DataSet) == 1 && !frReport41->MainDataSet()) frReport41->SetMainDataSet(fr);
     }
     break;
   }
@@ -397,15 +411,10 @@ void TFormConsulta::BtnAceptarClick(QObject*) {
     ImprimirInforme(this, true);
 }
 
-void TFormConsulta::FormPonerTitulo(QObject* Sender) {
-  TFormCabLinDet::FormPonerTitulo(Sender);
-  const QString prefijo = PrefijoEmpresa(this);
+QString TFormConsulta::TituloDatos() {
   TIBCustomDataSet* datos = PrimerDatoBD(this);
   const QString titulo = datos ? GetRecordCaption(datos) : QString();
-  if (!titulo.isEmpty())
-    SetCaption(prefijo + titulo);
-  else if (!Caption().startsWith(prefijo))
-    SetCaption(prefijo + Caption());
+  return titulo.isEmpty() ? TFormCabLinDet::TituloDatos() : titulo;
 }
 
 // ---- designs ----------------------------------------------------------------------------------

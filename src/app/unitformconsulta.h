@@ -62,7 +62,8 @@ class TFormConsulta : public TFormCabLinDet {
                          const QString& DeleteSQL = QString(), const QString& ModifySQL = QString(),
                          const QString& RefreshSQL = QString()) override;
   void LimpiarListas() override;
-  void FormPonerTitulo(QObject* Sender) override;
+  // The current row's title of the report's data, else the header's.
+  QString TituloDatos() override;
 
   // Reads the design of CodigoInforme (once until it is saved or the form gets another code).
   // A design in another format raises and leaves the report as it was.

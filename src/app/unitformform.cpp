@@ -28,6 +28,7 @@
 #include "platform/params.h"
 #include "platform/sysutils.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 
 namespace ov {
@@ -76,6 +77,8 @@ TFormArbol* SiguienteNodo(TFormArbol* N, TFormArbol* T, bool SinRejillas) {
 }
 
 namespace {
+
+const char* const kTituloFormularios = "Formularios";
 
 // The statements read and write the documents through VW_OV_TABLA_DATOS, which applies the user's
 // item privileges; the datasets keep the table's name for the dictionary.
@@ -268,7 +271,7 @@ TFormForm::~TFormForm() { arbol_.reset(); }
 void TFormForm::CreateComponents() {
   TFormCabLinDet::CreateComponents();
   Nombrar(QStringLiteral("FormForm"));
-  SetCaption(QStringLiteral("Formularios"));
+  SetCaption(QString::fromLatin1(kTituloFormularios));
   TTabSheet* general = PCCab->Pages(0);
   general->SetTag(-1);
   auto edit = [&](TKelDBEdit*& ctrl, const char* campo, int columna, int fila, bool soloLectura) {
@@ -675,6 +678,23 @@ void TFormForm::DataSetIR(QObject* Sender) {
     dataSet->FieldByName(QStringLiteral("SYS_NRO_DOC"))
         ->SetValue(cab->FieldByName(QStringLiteral("SYS_NRO_DOC"))->AsVariant());
   }
+}
+
+QString TFormForm::TituloDatos() {
+  TDataSet* cab = arbol_ ? arbol_->DataSet.data() : nullptr;
+  TField* nro = cab && cab->Active() && !cab->IsEmpty() ? cab->FindField(QStringLiteral("SYS_NRO_DOC")) : nullptr;
+  TField* plantilla = nro ? cab->FindField(QStringLiteral("SYS_COD_PLANTILLA")) : nullptr;
+  const QString codigo = plantilla && !plantilla->AsString().isEmpty() ? plantilla->AsString() : CodigoPlantilla();
+  QString base = QString::fromLatin1(kTituloFormularios) + QStringLiteral(" - ") + codigo + u' ' +
+                 (nro && !nro->IsNull() ? nro->AsString() : QStringLiteral("(nuevo)"));
+  TField* confirmado = nro ? cab->FindField(QStringLiteral("SYS_CONFIRMADO")) : nullptr;
+  if (confirmado && confirmado->AsString() == QLatin1String("S")) base += QStringLiteral(" (CONFIRMADO)");
+  QStringList otros;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* otro = qobject_cast<TFormForm*>(w); otro && otro != this) otros << otro->titulo_;
+  titulo_ = base;
+  for (int n = 2; otros.contains(titulo_); ++n) titulo_ = base + QStringLiteral(" (%1)").arg(n);
+  return titulo_;
 }
 
 void TFormForm::Confirmar1Click(QObject*) {

@@ -149,6 +149,9 @@ class TFormForm : public TFormCabLinDet {
   void AbrirTrasCommit(TDataSet* DataSet) override;
   // A document by its number, a line of a grid by the document's and its own.
   QStringList ClavesDelRegistro(TIBCustomDataSet* DataSet) const override;
+  // "Formularios - " + the template and the document's number, "(nuevo)" before it has one, and
+  // " (2)", " (3)"... while another document window bears the same.
+  QString TituloDatos() override;
 
  protected:
   void CreateComponents() override;
@@ -169,6 +172,7 @@ class TFormForm : public TFormCabLinDet {
   bool liberando_ = false;
   QString filtroDocumentos_;  // the header select's condition on the document number and its order
   QStringList documentos_;    // the numbers of the documents a form that only inserts made
+  QString titulo_;            // the last title given
 };
 
 }  // namespace ov

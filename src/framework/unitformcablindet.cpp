@@ -1087,10 +1087,7 @@ void TFormCabLinDet::FormAbierto() {
     AmpliarParaLista(*this, *GridLista);
 }
 
-void TFormCabLinDet::FormPonerTitulo(QObject* Sender) {
-  TFormChild::FormPonerTitulo(Sender);
-  const QString corto = GetDM() ? GetDM()->NombreCorto() : QString();
-  const QString prefijo = corto.isEmpty() ? QString() : "[" + corto + "] ";
+QString TFormCabLinDet::TituloDatos() {
   std::vector<TDataSet*> cabeceras;
   GetDatasetsNivel(0, cabeceras);
   QString titulo;
@@ -1102,6 +1099,14 @@ void TFormCabLinDet::FormPonerTitulo(QObject* Sender) {
   }
   // A statement on no table (a WITH query, a count) is titled by its text.
   if (titulo.isEmpty() && comando_->NombreTabla().isEmpty()) titulo = TituloDeSentencia(comando_->SQL());
+  return titulo;
+}
+
+void TFormCabLinDet::FormPonerTitulo(QObject* Sender) {
+  TFormChild::FormPonerTitulo(Sender);
+  const QString corto = GetDM() ? GetDM()->NombreCorto() : QString();
+  const QString prefijo = corto.isEmpty() ? QString() : "[" + corto + "] ";
+  const QString titulo = TituloDatos();
   if (!titulo.isEmpty())
     SetCaption(prefijo + titulo);
   else if (!Caption().startsWith(prefijo))

@@ -112,7 +112,11 @@ class TFormCabLinDet : public TFormChild {
   void FormAbierto() override;
   // The active control's data source; without one, a data source of the level-0 datasets.
   QObject* GetDataSourceEdicion() const override;
+  // Sets the title once, to the connection's prefix and TituloDatos().
   void FormPonerTitulo(QObject* Sender) override;
+  // The title of the form's data: the current header record's, else the statement's when it
+  // names no table; empty leaves the title as it is.
+  virtual QString TituloDatos();
   // Posts the record of the field the control edits when the user leaves it.
   void DataControlExit(QObject* Sender) override;
   void Aceptar(QObject* Sender) override;

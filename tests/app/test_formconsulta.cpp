@@ -296,27 +296,45 @@ TEST_F(FormConsultaTest, TheGridAndTitleStayOnTheCurrentRowWhenAReportRuns) {
 }
 
 // An idle pass sets the report's title once: one that set it again each pass (the record's and
-// the statement's in turn) kept the program and the window manager busy.
+// the statement's in turn) kept the program and the window manager busy. So also on a statement
+// with no table, as Consultas SQL opens one with a parameter.
 TEST_F(FormConsultaTest, AnIdlePassLeavesTheReportsTitleAsItIs) {
-  TFormConsulta* form = Abrir("INFORME=INF000001;NOMBRE_TABLA=VW_INF_ACTIVOS_CENTRO");
-  ASSERT_TRUE(form);
-  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
-  ProcessPosted();
-  ov::testing::RunIdle();
-  const QString titulo = form->Caption();
-  struct Cambios : QObject {
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::WindowTitleChange) ++n;
-      return false;
+  TKelComando sentencia;
+  sentencia.SetSQL("select CODIGO, NOMBRE from OV_ACTIVO where CODIGO >= :P_DESDE");
+  sentencia.Parametros().Add("TIPO_FORM=REJILLA");
+  sentencia.SetMostrarTodo(true);
+  const struct {
+    QString codigo;
+    const char* titulo;
+  } casos[] = {
+      {"INFORME=INF000001;NOMBRE_TABLA=VW_INF_ACTIVOS_CENTRO", "Activos por centro"},
+      {sentencia.Texto(), "] Activos"},
+  };
+  for (const auto& c : casos) {
+    TFormConsulta* form = Abrir(c.codigo);
+    ASSERT_TRUE(form) << c.codigo.toStdString();
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    ProcessPosted();
+    ov::testing::RunIdle();
+    const QString titulo = form->Caption();
+    struct Cambios : QObject {
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::WindowTitleChange) ++n;
+        return false;
+      }
+      int n = 0;
+    } cambios;
+    form->installEventFilter(&cambios);
+    for (int i = 0; i < 3; ++i) {
+      form->PonerTitulo();
+      ov::testing::RunIdle();
     }
-    int n = 0;
-  } cambios;
-  form->installEventFilter(&cambios);
-  for (int i = 0; i < 3; ++i) form->PonerTitulo();
-  form->removeEventFilter(&cambios);
-  EXPECT_EQ(cambios.n, 0);
-  EXPECT_EQ(form->Caption(), titulo);
-  EXPECT_TRUE(titulo.contains("Activos por centro")) << titulo.toStdString();
+    form->removeEventFilter(&cambios);
+    EXPECT_EQ(cambios.n, 0) << c.codigo.toStdString();
+    EXPECT_EQ(form->Caption(), titulo);
+    EXPECT_TRUE(titulo.contains(c.titulo)) << titulo.toStdString();
+    delete form;
+  }
 }
 
 // The designer's own preview is the form's: its exports are proposed in the export folder, and

@@ -957,12 +957,23 @@ TEST_F(FormFormTest, ANewDocumentNothingWasTypedIntoLeavesNothingBehind) {
   const QString documentos = "select count(*) from OV_TABLA_DATOS";
   const QString generador = "select gen_id(GEN_OV_TABLA_DATOS, 0) from RDB$DATABASE";
   const std::string antes = Valor(documentos), numero = Valor(generador);
-  QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");
-  ASSERT_TRUE(form);
+  // As Formularios > Crear formulario: the chooser, REVDIA, Enter; a key typed and taken back.
+  QPointer<TFormSelPlantilla> sel = Abrir<TFormSelPlantilla>(QString());
+  sel->ModoCrear();
+  ASSERT_TRUE(ov::testing::ShowAndActivate(sel));
+  ASSERT_TRUE(sel->DS->DataSet()->Locate("S_COD_PLANTILLA", "REVDIA", {}));
+  ov::testing::KeyTo(sel, Qt::Key_Return);
+  ProcessPosted();
+  ASSERT_EQ(Forms<TFormForm>().size(), 1);
+  QPointer<TFormForm> form = Forms<TFormForm>().back();
+  abiertos_ << form.data();
   TDataSet* cab = form->Arbol()->DataSet;
   ASSERT_TRUE(ov::testing::ShowAndActivate(form));
-  form->CtrlSYS_COD_ACTIVO->setFocus();
-  ov::testing::KeyTo(form, Qt::Key_F3);
+  ProcessPosted();
+  QWidget* campo = QApplication::focusWidget();
+  ASSERT_TRUE(campo && form->isAncestorOf(campo));
+  ov::testing::KeysTo(form, "x");
+  ov::testing::KeyTo(form, Qt::Key_Backspace);
   ProcessPosted();
   ASSERT_EQ(cab->State(), dsInsert);
 
@@ -970,7 +981,7 @@ TEST_F(FormFormTest, ANewDocumentNothingWasTypedIntoLeavesNothingBehind) {
   ProcessPosted();
   EXPECT_EQ(cab->State(), dsInsert);
   EXPECT_TRUE(cab->FieldByName("SYS_NRO_DOC")->IsNull());
-  EXPECT_EQ(QApplication::focusWidget(), form->CtrlSYS_COD_ACTIVO);
+  EXPECT_EQ(QApplication::focusWidget(), campo);
   form->Close();
   ProcessPosted();
 
@@ -1201,6 +1212,28 @@ TEST_F(FormFormTest, SeveralDocumentsOpenAtOnce) {
   for (TFormForm* form : {primero.data(), segundo.data(), tercero.data()}) delete form;
   ProcessPosted();
   Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 96"});
+}
+
+// Each document window's title tells it apart: its template and number, "(nuevo)" before it has
+// one, and a second window alike is numbered.
+TEST_F(FormFormTest, EachDocumentWindowIsTitledApart) {
+  QPointer<TFormForm> tercero = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=3");
+  QPointer<TFormForm> nuevo = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");
+  QPointer<TFormForm> otroNuevo = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;SOLO_INSERTAR=S");
+  ASSERT_TRUE(tercero && nuevo && otroNuevo);
+  const QString corto = dm_->GetConexionActual()->NombreCorto();
+  const QString prefijo = corto.isEmpty() ? QString() : "[" + corto + "] ";
+  const std::pair<TFormForm*, QString> casos[] = {
+      {tercero, "Formularios - INCID 3 (CONFIRMADO)"},
+      {nuevo, "Formularios - REVDIA (nuevo)"},
+      {otroNuevo, "Formularios - REVDIA (nuevo) (2)"},
+  };
+  for (int vuelta = 0; vuelta < 2; ++vuelta) {
+    for (const auto& [form, titulo] : casos) {
+      form->PonerTitulo();
+      EXPECT_EQ(form->Caption().toStdString(), (prefijo + titulo).toStdString());
+    }
+  }
 }
 
 // A memo's label reads its name and the dots up to the memo on one line, never a second one.
@@ -1849,15 +1882,14 @@ TEST_F(FormFormTest, EnterInAMultiSelectChooserWithNothingMarkedTakesTheRowShown
   ProcessPosted();
   QPointer<TFormSelTab> sel = ElegidorDe(form);
   ASSERT_TRUE(sel);
-  EXPECT_EQ(sel->GridSel->SelectedRows().Count(), 0);
-  // The types' tree has the keys: Mecánica opened shows Rodamientos first.
-  ov::testing::KeyTo(sel, Qt::Key_Right);
-  ov::testing::KeyTo(sel, Qt::Key_Down);
-  ASSERT_EQ(sel->GridSel->GetCampoOjear()->AsString(), "Rodamientos");
+  // Enter at once: a move by keys in the types' tree would mark the row it reaches.
+  ASSERT_EQ(sel->GridSel->SelectedRows().Count(), 0);
+  const QString mostrada = sel->GridSel->GetCampoOjear()->AsString();
+  ASSERT_FALSE(mostrada.isEmpty());
   ov::testing::KeyTo(sel, Qt::Key_Return);
   ProcessPosted();
   EXPECT_FALSE(sel && sel->isVisible());
-  EXPECT_EQ(tipo->AsString(), "Mecánica\\Rodamientos");
+  EXPECT_EQ(tipo->AsString().section(u'\\', -1), mostrada);
   EXPECT_EQ(cab->State(), dsBrowse);
   EXPECT_EQ(Valor("select TIPO_INCIDENCIA from OV_TABLA_DATOS where SYS_NRO_DOC = 98 and SYS_NRO_GRID = -1"),
             tipo->AsString().toStdString());

@@ -348,24 +348,24 @@ TEST_F(FormsFichaTest, TabThroughANewProductStoresNothingAndEscapeAsksAboutOneSt
   conPrueba.sort();
   TDBGrid* grid = ProductosMostrados();
   ASSERT_TRUE(grid);
-  TFormCabLinDet* form = form_;
   TDataSet* cab = grid->DataSet();
   const int codigo = Columna(grid, "CODIGO"), descripcion = Columna(grid, "DESCRIPCION");
   ASSERT_GE(descripcion, 0);
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
+    const auto borrar = qScopeGuard([] { Exec({"delete from PRODUCTO where CODIGO = 'PRUEBA-ESC'"}); });
     ASSERT_TRUE(cab->Locate("CODIGO", "MO-HORA", 0));
     ProcessPosted();
     Clic(grid, codigo, grid->Row());
-    ov::testing::KeyTo(form, Qt::Key_Down);
+    ov::testing::KeyTo(form_, Qt::Key_Down);
     ProcessPosted();
     ASSERT_EQ(cab->State(), dsInsert);
-    if (c.tecleado) ov::testing::KeysTo(form, QString::fromLatin1(c.tecleado));
-    ov::testing::KeyTo(form, Qt::Key_Tab);
+    if (c.tecleado) ov::testing::KeysTo(form_, QString::fromLatin1(c.tecleado));
+    ov::testing::KeyTo(form_, Qt::Key_Tab);
     ProcessPosted();
     EXPECT_EQ(grid->Col(), descripcion);
     EXPECT_EQ(ProductosGuardados(), c.tecleado ? conPrueba : antes);
-    ov::testing::KeysTo(form, QString::fromLatin1(c.descripcion));
+    ov::testing::KeysTo(form_, QString::fromLatin1(c.descripcion));
     QString pregunta;
     if (c.tecleado) {
       ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
@@ -373,15 +373,14 @@ TEST_F(FormsFichaTest, TabThroughANewProductStoresNothingAndEscapeAsksAboutOneSt
         (c.si ? dlg.BtnAceptar : dlg.BtnCancelar)->click();
       });
     }
-    ov::testing::KeyTo(form, Qt::Key_Escape);
+    ov::testing::KeyTo(form_, Qt::Key_Escape);
     ProcessPosted();
     EXPECT_EQ(pregunta, c.tecleado ? QString::fromUtf8("La fila nueva ya está guardada. ¿Eliminarla?") : QString());
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(cab->State(), dsBrowse);
     EXPECT_EQ(ProductosGuardados(), c.guardado ? conPrueba : antes);
-    Exec({"delete from PRODUCTO where CODIGO = 'PRUEBA-ESC'"});
+    // A window that closed ends the test: its rows went with it.
+    ASSERT_TRUE(form_ && form_->isVisible());
+    EXPECT_EQ(cab->State(), dsBrowse);
   }
-  delete form;
 }
 
 // Activos, F3 and a new asset typed into the record view: leaving its code stores it. Escape, with
@@ -710,30 +709,35 @@ TEST_F(FormsFichaTest, TheCodeOfAConfirmedTemplateTypedOverInItsListIsRefused) {
   ASSERT_FALSE(ficha->GetDetalleVisible());
   ov::testing::KeyTo(ficha, Qt::Key_Escape);
   ProcessPosted();
-  ASSERT_TRUE(ficha->isVisible());
+  ASSERT_TRUE(ficha && ficha->isVisible());
   ASSERT_TRUE(ficha->GetDetalleVisible());
   // The keys go to the list, whose cell editor may already be open.
   ASSERT_TRUE(QApplication::focusWidget() == ficha->GridLista ||
               ficha->GridLista->isAncestorOf(QApplication::focusWidget()));
   ASSERT_EQ(ficha->GridLista->SelectedField(), ficha->Cab->FieldByName("CODIGO"));
   QStringList mensajes;
-  ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
-    if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
-      mensajes << dlg->LblMsg->Caption();
-      dlg->BtnAceptar->click();
-    }
-  });
-  ov::testing::KeysTo(ficha, "REVDIA2");
-  ov::testing::KeyTo(ficha, Qt::Key_Down);
-  ProcessPosted();
-  ov::testing::ModalDriver::Instance().SetOtherWindows({});
+  {
+    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+        mensajes << dlg->LblMsg->Caption();
+        dlg->BtnAceptar->click();
+      }
+    });
+    const auto sinRespuestas = qScopeGuard([] { ov::testing::ModalDriver::Instance().SetOtherWindows({}); });
+    ov::testing::KeysTo(ficha, "REVDIA2");
+    ov::testing::KeyTo(ficha, Qt::Key_Down);
+    ProcessPosted();
+  }
   for (const auto& r : ov::testing::TakeExceptionReports()) mensajes << r.message;
   EXPECT_EQ(mensajes,
             QStringList{QString::fromUtf8("La plantilla REVDIA está confirmada: no se puede cambiar su código.")});
   EXPECT_EQ(Filas(*database_, plantillas, u'|'), antes);
   EXPECT_EQ(Filas(*database_, documentos, u'|'), QStringList{"REVDIA"});
+  // A window that closed ends the test.
+  ASSERT_TRUE(ficha);
   ov::testing::KeyTo(ficha, Qt::Key_Escape);
   ProcessPosted();
+  ASSERT_TRUE(ficha);
   EXPECT_EQ(ficha->Cab->State(), dsBrowse);
   EXPECT_EQ(ficha->Cab->FieldByName("CODIGO")->AsString(), "REVDIA");
   EXPECT_EQ(Filas(*database_, plantillas, u'|'), antes);

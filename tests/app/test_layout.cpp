@@ -266,11 +266,22 @@ class LayoutTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
       if (!form->isVisible()) form->Show();
       EnElEscritorio(form);
       ov::testing::ShowAndActivate(form);
+      AbrirNiveles(form);
       Anotar(form);
       if (despues && form) despues(form);
     }
     for (const QPointer<TForm>& form : nuevos) delete form.data();
     ProcessPosted();
+  }
+
+  // A generic form's levels below its header open on a timer: opened now, the window is checked
+  // as it stays, never while they open (a loaded machine would fire them in the middle).
+  static void AbrirNiveles(TForm* form) {
+    auto* generico = qobject_cast<TFormCabLinDet*>(form);
+    for (int nivel = 0; generico && generico->Temporizador(nivel); ++nivel) {
+      if (generico->Temporizador(nivel)->Enabled()) generico->Temporizador(nivel)->FireNow();
+      ProcessPosted();
+    }
   }
 
   // The entries of the menu tree that run something, as the user reaches them.

@@ -305,10 +305,11 @@ TEST_P(KelIBDataSetKeyTaken, OnlyWhenSomethingIsTypedOrPosted) {
   EXPECT_TRUE(ds.FieldByName("ID")->IsNull()) << "made without a key";
   c.steps(ds);
   EXPECT_EQ(ReadInOther(generator) - before, c.spent);
-  if (c.keyShown == 0)
+  if (c.keyShown == 0) {
     EXPECT_TRUE(ds.FieldByName("ID")->IsNull());
-  else if (c.keyShown > 0)
+  } else if (c.keyShown > 0) {
     EXPECT_EQ(ds.FieldByName("ID")->AsLargeInt(), before + c.keyShown);
+  }
   if (ds.State() == dsInsert) ds.Cancel();
   Exec(QStringLiteral("delete from CLAVES where ID > %1").arg(before));
   Exec(QStringLiteral("set generator GEN_CLAVES to %1").arg(before));

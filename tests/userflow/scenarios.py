@@ -21,7 +21,8 @@ class Row:
     # ("sql", statement) committed by another workstation
     steps: list
     # ("field", text), ("cell", text) for a grid's cell, ("sql", select, rows), ("title", re),
-    # ("windows", title re, how many), ("cpu", seconds idle, most processor seconds)
+    # ("windows", title re, how many), ("cpu", seconds idle, most processor seconds),
+    # ("titles", seconds idle, most changes of the active window's title)
     holds: list = dataclasses.field(default_factory=list)
     user: str = "LUIS"
     settings: dict = None
@@ -85,6 +86,11 @@ def play(session, row):
             used = session.program.cpu_seconds() - used
             if used > args[1]:
                 raise Failure(f"the program used {used:.2f} s of processor in {args[0]} s idle, at most {args[1]}")
+        elif kind == "titles":
+            active = session.active()
+            changes = session.display.title_changes(active.wid, args[0]) if active else 0
+            if changes > args[1]:
+                raise Failure(f"the title of {active} changed {changes} times in {args[0]} s idle, at most {args[1]}")
         elif kind == "windows":
             titles = [w.title for w in session.windows() if re.search(args[0], w.title)]
             if len(titles) != args[1]:
@@ -147,7 +153,9 @@ LINES_OF_3 = ("select SYS_NRO_LINEA, REPUESTO, CANTIDAD_REPUESTO from OV_TABLA_D
               "and SYS_NRO_GRID = 60000 order by SYS_NRO_LINEA")
 THREE_LINES = [("10000", "CORREA-A42", "2.0000"), ("20000", "FILT-AC", "1.0000"), ("30000", "DESPL", "2.0000")]
 # Ver formularios lists document 3 first: Return opens it. Its lines' cells, from the window's corner.
-OPEN_3 = [("key", "Return"), ("window", r"\] Formularios$")]
+# A document's window: "Formularios - " + its template and number.
+DOCUMENT = r"\] Formularios( - |$)"
+OPEN_3 = [("key", "Return"), ("window", DOCUMENT)]
 FIRST_QUANTITY, LAST_PART, LAST_QUANTITY = (298, 360), (120, 400), (298, 400)
 # In the delivery note's window: its Nº albarán, and its lines grid's first row.
 NOTE_NUMBER, EMPTY_LINES = (200, 82), (177, 155)
@@ -161,7 +169,7 @@ NEW_LINES = "select HORA_MEDIDA, LECTURA_CONTADOR from OV_TABLA_DATOS where SYS_
 # Plantillas: MANT opened by its arrow (10, 27), PREV (100, 55) chosen, REVDIA's row (80, 158) clicked; F10
 # lists its documents; Tab goes to their Plantilla column: Shift+F6 there opens REVDIA's record form.
 REVDIA_RECORD_FORM = [("wait", 1), ("click in", 10, 27), ("wait", 1), ("click in", 100, 55), ("wait", 1),
-                      ("click in", 80, 158), ("key", "F10"), ("window", r"\] Formularios$"), ("key", "Tab"),
+                      ("click in", 80, 158), ("key", "F10"), ("window", DOCUMENT), ("key", "Tab"),
                       ("key", "shift+F6"), ("window", r"Plantillas de formularios - REVDIA")]
 
 FAULT_ROWS = [
@@ -340,7 +348,7 @@ FAULT_ROWS = [
         [("key", "Tab"), ("key?", "Escape")], [("title", r"^Ovanta")], both_users=True),
     Row("a document chosen again in Ver formularios comes to the front, not a second window", "Ver formularios",
         OPEN_3 + [("menu", "o", 1), ("key", "Return")],
-        [("windows", r"\] Formularios$", 1), ("title", r"\] Formularios$")]),
+        [("windows", DOCUMENT, 1), ("title", DOCUMENT)]),
     # A new third party of a type the table refuses: the box names the field and the types allowed.
     Row("a refused third-party type names its field and what it allows", "Terceros",
         [("key", "ctrl+End"), ("key", "Down"), ("type", "XXX"), ("key", "Tab"), ("type", "T9"), ("key", "Tab"),
@@ -389,7 +397,7 @@ FAULT_ROWS = [
     # REVDIA's documents listed by F10; F5 and Escape leave the list on the first document's number:
     # a number typed over it is refused at once, and after Down every line keeps its document.
     Row("a document's number typed over in its list is refused", "Plantillas de formularios",
-        REVDIA_RECORD_FORM[:7] + [("window", r"\] Formularios$"), ("key", "F5"), ("wait", 1), ("key", "Escape"),
+        REVDIA_RECORD_FORM[:7] + [("window", DOCUMENT), ("key", "F5"), ("wait", 1), ("key", "Escape"),
                                   ("wait", 1), ("type", "7"),
                                   ("box", r"El campo 'Nº documento' es de solo lectura\.", "Return"), ("key", "Down")],
         [("sql", "select count(*) from OV_TABLA_DATOS l where l.SYS_NRO_GRID <> -1 and not exists (select 1 from "
@@ -397,7 +405,7 @@ FAULT_ROWS = [
         both_users=True),
     # The same list, Tab to the first document's template: another template typed over it is refused.
     Row("a document's template typed over in its list is refused", "Plantillas de formularios",
-        REVDIA_RECORD_FORM[:7] + [("window", r"\] Formularios$"), ("key", "F5"), ("wait", 1), ("key", "Escape"),
+        REVDIA_RECORD_FORM[:7] + [("window", DOCUMENT), ("key", "F5"), ("wait", 1), ("key", "Escape"),
                                   ("wait", 1), ("key", "Tab"), ("type", "INCID"),
                                   ("box", r"El campo 'Plantilla' es de solo lectura\.", "Return"), ("key", "Down")],
         [("sql", "select distinct SYS_COD_PLANTILLA from OV_TABLA_DATOS where SYS_NRO_DOC in (1, 2, 4)",
@@ -463,7 +471,7 @@ FAULT_ROWS = [
     # The document just made, chosen in Ver formularios: its window comes to the front, no second one.
     Row("a document chosen while its new-document window is open opens no second window", "Crear formulario",
         NEW_REVDIA + [("type", "COMP01"), ("key", "Tab"), ("menu", "o", 1), ("key", "ctrl+End"), ("key", "Return")],
-        [("windows", r"\] Formularios$", 1)], both_users=True),
+        [("windows", DOCUMENT, 1)], both_users=True),
     # A new document typed in full and confirmed with F11: Escape then closes it and keeps it, with no
     # question whether to delete it.
     Row("Escape after confirming a new document keeps it", "Crear formulario",
@@ -503,6 +511,18 @@ FAULT_ROWS = [
         [("title", r"\] Plantillas disponibles"), ("windows", r"\] Formularios$", 0)], both_users=True,
         setup="update OV_FORM_PLANTILLA_CAB set TRG_OFF = 'S', CONFIRMADO = 'N';\n"
               "update OV_FORM_PLANTILLA_CAB set TRG_OFF = null;"),
+        [("windows", DOCUMENT, 2)]),
+    # Two new documents of one template: each window's title tells it apart, in the window list too.
+    Row("two new documents of one template are titled apart", "Crear formulario",
+        NEW_REVDIA + [("menu", "o", 0)] + NEW_REVDIA,
+        [("windows", r"\] Formularios - REVDIA \(nuevo\)$", 1), ("windows", r"\] Formularios - REVDIA \(nuevo\) \(2\)$", 1)],
+        both_users=True),
+    # A statement with a parameter opens a report on no table: left open, its title is written once
+    # (Consultas SQL is the administrator's).
+    Row("a report on a statement with no table keeps its title and idles", "Consultas SQL",
+        [("type", "select CODIGO, NOMBRE from OV_ACTIVO where CODIGO >= :P_DESDE"), ("key", "alt+t"),
+         ("window", r"\] Activos$")],
+        [("titles", 3, 2), ("cpu", 3, 0.5), ("title", r"\] Activos$")]),
 ]
 
 

@@ -43,10 +43,12 @@ _x11.XSetErrorHandler.restype = ctypes.c_void_p
 _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
 _x11.XSetErrorHandler(ctypes.cast(_ERROR_HANDLER, ctypes.c_void_p))
 
+PROPERTY_NOTIFY = 28
 CLIENT_MESSAGE = 33
 SELECTION_NOTIFY = 31
 # Qt sends its ping answers to the root window with StructureNotify | SubstructureRedirect.
 STRUCTURE_NOTIFY = 1 << 17
+PROPERTY_CHANGE = 1 << 22
 ANY_PROPERTY_TYPE = 0
 
 
@@ -62,9 +64,15 @@ class _SelectionEvent(ctypes.Structure):
                 ("target", ctypes.c_ulong), ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
 
 
+class _PropertyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("atom", ctypes.c_ulong),
+                ("time", ctypes.c_ulong), ("state", ctypes.c_int)]
+
+
 class _Event(ctypes.Union):
     _fields_ = [("type", ctypes.c_int), ("client", _ClientMessage), ("selection", _SelectionEvent),
-                ("pad", ctypes.c_long * 24)]
+                ("property", _PropertyEvent), ("pad", ctypes.c_long * 24)]
 
 
 class Window:
@@ -193,6 +201,24 @@ class Display:
             return (e.type == CLIENT_MESSAGE and e.client.message_type == protocols and
                     e.client.data[0] == ping and e.client.data[1] == stamp)
         return self._next_event(time.monotonic() + timeout, answer) is not None
+
+    def title_changes(self, wid, seconds):
+        """How many times the window's title (_NET_WM_NAME) was written over the next seconds."""
+        name = self.atom("_NET_WM_NAME")
+        _x11.XSelectInput(self.dpy, wid, PROPERTY_CHANGE)
+        changes = 0
+
+        def count(e):
+            nonlocal changes
+            if e.type == PROPERTY_NOTIFY and e.property.window == wid and e.property.atom == name:
+                changes += 1
+            return False
+        try:
+            self._next_event(time.monotonic() + seconds, count)
+        finally:
+            _x11.XSelectInput(self.dpy, wid, 0)
+            _x11.XFlush(self.dpy)
+        return changes
 
     def clipboard(self, timeout=2.0):
         """The clipboard's text (None when nobody owns it or it does not answer)."""

@@ -4,6 +4,8 @@
 #include "platform/stringlist.h"
 
 #include <QEvent>
+#include <QIcon>
+#include <QPixmapCache>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -47,6 +49,24 @@ Qt::Alignment QtAlignment(TAlignment alignment, TTextLayout layout) {
 }
 
 namespace {
+
+// The icon of a glyph. Equal glyphs share one pixmap: Qt keeps the sizes an icon was drawn at in
+// its pixmap cache under the pixmap's key, so a pixmap made anew for every window added there
+// again with each window shown.
+QIcon GlyphIcon(const QImage& image) {
+  if (image.isNull()) return QIcon();
+  const QString key = QStringLiteral("ov_glyph_%1_%2x%3_%4")
+                          .arg(qHashBits(image.constBits(), size_t(image.sizeInBytes())))
+                          .arg(image.width())
+                          .arg(image.height())
+                          .arg(int(image.format()));
+  QPixmap pixmap;
+  if (!QPixmapCache::find(key, &pixmap)) {
+    pixmap = QPixmap::fromImage(image);
+    QPixmapCache::insert(key, pixmap);
+  }
+  return QIcon(pixmap);
+}
 
 // Connects a Qt signal to a handler member run guarded, with the control as sender.
 template <typename C, typename Signal>
@@ -263,7 +283,7 @@ QString TEditButton::ButtonHint() const { return button_->toolTip(); }
 void TEditButton::SetButtonHint(const QString& hint) { button_->setToolTip(hint); }
 
 void TEditButton::SetGlyph(const TPicture& glyph) {
-  button_->setIcon(QIcon(QPixmap::fromImage(glyph.Image())));
+  button_->setIcon(GlyphIcon(glyph.Image()));
   button_->setText(glyph.Empty() ? QStringLiteral("...") : QString());
 }
 
@@ -467,7 +487,7 @@ void TButton::keyPressEvent(QKeyEvent* e) {
 
 TBitBtn::TBitBtn(ComponentCore* owner, QWidget* parent) : TButton(owner, parent) {}
 
-void TBitBtn::SetGlyph(const TPicture& glyph) { setIcon(QIcon(QPixmap::fromImage(glyph.Image()))); }
+void TBitBtn::SetGlyph(const TPicture& glyph) { setIcon(GlyphIcon(glyph.Image())); }
 
 TSpeedButton::TSpeedButton(ComponentCore* owner, QWidget* parent) : StdControl<QToolButton>(owner, parent) {
   setFocusPolicy(Qt::NoFocus);
@@ -489,7 +509,7 @@ void TSpeedButton::SetGroupIndex(int index) {
   setCheckable(index != 0);
 }
 
-void TSpeedButton::SetGlyph(const TPicture& glyph) { setIcon(QIcon(QPixmap::fromImage(glyph.Image()))); }
+void TSpeedButton::SetGlyph(const TPicture& glyph) { setIcon(GlyphIcon(glyph.Image())); }
 
 void TSpeedButton::Click() {
   if (groupIndex_ != 0) SetDown(!Down() || !allowAllUp_);

@@ -91,12 +91,24 @@ QString ObjectCaption(TReportObjectKind kind) {
   return QString();
 }
 
-// The names of the report's datasets.
-QStringList DataSetNames(const TReport* report) {
-  QStringList names;
-  if (!report) return names;
-  for (const TReportDataSet* dataset : report->DataSets()) names << dataset->Name();
-  return names;
+// The report's datasets a band or field can be taken from: those with a data source, each
+// source once.
+std::vector<const TReportDataSet*> ChoosableDataSets(const TReport* report) {
+  std::vector<const TReportDataSet*> datasets;
+  if (!report) return datasets;
+  for (const TReportDataSet* dataset : report->DataSets()) {
+    const TDataSource* source = dataset->DataSource();
+    if (source && std::none_of(datasets.begin(), datasets.end(),
+                               [source](const TReportDataSet* d) { return d->DataSource() == source; }))
+      datasets.push_back(dataset);
+  }
+  return datasets;
+}
+
+// The name the user knows a design's dataset by.
+QString DataSetCaption(const TReport* report, const QString& name) {
+  const TReportDataSet* dataset = report ? report->FindDataSet(name) : nullptr;
+  return dataset ? dataset->UserName() : name;
 }
 
 }  // namespace
@@ -251,7 +263,7 @@ void TReportDesignCanvas::PaintBand(QPainter& painter, int b) {
   painter.fillRect(caption, bandSelected ? QColor(90, 120, 190) : QColor(208, 212, 222));
   painter.setPen(bandSelected ? Qt::white : Qt::black);
   QString text = BandKindCaption(band.kind);
-  if (!band.dataset.isEmpty()) text += QStringLiteral(": ") + band.dataset;
+  if (!band.dataset.isEmpty()) text += QStringLiteral(": ") + DataSetCaption(designer_->Report(), band.dataset);
   if (band.kind == bkGroupHeader && !band.group.isEmpty()) {
     text += QStringLiteral(" (grupo: %1)").arg(band.group);
   }
@@ -696,8 +708,9 @@ void TReportDesignerForm::SetReport(TReport* report) {
 void TReportDesignerForm::RefreshFields() {
   fields_->clear();
   if (!report_) return;
-  for (const TReportDataSet* dataset : report_->DataSets()) {
-    auto* node = new QTreeWidgetItem(fields_, {dataset->Name()});
+  for (const TReportDataSet* dataset : ChoosableDataSets(report_)) {
+    auto* node = new QTreeWidgetItem(fields_, {dataset->UserName()});
+    node->setData(0, Qt::UserRole, dataset->Name());
     const TDataSource* source = dataset->DataSource();
     const TDataSet* data = source ? source->DataSet() : nullptr;
     // A dataset that is not open shows no fields.
@@ -790,8 +803,12 @@ void TReportDesignerForm::AddBand(TReportBandKind kind) {
   TReportBand band;
   band.kind = kind;
   band.height = kind == bkMasterData || kind == bkDetailData ? 6 : 10;
-  const QStringList datasets = DataSetNames(report_);
-  if (IsDataBand(kind) && !datasets.isEmpty()) band.dataset = datasets.front();
+  if (IsDataBand(kind)) {
+    const TReportDataSet* main = report_ ? report_->MainDataSet() : nullptr;
+    const std::vector<const TReportDataSet*> datasets = ChoosableDataSets(report_);
+    if (!main && !datasets.empty()) main = datasets.front();
+    if (main) band.dataset = main->Name();
+  }
   int at = 0;
   for (int b = 0; b < int(design_.bands.size()); ++b) {
     if (design_.bands[b].kind <= kind) at = b + 1;
@@ -828,16 +845,19 @@ void TReportDesignerForm::AddObject(int band, TReportObjectKind kind, const QRec
   Select({band, {index}});
 }
 
+// A dropped field is as high as the room below it up to 6 mm, never lower than a line of its
+// font; the band grows to hold it.
 void TReportDesignerForm::DropField(int band, QPointF mm, const QString& dataset, const QString& field) {
-  const QRectF rect(mm, QSizeF(30, qMax(1.0, qMin(6.0, design_.bands[band].height - mm.y()))));
   TReportObject o;
-  o.x = Tenths(rect.x());
-  o.y = Tenths(rect.y());
-  o.w = rect.width();
-  o.h = Tenths(rect.height());
+  o.x = Tenths(mm.x());
+  o.y = Tenths(mm.y());
+  o.w = 30;
+  const double line = std::ceil(CachedReportFont(o.font).metrics.lineSpacing()) / 10;
+  o.h = Tenths(qMax(line, qMin(6.0, design_.bands[band].height - o.y)));
   o.text = QStringLiteral("[%1.%2]").arg(dataset, field);
   int index = 0;
   Change([&](TReportDesign& d) {
+    d.bands[band].height = qMax(d.bands[band].height, Tenths(o.y + o.h));
     d.bands[band].objects.push_back(o);
     index = int(d.bands[band].objects.size()) - 1;
   });
@@ -932,7 +952,7 @@ bool TReportDesignerForm::FieldListEvent(QEvent* event) {
       dragField_.clear();
       const QTreeWidgetItem* item = fields_->itemAt(pos);
       if (mouse->button() != Qt::LeftButton || !item || !item->parent()) return false;
-      dragDataset_ = item->parent()->text(0);
+      dragDataset_ = item->parent()->data(0, Qt::UserRole).toString();
       dragField_ = item->text(0);
       dragPress_ = pos;
       return false;
@@ -1076,12 +1096,19 @@ std::vector<Row> TReportPropertyPanel::Rows() const {
         "kind", "Tipo de banda", kinds, [b](const TReportDesign& d) { return int(d.bands[b].kind); },
         [b](TReportDesign& d, int i) { d.bands[b].kind = TReportBandKind(i); }));
     rows.push_back(MemberRow("height", "Altura (mm)", Row::rtNumber, band, &TReportBand::height, 0));
-    QStringList datasets = DataSetNames(designer_->Report());
+    // Chosen by their user names; the design keeps the names.
+    QStringList datasets(QString{}), captions(QString{});
+    for (const TReportDataSet* dataset : ChoosableDataSets(designer_->Report())) {
+      datasets << dataset->Name();
+      captions << dataset->UserName();
+    }
     const QString current = design.bands[b].dataset;
-    if (!current.isEmpty() && !datasets.contains(current)) datasets << current;
-    datasets.prepend(QString());
+    if (!current.isEmpty() && !datasets.contains(current, Qt::CaseInsensitive)) {
+      datasets << current;
+      captions << DataSetCaption(designer_->Report(), current);
+    }
     rows.push_back(ChoiceRow(
-        "dataset", "Conjunto de datos", datasets,
+        "dataset", "Conjunto de datos", captions,
         [b, datasets](const TReportDesign& d) { return int(datasets.indexOf(d.bands[b].dataset)); },
         [b, datasets](TReportDesign& d, int i) { d.bands[b].dataset = datasets.value(i); }));
     if (design.bands[b].kind == bkGroupHeader) {
@@ -1175,23 +1202,12 @@ void TReportPropertyPanel::Build(std::vector<Row> rows) {
   layout()->addWidget(body_);
   auto* form = new QFormLayout(body_);
   form->setContentsMargins(0, 0, 0, 0);
-  const TDesignSelection& s = designer_->Selection();
-  const TReportDesign& design = designer_->Design();
-  QString heading;
-  if (s.band < 0) {
-    heading = QStringLiteral("Informe y página");
-  } else if (s.objects.empty()) {
-    heading = QStringLiteral("Banda: %1").arg(BandKindCaption(design.bands[s.band].kind));
-  } else if (s.objects.size() == 1) {
-    heading = ObjectCaption(design.bands[s.band].objects[s.objects[0]].kind);
-  } else {
-    heading = QStringLiteral("%1 objetos seleccionados").arg(s.objects.size());
-  }
-  auto* title = new QLabel(heading, body_);
-  QFont bold = title->font();
+  heading_ = new QLabel(body_);
+  heading_->setObjectName(QStringLiteral("Encabezado"));
+  QFont bold = heading_->font();
   bold.setBold(true);
-  title->setFont(bold);
-  form->addRow(title);
+  heading_->setFont(bold);
+  form->addRow(heading_);
   for (int r = 0; r < int(rows_.size()); ++r) {
     const Row& row = rows_[r];
     QWidget* editor = nullptr;
@@ -1222,8 +1238,18 @@ void TReportPropertyPanel::Build(std::vector<Row> rows) {
   body_->show();
 }
 
+QString TReportPropertyPanel::Heading() const {
+  const TDesignSelection& s = designer_->Selection();
+  const TReportDesign& design = designer_->Design();
+  if (s.band < 0) return QStringLiteral("Informe y página");
+  if (s.objects.empty()) return QStringLiteral("Banda: %1").arg(BandKindCaption(design.bands[s.band].kind));
+  if (s.objects.size() == 1) return ObjectCaption(design.bands[s.band].objects[s.objects[0]].kind);
+  return QStringLiteral("%1 objetos seleccionados").arg(s.objects.size());
+}
+
 void TReportPropertyPanel::ShowValues() {
   const TReportDesign& design = designer_->Design();
+  heading_->setText(Heading());
   for (size_t r = 0; r < rows_.size(); ++r) {
     const Row& row = rows_[r];
     const QVariant value = row.get(design);

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QToolButton;
 class QTreeWidget;
 class QVBoxLayout;
@@ -217,6 +218,8 @@ class TReportPropertyPanel : public QWidget {
 
  private:
   std::vector<Row> Rows() const;
+  // What is selected, over the editors: the report, a band with its kind, an object's kind.
+  QString Heading() const;
   // The editors for the rows (the old ones go after the current event).
   void Build(std::vector<Row> rows);
   // Each editor shows its row's value in the design.
@@ -227,6 +230,7 @@ class TReportPropertyPanel : public QWidget {
 
   TReportDesignerForm* designer_;
   QWidget* body_ = nullptr;
+  QLabel* heading_ = nullptr;
   std::vector<Row> rows_;
   std::vector<QWidget*> editors_;
 };

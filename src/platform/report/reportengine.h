@@ -23,6 +23,7 @@ class TStream;
 class TReportDataSet : public TComponent {
   Q_OBJECT
   Q_PROPERTY(ov::TDataSource* DataSource READ DataSource WRITE SetDataSource)
+  Q_PROPERTY(QString UserName READ UserName WRITE SetUserName)
 
  public:
   explicit TReportDataSet(ComponentCore* owner = nullptr);
@@ -30,6 +31,9 @@ class TReportDataSet : public TComponent {
 
   TDataSource* DataSource() const { return dataSource_; }
   void SetDataSource(TDataSource* source) { dataSource_ = source; }
+  // The name the designer shows the user (its Name when none was given); designs use Name.
+  QString UserName() const { return userName_.isEmpty() ? Name() : userName_; }
+  void SetUserName(const QString& name) { userName_ = name; }
 
   // Raises EReportError when the source has no open dataset; so do the others.
   void CheckOpen() const;
@@ -42,6 +46,7 @@ class TReportDataSet : public TComponent {
 
  private:
   QPointer<TDataSource> dataSource_;
+  QString userName_;
 };
 
 class TReport : public TComponent {
@@ -75,6 +80,9 @@ class TReport : public TComponent {
   std::vector<TReportDataSet*> DataSets() const;
   // The report dataset of that name among them (ASCII case-insensitive).
   TReportDataSet* FindDataSet(const QString& name) const;
+  // The dataset of the report's own rows: a new data band is bound to it.
+  TReportDataSet* MainDataSet() const { return mainDataSet_; }
+  void SetMainDataSet(TReportDataSet* dataset) { mainDataSet_ = dataset; }
 
   // Prepares the pages from the datasets; false (and no pages) for a design without bands.
   // Errors of the design or of the data raise EReportError naming the object and expression.
@@ -103,6 +111,7 @@ class TReport : public TComponent {
   TReportDesign design_;
   TPreparedReport prepared_;
   QString exportFolder_;
+  QPointer<TReportDataSet> mainDataSet_;
 };
 
 }  // namespace ov

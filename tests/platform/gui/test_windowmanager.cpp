@@ -52,8 +52,9 @@ QString Tool(const QString& program, const QStringList& arguments) {
   return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
-// Processes events until the condition holds (at most 5 s, or the time given).
-bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
+// Processes events until the condition holds (at most 60 s, or the time given: a bound for a
+// condition that never comes, which a loaded machine's window manager reaches in seconds).
+bool WaitFor(const std::function<bool()>& condition, int ms = 60000) {
   const QDeadlineTimer deadline(ms);
   while (!condition()) {
     if (deadline.hasExpired()) return false;
@@ -418,7 +419,8 @@ void RunScene(const QSize& size) {
   scene.setProcessChannelMode(QProcess::MergedChannels);
   scene.start(QCoreApplication::applicationFilePath(),
               {QStringLiteral("--gtest_filter=WindowManagerScene.*"), QStringLiteral("--gtest_brief=1")});
-  ASSERT_TRUE(scene.waitForFinished(120000));
+  // The scene ends by itself, however long a loaded machine takes; the test's own limit bounds it.
+  ASSERT_TRUE(scene.waitForFinished(-1));
   EXPECT_EQ(scene.exitCode(), 0) << scene.readAll().toStdString();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/memdataset.h"
 #include "platform/report/reportdesigner.h"
 #include "platform/report/reportpreview.h"
+#include "platform/report/reportrender.h"
 #include "report_support.h"
 #include "testscopes.h"
 
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,13 +43,14 @@ class ReportDesigner : public ::testing::Test {
   ReportDesigner() : table_(form_.AddTable(QStringLiteral("DSActivos"), ExampleRows())) {}
 
   // Opens the designer on the report, runs steps in it and closes it; answers DesignReport's.
-  bool Design(const std::function<void(TReportDesignerForm&)>& steps) {
+  bool Design(const std::function<void(TReportDesignerForm&)>& steps) { return Design(*form_.report, steps); }
+  static bool Design(TReport& report, const std::function<void(TReportDesignerForm&)>& steps) {
     ModalDriver::Instance().NextForm<TReportDesignerForm>([&](TReportDesignerForm& f) {
       EXPECT_TRUE(ShowAndActivate(&f));
       steps(f);
       f.Close();
     });
-    return form_.report->DesignReport();
+    return report.DesignReport();
   }
 
   FormatSettingsScope settings_{SpanishSettings()};
@@ -228,6 +231,71 @@ TEST_F(ReportDesigner, ClosingHandsTheEditedCopyBack) {
   EXPECT_EQ(form_.report->Design().bands[0].kind, bkMasterData);
   EXPECT_EQ(form_.report->Design().bands[0].dataset, QStringLiteral("frDSActivos"));
   EXPECT_FALSE(Design([](TReportDesignerForm&) {}));
+}
+
+// A report form's datasets as the report form makes them: its internal parameter dataset first
+// (without a source when the report has no parameters), then its data, named by the user's names.
+// The lists show those names, each source once; a new data band takes the report's own data.
+TEST_F(ReportDesigner, TheFormsDatasetsShowByTheirNamesAndANewDataBandTakesItsData) {
+  ReportForm informe;
+  Make<TReportDataSet>(&informe.owner, QStringLiteral("frDBDataSet41"))->SetUserName(QStringLiteral("Parámetros"));
+  informe.AddTable(QStringLiteral("DSOV_RECURSO"), ExampleRows());
+  TReportDataSet* datos = informe.report->FindDataSet(QStringLiteral("frDSOV_RECURSO"));
+  datos->SetUserName(QStringLiteral("Recursos"));
+  informe.report->SetMainDataSet(datos);
+  Design(*informe.report, [&](TReportDesignerForm& f) {
+    Hands h(f);
+    QStringList nodos;
+    for (int i = 0; i < f.FieldList().topLevelItemCount(); ++i) nodos << f.FieldList().topLevelItem(i)->text(0);
+    EXPECT_EQ(nodos, QStringList({"Recursos"}));
+    h.AddBand(bkMasterData);
+    ASSERT_EQ(f.Design().bands.size(), 1u);
+    EXPECT_EQ(f.Design().bands[0].dataset, QStringLiteral("frDSOV_RECURSO"));
+    auto* conjunto = qobject_cast<QComboBox*>(h.Editor("dataset"));
+    ASSERT_TRUE(conjunto);
+    QStringList elegibles;
+    for (int i = 0; i < conjunto->count(); ++i) elegibles << conjunto->itemText(i);
+    EXPECT_EQ(elegibles, QStringList({"", "Recursos"}));
+    EXPECT_EQ(conjunto->currentText(), QStringLiteral("Recursos"));
+    // Dropped from the list, the field is named as the design names it.
+    h.DropField("CODIGO", 0, {0, 0});
+    ASSERT_EQ(f.Design().bands[0].objects.size(), 1u);
+    EXPECT_EQ(f.Design().bands[0].objects[0].text, QStringLiteral("[frDSOV_RECURSO.CODIGO]"));
+  });
+}
+
+// A field dropped low in a band is as high as a line of its font (its text is not clipped in
+// print), and the band grows to hold it.
+TEST_F(ReportDesigner, ADroppedFieldIsAsHighAsItsFont) {
+  Design([&](TReportDesignerForm& f) {
+    Hands h(f);
+    h.AddBand(bkMasterData);
+    ASSERT_EQ(f.Design().bands.size(), 1u);
+    h.DropField("CODIGO", 0, {40, f.Design().bands[0].height - 1});
+    const TReportBand& despues = f.Design().bands[0];
+    ASSERT_FALSE(despues.objects.empty());
+    const TReportObject& campo = despues.objects.back();
+    EXPECT_EQ(campo.text, QStringLiteral("[frDSActivos.CODIGO]"));
+    EXPECT_GE(campo.h * 10, CachedReportFont(campo.font).metrics.lineSpacing()) << campo.h;
+    EXPECT_GE(despues.height + 1e-9, campo.y + campo.h);
+  });
+}
+
+// The property panel's heading follows a band's kind when it is changed.
+TEST_F(ReportDesigner, TheHeadingFollowsTheBandsKind) {
+  Design([&](TReportDesignerForm& f) {
+    Hands h(f);
+    h.AddBand(bkMasterData);
+    const auto encabezado = [&f] {
+      for (auto* label : f.Properties().findChildren<QLabel*>(QStringLiteral("Encabezado")))
+        if (label->isVisible()) return label->text();
+      return QString();
+    };
+    EXPECT_EQ(encabezado(), QStringLiteral("Banda: Datos maestros"));
+    h.Choose("kind", bkDetailFooter);
+    EXPECT_EQ(f.Design().bands[0].kind, bkDetailFooter);
+    EXPECT_EQ(encabezado(), QStringLiteral("Banda: Pie de detalle"));
+  });
 }
 
 // The example loaded, a text selected: the picture for review.
