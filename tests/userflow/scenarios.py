@@ -155,10 +155,10 @@ THREE_LINES = [("10000", "CORREA-A42", "2.0000"), ("20000", "FILT-AC", "1.0000")
 # Ver formularios lists document 3 first: Return opens it. Its lines' cells, from the window's corner.
 # A document's window: "Formularios - " + its template and number.
 DOCUMENT = r"\] Formularios( - |$)"
-OPEN_3 = [("key", "Return"), ("window", DOCUMENT)]
-FIRST_QUANTITY, LAST_PART, LAST_QUANTITY = (298, 360), (120, 400), (298, 400)
 # In the delivery note's window: its Nº albarán, and its lines grid's first row.
 NOTE_NUMBER, EMPTY_LINES = (200, 82), (177, 155)
+OPEN_3 = [("key", "Return"), ("window", DOCUMENT)]
+FIRST_QUANTITY, LAST_PART, LAST_QUANTITY = (298, 360), (120, 400), (298, 400)
 LOST = r"Se ha perdido la conexión con la base de datos\."
 # The server goes while the form waits for the value typed; Return meets the loss; Reintentar once it is back.
 RETURN_LOST = [("server", "kill"), ("key", "Return"), ("box", LOST), ("server", "start"), ("key", "Return")]
@@ -483,7 +483,18 @@ FAULT_ROWS = [
                  "SYS_CONFIRMADO = 'S'", [("1",)])]),
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
-        [("windows", r"\] Formularios$", 2)]),
+        [("windows", DOCUMENT, 2)]),
+    # Two new documents of one template: each window's title tells it apart, in the window list too.
+    Row("two new documents of one template are titled apart", "Crear formulario",
+        NEW_REVDIA + [("menu", "o", 0)] + NEW_REVDIA,
+        [("windows", r"\] Formularios - REVDIA \(nuevo\)$", 1), ("windows", r"\] Formularios - REVDIA \(nuevo\) \(2\)$", 1)],
+        both_users=True),
+    # A statement with a parameter opens a report on no table: left open, its title is written once
+    # (Consultas SQL is the administrator's).
+    Row("a report on a statement with no table keeps its title and idles", "Consultas SQL",
+        [("type", "select CODIGO, NOMBRE from OV_ACTIVO where CODIGO >= :P_DESDE"), ("key", "alt+t"),
+         ("window", r"\] Activos$")],
+        [("titles", 3, 2), ("cpu", 3, 0.5), ("title", r"\] Activos$")]),
     # A new asset stored by leaving its code, a name typed and not posted, F4 and Sí: the asset is deleted
     # as it was read, and the name typed is no other user's change.
     Row("F4 on a record typed into deletes it without a changed-record box", "Activos",
@@ -508,21 +519,9 @@ FAULT_ROWS = [
         [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", [("0",)])], both_users=True),
     Row("Aceptar in an empty template chooser says how to make a template", "Crear formulario",
         [("key", "Return"), ("box", r"No hay ninguna plantilla confirmada", "Return")],
-        [("title", r"\] Plantillas disponibles"), ("windows", r"\] Formularios$", 0)], both_users=True,
+        [("title", r"\] Plantillas disponibles"), ("windows", DOCUMENT, 0)], both_users=True,
         setup="update OV_FORM_PLANTILLA_CAB set TRG_OFF = 'S', CONFIRMADO = 'N';\n"
               "update OV_FORM_PLANTILLA_CAB set TRG_OFF = null;"),
-        [("windows", DOCUMENT, 2)]),
-    # Two new documents of one template: each window's title tells it apart, in the window list too.
-    Row("two new documents of one template are titled apart", "Crear formulario",
-        NEW_REVDIA + [("menu", "o", 0)] + NEW_REVDIA,
-        [("windows", r"\] Formularios - REVDIA \(nuevo\)$", 1), ("windows", r"\] Formularios - REVDIA \(nuevo\) \(2\)$", 1)],
-        both_users=True),
-    # A statement with a parameter opens a report on no table: left open, its title is written once
-    # (Consultas SQL is the administrator's).
-    Row("a report on a statement with no table keeps its title and idles", "Consultas SQL",
-        [("type", "select CODIGO, NOMBRE from OV_ACTIVO where CODIGO >= :P_DESDE"), ("key", "alt+t"),
-         ("window", r"\] Activos$")],
-        [("titles", 3, 2), ("cpu", 3, 0.5), ("title", r"\] Activos$")]),
 ]
 
 
