@@ -16,7 +16,9 @@ const QString kValor = QStringLiteral(R"(('(?:[^']|'')*'|[-+]?\d+(?:\.\d+)?))");
 
 // The whole of Texto matched by Patron (with %1 for a column and %2 for a value).
 QRegularExpressionMatch Encaja(const QString& patron, const QString& texto) {
-  const QRegularExpression re(u'^' + patron.arg(kColumna, kValor) + u'$', kOpciones);
+  const QRegularExpression re(
+      u'^' + QString(patron).replace(QLatin1String("%1"), kColumna).replace(QLatin1String("%2"), kValor) + u'$',
+      kOpciones);
   return re.match(texto.trimmed());
 }
 
