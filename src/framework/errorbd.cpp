@@ -702,7 +702,7 @@ EFalloEn::EFalloEn(const QString& Contexto)
 TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm) {
   if (const auto* e = ExceptionAs<EFalloEn>(Error)) {
     TMensajeErrorBD mensaje = MensajeErrorBD(e->nested_ptr(), Dm);
-    const bool traducido = !mensaje.Detalles.isEmpty();
+    const bool traducido = mensaje.Texto != ExceptionMessage(e->nested_ptr());
     if (!traducido) mensaje.Detalles = mensaje.Texto;
     mensaje.Texto =
         e->Contexto() + (traducido ? QStringLiteral(": ") + EnMinuscula(mensaje.Texto) : QStringLiteral("."));
