@@ -318,20 +318,23 @@ begin
     end
 end^
 
-/* The first item of a template that the current user may not write, null when the user may write
-   them all: only such a user deletes a document row of the template or changes its number or
-   template, which would change its items for whoever reads them. */
+/* The label of the first item of a template that the current user may not write (its line's name,
+   else the item's, else its code), null when the user may write them all: only such a user deletes
+   a document row of the template or changes its number or template, which would change its items
+   for whoever reads them. */
 create function OV_DATO_SIN_ESCRITURA (P_COD_PLANTILLA COD_CORTO)
-returns COD_IDENT
+returns NOMBRE
 as
 declare variable DATO COD_IDENT;
+declare variable ETIQUETA NOMBRE;
 begin
-  for select COD_DIC_DATO from OV_FORM_PLANTILLA_LIN
-      where COD_FORM_PLANTILLA = :P_COD_PLANTILLA and COD_DIC_DATO is not null
-      order by NRO_LINEA
-      into :DATO
+  for select l.COD_DIC_DATO, coalesce(nullif(trim(l.NOMBRE), ''), d.NOMBRE, l.COD_DIC_DATO)
+      from OV_FORM_PLANTILLA_LIN l left join OV_DIC_DATO d on d.CODIGO = l.COD_DIC_DATO
+      where l.COD_FORM_PLANTILLA = :P_COD_PLANTILLA and l.COD_DIC_DATO is not null
+      order by l.NRO_LINEA
+      into :DATO, :ETIQUETA
   do
-    if (OV_PRIV_DATO(DATO, 'S') = 'N') then return DATO;
+    if (OV_PRIV_DATO(DATO, 'S') = 'N') then return ETIQUETA;
   return null;
 end^
 

@@ -224,12 +224,17 @@ QStringList TFormFormPlantilla::MandatosConfirmacion(const QString& Codigo, cons
   }
   if (mandatos.isEmpty()) return mandatos;
   const QString codigo = QuotedStr(Codigo);
+  // An item's label is its line's name, or the item's own where the line has none, in the table,
+  // the view the documents are read through and the print procedure.
   mandatos << QStringLiteral("execute procedure Z_GEN_DICCIONARIO")
-           << "update Z_DIC_CAMPOS a set a.ETIQUETA = (select b.NOMBRE from OV_FORM_PLANTILLA_LIN b where "
+           << "update Z_DIC_CAMPOS a set a.ETIQUETA = (select coalesce(nullif(trim(b.NOMBRE), ''), d.NOMBRE) from "
+              "OV_FORM_PLANTILLA_LIN b left join OV_DIC_DATO d on d.CODIGO = b.COD_DIC_DATO where "
               "b.COD_FORM_PLANTILLA = " +
                   codigo +
-                  " and b.COD_DIC_DATO = a.NOMBRE_CAMPO) where a.NOMBRE_TABLA = "
-                  "'OV_TABLA_DATOS' and a.NOMBRE_CAMPO in (select c.COD_DIC_DATO from OV_FORM_PLANTILLA_LIN c where "
+                  " and b.COD_DIC_DATO = a.NOMBRE_CAMPO) where a.NOMBRE_TABLA in ('OV_TABLA_DATOS', "
+                  "'VW_OV_TABLA_DATOS', " +
+                  QuotedStr("OV_IMPRES_" + Codigo) +
+                  ") and a.NOMBRE_CAMPO in (select c.COD_DIC_DATO from OV_FORM_PLANTILLA_LIN c where "
                   "c.COD_FORM_PLANTILLA = " +
                   codigo + ") "
            << "EXECUTE PROCEDURE Z_ACTU_ETIQ_TABLA " + QuotedStr("OV_IMPRES_" + Codigo) + ", " +

@@ -9,6 +9,7 @@
 #include "firebird/ibrowstatements.h"
 #include "firebird/ibsql.h"
 #include "foundation/trace.h"
+#include "framework/descripcioncheck.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "framework/unitkelformbase.h"
@@ -85,6 +86,12 @@ class TEtiquetas {
                                   "where c.RDB$CONSTRAINT_NAME = :TABLA"),
                    restriccion, QString());
   }
+  // The columns of a table, in their order.
+  QStringList Columnas(const QString& tabla) const {
+    return Todas(QStringLiteral("select RDB$FIELD_NAME from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :TABLA "
+                                "order by RDB$FIELD_POSITION"),
+                 tabla, QString());
+  }
 
  private:
   QString Leer(const QString& tabla, const QString& campo) const {
@@ -98,6 +105,10 @@ class TEtiquetas {
   // The first column of the first row Sql reads for the name (and the column), trimmed; empty
   // when nothing or an error answers.
   QString Primero(const QString& sql, const QString& tabla, const QString& campo) const {
+    return Todas(sql, tabla, campo).value(0);
+  }
+  // The first column of every row, trimmed; none when an error answers.
+  QStringList Todas(const QString& sql, const QString& tabla, const QString& campo) const {
     if (!keldb_) return {};
     try {
       return Consultar(sql, tabla, campo);
@@ -108,7 +119,7 @@ class TEtiquetas {
   }
   // Read on a query of the read-only transaction; the transaction is committed again when the
   // read started it.
-  QString Consultar(const QString& sql, const QString& tabla, const QString& campo) const {
+  QStringList Consultar(const QString& sql, const QString& tabla, const QString& campo) const {
     TIBTransaction* transaccion = keldb_->ROTransaction();
     const bool activa = transaccion && transaccion->Active();
     TIBQuery* query = keldb_->GetFreeROQuery();
@@ -126,7 +137,9 @@ class TEtiquetas {
     query->ParamByName(QStringLiteral("TABLA"))->SetAsString(tabla);
     if (!campo.isEmpty()) query->ParamByName(QStringLiteral("CAMPO"))->SetAsString(campo);
     query->Open();
-    return query->Eof() ? QString() : query->Fields()[0]->AsString().trimmed();
+    QStringList filas;
+    for (; !query->Eof(); query->Next()) filas << query->Fields()[0]->AsString().trimmed();
+    return filas;
   }
   TKelDB* keldb_;
 };
@@ -266,49 +279,30 @@ std::optional<QString> FraseValidacion(const EIBError& e, const TEtiquetas& etiq
   return QStringLiteral("El valor '%1' no es válido para el campo '%2' de %3.").arg(argumentos[1], campo, tabla);
 }
 
-// The column and the values of a condition written as "check (COLUMNA in ('A', 'B'))", the
-// values as written; nothing for any other condition.
-std::optional<std::pair<QString, QStringList>> ValoresPermitidos(const QString& condicion) {
-  static const QRegularExpression lista(
-      QStringLiteral(R"(^\s*check\s*\(\s*("(?:[^"]|"")+"|[A-Za-z][\w$]*)\s+in\s*\((.*)\)\s*\)\s*$)"),
-      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-  static const QRegularExpression valor(QStringLiteral(R"(\s*('(?:[^']|'')*'|[-+]?\d+(?:\.\d+)?)\s*(,|$))"));
-  const auto m = lista.match(condicion);
-  if (!m.hasMatch()) return std::nullopt;
-  const QString texto = m.captured(2);
-  QStringList valores;
-  qsizetype desde = 0;
-  while (desde < texto.size()) {
-    const auto v =
-        valor.match(texto, desde, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-    if (!v.hasMatch() || v.capturedLength() == 0) return std::nullopt;
-    valores << v.captured(1);
-    desde = v.capturedEnd();
-  }
-  if (valores.isEmpty()) return std::nullopt;
-  QString columna = m.captured(1);
-  columna = columna.startsWith(u'"')
-                ? columna.mid(1, columna.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""))
-                : columna.toUpper();
-  return std::make_pair(columna, valores);
-}
-
-// A table's CHECK constraint: for a list of values, the field and what it admits ("El campo
-// 'Tipo' de Terceros solo admite 'CLI', 'PRO' o 'EMP'."); else the constraint's name.
+// A table's CHECK constraint: what the field may hold, as the check says it ("El campo 'Tipo'
+// de Terceros solo admite 'CLI', 'PRO' o 'EMP'."); when it cannot be told, the fields it reads.
+// The constraint's name stays in the details.
 std::optional<QString> FraseCondicion(const EIBError& e, const TEtiquetas& etiquetas) {
   if (!Tiene(e, isc_check_constraint)) return std::nullopt;
   const QStringList argumentos = e.Arguments(isc_check_constraint);
-  if (argumentos.size() < 2) return QStringLiteral("Los datos no cumplen una condición de la tabla.");
-  const QString tabla = etiquetas.Tabla(argumentos[1]);
-  if (const auto permitidos = ValoresPermitidos(etiquetas.Condicion(argumentos[0]))) {
-    QStringList valores = permitidos->second;
-    const QString ultimo = valores.takeLast();
-    const QString lista =
-        valores.isEmpty() ? ultimo : valores.join(QStringLiteral(", ")) + QStringLiteral(" o ") + ultimo;
-    return QStringLiteral("El campo '%1' de %2 solo admite %3.")
-        .arg(etiquetas.Campo(argumentos[1], permitidos->first), tabla, lista);
-  }
-  return QStringLiteral("Los datos de %1 no cumplen la condición %2.").arg(tabla, argumentos[0]);
+  if (argumentos.size() < 2) return QStringLiteral("Los datos no cumplen una condición de la tabla: corríjalos.");
+  const QString& tabla = argumentos[1];
+  const QString fuente = etiquetas.Condicion(argumentos[0]);
+  if (const auto regla = DescribirCheck(fuente))
+    return QStringLiteral("El campo '%1' de %2 %3.")
+        .arg(etiquetas.Campo(tabla, regla->Columna), etiquetas.Tabla(tabla), regla->Frase);
+  const QStringList nombrados = NombresDeCheck(fuente);
+  QStringList campos;
+  for (const QString& columna : etiquetas.Columnas(tabla))
+    if (nombrados.contains(columna)) campos << u'\'' + etiquetas.Campo(tabla, columna) + u'\'';
+  if (campos.isEmpty())
+    return QStringLiteral("Los datos de %1 no cumplen una condición de la tabla: corríjalos.")
+        .arg(etiquetas.Tabla(tabla));
+  if (campos.size() == 1)
+    return QStringLiteral("El campo %1 de %2 no admite ese valor: corríjalo.").arg(campos[0], etiquetas.Tabla(tabla));
+  const QString ultimo = campos.takeLast();
+  return QStringLiteral("Los campos %1 y %2 de %3 no admiten esos valores juntos: corríjalos.")
+      .arg(campos.join(QStringLiteral(", ")), ultimo, etiquetas.Tabla(tabla));
 }
 
 // A text longer than its column or a number beyond its type.
@@ -517,9 +511,47 @@ std::optional<QString> FraseExcepcion(const EIBError& e) {
   return texto;
 }
 
+// An attachment the server refused: the user, the password, the database or the server.
+std::optional<QString> FraseConexion(const EIBError& e) {
+  if (Tiene(e, isc_login))
+    return QStringLiteral(
+        "El usuario o la contraseña no son correctos: escríbalos de nuevo (la contraseña distingue "
+        "mayúsculas de minúsculas).");
+  if (Tiene(e, isc_network_error))
+    return QStringLiteral(
+        "No se puede conectar con el servidor de la base de datos: compruebe el nombre del servidor "
+        "en la conexión y que el servidor esté en marcha.");
+  if (Tiene(e, isc_bad_db_format))
+    return QStringLiteral("El fichero de la conexión no es una base de datos: compruebe la ruta de la conexión.");
+  if (Tiene(e, isc_io_error))
+    return QStringLiteral(
+        "No se puede abrir el fichero de la base de datos: compruebe la ruta de la conexión y que "
+        "el servidor pueda leer el fichero.");
+  return std::nullopt;
+}
+
+// A role or privilege the user may not give or take.
+std::optional<QString> FraseConcesion(const EIBError& e) {
+  if (!Tiene(e, isc_dsql_grant_failed) && !Tiene(e, isc_dsql_revoke_failed)) return std::nullopt;
+  return QStringLiteral(
+      "No puede conceder ni retirar ese rol o permiso. Lo hace el propietario de la base de datos "
+      "(SYSDBA) o quien lo tenga con opción de concederlo.");
+}
+
+// A text with characters that cannot pass between the program's character set and a column's.
+std::optional<QString> FraseCaracteres(const EIBError& e) {
+  if (!Tiene(e, isc_transliteration_failed)) return std::nullopt;
+  return QStringLiteral(
+      "Un texto tiene caracteres que no pasan entre el juego de caracteres del programa y el de la "
+      "base de datos: escríbalo sin ellos o pida al administrador que corrija el texto guardado.");
+}
+
 // The sentence of an error of everyday entry; none for every other error.
 std::optional<QString> FraseEntrada(const EIBError& e, TDM* dm) {
   if (auto frase = FraseExcepcion(e)) return frase;
+  if (auto frase = FraseConexion(e)) return frase;
+  if (auto frase = FraseConcesion(e)) return frase;
+  if (auto frase = FraseCaracteres(e)) return frase;
   const TEtiquetas etiquetas(dm);
   if (auto frase = FraseClaveRepetida(e, etiquetas)) return frase;
   if (auto frase = FraseValidacion(e, etiquetas)) return frase;
@@ -670,7 +702,7 @@ EFalloEn::EFalloEn(const QString& Contexto)
 TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm) {
   if (const auto* e = ExceptionAs<EFalloEn>(Error)) {
     TMensajeErrorBD mensaje = MensajeErrorBD(e->nested_ptr(), Dm);
-    const bool traducido = !mensaje.Detalles.isEmpty();
+    const bool traducido = mensaje.Texto != ExceptionMessage(e->nested_ptr());
     if (!traducido) mensaje.Detalles = mensaje.Texto;
     mensaje.Texto =
         e->Contexto() + (traducido ? QStringLiteral(": ") + EnMinuscula(mensaje.Texto) : QStringLiteral("."));
@@ -681,7 +713,9 @@ TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm) {
   mensaje.Categoria = CategoriaDe(Error);
   const TEtiquetas etiquetas(Dm);
   if (auto frase = FraseCambioRechazado(Error, etiquetas)) {
-    mensaje.Detalles = std::exchange(mensaje.Texto, *frase);
+    // The sentence says all: the layer's own text is for the program's developer.
+    Log(tlTrace, mensaje.Texto);
+    mensaje.Texto = *frase;
     return mensaje;
   }
   if (const QString texto = TextoDeCategoria(mensaje.Categoria); !texto.isEmpty()) {
@@ -711,6 +745,11 @@ TMensajeErrorBD MensajeErrorBD(const std::exception_ptr& Error, TDM* Dm) {
       mensaje.Detalles = DetallesMotor(*motor);
     } else if (auto frase = FraseEntrada(*motor, Dm)) {
       mensaje.Texto = *frase;
+      mensaje.Detalles = DetallesMotor(*motor);
+    } else if (ExceptionAs<EIBInterBaseError>(Error)) {
+      mensaje.Texto = QStringLiteral(
+          "La base de datos no ha podido hacer la operación. En Detalles está el motivo que da el servidor; si no "
+          "sabe corregirlo, consulte al administrador.");
       mensaje.Detalles = DetallesMotor(*motor);
     }
   }

@@ -2,6 +2,7 @@
 
 #include "datasets/kelmemorytable.h"
 #include "firebird/ibdatabase.h"
+#include "framework/errorbd.h"
 #include "framework/keldbedit.h"
 #include "platform/apphooks.h"
 #include "platform/datasource.h"
@@ -88,8 +89,8 @@ void TDlgAbrirBD::AjustarNota() {
 
 namespace {
 
-// Connects with the values and keeps the attachment for the connection that follows; the error's
-// text when it fails.
+// Connects with the values and keeps the attachment for the connection that follows; when it
+// fails, the error's sentence, with the server's own text under "Detalles:".
 QString ProbarConexion(TIBDatabase& database, const QString& conexion, const QString& usuario, const QString& grupo,
                        const QString& clave) {
   try {
@@ -100,7 +101,9 @@ QString ProbarConexion(TIBDatabase& database, const QString& conexion, const QSt
     database.KeepAttachment();
     return {};
   } catch (...) {
-    return ExceptionMessage(std::current_exception());
+    const TMensajeErrorBD mensaje = MensajeErrorBD(std::current_exception(), nullptr);
+    return mensaje.Detalles.isEmpty() ? mensaje.Texto
+                                      : mensaje.Texto + QStringLiteral("\r\n\r\nDetalles:\r\n") + mensaje.Detalles;
   }
 }
 

@@ -290,11 +290,13 @@ TDM* TDMPrincipal::CrearConexion(const QString& conexion) {
   try {
     return ClaseConexion(this);
   } catch (...) {
-    throw Exception(
-        QStringLiteral("No se puede abrir la base de datos \"%1\": %2\nRevise el fichero de configuración %3: "
+    const TMensajeErrorBD mensaje = MensajeErrorBD(std::current_exception(), nullptr);
+    throw EArranqueRechazado(
+        QStringLiteral("No se puede abrir la base de datos \"%1\". %2\nRevise el fichero de configuración %3: "
                        "la base de datos se indica en el valor Conexion de la sección BASE_DE_DATOS, "
                        "con Usuario y Clave.")
-            .arg(conexion, ExceptionMessage(std::current_exception()), XMLFileName));
+            .arg(conexion, mensaje.Texto, XMLFileName),
+        mensaje.Detalles);
   }
 }
 

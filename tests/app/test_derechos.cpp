@@ -239,16 +239,14 @@ TEST_F(DerechosTest, AChangeSheCannotMakeIsToldWithTheTableAndTheReason) {
     const char* texto;
     const char* detalles;
   } casos[] = {
-      {"borrar un usuario", usuarios->Cab, &TDataSet::Delete, "No tiene permiso para borrar en Usuarios.",
-       "Cannot delete from dataset. (No delete query)"},
+      {"borrar un usuario", usuarios->Cab, &TDataSet::Delete, "No tiene permiso para borrar en Usuarios.", ""},
       {"añadir un usuario", usuarios->Cab, &TDataSet::Insert, "No tiene permiso para añadir registros en Usuarios.",
-       "Cab: Cannot modify a read-only dataset"},
+       ""},
       {"modificar un usuario", usuarios->Cab, &TDataSet::Edit, "No tiene permiso para modificar registros de Usuarios.",
-       "Cab: Cannot modify a read-only dataset"},
-      {"borrar en una consulta", lectura, &TDataSet::Delete, "En esta ventana no se puede borrar en Almacenes.",
-       "Cannot delete from dataset. (No delete query)"},
+       ""},
+      {"borrar en una consulta", lectura, &TDataSet::Delete, "En esta ventana no se puede borrar en Almacenes.", ""},
       {"modificar en una consulta", lectura, &TDataSet::Edit,
-       "En esta ventana no se pueden modificar registros de Almacenes.", "ALMACEN: Cannot modify a read-only dataset"},
+       "En esta ventana no se pueden modificar registros de Almacenes.", ""},
   };
   TDM* dm = dm_->GetConexionActual();
   for (const auto& c : casos) {

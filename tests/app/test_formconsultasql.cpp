@@ -333,7 +333,10 @@ TEST_F(FormConsultaSQLTest, AnEngineErrorReadsAsTheStatementsErrorWithItsReasonA
       {"select ID fro CONSOLA", "Error en la instrucción: la instrucción no está bien escrita.", "Token unknown"},
       {"insert into CONSOLA values (1, 'Repetido')",
        "Error en la instrucción: ya existe un registro de CONSOLA con ID '1'.", "PRIMARY"},
-      {"select cast('x' as integer) from CONSOLA", "Error en la instrucción.", "conversion error"},
+      {"select cast('x' as integer) from CONSOLA",
+       "Error en la instrucción: la base de datos no ha podido hacer la operación. En Detalles está el motivo que da "
+       "el servidor; si no sabe corregirlo, consulte al administrador.",
+       "conversion error"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);

@@ -1676,6 +1676,16 @@ TEST_F(FormFormTest, ConfirmingATemplateAppliesItsColumnsAndMakesItsPrintProcedu
   EXPECT_EQ(Valor("select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'OV_TABLA_DATOS' and "
                   "RDB$FIELD_NAME in ('EPI_CORRECTO', 'ZONA_SENALIZADA')"),
             "0");
+  // A new item on a line left without a name.
+  Exec(
+      {"insert into OV_DIC_DATO (CODIGO, NOMBRE, TIPO, GRUPO_ESTAD) values ('NIVEL_RUIDO', 'Nivel de ruido', "
+       "'TEXTO', 'SEG')",
+       "insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA, COD_DIC_DATO) values ('CHKSEG', 30000, "
+       "'NIVEL_RUIDO')"});
+  const auto quitar = qScopeGuard([] {
+    Exec({"delete from OV_FORM_PLANTILLA_LIN where COD_DIC_DATO = 'NIVEL_RUIDO'",
+          "delete from OV_DIC_DATO where CODIGO = 'NIVEL_RUIDO'"});
+  });
   Responder(true);
   editor->Confirmar1Click(editor->Confirmar1);
   EXPECT_EQ(preguntas_, QStringList({"¿Confirmar la plantilla CHKSEG?"}));
@@ -1684,9 +1694,14 @@ TEST_F(FormFormTest, ConfirmingATemplateAppliesItsColumnsAndMakesItsPrintProcedu
                   "RDB$FIELD_NAME in ('EPI_CORRECTO', 'ZONA_SENALIZADA')"),
             "2");
   EXPECT_EQ(Valor("select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'OV_IMPRES_CHKSEG'"), "1");
-  EXPECT_EQ(Valor("select ETIQUETA from Z_DIC_CAMPOS where NOMBRE_TABLA = 'OV_TABLA_DATOS' and "
-                  "NOMBRE_CAMPO = 'ZONA_SENALIZADA'"),
-            "Zona señalizada");
+  // The line's name, else the item's, wherever the documents' columns are shown.
+  for (const char* tabla : {"OV_TABLA_DATOS", "VW_OV_TABLA_DATOS", "OV_IMPRES_CHKSEG"}) {
+    SCOPED_TRACE(tabla);
+    EXPECT_EQ(Valor(QStringLiteral("select ETIQUETA from Z_DIC_CAMPOS where NOMBRE_TABLA = '%1' and NOMBRE_CAMPO in "
+                                   "('ZONA_SENALIZADA', 'NIVEL_RUIDO') order by NOMBRE_CAMPO desc")
+                        .arg(QLatin1String(tabla))),
+              "Zona señalizada\nNivel de ruido");
+  }
 
   // A confirmed template opens its documents; unconfirming runs no DDL.
   editor->Calcular1Click(editor->Calcular1);

@@ -112,8 +112,8 @@ TEST_P(DerechosDelCodigo, EachWayAroundTheUsersRightsIsRefusedOrHarmless) {
   const QString doc1 = " where SYS_NRO_DOC = 1 and SYS_NRO_GRID = -1 and SYS_NRO_LINEA = -1";
   const QString doc3 = " where SYS_NRO_DOC = 3 and SYS_NRO_GRID = -1 and SYS_NRO_LINEA = -1";
   const QString linea3 = " where SYS_NRO_DOC = 3 and SYS_NRO_GRID = 60000 and SYS_NRO_LINEA = 10000";
-  // The first item of INCID that ANA may not write, and the refusal of its rows.
-  const QString fila = kSinEscritura + "FECHA_INCIDENCIA" + kFilaProtegida;
+  // The first item of INCID that ANA may not write, by its label, and the refusal of its rows.
+  const QString fila = kSinEscritura + "Fecha de la incidencia" + kFilaProtegida;
   const struct {
     QString what, sql, refusal;
   } cases[] = {

@@ -174,7 +174,7 @@ TEST_F(Privilegios, TheWaysAroundTheMatrixAreClosed) {
        "No tiene permiso para escribir el dato REQUIERE_PARADA."},
       {"a document holding such an item deleted",
        "delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC = 3 and SYS_NRO_GRID = -1",
-       "No tiene permiso para escribir el dato REQUIERE_PARADA."},
+       "No tiene permiso para escribir el dato Requiere parada."},
       {"a setting of another user",
        "execute procedure Z_REG_SET_VALOR ('HDBKEY_CUR_USER', 'LUIS', null, 'PRUEBA', 'VALOR', 1, null, null, null, "
        "null)",

@@ -49,6 +49,8 @@ TEST_F(ErrorBDTest, EverydayEntryErrorsReadInSpanishWithTheEngineTextAsDetails) 
   // ANA's role may only read the stored builds.
   TKelDB ana(database_->ConnectionString(), QStringLiteral("ANA"), QStringLiteral("OVANTA_USUARIO"),
              database_->Password());
+  TKelDB luis(database_->ConnectionString(), QStringLiteral("LUIS"), QStringLiteral("OVANTA_ADMIN"),
+              database_->Password());
   struct Case {
     const char* name;
     TKelDB& db;
@@ -63,8 +65,21 @@ TEST_F(ErrorBDTest, EverydayEntryErrorsReadInSpanishWithTheEngineTextAsDetails) 
        "El campo 'Código' de Productos debe tener un valor.", TIBErrorCategory::CheckViolation},
       {"check of a list of values", db, "insert into TERCERO (TIPO, CODIGO) values ('XXX', 'T1')",
        "El campo 'Tipo' de Terceros solo admite 'CLI', 'PRO' o 'EMP'.", TIBErrorCategory::CheckViolation},
-      {"another check", db, "insert into OV_TURNO_LIN (COD_TURNO, NRO_PERIODO) values ('MAN', 999)",
-       "Los datos de Periodos de turno no cumplen la condición CK_OV_TURNO_LIN_PERIODO.",
+      {"check of a range", db, "insert into OV_TURNO_LIN (COD_TURNO, NRO_PERIODO) values ('MAN', 999)",
+       "El campo 'Periodo' de Periodos de turno debe estar entre 1 y 288.", TIBErrorCategory::CheckViolation},
+      {"check of upper case", db, "insert into USUARIO (CODIGO) values ('Pepe')",
+       "El campo 'Usuario' de Usuarios debe estar en mayúsculas.", TIBErrorCategory::CheckViolation},
+      {"check of a pattern", db, "insert into OV_RECURSO_ESTADO (CODIGO, COLOR) values ('ROSA', 'ff8080')",
+       "El campo 'Color' de Estados de recurso debe tener 6 cifras o letras mayúsculas de la A a la F.",
+       TIBErrorCategory::CheckViolation},
+      {"check of a pattern and a prefix", db, "insert into OV_DIC_DATO (CODIGO) values ('SYS_X')",
+       "El campo 'Código' de Diccionario de datos debe tener 1 letra mayúscula de la A a la Z, después hasta 30 "
+       "letras mayúsculas de la A a la Z, cifras o '_' y no empezar por 'SYS_'.",
+       TIBErrorCategory::CheckViolation},
+      {"check that cannot be told", db,
+       "insert into OV_VISTA_GRANULARIDAD (CODIGO, MINUTOS_PERIODO, MINUTOS_TOTAL) values ('7M', 7, 70)",
+       "Los campos 'Minutos por casilla' y 'Minutos en total' de Granularidades de agenda no admiten esos valores "
+       "juntos: corríjalos.",
        TIBErrorCategory::CheckViolation},
       {"domain check", db, "insert into TERCERO (TIPO, CODIGO, NO_F6) values ('CLI', 'T9', 'X')",
        "El valor 'X' no es válido para el campo 'Bloqueado' de Terceros.", TIBErrorCategory::CheckViolation},
@@ -81,6 +96,18 @@ TEST_F(ErrorBDTest, EverydayEntryErrorsReadInSpanishWithTheEngineTextAsDetails) 
        TIBErrorCategory::Other},
       {"no permission", ana, "insert into EJECUTABLES (EJEC_NOMBRE, EJEC_FECHA) values ('X', current_timestamp)",
        "No tiene permiso para añadir registros en EJECUTABLES.", TIBErrorCategory::Other},
+      {"a role granted by an administrator of the program", luis, "grant OVANTA_USUARIO to PEPE",
+       "No puede conceder ni retirar ese rol o permiso. Lo hace el propietario de la base de datos (SYSDBA) o quien "
+       "lo tenga con opción de concederlo.",
+       TIBErrorCategory::Other},
+      {"a character the column cannot hold", db, "update PRODUCTO set DESCRIPCION = 'Coste 12 €'",
+       "Un texto tiene caracteres que no pasan entre el juego de caracteres del programa y el de la base de datos: "
+       "escríbalo sin ellos o pida al administrador que corrija el texto guardado.",
+       TIBErrorCategory::Other},
+      {"any other refusal of the server", db, "update PRODUCTO set PRECIO_VENTA = cast('x' as integer)",
+       "La base de datos no ha podido hacer la operación. En Detalles está el motivo que da el servidor; si no sabe "
+       "corregirlo, consulte al administrador.",
+       TIBErrorCategory::Other},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,6 +120,8 @@ TEST_F(ErrorBDTest, EverydayEntryErrorsReadInSpanishWithTheEngineTextAsDetails) 
     const QString motor = ExceptionMessage(error);
     EXPECT_TRUE(mensaje.Detalles.startsWith(motor)) << mensaje.Detalles.toStdString();
     EXPECT_TRUE(mensaje.Detalles.contains(QStringLiteral("SQLCODE -"))) << mensaje.Detalles.toStdString();
+    // A constraint's name is the engine's, under the details only.
+    EXPECT_FALSE(mensaje.Texto.contains(QStringLiteral("CK_"))) << mensaje.Texto.toStdString();
     // A server in another language, or a new wording: the names come from the error's arguments.
     const auto* servidor = ExceptionAs<EIBInterBaseError>(error);
     ASSERT_TRUE(servidor);

@@ -247,7 +247,11 @@ TEST_F(DMPrincipalTest, AFirstStartWithoutConfigurationSaysWhereToNameTheDatabas
   arranque_.setProperty("CarpetaPrograma", carpeta_.filePath("build/src/app/"));
   const QString error = ErrorOf([] { CrearPrincipal(); });
   const QString falta = carpeta_.filePath("build/demo.fdb");
-  EXPECT_TRUE(error.startsWith("No se puede abrir la base de datos \"" + falta + "\": ")) << error.toStdString();
+  // What happened in Spanish; the engine's text only in the details.
+  EXPECT_TRUE(error.startsWith("No se puede abrir la base de datos \"" + falta +
+                               "\". No se puede abrir el fichero de la base de datos: compruebe la ruta de la "
+                               "conexión y que el servidor pueda leer el fichero.\n"))
+      << error.toStdString();
   EXPECT_TRUE(error.endsWith("\nRevise el fichero de configuración " + fichero_ +
                              ": la base de datos se indica en el valor Conexion de la sección BASE_DE_DATOS, con "
                              "Usuario y Clave."))

@@ -102,11 +102,13 @@ TEST(MensajeErrorBDTest, ThePlatformsOwnTextsReadInSpanishWithTheEnglishAsDetail
        "Character \"€\" (U+20AC) cannot be represented in the character set ISO8859_1"},
       {"client code without a sentence", ErrorDe([] { IBError(ibceBufferNotSet); }), interno, "Buffer not set"},
       {"list index", ErrorDe([] { CheckListIndex(5, 2); }), interno, "List index (5) out of bounds"},
-      // Texts that are not the platform's own stay as they are.
+      // The server's own text follows its sentence, with its codes.
       {"engine error",
        std::make_exception_ptr(
            EIBInterBaseError(-902, isc_bad_db_format, "file x is not a valid database", {isc_bad_db_format})),
-       "file x is not a valid database", ""},
+       "El fichero de la conexión no es una base de datos: compruebe la ruta de la conexión.",
+       "file x is not a valid database\nSQLCODE -902, código GDS 335544323"},
+      // Texts that are not the platform's own stay as they are.
       {"Spanish text of the layer",
        ErrorDe([] { DatabaseError(Texto(TTexto::CampoObligatorio).arg("Código"), nullptr); }),
        "El campo 'Código' debe tener un valor", ""},
@@ -119,7 +121,7 @@ TEST(MensajeErrorBDTest, ThePlatformsOwnTextsReadInSpanishWithTheEnglishAsDetail
     EXPECT_EQ(mensaje.Texto, c.texto);
     EXPECT_EQ(mensaje.Detalles, c.detalles);
     // The exception keeps its own text for its callers.
-    EXPECT_EQ(ExceptionMessage(c.error), c.detalles.isEmpty() ? c.texto : c.detalles);
+    EXPECT_TRUE((c.detalles.isEmpty() ? c.texto : c.detalles).startsWith(ExceptionMessage(c.error)));
   }
 }
 

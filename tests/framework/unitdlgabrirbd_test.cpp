@@ -109,7 +109,12 @@ TEST_F(AbrirBDTest, AWrongPasswordSaysWhyAndCanBeCorrected) {
   ASSERT_EQ(mensajes.size(), 1);
   const QStringList lineas = mensajes[0].split(u'\n');
   EXPECT_EQ(lineas.value(0).trimmed(), "Error al abrir la base de datos.");
-  EXPECT_FALSE(lineas.value(1).isEmpty());
+  // What to do in Spanish first; the server's own words only under Detalles.
+  EXPECT_EQ(lineas.value(1).trimmed(),
+            "El usuario o la contraseña no son correctos: escríbalos de nuevo (la contraseña distingue mayúsculas de "
+            "minúsculas).");
+  EXPECT_EQ(lineas.value(3).trimmed(), "Detalles:");
+  EXPECT_TRUE(lineas.value(4).startsWith("Your user name and password are not defined")) << mensajes[0].toStdString();
   EXPECT_FALSE(mensajes[0].contains("mala"));
   EXPECT_EQ(usuarioMostrado, database_->User());
   EXPECT_EQ(clave, buena);

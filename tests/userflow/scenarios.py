@@ -522,6 +522,21 @@ FAULT_ROWS = [
         [("title", r"\] Plantillas disponibles"), ("windows", DOCUMENT, 0)], both_users=True,
         setup="update OV_FORM_PLANTILLA_CAB set TRG_OFF = 'S', CONFIRMADO = 'N';\n"
               "update OV_FORM_PLANTILLA_CAB set TRG_OFF = null;"),
+    # A scale of 7-minute slots meets the table's check: the refusal names the fields by their labels, not the
+    # check's name, and the value typed stays in its field.
+    Row("a check constraint's refusal names the fields it reads", "Granularidades de agenda",
+        [("key", "F3"), ("type", "7M"), ("key", "Tab"), ("type", "Siete"), ("key", "Tab"), ("type", "7"),
+         ("key", "Tab"),
+         ("box", r"Los campos 'Minutos por casilla' y 'Minutos en total' de Granularidades de agenda no admiten "
+                 r"esos valores juntos: corríjalos\.", "Return")],
+        [("cell", "7")]),
+    # The console asks first; the server's refusal of the grant then reads in Spanish, its text under Detalles.
+    Row("a role the administrator may not grant is refused in Spanish in Consultas SQL", "Consultas SQL",
+        [("type", "grant OVANTA_USUARIO to PEPE"), ("key", "alt+t"), ("box", r"¿Quiere ejecutar la instrucción\?"),
+         ("key", "Return"),
+         ("box", r"Error en la instrucción: no puede conceder ni retirar ese rol o permiso\. Lo hace el propietario "
+                 r"de la base de datos \(SYSDBA\)", "Return")],
+        [("sql", "select count(*) from RDB$USER_PRIVILEGES where RDB$USER = 'PEPE'", [("0",)])]),
 ]
 
 
