@@ -1,5 +1,6 @@
 #include "framework/keldbedit.h"
 
+#include "datasets/kelfields.h"
 #include "dbservices/ibcache.h"
 #include "dbservices/keldbdataset.h"
 #include "dbservices/keldbmeta.h"
