@@ -474,6 +474,36 @@ FAULT_ROWS = [
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
         [("windows", r"\] Formularios$", 2)]),
+    # The euro sign typed into a centre's name (its column ISO 8859-1): refused in Spanish at the field,
+    # the text kept there; the code stored when it was left stays as typed.
+    Row("the euro sign in a centre's name is refused naming it and the field, the text kept", "Centros de actividad",
+        [("key", "F5"), ("key", "F3"), ("type", "EUR1"), ("key", "Tab"), ("paste", "Coste 12 €"), ("key", "Tab"),
+         ("box", r"El carácter '€' no cabe en Nombre: escriba otro en su lugar\.", "Return")],
+        [("field", "Coste 12 €"),
+         ("sql", "select CODIGO, NOMBRE from OV_CENTRO_ACTIVIDAD where CODIGO = 'EUR1'", [("EUR1", None)])],
+        both_users=True),
+    # A spreadsheet cell pasted into a new warehouse's code: its line end is dropped.
+    Row("a warehouse code pasted with its line end is stored without it", "Almacenes",
+        [("key", "F5"), ("key", "F3"), ("paste", "alm9\r\n"), ("key", "Tab"), ("type", "Nueve"), ("key", "Tab")],
+        [("sql", "select CODIGO from ALMACEN where NOMBRE = 'Nueve'", [("ALM9",)])], both_users=True),
+    # A row pasted into one field: the tabulator inside is refused, naming the field; nothing is stored.
+    Row("a centre code pasted with a tabulator is refused naming the field", "Centros de actividad",
+        [("key", "F5"), ("key", "F3"), ("paste", "ANAX\tY"), ("key", "Tab"),
+         ("box", r"es de una sola línea: no admite tabuladores", "Return")],
+        [("sql", "select count(*) from OV_CENTRO_ACTIVIDAD where CODIGO starting with 'ANAX'", NOTHING)],
+        both_users=True),
+    # Codes are upper-cased as the database's upper() does: ñ and accented letters too.
+    Row("a warehouse code with ñ and an accent is stored in capitals", "Almacenes",
+        [("key", "F5"), ("key", "F3"), ("paste", "cañón"), ("key", "Tab"), ("type", "Tubo"), ("key", "Tab")],
+        [("sql", "select CODIGO from ALMACEN where NOMBRE = 'Tubo'", [("CAÑÓN",)])], both_users=True),
+    Row("a user code with ñ is stored in capitals, as its check wants", "Usuarios",
+        [("key", "F3"), ("paste", "muñoz"), ("key", "Tab"), ("type", "Prueba"), ("key", "Tab")],
+        [("sql", "select CODIGO from USUARIO where NOMBRE = 'Prueba'", [("MUÑOZ",)])]),
+    # A colour typed in lower case is stored as the hexadecimal digits the table checks.
+    Row("a colour typed in lower case is stored", "Estados de recurso",
+        [("key", "F3"), ("type", "ROJ"), ("key", "Tab"), ("type", "Rojo"), ("key", "Tab"), ("type", "ff8080"),
+         ("key", "Tab")],
+        [("sql", "select COLOR from OV_RECURSO_ESTADO where CODIGO = 'ROJ'", [("FF8080",)])], both_users=True),
 ]
 
 
