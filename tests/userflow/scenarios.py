@@ -502,6 +502,13 @@ FAULT_ROWS = [
     Row("a user code with ñ is stored in capitals, as its check wants", "Usuarios",
         [("key", "F3"), ("paste", "muñoz"), ("key", "Tab"), ("type", "Prueba"), ("key", "Tab")],
         [("sql", "select CODIGO from USUARIO where NOMBRE = 'Prueba'", [("MUÑOZ",)])]),
+    # A name pasted longer than its field (60 characters) is refused whole; the edit used to cut it.
+    Row("a name pasted longer than its field is refused, not cut", "Centros de actividad",
+        [("key", "F5"), ("key", "F3"), ("type", "LARGO1"), ("key", "Tab"),
+         ("paste", "Centro de mantenimiento preventivo y correctivo de la nave industrial dos"),
+         ("box", r"El texto pegado no cabe en Nombre: admite como mucho 60 caracteres y quedaría con 73\.",
+          "Return")],
+        [("sql", "select NOMBRE from OV_CENTRO_ACTIVIDAD where CODIGO = 'LARGO1'", [(None,)])], both_users=True),
     # A colour typed in lower case is stored as the hexadecimal digits the table checks.
     Row("a colour typed in lower case is stored", "Estados de recurso",
         [("key", "F3"), ("type", "ROJ"), ("key", "Tab"), ("type", "Rojo"), ("key", "Tab"), ("type", "ff8080"),
