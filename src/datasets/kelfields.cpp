@@ -52,18 +52,27 @@ QString UpperCodigo(const QString& text, const JuegosDeCampo& juegos) {
   return result;
 }
 
-// A text typed into one line: the line end of a pasted cell dropped; any other control character
-// refused.
-QString UnaLinea(const TField& field, const QString& text) {
-  qsizetype end = text.size();
-  while (end > 0 && (text[end - 1] == u'\r' || text[end - 1] == u'\n')) --end;
-  const QString linea = text.left(end);
+void ComprobarLinea(const TField& field, const QString& linea) {
   for (const QChar c : linea) {
     if (c.category() == QChar::Other_Control)
       DatabaseError(field.DisplayName() +
                     QString::fromUtf8(" es de una sola línea: no admite tabuladores, saltos de línea ni otros "
                                       "caracteres de control. Escriba el texto sin ellos."));
   }
+}
+
+// A text typed into one line: the line end of a pasted cell dropped; any other control character
+// refused. The values of a multiple choice are lines apart by its delimiter.
+QString UnaLinea(const TField& field, const TKelFieldSettings& settings, const QString& text) {
+  const QString& delimitador = settings.OjearMultiSelDelim();
+  if (!delimitador.isEmpty() && text.contains(delimitador)) {
+    for (const QString& valor : text.split(delimitador)) ComprobarLinea(field, valor);
+    return text;
+  }
+  qsizetype end = text.size();
+  while (end > 0 && (text[end - 1] == u'\r' || text[end - 1] == u'\n')) --end;
+  const QString linea = text.left(end);
+  ComprobarLinea(field, linea);
   return linea;
 }
 
@@ -622,7 +631,7 @@ TKelIBStringField::TKelIBStringField(ComponentCore* owner) : TIBStringField(owne
 }
 
 void TKelIBStringField::SetText(const QString& Value) {
-  const QString linea = UnaLinea(*this, Value);
+  const QString linea = UnaLinea(*this, *this, Value);
   if (linea.isEmpty()) {
     Clear();
     return;

@@ -118,6 +118,11 @@ TEST_F(KelFields, OneLineTextsDropAPastedLineEndAndRefuseOtherControlCharacters)
       EXPECT_EQ(code->AsString(), "ANT");
     }
   }
+  // The values of a multiple choice stay apart by its delimiter; each is still one line.
+  code->SetOjearMultiSelDelim("\t\r\n");
+  code->SetText("alm9\t\r\nalm10");
+  EXPECT_EQ(code->AsString(), "ALM9\t\r\nALM10");
+  EXPECT_EQ(ErrorOf([&] { code->SetText("alm9\t\r\nalm\t10"); }), refused);
   memo->SetSiNo(false);
   memo->SetText("uno\r\ndos\tfin\r\n");
   EXPECT_EQ(memo->AsString(), "uno\r\ndos\tfin\r\n");
