@@ -22,6 +22,7 @@
 #include "platform/guards.h"
 #include "platform/sysutils.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace ov {
@@ -200,6 +201,8 @@ QString KelTextInput(const TField& field, const TKelFieldSettings& settings, con
 }
 
 void ComprobarCaracteres(const TField& field, const TKelFieldSettings& settings, const QString& text) {
+  // Every character set holds ASCII.
+  if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) return;
   const JuegosDeCampo juegos = JuegosDe(field, settings);
   for (const char32_t c : text.toUcs4()) {
     if (!juegos.Holds(c))
