@@ -136,7 +136,7 @@ QString ColumnStatement(TLecturaDiccionario lectura, const QStringList& tablas =
     sql += QStringLiteral(
         "dc.refrescar, dc.filtro_por_defecto, dc.ojear_desc, dc.campo_etiqueta, cp.lectura, cp.escritura, "
         "cp.condicion, f.rdb$field_precision, f.rdb$field_scale, dc.min_nro_digitos, f.rdb$field_length, "
-        "f.rdb$field_type, f.rdb$field_sub_type");
+        "f.rdb$field_type, f.rdb$field_sub_type, f.rdb$character_set_id");
     if (porTabla)
       sql += QStringLiteral(
                  ", %1 as nombre_columna, e.s_cod_agrup_consolidacion, %2 as nombre_relacion, "
@@ -293,6 +293,7 @@ int FillCampo(const ReadContext& ctx, TCampo& campo, const Fila& row, const QStr
   campo.SetFiltroPorDefecto(row.Text("FILTRO_POR_DEFECTO"));
   campo.SetRDBFieldType(qint16(row.Integer("RDB$FIELD_TYPE")));
   campo.SetRDBFieldSubType(qint16(row.Integer("RDB$FIELD_SUB_TYPE")));
+  campo.SetRDBCharacterSetId(qint16(row.Integer("RDB$CHARACTER_SET_ID")));
   campo.SetRDBFieldLength(qint16(row.Integer("RDB$FIELD_LENGTH")));
   campo.SetRDBFieldPrecision(qint16(row.Integer("RDB$FIELD_PRECISION")));
   campo.SetRDBFieldScale(qint16(std::abs(row.Integer("RDB$FIELD_SCALE"))));
@@ -802,6 +803,9 @@ class FieldProperties {
     }
     Write(field, property, value);
   }
+  void SetCharacterSet(TField* field, int id) const {
+    if (TKelFieldSettings* settings = settings_ ? settings_(field) : nullptr) settings->SetCharacterSetId(id);
+  }
   void SetLines(TField* field, TFieldProperty property, const QStringList& value) const {
     if (!Has(property)) return;
     TKelFieldSettings* settings = settings_ ? settings_(field) : nullptr;
@@ -1105,11 +1109,13 @@ void AplicarEntrada(TDataSet* DataSet, TDicDataSetState* state, TField* field, c
   AplicarProtecciones(field, campo, state);
   if (campo->Salto() > 0) props.SetNumber(field, fpSalto, campo->Salto());
   if (props.Has(fpCodigo)) {
-    if (campo->Codigo()) props.SetFlag(field, fpCodigo, true);
+    // A colour is hexadecimal digits in upper case, as a code.
+    if (campo->Codigo() || EsCampoColor(*field)) props.SetFlag(field, fpCodigo, true);
     if (campo->CorregirCIF()) props.SetFlag(field, fpCorregirCif, true);
     if (campo->EsCif()) props.SetFlag(field, fpEsCif, true);
     if (campo->Sino()) props.SetFlag(field, fpSiNo, true);
   }
+  props.SetCharacterSet(field, campo->RDBCharacterSetId());
   if (!campo->ValDefecto().isEmpty()) props.SetText(field, fpValorPorDefecto, campo->ValDefecto());
   if (!numerada) AplicarNumerador(DataSet, state, field, campo, campoInc);
   AplicarEscala(field, campo->RDBFieldScale(), campo->MinScale());

@@ -22,19 +22,68 @@
 #include "platform/guards.h"
 #include "platform/sysutils.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace ov {
 
 namespace {
 
-// Upper case for the letters a to z only; accented letters and ñ keep their case.
-QString UpperAscii(const QString& text) {
+// The character sets a character of the field goes through: its column's and the connection's.
+struct JuegosDeCampo {
+  int columna;
+  int conexion;
+  bool Holds(char32_t c) const { return CharacterSetHolds(columna, c) && CharacterSetHolds(conexion, c); }
+};
+
+JuegosDeCampo JuegosDe(const TField& field, const TKelFieldSettings& settings) {
+  const auto* dataSet = qobject_cast<const TIBCustomDataSet*>(field.DataSet());
+  const bool convierte = dataSet && dataSet->IBTransliterate() && dataSet->Database();
+  return {settings.CharacterSetId(), convierte ? dataSet->Database()->CharacterSetId() : kCharsetNone};
+}
+
+// Upper case as the database gives it: a letter whose capital the character sets hold (ñ, á);
+// in ISO8859_1 ÿ, ß and µ keep their case.
+QString UpperCodigo(const QString& text, const JuegosDeCampo& juegos) {
   QString result = text;
   for (QChar& c : result) {
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
+    const QChar upper = c.toUpper();
+    if (upper != c && juegos.Holds(upper.unicode())) c = upper;
   }
   return result;
+}
+
+void ComprobarLinea(const TField& field, const QString& linea) {
+  for (const QChar c : linea) {
+    if (c.category() == QChar::Other_Control)
+      DatabaseError(field.DisplayName() +
+                    QString::fromUtf8(" es de una sola línea: no admite tabuladores, saltos de línea ni otros "
+                                      "caracteres de control. Escriba el texto sin ellos."));
+  }
+}
+
+// A text typed into one line: the line end of a pasted cell dropped; any other control character
+// refused. The values of a multiple choice are lines apart by its delimiter.
+QString UnaLinea(const TField& field, const TKelFieldSettings& settings, const QString& text) {
+  const QString& delimitador = settings.OjearMultiSelDelim();
+  if (!delimitador.isEmpty() && text.contains(delimitador)) {
+    for (const QString& valor : text.split(delimitador)) ComprobarLinea(field, valor);
+    return text;
+  }
+  qsizetype end = text.size();
+  while (end > 0 && (text[end - 1] == u'\r' || text[end - 1] == u'\n')) --end;
+  const QString linea = text.left(end);
+  ComprobarLinea(field, linea);
+  return linea;
+}
+
+// A typed text longer than the field is refused, not cut.
+void ComprobarLongitud(const TField& field, const QString& text) {
+  if (field.Size() > 0 && text.size() > field.Size())
+    DatabaseError(field.DisplayName() + QString::fromUtf8(" admite como mucho %1 caracteres y el texto tiene %2: "
+                                                          "acórtelo.")
+                                            .arg(field.Size())
+                                            .arg(text.size()));
 }
 
 bool IsYes(const QString& value) {
@@ -132,8 +181,8 @@ QString Century(const QString& yy) {
 
 }  // namespace
 
-QString KelTextInput(const TKelFieldSettings& settings, const QString& value) {
-  QString stored = settings.Codigo() ? UpperAscii(value) : value;
+QString KelTextInput(const TField& field, const TKelFieldSettings& settings, const QString& value) {
+  QString stored = settings.Codigo() ? UpperCodigo(value, JuegosDe(field, settings)) : value;
   if (settings.SiNo()) stored = IsYes(value) ? QStringLiteral("S") : QStringLiteral("N");
   if (settings.EsCif() && !value.isEmpty()) {
     QString code = value;
@@ -149,6 +198,22 @@ QString KelTextInput(const TKelFieldSettings& settings, const QString& value) {
     }
   }
   return stored;
+}
+
+void ComprobarCaracteres(const TField& field, const TKelFieldSettings& settings, const QString& text) {
+  // Every character set holds ASCII.
+  if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) return;
+  const JuegosDeCampo juegos = JuegosDe(field, settings);
+  for (const char32_t c : text.toUcs4()) {
+    if (!juegos.Holds(c))
+      DatabaseError(QString::fromUtf8("El carácter '%1' no cabe en %2: escriba otro en su lugar.")
+                        .arg(QString::fromUcs4(&c, 1), field.DisplayName()));
+  }
+}
+
+bool EsCampoColor(const TField& Campo) {
+  return (Campo.Size() == 6 || Campo.Size() == 8) && Campo.FieldName().startsWith(QLatin1String("COLOR")) &&
+         !IsNumericType(Campo.DataType()) && !Campo.IsBlob();
 }
 
 // ---- lookups ----
@@ -569,14 +634,22 @@ TKelIBStringField::TKelIBStringField(ComponentCore* owner) : TIBStringField(owne
 }
 
 void TKelIBStringField::SetText(const QString& Value) {
-  if (Value.isEmpty()) {
+  const QString linea = UnaLinea(*this, *this, Value);
+  if (linea.isEmpty()) {
     Clear();
     return;
   }
-  const QString texto = KelTextInput(*this, Value);
+  const QString texto = KelTextInput(*this, *this, linea);
   TDataSet* fila = nullptr;
-  TIBStringField::SetText(texto.isEmpty() ? texto : CodigoTecleado(texto, Value, fila));
+  const QString guardado = texto.isEmpty() ? texto : CodigoTecleado(texto, linea, fila);
+  ComprobarLongitud(*this, guardado);
+  TIBStringField::SetText(guardado);
   SeguirFilaOjear(this, fila);
+}
+
+void TKelIBStringField::SetAsString(const QString& value) {
+  ComprobarCaracteres(*this, *this, value);
+  TIBStringField::SetAsString(value);
 }
 
 void TKelIBStringField::CopyFrom(TField* Source) {
@@ -592,8 +665,13 @@ void TKelMemoField::SetText(const QString& Value) {
   if (Value.isEmpty()) {
     Clear();
   } else {
-    TIBMemoField::SetText(KelTextInput(*this, Value));
+    TIBMemoField::SetText(KelTextInput(*this, *this, Value));
   }
+}
+
+void TKelMemoField::SetAsString(const QString& value) {
+  ComprobarCaracteres(*this, *this, value);
+  TIBMemoField::SetAsString(value);
 }
 
 void TKelMemoField::CopyFrom(TField* Source) {

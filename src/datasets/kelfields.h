@@ -79,6 +79,9 @@ class TKelFieldSettings {
   virtual void SetOjearDescCampo(const QString& value) { ojearDescCampo_ = value; }
   int OjearDescAnchura() const { return ojearDescAnchura_; }
   void SetOjearDescAnchura(int value) { ojearDescAnchura_ = value; }
+  // The column's character set (RDB$CHARACTER_SETS id) from the catalogue; 0 when unknown.
+  int CharacterSetId() const { return characterSetId_; }
+  void SetCharacterSetId(int value) { characterSetId_ = value; }
 
   TNotifyEvent OnSeleccion;
   TNotifyEvent OnSeleccionOk;
@@ -118,6 +121,7 @@ class TKelFieldSettings {
   QString ojearCampo_;
   QString ojearDescCampo_;
   int ojearDescAnchura_ = 0;
+  int characterSetId_ = 0;
 };
 
 // Published settings, grouped as the classes share them.
@@ -255,8 +259,15 @@ QString RutaDeFila(TDataSet& DataSet, const QString& Campo, const QString& Delim
                    const QString& CampoClave);
 
 // The text a string or memo field stores for typed value under its code, yes/no and tax-identifier
-// rules (the tax-identifier messages are shown here).
-QString KelTextInput(const TKelFieldSettings& settings, const QString& value);
+// rules (the tax-identifier messages are shown here). A code is upper-cased as the database's
+// upper() does in the field's column: each letter whose capital the column and the connection hold.
+QString KelTextInput(const TField& field, const TKelFieldSettings& settings, const QString& value);
+// Raises in Spanish, naming the character and the field, when the text holds a character that the
+// field's column or the connection's character set cannot hold.
+void ComprobarCaracteres(const TField& field, const TKelFieldSettings& settings, const QString& text);
+// A field's colour kept as text: named COLOR... of 6 or 8 characters holding the colour in
+// hexadecimal, red in the lowest byte (BBGGRR).
+bool EsCampoColor(const TField& Campo);
 
 class TKelIBStringField : public TIBStringField, public TKelOjearField {
   Q_OBJECT
@@ -265,7 +276,10 @@ class TKelIBStringField : public TIBStringField, public TKelOjearField {
  public:
   explicit TKelIBStringField(ComponentCore* owner = nullptr);
   using TKelOjearField::GetDescripcion;
+  // Typed into one line: the line end of a pasted cell is dropped; a text with any other control
+  // character, or longer than the field, is refused in Spanish.
   void SetText(const QString& Value) override;
+  void SetAsString(const QString& value) override;
   virtual void CopyFrom(TField* Source);
 };
 
@@ -277,6 +291,7 @@ class TKelMemoField : public TIBMemoField, public TKelOjearField {
   explicit TKelMemoField(ComponentCore* owner = nullptr);
   using TKelOjearField::GetDescripcion;
   void SetText(const QString& Value) override;
+  void SetAsString(const QString& value) override;
   virtual void CopyFrom(TField* Source);
 };
 

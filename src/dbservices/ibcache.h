@@ -97,6 +97,8 @@ class TCampo : public QObject {
   OV_STORED_PROPERTY(qint16, RDBFieldScale, 0)
   OV_STORED_PROPERTY(qint16, RDBFieldType, 0)
   OV_STORED_PROPERTY(qint16, RDBFieldSubType, 0)
+  // The column's character set (RDB$CHARACTER_SETS id; 0 for NONE or no text).
+  OV_STORED_PROPERTY(qint16, RDBCharacterSetId, 0)
   OV_STORED_PROPERTY(QString, NombreGrupo, {})
   OV_STORED_PROPERTY(int, PosX, -1)
   OV_STORED_PROPERTY(int, PosY, -1)

@@ -173,6 +173,15 @@ bool ReadsCommittedOnly(const QByteArray& tpb, bool& read) {
 
 }  // namespace
 
+bool CharacterSetHolds(int characterSetId, char32_t codePoint) {
+  switch (characterSetId) {
+    case kCharsetAscii: return codePoint < 0x80;
+    case kCharsetIso8859_1: return ByteOf(codePoint, false) >= 0;
+    case kCharsetWin1252: return ByteOf(codePoint, true) >= 0;
+    default: return true;
+  }
+}
+
 void SetIBErrorLogHook(TIBErrorLogHook hook) { ErrorLogHook() = std::move(hook); }
 
 void IBLogError(const QString& message) {
@@ -583,6 +592,15 @@ QString TIBDatabase::TextFromDatabase(const QByteArray& bytes) const {
 }
 
 QByteArray TIBDatabase::TextToDatabase(const QString& text) const { return Transliterate(text.toUtf8(), false); }
+
+int TIBDatabase::CharacterSetId() const {
+  switch (charset_) {
+    case Charset::Win1252: return kCharsetWin1252;
+    case Charset::Latin1: return kCharsetIso8859_1;
+    case Charset::None: break;
+  }
+  return kCharsetNone;
+}
 
 void TIBDatabase::IdleTimerTick() {
   if (!handle_) return;

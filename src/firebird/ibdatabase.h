@@ -118,6 +118,13 @@ using TIBErrorLogHook = std::function<void(const QString& message)>;
 void SetIBErrorLogHook(TIBErrorLogHook hook);
 void IBLogError(const QString& message);
 
+// RDB$CHARACTER_SETS ids of the character sets the program converts or a column may have.
+constexpr int kCharsetNone = 0, kCharsetAscii = 2, kCharsetUnicodeFss = 3, kCharsetUtf8 = 4, kCharsetIso8859_1 = 21,
+              kCharsetWin1252 = 53;
+// Whether a column or connection of the character set holds the character; a set other than
+// ASCII, ISO8859_1 and WIN1252 (NONE, OCTETS, UTF8...) holds any.
+bool CharacterSetHolds(int characterSetId, char32_t codePoint);
+
 // What a connection reads once and keeps while it lasts: catalogue and dictionary rows, which do
 // not change while the program runs. Per connection, as the rows carry the connected user's own
 // rights and protections. Each layer keeps kinds of its own, under its own names, and reads each
@@ -233,6 +240,8 @@ class TIBDatabase : public TCustomConnection {
   // The program's text from bytes of the connection's character set, and back.
   QString TextFromDatabase(const QByteArray& bytes) const;
   QByteArray TextToDatabase(const QString& text) const;
+  // The connection's character set as an RDB$CHARACTER_SETS id (NONE, ISO8859_1 or WIN1252).
+  int CharacterSetId() const;
 
   // Slot lists (see the top of this header).
   int RegisterSQLObject(TIBBase* link);

@@ -24,12 +24,6 @@ namespace ov {
 
 namespace {
 
-// Character sets a text blob may carry (RDB$CHARACTER_SETS ids).
-constexpr int kCharsetAscii = 2;
-constexpr int kCharsetUnicodeFss = 3;
-constexpr int kCharsetUtf8 = 4;
-constexpr int kCharsetIso8859_1 = 21;
-
 constexpr int kMaxNameLength = 31;
 
 bool IsText(int type) { return type == SQL_TEXT || type == SQL_VARYING; }

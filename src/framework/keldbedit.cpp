@@ -1,5 +1,6 @@
 #include "framework/keldbedit.h"
 
+#include "datasets/kelfields.h"
 #include "dbservices/ibcache.h"
 #include "dbservices/keldbdataset.h"
 #include "dbservices/keldbmeta.h"
@@ -11,6 +12,7 @@
 #include "platform/classregistry.h"
 #include "platform/datasource.h"
 #include "platform/exceptions.h"
+#include "platform/gui/clipboard.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/messages.h"
@@ -401,12 +403,27 @@ void TKelDBEdit::KeyDown(int& key, TShiftState shift) {
       key = 0;
       return;
     }
+    if (key == 'V' || key == vk::Insert) ComprobarPegado();
     dataLink_->Edit();
     dataLink_->Modified();
   } else if (key == vk::Delete && !dataLink_->Edit()) {
     key = 0;
     ComprobarEscritura(GetField(), dataLink_->ReadOnly());
   }
+}
+
+void TKelDBEdit::ComprobarPegado() {
+  if (MaxLength() <= 0) return;
+  QString pegado = Clipboard().AsText();
+  while (pegado.endsWith(u'\n') || pegado.endsWith(u'\r')) pegado.chop(1);
+  const int longitud = int(text().size()) - SelLength() + int(pegado.size());
+  if (longitud <= MaxLength()) return;
+  const TField* field = GetField();
+  throw Exception(QString::fromUtf8("El texto pegado no cabe en %1: admite como mucho %2 caracteres y quedaría con "
+                                    "%3. Acórtelo antes de pegarlo.")
+                      .arg(field ? field->DisplayName() : Name())
+                      .arg(MaxLength())
+                      .arg(longitud));
 }
 
 void TKelDBEdit::KeyPress(QChar& key) {

@@ -127,6 +127,9 @@ class TKelDBEdit : public TEditButton {
   void LabelsFromDictionary();
   void ApplyReadOnly();
   void ShowFieldText();
+  // Raises in Spanish when the clipboard's text does not fit in the room MaxLength leaves: the
+  // native edit would cut it.
+  void ComprobarPegado();
   // A colour kept as text shows as a swatch on the button beside the edit.
   void MostrarColor();
   bool UTF8KeyAccepted(QChar key);

@@ -1,5 +1,6 @@
 #include "framework/vetrautilswin.h"
 
+#include "datasets/kelfields.h"
 #include "dbservices/ibcache.h"
 #include "firebird/ibcustomdataset.h"
 #include "framework/kelactions.h"
@@ -498,11 +499,6 @@ TField* GetCampoControl(QObject* Control) {
   if (auto* edit = qobject_cast<TKelDBEdit*>(Control)) return edit->GetField();
   if (auto* grid = qobject_cast<TDBGrid*>(Control)) return grid->SelectedField();
   return CampoDeControl(Control);
-}
-
-bool EsCampoColor(const TField& Campo) {
-  return (Campo.Size() == 6 || Campo.Size() == 8) && Campo.FieldName().startsWith(QLatin1String("COLOR")) &&
-         !IsNumericType(Campo.DataType()) && !Campo.IsBlob();
 }
 
 bool ColorDeCampo(const TField& Campo, TColor& Color) {

@@ -75,10 +75,8 @@ ControlCore* GetControlDatos(TForm* Form);
 // The field that a data control edits: a data edit's or other data control's field, a data
 // grid's selected field; null for anything else.
 TField* GetCampoControl(QObject* Control);
-// A colour kept as text: a field named COLOR... of 6 or 8 characters holding the colour in
-// hexadecimal, red in the lowest byte (BBGGRR). ColorDeCampo answers false for any other field
-// and for a value that is not such a colour.
-bool EsCampoColor(const TField& Campo);
+// The colour of a colour field (EsCampoColor); false for any other field and for a value that is
+// not such a colour.
 bool ColorDeCampo(const TField& Campo, TColor& Color);
 // A control counts as shown when it and its parents are; anything else (or null) always does.
 bool ComponenteVisible(const QObject* Component);

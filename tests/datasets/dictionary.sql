@@ -28,6 +28,15 @@ create table PEDIDOS (
   foreign key (A, B) references CABECERA (X, Y)
 );
 
+-- Texts in each character set a column may have.
+create table TEXTOS (
+  CODIGO COD_CORTO not null primary key,
+  LATINO NOMBRE,
+  WINDOWS varchar(20) character set WIN1252,
+  UNICODE varchar(20) character set UTF8,
+  COLOR varchar(6) character set ISO8859_1
+);
+
 create generator GEN_PEDIDOS_LINEA;
 commit;
 execute procedure Z_ACTU_GEN_SIGUIENTE;

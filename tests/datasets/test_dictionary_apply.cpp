@@ -51,6 +51,52 @@ TEST(FieldClassTable, ClassOfEachFieldType) {
   }
 }
 
+// The euro sign and the other Windows-1252 signs reach only a column that holds them; anywhere else
+// the field refuses them, naming the character and the field, before the server sees them.
+TEST_F(DictionaryApply, ACharacterIsStoredWhereItsColumnHoldsItAndRefusedInSpanishElsewhere) {
+  auto ds = NewDataSet("select * from TEXTOS");
+  ds->SetInsertSQL(
+      {"insert into TEXTOS (CODIGO, LATINO, WINDOWS, UNICODE) values (:CODIGO, :LATINO, :WINDOWS, "
+       ":UNICODE)"});
+  ds->OpenWithDictionary();
+  ds->Append();
+  ds->FieldByName("CODIGO")->SetText(QString::fromUtf8("cañón"));
+  ds->FieldByName("COLOR")->SetText("ff8080");
+  EXPECT_EQ(ds->FieldByName("COLOR")->AsString(), "FF8080") << "a colour's digits in capitals, as a code's";
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* refused;  // the character refused; empty: stored
+  };
+  for (const Case& c :
+       {Case{"LATINO", "Coste 12 €", "€"}, Case{"LATINO", "Œuvre", "Œ"}, Case{"LATINO", "“Cita” – fin", "“"},
+        Case{"LATINO", "Peña Ñu", ""}, Case{"UNICODE", "Flecha →", "→"}, Case{"WINDOWS", "Coste 12 €", ""},
+        Case{"UNICODE", "Œuvre “Š” 12 €", ""}}) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    TField* field = ds->FieldByName(c.field);
+    const QVariant before = field->Value();
+    const QString error = ErrorOf([&] { field->SetText(QString::fromUtf8(c.typed)); });
+    if (*c.refused) {
+      EXPECT_EQ(error, QString::fromUtf8("El carácter '%1' no cabe en %2: escriba otro en su lugar.")
+                           .arg(QString::fromUtf8(c.refused), QLatin1String(c.field)));
+      EXPECT_EQ(field->Value(), before) << "the field keeps what it held";
+    } else {
+      EXPECT_EQ(error, "(no error)");
+      EXPECT_EQ(field->AsString(), QString::fromUtf8(c.typed));
+    }
+  }
+  ds->Post();
+  TIBSQL read;
+  read.SetDatabase(&db);
+  read.SetTransaction(&tr);
+  read.SetSQL("select CODIGO, LATINO, WINDOWS, UNICODE from TEXTOS");
+  read.ExecQuery();
+  EXPECT_EQ(read.Fields(0)->AsString(), QString::fromUtf8("CAÑÓN")) << "a code upper-cased as upper() does";
+  EXPECT_EQ(read.Fields(1)->AsString(), QString::fromUtf8("Peña Ñu"));
+  EXPECT_EQ(read.Fields(2)->AsString(), QString::fromUtf8("Coste 12 €"));
+  EXPECT_EQ(read.Fields(3)->AsString(), QString::fromUtf8("Œuvre “Š” 12 €"));
+}
+
 TEST_F(DictionaryApply, FieldsTakeLabelsWidthsFlagsProtectionsAndLookups) {
   Exec("insert into PEDIDOS (NRO_PEDIDO, LINEA, SECRETO, A, B) values (1, 10000, 'clave', 1, 2)");
   auto ds = Pedidos("where NRO_PEDIDO = 1");

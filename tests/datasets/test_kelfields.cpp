@@ -4,6 +4,8 @@
 
 #include "datasets/kelfields.h"
 #include "dictestdataset.h"
+#include "errorof.h"
+#include "firebird/ibdatabase.h"
 #include "foundation/kelutils.h"
 #include "platform/classregistry.h"
 #include "platform/exceptions.h"
@@ -72,9 +74,72 @@ TEST_F(KelFields, YesNoTextsOfStringAndMemo) {
   }
 }
 
-TEST_F(KelFields, CodesUpperCaseOnlyPlainLetters) {
-  code->SetText(QString::fromUtf8("abc-ñá"));
-  EXPECT_EQ(code->AsString(), QString::fromUtf8("ABC-ñá"));
+// A code is upper-cased as the database's upper() does in its column: every letter whose capital
+// the column's character set holds.
+TEST_F(KelFields, CodesUpperCaseAsTheirColumn) {
+  struct Case {
+    int characterSet;
+    const char* typed;
+    const char* stored;
+  };
+  for (const Case& c : {Case{kCharsetNone, "abc-ñá", "ABC-ÑÁ"}, Case{kCharsetIso8859_1, "muñoz", "MUÑOZ"},
+                        Case{kCharsetIso8859_1, "cañón üé", "CAÑÓN ÜÉ"}, Case{kCharsetIso8859_1, "ÿßµ", "ÿßµ"},
+                        Case{kCharsetWin1252, "šœÿ", "ŠŒŸ"}, Case{kCharsetUtf8, "ÿß", "Ÿß"}}) {
+    SCOPED_TRACE(c.typed);
+    code->SetCharacterSetId(c.characterSet);
+    code->SetText(QString::fromUtf8(c.typed));
+    EXPECT_EQ(code->AsString(), QString::fromUtf8(c.stored));
+  }
+}
+
+// Typed into one line: a pasted cell's line end is dropped; a tabulator or an inner line end is
+// refused, naming the field, and the field keeps its value; a memo keeps its lines.
+TEST_F(KelFields, OneLineTextsDropAPastedLineEndAndRefuseOtherControlCharacters) {
+  code->SetDisplayLabel(QString::fromUtf8("Código"));
+  code->SetText("ant");
+  const QString refused = QString::fromUtf8(
+      "Código es de una sola línea: no admite tabuladores, saltos de línea ni otros caracteres de control. "
+      "Escriba el texto sin ellos.");
+  struct Case {
+    const char* typed;
+    const char* stored;  // null: refused
+  };
+  for (const Case& c :
+       {Case{"alm9\r\n", "ALM9"}, Case{"alm9\n", "ALM9"}, Case{"alm9\r\n\r\n", "ALM9"}, Case{"anax\ty", nullptr},
+        Case{"a\r\nb", nullptr}, Case{"\tb", nullptr}, Case{"a\x1b", nullptr}, Case{"\r\n", ""}}) {
+    SCOPED_TRACE(QString::fromUtf8(c.typed).toUtf8().toPercentEncoding().toStdString());
+    code->SetText("ant");
+    const QString error = ErrorOf([&] { code->SetText(QString::fromUtf8(c.typed)); });
+    if (c.stored) {
+      EXPECT_EQ(error, "(no error)");
+      EXPECT_EQ(code->AsString(), QString::fromUtf8(c.stored));
+    } else {
+      EXPECT_EQ(error, refused);
+      EXPECT_EQ(code->AsString(), "ANT");
+    }
+  }
+  // The values of a multiple choice stay apart by its delimiter; each is still one line.
+  code->SetOjearMultiSelDelim("\t\r\n");
+  code->SetText("alm9\t\r\nalm10");
+  EXPECT_EQ(code->AsString(), "ALM9\t\r\nALM10");
+  EXPECT_EQ(ErrorOf([&] { code->SetText("alm9\t\r\nalm\t10"); }), refused);
+  memo->SetSiNo(false);
+  memo->SetText("uno\r\ndos\tfin\r\n");
+  EXPECT_EQ(memo->AsString(), "uno\r\ndos\tfin\r\n");
+}
+
+// A column's character set refuses a character it cannot hold, naming it and the field.
+TEST_F(KelFields, ACharacterTheColumnCannotHoldIsRefused) {
+  memo->SetSiNo(false);
+  for (TField* field : std::initializer_list<TField*>{code, memo}) {
+    dynamic_cast<TKelFieldSettings*>(field)->SetCharacterSetId(kCharsetIso8859_1);
+    field->SetDisplayLabel("Nombre");
+    EXPECT_EQ(ErrorOf([&] { field->SetText(QString::fromUtf8("Coste 12 €")); }),
+              QString::fromUtf8("El carácter '€' no cabe en Nombre: escriba otro en su lugar."));
+    EXPECT_TRUE(field->IsNull());
+    field->SetText(QString::fromUtf8("Año"));
+    EXPECT_FALSE(field->IsNull());
+  }
 }
 
 TEST_F(KelFields, TaxIdentifiers) {
@@ -186,10 +251,23 @@ TEST_F(KelFields, TextWithoutADatabaseIsCutAtAWholeCharacter) {
   shortText->SetSize(3);
   table.Open();
   table.Append();
-  shortText->SetText(QString::fromUtf8("añbc"));
+  shortText->SetAsString(QString::fromUtf8("añbc"));
   EXPECT_EQ(shortText->AsString(), QString::fromUtf8("añb"));
-  shortText->SetText(QString::fromUtf8("abñd"));
+  shortText->SetAsString(QString::fromUtf8("abñd"));
   EXPECT_EQ(shortText->AsString(), QString::fromUtf8("abñ"));
+}
+
+// Typed text longer than the field is refused, never cut.
+TEST_F(KelFields, TypedTextLongerThanTheFieldIsRefused) {
+  table.Close();
+  code->SetSize(4);
+  table.Open();
+  table.Append();
+  code->SetDisplayLabel(QString::fromUtf8("Código"));
+  code->SetText("alm9");
+  EXPECT_EQ(ErrorOf([&] { code->SetText("alm10"); }),
+            QString::fromUtf8("Código admite como mucho 4 caracteres y el texto tiene 5: acórtelo."));
+  EXPECT_EQ(code->AsString(), "ALM9");
 }
 
 TEST(KelFieldClasses, PublishedPropertiesAndEvents) {

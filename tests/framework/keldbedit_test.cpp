@@ -15,6 +15,7 @@
 #include "framework/vetrautilswin.h"
 #include "platform/classregistry.h"
 #include "platform/datasource.h"
+#include "platform/gui/clipboard.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/guiapplication.h"
@@ -284,6 +285,26 @@ TEST_F(KelDBEditTest, AValueTheFieldRefusesKeepsTheFocusAndTheText) {
   EXPECT_EQ(importe_->SelLength(), 5);
   EXPECT_EQ(tabla_.State(), dsEdit);
   EXPECT_EQ(Campo("IMPORTE"), "1.5");
+}
+
+// A paste longer than the room the field leaves is refused whole, never cut by the edit; one that
+// fits goes in.
+TEST_F(KelDBEditTest, APasteLongerThanTheFieldIsRefusedNotCut) {
+  Mostrar(nombre_);
+  Clipboard().SetAsText(QStringLiteral("Construcciones y Reformas del Norte"));
+  KeyTo(form_.get(), Qt::Key_V, Qt::ControlModifier);
+  ProcessPosted();
+  const auto reports = TakeExceptionReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message, QString::fromUtf8("El texto pegado no cabe en Razón social: admite como mucho 20 "
+                                                  "caracteres y quedaría con 35. Acórtelo antes de pegarlo."));
+  EXPECT_EQ(nombre_->text(), QString::fromUtf8("Peña"));
+  EXPECT_EQ(Foco(), nombre_);
+  Clipboard().SetAsText(QStringLiteral("Reformas del Norte"));
+  nombre_->selectAll();
+  KeyTo(form_.get(), Qt::Key_V, Qt::ControlModifier);
+  codigo_->SetFocus();
+  EXPECT_EQ(Campo("NOMBRE"), "Reformas del Norte");
 }
 
 // Leaving a refused value for another edit of the same record, by Tab or a click: the focus

@@ -537,6 +537,46 @@ FAULT_ROWS = [
          ("box", r"Error en la instrucción: no puede conceder ni retirar ese rol o permiso\. Lo hace el propietario "
                  r"de la base de datos \(SYSDBA\)", "Return")],
         [("sql", "select count(*) from RDB$USER_PRIVILEGES where RDB$USER = 'PEPE'", [("0",)])]),
+    # The euro sign typed into a centre's name (its column ISO 8859-1): refused in Spanish at the field,
+    # the text kept there; the code stored when it was left stays as typed.
+    Row("the euro sign in a centre's name is refused naming it and the field, the text kept", "Centros de actividad",
+        [("key", "F5"), ("key", "F3"), ("type", "EUR1"), ("key", "Tab"), ("paste", "Coste 12 €"), ("key", "Tab"),
+         ("box", r"El carácter '€' no cabe en Nombre: escriba otro en su lugar\.", "Return")],
+        [("field", "Coste 12 €"),
+         ("sql", "select CODIGO, NOMBRE from OV_CENTRO_ACTIVIDAD where CODIGO = 'EUR1'", [("EUR1", None)])],
+        both_users=True),
+    # Two spreadsheet cells pasted into a new warehouse's code in the list: the line end between them is
+    # refused, naming the field; nothing is stored.
+    Row("two cells pasted into a warehouse code are refused naming the field", "Almacenes",
+        [("key", "F3"), ("paste", "alm9\r\nalm10\r\n"), ("key", "Tab"),
+         ("box", r"Código es de una sola línea: no admite tabuladores, saltos de línea", "Return")],
+        [("sql", "select count(*) from ALMACEN where CODIGO starting with 'ALM9' or CODIGO starting with 'ALM10'",
+          NOTHING)], both_users=True),
+    # A row pasted into one field: the tabulator inside is refused, naming the field; nothing is stored.
+    Row("a centre code pasted with a tabulator is refused naming the field", "Centros de actividad",
+        [("key", "F5"), ("key", "F3"), ("paste", "ANAX\tY"), ("key", "Tab"),
+         ("box", r"es de una sola línea: no admite tabuladores", "Return")],
+        [("sql", "select count(*) from OV_CENTRO_ACTIVIDAD where CODIGO starting with 'ANAX'", NOTHING)],
+        both_users=True),
+    # Codes are upper-cased as the database's upper() does: ñ and accented letters too.
+    Row("a warehouse code with ñ and an accent is stored in capitals", "Almacenes",
+        [("key", "F5"), ("key", "F3"), ("paste", "cañón"), ("key", "Tab"), ("type", "Tubo"), ("key", "Tab")],
+        [("sql", "select CODIGO from ALMACEN where NOMBRE = 'Tubo'", [("CAÑÓN",)])], both_users=True),
+    Row("a user code with ñ is stored in capitals, as its check wants", "Usuarios",
+        [("key", "F3"), ("paste", "muñoz"), ("key", "Tab"), ("type", "Prueba"), ("key", "Tab")],
+        [("sql", "select CODIGO from USUARIO where NOMBRE = 'Prueba'", [("MUÑOZ",)])]),
+    # A name pasted longer than its field (60 characters) is refused whole; the edit used to cut it.
+    Row("a name pasted longer than its field is refused, not cut", "Centros de actividad",
+        [("key", "F5"), ("key", "F3"), ("type", "LARGO1"), ("key", "Tab"),
+         ("paste", "Centro de mantenimiento preventivo y correctivo de la nave industrial dos"),
+         ("box", r"El texto pegado no cabe en Nombre: admite como mucho 60 caracteres y quedaría con 73\.",
+          "Return")],
+        [("sql", "select NOMBRE from OV_CENTRO_ACTIVIDAD where CODIGO = 'LARGO1'", [(None,)])], both_users=True),
+    # A colour typed in lower case is stored as the hexadecimal digits the table checks.
+    Row("a colour typed in lower case is stored", "Estados de recurso",
+        [("key", "F3"), ("type", "ROJ"), ("key", "Tab"), ("type", "Rojo"), ("key", "Tab"), ("type", "ff8080"),
+         ("key", "Tab")],
+        [("sql", "select COLOR from OV_RECURSO_ESTADO where CODIGO = 'ROJ'", [("FF8080",)])], both_users=True),
 ]
 
 
