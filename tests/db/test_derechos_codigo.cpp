@@ -461,6 +461,43 @@ TEST_P(DerechosDelCodigo, AnOrdinaryUserTakesAtMostAHundredKeysATransaction) {
   }
 }
 
+// A key taken in a savepoint that the block undoes (its handler fails again, and an outer one
+// catches it) still counts:
+// the generator does not go back with the savepoint. Another connection of hers counts its own.
+TEST_P(DerechosDelCodigo, AKeyTakenInAnUndoneSavepointStillCounts) {
+  const struct {
+    const char* generador;
+    const char* llamada;
+  } cases[] = {
+      {"GEN_CAB_ALBARAN_VENTA", "execute procedure Z_GEN_SIGUIENTE 'GEN_CAB_ALBARAN_VENTA'"},
+      {"GEN_OV_TABLA_DATOS", "execute procedure OV_GEN_TABLA_DATOS_COD null"},
+  };
+  const QString bucle =
+      "execute block returns (N integer) as declare variable I integer = 0; declare variable V bigint; begin "
+      "N = 0; while (I < 150) do begin begin begin %1 returning_values :V; N = N + 1; "
+      "exception E_OVANTA 'deshecho'; when any do exception; end when any do begin end end I = I + 1; end "
+      "suspend; end";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.generador);
+    const QString generador = QString::fromUtf8(c.generador);
+    const auto valor = [&] {
+      return Session(Db()).Value("select gen_id(" + generador + ", 0) from RDB$DATABASE").toLongLong();
+    };
+    const qint64 antes = valor();
+    Session ana(Db(), "ANA", "OVANTA_USUARIO");
+    Session otra(Db(), "ANA", "OVANTA_USUARIO");
+    EXPECT_EQ(ana.Value(bucle.arg(c.llamada)), "100");
+    EXPECT_EQ(valor(), antes + 100);
+    EXPECT_EQ(otra.Value(bucle.arg(c.llamada)), "100");
+    EXPECT_EQ(valor(), antes + 200);
+    ana.Commit();
+    EXPECT_EQ(ErrorOf([&] { ana.Exec(c.llamada); }), "");
+    Session sysdba(Db());
+    sysdba.ExecText("set generator " + generador + " to " + QString::number(antes));
+    sysdba.Commit();
+  }
+}
+
 // An administrator's program records a form, its components and their parents under their
 // upper-case codes; no component comes under itself or too deep.
 TEST_P(DerechosDelCodigo, AnAdministratorRecordsUnderTheUpperCaseCodes) {
