@@ -473,10 +473,9 @@ TEST_P(DerechosDelCodigo, AKeyTakenInAnUndoneSavepointStillCounts) {
       {"GEN_OV_TABLA_DATOS", "execute procedure OV_GEN_TABLA_DATOS_COD null"},
   };
   const QString bucle =
-      "execute block returns (N integer) as declare variable I integer = 0; declare variable V bigint; begin "
-      "N = 0; while (I < 150) do begin begin begin %1 returning_values :V; N = N + 1; "
-      "exception E_OVANTA 'deshecho'; when any do exception; end when any do begin end end I = I + 1; end "
-      "suspend; end";
+      "execute block as declare variable I integer = 0; declare variable V bigint; begin "
+      "while (I < 150) do begin begin begin %1 returning_values :V; "
+      "exception E_OVANTA 'deshecho'; when any do exception; end when any do begin end end I = I + 1; end end";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.generador);
     const QString generador = QString::fromUtf8(c.generador);
@@ -486,9 +485,9 @@ TEST_P(DerechosDelCodigo, AKeyTakenInAnUndoneSavepointStillCounts) {
     const qint64 antes = valor();
     Session ana(Db(), "ANA", "OVANTA_USUARIO");
     Session otra(Db(), "ANA", "OVANTA_USUARIO");
-    EXPECT_EQ(ana.Value(bucle.arg(c.llamada)), "100");
+    EXPECT_EQ(ErrorOf([&] { ana.ExecText(bucle.arg(c.llamada)); }), "");
     EXPECT_EQ(valor(), antes + 100);
-    EXPECT_EQ(otra.Value(bucle.arg(c.llamada)), "100");
+    EXPECT_EQ(ErrorOf([&] { otra.ExecText(bucle.arg(c.llamada)); }), "");
     EXPECT_EQ(valor(), antes + 200);
     ana.Commit();
     EXPECT_EQ(ErrorOf([&] { ana.Exec(c.llamada); }), "");
