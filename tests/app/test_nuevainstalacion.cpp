@@ -183,8 +183,14 @@ TEST_F(NuevaInstalacionTest, AStartTheDatabaseRefusesSaysWhoWithWhichRoleAndWhat
        "BASE_DE_DATOS%1, o en el diálogo de la base de datos, que aparece al arrancar el programa con la tecla Ctrl "
        "pulsada."},
       {"PEPE", "OVANTA_ADMIN", "sin rol",
-       "La configuración pide el rol OVANTA_ADMIN, que el usuario no tiene: un administrador de la base de datos debe "
-       "concedérselo (grant OVANTA_ADMIN to PEPE;)."},
+       "La configuración pide el rol OVANTA_ADMIN, que el usuario no tiene: si el valor Grupo de la sección "
+       "BASE_DE_DATOS%1 está mal, corríjalo; si no, un administrador de la base de datos debe concederle el rol que "
+       "le corresponda: OVANTA_USUARIO (grant OVANTA_USUARIO to PEPE;), u OVANTA_ADMIN si ha de administrar el "
+       "programa."},
+      {"ANA", "OVANTA_ADMIN", "sin rol",
+       "La configuración pide el rol OVANTA_ADMIN, que el usuario no tiene; tiene el rol OVANTA_USUARIO: corrija el "
+       "valor Grupo de la sección BASE_DE_DATOS%1 para que diga OVANTA_USUARIO, o en el diálogo de la base de datos, "
+       "que aparece al arrancar el programa con la tecla Ctrl pulsada."},
       {"PEPE", "OTRO_ROL", "con el rol OTRO_ROL",
        "El rol OTRO_ROL no es del programa: un administrador de la base de datos debe concederle el rol OVANTA_USUARIO "
        "(grant OVANTA_USUARIO to PEPE;), u OVANTA_ADMIN si ha de administrar el programa, y el rol se indica en el "
