@@ -20,6 +20,7 @@
 #include "platform/xmlconfig.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
