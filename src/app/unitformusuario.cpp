@@ -61,9 +61,11 @@ void TFormUsuario::FormCreate(QObject* Sender) {
       {QStringLiteral("update OV_USUARIO_PRIV set COD_GRUPO_PRIV = :COD_GRUPO_PRIV "
                       "where COD_USUARIO = :OLD_COD_USUARIO and COD_GRUPO_PRIV = :OLD_COD_GRUPO_PRIV")});
   // A user's groups are the header's: its code is not typed into a line, and every line takes it.
-  Antes(Lin->AfterOpen, [](TDataSet* DataSet) { DataSet->FieldByName(QStringLiteral("COD_USUARIO"))->SetReadOnly(true); });
+  Antes(Lin->AfterOpen,
+        [](TDataSet* DataSet) { DataSet->FieldByName(QStringLiteral("COD_USUARIO"))->SetReadOnly(true); });
   Antes(Lin->BeforePost, [this](TDataSet* DataSet) {
-    DataSet->FieldByName(QStringLiteral("COD_USUARIO"))->SetValue(Cab->FieldByName(QStringLiteral("CODIGO"))->AsVariant());
+    DataSet->FieldByName(QStringLiteral("COD_USUARIO"))
+        ->SetValue(Cab->FieldByName(QStringLiteral("CODIGO"))->AsVariant());
   });
   // The row is the program's only: what the server still needs is said where a user is made or deleted.
   Antes(Cab->BeforePost, [this](TDataSet* DataSet) {
@@ -72,9 +74,8 @@ void TFormUsuario::FormCreate(QObject* Sender) {
   Antes(Cab->AfterPost, [this](TDataSet*) {
     if (!nuevo_.isEmpty()) MessageDlg(AvisoUsuarioNuevo(std::exchange(nuevo_, QString())), mtInformation, mbOK);
   });
-  Antes(Cab->BeforeDelete, [this](TDataSet* DataSet) {
-    borrado_ = DataSet->FieldByName(QStringLiteral("CODIGO"))->AsString();
-  });
+  Antes(Cab->BeforeDelete,
+        [this](TDataSet* DataSet) { borrado_ = DataSet->FieldByName(QStringLiteral("CODIGO"))->AsString(); });
   Antes(Cab->AfterDelete, [this](TDataSet*) {
     if (!borrado_.isEmpty()) MessageDlg(AvisoUsuarioBorrado(std::exchange(borrado_, QString())), mtInformation, mbOK);
   });

@@ -60,7 +60,8 @@ class TRelevo : public QObject {
       // A click on Actual while it waits: the user wants no other window.
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
-        QMetaObject::invokeMethod(this, [this] { Terminar(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Terminar(false); }, Qt::QueuedConnection);
         return true;
       case QEvent::MouseButtonRelease:
       case QEvent::Wheel: return true;
@@ -87,7 +88,9 @@ class TRelevo : public QObject {
     }
     cerrar_();
     // Keys that reached no window are never lost without a word; the box comes after the close.
-    if (perdidas) QMetaObject::invokeMethod(qApp, [] { ShowMessage(QString::fromUtf8(kPerdidas)); }, Qt::QueuedConnection);
+    if (perdidas)
+      QMetaObject::invokeMethod(
+          qApp, [] { ShowMessage(QString::fromUtf8(kPerdidas)); }, Qt::QueuedConnection);
   }
 
   QPointer<QWindow> ventana_;

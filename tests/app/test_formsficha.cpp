@@ -1404,7 +1404,8 @@ TEST_F(FormsFichaTest, AUserMadeOrDeletedIsToldWhatTheServerStillNeeds) {
 // A user's privilege lines are that user's: their Usuario is not typed into, and a line whose
 // Usuario is empty takes the header's code.
 TEST_F(FormsFichaTest, APrivilegeLineTakesTheHeadersUser) {
-  const auto borrar = qScopeGuard([] { Exec({"delete from OV_USUARIO_PRIV where COD_GRUPO_PRIV = 'SUPERV' and COD_USUARIO <> 'LUIS'"}); });
+  const auto borrar = qScopeGuard(
+      [] { Exec({"delete from OV_USUARIO_PRIV where COD_GRUPO_PRIV = 'SUPERV' and COD_USUARIO <> 'LUIS'"}); });
   auto* form = PorMenu<TFormUsuario>("Usuarios1");
   ASSERT_TRUE(form);
   ASSERT_TRUE(form->Cab->Locate("CODIGO", "ANA", 0));

@@ -161,7 +161,8 @@ QStringList CortesDe(const QString& script) {
       continue;
     }
     if (!t.endsWith(terminador)) continue;
-    if (t.startsWith("set term ", Qt::CaseInsensitive)) terminador = t.mid(9, t.size() - 9 - terminador.size()).trimmed();
+    if (t.startsWith("set term ", Qt::CaseInsensitive))
+      terminador = t.mid(9, t.size() - 9 - terminador.size()).trimmed();
     cortes << hecho + "select NO_EXISTE from RDB$DATABASE" + terminador + '\n';
   }
   return cortes;

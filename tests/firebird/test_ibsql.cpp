@@ -336,8 +336,10 @@ TEST_F(IBSQLTest, MarkersAreFoundOutsideStringsAndBlockComments) {
        false,
        "execute block (X integer = ?) returns (V bigint) as begin execute procedure P returning_values :V; end\n",
        {"X"}},
-      {"Execute /* as :no */ Block as declare I integer = 0; begin I = :I; end", false,
-       "Execute /* as :no */ Block as declare I integer = 0; begin I = :I; end\n", {}},
+      {"Execute /* as :no */ Block as declare I integer = 0; begin I = :I; end",
+       false,
+       "Execute /* as :no */ Block as declare I integer = 0; begin I = :I; end\n",
+       {}},
       {"create or alter procedure P (A varchar(10)) returns (V integer) as begin select 1 from T where A = :A into "
        ":V; end",
        false,
