@@ -3,6 +3,7 @@
 // generators and the debug log. Tried as ANA (OVANTA_USUARIO) on the demo database and on a copy brought up to date by
 // create-db --upgrade (twice); after each statement, as SYSDBA, nothing of anyone else's changed.
 #include <QProcess>
+#include <QScopeGuard>
 
 #include "test_db_support.h"
 
@@ -495,6 +496,29 @@ TEST_P(DerechosDelCodigo, AKeyTakenInAnUndoneSavepointStillCounts) {
     sysdba.ExecText("set generator " + generador + " to " + QString::number(antes));
     sysdba.Commit();
   }
+}
+
+// Conexiones activas leaves out a program the server no longer has, wherever the reader can see it
+// gone: the reader's own attachments, and every one for SYSDBA; another's stays for an
+// administrator, whom the server does not show it.
+TEST_P(DerechosDelCodigo, ActiveConnectionsLeaveOutTheProgramsTheServerNoLongerHas) {
+  {
+    Session sysdba(Db());
+    sysdba.Exec("insert into TPV_DATOS_CONEXION (ID_CONEXION, USUARIO_BD, SIMULACION) values (2000000003, 'ANA', 1)");
+    sysdba.Commit();
+  }
+  const auto borrar = qScopeGuard([&] {
+    Session sysdba(Db());
+    sysdba.Exec("delete from TPV_DATOS_CONEXION where ID_CONEXION = 2000000003");
+    sysdba.Commit();
+  });
+  const QString leer =
+      "select iif(ID_CONEXION = current_connection, 'ESTA', ID_CONEXION), USUARIO_BD from Z_CONEXION "
+      "where ID_CONEXION >= 2000000000 or ID_CONEXION = current_connection order by 1";
+  Session luis(Db(), "LUIS", "OVANTA_ADMIN");
+  luis.Exec("insert into TPV_DATOS_CONEXION (ID_CONEXION, USUARIO_BD) values (current_connection, 'LUIS')");
+  EXPECT_EQ(luis.Query(leer), (Rows{{"2000000003", "ANA"}, {"ESTA", "LUIS"}}));
+  EXPECT_EQ(Session(Db()).Query(leer), Rows{});
 }
 
 // An administrator's program records a form, its components and their parents under their
