@@ -473,6 +473,13 @@ FAULT_ROWS = [
     Row("78.5 a second document opens beside the first", "Crear formulario",
         NEW_REVDIA + [("menu", "o", 0), ("key", "Return")],
         [("windows", r"\] Formularios$", 2)]),
+    # LUIS's record: a new privilege line's Usuario is not typed into, and the line is LUIS's.
+    Row("a user's new privilege line takes the record's user, its Usuario not typed into", "Usuarios",
+        [("key", "Down"), ("key", "F5"), ("click in", 40, 156), ("key", "Down"), ("type", "a"),
+         ("box", r"El campo 'Usuario' es de solo lectura\.", "Return"), ("key", "Tab"), ("type", "ADMIN"),
+         ("key", "Up")],
+        [("sql", "select COD_USUARIO from OV_USUARIO_PRIV where COD_GRUPO_PRIV = 'ADMIN' order by 1",
+          [("LUIS",), ("SYSDBA",)])]),
 ]
 
 
