@@ -18,6 +18,7 @@
 #include "firebird/ibsqlmonitor.h"
 #include "firebird/ibutils.h"
 #include "platform/guards.h"
+#include "platform/params.h"
 #include "platform/streams.h"
 
 namespace ov {
@@ -806,59 +807,6 @@ std::exception_ptr CurrentServerError() {
 
 namespace {
 
-// Whether the statement's first words make PSQL: an execute block, or a procedure, function,
-// trigger or package made or changed; null while the words do not tell yet.
-std::optional<bool> EsPSQL(const QStringList& w) {
-  static const QStringList kCabeceras = {"CREATE", "ALTER", "RECREATE"};
-  static const QStringList kRutinas = {"PROCEDURE", "FUNCTION", "TRIGGER", "PACKAGE"};
-  if (w.size() < 2) return std::nullopt;
-  if (w[0] == QLatin1String("EXECUTE")) return w[1] == QLatin1String("BLOCK");
-  if (!kCabeceras.contains(w[0])) return false;
-  if (w[1] != QLatin1String("OR")) return kRutinas.contains(w[1]);
-  if (w.size() < 4) return std::nullopt;
-  return kRutinas.contains(w[3]);
-}
-
-// Where the PSQL body of such a statement starts: after its first AS outside parentheses; -1 for
-// any other statement. In the body ":NAME" are the block's own variables, never the client's
-// markers, which the engine takes only in an execute block's input parameters.
-int CuerpoPSQL(const QString& text) {
-  QStringList palabras;
-  int nivel = 0;
-  const int length = int(text.size());
-  for (int i = 0; i < length;) {
-    const QChar c = text[i];
-    if (c == QLatin1Char('/') && i + 1 < length && text[i + 1] == QLatin1Char('*')) {
-      const int fin = int(text.indexOf(QLatin1String("*/"), i + 2));
-      i = fin < 0 ? length : fin + 2;
-    } else if (c == QLatin1Char('-') && i + 1 < length && text[i + 1] == QLatin1Char('-')) {
-      const int fin = int(text.indexOf(QLatin1Char('\n'), i));
-      i = fin < 0 ? length : fin + 1;
-    } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-      // A doubled quote stays inside.
-      int fin = i + 1;
-      while (fin < length && !(text[fin] == c && (fin + 1 >= length || text[fin + 1] != c)))
-        fin += text[fin] == c ? 2 : 1;
-      i = fin + 1;
-      palabras << QString();
-    } else if (IsIdentifierChar(c)) {
-      int fin = i;
-      while (fin < length && IsIdentifierChar(text[fin])) ++fin;
-      const QString palabra = text.mid(i, fin - i).toUpper();
-      palabras << palabra;
-      const std::optional<bool> psql = EsPSQL(palabras);
-      if (psql == false) return -1;
-      if (psql && nivel == 0 && palabra == QLatin1String("AS")) return fin;
-      i = fin;
-    } else {
-      if (c == QLatin1Char('(')) ++nivel;
-      if (c == QLatin1Char(')')) --nivel;
-      ++i;
-    }
-  }
-  return -1;
-}
-
 // The marker scanner of PreprocessSQL: walks the text character by character in one of four
 // states; a character is copied to the output unless it belongs to a marker.
 class MarkerScanner {
@@ -869,7 +817,7 @@ class MarkerScanner {
   }
 
   QString Run() {
-    const int cuerpo = CuerpoPSQL(input_);
+    const int cuerpo = int(PSQLBodyStart(input_));
     const int length = cuerpo < 0 ? int(input_.size()) : cuerpo;
     for (i_ = 0; i_ < length; ++i_) {
       const QChar c = input_[i_];
