@@ -513,16 +513,19 @@ TEST_F(FormsFichaTest, ANewRecordTypedAndPostedOnceKeepsEveryValue) {
     const char* entrada;
     const QMetaObject* clase;
     const char* tabla;
+    bool aviso;  // a new user is told what the server still needs
   };
-  for (const Case& c : {Case{"Activos1", &TFormActivo::staticMetaObject, "OV_ACTIVO"},
-                        Case{"Centrosdeactividad1", &TFormCentroActividad::staticMetaObject, "OV_CENTRO_ACTIVIDAD"},
-                        Case{"Usuarios1", &TFormUsuario::staticMetaObject, "USUARIO"}}) {
+  for (const Case& c :
+       {Case{"Activos1", &TFormActivo::staticMetaObject, "OV_ACTIVO", false},
+        Case{"Centrosdeactividad1", &TFormCentroActividad::staticMetaObject, "OV_CENTRO_ACTIVIDAD", false},
+        Case{"Usuarios1", &TFormUsuario::staticMetaObject, "USUARIO", true}}) {
     TFormCabLinDet* form = PorMenu(c.entrada, c.clase);
     ASSERT_TRUE(form) << c.entrada;
     TDataSet* cab = form->GetCab();
     cab->Append();
     cab->FieldByName("CODIGO")->SetAsString(QStringLiteral("NUEVO"));
     cab->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Alta completa, año 2026"));
+    if (c.aviso) ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) { dlg.SetModalResult(mrOk); });
     cab->Post();
     delete form;
     EXPECT_EQ(Filas(*database_, QStringLiteral("select NOMBRE from %1 where CODIGO = 'NUEVO'").arg(c.tabla)),
