@@ -31,6 +31,8 @@ foreach(file ovanta.1 ovanta-create-db.1 changelog)
   list(APPEND OV_GZ ${CMAKE_CURRENT_BINARY_DIR}/data/${file}.gz)
 endforeach()
 add_custom_target(ovanta_docs ALL DEPENDS ${OV_GZ})
+# A build of the program alone (scripts/run-demo's) leaves what cmake --install needs.
+add_dependencies(ovanta ovanta_docs)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/data/ovanta.1.gz ${CMAKE_CURRENT_BINARY_DIR}/data/ovanta-create-db.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/data/changelog.gz ${OV_DATA}/copyright

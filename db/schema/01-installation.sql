@@ -78,13 +78,16 @@ create table Z_DEPURACION (
   constraint PK_Z_DEPURACION primary key (ID)
 );
 
-/* The keys an ordinary user took in the current transaction (a commit, retaining or not, empties
-   it), one row a key: Z_GEN_SIGUIENTE and OV_GEN_TABLA_DATOS_COD write it, and its trigger refuses
-   the 101st of a generator, so no user moves a shared generator on much faster than the program
-   does, which takes one key a record. */
-create global temporary table Z_CLAVES_TOMADAS (
+/* The keys an ordinary user took, one row a key, by the transaction that took them (its number):
+   Z_CLAVE_TOMADA writes it in a transaction of its own, so a savepoint undone by the user's
+   transaction (an error caught in a block) does not undo the count, and a commit, retaining or not,
+   starts another. It refuses the 101st of a generator in one transaction, so no user moves a shared
+   generator on much faster than the program does, which takes one key a record. */
+create global temporary table Z_CLAVES_CONEXION (
+  TRANSACCION bigint not null,
   GENERADOR varchar(63) character set UTF8 not null
-) on commit delete rows;
+) on commit preserve rows;
+create index IX_Z_CLAVES_CONEXION on Z_CLAVES_CONEXION (TRANSACCION, GENERADOR);
 
 /* Settings by scope root, user and workstation ('' when the scope has no such part). */
 create table Z_REGISTRO (
@@ -117,12 +120,23 @@ begin
   values (gen_id(GEN_Z_DEPURACION, 1), current_user, :OBJETO, :TEXTO);
 end^
 
-create trigger Z_CLAVES_TOMADAS_BI for Z_CLAVES_TOMADAS before insert
+/* Counts a key of generator P_GENERADOR taken by the current transaction; the 101st is refused.
+   The rows of the connection's finished transactions go when its transaction takes its first. */
+create procedure Z_CLAVE_TOMADA (P_GENERADOR varchar(63) character set UTF8)
 as
+declare variable T bigint;
 begin
-  if ((select count(*) from Z_CLAVES_TOMADAS where GENERADOR = new.GENERADOR) >= 100) then
-    exception E_OVANTA 'Ya se tomaron 100 claves del generador ' || new.GENERADOR ||
-                       ' en esta transacción: confirme los cambios antes de tomar más.';
+  T = current_transaction;
+  in autonomous transaction do
+  begin
+    if (not exists (select 1 from Z_CLAVES_CONEXION where TRANSACCION = :T)) then
+      delete from Z_CLAVES_CONEXION c
+        where not exists (select 1 from MON$TRANSACTIONS m where m.MON$TRANSACTION_ID = c.TRANSACCION);
+    if ((select count(*) from Z_CLAVES_CONEXION where TRANSACCION = :T and GENERADOR = :P_GENERADOR) >= 100) then
+      exception E_OVANTA 'Ya se tomaron 100 claves del generador ' || P_GENERADOR ||
+                         ' en esta transacción: confirme los cambios antes de tomar más.';
+    insert into Z_CLAVES_CONEXION (TRANSACCION, GENERADOR) values (:T, :P_GENERADOR);
+  end
 end^
 
 /* The stored user and workstation of a setting: null = not part of the scope, '' = the current

@@ -40,12 +40,18 @@ create table TPV_DATOS_CONEXION (
 create index IX_TPV_DATOS_CONEXION_USUARIO on TPV_DATOS_CONEXION (USUARIO_BD);
 comment on column TPV_DATOS_CONEXION.SIMULACION is '1 normal, 3 test mode';
 
-/* The registered connections under the name the menus read. */
+/* The registered connections under the name the menus read. A row whose attachment the server no
+   longer has (a program killed or cut off) is left out wherever the reader can see it gone: the
+   reader's own attachments, and every one for SYSDBA, the database's owner and RDB$ADMIN; the
+   server shows nobody else the attachments of others. */
 create view Z_CONEXION (ID_CONEXION, COD_APLICACION, PUERTO, ESTACION, USUARIO_SO, USUARIO_BD, DIRECCION_IP,
                         FECHA_CONEXION, SIMULACION) as
-  select ID_CONEXION, COD_APLICACION, PUERTO, ESTACION, USUARIO_SO, USUARIO_BD, DIRECCION_IP, FECHA_CONEXION,
-         SIMULACION
-  from TPV_DATOS_CONEXION;
+  select t.ID_CONEXION, t.COD_APLICACION, t.PUERTO, t.ESTACION, t.USUARIO_SO, t.USUARIO_BD, t.DIRECCION_IP,
+         t.FECHA_CONEXION, t.SIMULACION
+  from TPV_DATOS_CONEXION t
+  where exists (select 1 from MON$ATTACHMENTS a where a.MON$ATTACHMENT_ID = t.ID_CONEXION)
+     or not (t.USUARIO_BD = current_user or current_user = 'SYSDBA' or current_role = 'RDB$ADMIN'
+             or current_user = (select RDB$OWNER_NAME from RDB$RELATIONS where RDB$RELATION_NAME = 'RDB$DATABASE'));
 
 /* UDP ports of the listeners, in the order they are tried. Row 1 is the port of the
    installation's central service: a workstation never listens on it. */

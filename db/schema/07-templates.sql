@@ -198,7 +198,7 @@ commit;
 set term ^;
 
 /* The number of a new document: past what SYS_NRO_DOC holds it is refused before the generator
-   moves, and an ordinary user takes at most 100 in one transaction (Z_CLAVES_TOMADAS). */
+   moves, and an ordinary user takes at most 100 in one transaction (Z_CLAVE_TOMADA). */
 create procedure OV_GEN_TABLA_DATOS_COD (P_COD_PLANTILLA COD_CORTO)
 returns (S_NRO_DOC integer)
 as
@@ -207,8 +207,10 @@ begin
   SIGUIENTE = gen_id(GEN_OV_TABLA_DATOS, 0) + 1;
   if (SIGUIENTE <= 2147483647) then
   begin
-    if (Z_ES_ADMIN() = 'N') then insert into Z_CLAVES_TOMADAS (GENERADOR) values ('GEN_OV_TABLA_DATOS');
+    if (Z_ES_ADMIN() = 'N') then execute procedure Z_CLAVE_TOMADA 'GEN_OV_TABLA_DATOS';
     SIGUIENTE = gen_id(GEN_OV_TABLA_DATOS, 1);
+    /* Another user took the last one meanwhile: the generator goes back to it. */
+    if (SIGUIENTE > 2147483647) then SIGUIENTE = gen_id(GEN_OV_TABLA_DATOS, -1) + 1;
   end
   if (SIGUIENTE > 2147483647) then
     exception E_OVANTA 'La clave siguiente del generador GEN_OV_TABLA_DATOS pasa de 2147483647, lo más que cabe en el campo SYS_NRO_DOC de OV_TABLA_DATOS.';

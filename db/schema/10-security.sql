@@ -21,7 +21,7 @@ set term ^;
    column F it numbers (its domain starts with GEN), where B is the name without a leading VW_ or a
    closing _VW; an administrator takes the keys of every generator. Any other generator is refused
    before it moves, and so is a key past what the numbered column holds and, to an ordinary user, the
-   101st key of a generator in one transaction (Z_CLAVES_TOMADAS). The generator is looked up at
+   101st key of a generator in one transaction (Z_CLAVE_TOMADA). The generator is looked up at
    every call: one made later is served at once. */
 create or alter procedure Z_GEN_SIGUIENTE (P_GENERADOR varchar(63) character set UTF8)
 returns (S_VALOR bigint)
@@ -76,9 +76,11 @@ begin
   execute statement LEER || '0) from RDB$DATABASE' with caller privileges into :S_VALOR;
   if (S_VALOR < MAXIMO) then
   begin
-    if (ES_ADMIN = 'N') then insert into Z_CLAVES_TOMADAS (GENERADOR) values (:G);
+    if (ES_ADMIN = 'N') then execute procedure Z_CLAVE_TOMADA :G;
     execute statement LEER || '1) from RDB$DATABASE' with caller privileges into :S_VALOR;
     if (S_VALOR <= MAXIMO) then exit;
+    /* Another user took the last one meanwhile: the generator goes back to it. */
+    execute statement LEER || '-1) from RDB$DATABASE' with caller privileges into :S_VALOR;
   end
   exception E_OVANTA 'La clave siguiente del generador ' || G || ' pasa de ' || MAXIMO ||
                      coalesce(', lo más que cabe en el campo ' || CAMPO, '') || '.';
@@ -118,7 +120,7 @@ declare variable SOLO_ADMIN char(1) character set ISO8859_1;
 begin
   for select trim(RDB$RELATION_NAME),
              case
-               when trim(RDB$RELATION_NAME) in ('OV_TABLA_DATOS', 'Z_CLAVES_TOMADAS') then null
+               when trim(RDB$RELATION_NAME) in ('OV_TABLA_DATOS', 'Z_CLAVES_CONEXION') then null
                when trim(RDB$RELATION_NAME) in (
                    'ALMACEN', 'OV_CENTRO_ACTIVIDAD', 'OV_ACTIVO', 'OV_RECURSO_ESTADO', 'OV_RECURSO', 'TERCERO',
                    'PRODUCTO', 'CAB_ALBARAN_VENTA', 'LIN_ALBARAN_VENTA', 'VW_OV_TABLA_DATOS', 'OV_TURNO_CAB',
@@ -137,7 +139,8 @@ begin
              iif(trim(RDB$PROCEDURE_NAME) in ('Z_GEN_DICCIONARIO', 'Z_ACTU_ETIQ_TABLA', 'Z_ACTU_ETIQ_CAMPO',
                                               'OV_ALTER_TABLA_DATOS', 'OV_GEN_PROC_IMPRES', 'OV_GEN_VISTA_DATOS',
                                               'OV_COLUMNAS_DATOS', 'Z_ACTU_GEN_SIGUIENTE', 'Z_FORM_REGISTRA',
-                                              'Z_FORM_COMP_REGISTRA', 'Z_FORM_COMP_BORRA', 'Z_FORM_COMP_ARREGLAR'),
+                                              'Z_FORM_COMP_REGISTRA', 'Z_FORM_COMP_BORRA', 'Z_FORM_COMP_ARREGLAR',
+                                              'Z_CLAVE_TOMADA'),
                  'S', 'N')
         from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null
       union all
@@ -172,8 +175,9 @@ grant select, update on Z_FORM_COMPONENT to procedure Z_FORM_COMP_ARREGLAR;
 grant insert on Z_DEPURACION to procedure Z_REGISTRA_DEPURACION;
 grant usage on sequence GEN_Z_DEPURACION to procedure Z_REGISTRA_DEPURACION;
 grant usage on sequence GEN_OV_TABLA_DATOS to procedure OV_GEN_TABLA_DATOS_COD;
-grant select, insert on Z_CLAVES_TOMADAS to procedure Z_GEN_SIGUIENTE;
-grant select, insert on Z_CLAVES_TOMADAS to procedure OV_GEN_TABLA_DATOS_COD;
+grant select, insert, delete on Z_CLAVES_CONEXION to procedure Z_CLAVE_TOMADA;
+grant execute on procedure Z_CLAVE_TOMADA to procedure Z_GEN_SIGUIENTE;
+grant execute on procedure Z_CLAVE_TOMADA to procedure OV_GEN_TABLA_DATOS_COD;
 grant select on OV_TABLA_DATOS to view VW_OV_TABLA_DATOS;
 grant select, insert, update, delete on OV_TABLA_DATOS to trigger VW_OV_TABLA_DATOS_BIUD;
 

@@ -2,22 +2,27 @@
    instead of being made again for the generators there are, so a generator made later is served at
    once, whatever its name and however many there are; for the column numbered apart it serves only
    the one the program numbers. No key is given past what the numbered column holds, and an ordinary
-   user takes at most 100 keys of a generator, or document numbers, in one transaction. Every
-   statement can run again: an administrator (the owner of the database) runs it with
-   `ovanta-create-db DATABASE --upgrade`. */
+   user takes at most 100 keys of a generator, or document numbers, in one transaction, counted
+   apart from its savepoints. The rights come before the code that needs them, so the script
+   stopped anywhere leaves every user's rights whole. Every statement can run again: an
+   administrator (the owner of the database) runs it with `ovanta-create-db DATABASE --upgrade`. */
 
-/* The keys an ordinary user took in the current transaction (a commit, retaining or not, empties
-   it), one row a key: Z_GEN_SIGUIENTE and OV_GEN_TABLA_DATOS_COD write it, and its trigger refuses
-   the 101st of a generator, so no user moves a shared generator on much faster than the program
-   does, which takes one key a record. */
+/* The keys an ordinary user took, one row a key, by the transaction that took them (its number):
+   Z_CLAVE_TOMADA writes it in a transaction of its own, so a savepoint undone by the user's
+   transaction (an error caught in a block) does not undo the count, and a commit, retaining or not,
+   starts another. It refuses the 101st of a generator in one transaction, so no user moves a shared
+   generator on much faster than the program does, which takes one key a record. */
 set term ^;
 
 execute block
 as
 begin
-  if (not exists (select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'Z_CLAVES_TOMADAS')) then
-    execute statement 'create global temporary table Z_CLAVES_TOMADAS (' ||
-                      'GENERADOR varchar(63) character set UTF8 not null) on commit delete rows';
+  if (not exists (select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'Z_CLAVES_CONEXION')) then
+  begin
+    execute statement 'create global temporary table Z_CLAVES_CONEXION (TRANSACCION bigint not null, ' ||
+                      'GENERADOR varchar(63) character set UTF8 not null) on commit preserve rows';
+    execute statement 'create index IX_Z_CLAVES_CONEXION on Z_CLAVES_CONEXION (TRANSACCION, GENERADOR)';
+  end
 end^
 
 set term ;^
@@ -25,16 +30,41 @@ commit;
 
 set term ^;
 
-create or alter trigger Z_CLAVES_TOMADAS_BI for Z_CLAVES_TOMADAS before insert
+/* Counts a key of generator P_GENERADOR taken by the current transaction; the 101st is refused.
+   The rows of the connection's finished transactions go when its transaction takes its first. */
+create or alter procedure Z_CLAVE_TOMADA (P_GENERADOR varchar(63) character set UTF8)
 as
+declare variable T bigint;
 begin
-  if ((select count(*) from Z_CLAVES_TOMADAS where GENERADOR = new.GENERADOR) >= 100) then
-    exception E_OVANTA 'Ya se tomaron 100 claves del generador ' || new.GENERADOR ||
-                       ' en esta transacción: confirme los cambios antes de tomar más.';
+  T = current_transaction;
+  in autonomous transaction do
+  begin
+    if (not exists (select 1 from Z_CLAVES_CONEXION where TRANSACCION = :T)) then
+      delete from Z_CLAVES_CONEXION c
+        where not exists (select 1 from MON$TRANSACTIONS m where m.MON$TRANSACTION_ID = c.TRANSACCION);
+    if ((select count(*) from Z_CLAVES_CONEXION where TRANSACCION = :T and GENERADOR = :P_GENERADOR) >= 100) then
+      exception E_OVANTA 'Ya se tomaron 100 claves del generador ' || P_GENERADOR ||
+                         ' en esta transacción: confirme los cambios antes de tomar más.';
+    insert into Z_CLAVES_CONEXION (TRANSACCION, GENERADOR) values (:T, :P_GENERADOR);
+  end
 end^
 
+set term ;^
+commit;
+
+grant all on Z_CLAVES_CONEXION to role OVANTA_ADMIN;
+grant select, insert, delete on Z_CLAVES_CONEXION to procedure Z_CLAVE_TOMADA;
+grant execute on procedure Z_CLAVE_TOMADA to role OVANTA_ADMIN;
+grant execute on procedure Z_CLAVE_TOMADA to procedure Z_GEN_SIGUIENTE;
+grant execute on procedure Z_CLAVE_TOMADA to procedure OV_GEN_TABLA_DATOS_COD;
+grant execute on procedure Z_GEN_SIGUIENTE to role OVANTA_USUARIO;
+grant execute on procedure Z_GEN_SIGUIENTE to role OVANTA_ADMIN;
+commit;
+
+set term ^;
+
 /* The number of a new document: past what SYS_NRO_DOC holds it is refused before the generator
-   moves, and an ordinary user takes at most 100 in one transaction (Z_CLAVES_TOMADAS). */
+   moves, and an ordinary user takes at most 100 in one transaction (Z_CLAVE_TOMADA). */
 create or alter procedure OV_GEN_TABLA_DATOS_COD (P_COD_PLANTILLA COD_CORTO)
 returns (S_NRO_DOC integer)
 as
@@ -43,8 +73,10 @@ begin
   SIGUIENTE = gen_id(GEN_OV_TABLA_DATOS, 0) + 1;
   if (SIGUIENTE <= 2147483647) then
   begin
-    if (Z_ES_ADMIN() = 'N') then insert into Z_CLAVES_TOMADAS (GENERADOR) values ('GEN_OV_TABLA_DATOS');
+    if (Z_ES_ADMIN() = 'N') then execute procedure Z_CLAVE_TOMADA 'GEN_OV_TABLA_DATOS';
     SIGUIENTE = gen_id(GEN_OV_TABLA_DATOS, 1);
+    /* Another user took the last one meanwhile: the generator goes back to it. */
+    if (SIGUIENTE > 2147483647) then SIGUIENTE = gen_id(GEN_OV_TABLA_DATOS, -1) + 1;
   end
   if (SIGUIENTE > 2147483647) then
     exception E_OVANTA 'La clave siguiente del generador GEN_OV_TABLA_DATOS pasa de 2147483647, lo más que cabe en el campo SYS_NRO_DOC de OV_TABLA_DATOS.';
@@ -58,7 +90,7 @@ end^
    column F it numbers (its domain starts with GEN), where B is the name without a leading VW_ or a
    closing _VW; an administrator takes the keys of every generator. Any other generator is refused
    before it moves, and so is a key past what the numbered column holds and, to an ordinary user, the
-   101st key of a generator in one transaction (Z_CLAVES_TOMADAS). The generator is looked up at
+   101st key of a generator in one transaction (Z_CLAVE_TOMADA). The generator is looked up at
    every call: one made later is served at once. */
 create or alter procedure Z_GEN_SIGUIENTE (P_GENERADOR varchar(63) character set UTF8)
 returns (S_VALOR bigint)
@@ -113,9 +145,11 @@ begin
   execute statement LEER || '0) from RDB$DATABASE' with caller privileges into :S_VALOR;
   if (S_VALOR < MAXIMO) then
   begin
-    if (ES_ADMIN = 'N') then insert into Z_CLAVES_TOMADAS (GENERADOR) values (:G);
+    if (ES_ADMIN = 'N') then execute procedure Z_CLAVE_TOMADA :G;
     execute statement LEER || '1) from RDB$DATABASE' with caller privileges into :S_VALOR;
     if (S_VALOR <= MAXIMO) then exit;
+    /* Another user took the last one meanwhile: the generator goes back to it. */
+    execute statement LEER || '-1) from RDB$DATABASE' with caller privileges into :S_VALOR;
   end
   exception E_OVANTA 'La clave siguiente del generador ' || G || ' pasa de ' || MAXIMO ||
                      coalesce(', lo más que cabe en el campo ' || CAMPO, '') || '.';
@@ -144,13 +178,22 @@ commit;
 execute procedure Z_ACTU_GEN_SIGUIENTE;
 commit;
 
-grant all on Z_CLAVES_TOMADAS to role OVANTA_ADMIN;
-grant select, insert on Z_CLAVES_TOMADAS to procedure Z_GEN_SIGUIENTE;
-grant select, insert on Z_CLAVES_TOMADAS to procedure OV_GEN_TABLA_DATOS_COD;
-grant execute on procedure Z_GEN_SIGUIENTE to role OVANTA_USUARIO;
-grant execute on procedure Z_GEN_SIGUIENTE to role OVANTA_ADMIN;
 grant execute on procedure Z_ACTU_GEN_SIGUIENTE to role OVANTA_ADMIN;
 commit;
 
+/* The count kept before, in the transaction and so undone by its savepoints, goes. */
+set term ^;
+
+execute block
+as
+begin
+  if (exists (select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'Z_CLAVES_TOMADAS')) then
+    execute statement 'drop table Z_CLAVES_TOMADAS';
+end^
+
+set term ;^
+commit;
+
 update or insert into Z_CONTROL_VERSION (NOMBRE) values ('0005_CLAVES_ACOTADAS') matching (NOMBRE);
+update or insert into Z_CONTROL_VERSION (NOMBRE) values ('0005_CLAVES_CONTADAS_APARTE') matching (NOMBRE);
 commit;

@@ -202,6 +202,8 @@ bool TInitApp::CheckUpdate() {
   if (TraceLevel != tlNone && TraceLevel != traceLevelParam_) IniciarTrace(TraceLevel, true);
   // An unreadable file leaves only defaults: the user names the database before anything opens it.
   const bool ilegible = AvisarConfiguracionIlegible();
+  if (const QString aviso = AvisoClaveIlegible(*TXMLConfig::Open(XMLFileName)); !ilegible && !aviso.isEmpty())
+    MostrarMensaje(aviso);
   if (!ilegible && (desarrollando_ || noActualizar_)) return false;
   const QString conexion = ProbarConexion();
   if (desarrollando_ || noActualizar_) return false;

@@ -18,6 +18,7 @@
 #include "firebird/ibsqlmonitor.h"
 #include "firebird/ibutils.h"
 #include "platform/guards.h"
+#include "platform/params.h"
 #include "platform/streams.h"
 
 namespace ov {
@@ -810,7 +811,8 @@ class MarkerScanner {
   }
 
   QString Run() {
-    const int length = int(input_.size());
+    const int cuerpo = int(PSQLBodyStart(input_));
+    const int length = cuerpo < 0 ? int(input_.size()) : cuerpo;
     for (i_ = 0; i_ < length; ++i_) {
       const QChar c = input_[i_];
       hasNext_ = i_ + 1 < length;
@@ -823,7 +825,7 @@ class MarkerScanner {
       }
       if (state_ != Marker && i_ < length) output_ += input_[i_];
     }
-    return output_;
+    return cuerpo < 0 ? output_ : output_ + input_.mid(cuerpo);
   }
 
  private:

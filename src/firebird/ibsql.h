@@ -412,7 +412,7 @@ class TIBSQL : public TComponent {
 
 // The text with its parameter markers (":NAME", ":\"Quoted name\"", and "?" when
 // generateParamNames is set) replaced by "?"; names receives the marker names in order.
-// Markers inside quoted strings and /* */ comments are left alone. Raises code 55
+// Markers inside quoted strings, /* */ comments and a PSQL body (PSQLBodyStart) are left alone. Raises code 55
 // "SQL Parse Error:" with "EOF in comment detected", "EOF in string detected" or "Parameter
 // name expected".
 QString PreprocessSQL(const QString& text, bool generateParamNames, QStringList& names);

@@ -657,11 +657,21 @@ QString QueHacer(const TConectado& conectado, const QString& grupo, const QStrin
                "BASE_DE_DATOS del fichero de configuración %2, o en el diálogo de la base de datos, que aparece al "
                "arrancar el programa con la tecla Ctrl pulsada.")
         .arg(conectado.concedido, configuracion);
+  // The role the file names may be a mistake: correcting it comes first, and no role is advised
+  // because the file names it.
+  if (rol.isEmpty() && !grupo.isEmpty() && !conectado.concedido.isEmpty())
+    return QStringLiteral(
+               "La configuración pide el rol %1, que el usuario no tiene; tiene el rol %2: corrija el valor Grupo de "
+               "la sección BASE_DE_DATOS del fichero de configuración %3 para que diga %2, o en el diálogo de la base "
+               "de datos, que aparece al arrancar el programa con la tecla Ctrl pulsada.")
+        .arg(grupo, conectado.concedido, configuracion);
   if (rol.isEmpty() && !grupo.isEmpty())
     return QStringLiteral(
-               "La configuración pide el rol %1, que el usuario no tiene: un administrador de la base de datos debe "
-               "concedérselo (grant %1 to %2;).")
-        .arg(grupo, usuario);
+               "La configuración pide el rol %1, que el usuario no tiene: si el valor Grupo de la sección "
+               "BASE_DE_DATOS del fichero de configuración %2 está mal, corríjalo; si no, un administrador de la base "
+               "de datos debe concederle el rol que le corresponda: %3 (grant %3 to %4;), u %5 si ha de administrar "
+               "el programa.")
+        .arg(grupo, configuracion, QString::fromLatin1(kRolUsuario), usuario, QString::fromLatin1(kRolAdministrador));
   if (rol == QLatin1String(kRolUsuario) || rol == QLatin1String(kRolAdministrador))
     return QStringLiteral(
                "La base de datos no da ese permiso al rol %1: un administrador debe ponerla al día "

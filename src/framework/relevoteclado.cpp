@@ -1,5 +1,6 @@
 #include "framework/relevoteclado.h"
 
+#include "platform/apphooks.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/guiapplication.h"
 
@@ -7,7 +8,6 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QSet>
-#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -17,8 +17,10 @@ namespace ov {
 
 namespace {
 
-constexpr int kEsperaMs = 2000;
 constexpr char kNombre[] = "RelevoTeclado";
+constexpr char kPerdidas[] =
+    "Lo que escribió mientras se abría la ventana no ha llegado a ninguna: la ventana se cerró o se eligió otra antes. "
+    "Escríbalo de nuevo.";
 
 class TRelevo : public QObject {
  public:
@@ -26,14 +28,17 @@ class TRelevo : public QObject {
       : QObject(Actual), ventana_(Actual->windowHandle()), siguiente_(Siguiente), cerrar_(std::move(Cerrar)) {
     setObjectName(QLatin1String(kNombre));
     ventana_->installEventFilter(this);
+    // It waits for the keyboard to reach Siguiente, or to go to another window.
     ConnectGuarded(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* ventana) {
-      if (siguiente_ && ventana == siguiente_->windowHandle()) Terminar(true);
+      if (siguiente_ && ventana == siguiente_->windowHandle())
+        Terminar(true);
+      else if (ventana && ventana != ventana_)
+        Terminar(false);
     });
     ConnectGuarded(Siguiente, &QObject::destroyed, this, [this] { Terminar(false); });
-    auto* espera = new QTimer(this);
-    espera->setSingleShot(true);
-    ConnectGuarded(espera, &QTimer::timeout, this, [this] { Terminar(false); });
-    espera->start(kEsperaMs);
+    ConnectGuarded(Siguiente->windowHandle(), &QWindow::visibleChanged, this, [this](bool visible) {
+      if (!visible) Terminar(false);
+    });
   }
 
  protected:
@@ -52,8 +57,12 @@ class TRelevo : public QObject {
                                                       tecla->isAutoRepeat(), tecla->count()));
         return true;
       }
+      // A click on Actual while it waits: the user wants no other window.
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
+        QMetaObject::invokeMethod(
+            this, [this] { Terminar(false); }, Qt::QueuedConnection);
+        return true;
       case QEvent::MouseButtonRelease:
       case QEvent::Wheel: return true;
       default: return false;
@@ -69,12 +78,19 @@ class TRelevo : public QObject {
     if (ventana_) ventana_->removeEventFilter(this);
     deleteLater();
     QPointer<QWindow> destino = Entregar && siguiente_ ? siguiente_->windowHandle() : nullptr;
+    bool perdidas = false;
     for (const auto& tecla : teclas_) {
       // A key may close the new window.
-      if (!destino) break;
-      QCoreApplication::sendEvent(destino, tecla.get());
+      if (destino)
+        QCoreApplication::sendEvent(destino, tecla.get());
+      else
+        perdidas = perdidas || tecla->type() == QEvent::KeyPress;
     }
     cerrar_();
+    // Keys that reached no window are never lost without a word; the box comes after the close.
+    if (perdidas)
+      QMetaObject::invokeMethod(
+          qApp, [] { ShowMessage(QString::fromUtf8(kPerdidas)); }, Qt::QueuedConnection);
   }
 
   QPointer<QWindow> ventana_;

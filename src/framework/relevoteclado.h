@@ -10,9 +10,9 @@ namespace ov {
 class TForm;
 
 // Cerrar runs (closing Actual) once Siguiente's window has the keyboard; the keys Actual gets
-// before go to Siguiente then, in their order, and Actual takes no click meanwhile. When
-// Siguiente closes first, or does not get the keyboard within a while, Cerrar runs then and the
-// keys go nowhere (no window of the program has the keyboard).
+// before go to Siguiente then, in their order. When Siguiente closes or hides first, another
+// window takes the keyboard or Actual is clicked, Cerrar runs then and the keys go nowhere: the
+// user is told so.
 void RelevarTeclado(TForm* Actual, TForm* Siguiente, std::function<void()> Cerrar);
 // Whether Actual is handing the keyboard over.
 bool RelevandoTeclado(const TForm* Actual);

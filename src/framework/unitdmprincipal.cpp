@@ -41,10 +41,12 @@ QPointer<QObject>& Arranque() {
 TFormBase* MainFormBase() { return Application() ? qobject_cast<TFormBase*>(Application()->MainForm()) : nullptr; }
 
 // The per-user key beside the configuration file: <folder>/<file name>.key.
-TSecretStore ClaveStore(const TXMLConfig& config) {
+QString FicheroDeClave(const TXMLConfig& config) {
   const QFileInfo file(config.FileName());
-  return TSecretStore(file.absoluteDir().filePath(file.completeBaseName() + QStringLiteral(".key")));
+  return file.absoluteDir().filePath(file.completeBaseName() + QStringLiteral(".key"));
 }
+
+TSecretStore ClaveStore(const TXMLConfig& config) { return TSecretStore(FicheroDeClave(config)); }
 
 const char* const kSeccionBD = "BASE_DE_DATOS";
 
@@ -81,6 +83,16 @@ QString LeerClave(TXMLConfig& Config) {
     }
   }
   return clave;
+}
+
+QString AvisoClaveIlegible(const TXMLConfig& Config) {
+  const QString guardada = Config.GetValue(kSeccionBD, "Clave", QString());
+  if (!TSecretStore::IsProtected(guardada) || !ClaveStore(Config).Unprotect(guardada).isEmpty()) return QString();
+  return QStringLiteral(
+             "La clave guardada en el fichero de configuración %1 no se puede leer en esta cuenta de este equipo: "
+             "se guardó protegida con el fichero de clave %2 de otra cuenta o de otro equipo, o ese fichero falta "
+             "(una configuración copiada sin él). Escriba la clave de nuevo.")
+      .arg(Config.FileName(), FicheroDeClave(Config));
 }
 
 namespace {

@@ -42,6 +42,9 @@ QString ConexionPorDefecto(const QString& CarpetaPrograma);
 // protected value that does not open (another user or machine) reads as empty. A plain value is
 // written back protected at once.
 QString LeerClave(TXMLConfig& Config);
+// What to tell the user when the configuration holds a protected password that does not open on
+// this account and machine; empty otherwise.
+QString AvisoClaveIlegible(const TXMLConfig& Config);
 void EscribirClave(TXMLConfig& Config, const QString& Clave);
 
 // Makes the per-connection data module of one configured connection (its class).

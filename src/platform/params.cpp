@@ -4,6 +4,7 @@
 #include "platform/exceptions.h"
 
 #include <cstring>
+#include <optional>
 
 namespace ov {
 
@@ -30,11 +31,66 @@ TFieldType TypeOfVariant(const QVariant& value) {
 
 bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
+// Whether the statement's first words make PSQL: an execute block, or a procedure, function,
+// trigger or package made or changed; null while the words do not tell yet.
+std::optional<bool> IsPSQL(const QStringList& w) {
+  static const QStringList kHeads = {"CREATE", "ALTER", "RECREATE"};
+  static const QStringList kRoutines = {"PROCEDURE", "FUNCTION", "TRIGGER", "PACKAGE"};
+  if (w.size() < 2) return std::nullopt;
+  if (w[0] == QLatin1String("EXECUTE")) return w[1] == QLatin1String("BLOCK");
+  if (!kHeads.contains(w[0])) return false;
+  if (w[1] != QLatin1String("OR")) return kRoutines.contains(w[1]);
+  if (w.size() < 4) return std::nullopt;
+  return kRoutines.contains(w[3]);
+}
+
+}  // namespace
+
+qsizetype PSQLBodyStart(const QString& sql) {
+  QStringList words;
+  int depth = 0;
+  const qsizetype n = sql.size();
+  for (qsizetype i = 0; i < n;) {
+    const QChar c = sql[i];
+    if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+      const qsizetype close = sql.indexOf(QLatin1String("*/"), i + 2);
+      i = close < 0 ? n : close + 2;
+    } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+      const qsizetype eol = sql.indexOf(QLatin1Char('\n'), i);
+      i = eol < 0 ? n : eol + 1;
+    } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+      // A doubled quote stays inside.
+      qsizetype close = i + 1;
+      while (close < n && !(sql[close] == c && (close + 1 >= n || sql[close + 1] != c)))
+        close += sql[close] == c ? 2 : 1;
+      i = close + 1;
+      words << QString();
+    } else if (IsNameChar(c)) {
+      qsizetype end = i;
+      while (end < n && IsNameChar(sql[end])) ++end;
+      const QString word = sql.mid(i, end - i).toUpper();
+      words << word;
+      const std::optional<bool> psql = IsPSQL(words);
+      if (psql == false) return -1;
+      if (psql && depth == 0 && word == QLatin1String("AS")) return end;
+      i = end;
+    } else {
+      if (c == QLatin1Char('(')) ++depth;
+      if (c == QLatin1Char(')')) --depth;
+      ++i;
+    }
+  }
+  return -1;
+}
+
+namespace {
+
 // Scans SQL text: calls onMarker(start, end, name) for each ":NAME" marker outside texts,
 // quoted identifiers and comments.
 template <typename OnMarker>
 void ScanMarkers(const QString& sql, OnMarker onMarker) {
-  const qsizetype n = sql.size();
+  const qsizetype body = PSQLBodyStart(sql);
+  const qsizetype n = body < 0 ? sql.size() : body;
   qsizetype i = 0;
   while (i < n) {
     const QChar c = sql[i];

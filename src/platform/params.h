@@ -17,6 +17,12 @@ namespace ov {
 
 enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
 
+// Where the PSQL body of an execute block, or of a procedure, function, trigger or package the
+// statement makes or changes, starts: after its first AS outside parentheses; -1 for any other
+// statement. In the body ":NAME" are the body's own variables, never the client's markers, which
+// the engine takes only in an execute block's input parameters.
+qsizetype PSQLBodyStart(const QString& sql);
+
 class TParams;
 
 class TParam {
@@ -137,8 +143,8 @@ class TParams {
   bool IsEqual(const TParams& other) const;
   void GetParamList(QList<TParam*>& list, const QString& names) const;
 
-  // Finds the ":NAME" markers of SQL text (outside quoted texts, quoted identifiers and
-  // comments; a name may be written in double quotes; "::" is a plain colon and stays as it is)
+  // Finds the ":NAME" markers of SQL text (outside quoted texts, quoted identifiers, comments and
+  // a PSQL body; a name may be written in double quotes; "::" is a plain colon and stays as it is)
   // and returns the text with each marker replaced by "?". With doCreate, adds a parameter for
   // every name not yet present (one per distinct name, in order of first appearance).
   QString ParseSQL(const QString& sql, bool doCreate);

@@ -224,6 +224,18 @@ TEST_F(FormConsultaSQLTest, WhatHasParametersToAskForOpensTheReportForm) {
   EXPECT_TRUE(preguntas_.isEmpty());
 }
 
+// In an execute block's body ":V" is the block's own variable, not a parameter to ask for: the block
+// runs after the confirmation.
+TEST_F(FormConsultaSQLTest, AnExecuteBlocksOwnVariablesAreNotAskedFor) {
+  Responder(true);
+  Aceptar(
+      "execute block as declare variable V integer; begin select count(*) from CONSOLA into :V; "
+      "update CONSOLA set NOMBRE = 'Total ' || :V where ID = 1; end");
+  EXPECT_EQ(preguntas_, QStringList({"¿Quiere ejecutar la instrucción?"}));
+  EXPECT_EQ(Abierto(), nullptr);
+  EXPECT_EQ(Tabla(), QStringList({"1 Total 4", "2 Dos", "3 Tres", "101 Ciento uno"}));
+}
+
 TEST_F(FormConsultaSQLTest, AStatementWithoutRowsRunsAfterTheConfirmationAndIsCommitted) {
   Responder(false);
   Aceptar("update CONSOLA set NOMBRE = 'Dos; = dos' where ID = 2");

@@ -2,6 +2,7 @@
 // row and saves it; a delivery note takes a new line with its numbers at once; a user's
 // privilege group changes alone; and a picture of a delivery note with its lines.
 #include "activonuevo.h"
+#include "errorof.h"
 #include "filastest.h"
 #include "guitestsupport.h"
 #include "programasuite.h"
@@ -25,6 +26,7 @@
 #include "framework/keldbtreeview.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/vetrautilswin.h"
+#include "platform/apphooks.h"
 #include "platform/classregistry.h"
 #include "platform/dbgui/dbgrid.h"
 #include "platform/exceptions.h"
@@ -510,16 +512,19 @@ TEST_F(FormsFichaTest, ANewRecordTypedAndPostedOnceKeepsEveryValue) {
     const char* entrada;
     const QMetaObject* clase;
     const char* tabla;
+    bool aviso;  // a new user is told what the server still needs
   };
-  for (const Case& c : {Case{"Activos1", &TFormActivo::staticMetaObject, "OV_ACTIVO"},
-                        Case{"Centrosdeactividad1", &TFormCentroActividad::staticMetaObject, "OV_CENTRO_ACTIVIDAD"},
-                        Case{"Usuarios1", &TFormUsuario::staticMetaObject, "USUARIO"}}) {
+  for (const Case& c :
+       {Case{"Activos1", &TFormActivo::staticMetaObject, "OV_ACTIVO", false},
+        Case{"Centrosdeactividad1", &TFormCentroActividad::staticMetaObject, "OV_CENTRO_ACTIVIDAD", false},
+        Case{"Usuarios1", &TFormUsuario::staticMetaObject, "USUARIO", true}}) {
     TFormCabLinDet* form = PorMenu(c.entrada, c.clase);
     ASSERT_TRUE(form) << c.entrada;
     TDataSet* cab = form->GetCab();
     cab->Append();
     cab->FieldByName("CODIGO")->SetAsString(QStringLiteral("NUEVO"));
     cab->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Alta completa, año 2026"));
+    if (c.aviso) ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) { dlg.SetModalResult(mrOk); });
     cab->Post();
     delete form;
     EXPECT_EQ(Filas(*database_, QStringLiteral("select NOMBRE from %1 where CODIGO = 'NUEVO'").arg(c.tabla)),
@@ -1433,6 +1438,59 @@ TEST_F(FormsFichaTest, ANewGroupLeftUnnamedByAKeyStoresNothing) {
     ProcessPosted();
     Exec({"delete from OV_GRUPO_ESTAD_DIC_DATO where CODIGO = 'UF1'"});
   }
+}
+
+// Usuarios writes the program's row only: making a user and deleting one each say what the server
+// still needs, with the statements for that user.
+TEST_F(FormsFichaTest, AUserMadeOrDeletedIsToldWhatTheServerStillNeeds) {
+  QStringList mensajes;
+  const auto anterior = AppHooks().MessageDlg;
+  AppHooks().MessageDlg = [&](const QString& msg, TMsgDlgType, TMsgDlgButtons, int, TMsgDlgButtons) {
+    mensajes << msg;
+    return mrOk;
+  };
+  const auto restaurar = qScopeGuard([&] {
+    AppHooks().MessageDlg = anterior;
+    Exec({"delete from USUARIO where CODIGO = 'PEPA'"});
+  });
+  auto* form = PorMenu<TFormUsuario>("Usuarios1");
+  ASSERT_TRUE(form);
+  form->Cab->Insert();
+  form->Cab->FieldByName("CODIGO")->SetAsString("PEPA");
+  form->Cab->FieldByName("NOMBRE")->SetAsString("Pepa");
+  form->Cab->Post();
+  ASSERT_EQ(mensajes.size(), 1);
+  EXPECT_TRUE(mensajes[0].contains("El usuario PEPA está en la lista del programa, pero aún no puede entrar."));
+  EXPECT_TRUE(mensajes[0].contains("create user PEPA password '...';\ngrant OVANTA_USUARIO to PEPA;"));
+  form->Cab->Edit();
+  form->Cab->FieldByName("NOMBRE")->SetAsString("Pepa Ruiz");
+  form->Cab->Post();
+  EXPECT_EQ(mensajes.size(), 1);
+  form->Cab->Delete();
+  ASSERT_EQ(mensajes.size(), 2);
+  EXPECT_TRUE(mensajes[1].contains("El usuario PEPA ya no está en la lista del programa, pero aún puede entrar"));
+  EXPECT_TRUE(mensajes[1].contains("revoke OVANTA_USUARIO from PEPA;\nrevoke OVANTA_ADMIN from PEPA;"));
+  EXPECT_TRUE(mensajes[1].contains("drop user PEPA;"));
+  EXPECT_TRUE(Filas(*database_, "select CODIGO from USUARIO where CODIGO = 'PEPA'").isEmpty());
+}
+
+// A user's privilege lines are that user's: their Usuario is not typed into, and a line whose
+// Usuario is empty takes the header's code.
+TEST_F(FormsFichaTest, APrivilegeLineTakesTheHeadersUser) {
+  const auto borrar = qScopeGuard(
+      [] { Exec({"delete from OV_USUARIO_PRIV where COD_GRUPO_PRIV = 'SUPERV' and COD_USUARIO <> 'LUIS'"}); });
+  auto* form = PorMenu<TFormUsuario>("Usuarios1");
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(form->Cab->Locate("CODIGO", "ANA", 0));
+  form->Temporizador(0)->FireNow();
+  ASSERT_TRUE(form->Lin->Active());
+  EXPECT_FALSE(form->Lin->FieldByName("COD_USUARIO")->CanModify());
+  form->Lin->Insert();
+  form->Lin->FieldByName("COD_USUARIO")->Clear();
+  form->Lin->FieldByName("COD_GRUPO_PRIV")->SetAsString("SUPERV");
+  EXPECT_EQ(ErrorOf([&] { form->Lin->Post(); }), "(no error)");
+  EXPECT_EQ(Filas(*database_, "select COD_USUARIO from OV_USUARIO_PRIV where COD_GRUPO_PRIV = 'SUPERV' order by 1"),
+            (QStringList{"ANA", "LUIS"}));
 }
 
 }  // namespace

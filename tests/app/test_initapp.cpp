@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <map>
@@ -640,6 +641,35 @@ TEST_F(CheckUpdateTest, ThePasswordTypedAtTheFirstStartIsWrittenProtected) {
   EXPECT_TRUE(xml.contains("Clave=")) << xml.toStdString();
   EXPECT_FALSE(xml.contains(clave.toUtf8())) << xml.toStdString();
   EXPECT_EQ(LeerClave(*TXMLConfig::Open(init.XMLFileName)), clave);
+}
+
+// A configuration copied without its key file: the stored password cannot be read on this account,
+// and the user is told so before the credentials dialog asks for it again.
+TEST_F(CheckUpdateTest, AStoredPasswordThisAccountCannotReadIsToldBeforeTheDialog) {
+  Guardar("1.0.0.0", QString());
+  TInitApp init("Ovanta", Ejecutable(), {});
+  {
+    const auto xml = TXMLConfig::Open(init.XMLFileName);
+    xml->SetValue("BASE_DE_DATOS", "Conexion", database_->ConnectionString());
+    xml->SetValue("BASE_DE_DATOS", "Usuario", database_->User());
+    EscribirClave(*xml, database_->Password());
+    xml->Flush();
+  }
+  const QFileInfo fichero(init.XMLFileName);
+  const QString clave = fichero.absoluteDir().filePath(fichero.completeBaseName() + ".key");
+  ASSERT_TRUE(QFile::remove(clave));
+  EsperarMensaje();
+  EsperarCredenciales(database_->Password());
+  EXPECT_FALSE(init.CheckUpdate());
+  ASSERT_EQ(mensajes_.size(), 2);
+  EXPECT_EQ(mensajes_[0], "La clave guardada en el fichero de configuración " + init.XMLFileName +
+                              " no se puede leer en esta cuenta de este equipo: se guardó protegida con el fichero "
+                              "de clave " +
+                              clave +
+                              " de otra cuenta o de otro equipo, o ese fichero falta (una configuración copiada sin "
+                              "él). Escriba la clave de nuevo.");
+  EXPECT_EQ(mensajes_[1], "Faltan datos obligatorios para acceder a la base de datos.");
+  EXPECT_EQ(LeerClave(*TXMLConfig::Open(init.XMLFileName)), database_->Password());
 }
 
 }  // namespace

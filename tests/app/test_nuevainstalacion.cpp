@@ -9,6 +9,7 @@
 #include "app/unitdmprincipalov.h"
 #include "app/unitformactivo.h"
 #include "app/unitformcentroactividad.h"
+#include "app/unitformconsultasql.h"
 #include "app/unitformprincipal.h"
 #include "app/unitformturno.h"
 #include "app/unitinitapp.h"
@@ -115,6 +116,25 @@ class NuevaInstalacionTest : public ::testing::Test {
     EXPECT_TRUE(AbrePorMenu("Activos1", &TFormActivo::staticMetaObject));
     EXPECT_TRUE(AbrePorMenu("Centrosdeactividad1", &TFormCentroActividad::staticMetaObject));
   }
+  // A table without a menu entry, as db/README.md says: its name alone in Herramientas > Consultas
+  // shows its rows; the rows the window shows.
+  int AbreLaTablaSinMenu(const QString& tabla) {
+    QPointer<TFormConsultaSQL> consola =
+        qobject_cast<TFormConsultaSQL*>(AbrirPorMenu("Consultas1", &TFormConsultaSQL::staticMetaObject));
+    if (!consola) return -1;
+    const auto cerrar = qScopeGuard([&] {
+      delete consola.data();
+      ProcessPosted();
+    });
+    consola->MemoSql->SetText(tabla);
+    consola->BtnAceptarClick(consola->BtnAceptar);
+    ProcessPosted();
+    for (int i = 0; i < consola->ComponentCount(); ++i)
+      if (auto* form = qobject_cast<TFormCabLinDet*>(ObjectOf(consola->Components(i)));
+          form && !form->ListaDatasets().empty() && form->ListaDatasets().front()->Active())
+        return form->ListaDatasets().front()->RecordCount();
+    return -1;
+  }
 
   static inline TestDatabase* database_ = nullptr;
   QPointer<TFormPrincipal> principal_;
@@ -152,6 +172,7 @@ TEST_F(NuevaInstalacionTest, TheFirstStartsOpenTheFormsBeforeAndAfterTheCompanys
     ASSERT_NE(dm_->GetConexionActual(), nullptr);
     EXPECT_EQ(dm_->GetConexionActual()->NombreCorto(), "MI EMPRESA");
     AbreSusFormularios();
+    EXPECT_EQ(AbreLaTablaSinMenu("PRODUCTO"), 0);
     EXPECT_TRUE(AbrePorMenu("Turnos1", &TFormTurno::staticMetaObject));
     QPointer<TForm> activos = AbrirPorMenu("Activos1", &TFormActivo::staticMetaObject);
     ASSERT_TRUE(activos);
@@ -183,8 +204,14 @@ TEST_F(NuevaInstalacionTest, AStartTheDatabaseRefusesSaysWhoWithWhichRoleAndWhat
        "BASE_DE_DATOS%1, o en el diálogo de la base de datos, que aparece al arrancar el programa con la tecla Ctrl "
        "pulsada."},
       {"PEPE", "OVANTA_ADMIN", "sin rol",
-       "La configuración pide el rol OVANTA_ADMIN, que el usuario no tiene: un administrador de la base de datos debe "
-       "concedérselo (grant OVANTA_ADMIN to PEPE;)."},
+       "La configuración pide el rol OVANTA_ADMIN, que el usuario no tiene: si el valor Grupo de la sección "
+       "BASE_DE_DATOS%1 está mal, corríjalo; si no, un administrador de la base de datos debe concederle el rol que "
+       "le corresponda: OVANTA_USUARIO (grant OVANTA_USUARIO to PEPE;), u OVANTA_ADMIN si ha de administrar el "
+       "programa."},
+      {"ANA", "OVANTA_ADMIN", "sin rol",
+       "La configuración pide el rol OVANTA_ADMIN, que el usuario no tiene; tiene el rol OVANTA_USUARIO: corrija el "
+       "valor Grupo de la sección BASE_DE_DATOS%1 para que diga OVANTA_USUARIO, o en el diálogo de la base de datos, "
+       "que aparece al arrancar el programa con la tecla Ctrl pulsada."},
       {"PEPE", "OTRO_ROL", "con el rol OTRO_ROL",
        "El rol OTRO_ROL no es del programa: un administrador de la base de datos debe concederle el rol OVANTA_USUARIO "
        "(grant OVANTA_USUARIO to PEPE;), u OVANTA_ADMIN si ha de administrar el programa, y el rol se indica en el "

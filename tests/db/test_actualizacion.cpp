@@ -147,5 +147,74 @@ TEST_F(Actualizacion, AnUpgradeThatStopsHalfwayLeavesNoOlderRule) {
   EXPECT_EQ(Estado(), antes);
 }
 
+// The script cut after each of its statements, each cut ending in a statement that fails; a
+// statement ends at a line that ends with the terminator in force (set term changes it).
+QStringList CortesDe(const QString& script) {
+  QStringList cortes;
+  QString hecho, terminador = ";";
+  bool comentario = false;
+  for (const QString& linea : script.split('\n')) {
+    hecho += linea + '\n';
+    const QString t = linea.trimmed();
+    if (comentario || t.startsWith("/*")) {
+      comentario = !t.endsWith("*/");
+      continue;
+    }
+    if (!t.endsWith(terminador)) continue;
+    if (t.startsWith("set term ", Qt::CaseInsensitive))
+      terminador = t.mid(9, t.size() - 9 - terminador.size()).trimmed();
+    cortes << hecho + "select NO_EXISTE from RDB$DATABASE" + terminador + '\n';
+  }
+  return cortes;
+}
+
+// The key rules before the revision that bounds the keys: the numbers come straight from the
+// generators, and nothing counts them.
+constexpr const char* kAntesDeLasClavesAcotadas = R"(set term ^;
+create or alter procedure OV_GEN_TABLA_DATOS_COD (P_COD_PLANTILLA COD_CORTO) returns (S_NRO_DOC integer)
+as begin S_NRO_DOC = gen_id(GEN_OV_TABLA_DATOS, 1); end^
+create or alter procedure Z_GEN_SIGUIENTE (P_GENERADOR varchar(63) character set UTF8) returns (S_VALOR bigint)
+as begin
+  execute statement 'select gen_id("' || P_GENERADOR || '", 1) from RDB$DATABASE' with caller privileges
+  into :S_VALOR;
+end^
+set term ;^
+commit;
+drop procedure Z_CLAVE_TOMADA;
+drop table Z_CLAVES_CONEXION;
+commit;
+)";
+
+// The bounded-keys revision stopped after any of its statements, on a database made before it:
+// an ordinary user still takes a document number and a key.
+TEST(ActualizacionCortada, TheBoundedKeysRevisionStoppedAnywhereLeavesTheUsersRightsWhole) {
+  QFile original(TestDatabase::ScriptDir() + "/upgrade/0005-bounded-keys.sql");
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QStringList cortes = CortesDe(QString::fromUtf8(original.readAll()));
+  ASSERT_GT(cortes.size(), 10);
+  for (int i = 0; i < cortes.size(); ++i) {
+    SCOPED_TRACE("stopped after statement " + std::to_string(i));
+    const auto db = TestDatabase::Create("cortada", {.contents = DatabaseContents::Demo});
+    db->Isql(kAntesDeLasClavesAcotadas);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("db/upgrade")));
+    QFile script(dir.filePath("db/upgrade/0005-bounded-keys.sql"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(cortes[i].toUtf8());
+    script.close();
+    QProcess upgrade;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("OV_DB_DIR", dir.filePath("db"));
+    upgrade.setProcessEnvironment(env);
+    upgrade.setProcessChannelMode(QProcess::MergedChannels);
+    upgrade.start("bash", {OV_CREATE_DB, db->Path(), "--upgrade"});
+    ASSERT_TRUE(upgrade.waitForFinished(300000));
+    ASSERT_TRUE(QString::fromUtf8(upgrade.readAll()).contains("NO_EXISTE"));
+    Session ana(*db, "ANA", "OVANTA_USUARIO");
+    EXPECT_EQ(ErrorOf([&] { ana.Exec("execute procedure OV_GEN_TABLA_DATOS_COD 'INCID'"); }), "");
+    EXPECT_EQ(ErrorOf([&] { ana.Exec("execute procedure Z_GEN_SIGUIENTE 'GEN_CAB_ALBARAN_VENTA'"); }), "");
+  }
+}
+
 }  // namespace
 }  // namespace ov::test

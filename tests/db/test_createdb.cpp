@@ -103,6 +103,34 @@ TEST_F(CreateDb, UpgradeRunsItsScriptsOnAnExistingDatabaseOnly) {
   EXPECT_EQ(Run({Database(), "--upgrade", "--schema-only"}).code, 2);
 }
 
+// Only the error's own place is named: not a warning's before it, and none when isql-fb itself
+// was stopped (here by a signal sent from its own script).
+TEST_F(CreateDb, AnUpgradeNamesTheErrorsPlaceOrThatIsqlWasStopped) {
+  Write("schema/01-a.sql", "create table A (X integer);\n");
+  ASSERT_EQ(Run({Database(), "--schema-only"}).code, 0);
+  const QByteArray aviso = "revoke select on A from NADIE;\ncommit;\n";
+  const struct {
+    const char* caso;
+    QByteArray script;
+    const char* dice;
+    const char* nombrado;  // the place named as the error's, if any
+  } casos[] = {
+      {"an error after a warning", aviso + "\ncreate table A (Z integer);\n", "Table A already exists",
+       "db/upgrade/0001-a.sql:4:"},
+      {"isql-fb killed after a warning", aviso + "shell kill -KILL $PPID;\n",
+       "isql-fb was stopped by signal 9 before the end; no statement failed.", nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    Write("upgrade/0001-a.sql", c.script);
+    const Result result = Run({Database(), "--upgrade"});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_TRUE(result.output.contains(QString::fromUtf8(c.dice))) << result.output.toStdString();
+    EXPECT_EQ(result.output.count("create-db: db/upgrade/"), c.nombrado ? 1 : 0) << result.output.toStdString();
+    if (c.nombrado) EXPECT_TRUE(result.output.contains(c.nombrado)) << result.output.toStdString();
+  }
+}
+
 TEST_F(CreateDb, OnAServerTakesThePasswordFromTheEnvironmentOnly) {
   Write("schema/01-a.sql", "create table A (X integer);\n");
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -103,13 +103,14 @@ TEST_F(Demo, ColumnsTheFormsDoNotInsertAreNullableOrDefaulted) {
               QStringList{})
         << table.toStdString();
   }
-  // No BOOLEAN, no identity column, and BIGINT only on the debug log's key (read by datasets).
+  // No BOOLEAN, no identity column, and BIGINT only on the debug log's key (read by datasets) and on
+  // the transaction numbers of the keys counted (read by no dataset).
   EXPECT_EQ(Column(session.Query(
                 "select trim(rf.RDB$RELATION_NAME), trim(rf.RDB$FIELD_NAME) from RDB$RELATION_FIELDS rf join "
                 "RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where coalesce(rf.RDB$SYSTEM_FLAG, 0) = 0 and "
                 "(f.RDB$FIELD_TYPE = 23 or (f.RDB$FIELD_TYPE = 16 and f.RDB$FIELD_SCALE = 0) or "
                 "rf.RDB$IDENTITY_TYPE is not null)")),
-            QStringList{"Z_DEPURACION.ID"});
+            (QStringList{"Z_DEPURACION.ID", "Z_CLAVES_CONEXION.TRANSACCION"}));
 }
 
 TEST_F(Demo, CommandsOpenDescribedObjectsAndRegisteredForms) {

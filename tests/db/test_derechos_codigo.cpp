@@ -3,6 +3,7 @@
 // generators and the debug log. Tried as ANA (OVANTA_USUARIO) on the demo database and on a copy brought up to date by
 // create-db --upgrade (twice); after each statement, as SYSDBA, nothing of anyone else's changed.
 #include <QProcess>
+#include <QScopeGuard>
 
 #include "test_db_support.h"
 
@@ -459,6 +460,65 @@ TEST_P(DerechosDelCodigo, AnOrdinaryUserTakesAtMostAHundredKeysATransaction) {
     sysdba.ExecText("set generator " + generador + " to " + QString::number(antes));
     sysdba.Commit();
   }
+}
+
+// A key taken in a savepoint that the block undoes (its handler fails again, and an outer one
+// catches it) still counts:
+// the generator does not go back with the savepoint. Another connection of hers counts its own.
+TEST_P(DerechosDelCodigo, AKeyTakenInAnUndoneSavepointStillCounts) {
+  const struct {
+    const char* generador;
+    const char* llamada;
+  } cases[] = {
+      {"GEN_CAB_ALBARAN_VENTA", "execute procedure Z_GEN_SIGUIENTE 'GEN_CAB_ALBARAN_VENTA'"},
+      {"GEN_OV_TABLA_DATOS", "execute procedure OV_GEN_TABLA_DATOS_COD null"},
+  };
+  const QString bucle =
+      "execute block as declare variable I integer = 0; declare variable V bigint; begin "
+      "while (I < 150) do begin begin begin %1 returning_values :V; "
+      "exception E_OVANTA 'deshecho'; when any do exception; end when any do begin end end I = I + 1; end end";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.generador);
+    const QString generador = QString::fromUtf8(c.generador);
+    const auto valor = [&] {
+      return Session(Db()).Value("select gen_id(" + generador + ", 0) from RDB$DATABASE").toLongLong();
+    };
+    const qint64 antes = valor();
+    Session ana(Db(), "ANA", "OVANTA_USUARIO");
+    Session otra(Db(), "ANA", "OVANTA_USUARIO");
+    EXPECT_EQ(ErrorOf([&] { ana.ExecText(bucle.arg(c.llamada)); }), "");
+    EXPECT_EQ(valor(), antes + 100);
+    EXPECT_EQ(ErrorOf([&] { otra.ExecText(bucle.arg(c.llamada)); }), "");
+    EXPECT_EQ(valor(), antes + 200);
+    ana.Commit();
+    EXPECT_EQ(ErrorOf([&] { ana.Exec(c.llamada); }), "");
+    Session sysdba(Db());
+    sysdba.ExecText("set generator " + generador + " to " + QString::number(antes));
+    sysdba.Commit();
+  }
+}
+
+// Conexiones activas leaves out a program the server no longer has, wherever the reader can see it
+// gone: the reader's own attachments, and every one for SYSDBA; another's stays for an
+// administrator, whom the server does not show it.
+TEST_P(DerechosDelCodigo, ActiveConnectionsLeaveOutTheProgramsTheServerNoLongerHas) {
+  {
+    Session sysdba(Db());
+    sysdba.Exec("insert into TPV_DATOS_CONEXION (ID_CONEXION, USUARIO_BD, SIMULACION) values (2000000003, 'ANA', 1)");
+    sysdba.Commit();
+  }
+  const auto borrar = qScopeGuard([&] {
+    Session sysdba(Db());
+    sysdba.Exec("delete from TPV_DATOS_CONEXION where ID_CONEXION = 2000000003");
+    sysdba.Commit();
+  });
+  const QString leer =
+      "select iif(ID_CONEXION = current_connection, 'ESTA', ID_CONEXION), USUARIO_BD from Z_CONEXION "
+      "where ID_CONEXION >= 2000000000 or ID_CONEXION = current_connection order by 1";
+  Session luis(Db(), "LUIS", "OVANTA_ADMIN");
+  luis.Exec("insert into TPV_DATOS_CONEXION (ID_CONEXION, USUARIO_BD) values (current_connection, 'LUIS')");
+  EXPECT_EQ(luis.Query(leer), (Rows{{"2000000003", "ANA"}, {"ESTA", "LUIS"}}));
+  EXPECT_EQ(Session(Db()).Query(leer), Rows{});
 }
 
 // An administrator's program records a form, its components and their parents under their

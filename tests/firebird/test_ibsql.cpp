@@ -331,6 +331,23 @@ TEST_F(IBSQLTest, MarkersAreFoundOutsideStringsAndBlockComments) {
       {"x = :\"my name\"+1", false, "x = ?+1\n", {"my name"}},
       {"x = :END", false, "x = ?\n", {"END"}},
       {"x = ? and y = ?", true, "x = ? and y = ?\n", {"IBParam0", "IBParam1"}},
+      // In a PSQL body ":V" is the body's own variable; only an execute block's inputs take markers.
+      {"execute block (X integer = :X) returns (V bigint) as begin execute procedure P returning_values :V; end",
+       false,
+       "execute block (X integer = ?) returns (V bigint) as begin execute procedure P returning_values :V; end\n",
+       {"X"}},
+      {"Execute /* as :no */ Block as declare I integer = 0; begin I = :I; end",
+       false,
+       "Execute /* as :no */ Block as declare I integer = 0; begin I = :I; end\n",
+       {}},
+      {"create or alter procedure P (A varchar(10)) returns (V integer) as begin select 1 from T where A = :A into "
+       ":V; end",
+       false,
+       "create or alter procedure P (A varchar(10)) returns (V integer) as begin select 1 from T where A = :A into "
+       ":V; end\n",
+       {}},
+      {"select a as b from T where c = :C", false, "select a as b from T where c = ?\n", {"C"}},
+      {"execute procedure P :A", false, "execute procedure P ?\n", {"A"}},
   };
   for (const auto& c : cases) {
     QStringList names;

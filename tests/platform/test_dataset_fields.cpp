@@ -369,6 +369,12 @@ TEST(DataSetParams, ParseSqlMarkers) {
       {"select ':X', \":Y\" from T where C = :C", "select ':X', \":Y\" from T where C = ?", "C"},
       {"select 1 -- :X\nfrom T /* :Y */ where D = :\"d e\"", "select 1 -- :X\nfrom T /* :Y */ where D = ?", "d e"},
       {"select a::int from T where E=:E_1", "select a::int from T where E=?", "E_1"},
+      // In a PSQL body ":V" is the body's own variable; an execute block's inputs take markers.
+      {"execute block (X integer = :X) returns (V integer) as begin select 1 from T into :V; end",
+       "execute block (X integer = ?) returns (V integer) as begin select 1 from T into :V; end", "X"},
+      {"create or alter trigger T_BI for T before insert as begin new.A = :A; end",
+       "create or alter trigger T_BI for T before insert as begin new.A = :A; end", ""},
+      {"select A as B from T where C = :C", "select A as B from T where C = ?", "C"},
   };
   for (const Case& c : cases) {
     TParams params;
