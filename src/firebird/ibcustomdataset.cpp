@@ -1812,6 +1812,12 @@ void TIBCustomDataSet::PostModifiedRow(char* buffer) {
 // modify statement writes (a blob by its content, as for a post): a value typed into the record and
 // not posted is no change of another user's.
 void TIBCustomDataSet::DeleteShownRow(char* buffer) {
+  std::unique_ptr<char[]> read;
+  if (State() == dsEdit) {
+    read.reset(AllocRecordBuffer());
+    ReadCachedRecord(RecordHeader(buffer)->RecordNumber, read.get(), true);
+    buffer = read.get();
+  }
   const std::optional<TDeleteStatement> deletion = SplitDelete(qDelete_->SQL()->Text());
   const std::optional<TUpdateStatement> update = SplitUpdate(qModify_->SQL()->Text());
   if (!deletion || !update || update->Table.compare(deletion->Table, Qt::CaseInsensitive) != 0) {
@@ -1822,7 +1828,7 @@ void TIBCustomDataSet::DeleteShownRow(char* buffer) {
   for (const TSetColumn& column : update->Columns) {
     const int j = ParamColumn(column.Param);
     if (j == 0) continue;
-    checks += StillHolds(column.Column, PrefixedMarker(QStringLiteral("OLD_"), qSelect_->Fields(j - 1)->Name()));
+    checks += StillHolds(column.Column, PrefixedMarker(QString(), qSelect_->Fields(j - 1)->Name()));
   }
   const std::unique_ptr<TIBSQL> statement =
       TemporaryStatement({QStringLiteral("delete from ") + deletion->Table + QStringLiteral(" where (") +
