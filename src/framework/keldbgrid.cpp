@@ -316,6 +316,8 @@ bool TKelDBGrid::PreguntarFilaNueva() { return filaNueva_.Preguntar(DataSet()); 
 // A row added past the last one waits for what is typed into it: a dataset that posts a new
 // record at once (ClaveAuto) posts this one with the first value typed.
 void TKelDBGrid::AppendRow() {
+  // Where no row can be added, Down on the last one stays there and says nothing.
+  if (auto* ib = qobject_cast<TIBCustomDataSet*>(DataSet()); ib && !ib->CanInsert()) return;
   AnadirSinPostar(DataSet(), [this] { TDBGrid::AppendRow(); });
 }
 
