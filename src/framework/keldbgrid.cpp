@@ -4,6 +4,7 @@
 #include "datasets/kelibdataset.h"
 #include "dbservices/ibcache.h"
 #include "dbservices/keldbdataset.h"
+#include "firebird/ib.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "framework/keldbedit.h"
@@ -278,8 +279,54 @@ void TKelDBGrid::BeforeMoveSelection(int col, int row) {
   TDBGrid::BeforeMoveSelection(col, row);
   TDataSet* dataSet = DataSet();
   if ((col == Col() && row == Row()) || !dataSet) return;
-  PostTecleado();
-  if (row != Row()) filaNueva_.Olvidar();
+  if (row == Row()) return PostEnFila();
+  PostFila();
+  rechazada_.clear();
+  filaNueva_.Olvidar();
+}
+
+namespace {
+
+// The values of the record, blobs left out (they are read only when asked for).
+QVariantList Valores(TDataSet* dataSet) {
+  QVariantList valores;
+  for (int i = 0; i < dataSet->FieldCount(); ++i)
+    if (TField* field = dataSet->Fields().Fields(i); !field->IsBlob()) valores << field->Value();
+  return valores;
+}
+
+bool ValorRechazado(const EIBError& error) {
+  switch (error.Category()) {
+    case TIBErrorCategory::UniqueViolation:
+    case TIBErrorCategory::ForeignKeyViolation:
+    case TIBErrorCategory::CheckViolation: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void TKelDBGrid::PostEnFila() {
+  TDataSet* dataSet = DataSet();
+  if (!IsEditState(dataSet->State())) return;
+  UpdateData();
+  const QVariantList valores = Valores(dataSet);
+  if (!rechazada_.isEmpty() && valores == rechazada_) return;
+  try {
+    PostFila();
+    rechazada_.clear();
+  } catch (const EIBError& error) {
+    if (!ValorRechazado(error)) throw;
+    rechazada_ = valores;
+    HandleException(std::current_exception());
+  }
+}
+
+void TKelDBGrid::PostFila() {
+  // A refused row was typed into, whatever the dataset remembers of it after the refusal.
+  if (rechazada_.isEmpty()) return PostTecleado();
+  UpdateData();
+  PostCampo(SelectedField());
 }
 
 void TKelDBGrid::PostTecleado() {
@@ -411,10 +458,13 @@ void TKelDBGrid::KeyDown(int& key, TShiftState shift) {
         return;
       }
       break;
-    case vk::Tab:
-      PostTecleado();
+    case vk::Tab: {
+      // The move posts; a Tab that finds no cell to go to posts where it is.
+      const int col = Col(), row = Row();
       TDBGrid::KeyDown(key, shift);
+      if (Col() == col && Row() == row) PostEnFila();
       return;
+    }
     case vk::Return: Enter(key, shift); return;
     case vk::Down:
     case vk::Up:

@@ -137,7 +137,15 @@ class TKelDBGrid : public TDBGrid {
   void Enter(int& key, TShiftState shift);
   // The current row's pending change is posted, unless it is a new record with nothing typed.
   void PostTecleado();
+  // The current row's pending change is posted: a refused one whatever is typed in it.
+  void PostFila();
+  // Moving within the row: a value the database refuses says why and lets the move go on, so
+  // the cell can be reached and corrected; the row is not left until it posts. The refused
+  // values are not posted again until one of them changes.
+  void PostEnFila();
   TColor ColorDeFila() const;
+  // The values of the row whose post was refused, while the cursor stays in it.
+  QVariantList rechazada_;
 
   QString nombreCampoRojo_;
   QString nombreCampoAzul_;
