@@ -466,6 +466,10 @@ void TKelDBGrid::KeyDown(int& key, TShiftState shift) {
       return;
     }
     case vk::Return: Enter(key, shift); return;
+    case vk::F1 + 1:
+      // In a selection, F2 is the way to change the row: what is typed then edits it.
+      if (CampoRel() && shift == 0) CampoEditable();
+      break;
     case vk::Down:
     case vk::Up:
     case vk::Right:
@@ -549,6 +553,10 @@ void TKelDBGrid::KeyPress(QChar& key) {
       return;
     }
   }
+  if (key.unicode() >= 32 && BuscarAlTeclear(key)) {
+    key = QChar();
+    return;
+  }
   if (key.unicode() >= 32 && EscrituraNegada(SelectedField())) {
     key = QChar();
     ComprobarEscritura(SelectedField(), true);
@@ -562,6 +570,23 @@ bool TKelDBGrid::EscrituraNegada(const TField* field) const {
 }
 
 // ---- services ----
+
+bool TKelDBGrid::BuscarAlTeclear(QChar key) {
+  TDataSet* dataSet = DataSet();
+  TField* field = SelectedField();
+  if (!CampoRel() || !field || !dataSet || dataSet->State() != dsBrowse) return false;
+  if (key == u' ' && SelectedColumn()->ButtonStyle() == cbsCheckboxes) return false;
+  TGridSearch& busqueda = LastSearch();
+  const bool sigue =
+      busqueda.FieldName == field->FieldName() && !buscada_.isEmpty() && dataSet->GetBookmark() == buscada_;
+  const QString texto = (sigue ? busqueda.Text : QString()) + key;
+  // A text no row begins with leaves the row and the search as they were.
+  if (dataSet->Locate(field->FieldName(), texto, loPartialKey | loCaseInsensitive)) {
+    busqueda = {field->FieldName(), texto, true, false};
+    buscada_ = dataSet->GetBookmark();
+  }
+  return true;
+}
 
 void TKelDBGrid::SeleccionarFila() {
   TDataSet* dataSet = DataSet();

@@ -110,6 +110,9 @@ class TKelDBGrid : public TDBGrid {
   void EditarCeldaEnCuadroTexto();
   // The chosen row goes into CampoRel and the owner form ends the selection.
   void SeleccionarFila();
+  // In a selection, a character typed on a row not being edited finds the first row whose value
+  // in the selected column begins with what was typed there since the last move (any case).
+  bool BuscarAlTeclear(QChar key);
 
  protected:
   void CreateWnd() override;
@@ -144,6 +147,8 @@ class TKelDBGrid : public TDBGrid {
   // values are not posted again until one of them changes.
   void PostEnFila();
   TColor ColorDeFila() const;
+  // The record the typed search stands on: typing on it goes on with the same search.
+  TBookmark buscada_;
   // The values of the row whose post was refused, while the cursor stays in it.
   QVariantList rechazada_;
 
