@@ -308,7 +308,7 @@ bool ValorRechazado(const EIBError& error) {
 
 void TKelDBGrid::PostEnFila() {
   TDataSet* dataSet = DataSet();
-  if (!IsEditState(dataSet->State())) return;
+  if (!dataSet || !IsEditState(dataSet->State())) return;
   UpdateData();
   const QVariantList valores = Valores(dataSet);
   if (!rechazada_.isEmpty() && valores == rechazada_) return;
