@@ -147,10 +147,6 @@ class TKelDBGrid : public TDBGrid {
   // values are not posted again until one of them changes.
   void PostEnFila();
   TColor ColorDeFila() const;
-  // The record the typed search stands on: typing on it goes on with the same search.
-  TBookmark buscada_;
-  // The values of the row whose post was refused, while the cursor stays in it.
-  QVariantList rechazada_;
 
   QString nombreCampoRojo_;
   QString nombreCampoAzul_;
@@ -162,6 +158,10 @@ class TKelDBGrid : public TDBGrid {
   bool alwaysShowEditorAnadido_ = false;
   // The new record this grid posted while it stayed in its row.
   TRegistroNuevo filaNueva_;
+  // The record the typed search stands on: typing on it goes on with the same search.
+  TBookmark buscada_;
+  // The values of the row whose post was refused, while the cursor stays in it.
+  QVariantList rechazada_;
   std::unique_ptr<TKelButtonCellEditor> buttonEditor_;
   std::unique_ptr<TKelStringCellEditor> stringEditor_;
   std::unique_ptr<TKelPickListCellEditor> pickListEditor_;

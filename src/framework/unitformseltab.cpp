@@ -224,7 +224,7 @@ void TFormSelTab::FormCreate(QObject* Sender) {
   afterOpenAnterior_ = dataSet->AfterOpen;
   dataSet->AfterOpen = [this](TDataSet* d) { IBTabAfterOpen(d); };
   beforePostAnterior_ = dataSet->BeforePost;
-  dataSet->BeforePost = [this](TDataSet* d) { PreguntarCambioDeClave(d); };
+  dataSet->BeforePost = [this](TDataSet* d) { DSBeforePost(d); };
   if (dataSet->Active()) IBTabAfterOpen(dataSet);
 }
 
@@ -255,28 +255,35 @@ void TFormSelTab::DSStateChange(QObject* Sender) {
   if (stateChangeAnterior_) stateChangeAnterior_(Sender);
 }
 
-void TFormSelTab::PreguntarCambioDeClave(TDataSet* DataSet) {
-  auto* ib = qobject_cast<TIBCustomDataSet*>(DataSet);
-  if (Campo() && ib && ib->State() == dsEdit) {
-    const QString tabla = GetTableName(ib);
-    QHash<QString, QString> antes;
-    QStringList de, a;
-    for (const QString& columna : ClavePrimaria(ib->Transaction(), tabla)) {
-      TField* campo = ib->FindField(columna);
-      if (!campo) return;
-      antes.insert(columna, campo->OldValue().toString());
-      if (campo->OldValue() == campo->Value()) continue;
-      de << campo->OldValue().toString().trimmed();
-      a << campo->AsString().trimmed();
-    }
-    const int filas = de.isEmpty() ? 0 : FilasQueLaUsan(ib->Transaction(), tabla, antes);
-    const QString cambio = QStringLiteral("El código '%1' pasará a ser '%2' también ").arg(de.join(u'/'), a.join(u'/'));
-    const QString cuantas = filas == 1 ? QStringLiteral("en 1 fila de otras tablas que lo usa.")
-                                       : QStringLiteral("en las %1 filas de otras tablas que lo usan.").arg(filas);
-    if (filas > 0 &&
-        MessageDlg(cambio + cuantas + QStringLiteral("\r¿Cambiar el código?"), mtConfirmation, mbYesNo) != mrYes)
-      Abort();
+namespace {
+
+// A change of the code of a row that other rows use asks first, saying how many change with it;
+// No stops the post.
+void PreguntarCambioDeClave(TIBCustomDataSet& DataSet) {
+  const QString tabla = GetTableName(&DataSet);
+  QHash<QString, QString> antes;
+  QStringList de, a;
+  for (const QString& columna : ClavePrimaria(DataSet.Transaction(), tabla)) {
+    TField* campo = DataSet.FindField(columna);
+    if (!campo) return;
+    antes.insert(columna, campo->OldValue().toString());
+    if (campo->OldValue() == campo->Value()) continue;
+    de << campo->OldValue().toString().trimmed();
+    a << campo->AsString().trimmed();
   }
+  const int filas = de.isEmpty() ? 0 : FilasQueLaUsan(DataSet.Transaction(), tabla, antes);
+  if (filas == 0) return;
+  const QString cambio = QStringLiteral("El código '%1' pasará a ser '%2' también ").arg(de.join(u'/'), a.join(u'/'));
+  const QString cuantas = filas == 1 ? QStringLiteral("en 1 fila de otras tablas que lo usa.")
+                                     : QStringLiteral("en las %1 filas de otras tablas que lo usan.").arg(filas);
+  if (MessageDlg(cambio + cuantas + QStringLiteral("\r¿Cambiar el código?"), mtConfirmation, mbYesNo) != mrYes) Abort();
+}
+
+}  // namespace
+
+void TFormSelTab::DSBeforePost(TDataSet* DataSet) {
+  auto* ib = qobject_cast<TIBCustomDataSet*>(DataSet);
+  if (Campo() && ib && ib->State() == dsEdit) PreguntarCambioDeClave(*ib);
   if (beforePostAnterior_) beforePostAnterior_(DataSet);
 }
 

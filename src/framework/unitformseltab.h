@@ -65,7 +65,7 @@ class TFormSelTab : public TFormSel {
   void DSStateChange(QObject* Sender);
   // A chooser changes the code of a row other rows use only when the user says so, told how many
   // rows change with it.
-  void PreguntarCambioDeClave(TDataSet* DataSet);
+  void DSBeforePost(TDataSet* DataSet);
   // The field whose text the rows are filtered by: the lookup's description field, else the
   // first of the usual name fields, else the grid's lookup field.
   TField* CampoDescripcion(TDataSet& DataSet) const;
