@@ -67,6 +67,11 @@ QString TextoDeCelda(const QVariant& Celda) {
   return Celda.isNull() ? QStringLiteral("<nulo>") : texto;
 }
 
+QString TextoVisibleDeCelda(const QVariant& Celda) {
+  if (Celda.isNull() || Celda.toString() == QLatin1String(kCeldaLibre)) return {};
+  return TextoDeCelda(Celda);
+}
+
 void ComprobarGranularidad(int MinutosTotal) {
   if (MinutosTotal > 1440) throw Exception(QStringLiteral("No se permiten granularidades de más de un día."));
 }
@@ -290,6 +295,9 @@ void TFormTurno::LinAfterOpen(TDataSet*) {
         campo->SetDisplayWidth(caracteres);
         campo->SetDisplayLabel(columna->Etiqueta);
         campo->SetVisible(columna->Visible);
+        campo->OnGetText = [](TField* sender, QString& texto, bool) {
+          texto = TextoVisibleDeCelda(sender->AsVariant());
+        };
       } else if (campo->FieldName() == QLatin1String("VALOR_CLAVE")) {
         // Each row is labelled by its shift, before its slots.
         campo->SetDisplayLabel(QStringLiteral("Turno"));

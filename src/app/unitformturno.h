@@ -37,6 +37,8 @@ struct TColoresCelda {
 TColoresCelda ColoresDeCelda(const QVariant& Celda, const QVariant& ColorFila);
 // What a cell reads as in the status bar: its shift, "libre" or "varios turnos".
 QString TextoDeCelda(const QVariant& Celda);
+// The text a cell shows and copies: none for a free or null one.
+QString TextoVisibleDeCelda(const QVariant& Celda);
 // Raises "No se permiten granularidades de más de un día." for a time scale longer than a day.
 void ComprobarGranularidad(int MinutosTotal);
 

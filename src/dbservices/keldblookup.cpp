@@ -231,6 +231,37 @@ std::vector<TSegmentoClaveAjena> ClavesAjenasDe(TIBTransaction* Transaction, con
   return segments;
 }
 
+int FilasQueLaUsan(TIBTransaction* Transaction, const QString& Table, const QHash<QString, QString>& Clave) {
+  // The conditions of each referencing key, by constraint; names from the catalogue, values as
+  // parameters.
+  struct Referencia {
+    QString tabla;
+    QStringList condiciones, nombres, valores;
+    bool completa = true;
+  };
+  QList<QString> orden;
+  QHash<QString, Referencia> referencias;
+  for (const TSegmentoClaveAjena& s : ClavesAjenasDe(Transaction, Table, true)) {
+    if (!referencias.contains(s.Restriccion)) orden << s.Restriccion;
+    Referencia& r = referencias[s.Restriccion];
+    r.tabla = s.Tabla;
+    if (!Clave.contains(s.CampoRef)) r.completa = false;
+    const QString nombre = QStringLiteral("p%1").arg(r.nombres.size());
+    r.condiciones << QuoteIdentifier(s.Campo, true) + QStringLiteral(" = :") + nombre;
+    r.nombres << nombre;
+    r.valores << Clave.value(s.CampoRef);
+  }
+  int filas = 0;
+  for (const QString& restriccion : orden) {
+    const Referencia& r = referencias[restriccion];
+    if (!r.completa) continue;
+    const QString sql = QStringLiteral("select count(*) from %1 where %2")
+                            .arg(QuoteIdentifier(r.tabla, true), r.condiciones.join(QStringLiteral(" and ")));
+    ForEachRow(Transaction, sql, r.nombres, r.valores, [&](TIBSQL& row) { filas += int(row.Fields(0)->AsLong()); });
+  }
+  return filas;
+}
+
 QString PrimerCampoSel(TIBTransaction* Transaction, QString& OjearTabla, const QString& OjearSQL, QString& OjearDatos,
                        QString& OjearExcluir) {
   QString result;

@@ -2,6 +2,7 @@
 // lookup field's description.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,11 @@ struct TSegmentoClaveAjena {
 // The foreign-key segments of a table, or (Dependientes) those that reference it, by index name and
 // position; read once per connection on the transaction given.
 std::vector<TSegmentoClaveAjena> ClavesAjenasDe(TIBTransaction* Transaction, const QString& Table, bool Dependientes);
+
+// How many rows of other tables refer, by a declared foreign key, to the row of Table whose key
+// columns hold the values given (by column name); keys that reference other columns are not
+// counted.
+int FilasQueLaUsan(TIBTransaction* Transaction, const QString& Table, const QHash<QString, QString>& Clave);
 
 // The key column of a lookup: the first primary-key column of OjearTabla not listed in the
 // ";"-separated OjearExcluir (a "TABLE:values" OjearTabla is split into the table and OjearDatos,

@@ -4,6 +4,7 @@
 #include "datasets/kelibdataset.h"
 #include "dbservices/ibcache.h"
 #include "dbservices/keldbdataset.h"
+#include "firebird/ib.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "framework/keldbedit.h"
@@ -278,8 +279,54 @@ void TKelDBGrid::BeforeMoveSelection(int col, int row) {
   TDBGrid::BeforeMoveSelection(col, row);
   TDataSet* dataSet = DataSet();
   if ((col == Col() && row == Row()) || !dataSet) return;
-  PostTecleado();
-  if (row != Row()) filaNueva_.Olvidar();
+  if (row == Row()) return PostEnFila();
+  PostFila();
+  rechazada_.clear();
+  filaNueva_.Olvidar();
+}
+
+namespace {
+
+// The values of the record, blobs left out (they are read only when asked for).
+QVariantList Valores(TDataSet* dataSet) {
+  QVariantList valores;
+  for (int i = 0; i < dataSet->FieldCount(); ++i)
+    if (TField* field = dataSet->Fields().Fields(i); !field->IsBlob()) valores << field->Value();
+  return valores;
+}
+
+bool ValorRechazado(const EIBError& error) {
+  switch (error.Category()) {
+    case TIBErrorCategory::UniqueViolation:
+    case TIBErrorCategory::ForeignKeyViolation:
+    case TIBErrorCategory::CheckViolation: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void TKelDBGrid::PostEnFila() {
+  TDataSet* dataSet = DataSet();
+  if (!dataSet || !IsEditState(dataSet->State())) return;
+  UpdateData();
+  const QVariantList valores = Valores(dataSet);
+  if (!rechazada_.isEmpty() && valores == rechazada_) return;
+  try {
+    PostFila();
+    rechazada_.clear();
+  } catch (const EIBError& error) {
+    if (!ValorRechazado(error)) throw;
+    rechazada_ = valores;
+    HandleException(std::current_exception());
+  }
+}
+
+void TKelDBGrid::PostFila() {
+  // A refused row was typed into, whatever the dataset remembers of it after the refusal.
+  if (rechazada_.isEmpty()) return PostTecleado();
+  UpdateData();
+  PostCampo(SelectedField());
 }
 
 void TKelDBGrid::PostTecleado() {
@@ -316,6 +363,8 @@ bool TKelDBGrid::PreguntarFilaNueva() { return filaNueva_.Preguntar(DataSet()); 
 // A row added past the last one waits for what is typed into it: a dataset that posts a new
 // record at once (ClaveAuto) posts this one with the first value typed.
 void TKelDBGrid::AppendRow() {
+  // Where no row can be added, Down on the last one stays there and says nothing.
+  if (auto* ib = qobject_cast<TIBCustomDataSet*>(DataSet()); ib && !ib->CanInsert()) return;
   AnadirSinPostar(DataSet(), [this] { TDBGrid::AppendRow(); });
 }
 
@@ -409,11 +458,18 @@ void TKelDBGrid::KeyDown(int& key, TShiftState shift) {
         return;
       }
       break;
-    case vk::Tab:
-      PostTecleado();
+    case vk::Tab: {
+      // The move posts; a Tab that finds no cell to go to posts where it is.
+      const int col = Col(), row = Row();
       TDBGrid::KeyDown(key, shift);
+      if (Col() == col && Row() == row) PostEnFila();
       return;
+    }
     case vk::Return: Enter(key, shift); return;
+    case vk::F1 + 1:
+      // In a selection, F2 is the way to change the row: what is typed then edits it.
+      if (CampoRel() && shift == 0) CampoEditable();
+      break;
     case vk::Down:
     case vk::Up:
     case vk::Right:
@@ -497,6 +553,10 @@ void TKelDBGrid::KeyPress(QChar& key) {
       return;
     }
   }
+  if (key.unicode() >= 32 && BuscarAlTeclear(key)) {
+    key = QChar();
+    return;
+  }
   if (key.unicode() >= 32 && EscrituraNegada(SelectedField())) {
     key = QChar();
     ComprobarEscritura(SelectedField(), true);
@@ -510,6 +570,23 @@ bool TKelDBGrid::EscrituraNegada(const TField* field) const {
 }
 
 // ---- services ----
+
+bool TKelDBGrid::BuscarAlTeclear(QChar key) {
+  TDataSet* dataSet = DataSet();
+  TField* field = SelectedField();
+  if (!CampoRel() || !field || !dataSet || dataSet->State() != dsBrowse) return false;
+  if (key == u' ' && SelectedColumn()->ButtonStyle() == cbsCheckboxes) return false;
+  TGridSearch& busqueda = LastSearch();
+  const bool sigue =
+      busqueda.FieldName == field->FieldName() && !buscada_.isEmpty() && dataSet->GetBookmark() == buscada_;
+  const QString texto = (sigue ? busqueda.Text : QString()) + key;
+  // A text no row begins with leaves the row and the search as they were.
+  if (dataSet->Locate(field->FieldName(), texto, loPartialKey | loCaseInsensitive)) {
+    busqueda = {field->FieldName(), texto, true, false};
+    buscada_ = dataSet->GetBookmark();
+  }
+  return true;
+}
 
 void TKelDBGrid::SeleccionarFila() {
   TDataSet* dataSet = DataSet();

@@ -110,6 +110,9 @@ class TKelDBGrid : public TDBGrid {
   void EditarCeldaEnCuadroTexto();
   // The chosen row goes into CampoRel and the owner form ends the selection.
   void SeleccionarFila();
+  // In a selection, a character typed on a row not being edited finds the first row whose value
+  // in the selected column begins with what was typed there since the last move (any case).
+  bool BuscarAlTeclear(QChar key);
 
  protected:
   void CreateWnd() override;
@@ -137,6 +140,12 @@ class TKelDBGrid : public TDBGrid {
   void Enter(int& key, TShiftState shift);
   // The current row's pending change is posted, unless it is a new record with nothing typed.
   void PostTecleado();
+  // The current row's pending change is posted: a refused one whatever is typed in it.
+  void PostFila();
+  // Moving within the row: a value the database refuses says why and lets the move go on, so
+  // the cell can be reached and corrected; the row is not left until it posts. The refused
+  // values are not posted again until one of them changes.
+  void PostEnFila();
   TColor ColorDeFila() const;
 
   QString nombreCampoRojo_;
@@ -149,6 +158,10 @@ class TKelDBGrid : public TDBGrid {
   bool alwaysShowEditorAnadido_ = false;
   // The new record this grid posted while it stayed in its row.
   TRegistroNuevo filaNueva_;
+  // The record the typed search stands on: typing on it goes on with the same search.
+  TBookmark buscada_;
+  // The values of the row whose post was refused, while the cursor stays in it.
+  QVariantList rechazada_;
   std::unique_ptr<TKelButtonCellEditor> buttonEditor_;
   std::unique_ptr<TKelStringCellEditor> stringEditor_;
   std::unique_ptr<TKelPickListCellEditor> pickListEditor_;

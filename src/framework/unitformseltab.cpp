@@ -6,6 +6,7 @@
 #include "datasets/kelibquery.h"
 #include "datasets/kelibtable.h"
 #include "dbservices/keldbdataset.h"
+#include "dbservices/keldblookup.h"
 #include "dbservices/keldbmeta.h"
 #include "firebird/ibcustomdataset.h"
 #include "framework/kelactions.h"
@@ -15,12 +16,15 @@
 #include "framework/unitdm.h"
 #include "framework/unitdmprincipal.h"
 #include "framework/vetrautilswin.h"
+#include "platform/apphooks.h"
 #include "platform/dataset.h"
 #include "platform/datasource.h"
 #include "platform/dateutils.h"
+#include "platform/exceptions.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/xmlpropstorage.h"
 #include "platform/make.h"
@@ -170,7 +174,10 @@ TKelOjearField* OjearDe(TField* Campo) {
 TFormSelTab::TFormSelTab(ComponentCore* AOwner, TDataSource* DataSource) : TFormSel(AOwner), fuente_(DataSource) {}
 
 TFormSelTab::~TFormSelTab() {
-  if (dataSetEnganchado_) dataSetEnganchado_->AfterOpen = afterOpenAnterior_;
+  if (dataSetEnganchado_) {
+    dataSetEnganchado_->AfterOpen = afterOpenAnterior_;
+    dataSetEnganchado_->BeforePost = beforePostAnterior_;
+  }
   if (fuente_) fuente_->OnStateChange = stateChangeAnterior_;
 }
 
@@ -216,6 +223,8 @@ void TFormSelTab::FormCreate(QObject* Sender) {
   dataSetEnganchado_ = dataSet;
   afterOpenAnterior_ = dataSet->AfterOpen;
   dataSet->AfterOpen = [this](TDataSet* d) { IBTabAfterOpen(d); };
+  beforePostAnterior_ = dataSet->BeforePost;
+  dataSet->BeforePost = [this](TDataSet* d) { DSBeforePost(d); };
   if (dataSet->Active()) IBTabAfterOpen(dataSet);
 }
 
@@ -244,6 +253,38 @@ void TFormSelTab::DSStateChange(QObject* Sender) {
   TDataSet* dataSet = fuente_ ? fuente_->DataSet() : nullptr;
   if (dataSet && dataSet->State() == dsInsert) GridSel->SetSelectedIndex(0);
   if (stateChangeAnterior_) stateChangeAnterior_(Sender);
+}
+
+namespace {
+
+// A change of the code of a row that other rows use asks first, saying how many change with it;
+// No stops the post.
+void PreguntarCambioDeClave(TIBCustomDataSet& DataSet) {
+  const QString tabla = GetTableName(&DataSet);
+  QHash<QString, QString> antes;
+  QStringList de, a;
+  for (const QString& columna : ClavePrimaria(DataSet.Transaction(), tabla)) {
+    TField* campo = DataSet.FindField(columna);
+    if (!campo) return;
+    antes.insert(columna, campo->OldValue().toString());
+    if (campo->OldValue() == campo->Value()) continue;
+    de << campo->OldValue().toString().trimmed();
+    a << campo->AsString().trimmed();
+  }
+  const int filas = de.isEmpty() ? 0 : FilasQueLaUsan(DataSet.Transaction(), tabla, antes);
+  if (filas == 0) return;
+  const QString cambio = QStringLiteral("El código '%1' pasará a ser '%2' también ").arg(de.join(u'/'), a.join(u'/'));
+  const QString cuantas = filas == 1 ? QStringLiteral("en 1 fila de otras tablas que lo usa.")
+                                     : QStringLiteral("en las %1 filas de otras tablas que lo usan.").arg(filas);
+  if (MessageDlg(cambio + cuantas + QStringLiteral("\r¿Cambiar el código?"), mtConfirmation, mbYesNo) != mrYes) Abort();
+}
+
+}  // namespace
+
+void TFormSelTab::DSBeforePost(TDataSet* DataSet) {
+  auto* ib = qobject_cast<TIBCustomDataSet*>(DataSet);
+  if (Campo() && ib && ib->State() == dsEdit) PreguntarCambioDeClave(*ib);
+  if (beforePostAnterior_) beforePostAnterior_(DataSet);
 }
 
 void TFormSelTab::IBTabAfterOpen(TDataSet* DataSet) {
@@ -301,6 +342,19 @@ TFormSelTab* TFormSelTab::CreateSel(TForm* AOwner, TDataSource* DataSource) {
     if (!MuestraModal(AOwner)) MostrarBloqueando(sel, AOwner);
   }
   return sel;
+}
+
+bool TFormSelTab::CloseQuery() {
+  TDataSet* dataSet = GridSel->DataSet();
+  if (Campo() && ModalResult() != mrCancel && dataSet && IsEditState(dataSet->State())) {
+    try {
+      dataSet->Post();
+    } catch (...) {
+      ReportCurrentException(this);
+      return false;
+    }
+  }
+  return TFormSel::CloseQuery();
 }
 
 QObject* TFormSelTab::GetDataSourceActivo() const { return GridSel->DataSource(); }

@@ -48,6 +48,9 @@ class TFormSelTab : public TFormSel {
   // "Selección", or the title of the grid's open dataset (its name when untitled), after the
   // connection's short name in brackets.
   void FormPonerTitulo(QObject* Sender) override;
+  // A change typed in the rows of a chooser is posted while it still shows: a question answered
+  // No, or a refusal, keeps it open.
+  bool CloseQuery() override;
 
  protected:
   void CreateComponents() override;
@@ -60,6 +63,9 @@ class TFormSelTab : public TFormSel {
 
  private:
   void DSStateChange(QObject* Sender);
+  // A chooser changes the code of a row other rows use only when the user says so, told how many
+  // rows change with it.
+  void DSBeforePost(TDataSet* DataSet);
   // The field whose text the rows are filtered by: the lookup's description field, else the
   // first of the usual name fields, else the grid's lookup field.
   TField* CampoDescripcion(TDataSet& DataSet) const;
@@ -68,6 +74,7 @@ class TFormSelTab : public TFormSel {
   bool filtrar_ = false;
   std::function<void(QObject*)> stateChangeAnterior_;
   std::function<void(TDataSet*)> afterOpenAnterior_;
+  std::function<void(TDataSet*)> beforePostAnterior_;
   QPointer<TDataSet> dataSetEnganchado_;
 };
 

@@ -10,6 +10,7 @@
 #include "app/unitformdicinterno.h"
 #include "datasets/kelibdataset.h"
 #include "framework/kelappmenus.h"
+#include "framework/keldbgrid.h"
 #include "framework/unitdmprincipal.h"
 #include "platform/classregistry.h"
 #include "platform/dbgui/dbgrid.h"
@@ -191,6 +192,23 @@ TEST_F(FormDicInternoTest, TheLayoutKeepsTheHeadersHeightAtLeast10) {
   EXPECT_EQ(cerrar(), "10");
   ASSERT_TRUE(abrir());
   EXPECT_EQ(form_->PanelCab->Height(), 10);
+}
+
+// The column rows take no new row: Down on the last one stays there and says nothing.
+TEST_F(FormDicInternoTest, DownOnTheLastColumnRowStaysThereAndSaysNothing) {
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+  IrA("ALMACEN");
+  ProcessPosted();
+  auto* lineas = qobject_cast<TKelDBGrid*>(form_->GridLinGeneral);
+  ASSERT_TRUE(lineas && lineas->DataSet() == form_->Lin);
+  lineas->setFocus();
+  form_->Lin->Last();
+  const QString ultima = form_->Lin->FieldByName("NOMBRE_CAMPO")->AsString();
+  ov::testing::KeyTo(form_, Qt::Key_Down);
+  ProcessPosted();
+  EXPECT_TRUE(ov::testing::TakeExceptionReports().empty());
+  EXPECT_EQ(form_->Lin->State(), dsBrowse);
+  EXPECT_EQ(form_->Lin->FieldByName("NOMBRE_CAMPO")->AsString(), ultima);
 }
 
 }  // namespace

@@ -1879,6 +1879,104 @@ TEST_F(FormFormTest, AChoosersFirstDownMovesAndEnterTakesTheRowShown) {
   Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 95"});
 }
 
+// Letters typed in a chooser find the first row whose code begins with them: the row shown is
+// never typed over, and Enter takes the row found.
+TEST_F(FormFormTest, LettersTypedInAChooserFindARowAndChangeNone) {
+  Exec(
+      {"insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, SYS_COD_ACTIVO, "
+       "SYS_COD_CENTRO_ACTIVIDAD, SYS_COD_RECURSO) values (95, -1, -1, 'INCID', 'TORNO1', 'NAVE2', 'EQMANT')"});
+  const struct {
+    const char* campo;
+    TKelDBEdit* TFormForm::*control;
+    const char* tabla;
+    const char* antes;
+    const char* letras;
+    const char* hallada;
+  } casos[] = {{"SYS_COD_CENTRO_ACTIVIDAD", &TFormForm::CtrlSYS_COD_CENTRO_ACTIVIDAD, "OV_CENTRO_ACTIVIDAD", "NAVE2",
+                "ta", "TALLER"},
+               {"SYS_COD_RECURSO", &TFormForm::CtrlSYS_COD_RECURSO, "OV_RECURSO", "EQMANT", "g", "GRUA1"},
+               {"SYS_COD_ACTIVO", &TFormForm::CtrlSYS_COD_ACTIVO, "OV_ACTIVO", "TORNO1", "carr", "CARR01"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.campo);
+    QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=95");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    (form->*c.control)->setFocus();
+    ov::testing::KeyTo(form, Qt::Key_F6);
+    ProcessPosted();
+    QPointer<TFormSelTab> sel = ElegidorDe(form);
+    ASSERT_TRUE(sel);
+    TDataSet* filas = sel->GridSel->DataSet();
+    ASSERT_EQ(sel->GridSel->GetCampoOjear()->AsString(), c.antes);
+    ov::testing::KeysTo(sel, c.letras);
+    EXPECT_EQ(filas->State(), dsBrowse);
+    EXPECT_EQ(sel->GridSel->GetCampoOjear()->AsString(), c.hallada);
+    // A letter no code goes on with leaves the row found.
+    ov::testing::KeysTo(sel, "7");
+    EXPECT_EQ(sel->GridSel->GetCampoOjear()->AsString(), c.hallada);
+    ov::testing::KeyTo(sel, Qt::Key_Return);
+    ProcessPosted();
+    EXPECT_FALSE(sel && sel->isVisible());
+    EXPECT_EQ(Valor(QString("select count(*) from %1 where CODIGO in ('%2', '%3')").arg(c.tabla, c.antes, c.hallada)),
+              "2");
+    EXPECT_EQ(Valor(QString("select %1 from OV_TABLA_DATOS where SYS_NRO_DOC = 95 and SYS_NRO_GRID = -1").arg(c.campo)),
+              c.hallada);
+    delete form.data();
+    ProcessPosted();
+  }
+}
+
+// A code changed in a chooser (F2 on its cell) that other rows use is changed only on Sí, the
+// question saying how many rows change with it; on No nothing is stored.
+TEST_F(FormFormTest, ACodeOtherRowsUseIsChangedInAChooserOnlyOnSiToACountedQuestion) {
+  Exec(
+      {"insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, SYS_COD_ACTIVO, "
+       "SYS_COD_CENTRO_ACTIVIDAD) values (95, -1, -1, 'INCID', 'TORNO1', 'NAVE2')"});
+  const std::string usos = Valor(
+      "select (select count(*) from OV_ACTIVO where COD_CENTRO_ACTIVIDAD = 'NAVE2') + (select count(*) from "
+      "OV_RECURSO where COD_CENTRO_ACTIVIDAD = 'NAVE2') + (select count(*) from OV_TABLA_DATOS where "
+      "SYS_COD_CENTRO_ACTIVIDAD = 'NAVE2') from RDB$DATABASE");
+  for (const bool si : {false, true}) {
+    SCOPED_TRACE(si ? "Sí" : "No");
+    QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=95");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    form->CtrlSYS_COD_CENTRO_ACTIVIDAD->setFocus();
+    ov::testing::KeyTo(form, Qt::Key_F6);
+    ProcessPosted();
+    QPointer<TFormSelTab> sel = ElegidorDe(form);
+    ASSERT_TRUE(sel);
+    ASSERT_EQ(sel->GridSel->GetCampoOjear()->AsString(), "NAVE2");
+    ov::testing::KeyTo(sel, Qt::Key_F2);
+    ov::testing::KeyTo(sel, Qt::Key_Backspace);
+    ov::testing::KeysTo(sel, "9");
+    Responder(si);
+    ov::testing::KeyTo(sel, Qt::Key_Return);
+    ProcessPosted();
+    ASSERT_EQ(preguntas_.size(), 1);
+    EXPECT_EQ(preguntas_.takeFirst(),
+              QString("El código 'NAVE2' pasará a ser 'NAVE9' también en las %1 filas de otras tablas que lo usan.\r"
+                      "¿Cambiar el código?")
+                  .arg(QString::fromStdString(usos)));
+    if (!si) {
+      ASSERT_TRUE(sel && sel->isVisible());
+      EXPECT_EQ(Valor("select count(*) from OV_CENTRO_ACTIVIDAD where CODIGO = 'NAVE2'"), "1");
+      ov::testing::KeyTo(sel, Qt::Key_Escape);
+      ov::testing::KeyTo(sel, Qt::Key_Escape);
+      ProcessPosted();
+    }
+    EXPECT_FALSE(sel && sel->isVisible());
+    const char* ahora = si ? "NAVE9" : "NAVE2";
+    EXPECT_EQ(Valor("select count(*) from OV_CENTRO_ACTIVIDAD where CODIGO = 'NAVE2'"), si ? "0" : "1");
+    EXPECT_EQ(Valor("select SYS_COD_CENTRO_ACTIVIDAD from OV_TABLA_DATOS where SYS_NRO_DOC = 95 and "
+                    "SYS_NRO_GRID = -1"),
+              ahora);
+    delete form.data();
+    ProcessPosted();
+  }
+  Exec({"update OV_CENTRO_ACTIVIDAD set CODIGO = 'NAVE2' where CODIGO = 'NAVE9'"});
+}
+
 // A multi-select chooser with no row marked takes the row shown on Enter, as every other chooser.
 TEST_F(FormFormTest, EnterInAMultiSelectChooserWithNothingMarkedTakesTheRowShown) {
   Exec(

@@ -1493,5 +1493,51 @@ TEST_F(FormsFichaTest, APrivilegeLineTakesTheHeadersUser) {
             (QStringList{"ANA", "LUIS"}));
 }
 
+// A new third party whose Tipo the database refuses when Código is left: the refusal once, the
+// move goes on, and Shift+Tab reaches Tipo with nothing said again; corrected there, the row is
+// stored when Código is left again (the leading key's cell posts nothing).
+TEST_F(FormsFichaTest, ARefusedValueInANewRowLetsTheUserReachItsCell) {
+  TFormCabLinDet* form = PorMenu("MNUFICTERCEROS");
+  ASSERT_TRUE(form && ov::testing::ShowAndActivate(form));
+  TDBGrid* grid = RejillaVisible(form);
+  ASSERT_TRUE(grid);
+  grid->setFocus();
+  QStringList mensajes;
+  ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+    if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+      mensajes << dlg->LblMsg->Caption();
+      dlg->BtnAceptar->click();
+    }
+  });
+  const auto dichos = [&] {
+    ProcessPosted();
+    for (const auto& r : ov::testing::TakeExceptionReports()) mensajes << r.message;
+    return std::exchange(mensajes, {});
+  };
+  ov::testing::KeyTo(form, Qt::Key_End, Qt::ControlModifier);
+  ov::testing::KeyTo(form, Qt::Key_Down);
+  ov::testing::KeysTo(form, "CL");
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ov::testing::KeysTo(form, "C9001");
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  EXPECT_EQ(dichos(), QStringList({"El campo 'Tipo' de Terceros solo admite 'CLI', 'PRO' o 'EMP'."}));
+  EXPECT_EQ(grid->SelectedField()->FieldName(), "RAZON_SOCIAL");
+  ov::testing::KeyTo(form, Qt::Key_Backtab, Qt::ShiftModifier);
+  ov::testing::KeyTo(form, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(dichos(), QStringList());
+  ASSERT_EQ(grid->SelectedField()->FieldName(), "TIPO");
+  EXPECT_EQ(grid->DataSet()->State(), dsInsert);
+  ov::testing::KeysTo(form, "CLI");
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  EXPECT_EQ(dichos(), QStringList());
+  ov::testing::ModalDriver::Instance().SetOtherWindows({});
+  EXPECT_EQ(Filas(*database_, "select TIPO, CODIGO from TERCERO where CODIGO = 'C9001'", u'|'),
+            QStringList({"CLI|C9001"}));
+  delete form;
+  ProcessPosted();
+  Exec({"delete from TERCERO where CODIGO = 'C9001'"});
+}
+
 }  // namespace
 }  // namespace ov::test

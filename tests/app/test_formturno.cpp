@@ -20,6 +20,7 @@
 #include "framework/vetrautilswin.h"
 #include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
+#include "platform/gui/clipboard.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
@@ -236,6 +237,25 @@ TEST_F(FormTurnoTest, TheShiftsAndTheirAgendaShowOnlyWhatTheUserMaySee) {
   } celdas[] = {{9, "KEL$NULO"},  {10, "PAR"}, {13, "PAR"},        {14, "KEL$VARIOS"},
                 {15, "KEL$NULO"}, {17, "PAR"}, {20, "KEL$VARIOS"}, {21, "KEL$NULO"}};
   for (const auto& c : celdas) EXPECT_EQ(Celda(c.slot), c.celda) << c.slot;
+}
+
+// Ctrl+C on a cell copies what it shows: nothing for a free one, the shift for its own.
+TEST_F(FormTurnoTest, CtrlCCopiesWhatACellShows) {
+  ov::testing::ShowAndActivate(form_);
+  ProcessPosted();
+  ASSERT_TRUE(Fila("PAR"));
+  const struct {
+    int slot;
+    const char* copiado;
+  } casos[] = {{9, ""}, {10, "PAR"}, {14, "varios turnos"}};
+  for (const auto& c : casos) {
+    SeleccionarSlot(c.slot);
+    form_->GridLinGeneral->setFocus();
+    Clipboard().SetAsText("antes");
+    ov::testing::KeyTo(form_, Qt::Key_C, Qt::ControlModifier);
+    ProcessPosted();
+    EXPECT_EQ(Clipboard().AsText(), c.copiado) << c.slot;
+  }
 }
 
 // The form opens as the shifts above their agenda, not as the list of shifts; each agenda row

@@ -144,6 +144,9 @@ NEW_ROW_STORED = r"La fila nueva ya está guardada\. ¿Eliminarla\?"
 # A new REVDIA document from Formularios > Crear formulario (the chooser lists INCID, REVDIA).
 NEW_REVDIA = [("key", "Down"), ("key", "Return")]
 NEW_INCID = [("key", "Return")]
+# The question before a code other rows use is changed in a chooser.
+CODE_CHANGE = r"El código '.*' pasará a ser '.*' también en (1 fila|las \d+ filas) de otras tablas"
+ASSETS = [("CALD01",), ("CARR01",), ("COMP01",), ("GEN01",), ("PUENTE1",), ("TORNO1",)]
 # An age of 20 s for the automatic commit of a form's transaction.
 SHORT_AGE = {"SegundosMaxTransaccion": "20", "SegundosInactividad": "600"}
 # The document the lost-server rows open: INCID number 3 with a third spare-part line.
@@ -424,10 +427,12 @@ FAULT_ROWS = [
     *[Row(f"{caption} chosen again from the menu opens a second window", caption, [("menu", top, index)],
           [("windows", rf"\] {caption}( -|$)", 2)])
       for caption, top, index in (("Plantillas de formularios", "c", 3), ("Turnos", "f", 2))],
-    # CALD01's centre NAVE2 typed over in its chooser: the rename reaches the asset on the server, which
-    # then already holds what the chooser writes into it, and no box says another user changed it.
-    Row("a centre renamed in an asset's chooser is taken without a box", "Activos",
-        [("key", "Tab"), ("key", "Tab"), ("key", "F6"), ("wait", 1), ("type", "TAL"), ("key", "Return"), ("wait", 1)],
+    # CALD01's centre NAVE2 changed in its chooser (F2, the code typed over) and the question naming the rows
+    # that use it answered Sí: the rename reaches the asset on the server, which then already holds what the
+    # chooser writes into it, and no box says another user changed it.
+    Row("a centre renamed in an asset's chooser after its question is taken without another box", "Activos",
+        [("key", "Tab"), ("key", "Tab"), ("key", "F6"), ("wait", 1), ("key", "F2"), *[("key", "BackSpace")] * 5,
+         ("type", "TAL"), ("key", "Return"), ("box", CODE_CHANGE, "s"), ("wait", 1)],
         [("sql", "select COD_CENTRO_ACTIVIDAD from OV_ACTIVO where CODIGO = 'CALD01'", [("TAL",)])]),
     # A centre typed into CALD01's Centro cell and Shift+F6 at once, the cell not left: the centre typed
     # opens; one that names nothing is refused there and opens nothing.
@@ -584,6 +589,33 @@ FAULT_ROWS = [
          ("key", "Up")],
         [("sql", "select COD_USUARIO from OV_USUARIO_PRIV where COD_GRUPO_PRIV = 'ADMIN' order by 1",
           [("LUIS",), ("SYSDBA",)])]),
+    # A letter typed in a chooser finds the first row it begins: Return takes that row, and no code of
+    # the list, nor of the rows that use it, is typed over.
+    Row("a letter typed in the centres' chooser finds a centre and renames none", "Crear formulario",
+        NEW_INCID + [("type", "torno1"), ("key", "Tab"), ("type", "eqmant"), ("key", "Tab"), ("key", "F6"),
+                     ("window", r"Centros de actividad"), ("type", "t"), ("key", "Return"), ("wait", 1)],
+        [("field", "TALLER"),
+         ("sql", "select CODIGO from OV_CENTRO_ACTIVIDAD order by 1", [("NAVE2",), ("OBRA1",), ("TALLER",)])],
+        both_users=True),
+    Row("a letter typed in the resources' chooser renames none", "Crear formulario",
+        NEW_INCID + [("type", "torno1"), ("key", "Tab"), ("key", "F6"), ("window", r"Recursos"), ("type", "z"),
+                     ("key", "Down"), ("key", "Escape"), ("wait", 1)],
+        [("sql", "select CODIGO from OV_RECURSO order by 1", [("EQMANT",), ("FURG1",), ("GRUA1",)])],
+        both_users=True),
+    Row("a letter typed in the assets' chooser renames none", "Crear formulario",
+        NEW_INCID + [("key", "F6"), ("window", r"Activos"), ("type", "q"), ("key", "Return"), ("wait", 1)],
+        [("sql", "select CODIGO from OV_ACTIVO order by 1", ASSETS)], both_users=True),
+    # A new third party whose Tipo is refused when Código is left: the box once, then Shift+Tab reaches
+    # Tipo; corrected there, the row is stored when Código is left again.
+    Row("a refused Tipo in a new row of Terceros is reached and corrected", "Terceros",
+        [("key", "ctrl+End"), ("key", "Down"), ("type", "CL"), ("key", "Tab"), ("type", "C9001"), ("key", "Tab"),
+         ("box", r"TERCERO|Tipo|Terceros", "Return"), ("key", "shift+Tab"), ("key", "shift+Tab"), ("type", "CLI"),
+         ("key", "Tab"), ("key", "Tab"), ("wait", 1)],
+        [("sql", "select TIPO, CODIGO from TERCERO where CODIGO = 'C9001'", [("CLI", "C9001")])], both_users=True),
+    # Down on the last row of the dictionary's field list, which takes no new rows: no box, nothing stored.
+    Row("Down on the last row of Diccionario's field list says nothing", "Diccionario",
+        [("key", "ctrl+Down"), ("key", "ctrl+End"), ("key", "Down"), ("wait", 1)],
+        [("sql", "select count(*) from Z_DIC_CAMPOS where NOMBRE_TABLA = 'ALMACEN'", [("2",)])]),
 ]
 
 
