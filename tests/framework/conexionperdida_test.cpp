@@ -651,4 +651,54 @@ TEST_F(ConexionPerdidaTest, ReintentarSavesTheEditOfALineUnderItsHeader) {
   delete form.data();
 }
 
+// A record with a memo when the connection goes: saving the states reads no blob on the lost
+// attachment, so Reintentar attaches again and posts the edit, the memo as read or as written.
+TEST_F(ConexionPerdidaTest, ReintentarWithAMemoPostsTheEdit) {
+  struct Caso {
+    const char* codigo;
+    bool leido;           // the memo was read before the edit (shown)
+    const char* escrito;  // what was written into the memo in the edit, or nothing
+  };
+  const Caso casos[] = {
+      {"MEMO_SIN_LEER", false, nullptr}, {"MEMO_LEIDO", true, nullptr}, {"MEMO_ESCRITO", true, "Escrita de nuevo"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    EnOtra({QStringLiteral("insert into OV_DIC_DATO (CODIGO, NOMBRE, DESCRIPCION) values ('%1', 'Dato', "
+                           "'Descripción larga')")
+                .arg(c.codigo)});
+    Crear();
+    TKelIBDataSet* query = form_->Query;
+    query->Close();
+    query->SetSelectSQL({"select CODIGO, NOMBRE, DESCRIPCION from OV_DIC_DATO order by CODIGO"});
+    query->SetModifySQL(
+        {"update OV_DIC_DATO set NOMBRE = :NOMBRE, DESCRIPCION = :DESCRIPCION where CODIGO = :OLD_CODIGO"});
+    query->SetRefreshSQL({"select CODIGO, NOMBRE, DESCRIPCION from OV_DIC_DATO where CODIGO = :CODIGO"});
+    query->Open();
+    Mostrar(nullptr);
+    ASSERT_TRUE(query->Locate("CODIGO", c.codigo, {}));
+    if (c.leido) ASSERT_EQ(query->FieldByName("DESCRIPCION")->AsString(), QStringLiteral("Descripción larga"));
+    query->Edit();
+    query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Dato revisado"));
+    if (c.escrito) query->FieldByName("DESCRIPCION")->SetAsString(QString::fromUtf8(c.escrito));
+    server_->Kill();
+
+    ReintentarTras(QString());
+    Guard(form_, [&] { query->Post(); });
+    ASSERT_TRUE(ProcessPosted());
+    EXPECT_EQ(query->State(), dsBrowse);
+    Guard(form_, [&] { form_->IBT()->Commit(); });
+    const QString descripcion = c.escrito ? QString::fromUtf8(c.escrito) : QStringLiteral("Descripción larga");
+    EXPECT_EQ(Leer(QStringLiteral(
+                       "select NOMBRE || '|' || cast(DESCRIPCION as varchar(100)) from OV_DIC_DATO where CODIGO = '%1'")
+                       .arg(c.codigo))
+                  .toString(),
+              QStringLiteral("Dato revisado|") + descripcion);
+    delete form_;
+    form_ = nullptr;
+    delete dueno_;
+    dueno_ = nullptr;
+    ASSERT_TRUE(ProcessPosted());
+  }
+}
+
 }  // namespace ov::test
