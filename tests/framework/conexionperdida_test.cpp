@@ -4,6 +4,7 @@
 #include "guitestsupport.h"
 
 #include "datasets/keldatasource.h"
+#include "datasets/kelfields.h"
 #include "datasets/kelibdataset.h"
 #include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
@@ -12,6 +13,7 @@
 #include "framework/keldbgrid.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitformcablindet.h"
+#include "framework/unitformseltab.h"
 #include "platform/dbgui/dbgrideditors.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
@@ -699,6 +701,50 @@ TEST_F(ConexionPerdidaTest, ReintentarWithAMemoPostsTheEdit) {
     dueno_ = nullptr;
     ASSERT_TRUE(ProcessPosted());
   }
+}
+
+// F6 on a field whose lookup is a table, with the connection lost: the lost-connection question,
+// and after Reintentar F6 opens the lookup with its rows.
+TEST_F(ConexionPerdidaTest, F6WithTheConnectionLostAsksAndOpensTheLookupAfterReintentar) {
+  Crear();
+  TKelIBDataSet* query = form_->Query;
+  query->Close();
+  query->SetSelectSQL({"select CODIGO, NOMBRE, COD_ESTADO from OV_RECURSO order by CODIGO"});
+  query->Open();
+  auto* estado = qobject_cast<TKelIBStringField*>(query->FieldByName("COD_ESTADO"));
+  ASSERT_TRUE(estado);
+  estado->SetOjearTabla("OV_RECURSO_ESTADO");
+  estado->SetOjearCampo("CODIGO");
+  auto* edit = new TKelDBEdit(form_, form_);
+  edit->SetBounds(8, 8, 300, 24);
+  edit->SetDataSource(qobject_cast<TDataSource*>(ObjectOf(form_->FindComponent("DS"))));
+  edit->SetDataField(QStringLiteral("COD_ESTADO"));
+  Mostrar(edit);
+  const auto seleccion = [this]() -> TFormSelTab* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* sel = qobject_cast<TFormSelTab*>(w); sel && sel->isVisible()) return sel;
+    return nullptr;
+  };
+  server_->Kill();
+
+  ReintentarTras(QString());
+  KeyTo(form_, Qt::Key_F6);
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_FALSE(principal_->GetConexionActual()->ConexionPerdida());
+  EXPECT_EQ(seleccion(), nullptr);
+
+  KeyTo(form_, Qt::Key_F6);
+  ASSERT_TRUE(ProcessPosted());
+  TFormSelTab* sel = seleccion();
+  ASSERT_TRUE(sel);
+  EXPECT_TRUE(sel->GridSel->DataSet()->Locate("CODIGO", "BAJA", {}));
+  sel->BtnCancelar->Click();
+  ASSERT_TRUE(ProcessPosted());
+  delete form_;
+  form_ = nullptr;
+  delete dueno_;
+  dueno_ = nullptr;
+  ASSERT_TRUE(ProcessPosted());
 }
 
 }  // namespace ov::test
