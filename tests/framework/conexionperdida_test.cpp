@@ -747,4 +747,35 @@ TEST_F(ConexionPerdidaTest, F6WithTheConnectionLostAsksAndOpensTheLookupAfterRei
   ASSERT_TRUE(ProcessPosted());
 }
 
+// A new record whose post reached the server with its commit, and whose commit's answer was lost:
+// the question says that the outcome is not known, and after Reintentar the record is there once,
+// on the form as on the server.
+TEST_F(ConexionPerdidaTest, ANewRecordWhoseCommitsAnswerIsLostIsStoredOnce) {
+  QMap<QString, QString> esperado = Recursos();
+  esperado["RESP1"] = QStringLiteral("Recurso nuevo|-");
+  Crear();
+  Mostrar(nullptr);
+  TKelIBDataSet* query = form_->Query;
+  query->Append();
+  query->FieldByName("CODIGO")->SetAsString("RESP1");
+  query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Recurso nuevo"));
+  reenvio_->DropCommitAnswer();
+  ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) {
+    EXPECT_EQ(dlg.LblMsg->Caption(),
+              QStringLiteral("No se sabe si se guardaron los últimos cambios: compruébelo al volver a conectar."));
+    dlg.BtnAceptar->click();
+  });
+  Guard(form_, [&] { query->Post(); });
+  ASSERT_TRUE(ProcessPosted());
+
+  EXPECT_FALSE(principal_->GetConexionActual()->ConexionPerdida());
+  EXPECT_EQ(Recursos(), esperado);
+  ASSERT_TRUE(query->Active());
+  EXPECT_EQ(query->State(), dsBrowse);
+  int veces = 0;
+  for (query->First(); !query->Eof(); query->Next()) veces += query->FieldByName("CODIGO")->AsString() == "RESP1";
+  EXPECT_EQ(veces, 1);
+  ConfirmarYCerrar(esperado);
+}
+
 }  // namespace ov::test
