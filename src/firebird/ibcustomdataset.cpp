@@ -914,8 +914,14 @@ void TIBCustomDataSet::InternalOpen() {
 }
 
 void TIBCustomDataSet::InternalClose() {
+  // What the dataset holds goes also when ending the transaction it began fails (a lost
+  // connection): else it would stay open, refusing every later open.
+  TEndGuard release("closing a dataset", [this] { ReleaseCursor(); });
   if (didActivate_) DeactivateTransaction();
-  qSelect_->Close();
+  release.End();
+}
+
+void TIBCustomDataSet::ReleaseCursor() {
   ClearBlobCache();
   modelBuffer_.reset();
   if (oldBuffer_) FreeRecordBuffer(oldBuffer_);
@@ -929,6 +935,7 @@ void TIBCustomDataSet::InternalClose() {
   oldValues_.Clear(0);
   BindFields(false);
   if (DefaultFields()) DestroyFields();
+  qSelect_->Close();
 }
 
 void TIBCustomDataSet::Requery() {

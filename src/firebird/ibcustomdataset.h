@@ -406,6 +406,8 @@ class TIBCustomDataSet : public TDataSet {
   TIBBlobStream** BlobSlots(char* buffer) const;
   std::vector<std::unique_ptr<TIBBlobStream>>& BlobStreams() { return blobStreams_; }
   void ClearBlobCache();
+  // Closes the select and lets go of the rows, the buffers and the default fields.
+  void ReleaseCursor();
 
   // Field values in and out of the active record buffer.
   bool ReadFieldValue(TField* field, void* buffer);

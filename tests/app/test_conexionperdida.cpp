@@ -5,6 +5,7 @@
 
 #include "app/unitdmprincipalov.h"
 #include "app/unitformactivo.h"
+#include "app/unitformconsulta.h"
 #include "app/unitformform.h"
 #include "app/unitformselplantilla.h"
 #include "app/unitformturno.h"
@@ -514,6 +515,44 @@ TEST_F(ConexionPerdidaProgramaTest, ADeleteWhoseCommitMeetsALostServerIsToldTrul
     EXPECT_EQ(LeerEnOtra(filas), sinElRegistro);
     EXPECT_FALSE(cab->Locate("CODIGO", "OTO", {}));
   }
+}
+
+// Aceptar in Activos por centro while the server is gone: the lost-connection question, and once
+// attached again Aceptar shows the report's preview, with no other box.
+TEST_F(ConexionPerdidaProgramaTest, AReportsAceptarAfterReintentarShowsTheReport) {
+  const auto restaurar = ConElManejadorDelPrograma();
+  QPointer<TFormCabLinDet> form = PorMenu(QStringLiteral("MNUINFACTIVOS"), &TFormConsulta::staticMetaObject);
+  ASSERT_TRUE(form);
+  const auto cerrar = qScopeGuard([&] {
+    delete form.data();
+    testing::ProcessPosted();
+  });
+  ASSERT_TRUE(testing::ShowAndActivate(form));
+  auto* informe = qobject_cast<TFormConsulta*>(form.data());
+  QStringList ventanas;
+  const auto olvidar = qScopeGuard([] { testing::ModalDriver::Instance().SetOtherWindows(nullptr); });
+  testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& ventana) {
+    auto* dlg = qobject_cast<TDlgMsg*>(&ventana);
+    ventanas << (dlg ? dlg->LblMsg->Caption() : testing::ModalDriver::Describe(ventana));
+    if (!dlg) {
+      ventana.close();
+      return;
+    }
+    if (!servidor->Running()) servidor->Start();
+    dlg->BtnAceptar->click();
+  });
+  servidor->Kill();
+  informe->BtnAceptar->click();
+  testing::ProcessPosted();
+  EXPECT_EQ(ventanas, QStringList{QStringLiteral("Se ha perdido la conexión con la base de datos.")});
+
+  informe->BtnAceptar->click();
+  testing::ProcessPosted();
+  ASSERT_EQ(ventanas.size(), 2) << ventanas.join(u'\n').toStdString();
+  EXPECT_TRUE(
+      ventanas[1].startsWith("ov::TReportPreviewForm [Vista preliminar - [DEMO MANT] Activos por centro | "
+                             "Página 1 de 1"))
+      << ventanas[1].toStdString();
 }
 
 }  // namespace ov::test
