@@ -15,6 +15,7 @@
 #include "framework/keldbmemo.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
+#include "framework/unitdmprincipal.h"
 #include "framework/vetrautilswin.h"
 #include "platform/apphooks.h"
 #include "platform/classregistry.h"
@@ -711,9 +712,17 @@ void TFormForm::Confirmar1Click(QObject*) {
   if (!PreguntaSiNo(confirmar ? QStringLiteral("¿Confirmar el documento?")
                               : QStringLiteral("¿Desconfirmar el documento?")))
     return;
-  cab->Edit();
-  confirmado->SetAsString(confirmar ? QStringLiteral("S") : QStringLiteral("N"));
-  cab->Post();
+  // The answer holds across a lost connection: once attached again the document takes it.
+  const auto guardar = [cab, confirmar] {
+    cab->Edit();
+    cab->FieldByName(QStringLiteral("SYS_CONFIRMADO"))
+        ->SetAsString(confirmar ? QStringLiteral("S") : QStringLiteral("N"));
+    cab->Post();
+  };
+  if (TDM* dm = GetDM(); dm && dm->DMPrincipal())
+    dm->DMPrincipal()->ReintentarSiSePierde(guardar);
+  else
+    guardar();
   // A document confirmed or unconfirmed is kept on purpose: Escape no longer offers to delete it.
   RegistroNuevo().Olvidar(cab);
 }

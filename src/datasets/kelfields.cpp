@@ -9,6 +9,7 @@
 #include "dbservices/keldblookup.h"
 #include "dbservices/keldbmeta.h"
 #include "dbservices/kelderechos.h"
+#include "firebird/ib.h"
 #include "firebird/ibcustomdataset.h"
 #include "firebird/ibdatabase.h"
 #include "firebird/ibsql.h"
@@ -450,6 +451,10 @@ TDataSet* TKelOjearField::PrepararTabla() {
     tabla->SetName(NombreComponente(*tabla));
     tabla->Open();
   } catch (const std::exception& error) {
+    // A lost connection goes on to the program's handling, which attaches again.
+    if (const auto* motor = dynamic_cast<const EIBError*>(&error);
+        motor && motor->Category() == TIBErrorCategory::ConnectionLost)
+      throw;
     Log(tlError, QStringLiteral("Ojear ") + field_->FieldName() + QStringLiteral(" en ") + OjearTabla() +
                      QStringLiteral(": ") + QString::fromUtf8(error.what()));
     return nullptr;

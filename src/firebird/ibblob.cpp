@@ -128,6 +128,14 @@ void TIBBlobStream::EnsureBlobInitialized() {
   initialized_ = true;
 }
 
+bool TIBBlobStream::Held() const { return initialized_ || IsZero(blobID_); }
+
+void TIBBlobStream::Clear() {
+  SetSize(0);
+  position_ = 0;
+  initialized_ = true;
+}
+
 void TIBBlobStream::CreateBlob() {
   CheckWritable();
   blobID_ = {0, 0};

@@ -58,6 +58,8 @@ class TIBBlobStream : public TStream {
   qint64 BlobNumSegments() const { return info_.NumSegments; }
   qint16 BlobType() const { return info_.Type; }
   bool Modified() const { return modified_; }
+  // Whether the content is in memory (read, written, or a new one): reading it asks no server.
+  bool Held() const;
   const QByteArray& Buffer() const { return buffer_; }
 
   qint64 Read(void* buffer, qint64 count) override;
@@ -73,6 +75,8 @@ class TIBBlobStream : public TStream {
   // Stores a modified content as a new blob (not in bmRead).
   void Finalize();
   void Truncate() { SetSize(0); }
+  // An empty content at position 0 in place of the blob's, which is not read.
+  void Clear();
   // The whole source becomes the content; the position stays.
   void LoadFromStream(TStream& source);
   // The whole content is written to target at its position.

@@ -914,8 +914,14 @@ void TIBCustomDataSet::InternalOpen() {
 }
 
 void TIBCustomDataSet::InternalClose() {
+  // What the dataset holds goes also when ending the transaction it began fails (a lost
+  // connection): else it would stay open, refusing every later open.
+  TEndGuard release("closing a dataset", [this] { ReleaseCursor(); });
   if (didActivate_) DeactivateTransaction();
-  qSelect_->Close();
+  release.End();
+}
+
+void TIBCustomDataSet::ReleaseCursor() {
   ClearBlobCache();
   modelBuffer_.reset();
   if (oldBuffer_) FreeRecordBuffer(oldBuffer_);
@@ -929,6 +935,7 @@ void TIBCustomDataSet::InternalClose() {
   oldValues_.Clear(0);
   BindFields(false);
   if (DefaultFields()) DestroyFields();
+  qSelect_->Close();
 }
 
 void TIBCustomDataSet::Requery() {
@@ -953,16 +960,36 @@ char* TIBCustomDataSet::ActiveRecordBuffer() const {
     case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
     case dsCalcFields: return CalcBuffer();
     case dsFilter: return filterBuffer_;
-    case dsOldValue:
-      return oldBuffer_ && ActiveBuffer() &&
-                     RecordHeader(oldBuffer_)->RecordNumber == RecordHeader(ActiveBuffer())->RecordNumber
-                 ? oldBuffer_
-                 : ActiveBuffer();
+    case dsOldValue: return OldValueBuffer();
     case dsEdit:
     case dsInsert:
     case dsNewValue: return ActiveBuffer();
     default: return open_ ? ActiveBuffer() : nullptr;
   }
+}
+
+char* TIBCustomDataSet::OldValueBuffer() const {
+  return oldBuffer_ && ActiveBuffer() &&
+                 RecordHeader(oldBuffer_)->RecordNumber == RecordHeader(ActiveBuffer())->RecordNumber
+             ? oldBuffer_
+             : ActiveBuffer();
+}
+
+TIBBlobStream* TIBCustomDataSet::BlobSlot(const char* buffer, const TField* field) const {
+  return buffer && field->IsBlob() ? BlobSlots(const_cast<char*>(buffer))[field->Offset()] : nullptr;
+}
+
+bool TIBCustomDataSet::BlobHeld(const TField* field, bool OldValue) const {
+  const char* buffer = OldValue ? OldValueBuffer() : ActiveRecordBuffer();
+  if (!buffer) return true;
+  if (const TIBBlobStream* stream = BlobSlot(buffer, field)) return stream->Held();
+  const TColumnDescriptor* column = FieldColumn(buffer, field);
+  return !column || column->IsNull;
+}
+
+bool TIBCustomDataSet::BlobWritten(const TField* field) const {
+  const TIBBlobStream* stream = BlobSlot(ActiveRecordBuffer(), field);
+  return stream && stream->Modified();
 }
 
 TGetResult TIBCustomDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
@@ -1392,7 +1419,7 @@ bool TIBCustomDataSet::ReadFieldValue(TField* field, void* buffer) {
   const TColumnDescriptor* column = FieldColumn(record, field);
   if (!column) return false;
   // A blob with a stream in the record holds its content there, written or not yet posted.
-  TIBBlobStream* stream = field->IsBlob() ? BlobSlots(const_cast<char*>(record))[field->Offset()] : nullptr;
+  TIBBlobStream* stream = BlobSlot(record, field);
   if (stream ? stream->Size() == 0 : column->IsNull) return false;
   if (!buffer) return true;
   if (IsTextType(column->SQLType)) {

@@ -326,6 +326,11 @@ class TIBCustomDataSet : public TDataSet {
   // from an earlier read of the record, such as one kept across a lost connection), so that the
   // post writes only while the row still holds them and Cancel goes back to them.
   void SetReadValues(const QList<std::pair<QString, QVariant>>& Values);
+  // Whether the blob field of the current record (with OldValue: as read) is null or its content
+  // is in memory, so that reading it asks the server nothing.
+  bool BlobHeld(const TField* field, bool OldValue = false) const;
+  // Whether the blob field's content was written in the current record and not stored yet.
+  bool BlobWritten(const TField* field) const;
   void RevertRecord();
   void CancelUpdates();
   void Requery();
@@ -351,6 +356,9 @@ class TIBCustomDataSet : public TDataSet {
 
   // The record the field access works on in the current state; null when there is none.
   char* ActiveRecordBuffer() const;
+  // The record as read while the current one is edited, else the current one.
+  char* OldValueBuffer() const;
+  TIBBlobStream* BlobSlot(const char* buffer, const TField* field) const;
   // The active record buffer; raises when there is none (closed, or empty in browse).
   char* RequireRecordBuffer() const;
   // Size of one record buffer.
@@ -398,6 +406,8 @@ class TIBCustomDataSet : public TDataSet {
   TIBBlobStream** BlobSlots(char* buffer) const;
   std::vector<std::unique_ptr<TIBBlobStream>>& BlobStreams() { return blobStreams_; }
   void ClearBlobCache();
+  // Closes the select and lets go of the rows, the buffers and the default fields.
+  void ReleaseCursor();
 
   // Field values in and out of the active record buffer.
   bool ReadFieldValue(TField* field, void* buffer);

@@ -49,8 +49,11 @@ void TIBMemoField::SetAsString(const QString& value) {
 
 TIBDSBlobStream::TIBDSBlobStream(TField* field, TIBBlobStream* blobStream, TBlobStreamMode mode)
     : field_(field), blobStream_(blobStream) {
-  blobStream_->SetPosition(0);
-  if (mode == bmWrite) blobStream_->Truncate();
+  // What is written replaces the content: the blob is not read for it.
+  if (mode == bmWrite)
+    blobStream_->Clear();
+  else
+    blobStream_->SetPosition(0);
 }
 
 void TIBDSBlobStream::SetSize(qint64 size) { blobStream_->SetSize(size); }

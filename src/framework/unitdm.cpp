@@ -258,25 +258,37 @@ namespace {
 
 using TValores = QList<std::pair<QString, QVariant>>;
 
+// Whether the field's value changed in the record being edited or inserted (an insert: whether it
+// has one). Only what is in memory is read: a blob neither read nor written here is unchanged, and
+// one whose content as read is not in memory changed when it was written.
+bool Cambiado(TIBCustomDataSet* dataSet, TField* field) {
+  if (field->IsBlob() && !dataSet->BlobHeld(field)) return false;
+  if (dataSet->State() == dsInsert) return !field->IsNull();
+  if (field->IsBlob() && !dataSet->BlobHeld(field, true)) return dataSet->BlobWritten(field);
+  return field->AsVariant() != field->OldValue();
+}
+
 // What was typed in the record being edited or inserted: the fields of the record whose value
-// changed (an insert: the ones with a value), those the server computes for a view among them.
-TValores Tecleados(TDataSet* dataSet) {
+// changed, those the server computes for a view among them.
+TValores Tecleados(TIBCustomDataSet* dataSet) {
   TValores tecleados;
   for (int i = 0; i < dataSet->FieldCount(); ++i) {
     TField* field = dataSet->Fields().Fields(i);
     const bool delRegistro = field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc;
-    if (!delRegistro || field->ReadOnly()) continue;
-    const QVariant valor = field->AsVariant();
-    const bool cambiado = dataSet->State() == dsInsert ? !valor.isNull() : valor != field->OldValue();
-    if (cambiado) tecleados.append({field->FieldName(), valor});
+    if (delRegistro && !field->ReadOnly() && Cambiado(dataSet, field))
+      tecleados.append({field->FieldName(), field->AsVariant()});
   }
   return tecleados;
 }
 
-// The values the named fields had when the record was read.
-TValores Leidos(TDataSet* dataSet, const TValores& tecleados) {
+// The values the named fields had when the record was read; a blob's only when it is in memory
+// (without it the edit is checked against the row as it is read again).
+TValores Leidos(TIBCustomDataSet* dataSet, const TValores& tecleados) {
   TValores leidos;
-  for (const auto& [campo, valor] : tecleados) leidos.append({campo, dataSet->FieldByName(campo)->OldValue()});
+  for (const auto& [campo, valor] : tecleados) {
+    TField* field = dataSet->FieldByName(campo);
+    if (!field->IsBlob() || dataSet->BlobHeld(field, true)) leidos.append({campo, field->OldValue()});
+  }
   return leidos;
 }
 

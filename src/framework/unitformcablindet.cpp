@@ -643,8 +643,9 @@ void TFormCabLinDet::EjecutarSentencia(TDataSet* DataSet) {
 }
 
 void TFormCabLinDet::ReabrirManteniendo(TDataSet* DataSet) {
-  // A new record under the same header rows stays: the rows it would read again are those shown.
-  if (DataSet->State() == dsInsert && AbiertoConParametros(DataSet)) return;
+  // A new or edited record under the same header rows stays: the rows it would read again are
+  // those shown, and closing would drop what is being typed.
+  if (IsEditState(DataSet->State()) && AbiertoConParametros(DataSet)) return;
   TControlsGuard controls(DataSet);
   const TRegistroActual registro(DataSet);
   DataSet->Close();

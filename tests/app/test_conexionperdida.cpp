@@ -5,6 +5,7 @@
 
 #include "app/unitdmprincipalov.h"
 #include "app/unitformactivo.h"
+#include "app/unitformconsulta.h"
 #include "app/unitformform.h"
 #include "app/unitformselplantilla.h"
 #include "app/unitformturno.h"
@@ -514,6 +515,88 @@ TEST_F(ConexionPerdidaProgramaTest, ADeleteWhoseCommitMeetsALostServerIsToldTrul
     EXPECT_EQ(LeerEnOtra(filas), sinElRegistro);
     EXPECT_FALSE(cab->Locate("CODIGO", "OTO", {}));
   }
+}
+
+// Aceptar in Activos por centro while the server is gone: the lost-connection question, and once
+// attached again Aceptar shows the report's preview, with no other box.
+TEST_F(ConexionPerdidaProgramaTest, AReportsAceptarAfterReintentarShowsTheReport) {
+  const auto restaurar = ConElManejadorDelPrograma();
+  QPointer<TFormCabLinDet> form = PorMenu(QStringLiteral("MNUINFACTIVOS"), &TFormConsulta::staticMetaObject);
+  ASSERT_TRUE(form);
+  const auto cerrar = qScopeGuard([&] {
+    delete form.data();
+    testing::ProcessPosted();
+  });
+  ASSERT_TRUE(testing::ShowAndActivate(form));
+  auto* informe = qobject_cast<TFormConsulta*>(form.data());
+  QStringList ventanas;
+  const auto olvidar = qScopeGuard([] { testing::ModalDriver::Instance().SetOtherWindows(nullptr); });
+  testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& ventana) {
+    auto* dlg = qobject_cast<TDlgMsg*>(&ventana);
+    ventanas << (dlg ? dlg->LblMsg->Caption() : testing::ModalDriver::Describe(ventana));
+    if (!dlg) {
+      ventana.close();
+      return;
+    }
+    if (!servidor->Running()) servidor->Start();
+    dlg->BtnAceptar->click();
+  });
+  servidor->Kill();
+  informe->BtnAceptar->click();
+  testing::ProcessPosted();
+  EXPECT_EQ(ventanas, QStringList{QStringLiteral("Se ha perdido la conexión con la base de datos.")});
+
+  informe->BtnAceptar->click();
+  testing::ProcessPosted();
+  ASSERT_EQ(ventanas.size(), 2) << ventanas.join(u'\n').toStdString();
+  EXPECT_TRUE(
+      ventanas[1].startsWith("ov::TReportPreviewForm [Vista preliminar - [DEMO MANT] Activos por centro | "
+                             "Página 1 de 1"))
+      << ventanas[1].toStdString();
+}
+
+// F11 on a document whose description is not empty, Sí once the server is gone: Reintentar
+// attaches again, and the document is confirmed with its description as it was.
+TEST_F(ConexionPerdidaProgramaTest, AConfirmationMetByALostServerIsStoredAfterReintentar) {
+  const auto restaurar = ConElManejadorDelPrograma();
+  const QString descripcion = QStringLiteral("Ruido en el cabezal");
+  EnOtra({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 94",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, SYS_CONFIRMADO, "
+          "DESCRIP_INCIDENCIA) values (94, -1, -1, 'INCID', 'N', '" +
+              descripcion + "')"});
+  QPointer<TFormForm> form = qobject_cast<TFormForm*>(
+      CrearFormHijo(principal_, &TFormForm::staticMetaObject, 0, "COD_FORM_PLANTILLA=INCID;NRO_DOC=94"));
+  ASSERT_TRUE(form);
+  const auto cerrar = qScopeGuard([&] {
+    delete form.data();
+    testing::ProcessPosted();
+  });
+  ASSERT_TRUE(testing::ShowAndActivate(form));
+  testing::ProcessPosted();
+  QStringList cajas;
+  const auto olvidar = qScopeGuard([] { testing::ModalDriver::Instance().SetOtherWindows(nullptr); });
+  testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& ventana) {
+    auto* dlg = qobject_cast<TDlgMsg*>(&ventana);
+    cajas << (dlg ? dlg->LblMsg->Caption() : testing::ModalDriver::Describe(ventana));
+    if (!dlg) {
+      ventana.close();
+      return;
+    }
+    // The question is answered once the server is gone; Reintentar once it is back.
+    if (cajas.size() == 1)
+      servidor->Kill();
+    else if (!servidor->Running())
+      servidor->Start();
+    dlg->BtnAceptar->click();
+  });
+  testing::KeyTo(form, Qt::Key_F11);
+  testing::ProcessPosted();
+
+  EXPECT_EQ(cajas, QStringList({QStringLiteral("¿Confirmar el documento?"),
+                                QStringLiteral("Se ha perdido la conexión con la base de datos.")}));
+  EXPECT_EQ(LeerEnOtra("select SYS_CONFIRMADO, cast(DESCRIP_INCIDENCIA as varchar(100)) from OV_TABLA_DATOS where "
+                       "SYS_NRO_DOC = 94 and SYS_NRO_GRID = -1"),
+            QStringList{"S|" + descripcion});
 }
 
 }  // namespace ov::test

@@ -1195,6 +1195,44 @@ TEST_F(FormFormTest, TheAgeCommitKeepsAnUntouchedNewLineAtTheEnd) {
   Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 92"});
 }
 
+// A quantity typed into a line's cell right after the age commit, before the lines follow the
+// header read again: the lines are not read again under the edit, and the value is stored.
+TEST_F(FormFormTest, AQuantityTypedIntoALineAtTheAgeCommitIsStored) {
+  const QScopedValueRollback edad(dm_->SegundosMaxTransaccion, 1);
+  DocumentoConDosLineas(92);
+  const auto [form, grid, lin] = AbrirDocumento(92);
+  ASSERT_TRUE(form && grid && lin);
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  int columna = -1;
+  for (int i = 0; i < grid->Columns().Count(); ++i)
+    if (grid->Columns().Items(i)->FieldName() == "CANTIDAD_REPUESTO") columna = grid->GridColOf(i);
+  ASSERT_GE(columna, 0);
+  ov::testing::ClickAt(grid->viewport(), grid->CellRect(columna, grid->FixedRows()).center());
+  ProcessPosted();
+  ASSERT_EQ(lin->FieldByName("SYS_NRO_LINEA")->AsInteger(), 10000);
+
+  ASSERT_TRUE(TransaccionNueva(form));
+  ov::testing::KeysTo(form, "47");
+  EXPECT_EQ(lin->State(), dsEdit);
+  // The lines follow the header's record again a moment later.
+  QTest::qWait(500);
+  ProcessPosted();
+  ov::testing::KeyTo(form, Qt::Key_Down);
+  ProcessPosted();
+
+  EXPECT_TRUE(preguntas_.isEmpty()) << preguntas_.join(u'\n').toStdString();
+  lin->CheckBrowseMode();
+  form->IBT()->Commit();
+  EXPECT_EQ(
+      Consultar(
+          "select SYS_NRO_LINEA, cast(CANTIDAD_REPUESTO as integer) from OV_TABLA_DATOS where SYS_NRO_DOC = 92 and "
+          "SYS_NRO_GRID = 60000 order by 1"),
+      QStringList({"10000|47", "20000|1"}));
+  delete form;
+  ProcessPosted();
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 92"});
+}
+
 // Several documents open at once, as several master files do: a new one beside an open one, and
 // an existing one beside both.
 TEST_F(FormFormTest, SeveralDocumentsOpenAtOnce) {

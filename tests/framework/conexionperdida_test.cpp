@@ -4,6 +4,7 @@
 #include "guitestsupport.h"
 
 #include "datasets/keldatasource.h"
+#include "datasets/kelfields.h"
 #include "datasets/kelibdataset.h"
 #include "dbservices/keldb.h"
 #include "firebird/ibdatabase.h"
@@ -12,6 +13,7 @@
 #include "framework/keldbgrid.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitformcablindet.h"
+#include "framework/unitformseltab.h"
 #include "platform/dbgui/dbgrideditors.h"
 #include "platform/fields.h"
 #include "platform/gui/guiapplication.h"
@@ -649,6 +651,131 @@ TEST_F(ConexionPerdidaTest, ReintentarSavesTheEditOfALineUnderItsHeader) {
   ASSERT_TRUE(ProcessPosted());
   EXPECT_EQ(lineas(), esperado);
   delete form.data();
+}
+
+// A record with a memo when the connection goes: saving the states reads no blob on the lost
+// attachment, so Reintentar attaches again and posts the edit, the memo as read or as written.
+TEST_F(ConexionPerdidaTest, ReintentarWithAMemoPostsTheEdit) {
+  struct Caso {
+    const char* codigo;
+    bool leido;           // the memo was read before the edit (shown)
+    const char* escrito;  // what was written into the memo in the edit, or nothing
+  };
+  const Caso casos[] = {
+      {"MEMO_SIN_LEER", false, nullptr}, {"MEMO_LEIDO", true, nullptr}, {"MEMO_ESCRITO", true, "Escrita de nuevo"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    EnOtra({QStringLiteral("insert into OV_DIC_DATO (CODIGO, NOMBRE, DESCRIPCION) values ('%1', 'Dato', "
+                           "'Descripción larga')")
+                .arg(c.codigo)});
+    Crear();
+    TKelIBDataSet* query = form_->Query;
+    query->Close();
+    query->SetSelectSQL({"select CODIGO, NOMBRE, DESCRIPCION from OV_DIC_DATO order by CODIGO"});
+    query->SetModifySQL(
+        {"update OV_DIC_DATO set NOMBRE = :NOMBRE, DESCRIPCION = :DESCRIPCION where CODIGO = :OLD_CODIGO"});
+    query->SetRefreshSQL({"select CODIGO, NOMBRE, DESCRIPCION from OV_DIC_DATO where CODIGO = :CODIGO"});
+    query->Open();
+    Mostrar(nullptr);
+    ASSERT_TRUE(query->Locate("CODIGO", c.codigo, {}));
+    if (c.leido) ASSERT_EQ(query->FieldByName("DESCRIPCION")->AsString(), QStringLiteral("Descripción larga"));
+    query->Edit();
+    query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Dato revisado"));
+    if (c.escrito) query->FieldByName("DESCRIPCION")->SetAsString(QString::fromUtf8(c.escrito));
+    server_->Kill();
+
+    ReintentarTras(QString());
+    Guard(form_, [&] { query->Post(); });
+    ASSERT_TRUE(ProcessPosted());
+    EXPECT_EQ(query->State(), dsBrowse);
+    Guard(form_, [&] { form_->IBT()->Commit(); });
+    const QString descripcion = c.escrito ? QString::fromUtf8(c.escrito) : QStringLiteral("Descripción larga");
+    EXPECT_EQ(Leer(QStringLiteral(
+                       "select NOMBRE || '|' || cast(DESCRIPCION as varchar(100)) from OV_DIC_DATO where CODIGO = '%1'")
+                       .arg(c.codigo))
+                  .toString(),
+              QStringLiteral("Dato revisado|") + descripcion);
+    delete form_;
+    form_ = nullptr;
+    delete dueno_;
+    dueno_ = nullptr;
+    ASSERT_TRUE(ProcessPosted());
+  }
+}
+
+// F6 on a field whose lookup is a table, with the connection lost: the lost-connection question,
+// and after Reintentar F6 opens the lookup with its rows.
+TEST_F(ConexionPerdidaTest, F6WithTheConnectionLostAsksAndOpensTheLookupAfterReintentar) {
+  Crear();
+  TKelIBDataSet* query = form_->Query;
+  query->Close();
+  query->SetSelectSQL({"select CODIGO, NOMBRE, COD_ESTADO from OV_RECURSO order by CODIGO"});
+  query->Open();
+  auto* estado = qobject_cast<TKelIBStringField*>(query->FieldByName("COD_ESTADO"));
+  ASSERT_TRUE(estado);
+  estado->SetOjearTabla("OV_RECURSO_ESTADO");
+  estado->SetOjearCampo("CODIGO");
+  auto* edit = new TKelDBEdit(form_, form_);
+  edit->SetBounds(8, 8, 300, 24);
+  edit->SetDataSource(qobject_cast<TDataSource*>(ObjectOf(form_->FindComponent("DS"))));
+  edit->SetDataField(QStringLiteral("COD_ESTADO"));
+  Mostrar(edit);
+  const auto seleccion = [this]() -> TFormSelTab* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* sel = qobject_cast<TFormSelTab*>(w); sel && sel->isVisible()) return sel;
+    return nullptr;
+  };
+  server_->Kill();
+
+  ReintentarTras(QString());
+  KeyTo(form_, Qt::Key_F6);
+  ASSERT_TRUE(ProcessPosted());
+  EXPECT_FALSE(principal_->GetConexionActual()->ConexionPerdida());
+  EXPECT_EQ(seleccion(), nullptr);
+
+  KeyTo(form_, Qt::Key_F6);
+  ASSERT_TRUE(ProcessPosted());
+  TFormSelTab* sel = seleccion();
+  ASSERT_TRUE(sel);
+  EXPECT_TRUE(sel->GridSel->DataSet()->Locate("CODIGO", "BAJA", {}));
+  sel->BtnCancelar->Click();
+  ASSERT_TRUE(ProcessPosted());
+  delete form_;
+  form_ = nullptr;
+  delete dueno_;
+  dueno_ = nullptr;
+  ASSERT_TRUE(ProcessPosted());
+}
+
+// A new record whose post reached the server with its commit, and whose commit's answer was lost:
+// the question says that the outcome is not known, and after Reintentar the record is there once,
+// on the form as on the server.
+TEST_F(ConexionPerdidaTest, ANewRecordWhoseCommitsAnswerIsLostIsStoredOnce) {
+  QMap<QString, QString> esperado = Recursos();
+  esperado["RESP1"] = QStringLiteral("Recurso nuevo|-");
+  Crear();
+  Mostrar(nullptr);
+  TKelIBDataSet* query = form_->Query;
+  query->Append();
+  query->FieldByName("CODIGO")->SetAsString("RESP1");
+  query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Recurso nuevo"));
+  reenvio_->DropCommitAnswer();
+  ModalDriver::Instance().NextForm<TDlgMsg>([](TDlgMsg& dlg) {
+    EXPECT_EQ(dlg.LblMsg->Caption(),
+              QStringLiteral("No se sabe si se guardaron los últimos cambios: compruébelo al volver a conectar."));
+    dlg.BtnAceptar->click();
+  });
+  Guard(form_, [&] { query->Post(); });
+  ASSERT_TRUE(ProcessPosted());
+
+  EXPECT_FALSE(principal_->GetConexionActual()->ConexionPerdida());
+  EXPECT_EQ(Recursos(), esperado);
+  ASSERT_TRUE(query->Active());
+  EXPECT_EQ(query->State(), dsBrowse);
+  int veces = 0;
+  for (query->First(); !query->Eof(); query->Next()) veces += query->FieldByName("CODIGO")->AsString() == "RESP1";
+  EXPECT_EQ(veces, 1);
+  ConfirmarYCerrar(esperado);
 }
 
 }  // namespace ov::test

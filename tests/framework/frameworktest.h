@@ -203,7 +203,7 @@ class ServidorParableSuite : public FormaConDuenoSuite<F> {
     RegistrarSiFalta<F>();
     RegistrarSiFalta<TFormDuenoPrueba>();
     fichero_ = TestDatabase::Create(Nombre, {.contents = DatabaseContents::Demo}).release();
-    server_ = new StoppableServer;
+    server_ = new StoppableServer(TrasReenvio);
     if (TrasReenvio) reenvio_ = new PortForward(server_->Port());
     const QString conexion = reenvio_ ? QStringLiteral("127.0.0.1/%1:%2").arg(reenvio_->Port()).arg(fichero_->Path())
                                       : server_->ConnectionString(fichero_->Path());

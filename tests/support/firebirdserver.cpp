@@ -135,9 +135,14 @@ QString FirebirdServer::Root() {
   return server.root;
 }
 
-StoppableServer::StoppableServer() {
+StoppableServer::StoppableServer(bool PlainWire) {
   FirebirdServer::Ensure();  // the embedded engine's root, where the clients look for their settings
   root_ = RunScript({"prepare"});
+  if (PlainWire) {
+    QFile conf(root_ + "/firebird.conf");
+    if (!conf.open(QIODevice::Append) || conf.write("WireCrypt = Disabled\n") <= 0)
+      throw std::runtime_error("the server's settings cannot be written");
+  }
   password_ = ReadFile(root_ + "/password");
   port_ = ReadFile(root_ + "/port").toInt();
   Start();
@@ -190,6 +195,15 @@ bool SendAll(int socket, const char* data, ssize_t size) {
   return true;
 }
 
+// Whether the client's bytes end with a commit request: the operation (op_commit 30 or
+// op_commit_retaining 50) and the transaction's handle, each a big-endian word.
+bool EndsWithCommit(const char* data, ssize_t size) {
+  if (size < 8) return false;
+  const auto* word = reinterpret_cast<const unsigned char*>(data + size - 8);
+  const unsigned operation = unsigned(word[0]) << 24 | unsigned(word[1]) << 16 | unsigned(word[2]) << 8 | word[3];
+  return operation == 30 || operation == 50;
+}
+
 // The threads look at the stop request this often.
 constexpr int kPollMs = 50;
 
@@ -233,17 +247,25 @@ void PortForward::Accept() {
   }
 }
 
-// Copies each side's bytes to the other until either side closes.
+// Copies each side's bytes to the other until either side closes, or the answer to a commit is
+// to be dropped.
 void PortForward::Relay(int client, int server) {
   pollfd ends[] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
   char buffer[65536];
   bool open = true;
+  bool commitSent = false;
   while (open && !stop_) {
     if (poll(ends, 2, kPollMs) <= 0) continue;
     for (int i = 0; i < 2 && open; ++i) {
       if ((ends[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       const ssize_t read = recv(ends[i].fd, buffer, sizeof buffer, 0);
+      if (i == 1 && commitSent) {
+        dropCommitAnswer_ = false;
+        open = false;
+        break;
+      }
       open = read > 0 && SendAll(ends[1 - i].fd, buffer, read);
+      if (i == 0 && dropCommitAnswer_ && EndsWithCommit(buffer, read)) commitSent = true;
     }
   }
   close(client);

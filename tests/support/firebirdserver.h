@@ -33,7 +33,8 @@ class FirebirdServer {
 // used through it only (created by the embedded engine or the other server before it starts).
 class StoppableServer {
  public:
-  StoppableServer();
+  // With PlainWire its connections are not encrypted, so that a forward can tell their requests.
+  explicit StoppableServer(bool PlainWire = false);
   ~StoppableServer();
   StoppableServer(const StoppableServer&) = delete;
   StoppableServer& operator=(const StoppableServer&) = delete;
@@ -66,6 +67,9 @@ class PortForward {
   PortForward& operator=(const PortForward&) = delete;
 
   int Port() const { return port_; }
+  // The server's answer to the next commit is not passed on: its connection is dropped there, once
+  // the server has committed, so that the client cannot know whether it did.
+  void DropCommitAnswer() { dropCommitAnswer_ = true; }
 
  private:
   void Accept();
@@ -75,6 +79,7 @@ class PortForward {
   int listen_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> dropCommitAnswer_{false};
   std::mutex mutex_;
   std::vector<std::thread> relays_;
   std::thread acceptor_;

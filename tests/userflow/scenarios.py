@@ -616,6 +616,26 @@ FAULT_ROWS = [
     Row("Down on the last row of Diccionario's field list says nothing", "Diccionario",
         [("key", "ctrl+Down"), ("key", "ctrl+End"), ("key", "Down"), ("wait", 1)],
         [("sql", "select count(*) from Z_DIC_CAMPOS where NOMBRE_TABLA = 'ALMACEN'", [("2",)])]),
+    # F11 on document 3, whose description is not empty, and Sí once the server is gone: Reintentar attaches
+    # again and the confirmation is stored with the description as it was.
+    Row("a document with a description confirmed as the server goes is confirmed after Reintentar",
+        "Ver formularios",
+        OPEN_3 + [("key", "F11"), ("box", r"¿Confirmar el documento\?"), ("server", "kill"), ("key", "s"),
+                  ("box", LOST), ("server", "start"), ("key", "Return"), ("wait", 2)],
+        [("sql", "select SYS_CONFIRMADO, cast(DESCRIP_INCIDENCIA as varchar(100)) from OV_TABLA_DATOS where "
+                 "SYS_NRO_DOC = 3 and SYS_NRO_GRID = -1",
+          [("S", "Ruido en el cabezal; se sustituyen rodamientos.")])],
+        setup="update OV_TABLA_DATOS set SYS_CONFIRMADO = 'N' where SYS_NRO_DOC = 3 and SYS_NRO_GRID = -1;",
+        both_users=True),
+    # Aceptar in a report's window with the server gone, Reintentar once it is back: Aceptar shows the report.
+    Row("a report's Aceptar after a lost server and Reintentar shows the report", "Activos por centro",
+        [("server", "kill"), ("key", "alt+t"), ("box", LOST), ("server", "start"), ("key", "Return"),
+         ("key", "alt+t"), ("box", r"^Vista preliminar - .*Activos por centro", "Escape")], both_users=True),
+    # F6 on an asset's centre (LUIS may change it) with the server gone: the lost-connection box; after Reintentar F6 opens the chooser.
+    Row("F6 with the server gone asks, and after Reintentar opens the chooser", "Activos",
+        [("key", "Tab"), ("key", "Tab"), ("server", "kill"), ("key", "F6"), ("box", LOST), ("server", "start"),
+         ("key", "Return"), ("key", "F6"), ("window", r"Centros de actividad|Selección")],
+        [("windows", r"Centros de actividad|Selección", 1)]),
 ]
 
 
