@@ -34,9 +34,7 @@ class Row:
 
 
 def play(session, row):
-    """Plays the row's steps and checks what must hold after each. A row stored that nothing was typed
-    into stays until something removes it, so the stored rows are read before the steps that may (see
-    removes) and at the end, not after every step."""
+    """Plays the row's steps and checks what must hold after each (the stored rows among it)."""
     if row.open:
         if not session.open(menus.entry(row.open)):
             raise Failure(f"{row.open} did not open")
@@ -46,10 +44,9 @@ def play(session, row):
         if step[0] == "box":
             continue
         following = steps[i + 1] if i + 1 < len(steps) else None
-        read_rows = following is None or removes(following)
         if step[0].endswith("?"):
             session.do((step[0][:-1], *step[1:]))
-            dismiss(session, f"step {i + 1} {step}", read_rows)
+            dismiss(session, f"step {i + 1} {step}")
             continue
         session.do(step)
         where = f"step {i + 1} {step}"
@@ -68,7 +65,7 @@ def play(session, row):
                 session.do(("key", *answer))
                 session.check(f"{where}, box answered with {answer}")
         else:
-            session.check(where, check_rows=read_rows)
+            session.check(where)
     for hold in row.holds:
         kind, *args = hold
         if kind in ("field", "cell"):
@@ -96,15 +93,12 @@ def play(session, row):
         session.check(f"after {hold[0]}")
 
 
-def dismiss(session, where, read_rows=True):
+def dismiss(session, where):
     """Checks the boxes a step brought and answers each as a user who wants none: Escape, else Return.
     The stored rows are read before a box is answered (its answer may remove one) and after the last."""
     for _ in range(4):
-        if not session.check(where, allow_box=".", check_rows=read_rows):
+        if not session.check(where, allow_box="."):
             return
-        if not read_rows:
-            session.check_rows(where)
-        read_rows = True
         for key in ("Escape", "Return"):
             box = session.active()
             if not box or not box.is_box:
@@ -112,16 +106,6 @@ def dismiss(session, where, read_rows=True):
             session.do(("key", key))
             session.idle()
     raise Failure(f"{where}: boxes keep coming")
-
-
-# Keys that may remove a stored row: a delete, or a window or row left (a draft dropped with it).
-REMOVING = {"F4", "Escape", "alt+F4"}
-
-
-def removes(step):
-    """Whether a step may remove a stored row, so the rows are read before it."""
-    kind = step[0].rstrip("?")
-    return kind in ("close", "server", "menu", "box") or (kind == "key" and bool(REMOVING & set(step[1:])))
 
 
 def following_timeout(step):

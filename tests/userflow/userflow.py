@@ -79,18 +79,20 @@ def monkey_part(run, args, tally, log, seeds, deadline):
             for entry in chosen:
                 if deadline and time.monotonic() > deadline:
                     return
-                evts = monkey.events(seed, entry.caption, args.events)
+                evts = monkey.events(seed, entry.caption, args.events, user, args.lose_server)
                 try:
-                    steps, count = monkey.play(run, user, entry, evts)
+                    steps, count, memory = monkey.play(run, user, entry, evts)
                     tally.add_monkey(run.size, user, steps, count)
-                    print(f"ok    monkey seed {seed} {entry.caption} [{run.size} {user}]", flush=True)
+                    print(f"ok    monkey seed {seed} {entry.caption} [{run.size} {user}] ({memory:.0f} MB)",
+                          flush=True)
                 except (Failure, RuntimeError, OSError) as failure:
                     print(f"FAIL  monkey seed {seed} {entry.caption} [{run.size} {user}]: {failure}", flush=True)
                     short = evts
                     if args.shrink:
                         short = monkey.shrink(run, user, entry, evts, failure, args.shrink, log=print)
                     replay = (f"bash scripts/userflow --replay {seed} --form '^{re.escape(entry.caption)}$' "
-                              f"--users {user} --size {run.size} --events {args.events}")
+                              f"--users {user} --size {run.size} --events {args.events}" +
+                              (" --lose-server" if args.lose_server else ""))
                     tally.failures.append(f"monkey seed {seed} in {entry.caption} [{run.size} {user}]: {failure}\n"
                                           f"  replay: {replay}\n  shrunk ({len(short)} of {len(evts)} events): "
                                           f"{short}")
@@ -110,6 +112,8 @@ def main():
     parser.add_argument("--replay", type=int, help="replay one monkey seed (with --form)")
     parser.add_argument("--form", help="the monkey's forms: titles matching")
     parser.add_argument("--events", type=int, default=24, help="monkey events per form and seed")
+    parser.add_argument("--lose-server", action="store_true",
+                        help="the monkey stops the server at a seeded moment of each form's events")
     parser.add_argument("--shrink", type=float, default=0, help="seconds to shrink a failing seed")
     parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "userflow-artifacts"))
     parser.add_argument("--verbose", action="store_true")
