@@ -262,7 +262,7 @@ class Input:
     """Keys and clicks through XTest, as xdotool sends them."""
 
     def __init__(self, display, log):
-        self.env = {"DISPLAY": display, "PATH": "/usr/bin:/bin"}
+        self.env = {"DISPLAY": display, "PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8"}
         self.log = log
 
     def _run(self, *args):
