@@ -194,20 +194,21 @@ def text_faults(change, recent):
 
 
 def mangled(text, value, old):
-    """Whether a stored value holds a typed text cut (a piece of it at its start or end, new in the
-    value, not the whole) or with its letters' case changed other than upper-cased whole."""
-    text = text.strip()
+    """Whether a stored value is a typed text cut (ending in the start of it, or starting with the end
+    of it, new in the value) or its letters' case changed other than upper-cased whole."""
+    text, value = text.strip(), value.strip()
     if len(text) < 4:
         return False
     folded, value_folded, was = text.casefold(), value.casefold(), (old or "").casefold()
     if folded in was:
         return False
-    at = value_folded.find(folded)
-    if at >= 0:
-        return value[at:at + len(text)] not in (text, text.upper())
-    piece = max(3, (len(text) + 1) // 2)
-    cuts = [folded[:n] for n in range(piece, len(folded))] + [folded[-n:] for n in range(piece, len(folded))]
-    return any(c in value_folded and c not in was for c in cuts)
+    if value_folded == folded:
+        return value not in (text, text.upper())
+    if folded in value_folded:
+        return False
+    least = max(3, (len(text) + 1) // 2)
+    return any(value_folded.endswith(folded[:n]) and folded[:n] not in was or
+               value_folded.startswith(folded[-n:]) and folded[-n:] not in was for n in range(least, len(text)))
 
 
 def empty(change, after, typed):
