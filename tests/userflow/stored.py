@@ -194,8 +194,8 @@ def text_faults(change, recent):
 
 
 def mangled(text, value, old):
-    """Whether a stored value is a typed text cut (ending in the start of it, or starting with the end
-    of it, new in the value) or its letters' case changed other than upper-cased whole."""
+    """Whether a stored value is a typed text cut (its start alone, after what the field held, or its end
+    alone) or its letters' case changed other than upper-cased whole."""
     text, value = text.strip(), value.strip()
     if len(text) < 4:
         return False
@@ -206,9 +206,8 @@ def mangled(text, value, old):
         return value not in (text, text.upper())
     if folded in value_folded:
         return False
-    least = max(3, (len(text) + 1) // 2)
-    return any(value_folded.endswith(folded[:n]) and folded[:n] not in was or
-               value_folded.startswith(folded[-n:]) and folded[-n:] not in was for n in range(least, len(text)))
+    cuts = range(3, len(text))
+    return any(value_folded in (folded[:n], was.strip() + folded[:n]) or value_folded == folded[-n:] for n in cuts)
 
 
 def empty(change, after, typed):
