@@ -89,6 +89,9 @@ def reconnect(session, where):
 
 def open_form(session, entry):
     session.open(entry, 10)
+    if entry.then:
+        session.idle()
+        session.do(("key", *entry.then))
     session.check(f"open {entry.caption}", allow_box=".")
 
 

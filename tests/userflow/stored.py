@@ -212,10 +212,12 @@ def mangled(text, value, old):
 
 def empty(change, after, typed):
     """A new row none of whose values anyone typed: every column besides the key null or its default,
-    and no typed text in the key. A document's header with a line typed into is not."""
-    if change.old is not None or change.new is None:
-        return False
+    and no typed text in the key. A document's header with a line typed into is not, nor a row that is
+    a key alone."""
     table = change.table
+    # A row of a key alone (a slot marked in a shift) is its own value.
+    if change.old is not None or change.new is None or table.keys == len(table.columns):
+        return False
     if not all(blank(table, c, v) for c, v in zip(table.columns[table.keys:], change.new[table.keys:])):
         return False
     if any(k and any(t.casefold() == k.casefold() or (len(t) >= 3 and t.casefold() in k.casefold())

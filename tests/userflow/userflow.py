@@ -70,7 +70,7 @@ def scenario_part(run, args, tally, log):
 
 
 def monkey_part(run, args, tally, log, seeds, deadline):
-    chosen = [e for e in menus.entries() if not args.form or re.search(args.form, e.caption)]
+    chosen = [e for e in menus.targets() if not args.form or re.search(args.form, e.caption)]
     for seed in seeds:
         if deadline and time.monotonic() > deadline:
             break
