@@ -75,6 +75,21 @@ class Session:
                 return True
         return False
 
+    def rest(self, timeout=15.0):
+        """Waits until the program rests: it answers, then half a second passes with little processor
+        time and no title change."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if not self.idle():
+                return False
+            self.display.watch_titles(w.wid for w in self.windows())
+            since, cpu, titles = time.monotonic(), self.program.cpu_seconds(), self.display.title_changes
+            wait_for(lambda: time.monotonic() - since >= 0.5, 1)
+            self.display.pump()
+            if self.program.cpu_seconds() - cpu < 0.05 and self.display.title_changes == titles:
+                return True
+        return False
+
     def box_text(self, box):
         """The text of a box, as its Ctrl+C copies it."""
         self.display.clear_clipboard()
@@ -216,11 +231,10 @@ class Session:
                 self.input.key(*args[2:])
             self.events += 1 + len(args[2:])
         elif kind == "window":
-            # The window opened by the step before, active; a moment for what its timers load.
+            # The window opened by the step before, active, and what it loads loaded.
             if not wait_for(lambda: (a := self.active()) and re.search(args[0], a.title), 15):
                 raise Failure(f"no window /{args[0]}/ became active (active: {self.active()})")
-            self.idle()
-            time.sleep(1.0)
+            self.rest()
         elif kind == "mark":
             self.mark = time.monotonic()
         elif kind == "wait after mark":
@@ -229,6 +243,9 @@ class Session:
             self.open_menu(*args)
         elif kind == "server":
             getattr(self.server, args[0])()
+        elif kind == "rest":
+            if not self.rest():
+                raise Failure("the program does not come to rest within 15 s")
         elif kind == "wait":
             time.sleep(args[0])
         elif kind == "sql":
