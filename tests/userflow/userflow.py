@@ -24,10 +24,17 @@ class Tally:
         self.events = self.steps = self.seeds = self.rows = 0
         self.failures = []
         self.monkey = {}  # (size, user): [forms, steps, events]
+        self.memory = {}  # (size, user, form): the program's memory at the end of each seed's session
 
     def add(self, steps, events):
         self.steps += steps
         self.events += events
+
+    def climbs(self):
+        """The monkey's forms whose program memory grew at every seed of a soak (four at least), by a fifth."""
+        return [f"the program's memory climbs over the seeds in {form} [{size} {user}]: {values} MB"
+                for (size, user, form), values in self.memory.items()
+                if len(values) >= 4 and all(b > a for a, b in zip(values, values[1:])) and values[-1] > 1.2 * values[0]]
 
     def add_monkey(self, size, user, steps, events):
         self.add(steps, events)
@@ -83,6 +90,7 @@ def monkey_part(run, args, tally, log, seeds, deadline):
                 try:
                     steps, count, memory = monkey.play(run, user, entry, evts)
                     tally.add_monkey(run.size, user, steps, count)
+                    tally.memory.setdefault((run.size, user, entry.caption), []).append(round(memory))
                     print(f"ok    monkey seed {seed} {entry.caption} [{run.size} {user}] ({memory:.0f} MB)",
                           flush=True)
                 except (Failure, RuntimeError, OSError) as failure:
@@ -142,6 +150,7 @@ def main():
             tally.failures.append(traceback.format_exc())
         finally:
             run.close()
+    tally.failures += tally.climbs()
     print(f"userflow: {tally.rows} scenario rows, {tally.seeds} seeds, {tally.steps} steps, {tally.events} events "
           f"in {time.monotonic() - started:.0f} s; {len(tally.failures)} failed")
     for (size, user), (forms, steps, events) in tally.monkey.items():
