@@ -187,15 +187,15 @@ def text_faults(change, recent):
         if any(c in value for c in "\r\n\t"):
             faults.append(f"{change.where()}: {column} holds a line end or TAB: {old!r} -> {value!r}")
         for text in recent:
-            if mangled(text, value, old):
+            if mangled(text, value, old, recent):
                 faults.append(f"{change.where()}: {column} stored {value!r} (before {old!r}) for the typed "
                               f"{text!r}")
     return faults
 
 
-def mangled(text, value, old):
+def mangled(text, value, old, recent=()):
     """Whether a stored value is a typed text cut (its start alone, after what the field held, or its end
-    alone) or its letters' case changed other than upper-cased whole."""
+    alone; not another text typed) or its letters' case changed other than upper-cased whole."""
     text, value = text.strip(), value.strip()
     if len(text) < 4:
         return False
@@ -204,7 +204,7 @@ def mangled(text, value, old):
         return False
     if value_folded == folded:
         return value not in (text, text.upper())
-    if folded in value_folded:
+    if folded in value_folded or value_folded in (t.strip().casefold() for t in recent):
         return False
     cuts = range(3, len(text))
     return any(value_folded in (folded[:n], was.strip() + folded[:n]) or value_folded == folded[-n:] for n in cuts)
