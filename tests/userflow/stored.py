@@ -24,7 +24,8 @@ FORMS = {
     "Turnos": {"OV_TURNO_CAB", "OV_TURNO_LIN"}, "Recursos": {"OV_RECURSO"},
     "Estados de recurso": {"OV_RECURSO_ESTADO"}, "Recursos y estados": {"OV_RECURSO", "OV_RECURSO_ESTADO"},
     "Almacenes": {"ALMACEN"}, "Terceros": {"TERCERO"}, "Productos": {"PRODUCTO"},
-    "Formularios": {"OV_TABLA_DATOS"}, "Formularios existentes": {"OV_TABLA_DATOS"}, "Albarán venta": {"CAB_ALBARAN_VENTA", "LIN_ALBARAN_VENTA"},
+    "Formularios": {"OV_TABLA_DATOS"}, "Formularios existentes": {"OV_TABLA_DATOS"},
+    "Albarán venta": {"CAB_ALBARAN_VENTA", "LIN_ALBARAN_VENTA"},
     "Albaranes de venta": {"CAB_ALBARAN_VENTA", "LIN_ALBARAN_VENTA"},
     "Diccionario": {"Z_DIC_TABLAS", "Z_DIC_CAMPOS", "Z_DIC_CAMPOS_EXT", "Z_FKS_VIRTUALES"},
 }
@@ -48,8 +49,8 @@ class Table:
 def schema(rows):
     """The demo's tables as the catalogue describes them (rows reads a select)."""
     found = rows("select trim(f.RDB$RELATION_NAME), trim(f.RDB$FIELD_NAME), t.RDB$FIELD_TYPE, "
-                 "cast(coalesce(f.RDB$DEFAULT_SOURCE, t.RDB$DEFAULT_SOURCE) as varchar(200)), (select s.RDB$FIELD_POSITION from "
-                 "RDB$RELATION_CONSTRAINTS c join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
+                 "cast(coalesce(f.RDB$DEFAULT_SOURCE, t.RDB$DEFAULT_SOURCE) as varchar(200)), "
+                 "(select s.RDB$FIELD_POSITION from RDB$RELATION_CONSTRAINTS c join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
                  "where c.RDB$RELATION_NAME = f.RDB$RELATION_NAME and c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and "
                  "s.RDB$FIELD_NAME = f.RDB$FIELD_NAME) from RDB$RELATION_FIELDS f join RDB$FIELDS t on "
                  "t.RDB$FIELD_NAME = f.RDB$FIELD_SOURCE join RDB$RELATIONS r on r.RDB$RELATION_NAME = "
