@@ -50,8 +50,8 @@ def schema(rows):
     """The demo's tables as the catalogue describes them (rows reads a select)."""
     found = rows("select trim(f.RDB$RELATION_NAME), trim(f.RDB$FIELD_NAME), t.RDB$FIELD_TYPE, "
                  "cast(coalesce(f.RDB$DEFAULT_SOURCE, t.RDB$DEFAULT_SOURCE) as varchar(200)), "
-                 "(select s.RDB$FIELD_POSITION from RDB$RELATION_CONSTRAINTS c join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
-                 "where c.RDB$RELATION_NAME = f.RDB$RELATION_NAME and c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and "
+                 "(select s.RDB$FIELD_POSITION from RDB$RELATION_CONSTRAINTS c join RDB$INDEX_SEGMENTS s on "
+                 "s.RDB$INDEX_NAME = c.RDB$INDEX_NAME where c.RDB$RELATION_NAME = f.RDB$RELATION_NAME and c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and "
                  "s.RDB$FIELD_NAME = f.RDB$FIELD_NAME) from RDB$RELATION_FIELDS f join RDB$FIELDS t on "
                  "t.RDB$FIELD_NAME = f.RDB$FIELD_SOURCE join RDB$RELATIONS r on r.RDB$RELATION_NAME = "
                  "f.RDB$RELATION_NAME where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 and r.RDB$RELATION_TYPE = 0 and "
@@ -171,7 +171,8 @@ def renamed(found, own):
         keys = gone.table.keys
         for came in (c for c in found if c.old is None and c.table is gone.table):
             rest = gone.old[keys:]
-            if rest == came.new[keys:] and any(v not in (None, "") for v in rest) and not {gone.table.name, EVERY} & own:
+            if rest == came.new[keys:] and any(v not in (None, "") for v in rest) and \
+                    not {gone.table.name, EVERY} & own:
                 faults.append(f"{gone.where()}: its key became {'/'.join(came.key)} in a window that is not "
                               f"{gone.table.name}'s own form: {named(gone.table, gone.old)}")
     return faults
