@@ -51,8 +51,8 @@ def schema(rows):
     found = rows("select trim(f.RDB$RELATION_NAME), trim(f.RDB$FIELD_NAME), t.RDB$FIELD_TYPE, "
                  "cast(coalesce(f.RDB$DEFAULT_SOURCE, t.RDB$DEFAULT_SOURCE) as varchar(200)), "
                  "(select s.RDB$FIELD_POSITION from RDB$RELATION_CONSTRAINTS c join RDB$INDEX_SEGMENTS s on "
-                 "s.RDB$INDEX_NAME = c.RDB$INDEX_NAME where c.RDB$RELATION_NAME = f.RDB$RELATION_NAME and c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and "
-                 "s.RDB$FIELD_NAME = f.RDB$FIELD_NAME) from RDB$RELATION_FIELDS f join RDB$FIELDS t on "
+                 "s.RDB$INDEX_NAME = c.RDB$INDEX_NAME where c.RDB$RELATION_NAME = f.RDB$RELATION_NAME and "
+                 "c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and s.RDB$FIELD_NAME = f.RDB$FIELD_NAME) from RDB$RELATION_FIELDS f join RDB$FIELDS t on "
                  "t.RDB$FIELD_NAME = f.RDB$FIELD_SOURCE join RDB$RELATIONS r on r.RDB$RELATION_NAME = "
                  "f.RDB$RELATION_NAME where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 and r.RDB$RELATION_TYPE = 0 and "
                  "t.RDB$COMPUTED_BLR is null order by 1, 5 nulls last, f.RDB$FIELD_POSITION")
