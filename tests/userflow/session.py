@@ -82,13 +82,23 @@ class Session:
         while time.monotonic() < deadline:
             if not self.idle():
                 return False
-            self.display.watch_titles(w.wid for w in self.windows())
-            since, cpu, titles = time.monotonic(), self.program.cpu_seconds(), self.display.title_changes
-            wait_for(lambda: time.monotonic() - since >= 0.5, 1)
-            self.display.pump()
-            if self.program.cpu_seconds() - cpu < 0.05 and self.display.title_changes == titles:
+            cpu, titles, _ = self.spent(self.counters(), 0.5)
+            if cpu < 0.05 and not titles:
                 return True
         return False
+
+    def counters(self):
+        """Where the program's processor time and its windows' title changes stand now."""
+        self.display.watch_titles(w.wid for w in self.windows())
+        return time.monotonic(), self.program.cpu_seconds(), self.display.title_changes
+
+    def spent(self, counters, seconds):
+        """The processor time and title changes since the counters, once seconds have passed since:
+        (processor seconds, title changes, seconds passed)."""
+        since, cpu, titles = counters
+        wait_for(lambda: time.monotonic() - since >= seconds, seconds + 1)
+        self.display.pump()
+        return self.program.cpu_seconds() - cpu, self.display.title_changes - titles, time.monotonic() - since
 
     def box_text(self, box):
         """The text of a box, as its Ctrl+C copies it."""
@@ -114,8 +124,7 @@ class Session:
                           f"{self.program.trace_tail()}")
         if not self.idle(4.0):
             raise Failure(f"{where}: the program does not answer within 2 s (hang){self.program.trace_tail()}")
-        self.display.watch_titles(w.wid for w in self.windows())
-        since, cpu, titles = time.monotonic(), self.program.cpu_seconds(), self.display.title_changes
+        counters = self.counters()
         new = []
         windows = self.windows()
         for w in windows:
@@ -146,7 +155,7 @@ class Session:
             raise Failure(f"{where}: the focus went to a window that is not the program's")
         if check_rows:
             self.check_rows(where)
-            self.check_idle(where, since, cpu, titles)
+            self.check_idle(where, counters)
         self.steps += 1
         return new
 
@@ -163,24 +172,17 @@ class Session:
         if faults:
             raise Failure(f"{where}: " + "; ".join(faults))
 
-    def check_idle(self, where, since, cpu, titles):
+    def check_idle(self, where, counters):
         """The program rests after a step: little processor time and no title changes since the
-        input ended (a window of at least half a second, two seconds more when it was busy)."""
-        def busy():
-            spent = time.monotonic() - since
-            return ((self.program.cpu_seconds() - cpu) / spent > IDLE_CPU or
-                    (self.display.title_changes - titles) / max(spent, 1.0) > IDLE_TITLES)
-        wait_for(lambda: time.monotonic() - since >= 0.5, 1)
-        self.display.pump()
-        if not busy():
+        input ended (over half a second at least, and two seconds more when it was busy)."""
+        def busy(cpu, titles, seconds):
+            return cpu / seconds > IDLE_CPU or titles / max(seconds, 1.0) > IDLE_TITLES
+        if not busy(*self.spent(counters, 0.5)):
             return
-        since, cpu, titles = time.monotonic(), self.program.cpu_seconds(), self.display.title_changes
-        wait_for(lambda: time.monotonic() - since >= 2.0, 3)
-        self.display.pump()
-        if busy():
-            raise Failure(f"{where}: the program does not rest: {self.program.cpu_seconds() - cpu:.2f} s of "
-                          f"processor and {self.display.title_changes - titles} title changes in "
-                          f"{time.monotonic() - since:.1f} s without input")
+        cpu, titles, seconds = self.spent(self.counters(), 2.0)
+        if busy(cpu, titles, seconds):
+            raise Failure(f"{where}: the program does not rest: {cpu:.2f} s of processor and {titles} title "
+                          f"changes in {seconds:.1f} s without input")
 
     # ---- the steps
     def do(self, step):
@@ -197,7 +199,7 @@ class Session:
             self.input.paste(args[0])
             self.events += 1
         elif kind == "point":
-            # A click (or several, or another button) at shares of the width and height of the window in front.
+            # A click (or several, or another button) at shares of the size of the window in front.
             spot = self.at(*args[:2])
             if spot:
                 self.input.click(*spot, *args[2:])
@@ -271,8 +273,8 @@ class Session:
             texts = [t for t in re.split(r"[\r\n\t]+", args[0]) if t.strip()]
         elif kind == "key":
             texts = ["".join(k for k in args if len(k) == 1)] if any(len(k) == 1 for k in args) else []
-        if kind in ("point", "drag", "click", "click in") or kind == "key" and any(len(k) > 1 and k not in KEEPING
-                                                                           for k in args):
+        moving = kind == "key" and any(len(k) > 1 and k not in KEEPING for k in args)
+        if moving or kind in ("point", "drag", "click", "click in"):
             self.recent = []
         else:
             self.recent += texts
