@@ -11,7 +11,7 @@ from session import Failure, Session
 KEYS = (["Tab", "shift+Tab", "Return", "Escape", "Up", "Down", "Left", "Right", "Prior", "Next", "Home", "End",
          "ctrl+Home", "ctrl+End", "Delete", "BackSpace", "space"] + [f"F{n}" for n in range(2, 13)] +
         [f"shift+F{n}" for n in (5, 6)] + [f"ctrl+{c}" for c in "abcdefghijklmnorstuvwxyz"])
-TEXTS = ["a", "z", "7", "0", "1", "x", "PRU", "DESPL", "MO-HORA", "TORNO1", "XX", "31/02/2026", "08:01", "12,5", "-3",
+TEXTS = ["a", "z", "7", "0", "1", "x", "s", "n", "PRU", "DESPL", "MO-HORA", "TORNO1", "XX", "31/02/2026", "08:01", "12,5", "-3",
          # Spanish, the euro and the other Windows-1252 signs, and a text past most fields' size.
          "ñ", "PEÑA", "cañón", "Óscar Núñez", "pingüino", "¿Qué? ¡Sí!", "Coste 12 €", "Škoda Œuvre", "“Nave” – 2",
          "Revisión anual del compresor de la nave dos, según el fabricante"]
@@ -27,7 +27,7 @@ def point(rng):
 
 
 # Each kind of event with its share: keys, texts, pastes, clicks (left, double, right), the wheel, drags,
-# a menu, Alt+F4 on the form in front.
+# a menu, Alt+F4 on the form in front (its question answered by the events after it: s, n, Return, Escape).
 KINDS = [(0.44, lambda rng: ("key", rng.choice(KEYS))), (0.22, lambda rng: ("type", rng.choice(TEXTS))),
          (0.05, lambda rng: ("paste", rng.choice(PASTES))), (0.12, lambda rng: ("point", *point(rng))),
          (0.04, lambda rng: ("point", *point(rng), 1, 2)), (0.03, lambda rng: ("point", *point(rng), 3)),
