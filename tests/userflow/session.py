@@ -19,8 +19,9 @@ ENGLISH = re.compile(r"validation error|violation|Dynamic SQL Error|A component 
 # Keys after which a text typed stays as it was typed: they leave the field or act on the record.
 KEEPING = {"Tab", "shift+Tab", "Return", "Escape", "Up", "Down", "Prior", "Next", "space"} | \
     {f"F{n}" for n in range(1, 13)} | {"shift+F5", "shift+F6"}
-# The program at rest: at most this share of a processor, and this many title changes in a second.
-IDLE_CPU, IDLE_TITLES = 0.25, 10
+# The program at rest: at most this share of a processor, and this many title changes in a second, over
+# this many seconds after a step at least (the step's checks take about as long).
+IDLE_CPU, IDLE_TITLES, IDLE_SECONDS = 0.25, 10, 0.25
 
 
 class Failure(Exception):
@@ -174,10 +175,10 @@ class Session:
 
     def check_idle(self, where, counters):
         """The program rests after a step: little processor time and no title changes since the
-        input ended (over half a second at least, and two seconds more when it was busy)."""
+        input ended (over a quarter of a second at least, and two seconds more when it was busy)."""
         def busy(cpu, titles, seconds):
             return cpu / seconds > IDLE_CPU or titles / max(seconds, 1.0) > IDLE_TITLES
-        if not busy(*self.spent(counters, 0.5)):
+        if not busy(*self.spent(counters, IDLE_SECONDS)):
             return
         cpu, titles, seconds = self.spent(self.counters(), 2.0)
         if busy(cpu, titles, seconds):
