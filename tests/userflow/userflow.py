@@ -96,8 +96,10 @@ def monkey_part(run, args, tally, log, seeds, deadline):
                 except (Failure, RuntimeError, OSError) as failure:
                     print(f"FAIL  monkey seed {seed} {entry.caption} [{run.size} {user}]: {failure}", flush=True)
                     short = evts
-                    if args.shrink:
+                    if args.shrink > 0:
+                        started = time.monotonic()
                         short = monkey.shrink(run, user, entry, evts, failure, args.shrink, log=print)
+                        args.shrink -= time.monotonic() - started
                     replay = (f"bash scripts/userflow --replay {seed} --form '^{re.escape(entry.caption)}$' "
                               f"--users {user} --size {run.size} --events {args.events}" +
                               (" --lose-server" if args.lose_server else ""))
@@ -122,7 +124,7 @@ def main():
     parser.add_argument("--events", type=int, default=24, help="monkey events per form and seed")
     parser.add_argument("--lose-server", action="store_true",
                         help="the monkey stops the server at a seeded moment of each form's events")
-    parser.add_argument("--shrink", type=float, default=0, help="seconds to shrink a failing seed")
+    parser.add_argument("--shrink", type=float, default=0, help="seconds to shrink failing seeds, in all")
     parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "userflow-artifacts"))
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args()
