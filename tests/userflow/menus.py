@@ -21,6 +21,7 @@ class Entry:
     top: str
     index: int
     caption: str
+    then: tuple = ()  # keys after the window opens (a document's template taken, a chooser opened)
 
     def __repr__(self):
         return f"{self.menu} > {self.caption}"
@@ -33,3 +34,20 @@ def entries():
 
 def entry(caption):
     return next(e for e in entries() if e.caption == caption)
+
+
+
+def targets():
+    """The monkey's windows: every entry's, a new document (its first template taken), and the choosers
+    (F6) of fields, as "Activos > F6 2" for the chooser after two Tabs."""
+    found = entries() + [dataclasses.replace(entry("Crear formulario"), caption=DOCUMENT, then=("Return",))]
+    by_caption = {e.caption: e for e in found}
+    return found + [dataclasses.replace(by_caption[form], caption=f"{form} > F6 {tabs}",
+                                        then=by_caption[form].then + ("Tab",) * tabs + ("F6",))
+                    for form, tabs in CHOOSERS]
+
+
+DOCUMENT = "Crear formulario > INCID"
+# Fields with a chooser, by window and the Tabs from its first field to them: a new document's asset,
+# resource and centre, an asset's centre.
+CHOOSERS = [(DOCUMENT, 0), (DOCUMENT, 1), (DOCUMENT, 2), ("Activos", 2)]

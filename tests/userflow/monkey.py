@@ -11,56 +11,88 @@ from session import Failure, Session
 KEYS = (["Tab", "shift+Tab", "Return", "Escape", "Up", "Down", "Left", "Right", "Prior", "Next", "Home", "End",
          "ctrl+Home", "ctrl+End", "Delete", "BackSpace", "space"] + [f"F{n}" for n in range(2, 13)] +
         [f"shift+F{n}" for n in (5, 6)] + [f"ctrl+{c}" for c in "abcdefghijklmnorstuvwxyz"])
-TEXTS = ["a", "z", "7", "0", "1", "x", "PRU", "DESPL", "MO-HORA", "TORNO1", "XX", "31/02/2026", "08:01", "12,5", "-3"]
+TEXTS = ["a", "z", "7", "0", "1", "x", "s", "n", "PRU", "DESPL", "MO-HORA", "TORNO1", "XX", "31/02/2026", "08:01", "12,5", "-3",
+         # Spanish, the euro and the other Windows-1252 signs, and a text past most fields' size.
+         "ñ", "PEÑA", "cañón", "Óscar Núñez", "pingüino", "¿Qué? ¡Sí!", "Coste 12 €", "Škoda Œuvre", "“Nave” – 2",
+         "Revisión anual del compresor de la nave dos, según el fabricante"]
+# A spreadsheet's cell (its line end kept), a row of cells, several lines.
+PASTES = ["ALM9\r\n", "PRU\tPrueba\t12,5", "línea uno\nlínea dos\n"]
+# The menus' Alt letters (Archivo, which ends the program, left out): a second form mid-session.
+MENU_KEYS = ["alt+c", "alt+f", "alt+o", "alt+i", "alt+h"]
 BURST = 4
 
 
-def events(seed, form, count):
-    """The seed's events for the form: keys, texts and clicks at points inside the window (fractions)."""
-    rng = random.Random(f"{seed}/{form}")
+def point(rng):
+    return round(rng.uniform(0.02, 0.98), 3), round(rng.uniform(0.02, 0.98), 3)
+
+
+# Each kind of event with its share: keys, texts, pastes, clicks (left, double, right), the wheel, drags,
+# a menu, Alt+F4 on the form in front (its question answered by the events after it: s, n, Return, Escape).
+KINDS = [(0.44, lambda rng: ("key", rng.choice(KEYS))), (0.22, lambda rng: ("type", rng.choice(TEXTS))),
+         (0.05, lambda rng: ("paste", rng.choice(PASTES))), (0.12, lambda rng: ("point", *point(rng))),
+         (0.04, lambda rng: ("point", *point(rng), 1, 2)), (0.03, lambda rng: ("point", *point(rng), 3)),
+         (0.03, lambda rng: ("point", *point(rng), rng.choice((4, 5)), 3)),
+         (0.03, lambda rng: ("drag", *point(rng), *point(rng))), (0.03, lambda rng: ("key", rng.choice(MENU_KEYS))),
+         (0.01, lambda rng: ("close",))]
+
+
+def events(seed, form, count, user="LUIS", lose_server=False):
+    """The seed's events for the form and user: keys, texts, pastes and clicks at points inside the
+    window (fractions); with lose_server, the server stopped at a moment among them."""
+    rng = random.Random(f"{seed}/{form}/{user}")
     result = []
     for _ in range(count):
         r = rng.random()
-        if r < 0.55:
-            result.append(("key", rng.choice(KEYS)))
-        elif r < 0.85:
-            result.append(("type", rng.choice(TEXTS)))
-        else:
-            result.append(("click", round(rng.uniform(0.02, 0.98), 3), round(rng.uniform(0.02, 0.98), 3)))
+        for share, make in KINDS:
+            r -= share
+            if r < 0:
+                break
+        result.append(make(rng))
+    if lose_server:
+        result.insert(rng.randrange(count + 1), ("server", "kill"))
     return result
 
 
 def play(run, user, entry, evts, log=lambda s: None):
-    """Plays the events in the form from a fresh start; answers (steps, events) or raises Failure."""
+    """Plays the events in the form from a fresh start; answers (steps, events, the program's memory at
+    the end in MB) or raises Failure."""
     session = Session(run, user, log=log)
     try:
-        form = open_form(session, entry)
+        open_form(session, entry)
         for start in range(0, len(evts), BURST):
             burst = evts[start:start + BURST]
             active = session.active()
             if active is None or active.wid == session.program.main:
-                form = open_form(session, entry)
-                active = session.active()
-            for event in burst:
-                if event[0] == "click":
-                    geometry = session.display.geometry(active.wid) if active else None
-                    if geometry:
-                        x, y, w, h = geometry
-                        session.input.click(x + int(event[1] * w), y + int(event[2] * h))
-                        session.events += 1
-                else:
-                    session.do(event)
+                open_form(session, entry)
             where = f"events {start + 1}-{start + len(burst)} {burst}"
+            for event in burst:
+                session.do(event)
+            if not session.server.process:
+                reconnect(session, where)
             session.check(where, allow_box=".")
-        return session.steps, session.events
+        return session.steps, session.events, session.program.memory_mb()
     finally:
         session.close()
 
 
+def reconnect(session, where):
+    """The server back, and each question about the lost connection answered Reintentar (Return)."""
+    session.server.start()
+    for _ in range(5):
+        box = session.active()
+        if not box or not box.is_box:
+            return
+        session.check(where, allow_box=".", check_rows=False)
+        session.do(("key", "Return"))
+    raise Failure(f"{where}: the questions about the lost connection keep coming")
+
+
 def open_form(session, entry):
-    window = session.open(entry, 10)
+    session.open(entry, 10)
+    if entry.then:
+        session.idle()
+        session.do(("key", *entry.then))
     session.check(f"open {entry.caption}", allow_box=".")
-    return window
 
 
 def kind_of(failure):

@@ -15,7 +15,7 @@ class Row:
     name: str
     open: str  # the caption of the menu entry that opens the window ("" for none)
     # ("key", ...), ("type", text), ("paste", text) from the clipboard, ("box", regex, keys...),
-    # ("server", "kill"|"start"), ("wait", s),
+    # ("server", "kill"|"start"), ("rest",) until the program rests, ("wait", s) for a timer,
     # ("window", title re) active, ("click in", x, y, keys...) in the window in front and the keys at once,
     # ("mark",), ("wait after mark", s),
     # ("sql", statement) committed by another workstation
@@ -35,9 +35,7 @@ class Row:
 
 
 def play(session, row):
-    """Plays the row's steps and checks what must hold after each. A row stored that nothing was typed
-    into stays until something removes it, so the stored rows are read before the steps that may (see
-    removes) and at the end, not after every step."""
+    """Plays the row's steps and checks what must hold after each (the stored rows among it)."""
     if row.open:
         if not session.open(menus.entry(row.open)):
             raise Failure(f"{row.open} did not open")
@@ -47,10 +45,9 @@ def play(session, row):
         if step[0] == "box":
             continue
         following = steps[i + 1] if i + 1 < len(steps) else None
-        read_rows = following is None or removes(following)
         if step[0].endswith("?"):
             session.do((step[0][:-1], *step[1:]))
-            dismiss(session, f"step {i + 1} {step}", read_rows)
+            dismiss(session, f"step {i + 1} {step}")
             continue
         session.do(step)
         where = f"step {i + 1} {step}"
@@ -69,7 +66,7 @@ def play(session, row):
                 session.do(("key", *answer))
                 session.check(f"{where}, box answered with {answer}")
         else:
-            session.check(where, check_rows=read_rows)
+            session.check(where)
     for hold in row.holds:
         kind, *args = hold
         if kind in ("field", "cell"):
@@ -102,15 +99,12 @@ def play(session, row):
         session.check(f"after {hold[0]}")
 
 
-def dismiss(session, where, read_rows=True):
+def dismiss(session, where):
     """Checks the boxes a step brought and answers each as a user who wants none: Escape, else Return.
     The stored rows are read before a box is answered (its answer may remove one) and after the last."""
     for _ in range(4):
-        if not session.check(where, allow_box=".", check_rows=read_rows):
+        if not session.check(where, allow_box="."):
             return
-        if not read_rows:
-            session.check_rows(where)
-        read_rows = True
         for key in ("Escape", "Return"):
             box = session.active()
             if not box or not box.is_box:
@@ -118,16 +112,6 @@ def dismiss(session, where, read_rows=True):
             session.do(("key", key))
             session.idle()
     raise Failure(f"{where}: boxes keep coming")
-
-
-# Keys that may remove a stored row: a delete, or a window or row left (a draft dropped with it).
-REMOVING = {"F4", "Escape", "alt+F4"}
-
-
-def removes(step):
-    """Whether a step may remove a stored row, so the rows are read before it."""
-    kind = step[0].rstrip("?")
-    return kind in ("close", "server", "menu", "box") or (kind == "key" and bool(REMOVING & set(step[1:])))
 
 
 def following_timeout(step):
@@ -171,7 +155,7 @@ NEW_LINES = "select HORA_MEDIDA, LECTURA_CONTADOR from OV_TABLA_DATOS where SYS_
 
 # Plantillas: MANT opened by its arrow (10, 27), PREV (100, 55) chosen, REVDIA's row (80, 158) clicked; F10
 # lists its documents; Tab goes to their Plantilla column: Shift+F6 there opens REVDIA's record form.
-REVDIA_RECORD_FORM = [("wait", 1), ("click in", 10, 27), ("wait", 1), ("click in", 100, 55), ("wait", 1),
+REVDIA_RECORD_FORM = [("rest",), ("click in", 10, 27), ("rest",), ("click in", 100, 55), ("rest",),
                       ("click in", 80, 158), ("key", "F10"), ("window", DOCUMENT), ("key", "Tab"),
                       ("key", "shift+F6"), ("window", r"Plantillas de formularios - REVDIA")]
 
@@ -243,7 +227,7 @@ FAULT_ROWS = [
         [("sql", "select count(*) from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002", [("2",)])]),
     # F3 on a line makes a new one before it, stored only once something is typed into it.
     Row("F3 on a delivery note's line stores nothing until something is typed", "Albaranes pendientes",
-        [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", 448, 136), ("key", "F3"), ("wait", 1),
+        [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", 448, 136), ("key", "F3"), ("rest",),
          ("key", "Escape")],
         [("sql", "select count(*) from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002", [("2",)])], both_users=True),
     Row("F3 on a delivery note's line and a product typed store the line", "Albaranes pendientes",
@@ -328,7 +312,7 @@ FAULT_ROWS = [
     # The agenda is made from the shifts: F4 on a row (ZZ's, the fifth, clicked) deletes that row's shift, for
     # good.
     Row("F4 on a shift's agenda row deletes the shift", "Turnos",
-        [("wait", 1), ("click in", 40, 270), ("key", "F4"), ("box", r"¿Eliminar registro\?", "s"), ("close",), ("menu", "f", 2),
+        [("rest",), ("click in", 40, 270), ("key", "F4"), ("box", r"¿Eliminar registro\?", "s"), ("close",), ("menu", "f", 2),
          ("window", r"\] Turnos")],
         [("sql", "select count(*) from OV_TURNO_CAB where CODIGO = 'ZZ'", NOTHING), ("title", r"\] Turnos - (?!ZZ)")],
         setup="insert into OV_TURNO_CAB (CODIGO, NOMBRE, ESTADO) values ('ZZ', 'Turno prueba', 'PROV');"),
@@ -368,22 +352,22 @@ FAULT_ROWS = [
     # The lines open a moment after the document's window and lay it out again: the focus stays in
     # the field the Tab typed meanwhile took it to.
     Row("a Tab typed as a new document opens keeps the focus where it went", "Crear formulario",
-        NEW_INCID + [("key", "Tab"), ("wait", 1), ("type", "EQMANT"), ("key", "Tab")],
+        NEW_INCID + [("key", "Tab"), ("rest",), ("type", "EQMANT"), ("key", "Tab")],
         [("sql", "select SYS_COD_ACTIVO, SYS_COD_RECURSO from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and "
                  "SYS_NRO_LINEA = -1", [(None, "EQMANT")])]),
     # Once the list shows CORR's items as it opened, Mostrar todo leaves no group marked in the tree
     # above it (CORR at 100, 41); a click on CORR then shows its items only: the last is TIPO_INCIDENCIA.
     Row("79.11 after Mostrar todo a click on the group marked before filters by it", "Diccionario de datos",
-        [("wait", 1), ("key", "shift+ctrl+F7"), ("click in", 100, 41), ("wait", 1), ("click in", 80, 158), ("key", "ctrl+End")],
+        [("rest",), ("key", "shift+ctrl+F7"), ("click in", 100, 41), ("rest",), ("click in", 80, 158), ("key", "ctrl+End")],
         [("title", r"Diccionario de datos - TIPO_INCIDENCIA-")]),
     # PREV (at 100, 55) chosen in the tree, Mostrar todo there shows every item: the last is ZONA_SENALIZADA.
     Row("Mostrar todo typed in the group tree shows every item", "Diccionario de datos",
-        [("wait", 1), ("click in", 100, 55), ("wait", 1), ("key", "shift+ctrl+F7"), ("wait", 1), ("click in", 80, 158),
+        [("rest",), ("click in", 100, 55), ("rest",), ("key", "shift+ctrl+F7"), ("rest",), ("click in", 80, 158),
          ("key", "ctrl+End")],
         [("title", r"Diccionario de datos - ZONA_SENALIZADA-")], both_users=True),
     # A fast typist starts at once: the keys typed while the document's window is being made land in it.
     Row("a code typed at once into the first new document is kept whole", "Crear formulario",
-        [("key", "Down", "Return", *"COMP01", "Tab"), ("wait", 1)],
+        [("key", "Down", "Return", *"COMP01", "Tab"), ("rest",)],
         [("sql", "select SYS_COD_ACTIVO from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and SYS_NRO_LINEA = -1",
           [("COMP01",)])], both_users=True),
     Row("a document's template opens its record form beside the templates it was listed from",
@@ -391,7 +375,7 @@ FAULT_ROWS = [
         both_users=True),
     # Escape in REVDIA's record form shows its list on the code; a new code typed over it and Down is refused.
     Row("the code of a confirmed template typed over in its list is refused", "Plantillas de formularios",
-        REVDIA_RECORD_FORM + [("key", "Escape"), ("wait", 1), ("type", "REVDIA2"), ("key", "Down"),
+        REVDIA_RECORD_FORM + [("key", "Escape"), ("rest",), ("type", "REVDIA2"), ("key", "Down"),
                               ("box", r"La plantilla REVDIA está confirmada: no se puede cambiar su código\.",
                                "Return"), ("key", "Escape")],
         [("sql", "select distinct SYS_COD_PLANTILLA from OV_TABLA_DATOS where SYS_NRO_DOC in (1, 2, 4)",
@@ -400,28 +384,28 @@ FAULT_ROWS = [
     # REVDIA's documents listed by F10; F5 and Escape leave the list on the first document's number:
     # a number typed over it is refused at once, and after Down every line keeps its document.
     Row("a document's number typed over in its list is refused", "Plantillas de formularios",
-        REVDIA_RECORD_FORM[:7] + [("window", DOCUMENT), ("key", "F5"), ("wait", 1), ("key", "Escape"),
-                                  ("wait", 1), ("type", "7"),
+        REVDIA_RECORD_FORM[:7] + [("window", DOCUMENT), ("key", "F5"), ("rest",), ("key", "Escape"),
+                                  ("rest",), ("type", "7"),
                                   ("box", r"El campo 'Nº documento' es de solo lectura\.", "Return"), ("key", "Down")],
         [("sql", "select count(*) from OV_TABLA_DATOS l where l.SYS_NRO_GRID <> -1 and not exists (select 1 from "
                  "OV_TABLA_DATOS h where h.SYS_NRO_DOC = l.SYS_NRO_DOC and h.SYS_NRO_GRID = -1)", NOTHING)],
         both_users=True),
     # The same list, Tab to the first document's template: another template typed over it is refused.
     Row("a document's template typed over in its list is refused", "Plantillas de formularios",
-        REVDIA_RECORD_FORM[:7] + [("window", DOCUMENT), ("key", "F5"), ("wait", 1), ("key", "Escape"),
-                                  ("wait", 1), ("key", "Tab"), ("type", "INCID"),
+        REVDIA_RECORD_FORM[:7] + [("window", DOCUMENT), ("key", "F5"), ("rest",), ("key", "Escape"),
+                                  ("rest",), ("key", "Tab"), ("type", "INCID"),
                                   ("box", r"El campo 'Plantilla' es de solo lectura\.", "Return"), ("key", "Down")],
         [("sql", "select distinct SYS_COD_PLANTILLA from OV_TABLA_DATOS where SYS_NRO_DOC in (1, 2, 4)",
           [("REVDIA",)])],
         both_users=True),
     # Escape in REVDIA's record form shows its list; what is typed at once goes into the cell it shows.
     Row("a word typed at once after Escape shows the list goes into its cell", "Plantillas de formularios",
-        REVDIA_RECORD_FORM + [("key", "Escape"), ("type", "Prueba"), ("wait", 1)],
+        REVDIA_RECORD_FORM + [("key", "Escape"), ("type", "Prueba"), ("rest",)],
         [("cell", "Prueba")]),
     # A group clicked in the tree and a key typed at once into the list: the key goes to the rows of
     # that group (INCID's code, not the code of REVDIA, shown before).
     Row("a key typed at once after choosing a group goes into that group's list", "Plantillas de formularios",
-        [("wait", 1), ("click in", 10, 27), ("wait", 1), ("click in", 100, 55), ("wait", 1), ("click in", 100, 41, "Tab", "x", "Down"),
+        [("rest",), ("click in", 10, 27), ("rest",), ("click in", 100, 55), ("rest",), ("click in", 100, 41, "Tab", "x", "Down"),
          ("box", "La plantilla INCID está confirmada: no se puede cambiar su código", "Return")]),
     # A window chosen again from its own menu bar opens again beside the first.
     *[Row(f"{caption} chosen again from the menu opens a second window", caption, [("menu", top, index)],
@@ -431,8 +415,8 @@ FAULT_ROWS = [
     # that use it answered Sí: the rename reaches the asset on the server, which then already holds what the
     # chooser writes into it, and no box says another user changed it.
     Row("a centre renamed in an asset's chooser after its question is taken without another box", "Activos",
-        [("key", "Tab"), ("key", "Tab"), ("key", "F6"), ("wait", 1), ("key", "F2"), *[("key", "BackSpace")] * 5,
-         ("type", "TAL"), ("key", "Return"), ("box", CODE_CHANGE, "s"), ("wait", 1)],
+        [("key", "Tab"), ("key", "Tab"), ("key", "F6"), ("rest",), ("key", "F2"), *[("key", "BackSpace")] * 5,
+         ("type", "TAL"), ("key", "Return"), ("box", CODE_CHANGE, "s"), ("rest",)],
         [("sql", "select COD_CENTRO_ACTIVIDAD from OV_ACTIVO where CODIGO = 'CALD01'", [("TAL",)])]),
     # A centre typed into CALD01's Centro cell and Shift+F6 at once, the cell not left: the centre typed
     # opens; one that names nothing is refused there and opens nothing.
@@ -441,33 +425,33 @@ FAULT_ROWS = [
         [("title", r"\] Centros de actividad - OBRA1")]),
     Row("Shift+F6 right after a code that names nothing is typed refuses it in its cell", "Activos",
         [("key", "Tab"), ("key", "Tab"), ("type", "NADA"), ("key", "shift+F6"), ("box", REFUSED_CODE, "Return"),
-         ("key", "Escape"), ("wait", 1)],
+         ("key", "Escape"), ("rest",)],
         [("title", r"\] Activos"), ("windows", r"\] Centros de actividad", 0),
          ("sql", "select COD_CENTRO_ACTIVIDAD from OV_ACTIVO where CODIGO = 'CALD01'", [("NAVE2",)])]),
     # A resource added under the state Activo (its lines are read by the state's code) takes that state
     # and stays in the list.
     Row("a new resource typed under a state takes that state", "Recursos y estados",
-        [("wait", 1), ("click in", 50, 266), ("key", "ctrl+End"), ("key", "Down"), ("type", "NUEVO1"), ("key", "Tab"),
-         ("type", "Nuevo"), ("key", "Tab"), ("wait", 1)],
+        [("rest",), ("click in", 50, 266), ("key", "ctrl+End"), ("key", "Down"), ("type", "NUEVO1"), ("key", "Tab"),
+         ("type", "Nuevo"), ("key", "Tab"), ("rest",)],
         [("sql", "select CODIGO, COD_ESTADO from OV_RECURSO where CODIGO = 'NUEVO1'", [("NUEVO1", "ACT")])],
         both_users=True),
     # From Recursos, Fichas > Activos chosen and a new asset typed at once: every key goes to Activos,
     # none to Recursos, and no listed asset is typed over.
     Row("keys typed at once after a menu choice go to the window it opens", "Recursos",
-        [("key", "alt+f", "Down", "Return", "F3", *"ACTX1", "Tab"), ("wait", 2)],
+        [("key", "alt+f", "Down", "Return", "F3", *"ACTX1", "Tab"), ("rest",)],
         [("sql", "select CODIGO from OV_ACTIVO where CODIGO in ('ACTX1', 'CALD01') order by 1",
           [("ACTX1",), ("CALD01",)]),
          ("sql", "select count(*) from OV_RECURSO", [("3",)])], both_users=True),
     # From Productos (MO-HORA's Descripción clicked), a new INCID chosen and its asset typed at once: every
     # key goes to the document, none to Productos behind it; Escape twice then gives Productos the keyboard.
     Row("keys typed at once after a new document is chosen go to it, none to the window behind", "Productos",
-        [("click in", 300, 156), ("menu", "o", 0), ("window", "Plantillas"), ("key", "Return", *"GEN01"), ("wait", 2)],
+        [("click in", 300, 156), ("menu", "o", 0), ("window", "Plantillas"), ("key", "Return", *"GEN01"), ("rest",)],
         [("field", "GEN01"),
          ("sql", "select DESCRIPCION from PRODUCTO where CODIGO = 'MO-HORA'", [("Mano de obra (hora)",)])],
         both_users=True),
     Row("closing a new document chosen from Productos gives Productos the keyboard", "Productos",
         [("click in", 300, 156), ("menu", "o", 0), ("window", "Plantillas"), ("key", "Return"), ("window", r"\] Formularios"),
-         ("type", "GEN01"), ("key", "Escape"), ("key", "Escape"), ("wait", 1)],
+         ("type", "GEN01"), ("key", "Escape"), ("key", "Escape"), ("rest",)],
         [("title", r"\] Productos")], both_users=True),
     # A new asset stored by leaving its code, then F3 and Escape: only the empty record goes, no question.
     Row("Escape on another new record leaves the one stored before it", "Activos",
@@ -510,13 +494,13 @@ FAULT_ROWS = [
     # stored with the next number (1004) and the line under it; untouched, neither is stored.
     Row("a new delivery note made by F3 takes a line typed into its lines", "Albaranes pendientes",
         [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", *NOTE_NUMBER), ("key", "F3"),
-         ("wait", 1), ("click in", *EMPTY_LINES), ("key", "Down"), ("key", "Tab"), ("type", "DESPL"), ("key", "Tab")],
+         ("rest",), ("click in", *EMPTY_LINES), ("key", "Down"), ("key", "Tab"), ("type", "DESPL"), ("key", "Tab")],
         [("sql", "select NRO_ALBARAN, COD_PRODUCTO from LIN_ALBARAN_VENTA where NRO_ALBARAN > 1003",
           [("1004", "DESPL")]),
          ("sql", "select count(*) from CAB_ALBARAN_VENTA", [("4",)])], both_users=True),
     Row("a new delivery note made by F3 and its lines left untouched store nothing", "Albaranes pendientes",
         [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", *NOTE_NUMBER), ("key", "F3"),
-         ("wait", 1), ("click in", *EMPTY_LINES), ("key", "Down"), ("key?", "Escape"), ("close?",)],
+         ("rest",), ("click in", *EMPTY_LINES), ("key", "Down"), ("key?", "Escape"), ("close?",)],
         [("sql", "select count(*) from CAB_ALBARAN_VENTA", [("3",)]),
          ("sql", "select count(*) from LIN_ALBARAN_VENTA where NRO_ALBARAN > 1003", [("0",)])], both_users=True),
     Row("F11 on an untouched new document says it is empty", "Crear formulario",
@@ -593,35 +577,35 @@ FAULT_ROWS = [
     # the list, nor of the rows that use it, is typed over.
     Row("a letter typed in the centres' chooser finds a centre and renames none", "Crear formulario",
         NEW_INCID + [("type", "torno1"), ("key", "Tab"), ("type", "eqmant"), ("key", "Tab"), ("key", "F6"),
-                     ("window", r"Centros de actividad"), ("type", "t"), ("key", "Return"), ("wait", 1)],
+                     ("window", r"Centros de actividad"), ("type", "t"), ("key", "Return"), ("rest",)],
         [("field", "TALLER"),
          ("sql", "select CODIGO from OV_CENTRO_ACTIVIDAD order by 1", [("NAVE2",), ("OBRA1",), ("TALLER",)])],
         both_users=True),
     Row("a letter typed in the resources' chooser renames none", "Crear formulario",
         NEW_INCID + [("type", "torno1"), ("key", "Tab"), ("key", "F6"), ("window", r"Recursos"), ("type", "z"),
-                     ("key", "Down"), ("key", "Escape"), ("wait", 1)],
+                     ("key", "Down"), ("key", "Escape"), ("rest",)],
         [("sql", "select CODIGO from OV_RECURSO order by 1", [("EQMANT",), ("FURG1",), ("GRUA1",)])],
         both_users=True),
     Row("a letter typed in the assets' chooser renames none", "Crear formulario",
-        NEW_INCID + [("key", "F6"), ("window", r"Activos"), ("type", "q"), ("key", "Return"), ("wait", 1)],
+        NEW_INCID + [("key", "F6"), ("window", r"Activos"), ("type", "q"), ("key", "Return"), ("rest",)],
         [("sql", "select CODIGO from OV_ACTIVO order by 1", ASSETS)], both_users=True),
     # A new third party whose Tipo is refused when Código is left: the box once, then Shift+Tab reaches
     # Tipo; corrected there, the row is stored when Código is left again.
     Row("a refused Tipo in a new row of Terceros is reached and corrected", "Terceros",
         [("key", "ctrl+End"), ("key", "Down"), ("type", "CL"), ("key", "Tab"), ("type", "C9001"), ("key", "Tab"),
          ("box", r"TERCERO|Tipo|Terceros", "Return"), ("key", "shift+Tab"), ("key", "shift+Tab"), ("type", "CLI"),
-         ("key", "Tab"), ("key", "Tab"), ("wait", 1)],
+         ("key", "Tab"), ("key", "Tab"), ("rest",)],
         [("sql", "select TIPO, CODIGO from TERCERO where CODIGO = 'C9001'", [("CLI", "C9001")])], both_users=True),
     # Down on the last row of the dictionary's field list, which takes no new rows: no box, nothing stored.
     Row("Down on the last row of Diccionario's field list says nothing", "Diccionario",
-        [("key", "ctrl+Down"), ("key", "ctrl+End"), ("key", "Down"), ("wait", 1)],
+        [("key", "ctrl+Down"), ("key", "ctrl+End"), ("key", "Down"), ("rest",)],
         [("sql", "select count(*) from Z_DIC_CAMPOS where NOMBRE_TABLA = 'ALMACEN'", [("2",)])]),
     # F11 on document 3, whose description is not empty, and Sí once the server is gone: Reintentar attaches
     # again and the confirmation is stored with the description as it was.
     Row("a document with a description confirmed as the server goes is confirmed after Reintentar",
         "Ver formularios",
         OPEN_3 + [("key", "F11"), ("box", r"¿Confirmar el documento\?"), ("server", "kill"), ("key", "s"),
-                  ("box", LOST), ("server", "start"), ("key", "Return"), ("wait", 2)],
+                  ("box", LOST), ("server", "start"), ("key", "Return"), ("rest",)],
         [("sql", "select SYS_CONFIRMADO, cast(DESCRIP_INCIDENCIA as varchar(100)) from OV_TABLA_DATOS where "
                  "SYS_NRO_DOC = 3 and SYS_NRO_GRID = -1",
           [("S", "Ruido en el cabezal; se sustituyen rodamientos.")])],

@@ -4,6 +4,7 @@ import os
 import re
 import time
 
+import stored
 from picture import xwd_to_png
 from world import wait_for
 
@@ -15,18 +16,12 @@ ENGLISH = re.compile(r"validation error|violation|Dynamic SQL Error|A component 
                      r"Invalid token|Token unknown|is not defined|not found|cannot|Access violation|"
                      r"Segmentation|unknown", re.I)
 
-# Rows nobody typed, per table: the count of each must not grow while a user works.
-JUNK = {
-    "empty unconfirmed document": "select count(*) from OV_TABLA_DATOS d where d.SYS_NRO_LINEA = -1 and "
-                                  "coalesce(d.SYS_CONFIRMADO, 'N') = 'N' and d.SYS_COD_ACTIVO is null and {header_empty} and "
-                                  "not exists (select 1 from OV_TABLA_DATOS l where l.SYS_NRO_DOC = d.SYS_NRO_DOC "
-                                  "and l.SYS_NRO_LINEA <> -1)",
-    "document line with every value null": "select count(*) from OV_TABLA_DATOS where SYS_NRO_LINEA <> -1 and "
-                                           "{values_null}",
-    "delivery note line with no product, quantity, price or amount":
-        "select count(*) from LIN_ALBARAN_VENTA where COD_PRODUCTO is null and CANTIDAD is null and "
-        "PRECIO_VENTA is null and IMPORTE is null",
-}
+# Keys after which a text typed stays as it was typed: they leave the field or act on the record.
+KEEPING = {"Tab", "shift+Tab", "Return", "Escape", "Up", "Down", "Prior", "Next", "space"} | \
+    {f"F{n}" for n in range(1, 13)} | {"shift+F5", "shift+F6"}
+# The program at rest: at most this share of a processor, and this many title changes in a second, over
+# this many seconds after a step at least (the step's checks take about as long).
+IDLE_CPU, IDLE_TITLES, IDLE_SECONDS = 0.25, 10, 0.25
 
 
 class Failure(Exception):
@@ -45,9 +40,11 @@ class Session:
         self.mark = time.monotonic()
         self.known_boxes = set()
         self.boxes = []  # the texts of the boxes seen, in order
+        self.typed = []  # every text typed or pasted
+        self.recent = []  # those not edited since (by keys that move the caret, delete or undo)
+        self.own = set()  # the tables of the forms that were open
         try:
-            self.junk_sql = self._junk_sql()
-            self.junk_base = self.junk()
+            self.store = run.store(self.rows)
             if not self.idle():
                 raise Failure(f"the program does not answer a ping after its start{self.program.trace_tail()}")
         except BaseException:
@@ -55,24 +52,6 @@ class Session:
             raise
 
     # ---- reading what the user sees
-    def _junk_sql(self):
-        # The demo's columns are those of every copy: read once per run.
-        if self.run.junk_sql:
-            return self.run.junk_sql
-        values = [r[0] for r in self.server.rows(
-            self.program.database,
-            "select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS f where f.RDB$RELATION_NAME = 'OV_TABLA_DATOS' "
-            "and f.RDB$FIELD_NAME not starting with 'SYS_' and (select RDB$COMPUTED_BLR from RDB$FIELDS t where "
-            "t.RDB$FIELD_NAME = f.RDB$FIELD_SOURCE) is null")]
-        nulls = " and ".join(f"{v} is null" for v in values) or "1 = 1"
-        self.run.junk_sql = {name: sql.format(header_empty=nulls, values_null=nulls) for name, sql in JUNK.items()}
-        return self.run.junk_sql
-
-    def junk(self):
-        columns = ", ".join(f"({sql})" for sql in self.junk_sql.values())
-        (row,) = self.server.rows(self.program.database, f"select {columns} from RDB$DATABASE")
-        return dict(zip(self.junk_sql, (int(v) for v in row)))
-
     def rows(self, select):
         return self.server.rows(self.program.database, select)
 
@@ -96,6 +75,31 @@ class Session:
             if self.display.ping(self.program.main, 2.0) and self.display.ping(self.program.main, 2.0):
                 return True
         return False
+
+    def rest(self, timeout=15.0):
+        """Waits until the program rests: it answers, then half a second passes with little processor
+        time and no title change."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if not self.idle():
+                return False
+            cpu, titles, _ = self.spent(self.counters(), 0.5)
+            if cpu < 0.05 and not titles:
+                return True
+        return False
+
+    def counters(self):
+        """Where the program's processor time and its windows' title changes stand now."""
+        self.display.watch_titles(w.wid for w in self.windows())
+        return time.monotonic(), self.program.cpu_seconds(), self.display.title_changes
+
+    def spent(self, counters, seconds):
+        """The processor time and title changes since the counters, once seconds have passed since:
+        (processor seconds, title changes, seconds passed)."""
+        since, cpu, titles = counters
+        wait_for(lambda: time.monotonic() - since >= seconds, seconds + 1)
+        self.display.pump()
+        return self.program.cpu_seconds() - cpu, self.display.title_changes - titles, time.monotonic() - since
 
     def box_text(self, box):
         """The text of a box, as its Ctrl+C copies it."""
@@ -121,6 +125,7 @@ class Session:
                           f"{self.program.trace_tail()}")
         if not self.idle(4.0):
             raise Failure(f"{where}: the program does not answer within 2 s (hang){self.program.trace_tail()}")
+        counters = self.counters()
         new = []
         windows = self.windows()
         for w in windows:
@@ -151,23 +156,40 @@ class Session:
             raise Failure(f"{where}: the focus went to a window that is not the program's")
         if check_rows:
             self.check_rows(where)
+            self.check_idle(where, counters)
         self.steps += 1
         return new
 
     def check_rows(self, where):
-        """No row is stored that nothing was typed into (read while the server is there)."""
+        """The rows stored since the last read are those the keys could reach, typed as typed."""
         if not self.server.process:
             return
-        junk = self.junk()
-        grown = [f"{n} ({self.junk_base[n]} -> {c})" for n, c in junk.items() if c > self.junk_base[n]]
-        if grown:
-            raise Failure(f"{where}: rows stored that nothing was typed into (by this step or one since the "
-                          f"last read): {', '.join(grown)}")
+        for w in self.windows():
+            # A chooser stands for the form it was opened from and shows no record in its title.
+            chooser = w.owner not in (None, self.program.main) and " - " not in w.title
+            if not w.is_box and not chooser:
+                self.own |= stored.tables_of(w.title)
+        faults = stored.judge(self.store.read(), self.store.full, self.typed, self.recent, self.own)
+        if faults:
+            raise Failure(f"{where}: " + "; ".join(faults))
+
+    def check_idle(self, where, counters):
+        """The program rests after a step: little processor time and no title changes since the
+        input ended (over a quarter of a second at least, and two seconds more when it was busy)."""
+        def busy(cpu, titles, seconds):
+            return cpu / seconds > IDLE_CPU or titles / max(seconds, 1.0) > IDLE_TITLES
+        if not busy(*self.spent(counters, IDLE_SECONDS)):
+            return
+        cpu, titles, seconds = self.spent(self.counters(), 2.0)
+        if busy(cpu, titles, seconds):
+            raise Failure(f"{where}: the program does not rest: {cpu:.2f} s of processor and {titles} title "
+                          f"changes in {seconds:.1f} s without input")
 
     # ---- the steps
     def do(self, step):
         """One step of a scenario: a tuple (kind, arguments...)."""
         kind, *args = step
+        self.note_typing(kind, args)
         if kind == "key":
             self.input.key(*args)
             self.events += len(args)
@@ -177,6 +199,17 @@ class Session:
         elif kind == "paste":
             self.input.paste(args[0])
             self.events += 1
+        elif kind == "point":
+            # A click (or several, or another button) at shares of the size of the window in front.
+            spot = self.at(*args[:2])
+            if spot:
+                self.input.click(*spot, *args[2:])
+                self.events += 1
+        elif kind == "drag":
+            spots = self.at(*args[:2]), self.at(*args[2:])
+            if all(spots):
+                self.input.drag(*spots[0], *spots[1])
+                self.events += 1
         elif kind == "close":
             # Alt+F4 on the form in front; never on the main window, which would end the program.
             active = self.active()
@@ -201,11 +234,10 @@ class Session:
                 self.input.key(*args[2:])
             self.events += 1 + len(args[2:])
         elif kind == "window":
-            # The window opened by the step before, active; a moment for what its timers load.
+            # The window opened by the step before, active, and what it loads loaded.
             if not wait_for(lambda: (a := self.active()) and re.search(args[0], a.title), 15):
                 raise Failure(f"no window /{args[0]}/ became active (active: {self.active()})")
-            self.idle()
-            time.sleep(1.0)
+            self.rest()
         elif kind == "mark":
             self.mark = time.monotonic()
         elif kind == "wait after mark":
@@ -214,6 +246,9 @@ class Session:
             self.open_menu(*args)
         elif kind == "server":
             getattr(self.server, args[0])()
+        elif kind == "rest":
+            if not self.rest():
+                raise Failure("the program does not come to rest within 15 s")
         elif kind == "wait":
             time.sleep(args[0])
         elif kind == "sql":
@@ -221,6 +256,30 @@ class Session:
             self.server.isql(self.program.database, args[0] + ";\ncommit;\n")
         else:
             raise ValueError(f"unknown step {step!r}")
+
+    def at(self, x, y):
+        """The point at shares of the width and height of the window in front (None with none)."""
+        active = self.active()
+        geometry = self.display.geometry(active.wid) if active else None
+        if not geometry:
+            return None
+        left, top, width, height = geometry
+        return left + int(x * width), top + int(y * height)
+
+    def note_typing(self, kind, args):
+        """Keeps the texts typed, each cell of a paste apart; a key that moves the caret, deletes or
+        undoes, or a click, may edit those typed before it."""
+        texts = []
+        if kind in ("type", "paste"):
+            texts = [t for t in re.split(r"[\r\n\t]+", args[0]) if t.strip()]
+        elif kind == "key":
+            texts = ["".join(k for k in args if len(k) == 1)] if any(len(k) == 1 for k in args) else []
+        moving = kind == "key" and any(len(k) > 1 and k not in KEEPING for k in args)
+        if moving or kind in ("point", "drag", "click", "click in"):
+            self.recent = []
+        else:
+            self.recent += texts
+        self.typed += texts
 
     def open_menu(self, top, index):
         """The entry index (0 the first) of the top menu with the Alt letter top."""

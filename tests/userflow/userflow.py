@@ -24,10 +24,17 @@ class Tally:
         self.events = self.steps = self.seeds = self.rows = 0
         self.failures = []
         self.monkey = {}  # (size, user): [forms, steps, events]
+        self.memory = {}  # (size, user, form): the program's memory at the end of each seed's session
 
     def add(self, steps, events):
         self.steps += steps
         self.events += events
+
+    def climbs(self):
+        """The monkey's forms whose program memory grew at every seed of a soak (four at least), by a fifth."""
+        return [f"the program's memory climbs over the seeds in {form} [{size} {user}]: {values} MB"
+                for (size, user, form), values in self.memory.items()
+                if len(values) >= 4 and all(b > a for a, b in zip(values, values[1:])) and values[-1] > 1.2 * values[0]]
 
     def add_monkey(self, size, user, steps, events):
         self.add(steps, events)
@@ -70,7 +77,7 @@ def scenario_part(run, args, tally, log):
 
 
 def monkey_part(run, args, tally, log, seeds, deadline):
-    chosen = [e for e in menus.entries() if not args.form or re.search(args.form, e.caption)]
+    chosen = [e for e in menus.targets() if not args.form or re.search(args.form, e.caption)]
     for seed in seeds:
         if deadline and time.monotonic() > deadline:
             break
@@ -79,18 +86,23 @@ def monkey_part(run, args, tally, log, seeds, deadline):
             for entry in chosen:
                 if deadline and time.monotonic() > deadline:
                     return
-                evts = monkey.events(seed, entry.caption, args.events)
+                evts = monkey.events(seed, entry.caption, args.events, user, args.lose_server)
                 try:
-                    steps, count = monkey.play(run, user, entry, evts)
+                    steps, count, memory = monkey.play(run, user, entry, evts)
                     tally.add_monkey(run.size, user, steps, count)
-                    print(f"ok    monkey seed {seed} {entry.caption} [{run.size} {user}]", flush=True)
+                    tally.memory.setdefault((run.size, user, entry.caption), []).append(round(memory))
+                    print(f"ok    monkey seed {seed} {entry.caption} [{run.size} {user}] ({memory:.0f} MB)",
+                          flush=True)
                 except (Failure, RuntimeError, OSError) as failure:
                     print(f"FAIL  monkey seed {seed} {entry.caption} [{run.size} {user}]: {failure}", flush=True)
                     short = evts
-                    if args.shrink:
+                    if args.shrink > 0:
+                        started = time.monotonic()
                         short = monkey.shrink(run, user, entry, evts, failure, args.shrink, log=print)
+                        args.shrink -= time.monotonic() - started
                     replay = (f"bash scripts/userflow --replay {seed} --form '^{re.escape(entry.caption)}$' "
-                              f"--users {user} --size {run.size} --events {args.events}")
+                              f"--users {user} --size {run.size} --events {args.events}" +
+                              (" --lose-server" if args.lose_server else ""))
                     tally.failures.append(f"monkey seed {seed} in {entry.caption} [{run.size} {user}]: {failure}\n"
                                           f"  replay: {replay}\n  shrunk ({len(short)} of {len(evts)} events): "
                                           f"{short}")
@@ -110,7 +122,9 @@ def main():
     parser.add_argument("--replay", type=int, help="replay one monkey seed (with --form)")
     parser.add_argument("--form", help="the monkey's forms: titles matching")
     parser.add_argument("--events", type=int, default=24, help="monkey events per form and seed")
-    parser.add_argument("--shrink", type=float, default=0, help="seconds to shrink a failing seed")
+    parser.add_argument("--lose-server", action="store_true",
+                        help="the monkey stops the server at a seeded moment of each form's events")
+    parser.add_argument("--shrink", type=float, default=0, help="seconds to shrink failing seeds, in all")
     parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "userflow-artifacts"))
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args()
@@ -138,6 +152,7 @@ def main():
             tally.failures.append(traceback.format_exc())
         finally:
             run.close()
+    tally.failures += tally.climbs()
     print(f"userflow: {tally.rows} scenario rows, {tally.seeds} seeds, {tally.steps} steps, {tally.events} events "
           f"in {time.monotonic() - started:.0f} s; {len(tally.failures)} failed")
     for (size, user), (forms, steps, events) in tally.monkey.items():

@@ -11,12 +11,18 @@ import subprocess
 import tempfile
 import time
 
+import stored
 from xwin import Display, Input
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TOOLS = {"Xvfb": "xvfb", "openbox": "openbox", "xdotool": "xdotool", "xclip": "xclip",
          "isql-fb": "firebird3.0-utils", "/usr/sbin/firebird": "firebird3.0-server"}
 USERS = {"LUIS": "OVANTA_ADMIN", "ANA": "OVANTA_USUARIO"}
+# The keysyms (lower, upper case) of the letters and signs Spanish users type, put on spare keys: ñ, á, é,
+# í, ó, ú, ü, ¿, ¡, €, š, œ, “ ”, –.
+SPANISH_KEYS = [(0xF1, 0xD1), (0xE1, 0xC1), (0xE9, 0xC9), (0xED, 0xCD), (0xF3, 0xD3), (0xFA, 0xDA),
+                (0xFC, 0xDC), (0xBF, 0xBF), (0xA1, 0xA1), (0x20AC, 0x20AC), (0x1B9, 0x1A9), (0x13BD, 0x13BC),
+                (0xAD2, 0xAD2), (0xAD3, 0xAD3), (0xAA9, 0xAA9)]
 
 
 def missing_tools():
@@ -55,6 +61,7 @@ class Screen:
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not wait_for(lambda: self.display.ids(self.display.root, "_NET_SUPPORTING_WM_CHECK"), 20):
             raise RuntimeError("openbox did not start")
+        self.display.map_keys(SPANISH_KEYS)
 
     def screenshot(self, path):
         """The screen as an XWD file (Xvfb keeps its frame buffer in one)."""
@@ -178,15 +185,17 @@ class Reader:
             self.process.stdin.flush()
         except OSError as e:
             raise RuntimeError(f"isql: {e}") from None
-        out, fd = b"", self.process.stdout.fileno()
+        chunks, fd = [b""], self.process.stdout.fileno()
         deadline = time.monotonic() + timeout
-        while not re.search(rb"\b" + self.MARK.encode() + rb"\s*\n", out):
+        # Only the end is searched for the marker: the output may be megabytes.
+        while not re.search(rb"\b" + self.MARK.encode() + rb"\s*\n", chunks[-2][-64:] + chunks[-1]
+                            if len(chunks) > 1 else chunks[-1]):
             left = deadline - time.monotonic()
-            chunk = os.read(fd, 65536) if left > 0 and select.select([fd], [], [], left)[0] else b""
+            chunk = os.read(fd, 1 << 20) if left > 0 and select.select([fd], [], [], left)[0] else b""
             if not chunk:
-                raise RuntimeError(f"isql: no answer: {out.decode(errors='replace').strip()}")
-            out += chunk
-        text = out.decode("utf-8", "replace")
+                raise RuntimeError(f"isql: no answer: {b''.join(chunks).decode(errors='replace').strip()}")
+            chunks.append(chunk)
+        text = b"".join(chunks).decode("utf-8", "replace")
         if failed(text):
             raise RuntimeError(f"isql: {text.strip()}")
         return text
@@ -263,6 +272,11 @@ class Program:
         fields = open(f"/proc/{self.process.pid}/stat").read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
+    def memory_mb(self):
+        """The program's resident memory."""
+        status = open(f"/proc/{self.process.pid}/status").read()
+        return int(re.search(r"VmRSS:\s+(\d+)", status).group(1)) / 1024
+
     def answers(self, timeout=2.0):
         return self.alive() and self.display.ping(self.main, timeout)
 
@@ -294,7 +308,7 @@ class Run:
         os.makedirs(artifacts, exist_ok=True)
         self.folder = tempfile.mkdtemp(prefix="userflow-")
         self.screen = self.server = None
-        self.junk_sql = None  # the statements that count rows nobody typed, made at the first start
+        self.tables = self.first_store = None  # the demo's tables and rows, read at the first start
         try:
             self.screen = Screen(width, height, self.folder)
             self.server = Server()
@@ -313,6 +327,15 @@ class Run:
             self.server.isql(database, setup + "\ncommit;\n")
         return Program(self.executable, self.screen, self.server, database, user, self.demo.passwords[user],
                        self.folder, settings)
+
+    def store(self, rows):
+        """The rows of a program's database as it starts (rows reads a select on it). The tables and
+        the rows of the first start are kept: a later one reads whole only the tables that differ."""
+        if not self.tables:
+            self.tables = stored.schema(rows)
+        store = stored.Store(rows, self.tables, self.first_store)
+        self.first_store = self.first_store or store
+        return store
 
     def close(self):
         if self.screen:

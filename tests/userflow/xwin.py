@@ -38,6 +38,7 @@ _x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c
                                        ctypes.POINTER(ctypes.c_ulong)]
 _x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
 _x11.XSetErrorHandler.restype = ctypes.c_void_p
+_x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
 
 # A window that goes away between a list and a read is no error of the suite's.
 _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
@@ -46,6 +47,8 @@ _x11.XSetErrorHandler(ctypes.cast(_ERROR_HANDLER, ctypes.c_void_p))
 PROPERTY_NOTIFY = 28
 CLIENT_MESSAGE = 33
 SELECTION_NOTIFY = 31
+PROPERTY_NOTIFY = 28
+PROPERTY_CHANGE = 1 << 22
 # Qt sends its ping answers to the root window with StructureNotify | SubstructureRedirect.
 STRUCTURE_NOTIFY = 1 << 17
 PROPERTY_CHANGE = 1 << 22
@@ -78,8 +81,9 @@ class _Event(ctypes.Union):
 class Window:
     """What a top-level window shows outside: its id, title, process, type and state."""
 
-    def __init__(self, wid, title, pid, types, states):
+    def __init__(self, wid, title, pid, types, states, owner):
         self.wid, self.title, self.pid, self.types, self.states = wid, title, pid, types, states
+        self.owner = owner  # the window it stands for (WM_TRANSIENT_FOR), else None
 
     @property
     def is_box(self):
@@ -100,6 +104,8 @@ class Display:
         _x11.XSelectInput(self.dpy, self.root, STRUCTURE_NOTIFY)
         self.own = _x11.XCreateSimpleWindow(self.dpy, self.root, 0, 0, 1, 1, 0, 0, 0)
         self._atoms, self._names = {}, {}
+        self.watched = set()
+        self.title_changes = 0  # of the watched windows, counted as their events come in
 
     def atom(self, name):
         if name not in self._atoms:
@@ -149,7 +155,8 @@ class Display:
             pid = self.ids(wid, "_NET_WM_PID")
             result.append(Window(wid, self.text(wid) or self.text(wid, "WM_NAME"), pid[0] if pid else 0,
                                  {self.atom_name(a) for a in self.ids(wid, "_NET_WM_WINDOW_TYPE")},
-                                 {self.atom_name(a) for a in self.ids(wid, "_NET_WM_STATE")}))
+                                 {self.atom_name(a) for a in self.ids(wid, "_NET_WM_STATE")},
+                                 (self.ids(wid, "WM_TRANSIENT_FOR") or [None])[0]))
         return result
 
     def active(self):
@@ -168,12 +175,26 @@ class Display:
                                    ctypes.byref(child))
         return x.value, y.value, w.value, h.value
 
+    def watch_titles(self, wids):
+        """Counts from now on the title changes of these windows (in title_changes)."""
+        for wid in set(wids) - self.watched:
+            _x11.XSelectInput(self.dpy, wid, PROPERTY_CHANGE)
+            self.watched.add(wid)
+        self.pump()
+
+    def pump(self):
+        """Handles the events that came in (counts the title changes)."""
+        self._next_event(0, lambda e: False)
+
     def _next_event(self, deadline, accept):
         event = _Event()
         fd = _x11.XConnectionNumber(self.dpy)
+        names = (self.atom("_NET_WM_NAME"), self.atom("WM_NAME"))
         while True:
             while _x11.XPending(self.dpy):
                 _x11.XNextEvent(self.dpy, ctypes.byref(event))
+                if event.type == PROPERTY_NOTIFY and event.property.atom in names:
+                    self.title_changes += 1
                 if accept(event):
                     return event
             left = deadline - time.monotonic()
@@ -232,6 +253,25 @@ class Display:
         value, fmt = self._property(self.own, "OV_USERFLOW_CLIP", delete=True)
         return value.decode("utf-8", "replace") if fmt == 8 else None
 
+    def map_keys(self, pairs):
+        """Puts keysyms (lower, upper) on keycodes that have none, so xdotool types them without
+        changing the keyboard mapping at each character."""
+        low, high = ctypes.c_int(), ctypes.c_int()
+        _x11.XDisplayKeycodes(self.dpy, ctypes.byref(low), ctypes.byref(high))
+        count, per = high.value - low.value + 1, ctypes.c_int()
+        _x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        _x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                             ctypes.POINTER(ctypes.c_int)]
+        syms = _x11.XGetKeyboardMapping(self.dpy, low.value, count, ctypes.byref(per))
+        free = [low.value + i for i in range(count) if not any(syms[i * per.value + j] for j in range(per.value))]
+        _x11.XFree(syms)
+        _x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                                ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        for code, (lower, upper) in zip(reversed(free), pairs):
+            _x11.XChangeKeyboardMapping(self.dpy, code, 2, (ctypes.c_ulong * 2)(lower, upper), 1)
+        _x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        _x11.XSync(self.dpy, 0)
+
     def clear_clipboard(self):
         _x11.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
         _x11.XSetSelectionOwner(self.dpy, self.atom("CLIPBOARD"), 0, 0)
@@ -242,7 +282,7 @@ class Input:
     """Keys and clicks through XTest, as xdotool sends them."""
 
     def __init__(self, display, log):
-        self.env = {"DISPLAY": display, "PATH": "/usr/bin:/bin"}
+        self.env = {"DISPLAY": display, "PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8"}
         self.log = log
 
     def _run(self, *args):
@@ -264,6 +304,11 @@ class Input:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
         self.key("ctrl+v")
 
-    def click(self, x, y, button=1):
-        self.log(f"click {x},{y}")
-        self._run("mousemove", "--sync", str(x), str(y), "click", str(button))
+    def click(self, x, y, button=1, repeat=1):
+        self.log(f"click {x},{y} button {button} x{repeat}")
+        self._run("mousemove", "--sync", str(x), str(y), "click", "--repeat", str(repeat), str(button))
+
+    def drag(self, x, y, to_x, to_y):
+        self.log(f"drag {x},{y} to {to_x},{to_y}")
+        self._run("mousemove", "--sync", str(x), str(y), "mousedown", "1", "mousemove", "--sync", str(to_x),
+                  str(to_y), "mouseup", "1")
