@@ -503,6 +503,12 @@ FAULT_ROWS = [
         [("title", r"\] Plantillas disponibles"), ("windows", r"\] Formularios$", 0)], both_users=True,
         setup="update OV_FORM_PLANTILLA_CAB set TRG_OFF = 'S', CONFIRMADO = 'N';\n"
               "update OV_FORM_PLANTILLA_CAB set TRG_OFF = null;"),
+    # A new user stored by leaving its code (the server fills its yes/no columns), a name typed and
+    # not posted, F4 and Sí: the user is deleted as stored, with no changed-record box.
+    Row("F4 on a user just made and typed into deletes it without a changed-record box", "Usuarios",
+        [("key", "F3"), ("type", "PRUEBA1"), ("key", "Tab"), ("type", "Usuario de prueba"), ("key", "F4"),
+         ("box", r"¿Eliminar registro\?", "s")],
+        [("sql", "select count(*) from USUARIO where CODIGO = 'PRUEBA1'", NOTHING)]),
 ]
 
 
