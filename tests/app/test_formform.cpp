@@ -1706,6 +1706,22 @@ TEST_F(FormFormTest, ConfirmingATemplateAppliesItsColumnsAndMakesItsPrintProcedu
   EXPECT_EQ(Valor("select CONFIRMADO from OV_FORM_PLANTILLA_CAB where CODIGO = 'CHKSEG'"), "N");
 }
 
+// A new template posted by leaving its name's edit holds what the server stored: the first F11
+// confirms it.
+TEST_F(FormFormTest, ANewTemplateIsConfirmedByTheFirstF11) {
+  auto* editor = Abrir<TFormFormPlantilla>(QString());
+  ASSERT_TRUE(editor && editor->Cab->Active());
+  editor->Cab->Insert();
+  editor->Cab->FieldByName("CODIGO")->SetAsString("NUEVA");
+  editor->Cab->FieldByName("NOMBRE")->SetAsString("Plantilla nueva");
+  editor->Cab->SetCampoCausante("NOMBRE");
+  editor->Cab->Post();
+  Responder(true);
+  EXPECT_EQ(ErrorOf([&] { editor->Confirmar1Click(editor->Confirmar1); }), "(no error)");
+  EXPECT_EQ(Valor("select CONFIRMADO from OV_FORM_PLANTILLA_CAB where CODIGO = 'NUEVA'"), "S");
+  Exec({"delete from OV_FORM_PLANTILLA_CAB where CODIGO = 'NUEVA'"});
+}
+
 TEST_F(FormFormTest, ADDLErrorLeavesTheTemplateUnconfirmedAndCommitsNothing) {
   Exec({"insert into OV_TIPO_DATO (CODIGO, NOMBRE, CAMPO_DATO) values ('RARO', 'Raro', 'NO_HAY_TAL_DOMINIO')",
         "insert into OV_DIC_DATO (CODIGO, NOMBRE, TIPO) values ('DATO_BUENO', 'Bueno', 'TEXTO')",
