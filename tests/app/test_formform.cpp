@@ -1709,17 +1709,17 @@ TEST_F(FormFormTest, ConfirmingATemplateAppliesItsColumnsAndMakesItsPrintProcedu
 // A new template posted by leaving its name's edit holds what the server stored: the first F11
 // confirms it.
 TEST_F(FormFormTest, ANewTemplateIsConfirmedByTheFirstF11) {
+  const auto borrar = qScopeGuard([] { Exec({"delete from OV_FORM_PLANTILLA_CAB where CODIGO = 'NUEVAF11'"}); });
   auto* editor = Abrir<TFormFormPlantilla>(QString());
   ASSERT_TRUE(editor && editor->Cab->Active());
   editor->Cab->Insert();
-  editor->Cab->FieldByName("CODIGO")->SetAsString("NUEVA");
+  editor->Cab->FieldByName("CODIGO")->SetAsString("NUEVAF11");
   editor->Cab->FieldByName("NOMBRE")->SetAsString("Plantilla nueva");
   editor->Cab->SetCampoCausante("NOMBRE");
   editor->Cab->Post();
   Responder(true);
   EXPECT_EQ(ErrorOf([&] { editor->Confirmar1Click(editor->Confirmar1); }), "(no error)");
-  EXPECT_EQ(Valor("select CONFIRMADO from OV_FORM_PLANTILLA_CAB where CODIGO = 'NUEVA'"), "S");
-  Exec({"delete from OV_FORM_PLANTILLA_CAB where CODIGO = 'NUEVA'"});
+  EXPECT_EQ(Valor("select CONFIRMADO from OV_FORM_PLANTILLA_CAB where CODIGO = 'NUEVAF11'"), "S");
 }
 
 TEST_F(FormFormTest, ADDLErrorLeavesTheTemplateUnconfirmedAndCommitsNothing) {
