@@ -727,7 +727,13 @@ QStringList InsertColumns(const QString& columnPart) {
   QStringList names;
   if (open < 0) return names;
   const QStringList items = columnPart.mid(open + 1, columnPart.size() - open - 2).split(QLatin1Char(','));
-  for (const QString& item : items) names.append(QuoteIdentifier(item, false));
+  for (const QString& item : items) {
+    // A quoted name is the same column as the catalogue's name written plainly.
+    const QString name = item.trimmed();
+    const bool quoted = name.size() > 1 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'));
+    names.append(quoted ? QuoteName(name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")))
+                        : QuoteIdentifier(name, false));
+  }
   return names;
 }
 

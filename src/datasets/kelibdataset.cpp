@@ -201,14 +201,15 @@ void TKelDicDataSet::TomarClaveDiferida() {
 }
 
 bool TKelDicDataSet::PostRecord(const std::function<void()>& inherited) {
-  // A post caused by a field that needs no re-reading skips it for this post only.
+  // An edit posted by a field that needs no re-reading skips it for this post only; an insert is
+  // always re-read, as the server fills the defaults of the columns left empty.
+  const bool inserting = self_->State() == dsInsert;
   bool skipRefresh = false;
   if (const TCampo* campo = campoCausante_.isEmpty() ? nullptr : CampoDiccionario(self_, campoCausante_)) {
-    skipRefresh = !campo->Refrescar() && self_->NeedsRefresh();
+    skipRefresh = !inserting && !campo->Refrescar() && self_->NeedsRefresh();
   }
   campoCausante_.clear();
   TomarClaveDiferida();
-  const bool inserting = self_->State() == dsInsert;
   if (inserting && OnInicRegistro) OnInicRegistro(self_);
   {
     struct RefreshScope {

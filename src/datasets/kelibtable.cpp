@@ -163,6 +163,8 @@ void TKelIBTable::StatementsGenerated() {
     QSelect()->Prepare();
   }
   if (restringida) AsignarValoresExcluidos();
+  // Read while the table is still closed: its defaults go into the insert just generated.
+  ReadDictionary();
 }
 
 void TKelIBTable::InternalOpen() {

@@ -225,7 +225,9 @@ QString Comparacion(TIBCustomDataSet* dataSet, const TEtiquetas& etiquetas) {
   const bool borrado = actual && actual->Eof();
   QStringList lineas;
   for (TField* campo : dataSet->Fields().List()) {
-    if (campo->FieldKind() != fkData || campo->IsBlob() || campo->AsVariant() == campo->OldValue()) continue;
+    // A view's column the server computes (a document's item) is read from the row as a data one.
+    const bool leido = campo->FieldKind() == fkData || campo->FieldKind() == fkInternalCalc;
+    if (!leido || campo->IsBlob() || campo->AsVariant() == campo->OldValue()) continue;
     const QString columna = columnas.value(campo);
     QString linea = campos.Etiqueta(campo) + QStringLiteral(": usted escribió ") +
                     Entrecomillado(campo->DisplayText(), campo->IsNull());

@@ -44,6 +44,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTemporaryDir>
@@ -1552,6 +1553,43 @@ TEST_F(FormFormTest, ADocumentWhoseGridLinesAnotherUserChangedIsNotDeleted) {
   }
 }
 
+// Another workstation changes the reading of a line this one is typing over: the box names the
+// item with what was typed and what the line holds now, as the master lists do.
+TEST_F(FormFormTest, TheChangedLineBoxNamesTheItemWithBothValues) {
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 90",
+        "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA) values "
+        "(90, -1, -1, 'REVDIA')",
+        "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, HORA_MEDIDA, "
+        "LECTURA_CONTADOR) values (90, 80000, 10000, 'REVDIA', '08:00', 1520)"});
+  auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=90");
+  ASSERT_TRUE(form);
+  AbrirRejillas(form);
+  TDataSet* lineas = Nodo(form, "LECTURA_CONTADOR")->Padre->DataSet;
+  ASSERT_EQ(lineas->RecordCount(), 1);
+  lineas->Edit();
+  lineas->FieldByName("LECTURA_CONTADOR")->SetAsInteger(1700);
+  Exec({"update OV_TABLA_DATOS set LECTURA_CONTADOR = 1600 where SYS_NRO_DOC = 90 and SYS_NRO_GRID = 80000"});
+  QString mensaje;
+  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    mensaje = dlg.LblMsg->Caption();
+    dlg.BtnAceptar->click();
+  });
+  try {
+    lineas->Post();
+  } catch (...) {
+    Application()->HandleException(form, std::current_exception());
+  }
+  ProcessPosted();
+  EXPECT_TRUE(mensaje.startsWith("Otro usuario ha modificado este registro")) << mensaje.toStdString();
+  EXPECT_TRUE(
+      mensaje.contains(QRegularExpression("\\n\\nLectura del contador \\(h\\): usted escribió '1700[.,]00'; "
+                                          "ahora es '1600([.,]00)?'\\n")))
+      << mensaje.toStdString();
+  EXPECT_EQ(Valor("select LECTURA_CONTADOR from OV_TABLA_DATOS where SYS_NRO_DOC = 90 and SYS_NRO_GRID = 80000"),
+            "1600");
+  delete form;
+}
+
 // The number and the template of a document are the program's: typed over in the list (after F5
 // and Escape) they are refused with a message, and the document keeps them and its lines.
 TEST_F(FormFormTest, TheNumberAndTemplateOfADocumentInTheListCannotBeTypedOver) {
@@ -1752,6 +1790,22 @@ TEST_F(FormFormTest, ConfirmingATemplateAppliesItsColumnsAndMakesItsPrintProcedu
   editor->Confirmar1Click(editor->Confirmar1);
   EXPECT_EQ(preguntas_.last(), "¿Desconfirmar la plantilla CHKSEG?");
   EXPECT_EQ(Valor("select CONFIRMADO from OV_FORM_PLANTILLA_CAB where CODIGO = 'CHKSEG'"), "N");
+}
+
+// A new template posted by leaving its name's edit holds what the server stored: the first F11
+// confirms it.
+TEST_F(FormFormTest, ANewTemplateIsConfirmedByTheFirstF11) {
+  const auto borrar = qScopeGuard([] { Exec({"delete from OV_FORM_PLANTILLA_CAB where CODIGO = 'NUEVAF11'"}); });
+  auto* editor = Abrir<TFormFormPlantilla>(QString());
+  ASSERT_TRUE(editor && editor->Cab->Active());
+  editor->Cab->Insert();
+  editor->Cab->FieldByName("CODIGO")->SetAsString("NUEVAF11");
+  editor->Cab->FieldByName("NOMBRE")->SetAsString("Plantilla nueva");
+  editor->Cab->SetCampoCausante("NOMBRE");
+  editor->Cab->Post();
+  Responder(true);
+  EXPECT_EQ(ErrorOf([&] { editor->Confirmar1Click(editor->Confirmar1); }), "(no error)");
+  EXPECT_EQ(Valor("select CONFIRMADO from OV_FORM_PLANTILLA_CAB where CODIGO = 'NUEVAF11'"), "S");
 }
 
 TEST_F(FormFormTest, ADDLErrorLeavesTheTemplateUnconfirmedAndCommitsNothing) {

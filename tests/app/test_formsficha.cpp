@@ -1388,6 +1388,54 @@ TEST_F(FormsFichaTest, TabThroughANewRecordNothingWasTypedIntoStoresNothing) {
   }
 }
 
+// A record made by F3, its code stored by leaving it, a name typed and not posted, F4 and Sí: it is
+// deleted as it was stored, with the values the server gave the columns left empty, and no box
+// says that another user changed it.
+TEST_F(FormsFichaTest, F4OnARecordJustMadeAndTypedIntoDeletesIt) {
+  const struct {
+    const char* entrada;
+    const QMetaObject* clase;
+    const char* tabla;
+  } casos[] = {
+      {"Activos1", &TFormActivo::staticMetaObject, "OV_ACTIVO"},
+      {"Usuarios1", &TFormUsuario::staticMetaObject, "USUARIO"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.entrada);
+    auto* form = PorMenu<TFormCabLinDet>(c.entrada, c.clase);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    if (form->GetDetalleVisible()) {
+      ov::testing::KeyTo(form, Qt::Key_F5);  // the record
+      ProcessPosted();
+    }
+    QStringList cajas;
+    const auto olvidar = qScopeGuard([] { ov::testing::ModalDriver::Instance().SetOtherWindows({}); });
+    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+        cajas << dlg->LblMsg->Caption();
+        dlg->BtnAceptar->click();
+      }
+    });
+    ov::testing::KeyTo(form, Qt::Key_F3);
+    ProcessPosted();
+    ov::testing::KeysTo(form, "PRUEBA1");
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    ov::testing::KeysTo(form, "Usuario de prueba");
+    ASSERT_EQ(Filas(*database_, QStringLiteral("select count(*) from %1 where CODIGO = 'PRUEBA1'").arg(c.tabla)),
+              QStringList{"1"});
+    ov::testing::KeyTo(form, Qt::Key_F4);
+    ProcessPosted();
+    for (const auto& r : ov::testing::TakeExceptionReports()) cajas << r.message;
+    EXPECT_EQ(cajas, QStringList{QString::fromUtf8("¿Eliminar registro?")});
+    EXPECT_EQ(Filas(*database_, QStringLiteral("select count(*) from %1 where CODIGO = 'PRUEBA1'").arg(c.tabla)),
+              QStringList{"0"});
+    delete form;
+    ProcessPosted();
+  }
+}
+
 // Grupos de datos shows its groups as a tree, where F3 adds a node for the user to name. Left by a
 // key with the caption it was made with, the node goes and nothing is stored or said; a caption
 // typed makes the group.

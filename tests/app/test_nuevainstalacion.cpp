@@ -4,12 +4,14 @@
 // refused and what to do, and the program ends.
 #include "apptest.h"
 #include "errorof.h"
+#include "filastest.h"
 #include "guitestsupport.h"
 
 #include "app/unitdmprincipalov.h"
 #include "app/unitformactivo.h"
 #include "app/unitformcentroactividad.h"
 #include "app/unitformconsultasql.h"
+#include "app/unitformformplantilla.h"
 #include "app/unitformprincipal.h"
 #include "app/unitformturno.h"
 #include "app/unitinitapp.h"
@@ -182,6 +184,49 @@ TEST_F(NuevaInstalacionTest, TheFirstStartsOpenTheFormsBeforeAndAfterTheCompanys
     delete activos.data();
     Terminar();
   }
+}
+
+// On an installation just made, a new template posted by leaving its name is confirmed by
+// the first F11 and Sí: the record holds what the server stored, defaults included.
+TEST_F(NuevaInstalacionTest, ANewTemplateIsConfirmedByTheFirstF11) {
+  const auto deshacer = qScopeGuard([this] {
+    Terminar();
+    database_->Isql(
+        "delete from OV_FORM_PLANTILLA_CAB; delete from UT_PUERTO_ESCUCHA; delete from TPV_DATOS_CONEXION; "
+        "delete from OV_VISTA_GRANULARIDAD; delete from EMPRESA; delete from USUARIO; delete from Z_REGISTRO; "
+        "delete from Z_FORM_COMPONENT; delete from Z_FORM; delete from Z_DIC_CAMPOS; delete from Z_DIC_TABLAS; "
+        "commit;");
+  });
+  database_->Isql(kPrimerosPasos.join(";\n") + ";\ncommit;");
+  QFile diccionario(TestDatabase::ScriptDir() + "/demo/08-dictionary.sql");
+  ASSERT_TRUE(diccionario.open(QIODevice::ReadOnly));
+  database_->Isql(QString::fromUtf8(diccionario.readAll()) + "\ncommit;");
+  Arrancar("LUIS", "OVANTA_ADMIN");
+  QPointer<TForm> form = AbrirPorMenu("Plantillasdeformularios1", &TFormFormPlantilla::staticMetaObject);
+  ASSERT_TRUE(form);
+  const auto cerrar = qScopeGuard([&] { delete form.data(); });
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  QStringList cajas;
+  const auto olvidar = qScopeGuard([] { ov::testing::ModalDriver::Instance().SetOtherWindows({}); });
+  ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+    if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+      cajas << dlg->LblMsg->Caption();
+      dlg->BtnAceptar->click();
+    }
+  });
+  // Posted as leaving its name's edit does.
+  TKelIBDataSet* cab = qobject_cast<TFormFormPlantilla*>(form.data())->Cab;
+  cab->Insert();
+  cab->FieldByName("CODIGO")->SetAsString("NUEVA");
+  cab->FieldByName("NOMBRE")->SetAsString("Plantilla nueva");
+  cab->SetCampoCausante("NOMBRE");
+  cab->Post();
+  ov::testing::KeyTo(form, Qt::Key_F11);
+  ProcessPosted();
+  for (const auto& r : ov::testing::TakeExceptionReports()) cajas << r.message;
+  EXPECT_EQ(cajas, QStringList{QStringLiteral("¿Confirmar la plantilla NUEVA?")});
+  EXPECT_EQ(Filas(*database_, "select NOMBRE, CONFIRMADO from OV_FORM_PLANTILLA_CAB", u'|'),
+            QStringList{"Plantilla nueva|S"});
 }
 
 // The start's reads refused: the update check's (the program's build in the database) and, without

@@ -35,12 +35,15 @@ execute procedure Z_ACTU_GEN_SIGUIENTE;
 create table RESTRINGIDA (COD_CLIENTE COD_CORTO not null, NRO ENTERO not null, NOMBRE NOMBRE,
   ORDEN ENTERO default 7, IMPORTE ENTERO, primary key (COD_CLIENTE, NRO));
 create table ETIQUETADA (ID ENTERO not null primary key, VALOR NOMBRE, TITULO NOMBRE);
+create table CON_DEFECTO (ID ENTERO not null primary key, NOMBRE NOMBRE);
 insert into Z_DIC_TABLAS (NOMBRE, DESCRIPCION) values ('NOTAS', 'Notas');
 insert into Z_DIC_TABLAS (NOMBRE, DESCRIPCION) values ('LINEAS', 'Lineas');
 insert into Z_DIC_TABLAS (NOMBRE, DESCRIPCION) values ('CLAVES', 'Claves');
 insert into Z_DIC_TABLAS (NOMBRE, DESCRIPCION) values ('RESTRINGIDA', 'Restringida');
 insert into Z_DIC_TABLAS (NOMBRE, DESCRIPCION) values ('ETIQUETADA', 'Etiquetada');
 insert into Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, CAMPO_ETIQUETA) values ('ETIQUETADA', 'VALOR', 'TITULO');
+insert into Z_DIC_TABLAS (NOMBRE, DESCRIPCION) values ('CON_DEFECTO', 'Con defecto');
+insert into Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, VALOR_DEFECTO) values ('CON_DEFECTO', 'NOMBRE', 'sin nombre');
 insert into Z_CAMPOS_PROTEGIDOS (NOMBRE_TABLA, NOMBRE_CAMPO, USUARIO, ESCRITURA, CONDICION)
   values ('NOTAS', 'BLOQUEO', 'SYSDBA', 'N', 'ACTIVO = ''S''');
 insert into Z_CAMPOS_PROTEGIDOS (NOMBRE_TABLA, NOMBRE_CAMPO, USUARIO, ESCRITURA, CONDICION)

@@ -451,6 +451,23 @@ TEST_F(KelIBDataSetTest, APostCausedByAFieldWithoutRefreshSkipsTheReReadForThatP
   EXPECT_TRUE(ds->CampoCausante().isEmpty());
 }
 
+// An insert is re-read though a field without refresh caused it: the record holds the default the
+// server gave a column the insert left out, as the row does.
+TEST_F(KelIBDataSetTest, AnInsertCausedByAFieldWithoutRefreshReadsTheServersDefaults) {
+  const int group = NewGroup(0);
+  auto ds = Notas(group);
+  ds->SetInsertSQL({"insert into NOTAS (GRUPO, ID, TEXTO) values (:GRUPO, :ID, :TEXTO)"});
+  ds->Open();
+  ds->SetNeedsRefresh(true);
+  ds->Insert();
+  ds->FieldByName("GRUPO")->SetAsInteger(group);
+  ds->FieldByName("ID")->SetAsInteger(1);
+  ds->SetCampoCausante(QStringLiteral("ID"));
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("ACTIVO")->AsString(), "N");
+  EXPECT_TRUE(ds->NeedsRefresh());
+}
+
 TEST_F(KelIBDataSetTest, SavedParametersComeBackWithTheirValuesAndTypes) {
   TKelIBDataSet ds;
   ds.SetDatabase(&db);

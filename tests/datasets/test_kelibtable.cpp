@@ -124,6 +124,24 @@ TEST_F(KelIBTableTest, ARestrictedColumnIsHiddenReadOnlyAndGivesNewRowsItsValue)
   EXPECT_EQ(filas, QStringList({"7|nueva|7|12", "8|null|0|null"}));
 }
 
+// A table whose dictionary gives a column a default opens, and a new row left without that column
+// stores the default.
+TEST_F(KelIBTableTest, ATableWithADictionaryDefaultOpensAndItsNewRowsTakeIt) {
+  auto table = Table(QStringLiteral("CON_DEFECTO"));
+  table->Open();
+  ASSERT_TRUE(table->Active());
+  table->Insert();
+  table->FieldByName("ID")->SetAsInteger(1);
+  table->Post();
+  TIBSQL check;
+  check.SetDatabase(&db);
+  check.SetTransaction(&tr);
+  check.SetSQL(QStringLiteral("select NOMBRE from CON_DEFECTO where ID = 1"));
+  check.ExecQuery();
+  ASSERT_FALSE(check.Eof());
+  EXPECT_EQ(check.Fields(0)->AsString(), "sin nombre");
+}
+
 TEST_F(KelIBTableTest, DescFieldNamesOrdersDescendingAndAtOnceWhenOpen) {
   auto table = Table(QStringLiteral("RESTRINGIDA"));
   table->SetIndexFieldNames(QStringLiteral("COD_CLIENTE;NRO"));

@@ -620,6 +620,12 @@ FAULT_ROWS = [
         [("key", "Tab"), ("key", "Tab"), ("server", "kill"), ("key", "F6"), ("box", LOST), ("server", "start"),
          ("key", "Return"), ("key", "F6"), ("window", r"Centros de actividad|Selección")],
         [("windows", r"Centros de actividad|Selección", 1)]),
+    # A new user stored by leaving its code (the server fills its yes/no columns), a name typed and
+    # not posted, F4 and Sí: the user is deleted as stored, with no changed-record box.
+    Row("F4 on a user just made and typed into deletes it without a changed-record box", "Usuarios",
+        [("key", "F3"), ("type", "PRUEBA1"), ("key", "Tab"), ("type", "Usuario de prueba"), ("key", "F4"),
+         ("box", r"¿Eliminar registro\?", "s")],
+        [("sql", "select count(*) from USUARIO where CODIGO = 'PRUEBA1'", NOTHING)]),
 ]
 
 
