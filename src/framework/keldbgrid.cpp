@@ -410,6 +410,11 @@ bool TKelDBGrid::PuedeEscribir(const TField* field) const {
          field->CanModify() && CanEditData();
 }
 
+bool TKelDBGrid::CanEditModify() const {
+  const TDataSet* dataSet = DataSet();
+  return !CampoRel() || !dataSet || dataSet->State() != dsBrowse;
+}
+
 bool TKelDBGrid::CampoEditable() {
   TColumn* column = SelectedColumn();
   TField* field = column ? column->Field() : nullptr;

@@ -128,6 +128,8 @@ class TKelDBGrid : public TDBGrid {
   void DoEditButtonClick(int col, int row) override;
   bool GetDeltaMoveNext(bool inverse, int& deltaCol, int& deltaRow) override;
   void AppendRow() override;
+  // A selection's row is changed only after F2: what is pasted or cut there changes nothing.
+  bool CanEditModify() const override;
   TCellEditor* EditorByStyle(TColumnButtonStyle style) override;
   void LinkActive(bool active) override;
   void LayoutChanged() override;

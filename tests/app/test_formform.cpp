@@ -28,6 +28,7 @@
 #include "platform/classregistry.h"
 #include "platform/dbgui/dbctrls.h"
 #include "platform/fields.h"
+#include "platform/gui/clipboard.h"
 #include "platform/gui/guiapplication.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
@@ -2005,6 +2006,12 @@ TEST_F(FormFormTest, LettersTypedInAChooserFindARowAndChangeNone) {
     EXPECT_EQ(sel->GridSel->GetCampoOjear()->AsString(), c.hallada);
     // A letter no code goes on with leaves the row found.
     ov::testing::KeysTo(sel, "7");
+    EXPECT_EQ(sel->GridSel->GetCampoOjear()->AsString(), c.hallada);
+    // Nor does a paste, a cut or a deletion change it: the row is changed only after F2.
+    Clipboard().SetAsText("PEGADO");
+    for (const Qt::Key key : {Qt::Key_V, Qt::Key_X}) ov::testing::KeyTo(sel, key, Qt::ControlModifier);
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) ov::testing::KeyTo(sel, key);
+    EXPECT_EQ(filas->State(), dsBrowse);
     EXPECT_EQ(sel->GridSel->GetCampoOjear()->AsString(), c.hallada);
     ov::testing::KeyTo(sel, Qt::Key_Return);
     ProcessPosted();

@@ -11,6 +11,8 @@ from world import wait_for
 # What no box may say: the program's internal error, and the engine's English texts (which belong
 # under "Detalles" only).
 INTERNAL_ERROR = re.compile(r"error interno", re.I)
+# The question before a code that other rows use is changed.
+CODE_QUESTION = re.compile(r"también en (1 fila|las \d+ filas) de otras tablas")
 ENGLISH = re.compile(r"validation error|violation|Dynamic SQL Error|A component named|Unsuccessful execution|"
                      r"conversion error|arithmetic exception|lock conflict|deadlock|attempt to store|"
                      r"Invalid token|Token unknown|is not defined|not found|cannot|Access violation|"
@@ -40,6 +42,7 @@ class Session:
         self.mark = time.monotonic()
         self.known_boxes = set()
         self.boxes = []  # the texts of the boxes seen, in order
+        self.boxes_judged = 0  # those seen before the stored rows were last judged
         self.typed = []  # every text typed or pasted
         self.recent = []  # those not edited since (by keys that move the caret, delete or undo)
         self.own = set()  # the tables of the forms that were open
@@ -169,7 +172,10 @@ class Session:
             chooser = w.owner not in (None, self.program.main) and " - " not in w.title
             if not w.is_box and not chooser:
                 self.own |= stored.tables_of(w.title)
-        faults = stored.judge(self.store.read(), self.store.full, self.typed, self.recent, self.own)
+        # A code other rows use changes after the program asked, naming how many rows follow.
+        asked = any(CODE_QUESTION.search(text) for text in self.boxes[self.boxes_judged:])
+        self.boxes_judged = len(self.boxes)
+        faults = stored.judge(self.store.read(), self.store.full, self.typed, self.recent, self.own, asked)
         if faults:
             raise Failure(f"{where}: " + "; ".join(faults))
 

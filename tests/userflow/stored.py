@@ -154,12 +154,13 @@ class Change:
         return f"{self.table.name} {'/'.join(str(k) for k in self.key)}"
 
 
-def judge(found, after, typed, recent, own):
+def judge(found, after, typed, recent, own, asked=False):
     """The faults in the changes: typed are the texts typed so far, recent those typed lately and not
     edited since (each must be stored whole where it went), own the tables of the forms the user had
-    open. Answers texts naming the table, the key and the two values."""
+    open; asked, whether the program asked before changing a code that other rows use. Answers texts
+    naming the table, the key and the two values."""
     found = [c for c in found if c.table.name not in OWN_BOOKS]
-    return (renamed(found, own) + [f for c in found for f in text_faults(c, recent)] +
+    return ((renamed(found, own) if not asked else []) + [f for c in found for f in text_faults(c, recent)] +
             [f"{c.where()}: a row stored that nothing was typed into: {named(c.table, c.new)}"
              for c in found if empty(c, after, typed)])
 

@@ -594,6 +594,7 @@ void TDBGrid::SetEditText(int col, int row, const QString& value) {
   TColumn* column = columns_.Items(DataColOf(col));
   TField* field = column ? column->Field() : nullptr;
   if (!field || column->ReadOnly() || !field->CanModify() || !CanEditData()) return;
+  if (!CanEditModify()) return ReloadEditor();
   const QScopedValueRollback typing(typing_, true);
   if (!DataLink().Edit()) return;
   editText_ = value;

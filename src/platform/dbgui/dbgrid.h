@@ -298,6 +298,9 @@ class TDBGrid : public TCustomGrid {
   virtual bool GetDeltaMoveNext(bool inverse, int& deltaCol, int& deltaRow);
   // The new record added by moving past the last one.
   virtual void AppendRow();
+  // Whether what is typed, pasted or cut in the editor may change the current cell now; the
+  // editor goes back to the cell's value when not.
+  virtual bool CanEditModify() const { return true; }
   // The link became active or inactive.
   virtual void LinkActive(bool active);
   // The columns were laid out again for the dataset's fields.
