@@ -42,7 +42,7 @@ class Session:
         self.mark = time.monotonic()
         self.known_boxes = set()
         self.boxes = []  # the texts of the boxes seen, in order
-        self.boxes_judged = 0  # those seen before the stored rows were last judged
+        self.boxes_judged = 0  # those seen before the last change of the stored rows was judged
         self.typed = []  # every text typed or pasted
         self.recent = []  # those not edited since (by keys that move the caret, delete or undo)
         self.own = set()  # the tables of the forms that were open
@@ -172,10 +172,13 @@ class Session:
             chooser = w.owner not in (None, self.program.main) and " - " not in w.title
             if not w.is_box and not chooser:
                 self.own |= stored.tables_of(w.title)
-        # A code other rows use changes after the program asked, naming how many rows follow.
+        # A code other rows use changes after the program asked, naming how many rows follow; the
+        # question counts until the next change is read.
+        found = self.store.read()
         asked = any(CODE_QUESTION.search(text) for text in self.boxes[self.boxes_judged:])
-        self.boxes_judged = len(self.boxes)
-        faults = stored.judge(self.store.read(), self.store.full, self.typed, self.recent, self.own, asked)
+        if found:
+            self.boxes_judged = len(self.boxes)
+        faults = stored.judge(found, self.store.full, self.typed, self.recent, self.own, asked)
         if faults:
             raise Failure(f"{where}: " + "; ".join(faults))
 
