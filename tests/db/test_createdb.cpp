@@ -127,7 +127,9 @@ TEST_F(CreateDb, AnUpgradeNamesTheErrorsPlaceOrThatIsqlWasStopped) {
     EXPECT_EQ(result.code, 1);
     EXPECT_TRUE(result.output.contains(QString::fromUtf8(c.dice))) << result.output.toStdString();
     EXPECT_EQ(result.output.count("create-db: db/upgrade/"), c.nombrado ? 1 : 0) << result.output.toStdString();
-    if (c.nombrado) EXPECT_TRUE(result.output.contains(c.nombrado)) << result.output.toStdString();
+    if (c.nombrado) {
+      EXPECT_TRUE(result.output.contains(c.nombrado)) << result.output.toStdString();
+    }
   }
 }
 

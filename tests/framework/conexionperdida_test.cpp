@@ -678,7 +678,9 @@ TEST_F(ConexionPerdidaTest, ReintentarWithAMemoPostsTheEdit) {
     query->Open();
     Mostrar(nullptr);
     ASSERT_TRUE(query->Locate("CODIGO", c.codigo, {}));
-    if (c.leido) ASSERT_EQ(query->FieldByName("DESCRIPCION")->AsString(), QStringLiteral("Descripción larga"));
+    if (c.leido) {
+      ASSERT_EQ(query->FieldByName("DESCRIPCION")->AsString(), QStringLiteral("Descripción larga"));
+    }
     query->Edit();
     query->FieldByName("NOMBRE")->SetAsString(QStringLiteral("Dato revisado"));
     if (c.escrito) query->FieldByName("DESCRIPCION")->SetAsString(QString::fromUtf8(c.escrito));
