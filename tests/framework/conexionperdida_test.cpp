@@ -722,7 +722,7 @@ TEST_F(ConexionPerdidaTest, F6WithTheConnectionLostAsksAndOpensTheLookupAfterRei
   edit->SetDataSource(qobject_cast<TDataSource*>(ObjectOf(form_->FindComponent("DS"))));
   edit->SetDataField(QStringLiteral("COD_ESTADO"));
   Mostrar(edit);
-  const auto seleccion = [this]() -> TFormSelTab* {
+  const auto seleccion = []() -> TFormSelTab* {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* sel = qobject_cast<TFormSelTab*>(w); sel && sel->isVisible()) return sel;
     return nullptr;
