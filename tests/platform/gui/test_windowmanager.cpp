@@ -402,15 +402,17 @@ void RunScene(const QSize& size) {
   manager.setProcessEnvironment(environment);
   manager.start(QStringLiteral("openbox"), {QStringLiteral("--config-file"), rc.fileName()});
   ASSERT_TRUE(manager.waitForStarted());
-  QProcess probe;
-  probe.setProcessEnvironment(environment);
+  // Each try reads the work area whole: a slow xprop is waited for, never started again over itself.
   ASSERT_TRUE(WaitFor(
       [&] {
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
         probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
-        probe.waitForFinished(2000);
+        probe.waitForFinished(30000);
         return QString::fromLocal8Bit(probe.readAllStandardOutput()).contains(QString::number(size.height() - kPanel));
       },
-      60000));
+      120000))
+      << "openbox " << (manager.state() == QProcess::Running ? "runs" : "ended");
 
   QProcess scene;
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
