@@ -1428,6 +1428,8 @@ TEST_F(FormsFichaTest, F4OnARecordJustMadeAndTypedIntoDeletesIt) {
     ov::testing::KeyTo(form, Qt::Key_F4);
     ProcessPosted();
     for (const auto& r : ov::testing::TakeExceptionReports()) cajas << r.message;
+    // Usuarios also tells what the server still needs for the user made and deleted.
+    cajas.removeIf([](const QString& caja) { return caja.startsWith(QStringLiteral("El usuario PRUEBA1 ")); });
     EXPECT_EQ(cajas, QStringList{QString::fromUtf8("¿Eliminar registro?")});
     EXPECT_EQ(Filas(*database_, QStringLiteral("select count(*) from %1 where CODIGO = 'PRUEBA1'").arg(c.tabla)),
               QStringList{"0"});
