@@ -85,9 +85,15 @@ def play(session, row):
                 raise Failure(f"the program used {used:.2f} s of processor in {args[0]} s idle, at most {args[1]}")
         elif kind == "titles":
             active = session.active()
-            changes = session.display.title_changes(active.wid, args[0]) if active else 0
+            if active:
+                session.display.watch_titles([active.wid])
+            before, deadline = session.display.title_changes, time.monotonic() + args[0]
+            while time.monotonic() < deadline:
+                session.display.pump()
+                time.sleep(0.05)
+            changes = session.display.title_changes - before
             if changes > args[1]:
-                raise Failure(f"the title of {active} changed {changes} times in {args[0]} s idle, at most {args[1]}")
+                raise Failure(f"the titles changed {changes} times in {args[0]} s idle, at most {args[1]}")
         elif kind == "windows":
             titles = [w.title for w in session.windows() if re.search(args[0], w.title)]
             if len(titles) != args[1]:

@@ -223,24 +223,6 @@ class Display:
                     e.client.data[0] == ping and e.client.data[1] == stamp)
         return self._next_event(time.monotonic() + timeout, answer) is not None
 
-    def title_changes(self, wid, seconds):
-        """How many times the window's title (_NET_WM_NAME) was written over the next seconds."""
-        name = self.atom("_NET_WM_NAME")
-        _x11.XSelectInput(self.dpy, wid, PROPERTY_CHANGE)
-        changes = 0
-
-        def count(e):
-            nonlocal changes
-            if e.type == PROPERTY_NOTIFY and e.property.window == wid and e.property.atom == name:
-                changes += 1
-            return False
-        try:
-            self._next_event(time.monotonic() + seconds, count)
-        finally:
-            _x11.XSelectInput(self.dpy, wid, 0)
-            _x11.XFlush(self.dpy)
-        return changes
-
     def clipboard(self, timeout=2.0):
         """The clipboard's text (None when nobody owns it or it does not answer)."""
         prop = self.atom("OV_USERFLOW_CLIP")
