@@ -43,6 +43,7 @@ class Session:
         self.known_boxes = set()
         self.boxes = []  # the texts of the boxes seen, in order
         self.boxes_judged = 0  # those seen before the last change of the stored rows was judged
+        self.editing_asked = False  # F2 pressed (a chooser's row edited on purpose) since then
         self.typed = []  # every text typed or pasted
         self.recent = []  # those not edited since (by keys that move the caret, delete or undo)
         self.own = set()  # the tables of the forms that were open
@@ -172,12 +173,12 @@ class Session:
             chooser = w.owner not in (None, self.program.main) and " - " not in w.title
             if not w.is_box and not chooser:
                 self.own |= stored.tables_of(w.title)
-        # A code other rows use changes after the program asked, naming how many rows follow; the
-        # question counts until the next change is read.
+        # A chooser's code changes after F2 asked to edit its row, or after the program asked, naming
+        # how many rows that use it follow; either counts until the next change is read.
         found = self.store.read()
-        asked = any(CODE_QUESTION.search(text) for text in self.boxes[self.boxes_judged:])
+        asked = self.editing_asked or any(CODE_QUESTION.search(text) for text in self.boxes[self.boxes_judged:])
         if found:
-            self.boxes_judged = len(self.boxes)
+            self.boxes_judged, self.editing_asked = len(self.boxes), False
         faults = stored.judge(found, self.store.full, self.typed, self.recent, self.own, asked)
         if faults:
             raise Failure(f"{where}: " + "; ".join(faults))
@@ -202,6 +203,7 @@ class Session:
         if kind == "key":
             self.input.key(*args)
             self.events += len(args)
+            self.editing_asked |= "F2" in args
         elif kind == "type":
             self.input.type(args[0])
             self.events += len(args[0])
