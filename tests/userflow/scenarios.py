@@ -129,6 +129,8 @@ def rows():
 
 
 NOTHING = [("0",)]
+# Usuarios' notice of what the server still needs for a user just made.
+USER_MADE = r"El usuario \S+ está en la lista del programa, pero aún no puede entrar"
 REFUSED_CODE = r"No existe ningún código"
 NEW_ROW_STORED = r"La fila nueva ya está guardada\. ¿Eliminarla\?"
 # A new REVDIA document from Formularios > Crear formulario (the chooser lists INCID, REVDIA).
@@ -518,13 +520,13 @@ FAULT_ROWS = [
         setup="update OV_FORM_PLANTILLA_CAB set TRG_OFF = 'S', CONFIRMADO = 'N';\n"
               "update OV_FORM_PLANTILLA_CAB set TRG_OFF = null;"),
     # A scale of 7-minute slots meets the table's check: the refusal names the fields by their labels, not the
-    # check's name, and the value typed stays in its field.
+    # check's name, and the refused value is not stored (it stays in its cell, the row unsaved).
     Row("a check constraint's refusal names the fields it reads", "Granularidades de agenda",
         [("key", "F3"), ("type", "7M"), ("key", "Tab"), ("type", "Siete"), ("key", "Tab"), ("type", "7"),
          ("key", "Tab"),
          ("box", r"Los campos 'Minutos por casilla' y 'Minutos en total' de Granularidades de agenda no admiten "
                  r"esos valores juntos: corríjalos\.", "Return")],
-        [("cell", "7")]),
+        [("sql", "select NOMBRE, MINUTOS_PERIODO from OV_VISTA_GRANULARIDAD where CODIGO = '7M'", [("Siete", None)])]),
     # The console asks first; the server's refusal of the grant then reads in Spanish, its text under Detalles.
     Row("a role the administrator may not grant is refused in Spanish in Consultas SQL", "Consultas SQL",
         [("type", "grant OVANTA_USUARIO to PEPE"), ("key", "alt+t"), ("box", r"¿Quiere ejecutar la instrucción\?"),
@@ -558,7 +560,8 @@ FAULT_ROWS = [
         [("key", "F5"), ("key", "F3"), ("paste", "cañón"), ("key", "Tab"), ("type", "Tubo"), ("key", "Tab")],
         [("sql", "select CODIGO from ALMACEN where NOMBRE = 'Tubo'", [("CAÑÓN",)])], both_users=True),
     Row("a user code with ñ is stored in capitals, as its check wants", "Usuarios",
-        [("key", "F3"), ("paste", "muñoz"), ("key", "Tab"), ("type", "Prueba"), ("key", "Tab")],
+        [("key", "F3"), ("paste", "muñoz"), ("key", "Tab"), ("box", USER_MADE, "Return"), ("type", "Prueba"),
+         ("key", "Tab")],
         [("sql", "select CODIGO from USUARIO where NOMBRE = 'Prueba'", [("MUÑOZ",)])]),
     # A name pasted longer than its field (60 characters) is refused whole; the edit used to cut it.
     Row("a name pasted longer than its field is refused, not cut", "Centros de actividad",
@@ -629,8 +632,9 @@ FAULT_ROWS = [
     # A new user stored by leaving its code (the server fills its yes/no columns), a name typed and
     # not posted, F4 and Sí: the user is deleted as stored, with no changed-record box.
     Row("F4 on a user just made and typed into deletes it without a changed-record box", "Usuarios",
-        [("key", "F3"), ("type", "PRUEBA1"), ("key", "Tab"), ("type", "Usuario de prueba"), ("key", "F4"),
-         ("box", r"¿Eliminar registro\?", "s")],
+        [("key", "F3"), ("type", "PRUEBA1"), ("key", "Tab"), ("box", USER_MADE, "Return"),
+         ("type", "Usuario de prueba"), ("key", "F4"), ("box", r"¿Eliminar registro\?"), ("key", "s"),
+         ("box", r"El usuario PRUEBA1 ya no está en la lista del programa", "Return")],
         [("sql", "select count(*) from USUARIO where CODIGO = 'PRUEBA1'", NOTHING)]),
 ]
 
