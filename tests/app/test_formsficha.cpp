@@ -69,6 +69,16 @@ class FormsFichaTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
     form_ = form;
     return form;
   }
+  // The master file of a menu entry, shown and on its record view.
+  TFormCabLinDet* RegistroPorMenu(const QString& entrada, const QMetaObject* clase) {
+    auto* form = PorMenu<TFormCabLinDet>(entrada, clase);
+    if (!form || !ov::testing::ShowAndActivate(form)) return nullptr;
+    if (form->GetDetalleVisible()) {
+      ov::testing::KeyTo(form, Qt::Key_F5);  // the record
+      ProcessPosted();
+    }
+    return form;
+  }
   template <class T>
   T* Abrir() {
     auto* form = qobject_cast<T*>(CrearFormHijo(principal_, &T::staticMetaObject, 0, QString()));
@@ -128,6 +138,13 @@ class FormsFichaTest : public DemoProgramaSuite<TDMPrincipalPrueba> {
   }
 
   QPointer<TFormCabLinDet> form_;
+};
+
+// A master file by its menu entry, its form's class and its table.
+struct Ficha {
+  const char* entrada;
+  const QMetaObject* clase;
+  const char* tabla;
 };
 
 struct FichaCase {
@@ -1343,11 +1360,7 @@ TEST_F(FormsFichaTest, ScreenshotDeliveryNote) {
 // F3 and then Tab, Tab and Shift+Tab through a new record nothing was typed into: no message,
 // nothing stored, the record still new.
 TEST_F(FormsFichaTest, TabThroughANewRecordNothingWasTypedIntoStoresNothing) {
-  const struct {
-    const char* entrada;
-    const QMetaObject* clase;
-    const char* tabla;
-  } casos[] = {
+  const Ficha casos[] = {
       {"Centrosdeactividad1", &TFormCentroActividad::staticMetaObject, "OV_CENTRO_ACTIVIDAD"},
       {"Usuarios1", &TFormUsuario::staticMetaObject, "USUARIO"},
   };
@@ -1355,14 +1368,9 @@ TEST_F(FormsFichaTest, TabThroughANewRecordNothingWasTypedIntoStoresNothing) {
     SCOPED_TRACE(c.entrada);
     const QString cuenta = QStringLiteral("select count(*) from %1").arg(c.tabla);
     const QStringList antes = Filas(*database_, cuenta);
-    auto* form = PorMenu<TFormCabLinDet>(c.entrada, c.clase);
+    auto* form = RegistroPorMenu(c.entrada, c.clase);
     ASSERT_TRUE(form);
-    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
     TDataSet* cab = form->GetCab();
-    if (form->GetDetalleVisible()) {
-      ov::testing::KeyTo(form, Qt::Key_F5);  // the record
-      ProcessPosted();
-    }
     ov::testing::KeyTo(form, Qt::Key_F3);
     ProcessPosted();
     ASSERT_EQ(cab->State(), dsInsert) << cab->State();
@@ -1392,23 +1400,14 @@ TEST_F(FormsFichaTest, TabThroughANewRecordNothingWasTypedIntoStoresNothing) {
 // deleted as it was stored, with the values the server gave the columns left empty, and no box
 // says that another user changed it.
 TEST_F(FormsFichaTest, F4OnARecordJustMadeAndTypedIntoDeletesIt) {
-  const struct {
-    const char* entrada;
-    const QMetaObject* clase;
-    const char* tabla;
-  } casos[] = {
+  const Ficha casos[] = {
       {"Activos1", &TFormActivo::staticMetaObject, "OV_ACTIVO"},
       {"Usuarios1", &TFormUsuario::staticMetaObject, "USUARIO"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.entrada);
-    auto* form = PorMenu<TFormCabLinDet>(c.entrada, c.clase);
+    auto* form = RegistroPorMenu(c.entrada, c.clase);
     ASSERT_TRUE(form);
-    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
-    if (form->GetDetalleVisible()) {
-      ov::testing::KeyTo(form, Qt::Key_F5);  // the record
-      ProcessPosted();
-    }
     QStringList cajas;
     const auto olvidar = qScopeGuard([] { ov::testing::ModalDriver::Instance().SetOtherWindows({}); });
     ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
