@@ -60,7 +60,9 @@ void TFormSel::SetCampo(TField* Value) {
 
 void TFormSel::TomarSeleccion(QObject*) {
   TField* campo = Campo();
-  if (!campo || ModalResult() == mrCancel) return;
+  // Only Aceptar, Return and a double click take the choice: a chooser shown without a modal loop
+  // and closed by its window ends with no result, as Escape does.
+  if (!campo || ModalResult() != mrOk) return;
   auto* fuente = qobject_cast<TDataSource*>(GetDataSourceActivo());
   TDataSet* dataSet = fuente ? fuente->DataSet() : nullptr;
   if (!dataSet || dataSet->Fields().Count() == 0) return;

@@ -2076,6 +2076,48 @@ TEST_F(FormFormTest, ACodeOtherRowsUseIsChangedInAChooserOnlyOnSiToACountedQuest
   Exec({"update OV_CENTRO_ACTIVIDAD set CODIGO = 'NAVE2' where CODIGO = 'NAVE9'"});
 }
 
+// A chooser moved to another row takes it only by Return: Escape and closing its window (Alt+F4, the
+// close button) leave the document's value as it was.
+TEST_F(FormFormTest, AChooserClosedByItsWindowTakesNothing) {
+  Exec(
+      {"insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, SYS_COD_ACTIVO, "
+       "SYS_COD_CENTRO_ACTIVIDAD) values (96, -1, -1, 'INCID', 'TORNO1', 'NAVE2')"});
+  const struct {
+    const char* como;
+    std::function<void(TFormSelTab*)> cerrar;
+    bool toma;
+  } casos[] = {
+      {"Escape", [](TFormSelTab* sel) { ov::testing::KeyTo(sel, Qt::Key_Escape); }, false},
+      {"its window closed", [](TFormSelTab* sel) { sel->close(); }, false},
+      {"Return", [](TFormSelTab* sel) { ov::testing::KeyTo(sel, Qt::Key_Return); }, true},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.como);
+    QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=96");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    form->CtrlSYS_COD_CENTRO_ACTIVIDAD->setFocus();
+    ov::testing::KeyTo(form, Qt::Key_F6);
+    ProcessPosted();
+    QPointer<TFormSelTab> sel = ElegidorDe(form);
+    ASSERT_TRUE(sel);
+    ASSERT_EQ(sel->GridSel->GetCampoOjear()->AsString(), "NAVE2");
+    ov::testing::KeyTo(sel, Qt::Key_Down);
+    const QString otro = sel->GridSel->GetCampoOjear()->AsString();
+    ASSERT_NE(otro, "NAVE2");
+    caso.cerrar(sel);
+    ProcessPosted();
+    EXPECT_FALSE(sel && sel->isVisible());
+    form->PostDatasets();
+    EXPECT_EQ(Valor("select SYS_COD_CENTRO_ACTIVIDAD from OV_TABLA_DATOS where SYS_NRO_DOC = 96 and "
+                    "SYS_NRO_GRID = -1"),
+              caso.toma ? otro.toStdString() : "NAVE2");
+    delete form.data();
+    ProcessPosted();
+    Exec({"update OV_TABLA_DATOS set SYS_COD_CENTRO_ACTIVIDAD = 'NAVE2' where SYS_NRO_DOC = 96"});
+  }
+}
+
 // A multi-select chooser with no row marked takes the row shown on Enter, as every other chooser.
 TEST_F(FormFormTest, EnterInAMultiSelectChooserWithNothingMarkedTakesTheRowShown) {
   Exec(

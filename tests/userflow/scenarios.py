@@ -636,6 +636,16 @@ FAULT_ROWS = [
          ("type", "Usuario de prueba"), ("key", "F4"), ("box", r"¿Eliminar registro\?"), ("key", "s"),
          ("box", r"El usuario PRUEBA1 ya no está en la lista del programa", "Return")],
         [("sql", "select count(*) from USUARIO where CODIGO = 'PRUEBA1'", NOTHING)]),
+    # A chooser moved to another row and closed by its window (Alt+F4) takes nothing, as Escape does.
+    Row("an asset's centre chooser closed by Alt+F4 leaves the centre as it was", "Activos",
+        [("key", "Tab"), ("key", "Tab"), ("key", "F6"), ("window", r"Centros de actividad|Selección"), ("rest",),
+         ("key", "Down"), ("key", "alt+F4"), ("rest",)],
+        [("windows", r"\] Centros de actividad$|Selección", 0),
+         ("sql", "select COD_CENTRO_ACTIVIDAD from OV_ACTIVO where CODIGO = 'CALD01'", [("NAVE2",)])]),
+    Row("a new document's asset chooser closed by Alt+F4 stores nothing", "Crear formulario",
+        NEW_INCID + [("key", "F6"), ("window", r"Activos|Selección"), ("rest",), ("key", "Down"),
+                     ("key", "alt+F4"), ("rest",)],
+        [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", NOTHING)], both_users=True),
 ]
 
 
