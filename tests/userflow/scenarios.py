@@ -646,6 +646,10 @@ FAULT_ROWS = [
         NEW_INCID + [("key", "F6"), ("window", r"Activos|Selección"), ("rest",), ("key", "Down"),
                      ("key", "alt+F4"), ("rest",)],
         [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", NOTHING)], both_users=True),
+    # Ctrl+V with the focus out of Consultas' statement (a menu opened and left) pastes through the
+    # program's action into that memo: with nothing on the clipboard it does nothing.
+    Row("paste through the program's action with nothing on the clipboard does nothing", "Consultas",
+        [("key", "ctrl+d"), ("key", "alt+f"), ("key", "F6"), ("key", "ctrl+v")], [], both_users=True),
 ]
 
 

@@ -330,8 +330,13 @@ void TEditButton::Resize() {
 
 // ---- memo ---------------------------------------------------------------------------------
 
+void TMemo::PasteFromClipboard() {
+  if (canPaste()) paste();
+}
+
 void TMemo::keyPressEvent(QKeyEvent* e) {
-  if (e->matches(QKeySequence::Paste) && !canPaste()) {
+  if (e->matches(QKeySequence::Paste)) {
+    PasteFromClipboard();
     e->accept();
     return;
   }

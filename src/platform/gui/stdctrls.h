@@ -276,7 +276,8 @@ class TMemo : public StdControl<QPlainTextEdit> {
   void SelectAll() { selectAll(); }
   void CopyToClipboard() { copy(); }
   void CutToClipboard() { cut(); }
-  void PasteFromClipboard() { paste(); }
+  // Paste with nothing on the clipboard does nothing (the text control would read no data).
+  void PasteFromClipboard();
 
   TNotifyEvent OnChange;
 
@@ -284,7 +285,7 @@ class TMemo : public StdControl<QPlainTextEdit> {
   TMemoLines lines_;
 
  protected:
-  // Paste with nothing on the clipboard does nothing (the text control would read no data).
+  // Ctrl+V and Shift+Insert paste as PasteFromClipboard does.
   void keyPressEvent(QKeyEvent* e) override;
 };
 
