@@ -48,6 +48,15 @@ QString LeerFichero(const QString& fileName) {
   return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
 }
 
+// What the user reads of a failed update: a Spanish sentence first, the system's or the server's
+// own text as details.
+TMensajeErrorBD MensajeActualizacion(const std::exception_ptr& Error) {
+  if (const auto* e = ExceptionAs<EFileCopyError>(Error)) return {e->Message(), e->Details()};
+  if (ExceptionAs<EIBError>(Error)) return MensajeErrorBD(Error, nullptr);
+  if (ExceptionAs<Exception>(Error)) return {ExceptionMessage(Error), QString()};
+  return {QStringLiteral("No se ha podido escribir el ejecutable nuevo."), ExceptionMessage(Error)};
+}
+
 // Why a companion is refused (its name leaves the start folder or names a file of the database
 // engine), else empty.
 QString NoSeCopia(const QString& Nombre) {
@@ -299,10 +308,12 @@ bool TInitApp::ComprobarVersion(TIBTransaction& Transaction) {
     try {
       ActualizarEjecutable(Transaction, build, copyName);
     } catch (...) {
-      const QString texto =
-          QStringLiteral("Error al actualizar el ejecutable: ") + ExceptionMessage(std::current_exception());
-      Log(tlError, texto);
-      MostrarMensaje(texto);
+      const TMensajeErrorBD mensaje = MensajeActualizacion(std::current_exception());
+      const QString texto = QStringLiteral("Error al actualizar el ejecutable: ") + mensaje.Texto;
+      Log(tlError, mensaje.Detalles.isEmpty() ? texto : texto + QStringLiteral("\nDetalles: ") + mensaje.Detalles);
+      MostrarMensaje(texto + QStringLiteral("\n\nEl programa sigue con la versión que tiene. Si el error se repite "
+                                            "al arrancar, avise al administrador."),
+                     mensaje.Detalles);
     }
   }
   return ArrancarCopia(copyName, build);

@@ -46,8 +46,16 @@ QString DateText(TDateTime date) { return FormatDateTime(QStringLiteral("dd/mm/y
 
 QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-[[noreturn]] void CannotWrite(const QString& path, const QString& reason) {
-  throw Exception(QStringLiteral("NO SE PUEDE ESCRIBIR EL FICHERO ") + path + QStringLiteral(": ") + reason);
+// Target cannot be written: told in Spanish, with the system's reason about file as details.
+[[noreturn]] void CannotWrite(const QString& target, const QString& file, const QString& reason) {
+  throw EFileCopyError(QStringLiteral("No se puede escribir el fichero ") + target +
+                           QStringLiteral(": compruebe que queda sitio en el disco y que se puede escribir en su "
+                                          "carpeta."),
+                       file + QStringLiteral(": ") + reason);
+}
+
+[[noreturn]] void CannotRead(const QString& source, const QString& reason) {
+  throw EFileCopyError(QStringLiteral("No se puede leer el fichero ") + source + QLatin1Char('.'), reason);
 }
 
 // A select on EJECUTABLES with the file name as its parameter NOMBRE, executed.
@@ -156,14 +164,14 @@ class ReplacementFile {
       temp_ = ExtractFilePath(target) + QLatin1Char('.') + ExtractFileName(target) + QLatin1Char('.') +
               QString::number(n) + QStringLiteral(".tmp");
       fd = ::open(QFile::encodeName(temp_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
-      if (fd < 0 && errno != EEXIST) CannotWrite(temp_, SystemError());
+      if (fd < 0 && errno != EEXIST) CannotWrite(target_, temp_, SystemError());
     }
     file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
     if (mode && ::fchmod(fd, *mode) != 0) {
       const QString reason = SystemError();
       file_.close();
       QFile::remove(temp_);
-      CannotWrite(temp_, reason);
+      CannotWrite(target_, temp_, reason);
     }
   }
   ~ReplacementFile() {
@@ -175,14 +183,14 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   void Write(const char* data, qint64 count) {
-    if (file_.write(data, count) != count) CannotWrite(temp_, file_.errorString());
+    if (file_.write(data, count) != count) CannotWrite(target_, temp_, file_.errorString());
     written_.Add(data, count);
   }
 
   // Closes, verifies (also with verify, when given) and dates the new file, then renames it
   // over the target.
   void Replace(TDateTime date, const TFileCheck& verify) {
-    if (!file_.flush()) CannotWrite(temp_, file_.errorString());
+    if (!file_.flush()) CannotWrite(target_, temp_, file_.errorString());
     file_.close();
     if (ReadBack() != written_) {
       throw Exception(QStringLiteral("EL FICHERO ") + temp_ + QStringLiteral(" NO COINCIDE CON LO ESCRITO."));
@@ -192,7 +200,7 @@ class ReplacementFile {
       throw Exception(QStringLiteral("NO SE PUEDE PONER LA FECHA AL FICHERO ") + temp_ + QLatin1Char('.'));
     }
     if (::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) != 0) {
-      CannotWrite(target_, SystemError());
+      CannotWrite(target_, target_, SystemError());
     }
     replaced_ = true;
   }
@@ -200,12 +208,12 @@ class ReplacementFile {
  private:
   Digest ReadBack() const {
     QFile file(temp_);
-    if (!file.open(QIODevice::ReadOnly)) CannotWrite(temp_, file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) CannotWrite(target_, temp_, file.errorString());
     Digest digest;
     char buffer[65536];
     qint64 count = 0;
     while ((count = file.read(buffer, sizeof buffer)) > 0) digest.Add(buffer, count);
-    if (count < 0) CannotWrite(temp_, file.errorString());
+    if (count < 0) CannotWrite(target_, temp_, file.errorString());
     return digest;
   }
 
@@ -268,16 +276,12 @@ void CopyFromFolder(const QString& source, const QString& target, TDateTime date
                     const TFileCheck& verify) {
   Trace(QStringLiteral("Copiar fichero de carpeta..."));
   QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) {
-    throw Exception(QStringLiteral("NO SE PUEDE LEER EL FICHERO ") + source + QStringLiteral(": ") + in.errorString());
-  }
+  if (!in.open(QIODevice::ReadOnly)) CannotRead(source, in.errorString());
   ReplacementFile out(target, mode);
   char buffer[65536];
   qint64 count = 0;
   while ((count = in.read(buffer, sizeof buffer)) > 0) out.Write(buffer, count);
-  if (count < 0) {
-    throw Exception(QStringLiteral("NO SE PUEDE LEER EL FICHERO ") + source + QStringLiteral(": ") + in.errorString());
-  }
+  if (count < 0) CannotRead(source, in.errorString());
   out.Replace(date, verify);
 }
 

@@ -2,15 +2,28 @@
 #pragma once
 
 #include "platform/dateutils.h"
+#include "platform/exceptions.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 namespace ov {
 
 class TIBTransaction;
+
+// A file that cannot be read or written, told in Spanish; the system's own text, which may be in
+// English, is kept apart as the details.
+class EFileCopyError : public Exception {
+ public:
+  EFileCopyError(const QString& Message, QString Details) : Exception(Message), details_(std::move(Details)) {}
+  const QString& Details() const { return details_; }
+
+ private:
+  QString details_;
+};
 
 // Brings the file FileName (its name part) in TargetFolder up to the build stored in
 // EJECUTABLES (row EJEC_NOMBRE = the upper-cased name, matched exactly), or, without such a

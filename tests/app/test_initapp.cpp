@@ -24,9 +24,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 #include <sys/stat.h>
+#include <utime.h>
 #include <zlib.h>
 
 namespace ov::test {
@@ -203,6 +206,10 @@ struct Arranque {
   QString carpeta;
 };
 
+// What follows the reason in the message of a failed update.
+const QString kSigue =
+    "\n\nEl programa sigue con la versión que tiene. Si el error se repite al arrancar, avise al administrador.";
+
 // The self-update on the demo database: the running program is version 1, the database holds a
 // signed build of version 2.
 class CheckUpdateTest : public DemoAppSuite {
@@ -221,6 +228,7 @@ class CheckUpdateTest : public DemoAppSuite {
   void EsperarMensaje() {
     ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([this](TDlgMsg& dlg) {
       mensajes_ << dlg.LblMsg->Caption();
+      detalles_ << dlg.MemoDetalles->Text();
       dlg.SetModalResult(mrOk);
     });
   }
@@ -295,6 +303,7 @@ class CheckUpdateTest : public DemoAppSuite {
   QByteArray nueva_;
   TSigningKeys claves_;
   QStringList mensajes_;
+  QStringList detalles_;  // what each message box keeps under "Detalles"
   std::vector<Arranque> arranques_;
   int pruebas_ = 0;
 };
@@ -343,7 +352,8 @@ TEST_F(CheckUpdateTest, ABadSignatureDeletesTheBuildAndTheRunningProgramGoesOn) 
   TDateTime fecha = 0;
   ASSERT_TRUE(FileAge(Copia(), fecha));
   EXPECT_NEAR(fecha, compilado, 1.0 / SecsPerDay);
-  EXPECT_EQ(mensajes_, QStringList{"Error al actualizar el ejecutable: La firma del ejecutable no es válida."});
+  EXPECT_EQ(mensajes_,
+            QStringList{"Error al actualizar el ejecutable: La firma del ejecutable no es válida." + kSigue});
   EXPECT_EQ(QDir(carpetas_.Usuario()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
@@ -352,7 +362,7 @@ TEST_F(CheckUpdateTest, ABadSignatureDeletesTheBuildAndTheRunningProgramGoesOn) 
 TEST_F(CheckUpdateTest, OnlyABuildSignedUnderItsOwnNameAndVersionIsInstalled) {
   ASSERT_TRUE(Programa(temp_.filePath("vieja"), "0.5.0.0"));
   const QByteArray vieja = LeerFichero(temp_.filePath("vieja")), nueva = nueva_;
-  const QString firmaNoValida = "Error al actualizar el ejecutable: La firma del ejecutable no es válida.";
+  const QString firmaNoValida = "Error al actualizar el ejecutable: La firma del ejecutable no es válida." + kSigue;
   struct Case {
     const char* what;
     QString fichero, version, nombreFirmado, versionFirmada, mensaje;
@@ -364,7 +374,8 @@ TEST_F(CheckUpdateTest, OnlyABuildSignedUnderItsOwnNameAndVersionIsInstalled) {
       {"an old build stored as newer", "vieja", "3.0.0.0", "ovanta", "0.5.0.0", firmaNoValida, false},
       {"an old build signed as newer", "vieja", "3.0.0.0", "ovanta", "3.0.0.0",
        "Error al actualizar el ejecutable: La versión del ejecutable (0.5.0.0) no es la de la base de datos "
-       "(3.0.0.0).",
+       "(3.0.0.0)." +
+           kSigue,
        false},
       {"another program's build", "nueva", "2.0.0.0", "otro", "2.0.0.0", firmaNoValida, false},
       {"an older build", "vieja", "0.5.0.0", "ovanta", "0.5.0.0", "", false},
@@ -382,6 +393,26 @@ TEST_F(CheckUpdateTest, OnlyABuildSignedUnderItsOwnNameAndVersionIsInstalled) {
     EXPECT_EQ(LeerFichero(Copia()) == nueva_, c.arrancada);
     EXPECT_EQ(mensajes_, c.mensaje.isEmpty() ? QStringList() : QStringList{c.mensaje});
   }
+}
+
+// A build that cannot be written where the copy goes (a folder holds the program's name there) is
+// told in Spanish, with what to do; the system's own text waits under "Detalles".
+TEST_F(CheckUpdateTest, AFileThatCannotBeWrittenIsToldInSpanishWithTheSystemsTextUnderDetails) {
+  ASSERT_TRUE(QDir().mkpath(Copia() + "/ocupada"));
+  // Dated long before the build, so the build is to be written there.
+  const utimbuf antes{1577836800, 1577836800};  // 2020-01-01
+  ASSERT_EQ(::utime(QFile::encodeName(Copia()).constData(), &antes), 0);
+  EsperarMensaje();
+  // Nor can the running program be copied there to start again.
+  EXPECT_THROW(Check(Ejecutable()), Exception);
+  EXPECT_EQ(mensajes_,
+            QStringList{"Error al actualizar el ejecutable: No se puede escribir el fichero " + Copia() +
+                        ": compruebe que queda sitio en el disco y que se puede escribir en su carpeta." + kSigue})
+      << mensajes_.join('\n').toStdString();
+  EXPECT_EQ(detalles_, QStringList{Copia() + ": " + QString::fromLocal8Bit(std::strerror(EISDIR))})
+      << detalles_.join('\n').toStdString();
+  EXPECT_TRUE(arranques_.empty());
+  EXPECT_EQ(QDir(carpetas_.Usuario()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(CheckUpdateTest, WithoutKeyOrSignatureNothingIsUpdated) {
