@@ -103,6 +103,42 @@ TEST_F(CreateDb, UpgradeRunsItsScriptsOnAnExistingDatabaseOnly) {
   EXPECT_EQ(Run({Database(), "--upgrade", "--schema-only"}).code, 2);
 }
 
+// What a revision changes is listed by the run that brings it, also when a later script fails, and
+// by no run after it.
+TEST_F(CreateDb, AnUpgradeListsWhatEachRevisionChangesOnceAtTheRunThatBringsIt) {
+  Write("schema/01-a.sql", "create table REVISION (NOMBRE varchar(20));\ncommit;\n");
+  ASSERT_EQ(Run({Database(), "--schema-only"}).code, 0);
+  for (const char* n : {"1", "2"}) {
+    Write(QString("upgrade/000%1.sql").arg(n),
+          QString("insert into REVISION values ('R%1');\ncommit;\n").arg(n).toUtf8());
+    Write(QString("changes/000%1.sql").arg(n),
+          QString("set heading off;\nselect 'line of R%1' from RDB$DATABASE where not exists "
+                  "(select 1 from REVISION where NOMBRE = 'R%1');\n")
+              .arg(n)
+              .toUtf8());
+  }
+  Write("upgrade/0002.sql", "insert into NO_TABLE values ('R2');\ncommit;\n");
+  const QString cambios = "create-db: changed by this upgrade";
+  const struct {
+    const char* what;
+    int code;
+    QStringList listed;
+  } runs[] = {
+      {"the second revision fails", 1, {"  line of R1\n"}},
+      {"it is mended", 0, {"  line of R2\n"}},
+      {"again", 0, {}},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.what);
+    if (run.code == 0) Write("upgrade/0002.sql", "insert into REVISION values ('R2');\ncommit;\n");
+    const Result result = Run({Database(), "--upgrade"});
+    EXPECT_EQ(result.code, run.code) << result.output.toStdString();
+    EXPECT_EQ(result.output.contains(cambios), !run.listed.isEmpty()) << result.output.toStdString();
+    EXPECT_EQ(result.output.count("line of R"), run.listed.size()) << result.output.toStdString();
+    for (const QString& line : run.listed) EXPECT_TRUE(result.output.contains(line)) << result.output.toStdString();
+  }
+}
+
 // Only the error's own place is named: not a warning's before it, and none when isql-fb itself
 // was stopped (here by a signal sent from its own script).
 TEST_F(CreateDb, AnUpgradeNamesTheErrorsPlaceOrThatIsqlWasStopped) {

@@ -614,7 +614,10 @@ TEST(ActualizacionDeDerechos, BringsTheCodeAndRightsOfANewDatabase) {
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start("bash", {OV_CREATE_DB, actualizada->Path(), "--upgrade"});
   process.waitForFinished(300000);
-  ASSERT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+  const QString salida = QString::fromUtf8(process.readAll());
+  ASSERT_EQ(process.exitCode(), 0) << salida.toStdString();
+  // A database made now has every revision: nothing of it changed.
+  EXPECT_FALSE(salida.contains("changed by this upgrade")) << salida.toStdString();
   const auto codigo = [](const TestDatabase& db) {
     Session sysdba(db);
     Rows rows;
@@ -641,7 +644,9 @@ TEST(ActualizacionDeDerechos, BringsTheCodeAndRightsOfANewDatabase) {
 
 // A demo database made before only the columns of a lookup statement followed a code: the upgrade
 // gives a delivery-note line's product the lookup a new demo has, and keeps a lookup the
-// administrator gave a field (here the warehouse's).
+// administrator gave a field (here the warehouse's). The run that brings the revisions lists, once,
+// every field a lookup table no longer fills, of the dictionary's lookups and of the foreign keys',
+// and the versions marked for recorded forms when any user's program recorded them.
 TEST(ActualizacionDelDiccionario, GivesTheProductOfALineTheLookupThatNamesWhatFollows) {
   const auto nueva = TestDatabase::Create("diccionario_nuevo", {.contents = DatabaseContents::Demo});
   const auto antigua = TestDatabase::Create("diccionario_antiguo", {.contents = DatabaseContents::Demo});
@@ -656,16 +661,41 @@ TEST(ActualizacionDelDiccionario, GivesTheProductOfALineTheLookupThatNamesWhatFo
     sysdba.Exec(
         "update Z_DIC_CAMPOS set OJEAR_TABLA = 'ALMACEN', OJEAR_SQL_SELECT = 'select CODIGO from ALMACEN' "
         "where NOMBRE_TABLA = 'LIN_ALBARAN_VENTA' and NOMBRE_CAMPO = 'COD_ALMACEN'");
-    sysdba.Exec("delete from Z_CONTROL_VERSION where NOMBRE = '0006_CAMPOS_QUE_SIGUEN'");
+    sysdba.Exec(
+        "delete from Z_CONTROL_VERSION where NOMBRE in ('0003_REGISTRO_DEL_ADMINISTRADOR', "
+        "'0006_CAMPOS_QUE_SIGUEN')");
+    sysdba.Exec(
+        "insert into Z_REGISTRO (CLAVE_ROOT, USUARIO, ESTACION, CLAVE, NOMBRE_VALOR, VAL_STRING) values "
+        "('HDBKEY_ROOT', '', '', 'OVANTA\\Formularios\\FORMPRINCIPAL2', 'VersionComponentes', '1.0.0.0')");
     sysdba.Commit();
   }
+  QStringList salidas;
   for (int vez = 0; vez < 2; ++vez) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start("bash", {OV_CREATE_DB, antigua->Path(), "--upgrade"});
     process.waitForFinished(300000);
-    ASSERT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+    salidas << QString::fromUtf8(process.readAll());
+    ASSERT_EQ(process.exitCode(), 0) << salidas.last().toStdString();
   }
+  const QString cambios = "create-db: changed by this upgrade";
+  ASSERT_TRUE(salidas[0].contains(cambios)) << salidas[0].toStdString();
+  const QString listado = salidas[0].section(cambios, 1).section("create-db: to review", 0, 0);
+  for (const char* linea : {
+           "  Z_REGISTRO OVANTA\\Formularios\\FORMPRINCIPAL2 VersionComponentes 1.0.0.0: marked when any user's "
+           "program recorded forms\n",
+           "  LIN_ALBARAN_VENTA COD_PRODUCTO: given the lookup statement that names DESCRIPCION, PRECIO_VENTA, COD_IVA "
+           "and COD_UDAD, which a product's code keeps filling\n",
+           // A foreign key's lookup: a centre's name is not its asset's.
+           "  OV_ACTIVO COD_CENTRO_ACTIVIDAD: a code typed or chosen no longer fills NOMBRE from the lookup table "
+           "OV_CENTRO_ACTIVIDAD\n",
+           // The dictionary's lookup table, without a statement.
+           "  CAB_ALBARAN_VENTA NRO_ALBARAN: a code typed or chosen no longer fills ",
+       })
+    EXPECT_EQ(listado.count(QString::fromUtf8(linea)), 1) << linea << "\n" << listado.toStdString();
+  // A field whose lookup is a statement fills what it did.
+  EXPECT_FALSE(listado.contains("LIN_ALBARAN_VENTA COD_ALMACEN")) << listado.toStdString();
+  EXPECT_FALSE(salidas[1].contains(cambios)) << salidas[1].toStdString();
   const Row producto{"COD_PRODUCTO", "PRODUCTO",
                      "select CODIGO, DESCRIPCION, PRECIO_VENTA, COD_IVA, COD_UDAD from PRODUCTO"};
   Session despues(*antigua), demo(*nueva);
