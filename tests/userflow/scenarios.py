@@ -636,6 +636,13 @@ FAULT_ROWS = [
          ("type", "Usuario de prueba"), ("key", "F4"), ("box", r"¿Eliminar registro\?"), ("key", "s"),
          ("box", r"El usuario PRUEBA1 ya no está en la lista del programa", "Return")],
         [("sql", "select count(*) from USUARIO where CODIGO = 'PRUEBA1'", NOTHING)]),
+    # Another workstation renames the shift this one is renaming in the list: Recargar in the changed-record
+    # box shows the stored name, and the next name typed is stored with no box.
+    Row("Recargar in Turnos shows the name another workstation stored and the next one is stored", "Turnos",
+        [("key", "F5"), ("key", "Tab"), ("type", "Temprano"),
+         ("sql", "update OV_TURNO_CAB set NOMBRE = 'Mañana (otro puesto)' where CODIGO = 'MAN'"), ("key", "Tab"),
+         ("box", r"Otro usuario ha modificado este registro", "Return"), ("type", "Madrugada"), ("key", "Tab"), ("close",)],
+        [("sql", "select NOMBRE from OV_TURNO_CAB where CODIGO = 'MAN'", [("Madrugada",)])], both_users=True),
 ]
 
 
