@@ -84,9 +84,10 @@ constexpr int kAnchoCelda = 32;
 // The slot columns of OV_AGENDA.
 constexpr int kCeldas = 288;
 
-const QString kSelectTurnos = QStringLiteral(
+// The shifts the user may see.
+const QString kTurnos = QStringLiteral(
     "select c.CODIGO, c.NOMBRE, c.ESTADO, c.FECHA_MODIF from OV_TURNO_CAB c "
-    "join OV_PERMISO_CLAVES('OV_TURNO_CAB') p on p.S_CODIGO = c.CODIGO order by c.CODIGO");
+    "join OV_PERMISO_CLAVES('OV_TURNO_CAB') p on p.S_CODIGO = c.CODIGO ");
 
 const QString kSelectConexion = QStringLiteral(
     "select t.ID_CONEXION, t.VISTA_GRANULARIDAD, g.MINUTOS_PERIODO, g.MINUTOS_TOTAL from TPV_DATOS_CONEXION t "
@@ -141,7 +142,9 @@ void TFormTurno::CreateComponents() {
 
   Cab->WriteTableName(QStringLiteral("OV_TURNO_CAB"));
   Cab->SetDelayCommit(true);
-  Cab->SetSelectSQL({kSelectTurnos});
+  Cab->SetSelectSQL({kTurnos + QStringLiteral("order by c.CODIGO")});
+  // A shift read again (Recargar after another workstation changed it) shows what is stored.
+  Cab->SetRefreshSQL({kTurnos + QStringLiteral("where c.CODIGO = :CODIGO")});
   // A new shift keeps what was typed into it before its first post.
   Cab->SetInsertSQL(
       {QStringLiteral("insert into OV_TURNO_CAB (CODIGO, NOMBRE, ESTADO) values (:CODIGO, :NOMBRE, :ESTADO)")});

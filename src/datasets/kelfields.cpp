@@ -22,6 +22,7 @@
 #include "platform/exceptions.h"
 #include "platform/guards.h"
 #include "platform/sysutils.h"
+#include "platform/textos.h"
 
 #include <algorithm>
 #include <mutex>
@@ -707,6 +708,18 @@ TKelSmallIntField::TKelSmallIntField(ComponentCore* owner) : TKelIntegerField(ow
 
 // ---- date-time and date fields ----
 
+namespace {
+
+// A date typed without "/" that no rule makes a date of: a single character other than a digit
+// and the four one-letter words, or letters among more characters. It is refused as typed rather
+// than dropped or completed from the work date.
+bool NoEsFechaAbreviada(const QString& Mayusculas) {
+  if (Mayusculas.size() == 1) return !Mayusculas[0].isDigit() && !QStringLiteral("TMAN").contains(Mayusculas[0]);
+  return std::any_of(Mayusculas.begin(), Mayusculas.end(), [](QChar c) { return c.isLetter(); });
+}
+
+}  // namespace
+
 TKelDateTimeField::TKelDateTimeField(ComponentCore* owner) : TDateTimeField(owner) {}
 
 void TKelDateTimeField::SetText(const QString& Value) {
@@ -744,6 +757,8 @@ QString TKelDateTimeField::ConvertirFecha(const QString& Fecha) const {
   QString result;
   if (p.contains(slash)) {
     result = Fecha;
+  } else if (NoEsFechaAbreviada(p)) {
+    throw EConvertError(Texto(TTexto::NoEsFecha).arg(Fecha));
   } else if (p.size() == 1) {
     const QChar c = p[0];
     if (c == QLatin1Char('T')) {
@@ -756,7 +771,7 @@ QString TKelDateTimeField::ConvertirFecha(const QString& Fecha) const {
       result = QStringLiteral("31/12/") + year;
     } else if (c == QLatin1Char('N')) {
       result = DateTimeToStr(Now(), DmySettings());
-    } else if (c.isDigit()) {
+    } else {
       result = QString(c) + slash + month + slash + year;
     }
   } else if (p.size() == 2) {

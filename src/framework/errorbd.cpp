@@ -207,6 +207,18 @@ class TEtiquetasCampos {
   QHash<TField*, QString> columnas_;
 };
 
+// What the row holds now, as Campo shows its own value: with its display picture and text handler.
+QString TextoComoCampo(TField* campo, TField* ahora) {
+  if (ahora->IsNull()) return Entrecomillado({}, true);
+  if (auto* numero = qobject_cast<TNumericField*>(campo))
+    if (auto* otro = qobject_cast<TNumericField*>(ahora)) otro->SetDisplayFormat(numero->DisplayFormat());
+  if (auto* fecha = qobject_cast<TDateTimeField*>(campo))
+    if (auto* otra = qobject_cast<TDateTimeField*>(ahora)) otra->SetDisplayFormat(fecha->DisplayFormat());
+  QString texto = ahora->DisplayText();
+  if (campo->OnGetText) campo->OnGetText(ahora, texto, true);
+  return Entrecomillado(texto, false);
+}
+
 // For each value typed in the edit of DataSet that differs from the one read: its label (the
 // dictionary's, where it has one), what was typed and what the row holds now; one a line.
 QString Comparacion(TIBCustomDataSet* dataSet, const TEtiquetas& etiquetas) {
@@ -232,7 +244,7 @@ QString Comparacion(TIBCustomDataSet* dataSet, const TEtiquetas& etiquetas) {
     QString linea = campos.Etiqueta(campo) + QStringLiteral(": usted escribió ") +
                     Entrecomillado(campo->DisplayText(), campo->IsNull());
     if (TField* ahora = actual && !borrado && !columna.isEmpty() ? actual->FindField(columna) : nullptr)
-      linea += QStringLiteral("; ahora es ") + Entrecomillado(ahora->DisplayText(), ahora->IsNull());
+      linea += QStringLiteral("; ahora es ") + TextoComoCampo(campo, ahora);
     lineas << linea;
   }
   if (borrado) lineas << QStringLiteral("El registro ya no existe: otro usuario lo ha eliminado.");

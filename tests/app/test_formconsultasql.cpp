@@ -12,6 +12,7 @@
 #include "dbservices/keldblookup.h"
 #include "framework/errorbd.h"
 #include "framework/kelappmenus.h"
+#include "framework/keldbedit.h"
 #include "framework/unitdlgmsg.h"
 #include "framework/unitdm.h"
 #include "framework/unitformbase.h"
@@ -222,6 +223,37 @@ TEST_F(FormConsultaSQLTest, WhatHasParametersToAskForOpensTheReportForm) {
     delete form;
   }
   EXPECT_TRUE(preguntas_.isEmpty());
+}
+
+// A parameter whose name speaks of dates is asked for as a date: a letter typed into it that is no
+// date word is refused naming what was typed, and its edit keeps the text.
+TEST_F(FormConsultaSQLTest, ALetterTypedIntoADateParameterIsRefusedAndKept) {
+  Aceptar("select ID, NOMBRE from CONSOLA where NOMBRE >= :P_DESDE");
+  QPointer<TFormConsulta> form = qobject_cast<TFormConsulta*>(Abierto());
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  TKelDBEdit* edit = nullptr;
+  for (TKelDBEdit* candidato : form->PCCab->findChildren<TKelDBEdit*>())
+    if (candidato->DataField() == "P_DESDE") edit = candidato;
+  ASSERT_TRUE(edit);
+  TField* campo = form->TablasParametros().front()->FieldByName("P_DESDE");
+  EXPECT_EQ(campo->DataType(), ftDateTime);
+  edit->setFocus();
+  ProcessPosted();
+  QString mensaje = "(no box)";
+  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&mensaje](TDlgMsg& dlg) {
+    mensaje = dlg.LblMsg->Caption();
+    dlg.BtnAceptar->click();
+  });
+  ov::testing::KeysTo(form, "P");
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ProcessPosted();
+  EXPECT_EQ(mensaje, "'P' no es una fecha válida");
+  EXPECT_EQ(edit->Text(), "P");
+  EXPECT_TRUE(campo->IsNull());
+  // Nothing is left to refuse when the window goes.
+  edit->SetText(QString());
+  delete form.data();
 }
 
 // In an execute block's body ":V" is the block's own variable, not a parameter to ask for: the block

@@ -1555,40 +1555,52 @@ TEST_F(FormFormTest, ADocumentWhoseGridLinesAnotherUserChangedIsNotDeleted) {
 }
 
 // Another workstation changes the reading of a line this one is typing over: the box names the
-// item with what was typed and what the line holds now, as the master lists do.
+// item with what was typed and what the line holds now, both as the line shows them, as the master
+// lists do.
 TEST_F(FormFormTest, TheChangedLineBoxNamesTheItemWithBothValues) {
-  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 90",
-        "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA) values "
-        "(90, -1, -1, 'REVDIA')",
-        "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, HORA_MEDIDA, "
-        "LECTURA_CONTADOR) values (90, 80000, 10000, 'REVDIA', '08:00', 1520)"});
-  auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=90");
-  ASSERT_TRUE(form);
-  AbrirRejillas(form);
-  TDataSet* lineas = Nodo(form, "LECTURA_CONTADOR")->Padre->DataSet;
-  ASSERT_EQ(lineas->RecordCount(), 1);
-  lineas->Edit();
-  lineas->FieldByName("LECTURA_CONTADOR")->SetAsInteger(1700);
-  Exec({"update OV_TABLA_DATOS set LECTURA_CONTADOR = 1600 where SYS_NRO_DOC = 90 and SYS_NRO_GRID = 80000"});
-  QString mensaje;
-  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
-    mensaje = dlg.LblMsg->Caption();
-    dlg.BtnAceptar->click();
-  });
-  try {
-    lineas->Post();
-  } catch (...) {
-    Application()->HandleException(form, std::current_exception());
+  const struct {
+    double tecleado;
+    const char* otro;  // stored by the other workstation
+    const char* valores;
+  } casos[] = {
+      {1700, "1600", "usted escribió '1700[.,]00'; ahora es '1600[.,]00'"},
+      {1700.25, "1600.5", "usted escribió '1700[.,]25'; ahora es '1600[.,]50'"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.otro);
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 90",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA) values "
+          "(90, -1, -1, 'REVDIA')",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, HORA_MEDIDA, "
+          "LECTURA_CONTADOR) values (90, 80000, 10000, 'REVDIA', '08:00', 1520)"});
+    auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=90");
+    ASSERT_TRUE(form);
+    AbrirRejillas(form);
+    TDataSet* lineas = Nodo(form, "LECTURA_CONTADOR")->Padre->DataSet;
+    ASSERT_EQ(lineas->RecordCount(), 1);
+    lineas->Edit();
+    lineas->FieldByName("LECTURA_CONTADOR")->SetAsFloat(c.tecleado);
+    Exec({QString("update OV_TABLA_DATOS set LECTURA_CONTADOR = %1 where SYS_NRO_DOC = 90 and SYS_NRO_GRID = 80000")
+              .arg(c.otro)});
+    QString mensaje;
+    ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+      mensaje = dlg.LblMsg->Caption();
+      dlg.BtnAceptar->click();
+    });
+    try {
+      lineas->Post();
+    } catch (...) {
+      Application()->HandleException(form, std::current_exception());
+    }
+    ProcessPosted();
+    EXPECT_TRUE(mensaje.startsWith("Otro usuario ha modificado este registro")) << mensaje.toStdString();
+    EXPECT_TRUE(
+        mensaje.contains(QRegularExpression(QString("\\n\\nLectura del contador \\(h\\): ") + c.valores + "\\n")))
+        << mensaje.toStdString();
+    EXPECT_EQ(Valor("select LECTURA_CONTADOR from OV_TABLA_DATOS where SYS_NRO_DOC = 90 and SYS_NRO_GRID = 80000"),
+              c.otro);
+    delete form;
   }
-  ProcessPosted();
-  EXPECT_TRUE(mensaje.startsWith("Otro usuario ha modificado este registro")) << mensaje.toStdString();
-  EXPECT_TRUE(
-      mensaje.contains(QRegularExpression("\\n\\nLectura del contador \\(h\\): usted escribió '1700[.,]00'; "
-                                          "ahora es '1600([.,]00)?'\\n")))
-      << mensaje.toStdString();
-  EXPECT_EQ(Valor("select LECTURA_CONTADOR from OV_TABLA_DATOS where SYS_NRO_DOC = 90 and SYS_NRO_GRID = 80000"),
-            "1600");
-  delete form;
 }
 
 // The number and the template of a document are the program's: typed over in the list (after F5

@@ -311,6 +311,37 @@ TEST_F(FormTurnoTest, ANewShiftKeepsWhatWasTypedBeforeItsFirstPost) {
   EXPECT_EQ(form_->Cab->FieldByName("ESTADO")->AsString(), "PROV");
 }
 
+// Another workstation renames the shift this one is renaming: after the changed-record box,
+// Recargar shows the name stored now, and the next rename is stored without a box.
+TEST_F(FormTurnoTest, RecargarShowsTheNameAnotherWorkstationStored) {
+  const auto restaurar = qScopeGuard([] { Exec({"update OV_TURNO_CAB set NOMBRE = 'Mañana' where CODIGO = 'MAN'"}); });
+  ASSERT_TRUE(form_->Cab->Locate("CODIGO", "MAN", {}));
+  TField* nombre = form_->Cab->FieldByName("NOMBRE");
+  form_->Cab->Edit();
+  nombre->SetText("Mañana (este puesto)");
+  Exec({"update OV_TURNO_CAB set NOMBRE = 'Mañana (otro puesto)' where CODIGO = 'MAN'"});
+  QString mensaje;
+  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    mensaje = dlg.LblMsg->Caption();
+    dlg.BtnAceptar->click();  // Recargar
+  });
+  try {
+    form_->Cab->Post();
+  } catch (...) {
+    Application()->HandleException(form_, std::current_exception());
+  }
+  ProcessPosted();
+  EXPECT_TRUE(mensaje.startsWith("Otro usuario ha modificado este registro")) << mensaje.toStdString();
+  EXPECT_EQ(form_->Cab->State(), dsBrowse);
+  EXPECT_EQ(nombre->AsString(), "Mañana (otro puesto)");
+  // No box is armed: one would fail the test.
+  form_->Cab->Edit();
+  nombre->SetText("Mañana (de nuevo)");
+  form_->Cab->Post();
+  form_->IBT()->CommitRetaining();
+  EXPECT_EQ(Consultar("select NOMBRE from OV_TURNO_CAB where CODIGO = 'MAN'"), QStringList{"Mañana (de nuevo)"});
+}
+
 TEST_F(FormTurnoTest, ClickingACellTogglesTheSlotAndItsPostChangesThePlan) {
   ASSERT_TRUE(Fila("MAN"));
   ov::testing::ShowAndActivate(form_);

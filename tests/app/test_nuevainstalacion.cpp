@@ -11,6 +11,7 @@
 #include "app/unitformactivo.h"
 #include "app/unitformcentroactividad.h"
 #include "app/unitformconsultasql.h"
+#include "app/unitformform.h"
 #include "app/unitformformplantilla.h"
 #include "app/unitformprincipal.h"
 #include "app/unitformturno.h"
@@ -227,6 +228,69 @@ TEST_F(NuevaInstalacionTest, ANewTemplateIsConfirmedByTheFirstF11) {
   EXPECT_EQ(cajas, QStringList{QStringLiteral("¿Confirmar la plantilla NUEVA?")});
   EXPECT_EQ(Filas(*database_, "select NOMBRE, CONFIRMADO from OV_FORM_PLANTILLA_CAB", u'|'),
             QStringList{"Plantilla nueva|S"});
+}
+
+// On an installation just made, a template of one item confirmed in its editor gives a document
+// form: a new document typed into and stored by leaving its field is confirmed by the first F11
+// and Sí.
+TEST_F(NuevaInstalacionTest, ANewDocumentIsConfirmedByTheFirstF11) {
+  const auto deshacer = qScopeGuard([this] {
+    Terminar();
+    database_->Isql(
+        "delete from OV_TABLA_DATOS; delete from OV_FORM_PLANTILLA_LIN; delete from OV_FORM_PLANTILLA_CAB; "
+        "delete from OV_DIC_DATO; delete from UT_PUERTO_ESCUCHA; delete from TPV_DATOS_CONEXION; "
+        "delete from OV_VISTA_GRANULARIDAD; delete from EMPRESA; delete from USUARIO; delete from Z_REGISTRO; "
+        "delete from Z_FORM_COMPONENT; delete from Z_FORM; delete from Z_DIC_CAMPOS; delete from Z_DIC_TABLAS; "
+        "commit;");
+  });
+  database_->Isql(kPrimerosPasos.join(";\n") + ";\n" +
+                  "insert into OV_DIC_DATO (CODIGO, NOMBRE, TIPO) values ('NOTA', 'Nota', 'TEXTO');\n"
+                  "insert into OV_FORM_PLANTILLA_CAB (CODIGO, NOMBRE, NRO_PAGINAS) values ('NUEVA', 'Nueva', 1);\n"
+                  "insert into OV_FORM_PLANTILLA_LIN (COD_FORM_PLANTILLA, NRO_LINEA, COD_DIC_DATO, NOMBRE, COLUMNA) "
+                  "values ('NUEVA', 10000, 'NOTA', 'Nota', 0);\ncommit;");
+  QFile diccionario(TestDatabase::ScriptDir() + "/demo/08-dictionary.sql");
+  ASSERT_TRUE(diccionario.open(QIODevice::ReadOnly));
+  database_->Isql(QString::fromUtf8(diccionario.readAll()) + "\ncommit;");
+  Arrancar("LUIS", "OVANTA_ADMIN");
+  QStringList cajas;
+  const auto olvidar = qScopeGuard([] { ov::testing::ModalDriver::Instance().SetOtherWindows({}); });
+  ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+    if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+      cajas << dlg->LblMsg->Caption();
+      dlg->BtnAceptar->click();
+    }
+  });
+  QPointer<TForm> plantillas = AbrirPorMenu("Plantillasdeformularios1", &TFormFormPlantilla::staticMetaObject);
+  ASSERT_TRUE(plantillas);
+  ASSERT_TRUE(ov::testing::ShowAndActivate(plantillas));
+  ASSERT_TRUE(qobject_cast<TFormFormPlantilla*>(plantillas.data())->Cab->Locate("CODIGO", "NUEVA", {}));
+  ov::testing::KeyTo(plantillas, Qt::Key_F11);
+  ProcessPosted();
+  delete plantillas.data();
+  ProcessPosted();
+  ASSERT_EQ(Filas(*database_, "select CONFIRMADO from OV_FORM_PLANTILLA_CAB"), QStringList{"S"});
+
+  QPointer<TForm> form =
+      CrearFormHijo(principal_, &TFormForm::staticMetaObject, 0, "COD_FORM_PLANTILLA=NUEVA;SOLO_INSERTAR=S");
+  ASSERT_TRUE(form);
+  const auto cerrar = qScopeGuard([&] { delete form.data(); });
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  QWidget* nota = nullptr;
+  auto* documento = qobject_cast<TFormForm*>(form.data());
+  for (TFormArbol* n = documento->Arbol(); n && !nota; n = SiguienteNodo(n, documento->Arbol(), false))
+    if (n->CodDicDato == QLatin1String("NOTA")) nota = n->Control;
+  ASSERT_TRUE(nota);
+  nota->setFocus();
+  ov::testing::KeysTo(form, "Primera nota");
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ProcessPosted();
+  ov::testing::KeyTo(form, Qt::Key_F11);
+  ProcessPosted();
+  for (const auto& r : ov::testing::TakeExceptionReports()) cajas << r.message;
+  EXPECT_EQ(cajas, QStringList(
+                       {QStringLiteral("¿Confirmar la plantilla NUEVA?"), QStringLiteral("¿Confirmar el documento?")}));
+  EXPECT_EQ(Filas(*database_, "select SYS_CONFIRMADO, NOTA from VW_OV_TABLA_DATOS where SYS_NRO_GRID = -1", u'|'),
+            QStringList{"S|Primera nota"});
 }
 
 // The start's reads refused: the update check's (the program's build in the database) and, without

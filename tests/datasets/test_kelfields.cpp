@@ -171,9 +171,9 @@ TEST_F(KelFields, DateShortcutsCompletedFromTheWorkDate) {
   };
   for (const Case& c :
        {Case{"t", "13/12/2026"}, Case{"T", "13/12/2026"}, Case{"m", "31/12/2026"}, Case{"a", "31/12/2026"},
-        Case{"7", "7/12/2026"}, Case{"x", ""}, Case{"3x", "3/12/2026"}, Case{"ab", "13/12/2026"},
-        Case{"512", "5/12/2026"}, Case{"0512", "5/12/2026"}, Case{"51279", "5/12/2079"}, Case{"051280", "5/12/1980"},
-        Case{"24021999", "24/2/1999"}, Case{"5/1/2026", "5/1/2026"}, Case{"", ""}}) {
+        Case{"7", "7/12/2026"}, Case{"3.", "3/12/2026"}, Case{"512", "5/12/2026"}, Case{"0512", "5/12/2026"},
+        Case{"51279", "5/12/2079"}, Case{"051280", "5/12/1980"}, Case{"24021999", "24/2/1999"},
+        Case{"5/1/2026", "5/1/2026"}, Case{"", ""}}) {
     SCOPED_TRACE(c.typed);
     fecha->SetAsDateTime(1);
     fecha->SetText(c.typed);
@@ -188,6 +188,17 @@ TEST_F(KelFields, DateShortcutsCompletedFromTheWorkDate) {
   EXPECT_EQ(DayText(fecha), "29/2/2028");
   for (const char* wrong : {"1234567", "123456789"}) {
     EXPECT_THROW(fecha->SetText(wrong), EConvertError) << wrong << " is passed on unchanged";
+  }
+}
+
+// A text no rule makes a date of is refused naming what was typed, and the field keeps its date:
+// a letter is never dropped, nor the text taken for the work date.
+TEST_F(KelFields, LettersThatAreNoDateWordAreRefusedAsTyped) {
+  for (const char* typed : {"x", "P", ".", "3x", "ab", "NP", "P_DESDE", "ene2026"}) {
+    SCOPED_TRACE(typed);
+    fecha->SetAsDateTime(EncodeDate(2026, 1, 5));
+    EXPECT_EQ(ErrorOf([&] { fecha->SetText(typed); }), QString("'%1' no es una fecha válida").arg(typed));
+    EXPECT_EQ(DayText(fecha), "5/1/2026");
   }
 }
 

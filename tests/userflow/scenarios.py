@@ -650,6 +650,13 @@ FAULT_ROWS = [
     # program's action into that memo: with nothing on the clipboard it does nothing.
     Row("paste through the program's action with nothing on the clipboard does nothing", "Consultas",
         [("key", "ctrl+d"), ("key", "alt+f"), ("key", "F6"), ("key", "ctrl+v")], [], both_users=True),
+    # Another workstation renames the shift this one is renaming in the list: Recargar in the changed-record
+    # box shows the stored name, and the next name typed is stored with no box.
+    Row("Recargar in Turnos shows the name another workstation stored and the next one is stored", "Turnos",
+        [("key", "F5"), ("key", "Tab"), ("type", "Temprano"),
+         ("sql", "update OV_TURNO_CAB set NOMBRE = 'Mañana (otro puesto)' where CODIGO = 'MAN'"), ("key", "Tab"),
+         ("box", r"Otro usuario ha modificado este registro", "Return"), ("type", "Madrugada"), ("key", "Tab"), ("close",)],
+        [("sql", "select NOMBRE from OV_TURNO_CAB where CODIGO = 'MAN'", [("Madrugada",)])], both_users=True),
 ]
 
 
