@@ -485,7 +485,12 @@ void TKelDBTreeView::CaptionEdited(TTreeNode* node, const QString& text) {
       label = text;
     const bool editing = IsEditState(dataSet->State());
     if (!editing) dataSet->Edit();
-    dataSet->FieldByName(labelFieldName_)->SetAsString(label);
+    try {
+      dataSet->FieldByName(labelFieldName_)->SetText(label);  // as typed: one line, the field's case and size
+    } catch (...) {
+      if (!editing) dataSet->Cancel();
+      throw;
+    }
     if (!editing) dataSet->Post();
   }
   data->Caption = GetNodeText();
@@ -496,7 +501,7 @@ void TKelDBTreeView::WriteRecord(const QVariant& parentKey, const QString& label
   TDataSet* dataSet = DataSet();
   if (!refFieldName_.isEmpty())
     if (TField* ref = dataSet->FindField(refFieldName_)) ref->SetValue(parentKey);
-  if (TField* field = dataSet->FindField(labelFieldName_)) field->SetAsString(label);
+  if (TField* field = dataSet->FindField(labelFieldName_)) field->SetText(label);
   for (int i = 0; i < defaultValues_->Count(); ++i) {
     const TIBFBDefaultValue* value = defaultValues_->Items(i);
     if (TField* field = dataSet->FindField(value->FieldName())) field->SetValue(value->FieldValue());

@@ -247,12 +247,28 @@ TEST_F(KelDBTreeViewTest, ChangesOfShownFieldsOnlyTouchTheTree) {
   EXPECT_EQ(Arbol(), "Dos(Único)");
 }
 
+// The label is taken as typed into a one-line field: a pasted line end dropped, a TAB refused.
 TEST_F(KelDBTreeViewTest, EditingACaptionWritesTheLabel) {
   Referencias({{1, 0, "Uno"}});
-  TTreeNode* node = tree->FindNode(1);
-  tree->EditingEnd(node, "Primero", false);
-  EXPECT_EQ(Filas("select NOMBRE from ARBOL where GRUPO = " + QString::number(grupo)), QStringList{"Primero"});
-  EXPECT_EQ(node->Text(), "Primero");
+  const struct {
+    const char* tecleado;
+    const char* guardado;
+    bool rechazado;
+  } casos[] = {{"Primero", "Primero", false}, {"Pegado\r\n", "Pegado", false}, {"Con\ttabulador", "Pegado", true}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.tecleado);
+    bool rechazado = false;
+    try {
+      tree->EditingEnd(tree->FindNode(1), caso.tecleado, false);
+    } catch (const std::exception&) {
+      rechazado = true;
+    }
+    EXPECT_EQ(rechazado, caso.rechazado);
+    EXPECT_EQ(Filas("select NOMBRE from ARBOL where GRUPO = " + QString::number(grupo)), QStringList{caso.guardado});
+    TTreeNode* node = tree->FindNode(1);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Text(), caso.guardado);
+  }
 }
 
 TEST_F(KelDBTreeViewTest, InsertingNodesMakesRecords) {

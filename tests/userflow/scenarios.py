@@ -657,6 +657,13 @@ FAULT_ROWS = [
          ("sql", "update OV_TURNO_CAB set NOMBRE = 'Mañana (otro puesto)' where CODIGO = 'MAN'"), ("key", "Tab"),
          ("box", r"Otro usuario ha modificado este registro", "Return"), ("type", "Madrugada"), ("key", "Tab"), ("close",)],
         [("sql", "select NOMBRE from OV_TURNO_CAB where CODIGO = 'MAN'", [("Madrugada",)])], both_users=True),
+    # A group's name in the tree edited after F2 and left by opening Lista de ventanas (Ctrl+O): the line
+    # end of the pasted text is dropped, as in any one-line field.
+    Row("a pasted line end in a tree node's name left by Ctrl+O is dropped", "Grupos de datos",
+        [("key", "Up"), ("key", "F2"), ("paste", "ALM9\r\n"), ("key", "ctrl+o"),
+         ("box", r"Grupos de datos", "Escape"), ("rest",)],
+        [("sql", "select count(*) from OV_GRUPO_ESTAD_DIC_DATO where NOMBRE containing ascii_char(13) or "
+                 "NOMBRE containing ascii_char(10)", NOTHING)]),
 ]
 
 
