@@ -1,5 +1,7 @@
 #include "app/unitformconsultasql.h"
 
+#include <QHash>
+
 #include "datasets/kelibquery.h"
 #include "dbservices/ibfbtable.h"
 #include "dbservices/keldbdataset.h"
@@ -175,10 +177,15 @@ void TFormConsultaSQL::Interpretar() {
       if (IBT()->Active()) IBT()->Rollback();
       throw;
     }
-    static const QStringList cambian = {"INSERT", "UPDATE", "DELETE", "MERGE"};
-    if (cambian.contains(mayusculas.section(u' ', 0, 0)))
-      MostrarMensaje(filas == 1 ? QStringLiteral("1 fila modificada.")
-                                : QStringLiteral("%1 filas modificadas.").arg(filas));
+    // What the statement did to its rows, by its first word.
+    static const QHash<QString, QString> hechas = {{QStringLiteral("INSERT"), QStringLiteral("añadida")},
+                                                   {QStringLiteral("UPDATE"), QStringLiteral("modificada")},
+                                                   {QStringLiteral("MERGE"), QStringLiteral("modificada")},
+                                                   {QStringLiteral("DELETE"), QStringLiteral("borrada")}};
+    const QString hecha = hechas.value(mayusculas.section(u' ', 0, 0));
+    if (!hecha.isEmpty())
+      MostrarMensaje(filas == 1 ? QStringLiteral("1 fila %1.").arg(hecha)
+                                : QStringLiteral("%1 filas %2s.").arg(filas).arg(hecha));
   }
 }
 

@@ -283,10 +283,14 @@ TEST_F(FormConsultaSQLTest, AStatementWithoutRowsRunsAfterTheConfirmationAndIsCo
   Responder(true);
   Responder(true);
   Aceptar("delete from CONSOLA where ID <> 2");
-  EXPECT_EQ(preguntas_, QStringList({"¿Quiere ejecutar la instrucción?", "¿Quiere ejecutar la instrucción?",
-                                     "1 fila modificada.", "¿Quiere ejecutar la instrucción?",
-                                     "¿Quiere ejecutar la instrucción?", "2 filas modificadas."}));
-  Exec({"insert into CONSOLA values (1, 'Uno')", "insert into CONSOLA values (3, 'Tres')"});
+  Responder(true);
+  Responder(true);
+  Aceptar("insert into CONSOLA values (1, 'Uno')");
+  EXPECT_EQ(preguntas_,
+            QStringList({"¿Quiere ejecutar la instrucción?", "¿Quiere ejecutar la instrucción?", "1 fila modificada.",
+                         "¿Quiere ejecutar la instrucción?", "¿Quiere ejecutar la instrucción?", "2 filas borradas.",
+                         "¿Quiere ejecutar la instrucción?", "1 fila añadida."}));
+  Exec({"insert into CONSOLA values (3, 'Tres')"});
   EXPECT_EQ(Tabla(), QStringList({"1 Uno", "2 Dos; = dos", "3 Tres"}));
 }
 
