@@ -636,6 +636,14 @@ FAULT_ROWS = [
          ("type", "Usuario de prueba"), ("key", "F4"), ("box", r"¿Eliminar registro\?"), ("key", "s"),
          ("box", r"El usuario PRUEBA1 ya no está en la lista del programa", "Return")],
         [("sql", "select count(*) from USUARIO where CODIGO = 'PRUEBA1'", NOTHING)]),
+    # The same name pasted over a centre's name in the list: refused whole as in the record view (the
+    # cell's editor used to cut it to its length); no name changes.
+    Row("a name pasted longer than its cell in a list is refused, not cut", "Centros de actividad",
+        [("key", "Tab"), ("paste", "Centro de mantenimiento preventivo y correctivo de la nave industrial dos"),
+         ("box", r"El texto pegado no cabe en Nombre: admite como mucho 60 caracteres y quedaría con 73\.",
+          "Return"), ("key", "Tab")],
+        [("sql", "select NOMBRE from OV_CENTRO_ACTIVIDAD order by CODIGO",
+          [("Nave de montaje",), ("Obra Polígono Norte",), ("Taller central",)])], both_users=True),
 ]
 
 
