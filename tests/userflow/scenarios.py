@@ -542,12 +542,12 @@ FAULT_ROWS = [
         [("field", "Coste 12 €"),
          ("sql", "select CODIGO, NOMBRE from OV_CENTRO_ACTIVIDAD where CODIGO = 'EUR1'", [("EUR1", None)])],
         both_users=True),
-    # Two spreadsheet cells pasted into a new warehouse's code in the list: the line end between them is
-    # refused, naming the field; nothing is stored.
+    # Two spreadsheet cells pasted into a new warehouse's code in the list, both within its length: the
+    # line end between them is refused, naming the field; nothing is stored.
     Row("two cells pasted into a warehouse code are refused naming the field", "Almacenes",
-        [("key", "F3"), ("paste", "alm9\r\nalm10\r\n"), ("key", "Tab"),
+        [("key", "F3"), ("paste", "alm9\r\nalm1\r\n"), ("key", "Tab"),
          ("box", r"Código es de una sola línea: no admite tabuladores, saltos de línea", "Return")],
-        [("sql", "select count(*) from ALMACEN where CODIGO starting with 'ALM9' or CODIGO starting with 'ALM10'",
+        [("sql", "select count(*) from ALMACEN where CODIGO starting with 'ALM9' or CODIGO starting with 'ALM1'",
           NOTHING)], both_users=True),
     # A row pasted into one field: the tabulator inside is refused, naming the field; nothing is stored.
     Row("a centre code pasted with a tabulator is refused naming the field", "Centros de actividad",
