@@ -3,13 +3,15 @@
 #include "datasets/kelibdataset.h"
 #include "datasets/sqlclauses.h"
 #include "firebird/ibdatabase.h"
+#include "platform/apphooks.h"
 
 namespace ov {
 
 TKelIBQuery::TKelIBQuery(ComponentCore* owner) : TIBQuery(owner) {}
 
 TKelIBQuery::~TKelIBQuery() {
-  Close();
+  // Closing may meet a lost connection: a destructor never raises.
+  GuardedCall([this] { Close(); });
   LiberaDiccionario(this);
 }
 

@@ -9,6 +9,7 @@
 #include "firebird/ibheader.h"
 #include "firebird/ibsql.h"
 #include "firebird/ibutils.h"
+#include "platform/apphooks.h"
 #include "platform/classregistry.h"
 
 namespace ov {
@@ -25,7 +26,10 @@ TKelIBTable::TKelIBTable(ComponentCore* owner) : TIBTable(owner), TKelDicDataSet
   (void)registered;
 }
 
-TKelIBTable::~TKelIBTable() { Close(); }
+TKelIBTable::~TKelIBTable() {
+  // Closing may meet a lost connection: a destructor never raises.
+  GuardedCall([this] { Close(); });
+}
 
 void TKelIBTable::SetCondicionCampo(const QString& value) {
   StoreCondicionCampo(value);

@@ -403,27 +403,16 @@ void TKelDBEdit::KeyDown(int& key, TShiftState shift) {
       key = 0;
       return;
     }
-    if (key == 'V' || key == vk::Insert) ComprobarPegado();
+    if (key == 'V' || key == vk::Insert) {
+      const TField* field = GetField();
+      ComprobarPegado(*this, MaxLength(), field ? field->DisplayName() : Name());
+    }
     dataLink_->Edit();
     dataLink_->Modified();
   } else if (key == vk::Delete && !dataLink_->Edit()) {
     key = 0;
     ComprobarEscritura(GetField(), dataLink_->ReadOnly());
   }
-}
-
-void TKelDBEdit::ComprobarPegado() {
-  if (MaxLength() <= 0) return;
-  QString pegado = Clipboard().AsText();
-  while (pegado.endsWith(u'\n') || pegado.endsWith(u'\r')) pegado.chop(1);
-  const int longitud = int(text().size()) - SelLength() + int(pegado.size());
-  if (longitud <= MaxLength()) return;
-  const TField* field = GetField();
-  throw Exception(QString::fromUtf8("El texto pegado no cabe en %1: admite como mucho %2 caracteres y quedaría con "
-                                    "%3. Acórtelo antes de pegarlo.")
-                      .arg(field ? field->DisplayName() : Name())
-                      .arg(MaxLength())
-                      .arg(longitud));
 }
 
 void TKelDBEdit::KeyPress(QChar& key) {
@@ -733,6 +722,19 @@ void ComprobarEscritura(TField* Campo, bool ControlSoloLectura) {
   }
   if (ControlSoloLectura)
     throw Exception(QStringLiteral("En esta ventana no se puede modificar el campo '%1'.").arg(campo));
+}
+
+void ComprobarPegado(const QLineEdit& Edit, int Limite, const QString& Nombre) {
+  if (Limite <= 0) return;
+  QString pegado = Clipboard().AsText();
+  while (pegado.endsWith(u'\n') || pegado.endsWith(u'\r')) pegado.chop(1);
+  const int longitud = int(Edit.text().size()) - int(Edit.selectedText().size()) + int(pegado.size());
+  if (longitud <= Limite) return;
+  throw Exception(QString::fromUtf8("El texto pegado no cabe en %1: admite como mucho %2 caracteres y quedaría con "
+                                    "%3. Acórtelo antes de pegarlo.")
+                      .arg(Nombre)
+                      .arg(Limite)
+                      .arg(longitud));
 }
 
 bool EsCampoTexto(const TField* Field) {

@@ -127,9 +127,6 @@ class TKelDBEdit : public TEditButton {
   void LabelsFromDictionary();
   void ApplyReadOnly();
   void ShowFieldText();
-  // Raises in Spanish when the clipboard's text does not fit in the room MaxLength leaves: the
-  // native edit would cut it.
-  void ComprobarPegado();
   // A colour kept as text shows as a swatch on the button beside the edit.
   void MostrarColor();
   bool UTF8KeyAccepted(QChar key);
@@ -226,6 +223,11 @@ bool TeclaDeControlDeDatos(ControlCore* control, TDataSet* dataSet, int& key, TS
 // dataset takes no change (without the right, or in this window), the field is protected or
 // read-only, or the control is read-only (ControlSoloLectura). Nothing when it can change.
 void ComprobarEscritura(TField* Campo, bool ControlSoloLectura);
+
+// Raises in Spanish when the clipboard's text (its last line ends left out) does not fit in the
+// room the edit's Limite (0: none) leaves beside its text outside the selection: the native edit
+// would cut it. Nombre names the field in the message.
+void ComprobarPegado(const QLineEdit& Edit, int Limite, const QString& Nombre);
 
 // A fixed or variable (wide) string field.
 bool EsCampoTexto(const TField* Field);

@@ -62,7 +62,7 @@ void TKelPickListCellEditor::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 // Home, End and Ctrl+arrows belong to the framework's grid, not to the caret; deleting in a cell
-// that cannot change says why.
+// that cannot change says why, and so does a paste the cell's length would cut.
 void TKelStringCellEditor::KeyDown(int& key, TShiftState shift) {
   auto* grid = qobject_cast<TKelDBGrid*>(Grid());
   const bool homeEnd = (key == vk::Home || key == vk::End) && (shift == 0 || shift == ssCtrl);
@@ -76,6 +76,9 @@ void TKelStringCellEditor::KeyDown(int& key, TShiftState shift) {
     ComprobarEscritura(grid->SelectedField(), true);
     return;
   }
+  const TField* field = grid ? grid->SelectedField() : nullptr;
+  if (key == 'V' && shift == ssCtrl && field && grid->PuedeEscribir(field) && grid->CanEditModify())
+    ComprobarPegado(*this, maxLength(), field->DisplayName());
   TStringCellEditor::KeyDown(key, shift);
 }
 

@@ -92,6 +92,8 @@ class TKelDBGrid : public TDBGrid {
   // The grid takes changes but not to this field: typing or deleting there says why, as the data
   // edit does (a grid read-only as a whole only shows rows and says nothing).
   bool EscrituraNegada(const TField* field) const;
+  // A selection's row is changed only after F2: what is pasted or cut there changes nothing.
+  bool CanEditModify() const override;
   virtual bool CaracterValido(QChar key) const;
   // Posts the field's dataset (and commits a database dataset) unless the field delays it.
   virtual void PostCampo(TField* field);
@@ -128,8 +130,6 @@ class TKelDBGrid : public TDBGrid {
   void DoEditButtonClick(int col, int row) override;
   bool GetDeltaMoveNext(bool inverse, int& deltaCol, int& deltaRow) override;
   void AppendRow() override;
-  // A selection's row is changed only after F2: what is pasted or cut there changes nothing.
-  bool CanEditModify() const override;
   TCellEditor* EditorByStyle(TColumnButtonStyle style) override;
   void LinkActive(bool active) override;
   void LayoutChanged() override;

@@ -452,6 +452,7 @@ bool TDMPrincipal::RecuperarConexion(TDM& dm, const QString& texto) {
   if (!PreguntarYReconectar(dm, texto, fallos)) {
     // Salir: nothing more is tried on the lost connection, so that the forms close without
     // messages; what was not committed is lost with it.
+    Log(tlWarning, QStringLiteral("Salir tras perder la conexión: el programa termina"));
     for (const TConexionConfigurada& configurada : conexiones_)
       if (TDM* conexion = configurada.Modulo; conexion && conexion->ConexionPerdida())
         conexion->IBDBProd()->DropConnection();

@@ -599,6 +599,45 @@ TEST_F(ConexionPerdidaProgramaTest, AConfirmationMetByALostServerIsStoredAfterRe
             QStringList{"S|" + descripcion});
 }
 
+// A list closed while its server is gone: closing its query meets the lost connection, which is
+// asked about as anywhere else, never ending the program; once attached again the list opens with
+// its rows.
+TEST_F(ConexionPerdidaProgramaTest, AListClosedWhileTheServerIsGoneAsksAndGoesOn) {
+  const auto restaurar = ConElManejadorDelPrograma();
+  const QString entrada = QStringLiteral("MNUINFPENDIENTES");  // Albaranes pendientes
+  QPointer<TFormCabLinDet> form = PorMenu(entrada, &TFormCabLinDet::staticMetaObject);
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(testing::ShowAndActivate(form));
+  const auto filas = [&] { return !form->ListaDatasets().empty() && !form->ListaDatasets()[0]->IsEmpty(); };
+  ASSERT_TRUE(filas());
+  QStringList ventanas;
+  const auto olvidar = qScopeGuard([] { testing::ModalDriver::Instance().SetOtherWindows(nullptr); });
+  testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& ventana) {
+    auto* dlg = qobject_cast<TDlgMsg*>(&ventana);
+    ventanas << (dlg ? dlg->LblMsg->Caption() : testing::ModalDriver::Describe(ventana));
+    if (!dlg) {
+      ventana.close();
+      return;
+    }
+    if (!servidor->Running()) servidor->Start();
+    dlg->BtnAceptar->click();
+  });
+  servidor->Kill();
+  form->Close();
+  testing::ProcessPosted();
+  EXPECT_FALSE(form);
+  EXPECT_EQ(ventanas, QStringList{QStringLiteral("Se ha perdido la conexión con la base de datos.")});
+
+  form = PorMenu(entrada, &TFormCabLinDet::staticMetaObject);
+  ASSERT_TRUE(form);
+  const auto cerrar = qScopeGuard([&] {
+    delete form.data();
+    testing::ProcessPosted();
+  });
+  EXPECT_TRUE(filas());
+  EXPECT_EQ(ventanas.size(), 1) << ventanas.join(u'\n').toStdString();
+}
+
 }  // namespace ov::test
 
 #include "test_conexionperdida.moc"

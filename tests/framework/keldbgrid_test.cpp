@@ -460,6 +460,45 @@ TEST_F(KelDBGridTest, CtrlArrowInTheEditorLeavesTheGridWithTheTypedValue) {
   EXPECT_EQ(tabla_.State(), dsBrowse);
 }
 
+// A paste longer than the room the cell leaves beside the text it keeps is refused whole, as the
+// data edit refuses it, never cut by the editor's length; one that fits goes in.
+TEST_F(KelDBGridTest, APasteLongerThanTheCellIsRefusedNotCut) {
+  const struct {
+    const char* pegado;
+    bool reemplaza;  // over the cell's whole text, else after it
+    int quedaria;    // the length refused (0: it fits)
+  } casos[] = {{"Revisión anual", true, 14}, {"0123456789", false, 11}, {"0123456789", true, 0}};
+  Mostrar();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.pegado);
+    grid_->SetSelectedIndex(2);  // NOTA, of 10 characters, holding "a"
+    KeyTo(form_.get(), Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    if (c.reemplaza)
+      editor->selectAll();
+    else
+      editor->end(false);
+    Clipboard().SetAsText(QString::fromUtf8(c.pegado));
+    KeyTo(form_.get(), Qt::Key_V, Qt::ControlModifier);
+    ProcessPosted();
+    QStringList dicho;
+    for (const ExceptionReport& r : TakeExceptionReports()) dicho << r.message;
+    KeyTo(form_.get(), Qt::Key_Tab);
+    if (c.quedaria) {
+      EXPECT_EQ(dicho.join(u'|').toStdString(), QString::fromUtf8("El texto pegado no cabe en NOTA: admite como "
+                                                                  "mucho 10 caracteres y quedaría con %1. "
+                                                                  "Acórtelo antes de pegarlo.")
+                                                    .arg(c.quedaria)
+                                                    .toStdString());
+      EXPECT_EQ(Campo("NOTA").toStdString(), "a");
+    } else {
+      EXPECT_TRUE(dicho.isEmpty()) << dicho.join(u'|').toStdString();
+      EXPECT_EQ(Campo("NOTA").toStdString(), c.pegado);
+    }
+  }
+}
+
 // A title click sorts through the data source only where the form turns it on; the title's arrow
 // shows the data source's order, also when the sort actions set it.
 TEST_F(KelDBGridTest, ATitleClickSortsThroughTheDataSourceWhereTurnedOn) {

@@ -55,7 +55,7 @@ def events(seed, form, count, user="LUIS", lose_server=False):
 
 def play(run, user, entry, evts, log=lambda s: None):
     """Plays the events in the form from a fresh start; answers (steps, events, the program's memory at
-    the end in MB) or raises Failure."""
+    the end in MB, None when its user chose to end it) or raises Failure."""
     session = Session(run, user, log=log)
     try:
         open_form(session, entry)
@@ -67,9 +67,18 @@ def play(run, user, entry, evts, log=lambda s: None):
             where = f"events {start + 1}-{start + len(burst)} {burst}"
             for event in burst:
                 session.do(event)
-            if not session.server.process:
-                reconnect(session, where)
-            session.check(where, allow_box=".")
+            try:
+                if not session.server.process:
+                    reconnect(session, where)
+                session.check(where, allow_box=".")
+            except Failure:
+                # A click on Salir in the lost-connection question ends the program: no fault.
+                if not session.chose_exit():
+                    raise
+                if not session.server.process:
+                    session.server.start()
+                session.check_rows(where)
+                return session.steps, session.events, None
         return session.steps, session.events, session.program.memory_mb()
     finally:
         session.close()

@@ -542,12 +542,12 @@ FAULT_ROWS = [
         [("field", "Coste 12 €"),
          ("sql", "select CODIGO, NOMBRE from OV_CENTRO_ACTIVIDAD where CODIGO = 'EUR1'", [("EUR1", None)])],
         both_users=True),
-    # Two spreadsheet cells pasted into a new warehouse's code in the list: the line end between them is
-    # refused, naming the field; nothing is stored.
+    # Two spreadsheet cells pasted into a new warehouse's code in the list, both within its length: the
+    # line end between them is refused, naming the field; nothing is stored.
     Row("two cells pasted into a warehouse code are refused naming the field", "Almacenes",
-        [("key", "F3"), ("paste", "alm9\r\nalm10\r\n"), ("key", "Tab"),
+        [("key", "F3"), ("paste", "alm9\r\nalm1\r\n"), ("key", "Tab"),
          ("box", r"Código es de una sola línea: no admite tabuladores, saltos de línea", "Return")],
-        [("sql", "select count(*) from ALMACEN where CODIGO starting with 'ALM9' or CODIGO starting with 'ALM10'",
+        [("sql", "select count(*) from ALMACEN where CODIGO starting with 'ALM9' or CODIGO starting with 'ALM1'",
           NOTHING)], both_users=True),
     # A row pasted into one field: the tabulator inside is refused, naming the field; nothing is stored.
     Row("a centre code pasted with a tabulator is refused naming the field", "Centros de actividad",
@@ -664,6 +664,14 @@ FAULT_ROWS = [
          ("box", r"Grupos de datos", "Escape"), ("rest",)],
         [("sql", "select count(*) from OV_GRUPO_ESTAD_DIC_DATO where NOMBRE containing ascii_char(13) or "
                  "NOMBRE containing ascii_char(10)", NOTHING)]),
+    # The same name pasted over a centre's name in the list: refused whole as in the record view (the
+    # cell's editor used to cut it to its length); no name changes.
+    Row("a name pasted longer than its cell in a list is refused, not cut", "Centros de actividad",
+        [("key", "Tab"), ("paste", "Centro de mantenimiento preventivo y correctivo de la nave industrial dos"),
+         ("box", r"El texto pegado no cabe en Nombre: admite como mucho 60 caracteres y quedaría con 73\.",
+          "Return"), ("key", "Tab")],
+        [("sql", "select NOMBRE from OV_CENTRO_ACTIVIDAD order by CODIGO",
+          [("Nave de montaje",), ("Obra Polígono Norte",), ("Taller central",)])], both_users=True),
 ]
 
 

@@ -18,6 +18,8 @@ ENGLISH = re.compile(r"validation error|violation|Dynamic SQL Error|A component 
                      r"Invalid token|Token unknown|is not defined|not found|cannot|Access violation|"
                      r"Segmentation|unknown", re.I)
 
+# The program's trace when its user answered Salir to the lost-connection question.
+EXIT_CHOSEN = "Salir tras perder la conexión: el programa termina"
 # Keys after which a text typed stays as it was typed: they leave the field or act on the record.
 KEEPING = {"Tab", "shift+Tab", "Return", "Escape", "Up", "Down", "Prior", "Next", "space"} | \
     {f"F{n}" for n in range(1, 13)} | {"shift+F5", "shift+F6"}
@@ -119,6 +121,13 @@ class Session:
         self.input.key(*(() if in_cell else ("End",)), "shift+Home", "ctrl+c")
         self.idle()
         return self.display.clipboard() or ""
+
+    def chose_exit(self, timeout=30.0):
+        """Whether the program ended as its user chose: Salir answered to the lost-connection question
+        (its trace says so), and it exits 0 within the timeout."""
+        if not self.program.traced(EXIT_CHOSEN):
+            return False
+        return bool(wait_for(lambda: not self.program.alive(), timeout)) and self.program.process.returncode == 0
 
     # ---- the checks after every step
     def check(self, where, allow_box=None, check_rows=True):

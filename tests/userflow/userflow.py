@@ -90,6 +90,10 @@ def monkey_part(run, args, tally, log, seeds, deadline):
                 try:
                     steps, count, memory = monkey.play(run, user, entry, evts)
                     tally.add_monkey(run.size, user, steps, count)
+                    if memory is None:
+                        print(f"ok    monkey seed {seed} {entry.caption} [{run.size} {user}] (Salir chosen "
+                              "after the lost connection)", flush=True)
+                        continue
                     tally.memory.setdefault((run.size, user, entry.caption), []).append(round(memory))
                     print(f"ok    monkey seed {seed} {entry.caption} [{run.size} {user}] ({memory:.0f} MB)",
                           flush=True)

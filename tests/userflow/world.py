@@ -280,6 +280,13 @@ class Program:
     def answers(self, timeout=2.0):
         return self.alive() and self.display.ping(self.main, timeout)
 
+    def traced(self, text):
+        """Whether the program's trace holds the text."""
+        try:
+            return text in open(self.trace, encoding="utf-8", errors="replace").read()
+        except OSError:
+            return False
+
     def trace_tail(self, lines=15):
         try:
             text = open(self.trace, encoding="utf-8", errors="replace").read().splitlines()
