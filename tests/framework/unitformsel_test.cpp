@@ -222,7 +222,8 @@ TEST_F(FormSelTest, TheChooserShowsTheDictionarysLabelsAndEnterTakesTheRow) {
   form_->Estado->Campo = "COD_ESTADO";
 }
 
-TEST_F(FormSelTest, CancelarAndEscLeaveTheFieldUnchanged) {
+// Closing the window (its button, Alt+F4) is no choice either.
+TEST_F(FormSelTest, CancelarEscAndClosingTheWindowLeaveTheFieldUnchanged) {
   const struct {
     const char* nombre;
     std::function<void(TFormSelTab&)> salir;
@@ -234,6 +235,7 @@ TEST_F(FormSelTest, CancelarAndEscLeaveTheFieldUnchanged) {
          sel.SetActiveControl(sel.GridSel);
          KeyTo(&sel, Qt::Key_Escape);
        }},
+      {"closing the window", [](TFormSelTab& sel) { sel.Close(); }},
   };
   for (const auto& caso : casos) {
     TFormSelTab* sel = Ojear();
@@ -246,17 +248,6 @@ TEST_F(FormSelTest, CancelarAndEscLeaveTheFieldUnchanged) {
     EXPECT_EQ(form_->Query->State(), dsBrowse) << caso.nombre;
     EXPECT_TRUE(form_->isEnabled()) << caso.nombre;
   }
-}
-
-TEST_F(FormSelTest, ClosingTheWindowTakesTheCurrentRow) {
-  TFormSelTab* sel = Ojear();
-  ASSERT_NE(sel, nullptr);
-  ASSERT_TRUE(Filas(*sel).Locate("CODIGO", "PROV", 0));
-  sel->Close();
-  ASSERT_TRUE(ProcessPosted());
-  EXPECT_EQ(Seleccion(), nullptr);
-  EXPECT_EQ(form_->CodEstado()->AsString(), "PROV");
-  EXPECT_EQ(form_->Query->State(), dsBrowse);
 }
 
 TEST_F(FormSelTest, ARowMarkedNoF6CannotBeChosen) {
