@@ -108,8 +108,17 @@ class TKelDBGrid : public TDBGrid {
   void RepetirValorAnterior();
   void CopiarAlPortapapeles();
   void EditarCeldaEnCuadroTexto();
+
+  // The first data column the user may type into (0 when there is none); the selection goes there
+  // when it stands on a column the keyboard passes over.
+  int PrimeraColumnaEditable() const;
+  void SaltarColumnaFija();
   // The chosen row goes into CampoRel and the owner form ends the selection.
   void SeleccionarFila();
+  // A fixed, hidden or header's-key column: Tab and entering the grid pass over it.
+  bool ColumnaSaltada(int col) const;
+  // On an empty grid or a new row, the same.
+  void SaltarEnFilaNueva();
   // In a selection, a character typed on a row not being edited finds the first row whose value
   // in the selected column begins with what was typed there since the last move (any case).
   bool BuscarAlTeclear(QChar key);
