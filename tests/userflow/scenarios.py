@@ -575,11 +575,10 @@ FAULT_ROWS = [
         [("key", "F3"), ("type", "ROJ"), ("key", "Tab"), ("type", "Rojo"), ("key", "Tab"), ("type", "ff8080"),
          ("key", "Tab")],
         [("sql", "select COLOR from OV_RECURSO_ESTADO where CODIGO = 'ROJ'", [("FF8080",)])], both_users=True),
-    # LUIS's record: a new privilege line's Usuario is not typed into, and the line is LUIS's.
-    Row("a user's new privilege line takes the record's user, its Usuario not typed into", "Usuarios",
-        [("key", "Down"), ("key", "F5"), ("click in", 40, 156), ("key", "Down"), ("type", "a"),
-         ("box", r"El campo 'Usuario' es de solo lectura\.", "Return"), ("key", "Tab"), ("type", "ADMIN"),
-         ("key", "Up")],
+    # LUIS's record: a new privilege line passes over its Usuario, the record's own: the group typed at
+    # once is the line's, and the line is LUIS's.
+    Row("a user's new privilege line takes the record's user, its Usuario passed over", "Usuarios",
+        [("key", "Down"), ("key", "F5"), ("click in", 40, 156), ("key", "Down"), ("type", "ADMIN"), ("key", "Up")],
         [("sql", "select COD_USUARIO from OV_USUARIO_PRIV where COD_GRUPO_PRIV = 'ADMIN' order by 1",
           [("LUIS",), ("SYSDBA",)])]),
     # A letter typed in a chooser finds the first row it begins: Return takes that row, and no code of
