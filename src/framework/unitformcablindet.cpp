@@ -881,9 +881,15 @@ void TFormCabLinDet::DataSetScrolled(TDataSet* DataSet) {
   if (!autoRefreshDatasets_) return;
   IniciarSinc(DataSet);
   // A new record has no rows below it yet: the level below shows so at once, and what is typed
-  // there goes to no row of the record shown before.
-  TTimer* timer = Temporizador(GetNivel(DataSet));
-  if (DataSet->State() == dsInsert && timer && timer->Enabled()) TimSincTimer(timer);
+  // there goes to no row of the record shown before. Rows being typed there (a line that stores
+  // its new header) are not read again under it.
+  const int nivel = GetNivel(DataSet);
+  TTimer* timer = Temporizador(nivel);
+  std::vector<TDataSet*> debajo;
+  GetDatasetsNivel(nivel + 1, debajo);
+  const bool editando =
+      std::any_of(debajo.begin(), debajo.end(), [](const TDataSet* d) { return IsEditState(d->State()); });
+  if (DataSet->State() == dsInsert && timer && timer->Enabled() && !editando) TimSincTimer(timer);
 }
 
 TTimer* TFormCabLinDet::Temporizador(int Nivel) const {
