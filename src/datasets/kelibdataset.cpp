@@ -151,11 +151,28 @@ void TKelDicDataSet::EvaluateProtections(bool skipReadOnly) {
     TField* field = proteccion.Campo;
     if (!field || !CampoDiccionario(self_, field->FieldName())) continue;
     if (skipReadOnly && field->ReadOnly()) continue;
+    if (clavesMaestro_.contains(field->FieldName(), Qt::CaseInsensitive)) continue;
     field->SetReadOnly(Protegido(self_, proteccion.Condicion));
   }
 }
 
+void TKelDicDataSet::SetClavesMaestro(const QStringList& value) {
+  clavesMaestro_ = value;
+  if (self_->Active()) ProtegerClavesMaestro();
+}
+
+void TKelDicDataSet::ProtegerClavesMaestro() {
+  for (const QString& nombre : clavesMaestro_)
+    if (TField* field = self_->FindField(nombre)) field->SetReadOnly(true);
+}
+
+bool EsClaveMaestro(const TField* field) {
+  const auto* dataSet = field ? dynamic_cast<const TKelDicDataSet*>(field->DataSet()) : nullptr;
+  return dataSet && dataSet->ClavesMaestro().contains(field->FieldName(), Qt::CaseInsensitive);
+}
+
 void TKelDicDataSet::OpenedStep(const std::function<void()>& inherited) {
+  ProtegerClavesMaestro();
   EvaluateProtections(true);
   inherited();
   AplicarEtiquetas(self_, comprobarEtiqueta_);

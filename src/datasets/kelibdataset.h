@@ -6,6 +6,7 @@
 // with the dictionary-driven table.
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -75,6 +76,10 @@ class TKelDicDataSet : public TDicDataSetState {
   void SetPProtegerNoNulo(bool value) { pProtegerNoNulo_ = value; }
   bool ComprobarEtiqueta() const { return comprobarEtiqueta_; }
   void SetComprobarEtiqueta(bool value) { comprobarEtiqueta_ = value; }
+  // The fields that hold the master's key: the program copies it into them and they are read-only
+  // for the user, at every open.
+  const QStringList& ClavesMaestro() const { return clavesMaestro_; }
+  void SetClavesMaestro(const QStringList& value);
 
   // The dictionary's default filter of the field; empty without one.
   virtual QString GetFiltroPorDefecto(const QString& FieldName) const;
@@ -141,6 +146,7 @@ class TKelDicDataSet : public TDicDataSetState {
   bool commitOnPost_ = true;
   bool pProtegerNoNulo_ = false;
   bool comprobarEtiqueta_ = false;
+  QStringList clavesMaestro_;
   bool diccionarioLeido_ = false;
   // The new record's key is still to be taken, a key procedure passed the key values of the
   // record stood on at the insert; its initial values are being given.
@@ -150,7 +156,11 @@ class TKelDicDataSet : public TDicDataSetState {
 
   // Takes the waiting key into its field, unless one was typed there.
   void TomarClaveDiferida();
+  void ProtegerClavesMaestro();
 };
+
+// Whether the field holds its dataset's master key (ClavesMaestro).
+bool EsClaveMaestro(const TField* field);
 
 // Makes the events of a dictionary-driven class reachable by name.
 template <class T>

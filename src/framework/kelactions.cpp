@@ -188,7 +188,9 @@ void Insertar(TDMPrincipal& dm) {
       throw;
     }
   }
-  if (auto* grid = qobject_cast<TDBGrid*>(a.control))
+  if (auto* kel = qobject_cast<TKelDBGrid*>(a.control))
+    kel->SetSelectedIndex(kel->PrimeraColumnaEditable());
+  else if (auto* grid = qobject_cast<TDBGrid*>(a.control))
     grid->SetSelectedIndex(0);
   else if (a.control)
     EnfocarPrimeroForm(dm.GetControlDatosActivo());

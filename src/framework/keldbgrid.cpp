@@ -133,6 +133,7 @@ TKelDBGrid::~TKelDBGrid() {
 
 void TKelDBGrid::CellClick(int col, int row, TMouseButton button) {
   if (col < FixedCols() || row < FixedRows()) return;
+  SaltarEnFilaNueva();
   TDBGrid::CellClick(col, row, button);
 }
 
@@ -261,6 +262,7 @@ void TKelDBGrid::CreateWnd() {
 
 void TKelDBGrid::DoEnter() {
   TDBGrid::DoEnter();
+  SaltarColumnaFija();
   if (soloLecturaForm_) SetReadOnly(true);
   if ((Options() & dgEditing) && !(Options() & dgAlwaysShowEditor)) {
     SetOptions(Options() | dgAlwaysShowEditor);
@@ -369,6 +371,7 @@ void TKelDBGrid::AppendRow() {
   // Where no row can be added, Down on the last one stays there and says nothing.
   if (auto* ib = qobject_cast<TIBCustomDataSet*>(DataSet()); ib && !ib->CanInsert()) return;
   AnadirSinPostar(DataSet(), [this] { TDBGrid::AppendRow(); });
+  SaltarColumnaFija();
 }
 
 bool TKelDBGrid::GetDeltaMoveNext(bool inverse, int& deltaCol, int& deltaRow) {
@@ -376,13 +379,34 @@ bool TKelDBGrid::GetDeltaMoveNext(bool inverse, int& deltaCol, int& deltaRow) {
   const int step = inverse ? -1 : 1;
   int delta = deltaCol;
   for (int col = Col() + delta; col >= 0 && col < ColCount(); col = Col() + delta) {
-    if (col >= FixedCols() && ColWidths(col) > 0) {
+    if (!ColumnaSaltada(col)) {
       deltaCol = delta;
       break;
     }
     delta += step;
   }
   return true;
+}
+
+bool TKelDBGrid::ColumnaSaltada(int col) const {
+  if (col < FixedCols() || ColWidths(col) <= 0) return true;
+  const TColumn* column = Columns().Items(DataColOf(col));
+  return EsClaveMaestro(column ? column->Field() : nullptr);
+}
+
+int TKelDBGrid::PrimeraColumnaEditable() const {
+  for (int i = 0; i < Columns().Count(); ++i)
+    if (!ColumnaSaltada(GridColOf(i))) return i;
+  return 0;
+}
+
+void TKelDBGrid::SaltarEnFilaNueva() {
+  if (TDataSet* dataSet = DataSet(); dataSet && (dataSet->IsEmpty() || dataSet->State() == dsInsert))
+    SaltarColumnaFija();
+}
+
+void TKelDBGrid::SaltarColumnaFija() {
+  if (Columns().Count() > 0 && ColumnaSaltada(Col())) SetSelectedIndex(PrimeraColumnaEditable());
 }
 
 void TKelDBGrid::DoEditButtonClick(int col, int row) {
@@ -550,6 +574,7 @@ void TKelDBGrid::Enter(int& key, TShiftState shift) {
 }
 
 void TKelDBGrid::KeyPress(QChar& key) {
+  SaltarEnFilaNueva();
   if (key.unicode() >= 32 && !CaracterValido(key) && key == u'.') key = u',';
   TColumn* column = SelectedColumn();
   if (key == u' ' && column && column->ButtonStyle() == cbsEllipsis && ojearFiltrado_) {

@@ -110,6 +110,9 @@ class TKelDBGrid : public TDBGrid {
   void RepetirValorAnterior();
   void CopiarAlPortapapeles();
   void EditarCeldaEnCuadroTexto();
+
+  // The first data column the user may type into (0 when there is none).
+  int PrimeraColumnaEditable() const;
   // The chosen row goes into CampoRel and the owner form ends the selection.
   void SeleccionarFila();
   // In a selection, a character typed on a row not being edited finds the first row whose value
@@ -149,6 +152,12 @@ class TKelDBGrid : public TDBGrid {
   // values are not posted again until one of them changes.
   void PostEnFila();
   TColor ColorDeFila() const;
+  // A fixed or hidden column, or one holding the master's key: the keyboard passes over it.
+  bool ColumnaSaltada(int col) const;
+  // The selection standing on such a column goes to the first column the user may type into;
+  // SaltarEnFilaNueva does so on an empty grid or a new row only.
+  void SaltarColumnaFija();
+  void SaltarEnFilaNueva();
 
   QString nombreCampoRojo_;
   QString nombreCampoAzul_;

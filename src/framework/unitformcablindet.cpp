@@ -523,12 +523,14 @@ void TFormCabLinDet::GuardarCabeceras(TDataSet* Lineas) {
   if (nivel <= 0) return;
   std::vector<TDataSet*> cabeceras;
   GetDatasetsNivel(nivel - 1, cabeceras);
+  bool guardada = false;
   for (TDataSet* cabecera : cabeceras) {
     if (cabecera->State() != dsInsert || !LeeDe(Lineas, cabecera)) continue;
     cabecera->Post();
-    // The lines are read again by the key the header took.
-    AsignarParametros(Lineas);
+    guardada = true;
   }
+  // The lines are read again by the key the header took, now or since they were read without one.
+  if (guardada || AbiertoSinValores(Lineas)) AsignarParametros(Lineas);
 }
 
 // ---- levels -----------------------------------------------------------------------------------
@@ -695,6 +697,7 @@ void TFormCabLinDet::DoAbrirDataset(TDataSet* DataSet) {
       EjecutarSentencia(DataSet);
     } else {
       ReabrirManteniendo(DataSet);
+      MarcarClaveMaestro(DataSet);
       IniciarSinc(DataSet);
     }
   }
@@ -755,6 +758,11 @@ void TFormCabLinDet::AsignarParametros(TDataSet* DataSet) {
 bool TFormCabLinDet::AbiertoConParametros(TDataSet* DataSet) {
   const QVariantList abiertos = DataSet->property(kParametrosAbiertos).toList();
   return !abiertos.isEmpty() && abiertos == ValoresParametros(DataSet);
+}
+
+bool TFormCabLinDet::AbiertoSinValores(const TDataSet* DataSet) {
+  const QVariantList abiertos = DataSet->property(kParametrosAbiertos).toList();
+  return !abiertos.isEmpty() && std::all_of(abiertos.begin(), abiertos.end(), SinValor);
 }
 
 void TFormCabLinDet::VigilarLineas(TDataSet* DataSet) {
@@ -827,30 +835,61 @@ void TFormCabLinDet::InicClavesMaestro(TDataSet* DataSet) {
 }
 
 bool TFormCabLinDet::CopiarClaveMaestro(TKelIBDataSet* DataSet, const std::function<bool(const TRel&)>& Valida) {
+  size_t inicio = 0, fin = 0;
+  TDataSet* maestro = GrupoMaestro(DataSet, Valida, inicio, fin);
+  if (!maestro) return false;
   const std::vector<TRel>& claves = DataSet->ClavesAjenas();
-  for (size_t i = 0; i < claves.size();) {
-    size_t fin = i;
-    while (fin < claves.size() && claves[fin].IndexName == claves[i].IndexName) ++fin;
-    bool valido = !claves[i].IndexName.isEmpty() && !claves[i].RefTableName.isEmpty();
-    for (size_t j = i; valido && j < fin; ++j) valido = Valida(claves[j]);
-    TDataSet* maestro = valido ? BuscarMaestro(DataSet->Level() - 1, claves[i].RefTableName) : nullptr;
-    if (maestro) {
-      for (size_t j = i; j < fin; ++j) {
-        TField* campo = DataSet->FindField(claves[j].FieldName);
-        TField* origen = maestro->FindField(claves[j].RefFieldName);
-        if (campo && origen && campo->IsNull()) campo->SetValue(origen->AsVariant());
-      }
-      return true;
-    }
-    i = fin;
+  for (size_t j = inicio; j < fin; ++j) {
+    TField* campo = DataSet->FindField(claves[j].FieldName);
+    TField* origen = maestro->FindField(claves[j].RefFieldName);
+    if (campo && origen && campo->IsNull()) campo->SetValue(origen->AsVariant());
   }
-  return false;
+  return true;
+}
+
+TDataSet* TFormCabLinDet::GrupoMaestro(TKelIBDataSet* DataSet, const std::function<bool(const TRel&)>& Valida,
+                                       size_t& Inicio, size_t& Fin) const {
+  const std::vector<TRel>& claves = DataSet->ClavesAjenas();
+  for (size_t i = 0; i < claves.size(); i = Fin) {
+    Fin = i;
+    while (Fin < claves.size() && claves[Fin].IndexName == claves[i].IndexName) ++Fin;
+    bool valido = !claves[i].IndexName.isEmpty() && !claves[i].RefTableName.isEmpty();
+    for (size_t j = i; valido && j < Fin; ++j) valido = Valida(claves[j]);
+    Inicio = i;
+    if (TDataSet* maestro = valido ? BuscarMaestro(DataSet->Level() - 1, claves[i].RefTableName) : nullptr)
+      return maestro;
+  }
+  return nullptr;
+}
+
+void TFormCabLinDet::MarcarClaveMaestro(TDataSet* DataSet) {
+  auto* dataSet = qobject_cast<TKelIBDataSet*>(DataSet);
+  if (!dataSet || dataSet->Level() <= 0) return;
+  const QStringList& pk = dataSet->PrimaryKeyFields();
+  size_t inicio = 0, fin = 0;
+  if (!GrupoMaestro(
+          dataSet, [&](const TRel& r) { return pk.contains(r.FieldName); }, inicio, fin))
+    return;
+  QStringList campos;
+  for (size_t j = inicio; j < fin; ++j) campos << dataSet->ClavesAjenas()[j].FieldName;
+  dataSet->SetClavesMaestro(campos);
 }
 
 // ---- synchronisation --------------------------------------------------------------------------
 
 void TFormCabLinDet::DataSetScrolled(TDataSet* DataSet) {
-  if (autoRefreshDatasets_) IniciarSinc(DataSet);
+  if (!autoRefreshDatasets_) return;
+  IniciarSinc(DataSet);
+  // A new record has no rows below it yet: the level below shows so at once, and what is typed
+  // there goes to no row of the record shown before. Rows being typed there (a line that stores
+  // its new header) are not read again under it.
+  const int nivel = GetNivel(DataSet);
+  TTimer* timer = Temporizador(nivel);
+  std::vector<TDataSet*> debajo;
+  GetDatasetsNivel(nivel + 1, debajo);
+  const bool editando =
+      std::any_of(debajo.begin(), debajo.end(), [](const TDataSet* d) { return IsEditState(d->State()); });
+  if (DataSet->State() == dsInsert && timer && timer->Enabled() && !editando) TimSincTimer(timer);
 }
 
 TTimer* TFormCabLinDet::Temporizador(int Nivel) const {

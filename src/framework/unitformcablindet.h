@@ -217,12 +217,19 @@ class TFormCabLinDet : public TFormChild {
   // Whether the form's values of the parameters of DataSet are those it was opened with (a
   // statement without parameters takes nothing from the levels above).
   bool AbiertoConParametros(TDataSet* DataSet);
+  // Whether DataSet was opened with no value for any of its parameters (under a header without a key).
+  static bool AbiertoSinValores(const TDataSet* DataSet);
   // Whether the dataset's after-scroll handler is this form's.
   bool ScrollDelForm(const TDataSet* DataSet) const;
   TDataSet* BuscarMaestro(int Nivel, const QString& Tabla) const;
   // The first foreign key of DataSet whose columns all pass Valida and whose table a dataset of the
   // level above shows: its null columns get that dataset's values. False when there is none.
   bool CopiarClaveMaestro(TKelIBDataSet* DataSet, const std::function<bool(const TRel&)>& Valida);
+  // The master of the first foreign-key group Valida accepts, its entries [Inicio, Fin).
+  TDataSet* GrupoMaestro(TKelIBDataSet* DataSet, const std::function<bool(const TRel&)>& Valida, size_t& Inicio,
+                         size_t& Fin) const;
+  // The columns of a lower level's key that hold its master's key are the program's: read-only for the user.
+  void MarcarClaveMaestro(TDataSet* DataSet);
   // The generic form keeps one layout per form definition or table: the layout's node becomes
   // BaseDisposicion() + Nombre and the layout is read again from it.
   void NodoDisposicion(const QString& Nombre);

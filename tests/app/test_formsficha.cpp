@@ -914,7 +914,7 @@ TEST_F(FormsFichaTest, ANewDeliveryNoteMadeByF3TakesALineTypedIntoItsLines) {
     const char* nombre;
     const char* producto;  // typed into the new line; null: nothing typed
   } casos[] = {
-      {"Down, Tab, a product typed, Tab", "DESPL"},
+      {"Down, a product typed, Tab", "DESPL"},
       {"Down, Escape", nullptr},
   };
   for (const auto& c : casos) {
@@ -946,7 +946,6 @@ TEST_F(FormsFichaTest, ANewDeliveryNoteMadeByF3TakesALineTypedIntoItsLines) {
     Clic(grid, grid->Col(), 1);
     ov::testing::KeyTo(form, Qt::Key_Down);
     if (c.producto) {
-      ov::testing::KeyTo(form, Qt::Key_Tab);
       ov::testing::KeysTo(form, c.producto);
       ov::testing::KeyTo(form, Qt::Key_Tab);
     } else {
@@ -970,6 +969,128 @@ TEST_F(FormsFichaTest, ANewDeliveryNoteMadeByF3TakesALineTypedIntoItsLines) {
     Exec({"delete from LIN_ALBARAN_VENTA where NRO_ALBARAN > 1003",
           "delete from CAB_ALBARAN_VENTA where NRO_ALBARAN > 1003"});
   }
+}
+
+// The line's copy of its note's number is the program's. A new note made by F3, its empty lines
+// entered by a click, by Tab from the note's edits or by Down, opened again first, or after another
+// note was chosen, or the note numbered by hand and left at once: the product typed goes into the
+// line's product and Tab after it on to the next column. A description typed there once the note is
+// stored, while the lines' timer runs, stays: one line is stored, under the note's number.
+TEST_F(FormsFichaTest, ALineTypedIntoANewNotesEmptyLinesGoesToItsProductNotItsNumber) {
+  enum Entrada { kClic, kTabDesdeCabecera, kAbajo, kReabiertas, kOtraNota, kNumeroTecleado };
+  const struct {
+    const char* nombre;
+    Entrada entrada;
+  } casos[] = {
+      {"a click into the empty lines", kClic},
+      {"Tab from the note's edits", kTabDesdeCabecera},
+      {"a click and Down", kAbajo},
+      {"the lines opened again, then a click", kReabiertas},
+      {"another note chosen first, then a click", kOtraNota},
+      {"a number typed, Tab from the date before the lines follow", kNumeroTecleado},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const QString nota =
+        c.entrada == kNumeroTecleado
+            ? QStringLiteral("2002")
+            : Filas(*database_, "select gen_id(GEN_CAB_ALBARAN_VENTA, 0) + 1 from RDB$DATABASE").value(0);
+    auto* form = Abrir<TFormAlbaranVenta>();
+    ASSERT_TRUE(form);
+    form->SetDetalleVisible(false);
+    ASSERT_TRUE(form->Cab->Locate("NRO_ALBARAN", c.entrada == kOtraNota ? 1003 : 1002, 0));
+    form->Temporizador(0)->FireNow();
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    TKelDBEdit* numero = nullptr;
+    for (TKelDBEdit* edit : form->findChildren<TKelDBEdit*>())
+      if (edit->DataField() == QLatin1String("NRO_ALBARAN")) numero = edit;
+    ASSERT_TRUE(numero && numero->isVisible());
+    TDBGrid* grid = nullptr;
+    for (TDBGrid* g : form->findChildren<TDBGrid*>())
+      if (g->DataSet() == form->Lin) grid = g;
+    ASSERT_TRUE(grid && grid->isVisible());
+    if (c.entrada == kOtraNota) {
+      form->Cab->Prior();
+      form->Temporizador(0)->FireNow();
+    }
+    ov::testing::ClickAt(numero, numero->rect().center());
+    ProcessPosted();
+    ov::testing::KeyTo(form, Qt::Key_F3);
+    ProcessPosted();
+    ASSERT_EQ(form->Cab->State(), dsInsert);
+    if (c.entrada == kNumeroTecleado) {
+      ov::testing::KeysTo(form, nota);
+      ov::testing::KeyTo(form, Qt::Key_Tab);
+      ov::testing::KeyTo(form, Qt::Key_Tab);
+      ProcessPosted();
+      ASSERT_EQ(form->Cab->State(), dsBrowse) << "the note is stored as its edits are left";
+    } else {
+      form->Temporizador(0)->FireNow();
+    }
+    if (c.entrada == kReabiertas) {
+      form->Lin->Close();
+      form->Lin->Open();
+    }
+    if (c.entrada == kTabDesdeCabecera) {
+      ov::testing::KeyTo(form, Qt::Key_Tab);
+      ov::testing::KeyTo(form, Qt::Key_Tab);
+    } else if (c.entrada != kNumeroTecleado) {
+      Clic(grid, Columna(grid, "NRO_ALBARAN"), 1);
+    }
+    if (c.entrada == kAbajo) ov::testing::KeyTo(form, Qt::Key_Down);
+    ProcessPosted();
+    ASSERT_TRUE(form->Lin->IsEmpty() || form->Lin->State() == dsInsert) << "the lines show no other note's rows";
+    ov::testing::KeysTo(form, "DESPL");
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    const int producto = Columna(grid, "COD_PRODUCTO");
+    EXPECT_EQ(grid->Col(), producto + 1) << "Tab after the product goes to the next column";
+    ov::testing::KeysTo(form, "Via");
+    form->Temporizador(0)->FireNow();
+    ov::testing::KeysTo(form, "je");
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    form->Temporizador(0)->FireNow();
+    EXPECT_EQ(Filas(*database_, "select NRO_ALBARAN from CAB_ALBARAN_VENTA where NRO_ALBARAN > 1003"),
+              QStringList{nota});
+    EXPECT_EQ(Filas(*database_,
+                    "select NRO_ALBARAN, NRO_LINEA, COD_PRODUCTO, DESCRIPCION from LIN_ALBARAN_VENTA "
+                    "where NRO_ALBARAN > 1003",
+                    u'|'),
+              QStringList{nota + "|10000|DESPL|Viaje"});
+    EXPECT_EQ(form->Lin->RecordCount(), 1) << "the new note shows its line";
+    delete form_.data();
+    ProcessPosted();
+    Exec({"delete from LIN_ALBARAN_VENTA where NRO_ALBARAN > 1003",
+          "delete from CAB_ALBARAN_VENTA where NRO_ALBARAN > 1003"});
+  }
+}
+
+// The Nº albarán of a stored line takes nothing typed: a Spanish box says so and the line keeps it.
+TEST_F(FormsFichaTest, TheNumberOfADeliveryNoteLineTakesNoTyping) {
+  auto* form = Abrir<TFormAlbaranVenta>();
+  ASSERT_TRUE(form);
+  form->SetDetalleVisible(false);
+  ASSERT_TRUE(form->Cab->Locate("NRO_ALBARAN", 1002, 0));
+  form->Temporizador(0)->FireNow();
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  TDBGrid* grid = nullptr;
+  for (TDBGrid* g : form->findChildren<TDBGrid*>())
+    if (g->DataSet() == form->Lin) grid = g;
+  ASSERT_TRUE(grid && grid->isVisible());
+  Clic(grid, Columna(grid, "NRO_ALBARAN"), 1);
+  QString aviso;
+  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    aviso = dlg.LblMsg->Caption();
+    dlg.BtnAceptar->click();
+  });
+  ov::testing::KeysTo(form, "9");
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ProcessPosted();
+  EXPECT_EQ(aviso, QString::fromUtf8("El campo 'Nº albarán' es de solo lectura."));
+  EXPECT_EQ(
+      Filas(*database_, "select NRO_ALBARAN from LIN_ALBARAN_VENTA where NRO_ALBARAN in (1002, 9) order by NRO_LINEA"),
+      QStringList({"1002", "1002"}));
 }
 
 // A product code typed on a line is looked up as the chooser takes it: in any letter case it

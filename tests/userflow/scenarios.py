@@ -150,8 +150,8 @@ THREE_LINES = [("10000", "CORREA-A42", "2.0000"), ("20000", "FILT-AC", "1.0000")
 # Ver formularios lists document 3 first: Return opens it. Its lines' cells, from the window's corner.
 # A document's window: "Formularios - " + its template and number.
 DOCUMENT = r"\] Formularios( - |$)"
-# In the delivery note's window: its Nº albarán, and its lines grid's first row.
-NOTE_NUMBER, EMPTY_LINES = (200, 82), (177, 155)
+# In the delivery note's window: its Nº albarán, and its lines grid's first row (in Producto, in Nº albarán).
+NOTE_NUMBER, EMPTY_LINES, EMPTY_LINES_NUMBER = (200, 82), (177, 155), (60, 155)
 OPEN_3 = [("key", "Return"), ("window", DOCUMENT)]
 FIRST_QUANTITY, LAST_PART, LAST_QUANTITY = (298, 360), (120, 400), (298, 400)
 LOST = r"Se ha perdido la conexión con la base de datos\."
@@ -239,7 +239,7 @@ FAULT_ROWS = [
          ("key", "Escape")],
         [("sql", "select count(*) from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002", [("2",)])], both_users=True),
     Row("F3 on a delivery note's line and a product typed store the line", "Albaranes pendientes",
-        [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", 448, 136), ("key", "F3"), ("key", "Tab"),
+        [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", 448, 136), ("key", "F3"),
          ("type", "DESPL"), ("key", "Tab")],
         [("sql", "select COD_PRODUCTO from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 order by NRO_LINEA",
           [("DESPL",), ("ACEITE-5L",), ("MO-HORA",)])]),
@@ -502,7 +502,7 @@ FAULT_ROWS = [
     # stored with the next number (1004) and the line under it; untouched, neither is stored.
     Row("a new delivery note made by F3 takes a line typed into its lines", "Albaranes pendientes",
         [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", *NOTE_NUMBER), ("key", "F3"),
-         ("rest",), ("click in", *EMPTY_LINES), ("key", "Down"), ("key", "Tab"), ("type", "DESPL"), ("key", "Tab")],
+         ("rest",), ("click in", *EMPTY_LINES), ("key", "Down"), ("type", "DESPL"), ("key", "Tab")],
         [("sql", "select NRO_ALBARAN, COD_PRODUCTO from LIN_ALBARAN_VENTA where NRO_ALBARAN > 1003",
           [("1004", "DESPL")]),
          ("sql", "select count(*) from CAB_ALBARAN_VENTA", [("4",)])], both_users=True),
@@ -575,11 +575,10 @@ FAULT_ROWS = [
         [("key", "F3"), ("type", "ROJ"), ("key", "Tab"), ("type", "Rojo"), ("key", "Tab"), ("type", "ff8080"),
          ("key", "Tab")],
         [("sql", "select COLOR from OV_RECURSO_ESTADO where CODIGO = 'ROJ'", [("FF8080",)])], both_users=True),
-    # LUIS's record: a new privilege line's Usuario is not typed into, and the line is LUIS's.
-    Row("a user's new privilege line takes the record's user, its Usuario not typed into", "Usuarios",
-        [("key", "Down"), ("key", "F5"), ("click in", 40, 156), ("key", "Down"), ("type", "a"),
-         ("box", r"El campo 'Usuario' es de solo lectura\.", "Return"), ("key", "Tab"), ("type", "ADMIN"),
-         ("key", "Up")],
+    # LUIS's record: a new privilege line passes over its Usuario, the record's own: the group typed at
+    # once is the line's, and the line is LUIS's.
+    Row("a user's new privilege line takes the record's user, its Usuario passed over", "Usuarios",
+        [("key", "Down"), ("key", "F5"), ("click in", 40, 156), ("key", "Down"), ("type", "ADMIN"), ("key", "Up")],
         [("sql", "select COD_USUARIO from OV_USUARIO_PRIV where COD_GRUPO_PRIV = 'ADMIN' order by 1",
           [("LUIS",), ("SYSDBA",)])]),
     # A letter typed in a chooser finds the first row it begins: Return takes that row, and no code of
@@ -672,6 +671,17 @@ FAULT_ROWS = [
           "Return"), ("key", "Tab")],
         [("sql", "select NOMBRE from OV_CENTRO_ACTIVIDAD order by CODIGO",
           [("Nave de montaje",), ("Obra Polígono Norte",), ("Taller central",)])], both_users=True),
+    # A new delivery note made by F3, a click into Nº albarán of its empty lines and a product typed: the
+    # product goes into the line's Producto (its Nº albarán is the program's), and the description typed
+    # right after the note is stored stays. One line is stored, under the note's number.
+    Row("a product typed into a new delivery note's empty lines is its line's product", "Albaranes pendientes",
+        [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", *NOTE_NUMBER), ("key", "F3"),
+         ("rest",), ("click in", *EMPTY_LINES_NUMBER), ("type", "DESPL"), ("key", "Tab"), ("type", "Viaje"),
+         ("key", "Tab"), ("rest",)],
+        [("sql", "select NRO_ALBARAN, NRO_LINEA, COD_PRODUCTO, DESCRIPCION from LIN_ALBARAN_VENTA "
+                 "where NRO_ALBARAN > 1003", [("1004", "10000", "DESPL", "Viaje")]),
+         ("sql", "select count(*) from LIN_ALBARAN_VENTA", [("7",)]),
+         ("sql", "select count(*) from CAB_ALBARAN_VENTA", [("4",)])], both_users=True),
 ]
 
 

@@ -313,14 +313,16 @@ TField* TDBGrid::Fields(int index) const { return data_->Field(index); }
 
 int TDBGrid::SelectedIndex() const {
   if (columns_.Count() == 0) return -1;
-  // Without a row there is no current cell: the first column stands selected, so that the
-  // actions on the selected field (inserting the first row) work on an empty grid.
-  if (Col() < 0) return 0;
+  // Without a row there is no current cell: the column last chosen (at first the first one)
+  // stands selected, so that the actions on the selected field work on an empty grid.
+  if (Col() < 0) return std::min(emptySelected_, columns_.Count() - 1);
   return Col() >= FixedCols() ? DataColOf(Col()) : -1;
 }
 
 void TDBGrid::SetSelectedIndex(int index) {
-  if (index >= 0 && index < columns_.Count()) SetCol(GridColOf(index));
+  if (index < 0 || index >= columns_.Count()) return;
+  emptySelected_ = index;
+  SetCol(GridColOf(index));
 }
 
 TColumn* TDBGrid::SelectedColumn() const { return columns_.Items(SelectedIndex()); }

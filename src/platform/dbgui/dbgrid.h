@@ -392,6 +392,7 @@ class TDBGrid : public TCustomGrid {
   bool typing_ = false;  // the user's text goes into the record: the editor keeps it
   QString editText_;
   QString selectedFieldName_;  // the selected column's field: a reset of the cells loses it
+  int emptySelected_ = 0;      // the selected column while there is no row
   QList<TGridKeyStroke> keyStrokes_ = DefaultGridKeyStrokes();
   QWidget* quickFilter_ = nullptr;
   QHash<QString, QString> quickTexts_;  // by field name
