@@ -468,15 +468,26 @@ void TFormCabLinDet::TomarPost(TDataSet* DataSet) {
   if (!DataSet->AfterPost.target<TPostDelForm>()) DataSet->AfterPost = TPostDelForm{this, DataSet->AfterPost};
 }
 
+bool TFormCabLinDet::LeeClaveDe(TDataSet* Lineas, TIBCustomDataSet* Registro) {
+  const int nivel = GetNivel(Lineas);
+  const QStringList nombres = NombresParametros(Lineas);
+  return std::any_of(nombres.begin(), nombres.end(), [&](const QString& nombre) {
+    const TField* campo = CampoParametro(nombre, nivel);
+    return campo && campo->DataSet() == Registro &&
+           Registro->PrimaryKeyFields().contains(campo->FieldName(), Qt::CaseInsensitive);
+  });
+}
+
 void TFormCabLinDet::SeguirClave(TDataSet* DataSet) {
   const int nivel = GetNivel(DataSet);
-  if (nivel < 0) return;
+  auto* registro = qobject_cast<TIBCustomDataSet*>(DataSet);
+  if (nivel < 0 || !registro) return;
   std::vector<TDataSet*> lineas;
   GetDatasetsNivel(nivel + 1, lineas);
   // A line being typed (one whose start stored its header) is not closed under the user.
   std::vector<std::pair<TDataSet*, int>> cambiadas;
   for (TDataSet* lin : lineas)
-    if (lin->Active() && !IsEditState(lin->State()) && LeeDe(lin, DataSet) && !AbiertoConParametros(lin))
+    if (lin->Active() && !IsEditState(lin->State()) && LeeClaveDe(lin, registro) && !AbiertoConParametros(lin))
       cambiadas.emplace_back(lin, lin->IsEmpty() ? 0 : lin->RecNo());
   if (cambiadas.empty()) return;
   // The rows read under the old values are gone: the level below is read again now, not when its

@@ -149,8 +149,8 @@ class TFormCabLinDet : public TFormChild {
   // Once per window, after a change of the rows the menus are made from: they show at the next
   // start of the program.
   void AvisarCambioMenus(TDataSet* DataSet);
-  // After a post of DataSet that changed what the level below reads its rows by (the user renamed
-  // the header), that level is read again at once, each dataset kept on its row.
+  // After a post of DataSet that changed the key the level below reads its rows by (the user
+  // renamed the header), that level is read again at once, each dataset kept on its row.
   void SeguirClave(TDataSet* DataSet);
   virtual void DataSetAI(TDataSet* DataSet);
   virtual void DataSetAS(TDataSet* DataSet);
@@ -219,6 +219,8 @@ class TFormCabLinDet : public TFormChild {
   // Whether a parameter of the statement of Lineas reads a field of Registro: rows read whatever
   // record Registro stands on are not its lines.
   bool LeeDe(TDataSet* Lineas, const TDataSet* Registro);
+  // Whether a parameter of the statement of Lineas reads a key field of Registro.
+  bool LeeClaveDe(TDataSet* Lineas, TIBCustomDataSet* Registro);
   // Whether the form's values of the parameters of DataSet are those it was opened with (a
   // statement without parameters takes nothing from the levels above).
   bool AbiertoConParametros(TDataSet* DataSet);
