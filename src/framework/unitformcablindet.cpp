@@ -389,6 +389,7 @@ void TFormCabLinDet::Loaded() {
     auto* dataSet = qobject_cast<TDataSet*>(ObjectOf(Components(i)));
     if (!dataSet || (!qobject_cast<TIBCustomDataSet*>(dataSet) && !qobject_cast<TKelMemoryTable*>(dataSet))) continue;
     GuardarEventos(dataSet);
+    TomarPost(dataSet);
     VigilarLineas(dataSet);
     if (auto* kel = qobject_cast<TKelIBDataSet*>(dataSet))
       kel->OnInicRegistro = [this](QObject* sender) { DataSetIR(sender); };
@@ -449,17 +450,56 @@ bool TFormCabLinDet::ScrollDelForm(const TDataSet* DataSet) const {
 
 namespace {
 
-// After a post: the dataset's own handler, then the form's word on a change of the menus.
+// After a post: the dataset's own handler, then the form's word on a change of the menus, and
+// the level below following a changed key.
 struct TPostDelForm {
   TFormCabLinDet* Form;
   std::function<void(TDataSet*)> Anterior;
   void operator()(TDataSet* DataSet) const {
     if (Anterior) Anterior(DataSet);
     Form->AvisarCambioMenus(DataSet);
+    Form->SeguirClave(DataSet);
   }
 };
 
 }  // namespace
+
+void TFormCabLinDet::TomarPost(TDataSet* DataSet) {
+  if (!DataSet->AfterPost.target<TPostDelForm>()) DataSet->AfterPost = TPostDelForm{this, DataSet->AfterPost};
+}
+
+bool TFormCabLinDet::LeeClaveDe(TDataSet* Lineas, TIBCustomDataSet* Registro) {
+  const int nivel = GetNivel(Lineas);
+  const QStringList nombres = NombresParametros(Lineas);
+  return std::any_of(nombres.begin(), nombres.end(), [&](const QString& nombre) {
+    const TField* campo = CampoParametro(nombre, nivel);
+    return campo && campo->DataSet() == Registro &&
+           Registro->PrimaryKeyFields().contains(campo->FieldName(), Qt::CaseInsensitive);
+  });
+}
+
+void TFormCabLinDet::SeguirClave(TDataSet* DataSet) {
+  const int nivel = GetNivel(DataSet);
+  auto* registro = qobject_cast<TIBCustomDataSet*>(DataSet);
+  if (nivel < 0 || !registro) return;
+  std::vector<TDataSet*> lineas;
+  GetDatasetsNivel(nivel + 1, lineas);
+  // A line being typed (one whose start stored its header) is not closed under the user.
+  std::vector<std::pair<TDataSet*, int>> cambiadas;
+  for (TDataSet* lin : lineas)
+    if (lin->Active() && !IsEditState(lin->State()) && LeeClaveDe(lin, registro) && !AbiertoConParametros(lin))
+      cambiadas.emplace_back(lin, lin->IsEmpty() ? 0 : lin->RecNo());
+  if (cambiadas.empty()) return;
+  // The rows read under the old values are gone: the level below is read again now, not when its
+  // timer fires, so that a line edited meanwhile is stored under the new ones.
+  IniciarSinc(DataSet);
+  TTimer* timer = Temporizador(nivel);
+  if (!timer || !timer->Enabled()) return;
+  TimSincTimer(timer);
+  // The key the lines were found by changed with the header: they stay in their order.
+  for (const auto& [lin, recNo] : cambiadas)
+    if (recNo > 1 && lin->Active() && lin->RecNo() == 1 && recNo <= lin->RecordCount()) lin->SetRecNo(recNo);
+}
 
 void TFormCabLinDet::AvisarCambioMenus(TDataSet* DataSet) {
   if (avisoMenus_) return;
@@ -473,7 +513,7 @@ void TFormCabLinDet::AvisarCambioMenus(TDataSet* DataSet) {
 }
 
 void TFormCabLinDet::TomarEventos(TDataSet* DataSet) {
-  if (!DataSet->AfterPost.target<TPostDelForm>()) DataSet->AfterPost = TPostDelForm{this, DataSet->AfterPost};
+  TomarPost(DataSet);
   DataSet->AfterDelete = [this](TDataSet* d) { DataSetAD(d); };
   DataSet->AfterInsert = [this](TDataSet* d) { DataSetAI(d); };
   DataSet->BeforePost = [this](TDataSet* d) { DataSetBP(d); };

@@ -149,6 +149,9 @@ class TFormCabLinDet : public TFormChild {
   // Once per window, after a change of the rows the menus are made from: they show at the next
   // start of the program.
   void AvisarCambioMenus(TDataSet* DataSet);
+  // After a post of DataSet that changed the key the level below reads its rows by (the user
+  // renamed the header), that level is read again at once, each dataset kept on its row.
+  void SeguirClave(TDataSet* DataSet);
   virtual void DataSetAI(TDataSet* DataSet);
   virtual void DataSetAS(TDataSet* DataSet);
   virtual void DataSetAO(TDataSet* DataSet);
@@ -203,6 +206,8 @@ class TFormCabLinDet : public TFormChild {
   void GuardarEventos(TDataSet* DataSet);
   bool LlamarEventoGuardado(TDataSet* DataSet, const char* Codigo);
   void TomarEventos(TDataSet* DataSet);
+  // The form's after-post step, run after the dataset's own handler.
+  void TomarPost(TDataSet* DataSet);
   // The names of the parameters of the statement of DataSet, in their order.
   QStringList NombresParametros(TDataSet* DataSet);
   // The values the levels above give the parameters of the statement of DataSet, in their order.
@@ -214,6 +219,8 @@ class TFormCabLinDet : public TFormChild {
   // Whether a parameter of the statement of Lineas reads a field of Registro: rows read whatever
   // record Registro stands on are not its lines.
   bool LeeDe(TDataSet* Lineas, const TDataSet* Registro);
+  // Whether a parameter of the statement of Lineas reads a key field of Registro.
+  bool LeeClaveDe(TDataSet* Lineas, TIBCustomDataSet* Registro);
   // Whether the form's values of the parameters of DataSet are those it was opened with (a
   // statement without parameters takes nothing from the levels above).
   bool AbiertoConParametros(TDataSet* DataSet);

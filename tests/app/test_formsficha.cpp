@@ -1093,6 +1093,48 @@ TEST_F(FormsFichaTest, TheNumberOfADeliveryNoteLineTakesNoTyping) {
       QStringList({"1002", "1002"}));
 }
 
+// The note's number typed over in its header renames the note and its lines on the server; the
+// lines shown follow at once, still on the line the user stood on, and a quantity typed into it
+// is stored under the new number with no changed-record box.
+TEST_F(FormsFichaTest, ADeliveryNoteRenamedInItsHeaderTakesTheNextLineEditUnderItsNewNumber) {
+  const auto borrar = qScopeGuard([] { Exec({"delete from CAB_ALBARAN_VENTA where NRO_ALBARAN in (9001, 9005)"}); });
+  Exec({"insert into CAB_ALBARAN_VENTA (NRO_ALBARAN) values (9001)",
+        "insert into LIN_ALBARAN_VENTA (NRO_ALBARAN, NRO_LINEA, DESCRIPCION) values (9001, 10000, 'Primera')",
+        "insert into LIN_ALBARAN_VENTA (NRO_ALBARAN, NRO_LINEA, DESCRIPCION) values (9001, 20000, 'Segunda')",
+        "insert into LIN_ALBARAN_VENTA (NRO_ALBARAN, NRO_LINEA, DESCRIPCION) values (9001, 30000, 'Tercera')"});
+  auto* form = Abrir<TFormAlbaranVenta>();
+  ASSERT_TRUE(form);
+  form->SetDetalleVisible(false);
+  ASSERT_TRUE(form->Cab->Locate("NRO_ALBARAN", 9001, 0));
+  form->Temporizador(0)->FireNow();
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  ASSERT_TRUE(form->Lin->Locate("NRO_LINEA", 20000, 0));
+  TKelDBEdit* numero = nullptr;
+  for (TKelDBEdit* edit : form->findChildren<TKelDBEdit*>())
+    if (edit->DataField() == QLatin1String("NRO_ALBARAN")) numero = edit;
+  ASSERT_TRUE(numero && numero->isVisible());
+  ov::testing::ClickAt(numero, numero->rect().center());
+  ProcessPosted();
+  numero->selectAll();
+  ov::testing::KeysTo(form, "9005");
+  ov::testing::KeyTo(form, Qt::Key_Tab);
+  ProcessPosted();
+  const QString lineas =
+      "select NRO_ALBARAN, NRO_LINEA, CANTIDAD from LIN_ALBARAN_VENTA where NRO_ALBARAN in (9001, 9005) order by 2";
+  ASSERT_EQ(Filas(*database_, lineas, u'|'), QStringList({"9005|10000|", "9005|20000|", "9005|30000|"}));
+  EXPECT_EQ(form->Lin->FieldByName("NRO_ALBARAN")->AsInteger(), 9005) << "the lines shown follow the header";
+  EXPECT_EQ(form->Lin->FieldByName("NRO_LINEA")->AsInteger(), 20000) << "on the line the user stood on";
+  TDBGrid* grid = nullptr;
+  for (TDBGrid* g : form->findChildren<TDBGrid*>())
+    if (g->DataSet() == form->Lin) grid = g;
+  ASSERT_TRUE(grid && grid->isVisible());
+  Clic(grid, Columna(grid, "CANTIDAD"), grid->Row());
+  ov::testing::KeysTo(form, "3");
+  ov::testing::KeyTo(form, Qt::Key_Down);
+  ProcessPosted();
+  EXPECT_EQ(Filas(*database_, lineas, u'|'), QStringList({"9005|10000|", "9005|20000|3", "9005|30000|"}));
+}
+
 // A product code typed on a line is looked up as the chooser takes it: in any letter case it
 // becomes the product's own code and brings its description and price, and the amount follows
 // once the line is written; a code of no product is refused in Spanish, quoted as typed, and

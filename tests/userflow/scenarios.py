@@ -152,6 +152,8 @@ THREE_LINES = [("10000", "CORREA-A42", "2.0000"), ("20000", "FILT-AC", "1.0000")
 DOCUMENT = r"\] Formularios( - |$)"
 # In the delivery note's window: its Nº albarán, and its lines grid's first row (in Producto, in Nº albarán).
 NOTE_NUMBER, EMPTY_LINES, EMPTY_LINES_NUMBER = (200, 82), (177, 155), (60, 155)
+# Its Nº albarán's own edit, to type a number over.
+NUMBER_TYPED_OVER = (200, 62)
 OPEN_3 = [("key", "Return"), ("window", DOCUMENT)]
 FIRST_QUANTITY, LAST_PART, LAST_QUANTITY = (298, 360), (120, 400), (298, 400)
 LOST = r"Se ha perdido la conexión con la base de datos\."
@@ -682,6 +684,16 @@ FAULT_ROWS = [
                  "where NRO_ALBARAN > 1003", [("1004", "10000", "DESPL", "Viaje")]),
          ("sql", "select count(*) from LIN_ALBARAN_VENTA", [("7",)]),
          ("sql", "select count(*) from CAB_ALBARAN_VENTA", [("4",)])], both_users=True),
+    # Nº albarán of 1002 typed over with 1005 and left: the note and its lines are renamed, the lines shown
+    # follow at once, and a description typed into a line is stored under 1005 with no changed-record box.
+    Row("a delivery note renamed in its header stores the next line edit under its new number",
+        "Albaranes pendientes",
+        [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", *NUMBER_TYPED_OVER), ("key", "End"),
+         ("key", "shift+Home"), ("type", "1005"), ("key", "Tab")] + [("key", "Tab")] * 3 +
+        [("type", "3"), ("key", "Down"), ("rest",)],
+        [("sql", "select NRO_ALBARAN, NRO_LINEA, DESCRIPCION from LIN_ALBARAN_VENTA where NRO_ALBARAN in (1002, 1005) "
+                 "order by NRO_LINEA", [("1005", "10000", "3"), ("1005", "20000", "Mano de obra (hora)")])],
+        both_users=True),
 ]
 
 
