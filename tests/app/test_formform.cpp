@@ -2253,6 +2253,76 @@ TEST_F(FormFormTest, TabFromTheNumberOfANewDocumentGoesToTheAsset) {
   EXPECT_EQ(foco, form->CtrlSYS_COD_ACTIVO) << (foco ? foco->objectName().toStdString() : "none");
 }
 
+// A measurement out of its item's range is kept and shown, the box says so and the keys go back to
+// it; F11 refuses the document while it is out of range. A value in range is stored with no box.
+TEST_F(FormFormTest, AValueOutOfItsRangeIsShownKeptAndRefusesTheConfirmation) {
+  const struct {
+    const char* campo;
+    const char* tecleado;
+    const char* mensaje;  // null: in range
+  } casos[] = {
+      {"TEMPERATURA", "150", "El valor 150.0000 está fuera del rango -10 - 120."},
+      {"PRESION", "20", "El valor 20.0000 está fuera del rango 0 - 16."},
+      {"PRESION", "-3", "El valor -3.0000 está fuera del rango 0 - 16."},
+      {"TEMPERATURA", "85", nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.campo) + " " + c.tecleado);
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 94",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, SYS_COD_ACTIVO) "
+          "values (94, -1, -1, 'REVDIA', 'TORNO1')"});
+    QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=94");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    QStringList mensajes;
+    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+        mensajes << dlg->LblMsg->Caption();
+        dlg->BtnAceptar->click();
+      }
+    });
+    auto* control = qobject_cast<TKelDBEdit*>(Nodo(form, c.campo)->Control.data());
+    ASSERT_TRUE(control);
+    form->PCCab->SetActivePage(qobject_cast<TTabSheet*>(control->parentWidget()));
+    control->setFocus();
+    ov::testing::KeysTo(form, c.tecleado);
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    const QString dato = "select cast(" + QString::fromLatin1(c.campo) +
+                         " as integer) from OV_TABLA_DATOS where SYS_NRO_DOC = 94 and SYS_NRO_GRID = -1";
+    EXPECT_EQ(Valor(dato), c.tecleado);
+    if (c.mensaje) {
+      EXPECT_EQ(mensajes, QStringList{QString::fromUtf8(c.mensaje)});
+      EXPECT_EQ(QApplication::focusWidget(), control);
+      EXPECT_EQ(control->text().toDouble(), QString::fromLatin1(c.tecleado).toDouble());
+    } else {
+      EXPECT_EQ(mensajes, QStringList{});
+    }
+    // F11: refused with the same message, or asked and confirmed.
+    mensajes.clear();
+    form->PCCab->SetActivePage(form->PCCab->Pages(0));
+    form->CtrlSYS_COD_ACTIVO->setFocus();
+    if (!c.mensaje) Responder(true);
+    ov::testing::KeyTo(form, Qt::Key_F11);
+    ProcessPosted();
+    ov::testing::ModalDriver::Instance().SetOtherWindows(nullptr);
+    const std::string confirmado =
+        Valor("select SYS_CONFIRMADO from OV_TABLA_DATOS where SYS_NRO_DOC = 94 and SYS_NRO_GRID = -1");
+    if (c.mensaje) {
+      EXPECT_EQ(mensajes, QStringList{QString::fromUtf8(c.mensaje)});
+      EXPECT_EQ(QApplication::focusWidget(), control);
+      EXPECT_EQ(confirmado, "N");
+    } else {
+      EXPECT_EQ(preguntas_, QStringList{"¿Confirmar el documento?"});
+      EXPECT_EQ(confirmado, "S");
+    }
+    preguntas_.clear();
+    delete form.data();
+    ProcessPosted();
+  }
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 94"});
+}
+
 TEST_F(FormFormTest, Screenshot) {
   auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=1");
   ASSERT_TRUE(form);
