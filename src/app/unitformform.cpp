@@ -181,6 +181,13 @@ bool EsMemo(const TField* Campo) {
   return Campo->DataType() == ftMemo || Campo->DataType() == ftWideMemo || Campo->DataType() == ftFmtMemo;
 }
 
+// A yes/no item takes S, N or nothing: anything else is refused before it reaches the server.
+void ValidarSiNo(TField* Campo) {
+  const QString valor = Campo->AsString();
+  if (valor.isEmpty() || valor == QLatin1String("S") || valor == QLatin1String("N")) return;
+  throw Exception(Campo->DisplayName() + QStringLiteral(" solo admite S (sí) o N (no)."));
+}
+
 // A dataset's statements in the trace.
 void TrazarSentencias(const char* Prefijo, const TSentenciasForm& Sentencias) {
   const QString prefijo = QString::fromLatin1(Prefijo);
@@ -510,6 +517,10 @@ void TFormForm::DataSetAO(TDataSet* DataSet) {
       }
     }
     campo->SetDisplayLabel(d->Nombre);
+    if (d->Tipo == QLatin1String("SINO")) {
+      if (Publica(campo, "Codigo")) campo->setProperty("Codigo", true);
+      campo->OnValidate = ValidarSiNo;
+    }
     // A value typed or chosen is validated after its post.
     campo->OnChange = [this, i](TField* f) {
       if (TFormArbol* parte = NodoDeDataSet(f->DataSet()); parte && size_t(i) < parte->SeqList.size())

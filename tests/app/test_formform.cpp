@@ -2323,6 +2323,55 @@ TEST_F(FormFormTest, AValueOutOfItsRangeIsShownKeptAndRefusesTheConfirmation) {
   Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 94"});
 }
 
+// A yes/no item of a document takes s and n as S and N; anything else is refused with a message
+// before it is sent, and nothing is stored.
+TEST_F(FormFormTest, AYesNoItemTakesSOrNInEitherCaseAndRefusesTheRest) {
+  const struct {
+    const char* tecleado;
+    const char* guardado;  // null: refused
+  } casos[] = {{"s", "S"}, {"n", "N"}, {"S", "S"}, {"-", nullptr}, {" ", nullptr}, {"x", nullptr}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string("'") + c.tecleado + "'");
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 95",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, NIVEL_ACEITE) "
+          "values (95, -1, -1, 'REVDIA', null)"});
+    QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=95");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    QStringList mensajes;
+    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+        mensajes << dlg->LblMsg->Caption();
+        dlg->BtnAceptar->click();
+      }
+    });
+    auto* control = qobject_cast<TKelDBEdit*>(Nodo(form, "NIVEL_ACEITE")->Control.data());
+    ASSERT_TRUE(control);
+    form->PCCab->SetActivePage(qobject_cast<TTabSheet*>(control->parentWidget()));
+    control->setFocus();
+    ov::testing::KeysTo(form, c.tecleado);
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    ov::testing::ModalDriver::Instance().SetOtherWindows(nullptr);
+    const std::string guardado = Valor(
+        "select coalesce(trim(NIVEL_ACEITE), '(nulo)') from OV_TABLA_DATOS where SYS_NRO_DOC = 95 and SYS_NRO_GRID = "
+        "-1");
+    if (c.guardado) {
+      EXPECT_EQ(guardado, c.guardado);
+      EXPECT_EQ(mensajes, QStringList{});
+    } else {
+      EXPECT_EQ(guardado, "(nulo)");
+      EXPECT_EQ(mensajes, QStringList{"Nivel de aceite correcto solo admite S (sí) o N (no)."});
+      EXPECT_EQ(QApplication::focusWidget(), control);
+    }
+    TDataSet* cab = form->Arbol()->DataSet;
+    if (IsEditState(cab->State())) cab->Cancel();
+    delete form.data();
+    ProcessPosted();
+  }
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 95"});
+}
+
 TEST_F(FormFormTest, Screenshot) {
   auto* form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=1");
   ASSERT_TRUE(form);
