@@ -2094,8 +2094,8 @@ TEST_F(FormFormTest, EnterInAMultiSelectChooserWithNothingMarkedTakesTheRowShown
   ProcessPosted();
   QPointer<TFormSelTab> sel = ElegidorDe(form);
   ASSERT_TRUE(sel);
-  // Enter at once: a move by keys in the types' tree would mark the row it reaches.
-  ASSERT_EQ(sel->GridSel->SelectedRows().Count(), 0);
+  // Enter at once: no row is marked but the one shown, which the types' tree draws chosen.
+  ASSERT_LE(sel->GridSel->SelectedRows().Count(), 1);
   const QString mostrada = sel->GridSel->GetCampoOjear()->AsString();
   ASSERT_FALSE(mostrada.isEmpty());
   ov::testing::KeyTo(sel, Qt::Key_Return);
@@ -2370,6 +2370,41 @@ TEST_F(FormFormTest, AYesNoItemTakesSOrNInEitherCaseAndRefusesTheRest) {
     ProcessPosted();
   }
   Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 95"});
+}
+
+// The types' chooser opens with the keys in its tree: the tree's current node is drawn chosen from the
+// first moment, and after each arrow the node drawn chosen, the list's current row and what Return
+// stores are one.
+TEST_F(FormFormTest, TheTypesTreeShowsChosenTheNodeItsKeysStandOn) {
+  QPointer<TFormForm> form = NuevoIncidEnTipo();
+  ASSERT_TRUE(form);
+  ov::testing::KeyTo(form, Qt::Key_F6);
+  ProcessPosted();
+  QPointer<TFormSelTab> sel = ElegidorDe(form);
+  ASSERT_TRUE(sel);
+  TKelDBTreeView* arbol = sel->SelKelDBTV;
+  ASSERT_EQ(QApplication::focusWidget(), arbol);
+  const auto elegido = [&] {
+    const QList<QTreeWidgetItem*> marcados = arbol->selectedItems();
+    return marcados.size() == 1 && marcados.front() == arbol->Selected() ? marcados.front()->text(0) : QString();
+  };
+  EXPECT_EQ(elegido(), "10000 - Mecánica");
+  EXPECT_EQ(sel->GridSel->DataSet()->FieldByName("VALOR")->AsString(), "Mecánica");
+  for (const char* nodo : {"40000 - Eléctrica", "70000 - Otra"}) {
+    ov::testing::KeyTo(sel, Qt::Key_Down);
+    EXPECT_EQ(elegido(), QString::fromUtf8(nodo));
+  }
+  EXPECT_EQ(sel->GridSel->DataSet()->FieldByName("VALOR")->AsString(), "Otra");
+  ov::testing::KeyTo(sel, Qt::Key_Return);
+  ProcessPosted();
+  TDataSet* cab = form->Arbol()->DataSet;
+  const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+  ASSERT_FALSE(nro.isEmpty());
+  EXPECT_EQ(Valor("select TIPO_INCIDENCIA from OV_TABLA_DATOS where SYS_NRO_GRID = -1 and SYS_NRO_DOC = " + nro),
+            "Otra");
+  delete form.data();
+  ProcessPosted();
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
 }
 
 TEST_F(FormFormTest, Screenshot) {
