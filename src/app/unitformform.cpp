@@ -22,6 +22,7 @@
 #include "platform/dbgui/dbctrls.h"
 #include "platform/exceptions.h"
 #include "platform/fields.h"
+#include "platform/guards.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/pagecontrol.h"
@@ -178,6 +179,13 @@ bool Publica(const QObject* Objeto, const char* Propiedad) {
 
 bool EsMemo(const TField* Campo) {
   return Campo->DataType() == ftMemo || Campo->DataType() == ftWideMemo || Campo->DataType() == ftFmtMemo;
+}
+
+// A yes/no item takes S, N or nothing: anything else is refused before it reaches the server.
+void ValidarSiNo(TField* Campo) {
+  const QString valor = Campo->AsString();
+  if (valor.isEmpty() || valor == QLatin1String("S") || valor == QLatin1String("N")) return;
+  throw Exception(Campo->DisplayName() + QStringLiteral(" solo admite S (sí) o N (no)."));
 }
 
 // A dataset's statements in the trace.
@@ -509,6 +517,15 @@ void TFormForm::DataSetAO(TDataSet* DataSet) {
       }
     }
     campo->SetDisplayLabel(d->Nombre);
+    if (d->Tipo == QLatin1String("SINO")) {
+      if (Publica(campo, "Codigo")) campo->setProperty("Codigo", true);
+      campo->OnValidate = ValidarSiNo;
+    }
+    // A value typed or chosen is validated after its post.
+    campo->OnChange = [this, i](TField* f) {
+      if (TFormArbol* parte = NodoDeDataSet(f->DataSet()); parte && size_t(i) < parte->SeqList.size())
+        if (TFormArbol* dato = parte->SeqList[size_t(i)]) dato->Modificado = true;
+    };
     // A dataset opened again (after a lost connection) had its edits read the column's name. An edit
     // whose controls are off still holds the old field: it reads the label when it takes the new one.
     if (auto* edit = qobject_cast<TKelDBEdit*>(d->Control.data()); edit && edit->GetField() == campo)
@@ -709,6 +726,19 @@ void TFormForm::Confirmar1Click(QObject*) {
   }
   TField* confirmado = cab->FieldByName(QStringLiteral("SYS_CONFIRMADO"));
   const bool confirmar = confirmado->AsString() != QLatin1String("S");
+  if (confirmar) {
+    // What is being typed is stored first, then every value is checked once.
+    for (TFormArbol* parte = arbol_.get(); parte; parte = SiguienteNodo(parte, arbol_.get(), true)) {
+      TDataSet* dataSet = parte->DataSet;
+      if (!dataSet || !IsEditState(dataSet->State())) continue;
+      dataSet->UpdateRecord();
+      if (dataSet->State() == dsInsert && NuevoIntacto(dataSet)) continue;
+      for (TFormArbol* d : parte->SeqList)
+        if (d) d->Modificado = false;
+      dataSet->Post();
+    }
+    ComprobarValores();
+  }
   if (!PreguntaSiNo(confirmar ? QStringLiteral("¿Confirmar el documento?")
                               : QStringLiteral("¿Desconfirmar el documento?")))
     return;
@@ -799,32 +829,116 @@ void TFormForm::ImprimirDocumento(bool) {
 }
 
 void TFormForm::ValidarCampos(TDataSet* DataSet) {
-  // Nothing marks a node as changed yet: the validation statement is prepared and filled only.
   TFormArbol* nodo = NodoDeDataSet(DataSet);
+  if (!nodo) return;
+  const TFormArbol* invalido = nullptr;
+  TField* campoInvalido = nullptr;
+  QString mensaje;
   for (int i = 0; i < DataSet->FieldCount(); ++i) {
-    TFormArbol* d = nodo && size_t(i) < nodo->SeqList.size() ? nodo->SeqList[size_t(i)] : nullptr;
+    TFormArbol* d = size_t(i) < nodo->SeqList.size() ? nodo->SeqList[size_t(i)] : nullptr;
     if (!d || !d->Modificado) continue;
     d->Modificado = false;
-    if (d->SqlValidar.isEmpty()) continue;
     TField* campo = DataSet->Fields().Fields(i);
-    Log(tlTrace, "Validar campo " + campo->FieldName() + " con: " + d->SqlValidar);
-    TConsultaForm q(*this);
-    q->SQL()->SetText(d->SqlValidar);
-    q->Prepare();
-    for (int k = 0; k < q->Params().Count(); ++k) {
-      TParam* param = q->Params().Items(k);
-      if (param->Name() == QLatin1String("NOMBRE_CAMPO")) {
-        param->SetAsString(campo->FieldName());
-        Log(tlTrace, campo->FieldName() + " -> :" + param->Name());
-      } else if (TField* origen = DataSet->FindField(param->Name())) {
-        param->SetValue(origen->AsVariant());
-        Log(tlTrace, origen->AsString() + " -> :" + param->Name());
-      } else {
-        param->Clear();
-        Log(tlTrace, "null -> :" + param->Name());
-      }
+    if (invalido) continue;
+    mensaje = MensajeValidacion(DataSet, *nodo, *d, campo);
+    if (mensaje.isEmpty()) continue;
+    invalido = d;
+    campoInvalido = campo;
+  }
+  if (!invalido) return;
+  // The value stays stored and shown; the document cannot be confirmed while it is out of range.
+  MessageDlg(mensaje, mtWarning, mbOK);
+  EnfocarDato(*invalido, campoInvalido);
+}
+
+QString TFormForm::MensajeValidacion(TDataSet* DataSet, const TFormArbol& Parte, const TFormArbol& Dato,
+                                     TField* Campo) {
+  if (Dato.SqlValidar.isEmpty()) return {};
+  Log(tlTrace, "Validar campo " + Campo->FieldName() + " con: " + Dato.SqlValidar);
+  TConsultaForm q(*this);
+  q->SQL()->SetText(Dato.SqlValidar);
+  q->Prepare();
+  // The header's row is grid -1 and line -1; a grid's rows are of its grid.
+  const bool cabecera = !Parte.Padre;
+  for (int k = 0; k < q->Params().Count(); ++k) {
+    TParam* param = q->Params().Items(k);
+    if (param->Name() == QLatin1String("NOMBRE_CAMPO")) {
+      param->SetAsString(Campo->FieldName());
+      Log(tlTrace, Campo->FieldName() + " -> :" + param->Name());
+    } else if (TField* origen = DataSet->FindField(param->Name())) {
+      param->SetValue(origen->AsVariant());
+      Log(tlTrace, origen->AsString() + " -> :" + param->Name());
+    } else if (param->Name() == QLatin1String("SYS_NRO_GRID")) {
+      param->SetAsInteger(cabecera ? -1 : Parte.NroLinea);
+    } else if (param->Name() == QLatin1String("SYS_NRO_LINEA") && cabecera) {
+      param->SetAsInteger(-1);
+    } else {
+      param->Clear();
+      Log(tlTrace, "null -> :" + param->Name());
     }
   }
+  q->Open();
+  TField* valido = q->FindField(QStringLiteral("S_VALIDO"));
+  if (q->Eof() || !valido || valido->AsString() != QLatin1String("N")) return {};
+  TField* texto = q->FindField(QStringLiteral("S_MENSAJE"));
+  const QString mensaje = texto ? texto->AsString().trimmed() : QString();
+  return mensaje.isEmpty() ? QStringLiteral("El valor de %1 no es válido.").arg(Dato.Nombre) : mensaje;
+}
+
+void TFormForm::ComprobarValores() {
+  for (TFormArbol* parte = arbol_.get(); parte; parte = SiguienteNodo(parte, arbol_.get(), true)) {
+    TDataSet* dataSet = parte->DataSet;
+    if (!dataSet || !dataSet->Active() || dataSet->IsEmpty()) continue;
+    std::vector<std::pair<const TFormArbol*, TField*>> validados;
+    for (size_t i = 0; i < parte->SeqList.size(); ++i)
+      if (const TFormArbol* d = parte->SeqList[i]; d && !d->SqlValidar.isEmpty())
+        validados.emplace_back(d, dataSet->Fields().Fields(int(i)));
+    if (validados.empty()) continue;
+    const auto comprobar = [&] {
+      for (const auto& [d, campo] : validados)
+        if (QString mensaje = MensajeValidacion(dataSet, *parte, *d, campo); !mensaje.isEmpty())
+          return std::pair{d, mensaje};
+      return std::pair{static_cast<const TFormArbol*>(nullptr), QString()};
+    };
+    // The header's current document; every line of a grid, the view left on the first refused one.
+    const bool cabecera = parte == arbol_.get();
+    TControlsGuard controles(dataSet);
+    TPositionGuard posicion(dataSet);
+    std::pair<const TFormArbol*, QString> rechazo;
+    if (cabecera) {
+      rechazo = comprobar();
+    } else {
+      for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
+        rechazo = comprobar();
+        if (rechazo.first) break;
+      }
+    }
+    if (!rechazo.first) {
+      posicion.Restore();
+      controles.Enable();
+      continue;
+    }
+    posicion.Keep();
+    controles.Enable();
+    for (const auto& [d, campo] : validados)
+      if (d == rechazo.first) EnfocarDato(*d, campo);
+    throw Exception(rechazo.second);
+  }
+}
+
+void TFormForm::EnfocarDato(const TFormArbol& Dato, TField* Campo) {
+  const TFormArbol* grupo = Dato.Padre;
+  while (grupo && !grupo->EsRejilla() && grupo->Padre) grupo = grupo->Padre;
+  auto* rejilla = grupo && grupo->EsRejilla() ? qobject_cast<TDBGrid*>(grupo->Rejilla.data()) : nullptr;
+  QWidget* control = rejilla ? rejilla : Dato.Control.data();
+  if (!control) return;
+  for (QWidget* w = control->parentWidget(); w; w = w->parentWidget())
+    if (auto* pagina = qobject_cast<TTabSheet*>(w); pagina && pagina->PageControl())
+      pagina->PageControl()->SetActivePage(pagina);
+  if (rejilla)
+    for (int k = 0; k < rejilla->FieldCount(); ++k)
+      if (rejilla->Fields(k) == Campo) rejilla->SetSelectedIndex(k);
+  control->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace ov

@@ -164,6 +164,13 @@ class TFormForm : public TFormCabLinDet {
   TFormArbol* NodoDeDataSet(const TDataSet* DataSet) const;
   void PrepararSentencias(TFormArbol& Nodo, TIBQuery* Cuenta, bool ConJerarquia);
   void ValidarCampos(TDataSet* DataSet);
+  // The message of the node's validation statement for the dataset's current record: empty while
+  // the value is valid.
+  QString MensajeValidacion(TDataSet* DataSet, const TFormArbol& Parte, const TFormArbol& Dato, TField* Campo);
+  // Refuses with its message the first stored value the validation statements find invalid.
+  void ComprobarValores();
+  // The field's page shown and its control, or its grid's column, focused.
+  void EnfocarDato(const TFormArbol& Dato, TField* Campo);
   QWidget* GetInsWinCtl(QWidget* Contenedor, TField* Campo, TFormArbol* Grupo);
 
   bool SoloInsertar() const;

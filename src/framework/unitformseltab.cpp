@@ -90,7 +90,13 @@ bool AbrirSeleccion(TForm* Form, TField* Campo, TKelOjearField& ojear, bool Filt
       localizar(Campo->AsString());
     }
   }
-  if (multiple && sel->SelKelDBTV->Visible()) sel->SelKelDBTV->SincronizarSeleccion();
+  if (multiple && sel->SelKelDBTV->Visible()) {
+    TKelDBTreeView* arbol = sel->SelKelDBTV;
+    arbol->SincronizarSeleccion();
+    // The tree has the keys: with nothing marked, the node they stand on is drawn chosen, as the
+    // arrows leave each node they reach.
+    if (TTreeNode* actual = arbol->Selected(); actual && arbol->SelectionCount() == 0) actual->setSelected(true);
+  }
   if (entero)
     MostrarEntero(Form, sel);
   else

@@ -2148,8 +2148,8 @@ TEST_F(FormFormTest, EnterInAMultiSelectChooserWithNothingMarkedTakesTheRowShown
   ProcessPosted();
   QPointer<TFormSelTab> sel = ElegidorDe(form);
   ASSERT_TRUE(sel);
-  // Enter at once: a move by keys in the types' tree would mark the row it reaches.
-  ASSERT_EQ(sel->GridSel->SelectedRows().Count(), 0);
+  // Enter at once: no row is marked but the one shown, which the types' tree draws chosen.
+  ASSERT_LE(sel->GridSel->SelectedRows().Count(), 1);
   const QString mostrada = sel->GridSel->GetCampoOjear()->AsString();
   ASSERT_FALSE(mostrada.isEmpty());
   ov::testing::KeyTo(sel, Qt::Key_Return);
@@ -2305,6 +2305,160 @@ TEST_F(FormFormTest, TabFromTheNumberOfANewDocumentGoesToTheAsset) {
   ov::testing::KeyTo(form, Qt::Key_Tab);
   const QWidget* foco = QApplication::focusWidget();
   EXPECT_EQ(foco, form->CtrlSYS_COD_ACTIVO) << (foco ? foco->objectName().toStdString() : "none");
+}
+
+// A measurement out of its item's range is kept and shown, the box says so and the keys go back to
+// it; F11 refuses the document while it is out of range. A value in range is stored with no box.
+TEST_F(FormFormTest, AValueOutOfItsRangeIsShownKeptAndRefusesTheConfirmation) {
+  const struct {
+    const char* campo;
+    const char* tecleado;
+    const char* mensaje;  // null: in range
+  } casos[] = {
+      {"TEMPERATURA", "150", "El valor 150.0000 está fuera del rango -10 - 120."},
+      {"PRESION", "20", "El valor 20.0000 está fuera del rango 0 - 16."},
+      {"PRESION", "-3", "El valor -3.0000 está fuera del rango 0 - 16."},
+      {"TEMPERATURA", "85", nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.campo) + " " + c.tecleado);
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 94",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, SYS_COD_ACTIVO) "
+          "values (94, -1, -1, 'REVDIA', 'TORNO1')"});
+    QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=94");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    QStringList mensajes;
+    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+        mensajes << dlg->LblMsg->Caption();
+        dlg->BtnAceptar->click();
+      }
+    });
+    auto* control = qobject_cast<TKelDBEdit*>(Nodo(form, c.campo)->Control.data());
+    ASSERT_TRUE(control);
+    form->PCCab->SetActivePage(qobject_cast<TTabSheet*>(control->parentWidget()));
+    control->setFocus();
+    ov::testing::KeysTo(form, c.tecleado);
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    const QString dato = "select cast(" + QString::fromLatin1(c.campo) +
+                         " as integer) from OV_TABLA_DATOS where SYS_NRO_DOC = 94 and SYS_NRO_GRID = -1";
+    EXPECT_EQ(Valor(dato), c.tecleado);
+    if (c.mensaje) {
+      EXPECT_EQ(mensajes, QStringList{QString::fromUtf8(c.mensaje)});
+      EXPECT_EQ(QApplication::focusWidget(), control);
+      EXPECT_EQ(control->text().toDouble(), QString::fromLatin1(c.tecleado).toDouble());
+    } else {
+      EXPECT_EQ(mensajes, QStringList{});
+    }
+    // F11: refused with the same message, or asked and confirmed.
+    mensajes.clear();
+    form->PCCab->SetActivePage(form->PCCab->Pages(0));
+    form->CtrlSYS_COD_ACTIVO->setFocus();
+    if (!c.mensaje) Responder(true);
+    ov::testing::KeyTo(form, Qt::Key_F11);
+    ProcessPosted();
+    ov::testing::ModalDriver::Instance().SetOtherWindows(nullptr);
+    const std::string confirmado =
+        Valor("select SYS_CONFIRMADO from OV_TABLA_DATOS where SYS_NRO_DOC = 94 and SYS_NRO_GRID = -1");
+    if (c.mensaje) {
+      EXPECT_EQ(mensajes, QStringList{QString::fromUtf8(c.mensaje)});
+      EXPECT_EQ(QApplication::focusWidget(), control);
+      EXPECT_EQ(confirmado, "N");
+    } else {
+      EXPECT_EQ(preguntas_, QStringList{"¿Confirmar el documento?"});
+      EXPECT_EQ(confirmado, "S");
+    }
+    preguntas_.clear();
+    delete form.data();
+    ProcessPosted();
+  }
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 94"});
+}
+
+// A yes/no item of a document takes s and n as S and N; anything else is refused with a message
+// before it is sent, and nothing is stored.
+TEST_F(FormFormTest, AYesNoItemTakesSOrNInEitherCaseAndRefusesTheRest) {
+  const struct {
+    const char* tecleado;
+    const char* guardado;  // null: refused
+  } casos[] = {{"s", "S"}, {"n", "N"}, {"S", "S"}, {"-", nullptr}, {" ", nullptr}, {"x", nullptr}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string("'") + c.tecleado + "'");
+    Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 95",
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, NIVEL_ACEITE) "
+          "values (95, -1, -1, 'REVDIA', null)"});
+    QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=REVDIA;NRO_DOC=95");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    QStringList mensajes;
+    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
+      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+        mensajes << dlg->LblMsg->Caption();
+        dlg->BtnAceptar->click();
+      }
+    });
+    auto* control = qobject_cast<TKelDBEdit*>(Nodo(form, "NIVEL_ACEITE")->Control.data());
+    ASSERT_TRUE(control);
+    form->PCCab->SetActivePage(qobject_cast<TTabSheet*>(control->parentWidget()));
+    control->setFocus();
+    ov::testing::KeysTo(form, c.tecleado);
+    ov::testing::KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    ov::testing::ModalDriver::Instance().SetOtherWindows(nullptr);
+    const std::string guardado = Valor(
+        "select coalesce(trim(NIVEL_ACEITE), '(nulo)') from OV_TABLA_DATOS where SYS_NRO_DOC = 95 and SYS_NRO_GRID = "
+        "-1");
+    if (c.guardado) {
+      EXPECT_EQ(guardado, c.guardado);
+      EXPECT_EQ(mensajes, QStringList{});
+    } else {
+      EXPECT_EQ(guardado, "(nulo)");
+      EXPECT_EQ(mensajes, QStringList{"Nivel de aceite correcto solo admite S (sí) o N (no)."});
+      EXPECT_EQ(QApplication::focusWidget(), control);
+    }
+    TDataSet* cab = form->Arbol()->DataSet;
+    if (IsEditState(cab->State())) cab->Cancel();
+    delete form.data();
+    ProcessPosted();
+  }
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 95"});
+}
+
+// The types' chooser opens with the keys in its tree: the tree's current node is drawn chosen from the
+// first moment, and after each arrow the node drawn chosen, the list's current row and what Return
+// stores are one.
+TEST_F(FormFormTest, TheTypesTreeShowsChosenTheNodeItsKeysStandOn) {
+  QPointer<TFormForm> form = NuevoIncidEnTipo();
+  ASSERT_TRUE(form);
+  ov::testing::KeyTo(form, Qt::Key_F6);
+  ProcessPosted();
+  QPointer<TFormSelTab> sel = ElegidorDe(form);
+  ASSERT_TRUE(sel);
+  TKelDBTreeView* arbol = sel->SelKelDBTV;
+  ASSERT_EQ(QApplication::focusWidget(), arbol);
+  const auto elegido = [&] {
+    const QList<QTreeWidgetItem*> marcados = arbol->selectedItems();
+    return marcados.size() == 1 && marcados.front() == arbol->Selected() ? marcados.front()->text(0) : QString();
+  };
+  EXPECT_EQ(elegido(), "10000 - Mecánica");
+  EXPECT_EQ(sel->GridSel->DataSet()->FieldByName("VALOR")->AsString(), "Mecánica");
+  for (const char* nodo : {"40000 - Eléctrica", "70000 - Otra"}) {
+    ov::testing::KeyTo(sel, Qt::Key_Down);
+    EXPECT_EQ(elegido(), QString::fromUtf8(nodo));
+  }
+  EXPECT_EQ(sel->GridSel->DataSet()->FieldByName("VALOR")->AsString(), "Otra");
+  ov::testing::KeyTo(sel, Qt::Key_Return);
+  ProcessPosted();
+  TDataSet* cab = form->Arbol()->DataSet;
+  const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+  ASSERT_FALSE(nro.isEmpty());
+  EXPECT_EQ(Valor("select TIPO_INCIDENCIA from OV_TABLA_DATOS where SYS_NRO_GRID = -1 and SYS_NRO_DOC = " + nro),
+            "Otra");
+  delete form.data();
+  ProcessPosted();
+  Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
 }
 
 TEST_F(FormFormTest, Screenshot) {

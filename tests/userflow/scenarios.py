@@ -161,6 +161,9 @@ LOST = r"Se ha perdido la conexión con la base de datos\."
 RETURN_LOST = [("server", "kill"), ("key", "Return"), ("box", LOST), ("server", "start"), ("key", "Return")]
 # Productos' Descripción cell of DESPL, from the window's corner.
 DESPL_DESCRIPTION = (300, 116)
+# A new REVDIA document's Mediciones tab, and its Nivel de aceite correcto there; Temperatura's range refusal.
+MEDICIONES, OIL_LEVEL = (117, 33), (433, 59)
+OUT_OF_RANGE = r"El valor 150\.0000 está fuera del rango -10 - 120\."
 NEW_LINES = "select HORA_MEDIDA, LECTURA_CONTADOR from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and SYS_NRO_LINEA <> -1"
 
 # Plantillas: MANT opened by its arrow (10, 27), PREV (100, 55) chosen, REVDIA's row (80, 158) clicked; F10
@@ -693,6 +696,21 @@ FAULT_ROWS = [
         [("type", "3"), ("key", "Down"), ("rest",)],
         [("sql", "select NRO_ALBARAN, NRO_LINEA, DESCRIPCION from LIN_ALBARAN_VENTA where NRO_ALBARAN in (1002, 1005) "
                  "order by NRO_LINEA", [("1005", "10000", "3"), ("1005", "20000", "Mano de obra (hora)")])],
+        both_users=True),
+    # A new REVDIA document's Mediciones page: Temperatura 150 is out of its range (-10 to 120). The box comes
+    # after the field is left and again on F11; the value stays stored and the document unconfirmed.
+    Row("a document's temperature out of its range is said, kept and refuses F11", "Crear formulario",
+        NEW_REVDIA + [("type", "TORNO1"), ("key", "Tab"), ("click in", *MEDICIONES), ("type", "150"), ("key", "Tab"),
+                      ("box", OUT_OF_RANGE, "Return"), ("key", "F11"), ("box", OUT_OF_RANGE, "Return")],
+        [("sql", "select cast(TEMPERATURA as integer), SYS_CONFIRMADO from OV_TABLA_DATOS where SYS_NRO_DOC > 3 "
+                 "and SYS_NRO_GRID = -1", [("150", "N")])], both_users=True),
+    # Nivel de aceite correcto (yes/no): '-' is refused at the field before the server, 's' is stored as S.
+    Row("a document's yes/no item refuses '-' and takes s as S", "Crear formulario",
+        NEW_REVDIA + [("type", "TORNO1"), ("key", "Tab"), ("click in", *MEDICIONES), ("click in", *OIL_LEVEL),
+                      ("key", "End"), ("key", "BackSpace"), ("type", "-"), ("key", "Tab"),
+                      ("box", r"Nivel de aceite correcto solo admite S \(sí\) o N \(no\)\.", "Return"),
+                      ("type", "s"), ("key", "Tab")],
+        [("sql", "select NIVEL_ACEITE from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and SYS_NRO_GRID = -1", [("S",)])],
         both_users=True),
 ]
 
