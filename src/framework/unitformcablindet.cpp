@@ -756,7 +756,7 @@ bool SinValor(const QVariant& Valor) { return Valor.isNull() || Valor.toString()
 QStringList TFormCabLinDet::NombresParametros(TDataSet* DataSet) {
   QStringList nombres;
   if (auto* query = qobject_cast<TIBQuery*>(DataSet)) {
-    query->Prepare();
+    if (!query->Active()) query->Prepare();  // an open query is prepared already
     for (int i = 0; i < query->Params().Count(); ++i) nombres << query->Params().Items(i)->Name();
   } else if (auto* dataSet = qobject_cast<TIBCustomDataSet*>(DataSet)) {
     dataSet->Prepare();
