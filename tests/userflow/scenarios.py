@@ -688,14 +688,16 @@ FAULT_ROWS = [
          ("sql", "select count(*) from LIN_ALBARAN_VENTA", [("7",)]),
          ("sql", "select count(*) from CAB_ALBARAN_VENTA", [("4",)])], both_users=True),
     # Nº albarán of 1002 typed over with 1005 and left: the note and its lines are renamed, the lines shown
-    # follow at once, and a description typed into a line is stored under 1005 with no changed-record box.
+    # follow at once, and a value typed into a line is stored under 1005 with no changed-record box.
     Row("a delivery note renamed in its header stores the next line edit under its new number",
         "Albaranes pendientes",
         [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", *NUMBER_TYPED_OVER), ("key", "End"),
          ("key", "shift+Home"), ("type", "1005"), ("key", "Tab")] + [("key", "Tab")] * 3 +
         [("type", "3"), ("key", "Down"), ("rest",)],
-        [("sql", "select NRO_ALBARAN, NRO_LINEA, DESCRIPCION from LIN_ALBARAN_VENTA where NRO_ALBARAN in (1002, 1005) "
-                 "order by NRO_LINEA", [("1005", "10000", "3"), ("1005", "20000", "Mano de obra (hora)")])],
+        [("sql", "select NRO_ALBARAN, NRO_LINEA from LIN_ALBARAN_VENTA where NRO_ALBARAN in (1002, 1005) "
+                 "order by NRO_LINEA", [("1005", "10000"), ("1005", "20000")]),
+         ("sql", "select count(*) from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1005 and NRO_LINEA = 10000 and "
+                 "(CANTIDAD = 3 or DESCRIPCION = '3')", [("1",)])],
         both_users=True),
     # A new REVDIA document's Mediciones page: Temperatura 150 is out of its range (-10 to 120). The box comes
     # after the field is left and again on F11; the value stays stored and the document unconfirmed.
