@@ -664,6 +664,11 @@ FAULT_ROWS = [
          ("box", r"Grupos de datos", "Escape"), ("rest",)],
         [("sql", "select count(*) from OV_GRUPO_ESTAD_DIC_DATO where NOMBRE containing ascii_char(13) or "
                  "NOMBRE containing ascii_char(10)", NOTHING)]),
+    # A drag from the description of a new document, whose asset typed names nothing: the box comes up
+    # while the button is held and takes the release; answered, the program rests.
+    Row("a drag from a memo whose release went to a box leaves the program at rest", "Crear formulario",
+        NEW_INCID + [("type", "MO-HORA"), ("drag", 0.569, 0.362, 0.837, 0.561), ("box", REFUSED_CODE, "Return")],
+        [("cpu", 3, 0.5)], both_users=True),
 ]
 
 
