@@ -669,6 +669,10 @@ FAULT_ROWS = [
     Row("a drag from a memo whose release went to a box leaves the program at rest", "Crear formulario",
         NEW_INCID + [("type", "MO-HORA"), ("drag", 0.569, 0.362, 0.837, 0.561), ("box", REFUSED_CODE, "Return")],
         [("cpu", 3, 0.5)], both_users=True),
+    # A space typed into a new state's code and Shift+Tab: blanks are nothing typed, the row is not stored.
+    Row("a new row with only a blank typed into it stores nothing", "Recursos y estados",
+        [("key", "F3"), ("key", "space"), ("key", "shift+Tab"), ("rest",)],
+        [("sql", "select count(*) from OV_RECURSO_ESTADO", [("3",)])], both_users=True),
 ]
 
 
