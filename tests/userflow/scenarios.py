@@ -673,6 +673,13 @@ FAULT_ROWS = [
     Row("a new row with only a blank typed into it stores nothing", "Recursos y estados",
         [("key", "F3"), ("key", "space"), ("key", "shift+Tab"), ("rest",)],
         [("sql", "select count(*) from OV_RECURSO_ESTADO", [("3",)])], both_users=True),
+    # A space typed over a listed state's code and Shift+Tab: blanks are no value, the code is refused
+    # and stays as stored.
+    Row("a code typed over with a blank is refused and kept", "Recursos y estados",
+        [("key", "space"), ("key", "shift+Tab"),
+         ("box", r"El campo 'Código' de Estados de recurso debe tener un valor", "Return"), ("rest",)],
+        [("sql", "select CODIGO from OV_RECURSO_ESTADO order by 1", [("ACT",), ("BAJA",), ("PROV",)])],
+        both_users=True),
 ]
 
 
