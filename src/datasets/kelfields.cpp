@@ -641,7 +641,8 @@ TKelIBStringField::TKelIBStringField(ComponentCore* owner) : TIBStringField(owne
 
 void TKelIBStringField::SetText(const QString& Value) {
   const QString linea = UnaLinea(*this, *this, Value);
-  if (linea.isEmpty()) {
+  // Blanks alone are no value, as an empty text is.
+  if (linea.trimmed().isEmpty()) {
     Clear();
     return;
   }

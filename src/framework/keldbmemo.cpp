@@ -5,6 +5,9 @@
 #include "platform/classregistry.h"
 #include "platform/gui/stdctrls.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QTextCursor>
 
 namespace ov {
@@ -143,6 +146,14 @@ void TKelDBMemo::Loaded() {
 bool TKelDBMemo::event(QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::FocusIn) respuestaOjear_ = -1;
+  // A selection dragged out of the memo scrolls it at each tick of its timer until the memo sees
+  // the button released; a release that went to a box shown meanwhile ends the drag here.
+  if (type == QEvent::Timer && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+    const QPoint global = QCursor::pos();
+    QMouseEvent soltar(QEvent::MouseButtonRelease, viewport()->mapFromGlobal(global), global, Qt::LeftButton,
+                       Qt::NoButton, QGuiApplication::keyboardModifiers());
+    mouseReleaseEvent(&soltar);
+  }
   const bool result = TDBMemo::event(event);
   Guarded([&] {
     switch (type) {

@@ -418,14 +418,14 @@ void TDataSet::UpdateCalcFields() {
 
 // ---- Events to the data sources ----
 
-// The record's stored values; an empty text counts as no value.
+// The record's stored values; a text that is empty or only blanks counts as no value.
 QVariantList TDataSet::DataValues() const {
   QVariantList values;
   for (int i = 0; i < fields_.Count(); ++i) {
     const TField* field = fields_.Fields(i);
     if (field->FieldKind() != fkData && field->FieldKind() != fkInternalCalc) continue;
     const QVariant value = field->Value();
-    const bool empty = value.typeId() == QMetaType::QString && value.toString().isEmpty();
+    const bool empty = value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty();
     values << (empty ? QVariant() : value);
   }
   return values;

@@ -93,7 +93,8 @@ TEST_F(KelFields, CodesUpperCaseAsTheirColumn) {
 }
 
 // Typed into one line: a pasted cell's line end is dropped; a tabulator or an inner line end is
-// refused, naming the field, and the field keeps its value; a memo keeps its lines.
+// refused, naming the field, and the field keeps its value; blanks alone clear it, as an empty text
+// does; a memo keeps its lines.
 TEST_F(KelFields, OneLineTextsDropAPastedLineEndAndRefuseOtherControlCharacters) {
   code->SetDisplayLabel(QString::fromUtf8("Código"));
   code->SetText("ant");
@@ -104,15 +105,16 @@ TEST_F(KelFields, OneLineTextsDropAPastedLineEndAndRefuseOtherControlCharacters)
     const char* typed;
     const char* stored;  // null: refused
   };
-  for (const Case& c :
-       {Case{"alm9\r\n", "ALM9"}, Case{"alm9\n", "ALM9"}, Case{"alm9\r\n\r\n", "ALM9"}, Case{"anax\ty", nullptr},
-        Case{"a\r\nb", nullptr}, Case{"\tb", nullptr}, Case{"a\x1b", nullptr}, Case{"\r\n", ""}}) {
+  for (const Case& c : {Case{"alm9\r\n", "ALM9"}, Case{"alm9\n", "ALM9"}, Case{"alm9\r\n\r\n", "ALM9"},
+                        Case{"anax\ty", nullptr}, Case{"a\r\nb", nullptr}, Case{"\tb", nullptr}, Case{"a\x1b", nullptr},
+                        Case{"\r\n", ""}, Case{" ", ""}, Case{"   \r\n", ""}, Case{" b", " B"}}) {
     SCOPED_TRACE(QString::fromUtf8(c.typed).toUtf8().toPercentEncoding().toStdString());
     code->SetText("ant");
     const QString error = ErrorOf([&] { code->SetText(QString::fromUtf8(c.typed)); });
     if (c.stored) {
       EXPECT_EQ(error, "(no error)");
       EXPECT_EQ(code->AsString(), QString::fromUtf8(c.stored));
+      EXPECT_EQ(code->IsNull(), !*c.stored);
     } else {
       EXPECT_EQ(error, refused);
       EXPECT_EQ(code->AsString(), "ANT");

@@ -243,18 +243,22 @@ QStringList Registros(TDataSet& tabla) {
 
 // The keys that post a row do not post a new one that nothing was typed into: Tab and Enter (a
 // jump of 0 works as Tab) go to its next cell and the row stays new, Ctrl+Down leaves the grid;
-// no record is added.
+// no record is added. Blanks typed into a cell are nothing typed.
 TEST_F(KelDBGridTest, KeysThatPostStoreNothingFromAnUntouchedNewRow) {
   const struct {
     const char* nombre;
+    int desde;  // the column the new row starts in
+    const char* tecleado;
     Qt::Key tecla;
     Qt::KeyboardModifiers shift;
     int columna;  // selected afterwards
     bool nueva;   // the row is still new afterwards
   } casos[] = {
-      {"Tab", Qt::Key_Tab, {}, 1, true},
-      {"Enter", Qt::Key_Return, {}, 1, true},
-      {"Ctrl+Down", Qt::Key_Down, Qt::ControlModifier, 0, false},
+      {"Tab", 0, "", Qt::Key_Tab, {}, 1, true},
+      {"Enter", 0, "", Qt::Key_Return, {}, 1, true},
+      {"Ctrl+Down", 0, "", Qt::Key_Down, Qt::ControlModifier, 0, false},
+      {"a blank and Shift+Tab", 1, " ", Qt::Key_Backtab, Qt::ShiftModifier, 0, true},
+      {"blanks and Tab", 1, "  ", Qt::Key_Tab, {}, 2, true},
   };
   const QStringList antes = Registros(tabla_);
   Mostrar();
@@ -262,9 +266,10 @@ TEST_F(KelDBGridTest, KeysThatPostStoreNothingFromAnUntouchedNewRow) {
     SCOPED_TRACE(c.nombre);
     grid_->SetFocus();
     tabla_.Last();
-    grid_->SetSelectedIndex(0);
+    grid_->SetSelectedIndex(c.desde);
     KeyTo(form_.get(), Qt::Key_Down);
     ASSERT_EQ(tabla_.State(), dsInsert);
+    KeysTo(form_.get(), c.tecleado);
     KeyTo(form_.get(), c.tecla, c.shift);
     EXPECT_EQ(tabla_.State() == dsInsert, c.nueva);
     EXPECT_EQ(grid_->SelectedIndex(), c.columna);

@@ -1,5 +1,5 @@
 // The data memo: its lookup button asked of the main form, the main form's read-only answer,
-// typing refused without direct input, and the keys that move the focus.
+// typing refused without direct input, the keys that move the focus and a drag that ends unseen.
 #include "guitestsupport.h"
 
 #include "framework/keldbmemo.h"
@@ -11,6 +11,7 @@
 #include "platform/memdataset.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -150,6 +151,37 @@ TEST_F(KelDBMemoTest, KeysMoveTheFocus) {
   memo_->SetFocus();
   KeyTo(form_.get(), Qt::Key_Return);
   EXPECT_EQ(QApplication::focusWidget(), abajo_);
+}
+
+// A selection dragged out of the memo whose button is released where the memo cannot see it (a
+// box came up meanwhile, as when the field left refuses its value) ends at the next tick of the
+// scroll that follows the drag: the memo rests.
+TEST_F(KelDBMemoTest, ADragWhoseReleaseWentElsewhereEndsAndTheMemoRests) {
+  tabla_.Edit();
+  tabla_.FieldByName("NOTAS")->SetAsString(QStringLiteral("uno\ndos\ntres\ncuatro\ncinco\nseis\nsiete"));
+  tabla_.Post();
+  Mostrar();
+  QWidget* viewport = memo_->viewport();
+  const auto enviar = [viewport](QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+  };
+  // The ticks of the memo's timers.
+  struct Ticks : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Timer) ++n;
+      return false;
+    }
+    int n = 0;
+  } ticks;
+  memo_->installEventFilter(&ticks);
+  enviar(QEvent::MouseButtonPress, QPoint(5, 5));
+  enviar(QEvent::MouseMove, QPoint(5, viewport->height() + 40));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.n > 0; }, 10000));
+  const int primeros = ticks.n;
+  QTest::qWait(600);
+  EXPECT_EQ(ticks.n, primeros);
 }
 
 }  // namespace

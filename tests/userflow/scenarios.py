@@ -714,6 +714,22 @@ FAULT_ROWS = [
                       ("type", "s"), ("key", "Tab")],
         [("sql", "select NIVEL_ACEITE from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and SYS_NRO_GRID = -1", [("S",)])],
         both_users=True),
+    # A drag from the description of a new document, whose asset typed names nothing: the box comes up
+    # while the button is held and takes the release; answered, the program rests.
+    Row("a drag from a memo whose release went to a box leaves the program at rest", "Crear formulario",
+        NEW_INCID + [("type", "MO-HORA"), ("drag", 0.569, 0.362, 0.837, 0.561), ("box", REFUSED_CODE, "Return")],
+        [("cpu", 3, 0.5)], both_users=True),
+    # A space typed into a new state's code and Shift+Tab: blanks are nothing typed, the row is not stored.
+    Row("a new row with only a blank typed into it stores nothing", "Recursos y estados",
+        [("key", "F3"), ("key", "space"), ("key", "shift+Tab"), ("rest",)],
+        [("sql", "select count(*) from OV_RECURSO_ESTADO", [("3",)])], both_users=True),
+    # A space typed over a listed state's code and Shift+Tab: blanks are no value, the code is refused
+    # and stays as stored.
+    Row("a code typed over with a blank is refused and kept", "Recursos y estados",
+        [("key", "space"), ("key", "shift+Tab"),
+         ("box", r"El campo 'Código' de Estados de recurso debe tener un valor", "Return"), ("rest",)],
+        [("sql", "select CODIGO from OV_RECURSO_ESTADO order by 1", [("ACT",), ("BAJA",), ("PROV",)])],
+        both_users=True),
 ]
 
 
