@@ -2377,13 +2377,15 @@ TEST_F(FormFormTest, AValueOutOfItsRangeIsShownKeptAndRefusesTheConfirmation) {
   Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 94"});
 }
 
-// A yes/no item of a document takes s and n as S and N; anything else is refused with a message
-// before it is sent, and nothing is stored.
+// A yes/no item of a document takes s and n as S and N; a blank is no value; anything else is
+// refused with a message before it is sent, and nothing is stored.
 TEST_F(FormFormTest, AYesNoItemTakesSOrNInEitherCaseAndRefusesTheRest) {
   const struct {
     const char* tecleado;
-    const char* guardado;  // null: refused
-  } casos[] = {{"s", "S"}, {"n", "N"}, {"S", "S"}, {"-", nullptr}, {" ", nullptr}, {"x", nullptr}};
+    const char* guardado;
+    bool rechazado;
+  } casos[] = {{"s", "S", false},     {"n", "N", false},      {"S", "S", false},
+               {"-", "(nulo)", true}, {" ", "(nulo)", false}, {"x", "(nulo)", true}};
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string("'") + c.tecleado + "'");
     Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = 95",
@@ -2410,13 +2412,12 @@ TEST_F(FormFormTest, AYesNoItemTakesSOrNInEitherCaseAndRefusesTheRest) {
     const std::string guardado = Valor(
         "select coalesce(trim(NIVEL_ACEITE), '(nulo)') from OV_TABLA_DATOS where SYS_NRO_DOC = 95 and SYS_NRO_GRID = "
         "-1");
-    if (c.guardado) {
-      EXPECT_EQ(guardado, c.guardado);
-      EXPECT_EQ(mensajes, QStringList{});
-    } else {
-      EXPECT_EQ(guardado, "(nulo)");
+    EXPECT_EQ(guardado, c.guardado);
+    if (c.rechazado) {
       EXPECT_EQ(mensajes, QStringList{"Nivel de aceite correcto solo admite S (sí) o N (no)."});
       EXPECT_EQ(QApplication::focusWidget(), control);
+    } else {
+      EXPECT_EQ(mensajes, QStringList{});
     }
     TDataSet* cab = form->Arbol()->DataSet;
     if (IsEditState(cab->State())) cab->Cancel();
