@@ -335,8 +335,7 @@ void TMemo::PasteFromClipboard() {
 }
 
 void TMemo::keyPressEvent(QKeyEvent* e) {
-  if (e->matches(QKeySequence::Paste)) {
-    PasteFromClipboard();
+  if (e->matches(QKeySequence::Paste) && !canPaste()) {
     e->accept();
     return;
   }

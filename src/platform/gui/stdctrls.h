@@ -285,7 +285,7 @@ class TMemo : public StdControl<QPlainTextEdit> {
   TMemoLines lines_;
 
  protected:
-  // Ctrl+V and Shift+Insert paste as PasteFromClipboard does.
+  // Ctrl+V and Shift+Insert with nothing on the clipboard do nothing, as PasteFromClipboard.
   void keyPressEvent(QKeyEvent* e) override;
 };
 

@@ -94,6 +94,27 @@ TEST(DBMemoTest, CutAndPasteEditAndPost) {
   EXPECT_EQ(f.Notas(), QStringLiteral("Primera línea"));
 }
 
+// Ctrl+V and Shift+Insert typed into the memo edit the record, and the pasted text reaches the
+// field when the memo is left.
+TEST(DBMemoTest, TheKeysThatPasteEditAndTheTextReachesTheField) {
+  for (const auto& [tecla, mods] : {std::pair{Qt::Key_V, Qt::ControlModifier}, {Qt::Key_Insert, Qt::ShiftModifier}}) {
+    SCOPED_TRACE(QKeySequence(tecla | mods).toString().toStdString());
+    ControlsFixture f;
+    auto* memo = new TDBMemo(f.form.get(), f.form.get());
+    memo->SetBounds(10, 10, 200, 100);
+    memo->SetDataSource(&f.source);
+    memo->SetDataField(QStringLiteral("NOTAS"));
+    ASSERT_TRUE(testing::ShowAndActivate(f.form.get()));
+    QGuiApplication::clipboard()->setText(QStringLiteral("Pegado ñ"));
+    memo->setFocus();
+    memo->SelectAll();
+    testing::KeyTo(f.form.get(), tecla, mods);
+    EXPECT_EQ(f.table.State(), dsEdit);
+    f.edit->setFocus();
+    EXPECT_EQ(f.Notas(), QStringLiteral("Pegado ñ"));
+  }
+}
+
 TEST(DBImageTest, APictureIsStoredAsBmpAndReadsBack) {
   ControlsFixture f;
   auto* image = new TDBImage(f.form.get(), f.form.get());
