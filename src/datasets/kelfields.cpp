@@ -493,6 +493,7 @@ TDataSet* TKelOjearField::PrepararLista() {
   lista_->AfterDelete = actualizar;
   codigo->SetDisplayWidth(int(anchoCodigo));
   descripcion->SetDisplayWidth(int(anchoDescripcion));
+  lista_->First();
   return lista_;
 }
 

@@ -89,6 +89,9 @@ bool AbrirSeleccion(TForm* Form, TField* Campo, TKelOjearField& ojear, bool Filt
     } else {
       localizar(Campo->AsString());
     }
+  } else if (!entero && !multiple && !Campo->IsNull() && dataSet == ojear.OjearLista()) {
+    // A list of values opens on the value the field has.
+    dataSet->Locate(QStringLiteral("CODIGO"), Campo->AsString(), 0);
   }
   if (multiple && sel->SelKelDBTV->Visible()) {
     TKelDBTreeView* arbol = sel->SelKelDBTV;

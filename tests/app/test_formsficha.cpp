@@ -25,6 +25,7 @@
 #include "framework/keldbedit.h"
 #include "framework/keldbtreeview.h"
 #include "framework/unitdlgmsg.h"
+#include "framework/unitformseltab.h"
 #include "framework/vetrautilswin.h"
 #include "platform/apphooks.h"
 #include "platform/classregistry.h"
@@ -1703,6 +1704,36 @@ TEST_F(FormsFichaTest, APrivilegeLineTakesTheHeadersUser) {
   EXPECT_EQ(ErrorOf([&] { form->Lin->Post(); }), "(no error)");
   EXPECT_EQ(Filas(*database_, "select COD_USUARIO from OV_USUARIO_PRIV where COD_GRUPO_PRIV = 'SUPERV' order by 1"),
             (QStringList{"ANA", "LUIS"}));
+}
+
+// F6 on a third party's Tipo (a list of values) opens on the type it has; Return there changes nothing.
+TEST_F(FormsFichaTest, AListOfValuesChooserOpensOnTheFieldsValue) {
+  TFormCabLinDet* form = PorMenu("MNUFICTERCEROS");
+  ASSERT_TRUE(form && ov::testing::ShowAndActivate(form));
+  TDBGrid* grid = RejillaVisible(form);
+  ASSERT_TRUE(grid);
+  grid->setFocus();
+  TDataSet* terceros = grid->DataSet();
+  ASSERT_TRUE(terceros->Locate("CODIGO", "C0001", 0));
+  const QString tipo = terceros->FieldByName("TIPO")->AsString();
+  ASSERT_FALSE(tipo.isEmpty());
+  for (int i = 0; i < grid->Columns().Count(); ++i)
+    if (grid->Columns().Items(i)->FieldName() == QLatin1String("TIPO")) grid->SetSelectedIndex(i);
+  ASSERT_EQ(grid->SelectedField()->FieldName(), "TIPO");
+  ov::testing::KeyTo(form, Qt::Key_F6);
+  ProcessPosted();
+  QPointer<TFormSelTab> sel;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* s = qobject_cast<TFormSelTab*>(w); s && s->isVisible()) sel = s;
+  ASSERT_TRUE(sel);
+  EXPECT_EQ(sel->GridSel->GetCampoOjear()->AsString(), tipo);
+  ov::testing::KeyTo(sel, Qt::Key_Return);
+  ProcessPosted();
+  EXPECT_FALSE(sel && sel->isVisible());
+  EXPECT_EQ(Filas(*database_, "select TIPO from TERCERO where CODIGO = 'C0001'"), QStringList{tipo});
+  delete form;
+  ProcessPosted();
+  Exec({"update TERCERO set TIPO = '" + tipo + "' where CODIGO = 'C0001'"});
 }
 
 // A new third party whose Tipo the database refuses when Código is left: the refusal once, the
