@@ -178,6 +178,8 @@ TEST_F(KelDBMemoTest, ADragWhoseReleaseWentElsewhereEndsAndTheMemoRests) {
   memo_->installEventFilter(&ticks);
   enviar(QEvent::MouseButtonPress, QPoint(5, 5));
   enviar(QEvent::MouseMove, QPoint(5, viewport->height() + 40));
+  // The release goes to the window's frame, not to the memo: no button is held any more.
+  QTest::mouseRelease(memo_->window(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
   ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.n > 0; }, 10000));
   const int primeros = ticks.n;
   QTest::qWait(600);
