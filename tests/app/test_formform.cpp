@@ -56,6 +56,16 @@ namespace {
 
 using ov::testing::ProcessPosted;
 
+// Every message box shown from now on is accepted, its text added to Mensajes.
+void AceptarMensajes(QStringList& Mensajes) {
+  ov::testing::ModalDriver::Instance().SetOtherWindows([&Mensajes](QWidget& w) {
+    if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+      Mensajes << dlg->LblMsg->Caption();
+      dlg->BtnAceptar->click();
+    }
+  });
+}
+
 // The chooser a document form opened (F6 or "…").
 TFormSelTab* ElegidorDe(const TForm* form) {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -1634,12 +1644,7 @@ TEST_F(FormFormTest, TheNumberAndTemplateOfADocumentInTheListCannotBeTypedOver) 
     for (int i = 0; i < c.tabs; ++i) ov::testing::KeyTo(form, Qt::Key_Tab);
     ASSERT_EQ(form->GridLista->SelectedField(), cab->FieldByName(c.campo));
     QStringList mensajes;
-    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
-      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
-        mensajes << dlg->LblMsg->Caption();
-        dlg->BtnAceptar->click();
-      }
-    });
+    AceptarMensajes(mensajes);
     ov::testing::KeysTo(form, c.tecleado);
     ov::testing::KeyTo(form, Qt::Key_Down);
     ProcessPosted();
@@ -2222,12 +2227,7 @@ TEST_F(FormFormTest, ATypeTypedIsStoredWithItsParents) {
     QPointer<TFormForm> form = NuevoIncidEnTipo();
     ASSERT_TRUE(form);
     QStringList mensajes;
-    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
-      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
-        mensajes << dlg->LblMsg->Caption();
-        dlg->BtnAceptar->click();
-      }
-    });
+    AceptarMensajes(mensajes);
     ov::testing::KeysTo(form, QString::fromUtf8(c.tecleado));
     ov::testing::KeyTo(form, Qt::Key_Tab);
     ProcessPosted();
@@ -2329,12 +2329,7 @@ TEST_F(FormFormTest, AValueOutOfItsRangeIsShownKeptAndRefusesTheConfirmation) {
     ASSERT_TRUE(form);
     ASSERT_TRUE(ov::testing::ShowAndActivate(form));
     QStringList mensajes;
-    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
-      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
-        mensajes << dlg->LblMsg->Caption();
-        dlg->BtnAceptar->click();
-      }
-    });
+    AceptarMensajes(mensajes);
     auto* control = qobject_cast<TKelDBEdit*>(Nodo(form, c.campo)->Control.data());
     ASSERT_TRUE(control);
     form->PCCab->SetActivePage(qobject_cast<TTabSheet*>(control->parentWidget()));
@@ -2395,12 +2390,7 @@ TEST_F(FormFormTest, AYesNoItemTakesSOrNInEitherCaseAndRefusesTheRest) {
     ASSERT_TRUE(form);
     ASSERT_TRUE(ov::testing::ShowAndActivate(form));
     QStringList mensajes;
-    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& w) {
-      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
-        mensajes << dlg->LblMsg->Caption();
-        dlg->BtnAceptar->click();
-      }
-    });
+    AceptarMensajes(mensajes);
     auto* control = qobject_cast<TKelDBEdit*>(Nodo(form, "NIVEL_ACEITE")->Control.data());
     ASSERT_TRUE(control);
     form->PCCab->SetActivePage(qobject_cast<TTabSheet*>(control->parentWidget()));
