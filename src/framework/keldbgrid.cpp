@@ -471,6 +471,13 @@ void TKelDBGrid::KeyDown(int& key, TShiftState shift) {
         form->Close();
       }
       return;
+    case vk::Insert:
+      // As F3: the new record waits for what is typed into it, also where one is posted at once.
+      if (dataSet && shift == 0) {
+        AnadirSinPostar(dataSet, [&] { TDBGrid::KeyDown(key, shift); });
+        return;
+      }
+      break;
     case vk::Delete:
       if (TField* field = SelectedField()) {
         if (field->Lookup()) field = dataSet->FindField(field->KeyFields());

@@ -833,9 +833,10 @@ TEST_F(FormsFichaTest, ANewDeliveryNoteLineCarriesItsNumbersAndIsWrittenAtOnce) 
       QStringList{"Revisión de caldera"});
 }
 
-// Down past the last line of a delivery note, or F3 on a line, makes a new line with its number that
-// stores nothing until something is typed into it: Up, Escape and closing the form leave the stored
-// lines as they were; a description typed and Tab store the line with its delivery note's number.
+// Down past the last line of a delivery note, or F3 or Insert on a line, makes a new line with its
+// number that stores nothing until something is typed into it: Up, Escape and closing the form leave
+// the stored lines as they were, and Escape leaves the note shown as it was, not its list; a
+// description typed and Tab store the line with its delivery note's number.
 TEST_F(FormsFichaTest, ANewLineOfADeliveryNoteStoresNothingUntilSomethingIsTyped) {
   enum Salida { kArriba, kEscape, kCierre, kTecleado };
   const struct {
@@ -850,10 +851,18 @@ TEST_F(FormsFichaTest, ANewLineOfADeliveryNoteStoresNothingUntilSomethingIsTyped
   };
   const QString sql =
       "select NRO_ALBARAN, NRO_LINEA, DESCRIPCION from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 order by 2";
-  for (const Qt::Key nueva : {Qt::Key_Down, Qt::Key_F3}) {
+  const struct {
+    Qt::Key tecla;
+    const char* nombre;
+  } nuevas[] = {
+      {Qt::Key_Down, "Down past the last line"},
+      {Qt::Key_F3, "F3 on the last line"},
+      {Qt::Key_Insert, "Insert on the last line"},
+  };
+  for (const auto& [nueva, nombreNueva] : nuevas) {
     for (const auto& c : casos) {
       SCOPED_TRACE(c.nombre);
-      SCOPED_TRACE(nueva == Qt::Key_Down ? "Down past the last line" : "F3 on the last line");
+      SCOPED_TRACE(nombreNueva);
       const QStringList antes = Filas(*database_, sql, u'|');
       const int siguiente =
           Filas(*database_, "select max(NRO_LINEA) + 10000 from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002")
@@ -900,6 +909,9 @@ TEST_F(FormsFichaTest, ANewLineOfADeliveryNoteStoresNothingUntilSomethingIsTyped
       leidas.sort();
       EXPECT_EQ(leidas, esperadas);
       EXPECT_EQ(form_.isNull(), c.salida == kCierre);
+      if (c.salida == kEscape) {
+        EXPECT_FALSE(form->GetDetalleVisible()) << "the note stays shown, not its list";
+      }
       Exec({QStringLiteral("delete from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 and NRO_LINEA = %1").arg(numero)});
       delete form_.data();
       ProcessPosted();

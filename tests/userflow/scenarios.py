@@ -730,6 +730,13 @@ FAULT_ROWS = [
          ("box", r"El campo 'Código' de Estados de recurso debe tener un valor", "Return"), ("rest",)],
         [("sql", "select CODIGO from OV_RECURSO_ESTADO order by 1", [("ACT",), ("BAJA",), ("PROV",)])],
         both_users=True),
+    # Insert on a delivery note's line, as F3: the new line waits for what is typed; Escape drops it and
+    # the note stays in front as it was.
+    Row("Insert on a delivery note's line stores nothing and Escape drops it", "Albaranes pendientes",
+        [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", 448, 136), ("key", "Insert"), ("rest",),
+         ("key", "Escape"), ("rest",)],
+        [("sql", "select count(*) from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002", [("2",)]),
+         ("title", r"\] Albarán venta")], both_users=True),
 ]
 
 
