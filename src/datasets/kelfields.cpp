@@ -355,17 +355,18 @@ bool TKelOjearField::ListaDelRegistro(const TDataSet* Filas) const {
   return false;
 }
 
-void SeguirFilaOjear(TField* Campo, TDataSet* Fila) {
+void SeguirFilaOjear(TField* Campo, TDataSet* Fila, const QString& Anterior) {
   const auto* ojear = dynamic_cast<const TKelFieldSettings*>(Campo);
   auto* registro = Campo ? qobject_cast<TIBCustomDataSet*>(Campo->DataSet()) : nullptr;
   if (!ojear || !registro || !Fila || !IsEditState(registro->State())) return;
   const QStringList propias = QStringList{ojear->OjearCampo()} + ojear->OjearExcluir().split(u';', Qt::SkipEmptyParts);
   const QStringList claves = registro->PrimaryKeyFields() + ojear->OjearDatos().split(u';', Qt::SkipEmptyParts);
+  const bool otroCodigo = !Anterior.isEmpty() && Anterior != Campo->AsString();
   for (const TField* columna : Fila->Fields().List()) {
     if (propias.contains(columna->FieldName(), Qt::CaseInsensitive)) continue;
     TField* destino = registro->FindField(columna->FieldName());
     if (!destino || destino == Campo || destino->ReadOnly() || destino->FieldKind() != fkData ||
-        claves.contains(destino->FieldName(), Qt::CaseInsensitive) || !destino->AsString().isEmpty())
+        claves.contains(destino->FieldName(), Qt::CaseInsensitive) || (!otroCodigo && !destino->AsString().isEmpty()))
       continue;
     destino->SetValue(columna->Value());
   }
@@ -651,8 +652,9 @@ void TKelIBStringField::SetText(const QString& Value) {
   TDataSet* fila = nullptr;
   const QString guardado = texto.isEmpty() ? texto : CodigoTecleado(texto, linea, fila);
   ComprobarLongitud(*this, guardado);
+  const QString anterior = AsString();
   TIBStringField::SetText(guardado);
-  SeguirFilaOjear(this, fila);
+  SeguirFilaOjear(this, fila, anterior);
 }
 
 void TKelIBStringField::SetAsString(const QString& value) {

@@ -240,11 +240,12 @@ class TKelOjearField : public TKelFieldSettings {
 
 // Fills the record from the row of the lookup statement that Campo was set from: the columns the
 // statement selects are the fields that follow the code, and every other field of the record
-// named like one of them and still empty takes its value (a product's description and price on a
-// new line). A lookup table carries nothing: its columns may share a name and not a meaning (a
-// centre's name is not its asset's). The lookup's own columns, the record's key and read-only
-// fields are left alone.
-void SeguirFilaOjear(TField* Campo, TDataSet* Fila);
+// named like one of them takes its value when it is still empty or when the code replaced another
+// one (Anterior), whose values it held (a product's description and price, on a new line as on a
+// line whose product changed). A lookup table carries nothing: its columns may share a name and
+// not a meaning (a centre's name is not its asset's). The lookup's own columns, the record's key
+// and read-only fields are left alone.
+void SeguirFilaOjear(TField* Campo, TDataSet* Fila, const QString& Anterior);
 
 // Positions the dataset on the row of Texto in OjearCampo (exact match, or as Opciones say). With
 // a path delimiter and a key field the text is a path from a root: each piece is looked for under

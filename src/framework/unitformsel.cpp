@@ -118,8 +118,9 @@ void TFormSel::TomarSeleccion(QObject*) {
       dataSet->GotoBookmark(actual);
       campo->SetAsString(valores.join(delimitador));
     } else {
+      const QString anterior = campo->AsString();
       campo->SetValue(valor());
-      if (ruta.isEmpty()) SeguirFilaOjear(campo, qobject_cast<TKelIBQuery*>(dataSet));
+      if (ruta.isEmpty()) SeguirFilaOjear(campo, qobject_cast<TKelIBQuery*>(dataSet), anterior);
     }
   }
   if (auto* owner = qobject_cast<TForm*>(ObjectOf(Owner())))

@@ -1189,6 +1189,67 @@ TEST_F(FormsFichaTest, ATypedProductCodeFillsTheLineAsTheChooserDoes) {
   EXPECT_EQ(Filas(*database_, sql, u'|'), escrita);
 }
 
+// A line's product changed, typed or chosen, brings the new product's description and price as on a
+// new line; the same product typed again keeps the description the user gave the line.
+TEST_F(FormsFichaTest, ALinesProductChangedBringsTheNewProductsDescriptionAndPrice) {
+  const struct {
+    const char* caso;
+    const char* producto;
+    bool elegido;  // chosen in the product's chooser (F6), else typed into the cell
+    const char* guardada;
+  } casos[] = {
+      {"otro producto tecleado", "filt-ac", false, "FILT-AC|Filtro de aceite de compresor|18.5"},
+      {"otro producto elegido", "FILT-AC", true, "FILT-AC|Filtro de aceite de compresor|18.5"},
+      {"el mismo producto tecleado", "aceite-5l", false, "ACEITE-5L|Aceite de la obra|32"},
+  };
+  const QString linea = QStringLiteral(
+      "select COD_PRODUCTO, DESCRIPCION, PRECIO_VENTA from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002 and "
+      "NRO_LINEA = 10000");
+  const QStringList original = Filas(*database_, linea, u'|');
+  ASSERT_EQ(original, QStringList{QString::fromUtf8("ACEITE-5L|Aceite hidráulico 5 l|32")});
+  // The line's own product with the description given.
+  const auto poner = [](const QString& descripcion) {
+    Exec({"update LIN_ALBARAN_VENTA set COD_PRODUCTO = 'ACEITE-5L', DESCRIPCION = '" + descripcion +
+          "', PRECIO_VENTA = 32 where NRO_ALBARAN = 1002 and NRO_LINEA = 10000"});
+  };
+  const auto restaurar = qScopeGuard([&] { poner(QString::fromUtf8("Aceite hidráulico 5 l")); });
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    poner(QStringLiteral("Aceite de la obra"));
+    auto* form = Abrir<TFormAlbaranVenta>();
+    ASSERT_TRUE(form);
+    form->SetDetalleVisible(false);
+    ASSERT_TRUE(form->Cab->Locate("NRO_ALBARAN", 1002, 0));
+    form->Temporizador(0)->FireNow();
+    ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+    ASSERT_TRUE(form->Lin->Locate("NRO_LINEA", 10000, 0));
+    TDBGrid* grid = nullptr;
+    for (TDBGrid* g : form->findChildren<TDBGrid*>())
+      if (g->DataSet() == form->Lin) grid = g;
+    ASSERT_TRUE(grid && grid->isVisible());
+    Clic(grid, Columna(grid, "COD_PRODUCTO"), grid->Row());
+    ProcessPosted();
+    ASSERT_EQ(grid->SelectedField()->FieldName(), "COD_PRODUCTO");
+    if (c.elegido) {
+      ov::testing::KeyTo(form, Qt::Key_F6);
+      ProcessPosted();
+      QPointer<TFormSelTab> sel;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<TFormSelTab*>(w); s && s->isVisible()) sel = s;
+      ASSERT_TRUE(sel);
+      ASSERT_TRUE(sel->GridSel->DataSet()->Locate("CODIGO", QString::fromLatin1(c.producto), 0));
+      ov::testing::KeyTo(sel, Qt::Key_Return);
+    } else {
+      ov::testing::KeysTo(form, c.producto);
+      ov::testing::KeyTo(form, Qt::Key_Tab);
+    }
+    ProcessPosted();
+    EXPECT_EQ(Filas(*database_, linea, u'|'), QStringList{QString::fromUtf8(c.guardada)});
+    delete form_.data();
+    ProcessPosted();
+  }
+}
+
 // A code looked up in a table brings nothing but itself: a column of the looked-up table named like
 // a field of the record means something else there (a centre's name is not its asset's, a
 // warehouse's not the delivery note's). Only a lookup statement names the fields that follow.

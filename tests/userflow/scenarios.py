@@ -737,6 +737,14 @@ FAULT_ROWS = [
          ("key", "Escape"), ("rest",)],
         [("sql", "select count(*) from LIN_ALBARAN_VENTA where NRO_ALBARAN = 1002", [("2",)]),
          ("title", r"\] Albarán venta")], both_users=True),
+    # Another product typed over a stored line's product brings its description and price, as on a new line.
+    Row("a product typed over a delivery note line's product brings its description and price",
+        "Albaranes pendientes",
+        [("key", "shift+F6"), ("window", r"\] Albarán venta"), ("click in", 177, 136), ("type", "FILT-AC"),
+         ("key", "Tab"), ("rest",)],
+        [("sql", "select COD_PRODUCTO, DESCRIPCION, cast(PRECIO_VENTA as numeric(9, 2)) from LIN_ALBARAN_VENTA "
+                 "where NRO_ALBARAN = 1002 and NRO_LINEA = 10000",
+          [("FILT-AC", "Filtro de aceite de compresor", "18.50")])], both_users=True),
 ]
 
 
