@@ -730,6 +730,14 @@ FAULT_ROWS = [
          ("box", r"El campo 'Código' de Estados de recurso debe tener un valor", "Return"), ("rest",)],
         [("sql", "select CODIGO from OV_RECURSO_ESTADO order by 1", [("ACT",), ("BAJA",), ("PROV",)])],
         both_users=True),
+    # A new INCID document with its asset typed (stored on leaving it), then dropped: F4 and Sí delete it
+    # whatever items of it the user may not write (Ana reads Requiere parada and may not write it), and
+    # Alt+F4 closes the window with no call to confirm it first.
+    Row("a new document is deleted by F4 and its window closes unconfirmed", "Crear formulario",
+        NEW_INCID + [("type", "TORNO1"), ("key", "Tab"), ("rest",), ("key", "F4"),
+                     ("box", r"¿Eliminar registro\?", "s"), ("rest",), ("key", "alt+F4"), ("rest",)],
+        [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", NOTHING), ("windows", DOCUMENT, 0)],
+        both_users=True),
 ]
 
 
