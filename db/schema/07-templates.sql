@@ -781,7 +781,8 @@ begin
 end^
 
 /* Validation of an item: its value in a document row against the item's VALOR_MIN and VALOR_MAX,
-   as numbers, dates or texts after the item's type. The column must be a data item of the table. */
+   as numbers, dates or texts after the item's type. The column must be a data item of the table.
+   The message shows numbers as a Spanish reader reads them. */
 create procedure OV_VALIDAR_RANGO (P_SYS_NRO_DOC integer, P_SYS_NRO_GRID integer, P_SYS_NRO_LINEA integer,
                                    P_NOMBRE_CAMPO COD_IDENT)
 returns (S_VALIDO SINO, S_MENSAJE TEXTO)
@@ -790,6 +791,19 @@ declare variable TIPO COD_CORTO;
 declare variable MINIMO varchar(30) character set ISO8859_1;
 declare variable MAXIMO varchar(30) character set ISO8859_1;
 declare variable VALOR varchar(100) character set ISO8859_1;
+/* A number with a decimal point written with a decimal comma and without the zeros that close its
+   decimals ("-12.5000" reads "-12,5", "150.0000" reads "150"); any other text as it is. */
+declare function LEGIBLE (P_NUMERO varchar(100) character set ISO8859_1)
+returns varchar(100) character set ISO8859_1
+as
+declare variable N varchar(100) character set ISO8859_1;
+begin
+  N = trim(P_NUMERO);
+  if (N not similar to '[+\-]?[0-9]+.[0-9]+' escape '\') then return N;
+  N = trim(trailing '0' from N);
+  if (right(N, 1) = '.') then N = left(N, char_length(N) - 1);
+  return replace(N, '.', ',');
+end
 begin
   select d.TIPO, d.VALOR_MIN, d.VALOR_MAX from OV_DIC_DATO d
     where d.CODIGO = :P_NOMBRE_CAMPO
@@ -813,6 +827,12 @@ begin
                      and (MAXIMO is null or cast(VALOR as timestamp) <= cast(MAXIMO as timestamp)), 'S', 'N');
     else
       S_VALIDO = iif((MINIMO is null or VALOR >= MINIMO) and (MAXIMO is null or VALOR <= MAXIMO), 'S', 'N');
+  end
+  if (S_VALIDO = 'N' and TIPO in ('NUMERO', 'ENTERO')) then
+  begin
+    VALOR = LEGIBLE(VALOR);
+    MINIMO = LEGIBLE(MINIMO);
+    MAXIMO = LEGIBLE(MAXIMO);
   end
   S_MENSAJE = iif(S_VALIDO = 'S', null,
                   'El valor ' || VALOR || ' está fuera del rango ' || coalesce(MINIMO, '') || ' - ' || coalesce(MAXIMO, '') || '.');

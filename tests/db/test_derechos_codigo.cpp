@@ -339,6 +339,41 @@ TEST_P(DerechosDelCodigo, ALineOfADocumentConfirmedMeanwhileStays) {
   }
 }
 
+// The message of a value out of its item's range, as she reads it: numbers with a decimal comma
+// and without the zeros the server writes after them.
+TEST_P(DerechosDelCodigo, TheRangeMessageWritesNumbersAsASpanishReaderReadsThem) {
+  const auto restaurar = qScopeGuard([&] {
+    Session sysdba(Db());
+    sysdba.Exec("update OV_DIC_DATO set VALOR_MIN = '-10', VALOR_MAX = '120' where CODIGO = 'TEMPERATURA'");
+    sysdba.Exec("update OV_TABLA_DATOS set TEMPERATURA = 68.5 where SYS_NRO_DOC = 1 and SYS_NRO_GRID = -1");
+    sysdba.Commit();
+  });
+  const struct {
+    const char *valor, *minimo, *maximo;
+    Row resultado;
+  } cases[] = {
+      {"150", "-10", "120", {"N", "El valor 150 está fuera del rango -10 - 120."}},
+      {"-12.75", "-12.5", "120", {"N", "El valor -12,75 está fuera del rango -12,5 - 120."}},
+      {"0.5", "1.50", "2.0", {"N", "El valor 0,5 está fuera del rango 1,5 - 2."}},
+      {"1520.5", "0", "1000", {"N", "El valor 1520,5 está fuera del rango 0 - 1000."}},
+      {"-12.5", "-12.5", "120", {"S", "<null>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.valor);
+    {
+      Session sysdba(Db());
+      sysdba.Exec("update OV_DIC_DATO set VALOR_MIN = :MIN, VALOR_MAX = :MAX where CODIGO = 'TEMPERATURA'",
+                  {{"MIN", c.minimo}, {"MAX", c.maximo}});
+      sysdba.Exec("update OV_TABLA_DATOS set TEMPERATURA = :V where SYS_NRO_DOC = 1 and SYS_NRO_GRID = -1",
+                  {{"V", c.valor}});
+      sysdba.Commit();
+    }
+    Session ana(Db(), "ANA", "OVANTA_USUARIO");
+    EXPECT_EQ(ana.Query("select S_VALIDO, S_MENSAJE from OV_VALIDAR_RANGO(1, -1, -1, 'TEMPERATURA')"),
+              Rows{c.resultado});
+  }
+}
+
 // What the program does as ANA keeps working through the code that holds the rights.
 TEST_P(DerechosDelCodigo, TheProgramsOwnWritesGoThroughTheCode) {
   Session ana(Db(), "ANA", "OVANTA_USUARIO");

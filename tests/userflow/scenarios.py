@@ -163,7 +163,7 @@ RETURN_LOST = [("server", "kill"), ("key", "Return"), ("box", LOST), ("server", 
 DESPL_DESCRIPTION = (300, 116)
 # A new REVDIA document's Mediciones tab, and its Nivel de aceite correcto there; Temperatura's range refusal.
 MEDICIONES, OIL_LEVEL = (117, 33), (433, 59)
-OUT_OF_RANGE = r"El valor 150\.0000 está fuera del rango -10 - 120\."
+OUT_OF_RANGE = r"El valor 150 está fuera del rango -10 - 120\."
 NEW_LINES = "select HORA_MEDIDA, LECTURA_CONTADOR from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and SYS_NRO_LINEA <> -1"
 
 # Plantillas: MANT opened by its arrow (10, 27), PREV (100, 55) chosen, REVDIA's row (80, 158) clicked; F10
@@ -738,6 +738,13 @@ FAULT_ROWS = [
                      ("box", r"¿Eliminar registro\?", "s"), ("rest",), ("key", "alt+F4"), ("rest",)],
         [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", NOTHING), ("windows", DOCUMENT, 0)],
         both_users=True),
+    # Temperatura -12,5 in a new REVDIA document, below its range (-10 to 120): the box writes the number as
+    # it was typed, with its decimal comma, and the value is stored.
+    Row("a temperature with decimals out of its range is said with a decimal comma", "Crear formulario",
+        NEW_REVDIA + [("type", "TORNO1"), ("key", "Tab"), ("click in", *MEDICIONES), ("type", "-12,5"), ("key", "Tab"),
+                      ("box", r"El valor -12,5 está fuera del rango -10 - 120\.", "Return")],
+        [("sql", "select cast(TEMPERATURA * 10 as integer) from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and "
+                 "SYS_NRO_GRID = -1", [("-125",)])], both_users=True),
 ]
 
 
