@@ -745,6 +745,21 @@ FAULT_ROWS = [
                       ("box", r"El valor -12,5 está fuera del rango -10 - 120\.", "Return")],
         [("sql", "select cast(TEMPERATURA * 10 as integer) from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and "
                  "SYS_NRO_GRID = -1", [("-125",)])], both_users=True),
+    # 05:00 of Mañana marked (Right to its slot, Space) while another workstation plans Mañana for the first
+    # five minutes of that hour and makes the agenda again (the slot partly covered): leaving the row meets
+    # the changed-record box, Recargar shows the slot as stored, and Space and closing store the whole hour.
+    Row("Recargar on a Turnos agenda row shows the slot as stored and the next mark is stored", "Turnos",
+        [("rest",)] + [("key", "Right")] * 5 +
+        [("key", "space"), ("sql", "insert into OV_TURNO_LIN (COD_TURNO, NRO_PERIODO) values ('MAN', 61)"),
+         ("sql", "update OV_AGENDA set C6 = 'KEL$VARIOS' where FECHA_DESDE = '2000-01-01' and NOMBRE_TABLA = "
+                 "'OV_TURNO_LIN' and VISTA_GRANULARIDAD = '60M' and VALOR_CLAVE = 'MAN'"),
+         ("key", "Down"), ("box", r"Otro usuario ha modificado este registro", "Return"), ("key", "space"),
+         ("close",)],
+        [("sql", "select count(*) from OV_TURNO_LIN where COD_TURNO = 'MAN' and NRO_PERIODO between 61 and 72",
+          [("12",)]),
+         ("sql", "select C6 from OV_AGENDA where NOMBRE_TABLA = 'OV_TURNO_LIN' and VISTA_GRANULARIDAD = '60M' and "
+                 "VALOR_CLAVE = 'MAN'", [("MAN",)])],
+        both_users=True),
 ]
 
 
