@@ -760,6 +760,16 @@ FAULT_ROWS = [
          ("sql", "select C6 from OV_AGENDA where NOMBRE_TABLA = 'OV_TURNO_LIN' and VISTA_GRANULARIDAD = '60M' and "
                  "VALOR_CLAVE = 'MAN'", [("MAN",)])],
         both_users=True),
+    # The same with the server gone as Sí is answered: after Reintentar the document is still there, and F4 and
+    # Sí again delete it; the window then closes.
+    Row("a new document deleted by F4 as the server goes is deleted by F4 after Reintentar", "Crear formulario",
+        NEW_INCID + [("type", "TORNO1"), ("key", "Tab"), ("rest",), ("key", "F4"), ("box", r"¿Eliminar registro\?"),
+                     ("server", "kill"), ("key", "s"), ("box", LOST), ("server", "start"), ("key", "Return"),
+                     ("rest",), ("key", "F4"), ("box", r"¿Eliminar registro\?", "s"), ("rest",), ("key", "alt+F4"),
+                     ("rest",)],
+        [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", NOTHING), ("windows", DOCUMENT, 0)],
+        both_users=True,
+        known="after Reintentar the document is still stored, but F4 on it meets a changed-record box"),
 ]
 
 
