@@ -322,8 +322,8 @@ end^
 
 /* The label of the first item of a template that the current user may not write (its line's name,
    else the item's, else its code), null when the user may write them all: only such a user deletes
-   a document row of the template or changes its number or template, which would change its items
-   for whoever reads them. */
+   a row of a confirmed document of the template or changes the number or template of its rows,
+   which would change its items for whoever reads them. */
 create function OV_DATO_SIN_ESCRITURA (P_COD_PLANTILLA COD_CORTO)
 returns NOMBRE
 as
@@ -346,8 +346,9 @@ end^
    user may not write against the value the view showed (never against the stored one, which would
    tell an unreadable value) and writes the table (an item left as the view showed it keeps its
    stored value; a column left out of an insert takes its default); and the trigger of
-   OV_TABLA_DATOS that refuses a change of an item the user may not write, and a delete or a change
-   of the number or template of a row to a user who may not write every item of its template. */
+   OV_TABLA_DATOS that refuses a change of an item the user may not write, and the delete of a row of
+   a confirmed document or a change of the number or template of a row to a user who may not write
+   every item of its template (deleting an unconfirmed document writes no item). */
 create procedure OV_GEN_VISTA_DATOS (P_COD_PLANTILLA COD_CORTO)
 returns (S_SENTENCIA integer, S_LINEA varchar(1000) character set ISO8859_1)
 as
@@ -433,6 +434,8 @@ begin
   suspend;
   S_LINEA = 'declare variable DATO varchar(63) character set ISO8859_1;';
   suspend;
+  S_LINEA = 'declare variable CONFIRMADO char(1) character set ISO8859_1;';
+  suspend;
   S_LINEA = 'begin';
   suspend;
   S_LINEA = '  if (deleting or updating and (new.SYS_NRO_DOC is distinct from old.SYS_NRO_DOC';
@@ -447,11 +450,37 @@ begin
   suspend;
   S_LINEA = '                    iif(deleting, null, OV_DATO_SIN_ESCRITURA(new.SYS_COD_PLANTILLA)));';
   suspend;
+  /* A line of a document is deleted as its header stands now, held until the end of the
+     transaction: a confirmation another one made meanwhile is seen or waited for. */
+  S_LINEA = '    if (deleting and DATO is not null) then';
+  suspend;
+  S_LINEA = '    begin';
+  suspend;
+  S_LINEA = '      CONFIRMADO = old.SYS_CONFIRMADO;';
+  suspend;
+  S_LINEA = '      if (old.SYS_NRO_GRID <> -1) then';
+  suspend;
+  S_LINEA = '      begin';
+  suspend;
+  S_LINEA = '        CONFIRMADO = null;';
+  suspend;
+  S_LINEA = '        select SYS_CONFIRMADO from OV_TABLA_DATOS where SYS_NRO_DOC = old.SYS_NRO_DOC and SYS_NRO_GRID = -1';
+  suspend;
+  S_LINEA = '          and SYS_NRO_LINEA = -1 with lock into :CONFIRMADO;';
+  suspend;
+  S_LINEA = '      end';
+  suspend;
+  S_LINEA = '      if (CONFIRMADO is distinct from ''S'') then DATO = null;';
+  suspend;
+  S_LINEA = '    end';
+  suspend;
   S_LINEA = '    if (DATO is not null) then';
   suspend;
   S_LINEA = '      exception E_OVANTA ''No tiene permiso para escribir el dato '' || DATO || ''. Solo quien puede escribir '' ||';
   suspend;
-  S_LINEA = '        ''todos los datos de la plantilla borra sus filas o les cambia el número o la plantilla.'';';
+  S_LINEA = '        ''todos los datos de la plantilla cambia el número o la plantilla de sus filas, o las borra cuando el '' ||';
+  suspend;
+  S_LINEA = '        ''documento está confirmado.'';';
   suspend;
   S_LINEA = '  end';
   suspend;
@@ -752,7 +781,8 @@ begin
 end^
 
 /* Validation of an item: its value in a document row against the item's VALOR_MIN and VALOR_MAX,
-   as numbers, dates or texts after the item's type. The column must be a data item of the table. */
+   as numbers, dates or texts after the item's type. The column must be a data item of the table.
+   The message shows numbers as a Spanish reader reads them. */
 create procedure OV_VALIDAR_RANGO (P_SYS_NRO_DOC integer, P_SYS_NRO_GRID integer, P_SYS_NRO_LINEA integer,
                                    P_NOMBRE_CAMPO COD_IDENT)
 returns (S_VALIDO SINO, S_MENSAJE TEXTO)
@@ -761,6 +791,19 @@ declare variable TIPO COD_CORTO;
 declare variable MINIMO varchar(30) character set ISO8859_1;
 declare variable MAXIMO varchar(30) character set ISO8859_1;
 declare variable VALOR varchar(100) character set ISO8859_1;
+/* A number with a decimal point written with a decimal comma and without the zeros that close its
+   decimals ("-12.5000" reads "-12,5", "150.0000" reads "150"); any other text as it is. */
+declare function LEGIBLE (P_NUMERO varchar(100) character set ISO8859_1)
+returns varchar(100) character set ISO8859_1
+as
+declare variable N varchar(100) character set ISO8859_1;
+begin
+  N = trim(P_NUMERO);
+  if (N not similar to '[+\-]?[0-9]+.[0-9]+' escape '\') then return N;
+  N = trim(trailing '0' from N);
+  if (right(N, 1) = '.') then N = left(N, char_length(N) - 1);
+  return replace(N, '.', ',');
+end
 begin
   select d.TIPO, d.VALOR_MIN, d.VALOR_MAX from OV_DIC_DATO d
     where d.CODIGO = :P_NOMBRE_CAMPO
@@ -784,6 +827,12 @@ begin
                      and (MAXIMO is null or cast(VALOR as timestamp) <= cast(MAXIMO as timestamp)), 'S', 'N');
     else
       S_VALIDO = iif((MINIMO is null or VALOR >= MINIMO) and (MAXIMO is null or VALOR <= MAXIMO), 'S', 'N');
+  end
+  if (S_VALIDO = 'N' and TIPO in ('NUMERO', 'ENTERO')) then
+  begin
+    VALOR = LEGIBLE(VALOR);
+    MINIMO = LEGIBLE(MINIMO);
+    MAXIMO = LEGIBLE(MAXIMO);
   end
   S_MENSAJE = iif(S_VALIDO = 'S', null,
                   'El valor ' || VALOR || ' está fuera del rango ' || coalesce(MINIMO, '') || ' - ' || coalesce(MAXIMO, '') || '.');

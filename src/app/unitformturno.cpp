@@ -93,14 +93,12 @@ const QString kSelectConexion = QStringLiteral(
     "select t.ID_CONEXION, t.VISTA_GRANULARIDAD, g.MINUTOS_PERIODO, g.MINUTOS_TOTAL from TPV_DATOS_CONEXION t "
     "left join OV_VISTA_GRANULARIDAD g on g.CODIGO = t.VISTA_GRANULARIDAD ");
 
-// The agenda rows of the shifts the user may see, at the workstation's time scale.
-const QString kSelectAgenda = QStringLiteral(
+// The agenda rows of the shifts the user may see, with the colour of each shift's state.
+const QString kAgenda = QStringLiteral(
     "select a.*, e.COLOR from OV_AGENDA a "
     "join OV_PERMISO_CLAVES('OV_TURNO_CAB') p on p.S_CODIGO = a.VALOR_CLAVE "
     "left join OV_TURNO_CAB t on t.CODIGO = a.VALOR_CLAVE "
-    "left join OV_RECURSO_ESTADO e on e.CODIGO = t.ESTADO "
-    "where a.FECHA_DESDE = '2000-01-01' and a.NOMBRE_TABLA = 'OV_TURNO_LIN' "
-    "and a.VISTA_GRANULARIDAD = :\"CabConexion.VISTA_GRANULARIDAD\"");
+    "left join OV_RECURSO_ESTADO e on e.CODIGO = t.ESTADO ");
 
 const QString kSelectColumnas = QStringLiteral(
     "select S_NOMBRE_CAMPO, S_ETIQUETA, S_VISIBLE from OV_GEN_AGENDA('2000-01-01', 'OV_TURNO_LIN', "
@@ -168,7 +166,13 @@ void TFormTurno::CreateComponents() {
 
   Lin->WriteTableName(QStringLiteral("OV_AGENDA"));
   Lin->SetDelayPost(true);
-  Lin->SetSelectSQL({kSelectAgenda});
+  // The shifts' rows at the workstation's time scale.
+  Lin->SetSelectSQL({kAgenda + QStringLiteral("where a.FECHA_DESDE = '2000-01-01' and a.NOMBRE_TABLA = 'OV_TURNO_LIN' "
+                                              "and a.VISTA_GRANULARIDAD = :\"CabConexion.VISTA_GRANULARIDAD\"")});
+  // A row read again (Recargar after another workstation changed it) shows what is stored.
+  Lin->SetRefreshSQL({kAgenda + QStringLiteral("where a.FECHA_DESDE = :FECHA_DESDE and a.NOMBRE_TABLA = :NOMBRE_TABLA "
+                                               "and a.VISTA_GRANULARIDAD = :VISTA_GRANULARIDAD "
+                                               "and a.VALOR_CLAVE = :VALOR_CLAVE")});
   QStringList celdas;
   for (int i = 1; i <= kCeldas; ++i) celdas << QStringLiteral("C%1 = :C%1").arg(i);
   const QString clave = QStringLiteral(

@@ -13,6 +13,7 @@
 #include "app/unitformconsulta.h"
 #include "app/unitformdicdatos.h"
 #include "app/unitformdicinterno.h"
+#include "app/unitformform.h"
 #include "app/unitformformplantilla.h"
 #include "app/unitformusuario.h"
 #include "datasets/kelibdataset.h"
@@ -593,6 +594,59 @@ TEST_F(DerechosTest, AStoredCommandsStatementIsOneSelectEditableWithHerRights) {
   dataSet->Post();
   form->IBT()->CommitRetaining();
   EXPECT_EQ(Almacenes(), antes);
+}
+
+// Her new incident report, whose Requiere parada she reads and may not write: F4 and Sí delete it,
+// and the window then closes without asking her to confirm it first. Another workstation that
+// confirmed it meanwhile keeps it: her delete is refused and the document stays.
+TEST_F(DerechosTest, SheDeletesHerUnconfirmedDocumentWhateverItemsSheMayNotWrite) {
+  const struct {
+    const char* nombre;
+    bool confirmadoEnOtroPuesto;
+  } casos[] = {{"hers alone", false}, {"confirmed meanwhile by another workstation", true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+    ASSERT_TRUE(form && ShowAndActivate(form));
+    form->CtrlSYS_COD_ACTIVO->setFocus();
+    KeysTo(form, "TORNO1");
+    KeyTo(form, Qt::Key_Tab);
+    ProcessPosted();
+    TDataSet* cab = form->Arbol()->DataSet;
+    ASSERT_EQ(cab->State(), dsBrowse);
+    const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+    const QString documento = "select SYS_CONFIRMADO from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro;
+    const auto limpiar = qScopeGuard([&] { Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro}); });
+    ASSERT_EQ(Consultar(documento), QStringList{"N"});
+    if (c.confirmadoEnOtroPuesto)
+      Exec({"update OV_TABLA_DATOS set SYS_CONFIRMADO = 'S' where SYS_NRO_DOC = " + nro + " and SYS_NRO_GRID = -1"});
+    QStringList cajas;
+    ModalDriver::Instance().SetOtherWindows([&cajas](QWidget& w) {
+      if (auto* dlg = qobject_cast<TDlgMsg*>(&w)) {
+        cajas << dlg->LblMsg->Caption();
+        dlg->BtnAceptar->click();
+      }
+    });
+    KeyTo(form, Qt::Key_F4);
+    ProcessPosted();
+    for (const auto& r : ov::testing::TakeExceptionReports()) cajas << r.message;
+    ASSERT_FALSE(cajas.isEmpty());
+    EXPECT_EQ(cajas.takeFirst(), QString::fromUtf8("¿Eliminar registro?"));
+    if (c.confirmadoEnOtroPuesto) {
+      EXPECT_EQ(cajas.size(), 1) << cajas.join(u'\n').toStdString();
+      EXPECT_EQ(Consultar(documento), QStringList{"S"});
+    } else {
+      EXPECT_TRUE(cajas.isEmpty()) << cajas.join(u'\n').toStdString();
+      EXPECT_EQ(Consultar(documento), QStringList{});
+      form->Close();
+      ProcessPosted();
+      EXPECT_FALSE(form) << "the window closes: nothing is left to confirm";
+      EXPECT_TRUE(cajas.isEmpty()) << cajas.join(u'\n').toStdString();
+    }
+    ModalDriver::Instance().SetOtherWindows(nullptr);
+    delete form.data();
+    ProcessPosted();
+  }
 }
 
 }  // namespace

@@ -2315,9 +2315,9 @@ TEST_F(FormFormTest, AValueOutOfItsRangeIsShownKeptAndRefusesTheConfirmation) {
     const char* tecleado;
     const char* mensaje;  // null: in range
   } casos[] = {
-      {"TEMPERATURA", "150", "El valor 150.0000 está fuera del rango -10 - 120."},
-      {"PRESION", "20", "El valor 20.0000 está fuera del rango 0 - 16."},
-      {"PRESION", "-3", "El valor -3.0000 está fuera del rango 0 - 16."},
+      {"TEMPERATURA", "150", "El valor 150 está fuera del rango -10 - 120."},
+      {"PRESION", "20", "El valor 20 está fuera del rango 0 - 16."},
+      {"PRESION", "-3", "El valor -3 está fuera del rango 0 - 16."},
       {"TEMPERATURA", "85", nullptr},
   };
   for (const auto& c : casos) {

@@ -342,6 +342,42 @@ TEST_F(FormTurnoTest, RecargarShowsTheNameAnotherWorkstationStored) {
   EXPECT_EQ(Consultar("select NOMBRE from OV_TURNO_CAB where CODIGO = 'MAN'"), QStringList{"Mañana (de nuevo)"});
 }
 
+// The same for a row of the agenda: while this workstation marks 05:00 of Mañana, another one plans
+// Mañana for the first five minutes of that hour, and the agenda made again there shows the slot
+// partly covered. Recargar drops this mark and shows the slot as stored; the next mark is stored
+// with no box.
+TEST_F(FormTurnoTest, RecargarOnAnAgendaRowShowsTheSlotAsAnotherWorkstationLeftIt) {
+  ASSERT_TRUE(Fila("MAN"));
+  ASSERT_EQ(Celda(6), "KEL$NULO");
+  SeleccionarSlot(6);
+  form_->GridLinGeneralCellClick(form_->GridLinGeneral->SelectedColumn());
+  ASSERT_EQ(form_->Lin->State(), dsEdit);
+  Exec({"insert into OV_TURNO_LIN (COD_TURNO, NRO_PERIODO) values ('MAN', 61)",
+        "update OV_AGENDA set C6 = 'KEL$VARIOS' where FECHA_DESDE = '2000-01-01' and NOMBRE_TABLA = 'OV_TURNO_LIN' "
+        "and VISTA_GRANULARIDAD = '60M' and VALOR_CLAVE = 'MAN'"});
+  QString mensaje;
+  ov::testing::ModalDriver::Instance().NextForm<TDlgMsg>([&](TDlgMsg& dlg) {
+    mensaje = dlg.LblMsg->Caption();
+    dlg.BtnAceptar->click();  // Recargar
+  });
+  try {
+    form_->Lin->Post();
+  } catch (...) {
+    Application()->HandleException(form_, std::current_exception());
+  }
+  ProcessPosted();
+  EXPECT_TRUE(mensaje.startsWith("Otro usuario ha modificado este registro")) << mensaje.toStdString();
+  EXPECT_EQ(form_->Lin->State(), dsBrowse);
+  EXPECT_EQ(form_->Lin->FieldByName("VALOR_CLAVE")->AsString(), "MAN");
+  EXPECT_EQ(Celda(6), "KEL$VARIOS");
+  // No box is armed: one would fail the test.
+  SeleccionarSlot(6);
+  form_->GridLinGeneralCellClick(form_->GridLinGeneral->SelectedColumn());
+  EXPECT_EQ(Celda(6), "MAN");
+  form_->Lin->Post();
+  EXPECT_EQ(Periodos("MAN", 61, 72), 12);
+}
+
 TEST_F(FormTurnoTest, ClickingACellTogglesTheSlotAndItsPostChangesThePlan) {
   ASSERT_TRUE(Fila("MAN"));
   ov::testing::ShowAndActivate(form_);

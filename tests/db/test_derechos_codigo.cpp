@@ -96,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Demo, DerechosDelCodigo, ::testing::Values(Origen::Nuev
 
 const QString kSinEscritura = QStringLiteral("No tiene permiso para escribir el dato ");
 const QString kFilaProtegida = QStringLiteral(
-    ". Solo quien puede escribir todos los datos de la plantilla borra sus filas o les cambia el número o la "
-    "plantilla.");
+    ". Solo quien puede escribir todos los datos de la plantilla cambia el número o la plantilla de sus filas, o las "
+    "borra cuando el documento está confirmado.");
 const QString kOtraConexion = QStringLiteral("Solo un administrador puede cambiar el registro de otra conexión.");
 const QString kSoloAdministrador = QStringLiteral(
     "Solo un administrador puede cambiar los ajustes de otro usuario, de un puesto o de la instalación.");
@@ -236,6 +236,142 @@ TEST_P(DerechosDelCodigo, EachWayAroundTheUsersRightsIsRefusedOrHarmless) {
   // The item she may not read reads as null.
   EXPECT_EQ(Session(Db(), "ANA", "OVANTA_USUARIO").Value("select FECHA_INCIDENCIA from VW_OV_TABLA_DATOS" + doc3),
             "<null>");
+}
+
+// A document she started and has not confirmed goes, lines and all, whatever items of its template
+// she may not write (Requiere parada, which a supervisor filled in): deleting writes no item. Its
+// number, its template and that item stay out of her reach.
+TEST_P(DerechosDelCodigo, AnUnconfirmedDocumentIsDeletedWhateverItemsTheUserMayNotWrite) {
+  const auto limpiar = qScopeGuard([&] {
+    Session sysdba(Db());
+    sysdba.Exec("delete from OV_TABLA_DATOS where SYS_NRO_DOC in (50, 51)");
+    sysdba.Commit();
+  });
+  {
+    Session sysdba(Db());
+    sysdba.Exec(
+        "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, SYS_CONFIRMADO, "
+        "REQUIERE_PARADA) values (50, -1, -1, 'INCID', 'N', 'S')");
+    sysdba.Exec(
+        "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO) "
+        "values (50, 60000, 10000, 'INCID', 'FILT-AC')");
+    sysdba.Commit();
+  }
+  const QString fila = kSinEscritura + "Fecha de la incidencia" + kFilaProtegida;
+  const QString doc50 = " where SYS_NRO_DOC = 50 and SYS_NRO_GRID = -1";
+  const struct {
+    QString what, sql, refusal;
+    Rows quedan;  // the rows of document 50 afterwards: grid, item
+  } cases[] = {
+      {"its number changed",
+       "update VW_OV_TABLA_DATOS set SYS_NRO_DOC = 51" + doc50,
+       fila,
+       {{"-1", "S"}, {"60000", "N"}}},
+      {"its template changed",
+       "update VW_OV_TABLA_DATOS set SYS_COD_PLANTILLA = 'REVDIA'" + doc50,
+       fila,
+       {{"-1", "S"}, {"60000", "N"}}},
+      {"the item she may not write",
+       "update VW_OV_TABLA_DATOS set REQUIERE_PARADA = 'N'" + doc50,
+       kSinEscritura + "REQUIERE_PARADA.",
+       {{"-1", "S"}, {"60000", "N"}}},
+      {"a line deleted",
+       "delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC = 50 and SYS_NRO_GRID = 60000",
+       "",
+       {{"-1", "S"}}},
+      {"the document deleted", "delete from VW_OV_TABLA_DATOS" + doc50, "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what.toStdString());
+    Session ana(Db(), "ANA", "OVANTA_USUARIO");
+    const QString error = ErrorOf([&] { ana.ExecText(c.sql); });
+    if (c.refusal.isEmpty())
+      EXPECT_EQ(error, "");
+    else
+      EXPECT_TRUE(error.contains(c.refusal)) << error.toStdString();
+    ana.Commit();
+    EXPECT_EQ(Session(Db()).Query("select SYS_NRO_GRID, REQUIERE_PARADA from OV_TABLA_DATOS where SYS_NRO_DOC = 50 "
+                                  "order by 1"),
+              c.quedan);
+  }
+}
+
+// Two workstations: another one confirms her document while she deletes a line of it. The line
+// stays whether the confirmation was saved before her delete or is being saved, in the program's
+// transactions (read committed) and in a snapshot begun before it.
+TEST_P(DerechosDelCodigo, ALineOfADocumentConfirmedMeanwhileStays) {
+  const auto limpiar = qScopeGuard([&] {
+    Session sysdba(Db());
+    sysdba.Exec("delete from OV_TABLA_DATOS where SYS_NRO_DOC = 50");
+    sysdba.Commit();
+  });
+  const QString linea = "delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC = 50 and SYS_NRO_GRID = 60000";
+  const struct {
+    const char* transaccion;
+    QStringList params;
+  } transacciones[] = {{"read committed", {"write", "read_committed", "rec_version", "nowait"}},
+                       {"snapshot", {"write", "concurrency", "nowait"}}};
+  for (const auto& t : transacciones) {
+    for (const bool guardada : {true, false}) {
+      SCOPED_TRACE(std::string(t.transaccion) + (guardada ? ", confirmation saved" : ", confirmation being saved"));
+      {
+        Session sysdba(Db());
+        sysdba.Exec("delete from OV_TABLA_DATOS where SYS_NRO_DOC = 50");
+        sysdba.Exec(
+            "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, SYS_CONFIRMADO) "
+            "values (50, -1, -1, 'INCID', 'N')");
+        sysdba.Exec(
+            "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, REPUESTO) "
+            "values (50, 60000, 10000, 'INCID', 'FILT-AC')");
+        sysdba.Commit();
+      }
+      Session otro(Db());
+      {
+        Session ana(Db(), "ANA", "OVANTA_USUARIO", t.params);
+        ASSERT_EQ(ana.Value("select count(*) from VW_OV_TABLA_DATOS where SYS_NRO_DOC = 50"), "2");
+        otro.Exec("update OV_TABLA_DATOS set SYS_CONFIRMADO = 'S' where SYS_NRO_DOC = 50 and SYS_NRO_GRID = -1");
+        if (guardada) otro.Commit();
+        EXPECT_NE(ErrorOf([&] { ana.ExecText(linea); }), "");
+      }
+      otro.Commit();
+      EXPECT_EQ(Session(Db()).Value("select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC = 50"), "2");
+    }
+  }
+}
+
+// The message of a value out of its item's range, as she reads it: numbers with a decimal comma
+// and without the zeros the server writes after them.
+TEST_P(DerechosDelCodigo, TheRangeMessageWritesNumbersAsASpanishReaderReadsThem) {
+  const auto restaurar = qScopeGuard([&] {
+    Session sysdba(Db());
+    sysdba.Exec("update OV_DIC_DATO set VALOR_MIN = '-10', VALOR_MAX = '120' where CODIGO = 'TEMPERATURA'");
+    sysdba.Exec("update OV_TABLA_DATOS set TEMPERATURA = 68.5 where SYS_NRO_DOC = 1 and SYS_NRO_GRID = -1");
+    sysdba.Commit();
+  });
+  const struct {
+    const char *valor, *minimo, *maximo;
+    Row resultado;
+  } cases[] = {
+      {"150", "-10", "120", {"N", "El valor 150 está fuera del rango -10 - 120."}},
+      {"-12.75", "-12.5", "120", {"N", "El valor -12,75 está fuera del rango -12,5 - 120."}},
+      {"0.5", "1.50", "2.0", {"N", "El valor 0,5 está fuera del rango 1,5 - 2."}},
+      {"1520.5", "0", "1000", {"N", "El valor 1520,5 está fuera del rango 0 - 1000."}},
+      {"-12.5", "-12.5", "120", {"S", "<null>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.valor);
+    {
+      Session sysdba(Db());
+      sysdba.Exec("update OV_DIC_DATO set VALOR_MIN = :MIN, VALOR_MAX = :MAX where CODIGO = 'TEMPERATURA'",
+                  {{"MIN", c.minimo}, {"MAX", c.maximo}});
+      sysdba.Exec("update OV_TABLA_DATOS set TEMPERATURA = :V where SYS_NRO_DOC = 1 and SYS_NRO_GRID = -1",
+                  {{"V", c.valor}});
+      sysdba.Commit();
+    }
+    Session ana(Db(), "ANA", "OVANTA_USUARIO");
+    EXPECT_EQ(ana.Query("select S_VALIDO, S_MENSAJE from OV_VALIDAR_RANGO(1, -1, -1, 'TEMPERATURA')"),
+              Rows{c.resultado});
+  }
 }
 
 // What the program does as ANA keeps working through the code that holds the rights.

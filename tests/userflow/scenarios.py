@@ -163,7 +163,7 @@ RETURN_LOST = [("server", "kill"), ("key", "Return"), ("box", LOST), ("server", 
 DESPL_DESCRIPTION = (300, 116)
 # A new REVDIA document's Mediciones tab, and its Nivel de aceite correcto there; Temperatura's range refusal.
 MEDICIONES, OIL_LEVEL = (117, 33), (433, 59)
-OUT_OF_RANGE = r"El valor 150\.0000 está fuera del rango -10 - 120\."
+OUT_OF_RANGE = r"El valor 150 está fuera del rango -10 - 120\."
 NEW_LINES = "select HORA_MEDIDA, LECTURA_CONTADOR from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and SYS_NRO_LINEA <> -1"
 
 # Plantillas: MANT opened by its arrow (10, 27), PREV (100, 55) chosen, REVDIA's row (80, 158) clicked; F10
@@ -745,6 +745,46 @@ FAULT_ROWS = [
         [("sql", "select COD_PRODUCTO, DESCRIPCION, cast(PRECIO_VENTA as numeric(9, 2)) from LIN_ALBARAN_VENTA "
                  "where NRO_ALBARAN = 1002 and NRO_LINEA = 10000",
           [("FILT-AC", "Filtro de aceite de compresor", "18.50")])], both_users=True),
+    # A new INCID document with its asset typed (stored on leaving it), then dropped: F4 and Sí delete it
+    # whatever items of it the user may not write (Ana reads Requiere parada and may not write it), and
+    # Alt+F4 closes the window with no call to confirm it first.
+    Row("a new document is deleted by F4 and its window closes unconfirmed", "Crear formulario",
+        NEW_INCID + [("type", "TORNO1"), ("key", "Tab"), ("rest",), ("key", "F4"),
+                     ("box", r"¿Eliminar registro\?", "s"), ("rest",), ("key", "alt+F4"), ("rest",)],
+        [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", NOTHING), ("windows", DOCUMENT, 0)],
+        both_users=True),
+    # Temperatura -12,5 in a new REVDIA document, below its range (-10 to 120): the box writes the number as
+    # it was typed, with its decimal comma, and the value is stored.
+    Row("a temperature with decimals out of its range is said with a decimal comma", "Crear formulario",
+        NEW_REVDIA + [("type", "TORNO1"), ("key", "Tab"), ("click in", *MEDICIONES), ("type", "-12,5"), ("key", "Tab"),
+                      ("box", r"El valor -12,5 está fuera del rango -10 - 120\.", "Return")],
+        [("sql", "select cast(TEMPERATURA * 10 as integer) from OV_TABLA_DATOS where SYS_NRO_DOC > 3 and "
+                 "SYS_NRO_GRID = -1", [("-125",)])], both_users=True),
+    # 05:00 of Mañana marked (Right to its slot, Space) while another workstation plans Mañana for the first
+    # five minutes of that hour and makes the agenda again (the slot partly covered): leaving the row meets
+    # the changed-record box, Recargar shows the slot as stored, and Space and closing store the whole hour.
+    Row("Recargar on a Turnos agenda row shows the slot as stored and the next mark is stored", "Turnos",
+        [("rest",)] + [("key", "Right")] * 5 +
+        [("key", "space"), ("sql", "insert into OV_TURNO_LIN (COD_TURNO, NRO_PERIODO) values ('MAN', 61)"),
+         ("sql", "update OV_AGENDA set C6 = 'KEL$VARIOS' where FECHA_DESDE = '2000-01-01' and NOMBRE_TABLA = "
+                 "'OV_TURNO_LIN' and VISTA_GRANULARIDAD = '60M' and VALOR_CLAVE = 'MAN'"),
+         ("key", "Down"), ("box", r"Otro usuario ha modificado este registro", "Return"), ("key", "space"),
+         ("close",)],
+        [("sql", "select count(*) from OV_TURNO_LIN where COD_TURNO = 'MAN' and NRO_PERIODO between 61 and 72",
+          [("12",)]),
+         ("sql", "select C6 from OV_AGENDA where NOMBRE_TABLA = 'OV_TURNO_LIN' and VISTA_GRANULARIDAD = '60M' and "
+                 "VALOR_CLAVE = 'MAN'", [("MAN",)])],
+        both_users=True),
+    # The same with the server gone as Sí is answered: after Reintentar the document is still there, and F4 and
+    # Sí again delete it; the window then closes.
+    Row("a new document deleted by F4 as the server goes is deleted by F4 after Reintentar", "Crear formulario",
+        NEW_INCID + [("type", "TORNO1"), ("key", "Tab"), ("rest",), ("key", "F4"), ("box", r"¿Eliminar registro\?"),
+                     ("server", "kill"), ("key", "s"), ("box", LOST), ("server", "start"), ("key", "Return"),
+                     ("rest",), ("key", "F4"), ("box", r"¿Eliminar registro\?", "s"), ("rest",), ("key", "alt+F4"),
+                     ("rest",)],
+        [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", NOTHING), ("windows", DOCUMENT, 0)],
+        both_users=True,
+        known="after Reintentar the document is still stored, but F4 on it meets a changed-record box"),
 ]
 
 
