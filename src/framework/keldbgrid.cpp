@@ -450,11 +450,6 @@ bool TKelDBGrid::CampoEditable() {
   return DataLink().Editing();
 }
 
-bool TKelDBGrid::CaracterValido(QChar key) const {
-  const TField* field = SelectedField();
-  return DataLink().Active() && field && field->IsValidChar(key);
-}
-
 // ---- keys ----
 
 void TKelDBGrid::KeyDown(int& key, TShiftState shift) {
@@ -575,7 +570,6 @@ void TKelDBGrid::Enter(int& key, TShiftState shift) {
 
 void TKelDBGrid::KeyPress(QChar& key) {
   SaltarEnFilaNueva();
-  if (key.unicode() >= 32 && !CaracterValido(key) && key == u'.') key = u',';
   TColumn* column = SelectedColumn();
   if (key == u' ' && column && column->ButtonStyle() == cbsEllipsis && ojearFiltrado_) {
     QWidget* editor = EditorMode() ? Editor() : nullptr;

@@ -730,6 +730,12 @@ FAULT_ROWS = [
          ("box", r"El campo 'Código' de Estados de recurso debe tener un valor", "Return"), ("rest",)],
         [("sql", "select CODIGO from OV_RECURSO_ESTADO order by 1", [("ACT",), ("BAJA",), ("PROV",)])],
         both_users=True),
+    # Prices typed with dots grouping the thousands: ACEITE-5L's 1.234,5 and, a row down, CORREA-A42's 1.234.567.
+    Row("a price typed with thousands dots is stored as that number", "Productos",
+        [("key", "Tab"), ("key", "Tab"), ("type", "1.234,5"), ("key", "Down"), ("type", "1.234.567"), ("key", "Up"),
+         ("rest",)],
+        [("sql", "select CODIGO, PRECIO_VENTA from PRODUCTO where CODIGO in ('ACEITE-5L', 'CORREA-A42') order by 1",
+          [("ACEITE-5L", "1234.5000"), ("CORREA-A42", "1234567.0000")])], both_users=True),
 ]
 
 
