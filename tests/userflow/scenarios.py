@@ -736,6 +736,13 @@ FAULT_ROWS = [
          ("rest",)],
         [("sql", "select CODIGO, PRECIO_VENTA from PRODUCTO where CODIGO in ('ACEITE-5L', 'CORREA-A42') order by 1",
           [("ACEITE-5L", "1234.5000"), ("CORREA-A42", "1234567.0000")])], both_users=True),
+    # Home and End in the description being typed move in its text, not to the first and last columns.
+    Row("Home and End in a cell being typed move in its text", "Productos",
+        [("key", "Tab"), ("type", "Aceite"), ("key", "Home"), ("type", "Nuevo "), ("key", "End"), ("type", " 5 l"),
+         ("key", "Tab"), ("rest",)],
+        [("sql", "select CODIGO, DESCRIPCION from PRODUCTO where DESCRIPCION starting with 'Nuevo'",
+          [("ACEITE-5L", "Nuevo Aceite 5 l")]),
+         ("sql", "select count(*) from PRODUCTO where CODIGO = 'ACEITE-5L'", [("1",)])], both_users=True),
 ]
 
 
