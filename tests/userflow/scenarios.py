@@ -743,6 +743,12 @@ FAULT_ROWS = [
         [("sql", "select CODIGO, DESCRIPCION from PRODUCTO where DESCRIPCION starting with 'Nuevo'",
           [("ACEITE-5L", "Nuevo Aceite 5 l")]),
          ("sql", "select count(*) from PRODUCTO where CODIGO = 'ACEITE-5L'", [("1",)])], both_users=True),
+    # Activos opens on the assets of its first asset's centre (NAVE2: CALD01, CARR01, PUENTE1), the centre its
+    # panel shows: the last of them is PUENTE1, not TORNO1, the last of all the assets.
+    Row("Activos opens listing only the assets of the centre its panel shows", "Activos",
+        [("rest",), ("key", "ctrl+End"), ("key", "Tab"), ("type", "Último de la lista"), ("key", "Tab"), ("rest",)],
+        [("sql", "select CODIGO from OV_ACTIVO where NOMBRE = 'Último de la lista'", [("PUENTE1",)])],
+        both_users=True),
 ]
 
 
