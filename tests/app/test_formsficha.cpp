@@ -541,8 +541,11 @@ TEST_F(FormsFichaTest, TheAssetsListOpensOnTheCentreItsPanelShows) {
   };
   EXPECT_EQ(panel->DataSet()->FieldByName("CODIGO")->AsString(), "NAVE2");
   EXPECT_EQ(listados(), QStringList({"CALD01", "CARR01", "PUENTE1"}));
+  auto* timer = qobject_cast<TTimer*>(panel->DataSet()->TagObject());
+  ASSERT_TRUE(timer);
   ASSERT_TRUE(panel->DataSet()->Locate("CODIGO", "TALLER", 0));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cab->FieldByName("COD_CENTRO_ACTIVIDAD")->AsString() == "TALLER"; }, 10000));
+  ASSERT_TRUE(timer->Enabled());
+  ASSERT_TRUE(QTest::qWaitFor([timer] { return !timer->Enabled(); }, 10000));
   EXPECT_EQ(listados(), QStringList({"COMP01", "TORNO1"}));
 }
 

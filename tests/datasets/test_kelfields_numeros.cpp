@@ -81,10 +81,10 @@ TEST_F(KelNumerosTest, DotsGroupThousandsAndALoneDotIsTheDecimalPoint) {
     const QString error = ErrorOf([&] { campo->SetText(tecleado); });
     tabla.Post();
     if (c.rechazo) {
-      EXPECT_EQ(error, QString::fromUtf8(c.rechazo));
+      EXPECT_EQ(S(error), c.rechazo);
       EXPECT_EQ(Guardado(columna), 7);  // what was there stays
     } else {
-      EXPECT_EQ(error, "(no error)");
+      EXPECT_EQ(S(error), "(no error)");
       EXPECT_DOUBLE_EQ(Guardado(columna), c.guardado);
     }
   }
