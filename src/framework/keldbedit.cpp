@@ -421,11 +421,8 @@ void TKelDBEdit::KeyPress(QChar& key) {
   TField* field = GetField();
   const ushort c = key.unicode();
   if (c >= 32 && c <= 255 && field && !field->IsValidChar(key)) {
-    if (key != u'.') {
-      key = QChar();
-      return;
-    }
-    key = u',';
+    key = QChar();
+    return;
   }
   if (c == 27) {
     dataLink_->Reset();

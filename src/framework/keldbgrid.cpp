@@ -61,13 +61,13 @@ void TKelPickListCellEditor::mouseDoubleClickEvent(QMouseEvent* event) {
   GridDblClick();
 }
 
-// Home, End and Ctrl+arrows belong to the framework's grid, not to the caret; deleting in a cell
-// that cannot change says why, and so does a paste the cell's length would cut.
+// Ctrl+arrows belong to the framework's grid, not to the caret (Home and End move the caret in
+// the text being edited; with Ctrl the platform's editor hands them to the grid); deleting in a
+// cell that cannot change says why, and so does a paste the cell's length would cut.
 void TKelStringCellEditor::KeyDown(int& key, TShiftState shift) {
   auto* grid = qobject_cast<TKelDBGrid*>(Grid());
-  const bool homeEnd = (key == vk::Home || key == vk::End) && (shift == 0 || shift == ssCtrl);
   const bool ctrlArrow = shift == ssCtrl && (key == vk::Left || key == vk::Right || key == vk::Up || key == vk::Down);
-  if ((homeEnd || ctrlArrow) && grid) {
+  if (ctrlArrow && grid) {
     GridKeyDown(key, shift);
     return;
   }
@@ -450,11 +450,6 @@ bool TKelDBGrid::CampoEditable() {
   return DataLink().Editing();
 }
 
-bool TKelDBGrid::CaracterValido(QChar key) const {
-  const TField* field = SelectedField();
-  return DataLink().Active() && field && field->IsValidChar(key);
-}
-
 // ---- keys ----
 
 void TKelDBGrid::KeyDown(int& key, TShiftState shift) {
@@ -582,7 +577,6 @@ void TKelDBGrid::Enter(int& key, TShiftState shift) {
 
 void TKelDBGrid::KeyPress(QChar& key) {
   SaltarEnFilaNueva();
-  if (key.unicode() >= 32 && !CaracterValido(key) && key == u'.') key = u',';
   TColumn* column = SelectedColumn();
   if (key == u' ' && column && column->ButtonStyle() == cbsEllipsis && ojearFiltrado_) {
     QWidget* editor = EditorMode() ? Editor() : nullptr;

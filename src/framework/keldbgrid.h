@@ -94,7 +94,6 @@ class TKelDBGrid : public TDBGrid {
   bool EscrituraNegada(const TField* field) const;
   // A selection's row is changed only after F2: what is pasted or cut there changes nothing.
   bool CanEditModify() const override;
-  virtual bool CaracterValido(QChar key) const;
   // Posts the field's dataset (and commits a database dataset) unless the field delays it.
   virtual void PostCampo(TField* field);
   // The new row this grid posted and still shows, nothing edited since: asks whether it stays

@@ -1081,7 +1081,7 @@ bool TFormCabLinDet::AbrirLista() {
   PanelLista->SetVisible(true);
   GridLista->SetDataSource(source);
   if (GridLista->isVisible()) GridLista->setFocus();
-  InicializarRejilla(GridLista);
+  InicializarLista(GridLista);
   return respuesta;
 }
 

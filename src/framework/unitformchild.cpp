@@ -306,21 +306,38 @@ void TFormChild::Arboldecategorias1Click(QObject*) {
   RegSetValue(1, ClaveRegistro(), kMostrarArbol, Arboldecategorias1->Checked() ? "S" : "N", &propia.tr);
 }
 
-void TFormChild::InicializarRejilla(TDBGrid* Rejilla) {
-  if (filtrando_) return;
+void TFormChild::InicializarRejilla(TDBGrid* Rejilla) { Inicializar(Rejilla); }
+
+void TFormChild::InicializarLista(TDBGrid* Rejilla) {
+  TDataSet* nuevo = Inicializar(Rejilla);
+  const auto* fuente = qobject_cast<TKelDataSource*>(Rejilla->DataSource());
+  auto* timer = nuevo ? qobject_cast<TTimer*>(nuevo->TagObject()) : nullptr;
+  // A group tree marks no group while the list shows every row; the panel's grid always stands on
+  // a row, so a list beneath it alone shows that row's rows.
+  const bool conArbol = std::any_of(marcas_.cbegin(), marcas_.cend(),
+                                    [fuente](const auto& marca) { return marca->DataSource() == fuente; });
+  if (!timer || !fuente || conArbol || fuente->Filtros().Count() > 0) return;
+  timer->SetTagObject(nuevo);
+  AplicarFiltroArbol(timer);
+}
+
+TDataSet* TFormChild::Inicializar(TDBGrid* Rejilla) {
+  if (filtrando_) return nullptr;
+  TDataSet* nuevo = nullptr;
   {
     const QScopedValueRollback filtrando(filtrando_, true);
-    PrepararRejilla(Rejilla);
+    nuevo = PrepararRejilla(Rejilla);
   }
   // The panel stands on the classification of the current row; the tree marks it only when the
   // list shows that classification's rows.
   for (const auto& marca : marcas_)
     if (marca->DataSource() == Rejilla->DataSource()) marca->Comprobar();
+  return nuevo;
 }
 
-void TFormChild::PrepararRejilla(TDBGrid* Rejilla) {
+TDataSet* TFormChild::PrepararRejilla(TDBGrid* Rejilla) {
   TIBCustomDataSet* dataSet = DataSetDeRejilla(Rejilla);
-  if (!dataSet) return;
+  if (!dataSet) return nullptr;
   TField* clasificador = CampoClasificador(dataSet);
   const QString tabla = Propiedad(clasificador, "OjearTabla");
   if (!tabla.isEmpty()) MostrarOpcionArbol();
@@ -337,17 +354,13 @@ void TFormChild::PrepararRejilla(TDBGrid* Rejilla) {
   if (!mostrar) {
     if (panel) panel->SetVisible(false);
     if (splitter) splitter->SetVisible(false);
-    return;
+    return nullptr;
   }
-  TDBGrid* filtroGrid = nullptr;
-  if (panel) {
-    filtroGrid = panel->findChild<TDBGrid*>(QStringLiteral("GridFiltro") + Rejilla->Name());
-  } else {
-    panel = CrearPanelFiltro(Rejilla, nombrePanel, tabla);
-    filtroGrid = panel->findChild<TDBGrid*>(QStringLiteral("GridFiltro") + Rejilla->Name());
-  }
+  const bool nuevo = !panel;
+  if (nuevo) panel = CrearPanelFiltro(Rejilla, nombrePanel, tabla);
+  const auto* filtroGrid = panel->findChild<TDBGrid*>(QStringLiteral("GridFiltro") + Rejilla->Name());
   TDataSet* filtro = filtroGrid && filtroGrid->DataSource() ? filtroGrid->DataSource()->DataSet() : nullptr;
-  if (filtro && filtro->Active()) SituarFiltro(dataSet, clasificador, filtro);
+  const bool situado = filtro && filtro->Active() && SituarFiltro(dataSet, clasificador, filtro);
   if (!splitter) {
     splitter = Make<TSplitter>(Rejilla->Owner(), parent, nombreSplitter);
     splitter->SetAlign(alTop);
@@ -356,6 +369,7 @@ void TFormChild::PrepararRejilla(TDBGrid* Rejilla) {
   }
   panel->SetVisible(true);
   splitter->SetVisible(true);
+  return nuevo && situado ? filtro : nullptr;
 }
 
 void TFormChild::MostrarOpcionArbol() {
@@ -415,7 +429,7 @@ TPanel* TFormChild::CrearPanelFiltro(TDBGrid* Rejilla, const QString& Nombre, co
   return panel;
 }
 
-void TFormChild::SituarFiltro(TDataSet* DataSet, TField* Clasificador, TDataSet* Filtro) {
+bool TFormChild::SituarFiltro(TDataSet* DataSet, TField* Clasificador, TDataSet* Filtro) {
   const QStringList claves = Palabras(Propiedad(Clasificador, "OjearExcluir")) << Propiedad(Clasificador, "OjearCampo");
   const QStringList datos = Palabras(Propiedad(Clasificador, "OjearDatos"));
   QVariantList valores;
@@ -426,10 +440,9 @@ void TFormChild::SituarFiltro(TDataSet* DataSet, TField* Clasificador, TDataSet*
     valores << (origen ? origen->AsVariant() : QVariant());
     if (destino && destino->AsVariant() != valores.last()) distinto = true;
   }
-  if (distinto && claves.size() == valores.size()) {
-    const QVariant buscar = valores.size() == 1 ? valores[0] : QVariant(valores);
-    Filtro->Locate(claves.join(u';'), buscar, {});
-  }
+  if (!distinto) return true;
+  const QVariant buscar = valores.size() == 1 ? valores[0] : QVariant(valores);
+  return Filtro->Locate(claves.join(u';'), buscar, {});
 }
 
 int TFormChild::AnchoArbol(const TKelDBTreeView* Arbol) const {

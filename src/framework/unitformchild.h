@@ -56,6 +56,10 @@ class TFormChild : public TFormBase {
   virtual TKelDBTreeView* CrearArbolCategorias(TDBGrid* Rejilla);
   // Builds, re-synchronises or hides the filter panel above the grid.
   virtual void InicializarRejilla(TDBGrid* Rejilla);
+  // The same for a list the user opens: a panel made now, without a group tree, for a list that
+  // nothing filters yet also filters it, as a choice in the panel does, so the list shows the rows
+  // of the classification the panel stands on.
+  void InicializarLista(TDBGrid* Rejilla);
   virtual void GuardarControlActivo(QObject* Sender);
   void DoAbrirDataset(TDataSet* DataSet) override;
 
@@ -90,8 +94,11 @@ class TFormChild : public TFormBase {
 
   void ReiniciarTemporizador(TDataSet* DataSet);
   bool ArbolLeyendo(const TDataSet* Filtro) const;
-  // InicializarRejilla's steps, while Filtrando.
-  void PrepararRejilla(TDBGrid* Rejilla);
+  // InicializarRejilla's steps; answers the classification table of a panel made now when it
+  // stands on the classification of the grid's current record.
+  TDataSet* Inicializar(TDBGrid* Rejilla);
+  // Inicializar's steps, while Filtrando.
+  TDataSet* PrepararRejilla(TDBGrid* Rejilla);
   // The classification tree keeps its marked row only while the grid's data source holds that
   // row's filters: once the user took them away, no row is marked and any row is chosen again.
   void ComprobarMarca(TKelDataSource* Fuente, TKelDBTreeView* Arbol);
@@ -99,8 +106,9 @@ class TFormChild : public TFormBase {
   void MostrarOpcionArbol();
   // The filter panel above a grid: its grid on the classification table, the tree and the timer.
   TPanel* CrearPanelFiltro(TDBGrid* Rejilla, const QString& Nombre, const QString& Tabla);
-  // The filter grid follows the classification of the grid's current record.
-  void SituarFiltro(TDataSet* DataSet, TField* Clasificador, TDataSet* Filtro);
+  // The filter grid follows the classification of the grid's current record; answers whether it
+  // stands on it.
+  bool SituarFiltro(TDataSet* DataSet, TField* Clasificador, TDataSet* Filtro);
   // A tree's width and a filter panel's height as the layout stored them.
   int AnchoArbol(const TKelDBTreeView* Arbol) const;
   int AlturaPanelFiltro(const TPanel* Panel) const;

@@ -8,6 +8,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -550,9 +551,49 @@ QString TNumericField::FormatNumber(double value, bool displayText, const QStrin
   return picture.isEmpty() ? plain : FormatFloat(picture, value);
 }
 
+namespace {
+
+// Whether Digits are the integer part of a number grouped in threes by Separator ("1.234.567").
+bool GroupedInThrees(QStringView Digits, QChar Separator) {
+  const QList<QStringView> groups = Digits.split(Separator);
+  const auto digits = [](QStringView g) {
+    return std::all_of(g.begin(), g.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+  };
+  if (groups.first().isEmpty() || groups.first().size() > 3 || !digits(groups.first())) return false;
+  return std::all_of(groups.begin() + 1, groups.end(), [&](QStringView g) { return g.size() == 3 && digits(g); });
+}
+
+// The typed number with the decimal separator alone, or the text unchanged when its thousands
+// separators stand where no grouping puts them.
+QString TypedNumber(const QString& Text, const TFormatSettings& Settings) {
+  const QChar miles = Settings.ThousandSeparator, decimal = Settings.DecimalSeparator;
+  if (miles == decimal || !Text.contains(miles)) return Text;
+  const QString numero = Text.trimmed();
+  const qsizetype coma = numero.indexOf(decimal);
+  if (coma < 0 && numero.count(miles) == 1) return QString(numero).replace(miles, decimal);
+  QStringView entera = QStringView(numero).left(coma < 0 ? numero.size() : coma);
+  if (entera.startsWith(u'+') || entera.startsWith(u'-')) entera = entera.mid(1);
+  if (coma >= 0 && numero.indexOf(miles, coma) >= 0) return Text;
+  return GroupedInThrees(entera, miles) ? QString(numero).remove(miles) : Text;
+}
+
+}  // namespace
+
+void TNumericField::SetText(const QString& text) {
+  const QString numero = TypedNumber(text, FormatSettings());
+  try {
+    TField::SetText(numero);
+  } catch (const EConvertError&) {
+    if (numero == text) throw;
+    // The text as typed fails the same conversion, and its refusal names what the user typed.
+    TField::SetText(text);
+  }
+}
+
 bool TNumericField::IsValidChar(QChar c) const {
-  return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == FormatSettings().DecimalSeparator ||
-         c == QLatin1Char('E') || c == QLatin1Char('e');
+  const TFormatSettings& fs = FormatSettings();
+  return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == fs.DecimalSeparator ||
+         c == fs.ThousandSeparator || c == QLatin1Char('E') || c == QLatin1Char('e');
 }
 
 // ---- Integer fields ----
@@ -619,7 +660,9 @@ void TIntegerField::SetVarValue(const QVariant& value) {
   }
 }
 
-bool TIntegerField::IsValidChar(QChar c) const { return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-'); }
+bool TIntegerField::IsValidChar(QChar c) const {
+  return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == FormatSettings().ThousandSeparator;
+}
 
 void TIntegerField::CheckRange(qint64 value, qint64 typeMin, qint64 typeMax) const {
   qint64 min = typeMin;

@@ -400,6 +400,10 @@ class TNumericField : public TField {
   void SetDisplayFormat(const QString& format) { displayFormat_ = format; }
   const QString& EditFormat() const { return editFormat_; }
   void SetEditFormat(const QString& format) { editFormat_ = format; }
+  // Typed text may group the integer part with the thousands separator ("1.234,5",
+  // "1.234.567"); a lone thousands separator without a decimal one is the decimal point ("12.5",
+  // the keypad's). A text that is no number is refused as typed.
+  void SetText(const QString& text) override;
   bool IsValidChar(QChar c) const override;
 
  protected:

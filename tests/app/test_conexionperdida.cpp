@@ -430,17 +430,18 @@ TEST_F(ConexionPerdidaProgramaTest, ADeleteWhoseCommitMeetsALostServerIsToldTrul
     const QMetaObject* clase;
     bool conF5;  // the form opens on its record: F5 shows the list
     const char* tabla;
+    const char* listadas;  // the rows the list opens on
     const char* alta;
   } casos[] = {
-      {"Turnos1", &TFormTurno::staticMetaObject, true, "OV_TURNO_CAB",
+      {"Turnos1", &TFormTurno::staticMetaObject, true, "OV_TURNO_CAB", "",
        "insert into OV_TURNO_CAB (CODIGO, NOMBRE, ESTADO) values ('OTO', 'Otono', 'ACT')"},
-      {"Activos1", &TFormActivo::staticMetaObject, false, "OV_ACTIVO",
-       "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('OTO', 'Otono', 'TALLER')"},
+      {"Activos1", &TFormActivo::staticMetaObject, false, "OV_ACTIVO", " where COD_CENTRO_ACTIVIDAD = 'NAVE2'",
+       "insert into OV_ACTIVO (CODIGO, NOMBRE, COD_CENTRO_ACTIVIDAD) values ('OTO', 'Otono', 'NAVE2')"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.entrada);
     const QString tabla = QString::fromLatin1(c.tabla);
-    const QString filas = "select CODIGO, NOMBRE from " + tabla + " order by CODIGO";
+    const QString filas = "select CODIGO, NOMBRE from " + tabla + QString::fromLatin1(c.listadas) + " order by CODIGO";
     EnOtra({c.alta});
     const auto borrar = qScopeGuard([&] { EnOtra({"delete from " + tabla + " where CODIGO = 'OTO'"}); });
     const QStringList antes = LeerEnOtra(filas);

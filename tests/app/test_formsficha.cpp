@@ -165,8 +165,8 @@ TEST_F(FormsFichaTest, EachFormOpensFromItsMenuEntryOnTheDemoDataAndSavesAnEdite
        "Activos",
        {"CODIGO", "NOMBRE", "COD_CENTRO_ACTIVIDAD"},
        "OV_ACTIVO",
-       "COMP01",
-       "Compresor revisado, año 2026"},
+       "CARR01",
+       "Carretilla revisada, año 2026"},
       {"Centrosdeactividad1",
        &TFormCentroActividad::staticMetaObject,
        "Centros de actividad",
@@ -523,6 +523,30 @@ TEST_F(FormsFichaTest, ACodeTypedOverInTheListRenamesTheRecordAndTheNextCellIsSt
   delete form;
   // Another connection sees the renamed record alone.
   EXPECT_EQ(Filas(*database_, activos), QStringList{"X1 Prueba"});
+}
+
+// Activos opens on its list of the assets of the centre its filter panel stands on (the first
+// asset's), not on every asset; another centre chosen in the panel then lists its own.
+TEST_F(FormsFichaTest, TheAssetsListOpensOnTheCentreItsPanelShows) {
+  auto* form = PorMenu<TFormActivo>("Activos1");
+  ASSERT_TRUE(form && ov::testing::ShowAndActivate(form));
+  ASSERT_TRUE(form->GetDetalleVisible());
+  auto* panel = form->findChild<TDBGrid*>(QStringLiteral("GridFiltro") + form->GridLista->Name());
+  ASSERT_TRUE(panel && panel->DataSet());
+  TDataSet* cab = form->GetCab();
+  const auto listados = [cab] {
+    QStringList codigos;
+    for (cab->First(); !cab->Eof(); cab->Next()) codigos << cab->FieldByName("CODIGO")->AsString();
+    return codigos;
+  };
+  EXPECT_EQ(panel->DataSet()->FieldByName("CODIGO")->AsString(), "NAVE2");
+  EXPECT_EQ(listados(), QStringList({"CALD01", "CARR01", "PUENTE1"}));
+  auto* timer = qobject_cast<TTimer*>(panel->DataSet()->TagObject());
+  ASSERT_TRUE(timer);
+  ASSERT_TRUE(panel->DataSet()->Locate("CODIGO", "TALLER", 0));
+  ASSERT_TRUE(timer->Enabled());
+  ASSERT_TRUE(QTest::qWaitFor([timer] { return !timer->Enabled(); }, 10000));
+  EXPECT_EQ(listados(), QStringList({"COMP01", "TORNO1"}));
 }
 
 TEST_F(FormsFichaTest, ANewRecordTypedAndPostedOnceKeepsEveryValue) {

@@ -257,14 +257,15 @@ TEST_F(KelDBEditTest, ALongTextShowsItsStartWithoutTheFocus) {
 }
 
 TEST_F(KelDBEditTest, CharactersTheFieldRefuses) {
-  const QChar separador = FormatSettings().DecimalSeparator;
+  const TFormatSettings antes = FormatSettings();
   FormatSettings().DecimalSeparator = u',';
+  FormatSettings().ThousandSeparator = u'.';
   Mostrar(importe_);
   KeysTo(form_.get(), "2.5x");
-  EXPECT_EQ(importe_->text(), "2,5");
+  EXPECT_EQ(importe_->text(), "2.5");  // the keypad's dot, read as the decimal point
   codigo_->SetFocus();
   EXPECT_EQ(tabla_.FieldByName("IMPORTE")->AsFloat(), 2.5);
-  FormatSettings().DecimalSeparator = separador;
+  FormatSettings() = antes;
   codigo_->selectAll();
   KeysTo(form_.get(), "1a2");
   EXPECT_EQ(codigo_->text(), "12");

@@ -449,8 +449,34 @@ TEST_F(KelDBGridTest, TabSkipsColumnsOfNoWidth) {
   KeyTo(form_.get(), Qt::Key_Tab, Qt::ShiftModifier);
   EXPECT_EQ(grid_->SelectedIndex(), 1);
   grid_->SetColWidths(grid_->GridColOf(0), 0);
+  grid_->SetOptions(grid_->Options() & ~dgAlwaysShowEditor);
+  grid_->HideEditor();
+  grid_->SetSelectedIndex(3);
   KeyTo(form_.get(), Qt::Key_Home);  // the first column with a width
   EXPECT_EQ(grid_->SelectedIndex(), 1);
+}
+
+// With the cell editor open Home and End move in the text being edited; without one they go to
+// the first and the last column.
+TEST_F(KelDBGridTest, HomeAndEndMoveInTheEditedTextOrAcrossTheColumns) {
+  Mostrar();
+  grid_->SetSelectedIndex(2);
+  KeysTo(form_.get(), "bc");
+  KeyTo(form_.get(), Qt::Key_Home);
+  KeysTo(form_.get(), "a");
+  KeyTo(form_.get(), Qt::Key_End);
+  KeysTo(form_.get(), "d");
+  EXPECT_EQ(grid_->SelectedIndex(), 2);
+  KeyTo(form_.get(), Qt::Key_Tab);  // posts
+  EXPECT_EQ(Campo("NOTA"), "abcd");
+
+  grid_->SetOptions(grid_->Options() & ~dgAlwaysShowEditor);
+  grid_->HideEditor();
+  grid_->SetSelectedIndex(2);
+  KeyTo(form_.get(), Qt::Key_End);
+  EXPECT_EQ(grid_->SelectedIndex(), 4);
+  KeyTo(form_.get(), Qt::Key_Home);
+  EXPECT_EQ(grid_->SelectedIndex(), 0);
 }
 
 TEST_F(KelDBGridTest, CtrlArrowInTheEditorLeavesTheGridWithTheTypedValue) {

@@ -86,16 +86,21 @@ class FormChildTest : public PrincipalSuite<TFormPrincipalChild> {
     return form_;
   }
 
-  // The list of assets shown and active, with the keys on the name of the asset Codigo; answers
-  // the filter panel's table of activity centres.
+  // The list of assets shown and active on the centre of the asset Codigo, chosen in the filter
+  // panel, with the keys on that asset's name; answers the panel's table of activity centres.
   TDataSet* AbrirActivosEnNombre(const QString& Codigo) {
     if (!Abrir("NOMBRE_TABLA=OV_ACTIVO") || !ProcessPosted() || !ShowAndActivate(form_)) return nullptr;
+    TDataSet* centros = form_->findChild<TDBGrid*>("GridFiltroGridLista")->DataSource()->DataSet();
+    const QVariant centro =
+        Scalar(QStringLiteral("select COD_CENTRO_ACTIVIDAD from OV_ACTIVO where CODIGO = '%1'").arg(Codigo));
+    if (!centros->Locate("CODIGO", centro, {})) return nullptr;
+    if (auto* timer = qobject_cast<TTimer*>(centros->TagObject()); timer && timer->Enabled()) timer->FireNow();
     if (!form_->ListaDatasets()[0]->Locate("CODIGO", Codigo, {})) return nullptr;
     TDBGrid* lista = form_->GridLista;
     for (int i = 0; i < lista->Columns().Count(); ++i)
       if (lista->Columns()[i]->FieldName() == "NOMBRE") lista->SetSelectedIndex(i);
     lista->SetFocus();
-    return form_->findChild<TDBGrid*>("GridFiltroGridLista")->DataSource()->DataSet();
+    return centros;
   }
   static QStringList Codigos(TDataSet* DataSet) {
     QStringList codigos;

@@ -785,6 +785,25 @@ FAULT_ROWS = [
         [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", NOTHING), ("windows", DOCUMENT, 0)],
         both_users=True,
         known="after Reintentar the document is still stored, but F4 on it meets a changed-record box"),
+    # Prices typed with dots grouping the thousands: ACEITE-5L's 1.234,5 and, a row down, CORREA-A42's 1.234.567.
+    Row("a price typed with thousands dots is stored as that number", "Productos",
+        [("key", "Tab"), ("key", "Tab"), ("type", "1.234,5"), ("key", "Down"), ("type", "1.234.567"), ("key", "Up"),
+         ("rest",)],
+        [("sql", "select CODIGO, PRECIO_VENTA from PRODUCTO where CODIGO in ('ACEITE-5L', 'CORREA-A42') order by 1",
+          [("ACEITE-5L", "1234.5000"), ("CORREA-A42", "1234567.0000")])], both_users=True),
+    # Home and End in the description being typed move in its text, not to the first and last columns.
+    Row("Home and End in a cell being typed move in its text", "Productos",
+        [("key", "Tab"), ("type", "Aceite"), ("key", "Home"), ("type", "Nuevo "), ("key", "End"), ("type", " 5 l"),
+         ("key", "Tab"), ("rest",)],
+        [("sql", "select CODIGO, DESCRIPCION from PRODUCTO where DESCRIPCION starting with 'Nuevo'",
+          [("ACEITE-5L", "Nuevo Aceite 5 l")]),
+         ("sql", "select count(*) from PRODUCTO where CODIGO = 'ACEITE-5L'", [("1",)])], both_users=True),
+    # Activos opens on the assets of its first asset's centre (NAVE2: CALD01, CARR01, PUENTE1), the centre its
+    # panel shows: the last of them is PUENTE1, not TORNO1, the last of all the assets.
+    Row("Activos opens listing only the assets of the centre its panel shows", "Activos",
+        [("rest",), ("key", "ctrl+End"), ("key", "Tab"), ("type", "Último de la lista"), ("key", "Tab"), ("rest",)],
+        [("sql", "select CODIGO from OV_ACTIVO where NOMBRE = 'Último de la lista'", [("PUENTE1",)])],
+        both_users=True),
 ]
 
 

@@ -116,8 +116,9 @@ class Session:
         return self.display.clipboard() or ""
 
     def field_text(self, in_cell=False):
-        """The focused field's text: selected whole and copied, as a user would. In a grid's cell End
-        goes to the last column, so there the caret is taken to stand at the end of what was typed."""
+        """The focused field's text: selected whole and copied, as a user would. In a grid's cell the
+        caret is taken to stand at the end of what was typed (End there, without the cell's editor,
+        would go to the last column)."""
         self.display.clear_clipboard()
         self.input.key(*(() if in_cell else ("End",)), "shift+Home", "ctrl+c")
         self.idle()
