@@ -730,6 +730,22 @@ FAULT_ROWS = [
          ("box", r"El campo 'Código' de Estados de recurso debe tener un valor", "Return"), ("rest",)],
         [("sql", "select CODIGO from OV_RECURSO_ESTADO order by 1", [("ACT",), ("BAJA",), ("PROV",)])],
         both_users=True),
+    # Two delivery notes name a warehouse in Situación: almacén, a key Z_FKS_VIRTUALES declares and the
+    # engine does not carry: the warehouse's code changed in a centre's chooser is refused, naming the row
+    # that uses it, and nothing is renamed.
+    Row("a code rows use through a virtual key is not changed in a chooser", "Centros de actividad",
+        [("key", "Tab"), ("key", "Tab"), ("key", "F6"), ("rest",), ("key", "F2"), *[("key", "BackSpace")] * 5,
+         ("type", "ALM7"), ("key", "Return"),
+         ("box", r"El código 'ALM0\d' no puede pasar a ser 'ALM7': lo usa 1 fila de otras tablas que no cambiaría "
+                 r"con él\.", "Return"), ("key", "Escape"), ("key", "Escape"), ("rest",)],
+        [("sql", "select CODIGO from ALMACEN order by 1", [("ALM01",), ("ALM02",)]),
+         ("sql", "select SIT_COD_ALMACEN from CAB_ALBARAN_VENTA where NRO_ALBARAN in (1001, 1002) order by 1",
+          [("ALM01",), ("ALM02",)])],
+        setup="insert into Z_FKS_VIRTUALES (ID, POSICION, NOMBRE_TABLA_DET, NOMBRE_CAMPO_DET, NOMBRE_TABLA_CAB, "
+              "NOMBRE_CAMPO_CAB) values (1, 1, 'CAB_ALBARAN_VENTA', 'SIT_COD_ALMACEN', 'ALMACEN', 'CODIGO');\n"
+              "update CAB_ALBARAN_VENTA set SIT_COD_ALMACEN = iif(NRO_ALBARAN = 1001, 'ALM01', 'ALM02') "
+              "where NRO_ALBARAN in (1001, 1002);",
+        both_users=True),
 ]
 
 
