@@ -749,20 +749,24 @@ FAULT_ROWS = [
 ]
 
 
-# A spreadsheet's cell pasted into a new record's first field, its line end with it; a name in Spanish
-# with the euro, which not every column can hold (the program refuses it there, keeping the text).
+# A spreadsheet's cell pasted into a new record's first field, its line end with it; a name in Spanish,
+# then the euro added to it, which not every column can hold (the program refuses it there, keeping the
+# text, and the euro is taken back).
 FIRST_CELL = "PEÑA1\r\n"
-SPANISH_NAME = "Año pingüino ¿sí? ¡Óscar! 5 €"
+SPANISH_NAME = "Año pingüino ¿sí? ¡Óscar!"
+EURO = " 5 €"
 
 
 def generic_rows():
     """For every window the menus open, one row: Tab and Shift+Tab through an untouched new record, Down
     past the last line, a new record with a cell pasted and valid Spanish, refused and impossible values
-    typed, the function keys, Escape and closing. A step marked "?" may bring a box (it is read, checked and dismissed); the others
-    may not."""
+    typed, the function keys, Escape and closing. A step marked "?" may bring a box (it is read, checked
+    and dismissed); the others may not."""
     flows = ([("key?", "F3")] + [("key", "Tab")] * 5 + [("key", "shift+Tab")] * 5 + [("key?", "Escape")] +
              [("key", "ctrl+End"), ("key", "Down"), ("key", "Down"), ("key", "Up"), ("key?", "Escape")] +
              [("key?", "F3"), ("paste?", FIRST_CELL), ("key?", "Tab"), ("type?", SPANISH_NAME), ("key?", "Tab"),
+              ("key?", "shift+Tab"), ("key?", "End"), ("type?", EURO), ("key?", "Tab")] +
+             [("key?", "BackSpace")] * len(EURO) + [("key?", "Tab"), ("key?", "Tab"),
               ("type?", "ZZZ9"), ("key?", "Tab"), ("type?", "31/02/2026"), ("key?", "Tab"), ("type?", "12"),
               ("key?", "Tab"), ("key?", "shift+Tab"), ("key?", "Escape"), ("key?", "Escape")] +
              [("key?", k) for k in ("F5", "F5", "F6", "Escape", "F11", "Escape", "F4", "Escape", "shift+F6",
