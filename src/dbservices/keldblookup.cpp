@@ -232,6 +232,11 @@ std::vector<TSegmentoClaveAjena> ClavesAjenasDe(TIBTransaction* Transaction, con
 }
 
 int FilasQueLaUsan(TIBTransaction* Transaction, const QString& Table, const QHash<QString, QString>& Clave) {
+  return FilasQueLaUsan(Transaction, ClavesAjenasDe(Transaction, Table, true), Clave);
+}
+
+int FilasQueLaUsan(TIBTransaction* Transaction, const std::vector<TSegmentoClaveAjena>& Segmentos,
+                   const QHash<QString, QString>& Clave) {
   // The conditions of each referencing key, by constraint; names from the catalogue, values as
   // parameters.
   struct Referencia {
@@ -241,7 +246,7 @@ int FilasQueLaUsan(TIBTransaction* Transaction, const QString& Table, const QHas
   };
   QList<QString> orden;
   QHash<QString, Referencia> referencias;
-  for (const TSegmentoClaveAjena& s : ClavesAjenasDe(Transaction, Table, true)) {
+  for (const TSegmentoClaveAjena& s : Segmentos) {
     if (!referencias.contains(s.Restriccion)) orden << s.Restriccion;
     Referencia& r = referencias[s.Restriccion];
     r.tabla = s.Tabla;

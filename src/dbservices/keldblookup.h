@@ -39,6 +39,9 @@ std::vector<TSegmentoClaveAjena> ClavesAjenasDe(TIBTransaction* Transaction, con
 // columns hold the values given (by column name); keys that reference other columns are not
 // counted.
 int FilasQueLaUsan(TIBTransaction* Transaction, const QString& Table, const QHash<QString, QString>& Clave);
+// The same through the keys given as segments (grouped by Restriccion, Tabla the referencing table).
+int FilasQueLaUsan(TIBTransaction* Transaction, const std::vector<TSegmentoClaveAjena>& Segmentos,
+                   const QHash<QString, QString>& Clave);
 
 // The key column of a lookup: the first primary-key column of OjearTabla not listed in the
 // ";"-separated OjearExcluir (a "TABLE:values" OjearTabla is split into the table and OjearDatos,

@@ -5,6 +5,7 @@
 #include "datasets/kelibdataset.h"
 #include "datasets/kelibquery.h"
 #include "datasets/kelibtable.h"
+#include "dbservices/ibfbtable.h"
 #include "dbservices/keldbdataset.h"
 #include "dbservices/keldblookup.h"
 #include "dbservices/keldbmeta.h"
@@ -30,6 +31,7 @@
 #include "platform/make.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -266,8 +268,34 @@ void TFormSelTab::DSStateChange(QObject* Sender) {
 
 namespace {
 
+// The segments of the keys to the table that Z_FKS_VIRTUALES declares and the engine does not
+// know; a segment whose detail side is a condition, not a column, is left out.
+std::vector<TSegmentoClaveAjena> SegmentosVirtuales(TIBCustomDataSet& DataSet, const QString& Tabla) {
+  static const QRegularExpression columna(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+  const TIBFBTable meta(DataSet.Database(), Tabla);
+  std::vector<TSegmentoClaveAjena> segmentos;
+  for (int i = 0; i < meta.VirtualDepFKCount(); ++i) {
+    const TIBFBFK* clave = meta.GetVirtualDepFK(i);
+    for (int j = 0; j < clave->Pairs().Count(); ++j) {
+      const QString par = clave->Pairs()[j];
+      const qsizetype igual = par.lastIndexOf(u'=');
+      const QString detalle = par.left(igual);
+      if (!columna.match(detalle).hasMatch()) continue;
+      segmentos.push_back({.Restriccion = clave->Name(),
+                           .Indice = {},
+                           .Campo = detalle,
+                           .Posicion = j,
+                           .TablaRef = Tabla,
+                           .CampoRef = par.mid(igual + 1),
+                           .Tabla = clave->OtherTable()});
+    }
+  }
+  return segmentos;
+}
+
 // A change of the code of a row that other rows use asks first, saying how many change with it;
-// No stops the post.
+// No stops the post. Rows that use it through keys the engine does not know would not change with
+// it: then the change is refused.
 void PreguntarCambioDeClave(TIBCustomDataSet& DataSet) {
   const QString tabla = GetTableName(&DataSet);
   QHash<QString, QString> antes;
@@ -280,9 +308,17 @@ void PreguntarCambioDeClave(TIBCustomDataSet& DataSet) {
     de << campo->OldValue().toString().trimmed();
     a << campo->AsString().trimmed();
   }
-  const int filas = de.isEmpty() ? 0 : FilasQueLaUsan(DataSet.Transaction(), tabla, antes);
+  if (de.isEmpty()) return;
+  const QString codigos = QStringLiteral("El código '%1' ").arg(de.join(u'/'));
+  if (const int sueltas = FilasQueLaUsan(DataSet.Transaction(), SegmentosVirtuales(DataSet, tabla), antes)) {
+    const QString quienes =
+        sueltas == 1 ? QStringLiteral("lo usa 1 fila de otras tablas que no cambiaría con él.")
+                     : QStringLiteral("lo usan %1 filas de otras tablas que no cambiarían con él.").arg(sueltas);
+    throw Exception(codigos + QStringLiteral("no puede pasar a ser '%1': ").arg(a.join(u'/')) + quienes);
+  }
+  const int filas = FilasQueLaUsan(DataSet.Transaction(), tabla, antes);
   if (filas == 0) return;
-  const QString cambio = QStringLiteral("El código '%1' pasará a ser '%2' también ").arg(de.join(u'/'), a.join(u'/'));
+  const QString cambio = codigos + QStringLiteral("pasará a ser '%1' también ").arg(a.join(u'/'));
   const QString cuantas = filas == 1 ? QStringLiteral("en 1 fila de otras tablas que lo usa.")
                                      : QStringLiteral("en las %1 filas de otras tablas que lo usan.").arg(filas);
   if (MessageDlg(cambio + cuantas + QStringLiteral("\r¿Cambiar el código?"), mtConfirmation, mbYesNo) != mrYes) Abort();

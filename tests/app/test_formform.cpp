@@ -2093,6 +2093,54 @@ TEST_F(FormFormTest, ACodeOtherRowsUseIsChangedInAChooserOnlyOnSiToACountedQuest
   Exec({"update OV_CENTRO_ACTIVIDAD set CODIGO = 'NAVE2' where CODIGO = 'NAVE9'"});
 }
 
+// A code that rows of another table use through a key Z_FKS_VIRTUALES declares (the engine would not
+// carry them) is refused in Spanish, the edit kept, and nothing is renamed.
+TEST_F(FormFormTest, ACodeRowsUseThroughAVirtualKeyIsNotChangedInAChooser) {
+  Exec({"create table USO_CENTRO (ID integer not null primary key, CENTRO varchar(20))"});
+  Exec({"insert into USO_CENTRO (ID, CENTRO) values (1, 'NAVE2')",
+        "insert into USO_CENTRO (ID, CENTRO) values (2, 'NAVE2')",
+        "insert into Z_FKS_VIRTUALES (ID, POSICION, NOMBRE_TABLA_DET, NOMBRE_CAMPO_DET, NOMBRE_TABLA_CAB, "
+        "NOMBRE_CAMPO_CAB) values (900, 1, 'USO_CENTRO', 'CENTRO', 'OV_CENTRO_ACTIVIDAD', 'CODIGO')",
+        "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, SYS_COD_ACTIVO, "
+        "SYS_COD_CENTRO_ACTIVIDAD) values (95, -1, -1, 'INCID', 'TORNO1', 'NAVE2')"});
+  dm_->GetConexionActual()->IBDBProd()->Cache().Vaciar();
+  QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;NRO_DOC=95");
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  form->CtrlSYS_COD_CENTRO_ACTIVIDAD->setFocus();
+  ov::testing::KeyTo(form, Qt::Key_F6);
+  ProcessPosted();
+  QPointer<TFormSelTab> sel = ElegidorDe(form);
+  ASSERT_TRUE(sel);
+  ASSERT_EQ(sel->GridSel->GetCampoOjear()->AsString(), "NAVE2");
+  ov::testing::KeyTo(sel, Qt::Key_F2);
+  ov::testing::KeyTo(sel, Qt::Key_Backspace);
+  ov::testing::KeysTo(sel, "9");
+  Responder(true);
+  ov::testing::KeyTo(sel, Qt::Key_Return);
+  ProcessPosted();
+  ASSERT_EQ(preguntas_.size(), 1);
+  EXPECT_EQ(preguntas_.takeFirst(),
+            "El código 'NAVE2' no puede pasar a ser 'NAVE9': lo usan 2 filas de otras tablas que no cambiarían "
+            "con él.");
+  ASSERT_TRUE(sel && sel->isVisible());
+  EXPECT_EQ(sel->GridSel->GetCampoOjear()->AsString(), "NAVE9");
+  EXPECT_EQ(Valor("select count(*) from OV_CENTRO_ACTIVIDAD where CODIGO = 'NAVE2'"), "1");
+  EXPECT_EQ(Valor("select count(*) from USO_CENTRO where CENTRO = 'NAVE2'"), "2");
+  ov::testing::KeyTo(sel, Qt::Key_Escape);
+  ov::testing::KeyTo(sel, Qt::Key_Escape);
+  ProcessPosted();
+  EXPECT_FALSE(sel && sel->isVisible());
+  EXPECT_EQ(Valor("select SYS_COD_CENTRO_ACTIVIDAD from OV_TABLA_DATOS where SYS_NRO_DOC = 95 and "
+                  "SYS_NRO_GRID = -1"),
+            "NAVE2");
+  delete form.data();
+  ProcessPosted();
+  Exec({"update OV_CENTRO_ACTIVIDAD set CODIGO = 'NAVE2' where CODIGO = 'NAVE9'", "delete from USO_CENTRO",
+        "delete from Z_FKS_VIRTUALES where ID = 900"});
+  dm_->GetConexionActual()->IBDBProd()->Cache().Vaciar();
+}
+
 // A chooser moved to another row takes it only by Return: Escape and closing its window (Alt+F4, the
 // close button) leave the document's value as it was.
 TEST_F(FormFormTest, AChooserClosedByItsWindowTakesNothing) {

@@ -36,18 +36,21 @@ def entry(caption):
     return next(e for e in entries() if e.caption == caption)
 
 
+def forms():
+    """The windows the monkey opens: every entry's and a new document (its first template taken)."""
+    return entries() + [dataclasses.replace(entry("Crear formulario"), caption=DOCUMENT, then=("Return",))]
 
-def targets():
-    """The monkey's windows: every entry's, a new document (its first template taken), and the choosers
-    (F6) of fields, as "Activos > F6 2" for the chooser after two Tabs."""
-    found = entries() + [dataclasses.replace(entry("Crear formulario"), caption=DOCUMENT, then=("Return",))]
+
+def targets(choosers=()):
+    """The monkey's windows: the forms, and the choosers (F6) of fields found in them, given as (form,
+    Tabs from its first field), named as "Activos > F6 2" for the chooser after two Tabs."""
+    found = forms()
     by_caption = {e.caption: e for e in found}
-    return found + [dataclasses.replace(by_caption[form], caption=f"{form} > F6 {tabs}",
-                                        then=by_caption[form].then + ("Tab",) * tabs + ("F6",))
-                    for form, tabs in CHOOSERS]
+    return found + [chooser(by_caption[form], tabs) for form, tabs in choosers]
+
+
+def chooser(form, tabs):
+    return dataclasses.replace(form, caption=f"{form.caption} > F6 {tabs}", then=form.then + ("Tab",) * tabs + ("F6",))
 
 
 DOCUMENT = "Crear formulario > INCID"
-# Fields with a chooser, by window and the Tabs from its first field to them: a new document's asset,
-# resource and centre, an asset's centre.
-CHOOSERS = [(DOCUMENT, 0), (DOCUMENT, 1), (DOCUMENT, 2), ("Activos", 2)]

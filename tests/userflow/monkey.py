@@ -1,10 +1,13 @@
 """Random keys and clicks in one form from a printed seed, replayed exactly, and a failing list of events
 made as short as it can be (delta debugging, each try from a fresh start)."""
 
+import json
+import os
 import random
 import time
 
 from session import Failure, Session
+from world import SOURCE, wait_for
 
 # F1 is left out (help), Alt+F4 and the Archivo menu too (they end the program, which is no fault), and
 # Ctrl+P (the system's print dialog, not the program's).
@@ -102,6 +105,76 @@ def open_form(session, entry):
         session.idle()
         session.do(("key", *entry.then))
     session.check(f"open {entry.caption}", allow_box=".")
+
+
+# How far from a form's first field the search for choosers goes, in Tabs.
+CHOOSER_TABS = 8
+
+
+def choosers(run, user, forms, log=print):
+    """The fields of the forms whose F6 opens a chooser, as (form's caption, Tabs from its first field):
+    each form opened once and F6 pressed at each Tab, what opened closed by Escape; of the fields with
+    the same chooser (a list's column on each row) the first. Kept among the run's artifacts for the
+    same program, demo database, user and forms."""
+    stat = os.stat(run.executable)
+    demo = max(os.stat(os.path.join(folder, name)).st_mtime_ns
+               for folder, _, names in os.walk(os.path.join(SOURCE, "db")) for name in names)
+    key = {"program": [stat.st_size, stat.st_mtime_ns], "demo": demo, "user": user, "tabs": CHOOSER_TABS,
+           "forms": [form.caption for form in forms]}
+    path = os.path.join(run.artifacts, f"choosers-{user}.json")
+    try:
+        with open(path) as f:
+            kept = json.load(f)
+        if kept["key"] == key:
+            found = [tuple(found) for found in kept["choosers"]]
+            print(f"choosers [{user}], as found before in this build: {named(found)}", flush=True)
+            return found
+    except (OSError, ValueError, KeyError):
+        pass
+    started, found = time.monotonic(), []
+    for form in forms:
+        session = Session(run, user, log=log)
+        try:
+            open_form(session, form)
+            window, titles = session.active(), set()
+            for tabs in range(CHOOSER_TABS + 1):
+                if tabs:
+                    session.do(("key", "Tab"))
+                title = window and chooser_title(session, window)
+                if title and title not in titles:
+                    titles.add(title)
+                    found.append((form.caption, tabs))
+        finally:
+            session.close()
+    print(f"choosers [{user}], found in {time.monotonic() - started:.0f} s: {named(found)}", flush=True)
+    with open(path, "w") as f:
+        json.dump({"key": key, "choosers": found}, f)
+    return found
+
+
+def named(choosers):
+    return ", ".join(f"{form} > F6 {tabs}" for form, tabs in choosers) or "none"
+
+
+def chooser_title(session, form):
+    """The title of the chooser F6 opens in the form (None when it opens none): a window the form owns
+    that is no box (a question, a calendar or a text's editor) nor a record's form (its title names
+    the record). What opened is closed."""
+    before = {w.wid for w in session.windows()}
+
+    def new():
+        return [w for w in session.windows() if w.wid not in before]
+    session.do(("key", "F6"))
+    session.idle()
+    session.display.wm_sync()
+    title = next((w.title for w in new() if not w.is_box and w.owner == form.wid and " - " not in w.title), None)
+    for _ in range(4):
+        if not new():
+            return title
+        session.do(("key", "Escape"))
+        session.idle()
+        wait_for(lambda: not new(), 2.0)
+    raise Failure(f"F6 in {form.title} opened {new()}, which Escape does not close")
 
 
 def kind_of(failure):

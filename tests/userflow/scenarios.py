@@ -804,17 +804,43 @@ FAULT_ROWS = [
         [("rest",), ("key", "ctrl+End"), ("key", "Tab"), ("type", "Último de la lista"), ("key", "Tab"), ("rest",)],
         [("sql", "select CODIGO from OV_ACTIVO where NOMBRE = 'Último de la lista'", [("PUENTE1",)])],
         both_users=True),
+    # Two delivery notes name a warehouse in Situación: almacén, a key Z_FKS_VIRTUALES declares and the
+    # engine does not carry: the warehouse's code changed in a centre's chooser is refused, naming the row
+    # that uses it, and nothing is renamed.
+    Row("a code rows use through a virtual key is not changed in a chooser", "Centros de actividad",
+        [("key", "Tab"), ("key", "Tab"), ("key", "F6"), ("rest",), ("key", "F2"), *[("key", "BackSpace")] * 5,
+         ("type", "ALM7"), ("key", "Return"),
+         ("box", r"El código 'ALM0\d' no puede pasar a ser 'ALM7': lo usa 1 fila de otras tablas que no cambiaría "
+                 r"con él\.", "Return"), ("key", "Escape"), ("key", "Escape"), ("rest",)],
+        [("sql", "select CODIGO from ALMACEN order by 1", [("ALM01",), ("ALM02",)]),
+         ("sql", "select SIT_COD_ALMACEN from CAB_ALBARAN_VENTA where NRO_ALBARAN in (1001, 1002) order by 1",
+          [("ALM01",), ("ALM02",)])],
+        setup="insert into Z_FKS_VIRTUALES (ID, POSICION, NOMBRE_TABLA_DET, NOMBRE_CAMPO_DET, NOMBRE_TABLA_CAB, "
+              "NOMBRE_CAMPO_CAB) values (1, 1, 'CAB_ALBARAN_VENTA', 'SIT_COD_ALMACEN', 'ALMACEN', 'CODIGO');\n"
+              "update CAB_ALBARAN_VENTA set SIT_COD_ALMACEN = iif(NRO_ALBARAN = 1001, 'ALM01', 'ALM02') "
+              "where NRO_ALBARAN in (1001, 1002);",
+        both_users=True),
 ]
+
+
+# A spreadsheet's cell pasted into a new record's first field, its line end with it; a name in Spanish,
+# then the euro added to it, which not every column can hold (the program refuses it there, keeping the
+# text, and the euro is taken back).
+FIRST_CELL = "PEÑA1\r\n"
+SPANISH_NAME = "Año pingüino ¿sí? ¡Óscar!"
+EURO = " 5 €"
 
 
 def generic_rows():
     """For every window the menus open, one row: Tab and Shift+Tab through an untouched new record, Down
-    past the last line, a new record typed with valid, refused and impossible values, the function keys,
-    Escape and closing. A step marked "?" may bring a box (it is read, checked and dismissed); the others
-    may not."""
+    past the last line, a new record with a cell pasted and valid Spanish, refused and impossible values
+    typed, the function keys, Escape and closing. A step marked "?" may bring a box (it is read, checked
+    and dismissed); the others may not."""
     flows = ([("key?", "F3")] + [("key", "Tab")] * 5 + [("key", "shift+Tab")] * 5 + [("key?", "Escape")] +
              [("key", "ctrl+End"), ("key", "Down"), ("key", "Down"), ("key", "Up"), ("key?", "Escape")] +
-             [("key?", "F3"), ("type?", "UF1"), ("key?", "Tab"), ("type?", "Prueba de usuario"), ("key?", "Tab"),
+             [("key?", "F3"), ("paste?", FIRST_CELL), ("key?", "Tab"), ("type?", SPANISH_NAME), ("key?", "Tab"),
+              ("key?", "shift+Tab"), ("key?", "End"), ("type?", EURO), ("key?", "Tab")] +
+             [("key?", "BackSpace")] * len(EURO) + [("key?", "Tab"), ("key?", "Tab"),
               ("type?", "ZZZ9"), ("key?", "Tab"), ("type?", "31/02/2026"), ("key?", "Tab"), ("type?", "12"),
               ("key?", "Tab"), ("key?", "shift+Tab"), ("key?", "Escape"), ("key?", "Escape")] +
              [("key?", k) for k in ("F5", "F5", "F6", "Escape", "F11", "Escape", "F4", "Escape", "shift+F6",

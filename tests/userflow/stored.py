@@ -198,7 +198,8 @@ def text_faults(change, recent):
 
 def mangled(text, value, old, recent=()):
     """Whether a stored value is a typed text cut (its start alone, after what the field held, or its end
-    alone; not another text typed) or its letters' case changed other than upper-cased whole."""
+    alone; not another text typed), with letters or signs lost or replaced, or its letters' case changed
+    other than upper-cased whole."""
     text, value = text.strip(), value.strip()
     if len(text) < 4:
         return False
@@ -209,8 +210,17 @@ def mangled(text, value, old, recent=()):
         return value not in (text, text.upper())
     if folded in value_folded or value_folded in (t.strip().casefold() for t in recent):
         return False
+    if lossy(folded, value_folded):
+        return True
     cuts = range(3, len(text))
     return any(value_folded in (folded[:n], was.strip() + folded[:n]) or value_folded == folded[-n:] for n in cuts)
+
+
+def lossy(text, value):
+    """Whether a value is the text with letters or signs beyond ASCII replaced (one for one) or dropped."""
+    if len(value) == len(text):
+        return all(a == b or ord(a) > 127 for a, b in zip(text, value))
+    return value == "".join(c for c in text if ord(c) < 128).strip()
 
 
 def empty(change, after, typed):

@@ -76,14 +76,27 @@ def scenario_part(run, args, tally, log):
                 print(f"FAIL  {row_for.name} [{run.size} {user}]: {failure}", flush=True)
 
 
+def chosen(run, args, user, log):
+    """The monkey's windows whose titles match --form: the forms, and the choosers found in those of
+    them whose choosers could match."""
+    def wanted(caption):
+        return not args.form or re.search(args.form, caption)
+    searched = [form for form in menus.forms()
+                if any(wanted(menus.chooser(form, tabs).caption) for tabs in range(monkey.CHOOSER_TABS + 1))]
+    found = monkey.choosers(run, user, searched, log) if searched else []
+    return [e for e in menus.targets(found) if wanted(e.caption)]
+
+
 def monkey_part(run, args, tally, log, seeds, deadline):
-    chosen = [e for e in menus.targets() if not args.form or re.search(args.form, e.caption)]
+    targets = {}
     for seed in seeds:
         if deadline and time.monotonic() > deadline:
             break
         tally.seeds += 1
         for user in args.users:
-            for entry in chosen:
+            if user not in targets:
+                targets[user] = chosen(run, args, user, log)
+            for entry in targets[user]:
                 if deadline and time.monotonic() > deadline:
                     return
                 evts = monkey.events(seed, entry.caption, args.events, user, args.lose_server)

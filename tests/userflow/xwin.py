@@ -52,6 +52,7 @@ PROPERTY_CHANGE = 1 << 22
 # Qt sends its ping answers to the root window with StructureNotify | SubstructureRedirect.
 STRUCTURE_NOTIFY = 1 << 17
 PROPERTY_CHANGE = 1 << 22
+SUBSTRUCTURE_NOTIFY, SUBSTRUCTURE_REDIRECT = 1 << 19, 1 << 20
 ANY_PROPERTY_TYPE = 0
 
 
@@ -221,6 +222,24 @@ class Display:
         def answer(e):
             return (e.type == CLIENT_MESSAGE and e.client.message_type == protocols and
                     e.client.data[0] == ping and e.client.data[1] == stamp)
+        return self._next_event(time.monotonic() + timeout, answer) is not None
+
+    def wm_sync(self, timeout=5.0):
+        """Waits until the window manager has handled what came before (the windows mapped so far managed):
+        it answers a frame extents request, made after them, on a window of ours. False on no answer."""
+        extents = self.atom("_NET_FRAME_EXTENTS")
+        _x11.XSelectInput(self.dpy, self.own, PROPERTY_CHANGE)
+        _x11.XDeleteProperty(self.dpy, self.own, extents)
+        event = _Event()
+        event.client.type = CLIENT_MESSAGE
+        event.client.window = self.own
+        event.client.message_type = self.atom("_NET_REQUEST_FRAME_EXTENTS")
+        event.client.format = 32
+        _x11.XSendEvent(self.dpy, self.root, 0, SUBSTRUCTURE_NOTIFY | SUBSTRUCTURE_REDIRECT, ctypes.byref(event))
+        _x11.XFlush(self.dpy)
+
+        def answer(e):
+            return e.type == PROPERTY_NOTIFY and e.property.window == self.own and e.property.atom == extents
         return self._next_event(time.monotonic() + timeout, answer) is not None
 
     def clipboard(self, timeout=2.0):
