@@ -539,14 +539,21 @@ TEST_F(FormsFichaTest, TheAssetsListOpensOnTheCentreItsPanelShows) {
     for (cab->First(); !cab->Eof(); cab->Next()) codigos << cab->FieldByName("CODIGO")->AsString();
     return codigos;
   };
+  // Other tests may add assets: the centre's own are read from the database.
+  const auto delCentro = [this](const char* centro) {
+    return Filas(
+        *database_,
+        QStringLiteral("select CODIGO from OV_ACTIVO where COD_CENTRO_ACTIVIDAD = '%1' order by 1").arg(centro));
+  };
   EXPECT_EQ(panel->DataSet()->FieldByName("CODIGO")->AsString(), "NAVE2");
-  EXPECT_EQ(listados(), QStringList({"CALD01", "CARR01", "PUENTE1"}));
+  EXPECT_EQ(listados(), delCentro("NAVE2"));
+  EXPECT_LT(listados().size(), Filas(*database_, QStringLiteral("select CODIGO from OV_ACTIVO")).size());
   auto* timer = qobject_cast<TTimer*>(panel->DataSet()->TagObject());
   ASSERT_TRUE(timer);
   ASSERT_TRUE(panel->DataSet()->Locate("CODIGO", "TALLER", 0));
   ASSERT_TRUE(timer->Enabled());
   ASSERT_TRUE(QTest::qWaitFor([timer] { return !timer->Enabled(); }, 10000));
-  EXPECT_EQ(listados(), QStringList({"COMP01", "TORNO1"}));
+  EXPECT_EQ(listados(), delCentro("TALLER"));
 }
 
 TEST_F(FormsFichaTest, ANewRecordTypedAndPostedOnceKeepsEveryValue) {
