@@ -783,8 +783,7 @@ FAULT_ROWS = [
                      ("rest",), ("key", "F4"), ("box", r"¿Eliminar registro\?", "s"), ("rest",), ("key", "alt+F4"),
                      ("rest",)],
         [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", NOTHING), ("windows", DOCUMENT, 0)],
-        both_users=True,
-        known="after Reintentar the document is still stored, but F4 on it meets a changed-record box"),
+        both_users=True),
     # A key typed over a table's name in Diccionario's list of tables: the name is the database's, the box
     # says it cannot be written, and leaving the row the table keeps its name and its columns.
     Row("a table's name typed over in Diccionario stays as it is", "Diccionario",
