@@ -68,6 +68,10 @@ void Configurar(TKelIBDataSet* DataSet, const QString& Tabla, const QStringList&
   DataSet->SetModifySQL(
       {"update " + Tabla + " set " + asignaciones.join(QStringLiteral(", ")) + " where " + PorClave(Claves)});
   DataSet->SetDeleteSQL({"delete from " + Tabla + " where " + PorClave(Claves)});
+  // The keys name the database's own tables and columns: nothing types over them.
+  DataSet->AfterOpen = [Claves](TDataSet* Abierto) {
+    for (const QString& clave : Claves) Abierto->FieldByName(clave)->SetReadOnly(true);
+  };
 }
 
 QString Texto(TDataSet* DataSet, const char* Columna) {

@@ -439,9 +439,12 @@ void TFormForm::SetCode(const QString& Value) {
   TDataSet* cabecera = CrearDataset(cab.Select, QStringLiteral("OV_TABLA_DATOS"), QStringLiteral("OV_TABLA_DATOS"),
                                     false, 0, 1, 0, cab.Insert, cab.Delete, cab.Update, cab.Refresh);
   raiz.DataSet = cabecera;
-  // Ending the transaction closes the header too, and opens it again: that is not closing the form.
+  // Ending the transaction closes the header too, and opens it again: that is not closing the form,
+  // nor is a lost connection, whose datasets close with it and open again after Reintentar.
   cabecera->BeforeClose = [this](TDataSet* d) {
-    if (!liberando_ && !IsDestroying() && !CommitAutomatico() && arbol_ && d == arbol_->DataSet)
+    const TDM* dm = GetDM();
+    if (!liberando_ && !IsDestroying() && !CommitAutomatico() && !(dm && dm->ConexionPerdida()) && arbol_ &&
+        d == arbol_->DataSet)
       ComprobarConfirmacion();
   };
   cabecera->BeforeInsert = [this](TDataSet* d) {

@@ -25,6 +25,7 @@
 #include "platform/dbgui/dbgrid.h"
 #include "platform/fields.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/pagecontrol.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/timers.h"
 
@@ -637,6 +638,60 @@ TEST_F(ConexionPerdidaProgramaTest, AListClosedWhileTheServerIsGoneAsksAndGoesOn
   });
   EXPECT_TRUE(filas());
   EXPECT_EQ(ventanas.size(), 1) << ventanas.join(u'\n').toStdString();
+}
+
+// F4 on a new document whose delete meets a lost server: after Reintentar the document is still
+// there, and F4 again deletes it with no changed-record box.
+TEST_F(ConexionPerdidaProgramaTest, ANewDocumentWhoseDeleteMetTheLossIsDeletedByF4AfterReintentar) {
+  const auto restaurar = ConElManejadorDelPrograma();
+  QPointer<TFormForm> form = qobject_cast<TFormForm*>(
+      CrearFormHijo(principal_, &TFormForm::staticMetaObject, 0, "COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S"));
+  ASSERT_TRUE(form);
+  const auto cerrar = qScopeGuard([&] {
+    delete form.data();
+    testing::ProcessPosted();
+  });
+  ASSERT_TRUE(testing::ShowAndActivate(form));
+  auto* edit = qobject_cast<TKelDBEdit*>(ObjectOf(form->FindComponent(QStringLiteral("CtrlSYS_COD_ACTIVO"))));
+  ASSERT_TRUE(edit);
+  form->PCCab->SetActivePage(qobject_cast<TTabSheet*>(edit->parentWidget()));
+  edit->setFocus();
+  testing::KeysTo(form, "TORNO1");
+  testing::KeyTo(form, Qt::Key_Tab);
+  testing::ProcessPosted();
+  TDataSet* cab = form->Arbol()->DataSet;
+  ASSERT_EQ(cab->State(), dsBrowse);
+  const QString documento =
+      "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC = " + cab->FieldByName("SYS_NRO_DOC")->AsString();
+  ASSERT_EQ(LeerEnOtra(documento), QStringList{"1"});
+
+  QStringList cajas;
+  const auto olvidar = qScopeGuard([] { testing::ModalDriver::Instance().SetOtherWindows(nullptr); });
+  testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& ventana) {
+    auto* dlg = qobject_cast<TDlgMsg*>(&ventana);
+    cajas << (dlg ? dlg->LblMsg->Caption() : testing::ModalDriver::Describe(ventana));
+    if (!dlg) {
+      ventana.close();
+      return;
+    }
+    // Sí once the server is gone; Reintentar once it is back.
+    if (cajas.size() == 1)
+      servidor->Kill();
+    else if (!servidor->Running())
+      servidor->Start();
+    dlg->BtnAceptar->click();
+  });
+  testing::KeyTo(form, Qt::Key_F4);
+  testing::ProcessPosted();
+  ASSERT_TRUE(form);
+  EXPECT_EQ(cajas, QStringList({QStringLiteral("¿Eliminar registro?"),
+                                QStringLiteral("Se ha perdido la conexión con la base de datos.")}));
+  EXPECT_EQ(LeerEnOtra(documento), QStringList{"1"});
+
+  testing::KeyTo(form, Qt::Key_F4);
+  testing::ProcessPosted();
+  EXPECT_EQ(cajas.mid(2), QStringList{QStringLiteral("¿Eliminar registro?")});
+  EXPECT_EQ(LeerEnOtra(documento), QStringList{"0"});
 }
 
 }  // namespace ov::test

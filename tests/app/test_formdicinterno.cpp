@@ -211,5 +211,46 @@ TEST_F(FormDicInternoTest, DownOnTheLastColumnRowStaysThereAndSaysNothing) {
   EXPECT_EQ(form_->Lin->FieldByName("NOMBRE_CAMPO")->AsString(), ultima);
 }
 
+// A table's and a column's names are those of the database: typed over in either grid, they stay as
+// they are, and the table keeps its columns.
+TEST_F(FormDicInternoTest, TheNamesOfTablesAndColumnsAreNotTypedOver) {
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form_));
+  IrA("ALMACEN");
+  ProcessPosted();
+  const struct {
+    TDBGrid* grid;
+    const char* campo;
+  } casos[] = {
+      {form_->GridCab, "NOMBRE"}, {form_->GridLinGeneral, "NOMBRE_TABLA"}, {form_->GridLinGeneral, "NOMBRE_CAMPO"}};
+  const QString nombres =
+      "select t.NOMBRE || '/' || c.NOMBRE_CAMPO from Z_DIC_TABLAS t join Z_DIC_CAMPOS c on c.NOMBRE_TABLA = t.NOMBRE "
+      "where t.NOMBRE in ('ALMACEN', 'OTRA') order by 1";
+  const QStringList antes = Consultar(nombres);
+  ASSERT_EQ(antes, QStringList({"ALMACEN/CODIGO", "ALMACEN/NOMBRE"}));
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.campo);
+    TField* campo = c.grid->DataSet()->FieldByName(QLatin1String(c.campo));
+    const QString leido = campo->AsString();
+    c.grid->setFocus();
+    c.grid->SetSelectedIndex(c.grid->Columns().ColumnOfField(campo)->Index());
+    ProcessPosted();
+    QStringList cajas;
+    ov::testing::ModalDriver::Instance().SetOtherWindows([&](QWidget& ventana) {
+      cajas << ov::testing::ModalDriver::Describe(ventana);
+      ventana.close();
+    });
+    ov::testing::KeysTo(form_, "OTRA");
+    ov::testing::KeyTo(form_, Qt::Key_Return);
+    ProcessPosted();
+    ov::testing::ModalDriver::Instance().SetOtherWindows(nullptr);
+    ASSERT_FALSE(cajas.isEmpty());
+    for (const QString& caja : cajas) EXPECT_TRUE(caja.contains("es de solo lectura.")) << caja.toStdString();
+    EXPECT_EQ(campo->AsString(), leido);
+    form_->PostDatasets();
+    form_->IBT()->CommitRetaining();
+    EXPECT_EQ(Consultar(nombres), antes);
+  }
+}
+
 }  // namespace
 }  // namespace ov::test

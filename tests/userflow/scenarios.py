@@ -783,8 +783,7 @@ FAULT_ROWS = [
                      ("rest",), ("key", "F4"), ("box", r"¿Eliminar registro\?", "s"), ("rest",), ("key", "alt+F4"),
                      ("rest",)],
         [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", NOTHING), ("windows", DOCUMENT, 0)],
-        both_users=True,
-        known="after Reintentar the document is still stored, but F4 on it meets a changed-record box"),
+        both_users=True),
     # Prices typed with dots grouping the thousands: ACEITE-5L's 1.234,5 and, a row down, CORREA-A42's 1.234.567.
     Row("a price typed with thousands dots is stored as that number", "Productos",
         [("key", "Tab"), ("key", "Tab"), ("type", "1.234,5"), ("key", "Down"), ("type", "1.234.567"), ("key", "Up"),
@@ -820,6 +819,12 @@ FAULT_ROWS = [
               "update CAB_ALBARAN_VENTA set SIT_COD_ALMACEN = iif(NRO_ALBARAN = 1001, 'ALM01', 'ALM02') "
               "where NRO_ALBARAN in (1001, 1002);",
         both_users=True),
+    # A key typed over a table's name in Diccionario's list of tables: the name is the database's, the box
+    # says it cannot be written, and leaving the row the table keeps its name and its columns.
+    Row("a table's name typed over in Diccionario stays as it is", "Diccionario",
+        [("rest",), ("click in", 100, 76), ("key", "o"), ("box", r"El campo 'Tabla' es de solo lectura\.", "Return"),
+         ("key", "Down"), ("rest",)],
+        [("sql", "select count(*) from Z_DIC_CAMPOS where NOMBRE_TABLA = 'ALMACEN'", [("2",)])]),
 ]
 
 

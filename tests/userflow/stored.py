@@ -233,13 +233,18 @@ def empty(change, after, typed):
         return False
     if not all(blank(table, c, v) for c, v in zip(table.columns[table.keys:], change.new[table.keys:])):
         return False
-    if any(k and any(t.casefold() == k.casefold() or (len(t) >= 3 and t.casefold() in k.casefold())
-                     for t in typed) for k in change.key):
+    if any(k and any(typed_into(t.casefold(), k.casefold()) for t in typed) for k in change.key):
         return False
     if table.name == DOCUMENTS and change.key[2] == HEADER_LINE:
         lines = [v for k, v in after[DOCUMENTS].items() if k[0] == change.key[0] and k != change.key]
         return not any(not all(blank(table, c, x) for c, x in zip(table.columns[3:], v[3:])) for v in lines)
     return True
+
+
+def typed_into(text, key):
+    """Whether a key holds a typed text: the text itself, the text within it, or the text cut at the
+    column's size as an edit's maximum length cuts typing (its start, 3 characters or more)."""
+    return text == key or (len(text) >= 3 and text in key) or (len(key) >= 3 and text.startswith(key))
 
 
 def blank(table, column, value):
