@@ -825,6 +825,20 @@ FAULT_ROWS = [
         [("rest",), ("click in", 100, 76), ("key", "o"), ("box", r"El campo 'Tabla' es de solo lectura\.", "Return"),
          ("key", "Down"), ("rest",)],
         [("sql", "select count(*) from Z_DIC_CAMPOS where NOMBRE_TABLA = 'ALMACEN'", [("2",)])]),
+    # A new asset made in the document's asset chooser (Down past its last row) with a code longer than the
+    # column (10): the cell takes no more keys, and its first ten are stored, upper-cased.
+    Row("a code longer than its cell in a chooser's new row is stored as far as the cell took it",
+        "Crear formulario",
+        NEW_INCID + [("key", "F6"), ("rest",), ("key", "ctrl+End"), ("key", "Down"), ("type", "Óscar Núñez"),
+                     ("key", "shift+Tab"), ("rest",)],
+        [("sql", "select CODIGO from OV_ACTIVO order by 1", ASSETS + [("ÓSCAR NÚÑE",)])], both_users=True),
+    # The same after a space keyed into the new cell: the blank takes the first of its ten characters and is
+    # trimmed as the code is stored, so nine letters typed are stored.
+    Row("a blank keyed before a code longer than its cell takes a character of the cell", "Crear formulario",
+        NEW_INCID + [("key", "F6"), ("rest",), ("key", "ctrl+End"), ("key", "Down"), ("key", "space"),
+                     ("type", "Óscar Núñez"), ("key", "shift+Tab"), ("rest",)],
+        [("sql", "select '[' || CODIGO || ']' from OV_ACTIVO where NOMBRE is null", [("[ ÓSCAR NÚÑ]",)])],
+        both_users=True),
 ]
 
 

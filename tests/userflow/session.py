@@ -49,6 +49,7 @@ class Session:
         self.typed = []  # every text typed or pasted
         self.recent = []  # those not edited since (by keys that move the caret, delete or undo)
         self.run = ""  # the texts typed one after another into one field, as one
+        self.blanks = 0  # spaces keyed: a cell may hold them before a text typed
         self.own = set()  # the tables of the forms that were open
         try:
             self.store = run.store(self.rows)
@@ -190,7 +191,7 @@ class Session:
         asked = self.editing_asked or any(CODE_QUESTION.search(text) for text in self.boxes[self.boxes_judged:])
         if found:
             self.boxes_judged, self.editing_asked = len(self.boxes), False
-        faults = stored.judge(found, self.store.full, self.typed, self.recent, self.own, asked)
+        faults = stored.judge(found, self.store.full, self.typed, self.recent, self.own, asked, self.blanks)
         if faults:
             raise Failure(f"{where}: " + "; ".join(faults))
 
@@ -296,6 +297,7 @@ class Session:
             texts = [t for t in re.split(r"[\r\n\t]+", args[0]) if t.strip()]
         elif kind == "key":
             texts = ["".join(k for k in args if len(k) == 1)] if any(len(k) == 1 for k in args) else []
+            self.blanks += args.count("space")
         moving = kind == "key" and any(len(k) > 1 and k not in KEEPING for k in args)
         if moving or kind in ("point", "drag", "click", "click in"):
             self.recent = []

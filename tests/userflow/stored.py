@@ -44,25 +44,29 @@ class Table:
     texts: set  # single-line text columns
     blobs: set
     defaults: dict  # column: its default's literal text (None when not a literal)
+    sizes: dict  # text column: how many characters it holds
 
 
 def schema(rows):
     """The demo's tables as the catalogue describes them (rows reads a select)."""
     found = rows("select trim(f.RDB$RELATION_NAME), trim(f.RDB$FIELD_NAME), t.RDB$FIELD_TYPE, "
                  "cast(coalesce(f.RDB$DEFAULT_SOURCE, t.RDB$DEFAULT_SOURCE) as varchar(200)), "
+                 "t.RDB$CHARACTER_LENGTH, "
                  "(select s.RDB$FIELD_POSITION from RDB$RELATION_CONSTRAINTS c join RDB$INDEX_SEGMENTS s on "
                  "s.RDB$INDEX_NAME = c.RDB$INDEX_NAME where c.RDB$RELATION_NAME = f.RDB$RELATION_NAME and "
                  "c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and s.RDB$FIELD_NAME = f.RDB$FIELD_NAME) from RDB$RELATION_FIELDS f join RDB$FIELDS t on "
                  "t.RDB$FIELD_NAME = f.RDB$FIELD_SOURCE join RDB$RELATIONS r on r.RDB$RELATION_NAME = "
                  "f.RDB$RELATION_NAME where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 and r.RDB$RELATION_TYPE = 0 and "
-                 "t.RDB$COMPUTED_BLR is null order by 1, 5 nulls last, f.RDB$FIELD_POSITION")
+                 "t.RDB$COMPUTED_BLR is null order by 1, 6 nulls last, f.RDB$FIELD_POSITION")
     tables = {}
-    for name, column, kind, default, key in found:
-        table = tables.setdefault(name, Table(name, [], 0, set(), set(), {}))
+    for name, column, kind, default, length, key in found:
+        table = tables.setdefault(name, Table(name, [], 0, set(), set(), {}, {}))
         table.columns.append(column)
         table.keys += key is not None
         if int(kind) in TEXT_TYPES:
             table.texts.add(column)
+            if length:
+                table.sizes[column] = int(length)
         elif int(kind) == BLOB:
             table.blobs.add(column)
         if default:
@@ -154,13 +158,14 @@ class Change:
         return f"{self.table.name} {'/'.join(str(k) for k in self.key)}"
 
 
-def judge(found, after, typed, recent, own, asked=False):
+def judge(found, after, typed, recent, own, asked=False, blanks=0):
     """The faults in the changes: typed are the texts typed so far, recent those typed lately and not
     edited since (each must be stored whole where it went), own the tables of the forms the user had
-    open; asked, whether the program asked before changing a code that other rows use. Answers texts
-    naming the table, the key and the two values."""
+    open; asked, whether the program asked before changing a code that other rows use; blanks, how many
+    spaces were keyed so far. Answers texts naming the table, the key and the two values."""
     found = [c for c in found if c.table.name not in OWN_BOOKS]
-    return ((renamed(found, own) if not asked else []) + [f for c in found for f in text_faults(c, recent)] +
+    return ((renamed(found, own) if not asked else []) +
+            [f for c in found for f in text_faults(c, recent, blanks)] +
             [f"{c.where()}: a row stored that nothing was typed into: {named(c.table, c.new)}"
              for c in found if empty(c, after, typed)])
 
@@ -179,7 +184,7 @@ def renamed(found, own):
     return faults
 
 
-def text_faults(change, recent):
+def text_faults(change, recent, blanks=0):
     if change.new is None:
         return []
     faults = []
@@ -190,19 +195,29 @@ def text_faults(change, recent):
         if any(c in value for c in "\r\n\t"):
             faults.append(f"{change.where()}: {column} holds a line end or TAB: {old!r} -> {value!r}")
         for text in recent:
-            if mangled(text, value, old, recent):
+            if mangled(text, value, old, recent, change.table.sizes.get(column), blanks):
                 faults.append(f"{change.where()}: {column} stored {value!r} (before {old!r}) for the typed "
                               f"{text!r}")
     return faults
 
 
-def mangled(text, value, old, recent=()):
+def taken(text, value, size, blanks):
+    """The typed text as far as a cell of size characters took it: a text longer than the column stops
+    there, as the user sees while typing, and blanks keyed into the cell before it (trimmed when stored)
+    took room too, at most one for each space keyed."""
+    if size and len(text) > size and size - blanks <= len(value) <= size:
+        return text[:len(value)]
+    return text
+
+
+def mangled(text, value, old, recent=(), size=None, blanks=0):
     """Whether a stored value is a typed text cut (its start alone, after what the field held, or its end
-    alone; not another text typed), with letters or signs lost or replaced, or its letters' case changed
-    other than upper-cased whole."""
+    alone; not another text typed; the start a cell of the column's size took is whole), with letters or
+    signs lost or replaced, or its letters' case changed other than upper-cased whole."""
     text, value = text.strip(), value.strip()
     if len(text) < 4:
         return False
+    text = taken(text, value, size, blanks).strip()
     folded, value_folded, was = text.casefold(), value.casefold(), (old or "").casefold()
     if folded in was:
         return False
