@@ -48,7 +48,7 @@ class Session:
         self.editing_asked = False  # F2 pressed (a chooser's row edited on purpose) since then
         self.typed = []  # every text typed or pasted
         self.recent = []  # those not edited since (by keys that move the caret, delete or undo)
-        self.run = ""  # the texts typed one after another into one field, as one
+        self.typing = ""  # the texts typed one after another into one field, as one
         self.blanks = 0  # spaces keyed: a cell may hold them before a text typed
         self.own = set()  # the tables of the forms that were open
         try:
@@ -306,10 +306,10 @@ class Session:
         self.typed += texts
         # "1" then "z" into one field is the code "1Z": a key that is not a letter ends the run.
         joined = kind == "type" or (kind == "key" and all(len(k) == 1 for k in args))
-        self.run = self.run + "".join(texts) if joined else ""
-        if joined and self.run not in texts:
-            self.typed.append(self.run)
-            self.recent.append(self.run)
+        self.typing = self.typing + "".join(texts) if joined else ""
+        if joined and self.typing not in texts:
+            self.typed.append(self.typing)
+            self.recent.append(self.typing)
 
     def open_menu(self, top, index):
         """The entry index (0 the first) of the top menu with the Alt letter top."""
