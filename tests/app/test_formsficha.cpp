@@ -540,7 +540,7 @@ TEST_F(FormsFichaTest, TheAssetsListOpensOnTheCentreItsPanelShows) {
     return codigos;
   };
   // Other tests may add assets: the centre's own are read from the database.
-  const auto delCentro = [this](const char* centro) {
+  const auto delCentro = [](const char* centro) {
     return Filas(
         *database_,
         QStringLiteral("select CODIGO from OV_ACTIVO where COD_CENTRO_ACTIVIDAD = '%1' order by 1").arg(centro));
