@@ -677,7 +677,11 @@ void TIBCustomDataSet::FetchRowToBuffer(TIBSQL* statement, int recordNumber, cha
     }
     const XSQLVAR& selected = *qSelect_->Current()->Vars(j - 1)->Data();
     if (IsDBKeyColumn(selected)) {
-      CopyDBKey(selected, *var->Data(), header->DBKey);
+      // The layout reads no row: what the statement's buffer holds is a row fetched before.
+      if (layout)
+        std::memset(header->DBKey, 0, sizeof header->DBKey);
+      else
+        CopyDBKey(selected, *var->Data(), header->DBKey);
       continue;
     }
     ReadColumn(var, buffer, *ColumnDescriptor(buffer, j), layout);

@@ -1934,6 +1934,47 @@ TEST_F(FormFormTest, F6OnANewEmptyDocumentWritesTheChosenValue) {
   Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
 }
 
+// A new asset typed into the chooser's row past the last and posted by Shift+Tab (to the row above)
+// is shown in its own row, the first asset once; Down back to it and Return write it into the document.
+TEST_F(FormFormTest, ANewAssetPostedInTheChooserIsShownInItsRowAndTaken) {
+  QPointer<TFormForm> form = Abrir<TFormForm>("COD_FORM_PLANTILLA=INCID;SOLO_INSERTAR=S");
+  ASSERT_TRUE(form);
+  TDataSet* cab = form->Arbol()->DataSet;
+  ASSERT_TRUE(ov::testing::ShowAndActivate(form));
+  form->CtrlSYS_COD_ACTIVO->setFocus();
+  ov::testing::KeyTo(form, Qt::Key_F6);
+  ProcessPosted();
+  QPointer<TFormSelTab> sel = ElegidorDe(form);
+  ASSERT_TRUE(sel);
+  TKelDBGrid* lista = sel->GridSel;
+  TDataSet* filas = lista->DataSet();
+  ov::testing::KeyTo(sel, Qt::Key_End, Qt::ControlModifier);
+  ov::testing::KeyTo(sel, Qt::Key_Down);
+  ov::testing::KeysTo(sel, "ZZ1");
+  ov::testing::KeyTo(sel, Qt::Key_Backtab, Qt::ShiftModifier);
+  ProcessPosted();
+  EXPECT_EQ(Valor("select count(*) from OV_ACTIVO where CODIGO = 'ZZ1'"), "1");
+  EXPECT_EQ(filas->State(), dsBrowse);
+  int columna = lista->FixedCols();
+  while (columna < lista->ColCount() && lista->model()->index(0, columna).data().toString() != "Código") ++columna;
+  QStringList mostrados;
+  for (int fila = lista->FixedRows(); fila < lista->RowCount(); ++fila)
+    mostrados << lista->model()->index(fila, columna).data().toString();
+  EXPECT_EQ(mostrados, QStringList({"CALD01", "CARR01", "COMP01", "GEN01", "PUENTE1", "TORNO1", "ZZ1"}));
+  ov::testing::KeyTo(sel, Qt::Key_Down);
+  ProcessPosted();
+  EXPECT_EQ(filas->FieldByName("CODIGO")->AsString(), "ZZ1");
+  sel->BtnAceptar->click();
+  ProcessPosted();
+  EXPECT_FALSE(sel && sel->isVisible());
+  EXPECT_EQ(cab->FieldByName("SYS_COD_ACTIVO")->AsString(), "ZZ1");
+  const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
+  delete form.data();
+  ProcessPosted();
+  if (!nro.isEmpty()) Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro});
+  Exec({"delete from OV_ACTIVO where CODIGO = 'ZZ1'"});
+}
+
 // A chooser has the keyboard from its first moment, from the lines (Repuestos) as from the
 // header (Activos): each Down moves one row and Enter writes the row shown.
 TEST_F(FormFormTest, AChoosersFirstDownMovesAndEnterTakesTheRowShown) {

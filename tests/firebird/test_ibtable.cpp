@@ -255,6 +255,27 @@ TEST_F(IBTableTest, NewRowOfDefaultedColumnsIsEditedAndDeletedOnTheServer) {
   EXPECT_EQ(Value("select count(*) from TAGS")->AsLong(), 0);
 }
 
+// A table opened again still holds the rows its statement fetched before: a new row takes no
+// database key from them, and its post re-reads the row inserted, not one of those.
+TEST_F(IBTableTest, ANewRowInATableOpenedAgainIsReadBackAsPosted) {
+  TIBTable* items = Table("ITEMS");
+  items->Open();
+  items->Last();
+  items->Close();
+  items->Open();
+  items->Append();
+  items->FieldByName("ID")->SetAsInteger(8);
+  items->FieldByName("NAME")->SetAsString("Limón");
+  items->Post();
+  EXPECT_EQ(items->FieldByName("ID")->AsInteger(), 8);
+  EXPECT_EQ(items->FieldByName("NAME")->AsString(), "Limón");
+  items->Edit();
+  items->FieldByName("NAME")->SetAsString("Lima");
+  items->Post();
+  EXPECT_EQ(Value("select NAME from ITEMS where ID = 8")->AsString(), "Lima");
+  EXPECT_EQ(Value("select count(*) from ITEMS where NAME = 'Lima'")->AsLong(), 1);
+}
+
 TEST_F(IBTableTest, RefreshAndReopenKeepTheRecord) {
   TIBTable* items = Table("ITEMS");
   items->Open();

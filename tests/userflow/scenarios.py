@@ -839,6 +839,12 @@ FAULT_ROWS = [
                      ("type", "Óscar Núñez"), ("key", "shift+Tab"), ("rest",)],
         [("sql", "select '[' || CODIGO || ']' from OV_ACTIVO where NOMBRE is null", [("[ ÓSCAR NÚÑ]",)])],
         both_users=True),
+    # A new asset posted in the document's asset chooser by Tab: back in its code's cell, Return takes the new
+    # asset, not the first of the list, which its row showed.
+    Row("Return on a new asset posted in a chooser takes that asset", "Crear formulario",
+        NEW_INCID + [("key", "F6"), ("rest",), ("key", "ctrl+End"), ("key", "Down"), ("type", "ZZ1"),
+                     ("key", "Tab"), ("rest",), ("key", "shift+Tab"), ("rest",), ("key", "Return"), ("rest",)],
+        [("field", "ZZ1"), ("sql", "select CODIGO from OV_ACTIVO order by 1", ASSETS + [("ZZ1",)])], both_users=True),
 ]
 
 
