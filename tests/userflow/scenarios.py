@@ -845,6 +845,14 @@ FAULT_ROWS = [
         NEW_INCID + [("key", "F6"), ("rest",), ("key", "ctrl+End"), ("key", "Down"), ("type", "ZZ1"),
                      ("key", "Tab"), ("rest",), ("key", "shift+Tab"), ("rest",), ("key", "Return"), ("rest",)],
         [("field", "ZZ1"), ("sql", "select CODIGO from OV_ACTIVO order by 1", ASSETS + [("ZZ1",)])], both_users=True),
+    # F3 in the warehouses' chooser of a centre, a code, Tab: the new warehouse stays the current row, so the
+    # name typed next is its own, and Escape and Sí remove it, not the warehouse listed before it.
+    Row("Escape and Sí after F3 in a chooser remove the new row, not another", "Centros de actividad",
+        [("key", "Tab"), ("key", "Tab"), ("key", "F6"), ("rest",), ("key", "ctrl+End"), ("key", "F3"),
+         ("type", "AAA"), ("key", "Tab"), ("rest",), ("type", "Nuevo"), ("key", "Escape"),
+         ("box", NEW_ROW_STORED, "s"), ("rest",)],
+        [("sql", "select CODIGO, NOMBRE from ALMACEN order by 1",
+          [("ALM01", "Almacén central"), ("ALM02", "Almacén de obra")])], both_users=True),
 ]
 
 
