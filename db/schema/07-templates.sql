@@ -424,7 +424,16 @@ begin
   end
   S_LINEA = '    where ' || CLAVE;
   suspend;
-  S_LINEA = '  else delete from OV_TABLA_DATOS where ' || CLAVE;
+  /* A document's header goes with its lines, lines first: each is refused as its header stands. */
+  S_LINEA = '  else begin';
+  suspend;
+  S_LINEA = '    if (old.SYS_NRO_GRID = -1 and old.SYS_NRO_LINEA = -1) then';
+  suspend;
+  S_LINEA = '      delete from OV_TABLA_DATOS where SYS_NRO_DOC = old.SYS_NRO_DOC and SYS_NRO_GRID <> -1;';
+  suspend;
+  S_LINEA = '    delete from OV_TABLA_DATOS where ' || CLAVE;
+  suspend;
+  S_LINEA = '  end';
   suspend;
   S_LINEA = 'end';
   suspend;

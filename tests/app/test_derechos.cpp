@@ -596,9 +596,10 @@ TEST_F(DerechosTest, AStoredCommandsStatementIsOneSelectEditableWithHerRights) {
   EXPECT_EQ(Almacenes(), antes);
 }
 
-// Her new incident report, whose Requiere parada she reads and may not write: F4 and Sí delete it,
-// and the window then closes without asking her to confirm it first. Another workstation that
-// confirmed it meanwhile keeps it: her delete is refused and the document stays.
+// Her new incident report, whose Requiere parada she reads and may not write, with a spare part
+// typed into its lines: F4 and Sí in the header delete it with its line, and the window then closes
+// without asking her to confirm it first. Another workstation that confirmed it meanwhile keeps it:
+// her delete is refused and every row of the document stays.
 TEST_F(DerechosTest, SheDeletesHerUnconfirmedDocumentWhateverItemsSheMayNotWrite) {
   const struct {
     const char* nombre;
@@ -615,9 +616,26 @@ TEST_F(DerechosTest, SheDeletesHerUnconfirmedDocumentWhateverItemsSheMayNotWrite
     TDataSet* cab = form->Arbol()->DataSet;
     ASSERT_EQ(cab->State(), dsBrowse);
     const QString nro = cab->FieldByName("SYS_NRO_DOC")->AsString();
-    const QString documento = "select SYS_CONFIRMADO from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro;
+    const QString documento =
+        "select SYS_NRO_GRID, SYS_CONFIRMADO from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro + " order by 1";
     const auto limpiar = qScopeGuard([&] { Exec({"delete from OV_TABLA_DATOS where SYS_NRO_DOC = " + nro}); });
-    ASSERT_EQ(Consultar(documento), QStringList{"N"});
+    form->Temporizador(0)->FireNow();
+    ProcessPosted();
+    TDBGrid* repuestos = nullptr;
+    for (TFormArbol* n = form->Arbol(); n; n = SiguienteNodo(n, form->Arbol(), false))
+      if (n->CodDicDato == QLatin1String("REPUESTO")) repuestos = qobject_cast<TDBGrid*>(n->Padre->Rejilla);
+    ASSERT_TRUE(repuestos && repuestos->isVisible());
+    repuestos->setFocus();
+    ProcessPosted();
+    KeysTo(form, "FILT-AC");
+    KeyTo(form, Qt::Key_Tab);
+    KeysTo(form, "3");
+    KeyTo(form, Qt::Key_Down);
+    ProcessPosted();
+    form->CtrlSYS_COD_ACTIVO->setFocus();
+    ProcessPosted();
+    form->IBT()->CommitRetaining();
+    ASSERT_EQ(Consultar(documento), QStringList({"-1|N", "60000|N"}));
     if (c.confirmadoEnOtroPuesto)
       Exec({"update OV_TABLA_DATOS set SYS_CONFIRMADO = 'S' where SYS_NRO_DOC = " + nro + " and SYS_NRO_GRID = -1"});
     QStringList cajas;
@@ -634,7 +652,7 @@ TEST_F(DerechosTest, SheDeletesHerUnconfirmedDocumentWhateverItemsSheMayNotWrite
     EXPECT_EQ(cajas.takeFirst(), QString::fromUtf8("¿Eliminar registro?"));
     if (c.confirmadoEnOtroPuesto) {
       EXPECT_EQ(cajas.size(), 1) << cajas.join(u'\n').toStdString();
-      EXPECT_EQ(Consultar(documento), QStringList{"S"});
+      EXPECT_EQ(Consultar(documento), QStringList({"-1|S", "60000|N"}));
     } else {
       EXPECT_TRUE(cajas.isEmpty()) << cajas.join(u'\n').toStdString();
       EXPECT_EQ(Consultar(documento), QStringList{});

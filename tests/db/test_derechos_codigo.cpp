@@ -296,6 +296,51 @@ TEST_P(DerechosDelCodigo, AnUnconfirmedDocumentIsDeletedWhateverItemsTheUserMayN
   }
 }
 
+// Her document's header deleted as the document form deletes it takes its lines with it; a
+// confirmed one is refused as a whole: not a row of it goes.
+TEST_P(DerechosDelCodigo, TheHeaderDeletedTakesItsLinesOrNothing) {
+  const auto limpiar = qScopeGuard([&] {
+    Session sysdba(Db());
+    sysdba.Exec("delete from OV_TABLA_DATOS where SYS_NRO_DOC = 50");
+    sysdba.Commit();
+  });
+  const struct {
+    const char* confirmado;
+    QString refusal;
+    Rows quedan;  // the rows of document 50 afterwards: grid, confirmed
+  } cases[] = {
+      {"N", "", {}},
+      {"S", kSinEscritura + "Fecha de la incidencia" + kFilaProtegida, {{"-1", "S"}, {"60000", "N"}, {"60000", "N"}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.confirmado);
+    {
+      Session sysdba(Db());
+      sysdba.Exec("delete from OV_TABLA_DATOS where SYS_NRO_DOC = 50");
+      sysdba.Exec(
+          "insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, SYS_COD_PLANTILLA, SYS_CONFIRMADO) "
+          "values (50, -1, -1, 'INCID', :C)",
+          {{"C", c.confirmado}});
+      for (const char* linea : {"10000", "20000"})
+        sysdba.Exec(QStringLiteral("insert into OV_TABLA_DATOS (SYS_NRO_DOC, SYS_NRO_GRID, SYS_NRO_LINEA, "
+                                   "SYS_COD_PLANTILLA, REPUESTO) values (50, 60000, %1, 'INCID', 'FILT-AC')")
+                        .arg(QLatin1String(linea)));
+      sysdba.Commit();
+    }
+    Session ana(Db(), "ANA", "OVANTA_USUARIO");
+    const QString error = ErrorOf([&] {
+      ana.ExecText("delete from VW_OV_TABLA_DATOS where SYS_NRO_DOC = 50 and SYS_NRO_GRID = -1 and SYS_NRO_LINEA = -1");
+    });
+    if (c.refusal.isEmpty())
+      EXPECT_EQ(error, "");
+    else
+      EXPECT_TRUE(error.contains(c.refusal)) << error.toStdString();
+    ana.Commit();
+    EXPECT_EQ(Session(Db()).Query("select SYS_NRO_GRID, SYS_CONFIRMADO from OV_TABLA_DATOS where SYS_NRO_DOC = 50 "
+                                  "order by 1, SYS_NRO_LINEA"),
+              c.quedan);
+  }
+}
+
 // Two workstations: another one confirms her document while she deletes a line of it. The line
 // stays whether the confirmation was saved before her delete or is being saved, in the program's
 // transactions (read committed) and in a snapshot begun before it.

@@ -156,6 +156,8 @@ NOTE_NUMBER, EMPTY_LINES, EMPTY_LINES_NUMBER = (200, 82), (177, 155), (60, 155)
 NUMBER_TYPED_OVER = (200, 62)
 OPEN_3 = [("key", "Return"), ("window", DOCUMENT)]
 FIRST_QUANTITY, LAST_PART, LAST_QUANTITY = (298, 360), (120, 400), (298, 400)
+# A new document's Activo, and its lines grid's first Repuesto cell.
+NEW_ASSET, NEW_FIRST_PART = (200, 82), (120, 360)
 LOST = r"Se ha perdido la conexión con la base de datos\."
 # The server goes while the form waits for the value typed; Return meets the loss; Reintentar once it is back.
 RETURN_LOST = [("server", "kill"), ("key", "Return"), ("box", LOST), ("server", "start"), ("key", "Return")]
@@ -853,6 +855,13 @@ FAULT_ROWS = [
          ("box", NEW_ROW_STORED, "s"), ("rest",)],
         [("sql", "select CODIGO, NOMBRE from ALMACEN order by 1",
           [("ALM01", "Almacén central"), ("ALM02", "Almacén de obra")])], both_users=True),
+    # A new document with a spare part typed into its lines (stored by Down), deleted by F4 in its Activo: the
+    # line goes with the header, and no row of the document is left.
+    Row("a document deleted by F4 in its header is deleted with its lines", "Crear formulario",
+        NEW_INCID + [("type", "COMP01"), ("key", "Tab"), ("rest",), ("click in", *NEW_FIRST_PART),
+                     ("type", "FILT-AC"), ("key", "Tab"), ("type", "3"), ("key", "Down"), ("rest",),
+                     ("click in", *NEW_ASSET), ("key", "F4"), ("box", r"¿Eliminar registro\?", "s"), ("rest",)],
+        [("sql", "select count(*) from OV_TABLA_DATOS where SYS_NRO_DOC > 3", NOTHING)], both_users=True),
 ]
 
 
