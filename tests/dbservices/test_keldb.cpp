@@ -318,7 +318,7 @@ TEST_F(KelDBServer, RemoteNamesCarryTheirService) {
   EXPECT_EQ(kelDB.DBFullName(), database_->ConnectionString());
   EXPECT_FALSE(kelDB.ProtocolPreferLocal());
   EXPECT_EQ(Protocol(kelDB.DefaultROQuery()), "TCPv4");
-  EXPECT_EQ(kelDB.DatabaseRevision(), 10);
+  EXPECT_EQ(kelDB.DatabaseRevision(), 11);
 
   const QString byPortName = "127.0.0.1/" + QString::number(test::FirebirdServer::Port()) + ":" + database_->Path();
   TKelDB byPort(byPortName, database_->User(), "", database_->Password());
