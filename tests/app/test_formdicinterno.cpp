@@ -245,7 +245,8 @@ TEST_F(FormDicInternoTest, TheNamesOfTablesAndColumnsAreNotTypedOver) {
     ov::testing::ModalDriver::Instance().SetOtherWindows(nullptr);
     ASSERT_FALSE(cajas.isEmpty());
     for (const QString& caja : cajas) EXPECT_TRUE(caja.contains("es de solo lectura.")) << caja.toStdString();
-    EXPECT_EQ(campo->AsString(), leido);
+    // The lines may have been opened again meanwhile: their field is read anew.
+    EXPECT_EQ(c.grid->DataSet()->FieldByName(QLatin1String(c.campo))->AsString(), leido);
     form_->PostDatasets();
     form_->IBT()->CommitRetaining();
     EXPECT_EQ(Consultar(nombres), antes);
